@@ -1,0 +1,103 @@
+// Tests of the gamma, beta, error-function and normal kernels and the root finder.
+#include "functions/special_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quorvane::special {
+namespace {
+
+TEST(LnGamma, ExactAndPoles) {
+  EXPECT_EQ(ln_gamma(1), 0.0);
+  EXPECT_EQ(ln_gamma(2), 0.0);
+  EXPECT_EQ(ln_gamma(5), std::log(24.0));
+  EXPECT_TRUE(std::isnan(ln_gamma(0)));
+  EXPECT_TRUE(std::isnan(ln_gamma(-3)));
+  EXPECT_TRUE(std::isnan(ln_gamma(INFINITY)));
+  EXPECT_NEAR(ln_gamma(-0.5), std::log(2 * std::sqrt(M_PI)), 1e-14);
+  EXPECT_NEAR(ln_gamma(100.5), std::lgamma(100.5), 1e-11);
+  EXPECT_NEAR(ln_gamma(0.1), std::lgamma(0.1), 1e-13);
+}
+
+TEST(Gamma, ExactProductsAndOverflow) {
+  EXPECT_EQ(gamma(5), 24.0);
+  double product = 1;
+  for (int f = 2; f <= 170; ++f) product *= f;
+  EXPECT_EQ(gamma(171), product);
+  EXPECT_TRUE(std::isinf(gamma(172)));
+  EXPECT_TRUE(std::isnan(gamma(0)));
+  EXPECT_TRUE(std::isnan(gamma(-2)));
+  EXPECT_NEAR(gamma(-1.5), 2.3632718012073548, 1e-13);
+  EXPECT_NEAR(gamma(0.5), std::sqrt(M_PI), 1e-14);
+}
+
+TEST(IncompleteGamma, DomainAndEnds) {
+  EXPECT_TRUE(std::isnan(reg_gamma_p(0, 1)));
+  EXPECT_TRUE(std::isnan(reg_gamma_p(1, -1)));
+  EXPECT_TRUE(std::isnan(reg_gamma_q(1, NAN)));
+  EXPECT_EQ(reg_gamma_p(2.5, 0), 0.0);
+  EXPECT_EQ(reg_gamma_q(2.5, 0), 1.0);
+  EXPECT_EQ(reg_gamma_p(2.5, INFINITY), 1.0);
+  // P(1, x) = 1 − e^−x on both the series side and the continued-fraction side.
+  EXPECT_NEAR(reg_gamma_p(1, 0.5), 1 - std::exp(-0.5), 1e-15);
+  EXPECT_NEAR(reg_gamma_q(1, 5), std::exp(-5.0), 1e-15);
+}
+
+TEST(IncompleteBeta, SymmetricPointAndDomain) {
+  EXPECT_NEAR(reg_inc_beta(0.5, 2, 2), 0.5, 1e-15);
+  EXPECT_TRUE(std::isnan(reg_inc_beta(1.0000001, 2, 2)));
+  EXPECT_TRUE(std::isnan(reg_inc_beta(0.5, 0, 2)));
+  EXPECT_EQ(reg_inc_beta(0, 2, 3), 0.0);
+  EXPECT_EQ(reg_inc_beta(1, 2, 3), 1.0);
+  // I_x(1, b) = 1 − (1 − x)^b.
+  EXPECT_NEAR(reg_inc_beta(0.3, 1, 3), 1 - std::pow(0.7, 3), 1e-15);
+}
+
+TEST(ErrorFunction, SeriesAndGammaBranches) {
+  EXPECT_EQ(erf(0), 0.0);
+  EXPECT_NEAR(erf(0.49), std::erf(0.49), 1e-15);
+  EXPECT_NEAR(erf(0.5), std::erf(0.5), 1e-15);
+  EXPECT_NEAR(erf(2), std::erf(2.0), 1e-15);
+  for (double x : {0.1, 0.49, 0.5, 1.5, 3.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(erf(-x), -erf(x));
+    EXPECT_NEAR(erfc(x), std::erfc(x), 1e-15);
+    EXPECT_NEAR(erfc(-x), std::erfc(-x), 1e-15);
+  }
+  EXPECT_EQ(erfc(0), 1.0);
+}
+
+TEST(Normal, CdfAndInverse) {
+  EXPECT_EQ(norm_cdf(0), 0.5);
+  EXPECT_NEAR(norm_cdf(1.959963984540054), 0.975, 1e-15);
+  EXPECT_EQ(norm_inv(0.5), 0.0);
+  EXPECT_TRUE(std::isnan(norm_inv(0)));
+  EXPECT_TRUE(std::isnan(norm_inv(1)));
+  EXPECT_NEAR(norm_inv(0.975), 1.959963984540054, 1e-14);
+  for (double p : {0.02425, 0.0242, 0.5001, 0.97575, 0.98}) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(norm_cdf(norm_inv(p)), p, 4e-16);
+  }
+  EXPECT_NEAR(norm_inv(1e-10), -6.361340902404056, 1e-12);
+  EXPECT_NEAR(norm_inv(0.999), 3.090232306167813, 1e-13);
+}
+
+TEST(Invert, BracketsAndBisects) {
+  auto square = [](double x) { return x * x; };
+  EXPECT_NEAR(invert(square, 2, 0, 1, 1e60), std::sqrt(2.0), 1e-14);
+  EXPECT_NEAR(invert(square, 1e6, 0, 1, 1e60), 1000, 1e-9);
+  // Falling function.
+  EXPECT_NEAR(invert([](double x) { return std::exp(-x); }, 0.25, 0, 1, 1e60), std::log(4.0), 1e-14);
+  // No expansion when hi is already at max and there is no sign change.
+  int calls = 0;
+  auto counted = [&](double x) {
+    ++calls;
+    return x;
+  };
+  EXPECT_TRUE(std::isnan(invert(counted, 5, 0, 1, 1)));
+  EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
+}  // namespace quorvane::special
