@@ -1,0 +1,105 @@
+// The function registry: joins the families' rows once, in a fixed order, and indexes names.
+#include "functions/registry.h"
+
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "core/text.h"
+#include "functions/conditional.h"
+#include "functions/database.h"
+#include "functions/info.h"
+#include "functions/lookup.h"
+
+namespace quorvane {
+namespace {
+
+using RowBuilder = std::span<const FnSpec> (*)();
+
+// ---------------------------------------------------------------------------------------------
+// FAMILY LIST. One line per family or sub-family, in registration order; the registry is these
+// spans appended one after another. A family that is not built yet simply has no line. Row
+// builders of families without a header included above are declared right here.
+//
+// Order: math (sums and rounding, powers and combinatorics, trigonometry, number systems and
+// matrices, conditional aggregation), statistical, exponential-smoothing forecast, text, date
+// and time, lookup, dynamic array, financial, information and logical, engineering, database.
+// ---------------------------------------------------------------------------------------------
+constexpr RowBuilder family_list[] = {
+    // math
+    math::conditional_specs,  // SUMIF ... MINIFS, the last rows of the math family
+    // statistical
+    // exponential-smoothing forecast
+    // text
+    // date and time
+    lookup::specs,
+    // dynamic array
+    // financial
+    info::specs,
+    // engineering
+    database::specs,
+};
+// ------------------------------------ END OF FAMILY LIST ------------------------------------
+
+Registry build() {
+  Registry r;
+  std::size_t total = 0;
+  for (RowBuilder b : family_list) total += b().size();
+  r.rows.reserve(total);
+  for (RowBuilder b : family_list) {
+    auto rows = b();
+    r.rows.insert(r.rows.end(), rows.begin(), rows.end());
+  }
+  r.index.reserve(r.rows.size());
+  // A repeated name keeps its first position.
+  for (std::size_t i = 0; i < r.rows.size(); ++i) r.index.try_emplace(r.rows[i].name, i);
+  return r;
+}
+
+}  // namespace
+
+namespace registry {
+
+const Registry& all() {
+  // A function-local static is initialised once; concurrent first callers wait for it.
+  static const Registry reg = build();
+  return reg;
+}
+
+std::string normalize_name(std::string_view name) {
+  std::string s = ascii_upper(trim(name));
+  std::string_view v = s;
+  // Files prefix newer functions; several prefixes may stand one after another.
+  while (v.size() >= 6 && (v.substr(0, 6) == "_XLFN." || v.substr(0, 6) == "_XLWS.")) v.remove_prefix(6);
+  return std::string(v);
+}
+
+const FnSpec* lookup(std::string_view name) {
+  const Registry& reg = all();
+  auto it = reg.index.find(normalize_name(name));
+  return it == reg.index.end() ? nullptr : &reg.rows[it->second];
+}
+
+}  // namespace registry
+
+std::string_view category_name(Category c) {
+  switch (c) {
+    case Category::Financial: return "Financial";
+    case Category::Logical: return "Logical";
+    case Category::Text: return "Text";
+    case Category::DateTime: return "DateTime";
+    case Category::Lookup: return "Lookup";
+    case Category::MathTrig: return "MathTrig";
+    case Category::Statistical: return "Statistical";
+    case Category::Engineering: return "Engineering";
+    case Category::Information: return "Information";
+    case Category::Database: return "Database";
+    case Category::Compatibility: return "Compatibility";
+    case Category::Web: return "Web";
+    case Category::Cube: return "Cube";
+    case Category::AddIn: return "AddIn";
+  }
+  return "";
+}
+
+}  // namespace quorvane

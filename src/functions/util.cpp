@@ -1,0 +1,259 @@
+// Argument readers, number collectors, result normalisation and decimal rounding.
+#include "functions/util.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include "core/num.h"
+#include "core/text.h"
+
+namespace quorvane::util {
+namespace {
+
+constexpr double two_pow_53 = 9'007'199'254'740'992.0;
+
+// Longest text a cell may hold, in Unicode scalar values.
+constexpr std::size_t max_text_chars = 32'767;
+
+bool missing(Args args, std::size_t pos) { return pos >= args.size(); }
+
+// Digits and decimal exponent of |x| written in scientific notation with `sig` significant
+// digits, correctly rounded from the exact binary value (exact ties to even).
+struct Decimal {
+  char digits[40];
+  int count = 0;
+  int exponent = 0;  // place value of the first digit is 10^exponent
+};
+
+Decimal decimal_digits(double magnitude, int sig) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, sig - 1);
+  Decimal d;
+  const char* p = buf;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') d.digits[d.count++] = *p;
+  int e = 0;
+  if (p < res.ptr) std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, res.ptr, e);
+  d.exponent = e;
+  return d;
+}
+
+double read_double(std::string_view text) {
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+enum class Collect : std::uint8_t { Plain, CountingText };
+
+Result<std::vector<double>, CellError> collect(Args args, Collect mode) {
+  std::vector<double> out;
+  const bool counting = mode == Collect::CountingText;
+  for (const Arg& a : args) {
+    const Value& v = a.value;
+    switch (v.kind()) {
+      case Value::Kind::Number: out.push_back(v.as_number()); break;
+      case Value::Kind::Empty: break;
+      case Value::Kind::Text:
+        if (a.by_ref) {
+          if (counting) out.push_back(0.0);
+        } else {
+          auto n = v.to_number();
+          if (!n) return Err{CellError::Value};
+          out.push_back(*n);
+        }
+        break;
+      case Value::Kind::Bool:
+        if (!a.by_ref || counting) out.push_back(v.as_bool() ? 1.0 : 0.0);
+        break;
+      case Value::Kind::Error: return Err{v.as_error()};
+      case Value::Kind::Array:
+        for (const Value& e : v.as_array().data()) {
+          switch (e.kind()) {
+            case Value::Kind::Number: out.push_back(e.as_number()); break;
+            case Value::Kind::Text:
+              if (counting) out.push_back(0.0);
+              break;
+            case Value::Kind::Bool:
+              if (counting) out.push_back(e.as_bool() ? 1.0 : 0.0);
+              break;
+            case Value::Kind::Error: return Err{e.as_error()};
+            case Value::Kind::Empty:
+            case Value::Kind::Array: break;
+          }
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<double, CellError> num(Args args, std::size_t pos) {
+  if (missing(args, pos)) return Err{CellError::Value};
+  return args[pos].value.scalar().to_number();
+}
+
+Result<double, CellError> opt_num(Args args, std::size_t pos, double def) {
+  if (missing(args, pos)) return def;
+  return num(args, pos);
+}
+
+Result<std::int64_t, CellError> int_(Args args, std::size_t pos) {
+  auto x = num(args, pos);
+  if (!x) return Err{x.error()};
+  if (!std::isfinite(*x) || std::fabs(*x) > two_pow_53) return Err{CellError::Num};
+  return saturating_cast<std::int64_t>(std::trunc(*x));
+}
+
+Result<std::int64_t, CellError> opt_int(Args args, std::size_t pos, std::int64_t def) {
+  if (missing(args, pos)) return def;
+  return int_(args, pos);
+}
+
+Result<std::string, CellError> text(Args args, std::size_t pos) {
+  if (missing(args, pos)) return Err{CellError::Value};
+  return args[pos].value.scalar().to_text();
+}
+
+Result<bool, CellError> boolean(Args args, std::size_t pos) {
+  if (missing(args, pos)) return Err{CellError::Value};
+  return args[pos].value.scalar().to_bool();
+}
+
+Result<bool, CellError> opt_bool(Args args, std::size_t pos, bool def) {
+  if (missing(args, pos)) return def;
+  return boolean(args, pos);
+}
+
+Value scalar(const Value& v) { return v.scalar(); }
+
+std::shared_ptr<const Array> as_array(const Value& v) {
+  if (v.is_array()) return v.array_ptr();
+  return std::make_shared<const Array>(Array::scalar(v));
+}
+
+FnResult array_val(std::size_t rows, std::size_t cols, std::vector<Value> values) {
+  if (rows != 0 && cols > max_array_cells / rows) return Err{CellError::Num};
+  if (rows * cols > max_array_cells) return Err{CellError::Num};
+  auto a = Array::create(rows, cols, std::move(values));
+  if (!a) return Err{CellError::Calc};
+  return Value::array(std::move(*a));
+}
+
+std::vector<Value> flatten(Args args) {
+  std::vector<Value> out;
+  for (const Arg& a : args) {
+    if (a.value.is_array()) {
+      const auto& d = a.value.as_array().data();
+      out.insert(out.end(), d.begin(), d.end());
+    } else {
+      out.push_back(a.value);
+    }
+  }
+  return out;
+}
+
+bool supplied(Args args, std::size_t pos) {
+  return pos < args.size() && (!args[pos].value.is_empty() || args[pos].by_ref);
+}
+
+Result<std::vector<double>, CellError> numbers(Args args) { return collect(args, Collect::Plain); }
+
+Result<std::vector<double>, CellError> numbers_a(Args args) { return collect(args, Collect::CountingText); }
+
+Result<std::vector<double>, CellError> array_numbers(const Value& v) {
+  std::vector<double> out;
+  switch (v.kind()) {
+    case Value::Kind::Empty: break;
+    case Value::Kind::Number: out.push_back(v.as_number()); break;
+    case Value::Kind::Error: return Err{v.as_error()};
+    case Value::Kind::Bool: out.push_back(v.as_bool() ? 1.0 : 0.0); break;
+    case Value::Kind::Text: {
+      auto n = v.to_number();
+      if (!n) return Err{CellError::Value};
+      out.push_back(*n);
+      break;
+    }
+    case Value::Kind::Array:
+      for (const Value& e : v.as_array().data()) {
+        if (e.is_number()) out.push_back(e.as_number());
+        else if (e.is_error()) return Err{e.as_error()};
+      }
+      break;
+  }
+  return out;
+}
+
+Value finish(Value v) {
+  if (v.is_number()) {
+    double x = v.as_number();
+    if (!std::isfinite(x)) return Value::error(CellError::Num);
+    if (x == 0.0 && std::signbit(x)) return Value::number(0.0);
+    return v;
+  }
+  if (v.is_text()) {
+    const std::string& s = v.as_text();
+    // A text of at most 32,767 bytes cannot hold more characters than that.
+    if (s.size() > max_text_chars && utf8_length(s) > max_text_chars) return Value::error(CellError::Value);
+  }
+  return v;
+}
+
+Value finish(CellError e) { return Value::error(e); }
+
+Value finish(FnResult r) {
+  if (!r) return Value::error(r.error());
+  return finish(std::move(*r));
+}
+
+double to_sig_digits(double x, std::size_t digits) {
+  if (x == 0.0 || !std::isfinite(x)) return x;
+  std::size_t p = digits == 0 ? 0 : digits - 1;
+  if (p > 30) p = 30;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, static_cast<int>(p));
+  return read_double(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+}
+
+double round_half_away(double x, std::int32_t place) {
+  if (x == 0.0 || !std::isfinite(x)) return x;
+  int d = place < -400 ? -400 : (place > 400 ? 400 : place);
+  const bool negative = std::signbit(x);
+  Decimal dec = decimal_digits(std::fabs(x), 15);
+  const int k = dec.exponent + d + 1;  // leading digits that stay
+  if (k >= 15) return to_sig_digits(x, 15);
+  if (k < 0) return 0.0;
+  // Keep k digits, rounding on the first cut digit with a carry to the left.
+  char kept[20];
+  int n = k;
+  for (int i = 0; i < k; ++i) kept[i] = dec.digits[i];
+  int exponent = dec.exponent + 1;
+  if (dec.digits[k] >= '5') {
+    int i = k - 1;
+    while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+    if (i >= 0) {
+      ++kept[i];
+    } else {
+      // The carry ran past the first digit: a leading 1 and one more place.
+      for (int j = n; j > 0; --j) kept[j] = kept[j - 1];
+      kept[0] = '1';
+      ++n;
+      ++exponent;
+    }
+  }
+  if (n == 0) return 0.0;
+  // 0.<digits> × 10^exponent, read as one decimal text so it is correctly rounded.
+  std::string text = "0.";
+  text.append(kept, static_cast<std::size_t>(n));
+  text += 'e';
+  text += std::to_string(exponent);
+  double r = read_double(text);
+  return negative ? -r : r;
+}
+
+}  // namespace quorvane::util
