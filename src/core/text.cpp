@@ -1,0 +1,253 @@
+// UTF-8 handling, character classes and case mapping (the Unicode data comes from ICU).
+#include "core/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+namespace quorvane {
+namespace {
+
+bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Maps one code point with an ICU whole-string case function; a one-code-point string
+// leaves no room for context rules, which is exactly the per-character mapping we want.
+template <class Fn>
+int map_one(char32_t cp, char32_t out[3], Fn fn) {
+  UChar src[2];
+  int32_t src_len = 0;
+  U16_APPEND_UNSAFE(src, src_len, static_cast<UChar32>(cp));
+  UChar dst[8];
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = fn(dst, 8, src, src_len, "", &status);
+  if (U_FAILURE(status) || n <= 0 || n > 8) {
+    out[0] = cp;
+    return 1;
+  }
+  int count = 0;
+  int32_t i = 0;
+  while (i < n && count < 3) {
+    UChar32 c;
+    U16_NEXT(dst, i, n, c);
+    out[count++] = static_cast<char32_t>(c);
+  }
+  return count;
+}
+
+template <class Map>
+std::string map_text(std::string_view s, Map map) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    Utf8Char u = utf8_decode(s, i);
+    char32_t buf[3];
+    int n = map(u.cp, buf);
+    for (int k = 0; k < n; ++k) utf8_append(out, buf[k]);
+    i += u.len;
+  }
+  return out;
+}
+
+}  // namespace
+
+Utf8Char utf8_decode(std::string_view s, std::size_t pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
+  std::size_t avail = s.size() - pos;
+  unsigned char b0 = p[0];
+  if (b0 < 0x80) return {b0, 1, true};
+  Utf8Char bad{replacement_char, 1, false};
+  int need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return bad;
+  }
+  for (int k = 1; k <= need; ++k) {
+    if (static_cast<std::size_t>(k) >= avail) {
+      bad.len = static_cast<std::uint8_t>(k);
+      return bad;
+    }
+    unsigned char b = p[k];
+    bool ok = k == 1 ? (b >= lo && b <= hi) : is_cont(b);
+    if (!ok) {
+      bad.len = static_cast<std::uint8_t>(k);
+      return bad;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return {cp, static_cast<std::uint8_t>(need + 1), true};
+}
+
+bool utf8_valid(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    Utf8Char u = utf8_decode(s, i);
+    if (!u.valid) return false;
+    i += u.len;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    Utf8Char u = utf8_decode(bytes, i);
+    if (u.valid)
+      out.append(bytes.substr(i, u.len));
+    else
+      utf8_append(out, replacement_char);
+    i += u.len;
+  }
+  return out;
+}
+
+void utf8_append(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = replacement_char;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string utf8_encode(char32_t cp) {
+  std::string out;
+  utf8_append(out, cp);
+  return out;
+}
+
+std::size_t utf8_length(std::string_view s) {
+  std::size_t n = 0, i = 0;
+  while (i < s.size()) {
+    i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : utf8_decode(s, i).len;
+    ++n;
+  }
+  return n;
+}
+
+bool is_white_space(char32_t cp) {
+  // The White_Space list is small and has been stable for many Unicode versions.
+  if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+  if (cp < 0x85) return false;
+  switch (cp) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+bool is_alphabetic(char32_t cp) {
+  if (cp < 0x80) return (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
+  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC);
+}
+
+bool is_numeric(char32_t cp) {
+  if (cp < 0x80) return cp >= '0' && cp <= '9';
+  int8_t t = u_charType(static_cast<UChar32>(cp));
+  return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+}
+
+std::string_view trim_start(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    Utf8Char u = utf8_decode(s, i);
+    if (!u.valid || !is_white_space(u.cp)) break;
+    i += u.len;
+  }
+  return s.substr(i);
+}
+
+std::string_view trim_end(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0) {
+    // Step back to the lead byte of the last code point (at most 3 continuation bytes).
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && is_cont(static_cast<unsigned char>(s[start]))) --start;
+    Utf8Char u = utf8_decode(s, start);
+    if (!u.valid || start + u.len != end || !is_white_space(u.cp)) break;
+    end = start;
+  }
+  return s.substr(0, end);
+}
+
+std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+
+int lower_full(char32_t cp, char32_t out[3]) {
+  if (cp < 0x80) {
+    out[0] = cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+    return 1;
+  }
+  return map_one(cp, out, u_strToLower);
+}
+
+int upper_full(char32_t cp, char32_t out[3]) {
+  if (cp < 0x80) {
+    out[0] = cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
+    return 1;
+  }
+  return map_one(cp, out, u_strToUpper);
+}
+
+std::string to_lower_full(std::string_view s) { return map_text(s, lower_full); }
+std::string to_upper_full(std::string_view s) { return map_text(s, upper_full); }
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && iequals_ascii(s.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,286 @@
+// Typed input: numbers with thousands, currency and percent, fractions, times and dates.
+#include "core/typed_input.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/num.h"
+#include "core/text.h"
+
+namespace quorvane {
+namespace {
+
+enum Code : std::size_t {
+  YearFirst, MonthDayYear, DayMonYear, MonYear, DayMon, Thousands, ThousandsDec, Exponent, Percent, PercentDec,
+  Currency, CurrencyDec, Fraction, HourMin, HourMinAmPm, HourMinSec, HourMinSecAmPm, Elapsed, DateTime,
+};
+
+std::string_view code(Code c) { return implied_format_codes[c]; }
+
+bool contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Form C: sign and currency prefix, percent suffix, thousands groups, then a plain float.
+std::optional<NumericText> parse_plain(std::string_view rest) {
+  bool neg = false, sign_seen = false, currency = false, percent = false, thousands = false;
+  if (!rest.empty() && (rest[0] == '-' || rest[0] == '+')) {
+    neg = rest[0] == '-';
+    sign_seen = true;
+    rest = trim_start(rest.substr(1));
+  }
+  if (!rest.empty() && rest[0] == '$') {
+    currency = true;
+    rest = trim_start(rest.substr(1));
+    if (!sign_seen && !rest.empty() && rest[0] == '-') {
+      neg = true;
+      rest.remove_prefix(1);
+    }
+  }
+  if (rest.empty()) return std::nullopt;
+  if (rest.back() == '%') {
+    percent = true;
+    rest = trim_end(rest.substr(0, rest.size() - 1));
+    if (rest.empty()) return std::nullopt;
+  }
+  std::string joined;
+  if (contains(rest, ',')) {
+    auto dot = rest.find('.');
+    std::string_view int_part = rest.substr(0, dot);
+    bool first = true;
+    for (;;) {
+      auto comma = int_part.find(',');
+      std::string_view group = int_part.substr(0, comma);
+      if (first ? (group.empty() || group.size() > 3) : group.size() != 3) return std::nullopt;
+      joined += group;
+      first = false;
+      if (comma == std::string_view::npos) break;
+      int_part.remove_prefix(comma + 1);
+    }
+    if (dot != std::string_view::npos) joined += rest.substr(dot);
+    thousands = true;
+  } else {
+    joined = rest;
+  }
+  if (joined.empty() || !((joined[0] >= '0' && joined[0] <= '9') || joined[0] == '.')) return std::nullopt;
+  for (char c : joined)
+    if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E')) return std::nullopt;
+  auto v = parse_float(joined);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  double x = *v;
+  if (percent) x /= 100;
+  if (neg) x = -x;
+  bool has_dot = contains(joined, '.');
+  std::optional<std::string_view> fmt;
+  if (currency)
+    fmt = code(has_dot ? CurrencyDec : Currency);
+  else if (percent)
+    fmt = code(has_dot ? PercentDec : Percent);
+  else if (contains(joined, 'e') || contains(joined, 'E'))
+    fmt = code(Exponent);
+  else if (thousands)
+    fmt = code(has_dot ? ThousandsDec : Thousands);
+  return NumericText{x, fmt};
+}
+
+// Form D: a whole number, one space, and a fraction.
+std::optional<NumericText> parse_fraction(std::string_view text) {
+  auto space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  std::string_view whole = text.substr(0, space);
+  bool neg = !whole.empty() && whole[0] == '-';
+  while (!whole.empty() && whole[0] == '-') whole.remove_prefix(1);
+  auto w = parse_float(whole);
+  if (!w || !std::isfinite(*w)) return std::nullopt;
+  std::string_view frac = trim(text.substr(space + 1));
+  auto slash = frac.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto num = parse_float(frac.substr(0, slash));
+  auto den = parse_float(frac.substr(slash + 1));
+  if (!num || !den || *den == 0) return std::nullopt;
+  double x = *w + *num / *den;
+  return NumericText{neg ? -x : x, code(Fraction)};
+}
+
+std::optional<long long> integer(std::string_view s) { return parse_int64(s); }
+
+// Two-digit years: below 30 is this century, the rest the last.
+long long year_from(std::string_view text, long long value) {
+  if (text.size() <= 2) return value < 30 ? value + 2000 : value + 1900;
+  return value;
+}
+
+std::optional<DateText> make_date(DateSystem sys, long long y, long long m, long long d, Code c) {
+  if (m < 1 || m > 12 || d < 1 || y < 1900) return std::nullopt;
+  if (d > days_in_month(sys, y, static_cast<int>(m))) return std::nullopt;
+  auto serial = serial_from_ymd(sys, y, m, d);
+  if (!serial) return std::nullopt;
+  return DateText{*serial, code(c)};
+}
+
+std::vector<std::string_view> split_any(std::string_view s, std::string_view seps) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || contains(seps, s[i])) {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+std::optional<DateText> parse_date_words(std::string_view t, DateSystem sys) {
+  std::vector<std::string_view> words;
+  for (auto w : split_any(t, " ,"))
+    if (!w.empty()) words.push_back(w);
+  if (words.size() != 3) return std::nullopt;
+  auto m0 = month_from_name(words[0]);
+  auto i1 = integer(words[1]);
+  auto i2 = integer(words[2]);
+  if (m0 && i1 && i2) return make_date(sys, *i2, *m0, *i1, DayMonYear);
+  auto i0 = integer(words[0]);
+  auto m1 = month_from_name(words[1]);
+  if (i0 && m1 && i2) return make_date(sys, *i2, *m1, *i0, DayMonYear);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> month_from_name(std::string_view text) {
+  static constexpr std::string_view names[] = {"january", "february", "march",     "april",   "may",      "june",
+                                               "july",    "august",   "september", "october", "november", "december"};
+  if (text.size() < 3) return std::nullopt;
+  std::string lower = ascii_lower(text);
+  for (int i = 0; i < 12; ++i)
+    if (names[i].starts_with(lower)) return i + 1;
+  return std::nullopt;
+}
+
+std::optional<TimeText> parse_time(std::string_view text) {
+  std::string t = ascii_lower(trim(text));
+  std::string_view body = t;
+  bool ampm = false, pm = false;
+  if (ends_with(body, "am") || ends_with(body, "pm")) {
+    ampm = true;
+    pm = body[body.size() - 2] == 'p';
+    body.remove_suffix(2);
+  } else if (ends_with(body, "a") || ends_with(body, "p")) {
+    ampm = true;
+    pm = body.back() == 'p';
+    body.remove_suffix(1);
+  }
+  if (ampm) body = trim(body);
+  auto parts = split_any(body, ":");
+  if (parts.size() > 3 || (!ampm && parts.size() < 2)) return std::nullopt;
+  double hms[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty()) return std::nullopt;
+    auto v = parse_float(parts[i]);
+    if (!v) return std::nullopt;
+    hms[i] = *v;
+  }
+  double h = hms[0], m = hms[1], s = hms[2];
+  if (!(m >= 0 && m < 60) || !(s >= 0 && s < 60) || !(h >= 0)) return std::nullopt;
+  if (ampm) {
+    if (!(h <= 12)) return std::nullopt;
+    if (h == 12) h = 0;
+    if (pm) h += 12;
+  } else if (!(h < 10000)) {
+    return std::nullopt;
+  }
+  return TimeText{(s + (m * 60 + h * 3600)) / 86400, parts.size() == 3, ampm};
+}
+
+std::optional<DateText> parse_date(std::string_view text, DateSystem sys) {
+  std::string_view t = trim(text);
+  while (!t.empty() && t.back() == ',') t.remove_suffix(1);
+  auto parts = split_any(t, "/-.");
+  for (auto& p : parts) p = trim(p);
+  if (parts.size() == 2) {
+    auto a = integer(parts[0]);
+    auto b = integer(parts[1]);
+    if (a && b && *a >= 1 && *a <= 12) {
+      if (*b >= 1 && *b <= 31) return make_date(sys, current_utc_year(), *a, *b, DayMon);
+      if (parts[1].size() == 4) return make_date(sys, *b, *a, 1, MonYear);
+    }
+    auto mb = month_from_name(parts[1]);
+    if (a && mb) return make_date(sys, current_utc_year(), *mb, *a, DayMon);
+    auto ma = month_from_name(parts[0]);
+    if (ma && b) return make_date(sys, year_from(parts[1], *b), *ma, 1, MonYear);
+  } else if (parts.size() == 3) {
+    auto a = integer(parts[0]);
+    auto b = integer(parts[1]);
+    auto c = integer(parts[2]);
+    if (a && b && c) {
+      if (parts[0].size() == 4) return make_date(sys, *a, *b, *c, YearFirst);
+      return make_date(sys, year_from(parts[2], *c), *a, *b, MonthDayYear);
+    }
+    auto mb = month_from_name(parts[1]);
+    if (a && mb && c) return make_date(sys, year_from(parts[2], *c), *mb, *a, DayMonYear);
+  }
+  return parse_date_words(t, sys);
+}
+
+std::optional<NumericText> parse_numeric(std::string_view text, DateSystem sys) {
+  // Parentheses negate; peeled in a loop so deep nesting costs no stack.
+  bool negate = false;
+  while (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+    text = trim(text.substr(1, text.size() - 2));
+    negate = !negate;
+  }
+  if (text.empty()) return std::nullopt;
+  std::optional<NumericText> r = parse_plain(text);
+  if (!r) r = parse_fraction(text);
+  if (!r) {
+    if (auto t = parse_time(text)) {
+      Code c = t->value >= 1          ? Elapsed
+               : t->has_seconds && t->has_ampm ? HourMinSecAmPm
+               : t->has_seconds       ? HourMinSec
+               : t->has_ampm          ? HourMinAmPm
+                                      : HourMin;
+      r = NumericText{t->value, code(c)};
+    }
+  }
+  if (!r) {
+    if (auto d = parse_date(text, sys)) r = NumericText{d->serial, d->format};
+  }
+  if (!r) {
+    for (std::size_t i = text.find(' '); i != std::string_view::npos; i = text.find(' ', i + 1)) {
+      auto d = parse_date(text.substr(0, i), sys);
+      if (!d) continue;
+      auto t = parse_time(text.substr(i + 1));
+      if (!t) continue;
+      r = NumericText{d->serial + t->value, code(DateTime)};
+      break;
+    }
+  }
+  if (r && negate) r->value = -r->value;
+  return r;
+}
+
+std::optional<double> parse_number_text(std::string_view text) {
+  auto r = parse_numeric(trim(text), DateSystem::D1900);
+  if (!r) return std::nullopt;
+  return r->value;
+}
+
+Parsed parse_input(std::string_view text, DateSystem sys) {
+  if (text.empty()) return {Value(), std::nullopt};
+  if (text[0] == '\'') return {Value::text(text.substr(1)), std::nullopt};
+  std::string_view t = trim(text);
+  if (iequals_ascii(t, "true")) return {Value::boolean(true), std::nullopt};
+  if (iequals_ascii(t, "false")) return {Value::boolean(false), std::nullopt};
+  if (auto e = cell_error_parse(t)) return {Value::error(*e), std::nullopt};
+  if (auto n = parse_numeric(t, sys)) {
+    double x = n->value;
+    if (!std::isfinite(x)) return {Value::error(CellError::Num), n->format};
+    return {Value::number(x == 0 ? 0.0 : x), n->format};
+  }
+  return {Value::text(text), std::nullopt};
+}
+
+}  // namespace quorvane
