@@ -68,6 +68,8 @@ class Value {
   static Value text(std::string_view s) {
     return Value(Payload(std::in_place_index<2>, std::make_shared<const std::string>(s)));
   }
+  static Value text(const char* s) { return text(std::string_view(s)); }
+  static Value text(const std::string& s) { return text(std::string_view(s)); }
   static Value text(std::string&& s) {
     return Value(Payload(std::in_place_index<2>, std::make_shared<const std::string>(std::move(s))));
   }
