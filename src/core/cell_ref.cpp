@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/text.h"
+
 namespace quorvane {
 namespace {
 
@@ -12,54 +14,6 @@ constexpr std::uint32_t col_limit = CellRef::max_col;
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Decodes one UTF-8 character at i (or after it, going back); invalid bytes count as one
-// character that is not white space. Local until the shared text helpers take this over.
-std::size_t utf8_len_at(std::string_view s, std::size_t i) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
-char32_t utf8_decode(std::string_view s, std::size_t i, std::size_t n) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  if (n == 1) return b;
-  char32_t c = b & (0xFF >> (n + 1));
-  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size()) {
-    std::size_t n = utf8_len_at(s, b);
-    if (!is_white_space(utf8_decode(s, b, n))) break;
-    b += n;
-  }
-  std::size_t e = s.size();
-  while (e > b) {
-    std::size_t start = e - 1;
-    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && e - start < 4) --start;
-    std::size_t n = utf8_len_at(s, start);
-    if (start + n != e) {  // not one well-formed character: the last byte alone
-      start = e - 1;
-      n = 1;
-    }
-    if (!is_white_space(utf8_decode(s, start, n))) break;
-    e = start;
-  }
-  return s.substr(b, e - b);
-}
 
 std::uint32_t clamp_add(std::uint32_t v, std::int64_t d, std::uint32_t limit) {
   // v ≤ 2^32 and |d| < 2^63: the sum can only overflow near the ends of the i64 range.
@@ -183,7 +137,7 @@ RangeRef RangeRef::cols(std::uint32_t a, std::uint32_t b) { return RangeRef(0, a
 RangeRef RangeRef::all() { return RangeRef(0, 0, row_limit, col_limit); }
 
 std::optional<RangeRef> RangeRef::parse(std::string_view text) {
-  text = trim_white_space(text);
+  text = trim(text);
   std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
     auto c = CellRef::parse(text);
