@@ -1,0 +1,49 @@
+// Small helpers shared by the math and statistics families: reading several numbers at once.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+#include "core/result.h"
+#include "core/value.h"
+#include "functions/fn_spec.h"
+#include "functions/util.h"
+
+namespace quorvane::detail {
+
+// Positions 0 … N−1 read with util::num in order; the first failure is the result.
+template <std::size_t N>
+Result<std::array<double, N>, CellError> nums(Args args) {
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    auto v = util::num(args, i);
+    if (!v) return Err{v.error()};
+    out[i] = *v;
+  }
+  return out;
+}
+
+inline FnResult number(double x) { return Value::number(x); }
+
+// x rounded to 15 significant digits: the decimal form the rounding rules work on.
+inline double sig15(double x) { return util::to_sig_digits(x, 15); }
+
+// A row implementation from a body over the first N numbers; the body gets them as an array.
+template <std::size_t N, FnResult (*Body)(const std::array<double, N>&)>
+Value over_nums(Args args, Ctx&) {
+  auto v = nums<N>(args);
+  if (!v) return util::finish(v.error());
+  return util::finish(Body(*v));
+}
+
+// A row implementation from a plain function of one number (non-finite results become #NUM!).
+template <double (*F)(double)>
+Value unary(Args args, Ctx&) {
+  auto x = util::num(args, 0);
+  if (!x) return util::finish(x.error());
+  return util::finish(Value::number(F(*x)));
+}
+
+}  // namespace quorvane::detail
