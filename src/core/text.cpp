@@ -41,7 +41,9 @@ std::string map_text(std::string_view s, Map map) {
   while (i < s.size()) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      char32_t one[3];
+      map(c, one);  // ASCII maps to one ASCII character
+      out.push_back(static_cast<char>(one[0]));
       ++i;
       continue;
     }
