@@ -1,0 +1,253 @@
+// Deciding a section's kind and settings, and building NumberFormat from a code.
+#include <cmath>
+#include <string_view>
+
+#include "numfmt/number_format.h"
+
+#include "core/text.h"
+
+namespace quorvane {
+namespace {
+
+// Month parts next to hours or seconds are minutes ("h:mm", "mm:ss", "[h]:mm").
+void months_to_minutes(std::vector<Tok>& toks) {
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    auto* dt = toks[i].get<Tok::Dt>();
+    if (!dt || dt->part != DtPart::Month || dt->count > 2) continue;
+    bool minute = false;
+    for (std::size_t j = i; j-- > 0;) {
+      if (const auto* prev = toks[j].get<Tok::Dt>()) {
+        minute = prev->part == DtPart::Hour || prev->part == DtPart::ElapsedHours;
+        break;
+      }
+    }
+    if (!minute) {
+      for (std::size_t j = i + 1; j < toks.size(); ++j) {
+        if (const auto* next = toks[j].get<Tok::Dt>()) {
+          minute = next->part == DtPart::Second || next->part == DtPart::ElapsedSeconds;
+          break;
+        }
+      }
+    }
+    if (minute) dt->part = DtPart::Minute;
+  }
+}
+
+std::vector<Tok> rewrite_date(const std::vector<Tok>& in) {
+  std::vector<Tok> toks = in;
+  months_to_minutes(toks);
+  std::vector<Tok> out;
+  out.reserve(toks.size());
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    const Tok& t = toks[i];
+    if (t.is<Tok::Point>()) {
+      std::size_t j = i + 1;
+      while (j < toks.size() && toks[j].is<Tok::Digit>() && toks[j].get<Tok::Digit>()->ch == '0') ++j;
+      if (j > i + 1) {
+        out.push_back(Tok{Tok::Dt{DtPart::SubSecond, static_cast<std::uint8_t>(std::min<std::size_t>(j - i - 1, 255))}});
+        i = j - 1;
+        continue;
+      }
+    }
+    if (t.is<Tok::Dt>() || t.is<Tok::Fill>())
+      out.push_back(t);
+    else
+      push_lit(out, t.literal_text());
+  }
+  return out;
+}
+
+template <class Keep>
+std::vector<Tok> keep_only(const std::vector<Tok>& in) {
+  std::vector<Tok> out;
+  out.reserve(in.size());
+  for (const Tok& t : in) {
+    if (t.is<Keep>() || t.is<Tok::Fill>())
+      out.push_back(t);
+    else
+      push_lit(out, t.literal_text());
+  }
+  return out;
+}
+
+std::vector<Tok> rewrite_number(const std::vector<Tok>& in, Section& sec) {
+  bool any_exp = false;
+  for (const Tok& t : in) any_exp = any_exp || t.is<Tok::Exp>();
+  bool point_taken = false;
+  bool exp_taken = false;
+  bool digit_seen = false;
+  bool fraction_taken = false;
+  bool last_was_bar = false;
+  std::vector<Tok> out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Tok& t = in[i];
+    bool is_bar = false;
+    if (t.is<Tok::Digit>()) {
+      digit_seen = true;
+      out.push_back(t);
+    } else if (t.is<Tok::Point>()) {
+      if (!point_taken && !exp_taken) {
+        point_taken = true;
+        out.push_back(t);
+      } else {
+        push_lit(out, ".");
+      }
+    } else if (t.is<Tok::Comma>()) {
+      std::size_t j = i + 1;
+      while (j < in.size() && in[j].is<Tok::Comma>()) ++j;
+      const bool digit_next = j < in.size() && in[j].is<Tok::Digit>();
+      if (digit_next && digit_seen && !point_taken && !exp_taken) {
+        sec.thousands = true;
+      } else if (digit_next) {
+        push_lit(out, ",");
+      } else if (digit_seen) {
+        ++sec.scale;
+      } else {
+        push_lit(out, ",");
+      }
+    } else if (t.is<Tok::Percent>()) {
+      ++sec.percent;
+      out.push_back(t);
+    } else if (t.is<Tok::Exp>()) {
+      if (digit_seen && !exp_taken) {
+        exp_taken = true;
+        sec.exponent = true;
+        out.push_back(t);
+      } else {
+        push_lit(out, t.literal_text());
+      }
+    } else if (t.is<Tok::Slash>()) {
+      bool ok = !any_exp && digit_seen && !fraction_taken && !point_taken;
+      if (ok) {
+        const bool denom_next = i + 1 < in.size() && in[i + 1].is<Tok::Denom>();
+        std::size_t j = i + 1;
+        while (j < in.size() && in[j].is<Tok::Lit>()) ++j;
+        ok = denom_next || (j < in.size() && in[j].is<Tok::Digit>());
+      }
+      if (ok) {
+        sec.fraction = true;
+        fraction_taken = true;
+        is_bar = true;
+        out.push_back(t);
+      } else {
+        push_lit(out, "/");
+      }
+    } else if (t.is<Tok::Denom>()) {
+      if (last_was_bar)
+        out.push_back(t);
+      else
+        push_lit(out, t.literal_text());
+    } else if (t.is<Tok::Lit>()) {
+      push_lit(out, t.get<Tok::Lit>()->text);
+    } else {
+      out.push_back(t);  // fills and "@"
+    }
+    last_was_bar = is_bar;
+  }
+  if (sec.fraction) {
+    std::vector<Tok> again;
+    again.reserve(out.size());
+    for (const Tok& t : out) {
+      if (t.is<Tok::Point>())
+        push_lit(again, ".");
+      else if (t.is<Tok::Lit>())
+        push_lit(again, t.get<Tok::Lit>()->text);
+      else
+        again.push_back(t);
+    }
+    out = std::move(again);
+  }
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Condition::holds(double x) const {
+  switch (op) {
+    case CondOp::Eq: return x == value;
+    case CondOp::Ne: return !(x == value);
+    case CondOp::Lt: return x < value;
+    case CondOp::Le: return x <= value;
+    case CondOp::Gt: return x > value;
+    case CondOp::Ge: return x >= value;
+  }
+  return false;
+}
+
+Section analyze(Raw raw) {
+  Section sec;
+  sec.condition = raw.condition;
+  sec.color = raw.color;
+  bool any_dt = false, any_general = false, any_digit = false;
+  for (const Tok& t : raw.tokens) {
+    any_dt = any_dt || t.is<Tok::Dt>();
+    any_general = any_general || t.is<Tok::General>();
+    any_digit = any_digit || t.is<Tok::Digit>();
+    sec.has_text_placeholder = sec.has_text_placeholder || t.is<Tok::At>();
+    sec.has_fill = sec.has_fill || t.is<Tok::Fill>();
+  }
+  if (any_dt) {
+    sec.kind = SectionKind::Date;
+    sec.tokens = rewrite_date(raw.tokens);
+  } else if (any_general) {
+    sec.kind = SectionKind::General;
+    sec.tokens = keep_only<Tok::General>(raw.tokens);
+  } else if (any_digit) {
+    sec.kind = SectionKind::Number;
+    sec.has_digits = true;
+    sec.tokens = rewrite_number(raw.tokens, sec);
+  } else if (sec.has_text_placeholder) {
+    sec.kind = SectionKind::Text;
+    sec.tokens = keep_only<Tok::At>(raw.tokens);
+  } else {
+    sec.kind = SectionKind::Number;
+    sec.tokens = rewrite_number(raw.tokens, sec);
+  }
+  return sec;
+}
+
+NumberFormat::NumberFormat() : inner_(std::make_shared<const Inner>()) {}
+
+NumberFormat NumberFormat::parse(std::string_view code) {
+  Inner in;
+  in.code = std::string(code);
+  const std::string_view t = trim(code);
+  // "checkbox" marks checkbox cells and is matched exactly; "General" in any case.
+  if (t.empty() || ascii_iequals(t, "general") || t == "checkbox") {
+    in.is_general = true;
+    return NumberFormat(std::make_shared<const Inner>(std::move(in)));
+  }
+  in.is_general = false;
+  in.sections = parse_sections(code);
+  const std::size_t n = in.sections.size();
+  if (n == 4) {
+    in.text_section = 3;
+    in.numeric_sections = 3;
+  } else if (n > 0 && in.sections.back().kind == SectionKind::Text) {
+    in.text_section = n - 1;
+    in.numeric_sections = static_cast<std::uint32_t>(n - 1);
+  } else {
+    in.numeric_sections = static_cast<std::uint32_t>(n);
+  }
+  return NumberFormat(std::make_shared<const Inner>(std::move(in)));
+}
+
+bool NumberFormat::is_date() const {
+  for (std::uint32_t i = 0; i < inner_->numeric_sections; ++i)
+    if (inner_->sections[i].kind == SectionKind::Date) return true;
+  return false;
+}
+
+}  // namespace quorvane

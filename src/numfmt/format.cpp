@@ -1,0 +1,144 @@
+// Choosing the section for a value, adding the sign, and the TEXT function.
+#include "numfmt/format.h"
+
+#include <cmath>
+
+#include "core/text.h"
+#include "core/typed_input.h"
+#include "numfmt/decimal.h"
+#include "numfmt/format_cache.h"
+#include "numfmt/render/date.h"
+#include "numfmt/render/number.h"
+#include "numfmt/render/text.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view hashes = "########";
+constexpr std::uint32_t general_width = 11;
+
+FormattedNumber general_number(double x) {
+  auto g = format_general_fit(x, general_width);
+  return {Formatted{g ? std::move(*g) : std::string(hashes), std::nullopt, std::nullopt, true}, false};
+}
+
+Formatted from_out(Out o, const std::optional<FmtColor>& color, bool numeric) {
+  return Formatted{std::move(o.text), o.fill, color, numeric};
+}
+
+struct Choice {
+  std::size_t index = 0;
+  bool show_sign = false;
+};
+
+Choice choose_section(const NumberFormat& f, double x) {
+  const std::uint32_t n = f.numeric_sections();
+  const auto& secs = f.sections();
+  const auto& c0 = secs[0].condition;
+  const std::optional<Condition> c1 = n >= 2 ? secs[1].condition : std::nullopt;
+  if (!c0 && !c1) {
+    if (n == 1) return {0, x < 0};
+    if (x < 0) return {1, false};
+    if (x == 0) return {n == 3 ? 2u : 0u, false};
+    return {0, false};  // positive and NaN
+  }
+  const bool sign = n == 1 && x < 0;
+  if (c0) {
+    if (c0->holds(x)) return {0, sign};
+    if (!c1) return {1, sign};
+    return {c1->holds(x) ? 1u : 2u, sign};
+  }
+  return {c1->holds(x) ? 1u : 0u, sign};
+}
+
+Formatted format_text(const std::string& text, const NumberFormat& f) {
+  if (auto ts = f.text_section()) {
+    const Section& sec = f.sections()[*ts];
+    return from_out(render_text(sec, text), sec.color, false);
+  }
+  return Formatted{text, std::nullopt, std::nullopt, false};
+}
+
+}  // namespace
+
+FormattedNumber NumberFormat::format_number(double x, DateSystem sys) const {
+  if (is_general() || numeric_sections() == 0) return general_number(x);
+  const Choice choice = choose_section(*this, x);
+  if (choice.index >= numeric_sections()) return general_number(x);
+  const Section& sec = sections()[choice.index];
+  const double mag = std::fabs(x);
+  Out out;
+  switch (sec.kind) {
+    case SectionKind::Number: out = render_number(sec, mag); break;
+    case SectionKind::Date: {
+      std::optional<Out> d;
+      if (!choice.show_sign) d = render_date(sec, mag, sys);
+      if (!d) return {Formatted{std::string(hashes), std::nullopt, sec.color, true}, true};
+      out = std::move(*d);
+      break;
+    }
+    case SectionKind::Text: {
+      auto g = format_general_fit(x, general_width);
+      return {from_out(render_text(sec, g ? *g : std::string()), sec.color, true), false};
+    }
+    case SectionKind::General: out = render_general(sec, mag, choice.show_sign ? 10 : 11); break;
+  }
+  if (choice.show_sign) out.prepend("-");
+  return {from_out(std::move(out), sec.color, true), false};
+}
+
+Formatted format_value(const Value& value, const NumberFormat& format, DateSystem sys) {
+  const Value* v = &value;
+  if (v->is_array()) {
+    const Array& a = v->as_array();
+    if (a.data().empty() || a.data().front().is_array()) return Formatted{};
+    v = &a.data().front();
+  }
+  switch (v->kind()) {
+    case Value::Kind::Number: {
+      const double x = v->as_number();
+      if (!std::isfinite(x)) return Formatted{"#NUM!", std::nullopt, std::nullopt, false};
+      return format.format_number(x, sys).formatted;
+    }
+    case Value::Kind::Text: return format_text(v->as_text(), format);
+    case Value::Kind::Bool: return Formatted{v->as_bool() ? "TRUE" : "FALSE", std::nullopt, std::nullopt, false};
+    case Value::Kind::Error:
+      return Formatted{std::string(cell_error_text(v->as_error())), std::nullopt, std::nullopt, false};
+    case Value::Kind::Empty:
+    case Value::Kind::Array: break;
+  }
+  return Formatted{};
+}
+
+Result<std::string, CellError> text_function(const Value& value, std::string_view code, DateSystem sys) {
+  if (code.empty()) return std::string();
+  const NumberFormat format = cached_number_format(code);
+
+  const Value* v = &value;
+  if (v->is_array()) {
+    const Array& a = v->as_array();
+    if (a.data().empty()) return text_function(Value::number(0), code, sys);
+    if (a.data().front().is_array()) return Err{CellError::Value};
+    v = &a.data().front();
+  }
+  double x = 0;
+  switch (v->kind()) {
+    case Value::Kind::Error: return Err{v->as_error()};
+    case Value::Kind::Empty: x = 0; break;
+    case Value::Kind::Number: x = v->as_number(); break;
+    case Value::Kind::Bool: return format_text(v->as_bool() ? "TRUE" : "FALSE", format).text;
+    case Value::Kind::Text: {
+      auto num = parse_numeric(trim(v->as_text()), DateSystem::D1900);
+      if (!num) return format_text(v->as_text(), format).text;
+      x = num->value;
+      break;
+    }
+    case Value::Kind::Array: return Err{CellError::Value};
+  }
+  if (!std::isfinite(x)) return Err{CellError::Num};
+  FormattedNumber r = format.format_number(x, sys);
+  if (r.overflow) return Err{CellError::Value};
+  return std::move(r.formatted.text);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,16 @@
+// Rendering a serial date-time through a date and time section.
+#pragma once
+
+#include <optional>
+
+#include "core/date.h"
+#include "numfmt/number_format.h"
+#include "numfmt/render/out.h"
+
+namespace quorvane {
+
+// Renders x (a non-negative serial) through a section of kind Date; none when x is out of range
+// or a calendar part is needed for a day the date system does not have.
+std::optional<Out> render_date(const Section& section, double x, DateSystem sys);
+
+}  // namespace quorvane

@@ -1,0 +1,373 @@
+// Number sections: digit placeholders, grouping, scaling, percent, scientific form and fractions.
+#include "numfmt/render/number.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/num.h"
+#include "numfmt/decimal.h"
+
+namespace quorvane {
+namespace {
+
+// Per-call working state: one output text per token, literal replacements and insertions.
+struct Work {
+  std::span<const Tok> toks;
+  std::vector<std::string> out;
+  std::vector<std::optional<std::string>> repl;
+  std::vector<std::string> ins;
+  explicit Work(std::span<const Tok> t) : toks(t), out(t.size()), repl(t.size()), ins(t.size()) {}
+};
+
+char placeholder(std::span<const Tok> toks, std::size_t i) { return toks[i].get<Tok::Digit>()->ch; }
+
+// What a placeholder shows when it gets no digit.
+std::string_view empty_placeholder(char ch) { return ch == '0' ? "0" : ch == '?' ? " " : ""; }
+
+std::size_t utf8_chars(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+bool has_digit_char(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+template <class T>
+std::optional<std::size_t> first_of(std::span<const Tok> toks) {
+  for (std::size_t i = 0; i < toks.size(); ++i)
+    if (toks[i].is<T>()) return i;
+  return std::nullopt;
+}
+
+std::string group_thousands(std::string_view digits) {
+  std::string r;
+  r.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) r.push_back(',');
+    r.push_back(digits[i]);
+  }
+  return r;
+}
+
+// Decimal digits of a whole non-negative number; empty for 0.
+std::string whole_digits(double x) {
+  if (!(x >= 1)) return {};
+  if (x < 9007199254740992.0) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, saturating_cast<std::uint64_t>(x));
+    return std::string(buf, r.ptr);
+  }
+  return fixed(x, 0).int_digits;
+}
+
+double round_half_away(double x) { return std::round(x); }
+
+void render_plain(Work& w, const Section& sec, double v) {
+  const auto toks = w.toks;
+  const std::size_t n = toks.size();
+  const auto point = first_of<Tok::Point>(toks);
+  const auto exp = first_of<Tok::Exp>(toks);
+  const std::size_t int_end = point ? *point : exp ? *exp : n;
+  const auto ints = digit_indices(toks, 0, int_end);
+  const auto decs = point ? digit_indices(toks, *point + 1, exp ? *exp : n) : std::vector<std::size_t>{};
+  const auto exps = exp ? digit_indices(toks, *exp + 1, n) : std::vector<std::size_t>{};
+  const auto d = static_cast<std::uint32_t>(decs.size());
+
+  Fixed f;
+  if (!exp) {
+    f = fixed(v, d);
+  } else {
+    const std::int64_t k = std::max<std::int64_t>(1, static_cast<std::int64_t>(ints.size()));
+    std::int64_t shown = 0;
+    if (v == 0) {
+      f.frac_digits.assign(d, '0');
+    } else {
+      const Decimal15 dec = decimal_digits(v);
+      const std::int64_t e = dec.exp;
+      shown = e - (((e % k) + k) % k);
+      f = fixed_from_digits(dec.digits, static_cast<std::int32_t>(e - shown), d);
+      if (static_cast<std::int64_t>(f.int_digits.size()) > k) {
+        shown += k;
+        f = fixed_from_digits(dec.digits, static_cast<std::int32_t>(e - shown), d);
+      }
+    }
+    const auto& marker = *toks[*exp].get<Tok::Exp>();
+    std::string& mark = w.out[*exp];
+    mark = marker.upper ? "E" : "e";
+    if (shown < 0)
+      mark += '-';
+    else if (marker.plus)
+      mark += '+';
+    std::size_t zeros = 0;
+    for (std::size_t i : exps) zeros += placeholder(toks, i) == '0';
+    zeros = std::min<std::size_t>(zeros, 20);
+    std::string digits = std::to_string(shown < 0 ? -shown : shown);
+    if (digits.size() < zeros) digits.insert(0, zeros - digits.size(), '0');
+    if (exps.empty()) {
+      mark += digits;
+    } else {
+      w.out[exps[0]] = std::move(digits);
+    }
+  }
+
+  fill_int(toks, ints, f.int_digits, sec.thousands ? Grouping::Thousands : Grouping::None, ShowZero::No, w.out);
+  if (ints.empty() && !f.int_digits.empty() && (point || exp))
+    w.ins[point ? *point : *exp] = sec.thousands ? group_thousands(f.int_digits) : f.int_digits;
+
+  std::size_t last_nonzero = 0;
+  bool any_nonzero = false;
+  for (std::size_t i = 0; i < f.frac_digits.size(); ++i)
+    if (f.frac_digits[i] != '0') {
+      last_nonzero = i;
+      any_nonzero = true;
+    }
+  for (std::size_t i = 0; i < decs.size(); ++i) {
+    const bool shows_digit = any_nonzero && i <= last_nonzero && i < f.frac_digits.size();
+    w.out[decs[i]] = shows_digit ? std::string(1, f.frac_digits[i]) : std::string(empty_placeholder(placeholder(toks, decs[i])));
+  }
+  if (point) w.out[*point] = ".";
+}
+
+// Best p/q for 0 < f < 1e15 with q at most max_q: continued fractions, then one semiconvergent.
+void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) {
+  std::uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double b = f;
+  for (int step = 0; step < 64; ++step) {
+    const double a = std::floor(b);
+    if (a > 1e15) break;
+    const auto ai = saturating_cast<std::uint64_t>(a);
+    std::uint64_t p, q;
+    if (__builtin_mul_overflow(ai, p1, &p) || __builtin_add_overflow(p, p0, &p) ||
+        __builtin_mul_overflow(ai, q1, &q) || __builtin_add_overflow(q, q0, &q) || q > max_q)
+      break;
+    p0 = p1;
+    q0 = q1;
+    p1 = p;
+    q1 = q;
+    if (b - a < 1e-12) break;
+    b = 1 / (b - a);
+  }
+  if (q1 == 0) {  // nothing taken (cannot happen for f < 1e15, kept for safety)
+    p_out = std::round(f);
+    q_out = 1;
+    return;
+  }
+  const std::uint64_t t = (max_q - q0) / q1;
+  std::uint64_t sp, sq;
+  bool ok = !__builtin_mul_overflow(t, p1, &sp) && !__builtin_add_overflow(sp, p0, &sp) &&
+            !__builtin_mul_overflow(t, q1, &sq) && !__builtin_add_overflow(sq, q0, &sq) && sq > 0;
+  const double cp = static_cast<double>(p1), cq = static_cast<double>(q1);
+  if (ok && std::fabs(f - static_cast<double>(sp) / static_cast<double>(sq)) < std::fabs(f - cp / cq)) {
+    p_out = static_cast<double>(sp);
+    q_out = static_cast<double>(sq);
+  } else {
+    p_out = cp;
+    q_out = cq;
+  }
+}
+
+void render_fraction(Work& w, const Section& sec, double v) {
+  const auto toks = w.toks;
+  const std::size_t n = toks.size();
+  const auto bar_at = first_of<Tok::Slash>(toks);
+  if (!bar_at) return;
+  const std::size_t bar = *bar_at;
+  std::optional<std::size_t> last_before;
+  for (std::size_t i = 0; i < bar; ++i)
+    if (toks[i].is<Tok::Digit>()) last_before = i;
+  if (!last_before) return;
+  std::size_t num_start = *last_before;
+  while (num_start > 0 && toks[num_start - 1].is<Tok::Digit>()) --num_start;
+  const auto nums = digit_indices(toks, num_start, *last_before + 1);
+  const auto ints = digit_indices(toks, 0, num_start);
+  const std::size_t int_end = ints.empty() ? num_start : ints.back() + 1;
+
+  const bool fixed_den = bar + 1 < n && toks[bar + 1].is<Tok::Denom>();
+  std::vector<std::size_t> dens;
+  std::size_t den_end = bar + 1;
+  double den_value = 0;
+  if (fixed_den) {
+    const std::string& digits = toks[bar + 1].get<Tok::Denom>()->digits;
+    double dv = 0;
+    for (char c : digits) dv = std::min(dv * 10 + (c - '0'), 1e9);
+    den_value = dv;
+    den_end = bar + 2;
+  } else {
+    std::size_t k = bar + 1;
+    while (k < n && toks[k].is<Tok::Lit>()) ++k;
+    std::size_t e = k;
+    while (e < n && toks[e].is<Tok::Digit>()) dens.push_back(e++);
+    den_end = e;
+  }
+
+  double whole = 0, f = v;
+  if (!ints.empty()) {
+    whole = std::floor(v);
+    f = v - whole;
+  }
+  double p = 0, q = 1;
+  if (fixed_den) {
+    q = den_value;
+    p = round_half_away(f * den_value);
+    if (!std::isfinite(p)) p = std::numeric_limits<double>::max();
+  } else {
+    const std::size_t m = std::clamp<std::size_t>(dens.size(), 1, 7);
+    std::uint64_t max_q = 1;
+    for (std::size_t i = 0; i < m; ++i) max_q *= 10;
+    max_q -= 1;
+    if (f == 0) {
+      p = 0;
+      q = 1;
+    } else if (f >= 1e15) {
+      q = 1;
+      p = round_half_away(f);
+    } else {
+      best_fraction(f, max_q, p, q);
+    }
+  }
+  if (!ints.empty() && p >= q) {
+    // Here f < 1, so p and q are small whole numbers held exactly.
+    const auto pi = saturating_cast<std::uint64_t>(p), qi = saturating_cast<std::uint64_t>(q);
+    whole += static_cast<double>(pi / qi);
+    p = static_cast<double>(pi % qi);
+  }
+  const std::string int_text = whole >= 1 ? fixed(whole, 0).int_digits : std::string();
+  const Grouping grouping = sec.thousands ? Grouping::Thousands : Grouping::None;
+
+  auto any_q = [&](std::span<const std::size_t> pos) {
+    return std::any_of(pos.begin(), pos.end(), [&](std::size_t i) { return placeholder(toks, i) == '?'; });
+  };
+  if (!ints.empty()) {
+    const bool num_has_zero =
+        std::any_of(nums.begin(), nums.end(), [&](std::size_t i) { return placeholder(toks, i) == '0'; });
+    if (p == 0 && !num_has_zero) {
+      fill_int(toks, ints, int_text, grouping, ShowZero::Yes, w.out);
+      const bool spaces = any_q(ints) || any_q(nums) || any_q(dens);
+      blank_range(toks, int_end, den_end, spaces ? Blank::Spaces : Blank::Remove, w.out, w.repl);
+      return;
+    }
+    const bool show_zero = int_text.empty() && p == 0 && placeholder(toks, ints.back()) != '#';
+    fill_int(toks, ints, int_text, grouping, show_zero ? ShowZero::Yes : ShowZero::No, w.out);
+    const bool int_shows =
+        std::any_of(ints.begin(), ints.end(), [&](std::size_t i) { return has_digit_char(w.out[i]); });
+    if (!int_shows) {
+      const bool spaces = any_q(ints) || any_q(nums);
+      blank_range(toks, int_end, num_start, spaces ? Blank::Spaces : Blank::Remove, w.out, w.repl);
+    }
+  }
+  fill_int(toks, nums, whole_digits(p), Grouping::None, ShowZero::Yes, w.out);
+  w.out[bar] = "/";
+  const std::string q_text = whole_digits(q);
+  if (fixed_den) {
+    w.out[bar + 1] = q_text;
+    return;
+  }
+  std::size_t zeros = 0;
+  for (std::size_t i : dens) zeros += placeholder(toks, i) == '0';
+  std::string text = q_text;
+  if (text.size() < zeros) text.insert(0, zeros - text.size(), '0');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < dens.size(); ++i) {
+    if (at < text.size()) {
+      const std::size_t take = i + 1 == dens.size() ? text.size() - at : 1;
+      w.out[dens[i]] = text.substr(at, take);
+      at += take;
+    } else {
+      w.out[dens[i]] = std::string(empty_placeholder(placeholder(toks, dens[i])));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::size_t> digit_indices(std::span<const Tok> tokens, std::size_t begin, std::size_t end) {
+  std::vector<std::size_t> r;
+  end = std::min(end, tokens.size());
+  for (std::size_t i = begin; i < end; ++i)
+    if (tokens[i].is<Tok::Digit>()) r.push_back(i);
+  return r;
+}
+
+void fill_int(std::span<const Tok> tokens, std::span<const std::size_t> positions, std::string_view digits,
+              Grouping grouping, ShowZero show_zero, std::vector<std::string>& outputs) {
+  const std::size_t count = positions.size();
+  std::size_t remaining = digits.size();
+  std::size_t shown = 0;  // characters placed so far, counted from the right (units = 0)
+  const bool group = grouping == Grouping::Thousands;
+  // Each text is built right to left, then reversed.
+  auto put = [&](std::string& rev, char c, bool space_separator) {
+    if (group && shown > 0 && shown % 3 == 0) rev.push_back(space_separator ? ' ' : ',');
+    rev.push_back(c);
+    ++shown;
+  };
+  for (std::size_t r = count; r-- > 0;) {
+    const std::size_t idx = positions[r];
+    const char ch = placeholder(tokens, idx);
+    std::string rev;
+    const std::size_t take = r == 0 ? remaining : std::min<std::size_t>(remaining, 1);
+    for (std::size_t k = 0; k < take; ++k) put(rev, digits[--remaining], false);
+    if (take == 0) {
+      if (show_zero == ShowZero::Yes && r + 1 == count && digits.empty())
+        put(rev, '0', false);
+      else if (ch == '0')
+        put(rev, '0', false);
+      else if (ch == '?')
+        put(rev, ' ', true);
+    }
+    std::reverse(rev.begin(), rev.end());
+    outputs[idx] = std::move(rev);
+  }
+}
+
+void blank_range(std::span<const Tok> tokens, std::size_t begin, std::size_t end, Blank how,
+                 std::vector<std::string>& outputs, std::vector<std::optional<std::string>>& replacements) {
+  const bool spaces = how == Blank::Spaces;
+  end = std::min(end, tokens.size());
+  for (std::size_t i = begin; i < end; ++i) {
+    const Tok& t = tokens[i];
+    if (const auto* lit = t.get<Tok::Lit>()) {
+      replacements[i] = spaces ? std::string(utf8_chars(lit->text), ' ') : std::string();
+    } else if (t.is<Tok::Digit>() || t.is<Tok::Slash>()) {
+      outputs[i] = spaces ? " " : "";
+    } else if (const auto* den = t.get<Tok::Denom>()) {
+      outputs[i] = spaces ? std::string(den->digits.size(), ' ') : std::string();
+    }
+  }
+}
+
+Out render_number(const Section& section, double x) {
+  double v = std::fabs(x);
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(section.percent, 20); ++i) v *= 100;
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(section.scale, 110); ++i) v /= 1000;
+  if (!std::isfinite(v)) v = std::numeric_limits<double>::max();
+
+  Work w(section.tokens);
+  if (section.fraction)
+    render_fraction(w, section, v);
+  else
+    render_plain(w, section, v);
+
+  Out o;
+  for (std::size_t i = 0; i < w.toks.size(); ++i) {
+    o.text += w.ins[i];
+    const Tok& t = w.toks[i];
+    if (const auto* lit = t.get<Tok::Lit>()) {
+      o.text += w.repl[i] ? *w.repl[i] : lit->text;
+    } else if (t.is<Tok::Percent>()) {
+      o.text += '%';
+    } else if (const auto* fill = t.get<Tok::Fill>()) {
+      o.mark_fill(fill->ch);
+    } else if (t.is<Tok::Digit>() || t.is<Tok::Point>() || t.is<Tok::Exp>() || t.is<Tok::Slash>() ||
+               t.is<Tok::Denom>()) {
+      o.text += w.out[i];
+    }
+  }
+  return o;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,45 @@
+// Text sections and General sections.
+#include "numfmt/render/text.h"
+
+#include <algorithm>
+#include <string>
+
+#include "numfmt/decimal.h"
+
+namespace quorvane {
+
+Out render_text(const Section& section, std::string_view text) {
+  Out o;
+  for (const Tok& t : section.tokens) {
+    if (t.is<Tok::At>())
+      o.text += text;
+    else if (const auto* fill = t.get<Tok::Fill>())
+      o.mark_fill(fill->ch);
+    else if (const auto* lit = t.get<Tok::Lit>())
+      o.text += lit->text;
+    else
+      o.text += t.literal_text();
+  }
+  return o;
+}
+
+Out render_general(const Section& section, double x, std::uint32_t width) {
+  Out o;
+  for (const Tok& t : section.tokens) {
+    if (t.is<Tok::General>()) {
+      if (auto g = format_general_fit(x, width))
+        o.text += *g;
+      else
+        o.text.append(width == 0 ? 1 : std::min<std::uint32_t>(width, 11), '#');
+    } else if (const auto* fill = t.get<Tok::Fill>()) {
+      o.mark_fill(fill->ch);
+    } else if (const auto* lit = t.get<Tok::Lit>()) {
+      o.text += lit->text;
+    } else {
+      o.text += t.literal_text();
+    }
+  }
+  return o;
+}
+
+}  // namespace quorvane

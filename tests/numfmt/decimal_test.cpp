@@ -1,0 +1,129 @@
+// The 15-digit decimal layer: digit forms, fixed-point rounding and fitted General text.
+#include "numfmt/decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace quorvane {
+namespace {
+
+std::string digits_of(const Decimal15& d) {
+  std::string s;
+  for (auto x : d.digits) s.push_back(static_cast<char>('0' + x));
+  return s;
+}
+
+TEST(SignificantDigits, RoundsExactValueTiesToEven) {
+  auto r = significant_digits(1.2345e3, 5);
+  EXPECT_EQ(r.digits, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(r.exp, 3);
+  // 0.125 is exact: a tie at the third digit goes to the even digit.
+  r = significant_digits(0.125, 2);
+  EXPECT_EQ(r.digits, (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(r.exp, -1);
+  r = significant_digits(0.375, 2);
+  EXPECT_EQ(r.digits, (std::vector<std::uint8_t>{3, 8}));
+}
+
+TEST(DecimalDigits, FifteenDigitForms) {
+  struct Case {
+    double x;
+    const char* digits;
+    int exp;
+  };
+  const Case cases[] = {
+      {0.1 + 0.2, "300000000000000", -1},
+      // An exact tie at the 16th digit rounds toward zero; anything above rounds up.
+      {1234567890123455.0, "123456789012345", 15},
+      {1234567890123456.0, "123456789012346", 15},
+      {9.999999999999999, "100000000000000", 1},
+      {2.675, "267500000000000", 0},
+      {1.005, "100500000000000", 0},
+      {-5, "000000000000000", 0},
+      {0, "000000000000000", 0},
+      {std::numeric_limits<double>::infinity(), "000000000000000", 0},
+      {std::nan(""), "000000000000000", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    Decimal15 d = decimal_digits(c.x);
+    EXPECT_EQ(digits_of(d), c.digits);
+    EXPECT_EQ(d.exp, c.exp);
+  }
+}
+
+TEST(Fixed, RoundsHalfUpOnTheFifteenDigitForm) {
+  struct Case {
+    double x;
+    unsigned places;
+    const char* int_digits;
+    const char* frac_digits;
+  };
+  const Case cases[] = {
+      {1234.5678, 2, "1234", "57"}, {0.125, 2, "", "13"},  {2.675, 2, "2", "68"}, {1.005, 2, "1", "01"},
+      {0.5, 0, "1", ""},            {0.4, 0, "", ""},      {0.004, 2, "", "00"},  {0.005, 2, "", "01"},
+      {99.996, 2, "100", "00"},     {1e20, 0, "100000000000000000000", ""},
+      {1.0 / 3, 16, "", "3333333333333330"},                {0, 3, "", "000"},
+      {-2, 1, "", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " places " << c.places);
+    Fixed f = fixed(c.x, c.places);
+    EXPECT_EQ(f.int_digits, c.int_digits);
+    EXPECT_EQ(f.frac_digits, c.frac_digits);
+  }
+}
+
+TEST(Fixed, CapsPlacesAndPadsBeyondTheCap) {
+  Fixed f = fixed(0.5, 405);
+  EXPECT_EQ(f.int_digits, "");
+  EXPECT_EQ(f.frac_digits.size(), 405u);
+  EXPECT_EQ(f.frac_digits.substr(0, 2), "50");
+  EXPECT_EQ(fixed(0, 5000).frac_digits.size(), 1600u);
+}
+
+TEST(FormatGeneralFit, Width11AndSmallWidths) {
+  struct Case {
+    double x;
+    unsigned width;
+    const char* want;  // nullptr: nothing fits
+  };
+  const Case cases[] = {
+      {0.30000000000000004, 11, "0.3"},
+      {12345678901, 11, "12345678901"},
+      {123456789012, 11, "1.23457E+11"},
+      {-1234567890, 11, "-1234567890"},
+      {-12345678901, 11, "-1.2346E+10"},
+      {0.0001234, 11, "0.0001234"},
+      {0.00001234, 11, "1.234E-05"},
+      {1e100, 11, "1E+100"},
+      {1.5e-300, 11, "1.5E-300"},
+      {2.0 / 3, 11, "0.666666667"},
+      {1234567.891, 11, "1234567.891"},
+      {-0.000012345, 11, "-1.2345E-05"},
+      {12345, 3, nullptr},
+      {0.5, 1, "1"},
+      {0, 11, "0"},
+      {-0.0, 11, "0"},
+      {0, 0, nullptr},
+      {9.99999, 5, "10"},
+      {std::nan(""), 11, nullptr},
+      {std::numeric_limits<double>::infinity(), 11, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " width " << c.width);
+    auto got = format_general_fit(c.x, c.width);
+    if (c.want == nullptr) {
+      EXPECT_FALSE(got.has_value()) << *got;
+    } else {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, c.want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
