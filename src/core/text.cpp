@@ -215,8 +215,18 @@ int lower_full(char32_t cp, char32_t out[3]) {
     out[0] = cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
     return 1;
   }
-  return map_one(cp, out, u_strToLower);
+  // Among unconditional full lower-case mappings only U+0130 differs from the simple one;
+  // a test checks this against the full mapping for every code point.
+  if (cp == 0x130) {
+    out[0] = U'i';
+    out[1] = 0x307;
+    return 2;
+  }
+  out[0] = static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp)));
+  return 1;
 }
+
+int lower_full_slow(char32_t cp, char32_t out[3]) { return map_one(cp, out, u_strToLower); }
 
 int upper_full(char32_t cp, char32_t out[3]) {
   if (cp < 0x80) {

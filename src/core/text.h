@@ -78,6 +78,8 @@ std::string_view trim_end(std::string_view s);
 // always lower-cases to U+03C3). Writes up to 3 code points into `out`, returns how many.
 int lower_full(char32_t cp, char32_t out[3]);
 int upper_full(char32_t cp, char32_t out[3]);
+// The lower-case mapping taken straight from ICU's string function; slower, for checking.
+int lower_full_slow(char32_t cp, char32_t out[3]);
 // The full mapping applied code point by code point over a whole text.
 std::string to_lower_full(std::string_view s);
 std::string to_upper_full(std::string_view s);

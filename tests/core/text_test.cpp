@@ -105,6 +105,16 @@ TEST(CaseMapping, FullMappingPerCodePoint) {
   EXPECT_EQ(out[1], 0x307u);
 }
 
+TEST(CaseMapping, FastLowerMatchesIcuForEveryCodePoint) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    char32_t fast[3], slow[3];
+    int nf = lower_full(cp, fast), ns = lower_full_slow(cp, slow);
+    ASSERT_EQ(nf, ns) << std::hex << static_cast<std::uint32_t>(cp);
+    for (int i = 0; i < nf; ++i) ASSERT_EQ(fast[i], slow[i]) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
 TEST(AsciiCase, LeavesOtherBytesAlone) {
   EXPECT_EQ(ascii_lower("ÀBc"), "Àbc");
   EXPECT_EQ(ascii_upper("àbC"), "àBC");
