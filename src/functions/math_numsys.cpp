@@ -283,20 +283,22 @@ FnResult minverse(Args args) {
       swap_rows(a, p, i);
       swap_rows(inv, p, i);
     }
+    // Rows are scaled by their pivots only at the end: the same elimination as normalising
+    // each pivot row first, but it keeps simple inverses such as that of {4,7;2,6} exact.
     const double pivot = a.at(i, i);
-    for (std::size_t c = 0; c < n; ++c) {
-      a.at(i, c) /= pivot;
-      inv.at(i, c) /= pivot;
-    }
     for (std::size_t r = 0; r < n; ++r) {
       if (r == i) continue;
-      const double e = a.at(r, i);
-      if (e == 0) continue;
+      const double f = a.at(r, i) / pivot;
+      if (f == 0) continue;
       for (std::size_t c = 0; c < n; ++c) {
-        a.at(r, c) -= e * a.at(i, c);
-        inv.at(r, c) -= e * inv.at(i, c);
+        a.at(r, c) -= f * a.at(i, c);
+        inv.at(r, c) -= f * inv.at(i, c);
       }
     }
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    const double pivot = a.at(r, r);
+    for (std::size_t c = 0; c < n; ++c) inv.at(r, c) /= pivot;
   }
   for (double& x : inv.v) {
     if (std::fabs(x) < 1e-15) x = 0;

@@ -1,0 +1,134 @@
+// Powers, logarithms, combinatorics, random numbers and the trigonometric functions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "math_test_support.h"
+
+namespace quorvane {
+namespace {
+
+using namespace testing_math;
+
+TEST(MathPowers, DomainsAndExactValues) {
+  check_cases({
+      {"POWER", {n(-8), n(1.0 / 3)}, "#NUM!"},
+      {"POWER", {n(-2), n(3)}, "-8"},
+      {"POWER", {n(0), n(0)}, "#NUM!"},
+      {"POWER", {n(0), n(-1)}, "#DIV/0!"},
+      {"SQRT", {n(-1)}, "#NUM!"},
+      {"SQRTPI", {n(1)}, "1.7724538509055159"},
+      {"LOG", {n(8), n(2)}, "3"},
+      {"LOG", {n(100)}, "2"},
+      {"LOG", {n(5), n(1)}, "#DIV/0!"},
+      {"LOG", {n(-1), t("x")}, "#VALUE!"},
+      {"LN", {n(0)}, "#NUM!"},
+      {"EXP", {n(1000)}, "#NUM!"},
+      {"PI", {}, "3.141592653589793"},
+      {"FACT", {n(171)}, "#NUM!"},
+      {"FACT", {n(5.9)}, "120"},
+      {"FACTDOUBLE", {n(-1)}, "1"},
+      {"FACTDOUBLE", {n(0)}, "1"},
+      {"FACTDOUBLE", {n(7)}, "105"},
+      {"FACTDOUBLE", {n(-2)}, "#NUM!"},
+      {"COMBIN", {n(5), n(2)}, "10"},
+      {"COMBIN", {n(2), n(5)}, "#NUM!"},
+      {"COMBINA", {n(0), n(0)}, "1"},
+      {"COMBINA", {n(0), n(1)}, "#NUM!"},
+      {"COMBINA", {n(4), n(3)}, "20"},
+      {"PERMUT", {n(5), n(0)}, "1"},
+      {"PERMUT", {n(5), n(2)}, "20"},
+      {"PERMUTATIONA", {n(0), n(0)}, "1"},
+      {"PERMUTATIONA", {n(3), n(2)}, "9"},
+      {"GCD", {n(12), n(18), n(0)}, "6"},
+      {"GCD", {n(-1)}, "#NUM!"},
+      {"GCD", {n(5.9), n(10)}, "5"},
+      {"LCM", {n(4), n(6)}, "12"},
+      {"LCM", {n(4), n(0), n(6)}, "0"},
+      {"LCM", {cells({txt("a"), Value()})}, "1"},
+      {"LCM", {n(9007199254740991), n(2)}, "#NUM!"},
+      {"EVEN", {n(1.5)}, "2"},
+      {"EVEN", {n(-1)}, "-2"},
+      {"EVEN", {n(0)}, "0"},
+      {"ODD", {n(0)}, "1"},
+      {"ODD", {n(2)}, "3"},
+      {"ODD", {n(-0.5)}, "-1"},
+      {"SERIESSUM", {n(2), n(0), n(1), row({1, 1, 1})}, "7"},
+      {"SERIESSUM", {n(0), n(0), n(1), row({1})}, "#NUM!"},
+      {"SERIESSUM", {n(0), n(1), n(1), row({1, 2})}, "0"},
+      {"SERIESSUM", {n(2), n(0), n(1), mixed(1, 2, {num(1), txt("a")})}, "#VALUE!"},
+      {"MULTINOMIAL", {n(2), n(3), n(4)}, "1260"},
+      {"MULTINOMIAL", {cells({Value()})}, "1"},
+  });
+}
+
+TEST(MathPowers, FactorialsAreExactProducts) {
+  double product = 1;
+  for (int f = 2; f <= 170; ++f) product *= f;
+  EXPECT_EQ(eval("FACT", {n(170)}), num(product));
+}
+
+// A host whose random stream is fixed, so the random functions can be checked exactly.
+class Draw final : public Ctx {
+ public:
+  explicit Draw(double r) : r_(r) {}
+  DateSystem date_system() const override { return DateSystem::D1900; }
+  double now_serial() override { return 0; }
+  double random() override { return r_; }
+
+ private:
+  double r_;
+};
+
+TEST(MathRandom, DrawsFromTheHost) {
+  const FnSpec* rand = find_row("RAND");
+  const FnSpec* between = find_row("RANDBETWEEN");
+  ASSERT_TRUE(rand && between);
+  EXPECT_TRUE(rand->volatile_);
+  EXPECT_TRUE(between->volatile_);
+  Draw half(0.5);
+  EXPECT_EQ(show(call(*rand, {}, half)), "0.5");
+  std::vector<Arg> one_to_ten = {n(1), n(10)};
+  EXPECT_EQ(show(call(*between, one_to_ten, half)), "6");
+  Draw top(1.0);
+  EXPECT_EQ(show(call(*between, one_to_ten, top)), "10");
+  std::vector<Arg> empty_range = {n(1.2), n(1.8)};
+  EXPECT_EQ(show(call(*between, empty_range, half)), "#NUM!");
+  std::vector<Arg> single = {n(3), n(3)};
+  EXPECT_EQ(show(call(*between, single, half)), "3");
+}
+
+TEST(MathTrig, LimitsAndQuadrants) {
+  const std::string pi = shortest_text(3.141592653589793);
+  check_cases({
+      {"SIN", {n(134217728)}, "#NUM!"},
+      {"COTH", {n(134217728)}, "#NUM!"},
+      {"ASIN", {n(1.0000001)}, "#NUM!"},
+      {"ACOS", {n(-1)}, pi},
+      {"ATAN2", {n(1), n(1)}, shortest_text(std::atan2(1.0, 1.0))},
+      {"ATAN2", {n(-1), n(0)}, pi},
+      {"ATAN2", {n(0), n(0)}, "#DIV/0!"},
+      {"ACOSH", {n(0.5)}, "#NUM!"},
+      {"ACOSH", {n(1)}, "0"},
+      {"ATANH", {n(1)}, "#NUM!"},
+      {"ACOTH", {n(1)}, "#NUM!"},
+      {"COT", {n(0)}, "#DIV/0!"},
+      {"CSC", {n(0)}, "#DIV/0!"},
+      {"COTH", {n(0)}, "#DIV/0!"},
+      {"CSCH", {n(0)}, "#DIV/0!"},
+      {"SEC", {n(0)}, "1"},
+      {"SECH", {n(0)}, "1"},
+      {"ACOT", {n(0)}, "1.5707963267948966"},
+      {"DEGREES", {n(3.141592653589793)}, "180"},
+      {"RADIANS", {n(180)}, pi},
+      {"SINH", {n(1000)}, "#NUM!"},
+      {"COSH", {n(-1000)}, "#NUM!"},
+      {"TANH", {n(1000)}, "1"},
+  });
+  EXPECT_TRUE(eval("SIN", {n(134217727)}).is_number());
+  EXPECT_LT(eval("ACOTH", {n(-2)}).as_number(), 0);
+  EXPECT_NEAR(eval("ACOT", {n(-1)}).as_number(), 3 * 3.141592653589793 / 4, 1e-15);
+}
+
+}  // namespace
+}  // namespace quorvane
