@@ -10,6 +10,8 @@
 #include "functions/database.h"
 #include "functions/info.h"
 #include "functions/lookup.h"
+#include "functions/math_specs.h"
+#include "functions/stat_specs.h"
 
 namespace quorvane {
 namespace {
@@ -27,8 +29,15 @@ using RowBuilder = std::span<const FnSpec> (*)();
 // ---------------------------------------------------------------------------------------------
 constexpr RowBuilder family_list[] = {
     // math
+    math::sums_specs,         // SUM ... PRODUCT
+    math::rounding_specs,     // ROUND ... SIGN
+    math::powers_specs,       // SQRT ... ODD
+    math::trig_specs,         // SIN ... RADIANS
+    math::numsys_specs,       // ROMAN ... MUNIT
+    math::series_specs,       // SERIESSUM, MULTINOMIAL
     math::conditional_specs,  // SUMIF ... MINIFS, the last rows of the math family
     // statistical
+    stat::specs,
     // exponential-smoothing forecast
     // text
     // date and time
