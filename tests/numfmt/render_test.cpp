@@ -1,0 +1,154 @@
+// Rendering numbers, dates and times through format codes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "numfmt/format.h"
+#include "numfmt/number_format.h"
+
+namespace quorvane {
+namespace {
+
+struct Case {
+  const char* code;
+  double x;
+  const char* want;
+};
+
+std::string show(const char* code, double x, DateSystem sys = DateSystem::D1900) {
+  return format_value(Value::number(x), NumberFormat::parse(code), sys).text;
+}
+
+void check_all(std::initializer_list<Case> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.code << "' with " << c.x);
+    EXPECT_EQ(show(c.code, c.x), c.want);
+  }
+}
+
+TEST(RenderNumber, PlaceholdersGroupingAndRounding) {
+  check_all({
+      {"#,##0", 1234567.4, "1,234,567"},
+      {"#,##0", 0, "0"},
+      {"#,###", 0, ""},
+      {"0,000", 5, "0,005"},
+      {"#,##0.00", 1234.5, "1,234.50"},
+      {"#,##0.00", 1234567890.125, "1,234,567,890.13"},
+      {"0.00", 1.005, "1.01"},
+      {"0.00", 2.675, "2.68"},
+      {"0.00", 0.125, "0.13"},
+      {"0", 12345, "12345"},
+      {"0", 1e20, "100000000000000000000"},
+      {"0.000", 1.0 / 3, "0.333"},
+      {"0.0000000000000000", 1.0 / 3, "0.3333333333333330"},
+      {"0.0#", 1.5, "1.5"},
+      {"0.0#", 1.25, "1.25"},
+      {"0.00", 1.5, "1.50"},
+      {"0.??", 1.5, "1.5 "},
+      {".00", 12.5, "12.50"},
+      {"#.##", 0.5, ".5"},
+      {"0.", 5, "5."},
+      {"?,??0", 5, "    5"},
+      {"00000", 42, "00042"},
+      {"\"zero\"", 5, "zero"},
+      {"0 @", 5, "5 "},
+      {",0", 5, ",5"},
+  });
+}
+
+TEST(RenderNumber, ScalingAndPercent) {
+  check_all({
+      {"#,##0,", 1234567, "1,235"},
+      {"0.0,,", 1234567, "1.2"},
+      {"0%", 0.256, "26%"},
+      {"0.0%%", 0.5, "5000.0%%"},
+      {"0.00%", -0.0123, "-1.23%"},
+  });
+}
+
+TEST(RenderNumber, ScientificAndEngineering) {
+  check_all({
+      {"0.00E+00", 12345, "1.23E+04"},
+      {"0.00E+00", 0.00012, "1.20E-04"},
+      {"0.00E+00", 0, "0.00E+00"},
+      {"0.00E+00", 9.999, "1.00E+01"},
+      {"##0.0E+0", 12345, "12.3E+3"},
+      {"##0.0E+0", 0.00012, "120.0E-6"},
+      {"0.0e-0", 12345, "1.2e4"},
+      {"0.0e-0", 0.00012, "1.2e-4"},
+      {"0E+#", 5e10, "5E+10"},
+      {"0.00E+00", 1e300, "1.00E+300"},
+  });
+}
+
+TEST(RenderNumber, Fractions) {
+  check_all({
+      {"# ?/?", 1.5, "1 1/2"},
+      {"# ?/?", 0.5, " 1/2"},
+      {"# ?/?", 2, "2    "},
+      {"# ?/?", 0, "0    "},
+      {"# ?/?", 0.99, "1    "},
+      {"# ?/?", 3.14159, "3 1/7"},
+      {"# ??/??", 3.14159, "3 14/99"},
+      {"?/?", 1.5, "3/2"},
+      {"?/??", 0.25, "1/4 "},
+      {"# ?/8", 2.3, "2 2/8"},
+      {"# ?/8", 2.99, "3    "},
+      {"0 0/0", 0.5, "0 1/2"},
+      {"# ??/16", 1.5, "1  8/16"},
+      {"# #/#", 0, "0"},
+      {"#,### ?/?", 1234.5, "1,234 1/2"},
+      {"?/?", -0.75, "-3/4"},
+  });
+}
+
+TEST(RenderDate, CalendarParts) {
+  // Serial 45000 is Wednesday, 15 March 2023.
+  check_all({
+      {"m/d/yyyy", 45000, "3/15/2023"},
+      {"dd-mm-yy", 45000, "15-03-23"},
+      {"mmm d, yyyy", 45000, "Mar 15, 2023"},
+      {"dddd, mmmm d", 45000, "Wednesday, March 15"},
+      {"mmmmm", 45000, "M"},
+      {"ddd", 45000, "Wed"},
+      {"m/d/yyyy", 60, "2/29/1900"},
+      {"yyy", 45000, "2023"},
+      {"y", 45000, "23"},
+      {"mmmmmm", 45000, "March"},
+  });
+  EXPECT_EQ(show("m/d/yyyy", 0, DateSystem::D1904), "1/1/1904");
+  EXPECT_EQ(show("m/d/yyyy", 43844, DateSystem::D1904), "1/15/2024");
+}
+
+TEST(RenderDate, ClockAndElapsedParts) {
+  check_all({
+      {"h:mm AM/PM", 0.75, "6:00 PM"},
+      {"h:mm AM/PM", 0, "12:00 AM"},
+      {"hh:mm a/p", 0.25, "06:00 a"},
+      {"h:mm:ss", 0.5, "12:00:00"},
+      {"h:mm", 45000.75, "18:00"},
+      {"[h]:mm", 1.5, "36:00"},
+      {"[mm]:ss", 0.0625, "90:00"},
+      {"[ss]", 1, "86400"},
+      {"h:mm:ss.00", 1.234 / 86400, "0:00:01.23"},
+      {"ss.000", 1.234 / 86400, "01.234"},
+      {"ss.0000", 1.234 / 86400, "01.2340"},
+      {"h:mm:ss", 0.99999999, "0:00:00"},
+      {"m/d/yyyy h:mm:ss", 45000.99999999, "3/16/2023 0:00:00"},
+      {"h:mm", (12 * 3600 + 59.6) / 86400, "12:01"},
+      {"h:mm", 2958465.999999, "0:00"},
+      {"m/d/yyyy", 2958465.999999, "########"},
+      {"h A/P", 0.75, "6 P"},
+  });
+}
+
+TEST(RenderDate, FillPositionIsTheByteOffset) {
+  const Formatted f = format_value(Value::number(45000), NumberFormat::parse("d*é\"€\"m"), DateSystem::D1900);
+  EXPECT_EQ(f.text, "15€3");
+  ASSERT_TRUE(f.fill.has_value());
+  EXPECT_EQ(f.fill->ch, U'é');
+  EXPECT_EQ(f.fill->pos, 2u);
+}
+
+}  // namespace
+}  // namespace quorvane
