@@ -1,0 +1,48 @@
+// IoError, the failure of the file readers and writers, and ReadReport, the warnings of one import.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+struct IoError {
+  enum class Kind { Zip, Xml, Invalid, TooLarge };
+  // So callers can write IoError::TooLarge as the kinds are named everywhere else.
+  static constexpr Kind Zip = Kind::Zip;
+  static constexpr Kind Xml = Kind::Xml;
+  static constexpr Kind Invalid = Kind::Invalid;
+  static constexpr Kind TooLarge = Kind::TooLarge;
+
+  Kind kind = Kind::Invalid;
+  std::string detail;
+
+  static IoError zip(std::string detail) { return {Kind::Zip, std::move(detail)}; }
+  static IoError xml(std::string detail) { return {Kind::Xml, std::move(detail)}; }
+  static IoError invalid(std::string detail) { return {Kind::Invalid, std::move(detail)}; }
+  static IoError too_large(std::string detail) { return {Kind::TooLarge, std::move(detail)}; }
+
+  // The display text: the kind's fixed prefix followed by the detail.
+  std::string text() const;
+  bool operator==(const IoError&) const = default;
+};
+
+// The fixed prefix of a kind's display text ("the file is too large: ").
+std::string_view io_error_prefix(IoError::Kind kind);
+
+// Warnings of one import, in order; duplicates are dropped and at most 1,000 are kept, so a
+// damaged file cannot flood the front end.
+class ReadReport {
+ public:
+  static constexpr std::size_t max_warnings = 1000;
+
+  void warn(std::string text);
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+ private:
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,15 @@
+// ISO 8601 date and time texts of XML parts to serial day numbers.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/date.h"
+
+namespace quorvane {
+
+// A date, a time, or both joined by "T"; trailing "Z"s and a "+hh:mm" offset are dropped (the
+// time is not shifted). None for text it does not accept; the empty text is serial 0.
+std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys);
+
+}  // namespace quorvane

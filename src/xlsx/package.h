@@ -1,0 +1,85 @@
+// Package: an Office Open XML package opened over in-memory bytes, with its limits; Rel; names.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "xlsx/io_error.h"
+#include "xlsx/xml.h"
+#include "xlsx/zip.h"
+
+namespace quorvane {
+
+// One relationship of a part. `kind` is the last segment of the type, so the transitional,
+// Strict and vendor namespaces of one kind match alike; `target` is a resolved part name (no
+// leading "/") unless `external`, when it is the target as written.
+struct Rel {
+  std::string id;
+  std::string kind;
+  std::string target;
+  bool external = false;
+  bool operator==(const Rel&) const = default;
+};
+
+class Package {
+ public:
+  static constexpr std::size_t max_entries = 200'000;
+  static constexpr std::uint64_t max_part = 536'870'912;      // 512 MiB
+  static constexpr std::uint64_t max_total = 1'073'741'824;   // 1 GiB over all reads
+  static constexpr std::uint64_t max_reserve = 16'777'216;    // first reservation of a read
+
+  static Result<Package, IoError> open(std::string_view bytes);
+
+  bool has(std::string_view name) const;
+  // None when the part is missing. The cap is the smaller of `limit` and 512 MiB.
+  Result<std::optional<std::string>, IoError> read_limited(std::string_view name, std::uint64_t limit);
+  Result<std::optional<std::string>, IoError> read(std::string_view name) { return read_limited(name, max_part); }
+  Result<std::optional<El>, IoError> read_xml(std::string_view name);
+  // The relationships of a part ("" for the package's own). A relationship part that is not
+  // well-formed gives no relationships and a warning in `report`, so the loss is visible.
+  Result<std::vector<Rel>, IoError> rels(std::string_view name, ReadReport& report);
+
+  std::uint64_t total() const { return total_; }
+  // Entry names in central-directory order.
+  std::vector<std::string> entry_names() const;
+
+ private:
+  explicit Package(ZipReader zip) : zip_(std::move(zip)) {}
+  ZipReader zip_;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::uint64_t total_ = 0;
+};
+
+// "[Content_Types].xml": Overrides by part name, Defaults by extension (both case-insensitive).
+class ContentTypes {
+ public:
+  static ContentTypes from_xml(const El& root);
+  // The content type of a part: its Override, else the Default of its extension.
+  std::optional<std::string> of(std::string_view part_name) const;
+
+ private:
+  std::unordered_map<std::string, std::string> overrides_;
+  std::unordered_map<std::string, std::string> defaults_;
+};
+
+namespace package {
+
+// `target` resolved against the folder `base`: "\" as "/", "#..." dropped, "." and ".." walked
+// (".." at the top does nothing); no leading "/" in the result.
+std::string resolve(std::string_view base, std::string_view target);
+// The lookup key of a part name: "\" as "/", leading "/" removed, ASCII lower-cased.
+std::string normalize(std::string_view name);
+// Leading "/" removed, then (folder, file name) split at the last "/".
+std::pair<std::string, std::string> split_dir(std::string_view name);
+// The relationship part of a part: "xl/_rels/workbook.xml.rels"; "" gives "_rels/.rels".
+std::string rels_part_name(std::string_view name);
+
+}  // namespace package
+}  // namespace quorvane

@@ -1,0 +1,443 @@
+// The element tree: building it from tokenizer events, and the El accessors.
+#include "xlsx/xml.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "xlsx/utf8.h"
+
+namespace quorvane {
+namespace xml {
+namespace {
+
+using xlsx_detail::append_cp;
+using xlsx_detail::append_lossy;
+
+constexpr std::size_t max_open = 256;
+
+std::string_view local_name(std::string_view qname) {
+  const std::size_t colon = qname.rfind(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+bool is_ascii_plain(std::string_view s) {
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string name_text(std::string_view qname) {
+  const std::string_view local = local_name(qname);
+  if (is_ascii_plain(local)) return std::string(local);
+  return xlsx_detail::lossy(local);
+}
+
+// Text content with XML line-end handling; none when the text is not UTF-8 (the fault is returned).
+std::optional<xlsx_detail::Utf8Fault> append_text(std::string& out, std::string_view t) {
+  std::size_t run = 0, i = 0;
+  const std::size_t n = t.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80) {
+      if (c == '\r') {
+        out.append(t.data() + run, i - run);
+        out += '\n';
+        i += (i + 1 < n && t[i + 1] == '\n') ? 2 : 1;
+        run = i;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    std::size_t prefix = 1;
+    bool incomplete = false;
+    const std::size_t len = xlsx_detail::utf8_seq(t, i, &prefix, &incomplete);
+    if (len == 0) return xlsx_detail::Utf8Fault{i, incomplete ? 0 : prefix};
+    i += len;
+  }
+  out.append(t.data() + run, n - run);
+  return std::nullopt;
+}
+
+// Attribute-value normalisation; false when the raw value must be kept instead.
+bool normalise_attr(std::string_view v, std::string& out) {
+  out.reserve(v.size());
+  std::size_t i = 0;
+  const std::size_t n = v.size();
+  while (i < n) {
+    const char c = v[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '&') {
+      const std::size_t semi = v.find(';', i + 1);
+      if (semi == std::string_view::npos) return false;
+      if (!resolve_ref(v.substr(i + 1, semi - i - 1), out)) return false;
+      i = semi + 1;
+    } else if (c == '\r') {
+      out += ' ';
+      i += (i + 1 < n && v[i + 1] == '\n') ? 2 : 1;
+    } else if (c == '\t' || c == '\n') {
+      out += ' ';
+      ++i;
+    } else if (u < 0x80) {
+      out += c;
+      ++i;
+    } else {
+      const std::size_t len = xlsx_detail::utf8_seq(v, i);
+      if (len == 0) return false;
+      out.append(v.substr(i, len));
+      i += len;
+    }
+  }
+  return true;
+}
+
+bool needs_attr_work(std::string_view v) {
+  for (const char c : v) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r' || u >= 0x80) return true;
+  }
+  return false;
+}
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_unicode(std::string_view s) {
+  std::size_t i = 0, first = std::string_view::npos, last_end = 0;
+  while (i < s.size()) {
+    const std::size_t at = i;
+    if (!is_unicode_space(xlsx_detail::next_cp(s, i))) {
+      if (first == std::string_view::npos) first = at;
+      last_end = i;
+    }
+  }
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, last_end - first);
+}
+
+IoError markup_fault(const Reader& r) {
+  return IoError::xml(r.error() + " at byte " + std::to_string(r.pos()));
+}
+
+}  // namespace
+
+bool resolve_ref(std::string_view name, std::string& out) {
+  if (name.size() >= 2 && name[0] == '#') {
+    std::uint32_t cp = 0;
+    std::string_view digits = name.substr(1);
+    int base = 10;
+    if (digits[0] == 'x') {
+      digits.remove_prefix(1);
+      base = 16;
+    }
+    if (digits.empty()) return false;
+    for (const char c : digits) {
+      int d;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (base == 16 && c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else if (base == 16 && c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
+      } else {
+        return false;
+      }
+      cp = cp * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+      if (cp > 0x10FFFF) return false;
+    }
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    append_cp(out, cp);
+    return true;
+  }
+  if (name == "lt") {
+    out += '<';
+  } else if (name == "gt") {
+    out += '>';
+  } else if (name == "amp") {
+    out += '&';
+  } else if (name == "quot") {
+    out += '"';
+  } else if (name == "apos") {
+    out += '\'';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+El start_el(const Event& tag) {
+  El el;
+  el.name = name_text(tag.name);
+  AttrScan scan(tag.body);
+  RawAttr a;
+  for (;;) {
+    const auto step = scan.next(a);
+    if (step == AttrScan::Step::Done) break;
+    if (step == AttrScan::Step::Malformed) continue;
+    if (a.qname == "xmlns" || a.qname.substr(0, 6) == "xmlns:") continue;
+    std::string value;
+    if (!needs_attr_work(a.value)) {
+      value.assign(a.value);
+    } else if (!normalise_attr(a.value, value)) {
+      value = xlsx_detail::lossy(a.value);
+    }
+    el.attrs.emplace_back(name_text(a.qname), std::move(value));
+  }
+  return el;
+}
+
+std::string_view to_utf8(std::string_view bytes, std::string& storage) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const std::size_t n = bytes.size();
+  if (n >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return bytes.substr(3);
+  if (n >= 2 && b(0) == 0xFF && b(1) == 0xFE) {
+    storage = xlsx_detail::utf16_to_utf8(bytes.substr(2), false);
+    return storage;
+  }
+  if (n >= 2 && b(0) == 0xFE && b(1) == 0xFF) {
+    storage = xlsx_detail::utf16_to_utf8(bytes.substr(2), true);
+    return storage;
+  }
+  if (n >= 4 && b(0) != 0 && b(1) == 0 && b(3) == 0) {
+    storage = xlsx_detail::utf16_to_utf8(bytes, false);
+    return storage;
+  }
+  if (n >= 4 && b(0) == 0 && b(1) != 0 && b(2) == 0) {
+    storage = xlsx_detail::utf16_to_utf8(bytes, true);
+    return storage;
+  }
+  return bytes;
+}
+
+Result<El, IoError> parse(std::string_view bytes) { return parse_streaming(bytes, {}, OnElement{}); }
+
+Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
+                                    const OnElement& on_element) {
+  std::string storage;
+  const std::string_view text = to_utf8(bytes, storage);
+  Reader reader(text);
+  std::vector<El> stack;
+  stack.reserve(16);
+  std::optional<El> root;
+
+  auto streamed = [&](const std::string& name) {
+    for (const auto& n : names)
+      if (n == name) return true;
+    return false;
+  };
+  // Finishing an element: to its parent, to the caller, to the root slot, or dropped.
+  auto finish = [&](El e) -> Result<void, IoError> {
+    if (!stack.empty()) {
+      if (!names.empty() && streamed(e.name)) return on_element(std::move(e));
+      stack.back().children.push_back(std::move(e));
+    } else if (!root) {
+      root = std::move(e);
+    }
+    return {};
+  };
+
+  for (;;) {
+    const Event ev = reader.next();
+    switch (ev.kind) {
+      case Tok::Start:
+        if (stack.size() >= max_open) return Err{IoError::xml("XML nested too deeply")};
+        stack.push_back(start_el(ev));
+        break;
+      case Tok::Empty: {
+        auto r = finish(start_el(ev));
+        if (!r) return Err{std::move(r).error()};
+        break;
+      }
+      case Tok::End: {
+        if (stack.empty()) break;
+        El e = std::move(stack.back());
+        stack.pop_back();
+        auto r = finish(std::move(e));
+        if (!r) return Err{std::move(r).error()};
+        break;
+      }
+      case Tok::Text:
+        if (!stack.empty()) {
+          if (auto fault = append_text(stack.back().text, ev.body))
+            return Err{IoError::xml("cannot decode input using UTF-8: " + xlsx_detail::utf8_fault_text(*fault))};
+        }
+        break;
+      case Tok::CData:
+        if (!stack.empty()) append_lossy(stack.back().text, ev.body);
+        break;
+      case Tok::Ref:
+        if (!stack.empty()) {
+          std::string& out = stack.back().text;
+          if (!resolve_ref(ev.name, out)) {
+            // Unknown or malformed references stay as written.
+            out += '&';
+            append_lossy(out, ev.name);
+            out += ';';
+          }
+        }
+        break;
+      case Tok::Comment:
+      case Tok::Pi:
+      case Tok::Decl:
+      case Tok::Doctype:
+        break;
+      case Tok::Error:
+        return Err{markup_fault(reader)};
+      case Tok::Eof:
+        while (!stack.empty()) {
+          El e = std::move(stack.back());
+          stack.pop_back();
+          auto r = finish(std::move(e));
+          if (!r) return Err{std::move(r).error()};
+        }
+        if (!root) return Err{IoError::xml("no root element")};
+        return std::move(*root);
+    }
+  }
+}
+
+std::string rich_text(const El& el) {
+  std::string raw;
+  for (const El& c : el.children) {
+    if (c.name == "t") {
+      raw += c.text;
+    } else if (c.name == "r") {
+      for (const El& t : c.kids("t")) raw += t.text;
+    }
+  }
+  return decode_xstring(raw);
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view s) {
+  s = trim_unicode(s);
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::int64_t> parse_i64(std::string_view s) {
+  s = trim_unicode(s);
+  bool neg = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  const std::uint64_t cap = neg ? 9223372036854775808ull : 9223372036854775807ull;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (cap - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  if (neg) return v == 9223372036854775808ull ? INT64_MIN : -static_cast<std::int64_t>(v);
+  return static_cast<std::int64_t>(v);
+}
+
+std::optional<double> parse_f64(std::string_view s) {
+  s = trim_unicode(s);
+  std::string_view body = s;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  // Only decimal digits, one point, and an exponent: from_chars would also take hex floats.
+  if (body.empty()) return std::nullopt;
+  std::size_t i = 0;
+  bool digits = false;
+  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, digits = true;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, digits = true;
+  }
+  if (!digits) return std::nullopt;  // inf and nan are never finite anyway
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    const std::size_t exp_start = i;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
+    if (i == exp_start) return std::nullopt;
+  }
+  if (i != body.size()) return std::nullopt;
+  std::string copy(s[0] == '+' ? s.substr(1) : s);
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(copy.data(), copy.data() + copy.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    v = std::strtod(copy.c_str(), nullptr);  // underflow reads as (sub)normal or zero
+  } else if (ec != std::errc() || ptr != copy.data() + copy.size()) {
+    return std::nullopt;
+  }
+  if (!(v - v == 0)) return std::nullopt;  // keeps finite values only
+  return v;
+}
+
+std::optional<bool> parse_bool(std::string_view s) {
+  s = trim_unicode(s);
+  if (s == "1" || s == "t" || s == "true" || s == "on") return true;
+  if (s == "0" || s == "f" || s == "false" || s == "off") return false;
+  return std::nullopt;
+}
+
+}  // namespace xml
+
+std::optional<std::string_view> El::attr(std::string_view n) const {
+  for (const auto& [k, v] : attrs)
+    if (k == n) return std::string_view(v);
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> El::attr_u32(std::string_view n) const {
+  const auto v = attr(n);
+  return v ? xml::parse_u32(*v) : std::nullopt;
+}
+
+std::optional<std::int64_t> El::attr_i64(std::string_view n) const {
+  const auto v = attr(n);
+  return v ? xml::parse_i64(*v) : std::nullopt;
+}
+
+std::optional<double> El::attr_f64(std::string_view n) const {
+  const auto v = attr(n);
+  return v ? xml::parse_f64(*v) : std::nullopt;
+}
+
+std::optional<bool> El::attr_bool(std::string_view n) const {
+  const auto v = attr(n);
+  return v ? xml::parse_bool(*v) : std::nullopt;
+}
+
+const El* El::child(std::string_view n) const {
+  for (const El& c : children)
+    if (c.name == n) return &c;
+  return nullptr;
+}
+
+std::optional<std::string_view> El::child_val(std::string_view n) const {
+  const El* c = child(n);
+  return c ? c->attr("val") : std::nullopt;
+}
+
+const El* El::path(std::span<const std::string_view> names) const {
+  const El* at = this;
+  for (const auto& n : names) {
+    at = at->child(n);
+    if (!at) return nullptr;
+  }
+  return at;
+}
+
+const El* El::path(std::initializer_list<std::string_view> names) const {
+  return path(std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,87 @@
+// El, the element tree of every XML-based reader, and the escaping helpers of every XML writer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "xlsx/io_error.h"
+#include "xlsx/xml_reader.h"
+
+namespace quorvane {
+
+// One element with its whole subtree. Names are local names (prefix dropped); namespace
+// declarations are not kept; `text` is all character data directly inside, never trimmed.
+struct El {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attrs;
+  std::vector<El> children;
+  std::string text;
+
+  El clone() const { return *this; }
+
+  std::optional<std::string_view> attr(std::string_view name) const;
+  std::optional<std::uint32_t> attr_u32(std::string_view name) const;
+  std::optional<std::int64_t> attr_i64(std::string_view name) const;
+  std::optional<double> attr_f64(std::string_view name) const;
+  std::optional<bool> attr_bool(std::string_view name) const;
+  bool flag(std::string_view name, bool def) const { return attr_bool(name).value_or(def); }
+
+  const El* child(std::string_view name) const;
+  std::optional<std::string_view> child_val(std::string_view name) const;
+  const El* path(std::initializer_list<std::string_view> names) const;
+  const El* path(std::span<const std::string_view> names) const;
+
+  // The children with that name, in document order.
+  auto kids(std::string_view name) const {
+    return children | std::views::filter([name](const El& e) { return e.name == name; });
+  }
+};
+
+namespace xml {
+
+// Receives each streamed element once it has ended; an error ends the parse with that error.
+using OnElement = std::function<Result<void, IoError>(El)>;
+
+Result<El, IoError> parse(std::string_view bytes);
+// Elements named in `names` that have a parent go to `on_element` instead of their parent, so a
+// worksheet's rows or a string table's items are held one at a time.
+Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
+                                    const OnElement& on_element);
+
+// The part's bytes as UTF-8 text: a view of `bytes` when no conversion is needed, else a view of
+// `storage`, which receives the converted text.
+std::string_view to_utf8(std::string_view bytes, std::string& storage);
+
+// Builds the element of a start or empty-element tag: local name and normalised attributes.
+El start_el(const Event& tag);
+
+// The plain text of a string item: its "t" children and the "t" of each "r", unescaped.
+std::string rich_text(const El& el);
+
+// Resolves a reference name ("amp", "#65", "#x41"); false for anything it does not know.
+bool resolve_ref(std::string_view name, std::string& out);
+
+std::string esc(std::string_view text);
+std::string esc_attr(std::string_view text);
+std::string encode_xstring(std::string_view text);
+std::string decode_xstring(std::string_view text);
+std::string t_el(std::string_view text);
+std::string num(double x);
+
+// The strict number and flag readings behind the El accessors, for callers holding plain text.
+std::optional<std::uint32_t> parse_u32(std::string_view s);
+std::optional<std::int64_t> parse_i64(std::string_view s);
+std::optional<double> parse_f64(std::string_view s);
+std::optional<bool> parse_bool(std::string_view s);
+
+}  // namespace xml
+}  // namespace quorvane

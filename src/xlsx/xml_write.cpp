@@ -1,0 +1,188 @@
+// Escaping for XML writers: element text, attribute values, the _xHHHH_ string escape, numbers.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "xlsx/utf8.h"
+#include "xlsx/xml.h"
+
+namespace quorvane::xml {
+namespace {
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int hex_val(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// U+FFFE and U+FFFF are not XML characters (EF BF BE / EF BF BF).
+bool is_nonchar_at(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xEF &&
+         static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+         (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
+}
+
+// Shared by esc and esc_attr: `attr` also escapes quotes and line-breaking white space.
+std::string escape(std::string_view text, bool attr) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t run = 0;
+  auto flush = [&](std::size_t i) { out.append(text.data() + run, i - run); };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto u = static_cast<unsigned char>(c);
+    const char* rep = nullptr;
+    std::size_t skip = 1;
+    if (c == '&') {
+      rep = "&amp;";
+    } else if (c == '<') {
+      rep = "&lt;";
+    } else if (c == '>') {
+      rep = "&gt;";
+    } else if (attr && c == '"') {
+      rep = "&quot;";
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      if (attr) rep = c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+    } else if (u < 0x20) {
+      rep = "";
+    } else if (u == 0xEF && is_nonchar_at(text, i)) {
+      rep = "";
+      skip = 3;
+    }
+    if (!rep) continue;
+    flush(i);
+    out += rep;
+    i += skip - 1;
+    run = i + 1;
+  }
+  flush(text.size());
+  return out;
+}
+
+void append_hex4(std::string& out, unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "_x%04X_", v & 0xFFFF);
+  out += buf;
+}
+
+bool lookalike_at(std::string_view s, std::size_t i) {
+  return i + 6 < s.size() && s[i] == '_' && s[i + 1] == 'x' && is_hex(s[i + 2]) && is_hex(s[i + 3]) &&
+         is_hex(s[i + 4]) && is_hex(s[i + 5]) && s[i + 6] == '_';
+}
+
+}  // namespace
+
+std::string esc(std::string_view text) { return escape(text, false); }
+std::string esc_attr(std::string_view text) { return escape(text, true); }
+
+std::string encode_xstring(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u == '\t' || u == '\n' || u == '\r') {
+      out += text[i];
+    } else if (u == '_' && lookalike_at(text, i)) {
+      out += "_x005F_";
+    } else if (u < 0x20 || u == 0x7F) {
+      append_hex4(out, u);
+    } else if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      append_hex4(out, static_cast<unsigned char>(text[i + 1]));  // U+0080 to U+009F
+      ++i;
+    } else if (u == 0xEF && is_nonchar_at(text, i)) {
+      append_hex4(out, static_cast<unsigned char>(text[i + 2]) == 0xBE ? 0xFFFE : 0xFFFF);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string decode_xstring(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lookalike_at(text, i)) {
+      const unsigned v = static_cast<unsigned>(hex_val(text[i + 2]) << 12 | hex_val(text[i + 3]) << 8 |
+                                               hex_val(text[i + 4]) << 4 | hex_val(text[i + 5]));
+      if (v < 0xD800 || v > 0xDFFF) {
+        xlsx_detail::append_cp(out, v);
+        i += 6;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string t_el(std::string_view text) {
+  bool preserve = false;
+  if (!text.empty()) {
+    auto edge = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
+    preserve = edge(text.front()) || edge(text.back()) || text.find('\n') != std::string_view::npos;
+  }
+  std::string out = preserve ? "<t xml:space=\"preserve\">" : "<t>";
+  out += esc(encode_xstring(text));
+  out += "</t>";
+  return out;
+}
+
+std::string num(double x) {
+  if (!std::isfinite(x)) return "0";
+  if (x == 0) return "0";
+  char buf[64];
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
+    return std::string(buf, r.ptr);
+  }
+  // Shortest round-trip digits and exponent from the scientific form ("-1.5e-05").
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  std::string out;
+  if (sci[0] == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const std::size_t e_pos = sci.find('e');
+  std::string digits;
+  for (const char c : sci.substr(0, e_pos))
+    if (c != '.') digits += c;
+  int exp = 0;
+  std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+  const double mag = std::fabs(x);
+  if (mag >= 1e16 || mag < 1e-4) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'E';
+    out += std::to_string(exp);
+    return out;
+  }
+  if (exp >= 0) {
+    const auto int_len = static_cast<std::size_t>(exp) + 1;
+    if (digits.size() <= int_len) {
+      out += digits;
+      out.append(int_len - digits.size(), '0');
+      out += ".0";
+    } else {
+      out.append(digits, 0, int_len);
+      out += '.';
+      out.append(digits, int_len);
+    }
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp - 1), '0');
+    out += digits;
+  }
+  return out;
+}
+
+}  // namespace quorvane::xml

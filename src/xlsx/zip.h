@@ -1,0 +1,96 @@
+// The ZIP container over in-memory bytes: a bounded reader and a deterministic writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/result.h"
+#include "xlsx/io_error.h"
+
+struct libdeflate_decompressor;
+struct libdeflate_compressor;
+
+namespace quorvane {
+
+// One central-directory record; sizes and offsets already widened by the ZIP64 extra field.
+struct ZipEntry {
+  std::string name;  // UTF-8 (CP437 names are converted)
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t csize = 0;
+  std::uint64_t usize = 0;  // as declared; never trusted beyond a first test
+  std::uint64_t local_offset = 0;
+};
+
+struct ZipOpenError {
+  std::string text;          // "invalid Zip archive: ..." or "unsupported Zip archive: ..."
+  std::uint64_t declared = 0;  // set when the archive declares more entries than allowed
+};
+
+// Reads an archive in place: the caller's bytes are borrowed for the reader's whole life.
+class ZipReader {
+ public:
+  static Result<ZipReader, ZipOpenError> open(std::string_view bytes, std::size_t max_entries);
+
+  ZipReader(ZipReader&&) noexcept;
+  ZipReader& operator=(ZipReader&&) noexcept;
+  ~ZipReader();
+
+  std::size_t size() const { return entries_.size(); }
+  const ZipEntry& entry(std::size_t i) const { return entries_[i]; }
+
+  // The entry's compressed bytes, after checking its local header; an error text otherwise.
+  Result<std::string_view, std::string> open_entry(std::size_t i) const;
+  // Decompresses an opened entry into at most `max_out` bytes. When the stream would give more,
+  // exactly `max_out` bytes come back unchecked, so the caller can tell "too large" from a fault;
+  // otherwise the size and CRC are checked against the central directory.
+  Result<std::string, std::string> inflate(std::size_t i, std::string_view data, std::uint64_t max_out,
+                                           std::uint64_t reserve_cap) const;
+
+ private:
+  ZipReader() = default;
+  std::string_view bytes_;
+  std::vector<ZipEntry> entries_;
+  mutable libdeflate_decompressor* dec_ = nullptr;
+};
+
+// An archive written into memory: DEFLATE level 6, every entry dated 1980-01-01 00:00:00, no extra
+// fields beyond the ZIP64 ones an entry, an offset or the entry count needs.
+class ZipOut {
+ public:
+  ZipOut();
+  ZipOut(ZipOut&&) noexcept;
+  ZipOut& operator=(ZipOut&&) noexcept;
+  ~ZipOut();
+
+  // Refuses names that are unsafe to unpack (control characters, ":", "\", absolute paths, empty,
+  // "." or ".." segments, invalid UTF-8) and names the archive holds already (ASCII case ignored,
+  // since readers look parts up that way).
+  Result<void, IoError> add(std::string_view name, std::string_view bytes);
+  Result<std::string, IoError> finish();
+
+  // For tests: whether the entry of that size gets ZIP64 fields.
+  static bool needs_zip64(std::uint64_t size) { return size >= 0xFFFFFFFFull; }
+
+ private:
+  struct Written {
+    std::string name;
+    std::uint32_t crc;
+    std::uint64_t csize, usize, offset;
+  };
+  std::string buf_;
+  std::vector<Written> entries_;
+  std::unordered_set<std::string> keys_;
+  libdeflate_compressor* comp_ = nullptr;
+};
+
+// Whether a name is one the writer accepts (see ZipOut::add).
+bool is_safe_entry_name(std::string_view name);
+
+}  // namespace quorvane

@@ -1,0 +1,195 @@
+// ZIP writing: deterministic entries compressed whole by libdeflate, ZIP64 records where needed.
+#include <libdeflate.h>
+
+#include "xlsx/utf8.h"
+#include "xlsx/zip.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint16_t dos_date = 0x0021;  // 1980-01-01
+constexpr std::uint16_t dos_time = 0x0000;  // 00:00:00
+constexpr std::uint32_t max32 = 0xFFFFFFFF;
+
+void put16(std::string& b, std::uint64_t v) {
+  b += static_cast<char>(v & 0xFF);
+  b += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& b, std::uint64_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, (v >> 16) & 0xFFFF);
+}
+void put64(std::string& b, std::uint64_t v) {
+  put32(b, v & 0xFFFFFFFF);
+  put32(b, v >> 32);
+}
+
+std::string name_key(std::string_view name) {
+  std::string k(name);
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return k;
+}
+
+bool is_ascii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+bool is_safe_entry_name(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (xlsx_detail::utf8_first_fault(name)) return false;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == ':' || c == '\\') return false;
+  }
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t slash = name.find('/', start);
+    if (slash == std::string_view::npos) slash = name.size();
+    const std::string_view seg = name.substr(start, slash - start);
+    // A trailing "/" names a folder entry; any other empty segment, "." or ".." is refused.
+    if ((seg.empty() && slash != name.size()) || seg == "." || seg == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+ZipOut::ZipOut() = default;
+
+ZipOut::ZipOut(ZipOut&& o) noexcept
+    : buf_(std::move(o.buf_)), entries_(std::move(o.entries_)), keys_(std::move(o.keys_)),
+      comp_(std::exchange(o.comp_, nullptr)) {}
+
+ZipOut& ZipOut::operator=(ZipOut&& o) noexcept {
+  if (this != &o) {
+    if (comp_) libdeflate_free_compressor(comp_);
+    buf_ = std::move(o.buf_);
+    entries_ = std::move(o.entries_);
+    keys_ = std::move(o.keys_);
+    comp_ = std::exchange(o.comp_, nullptr);
+  }
+  return *this;
+}
+
+ZipOut::~ZipOut() {
+  if (comp_) libdeflate_free_compressor(comp_);
+}
+
+Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes) {
+  if (!is_safe_entry_name(name) || name.size() > 0xFFFF)
+    return Err{IoError::zip("invalid Zip archive: invalid file name \"" + xlsx_detail::lossy(name) + "\"")};
+  std::string key = name_key(name);
+  if (keys_.count(key)) return Err{IoError::zip("invalid Zip archive: duplicate file name: " + std::string(name))};
+  if (!comp_) comp_ = libdeflate_alloc_compressor(6);
+  if (!comp_) return Err{IoError::zip("i/o error")};
+
+  std::string packed(libdeflate_deflate_compress_bound(comp_, bytes.size()), '\0');
+  const std::size_t csize = libdeflate_deflate_compress(comp_, bytes.data(), bytes.size(), packed.data(), packed.size());
+  if (csize == 0 && !bytes.empty()) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
+  packed.resize(csize);
+
+  Written w{std::string(name), libdeflate_crc32(0, bytes.data(), bytes.size()), csize, bytes.size(), buf_.size()};
+  const bool z64 = needs_zip64(w.usize) || needs_zip64(w.csize);
+  const std::uint16_t flags = is_ascii(name) ? 0 : 0x0800;
+  buf_.reserve(buf_.size() + 30 + name.size() + 20 + csize);
+  put32(buf_, 0x04034b50);
+  put16(buf_, z64 ? 45 : 20);
+  put16(buf_, flags);
+  put16(buf_, 8);
+  put16(buf_, dos_time);
+  put16(buf_, dos_date);
+  put32(buf_, w.crc);
+  put32(buf_, z64 ? max32 : w.csize);
+  put32(buf_, z64 ? max32 : w.usize);
+  put16(buf_, name.size());
+  put16(buf_, z64 ? 20 : 0);
+  buf_ += name;
+  if (z64) {
+    put16(buf_, 0x0001);
+    put16(buf_, 16);
+    put64(buf_, w.usize);
+    put64(buf_, w.csize);
+  }
+  buf_ += packed;
+  entries_.push_back(std::move(w));
+  keys_.insert(std::move(key));
+  return {};
+}
+
+Result<std::string, IoError> ZipOut::finish() {
+  const std::uint64_t cd_offset = buf_.size();
+  for (const Written& w : entries_) {
+    const bool big_u = needs_zip64(w.usize), big_c = needs_zip64(w.csize);
+    const bool big_o = w.offset >= max32;
+    const std::uint16_t extra = (big_u || big_c || big_o) ? 4 + 8 * (big_u + big_c + big_o) : 0;
+    // Local and central headers agree: an entry with ZIP64 sizes carries both of them.
+    const bool z64_sizes = big_u || big_c;
+    const std::uint16_t extra_len = z64_sizes ? 4 + 16 + (big_o ? 8 : 0) : extra;
+    put32(buf_, 0x02014b50);
+    put16(buf_, (z64_sizes || big_o) ? 45 : 20);  // made by MS-DOS, so no Unix permissions
+    put16(buf_, (z64_sizes || big_o) ? 45 : 20);
+    put16(buf_, is_ascii(w.name) ? 0 : 0x0800);
+    put16(buf_, 8);
+    put16(buf_, dos_time);
+    put16(buf_, dos_date);
+    put32(buf_, w.crc);
+    put32(buf_, z64_sizes ? max32 : w.csize);
+    put32(buf_, z64_sizes ? max32 : w.usize);
+    put16(buf_, w.name.size());
+    put16(buf_, extra_len);
+    put16(buf_, 0);  // comment
+    put16(buf_, 0);  // disk
+    put16(buf_, 0);  // internal attributes
+    put32(buf_, 0);  // external attributes
+    put32(buf_, big_o ? max32 : w.offset);
+    buf_ += w.name;
+    if (extra_len) {
+      put16(buf_, 0x0001);
+      put16(buf_, extra_len - 4);
+      if (z64_sizes) {
+        put64(buf_, w.usize);
+        put64(buf_, w.csize);
+      }
+      if (big_o) put64(buf_, w.offset);
+    }
+  }
+  const std::uint64_t cd_size = buf_.size() - cd_offset;
+  const std::uint64_t count = entries_.size();
+  // Past 65,535 entries, or with an offset or size beyond 32 bits, the ZIP64 end records carry
+  // the true values and the classic record holds the all-ones markers.
+  const bool z64 = count > 0xFFFF || cd_offset >= max32 || cd_size >= max32;
+  if (z64) {
+    const std::uint64_t end64 = buf_.size();
+    put32(buf_, 0x06064b50);
+    put64(buf_, 44);
+    put16(buf_, 45);
+    put16(buf_, 45);
+    put32(buf_, 0);
+    put32(buf_, 0);
+    put64(buf_, count);
+    put64(buf_, count);
+    put64(buf_, cd_size);
+    put64(buf_, cd_offset);
+    put32(buf_, 0x07064b50);
+    put32(buf_, 0);
+    put64(buf_, end64);
+    put32(buf_, 1);
+  }
+  put32(buf_, 0x06054b50);
+  put16(buf_, 0);
+  put16(buf_, 0);
+  put16(buf_, count > 0xFFFF ? 0xFFFF : count);
+  put16(buf_, count > 0xFFFF ? 0xFFFF : count);
+  put32(buf_, cd_size >= max32 ? max32 : cd_size);
+  put32(buf_, cd_offset >= max32 ? max32 : cd_offset);
+  put16(buf_, 0);
+  entries_.clear();
+  keys_.clear();
+  return std::move(buf_);
+}
+
+}  // namespace quorvane
