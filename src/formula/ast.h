@@ -1,0 +1,247 @@
+// Expr: the formula syntax tree, its references, structured references and traversals.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "core/value.h"
+
+namespace quorvane {
+
+enum class TrimMode : std::uint8_t { Leading, Trailing, All };
+
+enum class UnaryOp : std::uint8_t { TrimLeading, TrimTrailing, TrimAll, Neg, Pos, Percent, Implicit, Spill };
+
+enum class BinaryOp : std::uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Gt, Le, Ge, Range, Union, Intersect };
+
+// "+", "<>", ":", "," or " " (intersection): the operator as printed, without spaces around it.
+std::string_view binary_op_symbol(BinaryOp op);
+// "-", "+", "@", "%", "#", ".:", ":." or ".:.".
+std::string_view unary_op_symbol(UnaryOp op);
+UnaryOp trim_op(TrimMode mode);
+bool is_trim_op(UnaryOp op);
+
+// One corner of a reference with its "$" marks.
+struct RefAnchor {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  bool row_abs = false;
+  bool col_abs = false;
+
+  CellRef cell() const { return CellRef{row, col}; }
+  friend bool operator==(const RefAnchor&, const RefAnchor&) = default;
+};
+
+// Which sheet or sheets a reference points into; names are as written, without quotes.
+struct SheetSel {
+  struct None {
+    friend bool operator==(const None&, const None&) = default;
+  };
+  struct Sheet {
+    std::string name;
+    friend bool operator==(const Sheet&, const Sheet&) = default;
+  };
+  struct Span {  // first and last sheet of a 3-D reference
+    std::string first;
+    std::string last;
+    friend bool operator==(const Span&, const Span&) = default;
+  };
+
+  std::variant<None, Sheet, Span> v;
+
+  static SheetSel none() { return SheetSel{None{}}; }
+  static SheetSel sheet(std::string name) { return SheetSel{Sheet{std::move(name)}}; }
+  static SheetSel span(std::string first, std::string last) { return SheetSel{Span{std::move(first), std::move(last)}}; }
+  bool is_none() const { return v.index() == 0; }
+  const Sheet* as_sheet() const { return std::get_if<Sheet>(&v); }
+  const Span* as_span() const { return std::get_if<Span>(&v); }
+
+  friend bool operator==(const SheetSel&, const SheetSel&) = default;
+};
+
+// Which cells a reference covers. Corners and ends are kept in the order written.
+struct RefKind {
+  struct Cell {
+    RefAnchor anchor;
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+  struct Range {
+    RefAnchor first;
+    RefAnchor second;
+    friend bool operator==(const Range&, const Range&) = default;
+  };
+  struct Rows {  // whole rows, zero-based
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool first_abs = false;
+    bool last_abs = false;
+    friend bool operator==(const Rows&, const Rows&) = default;
+  };
+  struct Cols {  // whole columns, zero-based
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool first_abs = false;
+    bool last_abs = false;
+    friend bool operator==(const Cols&, const Cols&) = default;
+  };
+
+  std::variant<Cell, Range, Rows, Cols> v;
+
+  friend bool operator==(const RefKind&, const RefKind&) = default;
+};
+
+struct Reference {
+  SheetSel sheet;
+  RefKind kind;
+
+  // The covered rectangle, smaller row and column first; the sheet is not part of it.
+  RangeRef range() const;
+
+  friend bool operator==(const Reference&, const Reference&) = default;
+};
+
+enum class StructItem : std::uint8_t { All, Data, Headers, Totals, ThisRow };
+
+// "#All", "#Data", "#Headers", "#Totals", "#This Row".
+std::string_view struct_item_text(StructItem item);
+
+// A table reference: Table1[[#Headers],[Qty]:[Price]].
+struct StructRef {
+  std::string table;  // empty inside a table ("[@Qty]")
+  std::vector<StructItem> items;
+  std::optional<std::string> first_column;  // escapes undone
+  std::optional<std::string> last_column;   // only with first_column
+
+  friend bool operator==(const StructRef&, const StructRef&) = default;
+};
+
+// A formula syntax tree node. It owns its children. Trees can be as deep as the input makes
+// them (a long chain of "+" builds a left-leaning spine), so copying, comparing, traversing
+// and destroying never recurse: each uses an explicit stack.
+class Expr {
+ public:
+  enum class Kind : std::uint8_t { Number, Text, Bool, Error, Array, Ref, Name, StructRef, Unary, Binary, Func, Apply, Missing, Paren };
+
+  struct Number {
+    double value = 0;
+  };
+  struct Text {
+    std::shared_ptr<const std::string> value;
+  };
+  struct Bool {
+    bool value = false;
+  };
+  struct Error {
+    CellError value = CellError::Ref;
+  };
+  struct Array {  // rows of equal length
+    std::vector<std::vector<Expr>> rows;
+  };
+  struct Ref {
+    Reference ref;
+  };
+  struct Name {  // a sheet-qualified name keeps its sheet part and "!" in the text
+    std::string name;
+  };
+  struct StructRef {
+    quorvane::StructRef ref;
+  };
+  struct Unary {
+    UnaryOp op = UnaryOp::Neg;
+    std::unique_ptr<Expr> operand;
+  };
+  struct Binary {
+    BinaryOp op = BinaryOp::Add;
+    std::unique_ptr<Expr> lhs;
+    std::unique_ptr<Expr> rhs;
+  };
+  struct Func {  // upper-case name without file prefixes
+    std::string name;
+    std::vector<Expr> args;
+  };
+  struct Apply {  // call of a computed function value, such as LAMBDA(x,x)(1)
+    std::unique_ptr<Expr> callee;
+    std::vector<Expr> args;
+  };
+  struct Missing {};
+  struct Paren {
+    std::unique_ptr<Expr> inner;
+  };
+
+  using Node = std::variant<Number, Text, Bool, Error, Array, Ref, Name, StructRef, Unary, Binary, Func, Apply, Missing,
+                            Paren>;
+
+  Expr() : node_(Missing{}) {}
+  explicit Expr(Node node) : node_(std::move(node)) {}
+  Expr(Expr&&) noexcept = default;
+  Expr& operator=(Expr&&) noexcept = default;
+  // Deep copies, without recursion.
+  Expr(const Expr& other);
+  Expr& operator=(const Expr& other);
+  ~Expr();
+
+  static Expr number(double x) { return Expr(Number{x}); }
+  static Expr text(std::string_view s) { return Expr(Text{std::make_shared<const std::string>(s)}); }
+  static Expr boolean(bool b) { return Expr(Bool{b}); }
+  static Expr error(CellError e) { return Expr(Error{e}); }
+  static Expr array(std::vector<std::vector<Expr>> rows) { return Expr(Array{std::move(rows)}); }
+  static Expr ref(Reference r) { return Expr(Ref{std::move(r)}); }
+  static Expr name(std::string n) { return Expr(Name{std::move(n)}); }
+  static Expr struct_ref(quorvane::StructRef s) { return Expr(StructRef{std::move(s)}); }
+  static Expr unary(UnaryOp op, Expr operand);
+  static Expr binary(BinaryOp op, Expr lhs, Expr rhs);
+  static Expr func(std::string name, std::vector<Expr> args) { return Expr(Func{std::move(name), std::move(args)}); }
+  static Expr apply(Expr callee, std::vector<Expr> args);
+  static Expr missing() { return Expr(Missing{}); }
+  static Expr paren(Expr inner);
+
+  Kind kind() const { return static_cast<Kind>(node_.index()); }
+  const Node& node() const { return node_; }
+  Node& node_mut() { return node_; }
+  template <class T>
+  const T* as() const {
+    return std::get_if<T>(&node_);
+  }
+  template <class T>
+  T* as_mut() {
+    return std::get_if<T>(&node_);
+  }
+
+  // Rebuilds the tree bottom-up: every child is replaced by its mapped result first, then f
+  // takes the rebuilt node. f runs exactly once per node, children before parents.
+  Expr map(const std::function<Expr(Expr)>& f) &&;
+  // Visits every node in pre-order, children in the order map uses.
+  void walk(const std::function<void(const Expr&)>& f) const;
+  // Every Reference in walk order, as views into this tree.
+  std::vector<const Reference*> references() const;
+  // Names of every Func node in walk order, duplicates included.
+  std::vector<std::string> functions() const;
+  // Number of nodes on the longest path from this node to a leaf (a leaf alone is 1).
+  std::size_t depth() const;
+
+  // Same kinds, equal payloads (floats compared as floats, texts byte for byte), equal children.
+  friend bool operator==(const Expr& a, const Expr& b);
+
+  // The direct children in map order; used by the traversals.
+  void children(std::vector<const Expr*>& out) const;
+  void children_mut(std::vector<Expr*>& out);
+
+ private:
+  bool has_children() const;
+  // Moves the direct children onto the stack, leaving this node a shallow shell.
+  void detach_children(std::vector<Expr>& stack);
+
+  Node node_;
+};
+
+// The cell (row, col) when both lie inside the sheet, else none.
+std::optional<CellRef> clamp_anchor(std::int64_t row, std::int64_t col);
+
+}  // namespace quorvane

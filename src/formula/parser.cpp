@@ -1,0 +1,691 @@
+// Formula parser: precedence climbing over the lexer's tokens.
+#include "formula/parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+namespace {
+
+// A subtree and its height, so that loop-built chains can be held below max_tree_depth.
+struct Sub {
+  Expr expr;
+  std::uint32_t height = 1;
+};
+
+using SubResult = Result<Sub, ParseError>;
+
+bool whole_a1_cell(std::string_view w) {
+  auto p = parse_a1_prefix(w);
+  return p && p->rest.empty();
+}
+
+RefAnchor anchor_of(const A1Prefix& p) { return RefAnchor{p.row, p.col, p.row_abs, p.col_abs}; }
+
+struct ColWord {
+  std::uint32_t col = 0;
+  bool abs = false;
+};
+
+std::optional<ColWord> word_is_col(std::string_view text) {
+  bool abs = !text.empty() && text.front() == '$';
+  while (!text.empty() && text.front() == '$') text.remove_prefix(1);
+  auto col = letters_to_col(text);
+  if (!col) return std::nullopt;
+  return ColWord{*col, abs};
+}
+
+// Rust-like debug text of a float: shortest round-trip digits, ".0" on whole numbers, and
+// exponent form below 1e-4 or from 1e16.
+std::string describe_number(double x) {
+  if (x == 0) return std::signbit(x) ? "-0.0" : "0.0";
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view sci(buf, std::size_t(r.ptr - buf));
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  std::size_t epos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, epos))
+    if (c != '.') digits += c;
+  int exp = 0;
+  std::string_view es = sci.substr(epos + 1);
+  if (!es.empty() && es.front() == '+') es.remove_prefix(1);
+  std::from_chars(es.data(), es.data() + es.size(), exp);
+  double mag = std::fabs(x);
+  if (mag < 1e-4 || mag >= 1e16) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += std::to_string(exp);
+    return out;
+  }
+  if (exp >= 0) {
+    std::size_t int_len = std::size_t(exp) + 1;
+    if (digits.size() <= int_len) {
+      out += digits;
+      out.append(int_len - digits.size(), '0');
+      out += ".0";
+    } else {
+      out.append(digits, 0, int_len);
+      out += '.';
+      out.append(digits, int_len);
+    }
+  } else {
+    out += "0.";
+    out.append(std::size_t(-exp - 1), '0');
+    out += digits;
+  }
+  return out;
+}
+
+void append_debug_text(std::string& out, std::string_view s) {
+  out += '"';
+  for (char32_t c : CodePoints(s)) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+          char hex[16];
+          auto r = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16);
+          out += "\\u{";
+          out.append(hex, r.ptr);
+          out += '}';
+        } else {
+          utf8_append(out, c);
+        }
+    }
+  }
+  out += '"';
+}
+
+// The whole text of a Number token that names a row or column end: plain decimal digits.
+std::optional<std::string> whole_number_text(double x) {
+  if (!(x >= 1) || x != std::floor(x) || x >= 1e15) return std::nullopt;
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(x));
+  return std::string(buf, r.ptr);
+}
+
+std::optional<StructItem> struct_item(std::string_view part) {
+  part = trim(part);
+  static constexpr StructItem items[] = {StructItem::All, StructItem::Data, StructItem::Headers, StructItem::Totals,
+                                         StructItem::ThisRow};
+  for (StructItem it : items)
+    if (iequals_ascii(part, struct_item_text(it))) return it;
+  return std::nullopt;
+}
+
+std::string struct_message(std::string_view what) {
+  return "unexpected `" + std::string(what) + "` in structured reference";
+}
+
+// Undoes the apostrophe escapes of a column text.
+Result<std::string, std::string> unescape_column(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\'') {
+      if (i + 1 < raw.size()) out += raw[++i];
+      continue;
+    }
+    if (c == '[' || c == ']') return Err{struct_message(raw)};
+    out += c;
+  }
+  return out;
+}
+
+class Parser {
+ public:
+  Parser(std::vector<Token> tokens, bool other) : toks_(std::move(tokens)), other_(other) {}
+
+  Result<Expr, ParseError> run() {
+    auto sub = expr(0, false);
+    if (!sub) return Err{std::move(sub).error()};
+    if (cur().tok != Tok::Eof) return Err{fail("unexpected " + describe(cur()), cur().start)};
+    return std::move(sub->expr);
+  }
+
+ private:
+  const Token& cur() const {
+    static const Token eof_past_end{};
+    return idx_ < toks_.size() ? toks_[idx_] : eof_past_end;
+  }
+  const Token& peek(std::size_t ahead) const {
+    static const Token eof_past_end{};
+    return idx_ + ahead < toks_.size() ? toks_[idx_ + ahead] : eof_past_end;
+  }
+  // Takes the current token; past the end it stays there.
+  const Token& take() {
+    const Token& t = cur();
+    if (idx_ < toks_.size()) ++idx_;
+    return t;
+  }
+  // Position of "the token after" the one just taken: 0 when there is none.
+  std::uint32_t here() const { return cur().start; }
+
+  static ParseError fail(std::string message, std::uint32_t pos) { return ParseError{std::move(message), pos}; }
+
+  std::optional<ParseError> check_height(const Sub& s) const {
+    if (s.height > max_tree_depth) return fail("formula is nested too deeply", here());
+    return std::nullopt;
+  }
+
+  // The binary operator of a token and its power, if the token is one here.
+  static std::optional<std::pair<BinaryOp, int>> infix(const Token& t, bool union_on) {
+    switch (t.tok) {
+      case Tok::Op: {
+        const std::string& s = t.text;
+        if (s.size() == 1) {
+          switch (s[0]) {
+            case '=': return std::pair{BinaryOp::Eq, 10};
+            case '<': return std::pair{BinaryOp::Lt, 10};
+            case '>': return std::pair{BinaryOp::Gt, 10};
+            case '&': return std::pair{BinaryOp::Concat, 20};
+            case '+': return std::pair{BinaryOp::Add, 30};
+            case '-': return std::pair{BinaryOp::Sub, 30};
+            case '*': return std::pair{BinaryOp::Mul, 40};
+            case '/': return std::pair{BinaryOp::Div, 40};
+            case '^': return std::pair{BinaryOp::Pow, 50};
+            default: return std::nullopt;
+          }
+        }
+        if (s == "<=") return std::pair{BinaryOp::Le, 10};
+        if (s == "<>") return std::pair{BinaryOp::Ne, 10};
+        if (s == ">=") return std::pair{BinaryOp::Ge, 10};
+        return std::nullopt;
+      }
+      case Tok::Colon:
+        return std::pair{BinaryOp::Range, 90};
+      case Tok::Space:
+        return std::pair{BinaryOp::Intersect, 85};
+      case Tok::Comma:
+        if (union_on) return std::pair{BinaryOp::Union, 80};
+        return std::nullopt;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  SubResult expr(int min_power, bool union_on) {
+    if (++depth_ > max_nesting) return Err{fail("formula is nested too deeply", here())};
+    auto first = prefix(union_on);
+    if (!first) return first;
+    Sub left = std::move(*first);
+    if (auto e = check_height(left)) return Err{std::move(*e)};
+    while (true) {
+      const Token& t = cur();
+      if (t.tok == Tok::Op && t.text == "%") {
+        if (min_power > 70) break;
+        take();
+        left = Sub{Expr::unary(UnaryOp::Percent, std::move(left.expr)), left.height + 1};
+      } else if (t.tok == Tok::LParen &&
+                 (left.expr.kind() == Expr::Kind::Name || left.expr.kind() == Expr::Kind::Func ||
+                  left.expr.kind() == Expr::Kind::Apply || left.expr.kind() == Expr::Kind::Paren)) {
+        take();
+        std::uint32_t h = left.height;
+        auto args = arguments(h);
+        if (!args) return Err{std::move(args).error()};
+        left = Sub{Expr::apply(std::move(left.expr), std::move(*args)), h + 1};
+      } else if (t.tok == Tok::Trim) {
+        if (min_power > 90) break;
+        TrimMode mode = take().trim;
+        auto right = expr(91, union_on);
+        if (!right) return right;
+        std::uint32_t h = std::max(left.height, right->height) + 2;
+        left = Sub{Expr::unary(trim_op(mode), combine(BinaryOp::Range, std::move(left.expr), std::move(right->expr))),
+                   h};
+      } else if (auto op = infix(t, union_on)) {
+        if (op->second < min_power) break;
+        take();
+        auto right = expr(op->second + 1, union_on);
+        if (!right) return right;
+        std::uint32_t h = std::max(left.height, right->height) + 1;
+        left = Sub{combine(op->first, std::move(left.expr), std::move(right->expr)), h};
+      } else {
+        break;
+      }
+      if (auto e = check_height(left)) return Err{std::move(*e)};
+    }
+    --depth_;
+    return left;
+  }
+
+  // After "(": the arguments up to and including ")". `height` grows to the tallest argument.
+  Result<std::vector<Expr>, ParseError> arguments(std::uint32_t& height) {
+    std::vector<Expr> args;
+    if (cur().tok == Tok::RParen) {
+      take();
+      return args;
+    }
+    while (true) {
+      if (cur().tok == Tok::Comma || cur().tok == Tok::RParen) {
+        args.push_back(Expr::missing());
+      } else {
+        auto a = expr(0, false);
+        if (!a) return Err{std::move(a).error()};
+        height = std::max(height, a->height);
+        args.push_back(std::move(a->expr));
+      }
+      const Token& t = take();
+      if (t.tok == Tok::Comma) continue;
+      if (t.tok == Tok::RParen) {
+        if (args.size() >= max_arguments) return Err{fail("too many arguments", here())};
+        return args;
+      }
+      return Err{fail("expected `,` or `)`, found " + describe(t), here())};
+    }
+  }
+
+  SubResult prefix(bool union_on) {
+    const Token& t = take();
+    switch (t.tok) {
+      case Tok::Number:
+        return Sub{Expr::number(t.number)};
+      case Tok::Text:
+        return Sub{Expr::text(t.text)};
+      case Tok::Bool:
+        return Sub{Expr::boolean(t.boolean)};
+      case Tok::Error:
+        return Sub{Expr::error(t.error)};
+      case Tok::Word:
+        if (cur().tok == Tok::Struct && !whole_a1_cell(t.text)) {
+          const Token& s = take();
+          auto sref = parse_struct(t.text, s.text);
+          if (!sref) return Err{fail(std::move(sref).error(), s.start)};
+          return Sub{Expr::struct_ref(std::move(*sref))};
+        }
+        return reference_from_word(SheetSel::none(), t);
+      case Tok::Sheet: {
+        SheetSel sel = t.second_sheet ? SheetSel::span(t.text, *t.second_sheet) : SheetSel::sheet(t.text);
+        const Token& w = take();
+        if (w.tok == Tok::Error && w.error == CellError::Ref) return Sub{Expr::error(CellError::Ref)};
+        if (w.tok == Tok::Word) return reference_from_word(std::move(sel), w);
+        return Err{fail("expected a reference after the sheet name, found " + describe(w), here())};
+      }
+      case Tok::Func:
+        return call(t);
+      case Tok::Struct: {
+        auto sref = parse_struct("", t.text);
+        if (!sref) return Err{fail(std::move(sref).error(), here())};
+        return Sub{Expr::struct_ref(std::move(*sref))};
+      }
+      case Tok::Op:
+        if (t.text == "+" || t.text == "-" || t.text == "@") {
+          UnaryOp op = t.text == "+" ? UnaryOp::Pos : t.text == "-" ? UnaryOp::Neg : UnaryOp::Implicit;
+          auto operand = expr(op == UnaryOp::Implicit ? 95 : 60, union_on);
+          if (!operand) return operand;
+          return Sub{Expr::unary(op, std::move(operand->expr)), operand->height + 1};
+        }
+        break;
+      case Tok::LParen: {
+        auto inner = expr(0, true);
+        if (!inner) return inner;
+        const Token& close = take();
+        if (close.tok != Tok::RParen) return Err{fail("expected `)`, found " + describe(close), close.start)};
+        return Sub{Expr::paren(std::move(inner->expr)), inner->height + 1};
+      }
+      case Tok::LBrace:
+        return array();
+      default:
+        break;
+    }
+    return Err{fail("unexpected " + describe(t), here())};
+  }
+
+  SubResult call(const Token& t) {
+    std::string name = normalize_function_name(t.text);
+    std::uint32_t h = 1;
+    auto args = arguments(h);
+    if (!args) return Err{std::move(args).error()};
+    if (args->size() == 1) {
+      std::optional<UnaryOp> op;
+      if (name == "SINGLE") {
+        op = UnaryOp::Implicit;
+      } else if (name == "ANCHORARRAY") {
+        const auto* r = (*args)[0].as<Expr::Ref>();
+        if (r && std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) op = UnaryOp::Spill;
+      } else if (name == "_TRO_LEADING") {
+        op = UnaryOp::TrimLeading;
+      } else if (name == "_TRO_TRAILING") {
+        op = UnaryOp::TrimTrailing;
+      } else if (name == "_TRO_ALL") {
+        op = UnaryOp::TrimAll;
+      }
+      if (op) return Sub{Expr::unary(*op, std::move((*args)[0])), h + 1};
+    }
+    return Sub{Expr::func(std::move(name), std::move(*args)), h + 1};
+  }
+
+  SubResult array() {
+    std::vector<std::vector<Expr>> rows(1);
+    while (true) {
+      const Token& t = take();
+      Expr element;
+      switch (t.tok) {
+        case Tok::Number:
+          element = Expr::number(t.number);
+          break;
+        case Tok::Text:
+          element = Expr::text(t.text);
+          break;
+        case Tok::Bool:
+          element = Expr::boolean(t.boolean);
+          break;
+        case Tok::Error:
+          element = Expr::error(t.error);
+          break;
+        case Tok::Op:
+          if (t.text == "+" || t.text == "-") {
+            const Token& n = take();
+            if (n.tok != Tok::Number) return Err{fail("expected a number in array, found " + describe(n), here())};
+            element = Expr::number(t.text == "-" ? -n.number : n.number);
+            break;
+          }
+          return Err{fail("array constants may only contain constants, found " + describe(t), here())};
+        case Tok::Word:
+          if (other_) {
+            if (auto b = boolean_alias(t.text)) {
+              element = Expr::boolean(*b);
+              break;
+            }
+          }
+          [[fallthrough]];
+        default:
+          return Err{fail("array constants may only contain constants, found " + describe(t), here())};
+      }
+      rows.back().push_back(std::move(element));
+      const Token& sep = take();
+      if (sep.tok == Tok::Comma) continue;
+      if (sep.tok == Tok::Semicolon) {
+        rows.emplace_back();
+        continue;
+      }
+      if (sep.tok == Tok::RBrace) break;
+      return Err{fail("expected `,`, `;` or `}`, found " + describe(sep), here())};
+    }
+    for (const auto& row : rows)
+      if (row.size() != rows.front().size()) return Err{fail("array rows must have the same length", here())};
+    return Sub{Expr::array(std::move(rows)), 2};
+  }
+
+  static Expr with_trim(const Token* sep, Expr e) {
+    if (sep && sep->tok == Tok::Trim) return Expr::unary(trim_op(sep->trim), std::move(e));
+    return e;
+  }
+
+  SubResult reference_from_word(SheetSel sheet, const Token& word) {
+    const Token* sep = (cur().tok == Tok::Colon || cur().tok == Tok::Trim) ? &cur() : nullptr;
+    const Token* w2 = sep ? &peek(1) : nullptr;
+    const std::string& w = word.text;
+    if (auto a = parse_a1_prefix(w); a && a->rest.empty()) {
+      if (sep && w2->tok == Tok::Word) {
+        if (auto b = parse_a1_prefix(w2->text); b && b->rest.empty()) {
+          take();
+          take();
+          Reference r{std::move(sheet), RefKind{RefKind::Range{anchor_of(*a), anchor_of(*b)}}};
+          bool trimmed = sep->tok == Tok::Trim;
+          return Sub{with_trim(sep, Expr::ref(std::move(r))), trimmed ? 2u : 1u};
+        }
+      }
+      Expr cell = Expr::ref(Reference{std::move(sheet), RefKind{RefKind::Cell{anchor_of(*a)}}});
+      if (cur().tok == Tok::Op && cur().text == "#") {
+        take();
+        return Sub{Expr::unary(UnaryOp::Spill, std::move(cell)), 2};
+      }
+      return Sub{std::move(cell)};
+    }
+    if (sep && (w2->tok == Tok::Word || w2->tok == Tok::Number)) {
+      std::optional<std::string> second;
+      if (w2->tok == Tok::Word) {
+        second = w2->text;
+      } else {
+        second = whole_number_text(w2->number);
+      }
+      if (second) {
+        auto c1 = word_is_col(w);
+        auto c2 = c1 ? word_is_col(*second) : std::nullopt;
+        if (c1 && c2) {
+          bool trimmed = sep->tok == Tok::Trim;
+          take();
+          take();
+          Reference r{std::move(sheet), RefKind{RefKind::Cols{c1->col, c2->col, c1->abs, c2->abs}}};
+          return Sub{with_trim(trimmed ? sep : nullptr, Expr::ref(std::move(r))), trimmed ? 2u : 1u};
+        }
+        auto r1 = word_is_row(w);
+        auto r2 = r1 ? word_is_row(*second) : std::nullopt;
+        if (r1 && r2) {
+          bool trimmed = sep->tok == Tok::Trim;
+          take();
+          take();
+          Reference r{std::move(sheet), RefKind{RefKind::Rows{r1->row, r2->row, r1->abs, r2->abs}}};
+          return Sub{with_trim(trimmed ? sep : nullptr, Expr::ref(std::move(r))), trimmed ? 2u : 1u};
+        }
+      }
+    }
+    if (const auto* s = sheet.as_sheet()) {
+      // The sheet part is written as a reference would write it, so the printed name reads
+      // back as the same name even when the sheet needs quotes.
+      return Sub{Expr::name(quote_sheet(s->name) + "!" + w)};
+    }
+    if (sheet.as_span()) return Err{fail("invalid 3-D reference", here())};
+    if (!w.empty() && w[0] >= '0' && w[0] <= '9') return Err{fail("unexpected `" + w + "`", here())};
+    return Sub{Expr::name(w)};
+  }
+
+  std::vector<Token> toks_;
+  bool other_;
+  std::size_t idx_ = 0;
+  int depth_ = 0;
+};
+
+// Keeps a blank only where it separates two references (the intersection operator).
+std::vector<Token> filter_spaces(std::vector<Token> raw) {
+  std::vector<Token> out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i].tok == Tok::Space) {
+      bool before = !out.empty() &&
+                    (out.back().tok == Tok::Word || out.back().tok == Tok::Struct || out.back().tok == Tok::RParen);
+      Tok next = i + 1 < raw.size() ? raw[i + 1].tok : Tok::Eof;
+      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen;
+      if (!(before && after)) continue;
+    }
+    out.push_back(std::move(raw[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Expr, ParseError> parse_syntax(std::string_view text, bool other_convention) {
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  auto tokens = tokenize_locale(text, other_convention);
+  if (!tokens) return Err{std::move(tokens).error()};
+  return Parser(filter_spaces(std::move(*tokens)), other_convention).run();
+}
+
+std::string normalize_function_name(std::string_view name) {
+  std::string up = ascii_upper(name);
+  for (std::string_view prefix : {"_XLFN._XLWS.", "_XLFN.", "_XLWS.", "_XLUDF."}) {
+    if (up.starts_with(prefix)) return up.substr(prefix.size());
+  }
+  return up;
+}
+
+std::optional<RowWord> word_is_row(std::string_view text) {
+  bool abs = !text.empty() && text.front() == '$';
+  while (!text.empty() && text.front() == '$') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint32_t v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
+  if (v < 1 || v > CellRef::max_row + 1) return std::nullopt;
+  return RowWord{v - 1, abs};
+}
+
+Expr combine(BinaryOp op, Expr lhs, Expr rhs) {
+  if (op == BinaryOp::Range) {
+    auto* l = lhs.as_mut<Expr::Ref>();
+    const auto* r = rhs.as<Expr::Ref>();
+    if (l && r && r->ref.sheet.is_none()) {
+      const auto* a = std::get_if<RefKind::Cell>(&l->ref.kind.v);
+      const auto* b = std::get_if<RefKind::Cell>(&r->ref.kind.v);
+      if (a && b) {
+        Reference merged{std::move(l->ref.sheet), RefKind{RefKind::Range{a->anchor, b->anchor}}};
+        return Expr::ref(std::move(merged));
+      }
+    }
+  }
+  return Expr::binary(op, std::move(lhs), std::move(rhs));
+}
+
+std::string describe(const Token& t) {
+  switch (t.tok) {
+    case Tok::RParen:
+      return "`)`";
+    case Tok::Comma:
+      return "`,`";
+    case Tok::Eof:
+      return "end of formula";
+    case Tok::Number:
+      return "Number(" + describe_number(t.number) + ")";
+    case Tok::Text:
+    case Tok::Word:
+    case Tok::Func:
+    case Tok::Struct:
+    case Tok::Op: {
+      std::string out(tok_name(t.tok));
+      out += '(';
+      append_debug_text(out, t.text);
+      out += ')';
+      return out;
+    }
+    case Tok::Bool:
+      return t.boolean ? "Bool(true)" : "Bool(false)";
+    case Tok::Error:
+      return "Error(" + std::string(cell_error_name(t.error)) + ")";
+    case Tok::Sheet: {
+      std::string out = "Sheet(";
+      append_debug_text(out, t.text);
+      out += ", ";
+      if (t.second_sheet) {
+        out += "Some(";
+        append_debug_text(out, *t.second_sheet);
+        out += ')';
+      } else {
+        out += "None";
+      }
+      out += ')';
+      return out;
+    }
+    case Tok::Trim:
+      return t.trim == TrimMode::Leading ? "Trim(Leading)" : t.trim == TrimMode::Trailing ? "Trim(Trailing)" : "Trim(All)";
+    default:
+      return std::string(tok_name(t.tok));
+  }
+}
+
+Result<StructRef, std::string> parse_struct(std::string_view table, std::string_view text) {
+  StructRef out;
+  out.table = std::string(table);
+  std::vector<std::string> columns;
+  auto add_column = [&](std::string_view raw) -> std::optional<std::string> {
+    auto col = unescape_column(raw);
+    if (!col) return std::move(col).error();
+    if (columns.size() == 2) return std::string("a structured reference names at most two columns");
+    columns.push_back(std::move(*col));
+    return std::nullopt;
+  };
+  std::string_view t = trim(text);
+  if (!t.empty() && t.front() == '@') {
+    out.items.push_back(StructItem::ThisRow);
+    std::string_view rest = trim(t.substr(1));
+    if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']') {
+      if (auto e = add_column(rest.substr(1, rest.size() - 2))) return Err{std::move(*e)};
+    } else if (!rest.empty() && rest != "[]") {
+      if (auto e = add_column(rest)) return Err{std::move(*e)};
+    }
+  } else if (!t.empty() && t.front() == '[') {
+    std::size_t i = 0;
+    while (true) {
+      // The text up to the next part, which must be a separator.
+      std::size_t j = i;
+      while (j < t.size() && t[j] != '[') {
+        if (t[j] == ']') return Err{struct_message("]")};
+        ++j;
+      }
+      if (j == t.size()) break;
+      std::string_view between = trim(t.substr(i, j - i));
+      if (!between.empty() && between != "," && between != ":") return Err{struct_message(between)};
+      std::size_t k = j + 1;
+      int depth = 1;
+      while (k < t.size()) {
+        char c = t[k];
+        if (c == '\'') {
+          k += 2;
+          continue;
+        }
+        if (c == '[') ++depth;
+        if (c == ']' && --depth == 0) break;
+        ++k;
+      }
+      if (k >= t.size()) return Err{std::string("unclosed `[` in structured reference")};
+      std::string_view part = t.substr(j + 1, k - j - 1);
+      if (auto item = struct_item(part)) {
+        out.items.push_back(*item);
+      } else if (auto e = add_column(part)) {
+        return Err{std::move(*e)};
+      }
+      i = k + 1;
+    }
+    std::string_view rem = trim(t.substr(i));
+    if (!rem.empty()) {
+      bool this_row_only = out.items.size() == 1 && out.items[0] == StructItem::ThisRow && columns.empty();
+      std::string_view name = rem.front() == ',' ? trim(rem.substr(1)) : std::string_view();
+      bool clean = !name.empty() && name.find_first_of("#',:[]") == std::string_view::npos;
+      if (!(this_row_only && rem.front() == ',' && clean)) return Err{struct_message(rem)};
+      columns.emplace_back(name);
+    }
+  } else if (auto item = struct_item(t)) {
+    out.items.push_back(*item);
+  } else if (!t.empty()) {
+    if (auto e = add_column(t)) return Err{std::move(*e)};
+  }
+  if (!columns.empty()) out.first_column = std::move(columns[0]);
+  if (columns.size() > 1) out.last_column = std::move(columns[1]);
+  return out;
+}
+
+std::optional<bool> boolean_alias(std::string_view word) {
+  if (iequals_ascii(word, "VERDADERO")) return true;
+  if (iequals_ascii(word, "FALSO")) return false;
+  return std::nullopt;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,54 @@
+// Formula parser: formula text to an Expr tree, or a ParseError with message and position.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "formula/ast.h"
+#include "formula/lexer.h"
+#include "formula/parse_error.h"
+
+namespace quorvane {
+
+// Expressions nest at most this many levels (parentheses, calls, operands of prefix operators).
+inline constexpr int max_nesting = 256;
+// No parsed tree is deeper than this. Chains built by loops ("1+1+...", "5%%%", "F(1)(2)(3)")
+// are otherwise unbounded; the cap keeps every tree walkable by any consumer with a bounded stack.
+inline constexpr std::uint32_t max_tree_depth = 4096;
+// A call holds fewer than this many arguments.
+inline constexpr std::size_t max_arguments = 256;
+
+// The tree of a formula text; one leading "=" is dropped. Positions in errors are byte offsets
+// into the text after that "=". other_convention selects the lexer's other convention.
+Result<Expr, ParseError> parse_syntax(std::string_view text, bool other_convention);
+inline Result<Expr, ParseError> parse(std::string_view text) { return parse_syntax(text, false); }
+
+// Upper-cases ASCII letters and drops one of the file prefixes "_XLFN._XLWS.", "_XLFN.",
+// "_XLWS.", "_XLUDF.".
+std::string normalize_function_name(std::string_view name);
+
+struct RowWord {
+  std::uint32_t row = 0;  // zero-based
+  bool abs = false;
+};
+// A whole-row end such as "5" or "$5" (leading "$"s skipped); none unless 1 to 1,048,576.
+std::optional<RowWord> word_is_row(std::string_view text);
+
+// Range of two cells without a sheet on the right merges into one range reference;
+// any other pair of operands becomes a Binary node.
+Expr combine(BinaryOp op, Expr lhs, Expr rhs);
+
+// How messages name a token: "`)`", "end of formula", "Number(2.0)", "Word(\"abc\")", ...
+std::string describe(const Token& token);
+
+// The structured reference for a table name and the raw text of one bracket token; the error
+// is the message alone (the caller knows the position).
+Result<StructRef, std::string> parse_struct(std::string_view table, std::string_view text);
+
+// "VERDADERO" and "FALSO" in any ASCII case; none otherwise.
+std::optional<bool> boolean_alias(std::string_view word);
+
+}  // namespace quorvane

@@ -1,0 +1,398 @@
+// Canonical formula printer: an explicit work stack writes trees of any depth.
+#include "formula/printer.h"
+
+#include <charconv>
+#include <vector>
+
+#include "core/text.h"
+
+namespace quorvane {
+namespace {
+
+void append_u64(std::string& out, std::uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void append_i64(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void append_letters(std::string& out, std::uint32_t col) {
+  char buf[8];
+  int len = 0;
+  std::uint64_t n = std::uint64_t(col) + 1;
+  while (n > 0) {
+    buf[len++] = char('A' + (n - 1) % 26);
+    n = (n - 1) / 26;
+  }
+  while (len > 0) out += buf[--len];
+}
+
+void append_anchor(std::string& out, const RefAnchor& a) {
+  if (a.col_abs) out += '$';
+  append_letters(out, a.col);
+  if (a.row_abs) out += '$';
+  append_u64(out, std::uint64_t(a.row) + 1);
+}
+
+void append_quoted_body(std::string& out, std::string_view name) {
+  for (char c : name) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+}
+
+void append_sheet_prefix(std::string& out, const SheetSel& sel) {
+  if (const auto* s = sel.as_sheet()) {
+    if (needs_quotes(s->name)) {
+      out += '\'';
+      append_quoted_body(out, s->name);
+      out += '\'';
+    } else {
+      out += s->name;
+    }
+    out += '!';
+  } else if (const auto* sp = sel.as_span()) {
+    bool quote = needs_quotes(sp->first) || needs_quotes(sp->last);
+    if (quote) out += '\'';
+    append_quoted_body(out, sp->first);
+    out += ':';
+    append_quoted_body(out, sp->last);
+    if (quote) out += '\'';
+    out += '!';
+  }
+}
+
+void append_range_a1(std::string& out, const Reference& ref, std::string_view sep) {
+  append_sheet_prefix(out, ref.sheet);
+  if (const auto* c = std::get_if<RefKind::Cell>(&ref.kind.v)) {
+    append_anchor(out, c->anchor);
+  } else if (const auto* r = std::get_if<RefKind::Range>(&ref.kind.v)) {
+    append_anchor(out, r->first);
+    out += sep;
+    append_anchor(out, r->second);
+  } else if (const auto* r = std::get_if<RefKind::Rows>(&ref.kind.v)) {
+    if (r->first_abs) out += '$';
+    append_u64(out, std::uint64_t(r->first) + 1);
+    out += sep;
+    if (r->last_abs) out += '$';
+    append_u64(out, std::uint64_t(r->last) + 1);
+  } else {
+    const auto& c = std::get<RefKind::Cols>(ref.kind.v);
+    if (c.first_abs) out += '$';
+    append_letters(out, c.first);
+    out += sep;
+    if (c.last_abs) out += '$';
+    append_letters(out, c.last);
+  }
+}
+
+void append_range(std::string& out, const Reference& ref, std::string_view sep, const PrintCtx& ctx) {
+  if (ctx.r1c1) {
+    out += range_r1c1(ref, sep, ctx);
+  } else {
+    append_range_a1(out, ref, sep);
+  }
+}
+
+void append_column(std::string& out, std::string_view col) {
+  for (char c : col) {
+    if (c == '\'' || c == '[' || c == ']' || c == '#') out += '\'';
+    out += c;
+  }
+}
+
+void append_text_literal(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// One unit of work: a node to print, or a piece of fixed text to emit.
+struct Task {
+  const Expr* expr;
+  std::string_view text;
+};
+
+}  // namespace
+
+bool needs_quotes(std::string_view name) {
+  if (name.empty()) return true;
+  if (name[0] >= '0' && name[0] <= '9') return true;
+  for (std::size_t i = 0; i < name.size();) {
+    unsigned char b = static_cast<unsigned char>(name[i]);
+    if (b < 0x80) {
+      bool ok = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '_';
+      if (!ok) return true;
+      ++i;
+      continue;
+    }
+    Utf8Char c = utf8_decode(name, i);
+    if (!c.valid || !(is_alphabetic(c.cp) || is_numeric(c.cp))) return true;
+    i += c.len;
+  }
+  auto a1 = parse_a1_prefix(name);
+  if (a1 && a1->rest.empty()) return true;
+  return iequals_ascii(name, "TRUE") || iequals_ascii(name, "FALSE");
+}
+
+std::string quote_sheet(std::string_view name) {
+  if (!needs_quotes(name)) return std::string(name);
+  std::string out = "'";
+  append_quoted_body(out, name);
+  out += '\'';
+  return out;
+}
+
+std::string sheet_prefix(const SheetSel& sel) {
+  std::string out;
+  append_sheet_prefix(out, sel);
+  return out;
+}
+
+std::string anchor_a1(const RefAnchor& anchor) {
+  std::string out;
+  append_anchor(out, anchor);
+  return out;
+}
+
+std::string range_a1(const Reference& ref, std::string_view sep) {
+  std::string out;
+  append_range_a1(out, ref, sep);
+  return out;
+}
+
+std::string struct_ref(const StructRef& s) {
+  std::string out = s.table;
+  const bool this_row_only = s.items.size() == 1 && s.items[0] == StructItem::ThisRow;
+  const auto& col = s.first_column;
+  if (s.items.empty() && !col) {
+    out += "[]";
+  } else if (this_row_only && !col) {
+    out += "[@]";
+  } else if (s.items.size() == 1 && !col) {
+    out += '[';
+    out += struct_item_text(s.items[0]);
+    out += ']';
+  } else if (s.items.empty() && col && !s.last_column) {
+    out += '[';
+    append_column(out, *col);
+    out += ']';
+  } else if (this_row_only && col && !s.last_column) {
+    bool plain = col->find_first_of(" #',:[]") == std::string::npos;
+    out += plain ? "[@" : "[@[";
+    append_column(out, *col);
+    out += plain ? "]" : "]]";
+  } else {
+    out += '[';
+    bool first = true;
+    for (StructItem it : s.items) {
+      if (!first) out += ',';
+      first = false;
+      out += '[';
+      out += struct_item_text(it);
+      out += ']';
+    }
+    if (col) {
+      if (!first) out += ',';
+      out += '[';
+      append_column(out, *col);
+      if (s.last_column) {
+        out += "]:[";
+        append_column(out, *s.last_column);
+      }
+      out += ']';
+    }
+    out += ']';
+  }
+  return out;
+}
+
+std::string r1c1_part(char letter, std::uint32_t value, bool abs, std::uint32_t base) {
+  std::string out(1, letter);
+  if (abs) {
+    append_u64(out, std::uint64_t(value) + 1);
+  } else if (value != base) {
+    out += '[';
+    append_i64(out, std::int64_t(value) - std::int64_t(base));
+    out += ']';
+  }
+  return out;
+}
+
+std::string anchor_r1c1(const RefAnchor& a, const PrintCtx& ctx) {
+  return r1c1_part('R', a.row, a.row_abs, ctx.base_row) + r1c1_part('C', a.col, a.col_abs, ctx.base_col);
+}
+
+std::string range_r1c1(const Reference& ref, std::string_view sep, const PrintCtx& ctx) {
+  std::string out = sheet_prefix(ref.sheet);
+  auto join = [&](const std::string& a, const std::string& b) {
+    if (a == b && sep == ":") {
+      out += a;
+    } else {
+      out += a;
+      out += sep;
+      out += b;
+    }
+  };
+  if (const auto* c = std::get_if<RefKind::Cell>(&ref.kind.v)) {
+    out += anchor_r1c1(c->anchor, ctx);
+  } else if (const auto* r = std::get_if<RefKind::Range>(&ref.kind.v)) {
+    out += anchor_r1c1(r->first, ctx);
+    out += sep;
+    out += anchor_r1c1(r->second, ctx);
+  } else if (const auto* r = std::get_if<RefKind::Rows>(&ref.kind.v)) {
+    join(r1c1_part('R', r->first, r->first_abs, ctx.base_row), r1c1_part('R', r->last, r->last_abs, ctx.base_row));
+  } else {
+    const auto& c = std::get<RefKind::Cols>(ref.kind.v);
+    join(r1c1_part('C', c.first, c.first_abs, ctx.base_col), r1c1_part('C', c.last, c.last_abs, ctx.base_col));
+  }
+  return out;
+}
+
+void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
+  static constexpr std::string_view trim_args[] = {",1,1)", ",2,2)", ",3,3)"};
+  std::vector<Task> stack;
+  stack.reserve(32);
+  stack.push_back({&root, {}});
+  // Pushes the pieces of "(a,b,c)" so they pop in order.
+  auto push_args = [&stack](const std::vector<Expr>& args) {
+    stack.push_back({nullptr, ")"});
+    for (std::size_t i = args.size(); i-- > 0;) {
+      stack.push_back({&args[i], {}});
+      if (i > 0) stack.push_back({nullptr, ","});
+    }
+  };
+  while (!stack.empty()) {
+    Task task = stack.back();
+    stack.pop_back();
+    if (!task.expr) {
+      out += task.text;
+      continue;
+    }
+    const Expr& e = *task.expr;
+    switch (e.kind()) {
+      case Expr::Kind::Number:
+        out += number_to_text(e.as<Expr::Number>()->value);
+        break;
+      case Expr::Kind::Text: {
+        const auto& t = e.as<Expr::Text>()->value;
+        append_text_literal(out, t ? std::string_view(*t) : std::string_view());
+        break;
+      }
+      case Expr::Kind::Bool:
+        out += e.as<Expr::Bool>()->value ? "TRUE" : "FALSE";
+        break;
+      case Expr::Kind::Error:
+        out += cell_error_text(e.as<Expr::Error>()->value);
+        break;
+      case Expr::Kind::Array: {
+        const auto& rows = e.as<Expr::Array>()->rows;
+        stack.push_back({nullptr, "}"});
+        for (std::size_t r = rows.size(); r-- > 0;) {
+          for (std::size_t c = rows[r].size(); c-- > 0;) {
+            stack.push_back({&rows[r][c], {}});
+            if (c > 0) stack.push_back({nullptr, ","});
+          }
+          if (r > 0) stack.push_back({nullptr, ";"});
+        }
+        out += '{';
+        break;
+      }
+      case Expr::Kind::Ref:
+        append_range(out, e.as<Expr::Ref>()->ref, ":", ctx);
+        break;
+      case Expr::Kind::Name:
+        out += e.as<Expr::Name>()->name;
+        break;
+      case Expr::Kind::StructRef:
+        out += struct_ref(e.as<Expr::StructRef>()->ref);
+        break;
+      case Expr::Kind::Unary: {
+        const auto& u = *e.as<Expr::Unary>();
+        const Expr& operand = *u.operand;
+        switch (u.op) {
+          case UnaryOp::Neg:
+          case UnaryOp::Pos:
+          case UnaryOp::Implicit:
+            out += unary_op_symbol(u.op);
+            stack.push_back({&operand, {}});
+            break;
+          case UnaryOp::Percent:
+            stack.push_back({nullptr, "%"});
+            stack.push_back({&operand, {}});
+            break;
+          case UnaryOp::Spill:
+            // A spilled reference whose cell became an error prints as that error alone.
+            if (operand.kind() != Expr::Kind::Error) stack.push_back({nullptr, "#"});
+            stack.push_back({&operand, {}});
+            break;
+          case UnaryOp::TrimLeading:
+          case UnaryOp::TrimTrailing:
+          case UnaryOp::TrimAll: {
+            std::string_view sym = unary_op_symbol(u.op);
+            if (operand.kind() == Expr::Kind::Error) {
+              stack.push_back({&operand, {}});
+            } else if (const auto* r = operand.as<Expr::Ref>();
+                       r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
+              append_range(out, r->ref, sym, ctx);
+            } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
+              stack.push_back({b->rhs.get(), {}});
+              stack.push_back({nullptr, sym});
+              stack.push_back({b->lhs.get(), {}});
+            } else {
+              out += "TRIMRANGE(";
+              stack.push_back({nullptr, trim_args[static_cast<int>(u.op)]});
+              stack.push_back({&operand, {}});
+            }
+            break;
+          }
+        }
+        break;
+      }
+      case Expr::Kind::Binary: {
+        const auto& b = *e.as<Expr::Binary>();
+        stack.push_back({b.rhs.get(), {}});
+        stack.push_back({nullptr, binary_op_symbol(b.op)});
+        stack.push_back({b.lhs.get(), {}});
+        break;
+      }
+      case Expr::Kind::Func: {
+        const auto& f = *e.as<Expr::Func>();
+        out += f.name;
+        out += '(';
+        push_args(f.args);
+        break;
+      }
+      case Expr::Kind::Apply: {
+        const auto& a = *e.as<Expr::Apply>();
+        push_args(a.args);
+        stack.push_back({nullptr, "("});
+        stack.push_back({a.callee.get(), {}});
+        break;
+      }
+      case Expr::Kind::Missing:
+        break;
+      case Expr::Kind::Paren:
+        out += '(';
+        stack.push_back({nullptr, ")"});
+        stack.push_back({e.as<Expr::Paren>()->inner.get(), {}});
+        break;
+    }
+  }
+}
+
+std::string print(const Expr& expr) {
+  std::string out;
+  write_expr(out, expr, PrintCtx{});
+  return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,44 @@
+// Canonical formula printer: Expr back to formula text (without "="), and sheet-name quoting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formula/ast.h"
+
+namespace quorvane {
+
+// A1 notation unless r1c1 is set; the base cell serves only relative R1C1 coordinates.
+struct PrintCtx {
+  bool r1c1 = false;
+  std::uint32_t base_row = 0;
+  std::uint32_t base_col = 0;
+};
+
+// The canonical A1 text of a tree.
+std::string print(const Expr& expr);
+// Appends the text of expr to out.
+void write_expr(std::string& out, const Expr& expr, const PrintCtx& ctx);
+
+// True when a sheet name must be quoted in a reference: empty, leading ASCII digit, any
+// character but letters, digits, "." and "_", a whole A1 cell, or TRUE/FALSE in any case.
+bool needs_quotes(std::string_view name);
+// The sheet name as written in a reference: 'My Sheet', 'Bob''s', or the name unchanged.
+std::string quote_sheet(std::string_view name);
+// "", "Sheet1!", "'My Sheet'!", "Jan:Mar!" or "'Jan 2024:Mar 2024'!".
+std::string sheet_prefix(const SheetSel& sel);
+
+// "$B$3", "B3", "$B3".
+std::string anchor_a1(const RefAnchor& anchor);
+// The reference with its sheet prefix; sep joins the two ends (":" or a trim symbol).
+std::string range_a1(const Reference& ref, std::string_view sep);
+// Table1[[#Headers],[Qty]] and friends.
+std::string struct_ref(const StructRef& sref);
+
+// R1C1 forms: "R3" for an absolute row, "R" for the base row, "R[-2]" relative.
+std::string r1c1_part(char letter, std::uint32_t value, bool abs, std::uint32_t base);
+std::string anchor_r1c1(const RefAnchor& anchor, const PrintCtx& ctx);
+std::string range_r1c1(const Reference& ref, std::string_view sep, const PrintCtx& ctx);
+
+}  // namespace quorvane
