@@ -1,9 +1,6 @@
 // Row lists of the statistical files still being written.
 #include "functions/stat_specs.h"
 namespace quorvane::stat {
-std::span<const NumberedRow> descriptive_rows() { return {}; }
-std::span<const NumberedRow> order_rows() { return {}; }
-std::span<const NumberedRow> paired_rows() { return {}; }
 std::span<const NumberedRow> regression_rows() { return {}; }
 std::span<const NumberedRow> continuous_rows() { return {}; }
 std::span<const NumberedRow> discrete_rows() { return {}; }

@@ -1,0 +1,126 @@
+// Order statistics, paired statistics and the aggregation by function number.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "functions/stat_aggregate.h"
+#include "math_test_support.h"
+
+namespace quorvane {
+namespace {
+
+using namespace testing_math;
+
+TEST(StatOrder, KthPercentilesQuartiles) {
+  check_cases({
+      {"LARGE", {row({3, 1, 2}), n(1)}, "3"},
+      {"SMALL", {row({3, 1, 2}), n(3)}, "3"},
+      {"LARGE", {row({3, 1, 2}), n(4)}, "#NUM!"},
+      {"LARGE", {row({3, 1, 2}), n(0)}, "#NUM!"},
+      {"SMALL", {row({3, 1, 2}), n(1.5)}, "2"},
+      {"LARGE", {row({3, 1, 2}), n(1.2)}, "2"},
+      {"LARGE", {cell(Value::boolean(true)), n(1)}, "1"},
+      {"LARGE", {cell(txt("abc")), n(1)}, "#VALUE!"},
+      {"SMALL", {row({3, 1, 2}), row({1, 3})}, "{1,3}"},
+      {"PERCENTILE.INC", {row({1, 2, 3, 4}), n(0.5)}, "2.5"},
+      {"PERCENTILE.INC", {row({1, 2, 3, 4}), n(1)}, "4"},
+      {"PERCENTILE.INC", {row({1, 2, 3, 4}), n(1.1)}, "#NUM!"},
+      {"PERCENTILE", {row({1, 2, 3, 4}), n(0.25)}, "1.75"},
+      {"PERCENTILE.EXC", {row({1, 2, 3, 4}), n(0.2)}, "1"},
+      {"PERCENTILE.EXC", {row({1, 2, 3, 4}), n(0.1)}, "#NUM!"},
+      {"PERCENTILE.EXC", {row({1, 2, 3, 4}), n(0)}, "#NUM!"},
+      {"PERCENTILE.EXC", {row({1, 2, 3, 4}), n(0.5)}, "2.5"},
+      {"QUARTILE", {row({1, 2, 3, 4}), n(4.7)}, "4"},
+      {"QUARTILE", {row({1, 2, 3, 4}), n(5)}, "#NUM!"},
+      {"QUARTILE.EXC", {row({1, 2, 3, 4}), n(0)}, "#NUM!"},
+      {"QUARTILE.EXC", {row({1, 2, 3, 4}), n(1)}, "1.25"},
+  });
+}
+
+TEST(StatOrder, RanksAndPercentRanks) {
+  check_cases({
+      {"RANK", {n(2), row({1, 2, 2, 3})}, "2"},
+      {"RANK", {n(2), row({1, 2, 2, 3}), n(1)}, "2"},
+      {"RANK.EQ", {n(3), row({1, 2, 2, 3}), n(1)}, "4"},
+      {"RANK.AVG", {n(2), row({1, 2, 2, 3})}, "2.5"},
+      {"RANK", {n(5), row({1, 2, 3})}, "#N/A"},
+      {"RANK", {n(1), cells({txt("a")})}, "#N/A"},
+      {"PERCENTRANK.INC", {row({1, 2, 3, 4}), n(2)}, "0.333"},
+      {"PERCENTRANK.INC", {row({1, 2, 3, 4}), n(2.5)}, "0.5"},
+      {"PERCENTRANK.EXC", {row({1, 2, 3, 4}), n(2)}, "0.4"},
+      {"PERCENTRANK.INC", {row({1, 2, 3, 4}), n(5)}, "#N/A"},
+      {"PERCENTRANK.INC", {row({1, 2, 3, 4}), n(2), n(0.5)}, "#NUM!"},
+      {"PERCENTRANK.INC", {row({7}), n(7)}, "1"},
+      {"PERCENTRANK", {row({1, 2, 3, 4}), n(2), n(1)}, "0.3"},
+  });
+}
+
+TEST(StatOrder, Frequency) {
+  check_cases({
+      {"FREQUENCY", {row({1, 2, 3, 4, 5}), row({2, 4})}, "{2;2;1}"},
+      {"FREQUENCY", {row({1, 2, 3}), row({4, 2})}, "{1;2;0}"},
+      {"FREQUENCY", {row({1, 2, 3}), cells({Value()})}, "{3}"},
+      {"FREQUENCY", {row({1, 2, 3}), row({2, 2})}, "{2;0;1}"},
+  });
+}
+
+TEST(StatPaired, CorrelationLineAndCovariance) {
+  check_cases({
+      {"CORREL", {row({1, 2, 3}), row({2, 4, 6})}, "1"},
+      {"CORREL", {row({1, 2, 3}), row({1, 2})}, "#N/A"},
+      {"CORREL", {arr(2, 2, {1, 2, 3, 4}), row({2, 4, 6, 8})}, "1"},
+      {"CORREL", {mixed(1, 3, {num(1), txt("a"), num(3)}), row({1, 2, 3})}, "1"},
+      {"CORREL", {row({1, 2}), row({5, 5})}, "#DIV/0!"},
+      {"CORREL", {row({1}), row({5})}, "#DIV/0!"},
+      {"CORREL", {mixed(1, 2, {num(1), Value::error(CellError::Ref)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#N/A"},
+      {"PEARSON", {mixed(1, 2, {Value::error(CellError::Ref), num(1)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#REF!"},
+      {"SLOPE", {row({2, 4, 6}), row({1, 2, 3})}, "2"},
+      {"INTERCEPT", {row({2, 4, 6}), row({1, 2, 3})}, "0"},
+      {"FORECAST", {n(4), row({2, 4, 6}), row({1, 2, 3})}, "8"},
+      {"STEYX", {row({2, 4, 6}), row({1, 2, 3})}, "0"},
+      {"SLOPE", {row({1, 2}), row({5, 5})}, "#DIV/0!"},
+      {"STEYX", {row({1, 2}), row({3, 5})}, "#DIV/0!"},
+      {"COVARIANCE.P", {row({1, 2, 3}), row({1, 2, 3})}, shortest_text(2.0 / 3)},
+      {"COVARIANCE.S", {row({1, 2, 3}), row({1, 2, 3})}, "1"},
+      {"COVARIANCE.S", {row({1}), row({1})}, "#DIV/0!"},
+      {"COVAR", {row({1}), row({1})}, "0"},
+      {"FORECAST.LINEAR", {arr(2, 1, {1, 2}), row({2, 4, 6}), row({1, 2, 3})}, "{2;4}"},
+      {"FORECAST", {t("x"), row({2, 4, 6}), row({1, 2})}, "#VALUE!"},
+      {"RSQ", {row({1, 2, 3}), row({1, 3, 2})}, "0.25"},
+  });
+}
+
+TEST(StatAggregate, FunctionNumbers) {
+  const std::vector<Value> none;
+  const std::vector<Value> mixed_values = {num(1), txt("2"), Value::boolean(true)};
+  EXPECT_EQ(show(stat::aggregate_values(9, none)), "0");
+  EXPECT_EQ(show(stat::aggregate_values(1, none)), "#DIV/0!");
+  for (std::uint32_t f : {4u, 5u, 6u}) EXPECT_EQ(show(stat::aggregate_values(f, none)), "0");
+  EXPECT_EQ(show(stat::aggregate_values(2, mixed_values)), "1");
+  EXPECT_EQ(show(stat::aggregate_values(3, mixed_values)), "3");
+  EXPECT_EQ(show(stat::aggregate_values(9, mixed_values)), "1");
+  const std::vector<Value> with_errors = {num(1), array_value(1, 2, {num(2), Value::error(CellError::Ref)}),
+                                          Value::error(CellError::NA)};
+  for (std::uint32_t f : {1u, 2u, 3u, 9u, 14u}) EXPECT_EQ(show(stat::aggregate_values_k(f, with_errors, num(1))), "#REF!");
+  EXPECT_EQ(show(stat::aggregate_values(13, std::vector<Value>{num(1), num(2), num(3)})), "#N/A");
+  EXPECT_EQ(show(stat::aggregate_values(13, std::vector<Value>{num(2), num(1), num(1), num(2)})), "2");
+  const std::vector<Value> four = {num(1), num(2), num(3), num(4)};
+  EXPECT_EQ(show(stat::aggregate_values_k(17, four, num(4.9))), "4");
+  EXPECT_EQ(show(stat::aggregate_values_k(17, four, num(-0.5))), "1");
+  EXPECT_EQ(show(stat::aggregate_values_k(17, four, num(5))), "#NUM!");
+  EXPECT_EQ(show(stat::aggregate_values_k(19, four, num(0))), "#NUM!");
+  EXPECT_EQ(show(stat::aggregate_values_k(19, four, num(4))), "#NUM!");
+  EXPECT_EQ(show(stat::aggregate_values(14, four)), "#VALUE!");
+  EXPECT_EQ(show(stat::aggregate_values_k(14, four, txt(" 2 "))), "3");
+  EXPECT_EQ(show(stat::aggregate_values_k(14, four, num(0))), "#NUM!");
+  EXPECT_EQ(show(stat::aggregate_values_k(14, four, num(2.1))), "2");
+  EXPECT_EQ(show(stat::aggregate_values_k(14, four, Value::error(CellError::Div0))), "#DIV/0!");
+  EXPECT_EQ(show(stat::aggregate_values(101, four)), "2.5");
+  for (std::uint32_t f : {0u, 20u, 100u, 112u}) EXPECT_EQ(show(stat::aggregate_values(f, four)), "#VALUE!");
+  EXPECT_EQ(show(stat::aggregate_values(7, std::vector<Value>{num(5)})), "#DIV/0!");
+  EXPECT_EQ(show(stat::aggregate_values(8, std::vector<Value>{num(5)})), "0");
+  EXPECT_EQ(show(stat::aggregate_values_k(16, four, num(0.5))), show(eval("PERCENTILE.INC", {row({1, 2, 3, 4}), n(0.5)})));
+}
+
+}  // namespace
+}  // namespace quorvane
