@@ -1,0 +1,79 @@
+// Formulas keep their canonical text and tree together; cells give their edit texts.
+#include "model/cell.h"
+
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+
+Formula::Formula(std::string_view source) {
+  std::string_view rest = source;
+  if (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
+  auto parsed = parse_syntax(rest, false);
+  if (!parsed) {
+    text = std::string(rest);
+    return;
+  }
+  *this = from_expr(std::move(*parsed));
+}
+
+Formula Formula::from_expr(Expr expr) {
+  Formula f;
+  f.text = print(expr);
+  f.tree = std::make_shared<const Expr>(std::move(expr));
+  return f;
+}
+
+Formula Formula::unparsed(std::string text, std::optional<RangeRef> array) {
+  Formula f;
+  f.text = std::move(text);
+  f.array = array;
+  return f;
+}
+
+std::optional<Expr> Formula::expr() const {
+  if (tree) return Expr(*tree);
+  auto parsed = parse_syntax(text, false);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+std::shared_ptr<const Expr> Formula::expr_arc() const {
+  if (tree) return tree;
+  auto parsed = parse_syntax(text, false);
+  if (!parsed) return nullptr;
+  return std::make_shared<const Expr>(std::move(*parsed));
+}
+
+bool operator==(const Formula& a, const Formula& b) {
+  if (a.text != b.text || a.array != b.array) return false;
+  if (!a.tree || !b.tree) return !a.tree && !b.tree;
+  return a.tree == b.tree || *a.tree == *b.tree;
+}
+
+Cell Cell::with_formula(Formula f) { return with_formula(std::make_shared<const Formula>(std::move(f))); }
+
+Cell Cell::with_formula(std::shared_ptr<const Formula> f) {
+  Cell c;
+  c.formula = std::move(f);
+  return c;
+}
+
+std::string Cell::input_text() const {
+  if (formula) return "=" + formula->text;
+  // An array shows its top-left element; an error there (or no element) shows nothing.
+  return value.display();
+}
+
+std::string Cell::bar_text() const {
+  if (formula && formula->array) return "{=" + formula->text + "}";
+  return input_text();
+}
+
+bool operator==(const Cell& a, const Cell& b) {
+  if (a.style != b.style || !(a.value == b.value)) return false;
+  if (!a.formula || !b.formula) return !a.formula && !b.formula;
+  return a.formula == b.formula || *a.formula == *b.formula;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,72 @@
+// Cell, Formula and CellPicture: what a sheet stores for one cell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "core/value.h"
+#include "formula/ast.h"
+#include "model/style.h"
+
+namespace quorvane {
+
+// A formula: its canonical text (without "="), the block of an array formula, and the parsed
+// tree kept beside the text so evaluation never parses again. Immutable once shared.
+struct Formula {
+  std::string text;
+  std::optional<RangeRef> array;
+  // Present only when built from parseable text or from a tree; then `text` is its A1 print.
+  std::shared_ptr<const Expr> tree;
+
+  Formula() = default;
+  // Drops one leading "=" and parses; text that does not parse is kept as given, without a tree.
+  explicit Formula(std::string_view text);
+  static Formula from_expr(Expr expr);
+  // Text exactly as stored, no tree (the JSON workbook form).
+  static Formula unparsed(std::string text, std::optional<RangeRef> array = std::nullopt);
+
+  // An owned copy of the tree, parsing the text when there is none (nothing is cached).
+  std::optional<Expr> expr() const;
+  // The shared tree, or one parsed now from the text and not kept.
+  std::shared_ptr<const Expr> expr_arc() const;
+
+  // Same text, trees both absent or equal, same array range.
+  friend bool operator==(const Formula& a, const Formula& b);
+};
+
+// A stored cell. Blank (value Empty, no formula, style 0) cells are never stored.
+struct Cell {
+  Value value;
+  std::shared_ptr<const Formula> formula;  // shared between copies of the cell
+  StyleId style = 0;
+
+  Cell() = default;
+  explicit Cell(Value v, StyleId s = 0) : value(std::move(v)), style(s) {}
+  // A cell holding the formula, with an Empty value and style 0.
+  static Cell with_formula(Formula f);
+  static Cell with_formula(std::shared_ptr<const Formula> f);
+
+  bool is_blank() const { return value.is_empty() && !formula && style == 0; }
+  // The text a user edits: "=" and the formula text, else the value's display text.
+  std::string input_text() const;
+  // The formula-bar text: the edit text, in "{...}" for an array formula.
+  std::string bar_text() const;
+
+  // Equal values (strict), equal formulas (or both none), same style.
+  friend bool operator==(const Cell& a, const Cell& b);
+};
+
+// A picture placed in a cell: the image file's bytes, its media type and alternative text.
+struct CellPicture {
+  std::vector<std::uint8_t> data;
+  std::string mime;
+  std::string alt;
+  bool operator==(const CellPicture&) const = default;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,216 @@
+// CellStore: lookups, copy-on-write updates, range walks, shifts and snapshot diffs.
+#include "model/cell_store.h"
+
+#include "core/assert.h"
+
+namespace quorvane {
+namespace {
+
+template <class Vec>
+auto row_pos(Vec& rows, std::uint32_t row) {
+  return std::lower_bound(rows.begin(), rows.end(), row, [](const BandRow& x, std::uint32_t r) { return x.row < r; });
+}
+
+template <class Vec>
+auto col_pos(Vec& cells, std::uint32_t col) {
+  return std::lower_bound(cells.begin(), cells.end(), col,
+                          [](const CellEntry& x, std::uint32_t c) { return x.col < c; });
+}
+
+}  // namespace
+
+std::optional<std::size_t> CellStore::find_slot(std::uint32_t index) const {
+  auto it = std::lower_bound(slots_.begin(), slots_.end(), index,
+                             [](const Slot& s, std::uint32_t i) { return s.index < i; });
+  if (it == slots_.end() || it->index != index) return std::nullopt;
+  return static_cast<std::size_t>(it - slots_.begin());
+}
+
+const Band* CellStore::band(std::uint32_t index) const {
+  auto s = find_slot(index);
+  return s ? slots_[*s].band.get() : nullptr;
+}
+
+Band& CellStore::own(std::size_t slot) {
+  auto& ptr = slots_[slot].band;
+  // The model runs on one thread, so the count is exact: 1 means no snapshot shares the band.
+  if (ptr.use_count() != 1) ptr = std::make_shared<Band>(*ptr);
+  // Every band is created non-const in this file, so writing through the sole holder is sound.
+  return const_cast<Band&>(*ptr);
+}
+
+void CellStore::erase_slot(std::size_t slot) { slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(slot)); }
+
+const Cell* CellStore::get(std::uint32_t row, std::uint32_t col) const {
+  const Band* b = band(row >> band_shift);
+  if (!b) return nullptr;
+  auto r = row_pos(b->rows, row);
+  if (r == b->rows.end() || r->row != row) return nullptr;
+  auto e = col_pos(r->cells, col);
+  if (e == r->cells.end() || e->col != col) return nullptr;
+  return &e->cell;
+}
+
+bool CellStore::has(std::uint32_t row, std::uint32_t col) const {
+  const Cell* c = get(row, col);
+  return c && (!c->value.is_empty() || c->formula);
+}
+
+std::span<const CellEntry> CellStore::row(std::uint32_t row, std::uint32_t first, std::uint32_t last) const {
+  const Band* b = band(row >> band_shift);
+  if (!b || first > last) return {};
+  auto r = row_pos(b->rows, row);
+  if (r == b->rows.end() || r->row != row) return {};
+  auto lo = col_pos(r->cells, first);
+  auto hi = std::upper_bound(lo, r->cells.end(), last, [](std::uint32_t c, const CellEntry& x) { return c < x.col; });
+  return {lo, hi};
+}
+
+void CellStore::set(std::uint32_t row, std::uint32_t col, Cell cell) {
+  QV_ASSERT(row <= CellRef::max_row && col <= CellRef::max_col, "cell outside the sheet");
+  if (cell.is_blank()) {
+    (void)remove(row, col);
+    return;
+  }
+  const std::uint32_t index = row >> band_shift;
+  auto it = std::lower_bound(slots_.begin(), slots_.end(), index,
+                             [](const Slot& s, std::uint32_t i) { return s.index < i; });
+  if (it == slots_.end() || it->index != index) it = slots_.insert(it, Slot{index, std::make_shared<Band>()});
+  Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
+  auto r = row_pos(b.rows, row);
+  if (r == b.rows.end() || r->row != row) r = b.rows.insert(r, BandRow{row, {}});
+  auto e = col_pos(r->cells, col);
+  if (e != r->cells.end() && e->col == col) {
+    e->cell = std::move(cell);
+    return;
+  }
+  r->cells.insert(e, CellEntry{col, std::move(cell)});
+  ++len_;
+}
+
+Cell* CellStore::get_mut(std::uint32_t row, std::uint32_t col) {
+  if (!get(row, col)) return nullptr;
+  Band& b = own(*find_slot(row >> band_shift));
+  auto r = row_pos(b.rows, row);
+  return &col_pos(r->cells, col)->cell;
+}
+
+std::optional<Cell> CellStore::remove(std::uint32_t row, std::uint32_t col) {
+  if (!get(row, col)) return std::nullopt;
+  const std::size_t slot = *find_slot(row >> band_shift);
+  Band& b = own(slot);
+  auto r = row_pos(b.rows, row);
+  auto e = col_pos(r->cells, col);
+  Cell out = std::move(e->cell);
+  r->cells.erase(e);
+  if (r->cells.empty()) b.rows.erase(r);
+  if (b.rows.empty()) erase_slot(slot);
+  --len_;
+  return out;
+}
+
+std::vector<std::pair<CellRef, const Cell*>> CellStore::iter() const {
+  std::vector<std::pair<CellRef, const Cell*>> out;
+  out.reserve(len_);
+  for_each([&](CellRef at, const Cell& c) { out.emplace_back(at, &c); });
+  return out;
+}
+
+std::vector<std::pair<CellRef, const Cell*>> CellStore::iter_range(const RangeRef& range) const {
+  std::vector<std::pair<CellRef, const Cell*>> out;
+  for_each_in(range, [&](CellRef at, const Cell& c) { out.emplace_back(at, &c); });
+  return out;
+}
+
+std::vector<std::pair<CellRef, Cell>> CellStore::take_range(const RangeRef& range) {
+  std::vector<CellRef> at;
+  for_each_in(range, [&](CellRef p, const Cell&) { at.push_back(p); });
+  std::vector<std::pair<CellRef, Cell>> out;
+  out.reserve(at.size());
+  for (CellRef p : at) out.emplace_back(p, *remove(p.row, p.col));
+  return out;
+}
+
+std::optional<RangeRef> CellStore::used_range() const {
+  if (slots_.empty()) return std::nullopt;
+  std::uint32_t first_row = slots_.front().band->rows.front().row;
+  std::uint32_t last_row = slots_.back().band->rows.back().row;
+  std::uint32_t first_col = CellRef::max_col, last_col = 0;
+  for (const Slot& s : slots_)
+    for (const BandRow& r : s.band->rows) {
+      first_col = std::min(first_col, r.cells.front().col);
+      last_col = std::max(last_col, r.cells.back().col);
+    }
+  return RangeRef(first_row, first_col, last_row, last_col);
+}
+
+void CellStore::put_back(std::vector<std::pair<CellRef, Cell>> taken, bool rows, std::int64_t offset) {
+  const std::int64_t limit = rows ? CellRef::max_row : CellRef::max_col;
+  for (auto& [at, cell] : taken) {
+    const std::int64_t moved = static_cast<std::int64_t>(rows ? at.row : at.col) + offset;
+    if (moved < 0 || moved > limit) continue;  // pushed off the grid: dropped
+    const auto m = static_cast<std::uint32_t>(moved);
+    set(rows ? m : at.row, rows ? at.col : m, std::move(cell));
+  }
+}
+
+void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
+  if (at > CellRef::max_row) return;
+  put_back(take_range(RangeRef(at, 0, CellRef::max_row, CellRef::max_col)), true, offset);
+}
+
+void CellStore::shift_cols(std::uint32_t at, std::int64_t offset) {
+  if (at > CellRef::max_col) return;
+  put_back(take_range(RangeRef(0, at, CellRef::max_row, CellRef::max_col)), false, offset);
+}
+
+void CellStore::shift_rows_in_cols(std::uint32_t c1, std::uint32_t c2, std::uint32_t at, std::int64_t offset) {
+  if (at > CellRef::max_row) return;
+  c1 = std::min(c1, CellRef::max_col);
+  c2 = std::min(c2, CellRef::max_col);
+  put_back(take_range(RangeRef(at, c1, CellRef::max_row, c2)), true, offset);
+}
+
+void CellStore::shift_cols_in_rows(std::uint32_t r1, std::uint32_t r2, std::uint32_t at, std::int64_t offset) {
+  if (at > CellRef::max_col) return;
+  r1 = std::min(r1, CellRef::max_row);
+  r2 = std::min(r2, CellRef::max_row);
+  put_back(take_range(RangeRef(r1, at, r2, CellRef::max_col)), false, offset);
+}
+
+std::vector<CellRef> CellStore::diff(const CellStore& other) const {
+  std::vector<CellRef> out;
+  static const Band no_rows;
+  auto a = slots_.begin(), b = other.slots_.begin();
+  while (a != slots_.end() || b != other.slots_.end()) {
+    const Band* ba = &no_rows;
+    const Band* bb = &no_rows;
+    if (b == other.slots_.end() || (a != slots_.end() && a->index < b->index)) {
+      ba = (a++)->band.get();
+    } else if (a == slots_.end() || b->index < a->index) {
+      bb = (b++)->band.get();
+    } else {
+      ba = a->band.get();
+      bb = b->band.get();
+      ++a, ++b;
+      if (ba == bb) continue;  // the same shared band: nothing in it changed
+    }
+    auto find_in = [](const Band& band, std::uint32_t row, std::uint32_t col) -> const Cell* {
+      auto r = row_pos(band.rows, row);
+      if (r == band.rows.end() || r->row != row) return nullptr;
+      auto e = col_pos(r->cells, col);
+      return e != r->cells.end() && e->col == col ? &e->cell : nullptr;
+    };
+    for (const BandRow& r : ba->rows)
+      for (const CellEntry& e : r.cells) {
+        const Cell* o = find_in(*bb, r.row, e.col);
+        if (!o || !(*o == e.cell)) out.push_back(CellRef{r.row, e.col});
+      }
+    for (const BandRow& r : bb->rows)
+      for (const CellEntry& e : r.cells)
+        if (!find_in(*ba, r.row, e.col)) out.push_back(CellRef{r.row, e.col});
+  }
+  return out;
+}
+
+}  // namespace quorvane

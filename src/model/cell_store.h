@@ -1,0 +1,147 @@
+// CellStore: a sheet's cells in shared bands of 64 rows, copied on first write.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "model/cell.h"
+
+namespace quorvane {
+
+struct CellEntry {
+  std::uint32_t col;
+  Cell cell;
+};
+
+// One stored row: its cells sorted by column. Never empty inside a store.
+struct BandRow {
+  std::uint32_t row;  // absolute sheet row
+  std::vector<CellEntry> cells;
+};
+
+// Rows 64·b to 64·b + 63, sorted by row; only rows that hold cells. Never empty inside a store.
+struct Band {
+  std::vector<BandRow> rows;
+};
+
+class CellStore {
+ public:
+  static constexpr std::uint32_t band_shift = 6;
+  static constexpr std::uint32_t band_height = 1u << band_shift;
+  static constexpr std::uint32_t band_count = (CellRef::max_row + 1) >> band_shift;
+
+  struct Slot {
+    std::uint32_t index;  // band number: row / 64
+    std::shared_ptr<const Band> band;
+  };
+
+  CellStore() = default;
+  // Copies share every band; whichever side writes into a shared band first copies it.
+  CellStore(const CellStore&) = default;
+  CellStore& operator=(const CellStore&) = default;
+  CellStore(CellStore&&) noexcept = default;
+  CellStore& operator=(CellStore&&) noexcept = default;
+
+  // Reading: never copies a band.
+  const Cell* get(std::uint32_t row, std::uint32_t col) const;
+  // A cell with a value or a formula is there; a style-only cell does not count.
+  bool has(std::uint32_t row, std::uint32_t col) const;
+  // The row's cells with first <= col <= last, in column order (empty when none).
+  std::span<const CellEntry> row(std::uint32_t row, std::uint32_t first, std::uint32_t last) const;
+
+  // Writing. A blank cell removes what is stored; where nothing is stored it changes nothing.
+  void set(std::uint32_t row, std::uint32_t col, Cell cell);
+  // The cell for changing in place (its band made this store's own), or null when none is
+  // stored. The caller must not leave the cell blank: emptying goes through set or remove.
+  Cell* get_mut(std::uint32_t row, std::uint32_t col);
+  std::optional<Cell> remove(std::uint32_t row, std::uint32_t col);
+
+  // Row-major walks. f(CellRef, const Cell&) may return bool: false stops the walk.
+  // Nothing may write into the store during a walk.
+  template <class F>
+  void for_each(F&& f) const;
+  template <class F>
+  void for_each_in(const RangeRef& range, F&& f) const;
+  // The same walks, collected.
+  std::vector<std::pair<CellRef, const Cell*>> iter() const;
+  std::vector<std::pair<CellRef, const Cell*>> iter_range(const RangeRef& range) const;
+
+  // Removes and returns the range's cells in row-major order.
+  std::vector<std::pair<CellRef, Cell>> take_range(const RangeRef& range);
+  // Smallest range covering every stored cell; none when empty.
+  std::optional<RangeRef> used_range() const;
+
+  // Moves every cell at or beyond `at` on one axis by `offset`; cells pushed off the grid are
+  // dropped, cells landing on stored ones replace them. The *_in_* forms limit the move to a
+  // span of columns (or rows), given in either order.
+  void shift_rows(std::uint32_t at, std::int64_t offset);
+  void shift_cols(std::uint32_t at, std::int64_t offset);
+  void shift_rows_in_cols(std::uint32_t c1, std::uint32_t c2, std::uint32_t at, std::int64_t offset);
+  void shift_cols_in_rows(std::uint32_t r1, std::uint32_t r2, std::uint32_t at, std::int64_t offset);
+
+  // Positions whose cells differ: by ascending band, this store's cells before the other's;
+  // bands shared by both stores are skipped unvisited.
+  std::vector<CellRef> diff(const CellStore& other) const;
+
+  std::uint64_t len() const { return len_; }
+  bool empty() const { return len_ == 0; }
+  // The bands in ascending order, for writers and tests of sharing.
+  std::span<const Slot> bands() const { return slots_; }
+  const Band* band(std::uint32_t index) const;
+
+ private:
+  // Index into slots_ of the band, or none.
+  std::optional<std::size_t> find_slot(std::uint32_t index) const;
+  // The band made this store's own: copied when any other holder shares it.
+  Band& own(std::size_t slot);
+  void erase_slot(std::size_t slot);
+  void put_back(std::vector<std::pair<CellRef, Cell>> taken, bool rows, std::int64_t offset);
+
+  std::vector<Slot> slots_;  // sorted by index
+  std::uint64_t len_ = 0;
+};
+
+template <class F>
+void CellStore::for_each(F&& f) const {
+  for (const Slot& s : slots_)
+    for (const BandRow& r : s.band->rows)
+      for (const CellEntry& e : r.cells) {
+        if constexpr (std::is_same_v<decltype(f(CellRef{}, e.cell)), bool>) {
+          if (!f(CellRef{r.row, e.col}, e.cell)) return;
+        } else {
+          f(CellRef{r.row, e.col}, e.cell);
+        }
+      }
+}
+
+template <class F>
+void CellStore::for_each_in(const RangeRef& range, F&& f) const {
+  const std::uint32_t first_band = range.start.row >> band_shift, last_band = range.end.row >> band_shift;
+  auto s = std::lower_bound(slots_.begin(), slots_.end(), first_band,
+                            [](const Slot& x, std::uint32_t i) { return x.index < i; });
+  for (; s != slots_.end() && s->index <= last_band; ++s) {
+    const auto& rows = s->band->rows;
+    auto r = std::lower_bound(rows.begin(), rows.end(), range.start.row,
+                              [](const BandRow& x, std::uint32_t row) { return x.row < row; });
+    for (; r != rows.end() && r->row <= range.end.row; ++r) {
+      auto e = std::lower_bound(r->cells.begin(), r->cells.end(), range.start.col,
+                                [](const CellEntry& x, std::uint32_t col) { return x.col < col; });
+      for (; e != r->cells.end() && e->col <= range.end.col; ++e) {
+        if constexpr (std::is_same_v<decltype(f(CellRef{}, e->cell)), bool>) {
+          if (!f(CellRef{r->row, e->col}, e->cell)) return;
+        } else {
+          f(CellRef{r->row, e->col}, e->cell);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace quorvane

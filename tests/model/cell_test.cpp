@@ -1,0 +1,112 @@
+// Formulas with their canonical text and tree, and the edit texts of cells.
+#include "model/cell.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+TEST(Formula, ParsesToCanonicalTextWithOrWithoutEquals) {
+  Formula with("=sum( A1 , 2 )");
+  Formula without("sum( A1 , 2 )");
+  ASSERT_TRUE(with.tree);
+  ASSERT_TRUE(without.tree);
+  EXPECT_EQ(with.text, "SUM(A1,2)");
+  EXPECT_EQ(with.text, without.text);
+  EXPECT_EQ(*with.tree, *without.tree);
+  EXPECT_FALSE(with.array);
+  EXPECT_EQ(with, without);
+}
+
+TEST(Formula, DoubleEqualsAndUnparseableText) {
+  struct Case { std::string_view in, text; bool tree; };
+  const Case cases[] = {
+      {"==1", "1", true},            // the parser drops the second "="
+      {"==SUM(", "=SUM(", false},    // kept as typed, less one "="
+      {"=SUM(1", "SUM(1", false},
+      {"SUM(1", "SUM(1", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    Formula f(c.in);
+    EXPECT_EQ(f.text, c.text);
+    EXPECT_EQ(bool(f.tree), c.tree);
+  }
+  EXPECT_EQ(Cell::with_formula(Formula("=SUM(1")).input_text(), "=SUM(1");
+}
+
+TEST(Formula, ExprParsesWithoutCaching) {
+  Formula f = Formula::unparsed("1+2");
+  EXPECT_FALSE(f.tree);
+  auto e = f.expr();
+  ASSERT_TRUE(e);
+  auto arc = f.expr_arc();
+  ASSERT_TRUE(arc);
+  EXPECT_EQ(*e, *arc);
+  EXPECT_FALSE(f.tree);
+  EXPECT_FALSE(Formula::unparsed("SUM(").expr());
+  EXPECT_FALSE(Formula::unparsed("SUM(").expr_arc());
+
+  Formula parsed("1+2");
+  EXPECT_EQ(parsed.expr_arc().get(), parsed.tree.get());  // shared, not copied
+  EXPECT_EQ(*parsed.expr(), *parsed.tree);
+}
+
+TEST(Formula, FromExprAndEquality) {
+  Formula a("=A1*2");
+  Formula b = Formula::from_expr(*a.expr());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b.text, "A1*2");
+  // Same text but one without a tree: not the same formula.
+  EXPECT_FALSE(a == Formula::unparsed("A1*2"));
+  Formula arr = a;
+  arr.array = RangeRef(0, 0, 1, 1);
+  EXPECT_FALSE(a == arr);
+}
+
+TEST(Cell, InputAndBarTexts) {
+  Value err_first = Value::array(Array::row({Value::error(CellError::NA), Value::number(1)}));
+  Value num_first = Value::array(Array::row({Value::number(2.5), Value::text("x")}));
+  Cell formula_with_error = Cell::with_formula(Formula("=1/0"));
+  formula_with_error.value = Value::error(CellError::Div0);
+  struct Case { const char* label; Cell cell; std::string_view input; };
+  const Case cases[] = {
+      {"leading zero text", Cell(Value::text("007")), "007"},
+      {"text that reads as TRUE", Cell(Value::text("TRUE")), "TRUE"},
+      {"date-formatted number", Cell(Value::number(45306), 7), "45306"},
+      {"fraction", Cell(Value::number(0.15)), "0.15"},
+      {"error", Cell(Value::error(CellError::Div0)), "#DIV/0!"},
+      {"bool", Cell(Value::boolean(false)), "FALSE"},
+      {"empty", Cell(Value(), 3), ""},
+      {"array with error first", Cell(err_first), ""},
+      {"array with number first", Cell(num_first), "2.5"},
+      {"formula whose value is an error", formula_with_error, "=1/0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.cell.input_text(), c.input);
+    EXPECT_EQ(c.cell.bar_text(), c.input);
+  }
+  Formula f("=A1:B2*2");
+  f.array = RangeRef(0, 0, 1, 1);
+  Cell arr = Cell::with_formula(f);
+  EXPECT_EQ(arr.input_text(), "=A1:B2*2");
+  EXPECT_EQ(arr.bar_text(), "{=A1:B2*2}");
+}
+
+TEST(Cell, BlanknessAndEquality) {
+  EXPECT_TRUE(Cell().is_blank());
+  EXPECT_FALSE(Cell(Value(), 1).is_blank());
+  Cell f = Cell::with_formula(Formula("1"));
+  EXPECT_FALSE(f.is_blank());
+  EXPECT_TRUE(f.value.is_empty());
+  EXPECT_EQ(f.style, 0u);
+  EXPECT_EQ(Cell(Value::number(0.0)), Cell(Value::number(-0.0)));
+  EXPECT_FALSE(Cell(Value::text("a")) == Cell(Value::text("A")));
+  EXPECT_FALSE(Cell(Value::number(1), 1) == Cell(Value::number(1), 2));
+  EXPECT_EQ(Cell::with_formula(Formula("1+1")), Cell::with_formula(Formula("=1+1")));
+}
+
+}  // namespace
+}  // namespace quorvane
