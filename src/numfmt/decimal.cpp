@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+
+#include "core/num.h"
 
 namespace quorvane {
 namespace {
@@ -42,6 +45,31 @@ Decimal15 from_chars15(const char* d, int exp) {
   return r;
 }
 
+// Decimal forms with at most 15 digits that read back as x are already x rounded to 15 digits:
+// x lies within half a binary unit of such a form, and that is less than half a unit of the
+// 15th digit. Here the form is found by scaling with small powers of ten, which covers whole
+// numbers and the few-decimal values that fill most sheets without any text conversion.
+bool scaled_decimal(double x, Decimal15& out) {
+  static constexpr double powers[] = {1, 10, 100, 1000, 10000};
+  if (!(x < 1e15)) return false;
+  for (double p : powers) {
+    const double y = x * p;
+    if (!(y < 1e15)) return false;
+    const double whole = std::round(y);
+    if (whole == 0 || whole / p != x) continue;
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, saturating_cast<std::uint64_t>(whole));
+    const int len = static_cast<int>(r.ptr - buf);
+    out = Decimal15{};
+    for (int i = 0; i < len; ++i) out.digits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(buf[i] - '0');
+    int decimals = 0;
+    while (powers[decimals] != p) ++decimals;
+    out.exp = len - 1 - decimals;
+    return true;
+  }
+  return false;
+}
+
 void strip_trailing_zeros(std::string& s) {
   while (!s.empty() && s.back() == '0') s.pop_back();
 }
@@ -64,6 +92,37 @@ SignificantDigits significant_digits(double x, int n) {
 
 Decimal15 decimal_digits(double x) {
   if (!(x > 0) || !std::isfinite(x)) return Decimal15{};
+  if (Decimal15 quick; scaled_decimal(x, quick)) return quick;
+  // When the shortest text that reads back as x has at most 15 digits, x lies within half a
+  // binary unit of that text, which is far less than half a unit of the 15th digit, so the
+  // text is already the rounded form. The shortest conversion is several times faster.
+  // Subnormal numbers are left out: their binary unit is not small relative to them.
+  if (x >= std::numeric_limits<double>::min()) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    char d[15];
+    int k = 0;
+    const char* p = buf;
+    while (p < r.ptr && *p != 'e') {
+      if (*p != '.') {
+        if (k == 15) {
+          k = -1;
+          break;
+        }
+        d[k++] = *p;
+      }
+      ++p;
+    }
+    if (k > 0) {
+      while (k < 15) d[k++] = '0';
+      int exp = 0;
+      ++p;  // 'e'
+      const bool neg = *p == '-';
+      ++p;
+      std::from_chars(p, r.ptr, exp);
+      return from_chars15(d, neg ? -exp : exp);
+    }
+  }
   char d16[16];
   int exp = sci_digits(x, 16, d16);
   const char last = d16[15];

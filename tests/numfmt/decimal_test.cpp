@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iomanip>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -52,6 +56,41 @@ TEST(DecimalDigits, FifteenDigitForms) {
     Decimal15 d = decimal_digits(c.x);
     EXPECT_EQ(digits_of(d), c.digits);
     EXPECT_EQ(d.exp, c.exp);
+  }
+}
+
+// The rounding rule spelled out digit by digit, to check the faster paths against.
+Decimal15 reference_decimal(double x) {
+  Decimal15 r;
+  SignificantDigits d16 = significant_digits(x, 16);
+  std::copy_n(d16.digits.begin(), 15, r.digits.begin());
+  r.exp = d16.exp;
+  if (d16.digits[15] <= 4) return r;
+  if (d16.digits[15] == 5) {
+    SignificantDigits d800 = significant_digits(x, 800);
+    if (d800.digits[15] == 5 && std::all_of(d800.digits.begin() + 16, d800.digits.end(), [](auto v) { return v == 0; }))
+      return r;
+  }
+  SignificantDigits d15 = significant_digits(x, 15);
+  std::copy_n(d15.digits.begin(), 15, r.digits.begin());
+  r.exp = d15.exp;
+  return r;
+}
+
+TEST(DecimalDigits, AgreesWithTheDigitByDigitRule) {
+  std::mt19937_64 rng(42);
+  std::uniform_int_distribution<std::int64_t> cents(1, 999'999'999'999'999);
+  std::uniform_int_distribution<std::uint64_t> bits(1, 0x7FEF'FFFF'FFFF'FFFF);
+  std::uniform_int_distribution<int> shift(0, 20);
+  std::vector<double> xs = {0.5, 1e15, 999999999999999.0, 1e15 - 0.5, 123456789012345.6, 5e-324,
+                            1.7976931348623157e308, 0.1, 1.0 / 3, 2.5, 1234567890123455.0};
+  for (int i = 0; i < 20000; ++i) {
+    xs.push_back(static_cast<double>(cents(rng)) / std::pow(10.0, shift(rng)));
+    xs.push_back(std::bit_cast<double>(bits(rng)));
+  }
+  for (double x : xs) {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << x);
+    ASSERT_EQ(decimal_digits(x), reference_decimal(x));
   }
 }
 

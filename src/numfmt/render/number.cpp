@@ -2,6 +2,8 @@
 #include "numfmt/render/number.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,12 +16,26 @@ namespace quorvane {
 namespace {
 
 // Per-call working state: one output text per token, literal replacements and insertions.
+// Everything lives in a stack arena first, since a call would otherwise spend most of its time
+// in the allocator; long codes spill over to the heap.
 struct Work {
+  std::array<std::byte, 6144> buffer;
+  std::pmr::monotonic_buffer_resource arena{buffer.data(), buffer.size()};
   std::span<const Tok> toks;
-  std::vector<std::string> out;
-  std::vector<std::optional<std::string>> repl;
-  std::vector<std::string> ins;
-  explicit Work(std::span<const Tok> t) : toks(t), out(t.size()), repl(t.size()), ins(t.size()) {}
+  std::pmr::vector<std::string> out;
+  // Sized only when used: literal replacements (fractions) and insertions (integer digits
+  // without placeholders).
+  std::pmr::vector<std::optional<std::string>> repl;
+  std::pmr::vector<std::string> ins;
+  explicit Work(std::span<const Tok> t) : toks(t), out(t.size(), &arena), repl(&arena), ins(&arena) {}
+  void use_replacements() { repl.resize(toks.size()); }
+  std::string& insertion(std::size_t i) {
+    ins.resize(toks.size());
+    return ins[i];
+  }
+  std::pmr::vector<std::size_t> digits(std::size_t begin, std::size_t end) {
+    return digit_indices(toks, begin, end, &arena);
+  }
 };
 
 char placeholder(std::span<const Tok> toks, std::size_t i) { return toks[i].get<Tok::Digit>()->ch; }
@@ -70,12 +86,15 @@ double round_half_away(double x) { return std::round(x); }
 void render_plain(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
-  const auto point = first_of<Tok::Point>(toks);
-  const auto exp = first_of<Tok::Exp>(toks);
+  std::optional<std::size_t> point, exp;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!point && toks[i].is<Tok::Point>()) point = i;
+    if (!exp && toks[i].is<Tok::Exp>()) exp = i;
+  }
   const std::size_t int_end = point ? *point : exp ? *exp : n;
-  const auto ints = digit_indices(toks, 0, int_end);
-  const auto decs = point ? digit_indices(toks, *point + 1, exp ? *exp : n) : std::vector<std::size_t>{};
-  const auto exps = exp ? digit_indices(toks, *exp + 1, n) : std::vector<std::size_t>{};
+  const auto ints = w.digits(0, int_end);
+  const auto decs = point ? w.digits(*point + 1, exp ? *exp : n) : w.digits(0, 0);
+  const auto exps = exp ? w.digits(*exp + 1, n) : w.digits(0, 0);
   const auto d = static_cast<std::uint32_t>(decs.size());
 
   Fixed f;
@@ -117,7 +136,7 @@ void render_plain(Work& w, const Section& sec, double v) {
 
   fill_int(toks, ints, f.int_digits, sec.thousands ? Grouping::Thousands : Grouping::None, ShowZero::No, w.out);
   if (ints.empty() && !f.int_digits.empty() && (point || exp))
-    w.ins[point ? *point : *exp] = sec.thousands ? group_thousands(f.int_digits) : f.int_digits;
+    w.insertion(point ? *point : *exp) = sec.thousands ? group_thousands(f.int_digits) : f.int_digits;
 
   std::size_t last_nonzero = 0;
   bool any_nonzero = false;
@@ -128,7 +147,10 @@ void render_plain(Work& w, const Section& sec, double v) {
     }
   for (std::size_t i = 0; i < decs.size(); ++i) {
     const bool shows_digit = any_nonzero && i <= last_nonzero && i < f.frac_digits.size();
-    w.out[decs[i]] = shows_digit ? std::string(1, f.frac_digits[i]) : std::string(empty_placeholder(placeholder(toks, decs[i])));
+    if (shows_digit)
+      w.out[decs[i]].assign(1, f.frac_digits[i]);
+    else
+      w.out[decs[i]].assign(empty_placeholder(placeholder(toks, decs[i])));
   }
   if (point) w.out[*point] = ".";
 }
@@ -175,6 +197,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
   const auto bar_at = first_of<Tok::Slash>(toks);
+  w.use_replacements();
   if (!bar_at) return;
   const std::size_t bar = *bar_at;
   std::optional<std::size_t> last_before;
@@ -183,12 +206,12 @@ void render_fraction(Work& w, const Section& sec, double v) {
   if (!last_before) return;
   std::size_t num_start = *last_before;
   while (num_start > 0 && toks[num_start - 1].is<Tok::Digit>()) --num_start;
-  const auto nums = digit_indices(toks, num_start, *last_before + 1);
-  const auto ints = digit_indices(toks, 0, num_start);
+  const auto nums = w.digits(num_start, *last_before + 1);
+  const auto ints = w.digits(0, num_start);
   const std::size_t int_end = ints.empty() ? num_start : ints.back() + 1;
 
   const bool fixed_den = bar + 1 < n && toks[bar + 1].is<Tok::Denom>();
-  std::vector<std::size_t> dens;
+  std::pmr::vector<std::size_t> dens(&w.arena);
   std::size_t den_end = bar + 1;
   double den_value = 0;
   if (fixed_den) {
@@ -285,8 +308,11 @@ void render_fraction(Work& w, const Section& sec, double v) {
 
 }  // namespace
 
-std::vector<std::size_t> digit_indices(std::span<const Tok> tokens, std::size_t begin, std::size_t end) {
-  std::vector<std::size_t> r;
+std::pmr::vector<std::size_t> digit_indices(std::span<const Tok> tokens, std::size_t begin, std::size_t end,
+                                            std::pmr::memory_resource* mem) {
+  std::pmr::vector<std::size_t> r(mem);
+  end = std::min(end, tokens.size());
+  if (begin < end) r.reserve(end - begin);
   end = std::min(end, tokens.size());
   for (std::size_t i = begin; i < end; ++i)
     if (tokens[i].is<Tok::Digit>()) r.push_back(i);
@@ -294,7 +320,7 @@ std::vector<std::size_t> digit_indices(std::span<const Tok> tokens, std::size_t 
 }
 
 void fill_int(std::span<const Tok> tokens, std::span<const std::size_t> positions, std::string_view digits,
-              Grouping grouping, ShowZero show_zero, std::vector<std::string>& outputs) {
+              Grouping grouping, ShowZero show_zero, std::span<std::string> outputs) {
   const std::size_t count = positions.size();
   std::size_t remaining = digits.size();
   std::size_t shown = 0;  // characters placed so far, counted from the right (units = 0)
@@ -325,7 +351,7 @@ void fill_int(std::span<const Tok> tokens, std::span<const std::size_t> position
 }
 
 void blank_range(std::span<const Tok> tokens, std::size_t begin, std::size_t end, Blank how,
-                 std::vector<std::string>& outputs, std::vector<std::optional<std::string>>& replacements) {
+                 std::span<std::string> outputs, std::span<std::optional<std::string>> replacements) {
   const bool spaces = how == Blank::Spaces;
   end = std::min(end, tokens.size());
   for (std::size_t i = begin; i < end; ++i) {
@@ -353,11 +379,12 @@ Out render_number(const Section& section, double x) {
     render_plain(w, section, v);
 
   Out o;
+  o.text.reserve(32);
   for (std::size_t i = 0; i < w.toks.size(); ++i) {
-    o.text += w.ins[i];
+    if (i < w.ins.size()) o.text += w.ins[i];
     const Tok& t = w.toks[i];
     if (const auto* lit = t.get<Tok::Lit>()) {
-      o.text += w.repl[i] ? *w.repl[i] : lit->text;
+      o.text += i < w.repl.size() && w.repl[i] ? *w.repl[i] : lit->text;
     } else if (t.is<Tok::Percent>()) {
       o.text += '%';
     } else if (const auto* fill = t.get<Tok::Fill>()) {
