@@ -47,7 +47,10 @@ class JsonReader {
   // What the next value is, judged by its first byte.
   enum class Next : std::uint8_t { Null, Bool, Number, String, Array, Object, End, Other };
 
+  // The text must outlive the reader.
   explicit JsonReader(std::string_view text);
+  explicit JsonReader(const char* text) : JsonReader(std::string_view(text)) {}
+  explicit JsonReader(std::string&&) = delete;
 
   // The kind of the next value, without consuming it (the colon after a key is consumed).
   Result<Next, JsonError> peek();
