@@ -1,0 +1,261 @@
+// The copy-on-write cell store: lookups, sharing, walks, shifts and diffs.
+#include "model/cell_store.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+Cell num(double x) { return Cell(Value::number(x)); }
+
+std::vector<CellRef> positions(const std::vector<std::pair<CellRef, const Cell*>>& cells) {
+  std::vector<CellRef> out;
+  for (const auto& [at, c] : cells) out.push_back(at);
+  return out;
+}
+
+// Every invariant a store keeps, checked from outside.
+void expect_sound(const CellStore& s) {
+  std::uint64_t n = 0;
+  std::uint32_t prev_band = 0;
+  bool first = true;
+  for (const auto& slot : s.bands()) {
+    EXPECT_TRUE(first || slot.index > prev_band);
+    first = false;
+    prev_band = slot.index;
+    ASSERT_FALSE(slot.band->rows.empty());
+    for (std::size_t i = 0; i < slot.band->rows.size(); ++i) {
+      const BandRow& r = slot.band->rows[i];
+      EXPECT_EQ(r.row >> 6, slot.index);
+      if (i) EXPECT_LT(slot.band->rows[i - 1].row, r.row);
+      ASSERT_FALSE(r.cells.empty());
+      for (std::size_t k = 0; k < r.cells.size(); ++k) {
+        if (k) EXPECT_LT(r.cells[k - 1].col, r.cells[k].col);
+        EXPECT_FALSE(r.cells[k].cell.is_blank());
+        EXPECT_EQ(s.get(r.row, r.cells[k].col), &r.cells[k].cell);
+        ++n;
+      }
+    }
+  }
+  EXPECT_EQ(s.len(), n);
+}
+
+TEST(CellStore, SetGetRemoveAndBlankCells) {
+  CellStore s;
+  s.set(5, 5, Cell());  // blank where nothing is stored: nothing happens
+  EXPECT_TRUE(s.bands().empty());
+  EXPECT_EQ(s.len(), 0u);
+
+  s.set(3, 2, Cell(Value(), 7));  // style only
+  ASSERT_TRUE(s.get(3, 2));
+  EXPECT_EQ(s.get(3, 2)->style, 7u);
+  EXPECT_FALSE(s.has(3, 2));
+  EXPECT_EQ(s.iter().size(), 1u);
+  EXPECT_EQ(s.used_range(), RangeRef(3, 2, 3, 2));
+  EXPECT_EQ(s.len(), 1u);
+
+  s.set(3, 2, num(1));
+  EXPECT_TRUE(s.has(3, 2));
+  EXPECT_EQ(s.len(), 1u);  // replaced
+  s.set(3, 2, Cell());
+  EXPECT_EQ(s.get(3, 2), nullptr);
+  EXPECT_EQ(s.len(), 0u);
+  EXPECT_TRUE(s.bands().empty());  // last cell gone: row and band gone
+  EXPECT_EQ(s.used_range(), std::nullopt);
+
+  s.set(100, 1, Cell::with_formula(Formula("1")));
+  EXPECT_TRUE(s.has(100, 1));
+  EXPECT_FALSE(s.remove(100, 2));
+  auto removed = s.remove(100, 1);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->formula->text, "1");
+  EXPECT_TRUE(s.empty());
+  expect_sound(s);
+}
+
+TEST(CellStore, RowSlices) {
+  CellStore s;
+  for (std::uint32_t c : {1u, 3u, 5u, 7u}) s.set(9, c, num(c));
+  auto mid = s.row(9, 2, 6);
+  ASSERT_EQ(mid.size(), 2u);
+  EXPECT_EQ(mid[0].col, 3u);
+  EXPECT_EQ(mid[1].col, 5u);
+  EXPECT_EQ(s.row(9, 0, 16383).size(), 4u);
+  EXPECT_TRUE(s.row(9, 8, 9).empty());
+  EXPECT_TRUE(s.row(10, 0, 100).empty());
+}
+
+TEST(CellStore, CopyWritesExactlyOneBand) {
+  CellStore a;
+  a.set(1, 1, num(1));
+  a.set(70, 1, num(2));
+  a.set(200, 3, num(3));
+  CellStore b = a;
+  for (std::size_t i = 0; i < a.bands().size(); ++i) EXPECT_EQ(a.bands()[i].band, b.bands()[i].band);
+  EXPECT_TRUE(a.diff(b).empty());
+
+  b.set(70, 1, num(20));
+  EXPECT_EQ(a.get(70, 1)->value, Value::number(2));
+  EXPECT_EQ(b.get(70, 1)->value, Value::number(20));
+  EXPECT_EQ(a.bands()[0].band, b.bands()[0].band);
+  EXPECT_NE(a.bands()[1].band, b.bands()[1].band);
+  EXPECT_EQ(a.bands()[2].band, b.bands()[2].band);
+  EXPECT_EQ(a.diff(b), (std::vector<CellRef>{CellRef{70, 1}}));
+
+  // A second write into the now-own band is in place.
+  const Band* own = b.band(1);
+  b.set(71, 0, num(5));
+  EXPECT_EQ(b.band(1), own);
+
+  // Writing back an equal cell copies the band but reports nothing.
+  CellStore c = a;
+  c.set(200, 3, num(3));
+  EXPECT_NE(a.band(3), c.band(3));
+  EXPECT_TRUE(a.diff(c).empty());
+  expect_sound(a);
+  expect_sound(b);
+}
+
+TEST(CellStore, ReadsAndMissesNeverCopy) {
+  CellStore a;
+  a.set(1, 1, num(1));
+  CellStore b = a;
+  EXPECT_EQ(b.get_mut(1, 2), nullptr);
+  EXPECT_FALSE(b.remove(2, 2));
+  b.set(1, 5, Cell());
+  EXPECT_EQ(a.band(0), b.band(0));
+  Cell* m = b.get_mut(1, 1);
+  ASSERT_TRUE(m);
+  m->value = Value::number(9);
+  EXPECT_NE(a.band(0), b.band(0));
+  EXPECT_EQ(a.get(1, 1)->value, Value::number(1));
+}
+
+TEST(CellStore, DiffOrder) {
+  CellStore a, b;
+  a.set(2, 5, num(1));
+  a.set(3, 0, num(1));
+  b.set(1, 0, num(1));  // only in b, earlier in the band than a's cells
+  b.set(2, 5, num(2));
+  a.set(500, 0, num(1));
+  b.set(130, 4, num(1));
+  EXPECT_EQ(a.diff(b), (std::vector<CellRef>{{2, 5}, {3, 0}, {1, 0}, {130, 4}, {500, 0}}));
+  EXPECT_EQ(b.diff(a), (std::vector<CellRef>{{1, 0}, {2, 5}, {3, 0}, {130, 4}, {500, 0}}));
+}
+
+TEST(CellStore, IterRangeCrossesBandsInRowMajorOrder) {
+  CellStore s;
+  for (std::uint32_t r = 55; r <= 75; ++r)
+    for (std::uint32_t c = 0; c < 6; ++c) s.set(r, c, num(r * 100 + c));
+  auto got = positions(s.iter_range(RangeRef(60, 2, 70, 3)));
+  std::vector<CellRef> want;
+  for (std::uint32_t r = 60; r <= 70; ++r)
+    for (std::uint32_t c = 2; c <= 3; ++c) want.push_back({r, c});
+  EXPECT_EQ(got, want);
+  auto all = positions(s.iter());
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+  EXPECT_EQ(all.size(), s.len());
+
+  int visited = 0;
+  s.for_each([&](CellRef, const Cell&) { return ++visited < 3; });
+  EXPECT_EQ(visited, 3);
+}
+
+TEST(CellStore, TakeRange) {
+  CellStore s;
+  s.set(0, 0, num(1));
+  s.set(1, 1, num(2));
+  s.set(1, 0, num(3));
+  s.set(5, 5, num(4));
+  auto taken = s.take_range(RangeRef(0, 0, 1, 1));
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0].first, (CellRef{0, 0}));
+  EXPECT_EQ(taken[1].first, (CellRef{1, 0}));
+  EXPECT_EQ(taken[2].first, (CellRef{1, 1}));
+  EXPECT_EQ(taken[1].second.value, Value::number(3));
+  EXPECT_TRUE(s.take_range(RangeRef(0, 0, 1, 1)).empty());
+  EXPECT_EQ(s.len(), 1u);
+  expect_sound(s);
+}
+
+TEST(CellStore, UsedRange) {
+  CellStore s;
+  s.set(4, 0, num(1));  // A5
+  s.set(1, 2, num(2));  // C2
+  EXPECT_EQ(s.used_range(), RangeRef::parse("A2:C5"));
+  s.set(700, 9, Cell(Value(), 1));
+  EXPECT_EQ(s.used_range(), RangeRef(1, 0, 700, 9));
+}
+
+TEST(CellStore, ShiftRowsDropsCellsPushedOffTheGrid) {
+  CellStore s;
+  s.set(0, 0, num(0));
+  s.set(CellRef::max_row, 0, num(1));
+  s.set(CellRef::max_row - 1, 3, num(2));
+  s.set(CellRef::max_row - 2, 3, num(3));
+  s.shift_rows(1, 2);
+  EXPECT_EQ(s.len(), 2u);
+  EXPECT_EQ(s.get(0, 0)->value, Value::number(0));
+  EXPECT_EQ(s.get(CellRef::max_row, 3)->value, Value::number(3));
+  s.shift_rows(CellRef::max_row + 1, -5);  // past the last row: nothing moves
+  EXPECT_EQ(s.len(), 2u);
+  expect_sound(s);
+}
+
+TEST(CellStore, ShiftColsMovesAndReplaces) {
+  CellStore s;
+  for (std::uint32_t c = 0; c <= 6; ++c) s.set(3, c, num(c));
+  s.shift_cols(2, -5);  // columns 2..4 fall off, 5 lands on 0, 6 on 1
+  EXPECT_EQ(s.len(), 2u);
+  EXPECT_EQ(s.get(3, 0)->value, Value::number(5));
+  EXPECT_EQ(s.get(3, 1)->value, Value::number(6));
+  expect_sound(s);
+
+  CellStore t;
+  t.set(0, CellRef::max_col, num(1));
+  t.shift_cols(0, 1);
+  EXPECT_TRUE(t.empty());
+}
+
+TEST(CellStore, PartialShifts) {
+  CellStore s;
+  for (std::uint32_t r = 0; r < 4; ++r)
+    for (std::uint32_t c = 0; c < 4; ++c) s.set(r, c, num(r * 10 + c));
+  CellStore before = s;
+  s.shift_cols_in_rows(2, 1, 1, 2);  // rows 1..2, from column 1, two to the right
+  EXPECT_EQ(s.get(1, 0)->value, Value::number(10));
+  EXPECT_EQ(s.get(1, 1), nullptr);
+  EXPECT_EQ(s.get(1, 3)->value, Value::number(11));
+  EXPECT_EQ(s.get(2, 5)->value, Value::number(23));
+  EXPECT_EQ(s.get(0, 1)->value, Value::number(1));  // rows outside untouched
+  EXPECT_EQ(s.get(3, 1)->value, Value::number(31));
+
+  CellStore t = before;
+  t.shift_rows_in_cols(3, 2, 2, -1);  // columns 2..3, from row 2, one up
+  EXPECT_EQ(t.get(1, 2)->value, Value::number(22));
+  EXPECT_EQ(t.get(2, 3)->value, Value::number(33));
+  EXPECT_EQ(t.get(3, 2), nullptr);
+  EXPECT_EQ(t.get(3, 1)->value, Value::number(31));
+
+  CellStore u = before;
+  u.shift_cols_in_rows(0, 3, CellRef::max_col + 1, -3);
+  u.shift_rows_in_cols(0, 3, CellRef::max_row + 1, -3);
+  EXPECT_TRUE(u.diff(before).empty());
+  expect_sound(s);
+  expect_sound(t);
+}
+
+TEST(CellStore, ShiftLeavesSharedSnapshotIntact) {
+  CellStore a;
+  for (std::uint32_t r = 0; r < 200; r += 10) a.set(r, 1, num(r));
+  CellStore b = a;
+  b.shift_rows(100, 1);
+  EXPECT_EQ(a.get(100, 1)->value, Value::number(100));
+  EXPECT_EQ(b.get(101, 1)->value, Value::number(100));
+  EXPECT_EQ(a.band(0), b.band(0));  // rows above the shift stay shared
+  expect_sound(a);
+  expect_sound(b);
+}
+
+}  // namespace
+}  // namespace quorvane
