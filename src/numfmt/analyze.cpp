@@ -80,6 +80,13 @@ std::vector<Tok> rewrite_number(const std::vector<Tok>& in, Section& sec) {
   bool last_was_bar = false;
   std::vector<Tok> out;
   out.reserve(in.size());
+  // For each position, the first later token that is not a comma; found in one backward pass so
+  // that a long run of commas costs linear time.
+  std::vector<std::size_t> after_commas(in.size());
+  for (std::size_t i = in.size(), next = in.size(); i-- > 0;) {
+    after_commas[i] = next;
+    if (!in[i].is<Tok::Comma>()) next = i;
+  }
   for (std::size_t i = 0; i < in.size(); ++i) {
     const Tok& t = in[i];
     bool is_bar = false;
@@ -94,8 +101,7 @@ std::vector<Tok> rewrite_number(const std::vector<Tok>& in, Section& sec) {
         push_lit(out, ".");
       }
     } else if (t.is<Tok::Comma>()) {
-      std::size_t j = i + 1;
-      while (j < in.size() && in[j].is<Tok::Comma>()) ++j;
+      const std::size_t j = after_commas[i];
       const bool digit_next = j < in.size() && in[j].is<Tok::Digit>();
       if (digit_next && digit_seen && !point_taken && !exp_taken) {
         sec.thousands = true;

@@ -158,34 +158,37 @@ Decimal15 decimal_digits(double x) {
 Fixed fixed_from_digits(const std::array<std::uint8_t, 15>& digits, std::int32_t e, std::uint32_t places) {
   const std::int64_t m = std::min<std::uint32_t>(places, 400);
   const std::int64_t k = std::int64_t{e} + 1 + m;
-  std::string kept;
+  // At most 1 + 308 + 1 + 400 digits are kept (a carry, the largest exponent, 400 places);
+  // exponents beyond any double's are cut to the buffer.
+  char kept[720];
+  std::size_t len = 0;
   if (k >= 1 && k <= 14) {
-    kept.reserve(static_cast<std::size_t>(k) + 1);
-    for (std::int64_t i = 0; i < k; ++i) kept.push_back(static_cast<char>('0' + digits[static_cast<std::size_t>(i)]));
+    kept[0] = '0';  // room for a carry out of the first digit
+    for (std::int64_t i = 0; i < k; ++i) kept[1 + i] = static_cast<char>('0' + digits[static_cast<std::size_t>(i)]);
+    len = static_cast<std::size_t>(k) + 1;
     if (digits[static_cast<std::size_t>(k)] >= 5) {
-      std::int64_t i = k - 1;
-      while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
-      if (i < 0)
-        kept.insert(kept.begin(), '1');
-      else
-        kept[static_cast<std::size_t>(i)] += 1;
+      std::size_t i = len - 1;
+      while (kept[i] == '9') kept[i--] = '0';
+      kept[i] += 1;
     }
   } else if (k >= 15) {
-    kept.reserve(static_cast<std::size_t>(k));
-    for (int i = 0; i < 15; ++i) kept.push_back(static_cast<char>('0' + digits[static_cast<std::size_t>(i)]));
-    kept.append(static_cast<std::size_t>(k - 15), '0');
+    for (std::size_t i = 0; i < 15; ++i) kept[i] = static_cast<char>('0' + digits[i]);
+    len = static_cast<std::size_t>(std::min<std::int64_t>(k, sizeof kept));
+    std::fill(kept + 15, kept + len, '0');
   } else if (k == 0 && digits[0] >= 5) {
-    kept = "1";
+    kept[0] = '1';
+    len = 1;
   }
   std::size_t lead = 0;
-  while (lead < kept.size() && kept[lead] == '0') ++lead;
-  std::string_view rest(kept.data() + lead, kept.size() - lead);
+  while (lead < len && kept[lead] == '0') ++lead;
+  std::string_view rest(kept + lead, len - lead);
   Fixed r;
   const auto mm = static_cast<std::size_t>(m);
   if (rest.size() > mm) {
     r.int_digits.assign(rest.substr(0, rest.size() - mm));
     r.frac_digits.assign(rest.substr(rest.size() - mm));
   } else {
+    r.frac_digits.reserve(mm);
     r.frac_digits.assign(mm - rest.size(), '0');
     r.frac_digits.append(rest);
   }

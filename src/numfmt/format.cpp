@@ -114,12 +114,16 @@ Result<std::string, CellError> text_function(const Value& value, std::string_vie
   if (code.empty()) return std::string();
   const NumberFormat format = cached_number_format(code);
 
+  static const Value zero = Value::number(0);
   const Value* v = &value;
   if (v->is_array()) {
     const Array& a = v->as_array();
-    if (a.data().empty()) return text_function(Value::number(0), code, sys);
-    if (a.data().front().is_array()) return Err{CellError::Value};
-    v = &a.data().front();
+    if (a.data().empty())
+      v = &zero;
+    else if (a.data().front().is_array())
+      return Err{CellError::Value};
+    else
+      v = &a.data().front();
   }
   double x = 0;
   switch (v->kind()) {

@@ -156,6 +156,8 @@ void push_lit(std::vector<Tok>& tokens, std::string_view text) {
 Raw tokenize(std::string_view s) {
   Raw raw;
   auto& toks = raw.tokens;
+  std::size_t close_known = std::string_view::npos;
+  bool no_close = false;
   std::size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
@@ -226,7 +228,13 @@ Raw tokenize(std::string_view s) {
       toks.push_back(Tok{Tok::Dt{part, lc == 'e' ? std::uint8_t{4} : count}});
       i += n;
     } else if (c == '[') {
-      const std::size_t close = s.find(']', i + 1);
+      // The first "]" after a "[" stays the answer for every later "[" before it, so an
+      // unbalanced run of "[" does not rescan the text each time.
+      if (close_known == std::string_view::npos ? !no_close : close_known <= i) {
+        close_known = s.find(']', i + 1);
+        no_close = close_known == std::string_view::npos;
+      }
+      const std::size_t close = close_known;
       if (close == std::string_view::npos) {
         push_lit(toks, "[");
         ++i;

@@ -207,6 +207,18 @@ TEST(NumberFormatParse, KindsAndIsDate) {
   }
 }
 
+TEST(NumberFormatParse, LongRunsOfCommasAndBrackets) {
+  const Section commas = NumberFormat::parse("0" + std::string(200000, ',')).sections()[0];
+  EXPECT_EQ(commas.scale, 200000u);
+  EXPECT_EQ(commas.tokens, (std::vector<Tok>{dig('0')}));
+  const Section brackets = NumberFormat::parse(std::string(200000, '[') + "0").sections()[0];
+  EXPECT_EQ(brackets.tokens, (std::vector<Tok>{lit(std::string(200000, '[')), dig('0')}));
+  // "[" before a later "]" reads up to that "]".
+  const Section mixed = NumberFormat::parse("[[red]0[").sections()[0];
+  EXPECT_EQ(mixed.tokens, (std::vector<Tok>{dig('0'), lit("[")}));
+  EXPECT_FALSE(mixed.color.has_value());
+}
+
 TEST(NumberFormatCache, SharesParsedFormsAndEmptiesWhenFull) {
   NumberFormat a = cached_number_format("0.000\"cache-a\"");
   NumberFormat b = cached_number_format("0.000\"cache-a\"");

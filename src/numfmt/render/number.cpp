@@ -19,7 +19,7 @@ namespace {
 // Everything lives in a stack arena first, since a call would otherwise spend most of its time
 // in the allocator; long codes spill over to the heap.
 struct Work {
-  std::array<std::byte, 6144> buffer;
+  std::array<std::byte, 3072> buffer;
   std::pmr::monotonic_buffer_resource arena{buffer.data(), buffer.size()};
   std::span<const Tok> toks;
   std::pmr::vector<std::string> out;
@@ -334,19 +334,19 @@ void fill_int(std::span<const Tok> tokens, std::span<const std::size_t> position
   for (std::size_t r = count; r-- > 0;) {
     const std::size_t idx = positions[r];
     const char ch = placeholder(tokens, idx);
-    std::string rev;
+    std::string& text = outputs[idx];
+    text.clear();
     const std::size_t take = r == 0 ? remaining : std::min<std::size_t>(remaining, 1);
-    for (std::size_t k = 0; k < take; ++k) put(rev, digits[--remaining], false);
+    for (std::size_t k = 0; k < take; ++k) put(text, digits[--remaining], false);
     if (take == 0) {
       if (show_zero == ShowZero::Yes && r + 1 == count && digits.empty())
-        put(rev, '0', false);
+        put(text, '0', false);
       else if (ch == '0')
-        put(rev, '0', false);
+        put(text, '0', false);
       else if (ch == '?')
-        put(rev, ' ', true);
+        put(text, ' ', true);
     }
-    std::reverse(rev.begin(), rev.end());
-    outputs[idx] = std::move(rev);
+    if (text.size() > 1) std::reverse(text.begin(), text.end());
   }
 }
 
