@@ -53,6 +53,8 @@ class PasswordHash {
   };
   using Variant = std::variant<Legacy, Iterated>;
 
+  // Legacy 0: only a slot for readers to fill.
+  PasswordHash() = default;
   PasswordHash(Legacy l) : v_(std::move(l)) {}
   PasswordHash(Iterated i) : v_(std::move(i)) {}
 
