@@ -50,7 +50,7 @@ Expr rebuild(const Expr& shape, Expr* kids) {
     case Expr::Kind::Name:
       return Expr::name(shape.as<Expr::Name>()->name);
     case Expr::Kind::StructRef:
-      return Expr::struct_ref(shape.as<Expr::StructRef>()->ref);
+      return Expr(Expr::StructRef{shape.as<Expr::StructRef>()->ref});
     case Expr::Kind::Missing:
       return Expr::missing();
   }
@@ -107,8 +107,11 @@ bool same_payload(const Expr& a, const Expr& b) {
       return a.as<Expr::Ref>()->ref == b.as<Expr::Ref>()->ref;
     case Expr::Kind::Name:
       return a.as<Expr::Name>()->name == b.as<Expr::Name>()->name;
-    case Expr::Kind::StructRef:
-      return a.as<Expr::StructRef>()->ref == b.as<Expr::StructRef>()->ref;
+    case Expr::Kind::StructRef: {
+      const auto& x = a.as<Expr::StructRef>()->ref;
+      const auto& y = b.as<Expr::StructRef>()->ref;
+      return x == y || (x && y && *x == *y);
+    }
     case Expr::Kind::Unary:
       return a.as<Expr::Unary>()->op == b.as<Expr::Unary>()->op;
     case Expr::Kind::Binary:
@@ -172,19 +175,19 @@ std::optional<CellRef> clamp_anchor(std::int64_t row, std::int64_t col) {
   return CellRef{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)};
 }
 
-Expr Expr::unary(UnaryOp op, Expr operand) {
+Expr Expr::unary(UnaryOp op, Expr&& operand) {
   return Expr(Unary{op, std::make_unique<Expr>(std::move(operand))});
 }
 
-Expr Expr::binary(BinaryOp op, Expr lhs, Expr rhs) {
+Expr Expr::binary(BinaryOp op, Expr&& lhs, Expr&& rhs) {
   return Expr(Binary{op, std::make_unique<Expr>(std::move(lhs)), std::make_unique<Expr>(std::move(rhs))});
 }
 
-Expr Expr::apply(Expr callee, std::vector<Expr> args) {
+Expr Expr::apply(Expr&& callee, std::vector<Expr> args) {
   return Expr(Apply{std::make_unique<Expr>(std::move(callee)), std::move(args)});
 }
 
-Expr Expr::paren(Expr inner) { return Expr(Paren{std::make_unique<Expr>(std::move(inner))}); }
+Expr Expr::paren(Expr&& inner) { return Expr(Paren{std::make_unique<Expr>(std::move(inner))}); }
 
 bool Expr::has_children() const {
   switch (kind()) {
@@ -243,10 +246,78 @@ void Expr::detach_children(std::vector<Expr>& stack) {
   }
 }
 
-Expr::~Expr() {
-  if (!has_children()) return;
-  // Each node popped here has its children moved out before it dies, so every destructor
-  // that runs below this one is shallow: the stack replaces the recursion.
+// Calls f on every direct child (mutable), in map order.
+template <class F>
+void for_each_child(Expr& e, F&& f) {
+  switch (e.kind()) {
+    case Expr::Kind::Array:
+      for (auto& row : e.as_mut<Expr::Array>()->rows)
+        for (auto& x : row) f(x);
+      break;
+    case Expr::Kind::Unary:
+      if (auto& p = e.as_mut<Expr::Unary>()->operand) f(*p);
+      break;
+    case Expr::Kind::Binary:
+      if (auto& p = e.as_mut<Expr::Binary>()->lhs) f(*p);
+      if (auto& p = e.as_mut<Expr::Binary>()->rhs) f(*p);
+      break;
+    case Expr::Kind::Func:
+      for (auto& x : e.as_mut<Expr::Func>()->args) f(x);
+      break;
+    case Expr::Kind::Apply:
+      if (auto& p = e.as_mut<Expr::Apply>()->callee) f(*p);
+      for (auto& x : e.as_mut<Expr::Apply>()->args) f(x);
+      break;
+    case Expr::Kind::Paren:
+      if (auto& p = e.as_mut<Expr::Paren>()->inner) f(*p);
+      break;
+    default:
+      break;
+  }
+}
+
+// Ordinary formulas are shallow: up to this many levels are freed by plain recursion (a
+// fixed bound, whatever the input), and anything below that by an explicit stack.
+constexpr int release_recursion_limit = 24;
+
+void Expr::destroy_children() {
+  if (has_children()) free_children(0);
+}
+
+void Expr::free_children(int level) {
+  if (level < release_recursion_limit) {
+    // Childless children die without recursing; the bound on `level` bounds the recursion.
+    for_each_child(*this, [level](Expr& child) {
+      if (child.has_children()) child.free_children(level + 1);
+    });
+    switch (kind()) {
+      case Kind::Array:
+        as_mut<Array>()->rows.clear();
+        break;
+      case Kind::Unary:
+        as_mut<Unary>()->operand.reset();
+        break;
+      case Kind::Binary:
+        as_mut<Binary>()->lhs.reset();
+        as_mut<Binary>()->rhs.reset();
+        break;
+      case Kind::Func:
+        as_mut<Func>()->args.clear();
+        break;
+      case Kind::Apply:
+        as_mut<Apply>()->callee.reset();
+        as_mut<Apply>()->args.clear();
+        break;
+      case Kind::Paren:
+        as_mut<Paren>()->inner.reset();
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  // Deeper trees: each node popped here has its children moved out before it dies, so every
+  // destructor that runs below this one is shallow and the stack replaces the recursion.
   std::vector<Expr> stack;
   detach_children(stack);
   while (!stack.empty()) {

@@ -150,8 +150,8 @@ class Expr {
   struct Name {  // a sheet-qualified name keeps its sheet part and "!" in the text
     std::string name;
   };
-  struct StructRef {
-    quorvane::StructRef ref;
+  struct StructRef {  // shared: rare and large, so it does not widen every node
+    std::shared_ptr<const quorvane::StructRef> ref;
   };
   struct Unary {
     UnaryOp op = UnaryOp::Neg;
@@ -185,7 +185,10 @@ class Expr {
   // Deep copies, without recursion.
   Expr(const Expr& other);
   Expr& operator=(const Expr& other);
-  ~Expr();
+  ~Expr() {
+    // Leaves (the most common nodes) need no walk at all.
+    if (!is_leaf_kind(kind())) destroy_children();
+  }
 
   static Expr number(double x) { return Expr(Number{x}); }
   static Expr text(std::string_view s) { return Expr(Text{std::make_shared<const std::string>(s)}); }
@@ -194,13 +197,15 @@ class Expr {
   static Expr array(std::vector<std::vector<Expr>> rows) { return Expr(Array{std::move(rows)}); }
   static Expr ref(Reference r) { return Expr(Ref{std::move(r)}); }
   static Expr name(std::string n) { return Expr(Name{std::move(n)}); }
-  static Expr struct_ref(quorvane::StructRef s) { return Expr(StructRef{std::move(s)}); }
-  static Expr unary(UnaryOp op, Expr operand);
-  static Expr binary(BinaryOp op, Expr lhs, Expr rhs);
+  static Expr struct_ref(quorvane::StructRef s) {
+    return Expr(StructRef{std::make_shared<const quorvane::StructRef>(std::move(s))});
+  }
+  static Expr unary(UnaryOp op, Expr&& operand);
+  static Expr binary(BinaryOp op, Expr&& lhs, Expr&& rhs);
   static Expr func(std::string name, std::vector<Expr> args) { return Expr(Func{std::move(name), std::move(args)}); }
-  static Expr apply(Expr callee, std::vector<Expr> args);
+  static Expr apply(Expr&& callee, std::vector<Expr> args);
   static Expr missing() { return Expr(Missing{}); }
-  static Expr paren(Expr inner);
+  static Expr paren(Expr&& inner);
 
   Kind kind() const { return static_cast<Kind>(node_.index()); }
   const Node& node() const { return node_; }
@@ -234,9 +239,16 @@ class Expr {
   void children_mut(std::vector<Expr*>& out);
 
  private:
+  static constexpr bool is_leaf_kind(Kind k) {
+    return k != Kind::Array && k != Kind::Unary && k != Kind::Binary && k != Kind::Func && k != Kind::Apply &&
+           k != Kind::Paren;
+  }
+  void destroy_children();
   bool has_children() const;
   // Moves the direct children onto the stack, leaving this node a shallow shell.
   void detach_children(std::vector<Expr>& stack);
+  // Destroys every descendant, leaving this node childless; `level` bounds the recursion.
+  void free_children(int level);
 
   Node node_;
 };

@@ -11,6 +11,11 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool whole_a1_cell(std::string_view w) {
+  auto p = parse_a1_prefix(w);
+  return p && p->rest.empty();
+}
+
 // Error literals in the order they are tried; "#CIRC!" is not one of them.
 struct ErrorLiteral {
   std::string_view text;
@@ -361,7 +366,9 @@ class Lexer {
     const std::size_t end = start + len;
     std::string_view w = s_.substr(start, len);
     const char next = at(end);
-    if (next == ':') {
+    // A word that is a whole A1 cell is never a sheet name (such sheets are written quoted),
+    // so "A1:Sheet2!B2" stays a range of two cells rather than a 3-D prefix.
+    if (next == ':' && !whole_a1_cell(w)) {
       std::size_t len2 = word_run(end + 1);
       if (len2 > 0 && at(end + 1 + len2) == '!') {
         Token& t = push(Tok::Sheet, start, end + 2 + len2);

@@ -18,8 +18,6 @@ struct Sub {
   std::uint32_t height = 1;
 };
 
-using SubResult = Result<Sub, ParseError>;
-
 bool whole_a1_cell(std::string_view w) {
   auto p = parse_a1_prefix(w);
   return p && p->rest.empty();
@@ -165,20 +163,18 @@ class Parser {
   Parser(std::vector<Token> tokens, bool other) : toks_(std::move(tokens)), other_(other) {}
 
   Result<Expr, ParseError> run() {
-    auto sub = expr(0, false);
-    if (!sub) return Err{std::move(sub).error()};
-    if (cur().tok != Tok::Eof) return Err{fail("unexpected " + describe(cur()), cur().start)};
-    return std::move(sub->expr);
+    Sub sub;
+    if (!expr(0, false, sub)) return Err{std::move(*err_)};
+    if (cur().tok != Tok::Eof) return Err{ParseError{"unexpected " + describe(cur()), cur().start}};
+    return std::move(sub.expr);
   }
 
  private:
-  const Token& cur() const {
-    static const Token eof_past_end{};
-    return idx_ < toks_.size() ? toks_[idx_] : eof_past_end;
-  }
+  // Every step returns false after recording the first error in err_; the output is then
+  // unspecified. Out-parameters keep the large nodes from being moved at every level.
+  const Token& cur() const { return idx_ < toks_.size() ? toks_[idx_] : eof_past_end_; }
   const Token& peek(std::size_t ahead) const {
-    static const Token eof_past_end{};
-    return idx_ + ahead < toks_.size() ? toks_[idx_ + ahead] : eof_past_end;
+    return idx_ + ahead < toks_.size() ? toks_[idx_ + ahead] : eof_past_end_;
   }
   // Takes the current token; past the end it stays there.
   const Token& take() {
@@ -189,11 +185,14 @@ class Parser {
   // Position of "the token after" the one just taken: 0 when there is none.
   std::uint32_t here() const { return cur().start; }
 
-  static ParseError fail(std::string message, std::uint32_t pos) { return ParseError{std::move(message), pos}; }
+  bool fail(std::string message, std::uint32_t pos) {
+    err_ = ParseError{std::move(message), pos};
+    return false;
+  }
 
-  std::optional<ParseError> check_height(const Sub& s) const {
+  bool check_height(const Sub& s) {
     if (s.height > max_tree_depth) return fail("formula is nested too deeply", here());
-    return std::nullopt;
+    return true;
   }
 
   // The binary operator of a token and its power, if the token is one here.
@@ -232,143 +231,158 @@ class Parser {
     }
   }
 
-  SubResult expr(int min_power, bool union_on) {
-    if (++depth_ > max_nesting) return Err{fail("formula is nested too deeply", here())};
-    auto first = prefix(union_on);
-    if (!first) return first;
-    Sub left = std::move(*first);
-    if (auto e = check_height(left)) return Err{std::move(*e)};
+  static bool callable(const Expr& e) {
+    auto k = e.kind();
+    return k == Expr::Kind::Name || k == Expr::Kind::Func || k == Expr::Kind::Apply || k == Expr::Kind::Paren;
+  }
+
+  bool expr(int min_power, bool union_on, Sub& left) {
+    if (++depth_ > max_nesting) return fail("formula is nested too deeply", here());
+    if (!prefix(union_on, left) || !check_height(left)) return false;
     while (true) {
       const Token& t = cur();
       if (t.tok == Tok::Op && t.text == "%") {
         if (min_power > 70) break;
         take();
-        left = Sub{Expr::unary(UnaryOp::Percent, std::move(left.expr)), left.height + 1};
-      } else if (t.tok == Tok::LParen &&
-                 (left.expr.kind() == Expr::Kind::Name || left.expr.kind() == Expr::Kind::Func ||
-                  left.expr.kind() == Expr::Kind::Apply || left.expr.kind() == Expr::Kind::Paren)) {
+        left.expr = Expr::unary(UnaryOp::Percent, std::move(left.expr));
+        left.height += 1;
+      } else if (t.tok == Tok::LParen && callable(left.expr)) {
         take();
+        std::vector<Expr> args;
         std::uint32_t h = left.height;
-        auto args = arguments(h);
-        if (!args) return Err{std::move(args).error()};
-        left = Sub{Expr::apply(std::move(left.expr), std::move(*args)), h + 1};
+        if (!arguments(args, h)) return false;
+        left.expr = Expr::apply(std::move(left.expr), std::move(args));
+        left.height = h + 1;
       } else if (t.tok == Tok::Trim) {
         if (min_power > 90) break;
         TrimMode mode = take().trim;
-        auto right = expr(91, union_on);
-        if (!right) return right;
-        std::uint32_t h = std::max(left.height, right->height) + 2;
-        left = Sub{Expr::unary(trim_op(mode), combine(BinaryOp::Range, std::move(left.expr), std::move(right->expr))),
-                   h};
+        Sub right;
+        if (!expr(91, union_on, right)) return false;
+        left.expr = Expr::unary(trim_op(mode), combine(BinaryOp::Range, std::move(left.expr), std::move(right.expr)));
+        left.height = std::max(left.height, right.height) + 2;
       } else if (auto op = infix(t, union_on)) {
         if (op->second < min_power) break;
         take();
-        auto right = expr(op->second + 1, union_on);
-        if (!right) return right;
-        std::uint32_t h = std::max(left.height, right->height) + 1;
-        left = Sub{combine(op->first, std::move(left.expr), std::move(right->expr)), h};
+        Sub right;
+        if (!expr(op->second + 1, union_on, right)) return false;
+        left.expr = combine(op->first, std::move(left.expr), std::move(right.expr));
+        left.height = std::max(left.height, right.height) + 1;
       } else {
         break;
       }
-      if (auto e = check_height(left)) return Err{std::move(*e)};
+      if (!check_height(left)) return false;
     }
     --depth_;
-    return left;
+    return true;
   }
 
   // After "(": the arguments up to and including ")". `height` grows to the tallest argument.
-  Result<std::vector<Expr>, ParseError> arguments(std::uint32_t& height) {
-    std::vector<Expr> args;
+  bool arguments(std::vector<Expr>& args, std::uint32_t& height) {
     if (cur().tok == Tok::RParen) {
       take();
-      return args;
+      return true;
     }
     while (true) {
       if (cur().tok == Tok::Comma || cur().tok == Tok::RParen) {
         args.push_back(Expr::missing());
       } else {
-        auto a = expr(0, false);
-        if (!a) return Err{std::move(a).error()};
-        height = std::max(height, a->height);
-        args.push_back(std::move(a->expr));
+        Sub a;
+        if (!expr(0, false, a)) return false;
+        height = std::max(height, a.height);
+        args.push_back(std::move(a.expr));
       }
       const Token& t = take();
       if (t.tok == Tok::Comma) continue;
       if (t.tok == Tok::RParen) {
-        if (args.size() >= max_arguments) return Err{fail("too many arguments", here())};
-        return args;
+        if (args.size() >= max_arguments) return fail("too many arguments", here());
+        return true;
       }
-      return Err{fail("expected `,` or `)`, found " + describe(t), here())};
+      return fail("expected `,` or `)`, found " + describe(t), here());
     }
   }
 
-  SubResult prefix(bool union_on) {
+  bool prefix(bool union_on, Sub& out) {
     const Token& t = take();
+    out.height = 1;
     switch (t.tok) {
       case Tok::Number:
-        return Sub{Expr::number(t.number)};
+        out.expr = Expr::number(t.number);
+        return true;
       case Tok::Text:
-        return Sub{Expr::text(t.text)};
+        out.expr = Expr::text(t.text);
+        return true;
       case Tok::Bool:
-        return Sub{Expr::boolean(t.boolean)};
+        out.expr = Expr::boolean(t.boolean);
+        return true;
       case Tok::Error:
-        return Sub{Expr::error(t.error)};
+        out.expr = Expr::error(t.error);
+        return true;
       case Tok::Word:
         if (cur().tok == Tok::Struct && !whole_a1_cell(t.text)) {
           const Token& s = take();
           auto sref = parse_struct(t.text, s.text);
-          if (!sref) return Err{fail(std::move(sref).error(), s.start)};
-          return Sub{Expr::struct_ref(std::move(*sref))};
+          if (!sref) return fail(std::move(sref).error(), s.start);
+          out.expr = Expr::struct_ref(std::move(*sref));
+          return true;
         }
-        return reference_from_word(SheetSel::none(), t);
+        return reference_from_word(SheetSel::none(), t, out);
       case Tok::Sheet: {
         SheetSel sel = t.second_sheet ? SheetSel::span(t.text, *t.second_sheet) : SheetSel::sheet(t.text);
         const Token& w = take();
-        if (w.tok == Tok::Error && w.error == CellError::Ref) return Sub{Expr::error(CellError::Ref)};
-        if (w.tok == Tok::Word) return reference_from_word(std::move(sel), w);
-        return Err{fail("expected a reference after the sheet name, found " + describe(w), here())};
+        if (w.tok == Tok::Error && w.error == CellError::Ref) {
+          out.expr = Expr::error(CellError::Ref);
+          return true;
+        }
+        if (w.tok == Tok::Word) return reference_from_word(std::move(sel), w, out);
+        return fail("expected a reference after the sheet name, found " + describe(w), here());
       }
       case Tok::Func:
-        return call(t);
+        return call(t, out);
       case Tok::Struct: {
         auto sref = parse_struct("", t.text);
-        if (!sref) return Err{fail(std::move(sref).error(), here())};
-        return Sub{Expr::struct_ref(std::move(*sref))};
+        if (!sref) return fail(std::move(sref).error(), here());
+        out.expr = Expr::struct_ref(std::move(*sref));
+        return true;
       }
       case Tok::Op:
         if (t.text == "+" || t.text == "-" || t.text == "@") {
           UnaryOp op = t.text == "+" ? UnaryOp::Pos : t.text == "-" ? UnaryOp::Neg : UnaryOp::Implicit;
-          auto operand = expr(op == UnaryOp::Implicit ? 95 : 60, union_on);
-          if (!operand) return operand;
-          return Sub{Expr::unary(op, std::move(operand->expr)), operand->height + 1};
+          Sub operand;
+          if (!expr(op == UnaryOp::Implicit ? 95 : 60, union_on, operand)) return false;
+          out.expr = Expr::unary(op, std::move(operand.expr));
+          out.height = operand.height + 1;
+          return true;
         }
         break;
       case Tok::LParen: {
-        auto inner = expr(0, true);
-        if (!inner) return inner;
+        Sub inner;
+        if (!expr(0, true, inner)) return false;
         const Token& close = take();
-        if (close.tok != Tok::RParen) return Err{fail("expected `)`, found " + describe(close), close.start)};
-        return Sub{Expr::paren(std::move(inner->expr)), inner->height + 1};
+        if (close.tok != Tok::RParen) return fail("expected `)`, found " + describe(close), close.start);
+        out.expr = Expr::paren(std::move(inner.expr));
+        out.height = inner.height + 1;
+        return true;
       }
       case Tok::LBrace:
-        return array();
+        return array(out);
       default:
         break;
     }
-    return Err{fail("unexpected " + describe(t), here())};
+    return fail("unexpected " + describe(t), here());
   }
 
-  SubResult call(const Token& t) {
+  bool call(const Token& t, Sub& out) {
     std::string name = normalize_function_name(t.text);
     std::uint32_t h = 1;
-    auto args = arguments(h);
-    if (!args) return Err{std::move(args).error()};
-    if (args->size() == 1) {
+    std::vector<Expr> args;
+    if (!arguments(args, h)) return false;
+    out.height = h + 1;
+    if (args.size() == 1) {
       std::optional<UnaryOp> op;
       if (name == "SINGLE") {
         op = UnaryOp::Implicit;
       } else if (name == "ANCHORARRAY") {
-        const auto* r = (*args)[0].as<Expr::Ref>();
+        const auto* r = args[0].as<Expr::Ref>();
         if (r && std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) op = UnaryOp::Spill;
       } else if (name == "_TRO_LEADING") {
         op = UnaryOp::TrimLeading;
@@ -377,12 +391,16 @@ class Parser {
       } else if (name == "_TRO_ALL") {
         op = UnaryOp::TrimAll;
       }
-      if (op) return Sub{Expr::unary(*op, std::move((*args)[0])), h + 1};
+      if (op) {
+        out.expr = Expr::unary(*op, std::move(args[0]));
+        return true;
+      }
     }
-    return Sub{Expr::func(std::move(name), std::move(*args)), h + 1};
+    out.expr = Expr::func(std::move(name), std::move(args));
+    return true;
   }
 
-  SubResult array() {
+  bool array(Sub& out) {
     std::vector<std::vector<Expr>> rows(1);
     while (true) {
       const Token& t = take();
@@ -403,11 +421,11 @@ class Parser {
         case Tok::Op:
           if (t.text == "+" || t.text == "-") {
             const Token& n = take();
-            if (n.tok != Tok::Number) return Err{fail("expected a number in array, found " + describe(n), here())};
+            if (n.tok != Tok::Number) return fail("expected a number in array, found " + describe(n), here());
             element = Expr::number(t.text == "-" ? -n.number : n.number);
             break;
           }
-          return Err{fail("array constants may only contain constants, found " + describe(t), here())};
+          return fail("array constants may only contain constants, found " + describe(t), here());
         case Tok::Word:
           if (other_) {
             if (auto b = boolean_alias(t.text)) {
@@ -417,7 +435,7 @@ class Parser {
           }
           [[fallthrough]];
         default:
-          return Err{fail("array constants may only contain constants, found " + describe(t), here())};
+          return fail("array constants may only contain constants, found " + describe(t), here());
       }
       rows.back().push_back(std::move(element));
       const Token& sep = take();
@@ -427,98 +445,107 @@ class Parser {
         continue;
       }
       if (sep.tok == Tok::RBrace) break;
-      return Err{fail("expected `,`, `;` or `}`, found " + describe(sep), here())};
+      return fail("expected `,`, `;` or `}`, found " + describe(sep), here());
     }
     for (const auto& row : rows)
-      if (row.size() != rows.front().size()) return Err{fail("array rows must have the same length", here())};
-    return Sub{Expr::array(std::move(rows)), 2};
+      if (row.size() != rows.front().size()) return fail("array rows must have the same length", here());
+    out.expr = Expr::array(std::move(rows));
+    out.height = 2;
+    return true;
   }
 
-  static Expr with_trim(const Token* sep, Expr e) {
-    if (sep && sep->tok == Tok::Trim) return Expr::unary(trim_op(sep->trim), std::move(e));
-    return e;
+  // Wraps a range read across a trim separator in its trim operator.
+  static void finish_span(const Token& sep, Reference ref, Sub& out) {
+    out.expr = Expr::ref(std::move(ref));
+    out.height = 1;
+    if (sep.tok == Tok::Trim) {
+      out.expr = Expr::unary(trim_op(sep.trim), std::move(out.expr));
+      out.height = 2;
+    }
   }
 
-  SubResult reference_from_word(SheetSel sheet, const Token& word) {
+  bool reference_from_word(SheetSel sheet, const Token& word, Sub& out) {
     const Token* sep = (cur().tok == Tok::Colon || cur().tok == Tok::Trim) ? &cur() : nullptr;
     const Token* w2 = sep ? &peek(1) : nullptr;
     const std::string& w = word.text;
+    out.height = 1;
     if (auto a = parse_a1_prefix(w); a && a->rest.empty()) {
       if (sep && w2->tok == Tok::Word) {
         if (auto b = parse_a1_prefix(w2->text); b && b->rest.empty()) {
           take();
           take();
-          Reference r{std::move(sheet), RefKind{RefKind::Range{anchor_of(*a), anchor_of(*b)}}};
-          bool trimmed = sep->tok == Tok::Trim;
-          return Sub{with_trim(sep, Expr::ref(std::move(r))), trimmed ? 2u : 1u};
+          finish_span(*sep, Reference{std::move(sheet), RefKind{RefKind::Range{anchor_of(*a), anchor_of(*b)}}}, out);
+          return true;
         }
       }
-      Expr cell = Expr::ref(Reference{std::move(sheet), RefKind{RefKind::Cell{anchor_of(*a)}}});
+      out.expr = Expr::ref(Reference{std::move(sheet), RefKind{RefKind::Cell{anchor_of(*a)}}});
       if (cur().tok == Tok::Op && cur().text == "#") {
         take();
-        return Sub{Expr::unary(UnaryOp::Spill, std::move(cell)), 2};
+        out.expr = Expr::unary(UnaryOp::Spill, std::move(out.expr));
+        out.height = 2;
       }
-      return Sub{std::move(cell)};
+      return true;
     }
     if (sep && (w2->tok == Tok::Word || w2->tok == Tok::Number)) {
-      std::optional<std::string> second;
-      if (w2->tok == Tok::Word) {
-        second = w2->text;
-      } else {
-        second = whole_number_text(w2->number);
-      }
+      std::optional<std::string> second = w2->tok == Tok::Word ? std::optional(w2->text) : whole_number_text(w2->number);
       if (second) {
         auto c1 = word_is_col(w);
         auto c2 = c1 ? word_is_col(*second) : std::nullopt;
         if (c1 && c2) {
-          bool trimmed = sep->tok == Tok::Trim;
           take();
           take();
-          Reference r{std::move(sheet), RefKind{RefKind::Cols{c1->col, c2->col, c1->abs, c2->abs}}};
-          return Sub{with_trim(trimmed ? sep : nullptr, Expr::ref(std::move(r))), trimmed ? 2u : 1u};
+          finish_span(*sep, Reference{std::move(sheet), RefKind{RefKind::Cols{c1->col, c2->col, c1->abs, c2->abs}}},
+                      out);
+          return true;
         }
         auto r1 = word_is_row(w);
         auto r2 = r1 ? word_is_row(*second) : std::nullopt;
         if (r1 && r2) {
-          bool trimmed = sep->tok == Tok::Trim;
           take();
           take();
-          Reference r{std::move(sheet), RefKind{RefKind::Rows{r1->row, r2->row, r1->abs, r2->abs}}};
-          return Sub{with_trim(trimmed ? sep : nullptr, Expr::ref(std::move(r))), trimmed ? 2u : 1u};
+          finish_span(*sep, Reference{std::move(sheet), RefKind{RefKind::Rows{r1->row, r2->row, r1->abs, r2->abs}}},
+                      out);
+          return true;
         }
       }
     }
     if (const auto* s = sheet.as_sheet()) {
       // The sheet part is written as a reference would write it, so the printed name reads
       // back as the same name even when the sheet needs quotes.
-      return Sub{Expr::name(quote_sheet(s->name) + "!" + w)};
+      out.expr = Expr::name(quote_sheet(s->name) + "!" + w);
+      return true;
     }
-    if (sheet.as_span()) return Err{fail("invalid 3-D reference", here())};
-    if (!w.empty() && w[0] >= '0' && w[0] <= '9') return Err{fail("unexpected `" + w + "`", here())};
-    return Sub{Expr::name(w)};
+    if (sheet.as_span()) return fail("invalid 3-D reference", here());
+    if (!w.empty() && w[0] >= '0' && w[0] <= '9') return fail("unexpected `" + w + "`", here());
+    out.expr = Expr::name(w);
+    return true;
   }
 
   std::vector<Token> toks_;
   bool other_;
   std::size_t idx_ = 0;
   int depth_ = 0;
+  std::optional<ParseError> err_;
+  const Token eof_past_end_{};
 };
 
-// Keeps a blank only where it separates two references (the intersection operator).
-std::vector<Token> filter_spaces(std::vector<Token> raw) {
-  std::vector<Token> out;
-  out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i].tok == Tok::Space) {
-      bool before = !out.empty() &&
-                    (out.back().tok == Tok::Word || out.back().tok == Tok::Struct || out.back().tok == Tok::RParen);
-      Tok next = i + 1 < raw.size() ? raw[i + 1].tok : Tok::Eof;
+// Keeps a blank only where it separates two references (the intersection operator);
+// the list is compacted in place.
+std::vector<Token> filter_spaces(std::vector<Token> toks) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    if (toks[i].tok == Tok::Space) {
+      bool before = kept > 0 && (toks[kept - 1].tok == Tok::Word || toks[kept - 1].tok == Tok::Struct ||
+                                 toks[kept - 1].tok == Tok::RParen);
+      Tok next = i + 1 < toks.size() ? toks[i + 1].tok : Tok::Eof;
       bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen;
       if (!(before && after)) continue;
     }
-    out.push_back(std::move(raw[i]));
+    if (kept != i) toks[kept] = std::move(toks[i]);
+    ++kept;
   }
-  return out;
+  toks.resize(kept);
+  return toks;
 }
 
 }  // namespace
@@ -549,7 +576,7 @@ std::optional<RowWord> word_is_row(std::string_view text) {
   return RowWord{v - 1, abs};
 }
 
-Expr combine(BinaryOp op, Expr lhs, Expr rhs) {
+Expr combine(BinaryOp op, Expr&& lhs, Expr&& rhs) {
   if (op == BinaryOp::Range) {
     auto* l = lhs.as_mut<Expr::Ref>();
     const auto* r = rhs.as<Expr::Ref>();

@@ -39,7 +39,7 @@ std::optional<RowWord> word_is_row(std::string_view text);
 
 // Range of two cells without a sheet on the right merges into one range reference;
 // any other pair of operands becomes a Binary node.
-Expr combine(BinaryOp op, Expr lhs, Expr rhs);
+Expr combine(BinaryOp op, Expr&& lhs, Expr&& rhs);
 
 // How messages name a token: "`)`", "end of formula", "Number(2.0)", "Word(\"abc\")", ...
 std::string describe(const Token& token);

@@ -118,7 +118,38 @@ void append_text_literal(std::string& out, std::string_view s) {
 // One unit of work: a node to print, or a piece of fixed text to emit.
 struct Task {
   const Expr* expr;
-  std::string_view text;
+  const char* text;  // with len, when expr is null; plain members keep the buffer uninitialised
+  std::size_t len;
+  Task() = default;
+  Task(const Expr* e, std::string_view t) : expr(e), text(t.data()), len(t.size()) {}
+};
+
+// A last-in first-out stack of tasks that lives on the call stack for ordinary formulas
+// and spills to the heap only for large ones.
+class TaskStack {
+ public:
+  void push(Task t) {
+    if (n_ < inline_size && more_.empty()) {
+      inline_[n_++] = t;
+    } else {
+      more_.push_back(t);
+    }
+  }
+  bool empty() const { return n_ == 0 && more_.empty(); }
+  Task pop() {
+    if (!more_.empty()) {
+      Task t = more_.back();
+      more_.pop_back();
+      return t;
+    }
+    return inline_[--n_];
+  }
+
+ private:
+  static constexpr std::size_t inline_size = 64;
+  Task inline_[inline_size];
+  std::size_t n_ = 0;
+  std::vector<Task> more_;
 };
 
 }  // namespace
@@ -259,22 +290,20 @@ std::string range_r1c1(const Reference& ref, std::string_view sep, const PrintCt
 
 void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   static constexpr std::string_view trim_args[] = {",1,1)", ",2,2)", ",3,3)"};
-  std::vector<Task> stack;
-  stack.reserve(32);
-  stack.push_back({&root, {}});
+  TaskStack stack;
+  stack.push({&root, {}});
   // Pushes the pieces of "(a,b,c)" so they pop in order.
   auto push_args = [&stack](const std::vector<Expr>& args) {
-    stack.push_back({nullptr, ")"});
+    stack.push({nullptr, ")"});
     for (std::size_t i = args.size(); i-- > 0;) {
-      stack.push_back({&args[i], {}});
-      if (i > 0) stack.push_back({nullptr, ","});
+      stack.push({&args[i], {}});
+      if (i > 0) stack.push({nullptr, ","});
     }
   };
   while (!stack.empty()) {
-    Task task = stack.back();
-    stack.pop_back();
+    Task task = stack.pop();
     if (!task.expr) {
-      out += task.text;
+      out.append(task.text, task.len);
       continue;
     }
     const Expr& e = *task.expr;
@@ -295,13 +324,13 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         break;
       case Expr::Kind::Array: {
         const auto& rows = e.as<Expr::Array>()->rows;
-        stack.push_back({nullptr, "}"});
+        stack.push({nullptr, "}"});
         for (std::size_t r = rows.size(); r-- > 0;) {
           for (std::size_t c = rows[r].size(); c-- > 0;) {
-            stack.push_back({&rows[r][c], {}});
-            if (c > 0) stack.push_back({nullptr, ","});
+            stack.push({&rows[r][c], {}});
+            if (c > 0) stack.push({nullptr, ","});
           }
-          if (r > 0) stack.push_back({nullptr, ";"});
+          if (r > 0) stack.push({nullptr, ";"});
         }
         out += '{';
         break;
@@ -313,7 +342,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         out += e.as<Expr::Name>()->name;
         break;
       case Expr::Kind::StructRef:
-        out += struct_ref(e.as<Expr::StructRef>()->ref);
+        if (const auto& sref = e.as<Expr::StructRef>()->ref) out += struct_ref(*sref);
         break;
       case Expr::Kind::Unary: {
         const auto& u = *e.as<Expr::Unary>();
@@ -323,34 +352,34 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
           case UnaryOp::Pos:
           case UnaryOp::Implicit:
             out += unary_op_symbol(u.op);
-            stack.push_back({&operand, {}});
+            stack.push({&operand, {}});
             break;
           case UnaryOp::Percent:
-            stack.push_back({nullptr, "%"});
-            stack.push_back({&operand, {}});
+            stack.push({nullptr, "%"});
+            stack.push({&operand, {}});
             break;
           case UnaryOp::Spill:
             // A spilled reference whose cell became an error prints as that error alone.
-            if (operand.kind() != Expr::Kind::Error) stack.push_back({nullptr, "#"});
-            stack.push_back({&operand, {}});
+            if (operand.kind() != Expr::Kind::Error) stack.push({nullptr, "#"});
+            stack.push({&operand, {}});
             break;
           case UnaryOp::TrimLeading:
           case UnaryOp::TrimTrailing:
           case UnaryOp::TrimAll: {
             std::string_view sym = unary_op_symbol(u.op);
             if (operand.kind() == Expr::Kind::Error) {
-              stack.push_back({&operand, {}});
+              stack.push({&operand, {}});
             } else if (const auto* r = operand.as<Expr::Ref>();
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
               append_range(out, r->ref, sym, ctx);
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
-              stack.push_back({b->rhs.get(), {}});
-              stack.push_back({nullptr, sym});
-              stack.push_back({b->lhs.get(), {}});
+              stack.push({b->rhs.get(), {}});
+              stack.push({nullptr, sym});
+              stack.push({b->lhs.get(), {}});
             } else {
               out += "TRIMRANGE(";
-              stack.push_back({nullptr, trim_args[static_cast<int>(u.op)]});
-              stack.push_back({&operand, {}});
+              stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
+              stack.push({&operand, {}});
             }
             break;
           }
@@ -359,9 +388,9 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       }
       case Expr::Kind::Binary: {
         const auto& b = *e.as<Expr::Binary>();
-        stack.push_back({b.rhs.get(), {}});
-        stack.push_back({nullptr, binary_op_symbol(b.op)});
-        stack.push_back({b.lhs.get(), {}});
+        stack.push({b.rhs.get(), {}});
+        stack.push({nullptr, binary_op_symbol(b.op)});
+        stack.push({b.lhs.get(), {}});
         break;
       }
       case Expr::Kind::Func: {
@@ -374,16 +403,16 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       case Expr::Kind::Apply: {
         const auto& a = *e.as<Expr::Apply>();
         push_args(a.args);
-        stack.push_back({nullptr, "("});
-        stack.push_back({a.callee.get(), {}});
+        stack.push({nullptr, "("});
+        stack.push({a.callee.get(), {}});
         break;
       }
       case Expr::Kind::Missing:
         break;
       case Expr::Kind::Paren:
         out += '(';
-        stack.push_back({nullptr, ")"});
-        stack.push_back({e.as<Expr::Paren>()->inner.get(), {}});
+        stack.push({nullptr, ")"});
+        stack.push({e.as<Expr::Paren>()->inner.get(), {}});
         break;
     }
   }
