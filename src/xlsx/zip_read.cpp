@@ -231,7 +231,11 @@ Result<std::string, std::string> ZipReader::inflate(std::size_t i, std::string_v
   while (true) {
     if (produced == out.size()) {
       if (out.size() >= max_out) break;
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(out.size() * 2, 65536), max_out)));
+      // Once the stream has delivered real bytes, trust the declared size for the next step so a
+      // large honest part is not copied over and over; the caps still bound every step.
+      std::uint64_t next = std::max<std::uint64_t>(out.size() * 2, 65536);
+      if (e.usize >= next) next = e.usize + 1;
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(next, max_out)));
     }
     const std::size_t in_left = data.size() - consumed;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));

@@ -1,6 +1,9 @@
 // ZIP writing: deterministic entries compressed whole by libdeflate, ZIP64 records where needed.
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "xlsx/utf8.h"
 #include "xlsx/zip.h"
 
@@ -87,34 +90,44 @@ Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes)
   if (!comp_) comp_ = libdeflate_alloc_compressor(6);
   if (!comp_) return Err{IoError::zip("i/o error")};
 
-  std::string packed(libdeflate_deflate_compress_bound(comp_, bytes.size()), '\0');
-  const std::size_t csize = libdeflate_deflate_compress(comp_, bytes.data(), bytes.size(), packed.data(), packed.size());
-  if (csize == 0 && !bytes.empty()) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
-  packed.resize(csize);
-
-  Written w{std::string(name), libdeflate_crc32(0, bytes.data(), bytes.size()), csize, bytes.size(), buf_.size()};
+  // Compress straight into the archive buffer, after room for the largest local header; the
+  // header is then written in front and the data moved down only when the header is shorter.
+  const std::size_t start = buf_.size();
+  const std::size_t room = 30 + name.size() + 20;
+  const std::size_t bound = libdeflate_deflate_compress_bound(comp_, bytes.size());
+  if (buf_.capacity() < start + room + bound) buf_.reserve(std::max(start + room + bound, buf_.capacity() * 3 / 2));
+  buf_.resize(start + room + bound);
+  const std::size_t csize =
+      libdeflate_deflate_compress(comp_, bytes.data(), bytes.size(), buf_.data() + start + room, bound);
+  if (csize == 0 && !bytes.empty()) {
+    buf_.resize(start);
+    return Err{IoError::zip("i/o error while compressing " + std::string(name))};
+  }
+  Written w{std::string(name), libdeflate_crc32(0, bytes.data(), bytes.size()), csize, bytes.size(), start};
   const bool z64 = needs_zip64(w.usize) || needs_zip64(w.csize);
   const std::uint16_t flags = is_ascii(name) ? 0 : 0x0800;
-  buf_.reserve(buf_.size() + 30 + name.size() + 20 + csize);
-  put32(buf_, 0x04034b50);
-  put16(buf_, z64 ? 45 : 20);
-  put16(buf_, flags);
-  put16(buf_, 8);
-  put16(buf_, dos_time);
-  put16(buf_, dos_date);
-  put32(buf_, w.crc);
-  put32(buf_, z64 ? max32 : w.csize);
-  put32(buf_, z64 ? max32 : w.usize);
-  put16(buf_, name.size());
-  put16(buf_, z64 ? 20 : 0);
-  buf_ += name;
+  std::string hdr;
+  put32(hdr, 0x04034b50);
+  put16(hdr, z64 ? 45 : 20);
+  put16(hdr, flags);
+  put16(hdr, 8);
+  put16(hdr, dos_time);
+  put16(hdr, dos_date);
+  put32(hdr, w.crc);
+  put32(hdr, z64 ? max32 : w.csize);
+  put32(hdr, z64 ? max32 : w.usize);
+  put16(hdr, name.size());
+  put16(hdr, z64 ? 20 : 0);
+  hdr += name;
   if (z64) {
-    put16(buf_, 0x0001);
-    put16(buf_, 16);
-    put64(buf_, w.usize);
-    put64(buf_, w.csize);
+    put16(hdr, 0x0001);
+    put16(hdr, 16);
+    put64(hdr, w.usize);
+    put64(hdr, w.csize);
   }
-  buf_ += packed;
+  if (hdr.size() < room) std::memmove(buf_.data() + start + hdr.size(), buf_.data() + start + room, csize);
+  std::memcpy(buf_.data() + start, hdr.data(), hdr.size());
+  buf_.resize(start + hdr.size() + csize);
   entries_.push_back(std::move(w));
   keys_.insert(std::move(key));
   return {};
