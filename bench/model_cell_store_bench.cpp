@@ -1,0 +1,109 @@
+// Cell store throughput: filling, reading, copy-then-write and snapshot diffs on 1,000,000 cells.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "model/cell_store.h"
+
+namespace {
+
+using namespace quorvane;
+
+constexpr std::uint32_t rows = 100'000;
+constexpr std::uint32_t cols = 10;
+
+double cell_number(std::uint32_t r, std::uint32_t c) { return r * 16.0 + c; }
+
+CellStore filled() {
+  CellStore s;
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < cols; ++c) s.set(r, c, Cell(Value::number(cell_number(r, c))));
+  return s;
+}
+
+void fill(benchmark::State& state) {
+  std::uint64_t len = 0;
+  for (auto _ : state) {
+    CellStore s = filled();
+    len = s.len();
+    benchmark::DoNotOptimize(s);
+  }
+  if (len != std::uint64_t{rows} * cols) state.SkipWithError("wrong cell count");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows} * cols);
+}
+BENCHMARK(fill)->Unit(benchmark::kMillisecond);
+
+void read_every_cell(benchmark::State& state) {
+  const CellStore s = filled();
+  double want = 0;
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < cols; ++c) want += cell_number(r, c);
+  double got = 0;
+  for (auto _ : state) {
+    got = 0;
+    for (std::uint32_t r = 0; r < rows; ++r)
+      for (std::uint32_t c = 0; c < cols; ++c) got += s.get(r, c)->value.as_number();
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != want) state.SkipWithError("wrong sum");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows} * cols);
+}
+BENCHMARK(read_every_cell)->Unit(benchmark::kMillisecond);
+
+void walk_every_cell(benchmark::State& state) {
+  const CellStore s = filled();
+  std::uint64_t seen = 0;
+  for (auto _ : state) {
+    seen = 0;
+    s.for_each([&](CellRef, const Cell&) { ++seen; });
+    benchmark::DoNotOptimize(seen);
+  }
+  if (seen != s.len()) state.SkipWithError("wrong walk");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows} * cols);
+}
+BENCHMARK(walk_every_cell)->Unit(benchmark::kMillisecond);
+
+// Costs a pass over the band index and one band copy, never the million cells.
+void copy_and_write_one_cell(benchmark::State& state) {
+  const CellStore base = filled();
+  bool ok = true;
+  for (auto _ : state) {
+    CellStore copy = base;
+    copy.set(rows / 2, 3, Cell(Value::number(-1)));
+    ok = ok && copy.get(rows / 2, 3)->value.as_number() == -1;
+    benchmark::DoNotOptimize(copy);
+  }
+  if (!ok || base.get(rows / 2, 3)->value.as_number() != cell_number(rows / 2, 3))
+    state.SkipWithError("copy wrote through");
+  state.counters["bands"] = static_cast<double>(base.bands().size());
+}
+BENCHMARK(copy_and_write_one_cell)->Unit(benchmark::kMicrosecond);
+
+void diff_snapshots(benchmark::State& state) {
+  const CellStore before = filled();
+  CellStore after = before;
+  after.set(777, 7, Cell(Value::text("changed")));
+  std::vector<CellRef> d;
+  for (auto _ : state) {
+    d = before.diff(after);
+    benchmark::DoNotOptimize(d);
+  }
+  if (d.size() != 1 || !(d[0] == CellRef{777, 7})) state.SkipWithError("wrong diff");
+}
+BENCHMARK(diff_snapshots)->Unit(benchmark::kMicrosecond);
+
+// Two stores built apart share no band, so every cell is compared.
+void diff_unshared_stores(benchmark::State& state) {
+  const CellStore a = filled();
+  const CellStore b = filled();
+  std::vector<CellRef> d;
+  for (auto _ : state) {
+    d = a.diff(b);
+    benchmark::DoNotOptimize(d);
+  }
+  if (!d.empty()) state.SkipWithError("equal stores differ");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows} * cols);
+}
+BENCHMARK(diff_unshared_stores)->Unit(benchmark::kMillisecond);
+
+}  // namespace
