@@ -1,5 +1,157 @@
-// placeholder
+// SUMIF, SUMIFS, COUNTIF, COUNTIFS, AVERAGEIF, AVERAGEIFS, MAXIFS and MINIFS.
 #include "functions/conditional.h"
+
+#include <memory>
+
+#include "functions/criteria.h"
+#include "functions/util.h"
+
 namespace quorvane::math {
-std::span<const FnSpec> conditional_specs() { return {}; }
+namespace {
+
+// Adds a selected cell: a number counts, an error ends the walk, anything else is skipped.
+Result<bool, CellError> take(const Value& v, std::vector<double>& out) {
+  if (v.is_number()) out.push_back(v.as_number());
+  else if (v.is_error()) return Err{v.as_error()};
+  return true;
 }
+
+double sum(const std::vector<double>& xs) {
+  double s = 0;
+  for (double x : xs) s += x;
+  return s;
+}
+
+FnResult sumif(Args args) {
+  auto xs = if_numbers(args);
+  if (!xs) return Err{xs.error()};
+  return Value::number(sum(*xs));
+}
+
+FnResult averageif(Args args) {
+  auto xs = if_numbers(args);
+  if (!xs) return Err{xs.error()};
+  if (xs->empty()) return Err{CellError::Div0};
+  return Value::number(sum(*xs) / static_cast<double>(xs->size()));
+}
+
+FnResult sumifs(Args args) {
+  auto xs = ifs_numbers(args);
+  if (!xs) return Err{xs.error()};
+  return Value::number(sum(*xs));
+}
+
+FnResult averageifs(Args args) {
+  auto xs = ifs_numbers(args);
+  if (!xs) return Err{xs.error()};
+  if (xs->empty()) return Err{CellError::Div0};
+  return Value::number(sum(*xs) / static_cast<double>(xs->size()));
+}
+
+FnResult maxifs(Args args) {
+  auto xs = ifs_numbers(args);
+  if (!xs) return Err{xs.error()};
+  if (xs->empty()) return Value::number(0);
+  double m = (*xs)[0];
+  for (double x : *xs)
+    if (x > m) m = x;
+  return Value::number(m);
+}
+
+FnResult minifs(Args args) {
+  auto xs = ifs_numbers(args);
+  if (!xs) return Err{xs.error()};
+  if (xs->empty()) return Value::number(0);
+  double m = (*xs)[0];
+  for (double x : *xs)
+    if (x < m) m = x;
+  return Value::number(m);
+}
+
+FnResult countif(Args args) {
+  auto range = util::as_array(util::value_at(args, 0));
+  Criterion crit = Criterion::parse(util::value_at(args, 1));
+  double n = 0;
+  for (const Value& v : range->data())
+    if (crit.matches(v)) ++n;
+  return Value::number(n);
+}
+
+FnResult countifs(Args args) {
+  auto first = util::as_array(util::value_at(args, 0));
+  auto mask = criteria_mask(args, 0, first->rows(), first->cols());
+  if (!mask) return Err{mask.error()};
+  double n = 0;
+  for (bool b : *mask)
+    if (b) ++n;
+  return Value::number(n);
+}
+
+// Positions 0 and 1 whole, then criteria ranges whole and criteria lifted.
+constexpr auto pairs_after_target = lift_pattern("00", "10");
+constexpr auto pairs_from_start = lift_pattern("", "01");
+constexpr std::string_view lift_ifs(pairs_after_target.data(), pairs_after_target.size());
+constexpr std::string_view lift_countifs(pairs_from_start.data(), pairs_from_start.size());
+
+constexpr FnSpec rows[] = {
+    // name         min max       lift           category               impl                   signature / description
+    {"SUMIF",       2,  3,        "010",         Category::MathTrig,    finished<sumif>,       "SUMIF(range, criteria, [sum_range])", "Adds the cells that meet a condition."},
+    {"SUMIFS",      3,  variadic, lift_ifs,      Category::MathTrig,    finished<sumifs>,      "SUMIFS(sum_range, criteria_range1, criteria1, ...)", "Adds the cells that meet every condition."},
+    {"COUNTIF",     2,  2,        "01",          Category::Statistical, finished<countif>,     "COUNTIF(range, criteria)", "Counts the cells that meet a condition."},
+    {"COUNTIFS",    2,  variadic, lift_countifs, Category::Statistical, finished<countifs>,    "COUNTIFS(criteria_range1, criteria1, ...)", "Counts the cells that meet every condition."},
+    {"AVERAGEIF",   2,  3,        "010",         Category::Statistical, finished<averageif>,   "AVERAGEIF(range, criteria, [average_range])", "Average of the cells that meet a condition."},
+    {"AVERAGEIFS",  3,  variadic, lift_ifs,      Category::Statistical, finished<averageifs>,  "AVERAGEIFS(average_range, criteria_range1, criteria1, ...)", "Average of the cells that meet every condition."},
+    {"MAXIFS",      3,  variadic, lift_ifs,      Category::Statistical, finished<maxifs>,      "MAXIFS(max_range, criteria_range1, criteria1, ...)", "Largest value among cells that meet every condition."},
+    {"MINIFS",      3,  variadic, lift_ifs,      Category::Statistical, finished<minifs>,      "MINIFS(min_range, criteria_range1, criteria1, ...)", "Smallest value among cells that meet every condition."},
+};
+
+}  // namespace
+
+Result<std::vector<double>, CellError> if_numbers(Args args) {
+  auto range = util::as_array(util::value_at(args, 0));
+  Criterion crit = Criterion::parse(util::value_at(args, 1));
+  std::shared_ptr<const Array> target = util::supplied(args, 2) ? util::as_array(util::value_at(args, 2)) : range;
+  std::vector<double> out;
+  for (std::size_t r = 0; r < range->rows(); ++r) {
+    for (std::size_t c = 0; c < range->cols(); ++c) {
+      if (!crit.matches(range->at(r, c))) continue;
+      // The aggregated range keeps its own shape: positions outside it are skipped.
+      if (r >= target->rows() || c >= target->cols()) continue;
+      auto ok = take(target->at(r, c), out);
+      if (!ok) return Err{ok.error()};
+    }
+  }
+  return out;
+}
+
+Result<std::vector<bool>, CellError> criteria_mask(Args args, std::size_t first, std::size_t rows, std::size_t cols) {
+  if (args.size() <= first || (args.size() - first) % 2 != 0) return Err{CellError::Value};
+  std::vector<bool> mask(rows * cols, true);
+  for (std::size_t p = first; p + 1 < args.size(); p += 2) {
+    auto range = util::as_array(args[p].value);
+    if (range->rows() != rows || range->cols() != cols) return Err{CellError::Value};
+    Criterion crit = Criterion::parse(args[p + 1].value);
+    const auto& cells = range->data();
+    for (std::size_t i = 0; i < mask.size(); ++i)
+      if (mask[i] && !crit.matches(cells[i])) mask[i] = false;
+  }
+  return mask;
+}
+
+Result<std::vector<double>, CellError> ifs_numbers(Args args) {
+  auto target = util::as_array(util::value_at(args, 0));
+  auto mask = criteria_mask(args, 1, target->rows(), target->cols());
+  if (!mask) return Err{mask.error()};
+  std::vector<double> out;
+  const auto& cells = target->data();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!(*mask)[i]) continue;
+    auto ok = take(cells[i], out);
+    if (!ok) return Err{ok.error()};
+  }
+  return out;
+}
+
+std::span<const FnSpec> conditional_specs() { return rows; }
+
+}  // namespace quorvane::math

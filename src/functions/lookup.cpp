@@ -1,5 +1,343 @@
-// placeholder
+// VLOOKUP, HLOOKUP, LOOKUP, MATCH, XLOOKUP and XMATCH, with the search routines they share.
 #include "functions/lookup.h"
+
+#include <cmath>
+
+#include "functions/criteria.h"
+#include "functions/shape.h"
+#include "functions/util.h"
+
 namespace quorvane::lookup {
-std::span<const FnSpec> specs() { return {}; }
+namespace {
+
+using criteria::Wildcards;
+
+bool searchable_kind(const Value& x) { return x.is_number() || x.is_text() || x.is_bool(); }
+
+// The value sought by every search row: an array's top-left element, Empty as 0.
+Result<Value, CellError> lookup_value(Args args) {
+  Value v = util::value_at(args, 0).scalar();
+  if (v.is_empty()) return Value::number(0);
+  if (v.is_error()) return Err{v.as_error()};
+  return v;
 }
+
+Value zero_if_empty(const Value& v) { return v.is_empty() ? Value::number(0) : v; }
+
+std::vector<Value> row_of(const Array& a, std::size_t r) {
+  std::vector<Value> out;
+  out.reserve(a.cols());
+  for (std::size_t c = 0; c < a.cols(); ++c) out.push_back(a.at(r, c));
+  return out;
+}
+
+bool is_vector(const Array& a) { return a.rows() == 1 || a.cols() == 1; }
+
+FnResult vlookup(Args args) { return vh_lookup(args, Direction::Vertical); }
+FnResult hlookup(Args args) { return vh_lookup(args, Direction::Horizontal); }
+
+FnResult lookup_fn(Args args) {
+  auto x = lookup_value(args);
+  if (!x) return Err{x.error()};
+  const Value& second = util::value_at(args, 1);
+  if (second.is_error()) return Err{second.as_error()};
+  auto arr = util::as_array(second);
+
+  if (args.size() < 3) {
+    // Array form: search along the longer side, answer from the far edge.
+    if (arr->cols() > arr->rows()) {
+      auto pos = bsearch_last(*x, row_of(*arr, 0), Order::Ascending);
+      if (!pos) return Err{CellError::NA};
+      return zero_if_empty(arr->at(arr->rows() - 1, *pos));
+    }
+    auto pos = bsearch_last(*x, column(*arr, 0), Order::Ascending);
+    if (!pos) return Err{CellError::NA};
+    return zero_if_empty(arr->at(*pos, arr->cols() - 1));
+  }
+
+  const std::vector<Value> searched = is_vector(*arr) ? arr->data() : column(*arr, 0);
+  auto pos = bsearch_last(*x, searched, Order::Ascending);
+  if (!pos) return Err{CellError::NA};
+  const Value& third = args[2].value;
+  if (third.is_error()) return Err{third.as_error()};
+  auto result = util::as_array(third);
+  if (is_vector(*result)) {
+    if (*pos >= result->data().size()) return Err{CellError::NA};
+    return zero_if_empty(result->data()[*pos]);
+  }
+  if (result->rows() < searched.size() || *pos >= result->rows()) return Err{CellError::NA};
+  return zero_if_empty(result->at(*pos, 0));
+}
+
+FnResult match_fn(Args args) {
+  auto x = lookup_value(args);
+  if (!x) return Err{x.error()};
+  const Value& second = util::value_at(args, 1);
+  if (second.is_error()) return Err{second.as_error()};
+  auto arr = util::as_array(second);
+  if (!is_vector(*arr)) return Err{CellError::NA};
+  auto type = util::opt_num(args, 2, 1);
+  if (!type) return Err{type.error()};
+  std::optional<std::size_t> pos;
+  if (*type == 0) pos = find_exact(*x, arr->data());
+  else pos = bsearch_last(*x, arr->data(), *type < 0 ? Order::Descending : Order::Ascending);
+  if (!pos) return Err{CellError::NA};
+  return Value::number(static_cast<double>(*pos + 1));
+}
+
+// Match and search modes: given only when supplied (an empty cell by reference counts).
+Result<std::int64_t, CellError> mode(Args args, std::size_t pos, std::int64_t def) {
+  if (!util::supplied(args, pos)) return def;
+  return util::int_(args, pos);
+}
+
+FnResult xmatch(Args args) {
+  auto x = lookup_value(args);
+  if (!x) return Err{x.error()};
+  const Value& second = util::value_at(args, 1);
+  if (second.is_error()) return Err{second.as_error()};
+  auto arr = util::as_array(second);
+  if (!is_vector(*arr)) return Err{CellError::Value};
+  auto m = mode(args, 2, 0);
+  if (!m) return Err{m.error()};
+  auto s = mode(args, 3, 1);
+  if (!s) return Err{s.error()};
+  XFound f = xsearch(*x, arr->data(), *m, *s);
+  if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
+  if (f.kind == XFound::Kind::NotFound) return Err{CellError::NA};
+  return Value::number(static_cast<double>(f.pos + 1));
+}
+
+FnResult xlookup(Args args) {
+  auto x = lookup_value(args);
+  if (!x) return Err{x.error()};
+  const Value& second = util::value_at(args, 1);
+  if (second.is_error()) return Err{second.as_error()};
+  const Value& third = util::value_at(args, 2);
+  if (third.is_error()) return Err{third.as_error()};
+  auto look = util::as_array(second);
+  auto ret = util::as_array(third);
+  if (!is_vector(*look)) return Err{CellError::Value};
+
+  Direction dir;
+  if (look->rows() > 1) {
+    if (ret->rows() != look->rows()) return Err{CellError::Value};
+    dir = Direction::Vertical;
+  } else if (look->cols() > 1) {
+    if (ret->cols() != look->cols()) return Err{CellError::Value};
+    dir = Direction::Horizontal;
+  } else if (ret->rows() == 1) {
+    dir = Direction::Vertical;
+  } else if (ret->cols() == 1) {
+    dir = Direction::Horizontal;
+  } else {
+    return Err{CellError::Value};
+  }
+
+  auto m = mode(args, 4, 0);
+  if (!m) return Err{m.error()};
+  auto s = mode(args, 5, 1);
+  if (!s) return Err{s.error()};
+  XFound f = xsearch(*x, look->data(), *m, *s);
+  if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
+  if (f.kind == XFound::Kind::NotFound) {
+    if (util::supplied(args, 3)) return args[3].value;
+    return Err{CellError::NA};
+  }
+  if (dir == Direction::Vertical) {
+    if (ret->cols() == 1) return zero_if_empty(ret->at(f.pos, 0));
+    return util::array_val(1, ret->cols(), row_of(*ret, f.pos));
+  }
+  if (ret->rows() == 1) return zero_if_empty(ret->at(0, f.pos));
+  return util::array_val(ret->rows(), 1, column(*ret, f.pos));
+}
+
+// Closest candidate of the approximate linear pass of xsearch.
+std::optional<std::size_t> closest(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
+  if (!searchable_kind(x)) return std::nullopt;
+  std::optional<std::size_t> best;
+  const std::size_t n = items.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = s == 1 ? k : n - 1 - k;
+    const Value& item = items[i];
+    if (item.kind() != x.kind()) continue;
+    const auto ord = compare(item, x);
+    if (m == -1 ? !(ord < 0) : !(ord > 0)) continue;
+    if (!best) {
+      best = i;
+      continue;
+    }
+    const auto vs_best = compare(item, items[*best]);
+    if (m == -1 ? vs_best > 0 : vs_best < 0) best = i;
+  }
+  return best;
+}
+
+XFound found(std::size_t pos) { return {XFound::Kind::Found, pos}; }
+XFound not_found() { return {XFound::Kind::NotFound, 0}; }
+
+constexpr FnSpec search_rows[] = {
+    // name      min max lift      category          impl                 signature / description
+    {"VLOOKUP",  3,  4,  "1011",   Category::Lookup, finished<vlookup>,   "VLOOKUP(lookup_value, table_array, col_index_num, [range_lookup])", "Finds a value in the first column of a table and returns the value in the same row of another column."},
+    {"HLOOKUP",  3,  4,  "1011",   Category::Lookup, finished<hlookup>,   "HLOOKUP(lookup_value, table_array, row_index_num, [range_lookup])", "Finds a value in the first row of a table and returns the value in the same column of another row."},
+    {"LOOKUP",   2,  3,  "100",    Category::Lookup, finished<lookup_fn>, "LOOKUP(lookup_value, lookup_vector, [result_vector])", "Approximate lookup in a sorted vector or the first row/column of an array."},
+    {"MATCH",    2,  3,  "101",    Category::Lookup, finished<match_fn>,  "MATCH(lookup_value, lookup_array, [match_type])", "Returns the 1-based position of a value in a row or column."},
+    {"XLOOKUP",  3,  6,  "100000", Category::Lookup, finished<xlookup>,   "XLOOKUP(lookup_value, lookup_array, return_array, [if_not_found], [match_mode], [search_mode])", "Searches a row or column and returns the matching item, row or column from another array."},
+    {"XMATCH",   2,  4,  "1011",   Category::Lookup, finished<xmatch>,    "XMATCH(lookup_value, lookup_array, [match_mode], [search_mode])", "Returns the position of a value in a row or column with flexible match and search modes."},
+};
+
+std::vector<FnSpec> joined_rows() {
+  std::vector<FnSpec> all(std::begin(search_rows), std::end(search_rows));
+  auto shape = shape_specs();
+  all.insert(all.end(), shape.begin(), shape.end());
+  return all;
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_exact(const Value& x, std::span<const Value> items) {
+  const auto wild = x.is_text() && criteria::has_wildcards(x.as_text()) ? Wildcards::On : Wildcards::Off;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (criteria::lookup_equal(x, items[i], wild)) return i;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> bsearch_last(const Value& x, std::span<const Value> items, Order order) {
+  if (!searchable_kind(x) || items.empty()) return std::nullopt;
+  const auto same_kind = [&](std::size_t i) { return items[i].kind() == x.kind(); };
+  std::size_t lo = 0, hi = items.size() - 1;
+  std::optional<std::size_t> remembered;
+  while (true) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    // Probe the nearest item of x's kind at or before mid, but after lo (or lo itself).
+    std::optional<std::size_t> j;
+    for (std::size_t k = mid; k > lo; --k) {
+      if (same_kind(k)) {
+        j = k;
+        break;
+      }
+    }
+    if (!j && same_kind(lo)) j = lo;
+    if (!j) {
+      if (mid >= hi) break;
+      lo = mid + 1;
+      continue;
+    }
+    const auto ord = compare(items[*j], x);
+    if (ord == 0) {
+      std::size_t p = *j;
+      while (p + 1 < items.size() && same_kind(p + 1) && compare(items[p + 1], x) == 0) ++p;
+      return p;
+    }
+    const bool wanted = order == Order::Ascending ? ord < 0 : ord > 0;
+    if (wanted) {
+      remembered = *j;
+      lo = mid + 1;
+      if (lo > hi) break;
+    } else {
+      if (*j == 0) break;
+      hi = *j - 1;
+      if (lo > hi) break;
+    }
+  }
+  return remembered;
+}
+
+std::weak_ordering binary_order(const Value& item, const Value& x, Order order) {
+  if (item.is_empty()) return std::weak_ordering::greater;
+  const auto ord = compare(item, x);
+  if (order == Order::Ascending) return ord;
+  return 0 <=> ord;
+}
+
+namespace {
+
+template <class Pred>
+std::size_t partition_point(std::span<const Value> items, Pred pred) {
+  if (items.empty()) return 0;
+  std::size_t base = 0, size = items.size();
+  while (size > 1) {
+    const std::size_t half = size / 2;
+    if (pred(items[base + half])) base += half;
+    size -= half;
+  }
+  return base + (pred(items[base]) ? 1 : 0);
+}
+
+}  // namespace
+
+std::size_t bsearch_upto(std::span<const Value> items, const Value& x, Order order) {
+  return partition_point(items, [&](const Value& v) { return binary_order(v, x, order) <= 0; });
+}
+
+std::size_t bsearch_first(std::span<const Value> items, const Value& x, Order order) {
+  return partition_point(items, [&](const Value& v) { return binary_order(v, x, order) < 0; });
+}
+
+XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
+  if (m < -1 || m > 2 || (s != -2 && s != -1 && s != 1 && s != 2)) return {XFound::Kind::InvalidModes, 0};
+  const std::size_t n = items.size();
+  if (s == 1 || s == -1) {
+    const auto wild = m == 2 && x.is_text() && criteria::has_wildcards(x.as_text()) ? Wildcards::On : Wildcards::Off;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = s == 1 ? k : n - 1 - k;
+      if (criteria::lookup_equal(x, items[i], wild)) return found(i);
+    }
+    if (m == 0 || m == 2) return not_found();
+    auto best = closest(x, items, m, s);
+    return best ? found(*best) : not_found();
+  }
+  const Order order = s == 2 ? Order::Ascending : Order::Descending;
+  if (m == 0 || m == 2) {
+    const std::size_t p = bsearch_first(items, x, order);
+    if (p < n && !items[p].is_empty() && compare(items[p], x) == 0) return found(p);
+    return not_found();
+  }
+  // Ascending: the next smaller item lies before the partition, the next larger at it;
+  // descending reverses the two.
+  const bool before_partition = (m == -1) == (order == Order::Ascending);
+  if (before_partition) {
+    const std::size_t p = bsearch_upto(items, x, order);
+    return p > 0 ? found(p - 1) : not_found();
+  }
+  const std::size_t p = bsearch_first(items, x, order);
+  return p < n ? found(p) : not_found();
+}
+
+Result<Value, CellError> vh_lookup(Args args, Direction dir) {
+  auto x = lookup_value(args);
+  if (!x) return Err{x.error()};
+  const Value& second = util::value_at(args, 1);
+  if (second.is_error()) return Err{second.as_error()};
+  auto table = util::as_array(second);
+  auto index = util::num(args, 2);
+  if (!index) return Err{index.error()};
+  if (*index < 1) return Err{CellError::Value};
+  const double idx = std::trunc(*index);
+  auto approximate = util::opt_bool(args, 3, true);
+  if (!approximate) return Err{approximate.error()};
+
+  const bool vertical = dir == Direction::Vertical;
+  const std::size_t extent = vertical ? table->cols() : table->rows();
+  if (idx - 1 >= static_cast<double>(extent)) return Err{CellError::Ref};
+  const auto offset = static_cast<std::size_t>(idx) - 1;
+
+  const std::vector<Value> searched = vertical ? column(*table, 0) : row_of(*table, 0);
+  auto pos = *approximate ? bsearch_last(*x, searched, Order::Ascending) : find_exact(*x, searched);
+  if (!pos) return Err{CellError::NA};
+  return zero_if_empty(vertical ? table->at(*pos, offset) : table->at(offset, *pos));
+}
+
+std::vector<Value> column(const Array& a, std::size_t col) {
+  std::vector<Value> out;
+  out.reserve(a.rows());
+  for (std::size_t r = 0; r < a.rows(); ++r) out.push_back(col < a.cols() ? a.at(r, col) : Value());
+  return out;
+}
+
+std::span<const FnSpec> specs() {
+  static const std::vector<FnSpec> rows = joined_rows();
+  return rows;
+}
+
+}  // namespace quorvane::lookup

@@ -130,6 +130,11 @@ Result<bool, CellError> opt_bool(Args args, std::size_t pos, bool def) {
   return boolean(args, pos);
 }
 
+const Value& value_at(Args args, std::size_t pos) {
+  static const Value empty;
+  return pos < args.size() ? args[pos].value : empty;
+}
+
 Value scalar(const Value& v) { return v.scalar(); }
 
 std::shared_ptr<const Array> as_array(const Value& v) {

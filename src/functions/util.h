@@ -35,6 +35,10 @@ Result<std::string, CellError> text(Args args, std::size_t pos);
 Result<bool, CellError> boolean(Args args, std::size_t pos);
 Result<bool, CellError> opt_bool(Args args, std::size_t pos, bool def);
 
+// The argument's value; Empty when the position is missing (so bodies never index past the
+// end, even when a caller skipped the count check).
+const Value& value_at(Args args, std::size_t pos);
+
 // An array's top-left element (Empty when it has none); any other value itself.
 Value scalar(const Value& v);
 // The value's own array, shared; any other value as a new 1 × 1 array. Never fails.

@@ -1,0 +1,113 @@
+// Speed of exact and approximate lookups, criteria counting and lifting over large arrays.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "functions/fn_spec.h"
+#include "functions/lift.h"
+#include "functions/registry.h"
+
+namespace {
+
+using namespace quorvane;
+
+Value column_of(std::vector<Value> vs) {
+  const std::size_t n = vs.size();
+  return Value::array(*Array::create(n, 1, std::move(vs)));
+}
+
+Value call_row(std::string_view name, std::vector<Arg> args) {
+  FixedCtx ctx;
+  return call(*registry::lookup(name), args, ctx);
+}
+
+// MATCH exact over texts, each probe looking for a key near the end.
+void match_exact_text(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Value> keys;
+  for (std::size_t i = 0; i < n; ++i) keys.push_back(Value::text("Key" + std::to_string(i)));
+  const Arg table{column_of(keys), true};
+  const Arg sought = Arg::val(Value::text("KEY" + std::to_string(n - 2)));
+  const Arg exact = Arg::val(Value::number(0));
+  const double want = static_cast<double>(n - 1);
+  double got = 0;
+  for (auto _ : state) {
+    Value v = call_row("MATCH", {sought, table, exact});
+    got = v.is_number() ? v.as_number() : -1;
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != want) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(match_exact_text)->Arg(1'000)->Arg(100'000);
+
+// VLOOKUP approximate over sorted numbers, one lookup per probe value.
+void vlookup_sorted(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Value> cells;
+  for (std::size_t i = 0; i < n; ++i) {
+    cells.push_back(Value::number(static_cast<double>(2 * i)));
+    cells.push_back(Value::number(static_cast<double>(i)));
+  }
+  const Arg table{Value::array(*Array::create(n, 2, std::move(cells))), true};
+  std::mt19937_64 rng(7);
+  std::vector<double> probes(1000);
+  for (double& p : probes) p = static_cast<double>(rng() % (2 * n)) + 0.5;
+  double want = 0;
+  for (double p : probes) want += static_cast<double>(static_cast<std::uint64_t>(p) / 2);
+  const Arg col = Arg::val(Value::number(2));
+  double got = 0;
+  for (auto _ : state) {
+    got = 0;
+    for (double p : probes) got += call_row("VLOOKUP", {Arg::val(Value::number(p)), table, col}).as_number();
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != want) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(probes.size()));
+}
+BENCHMARK(vlookup_sorted)->Arg(100'000);
+
+// COUNTIFS with two criteria over a column of numbers and a column of texts.
+void countifs_two_columns(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Value> nums, texts;
+  double want = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    nums.push_back(Value::number(static_cast<double>(i % 100)));
+    texts.push_back(Value::text(i % 3 == 0 ? "apple" : "pear"));
+    if (i % 100 > 49 && i % 3 == 0) ++want;
+  }
+  const std::vector<Arg> args = {Arg{column_of(nums), true}, Arg::val(Value::text(">49")),
+                                 Arg{column_of(texts), true}, Arg::val(Value::text("APP*"))};
+  double got = 0;
+  for (auto _ : state) {
+    got = call_row("COUNTIFS", args).as_number();
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != want) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(countifs_two_columns)->Arg(100'000);
+
+// ISODD lifted over a large column: the cost of the per-element calling.
+void lifted_isodd(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Value> xs;
+  for (std::size_t i = 0; i < n; ++i) xs.push_back(Value::number(static_cast<double>(i)));
+  const Arg column{column_of(xs), true};
+  std::size_t odd = 0;
+  for (auto _ : state) {
+    Value v = call_row("ISODD", {column});
+    odd = 0;
+    for (const Value& e : v.as_array().data()) odd += e.as_bool() ? 1 : 0;
+    benchmark::DoNotOptimize(odd);
+  }
+  if (odd != n / 2) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(lifted_isodd)->Arg(100'000);
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Criteria parsing and testing, wildcard patterns, and the equality of exact lookups.
+#include "functions/criteria.h"
+
+#include <cmath>
+#include <compare>
+
+#include "core/text.h"
+#include "core/typed_input.h"
+
+namespace quorvane {
+namespace {
+
+using criteria::Tok;
+
+bool answer(Criterion::Op op, std::weak_ordering ord) {
+  switch (op) {
+    case Criterion::Op::Eq: return ord == 0;
+    case Criterion::Op::Ne: return ord != 0;
+    case Criterion::Op::Lt: return ord < 0;
+    case Criterion::Op::Le: return ord <= 0;
+    case Criterion::Op::Gt: return ord > 0;
+    case Criterion::Op::Ge: return ord >= 0;
+  }
+  return false;
+}
+
+template <class T>
+std::weak_ordering order(T a, T b) {
+  return a < b ? std::weak_ordering::less : (b < a ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+}
+
+void push_lower(std::vector<Tok>& out, char32_t cp) {
+  if (cp >= U'A' && cp <= U'Z') {
+    out.push_back({Tok::Kind::Char, cp + 32});
+  } else if (cp >= 0xC0) {
+    char32_t low[3];
+    int n = lower_full(cp, low);
+    for (int i = 0; i < n; ++i) out.push_back({Tok::Kind::Char, low[i]});
+  } else {
+    out.push_back({Tok::Kind::Char, cp});
+  }
+}
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (is_ascii(a) && is_ascii(b)) return iequals_ascii(a, b);
+  return criteria::lower_chars(a) == criteria::lower_chars(b);
+}
+
+}  // namespace
+
+Criterion Criterion::parse(const Value& v) {
+  Criterion c;
+  switch (v.kind()) {
+    case Value::Kind::Number:
+      c.operand_ = Operand::Number;
+      c.number_ = v.as_number();
+      return c;
+    case Value::Kind::Bool:
+      c.operand_ = Operand::Bool;
+      c.bool_ = v.as_bool();
+      return c;
+    case Value::Kind::Error:
+      c.operand_ = Operand::Error;
+      c.error_ = v.as_error();
+      return c;
+    case Value::Kind::Empty:
+      c.operand_ = Operand::Number;
+      return c;
+    case Value::Kind::Array: return parse(v.scalar());
+    case Value::Kind::Text: break;
+  }
+  std::string_view s = v.as_text();
+  if (s.empty()) {
+    c.empty_text_ = true;
+    return c;
+  }
+  std::string_view rest = s;
+  if (s.starts_with(">=")) {
+    c.op_ = Op::Ge, rest.remove_prefix(2);
+  } else if (s.starts_with("<=")) {
+    c.op_ = Op::Le, rest.remove_prefix(2);
+  } else if (s.starts_with("<>")) {
+    c.op_ = Op::Ne, rest.remove_prefix(2);
+  } else if (s.starts_with("<")) {
+    c.op_ = Op::Lt, rest.remove_prefix(1);
+  } else if (s.starts_with("=")) {
+    c.op_ = Op::Eq, rest.remove_prefix(1);
+  } else if (s.starts_with(">")) {
+    c.op_ = Op::Gt, rest.remove_prefix(1);
+  }
+  if (rest.empty()) {
+    c.operand_ = Operand::Nothing;
+  } else if (auto n = parse_number_text(rest)) {
+    c.operand_ = Operand::Number;
+    c.number_ = *n;
+  } else if (iequals_ascii(rest, "TRUE") || iequals_ascii(rest, "FALSE")) {
+    c.operand_ = Operand::Bool;
+    c.bool_ = iequals_ascii(rest, "TRUE");
+  } else if (auto e = cell_error_parse(rest)) {
+    c.operand_ = Operand::Error;
+    c.error_ = *e;
+  } else {
+    c.operand_ = Operand::Text;
+    c.text_ = std::string(rest);
+    c.pattern_ = criteria::tokenize(rest);
+  }
+  return c;
+}
+
+bool Criterion::matches(const Value& given) const {
+  if (given.is_array()) return matches(given.scalar());
+  const Value& v = given;
+  if (empty_text_) return v.is_empty() || (v.is_text() && v.as_text().empty());
+  const bool ne = op_ == Op::Ne;
+  switch (operand_) {
+    case Operand::Number:
+      if (v.is_number()) return answer(op_, compare_numbers(v.as_number(), number_));
+      if (v.is_text() && (op_ == Op::Eq || ne)) {
+        if (auto n = parse_number_text(v.as_text())) return answer(op_, compare_numbers(*n, number_));
+      }
+      return ne;
+    case Operand::Bool:
+      if (v.is_bool()) return answer(op_, order(v.as_bool(), bool_));
+      return ne;
+    case Operand::Error:
+      if (v.is_error()) return answer(op_, order(static_cast<int>(v.as_error()), static_cast<int>(error_)));
+      return ne;
+    case Operand::Text:
+      if (op_ == Op::Eq || ne) {
+        if (!v.is_text()) return ne;
+        const bool m = criteria::match_from(pattern_, criteria::lower_chars(v.as_text()), criteria::Extent::Whole);
+        return ne ? !m : m;
+      }
+      if (!v.is_text()) return false;
+      return answer(op_, compare_text(v.as_text(), text_));
+    case Operand::Nothing:
+      if (op_ == Op::Eq) return v.is_empty();
+      if (ne) return !v.is_empty();
+      if (!v.is_text()) return false;
+      return answer(op_, compare_text(v.as_text(), ""));
+  }
+  return false;
+}
+
+namespace criteria {
+
+std::vector<Tok> tokenize(std::string_view pattern) {
+  std::vector<Tok> out;
+  out.reserve(pattern.size());
+  CodePoints cps(pattern);
+  for (auto it = cps.begin(); it != cps.end(); ++it) {
+    char32_t cp = *it;
+    if (cp == U'*') {
+      out.push_back({Tok::Kind::AnyRun, 0});
+    } else if (cp == U'?') {
+      out.push_back({Tok::Kind::AnyOne, 0});
+    } else if (cp == U'~') {
+      auto next = it;
+      ++next;
+      if (next == cps.end()) {
+        out.push_back({Tok::Kind::Char, U'~'});
+      } else {
+        it = next;
+        push_lower(out, *it);
+      }
+    } else {
+      push_lower(out, cp);
+    }
+  }
+  return out;
+}
+
+std::u32string lower_chars(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (char32_t cp : CodePoints(text)) {
+    if (cp < 0x80) {
+      out.push_back(cp >= U'A' && cp <= U'Z' ? cp + 32 : cp);
+      continue;
+    }
+    char32_t low[3];
+    int n = lower_full(cp, low);
+    out.append(low, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+bool match_from(const std::vector<Tok>& toks, std::u32string_view chars, Extent extent) {
+  const std::size_t n = chars.size();
+  std::size_t ti = 0, ci = 0;
+  bool have_star = false;
+  std::size_t star_ti = 0, star_ci = 0;
+  while (true) {
+    if (ti < toks.size()) {
+      const Tok& t = toks[ti];
+      if (t.kind == Tok::Kind::AnyRun) {
+        have_star = true;
+        star_ti = ti++;
+        star_ci = ci;
+        continue;
+      }
+      if (ci < n && (t.kind == Tok::Kind::AnyOne || t.ch == chars[ci])) {
+        ++ti, ++ci;
+        continue;
+      }
+    } else if (extent == Extent::Prefix || ci == n) {
+      return true;
+    }
+    // Mismatch: the most recent run takes one more character, if there is one to take.
+    if (!have_star || star_ci >= n) return false;
+    ++star_ci;
+    ci = star_ci;
+    ti = star_ti + 1;
+  }
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view text) {
+  return match_from(tokenize(pattern), lower_chars(text), Extent::Whole);
+}
+
+std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_view text, std::size_t start) {
+  auto toks = tokenize(pattern);
+  auto chars = lower_chars(text);
+  if (toks.empty()) {
+    if (start <= chars.size()) return start;
+    return std::nullopt;
+  }
+  std::u32string_view all = chars;
+  for (std::size_t p = start; p < all.size(); ++p)
+    if (match_from(toks, all.substr(p), Extent::Prefix)) return p;
+  return std::nullopt;
+}
+
+bool has_wildcards(std::string_view text) { return text.find_first_of("~?*") != std::string_view::npos; }
+
+bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards) {
+  if (sought.is_array() || sought.kind() != candidate.kind()) return false;
+  switch (sought.kind()) {
+    case Value::Kind::Number: {
+      double a = sought.as_number(), b = candidate.as_number();
+      if (a == b) return true;
+      double big = std::fmax(std::fabs(a), std::fabs(b));
+      return std::fabs(a - b) <= 1e-13 * big && round15(a) == round15(b);
+    }
+    case Value::Kind::Text:
+      if (wildcards == Wildcards::On) return wildcard_match(sought.as_text(), candidate.as_text());
+      return same_text_ignoring_case(sought.as_text(), candidate.as_text());
+    case Value::Kind::Bool: return sought.as_bool() == candidate.as_bool();
+    case Value::Kind::Error: return sought.as_error() == candidate.as_error();
+    case Value::Kind::Empty: return true;
+    case Value::Kind::Array: return false;
+  }
+  return false;
+}
+
+}  // namespace criteria
+}  // namespace quorvane

@@ -1,0 +1,79 @@
+// Criteria as users type them (">5", "<>apple", "a*"), the wildcard pattern language, and
+// the equality test of exact lookups. All text matching is case-insensitive under the full
+// Unicode lower-case mapping.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/value.h"
+
+namespace quorvane {
+
+namespace criteria {
+
+// One token of a wildcard pattern: a literal (lower-cased) character, "?" or "*".
+struct Tok {
+  enum class Kind : std::uint8_t { Char, AnyOne, AnyRun };
+  Kind kind = Kind::Char;
+  char32_t ch = 0;
+  bool operator==(const Tok&) const = default;
+};
+
+}  // namespace criteria
+
+// A parsed condition: an operator and an operand, or the empty-text criterion.
+class Criterion {
+ public:
+  enum class Op : std::uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
+  enum class Operand : std::uint8_t { Number, Bool, Error, Text, Nothing };
+
+  // Never fails: text that reads as nothing else is a text operand.
+  static Criterion parse(const Value& v);
+  bool matches(const Value& v) const;
+
+  Op op() const { return op_; }
+  Operand operand() const { return operand_; }
+  bool empty_text() const { return empty_text_; }
+  double number() const { return number_; }
+  bool boolean() const { return bool_; }
+  CellError error() const { return error_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  Op op_ = Op::Eq;
+  Operand operand_ = Operand::Nothing;
+  bool empty_text_ = false;
+  double number_ = 0;
+  bool bool_ = false;
+  CellError error_ = CellError::Null;
+  std::string text_;
+  std::vector<criteria::Tok> pattern_;  // the text operand as a wildcard pattern
+};
+
+namespace criteria {
+
+std::vector<Tok> tokenize(std::string_view pattern);
+// The characters of a text under the full lower-case mapping.
+std::u32string lower_chars(std::string_view text);
+// Whether the tokens match the characters from the start; with `whole` set they must use up
+// every character, otherwise a prefix is enough.
+enum class Extent : std::uint8_t { Prefix, Whole };
+bool match_from(const std::vector<Tok>& toks, std::u32string_view chars, Extent extent);
+bool wildcard_match(std::string_view pattern, std::string_view text);
+// First position (in characters of the lower-cased text) from `start` where the pattern
+// matches a prefix of the rest; none when there is none.
+std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_view text, std::size_t start);
+// An unescaped "?" or "*", or any "~".
+bool has_wildcards(std::string_view text);
+// Equality of exact lookups: numbers with 15-digit tolerance, texts case-insensitively (as a
+// pattern when `wildcards`), other kinds by value; different kinds never equal.
+enum class Wildcards : std::uint8_t { Off, On };
+bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards);
+
+}  // namespace criteria
+}  // namespace quorvane

@@ -1,0 +1,128 @@
+// VLOOKUP, HLOOKUP, LOOKUP, MATCH, XMATCH, XLOOKUP and their search routines.
+#include "functions/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "fn_test_support.h"
+
+namespace quorvane {
+namespace {
+
+using namespace testing_fn;
+
+Arg abc_table() { return arr(3, 2, {num(1), txt("a"), num(2), txt("b"), num(3), txt("c")}); }
+
+TEST(Lookup, Vlookup) {
+  Arg names = arr(3, 2, {txt("Apple"), num(1), txt("banana"), num(2), txt("Cherry"), blank()});
+  check_cases({
+      {"VLOOKUP", {n(2.5), abc_table(), n(2)}, "\"b\""},
+      {"VLOOKUP", {n(0.5), abc_table(), n(2)}, "#N/A"},
+      {"VLOOKUP", {n(2), abc_table(), n(3)}, "#REF!"},
+      {"VLOOKUP", {n(2), abc_table(), n(0)}, "#VALUE!"},
+      {"VLOOKUP", {n(2), abc_table(), n(1.9)}, "2"},
+      {"VLOOKUP", {t("BANANA"), names, n(2), b(false)}, "2"},
+      {"VLOOKUP", {t("ch*"), names, n(2), b(false)}, "0"},
+      {"VLOOKUP", {t("b?nana"), names, n(2), none()}, "2"},
+      {"VLOOKUP", {t("kiwi"), names, n(2), b(false)}, "#N/A"},
+      {"VLOOKUP", {e(CellError::Div0), abc_table(), n(2)}, "#DIV/0!"},
+      {"VLOOKUP", {n(2), e(CellError::Ref), n(2)}, "#REF!"},
+      {"VLOOKUP", {n(2), abc_table(), t("x")}, "#VALUE!"},
+      {"VLOOKUP", {row({1, 3}), abc_table(), n(2)}, "{\"a\",\"c\"}"},
+      {"HLOOKUP", {n(2), arr(2, 3, {num(1), num(2), num(3), txt("a"), txt("b"), txt("c")}), n(2)}, "\"b\""},
+      {"HLOOKUP", {n(2), arr(2, 3, {num(1), num(2), num(3), txt("a"), blank(), txt("c")}), n(2), b(false)}, "0"},
+      {"HLOOKUP", {n(2), arr(2, 3, {num(1), num(2), num(3), txt("a"), txt("b"), txt("c")}), n(3)}, "#REF!"},
+  });
+}
+
+TEST(Lookup, MatchApproximateAndExact) {
+  check_cases({
+      {"MATCH", {n(2), row({1, 2, 2, 2, 3})}, "4"},
+      {"MATCH", {n(3), arr(1, 5, {num(1), txt("x"), num(2), txt("y"), num(5)})}, "3"},
+      {"MATCH", {n(6), row({9, 7, 5, 3}), n(-1)}, "2"},
+      {"MATCH", {n(5), row({9, 7, 5, 3}), n(-1)}, "3"},
+      {"MATCH", {n(1), row({2, 3})}, "#N/A"},
+      {"MATCH", {n(1), arr(2, 2, {num(1), num(2), num(3), num(4)})}, "#N/A"},
+      {"MATCH", {n(9), row({1, 2, 3}), n(0.5)}, "3"},
+      {"MATCH", {t("B*"), arr(3, 1, {txt("apple"), txt("banana"), txt("berry")}), n(0)}, "2"},
+      {"MATCH", {t("b"), arr(1, 3, {txt("a"), txt("b"), txt("c")}), none()}, "2"},
+      {"MATCH", {b(true), arr(1, 3, {num(1), boo(false), boo(true)})}, "3"},
+      {"MATCH", {none(), row({-1, 0, 1}), n(0)}, "2"},
+      {"MATCH", {e(CellError::NA), row({1})}, "#N/A"},
+  });
+}
+
+TEST(Lookup, XmatchModes) {
+  check_cases({
+      {"XMATCH", {n(4), row({1, 3, 5, 7})}, "#N/A"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(-1)}, "2"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(1)}, "3"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(3)}, "#VALUE!"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(0), n(3)}, "#VALUE!"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(1e300)}, "#NUM!"},
+      {"XMATCH", {n(2), row({1, 2, 2, 3}), n(0), n(-1)}, "3"},
+      {"XMATCH", {n(5), row({1, 3, 5, 7}), n(0), n(2)}, "3"},
+      {"XMATCH", {n(5), row({7, 5, 3, 1}), n(0), n(-2)}, "2"},
+      {"XMATCH", {n(4), row({5, 1, 7, 3}), n(1)}, "1"},
+      {"XMATCH", {n(4), row({5, 1, 7, 3}), n(-1)}, "4"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(-1), n(2)}, "2"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(1), n(2)}, "3"},
+      {"XMATCH", {n(4), row({7, 5, 3, 1}), n(-1), n(-2)}, "3"},
+      {"XMATCH", {n(4), row({7, 5, 3, 1}), n(1), n(-2)}, "2"},
+      {"XMATCH", {n(5), arr(4, 1, {num(1), blank(), num(5), num(9)}), n(0), n(2)}, "#N/A"},
+      {"XMATCH", {n(5), arr(3, 1, {num(1), num(5), num(9)}), n(0), n(2)}, "2"},
+      {"XMATCH", {t("b*"), arr(1, 3, {txt("a"), txt("bc"), txt("b*")})}, "3"},
+      {"XMATCH", {t("b*"), arr(1, 3, {txt("a"), txt("bc"), txt("b*")}), n(2)}, "2"},
+      {"XMATCH", {n(1), arr(2, 2, {num(1), num(2), num(3), num(4)})}, "#VALUE!"},
+      {"XMATCH", {n(3), row({1, 3}), cell(blank())}, "2"},
+  });
+}
+
+TEST(Lookup, LookupForms) {
+  check_cases({
+      {"LOOKUP", {n(2.5), row({1, 2, 3}), arr(1, 3, {txt("a"), txt("b"), txt("c")})}, "\"b\""},
+      {"LOOKUP", {n(0), row({1, 2, 3}), arr(1, 3, {txt("a"), txt("b"), txt("c")})}, "#N/A"},
+      {"LOOKUP", {n(3), arr(2, 3, {num(1), num(2), num(3), num(4), num(5), num(6)})}, "6"},
+      {"LOOKUP", {n(5), arr(3, 2, {num(1), txt("a"), num(5), txt("b"), num(9), txt("c")})}, "\"b\""},
+      {"LOOKUP", {n(3), row({1, 2, 3}), row({10, 20})}, "#N/A"},
+      {"LOOKUP", {n(2), row({1, 2, 3}), arr(3, 2, {num(1), num(2), num(3), num(4), num(5), num(6)})}, "3"},
+      {"LOOKUP", {n(2), row({1, 2, 3}), arr(2, 2, {num(1), num(2), num(3), num(4)})}, "#N/A"},
+      {"LOOKUP", {n(2), row({1, 2, 3}), arr(1, 3, {txt("a"), blank(), txt("c")})}, "0"},
+      {"LOOKUP", {n(2), row({1, 2, 3}), e(CellError::Ref)}, "#REF!"},
+  });
+}
+
+TEST(Lookup, XlookupOrientationsAndFallbacks) {
+  check_cases({
+      {"XLOOKUP", {n(2), col({1, 2, 3}), arr(3, 1, {txt("a"), txt("b"), txt("c")})}, "\"b\""},
+      {"XLOOKUP", {n(2), row({1, 2, 3}), arr(2, 3, {num(10), num(20), num(30), num(40), num(50), num(60)})}, "{20;50}"},
+      {"XLOOKUP", {n(2), col({1, 2, 3}), arr(3, 2, {num(10), num(20), num(30), num(40), num(50), num(60)})}, "{30,40}"},
+      {"XLOOKUP", {n(9), col({1, 2, 3}), col({4, 5, 6}), t("none")}, "\"none\""},
+      {"XLOOKUP", {n(9), col({1, 2, 3}), col({4, 5, 6})}, "#N/A"},
+      {"XLOOKUP", {n(9), col({1, 2, 3}), col({4, 5, 6}), none()}, "#N/A"},
+      {"XLOOKUP", {n(2), col({1, 2, 3}), col({4, 5})}, "#VALUE!"},
+      {"XLOOKUP", {n(2), col({1, 2, 3}), arr(3, 1, {num(1), blank(), num(3)})}, "0"},
+      {"XLOOKUP", {n(2), arr(2, 2, {num(1), num(2), num(3), num(4)}), col({1, 2})}, "#VALUE!"},
+      {"XLOOKUP", {n(1), arr(1, 1, {num(1)}), row({7, 8})}, "{7,8}"},
+      {"XLOOKUP", {n(1), arr(1, 1, {num(1)}), col({7, 8})}, "{7;8}"},
+      {"XLOOKUP", {n(1), arr(1, 1, {num(1)}), arr(2, 2, {num(1), num(2), num(3), num(4)})}, "#VALUE!"},
+      {"XLOOKUP", {n(4), col({1, 3, 5}), col({10, 30, 50}), none(), n(1)}, "50"},
+      {"XLOOKUP", {n(4), col({1, 3, 5}), col({10, 30, 50}), none(), n(5)}, "#VALUE!"},
+      {"XLOOKUP", {n(2), e(CellError::Div0), e(CellError::Ref)}, "#DIV/0!"},
+      {"XLOOKUP", {n(2), col({1, 2}), e(CellError::Ref)}, "#REF!"},
+  });
+}
+
+TEST(Lookup, SearchRoutinesDirectly) {
+  std::vector<Value> items = {num(1), num(3), num(3), num(5)};
+  EXPECT_EQ(lookup::bsearch_upto(items, num(3), lookup::Order::Ascending), 3u);
+  EXPECT_EQ(lookup::bsearch_first(items, num(3), lookup::Order::Ascending), 1u);
+  EXPECT_EQ(lookup::bsearch_first({}, num(3), lookup::Order::Ascending), 0u);
+  EXPECT_EQ(lookup::binary_order(blank(), num(3), lookup::Order::Descending), std::weak_ordering::greater);
+  EXPECT_EQ(lookup::bsearch_last(err(CellError::NA), items, lookup::Order::Ascending), std::nullopt);
+  EXPECT_EQ(lookup::find_exact(num(3), items), std::optional<std::size_t>(1));
+  EXPECT_EQ(lookup::xsearch(num(3), items, 0, 0).kind, lookup::XFound::Kind::InvalidModes);
+  EXPECT_EQ(lookup::column(grid(2, 1, {num(1), num(2)}).as_array(), 3).size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvane
