@@ -149,6 +149,8 @@ Result<std::array<std::uint8_t, 16>, std::string> random_salt() {
   return out;
 }
 
+PasswordHash::PasswordHash() : v_(Legacy{}) {}
+
 PasswordHash PasswordHash::new_sha512(std::string_view password, std::span<const std::uint8_t> salt) {
   const auto digest = iterated(Digest::Sha512, password, salt, new_spin_count);
   return PasswordHash(Iterated{"SHA-512", b64::encode(digest), b64::encode(salt), new_spin_count});

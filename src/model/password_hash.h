@@ -54,7 +54,7 @@ class PasswordHash {
   using Variant = std::variant<Legacy, Iterated>;
 
   // Legacy 0: only a slot for readers to fill.
-  PasswordHash() = default;
+  PasswordHash();
   PasswordHash(Legacy l) : v_(std::move(l)) {}
   PasswordHash(Iterated i) : v_(std::move(i)) {}
 
