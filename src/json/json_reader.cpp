@@ -126,7 +126,7 @@ double JsonNumber::to_f64() const {
 JsonReader::JsonReader(std::string_view text)
     : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
-bool JsonReader::fail(const char* pos, std::string message) {
+JsonError JsonReader::error_at(const char* pos, std::string message) const {
   std::uint32_t line = 1;
   const char* line_start = begin_;
   for (const char* q = begin_; q < pos; ++q) {
@@ -135,7 +135,11 @@ bool JsonReader::fail(const char* pos, std::string message) {
       line_start = q + 1;
     }
   }
-  err_ = JsonError{std::move(message), line, static_cast<std::uint32_t>(pos - line_start)};
+  return JsonError{std::move(message), line, static_cast<std::uint32_t>(pos - line_start)};
+}
+
+bool JsonReader::fail(const char* pos, std::string message) {
+  err_ = error_at(pos, std::move(message));
   return false;
 }
 
@@ -144,11 +148,7 @@ bool JsonReader::fail_here(std::string message) { return fail(p_, std::move(mess
 
 JsonError JsonReader::take_error() { return std::move(err_); }
 
-JsonError JsonReader::error(std::string message) const {
-  JsonReader copy = *this;
-  copy.fail_here(std::move(message));
-  return copy.take_error();
-}
+JsonError JsonReader::error(std::string message) const { return error_at(p_, std::move(message)); }
 
 JsonError JsonReader::error_at_next(std::string message) {
   skip_ws();
@@ -508,15 +508,15 @@ JsonStatus JsonReader::begin_array(std::string_view expected) {
   return {};
 }
 
-Result<bool, JsonError> JsonReader::next_key(std::string_view& key) {
+// Before an object member: consumes the comma or the closing brace. True when a member
+// follows, with p_ at its opening quote; false (and err_ empty) after the closing brace.
+bool JsonReader::member_start() {
   skip_ws();
-  if (p_ == end_) {
-    fail_peek("EOF while parsing an object");
-    return Err{take_error()};
-  }
+  if (p_ == end_) return fail_peek("EOF while parsing an object");
   if (*p_ == '}') {
     ++p_;
     firsts_.pop_back();
+    err_.message.clear();
     return false;
   }
   if (firsts_.back()) {
@@ -524,23 +524,53 @@ Result<bool, JsonError> JsonReader::next_key(std::string_view& key) {
   } else if (*p_ == ',') {
     ++p_;
     skip_ws();
-    if (p_ == end_) {
-      fail_peek("EOF while parsing a value");
-      return Err{take_error()};
-    }
-    if (*p_ == '}') {
-      fail_peek("trailing comma");
-      return Err{take_error()};
-    }
+    if (p_ == end_) return fail_peek("EOF while parsing a value");
+    if (*p_ == '}') return fail_peek("trailing comma");
   } else {
-    fail_peek("expected `,` or `}`");
-    return Err{take_error()};
+    return fail_peek("expected `,` or `}`");
   }
-  if (*p_ != '"') {
-    fail_peek("key must be a string");
+  if (*p_ != '"') return fail_peek("key must be a string");
+  return true;
+}
+
+Result<bool, JsonError> JsonReader::next_key(std::string_view& key) {
+  if (!member_start()) {
+    if (err_.message.empty()) return false;
     return Err{take_error()};
   }
   if (!parse_string(key)) return Err{take_error()};
+  pending_colon_ = true;
+  return true;
+}
+
+Result<bool, JsonError> JsonReader::next_numeric_key(std::uint64_t max, std::string_view expected,
+                                                     std::uint64_t& key) {
+  if (!member_start()) {
+    if (err_.message.empty()) return false;
+    return Err{take_error()};
+  }
+  ++p_;
+  if (p_ == end_ || (*p_ != '-' && !is_digit(*p_))) {
+    fail_here("invalid value: expected key to be a number in quotes");
+    return Err{take_error()};
+  }
+  JsonNumber n;
+  if (!parse_number(n)) return Err{take_error()};
+  const std::string wanted(expected);
+  if (n.kind == JsonNumber::Kind::Float) {
+    fail_here("invalid type: " + describe_number(n) + ", expected " + wanted);
+    return Err{take_error()};
+  }
+  if (n.kind == JsonNumber::Kind::Int || n.u > max) {
+    fail_here("invalid value: " + describe_number(n) + ", expected " + wanted);
+    return Err{take_error()};
+  }
+  if (p_ == end_ || *p_ != '"') {
+    fail_peek("expected `\"`");
+    return Err{take_error()};
+  }
+  ++p_;
+  key = n.u;
   pending_colon_ = true;
   return true;
 }

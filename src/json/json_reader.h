@@ -61,6 +61,11 @@ class JsonReader {
   // Reads the next key and returns true, or consumes the closing brace and returns false. The
   // key stays valid until the next read; the value must be read or skipped next.
   Result<bool, JsonError> next_key(std::string_view& key);
+  // Like next_key for objects keyed by whole numbers written directly inside the quotes
+  // ("12"): the number must fit [0, max] ("invalid value: integer `N`, expected `expected`"),
+  // a key not starting like a number fails with "invalid value: expected key to be a number in
+  // quotes", and anything between the number and the closing quote with "expected `\"`".
+  Result<bool, JsonError> next_numeric_key(std::uint64_t max, std::string_view expected, std::uint64_t& key);
   JsonStatus begin_array(std::string_view expected);
   // True when another element follows; false after consuming the closing bracket.
   Result<bool, JsonError> next_element();
@@ -109,6 +114,7 @@ class JsonReader {
   std::size_t depth() const { return firsts_.size(); }
 
  private:
+  JsonError error_at(const char* pos, std::string message) const;
   bool fail(const char* pos, std::string message);
   bool fail_peek(std::string message);  // at the byte p_ points to
   bool fail_here(std::string message);  // at p_ (bytes consumed)
@@ -119,7 +125,7 @@ class JsonReader {
   bool parse_escape();
   bool parse_number(JsonNumber& out);
   bool parse_ident(const char* rest);
-  bool close_check();
+  bool member_start();
   bool skip_any();
   bool read_any(Json& out);
   std::string describe_unexpected(std::string_view expected);

@@ -22,8 +22,19 @@ JsonObject JsonObject::from_unsorted(std::vector<Member> members) {
   bool sorted = true;
   for (std::size_t i = 1; i < members.size() && sorted; ++i) sorted = members[i - 1].first < members[i].first;
   if (!sorted) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.first < b.first; });
+    if (members.size() <= 16) {
+      // Insertion sort: stable, and no scratch buffer for the small objects that dominate.
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        if (!(members[i].first < members[i - 1].first)) continue;
+        Member m = std::move(members[i]);
+        std::size_t j = i;
+        for (; j > 0 && m.first < members[j - 1].first; --j) members[j] = std::move(members[j - 1]);
+        members[j] = std::move(m);
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Member& a, const Member& b) { return a.first < b.first; });
+    }
     // Of equal keys the last one read wins.
     std::size_t out = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {

@@ -58,7 +58,8 @@ class JsonWriter {
   void raw(std::string_view json_text);
 
   // Typed writing: bool, integers, double, float (32-bit text), texts, std::optional (null when
-  // empty), std::vector (an array), Json, unit enums, and any type with an overload
+  // empty), pairs (two-element arrays), maps keyed by text (objects, in map order), other
+  // ranges (arrays), Json, unit enums, and any type with an overload
   //   void write_json(JsonWriter&, const T&);
   // in its namespace.
   template <class T>
@@ -107,6 +108,18 @@ void JsonWriter::write(const T& v) {
     } else {
       null();
     }
+  } else if constexpr (requires { v.first; v.second; }) {
+    begin_array();
+    write(v.first);
+    write(v.second);
+    end_array();
+  } else if constexpr (requires { typename U::mapped_type; }) {
+    begin_object();
+    for (const auto& [k, e] : v) {
+      key(k);
+      write(e);
+    }
+    end_object();
   } else if constexpr (requires { v.begin(); v.end(); v.size(); }) {
     begin_array();
     for (const auto& e : v) write(e);

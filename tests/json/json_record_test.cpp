@@ -181,6 +181,41 @@ TEST(JsonRecord, FieldWithItsOwnReader) {
   EXPECT_EQ(s.rows, (std::vector<std::uint32_t>{10, 2}));
 }
 
+TEST(JsonRecord, NumericKeys) {
+  auto keys = [](std::string_view text) -> std::string {
+    JsonReader r(text);
+    if (auto st = r.begin_object("a map"); !st) return st.error().text();
+    std::string out;
+    for (;;) {
+      std::uint64_t key = 0;
+      auto more = r.next_numeric_key(4294967295u, "u32", key);
+      if (!more) return more.error().text();
+      if (!*more) return out;
+      out += std::to_string(key) + ";";
+      if (auto st = r.skip(); !st) return st.error().text();
+    }
+  };
+  struct Case {
+    std::string_view text;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {R"({"10": {}, "2": [], "0": 1})", "10;2;0;"},
+      {R"({"4294967295": null})", "4294967295;"},
+      {R"({"B": {}})", "invalid value: expected key to be a number in quotes at line 1 column 2"},
+      {R"({"": {}})", "invalid value: expected key to be a number in quotes at line 1 column 2"},
+      {R"({"-1": {}})", "invalid value: integer `-1`, expected u32 at line 1 column 4"},
+      {R"({"4294967296": {}})", "invalid value: integer `4294967296`, expected u32 at line 1 column 12"},
+      {R"({"1.5": {}})", "invalid type: floating point `1.5`, expected u32 at line 1 column 5"},
+      {R"({"12a": {}})", "expected `\"` at line 1 column 5"},
+      {R"({"1" {}})", "expected `:` at line 1 column 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(keys(c.text), c.want);
+  }
+}
+
 TEST(JsonRecord, ModelValuesNestAtMost127Deep) {
   // A record counts as one level: 1 + 126 arrays fit, one more does not.
   auto nested = [](int depth) { return R"({"hidden": true, "outline": 0, "x": 1, "size": )" + std::string(depth, '[') +

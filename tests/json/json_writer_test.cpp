@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 
@@ -139,11 +140,12 @@ TEST(JsonWriter, PrettyLayoutKeepsWritingOrder) {
   JsonWriter compact;
   compact.begin_object();
   compact.field("b", std::vector<int>{1, 2});
+  compact.field("m", std::map<std::string, std::pair<int, bool>>{{"y", {1, true}}, {"x", {2, false}}});
   compact.key("a");
   compact.begin_object();
   compact.end_object();
   compact.end_object();
-  EXPECT_EQ(compact.text(), R"({"b":[1,2],"a":{}})");
+  EXPECT_EQ(compact.text(), R"({"b":[1,2],"m":{"x":[2,false],"y":[1,true]},"a":{}})");
 }
 
 TEST(Json, ObjectsKeepKeysSorted) {
