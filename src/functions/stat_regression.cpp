@@ -1,0 +1,306 @@
+// Least-squares models: TREND, GROWTH, LINEST and LOGEST over one or more x variables.
+#include <cmath>
+#include <vector>
+
+#include "functions/math_args.h"
+#include "functions/stat_specs.h"
+#include "functions/util.h"
+
+namespace quorvane::stat {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// A cell of the known data or of new x values: only numbers count, errors pass through.
+Result<double, CellError> strict_num(const Value& v) {
+  if (v.is_number()) return v.as_number();
+  if (v.is_error()) return Err{v.as_error()};
+  return Err{CellError::Value};
+}
+
+struct Xy {
+  std::vector<double> ys;
+  std::vector<std::vector<double>> xs;  // one list of k values per observation
+  std::size_t k = 1;
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+  bool row_flag = false;  // known_ys is a single row of more than one cell
+};
+
+Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
+  const auto ya = util::as_array(known_ys);
+  Xy d;
+  d.rows = ya->rows();
+  d.cols = ya->cols();
+  d.row_flag = d.rows == 1 && d.cols > 1;
+  for (const Value& v : ya->data()) {
+    auto y = strict_num(v);
+    if (!y) return Err{y.error()};
+    d.ys.push_back(*y);
+  }
+  const std::size_t n = d.ys.size();
+  if (!known_xs) {
+    for (std::size_t i = 0; i < n; ++i) d.xs.push_back({static_cast<double>(i + 1)});
+    return d;
+  }
+  const auto xa = util::as_array(*known_xs);
+  std::vector<double> cells;
+  cells.reserve(xa->data().size());
+  for (const Value& v : xa->data()) {
+    auto x = strict_num(v);
+    if (!x) return Err{x.error()};
+    cells.push_back(*x);
+  }
+  if (xa->rows() == d.rows && xa->cols() == d.cols) {
+    for (double x : cells) d.xs.push_back({x});
+  } else if (d.row_flag) {
+    // Each column is one observation, each row one variable.
+    if (xa->cols() != n) return Err{CellError::Ref};
+    d.k = xa->rows();
+    for (std::size_t c = 0; c < n; ++c) {
+      std::vector<double> obs(d.k);
+      for (std::size_t r = 0; r < d.k; ++r) obs[r] = cells[r * xa->cols() + c];
+      d.xs.push_back(std::move(obs));
+    }
+  } else {
+    if (xa->rows() != n) return Err{CellError::Ref};
+    d.k = xa->cols();
+    for (std::size_t r = 0; r < n; ++r) {
+      d.xs.emplace_back(cells.begin() + static_cast<std::ptrdiff_t>(r * d.k),
+                        cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * d.k));
+    }
+  }
+  return d;
+}
+
+struct Fit {
+  std::vector<double> m;   // coefficients in the order of the x variables
+  std::vector<double> se;  // their standard errors
+  double b = 0;
+  double se_b = nan;       // only with a constant
+  double r2 = nan, sey = nan, f = nan;  // NaN where the fit cannot determine them
+  double df = 0, ssreg = 0, ssresid = 0;
+};
+
+enum class Constant { Fitted, Zero };
+
+Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<std::vector<double>>& xs,
+                               std::size_t k, Constant constant) {
+  const std::size_t n = ys.size();
+  if (n == 0 || xs.size() != n) return Err{CellError::Value};
+  const bool with_const = constant == Constant::Fitted;
+  const auto nd = static_cast<double>(n);
+  std::vector<double> xbar(k, 0.0);
+  double ybar = 0;
+  if (with_const) {
+    for (std::size_t j = 0; j < k; ++j) {
+      double s = 0;
+      for (const auto& obs : xs) s += obs[j];
+      xbar[j] = s / nd;
+    }
+    double s = 0;
+    for (double y : ys) s += y;
+    ybar = s / nd;
+  }
+  // Cross products of the centred data, k × k and k.
+  std::vector<double> a(k * k, 0.0);
+  std::vector<double> sxy(k, 0.0);
+  std::vector<double> centred(k);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < k; ++j) centred[j] = xs[i][j] - xbar[j];
+    const double dy = ys[i] - ybar;
+    for (std::size_t j = 0; j < k; ++j) {
+      for (std::size_t l = 0; l < k; ++l) a[j * k + l] += centred[j] * centred[l];
+      sxy[j] += centred[j] * dy;
+    }
+  }
+  // Gauss–Jordan inversion that drops collinear variables instead of failing.
+  std::vector<double> inv(k * k, 0.0);
+  for (std::size_t j = 0; j < k; ++j) inv[j * k + j] = 1;
+  std::vector<double> diag(k);
+  for (std::size_t j = 0; j < k; ++j) diag[j] = std::fabs(a[j * k + j]);
+  std::vector<bool> collinear(k, false);
+  for (std::size_t r = 0; r < k; ++r) {
+    const double p = a[r * k + r];
+    if (std::fabs(p) < 1e-300 || std::fabs(p) <= 1e-12 * diag[r]) {
+      collinear[r] = true;
+      for (std::size_t u = 0; u < k; ++u) {
+        a[u * k + r] = 0;
+        a[r * k + u] = 0;
+        inv[r * k + u] = 0;
+      }
+      continue;
+    }
+    for (std::size_t c = 0; c < k; ++c) {
+      a[r * k + c] /= p;
+      inv[r * k + c] /= p;
+    }
+    for (std::size_t u = 0; u < k; ++u) {
+      const double w = a[u * k + r];
+      if (u == r || w == 0) continue;
+      for (std::size_t c = 0; c < k; ++c) {
+        a[u * k + c] -= w * a[r * k + c];
+        inv[u * k + c] -= w * inv[r * k + c];
+      }
+    }
+  }
+  Fit fit;
+  fit.m.assign(k, 0.0);
+  for (std::size_t j = 0; j < k; ++j) {
+    double s = 0;
+    for (std::size_t l = 0; l < k; ++l) s += inv[j * k + l] * sxy[l];
+    fit.m[j] = collinear[j] ? 0.0 : s;
+  }
+  if (with_const) {
+    double s = 0;
+    for (std::size_t j = 0; j < k; ++j) s += fit.m[j] * xbar[j];
+    fit.b = ybar - s;
+  }
+  double ssresid = 0;
+  double sstotal = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double yhat = 0;
+    for (std::size_t j = 0; j < k; ++j) yhat += fit.m[j] * xs[i][j];
+    yhat += fit.b;
+    const double r = ys[i] - yhat;
+    ssresid += r * r;
+    const double t = with_const ? ys[i] - ybar : ys[i];
+    sstotal += t * t;
+  }
+  double k_eff = 0;
+  for (bool c : collinear) k_eff += c ? 0 : 1;
+  const double df = nd - k_eff - (with_const ? 1 : 0);
+  const double mse = df > 0 ? ssresid / df : nan;
+  fit.se.assign(k, 0.0);
+  for (std::size_t j = 0; j < k; ++j) fit.se[j] = collinear[j] ? 0.0 : std::sqrt(inv[j * k + j] * mse);
+  if (with_const) {
+    double s = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+      for (std::size_t l = 0; l < k; ++l) s += xbar[j] * xbar[l] * inv[j * k + l];
+    }
+    fit.se_b = std::sqrt(mse * (1 / nd + s));
+  }
+  fit.df = df;
+  fit.ssresid = ssresid;
+  fit.ssreg = sstotal - ssresid;
+  if (sstotal != 0) fit.r2 = fit.ssreg / sstotal;
+  if (df > 0) fit.sey = std::sqrt(ssresid / df);
+  if (k_eff > 0 && df > 0 && ssresid / df > 0) fit.f = (fit.ssreg / k_eff) / (ssresid / df);
+  return fit;
+}
+
+enum class Model { Linear, Exponential };
+
+Value cell_number(double x) {
+  if (!std::isfinite(x)) return Value::error(CellError::Num);
+  return Value::number(x == 0 ? 0.0 : x);
+}
+
+// The known data of a call, with ln y for the exponential model.
+Result<Xy, CellError> known_data(Args args, Model model) {
+  const Value* xs = util::supplied(args, 1) ? &args[1].value : nullptr;
+  auto d = parse_xy(args[0].value, xs);
+  if (!d) return d;
+  if (model == Model::Exponential) {
+    for (double& y : d->ys) {
+      if (y <= 0) return Err{CellError::Num};
+      y = std::log(y);
+    }
+  }
+  return d;
+}
+
+Result<bool, CellError> flag(Args args, std::size_t pos, bool def) {
+  if (!util::supplied(args, pos)) return def;
+  return util::boolean(args, pos);
+}
+
+template <Model M>
+FnResult trend(Args args) {
+  auto d = known_data(args, M);
+  if (!d) return Err{d.error()};
+  auto with_const = flag(args, 3, true);
+  if (!with_const) return Err{with_const.error()};
+  auto fit = regress(d->ys, d->xs, d->k, *with_const ? Constant::Fitted : Constant::Zero);
+  if (!fit) return Err{fit.error()};
+  auto fitted = [&](const std::vector<double>& x) {
+    double s = 0;
+    for (std::size_t j = 0; j < d->k; ++j) s += fit->m[j] * x[j];
+    const double y = fit->b + s;
+    return cell_number(M == Model::Exponential ? std::exp(y) : y);
+  };
+  std::vector<Value> out;
+  if (!util::supplied(args, 2)) {
+    for (const auto& x : d->xs) out.push_back(fitted(x));
+    return util::array_val(d->rows, d->cols, std::move(out));
+  }
+  const auto nx = util::as_array(args[2].value);
+  if (d->k == 1) {
+    for (const Value& v : nx->data()) {
+      if (v.is_error()) return Err{v.as_error()};
+      if (!v.is_number()) return Err{CellError::Value};
+      out.push_back(fitted({v.as_number()}));
+    }
+    return util::array_val(nx->rows(), nx->cols(), std::move(out));
+  }
+  const std::size_t k = d->k;
+  const bool by_column = d->row_flag;
+  if ((by_column ? nx->rows() : nx->cols()) != k) return Err{CellError::Ref};
+  std::vector<double> cells;
+  for (const Value& v : nx->data()) {
+    auto x = strict_num(v);
+    if (!x) return Err{x.error()};
+    cells.push_back(*x);
+  }
+  const std::size_t count = by_column ? nx->cols() : nx->rows();
+  for (std::size_t o = 0; o < count; ++o) {
+    std::vector<double> x(k);
+    for (std::size_t j = 0; j < k; ++j) x[j] = by_column ? cells[j * nx->cols() + o] : cells[o * k + j];
+    out.push_back(fitted(x));
+  }
+  return by_column ? util::array_val(1, count, std::move(out)) : util::array_val(count, 1, std::move(out));
+}
+
+template <Model M>
+FnResult linest(Args args) {
+  auto d = known_data(args, M);
+  if (!d) return Err{d.error()};
+  auto with_const = flag(args, 2, true);
+  if (!with_const) return Err{with_const.error()};
+  auto stats = flag(args, 3, false);
+  if (!stats) return Err{stats.error()};
+  auto fit = regress(d->ys, d->xs, d->k, *with_const ? Constant::Fitted : Constant::Zero);
+  if (!fit) return Err{fit.error()};
+  const std::size_t k = d->k;
+  auto coefficient = [&](double c) { return cell_number(M == Model::Exponential ? std::exp(c) : c); };
+  std::vector<Value> out;
+  for (std::size_t j = k; j-- > 0;) out.push_back(coefficient(fit->m[j]));
+  out.push_back(coefficient(fit->b));
+  if (!*stats) return util::array_val(1, k + 1, std::move(out));
+  const Value na = Value::error(CellError::NA);
+  for (std::size_t j = k; j-- > 0;) out.push_back(cell_number(fit->se[j]));
+  out.push_back(*with_const ? cell_number(fit->se_b) : na);
+  const double pairs[3][2] = {{fit->r2, fit->sey}, {fit->f, fit->df}, {fit->ssreg, fit->ssresid}};
+  for (const auto& p : pairs) {
+    out.push_back(cell_number(p[0]));
+    out.push_back(cell_number(p[1]));
+    for (std::size_t j = 1; j < k; ++j) out.push_back(na);
+  }
+  return util::array_val(5, k + 1, std::move(out));
+}
+
+constexpr auto S = Category::Statistical;
+
+constexpr NumberedRow rows[] = {
+    // row name     min max lift       cat impl                                 signature, description
+    {48, {"TREND",  1,  4,  lift_none, S, finished<trend<Model::Linear>>,       "TREND(known_ys, [known_xs], [new_xs], [const])", "Values along a least-squares linear fit."}},
+    {49, {"GROWTH", 1,  4,  lift_none, S, finished<trend<Model::Exponential>>,  "GROWTH(known_ys, [known_xs], [new_xs], [const])", "Values along a fitted exponential growth curve."}},
+    {50, {"LINEST", 1,  4,  lift_none, S, finished<linest<Model::Linear>>,      "LINEST(known_ys, [known_xs], [const], [stats])", "Least-squares line coefficients and optional regression statistics."}},
+    {51, {"LOGEST", 1,  4,  lift_none, S, finished<linest<Model::Exponential>>, "LOGEST(known_ys, [known_xs], [const], [stats])", "Exponential curve coefficients and optional regression statistics."}},
+};
+
+}  // namespace
+
+std::span<const NumberedRow> regression_rows() { return rows; }
+
+}  // namespace quorvane::stat
