@@ -1,8 +1,8 @@
 // Deciding a section's kind and settings, and building NumberFormat from a code.
+#include "numfmt/number_format.h"
+
 #include <cmath>
 #include <string_view>
-
-#include "numfmt/number_format.h"
 
 #include "core/text.h"
 

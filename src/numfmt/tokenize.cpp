@@ -1,4 +1,6 @@
 // Splitting a format code into sections and reading a section's text into tokens.
+#include "numfmt/number_format.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,7 +10,6 @@
 
 #include "core/num.h"
 #include "core/text.h"
-#include "numfmt/number_format.h"
 
 namespace quorvane {
 namespace {
