@@ -95,7 +95,7 @@ TEST(NumberFormatParse, ExponentsFractionsAndLiterals) {
 
   const Section f1 = NumberFormat::parse("# ?/?").sections()[0];
   EXPECT_TRUE(f1.fraction);
-  const Section f2 = NumberFormat::parse("# ??/16").sections()[0];
+  const Section f2 = NumberFormat::parse("# ?\?/16").sections()[0];
   EXPECT_TRUE(f2.fraction);
   EXPECT_EQ(f2.tokens.back(), (Tok{Tok::Denom{"16"}}));
   const Section f3 = NumberFormat::parse("0.0/4").sections()[0];

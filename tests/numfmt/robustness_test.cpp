@@ -35,7 +35,9 @@ TEST(NumberFormatRobustness, RandomCodesAndValues) {
       for (DateSystem sys : {DateSystem::D1900, DateSystem::D1904}) {
         const Formatted out = format_value(Value::number(x), f, sys);
         EXPECT_TRUE(utf8_valid(out.text)) << x;
-        if (out.fill) EXPECT_LE(out.fill->pos, out.text.size());
+        if (out.fill) {
+          EXPECT_LE(out.fill->pos, out.text.size());
+        }
         (void)text_function(Value::number(x), code, sys);
       }
     }
