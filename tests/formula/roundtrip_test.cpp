@@ -1,0 +1,63 @@
+// Print, parse, print is stable: the canonical text of a formula reads back to itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+namespace {
+
+// Every formula that parses among the examples of the lexer, parser and printer tests.
+constexpr std::string_view examples[] = {
+    "=1+2*3", "=2^3^2", "=-2^2", "=2^-1", "=-5%", "=1=2=3", "=1-2-3", "=\"a\"&1<=2", "=A1:B2", "=Sheet1!A1:B2",
+    "=A1:Sheet2!B2", "=A1:B2:C3", "=B5:A1", "=A:C", "=$A:$C", "=1:5", "=$1:$5", "=5:2", "=Sheet1!$2:4",
+    "=XFE:XFE", "=A:1", "=A1:Rate", "=A1#", "=A1.:B5", "=A:.C", "=A1.:.B5", "=1.:5", "=_xlfn.SINGLE(A1:A9)",
+    "=@A1:A9", "=_xlfn.ANCHORARRAY(B2)", "=ANCHORARRAY(B2:C3)", "=_xlfn._xlws.SORT(A1:A9)", "=_xludf.MyFn(1)",
+    "=sum(a1)", "=LAMBDA(x,x+1)(2)", "=F(1)(2)(3)", "=(A1)(2)", "={1,2;3,4}", "={1,-2.5,\"a\",TRUE,#N/A}",
+    "={+3}", "=IF(A1,,2)", "=F()", "=F(,)", "=F(1,)", "=Sheet2!#REF!", "=Sheet2!Rate", "='My Sheet'!Rate",
+    "='Bob''s'!Rate", "='Sheet2'!Rate", "=(A1,B1)", "=SUM((A1,B1))", "=A1:B5 B2:C3", "=Table1[Qty] B:B",
+    "=(A1:C3) B2", "= 1 + 2 ", "=TRUE1", "=A1B", "=A1048577", "='Jan:Mar'!B2", "='A1:Sheet2'!B2",
+    "=Jan:Mar!B2:C3", "=1E-999", "=\"\"", "=sum( a1 , $b$2 )", "=1.50+0.1", "=\"say \"\"hi\"\"\"", "=(1+2)*3",
+    "=$a$1:b$2", "=$b:d", "={\"a\"\"b\",-2,TRUE,#n/a}", "=Sheet2!$1.:.$9", "=A1.:Rate",
+    "=LAMBDA(x,x+1)(2)", "=A1:B5  B2:C3", "=1E+20", "=0.1", "=a1<>b1", "=true", "='Jan 2024:Mar 2024'!A1",
+    "=_xlfn.concat(\"a\",\"b\")", "=Table1[]", "=Table1[@]", "=Table1[#This Row]", "=Table1[#totals]",
+    "=Table1[Qty]", "=Table1[[Unit Price]]", "=Table1[@Qty]", "=Table1[[#This Row],[Qty]]",
+    "=Table1[[#This Row],Qty]", "=Table1[@[Unit Price]]", "=[@[a'#b]]", "=Table1[[#Headers],[Qty]]",
+    "=Table1[[Qty]:[Price]]", "=Table1[[Qty],[Price]]", "=Table1[[#This Row],[A]:[B]]",
+    "=Table1[[#All],[#Totals]]", "=Table1[a'#b]", "=Table1[[x']y]]", "=[@Qty]", "=TRUE[x]", "=Table1[ #Data ]",
+    "='It''s'!A1", "='x y'!A1:.B2", "='2024'!1:2", "=IF(A1>0,\"pos\",IF(A1<0,\"neg\",0))",
+    "=VLOOKUP($A2,Sheet2!$A:$D,4,FALSE)", "=SUMPRODUCT((A1:A9>0)*(B1:B9))", "=-(-(1))", "=+A1", "=@F(1)",
+    "=\u00e91+\u00e9t\u00e9!A1", "='\u00e9 t'!Rate", "=#CALC!+#getting_data", "=1e16+1.5e-5",
+};
+
+// Texts whose tree changes on the first print by design: digits beyond 15 and the file
+// forms of trim operators over non-ranges come back in their printed form.
+constexpr std::string_view changes_tree[] = {"=_xlfn._TRO_ALL(SUM(A1:B2))", "=_xlfn._TRO_LEADING(A1)",
+                                             "=1234567890123456789", "=_xlfn._TRO_TRAILING(#REF!)"};
+
+TEST(RoundTrip, PrintParsePrintIsStable) {
+  for (std::string_view text : examples) {
+    SCOPED_TRACE(text);
+    auto first = parse(text);
+    ASSERT_TRUE(first) << first.error().message;
+    std::string printed = print(*first);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed << ": " << second.error().message;
+    EXPECT_EQ(print(*second), printed);
+    EXPECT_EQ(*second, *first) << printed;
+  }
+  for (std::string_view text : changes_tree) {
+    SCOPED_TRACE(text);
+    auto first = parse(text);
+    ASSERT_TRUE(first);
+    std::string printed = print(*first);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
