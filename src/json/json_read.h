@@ -18,6 +18,11 @@
 // lookup, so a record type only needs its own `JsonStatus read_json(JsonReader&, T&)`; a field
 // may also name its reader: json::required("rows", s.rows, read_line_map).
 //
+// A whole file or message is read with read_json_text(text, out), which also refuses anything
+// but whitespace after the value. Writing mirrors this: `void write_json(JsonWriter&, const T&)`
+// writes the keys in declaration order with w.field("name", s.name), and JsonWriter::write
+// finds it the same way.
+//
 // Enums without data declare json_variant_names (see json_writer.h); enums with data use
 // read_variant with read_unit / read_content in the body:
 //
@@ -237,6 +242,14 @@ JsonStatus read_record(JsonReader& r, std::string_view name, Fields... fields) {
   }
   if (!ended) return r.end_array();
   return {};
+}
+
+// Reads `text` as one T and nothing after it but whitespace.
+template <class T>
+JsonStatus read_json_text(std::string_view text, T& out) {
+  JsonReader r(text);
+  if (auto st = read_json(r, out); !st) return st;
+  return r.finish();
 }
 
 template <class T>

@@ -114,6 +114,16 @@ TEST(JsonReader, NestingLimitAndDeepSkips) {
   EXPECT_EQ(pair_error("{\"x\": " + deep + ", \"a\": 1, \"b\": \"\"}"), "ok");
   EXPECT_EQ(pair_error("{\"x\": " + std::string(100000, '[')),
             "EOF while parsing a list at line 1 column 100006");
+  std::string deep_objects;
+  for (int i = 0; i < 100000; ++i) deep_objects += "{\"k\":";
+  deep_objects += "0" + std::string(100000, '}');
+  EXPECT_EQ(pair_error("{\"a\": 1, \"x\": " + deep_objects + ", \"b\": \"\"}"), "ok");
+  // A value read whole is a model value: the limit applies, and the reader stops at once.
+  EXPECT_EQ(value_error(deep), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(value_error(deep_objects), "recursion limit exceeded at line 1 column 636");
+  JsonReader skipper(deep);
+  EXPECT_TRUE(skipper.skip());
+  EXPECT_TRUE(skipper.finish());
 }
 
 }  // namespace
