@@ -86,15 +86,31 @@ double round_half_away(double x) { return std::round(x); }
 void render_plain(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
+  // One pass finds the point, the marker and every placeholder; the three groups of
+  // placeholders are then consecutive stretches of that list.
   std::optional<std::size_t> point, exp;
+  auto all = w.digits(0, 0);
+  all.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!point && toks[i].is<Tok::Point>()) point = i;
-    if (!exp && toks[i].is<Tok::Exp>()) exp = i;
+    if (toks[i].is<Tok::Digit>())
+      all.push_back(i);
+    else if (!point && toks[i].is<Tok::Point>())
+      point = i;
+    else if (!exp && toks[i].is<Tok::Exp>())
+      exp = i;
   }
   const std::size_t int_end = point ? *point : exp ? *exp : n;
-  const auto ints = w.digits(0, int_end);
-  const auto decs = point ? w.digits(*point + 1, exp ? *exp : n) : w.digits(0, 0);
-  const auto exps = exp ? w.digits(*exp + 1, n) : w.digits(0, 0);
+  const std::size_t dec_end = exp ? *exp : n;
+  auto split = std::span<const std::size_t>(all);
+  const auto below = [&](std::size_t limit) {
+    return static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), limit) - all.begin());
+  };
+  const std::size_t n_int = below(int_end);
+  const std::size_t n_dec_end = point ? below(dec_end) : n_int;
+  const std::size_t n_exp_start = exp ? below(*exp) : all.size();
+  const auto ints = split.first(n_int);
+  const auto decs = split.subspan(n_int, n_dec_end - n_int);
+  const auto exps = exp ? split.subspan(n_exp_start) : split.subspan(all.size());
   const auto d = static_cast<std::uint32_t>(decs.size());
 
   Fixed f;
@@ -379,7 +395,6 @@ Out render_number(const Section& section, double x) {
     render_plain(w, section, v);
 
   Out o;
-  o.text.reserve(32);
   for (std::size_t i = 0; i < w.toks.size(); ++i) {
     if (i < w.ins.size()) o.text += w.ins[i];
     const Tok& t = w.toks[i];
