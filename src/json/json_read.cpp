@@ -80,6 +80,12 @@ JsonStatus read_unit(JsonReader& r, VariantForm form) {
 
 namespace detail {
 
+std::string struct_name(std::string_view name) {
+  constexpr std::string_view prefix = "struct ";
+  if (name.substr(0, prefix.size()) == prefix) return std::string(name);
+  return std::string(prefix) + std::string(name);
+}
+
 Result<bool, JsonError> begin_record(JsonReader& r, std::string_view name) {
   auto next = r.peek();
   if (!next) return Err{std::move(next).error()};
@@ -91,11 +97,11 @@ Result<bool, JsonError> begin_record(JsonReader& r, std::string_view name) {
     if (auto st = r.begin_array({}); !st) return Err{std::move(st).error()};
     return false;
   }
-  return Err{r.invalid_type("struct " + std::string(name))};
+  return Err{r.invalid_type(struct_name(name))};
 }
 
 JsonError record_length_error(const JsonReader& r, std::size_t found, std::string_view name, std::size_t fields) {
-  return r.invalid_length(found, "struct " + std::string(name) + " with " + std::to_string(fields) + " elements");
+  return r.invalid_length(found, struct_name(name) + " with " + std::to_string(fields) + " elements");
 }
 
 JsonError bare_variant(const JsonReader& r) { return r.error("invalid type: unit variant, expected newtype variant"); }

@@ -189,8 +189,9 @@ void reset_optional_at(Tuple& t, std::size_t index, std::index_sequence<I...>) {
 
 }  // namespace detail
 
-// Reads one record; see the top of this file. `name` is the record's name in messages
-// ("struct LineInfo", "struct LineInfo with 6 elements").
+// Reads one record; see the top of this file. `name` is the bare type name ("LineInfo"); the
+// messages say "struct LineInfo" and "struct LineInfo with 6 elements". A name that already
+// starts with "struct " is taken as it is.
 template <class... Fields>
 JsonStatus read_record(JsonReader& r, std::string_view name, Fields... fields) {
   static_assert(sizeof...(Fields) <= 64, "a record reader tracks at most 64 fields");

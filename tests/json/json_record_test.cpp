@@ -181,6 +181,21 @@ TEST(JsonRecord, FieldWithItsOwnReader) {
   EXPECT_EQ(s.rows, (std::vector<std::uint32_t>{10, 2}));
 }
 
+TEST(JsonRecord, NameMayCarryTheStructWord) {
+  for (std::string_view name : {"Entry", "struct Entry"}) {
+    SCOPED_TRACE(name);
+    bool b = false;
+    JsonReader a("5");
+    auto st = read_record(a, name, json::required("b", b));
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), "invalid type: integer `5`, expected struct Entry at line 1 column 1");
+    JsonReader e("[]");
+    st = read_record(e, name, json::required("b", b));
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), "invalid length 0, expected struct Entry with 1 elements at line 1 column 2");
+  }
+}
+
 TEST(JsonRecord, NumericKeys) {
   auto keys = [](std::string_view text) -> std::string {
     JsonReader r(text);
