@@ -101,7 +101,8 @@ Result<bool, JsonError> begin_record(JsonReader& r, std::string_view name) {
 }
 
 JsonError record_length_error(const JsonReader& r, std::size_t found, std::string_view name, std::size_t fields) {
-  return r.invalid_length(found, struct_name(name) + " with " + std::to_string(fields) + " elements");
+  return r.invalid_length(found, struct_name(name) + " with " + std::to_string(fields) +
+                                     (fields == 1 ? " element" : " elements"));
 }
 
 JsonError bare_variant(const JsonReader& r) { return r.error("invalid type: unit variant, expected newtype variant"); }

@@ -192,7 +192,7 @@ TEST(JsonRecord, NameMayCarryTheStructWord) {
     JsonReader e("[]");
     st = read_record(e, name, json::required("b", b));
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().text(), "invalid length 0, expected struct Entry with 1 elements at line 1 column 2");
+    EXPECT_EQ(st.error().text(), "invalid length 0, expected struct Entry with 1 element at line 1 column 2");
   }
 }
 
