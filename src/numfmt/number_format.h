@@ -40,9 +40,10 @@ struct Condition {
   bool operator==(const Condition&) const = default;
 };
 
-// A section colour: one of eight names, or a palette index from 1 to 56.
+// A section colour: one of eight names, or a palette index from 1 to 56. The enumerators are
+// unscoped so that they read FmtColor::Red and FmtColor::Indexed.
 struct FmtColor {
-  enum class Name : std::uint8_t { Black, Blue, Cyan, Green, Magenta, Red, White, Yellow, Indexed };
+  enum Name : std::uint8_t { Black, Blue, Cyan, Green, Magenta, Red, White, Yellow, Indexed };
   Name name = Name::Black;
   std::uint8_t index = 0;  // 1..56 when name is Indexed, else 0
   bool operator==(const FmtColor&) const = default;

@@ -63,7 +63,7 @@ std::optional<FmtColor> color_from_bracket(std::string_view t) {
   int n = 0;
   auto r = std::from_chars(rest.data(), rest.data() + rest.size(), n);
   if (r.ec != std::errc() || r.ptr != rest.data() + rest.size() || n < 1 || n > 56) return std::nullopt;
-  return FmtColor{FmtColor::Name::Indexed, static_cast<std::uint8_t>(n)};
+  return FmtColor{FmtColor::Indexed, static_cast<std::uint8_t>(n)};
 }
 
 std::optional<Condition> condition_from_bracket(std::string_view t) {

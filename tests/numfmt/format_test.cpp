@@ -92,7 +92,7 @@ TEST(FormatValue, SectionChoiceAndSign) {
 TEST(FormatValue, NegativeAndOutOfRangeDates) {
   Formatted f = fmt(Value::number(-1), "[Red]m/d/yyyy");
   EXPECT_EQ(f.text, "########");
-  EXPECT_EQ(f.color, (FmtColor{FmtColor::Name::Red, 0}));
+  EXPECT_EQ(f.color, (FmtColor{FmtColor::Red, 0}));
   EXPECT_TRUE(f.numeric);
   EXPECT_EQ(text_of(Value::number(-1), "m/d/yyyy;m/d/yyyy"), "1/1/1900");
   EXPECT_EQ(text_of(Value::number(2958466), "m/d/yyyy"), "########");
@@ -118,7 +118,7 @@ TEST(FormatValue, OtherKinds) {
 
   const Formatted t = fmt(Value::text("Bob"), "0;[Blue]@*-");
   EXPECT_EQ(t.text, "Bob");
-  EXPECT_EQ(t.color, (FmtColor{FmtColor::Name::Blue, 0}));
+  EXPECT_EQ(t.color, (FmtColor{FmtColor::Blue, 0}));
   EXPECT_EQ(t.fill, (FillMark{U'-', 3}));
   EXPECT_FALSE(t.numeric);
   const Formatted b = fmt(Value::boolean(true), "[Blue]0;[Red]@");
@@ -139,7 +139,7 @@ TEST(FormatValue, FillsAndColours) {
   f = fmt(Value::number(5), "*a0*b");
   EXPECT_EQ(f.fill, (FillMark{U'a', 0}));
   f = fmt(Value::number(-5), "[Red]0;[Color12]0");
-  EXPECT_EQ(f.color, (FmtColor{FmtColor::Name::Indexed, 12}));
+  EXPECT_EQ(f.color, (FmtColor{FmtColor::Indexed, 12}));
   f = fmt(Value::number(5), "General");
   EXPECT_FALSE(f.fill.has_value());
 }

@@ -148,10 +148,10 @@ TEST(NumberFormatParse, Brackets) {
   const NumberFormat f = NumberFormat::parse("[Red][>100]0;[Blue]0");
   const Section& s0 = f.sections()[0];
   ASSERT_TRUE(s0.color.has_value());
-  EXPECT_EQ(s0.color->name, FmtColor::Name::Red);
+  EXPECT_EQ(s0.color->name, FmtColor::Red);
   ASSERT_TRUE(s0.condition.has_value());
   EXPECT_EQ(*s0.condition, (Condition{CondOp::Gt, 100}));
-  EXPECT_EQ(f.sections()[1].color->name, FmtColor::Name::Blue);
+  EXPECT_EQ(f.sections()[1].color->name, FmtColor::Blue);
 
   struct Case {
     const char* code;
@@ -161,14 +161,14 @@ TEST(NumberFormatParse, Brackets) {
   };
   const std::vector<Case> cases = {
       {"[Color57]0", std::nullopt, std::nullopt, {dig('0')}},
-      {"[Color10]0", FmtColor{FmtColor::Name::Indexed, 10}, std::nullopt, {dig('0')}},
-      {"[COLOR 3]0", FmtColor{FmtColor::Name::Indexed, 3}, std::nullopt, {dig('0')}},
-      {"[ yellow ]0", FmtColor{FmtColor::Name::Yellow, 0}, std::nullopt, {dig('0')}},
+      {"[Color10]0", FmtColor{FmtColor::Indexed, 10}, std::nullopt, {dig('0')}},
+      {"[COLOR 3]0", FmtColor{FmtColor::Indexed, 3}, std::nullopt, {dig('0')}},
+      {"[ yellow ]0", FmtColor{FmtColor::Yellow, 0}, std::nullopt, {dig('0')}},
       {"[>abc]0", std::nullopt, std::nullopt, {dig('0')}},
       {"[<=-1.5]0", std::nullopt, Condition{CondOp::Le, -1.5}, {dig('0')}},
       {"[<>0]0", std::nullopt, Condition{CondOp::Ne, 0}, {dig('0')}},
       {"[= 2 ]0", std::nullopt, Condition{CondOp::Eq, 2}, {dig('0')}},
-      {"[Red][Green]0", FmtColor{FmtColor::Name::Green, 0}, std::nullopt, {dig('0')}},
+      {"[Red][Green]0", FmtColor{FmtColor::Green, 0}, std::nullopt, {dig('0')}},
       {"[$€-407]#,##0.00", std::nullopt, std::nullopt,
        {lit("€"), dig('#'), dig('#'), dig('#'), dig('0'), Tok{Tok::Point{}}, dig('0'), dig('0')}},
       {"[$USD]0", std::nullopt, std::nullopt, {lit("USD"), dig('0')}},
