@@ -57,7 +57,9 @@ TEST(Style, EqualityAndHashAgree) {
     Style s;
     c.change(s);
     EXPECT_EQ(s == Style(), c.equal);
-    if (c.equal) EXPECT_EQ(hash_of(s), hash_of(Style()));
+    if (c.equal) {
+      EXPECT_EQ(hash_of(s), hash_of(Style()));
+    }
   }
   Style neg_zero, zero;
   neg_zero.font.size = -0.0f;
