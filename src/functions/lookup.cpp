@@ -12,6 +12,22 @@ namespace {
 
 using criteria::Wildcards;
 
+// A row or column of an array (or a whole list) read in place, so searches copy nothing.
+struct Line {
+  const Value* base = nullptr;
+  std::size_t count = 0;
+  std::size_t stride = 1;
+  std::size_t size() const { return count; }
+  const Value& operator[](std::size_t i) const { return base[i * stride]; }
+};
+
+Line whole(std::span<const Value> items) { return {items.data(), items.size(), 1}; }
+Line first_row(const Array& a) { return {a.data().data(), a.cols(), 1}; }
+Line first_column(const Array& a) { return {a.data().data(), a.rows(), a.cols()}; }
+
+std::optional<std::size_t> find_exact_in(const Value& x, Line items);
+std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order order);
+
 bool searchable_kind(const Value& x) { return x.is_number() || x.is_text() || x.is_bool(); }
 
 // The value sought by every search row: an array's top-left element, Empty as 0.
@@ -46,17 +62,17 @@ FnResult lookup_fn(Args args) {
   if (args.size() < 3) {
     // Array form: search along the longer side, answer from the far edge.
     if (arr->cols() > arr->rows()) {
-      auto pos = bsearch_last(*x, row_of(*arr, 0), Order::Ascending);
+      auto pos = bsearch_last_in(*x, first_row(*arr), Order::Ascending);
       if (!pos) return Err{CellError::NA};
       return zero_if_empty(arr->at(arr->rows() - 1, *pos));
     }
-    auto pos = bsearch_last(*x, column(*arr, 0), Order::Ascending);
+    auto pos = bsearch_last_in(*x, first_column(*arr), Order::Ascending);
     if (!pos) return Err{CellError::NA};
     return zero_if_empty(arr->at(*pos, arr->cols() - 1));
   }
 
-  const std::vector<Value> searched = is_vector(*arr) ? arr->data() : column(*arr, 0);
-  auto pos = bsearch_last(*x, searched, Order::Ascending);
+  const Line searched = is_vector(*arr) ? whole(arr->data()) : first_column(*arr);
+  auto pos = bsearch_last_in(*x, searched, Order::Ascending);
   if (!pos) return Err{CellError::NA};
   const Value& third = args[2].value;
   if (third.is_error()) return Err{third.as_error()};
@@ -195,15 +211,17 @@ std::vector<FnSpec> joined_rows() {
 
 }  // namespace
 
-std::optional<std::size_t> find_exact(const Value& x, std::span<const Value> items) {
+namespace {
+
+std::optional<std::size_t> find_exact_in(const Value& x, Line items) {
   const auto wild = x.is_text() && criteria::has_wildcards(x.as_text()) ? Wildcards::On : Wildcards::Off;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (criteria::lookup_equal(x, items[i], wild)) return i;
   return std::nullopt;
 }
 
-std::optional<std::size_t> bsearch_last(const Value& x, std::span<const Value> items, Order order) {
-  if (!searchable_kind(x) || items.empty()) return std::nullopt;
+std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order order) {
+  if (!searchable_kind(x) || items.size() == 0) return std::nullopt;
   const auto same_kind = [&](std::size_t i) { return items[i].kind() == x.kind(); };
   std::size_t lo = 0, hi = items.size() - 1;
   std::optional<std::size_t> remembered;
@@ -241,6 +259,16 @@ std::optional<std::size_t> bsearch_last(const Value& x, std::span<const Value> i
     }
   }
   return remembered;
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_exact(const Value& x, std::span<const Value> items) {
+  return find_exact_in(x, whole(items));
+}
+
+std::optional<std::size_t> bsearch_last(const Value& x, std::span<const Value> items, Order order) {
+  return bsearch_last_in(x, whole(items), order);
 }
 
 std::weak_ordering binary_order(const Value& item, const Value& x, Order order) {
@@ -322,8 +350,8 @@ Result<Value, CellError> vh_lookup(Args args, Direction dir) {
   if (idx - 1 >= static_cast<double>(extent)) return Err{CellError::Ref};
   const auto offset = static_cast<std::size_t>(idx) - 1;
 
-  const std::vector<Value> searched = vertical ? column(*table, 0) : row_of(*table, 0);
-  auto pos = *approximate ? bsearch_last(*x, searched, Order::Ascending) : find_exact(*x, searched);
+  const Line searched = vertical ? first_column(*table) : first_row(*table);
+  auto pos = *approximate ? bsearch_last_in(*x, searched, Order::Ascending) : find_exact_in(*x, searched);
   if (!pos) return Err{CellError::NA};
   return zero_if_empty(vertical ? table->at(*pos, offset) : table->at(offset, *pos));
 }
