@@ -14,6 +14,32 @@ Tok lit(std::string s) { return Tok{Tok::Lit{std::move(s)}}; }
 Tok dig(char c) { return Tok{Tok::Digit{c}}; }
 Tok dt(DtPart p, std::uint8_t n) { return Tok{Tok::Dt{p, n}}; }
 
+TEST(Tok, LiteralTextAndPushLit) {
+  struct Case {
+    Tok tok;
+    const char* text;
+  };
+  const Case cases[] = {
+      {lit("ab"), "ab"},          {dig('?'), "?"},
+      {Tok{Tok::Point{}}, "."},   {Tok{Tok::Comma{}}, ","},
+      {Tok{Tok::Percent{}}, "%"}, {Tok{Tok::Exp{true, true}}, "E+"},
+      {Tok{Tok::Exp{false, false}}, "e-"}, {Tok{Tok::Slash{}}, "/"},
+      {Tok{Tok::Denom{"16"}}, "16"}, {Tok{Tok::Fill{U'x'}}, ""},
+      {Tok{Tok::At{}}, ""},       {Tok{Tok::General{}}, ""},
+      {dt(DtPart::Year, 4), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.tok.literal_text(), c.text);
+
+  std::vector<Tok> toks;
+  push_lit(toks, "");
+  EXPECT_TRUE(toks.empty());
+  push_lit(toks, "a");
+  push_lit(toks, "b");
+  toks.push_back(dig('0'));
+  push_lit(toks, "c");
+  EXPECT_EQ(toks, (std::vector<Tok>{lit("ab"), dig('0'), lit("c")}));
+}
+
 TEST(NumberFormatParse, GeneralCodes) {
   for (const char* code : {"", "   ", "general", "GENERAL", "General", " General ", "checkbox"}) {
     SCOPED_TRACE(code);
