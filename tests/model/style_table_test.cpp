@@ -18,6 +18,28 @@ std::uint64_t hash_of(const Style& s) {
   return h.finish();
 }
 
+TEST(StyleHasher, StreamsAndSeparatesTexts) {
+  const std::string data = "the quick brown fox jumps over";
+  StyleHasher whole(HashKeys{5, 6});
+  whole.bytes(data.data(), data.size());
+  for (std::size_t cut : {0u, 1u, 7u, 8u, 9u, 16u, 29u}) {
+    SCOPED_TRACE(cut);
+    StyleHasher parts(HashKeys{5, 6});
+    parts.bytes(data.data(), cut);
+    parts.bytes(data.data() + cut, data.size() - cut);
+    EXPECT_EQ(parts.finish(), whole.finish());
+  }
+  StyleHasher a(HashKeys{5, 6}), b(HashKeys{5, 6}), keyed(HashKeys{5, 7});
+  a.text("ab");
+  a.text("c");
+  b.text("a");
+  b.text("bc");
+  keyed.text("ab");
+  keyed.text("c");
+  EXPECT_NE(a.finish(), b.finish());
+  EXPECT_NE(a.finish(), keyed.finish());
+}
+
 TEST(Style, DefaultStyle) {
   const Style s;
   EXPECT_EQ(s.font.name, "Calibri");
