@@ -6,22 +6,39 @@
 namespace quorvane {
 namespace {
 
-template <class Vec>
-auto row_pos(Vec& rows, std::uint32_t row) {
-  return std::lower_bound(rows.begin(), rows.end(), row, [](const BandRow& x, std::uint32_t r) { return x.row < r; });
+// Lower bound of `key` in a vector sorted by unique keys. Sheets are mostly dense, so the
+// element `key - first key` places is tried first; a miss falls back to binary search.
+template <class Vec, class KeyOf>
+inline auto dense_lower_bound(Vec& v, std::uint32_t key, KeyOf key_of) {
+  if (!v.empty()) {
+    const std::uint32_t first = key_of(v.front());
+    if (key >= first) {
+      const std::size_t guess = key - first;
+      if (guess < v.size() && key_of(v[guess]) == key) return v.begin() + static_cast<std::ptrdiff_t>(guess);
+    }
+  }
+  return std::lower_bound(v.begin(), v.end(), key, [&](const auto& x, std::uint32_t k) { return key_of(x) < k; });
 }
 
 template <class Vec>
-auto col_pos(Vec& cells, std::uint32_t col) {
-  return std::lower_bound(cells.begin(), cells.end(), col,
-                          [](const CellEntry& x, std::uint32_t c) { return x.col < c; });
+inline auto row_pos(Vec& rows, std::uint32_t row) {
+  return dense_lower_bound(rows, row, [](const BandRow& x) { return x.row; });
+}
+
+template <class Vec>
+inline auto col_pos(Vec& cells, std::uint32_t col) {
+  return dense_lower_bound(cells, col, [](const CellEntry& x) { return x.col; });
+}
+
+template <class Vec>
+inline auto slot_pos(Vec& slots, std::uint32_t index) {
+  return dense_lower_bound(slots, index, [](const CellStore::Slot& x) { return x.index; });
 }
 
 }  // namespace
 
 std::optional<std::size_t> CellStore::find_slot(std::uint32_t index) const {
-  auto it = std::lower_bound(slots_.begin(), slots_.end(), index,
-                             [](const Slot& s, std::uint32_t i) { return s.index < i; });
+  auto it = slot_pos(slots_, index);
   if (it == slots_.end() || it->index != index) return std::nullopt;
   return static_cast<std::size_t>(it - slots_.begin());
 }
@@ -73,8 +90,7 @@ void CellStore::set(std::uint32_t row, std::uint32_t col, Cell cell) {
     return;
   }
   const std::uint32_t index = row >> band_shift;
-  auto it = std::lower_bound(slots_.begin(), slots_.end(), index,
-                             [](const Slot& s, std::uint32_t i) { return s.index < i; });
+  auto it = slot_pos(slots_, index);
   if (it == slots_.end() || it->index != index) it = slots_.insert(it, Slot{index, std::make_shared<Band>()});
   Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
   auto r = row_pos(b.rows, row);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 namespace quorvane {
 namespace {
 
@@ -255,6 +258,51 @@ TEST(CellStore, ShiftLeavesSharedSnapshotIntact) {
   EXPECT_EQ(a.band(0), b.band(0));  // rows above the shift stay shared
   expect_sound(a);
   expect_sound(b);
+}
+
+// Random edits checked against a plain ordered map, with a snapshot taken along the way.
+TEST(CellStore, AgreesWithAPlainMapUnderRandomEdits) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<std::uint32_t> row(0, 300), col(0, 40), op(0, 9);
+  CellStore s;
+  std::map<CellRef, double> model;
+  CellStore snapshot;
+  std::map<CellRef, double> snapshot_model;
+  for (int step = 0; step < 20000; ++step) {
+    if (step == 12000) {
+      snapshot = s;
+      snapshot_model = model;
+    }
+    const std::uint32_t r = row(rng), c = col(rng), o = op(rng);
+    if (o < 6) {
+      s.set(r, c, num(step));
+      model[CellRef{r, c}] = step;
+    } else if (o < 8) {
+      auto got = s.remove(r, c);
+      EXPECT_EQ(bool(got), model.erase(CellRef{r, c}) == 1);
+    } else {
+      ASSERT_EQ(s.get(r, c) != nullptr, model.count(CellRef{r, c}) == 1);
+    }
+  }
+  std::vector<CellRef> want;
+  for (const auto& [at, x] : model) want.push_back(at);
+  EXPECT_EQ(positions(s.iter()), want);
+  for (const auto& [at, x] : model) ASSERT_EQ(s.get(at.row, at.col)->value, Value::number(x));
+  expect_sound(s);
+  expect_sound(snapshot);
+  for (const auto& [at, x] : snapshot_model) ASSERT_EQ(snapshot.get(at.row, at.col)->value, Value::number(x));
+  EXPECT_EQ(snapshot.len(), snapshot_model.size());
+
+  // The diff names exactly the positions where the two maps disagree.
+  std::vector<CellRef> changed;
+  for (const auto& [at, x] : model)
+    if (!snapshot_model.count(at) || snapshot_model.at(at) != x) changed.push_back(at);
+  for (const auto& [at, x] : snapshot_model)
+    if (!model.count(at)) changed.push_back(at);
+  auto d = s.diff(snapshot);
+  std::sort(d.begin(), d.end());
+  std::sort(changed.begin(), changed.end());
+  EXPECT_EQ(d, changed);
 }
 
 }  // namespace
