@@ -1,0 +1,190 @@
+// Formula text conversion at the package boundary; text that does not parse passes unchanged.
+#include "xlsx/fmla.h"
+
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+namespace fmla {
+namespace {
+
+constexpr std::string_view param_prefix = "_xlpm.";
+
+bool same_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool in_scope(const std::vector<std::string>& scope, std::string_view name) {
+  for (const auto& s : scope)
+    if (same_ascii_nocase(s, name)) return true;
+  return false;
+}
+
+std::string_view drop_equals(std::string_view text) {
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  return text;
+}
+
+// The node rule of writing: prefixed function names, and calls for "@", "#" and trims.
+Expr node_to_file(Expr e) {
+  if (auto* f = e.as_mut<Expr::Func>()) {
+    if (auto name = tables::file_function_name(f->name)) f->name = std::move(*name);
+    return e;
+  }
+  auto* u = e.as_mut<Expr::Unary>();
+  if (!u) return e;
+  std::vector<Expr> args;
+  switch (u->op) {
+    case UnaryOp::Implicit:
+      args.push_back(std::move(*u->operand));
+      return Expr::func("_xlfn.SINGLE", std::move(args));
+    case UnaryOp::Spill:
+      // A spill of an error value is that error value.
+      if (u->operand->kind() == Expr::Kind::Error) return std::move(*u->operand);
+      args.push_back(std::move(*u->operand));
+      return Expr::func("_xlfn.ANCHORARRAY", std::move(args));
+    case UnaryOp::TrimLeading:
+    case UnaryOp::TrimTrailing:
+    case UnaryOp::TrimAll: {
+      const double k = u->op == UnaryOp::TrimLeading ? 1 : u->op == UnaryOp::TrimTrailing ? 2 : 3;
+      args.push_back(std::move(*u->operand));
+      args.push_back(Expr::number(k));
+      args.push_back(Expr::number(k));
+      return Expr::func("_xlfn.TRIMRANGE", std::move(args));
+    }
+    default:
+      return e;
+  }
+}
+
+}  // namespace
+
+std::string strip_param_prefix(std::string_view name) {
+  if (name.size() >= param_prefix.size() && same_ascii_nocase(name.substr(0, param_prefix.size()), param_prefix))
+    return std::string(name.substr(param_prefix.size()));
+  return std::string(name);
+}
+
+Expr prefix_params(Expr expr, const std::vector<std::string>& outer) {
+  // Scopes are stored once and referred to by index, so a node costs no copy of its scope.
+  std::vector<std::vector<std::string>> scopes{outer};
+  struct Item {
+    Expr* node;
+    std::size_t scope;
+  };
+  std::vector<Item> todo{{&expr, 0}};
+  while (!todo.empty()) {
+    const Item item = todo.back();
+    todo.pop_back();
+    Expr& node = *item.node;
+    switch (node.kind()) {
+      case Expr::Kind::Name: {
+        auto& n = node.as_mut<Expr::Name>()->name;
+        if (in_scope(scopes[item.scope], n)) n = std::string(param_prefix) + n;
+        break;
+      }
+      case Expr::Kind::Func: {
+        auto& f = *node.as_mut<Expr::Func>();
+        if (f.name != "LET" && f.name != "LAMBDA") {
+          if (in_scope(scopes[item.scope], f.name)) f.name = std::string(param_prefix) + f.name;
+          for (auto& a : f.args) todo.push_back({&a, item.scope});
+          break;
+        }
+        const bool let = f.name == "LET";
+        const std::size_t last = f.args.empty() ? 0 : f.args.size() - 1;
+        std::size_t current = item.scope;
+        std::optional<std::string> pending;  // a LET name waiting for its value
+        for (std::size_t i = 0; i < f.args.size(); ++i) {
+          Expr& a = f.args[i];
+          const bool decl = a.kind() == Expr::Kind::Name && i < last && (!let || i % 2 == 0);
+          if (decl) {
+            auto& n = a.as_mut<Expr::Name>()->name;
+            std::string plain = n;
+            n = std::string(param_prefix) + n;
+            if (let) {
+              pending = std::move(plain);
+            } else {
+              auto grown = scopes[current];
+              grown.push_back(std::move(plain));
+              scopes.push_back(std::move(grown));
+              current = scopes.size() - 1;
+            }
+            continue;
+          }
+          todo.push_back({&a, current});
+          // A LET value never sees its own name: the name joins after the value.
+          if (let && pending) {
+            auto grown = scopes[current];
+            grown.push_back(std::move(*pending));
+            scopes.push_back(std::move(grown));
+            pending.reset();
+            current = scopes.size() - 1;
+          }
+        }
+        break;
+      }
+      case Expr::Kind::Apply: {
+        auto& a = *node.as_mut<Expr::Apply>();
+        todo.push_back({a.callee.get(), item.scope});
+        for (auto& arg : a.args) todo.push_back({&arg, item.scope});
+        break;
+      }
+      case Expr::Kind::Unary:
+        todo.push_back({node.as_mut<Expr::Unary>()->operand.get(), item.scope});
+        break;
+      case Expr::Kind::Binary: {
+        auto& b = *node.as_mut<Expr::Binary>();
+        todo.push_back({b.lhs.get(), item.scope});
+        todo.push_back({b.rhs.get(), item.scope});
+        break;
+      }
+      case Expr::Kind::Paren:
+        todo.push_back({node.as_mut<Expr::Paren>()->inner.get(), item.scope});
+        break;
+      default:
+        break;
+    }
+  }
+  return expr;
+}
+
+std::string expr_to_file(const Expr& tree) {
+  Expr prefixed = prefix_params(Expr(tree), {});
+  return print(std::move(prefixed).map(node_to_file));
+}
+
+std::string text_to_file(std::string_view text) {
+  text = drop_equals(text);
+  auto tree = parse_syntax(text, false);
+  if (!tree) return std::string(text);
+  return print(std::move(prefix_params(std::move(*tree), {})).map(node_to_file));
+}
+
+std::string to_file(const Formula& formula) {
+  if (formula.tree) return expr_to_file(*formula.tree);
+  return text_to_file(formula.text);
+}
+
+std::string from_file(std::string_view text) {
+  text = drop_equals(text);
+  auto tree = parse_syntax(text, false);
+  if (!tree) return std::string(text);
+  return print(std::move(*tree).map([](Expr e) {
+    if (auto* n = e.as_mut<Expr::Name>()) {
+      n->name = strip_param_prefix(n->name);
+    } else if (auto* f = e.as_mut<Expr::Func>()) {
+      f->name = strip_param_prefix(f->name);
+    }
+    return e;
+  }));
+}
+
+}  // namespace fmla
+}  // namespace quorvane

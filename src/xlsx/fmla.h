@@ -1,0 +1,40 @@
+// Formula text between the engine's spelling and the file's: "_xlfn."/"_xlws." function
+// prefixes, "_xlpm." parameter names, and the calls that stand for "@", "#" and trimmed ranges.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/ast.h"
+#include "model/cell.h"
+
+namespace quorvane {
+namespace fmla {
+
+// Cell formulas: the formula's own tree when it has one, else its text parsed now.
+std::string to_file(const Formula& formula);
+// Any other formula text (defined names, validations, conditional formats, chart series).
+std::string text_to_file(std::string_view text);
+// File text (one leading "=" dropped) to model text; text that does not parse passes unchanged.
+std::string from_file(std::string_view text);
+// The file text of a tree.
+std::string expr_to_file(const Expr& tree);
+
+// Gives "_xlpm." to LAMBDA parameters, LET names and their uses. `scope` lists names already
+// bound outside the tree (compared without regard to ASCII case).
+Expr prefix_params(Expr expr, const std::vector<std::string>& scope);
+// The name without a leading "_xlpm." (ASCII case ignored).
+std::string strip_param_prefix(std::string_view name);
+
+}  // namespace fmla
+
+namespace tables {
+
+// The prefixed file spelling of a function name ("_xlfn.XLOOKUP", "_xlfn._xlws.SORT"), or none
+// when the function needs no prefix.
+std::optional<std::string> file_function_name(std::string_view name);
+
+}  // namespace tables
+}  // namespace quorvane

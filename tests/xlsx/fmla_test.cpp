@@ -1,0 +1,96 @@
+// Formula spelling between the model and files, both ways.
+#include "xlsx/fmla.h"
+
+#include <gtest/gtest.h>
+
+#include "formula/parser.h"
+
+namespace quorvane {
+namespace {
+
+TEST(Fmla, ToFile) {
+  struct Case {
+    const char *model, *file;
+  } cases[] = {
+      {"XLOOKUP(A1,B:B,C:C)", "_xlfn.XLOOKUP(A1,B:B,C:C)"},
+      {"SORT(A1:A9)", "_xlfn._xlws.SORT(A1:A9)"},
+      {"filter(A1:A5,B1:B5)", "_xlfn._xlws.FILTER(A1:A5,B1:B5)"},
+      {"=SUM(A1)", "SUM(A1)"},
+      {"@A1:A9", "_xlfn.SINGLE(A1:A9)"},
+      {"SINGLE(A1:A3)", "_xlfn.SINGLE(A1:A3)"},
+      {"A1#", "_xlfn.ANCHORARRAY(A1)"},
+      {"A1.:.B9", "_xlfn.TRIMRANGE(A1:B9,3,3)"},
+      {"_TRO_LEADING(A1:B9)", "_xlfn.TRIMRANGE(A1:B9,1,1)"},
+      {"LET(x,1,x+1)", "_xlfn.LET(_xlpm.x,1,_xlpm.x+1)"},
+      {"LAMBDA(a,b,a*b)(2,3)", "_xlfn.LAMBDA(_xlpm.a,_xlpm.b,_xlpm.a*_xlpm.b)(2,3)"},
+      {"LET(x,x,x)", "_xlfn.LET(_xlpm.x,x,_xlpm.x)"},
+      {"LAMBDA(x,LAMBDA(y,x+y))", "_xlfn.LAMBDA(_xlpm.x,_xlfn.LAMBDA(_xlpm.y,_xlpm.x+_xlpm.y))"},
+      {"x+LAMBDA(x,x)(1)", "x+_xlfn.LAMBDA(_xlpm.x,_xlpm.x)(1)"},
+      {"LET(f,LAMBDA(v,v*2),f(3))", "_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.v,_xlpm.v*2),_xlpm.F(3))"},
+      {"LAMBDA(x,x*Rate)", "_xlfn.LAMBDA(_xlpm.x,_xlpm.x*Rate)"},
+      {"LET(a,1,b,a+1,a+b)", "_xlfn.LET(_xlpm.a,1,_xlpm.b,_xlpm.a+1,_xlpm.a+_xlpm.b)"},
+      {"SUM(", "SUM("},
+      {"=SUM(", "SUM("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    EXPECT_EQ(fmla::text_to_file(c.model), c.file);
+  }
+}
+
+TEST(Fmla, OperatorsBecomeCalls) {
+  // The spill of an error value is the error value alone.
+  auto spill_err = Expr::unary(UnaryOp::Spill, Expr::error(CellError::Ref));
+  EXPECT_EQ(fmla::expr_to_file(spill_err), "#REF!");
+  for (const auto& [op, k] : {std::pair{UnaryOp::TrimLeading, "1"}, std::pair{UnaryOp::TrimTrailing, "2"},
+                              std::pair{UnaryOp::TrimAll, "3"}}) {
+    auto range = parse_syntax("A1:B9", false);
+    ASSERT_TRUE(range);
+    const Expr trimmed = Expr::unary(op, std::move(*range));
+    EXPECT_EQ(fmla::expr_to_file(trimmed), std::string("_xlfn.TRIMRANGE(A1:B9,") + k + "," + k + ")");
+  }
+  // A cell formula uses its stored tree.
+  EXPECT_EQ(fmla::to_file(Formula("xlookup(1,A:A,B:B)")), "_xlfn.XLOOKUP(1,A:A,B:B)");
+  EXPECT_EQ(fmla::to_file(Formula::unparsed("IFS(A1,1")), "IFS(A1,1");
+}
+
+TEST(Fmla, FromFile) {
+  struct Case {
+    const char *file, *model;
+  } cases[] = {
+      {"=SUM(A1)", "SUM(A1)"},
+      {"_xlfn.XLOOKUP(A1,B:B,C:C)", "XLOOKUP(A1,B:B,C:C)"},
+      {"_xlfn._xlws.SORT(A1:A9)", "SORT(A1:A9)"},
+      {"_xlfn.LET(_xlpm.x,1,_xlpm.x+1)", "LET(x,1,x+1)"},
+      {"_xlfn.LAMBDA(_xlpm.a,_xlpm.b,_xlpm.a*_xlpm.b)(2,3)", "LAMBDA(a,b,a*b)(2,3)"},
+      {"_xlpm.x+1", "x+1"},
+      {"_xlfn.LET(_xlpm.f,_xlfn.LAMBDA(_xlpm.v,_xlpm.v*2),_xlpm.F(3))", "LET(f,LAMBDA(v,v*2),F(3))"},
+      {"_xlfn.FOO(1)", "FOO(1)"},
+      {"_xludf.FOO(1)", "FOO(1)"},
+      {"_xlfn.TRIMRANGE(A1:B9,3,3)", "TRIMRANGE(A1:B9,3,3)"},
+      {"SUM(", "SUM("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(fmla::from_file(c.file), c.model);
+  }
+  EXPECT_EQ(fmla::text_to_file(fmla::from_file("_xlfn.FOO(1)")), "FOO(1)");
+  EXPECT_EQ(fmla::from_file("==A1"), fmla::from_file("A1"));
+  // "@" and "#" come back as operators and go out again as the same calls.
+  for (const char* text : {"_xlfn.SINGLE(A1:A9)", "_xlfn.ANCHORARRAY(A1)"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(fmla::text_to_file(fmla::from_file(text)), text);
+  }
+}
+
+TEST(Fmla, NamesAndPrefixes) {
+  EXPECT_EQ(fmla::strip_param_prefix("_XLPM.y"), "y");
+  EXPECT_EQ(fmla::strip_param_prefix("_xlpmx"), "_xlpmx");
+  EXPECT_EQ(tables::file_function_name("xlookup"), "_xlfn.XLOOKUP");
+  EXPECT_EQ(tables::file_function_name("Sort"), "_xlfn._xlws.SORT");
+  EXPECT_EQ(tables::file_function_name("SUM"), std::nullopt);
+  EXPECT_EQ(tables::file_function_name("_xlws.SORT"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvane
