@@ -31,9 +31,9 @@ Value pair_fn(Args args, Ctx&) {
 
 Value array_fn(Args args, Ctx&) { return grid(1, 2, {util::value_at(args, 0), num(99)}); }
 
-constexpr FnSpec pair_row{"PAIR", 1, variadic, lift_all, Category::AddIn, pair_fn};
-constexpr FnSpec first_only_row{"FIRST", 1, variadic, "10", Category::AddIn, pair_fn};
-constexpr FnSpec array_row{"ARR", 1, 1, lift_all, Category::AddIn, array_fn};
+constexpr FnSpec pair_row{"PAIR", 1, variadic, lift_all, Category::AddIn, pair_fn, "PAIR(x, ...)", "Test row."};
+constexpr FnSpec first_only_row{"FIRST", 1, variadic, "10", Category::AddIn, pair_fn, "PAIR(x, ...)", "Test row."};
+constexpr FnSpec array_row{"ARR", 1, 1, lift_all, Category::AddIn, array_fn, "ARR(x)", "Test row."};
 
 Value lifted(const FnSpec& spec, std::vector<Arg> args) {
   FixedCtx ctx;

@@ -167,8 +167,11 @@ TEST(Registry, RowsMatchTheirCatalogueData) {
       SCOPED_TRACE(pos);
       ASSERT_EQ(row->lifts(pos), expected_flag(want.lift, pos));
     }
-    if (want.lift.find('|') == std::string_view::npos) EXPECT_EQ(row->lift, want.lift);
-    else EXPECT_EQ(row->lift.size(), 256u);
+    if (want.lift.find('|') == std::string_view::npos) {
+      EXPECT_EQ(row->lift, want.lift);
+    } else {
+      EXPECT_EQ(row->lift.size(), 256u);
+    }
     EXPECT_NE(row->func, nullptr);
   }
 }
@@ -212,7 +215,9 @@ TEST(Registry, FamiliesFollowTheRegistrationOrder) {
   ASSERT_GE(reg.rows.size(), 12u);
   EXPECT_EQ(reg.rows.back().name, "DVARP");
   EXPECT_EQ(reg.rows[reg.rows.size() - 12].name, "DSUM");
-  if (reg.index.count("SUM")) EXPECT_EQ(reg.rows.front().name, "SUM");
+  if (reg.index.count("SUM")) {
+    EXPECT_EQ(reg.rows.front().name, "SUM");
+  }
   EXPECT_LE(reg.rows.size(), 489u);
 }
 
@@ -273,10 +278,10 @@ TEST(Registry, LookupNormalisesNames) {
 }
 
 TEST(Registry, AcceptsCountsWithinLimitsAndBelow256) {
-  FnSpec variadic_row{"V", 1, variadic, lift_none};
-  FnSpec no_args{"P", 0, 0, lift_none};
-  FnSpec at_least_one{"M", 1, variadic, lift_none};
-  FnSpec at_least_none{"N", 0, variadic, lift_none};
+  FnSpec variadic_row{"V", 1, variadic, lift_none, Category::AddIn, nullptr, "V(x, ...)", "Test row."};
+  FnSpec no_args{"P", 0, 0, lift_none, Category::AddIn, nullptr, "P()", "Test row."};
+  FnSpec at_least_one{"M", 1, variadic, lift_none, Category::AddIn, nullptr, "M(x, ...)", "Test row."};
+  FnSpec at_least_none{"N", 0, variadic, lift_none, Category::AddIn, nullptr, "N([x], ...)", "Test row."};
   EXPECT_TRUE(variadic_row.accepts(255));
   EXPECT_FALSE(variadic_row.accepts(256));
   EXPECT_TRUE(no_args.accepts(0));
@@ -284,8 +289,12 @@ TEST(Registry, AcceptsCountsWithinLimitsAndBelow256) {
   EXPECT_FALSE(at_least_one.accepts(0));
   EXPECT_TRUE(at_least_none.accepts(0));
   // The shipped rows: MAX needs one argument, MIN none, PI exactly none.
-  if (const FnSpec* max = registry::lookup("MAX")) EXPECT_FALSE(max->accepts(0));
-  if (const FnSpec* min = registry::lookup("MIN")) EXPECT_TRUE(min->accepts(0));
+  if (const FnSpec* max = registry::lookup("MAX")) {
+    EXPECT_FALSE(max->accepts(0));
+  }
+  if (const FnSpec* min = registry::lookup("MIN")) {
+    EXPECT_TRUE(min->accepts(0));
+  }
   if (const FnSpec* pi = registry::lookup("PI")) {
     EXPECT_TRUE(pi->accepts(0));
     EXPECT_FALSE(pi->accepts(1));
@@ -298,7 +307,9 @@ TEST(Registry, AcceptsCountsWithinLimitsAndBelow256) {
 
 TEST(Registry, CategoryTexts) {
   EXPECT_EQ(category_name(registry::lookup("DSUM")->category), "Database");
-  if (const FnSpec* stdev = registry::lookup("STDEV")) EXPECT_EQ(category_name(stdev->category), "Compatibility");
+  if (const FnSpec* stdev = registry::lookup("STDEV")) {
+    EXPECT_EQ(category_name(stdev->category), "Compatibility");
+  }
   const std::pair<Category, std::string_view> all[] = {
       {Category::Financial, "Financial"},     {Category::Logical, "Logical"},
       {Category::Text, "Text"},               {Category::DateTime, "DateTime"},
@@ -318,8 +329,12 @@ TEST(Registry, CallChecksTheCountFirst) {
   args.pop_back();
   EXPECT_EQ(run("CHOOSE", args), "1");
   EXPECT_EQ(run("IF", {b(true)}), "#VALUE!");
-  if (registry::lookup("MAX")) EXPECT_EQ(run("MAX", {}), "#VALUE!");
-  if (registry::lookup("MIN")) EXPECT_EQ(run("MIN", {}), "0");
+  if (registry::lookup("MAX")) {
+    EXPECT_EQ(run("MAX", {}), "#VALUE!");
+  }
+  if (registry::lookup("MIN")) {
+    EXPECT_EQ(run("MIN", {}), "0");
+  }
 }
 
 }  // namespace
