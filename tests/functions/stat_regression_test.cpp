@@ -1,0 +1,79 @@
+// TREND, GROWTH, LINEST and LOGEST: data shapes, collinearity and the statistics block.
+#include <gtest/gtest.h>
+
+#include "math_test_support.h"
+
+namespace quorvane {
+namespace {
+
+using namespace testing_math;
+
+TEST(StatRegression, TrendAndGrowth) {
+  check_cases({
+      {"TREND", {row({1, 2, 3})}, "{1,2,3}"},
+      {"TREND", {row({2, 4, 6}), row({1, 2, 3}), row({4, 5})}, "{8,10}"},
+      {"GROWTH", {row({1, 0, 4})}, "#NUM!"},
+      {"TREND", {cells({num(1), Value(), num(3)})}, "#VALUE!"},
+      {"TREND", {row({1, 2, 3}), row({1, 2, 3}), mixed(1, 2, {txt("a"), num(1)})}, "#VALUE!"},
+      {"TREND", {mixed(1, 2, {num(1), Value::boolean(true)})}, "#VALUE!"},
+      {"GROWTH", {row({1, 2, 4}), row({1, 2, 3}), row({1})}, "{1}"},
+      {"GROWTH", {row({1, 2, 4}), row({1, 2, 3}), row({2000})}, "{#NUM!}"},
+      {"GROWTH", {row({1, 2, 4}), row({1, 2, 3}), row({1, 2000})}, "{1,#NUM!}"},
+  });
+}
+
+TEST(StatRegression, SeveralVariables) {
+  // y = 1 + 2·x1 + 3·x2 over five observations in a column.
+  const Arg ys = arr(5, 1, {6, 5, 14, 14, 19});
+  const Arg xs = arr(5, 2, {1, 1, 2, 0, 2, 3, 5, 1, 3, 4});
+  EXPECT_EQ(run("TREND", {ys, xs, arr(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9})}), "#REF!");
+  const Value at = eval("TREND", {ys, xs, arr(3, 2, {0, 0, 1, 0, 0, 1})});
+  ASSERT_TRUE(at.is_array());
+  ASSERT_EQ(at.as_array().rows(), 3u);
+  const double want[] = {1, 3, 4};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(at.as_array().at(i, 0).as_number(), want[i], 1e-13);
+  EXPECT_EQ(run("TREND", {ys, arr(4, 2, {1, 1, 2, 0, 2, 3, 5, 1})}), "#REF!");
+  const Value fit = eval("LINEST", {ys, xs});
+  ASSERT_TRUE(fit.is_array());
+  EXPECT_NEAR(fit.as_array().at(0, 0).as_number(), 3, 1e-13);
+  EXPECT_NEAR(fit.as_array().at(0, 1).as_number(), 2, 1e-13);
+  EXPECT_NEAR(fit.as_array().at(0, 2).as_number(), 1, 1e-13);
+  // A second variable twice the first is collinear: coefficient and error 0, one fewer in df.
+  const Arg twice = arr(4, 2, {1, 2, 2, 4, 3, 6, 4, 8});
+  const Value c = eval("LINEST", {arr(4, 1, {3, 5, 7, 9.5}), twice, b(true), b(true)});
+  ASSERT_TRUE(c.is_array());
+  EXPECT_EQ(show(c.as_array().at(0, 0)), "0");
+  EXPECT_EQ(show(c.as_array().at(1, 0)), "0");
+  EXPECT_EQ(show(c.as_array().at(3, 1)), "2");
+}
+
+TEST(StatRegression, LinestAndLogest) {
+  check_cases({
+      {"LINEST", {row({2, 4, 6})}, "{2,0}"},
+      {"LINEST", {row({2, 4, 6}), row({1, 2, 3}), b(false)}, "{2,0}"},
+      {"LINEST", {row({2, 4, 6}), none(), b(true), b(true)}, "{2,0;0,0;1,0;#NUM!,1;8,0}"},
+      {"LOGEST", {row({1, -2})}, "#NUM!"},
+      {"LINEST", {row({2, 4, 6}), row({1, 2, 3}), t("x")}, "#VALUE!"},
+  });
+  struct Exp { std::initializer_list<double> ys; double m, b; };
+  for (const Exp& c : {Exp{{2, 4, 8, 16}, 2, 1}, Exp{{1, 2, 4, 8}, 2, 0.5}}) {
+    const Value v = eval("LOGEST", {row(c.ys)});
+    ASSERT_TRUE(v.is_array());
+    EXPECT_NEAR(v.as_array().at(0, 0).as_number(), c.m, 1e-14);
+    EXPECT_NEAR(v.as_array().at(0, 1).as_number(), c.b, 1e-14);
+  }
+  const Value no_const = eval("LINEST", {row({2, 4, 7}), row({1, 2, 3}), b(false), b(true)});
+  ASSERT_TRUE(no_const.is_array());
+  EXPECT_EQ(show(no_const.as_array().at(0, 1)), "0");
+  EXPECT_EQ(show(no_const.as_array().at(1, 1)), "#N/A");
+  const Value logest = eval("LOGEST", {row({2, 4, 7}), row({1, 2, 3}), b(false)});
+  EXPECT_EQ(show(logest.as_array().at(0, 1)), "1");
+  // Two variables: the statistics rows carry #N/A fillers beyond their two cells.
+  const Value filled = eval("LINEST", {arr(4, 1, {1, 3, 2, 5}), arr(4, 2, {1, 0, 2, 1, 3, 0, 4, 2}), b(true), b(true)});
+  ASSERT_TRUE(filled.is_array());
+  EXPECT_EQ(show(filled.as_array().at(2, 2)), "#N/A");
+  EXPECT_EQ(show(filled.as_array().at(4, 2)), "#N/A");
+}
+
+}  // namespace
+}  // namespace quorvane
