@@ -55,7 +55,10 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-Criterion Criterion::parse(const Value& v) {
+Criterion Criterion::parse(const Value& given) {
+  // An array stands for its top-left element (descending iteratively through nesting).
+  Value v = given;
+  while (v.is_array()) v = v.scalar();
   Criterion c;
   switch (v.kind()) {
     case Value::Kind::Number:
@@ -73,7 +76,7 @@ Criterion Criterion::parse(const Value& v) {
     case Value::Kind::Empty:
       c.operand_ = Operand::Number;
       return c;
-    case Value::Kind::Array: return parse(v.scalar());
+    case Value::Kind::Array: return c;  // not reached: the loop above leaves no array
     case Value::Kind::Text: break;
   }
   std::string_view s = v.as_text();
@@ -115,8 +118,9 @@ Criterion Criterion::parse(const Value& v) {
 }
 
 bool Criterion::matches(const Value& given) const {
-  if (given.is_array()) return matches(given.scalar());
-  const Value& v = given;
+  // A cell that holds an array is tested through its top-left element.
+  const Value top = given.is_array() ? given.scalar() : Value();
+  const Value& v = given.is_array() ? top : given;
   if (empty_text_) return v.is_empty() || (v.is_text() && v.as_text().empty());
   const bool ne = op_ == Op::Ne;
   switch (operand_) {
