@@ -1,7 +1,6 @@
 // The function registry: joins the families' rows once, in a fixed order, and indexes names.
 #include "functions/registry.h"
 
-#include <mutex>
 #include <span>
 #include <string>
 
@@ -25,7 +24,8 @@ using RowBuilder = std::span<const FnSpec> (*)();
 //
 // Order: math (sums and rounding, powers and combinatorics, trigonometry, number systems and
 // matrices, conditional aggregation), statistical, exponential-smoothing forecast, text, date
-// and time, lookup, dynamic array, financial, information and logical, engineering, database.
+// and time, lookup, dynamic array, financial, information and logical, engineering, database;
+// 489 rows once every family has its line.
 // ---------------------------------------------------------------------------------------------
 constexpr RowBuilder family_list[] = {
     // math
@@ -38,15 +38,15 @@ constexpr RowBuilder family_list[] = {
     math::conditional_specs,  // SUMIF ... MINIFS, the last rows of the math family
     // statistical
     stat::specs,
-    // exponential-smoothing forecast
-    // text
-    // date and time
-    lookup::specs,
-    // dynamic array
-    // financial
-    info::specs,
-    // engineering
-    database::specs,
+    // exponential-smoothing forecast: ets::specs (4 rows)
+    // text: text::specs (47 rows)
+    // date and time: date::specs (25 rows)
+    lookup::specs,            // VLOOKUP ... ADDRESS
+    // dynamic array: dynamic::specs (19 rows)
+    // financial: financial::specs (56 rows)
+    info::specs,              // ISBLANK ... CUBEVALUE
+    // engineering: engineering::specs (54 rows)
+    database::specs,          // DSUM ... DVARP, always last
 };
 // ------------------------------------ END OF FAMILY LIST ------------------------------------
 
