@@ -41,9 +41,19 @@ Decimal decimal_digits(double magnitude, int sig) {
   return d;
 }
 
+// Reads decimal scientific text we wrote ourselves. Rounding can carry past the largest
+// double (9.9...e308 to one digit is 1e309): that reads as an infinity, which the caller's
+// finish turns into #NUM!, and a result below the smallest subnormal reads as 0.
 double read_double(std::string_view text) {
   double v = 0;
-  std::from_chars(text.data(), text.data() + text.size(), v);
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const auto e = text.find_first_of("eE");
+    const bool huge = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] != '-';
+    v = huge ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) v = -v;
+  }
   return v;
 }
 
