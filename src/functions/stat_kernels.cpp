@@ -29,7 +29,29 @@ double interpolate(const std::vector<double>& v, double h) {
 }  // namespace
 
 void sort_in_place(std::vector<double>& xs) {
-  std::stable_sort(xs.begin(), xs.end(), [](double a, double b) { return total_key(a) < total_key(b); });
+  // Equal keys are bit-for-bit equal doubles, so no order among equal values can show and a
+  // radix sort of the keys gives the stable order. Small lists use a comparison sort.
+  if (xs.size() < 4096) {
+    std::stable_sort(xs.begin(), xs.end(), [](double a, double b) { return total_key(a) < total_key(b); });
+    return;
+  }
+  std::vector<std::uint64_t> keys(xs.size());
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const auto bits = std::bit_cast<std::uint64_t>(xs[i]);
+    keys[i] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+  }
+  std::vector<std::uint64_t> buffer(keys.size());
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::vector<std::size_t> counts(65537, 0);
+    for (std::uint64_t k : keys) ++counts[((k >> shift) & 0xFFFF) + 1];
+    for (std::size_t d = 1; d < counts.size(); ++d) counts[d] += counts[d - 1];
+    for (std::uint64_t k : keys) buffer[counts[(k >> shift) & 0xFFFF]++] = k;
+    keys.swap(buffer);
+  }
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::uint64_t k = keys[i];
+    xs[i] = std::bit_cast<double>((k >> 63) != 0 ? k & ~(std::uint64_t{1} << 63) : ~k);
+  }
 }
 
 std::vector<double> sorted(std::vector<double> xs) {
