@@ -174,6 +174,7 @@ bool resolve_ref(std::string_view name, std::string& out) {
 El start_el(const Event& tag) {
   El el;
   el.name = name_text(tag.name);
+  if (tag.body.size() > 2) el.attrs.reserve(4);
   AttrScan scan(tag.body);
   RawAttr a;
   for (;;) {
@@ -235,7 +236,9 @@ Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std:
   auto finish = [&](El e) -> Result<void, IoError> {
     if (!stack.empty()) {
       if (!names.empty() && streamed(e.name)) return on_element(std::move(e));
-      stack.back().children.push_back(std::move(e));
+      auto& siblings = stack.back().children;
+      if (siblings.capacity() == 0) siblings.reserve(4);
+      siblings.push_back(std::move(e));
     } else if (!root) {
       root = std::move(e);
     }

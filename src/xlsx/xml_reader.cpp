@@ -145,18 +145,27 @@ Event Reader::markup() {
     }
     return fail("invalid markup after \"<!\"", start);
   }
-  // Start or empty-element tag: find the closing ">" outside quoted values.
+  // Start or empty-element tag: find the closing ">" outside quoted values. Jump from quote to
+  // quote with memchr; most tags are short, but attribute values can be long.
   std::size_t j = start + 1;
-  char quote = 0;
-  for (; j < n; ++j) {
-    const char d = s_[j];
-    if (quote) {
-      if (d == quote) quote = 0;
-    } else if (d == '>') {
+  for (;;) {
+    const std::size_t gt = find_from(s_, j, '>');
+    if (gt == std::string_view::npos) {
+      j = n;
       break;
-    } else if (d == '"' || d == '\'') {
-      quote = d;
     }
+    std::size_t q = j;
+    while (q < gt && s_[q] != '"' && s_[q] != '\'') ++q;
+    if (q == gt) {
+      j = gt;
+      break;
+    }
+    const std::size_t close = find_from(s_, q + 1, s_[q]);
+    if (close == std::string_view::npos) {
+      j = n;
+      break;
+    }
+    j = close + 1;
   }
   if (j >= n) return fail("unclosed start tag", start);
   std::size_t name_end = start + 1;

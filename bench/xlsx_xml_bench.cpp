@@ -1,0 +1,88 @@
+// Tokenizing and tree-building speed on a large worksheet part.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "xlsx/xml.h"
+#include "xlsx/xml_reader.h"
+
+namespace quorvane {
+namespace {
+
+// About 64 MB of worksheet XML: numbers, shared strings, formulas, styled cells.
+const std::string& sheet_xml() {
+  static const std::string xml = [] {
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 1; s.size() < 64'000'000; ++r) {
+      const std::string row = std::to_string(r);
+      s += "<row r=\"" + row + "\" spans=\"1:6\">";
+      s += "<c r=\"A" + row + "\"><v>" + std::to_string(r * 37 % 100000) + "</v></c>";
+      s += "<c r=\"B" + row + "\" t=\"s\"><v>" + std::to_string(r % 500) + "</v></c>";
+      s += "<c r=\"C" + row + "\" s=\"3\"><v>" + std::to_string(r * 0.125) + "</v></c>";
+      s += "<c r=\"D" + row + "\"><f>A" + row + "*2&amp;B" + row + "</f><v>" + std::to_string(r * 2) + "</v></c>";
+      s += "<c r=\"E" + row + "\" t=\"inlineStr\"><is><t>item " + row + "</t></is></c>";
+      s += "<c r=\"F" + row + "\" t=\"b\"><v>1</v></c></row>";
+    }
+    s += "</sheetData></worksheet>";
+    return s;
+  }();
+  return xml;
+}
+
+void BM_Tokenize(benchmark::State& state) {
+  const std::string& xml = sheet_xml();
+  std::size_t events = 0;
+  for (auto _ : state) {
+    xml::Reader r(xml);
+    for (;;) {
+      const xml::Event e = r.next();
+      if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) break;
+      ++events;
+    }
+    benchmark::DoNotOptimize(events);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+  state.counters["events"] = static_cast<double>(events / state.iterations());
+}
+BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeWithAttributes(benchmark::State& state) {
+  const std::string& xml = sheet_xml();
+  std::size_t attrs = 0;
+  for (auto _ : state) {
+    xml::Reader r(xml);
+    for (;;) {
+      const xml::Event e = r.next();
+      if (e.kind == xml::Tok::Eof || e.kind == xml::Tok::Error) break;
+      if (e.kind != xml::Tok::Start && e.kind != xml::Tok::Empty) continue;
+      xml::AttrScan scan(e.body);
+      xml::RawAttr a;
+      while (scan.next(a) == xml::AttrScan::Step::Attr) ++attrs;
+    }
+    benchmark::DoNotOptimize(attrs);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_TokenizeWithAttributes)->Unit(benchmark::kMillisecond);
+
+void BM_StreamRows(benchmark::State& state) {
+  const std::string& xml = sheet_xml();
+  const std::string_view names[] = {"row"};
+  std::size_t rows = 0, cells = 0;
+  for (auto _ : state) {
+    rows = cells = 0;
+    auto root = xml::parse_streaming(xml, names, [&](El row) -> Result<void, IoError> {
+      ++rows;
+      cells += row.children.size();
+      return {};
+    });
+    if (!root) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+  if (rows == 0 || cells != rows * 6) state.SkipWithError("wrong row or cell count");
+}
+BENCHMARK(BM_StreamRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvane
