@@ -363,6 +363,10 @@ void Expr::children_mut(std::vector<Expr*>& out) {
 }
 
 Expr::Expr(const Expr& other) : node_(Missing{}) {
+  if (child_count(other) == 0) {
+    node_ = rebuild(other, nullptr).node_;
+    return;
+  }
   // Post-order over the source; finished copies wait on `done` until their parent is built.
   struct Frame {
     const Expr* node;

@@ -157,6 +157,8 @@ class TaskStack {
 bool needs_quotes(std::string_view name) {
   if (name.empty()) return true;
   if (name[0] >= '0' && name[0] <= '9') return true;
+  // ".5x" unquoted would read as the number .5 followed by a word.
+  if (name.size() > 1 && name[0] == '.' && name[1] >= '0' && name[1] <= '9') return true;
   for (std::size_t i = 0; i < name.size();) {
     unsigned char b = static_cast<unsigned char>(name[i]);
     if (b < 0x80) {

@@ -21,8 +21,9 @@ std::string print(const Expr& expr);
 // Appends the text of expr to out.
 void write_expr(std::string& out, const Expr& expr, const PrintCtx& ctx);
 
-// True when a sheet name must be quoted in a reference: empty, leading ASCII digit, any
-// character but letters, digits, "." and "_", a whole A1 cell, or TRUE/FALSE in any case.
+// True when a sheet name must be quoted in a reference: empty, leading ASCII digit (or "."
+// and a digit), any character but letters, digits, "." and "_", a whole A1 cell, or
+// TRUE/FALSE in any case.
 bool needs_quotes(std::string_view name);
 // The sheet name as written in a reference: 'My Sheet', 'Bob''s', or the name unchanged.
 std::string quote_sheet(std::string_view name);

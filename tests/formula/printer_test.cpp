@@ -90,7 +90,7 @@ TEST(Printer, SheetNames) {
       {"Sheet1", "Sheet1!A1"}, {"My Sheet", "'My Sheet'!A1"}, {"Bob's", "'Bob''s'!A1"}, {"2024", "'2024'!A1"},
       {"A1", "'A1'!A1"},       {"true", "'true'!A1"},         {"FALSE", "'FALSE'!A1"},  {"", "''!A1"},
       {"xfd1048576", "'xfd1048576'!A1"}, {"Data_2024", "Data_2024!A1"}, {"A\u00f1o", "A\u00f1o!A1"},
-      {"R1C1", "R1C1!A1"},     {"XFD", "XFD!A1"},             {"a-b", "'a-b'!A1"},      {"a\u00a0b", "'a\u00a0b'!A1"},
+      {"R1C1", "R1C1!A1"},     {"XFD", "XFD!A1"},             {"a-b", "'a-b'!A1"}, {".5x", "'.5x'!A1"}, {".x5", ".x5!A1"},      {"a\u00a0b", "'a\u00a0b'!A1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
