@@ -1,5 +1,6 @@
 // Least-squares models: TREND, GROWTH, LINEST and LOGEST over one or more x variables.
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "functions/math_args.h"
@@ -10,6 +11,8 @@ namespace quorvane::stat {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t max_variables = 2000;
+constexpr double max_work = 2e9;
 
 // A cell of the known data or of new x values: only numbers count, errors pass through.
 Result<double, CellError> strict_num(const Value& v) {
@@ -44,6 +47,9 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
     return d;
   }
   const auto xa = util::as_array(*known_xs);
+  const bool same_shape = xa->rows() == d.rows && xa->cols() == d.cols;
+  // The shape is checked before any cell is read.
+  if (!same_shape && (d.row_flag ? xa->cols() : xa->rows()) != n) return Err{CellError::Ref};
   std::vector<double> cells;
   cells.reserve(xa->data().size());
   for (const Value& v : xa->data()) {
@@ -51,11 +57,10 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
     if (!x) return Err{x.error()};
     cells.push_back(*x);
   }
-  if (xa->rows() == d.rows && xa->cols() == d.cols) {
+  if (same_shape) {
     for (double x : cells) d.xs.push_back({x});
   } else if (d.row_flag) {
     // Each column is one observation, each row one variable.
-    if (xa->cols() != n) return Err{CellError::Ref};
     d.k = xa->rows();
     for (std::size_t c = 0; c < n; ++c) {
       std::vector<double> obs(d.k);
@@ -63,7 +68,6 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
       d.xs.push_back(std::move(obs));
     }
   } else {
-    if (xa->rows() != n) return Err{CellError::Ref};
     d.k = xa->cols();
     for (std::size_t r = 0; r < n; ++r) {
       d.xs.emplace_back(cells.begin() + static_cast<std::ptrdiff_t>(r * d.k),
@@ -88,6 +92,10 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
                                std::size_t k, Constant constant) {
   const std::size_t n = ys.size();
   if (n == 0 || xs.size() != n) return Err{CellError::Value};
+  // The cross products take n·k² steps and k² numbers: refuse fits beyond the bounds the
+  // matrix functions keep, rather than exhaust memory on a wide x range.
+  const double work = static_cast<double>(n) * static_cast<double>(k) * static_cast<double>(k);
+  if (k > max_variables || work > max_work) return Err{CellError::Num};
   const bool with_const = constant == Constant::Fitted;
   const auto nd = static_cast<double>(n);
   std::vector<double> xbar(k, 0.0);

@@ -77,3 +77,19 @@ TEST(StatRegression, LinestAndLogest) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+using namespace testing_math;
+
+TEST(StatRegression, WideXRangesAreRefusedBeforeAllocating) {
+  // Two observations of 3,000 variables: the cross-product matrix alone would hold 9,000,000 numbers.
+  std::vector<Value> wide(2 * 3000, num(1));
+  EXPECT_EQ(run("LINEST", {arr(2, 1, {1, 2}), mixed(2, 3000, wide)}), "#NUM!");
+  // A shape mismatch is reported before a bad cell.
+  EXPECT_EQ(run("LINEST", {arr(3, 1, {1, 2, 3}), mixed(2, 1, {txt("a"), num(1)})}), "#REF!");
+}
+
+}  // namespace
+}  // namespace quorvane
