@@ -9,9 +9,9 @@ namespace quorvane {
 namespace {
 
 template <class T>
-Result<T, std::string> read_as(std::string_view text, T init = T{}) {
+Result<T, std::string> read_as(std::string_view text) {
   JsonReader r(text);
-  T out = std::move(init);
+  T out{};
   auto st = read_json(r, out);
   if (st) st = r.finish();
   if (!st) return Err{st.error().text()};
@@ -19,8 +19,8 @@ Result<T, std::string> read_as(std::string_view text, T init = T{}) {
 }
 
 template <class T>
-std::string error_of(std::string_view text, T init = T{}) {
-  auto v = read_as<T>(text, std::move(init));
+std::string error_of(std::string_view text) {
+  auto v = read_as<T>(text);
   return v ? "ok" : v.error();
 }
 
