@@ -66,6 +66,12 @@ TEST(MathMatrix, ProductsDeterminantsInverses) {
       {"MUNIT", {n(0)}, "#VALUE!"},
       {"MUNIT", {n(3163)}, "#NUM!"},
   });
+  // A pivot swap and elimination above and below the pivot: the inverse is whole numbers.
+  const Value inv = eval("MINVERSE", {arr(3, 3, {1, 2, 3, 0, 1, 4, 5, 6, 0})});
+  ASSERT_TRUE(inv.is_array());
+  const double want[] = {-24, 18, 5, 20, -15, -4, -5, 4, 1};
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(inv.as_array().data()[i].as_number(), want[i], 1e-12);
+  EXPECT_NEAR(eval("MDETERM", {arr(3, 3, {1, 2, 3, 0, 1, 4, 5, 6, 0})}).as_number(), 1, 1e-14);
   const Value big = eval("MUNIT", {n(3162)});
   ASSERT_TRUE(big.is_array());
   EXPECT_EQ(big.as_array().rows(), 3162u);
