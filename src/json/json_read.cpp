@@ -78,6 +78,11 @@ JsonStatus read_unit(JsonReader& r, VariantForm form) {
   return {};
 }
 
+JsonStatus require_content(const JsonReader& r, VariantForm form, std::string_view kind) {
+  if (form == VariantForm::Keyed) return {};
+  return Err{r.error("invalid type: unit variant, expected " + std::string(kind))};
+}
+
 namespace detail {
 
 std::string struct_name(std::string_view name) {

@@ -91,6 +91,9 @@ JsonStatus read_unit(JsonReader& r, VariantForm form);
 // Content of a variant with data; the Bare form has none and fails.
 template <class T>
 JsonStatus read_content(JsonReader& r, VariantForm form, T& out);
+// For variants whose content is read by hand (a tuple or struct variant): fails in the Bare
+// form with "invalid type: unit variant, expected <kind>" ("tuple variant", "struct variant").
+JsonStatus require_content(const JsonReader& r, VariantForm form, std::string_view kind);
 
 namespace json {
 

@@ -43,7 +43,8 @@ JsonStatus read_json(JsonReader& r, Color& c) {
     c.which = static_cast<int>(i);
     if (i == 0) return read_unit(r, form);
     if (i == 1) return read_content(r, form, c.rgb);
-    return read_content(r, form, c.theme);
+    if (auto st = require_content(r, form, "tuple variant"); !st) return st;
+    return read_json(r, c.theme);
   });
 }
 
@@ -142,6 +143,7 @@ TEST(JsonRecord, VariantsWithData) {
   const Bad bad[] = {
       {R"("auto")", "unknown variant `auto`, expected one of `Auto`, `Rgb`, `Theme` at line 1 column 6"},
       {R"("Rgb")", "invalid type: unit variant, expected newtype variant at line 1 column 5"},
+      {R"("Theme")", "invalid type: unit variant, expected tuple variant at line 1 column 7"},
       {R"({"Rgb": 1, "Auto": null})", "expected value at line 1 column 10"},
       {R"({"Theme": [1]})", "invalid length 1, expected a tuple of size 2 at line 1 column 13"},
       {R"({"Auto": 0})", "invalid type: integer `0`, expected unit at line 1 column 10"},
