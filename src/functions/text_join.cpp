@@ -1,0 +1,168 @@
+// CONCATENATE, CONCAT, TEXTJOIN, TEXTSPLIT, TEXTBEFORE and TEXTAFTER.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "functions/text_shared.h"
+
+namespace quorvane::text {
+namespace {
+
+// Appends one piece; false once the text is past the point where it can only be too long.
+bool append_piece(std::string& out, const std::string& piece) {
+  out += piece;
+  return out.size() <= max_join_bytes;
+}
+
+Value join_values(Args args, bool whole_arrays) {
+  std::string out;
+  for (const Arg& a : args) {
+    if (whole_arrays && a.value.is_array()) {
+      for (const Value& e : a.value.as_array().data()) {
+        auto s = e.to_text();
+        if (!s) return util::finish(s.error());
+        if (!append_piece(out, *s)) return util::finish(CellError::Value);
+      }
+      continue;
+    }
+    auto s = a.value.scalar().to_text();
+    if (!s) return util::finish(s.error());
+    if (!append_piece(out, *s)) return util::finish(CellError::Value);
+  }
+  return util::finish(check_len(std::move(out)));
+}
+
+Value text_before_after(Args args, bool before) {
+  auto s = util::text(args, 0);
+  if (!s) return util::finish(s.error());
+  auto delims = delimiters(util::value_at(args, 1));
+  if (!delims) return util::finish(delims.error());
+  std::int64_t instance = 1;
+  if (args.size() >= 3) {
+    auto x = option(args, 2);
+    if (!x) return util::finish(x.error());
+    instance = *x;
+  }
+  std::int64_t mode = 0;
+  if (args.size() >= 4) {
+    auto x = option(args, 3);
+    if (!x) return util::finish(x.error());
+    mode = *x;
+  }
+  auto match_end = util::opt_bool(args, 4, false);
+  if (!match_end) return util::finish(match_end.error());
+
+  Chars cs = chars(*s);
+  const auto length = static_cast<std::int64_t>(std::max<std::size_t>(cs.size(), 1));
+  if (instance == 0 || (mode != 0 && mode != 1)) return util::finish(CellError::Value);
+  if (instance > length || instance < -length) return util::finish(CellError::Value);
+
+  std::vector<Match> matches = find_matches(cs, *delims, mode == 1);
+  if (*match_end) {
+    // The edge of the text counts as one more delimiter on the side being counted from.
+    if (instance > 0 && (matches.empty() || matches.back().start != cs.size()))
+      matches.push_back({cs.size(), cs.size()});
+    if (instance < 0 && (matches.empty() || matches.front().start != 0)) matches.insert(matches.begin(), {0, 0});
+  }
+  const auto count = static_cast<std::int64_t>(matches.size());
+  const std::int64_t index = instance > 0 ? instance - 1 : count + instance;
+  if (index < 0 || index >= count) {
+    if (args.size() >= 6) return util::value_at(args, 5).scalar();
+    return util::finish(CellError::NA);
+  }
+  const Match& m = matches[static_cast<std::size_t>(index)];
+  std::u32string_view v(cs);
+  return util::finish(check_len(utf8(before ? v.substr(0, m.start) : v.substr(m.end))));
+}
+
+}  // namespace
+
+Value concatenate(Args args, Ctx&) { return join_values(args, false); }
+
+Value concat(Args args, Ctx&) { return join_values(args, true); }
+
+Value textjoin(Args args, Ctx&) {
+  std::vector<std::string> delims;
+  for (const Value& e : util::as_array(util::value_at(args, 0))->data()) {
+    auto s = e.to_text();
+    if (!s) return util::finish(s.error());
+    delims.push_back(std::move(*s));
+  }
+  auto ignore_empty = util::boolean(args, 1);
+  if (!ignore_empty) return util::finish(ignore_empty.error());
+  std::string out;
+  std::size_t kept = 0;
+  for (std::size_t pos = 2; pos < args.size(); ++pos) {
+    for (const Value& e : util::as_array(args[pos].value)->data()) {
+      auto s = e.to_text();
+      if (!s) return util::finish(s.error());
+      if (*ignore_empty && s->empty()) continue;
+      if (kept > 0 && !delims.empty() && !append_piece(out, delims[(kept - 1) % delims.size()]))
+        return util::finish(CellError::Value);
+      if (!append_piece(out, *s)) return util::finish(CellError::Value);
+      ++kept;
+    }
+  }
+  return util::finish(check_len(std::move(out)));
+}
+
+Value textsplit(Args args, Ctx&) {
+  auto s = util::text(args, 0);
+  if (!s) return util::finish(s.error());
+  Delims cols;
+  if (!omitted(args, 1)) {
+    auto d = delimiters(args[1].value);
+    if (!d) return util::finish(d.error());
+    cols = std::move(*d);
+  }
+  Delims rows;
+  if (args.size() >= 3 && !omitted(args, 2)) {
+    auto d = delimiters(args[2].value);
+    if (!d) return util::finish(d.error());
+    rows = std::move(*d);
+  }
+  auto non_empty = [](const Delims& ds) {
+    return std::any_of(ds.begin(), ds.end(), [](const Chars& d) { return !d.empty(); });
+  };
+  if (!non_empty(cols) && !non_empty(rows)) return util::finish(CellError::Value);
+  auto ignore_empty = util::opt_bool(args, 3, false);
+  if (!ignore_empty) return util::finish(ignore_empty.error());
+  std::int64_t mode = 0;
+  if (args.size() >= 5) {
+    auto x = option(args, 4);
+    if (!x) return util::finish(x.error());
+    mode = *x;
+    if (mode != 0 && mode != 1) return util::finish(CellError::Value);
+  }
+  Value pad = Value::error(CellError::NA);
+  if (args.size() >= 6 && !omitted(args, 5)) pad = args[5].value.scalar();
+
+  const bool fold_case = mode == 1;
+  std::vector<std::vector<Chars>> kept;
+  std::size_t width = 1;
+  for (Chars& row : split_by(chars(*s), rows, fold_case)) {
+    if (*ignore_empty && row.empty()) continue;
+    std::vector<Chars> cells = split_by(row, cols, fold_case);
+    if (*ignore_empty) {
+      std::erase_if(cells, [](const Chars& c) { return c.empty(); });
+      if (cells.empty()) continue;
+    }
+    width = std::max(width, cells.size());
+    kept.push_back(std::move(cells));
+  }
+  if (kept.empty()) return util::finish(CellError::Calc);
+  if (kept.size() > util::max_array_cells / width) return util::finish(CellError::Num);
+  std::vector<Value> values;
+  values.reserve(kept.size() * width);
+  for (const auto& cells : kept) {
+    for (const Chars& c : cells) values.push_back(Value::text(utf8(c)));
+    for (std::size_t i = cells.size(); i < width; ++i) values.push_back(pad);
+  }
+  return util::finish(util::array_val(kept.size(), width, std::move(values)));
+}
+
+Value textbefore(Args args, Ctx&) { return text_before_after(args, true); }
+
+Value textafter(Args args, Ctx&) { return text_before_after(args, false); }
+
+}  // namespace quorvane::text
