@@ -83,6 +83,26 @@ TEST(Normal, CdfAndInverse) {
   EXPECT_NEAR(norm_inv(0.999), 3.090232306167813, 1e-13);
 }
 
+TEST(Kernels, AgreeWithHighPrecisionReferences) {
+  struct Case {
+    const char* what;
+    double got, want, tolerance;
+  };
+  const Case cases[] = {
+      {"P(5.5, 3)", reg_gamma_p(5.5, 3), 0.126635746772615434, 1e-15},
+      {"Q(5.5, 9)", reg_gamma_q(5.5, 9), 0.0815806136928952785, 1e-15},
+      {"Q(100, 90)", reg_gamma_q(100, 90), 0.841779010813569832, 1e-13},
+      {"I_0.3(2.5, 7.1)", reg_inc_beta(0.3, 2.5, 7.1), 0.649022579021013033, 1e-14},
+      {"I_0.5(50, 60)", reg_inc_beta(0.5, 50, 60), 0.830907293901669414, 1e-13},
+      {"ln Γ(37.3)", ln_gamma(37.3), 96.8001270380233015, 1e-12},
+      {"ln Γ(0.7)", ln_gamma(0.7), 0.260867246531666514, 1e-14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(c.got, c.want, c.tolerance);
+  }
+}
+
 TEST(Invert, BracketsAndBisects) {
   auto square = [](double x) { return x * x; };
   EXPECT_NEAR(invert(square, 2, 0, 1, 1e60), std::sqrt(2.0), 1e-14);
