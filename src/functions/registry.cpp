@@ -11,6 +11,7 @@
 #include "functions/lookup.h"
 #include "functions/math_specs.h"
 #include "functions/stat_specs.h"
+#include "functions/text_shared.h"
 
 namespace quorvane {
 namespace {
@@ -39,7 +40,7 @@ constexpr RowBuilder family_list[] = {
     // statistical
     stat::specs,
     // exponential-smoothing forecast: ets::specs (4 rows)
-    // text: text::specs (47 rows)
+    text::specs,              // CONCATENATE ... PHONETIC
     // date and time: date::specs (25 rows)
     lookup::specs,            // VLOOKUP ... ADDRESS
     // dynamic array: dynamic::specs (19 rows)
