@@ -1,6 +1,7 @@
 // Typed reading of scalars and the non-template parts of records and variants.
 #include "json/json_read.h"
 
+#include <cmath>
 #include <limits>
 
 namespace quorvane {
@@ -48,7 +49,15 @@ JsonStatus read_json(JsonReader& r, double& out) {
 JsonStatus read_json(JsonReader& r, float& out) {
   auto v = r.read_number("f32");
   if (!v) return Err{std::move(v).error()};
-  out = static_cast<float>(v->to_f64());  // rounds to nearest; beyond the range gives ±inf
+  const double wide = v->to_f64();
+  // A number beyond the 32-bit range would become an infinity, which could not be written back.
+  if (std::fabs(wide) > static_cast<double>(std::numeric_limits<float>::max())) {
+    const float narrow = static_cast<float>(wide);
+    if (std::isinf(narrow)) return Err{r.error("number out of range")};
+    out = narrow;
+    return {};
+  }
+  out = static_cast<float>(wide);
   return {};
 }
 

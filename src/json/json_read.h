@@ -51,7 +51,8 @@
 
 namespace quorvane {
 
-// Scalars; the "expected" words are "a boolean", "a string", "f64", "f32", "u8" … "i64".
+// Scalars; the "expected" words are "a boolean", "a string", "f64", "f32", "u8" … "i64". A
+// number too large for a 32-bit float fails with "number out of range".
 JsonStatus read_json(JsonReader& r, bool& out);
 JsonStatus read_json(JsonReader& r, std::string& out);
 JsonStatus read_json(JsonReader& r, double& out);

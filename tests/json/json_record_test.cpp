@@ -107,6 +107,8 @@ TEST(JsonRecord, Messages) {
        "invalid type: null, expected a boolean at line 1 column 45"},
       {"[null, true]", "invalid length 2, expected struct Entry with 6 elements at line 1 column 12"},
       {"[true, 2]", "invalid type: boolean `true`, expected f32 at line 1 column 5"},
+      {"[1e39, true, 1]", "number out of range at line 1 column 5"},
+      {"[-3.4028235e38, true, 1, null]", "ok"},
       {"[null, true, 2, 4, \"Manual\", false, 1]", "trailing characters at line 1 column 37"},
       {"[null, true, 2, 4, \"Manual\", false,]", "trailing comma at line 1 column 36"},
       {"{\"hidden\": true,\n  \"outline\": 1,\n  \"size\": \"big\"\n}",
