@@ -9,7 +9,10 @@
 namespace quorvane {
 namespace {
 
-constexpr std::size_t target_bytes = 50u << 20;
+// The 50 MB document; the 1 MB one shows the parser's own speed once the allocator reuses the
+// memory of the previous round instead of taking fresh pages from the system.
+constexpr std::size_t big_bytes = 50u << 20;
+constexpr std::size_t small_bytes = 1u << 20;
 
 struct Cell {
   std::uint32_t row = 0;
@@ -31,36 +34,39 @@ struct Doc {
 };
 
 // A pretty-printed file of cell records with numbers, texts (some escaped) and nulls.
-const Doc& document() {
-  static const Doc doc = [] {
-    std::mt19937_64 rng(42);
-    const char* words[] = {"alpha", "beta", "Quarterly total", "naïve café", "tab\there", "\"quoted\"", "x"};
-    JsonWriter w(JsonWriter::Layout::Pretty);
-    Doc d;
+Doc make_document(std::size_t target_bytes) {
+  std::mt19937_64 rng(42);
+  const char* words[] = {"alpha", "beta", "Quarterly total", "naïve café", "tab\there", "\"quoted\"", "x"};
+  JsonWriter w(JsonWriter::Layout::Pretty);
+  Doc d;
+  w.begin_object();
+  w.field("name", "Sheet1");
+  w.key("cells");
+  w.begin_array();
+  while (w.text().size() < target_bytes) {
     w.begin_object();
-    w.field("name", "Sheet1");
-    w.key("cells");
-    w.begin_array();
-    while (w.text().size() < target_bytes) {
-      w.begin_object();
-      w.field("row", static_cast<std::uint32_t>(d.cells / 16));
-      w.field("col", static_cast<std::uint32_t>(d.cells % 16));
-      w.field("number", std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 60)));
-      w.field("text", words[rng() % 7]);
-      w.field("style", rng() % 3 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(rng() % 50)) : std::nullopt);
-      w.end_object();
-      ++d.cells;
-    }
-    w.end_array();
+    w.field("row", static_cast<std::uint32_t>(d.cells / 16));
+    w.field("col", static_cast<std::uint32_t>(d.cells % 16));
+    w.field("number", std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 60)));
+    w.field("text", words[rng() % 7]);
+    w.field("style", rng() % 3 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(rng() % 50)) : std::nullopt);
     w.end_object();
-    d.text = w.take();
-    return d;
-  }();
-  return doc;
+    ++d.cells;
+  }
+  w.end_array();
+  w.end_object();
+  d.text = w.take();
+  return d;
+}
+
+const Doc& document(std::int64_t mb) {
+  static const Doc big = make_document(big_bytes);
+  static const Doc small = make_document(small_bytes);
+  return mb == 1 ? small : big;
 }
 
 void json_parse_value(benchmark::State& state) {
-  const Doc& doc = document();
+  const Doc& doc = document(state.range(0));
   std::size_t cells = 0;
   for (auto _ : state) {
     auto v = parse_json(doc.text);
@@ -70,10 +76,10 @@ void json_parse_value(benchmark::State& state) {
   if (cells != doc.cells) state.SkipWithError("wrong cell count");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
-BENCHMARK(json_parse_value)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_parse_value)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void json_read_records(benchmark::State& state) {
-  const Doc& doc = document();
+  const Doc& doc = document(state.range(0));
   std::size_t cells = 0;
   for (auto _ : state) {
     JsonReader r(doc.text);
@@ -87,10 +93,10 @@ void json_read_records(benchmark::State& state) {
   if (cells != doc.cells) state.SkipWithError("wrong cell count");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
-BENCHMARK(json_read_records)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_read_records)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void json_skip(benchmark::State& state) {
-  const Doc& doc = document();
+  const Doc& doc = document(state.range(0));
   bool ok = false;
   for (auto _ : state) {
     JsonReader r(doc.text);
@@ -101,10 +107,10 @@ void json_skip(benchmark::State& state) {
   if (!ok) state.SkipWithError("skip failed");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
-BENCHMARK(json_skip)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_skip)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void json_write_pretty(benchmark::State& state) {
-  const Doc& doc = document();
+  const Doc& doc = document(state.range(0));
   auto v = parse_json(doc.text);
   if (!v) {
     state.SkipWithError("parse failed");
@@ -120,7 +126,7 @@ void json_write_pretty(benchmark::State& state) {
   if (size != doc.text.size()) state.SkipWithError("wrong output size");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(json_write_pretty)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_write_pretty)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane
