@@ -1,0 +1,95 @@
+// Image and Shape: floating pictures and drawing shapes, with ShapeFormat and its enumerations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/json.h"
+#include "model/color.h"
+#include "model/features/anchor.h"
+
+namespace quorvane {
+
+// Picture bytes, shared between copies of a sheet and never changed in place.
+using ImageBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+ImageBytes make_image_bytes(std::vector<std::uint8_t> bytes);
+
+struct Image {
+  std::uint32_t id = 0;
+  Anchor anchor;
+  ImageBytes data = make_image_bytes({});  // never null
+  std::string mime;                        // "image/png", "image/jpeg", ...
+  std::string alt;
+
+  std::span<const std::uint8_t> bytes() const;
+  // Equal content, whether or not the bytes are shared.
+  bool operator==(const Image& other) const;
+};
+
+enum class ShapeKind : std::uint8_t {
+  Rectangle,
+  RoundedRectangle,
+  Ellipse,
+  Triangle,
+  Line,
+  Arrow,
+  TextBox,
+  Icon,  // text names the icon, fill colours it
+  Ink,   // text holds the stroke's points, fill's red channel the pen width, line the pen colour
+};
+enum class ShapeTextAlign : std::uint8_t { Left, Center, Right };
+enum class ShapeTextAnchor : std::uint8_t { Top, Middle, Bottom };
+
+std::span<const std::string_view> json_variant_names(ShapeKind);
+std::span<const std::string_view> json_variant_names(ShapeTextAlign);
+std::span<const std::string_view> json_variant_names(ShapeTextAnchor);
+
+struct ShapeFormat {
+  bool no_line = false;
+  std::optional<float> font_size;  // points; none prints at 11
+  bool bold = false;
+  bool italic = false;
+  std::optional<std::string> font;
+  std::optional<Color> text_color;
+  std::optional<std::pair<Color, float>> text_outline;  // colour and width in points
+  std::optional<ShapeTextAlign> align;
+  std::optional<ShapeTextAnchor> anchor;  // vertical text position, not an Anchor
+
+  bool operator==(const ShapeFormat&) const = default;
+};
+
+struct Shape {
+  std::uint32_t id = 0;
+  ShapeKind kind = ShapeKind::Rectangle;
+  Anchor anchor;
+  Color fill;  // Auto: no fill of its own
+  Color line;  // Auto: no outline of its own
+  std::string text;
+  ShapeFormat format;
+
+  bool operator==(const Shape&) const = default;
+};
+
+// "data" is base64 text; "invalid base64" when it does not decode.
+JsonStatus read_json(JsonReader& r, Image& out);
+void write_json(JsonWriter& w, const Image& i);
+Json to_json(const Image& i);
+
+// Every key optional; an array may stop after any element.
+JsonStatus read_json(JsonReader& r, ShapeFormat& out);
+void write_json(JsonWriter& w, const ShapeFormat& f);
+Json to_json(const ShapeFormat& f);
+
+// A missing "format" reads as the default format.
+JsonStatus read_json(JsonReader& r, Shape& out);
+void write_json(JsonWriter& w, const Shape& s);
+Json to_json(const Shape& s);
+
+}  // namespace quorvane

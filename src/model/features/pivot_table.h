@@ -1,0 +1,51 @@
+// PivotTable: the definition of one pivot table report and its layout.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "json/json.h"
+#include "model/features/pivot_fields.h"
+
+namespace quorvane {
+
+enum class PivotLayout : std::uint8_t { Compact, Outline, Tabular };
+
+std::span<const std::string_view> json_variant_names(PivotLayout);
+
+// Default-constructed, a definition holds the values every new pivot table starts from, which
+// are also what a JSON object leaves out.
+struct PivotTable {
+  std::uint32_t id = 0;
+  std::string name = "PivotTable1";
+  std::string source;  // reference text, table name or defined name
+  CellRef anchor;      // top-left cell of the report body
+  std::vector<PivotField> rows;
+  std::vector<PivotField> columns;
+  std::vector<PivotValue> values;
+  std::vector<PivotFilter> filters;
+  PivotLayout layout = PivotLayout::Compact;
+  bool grand_totals_rows = true;
+  bool grand_totals_cols = true;
+  bool subtotals = true;
+  bool subtotals_top = true;
+  std::string style = "PivotStyleLight16";
+  bool show_headers = true;
+  std::optional<RangeRef> last_range;  // where the report was last written
+  std::vector<PivotCalcField> calculated_fields;
+
+  static PivotTable defaults() { return PivotTable{}; }
+
+  bool operator==(const PivotTable&) const = default;
+};
+
+JsonStatus read_json(JsonReader& r, PivotTable& out);
+void write_json(JsonWriter& w, const PivotTable& p);
+Json to_json(const PivotTable& p);
+
+}  // namespace quorvane

@@ -1,0 +1,75 @@
+// Page-setup operations and the JSON form of print settings.
+#include "model/features/print_settings.h"
+
+#include <tuple>
+
+#include "core/value_json.h"
+#include "model/features/feature_json.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view orientation_names[] = {"Portrait", "Landscape"};
+
+// Exactly six numbers, each range-checked to 32 bits.
+struct ReadMargins {
+  JsonStatus operator()(JsonReader& r, std::array<float, 6>& out) const {
+    constexpr std::string_view expected = "an array of length 6";
+    if (auto st = r.begin_array(expected); !st) return st;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      auto more = r.next_element();
+      if (!more) return Err{std::move(more).error()};
+      if (!*more) return Err{r.invalid_length(i, expected)};
+      if (auto st = feature_json::read_f32(r, out[i]); !st) return st;
+    }
+    return r.end_array();
+  }
+};
+
+auto fields(PrintSettings& p) {
+  return std::tuple{json::required("orientation", p.orientation),
+                    json::required("paper", p.paper),
+                    json::required("margins", p.margins, ReadMargins{}),
+                    json::optional("print_area", p.print_area),
+                    json::optional("title_rows", p.title_rows),
+                    json::optional("title_cols", p.title_cols),
+                    json::required("scale", p.scale),
+                    json::optional("fit_to", p.fit_to),
+                    json::required("gridlines", p.gridlines),
+                    json::required("headings", p.headings),
+                    json::required("center_h", p.center_h),
+                    json::required("center_v", p.center_v),
+                    json::required("header", p.header),
+                    json::required("footer", p.footer),
+                    json::required("row_breaks", p.row_breaks),
+                    json::required("col_breaks", p.col_breaks),
+                    json::defaulted("different_first", p.different_first),
+                    json::defaulted("different_odd_even", p.different_odd_even),
+                    json::defaulted("first_header", p.first_header),
+                    json::defaulted("first_footer", p.first_footer),
+                    json::defaulted("even_header", p.even_header),
+                    json::defaulted("even_footer", p.even_footer),
+                    json::defaulted("hf_scale_with_doc", p.hf_scale_with_doc),
+                    json::defaulted("hf_align_with_margins", p.hf_align_with_margins)};
+}
+
+}  // namespace
+
+std::span<const std::string_view> json_variant_names(Orientation) { return orientation_names; }
+
+bool PrintSettings::has_header_footer() const {
+  return !header.empty() || !footer.empty() || !first_header.empty() || !first_footer.empty() ||
+         !even_header.empty() || !even_footer.empty();
+}
+
+JsonStatus read_json(JsonReader& r, PrintSettings& out) {
+  return feature_json::read_whole(r, "PrintSettings", out, [](PrintSettings& p) { return fields(p); });
+}
+
+void write_json(JsonWriter& w, const PrintSettings& p) {
+  feature_json::write_fields(w, fields(feature_json::table_of(p)));
+}
+
+Json to_json(const PrintSettings& p) { return feature_json::value_fields(fields(feature_json::table_of(p))); }
+
+}  // namespace quorvane

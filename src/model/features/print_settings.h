@@ -1,0 +1,64 @@
+// PrintSettings: a sheet's page setup, with Orientation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "json/json.h"
+
+namespace quorvane {
+
+enum class Orientation : std::uint8_t { Portrait, Landscape };
+
+std::span<const std::string_view> json_variant_names(Orientation);
+
+// Default-constructed, the page setup of a new sheet. The record keeps any numbers it is given;
+// the commands and the printer clamp and order what they use.
+struct PrintSettings {
+  Orientation orientation = Orientation::Portrait;
+  std::string paper = "Letter";
+  // Left, right, top, bottom, header and footer, in inches.
+  std::array<float, 6> margins = {0.7f, 0.7f, 0.75f, 0.75f, 0.3f, 0.3f};
+  std::optional<RangeRef> print_area;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> title_rows;  // first and last row
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> title_cols;  // first and last column
+  std::uint16_t scale = 100;                                          // percent, when fit_to is none
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> fit_to;      // pages wide, pages tall; 0 is free
+  bool gridlines = false;
+  bool headings = false;
+  bool center_h = false;
+  bool center_v = false;
+  std::string header;  // page header codes ("&L&A&RPage &P of &N")
+  std::string footer;
+  std::vector<std::uint32_t> row_breaks;  // first row of each new page
+  std::vector<std::uint32_t> col_breaks;
+  bool different_first = false;
+  bool different_odd_even = false;
+  std::string first_header;
+  std::string first_footer;
+  std::string even_header;
+  std::string even_footer;
+  bool hf_scale_with_doc = true;
+  bool hf_align_with_margins = true;
+
+  static PrintSettings defaults() { return PrintSettings{}; }
+  // Whether any of the six header and footer texts is set; the two flags do not count.
+  bool has_header_footer() const;
+
+  bool operator==(const PrintSettings&) const = default;
+};
+
+// The value form carries each margin as the 64-bit number of its 32-bit value (0.7 shows as
+// 0.699999988079071); the file form writes the shortest 32-bit text (0.7).
+JsonStatus read_json(JsonReader& r, PrintSettings& out);
+void write_json(JsonWriter& w, const PrintSettings& p);
+Json to_json(const PrintSettings& p);
+
+}  // namespace quorvane

@@ -1,0 +1,77 @@
+// Table, TableColumn and TotalsFn: a named block with header, data and total rows, its style
+// options, its own filter and per-column totals and formulas.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "json/json.h"
+#include "model/features/autofilter.h"
+
+namespace quorvane {
+
+// The total-row function; the SUBTOTAL code is given beside each.
+enum class TotalsFn : std::uint8_t {
+  None,
+  Average,    // 101
+  Count,      // 103
+  CountNums,  // 102
+  Max,        // 104
+  Min,        // 105
+  Sum,        // 109
+  StdDev,     // 107
+  Var,        // 110
+  Custom,     // the column's own formula, in totals_label
+};
+
+std::span<const std::string_view> json_variant_names(TotalsFn);
+
+struct TableColumn {
+  std::string name;
+  TotalsFn totals = TotalsFn::None;
+  std::optional<std::string> totals_label;  // label for None, formula for Custom
+  std::optional<std::string> formula;       // calculated-column formula without "="
+
+  bool operator==(const TableColumn&) const = default;
+};
+
+struct Table {
+  std::uint32_t id = 0;
+  std::string name;
+  RangeRef range;  // header, data and total rows
+  bool header_row = true;
+  bool totals_row = false;
+  std::vector<TableColumn> columns;
+  std::string style;
+  bool banded_rows = true;
+  bool banded_cols = false;
+  bool first_col = false;
+  bool last_col = false;
+  bool filter_button = true;
+  std::vector<FilterEntry> filter;  // column offsets count from the table's first column
+
+  // The data rows over the table's columns (start column the smaller); none without data rows.
+  // Works on the stored numbers as they are, so a range read unnormalised gives none or its
+  // columns in order, and no row arithmetic wraps.
+  std::optional<RangeRef> data_range() const;
+  // The first column whose name equals `name` with ASCII letters compared without case.
+  std::optional<std::size_t> column_index(std::string_view name) const;
+
+  bool operator==(const Table&) const = default;
+};
+
+JsonStatus read_json(JsonReader& r, TableColumn& out);
+void write_json(JsonWriter& w, const TableColumn& c);
+Json to_json(const TableColumn& c);
+
+JsonStatus read_json(JsonReader& r, Table& out);
+void write_json(JsonWriter& w, const Table& t);
+Json to_json(const Table& t);
+
+}  // namespace quorvane
