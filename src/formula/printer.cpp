@@ -350,9 +350,18 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         const auto& u = *e.as<Expr::Unary>();
         const Expr& operand = *u.operand;
         switch (u.op) {
+          case UnaryOp::Implicit:
+            // The file form SINGLE(A1:A9 B2) takes a whole expression, but "@" binds tighter
+            // than every binary operator: without parentheses the text would regroup.
+            if (operand.kind() == Expr::Kind::Binary) {
+              out += "@(";
+              stack.push({nullptr, ")"});
+              stack.push({&operand, {}});
+              break;
+            }
+            [[fallthrough]];
           case UnaryOp::Neg:
           case UnaryOp::Pos:
-          case UnaryOp::Implicit:
             out += unary_op_symbol(u.op);
             stack.push({&operand, {}});
             break;
