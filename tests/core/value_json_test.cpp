@@ -209,5 +209,21 @@ TEST(ValueJson, RoundTripsThroughTheFileForm) {
   }
 }
 
+TEST(ValueJson, TruncatedValuesFailCleanly) {
+  // Content before the tag is read twice (skipped, then read once the kind is known).
+  const std::string text =
+      R"({"v": {"data": [{"v": [1, 2], "t": "Text"}, ["Error", {"NA": null}]], "cols": 2, "rows": 1}, "t": "Array"})";
+  ASSERT_EQ(error_of<Value>(text), "invalid type: sequence, expected a string at line 1 column 22");
+  const std::string good =
+      R"({"v": {"data": [{"v": "a", "t": "Text"}, ["Error", {"NA": null}]], "cols": 2, "rows": 1}, "t": "Array"})";
+  auto v = read_as<Value>(good);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(*v, Value::array(*Array::create(1, 2, {Value::text("a"), Value::error(CellError::NA)})));
+  for (std::size_t cut = 0; cut < good.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_NE(error_of<Value>(good.substr(0, cut)), "ok");
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
