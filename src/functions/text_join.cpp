@@ -83,7 +83,8 @@ Value concat(Args args, Ctx&) { return join_values(args, true); }
 
 Value textjoin(Args args, Ctx&) {
   std::vector<std::string> delims;
-  for (const Value& e : util::as_array(util::value_at(args, 0))->data()) {
+  const auto delim_values = util::as_array(util::value_at(args, 0));
+  for (const Value& e : delim_values->data()) {
     auto s = e.to_text();
     if (!s) return util::finish(s.error());
     delims.push_back(std::move(*s));
@@ -93,7 +94,8 @@ Value textjoin(Args args, Ctx&) {
   std::string out;
   std::size_t kept = 0;
   for (std::size_t pos = 2; pos < args.size(); ++pos) {
-    for (const Value& e : util::as_array(args[pos].value)->data()) {
+    const auto items = util::as_array(args[pos].value);
+    for (const Value& e : items->data()) {
       auto s = e.to_text();
       if (!s) return util::finish(s.error());
       if (*ignore_empty && s->empty()) continue;

@@ -79,7 +79,8 @@ Result<std::size_t, CellError> start_arg(Args args, std::size_t pos) {
 
 Result<Delims, CellError> delimiters(const Value& v) {
   Delims out;
-  for (const Value& e : util::as_array(v)->data()) {
+  const auto arr = util::as_array(v);  // held: the loop must not outlive it
+  for (const Value& e : arr->data()) {
     auto s = e.to_text();
     if (!s) return Err{s.error()};
     out.push_back(chars(*s));
