@@ -113,6 +113,7 @@ Criterion Criterion::parse(const Value& given) {
     c.operand_ = Operand::Text;
     c.text_ = std::string(rest);
     c.pattern_ = criteria::tokenize(rest);
+    c.plain_ = !criteria::has_wildcards(rest);
   }
   return c;
 }
@@ -139,7 +140,8 @@ bool Criterion::matches(const Value& given) const {
     case Operand::Text:
       if (op_ == Op::Eq || ne) {
         if (!v.is_text()) return ne;
-        const bool m = criteria::match_from(pattern_, criteria::lower_chars(v.as_text()), criteria::Extent::Whole);
+        const bool m = plain_ ? same_text_ignoring_case(text_, v.as_text())
+                              : criteria::match_from(pattern_, criteria::lower_chars(v.as_text()), criteria::Extent::Whole);
         return ne ? !m : m;
       }
       if (!v.is_text()) return false;

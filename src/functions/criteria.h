@@ -53,6 +53,7 @@ class Criterion {
   CellError error_ = CellError::Null;
   std::string text_;
   std::vector<criteria::Tok> pattern_;  // the text operand as a wildcard pattern
+  bool plain_ = false;                  // no "*", "?" or "~": a case-insensitive comparison suffices
 };
 
 namespace criteria {
