@@ -70,6 +70,8 @@ class JsonWriter {
     write(v);
   }
 
+  // Room for about this many bytes of output, so that a large file grows its buffer once.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 
