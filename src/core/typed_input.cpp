@@ -46,7 +46,9 @@ std::optional<NumericText> parse_plain(std::string_view rest) {
     rest = trim_end(rest.substr(0, rest.size() - 1));
     if (rest.empty()) return std::nullopt;
   }
-  std::string joined;
+  // Without separators the digits are read in place; only grouped text is copied.
+  std::string buf;
+  std::string_view joined = rest;
   if (contains(rest, ',')) {
     auto dot = rest.find('.');
     std::string_view int_part = rest.substr(0, dot);
@@ -55,15 +57,14 @@ std::optional<NumericText> parse_plain(std::string_view rest) {
       auto comma = int_part.find(',');
       std::string_view group = int_part.substr(0, comma);
       if (first ? (group.empty() || group.size() > 3) : group.size() != 3) return std::nullopt;
-      joined += group;
+      buf += group;
       first = false;
       if (comma == std::string_view::npos) break;
       int_part.remove_prefix(comma + 1);
     }
-    if (dot != std::string_view::npos) joined += rest.substr(dot);
+    if (dot != std::string_view::npos) buf += rest.substr(dot);
     thousands = true;
-  } else {
-    joined = rest;
+    joined = buf;
   }
   if (joined.empty() || !((joined[0] >= '0' && joined[0] <= '9') || joined[0] == '.')) return std::nullopt;
   for (char c : joined)
