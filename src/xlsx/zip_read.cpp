@@ -171,7 +171,7 @@ Result<ZipReader, ZipOpenError> ZipReader::open(std::string_view s, std::size_t 
     if (!apply_zip64_extra(s.substr(at + 46 + name_len, extra_len), e, e.usize == 0xFFFFFFFF,
                            e.csize == 0xFFFFFFFF, e.local_offset == 0xFFFFFFFF))
       return Err{invalid("invalid ZIP64 extra field")};
-    e.local_offset += shift;
+    e.local_offset = e.local_offset > n ? UINT64_MAX : e.local_offset + shift;
     r.entries_.push_back(std::move(e));
     at += 46 + name_len + extra_len + comment_len;
   }

@@ -173,7 +173,8 @@ TEST_F(ToolArchives, ZipCommand) {
   } cases[] = {
       {"stored", "zip -q -X -0 stored.zip sheet.xml", "stored.zip", "sheet.xml"},
       {"deflated", "zip -q -X -9 deflated.zip sheet.xml", "deflated.zip", "sheet.xml"},
-      {"data descriptor", "zip -q -X - - < sheet.xml > streamed.zip", "streamed.zip", "-"},
+      // Written to a pipe, zip cannot seek back and follows the data with a descriptor.
+      {"data descriptor", "zip -q -X - - < sheet.xml | cat > streamed.zip", "streamed.zip", "-"},
       {"zip64", "zip -q -X -fz z64.zip sheet.xml", "z64.zip", "sheet.xml"},
       {"prefixed", "zip -q -X plain.zip sheet.xml && (printf 'stub'; cat plain.zip) > prefixed.zip", "prefixed.zip",
        "sheet.xml"},
@@ -183,6 +184,7 @@ TEST_F(ToolArchives, ZipCommand) {
     ASSERT_EQ(run("cd " + d + " && " + c.command).status, 0);
     expect_reads(dir_.file(c.archive), c.entry);
   }
+  EXPECT_TRUE(test::read_file(dir_.file("streamed.zip"))[6] & 0x08);
 }
 
 TEST_F(ToolArchives, PythonZipfile) {
