@@ -88,17 +88,23 @@ std::optional<std::size_t> Regex::group_number(std::string_view name) const {
   return static_cast<std::size_t>(n);
 }
 
-Result<std::optional<RegexMatch>, RegexFail> Regex::match_at(std::string_view subject, std::size_t from) const {
-  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> md(
-      pcre2_match_data_create_from_pattern(impl_->code, nullptr), pcre2_match_data_free);
-  if (!md) return Err{RegexFail::Limit};
-  const int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0,
-                             md.get(), impl_->mctx);
+namespace {
+
+using MatchData = std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)>;
+
+MatchData match_data_for(pcre2_code* code) {
+  return MatchData(pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
+}
+
+Result<std::optional<RegexMatch>, RegexFail> run_match(pcre2_code* code, pcre2_match_context* mctx, pcre2_match_data* md,
+                                                      std::size_t group_count, std::string_view subject,
+                                                      std::size_t from) {
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0, md, mctx);
   if (rc == PCRE2_ERROR_NOMATCH) return std::optional<RegexMatch>();
   // Resource limits, and anything else the library reports, end the call.
   if (rc < 0) return Err{RegexFail::Limit};
-  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
-  const std::size_t groups = group_count() + 1;
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+  const std::size_t groups = group_count + 1;
   RegexMatch m;
   m.groups.resize(groups);
   for (std::size_t g = 0; g < groups && g < static_cast<std::size_t>(rc); ++g) {
@@ -110,8 +116,19 @@ Result<std::optional<RegexMatch>, RegexFail> Regex::match_at(std::string_view su
   return std::optional<RegexMatch>(std::move(m));
 }
 
+}  // namespace
+
+Result<std::optional<RegexMatch>, RegexFail> Regex::match_at(std::string_view subject, std::size_t from) const {
+  MatchData md = match_data_for(impl_->code);
+  if (!md) return Err{RegexFail::Limit};
+  return run_match(impl_->code, impl_->mctx, md.get(), group_count(), subject, from);
+}
+
 Result<std::vector<RegexMatch>, RegexFail> Regex::all(std::string_view subject, std::size_t limit) const {
   std::vector<RegexMatch> out;
+  MatchData md = match_data_for(impl_->code);
+  if (!md) return Err{RegexFail::Limit};
+  const std::size_t groups = group_count();
   std::size_t pos = 0;
   std::optional<std::size_t> last_end;
   auto next_char = [&](std::size_t p) {
@@ -120,7 +137,7 @@ Result<std::vector<RegexMatch>, RegexFail> Regex::all(std::string_view subject, 
     return p;
   };
   while (pos <= subject.size() && out.size() < limit) {
-    auto m = match_at(subject, pos);
+    auto m = run_match(impl_->code, impl_->mctx, md.get(), groups, subject, pos);
     if (!m) return Err{m.error()};
     if (!*m) break;
     const std::size_t s = (*m)->start();
