@@ -138,12 +138,13 @@ Result<Json, JsonError> JsonReader::read_value() {
   return out;
 }
 
-// Finished values wait on `values` until their container closes; each container is then built
-// once at its final size.
+// Elements of an array go straight into it; members of an object wait on `values` and `keys`
+// until it closes, and the object is then built once at its final size.
 bool JsonReader::read_any(Json& out) {
   struct Frame {
     bool object;
-    std::size_t start;  // first index of its elements in `values`
+    std::size_t start;  // objects: first index of their members in `values`
+    JsonArray items;    // arrays: the elements so far
   };
   std::vector<Frame> frames;
   std::vector<Json> values;
@@ -163,6 +164,19 @@ bool JsonReader::read_any(Json& out) {
     ++p_;
     skip_ws();
     return true;
+  };
+  // Puts a finished value where it belongs; true when it is the whole result.
+  auto deliver = [&](Json&& v) {
+    if (frames.empty()) {
+      out = std::move(v);
+      return true;
+    }
+    if (frames.back().object) {
+      values.push_back(std::move(v));
+    } else {
+      frames.back().items.push_back(std::move(v));
+    }
+    return false;
   };
   for (;;) {
     if (p_ == end_) return fail_peek("EOF while parsing a value");
@@ -192,7 +206,7 @@ bool JsonReader::read_any(Json& out) {
         skip_ws();
         if (p_ == end_) return fail_peek("EOF while parsing a list");
         if (*p_ != ']') {
-          frames.push_back({false, values.size()});
+          frames.push_back({false, 0, {}});
           continue;
         }
         ++p_;
@@ -205,7 +219,7 @@ bool JsonReader::read_any(Json& out) {
         if (p_ == end_) return fail_peek("EOF while parsing an object");
         if (*p_ != '}') {
           if (!read_key()) return false;
-          frames.push_back({true, values.size()});
+          frames.push_back({true, values.size(), {}});
           continue;
         }
         ++p_;
@@ -222,41 +236,39 @@ bool JsonReader::read_any(Json& out) {
         }
       }
     }
-    values.push_back(std::move(v));
+    if (deliver(std::move(v))) return true;
     // Close finished containers until another value is due.
     for (;;) {
-      if (frames.empty()) {
-        out = std::move(values.back());
-        return true;
-      }
       skip_ws();
-      const Frame f = frames.back();
+      Frame& f = frames.back();
+      const char close = f.object ? '}' : ']';
       if (p_ == end_) return fail_peek(f.object ? "EOF while parsing an object" : "EOF while parsing a list");
-      if (*p_ == (f.object ? '}' : ']')) {
+      if (*p_ == close) {
         ++p_;
-        frames.pop_back();
-        const auto first = values.begin() + static_cast<std::ptrdiff_t>(f.start);
         Json container;
         if (f.object) {
           const std::size_t n = values.size() - f.start;
           std::vector<JsonObject::Member> members;
           members.reserve(n);
           const std::size_t k0 = keys.size() - n;
-          for (std::size_t i = 0; i < n; ++i) members.emplace_back(std::move(keys[k0 + i]), std::move(first[i]));
+          for (std::size_t i = 0; i < n; ++i) {
+            members.emplace_back(std::move(keys[k0 + i]), std::move(values[f.start + i]));
+          }
           keys.resize(k0);
+          values.resize(f.start);
           container = Json(JsonObject::from_unsorted(std::move(members)));
         } else {
-          container = Json(JsonArray(std::make_move_iterator(first), std::make_move_iterator(values.end())));
+          container = Json(std::move(f.items));
         }
-        values.resize(f.start);
-        values.push_back(std::move(container));
+        frames.pop_back();
+        if (deliver(std::move(container))) return true;
         continue;
       }
       if (*p_ != ',') return fail_peek(f.object ? "expected `,` or `}`" : "expected `,` or `]`");
       ++p_;
       skip_ws();
       if (p_ == end_) return fail_peek("EOF while parsing a value");
-      if (*p_ == (f.object ? '}' : ']')) return fail_peek("trailing comma");
+      if (*p_ == close) return fail_peek("trailing comma");
       if (f.object && !read_key()) return false;
       break;
     }
