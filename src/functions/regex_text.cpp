@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "core/text.h"
+
 namespace quorvane::text {
 namespace {
 
@@ -99,7 +101,10 @@ MatchData match_data_for(pcre2_code* code) {
 Result<std::optional<RegexMatch>, RegexFail> run_match(pcre2_code* code, pcre2_match_context* mctx, pcre2_match_data* md,
                                                       std::size_t group_count, std::string_view subject,
                                                       std::size_t from) {
-  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0, md, mctx);
+  // The subject was checked once by the caller; the library would otherwise check it again on
+  // every call, which makes collecting successive matches quadratic.
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                             PCRE2_NO_UTF_CHECK, md, mctx);
   if (rc == PCRE2_ERROR_NOMATCH) return std::optional<RegexMatch>();
   // Resource limits, and anything else the library reports, end the call.
   if (rc < 0) return Err{RegexFail::Limit};
@@ -119,12 +124,14 @@ Result<std::optional<RegexMatch>, RegexFail> run_match(pcre2_code* code, pcre2_m
 }  // namespace
 
 Result<std::optional<RegexMatch>, RegexFail> Regex::match_at(std::string_view subject, std::size_t from) const {
+  if (!utf8_valid(subject) || from > subject.size()) return Err{RegexFail::Limit};
   MatchData md = match_data_for(impl_->code);
   if (!md) return Err{RegexFail::Limit};
   return run_match(impl_->code, impl_->mctx, md.get(), group_count(), subject, from);
 }
 
 Result<std::vector<RegexMatch>, RegexFail> Regex::all(std::string_view subject, std::size_t limit) const {
+  if (!utf8_valid(subject)) return Err{RegexFail::Limit};
   std::vector<RegexMatch> out;
   MatchData md = match_data_for(impl_->code);
   if (!md) return Err{RegexFail::Limit};

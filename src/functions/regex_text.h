@@ -52,7 +52,8 @@ class Regex {
   // The group number for a name, or none.
   std::optional<std::size_t> group_number(std::string_view name) const;
 
-  // The first match at or after byte `from`, or none.
+  // The first match at or after byte `from` (a character boundary), or none. Ill-formed UTF-8
+  // in the subject fails.
   Result<std::optional<RegexMatch>, RegexFail> match_at(std::string_view subject, std::size_t from) const;
   // Successive non-overlapping matches, at most `limit`; an empty match right where the
   // previous match ended is skipped.
