@@ -55,14 +55,14 @@ class JsonReader {
   // The kind of the next value, without consuming it (the colon after a key is consumed).
   Result<Next, JsonError> peek();
 
-  // Containers. begin_* consume the opening bracket (failing with "invalid type: …, expected
-  // `expected`" for any other value) and count against json_max_depth.
+  // Containers. begin_* consume the opening bracket (failing with "invalid type: …, expected "
+  // followed by `expected` for any other value) and count against json_max_depth.
   JsonStatus begin_object(std::string_view expected);
   // Reads the next key and returns true, or consumes the closing brace and returns false. The
   // key stays valid until the next read; the value must be read or skipped next.
   Result<bool, JsonError> next_key(std::string_view& key);
   // Like next_key for objects keyed by whole numbers written directly inside the quotes
-  // ("12"): the number must fit [0, max] ("invalid value: integer `N`, expected `expected`"),
+  // ("12"): the number must fit [0, max] ("invalid value: integer `N`, expected " and `expected`),
   // a key not starting like a number fails with "invalid value: expected key to be a number in
   // quotes", and anything between the number and the closing quote with "expected `\"`".
   Result<bool, JsonError> next_numeric_key(std::uint64_t max, std::string_view expected, std::uint64_t& key);
@@ -74,13 +74,13 @@ class JsonReader {
   // Closes an object whose one wanted member was read (a variant written as {"Name": content}).
   JsonStatus end_object();
 
-  // Scalars. Each fails with "invalid type: …, expected `expected`" for another kind of value.
+  // Scalars. Each fails with "invalid type: …, expected " and `expected` for another kind of value.
   // read_null consumes a null and answers true, or consumes nothing and answers false.
   Result<bool, JsonError> read_null();
   Result<bool, JsonError> read_bool(std::string_view expected);
   Result<JsonNumber, JsonError> read_number(std::string_view expected);
   // Integers within [min, max]: a float is an invalid type, an integer outside the range an
-  // "invalid value: integer `N`, expected `expected`".
+  // "invalid value: integer `N`, expected " and `expected`.
   Result<std::uint64_t, JsonError> read_unsigned(std::uint64_t max, std::string_view expected);
   Result<std::int64_t, JsonError> read_signed(std::int64_t min, std::int64_t max, std::string_view expected);
   // The unescaped text, valid until the next read.
