@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/num.h"
 #include "core/text.h"
 #include "formula/printer.h"
 
@@ -126,7 +127,7 @@ void append_debug_text(std::string& out, std::string_view s) {
 std::optional<std::string> whole_number_text(double x) {
   if (!(x >= 1) || x != std::floor(x) || x >= 1e15) return std::nullopt;
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(x));
+  auto r = std::to_chars(buf, buf + sizeof buf, saturating_cast<std::uint64_t>(x));
   return std::string(buf, r.ptr);
 }
 
