@@ -257,6 +257,14 @@ JsonStatus read_json_text(std::string_view text, T& out) {
   return r.finish();
 }
 
+// Reads a value already held as a Json (command parameters, say) with the same typed readers;
+// positions in messages then refer to its compact text, so callers usually show only `message`.
+template <class T>
+JsonStatus read_from_json(const Json& value, T& out) {
+  const std::string text = value.dump();
+  return read_json_text(std::string_view(text), out);
+}
+
 template <class T>
 JsonStatus read_json(JsonReader& r, std::optional<T>& out) {
   return json::ReadOptional<json::ReadDefault>{}(r, out);

@@ -185,6 +185,19 @@ TEST(JsonRecord, FieldWithItsOwnReader) {
   EXPECT_EQ(s.rows, (std::vector<std::uint32_t>{10, 2}));
 }
 
+TEST(JsonRecord, ReadsFromValuesHeldInMemory) {
+  Json held(JsonObject{{"hidden", Json(true)}, {"outline", Json(2)}, {"mode", Json("Manual")}});
+  Entry e;
+  auto st = read_from_json(held, e);
+  ASSERT_TRUE(st) << st.error().text();
+  EXPECT_EQ(e.outline, 2);
+  EXPECT_EQ(e.mode, Mode::Manual);
+  Json bad(JsonObject{{"hidden", Json(true)}});
+  st = read_from_json(bad, e);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message, "missing field `outline`");
+}
+
 TEST(JsonRecord, NameMayCarryTheStructWord) {
   for (std::string_view name : {"Entry", "struct Entry"}) {
     SCOPED_TRACE(name);
