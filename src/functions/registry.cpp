@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "functions/conditional.h"
 #include "functions/database.h"
+#include "functions/fin_shared.h"
 #include "functions/info.h"
 #include "functions/lookup.h"
 #include "functions/math_specs.h"
@@ -44,7 +45,7 @@ constexpr RowBuilder family_list[] = {
     // date and time: date::specs (25 rows)
     lookup::specs,            // VLOOKUP ... ADDRESS
     // dynamic array: dynamic::specs (19 rows)
-    // financial: financial::specs (56 rows)
+    financial::specs,         // PMT ... EUROCONVERT
     info::specs,              // ISBLANK ... CUBEVALUE
     // engineering: engineering::specs (54 rows)
     database::specs,          // DSUM ... DVARP, always last

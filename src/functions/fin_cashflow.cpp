@@ -1,0 +1,166 @@
+// Cash-flow schedules: NPV, XNPV, IRR, XIRR, MIRR and FVSCHEDULE, and the reader that pairs
+// values with dates.
+#include <cmath>
+#include <vector>
+
+#include "core/text.h"
+#include "core/typed_input.h"
+#include "functions/fin_shared.h"
+
+namespace quorvane::financial {
+namespace {
+
+FnResult number(double x) { return Value::number(x); }
+
+struct DatedFlows {
+  std::vector<double> values;
+  std::vector<double> dates;
+};
+
+Result<double, CellError> flow_date(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Number: return std::trunc(v.as_number());
+    case Value::Kind::Text: {
+      auto x = parse_number_text(v.as_text());
+      if (!x) return Err{CellError::Value};
+      return std::trunc(*x);
+    }
+    case Value::Kind::Error: return Err{v.as_error()};
+    default: return Err{CellError::Value};
+  }
+}
+
+// Values and dates side by side; the shapes may differ as long as the counts agree.
+Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& dates) {
+  auto vs = util::as_array(values);
+  auto ds = util::as_array(dates);
+  const std::size_t n = vs->rows() * vs->cols();
+  if (n != ds->rows() * ds->cols() || n == 0) return Err{CellError::Num};
+  DatedFlows out;
+  out.values.reserve(n);
+  out.dates.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Value& v = vs->at(i / vs->cols(), i % vs->cols());
+    if (v.is_error()) return Err{v.as_error()};
+    if (!v.is_number()) return Err{CellError::Value};
+    out.values.push_back(v.as_number());
+    auto d = flow_date(ds->at(i / ds->cols(), i % ds->cols()));
+    if (!d) return Err{d.error()};
+    out.dates.push_back(*d);
+  }
+  for (double d : out.dates)
+    if (!(d >= 0 && d >= out.dates[0])) return Err{CellError::Num};
+  return out;
+}
+
+bool has_both_signs(const std::vector<double>& xs) {
+  bool pos = false, neg = false;
+  for (double x : xs) {
+    pos = pos || x > 0;
+    neg = neg || x < 0;
+  }
+  return pos && neg;
+}
+
+double dated_sum(const DatedFlows& f, double rate) {
+  double sum = 0;
+  for (std::size_t i = 0; i < f.values.size(); ++i)
+    sum += f.values[i] / std::pow(1 + rate, (f.dates[i] - f.dates[0]) / 365);
+  return sum;
+}
+
+}  // namespace
+
+FnResult npv(Args args) {
+  auto rate = util::num(args, 0);
+  if (!rate) return Err{rate.error()};
+  auto flows = util::numbers(args.subspan(1));
+  if (!flows) return Err{flows.error()};
+  if (*rate == -1) return Err{CellError::Div0};
+  double factor = 1;
+  double sum = 0;
+  for (double v : *flows) {
+    factor *= 1 + *rate;
+    sum += v / factor;
+  }
+  return number(sum);
+}
+
+FnResult xnpv(Args args) {
+  auto rate = util::num(args, 0);
+  if (!rate) return Err{rate.error()};
+  if (*rate <= -1) return Err{CellError::Num};
+  auto flows = dated_flows(util::value_at(args, 1), util::value_at(args, 2));
+  if (!flows) return Err{flows.error()};
+  return number(dated_sum(*flows, *rate));
+}
+
+FnResult irr(Args args) {
+  auto values = util::array_numbers(util::value_at(args, 0));
+  if (!values) return Err{values.error()};
+  auto guess = util::opt_num(args, 1, 0.1);
+  if (!guess) return Err{guess.error()};
+  if (!has_both_signs(*values)) return Err{CellError::Num};
+  const std::vector<double>& vs = *values;
+  auto residual = [&vs](double r) {
+    double factor = 1;
+    double sum = 0;
+    for (double v : vs) {
+      sum += v / factor;
+      factor *= 1 + r;
+    }
+    return sum;
+  };
+  auto x = solve_rate(residual, *guess);
+  if (!x) return Err{x.error()};
+  return number(*x);
+}
+
+FnResult xirr(Args args) {
+  auto flows = dated_flows(util::value_at(args, 0), util::value_at(args, 1));
+  if (!flows) return Err{flows.error()};
+  auto guess = util::opt_num(args, 2, 0.1);
+  if (!guess) return Err{guess.error()};
+  if (!has_both_signs(flows->values)) return Err{CellError::Num};
+  const DatedFlows& f = *flows;
+  auto x = solve_rate([&f](double r) { return dated_sum(f, r); }, *guess);
+  if (!x) return Err{x.error()};
+  return number(*x);
+}
+
+FnResult mirr(Args args) {
+  auto values = util::array_numbers(util::value_at(args, 0));
+  if (!values) return Err{values.error()};
+  Reader r(args);
+  const double finance = r.num(1), reinvest = r.num(2);
+  if (r.error()) return Err{*r.error()};
+  const std::size_t n = values->size();
+  if (n < 2) return Err{CellError::Div0};
+  double p = 0;
+  double q = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = (*values)[i];
+    if (v > 0) p += v / std::pow(1 + reinvest, double(i));
+    if (v < 0) q += v / std::pow(1 + finance, double(i));
+  }
+  if (p == 0 || q == 0) return Err{CellError::Div0};
+  const double periods = double(n - 1);
+  return number(std::pow(std::pow(1 + reinvest, periods) * (-p / q), 1 / periods) - 1);
+}
+
+FnResult fvschedule(Args args) {
+  auto principal = util::num(args, 0);
+  if (!principal) return Err{principal.error()};
+  double product = *principal;
+  for (const Value& v : util::flatten(args.subspan(1))) {
+    switch (v.kind()) {
+      case Value::Kind::Empty: break;
+      case Value::Kind::Number: product *= 1 + v.as_number(); break;
+      case Value::Kind::Error: return Err{v.as_error()};
+      default: return Err{CellError::Value};
+    }
+  }
+  return number(product);
+}
+
+}  // namespace quorvane::financial
