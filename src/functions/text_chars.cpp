@@ -9,6 +9,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
+#include "core/num.h"
 #include "core/text.h"
 #include "functions/text_shared.h"
 
@@ -135,7 +136,7 @@ Value rept(Args args, Ctx&) {
   const double n_chars = static_cast<double>(utf8_length(*s));
   // Decided before building, so a huge count costs nothing.
   if (n_chars * count > static_cast<double>(max_chars)) return fail(CellError::Value);
-  const auto k = static_cast<std::size_t>(count);
+  const auto k = saturating_cast<std::size_t>(count);
   std::string out;
   out.reserve(s->size() * k);
   for (std::size_t i = 0; i < k; ++i) out += *s;
@@ -222,7 +223,7 @@ Value char_fn(Args args, Ctx&) {
   if (!x) return fail(x.error());
   const double code = std::trunc(*x);
   if (std::isnan(code) || code < 1 || code > 255) return fail(CellError::Value);
-  auto c = static_cast<char32_t>(code);
+  auto c = saturating_cast<char32_t>(code);
   if (c >= 0x80 && c <= 0x9F && cp1252_high[c - 0x80] != 0) c = cp1252_high[c - 0x80];
   return Value::text(utf8_encode(c));
 }
@@ -247,7 +248,7 @@ Value unichar(Args args, Ctx&) {
   const double cp = std::trunc(*x);
   if (std::isnan(cp) || cp < 1 || cp > 0x10FFFF) return fail(CellError::Value);
   if (cp >= 0xD800 && cp <= 0xDFFF) return fail(CellError::NA);
-  return Value::text(utf8_encode(static_cast<char32_t>(cp)));
+  return Value::text(utf8_encode(saturating_cast<char32_t>(cp)));
 }
 
 Value unicode(Args args, Ctx&) {

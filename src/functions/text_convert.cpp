@@ -35,7 +35,7 @@ Result<Rounded, CellError> rounded_number(Args args) {
   if (!d) return Err{d.error()};
   const double places = std::trunc(*d);
   if (std::isnan(places) || places > 127) return Err{CellError::Value};
-  const auto decimals = static_cast<std::int64_t>(std::fmax(places, -308.0));
+  const auto decimals = saturating_cast<std::int64_t>(std::fmax(places, -308.0));
   const double r = util::round_half_away(*x, static_cast<std::int32_t>(decimals));
   if (!std::isfinite(r) || std::fabs(r) >= 1e300) return Err{CellError::Num};
   return Rounded{r, decimals};

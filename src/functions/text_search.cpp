@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/num.h"
 #include "functions/criteria.h"
 #include "functions/text_shared.h"
 
@@ -22,7 +23,7 @@ Value find_impl(Args args, Mode mode) {
     return util::finish(CellError::Value);
   const double first = std::trunc(*start);
   if (needle->empty()) return Value::number(first);
-  const auto from = static_cast<std::size_t>(first) - 1;
+  const auto from = saturating_cast<std::size_t>(first) - 1;
   if (mode == Mode::Wildcard) {
     auto pos = criteria::wildcard_find(*needle, *within, from);
     if (!pos) return util::finish(CellError::Value);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/num.h"
 #include "core/text.h"
 
 namespace quorvane::text {
@@ -59,7 +60,7 @@ Result<std::int64_t, CellError> option(Args args, std::size_t pos) {
   auto x = util::num(args, pos);
   if (!x) return Err{x.error()};
   if (!std::isfinite(*x) || std::fabs(*x) > two_pow_53) return Err{CellError::Num};
-  return static_cast<std::int64_t>(std::trunc(*x));  // |x| <= 2^53 fits
+  return saturating_cast<std::int64_t>(*x);
 }
 
 Result<std::size_t, CellError> count_arg(Args args, std::size_t pos, std::size_t def) {
@@ -67,14 +68,14 @@ Result<std::size_t, CellError> count_arg(Args args, std::size_t pos, std::size_t
   auto x = util::num(args, pos);
   if (!x) return Err{x.error()};
   if (std::isnan(*x) || *x < 0) return Err{CellError::Value};
-  return static_cast<std::size_t>(std::trunc(std::fmin(*x, max_position)));
+  return saturating_cast<std::size_t>(std::fmin(*x, max_position));
 }
 
 Result<std::size_t, CellError> start_arg(Args args, std::size_t pos) {
   auto x = util::num(args, pos);
   if (!x) return Err{x.error()};
   if (std::isnan(*x) || *x < 1) return Err{CellError::Value};
-  return static_cast<std::size_t>(std::trunc(std::fmin(*x, max_position)));
+  return saturating_cast<std::size_t>(std::fmin(*x, max_position));
 }
 
 Result<Delims, CellError> delimiters(const Value& v) {
