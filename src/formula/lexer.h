@@ -40,6 +40,42 @@ bool is_word_char(char32_t c);
 // True for texts that can end a range written without spaces: "B", "$XFD", "B5", "$B$5", "5", "$5".
 bool is_range_end(std::string_view text);
 
+namespace detail {
+
+// The lexer as a stream, one token per call, so that the parser holds only the few tokens it
+// looks at: memory stays proportional to the tree, not to the text.
+class Lexer {
+ public:
+  Lexer(std::string_view text, bool other_convention) : s_(text), other_(other_convention) {}
+  // Writes the next token, blanks included, into out; at the end Eof, again on every call.
+  // False on a lexical error, which error() then holds.
+  bool next(Token& out);
+  const ParseError& error() const { return error_; }
+
+ private:
+  char at(std::size_t k) const { return k < s_.size() ? s_[k] : '\0'; }
+  Token& push(Tok tok, std::size_t start, std::size_t end);
+  std::size_t word_run(std::size_t k) const;
+  std::optional<ParseError> step();
+  std::optional<ParseError> text_literal();
+  std::optional<ParseError> hash();
+  std::optional<ParseError> quoted_sheet();
+  std::optional<ParseError> bracket();
+  std::optional<ParseError> number();
+  std::optional<ParseError> word(std::size_t start, std::size_t len);
+
+  std::string_view s_;
+  bool other_;
+  std::size_t i_ = 0;
+  int brace_depth_ = 0;
+  Tok last_tok_ = Tok::Eof;  // the "#" right after a word is the spill operator
+  std::size_t last_end_ = 0;
+  Token* out_ = nullptr;
+  ParseError error_;
+};
+
+}  // namespace detail
+
 // The tokens of a formula text, always ending with one Eof, or the first lexical error.
 // other_convention selects "," as the decimal mark and ";" (or "\" in braces) as separator.
 Result<std::vector<Token>, ParseError> tokenize_locale(std::string_view text, bool other_convention);
