@@ -139,11 +139,46 @@ std::vector<std::pair<CellRef, const Cell*>> CellStore::iter_range(const RangeRe
 }
 
 std::vector<std::pair<CellRef, Cell>> CellStore::take_range(const RangeRef& range) {
-  std::vector<CellRef> at;
-  for_each_in(range, [&](CellRef p, const Cell&) { at.push_back(p); });
+  // Cells leave each row in one block, so taking a wide range costs one pass, not one
+  // vector erase per cell.
   std::vector<std::pair<CellRef, Cell>> out;
-  out.reserve(at.size());
-  for (CellRef p : at) out.emplace_back(p, *remove(p.row, p.col));
+  const std::uint32_t first_band = range.start.row >> band_shift, last_band = range.end.row >> band_shift;
+  auto in_rows = [&](auto& rows) {
+    auto lo = row_pos(rows, range.start.row);
+    auto hi = std::upper_bound(lo, rows.end(), range.end.row, [](std::uint32_t r, const BandRow& x) { return r < x.row; });
+    return std::make_pair(lo, hi);
+  };
+  auto in_cols = [&](auto& cells) {
+    auto lo = col_pos(cells, range.start.col);
+    auto hi = std::upper_bound(lo, cells.end(), range.end.col, [](std::uint32_t c, const CellEntry& x) { return c < x.col; });
+    return std::make_pair(lo, hi);
+  };
+  bool emptied_band = false;
+  for (std::size_t i = static_cast<std::size_t>(slot_pos(slots_, first_band) - slots_.begin());
+       i < slots_.size() && slots_[i].index <= last_band; ++i) {
+    // Look before writing: a band with nothing in the range stays shared.
+    const Band& view = *slots_[i].band;
+    auto [vlo, vhi] = in_rows(view.rows);
+    bool any = false;
+    for (auto r = vlo; r != vhi && !any; ++r) {
+      auto [clo, chi] = in_cols(r->cells);
+      any = clo != chi;
+    }
+    if (!any) continue;
+    Band& b = own(i);
+    auto [rlo, rhi] = in_rows(b.rows);
+    bool emptied_row = false;
+    for (auto r = rlo; r != rhi; ++r) {
+      auto [clo, chi] = in_cols(r->cells);
+      for (auto e = clo; e != chi; ++e) out.emplace_back(CellRef{r->row, e->col}, std::move(e->cell));
+      len_ -= static_cast<std::uint64_t>(chi - clo);
+      r->cells.erase(clo, chi);
+      emptied_row = emptied_row || r->cells.empty();
+    }
+    if (emptied_row) std::erase_if(b.rows, [](const BandRow& r) { return r.cells.empty(); });
+    emptied_band = emptied_band || b.rows.empty();
+  }
+  if (emptied_band) std::erase_if(slots_, [](const Slot& s) { return s.band->rows.empty(); });
   return out;
 }
 

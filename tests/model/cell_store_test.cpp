@@ -179,6 +179,22 @@ TEST(CellStore, TakeRange) {
   EXPECT_TRUE(s.take_range(RangeRef(0, 0, 1, 1)).empty());
   EXPECT_EQ(s.len(), 1u);
   expect_sound(s);
+
+  // A band holding nothing inside the range is not copied.
+  CellStore copy = s;
+  EXPECT_TRUE(copy.take_range(RangeRef(5, 6, 5, 9)).empty());
+  EXPECT_EQ(copy.band(0), s.band(0));
+
+  // A wide row leaves in one piece; the cells around it stay.
+  CellStore wide;
+  for (std::uint32_t c = 0; c < 5000; ++c) wide.set(7, c, num(c));
+  auto mid = wide.take_range(RangeRef(7, 100, 7, 4899));
+  ASSERT_EQ(mid.size(), 4800u);
+  EXPECT_EQ(mid.front().first, (CellRef{7, 100}));
+  EXPECT_EQ(mid.back().second.value, Value::number(4899));
+  EXPECT_EQ(wide.len(), 200u);
+  EXPECT_EQ(wide.row(7, 0, CellRef::max_col).size(), 200u);
+  expect_sound(wide);
 }
 
 TEST(CellStore, UsedRange) {
