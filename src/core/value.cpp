@@ -215,6 +215,9 @@ Result<double, CellError> Value::to_number() const {
       // Text always reads in the 1900 system, whatever the workbook uses.
       auto n = parse_numeric(trim(as_text()), DateSystem::D1900);
       if (!n) return Err{CellError::Value};
+      // A fraction such as "1 nan/2" reads as NaN; like typed input, give #NUM! instead of
+      // letting a non-finite number loose in arithmetic and comparisons.
+      if (!std::isfinite(n->value)) return Err{CellError::Num};
       return n->value;
     }
     case Kind::Bool: return as_bool() ? 1.0 : 0.0;

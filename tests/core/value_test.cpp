@@ -144,6 +144,8 @@ TEST(Value, ToNumber) {
       {"date in 1900 system", Value::text("1/1/1900"), 1, {}},
       {"empty text", Value::text(""), std::nullopt, CellError::Value},
       {"error", Value::error(CellError::Num), std::nullopt, CellError::Num},
+      {"fraction reading as NaN", Value::text("1 nan/2"), std::nullopt, CellError::Num},
+      {"fraction overflowing", Value::text("1 1e308/1e-10"), std::nullopt, CellError::Num},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
