@@ -18,7 +18,7 @@ TEST(IconSet, CountFromLeadingDigit) {
   };
   const Case cases[] = {
       {"", 3},         {"Arrows", 3},   {"0Flags", 3},     {"1x", 3},    {"2x", 3},
-      {"3Arrows", 3},  {"3TrafficLights1", 3},            {"\xd9\xa4Arrows", 3},  // Arabic-Indic four
+      {"3Arrows", 3},  {"3TrafficLights1", 3},            {"\xd9\xa4" "Arrows", 3},  // Arabic-Indic four
       {"4Rating", 4},  {"5Quarters", 5}, {"6", 5},          {"9x", 5},
   };
   for (const auto& c : cases) {
