@@ -28,6 +28,13 @@ fi
 build_dir="${1:-build}"
 build_type="${2:-Release}"
 if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+  # QV_CMAKE_ARGS: extra configure options (the sanitizer build passes its own).
+  # shellcheck disable=SC2086
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${QV_CMAKE_ARGS:-} >/dev/null
 fi
-cmake --build "$build_dir"
+if [ "${QV_QUIET_BUILD:-}" = 1 ]; then
+  # The program wrapper shows build output only when the build fails.
+  log=$(cmake --build "$build_dir" 2>&1) || { printf '%s\n' "$log" >&2; exit 1; }
+else
+  cmake --build "$build_dir"
+fi

@@ -4,11 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=build
 build_type=Release
+extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan
   build_type=RelWithDebInfo
-  scripts/setup.sh "$build_dir" "$build_type" >/dev/null
-  cmake -S . -B "$build_dir" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF >/dev/null
+  extra=(-DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF)
 fi
-scripts/setup.sh "$build_dir" "$build_type"
+QV_CMAKE_ARGS="${extra[*]:-}" scripts/setup.sh "$build_dir" "$build_type"
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
