@@ -1,4 +1,11 @@
 // Compound-file probes: just enough of the directory to tell encrypted packages and legacy
+#include "xlsx/sniff.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 // workbooks from other compound files. Every walk is bounded by the file's sector count.
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,8 @@
 // The ZIP-based format probes: the OpenDocument mimetype entry and the binary-workbook main part.
+#include "xlsx/sniff.h"
+
 #include "xlsx/names.h"
 #include "xlsx/package.h"
-#include "xlsx/sniff.h"
 
 namespace quorvane {
 namespace {

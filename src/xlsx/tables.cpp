@@ -1,8 +1,8 @@
 // Fixed tables of the file format: the function names written with a prefix.
+#include "xlsx/fmla.h"
+
 #include <algorithm>
 #include <array>
-
-#include "xlsx/fmla.h"
 
 namespace quorvane::tables {
 namespace {

@@ -1,10 +1,11 @@
 // Escaping for XML writers: element text, attribute values, the _xHHHH_ string escape, numbers.
+#include "xlsx/xml.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "xlsx/utf8.h"
-#include "xlsx/xml.h"
 
 namespace quorvane::xml {
 namespace {

@@ -1,13 +1,14 @@
 // ZIP reading: end records (ZIP64 included), central directory, local headers, capped inflating.
-#include <libdeflate.h>
-#include <zlib.h>
+#include "xlsx/zip.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include "xlsx/utf8.h"
-#include "xlsx/zip.h"
 
 namespace quorvane {
 namespace {

@@ -1,11 +1,12 @@
 // ZIP writing: deterministic entries compressed whole by libdeflate, ZIP64 records where needed.
-#include <libdeflate.h>
+#include "xlsx/zip.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include <libdeflate.h>
+
 #include "xlsx/utf8.h"
-#include "xlsx/zip.h"
 
 namespace quorvane {
 namespace {
