@@ -159,32 +159,124 @@ Result<std::string, std::string> unescape_column(std::string_view raw) {
   return out;
 }
 
+// The filtered tokens, produced as the parser asks for them. A blank survives only where it
+// separates two references (the intersection operator): after a word, a bracket or ")" and
+// before a word, a sheet prefix, a call or "(". A small ring holds the tokens in use; a
+// taken token stays valid while the next six are read; no step looks further than four.
+class TokenSource {
+ public:
+  TokenSource(std::string_view text, bool other) : lex_(text, other) {}
+
+  // The k-th token from the current one (k is at most 2); past the end, or after a lexical
+  // error, an end-of-formula token at position 0.
+  const Token& peek(std::size_t k) {
+    while (ahead_ <= k && !ended_) produce();
+    if (k < ahead_) return ring_[(head_ + k) % ring_size];
+    return past_end_;
+  }
+  // Takes the current token; past the end it stays there.
+  const Token& take() {
+    const Token& t = peek(0);
+    if (ahead_ > 0) {
+      head_ = (head_ + 1) % ring_size;
+      --ahead_;
+    }
+    return t;
+  }
+  bool lexer_failed() const { return lex_failed_; }
+  // Reads whatever text is left: a lexical error anywhere in the formula outranks a parse error.
+  std::optional<ParseError> lexical_error() {
+    if (!lex_failed_ && !lex_done_) {
+      Token t;
+      while (lex_.next(t))
+        if (t.tok == Tok::Eof) return std::nullopt;
+      lex_failed_ = true;
+    }
+    if (lex_failed_) return lex_.error();
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t ring_size = 8;
+
+  bool next_raw(Token& out) {
+    if (have_pending_) {
+      out = std::move(pending_);
+      have_pending_ = false;
+      return true;
+    }
+    if (lex_.next(out)) return true;
+    lex_failed_ = true;
+    return false;
+  }
+
+  void produce() {
+    Token& slot = ring_[(head_ + ahead_) % ring_size];
+    if (!next_raw(slot)) {
+      ended_ = true;
+      return;
+    }
+    while (slot.tok == Tok::Space) {
+      if (!lex_.next(pending_)) {
+        lex_failed_ = true;
+        ended_ = true;
+        return;
+      }
+      bool before = last_kept_ == Tok::Word || last_kept_ == Tok::Struct || last_kept_ == Tok::RParen;
+      Tok next = pending_.tok;
+      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen;
+      if (before && after) {
+        have_pending_ = true;
+        break;
+      }
+      slot = std::move(pending_);
+    }
+    last_kept_ = slot.tok;
+    if (slot.tok == Tok::Eof) {
+      ended_ = true;
+      lex_done_ = true;
+    }
+    ++ahead_;
+  }
+
+  detail::Lexer lex_;
+  Token ring_[ring_size];
+  std::size_t head_ = 0;
+  std::size_t ahead_ = 0;
+  Token pending_;
+  bool have_pending_ = false;
+  Tok last_kept_ = Tok::Eof;
+  bool ended_ = false;
+  bool lex_done_ = false;
+  bool lex_failed_ = false;
+  const Token past_end_{};
+};
+
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, bool other) : toks_(std::move(tokens)), other_(other) {}
+  Parser(std::string_view text, bool other) : src_(text, other), other_(other) {}
 
   Result<Expr, ParseError> run() {
     Sub sub;
-    if (!expr(0, false, sub)) return Err{std::move(*err_)};
-    if (cur().tok != Tok::Eof) return Err{ParseError{"unexpected " + describe(cur()), cur().start}};
+    bool ok = expr(0, false, sub);
+    if (ok && !src_.lexer_failed() && cur().tok != Tok::Eof) {
+      ok = fail("unexpected " + describe(cur()), cur().start);
+    }
+    if (!ok || src_.lexer_failed()) {
+      if (auto lexical = src_.lexical_error()) return Err{std::move(*lexical)};
+      return Err{std::move(*err_)};
+    }
     return std::move(sub.expr);
   }
 
  private:
   // Every step returns false after recording the first error in err_; the output is then
   // unspecified. Out-parameters keep the large nodes from being moved at every level.
-  const Token& cur() const { return idx_ < toks_.size() ? toks_[idx_] : eof_past_end_; }
-  const Token& peek(std::size_t ahead) const {
-    return idx_ + ahead < toks_.size() ? toks_[idx_ + ahead] : eof_past_end_;
-  }
-  // Takes the current token; past the end it stays there.
-  const Token& take() {
-    const Token& t = cur();
-    if (idx_ < toks_.size()) ++idx_;
-    return t;
-  }
+  const Token& cur() { return src_.peek(0); }
+  const Token& peek(std::size_t ahead) { return src_.peek(ahead); }
+  const Token& take() { return src_.take(); }
   // Position of "the token after" the one just taken: 0 when there is none.
-  std::uint32_t here() const { return cur().start; }
+  std::uint32_t here() { return cur().start; }
 
   bool fail(std::string message, std::uint32_t pos) {
     err_ = ParseError{std::move(message), pos};
@@ -522,40 +614,17 @@ class Parser {
     return true;
   }
 
-  std::vector<Token> toks_;
+  TokenSource src_;
   bool other_;
-  std::size_t idx_ = 0;
   int depth_ = 0;
   std::optional<ParseError> err_;
-  const Token eof_past_end_{};
 };
-
-// Keeps a blank only where it separates two references (the intersection operator);
-// the list is compacted in place.
-std::vector<Token> filter_spaces(std::vector<Token> toks) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < toks.size(); ++i) {
-    if (toks[i].tok == Tok::Space) {
-      bool before = kept > 0 && (toks[kept - 1].tok == Tok::Word || toks[kept - 1].tok == Tok::Struct ||
-                                 toks[kept - 1].tok == Tok::RParen);
-      Tok next = i + 1 < toks.size() ? toks[i + 1].tok : Tok::Eof;
-      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen;
-      if (!(before && after)) continue;
-    }
-    if (kept != i) toks[kept] = std::move(toks[i]);
-    ++kept;
-  }
-  toks.resize(kept);
-  return toks;
-}
 
 }  // namespace
 
 Result<Expr, ParseError> parse_syntax(std::string_view text, bool other_convention) {
   if (!text.empty() && text.front() == '=') text.remove_prefix(1);
-  auto tokens = tokenize_locale(text, other_convention);
-  if (!tokens) return Err{std::move(tokens).error()};
-  return Parser(filter_spaces(std::move(*tokens)), other_convention).run();
+  return Parser(text, other_convention).run();
 }
 
 std::string normalize_function_name(std::string_view name) {
