@@ -131,6 +131,9 @@ TEST(Parser, Errors) {
       {"=T[a[b]]", "unexpected `a[b]` in structured reference", 1},
       {"=1+\"x", "unterminated text", 2},
       {"=1E+999", "bad number `1E+999`", 0},
+      // A lexical error anywhere outranks a parse error before it.
+      {"=1 2+\"abc", "unterminated text", 4},
+      {"=)+#FOO", "unknown error literal", 2},
       {"=SUM(1E+999)", "bad number `1E+999`", 4},
   };
   for (const auto& c : cases) {
