@@ -1,0 +1,222 @@
+// Coupon schedules, coupon-paying, discounted and maturity-paying securities, Treasury bills,
+// odd first and last periods, price notation and euro conversion.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fin_test_support.h"
+
+namespace quorvane {
+namespace {
+
+using namespace testing_fn;
+
+std::string day(int y, int m, int d) { return show(num(serial(y, m, d))); }
+
+TEST(FinCoupons, ScheduleDates) {
+  const Arg s = date(2024, 1, 15), end_june = date(2026, 6, 30);
+  check_cases({
+      // a maturity at a month's end keeps every coupon at its month's end
+      {"COUPPCD", {s, end_june, n(2)}, day(2023, 12, 31)},
+      {"COUPNCD", {s, end_june, n(2)}, day(2024, 6, 30)},
+      {"COUPNUM", {s, end_june, n(2)}, "5"},
+      {"COUPPCD", {date(2025, 11, 1), date(2026, 3, 15), n(4)}, day(2025, 9, 15)},
+      {"COUPNCD", {date(2025, 11, 1), date(2026, 3, 15), n(4)}, day(2025, 12, 15)},
+      {"COUPPCD", {date(2024, 2, 5), date(2026, 8, 31), n(2)}, day(2023, 8, 31)},
+      {"COUPNCD", {date(2024, 2, 5), date(2026, 8, 31), n(2)}, day(2024, 2, 29)},
+      {"COUPNCD", {date(2023, 2, 5), date(2026, 8, 31), n(2)}, day(2023, 2, 28)},
+      // settlement on a coupon date
+      {"COUPPCD", {date(2025, 3, 15), date(2026, 3, 15), n(4)}, day(2025, 3, 15)},
+      {"COUPDAYBS", {date(2025, 3, 15), date(2026, 3, 15), n(4), n(1)}, "0"},
+      {"COUPDAYSNC", {date(2025, 3, 15), date(2026, 3, 15), n(4), n(1)}, "92"},
+      {"COUPNUM", {date(2025, 3, 15), date(2026, 3, 15), n(4)}, "4"},
+      // a long term still counts every coupon
+      {"COUPNUM", {date(1950, 1, 1), date(9999, 12, 31), n(4)}, "32200"},
+  });
+  for (const char* f : {"COUPPCD", "COUPNCD", "COUPNUM", "COUPDAYBS", "COUPDAYS", "COUPDAYSNC"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(run(f, {end_june, end_june, n(2)}), "#NUM!");
+  }
+}
+
+TEST(FinCoupons, DayCounts) {
+  const Arg s = date(2011, 1, 25), m = date(2011, 11, 15);
+  check_cases({
+      {"COUPDAYBS", {s, m, n(2), n(1)}, "71"},
+      {"COUPDAYS", {s, m, n(2), n(1)}, "181"},
+      {"COUPDAYSNC", {s, m, n(2), n(1)}, "110"},
+      {"COUPNCD", {s, m, n(2), n(1)}, day(2011, 5, 15)},
+      {"COUPPCD", {s, m, n(2), n(1)}, day(2010, 11, 15)},
+      {"COUPNUM", {s, m, n(2), n(1)}, "2"},
+      {"COUPDAYBS", {s, m, n(2)}, "70"},
+      {"COUPDAYSNC", {s, m, n(2)}, "110"},
+      {"COUPDAYS", {s, m, n(4), n(3)}, "91.25"},
+      {"COUPDAYS", {s, m, n(4), n(0)}, "90"},
+  });
+}
+
+TEST(FinCoupons, PriceYieldDuration) {
+  const Arg s = date(2008, 2, 15), m = date(2017, 11, 15);
+  check_near({
+      {"PRICE", {s, m, n(0.0575), n(0.065), n(100), n(2), n(0)}, 94.6343616213, 1e-9},
+      {"YIELD", {s, date(2016, 11, 15), n(0.0575), n(95.04287), n(100), n(2), n(0)}, 0.0650000068, 1e-7},
+      {"DURATION", {date(2008, 1, 1), date(2016, 1, 1), n(0.08), n(0.09), n(2), n(1)}, 5.9937749555, 1e-9},
+      {"MDURATION", {date(2008, 1, 1), date(2016, 1, 1), n(0.08), n(0.09), n(2), n(1)}, 5.7356698139, 1e-9},
+  });
+  // One coupon left: simple interest over the rest of the period, and its closed-form inverse.
+  const Arg s1 = date(2024, 3, 1), m1 = date(2024, 6, 30);
+  const Value p = eval("PRICE", {s1, m1, n(0.06), n(0.05), n(100), n(2), n(1)});
+  ASSERT_TRUE(p.is_number());
+  const double e = 182, a = 61, dsc = 121;  // 31 December .. 1 March .. 30 June 2024
+  EXPECT_NEAR(p.as_number(), 103 / (1 + 0.05 * (dsc / e) / 2) - 3 * a / e, 1e-9);
+  const Value y = eval("YIELD", {s1, m1, n(0.06), lit(p), n(100), n(2), n(1)});
+  ASSERT_TRUE(y.is_number());
+  EXPECT_NEAR(y.as_number(), 0.05, 1e-12);
+  check_cases({
+      {"YIELD", {s, m, n(0.0575), n(1e200), n(100), n(2)}, "#NUM!"},  // no yield is that low
+      {"PRICE", {s, m, n(-0.01), n(0.065), n(100), n(2)}, "#NUM!"},
+      {"DURATION", {s, m, n(-0.01), n(0.065), n(2)}, "#NUM!"},
+      {"MDURATION", {s, m, n(0.05), n(-0.065), n(2)}, "#NUM!"},
+  });
+}
+
+TEST(FinAccrued, AccruedInterest) {
+  const Arg issue = date(2008, 3, 1), first = date(2008, 8, 31), settle = date(2008, 5, 1);
+  check_near({
+      {"ACCRINT", {issue, first, settle, n(0.1), n(1000), n(2), n(0)}, 16.6666666667},
+      {"ACCRINT", {issue, first, settle, n(0.1), none(), n(2), n(0)}, 16.6666666667},  // par 1000
+      {"ACCRINTM", {date(2008, 4, 1), date(2008, 6, 15), n(0.1), n(1000), n(3)}, 20.5479452055},
+      {"ACCRINTM", {date(2008, 4, 1), date(2008, 6, 15), n(0.1)}, 74.0 / 360 * 100},  // 30/360 by default
+  });
+  check_cases({
+      {"ACCRINT", {issue, first, settle, n(0.1), cell(blank()), n(2), n(0)}, "#NUM!"},
+      {"ACCRINT", {settle, first, settle, n(0.1), n(1000), n(2)}, "#NUM!"},
+      {"ACCRINT", {issue, first, settle, n(0), n(1000), n(2)}, "#NUM!"},
+      {"ACCRINT", {issue, first, settle, n(0.1), n(1000), n(3)}, "#NUM!"},
+  });
+  // From issue across every quasi-coupon period, or only from the last coupon before settlement.
+  const Arg late = date(2009, 5, 1);
+  check_near({
+      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(true)}, 50 * (180.0 + 178 + 61) / 180},
+      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(false)}, 50 * 61.0 / 180},
+      // month-end anchoring: 30 April 2008 steps to 31 October; actual days over 184-day periods
+      {"ACCRINT", {date(2008, 5, 31), date(2008, 10, 31), date(2008, 12, 31), n(0.1), n(1000), n(2), n(1)},
+       50 * (153.0 / 184 + 61.0 / 181)},
+  });
+}
+
+TEST(FinDiscounted, DiscountFunctions) {
+  check_near({
+      {"DISC", {date(2008, 1, 16), date(2008, 6, 1), n(97.975), n(100), n(1)}, (1 - 0.97975) / (137.0 / 366)},
+      {"PRICEDISC", {date(2008, 2, 16), date(2008, 3, 1), n(0.0525), n(100), n(2)}, 99.7958333333},
+      {"YIELDDISC", {date(2008, 2, 16), date(2008, 3, 1), n(99.795), n(100), n(2)}, 0.0528225777, 1e-6},
+      {"INTRATE", {date(2008, 2, 15), date(2008, 5, 15), n(1000000), n(1014420), n(2)}, 0.05768},
+      {"RECEIVED", {date(2008, 2, 15), date(2008, 5, 15), n(1000000), n(0.0575), n(2)}, 1014584.6544071021},
+      // a leap settlement year counts 366 days even when maturity is in the next year
+      {"DISC", {date(2024, 12, 1), date(2025, 3, 1), n(99), n(100), n(1)}, 0.01 / (90.0 / 366)},
+      {"PRICEMAT", {date(2008, 2, 15), date(2008, 4, 13), date(2007, 11, 11), n(0.061), n(0.061), n(0)},
+       99.9844988755},
+      {"YIELDMAT", {date(2008, 3, 15), date(2008, 11, 3), date(2007, 11, 8), n(0.0625), n(100.0123), n(0)},
+       0.0609543337, 1e-8},
+  });
+  check_cases({
+      {"DISC", {date(2008, 1, 16), date(2008, 6, 1), n(100), n(100)}, "0"},
+      {"PRICEDISC", {date(2008, 3, 1), date(2008, 3, 1), n(0.05), n(100)}, "#NUM!"},
+      {"RECEIVED", {date(2008, 2, 15), date(2009, 5, 15), n(1000), n(0.9)}, "#NUM!"},
+      {"YIELDMAT", {date(2008, 3, 15), date(2008, 11, 3), date(2008, 3, 15), n(0.0625), n(100)}, "#NUM!"},
+  });
+}
+
+TEST(FinDiscounted, TreasuryBills) {
+  check_near({
+      {"TBILLPRICE", {date(2008, 3, 31), date(2008, 6, 1), n(0.09)}, 98.45},
+      {"TBILLYIELD", {date(2008, 3, 31), date(2008, 6, 1), n(98.45)}, 0.0914169629},
+      {"TBILLEQ", {date(2008, 3, 31), date(2008, 6, 1), n(0.0914)}, 0.0941514936},
+      {"TBILLPRICE", {date(2024, 2, 29), date(2025, 2, 28), n(0.01)}, 100 * (1 - 0.01 * 365 / 360)},
+  });
+  check_cases({
+      {"TBILLPRICE", {date(2024, 2, 29), date(2025, 3, 1), n(0.01)}, "#NUM!"},
+      {"TBILLPRICE", {date(2024, 1, 1), date(2024, 6, 1), n(3)}, "#NUM!"},
+  });
+  // 182 days take the simple form, 183 the quadratic one.
+  const double s = serial(2024, 1, 1);
+  const double d = 0.05;
+  const Value at182 = eval("TBILLEQ", {n(s), n(s + 182), n(d)});
+  EXPECT_NEAR(at182.as_number(), 365 * d / (360 - d * 182), 1e-15);
+  const double price = 100 * (1 - d * 183 / 360), x = 183.0 / 365;
+  const double q = x * x - (2 * x - 1) * (1 - 100 / price);
+  const Value at183 = eval("TBILLEQ", {n(s), n(s + 183), n(d)});
+  EXPECT_NEAR(at183.as_number(), (std::sqrt(q) - x) / (x - 0.5), 1e-15);
+}
+
+TEST(FinOddPeriods, OddFirstPeriod) {
+  const Arg s = date(2008, 11, 11), m = date(2021, 3, 1), issue = date(2008, 10, 15), first = date(2009, 3, 1);
+  check_near({
+      {"ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(1)}, 113.5977, 1e-6},
+      {"ODDFYIELD", {s, m, issue, first, n(0.0575), n(84.5), n(100), n(2), n(0)}, 0.0772, 1e-3},
+  });
+  check_cases({
+      {"ODDFPRICE", {issue, m, issue, first, n(0.0785), n(0.0625), n(100), n(2)}, "#NUM!"},
+      {"ODDFPRICE", {first, m, issue, first, n(0.0785), n(0.0625), n(100), n(2)}, "#NUM!"},
+      {"ODDFPRICE", {s, first, issue, first, n(0.0785), n(0.0625), n(100), n(2)}, "#NUM!"},
+      {"ODDFYIELD", {s, m, issue, first, n(0.0575), n(-1), n(100), n(2)}, "#NUM!"},
+  });
+  // A first period exactly one regular period long prices as an ordinary bond.
+  const Arg rs = date(2024, 1, 10), rm = date(2030, 5, 31), ri = date(2023, 11, 30), rf = date(2024, 5, 31);
+  const Value odd = eval("ODDFPRICE", {rs, rm, ri, rf, n(0.05), n(0.06), n(100), n(2), n(1)});
+  const Value plain = eval("PRICE", {rs, rm, n(0.05), n(0.06), n(100), n(2), n(1)});
+  ASSERT_TRUE(odd.is_number() && plain.is_number());
+  EXPECT_NEAR(odd.as_number(), plain.as_number(), 1e-9);
+  // The yield search gives back the price's yield.
+  const Value y = eval("ODDFYIELD", {s, m, issue, first, n(0.0785), lit(eval("ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(1)})), n(100), n(2), n(1)});
+  EXPECT_NEAR(y.as_number(), 0.0625, 1e-12);
+}
+
+TEST(FinOddPeriods, OddLastPeriod) {
+  check_near({
+      {"ODDLPRICE", {date(2008, 2, 7), date(2008, 6, 15), date(2007, 10, 15), n(0.0375), n(0.0405), n(100), n(2), n(0)},
+       99.8782860147, 1e-8},
+      {"ODDLYIELD", {date(2008, 4, 20), date(2008, 6, 15), date(2007, 12, 24), n(0.0375), n(99.875), n(100), n(2), n(0)},
+       0.0451922356, 1e-8},
+  });
+  check_cases({
+      {"ODDLPRICE", {date(2008, 2, 7), date(2008, 6, 15), date(2008, 2, 7), n(0.0375), n(0.0405), n(100), n(2)}, "#NUM!"},
+      {"ODDLYIELD", {date(2008, 4, 20), date(2008, 6, 15), date(2007, 12, 24), n(0.0375), n(0), n(100), n(2)}, "#NUM!"},
+  });
+  // Maturity inside the first quasi-period after the last coupon: one period's sums.
+  const double c = 100 * 0.04 / 2;
+  const double dc = 120.0 / 180, a = 30.0 / 180, dsc = 90.0 / 180;
+  check_near({{"ODDLPRICE", {date(2024, 2, 1), date(2024, 5, 1), date(2024, 1, 1), n(0.04), n(0.05), n(100), n(2), n(0)},
+               (dc * c + 100) / (1 + 0.05 * dsc / 2) - c * a}});
+}
+
+TEST(FinNotation, FractionalPrices) {
+  check_cases({
+      {"DOLLARDE", {n(1.02), n(16)}, "1.125"},
+      {"DOLLARFR", {n(1.125), n(16)}, "1.02"},
+      {"DOLLARDE", {n(1.1), n(10)}, "1.1"},
+      {"DOLLARDE", {n(-1.02), n(16)}, "-1.125"},
+      {"DOLLARDE", {n(1.02), n(0.5)}, "#DIV/0!"},
+      {"DOLLARDE", {n(1.02), n(-1)}, "#NUM!"},
+      {"DOLLARDE", {n(1.02), n(16.9)}, "1.125"},
+  });
+}
+
+TEST(FinNotation, EuroConversion) {
+  check_cases({
+      {"EUROCONVERT", {n(1), t("dem"), t("eur")}, "0.51"},
+      {"EUROCONVERT", {n(100), t("FRF"), t("FRF")}, "100"},
+      {"EUROCONVERT", {n(1), t("FRF"), t("DEM"), b(false), n(3)}, "0.3"},
+      {"EUROCONVERT", {n(1), t("FRF"), t("DEM"), b(false), n(2)}, "#VALUE!"},
+      {"EUROCONVERT", {n(1), t("FRF"), t("USD")}, "#VALUE!"},
+      {"EUROCONVERT", {n(1), t(" eur "), t("ITL"), b(false), n(3)}, "1936"},
+      {"EUROCONVERT", {n(1), t("FRF"), t("DEM"), b(false), none()}, "0.3"},
+      {"EUROCONVERT", {n(1), e(CellError::NA), t("DEM")}, "#N/A"},
+  });
+  check_near({{"EUROCONVERT", {n(1), t("DEM"), t("EUR"), b(true)}, 1 / 1.95583, 1e-15}});
+  EXPECT_EQ(registry::lookup("EUROCONVERT")->category, Category::AddIn);
+  EXPECT_EQ(registry::lookup("PMT")->category, Category::Financial);
+}
+
+}  // namespace
+}  // namespace quorvane

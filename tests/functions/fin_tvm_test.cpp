@@ -1,0 +1,152 @@
+// Annuities, the rate solver and cash-flow schedules.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "fin_test_support.h"
+
+namespace quorvane {
+namespace {
+
+using namespace testing_fn;
+
+TEST(FinAnnuity, PaymentsAndValues) {
+  check_cases({
+      {"PMT", {n(0), n(10), n(1000)}, "-100"},
+      {"PMT", {n(0.1), n(0), n(1000)}, "#NUM!"},
+      {"PMT", {n(0.1), t("ten"), n(1000)}, "#VALUE!"},
+      {"IPMT", {n(0.1), n(1), n(10), n(1000), n(0), n(1)}, "0"},
+      {"IPMT", {n(0), n(3), n(10), n(1000)}, "0"},
+      {"IPMT", {n(0.1), n(0), n(10), n(1000)}, "#NUM!"},
+      {"IPMT", {n(0.1), n(11), n(10), n(1000)}, "#NUM!"},
+      {"PPMT", {n(0), n(3), n(10), n(1000), n(200)}, "-120"},
+      {"NPER", {n(0), n(0), n(100)}, "#NUM!"},
+      {"NPER", {n(0), n(-10), n(100)}, "10"},
+      {"PV", {n(0), n(10), n(-100)}, "1000"},
+      {"FV", {n(0), n(10), n(-100), n(-50)}, "1050"},
+      {"ISPMT", {n(0.1), n(1), n(0), n(1000)}, "#DIV/0!"},
+      {"EFFECT", {n(0.1), n(0.5)}, "#NUM!"},
+      {"NOMINAL", {n(0), n(4)}, "#NUM!"},
+      {"PDURATION", {n(0), n(100), n(200)}, "#NUM!"},
+      {"RRI", {n(2), n(100), n(-100)}, "#NUM!"},  // the square root of -1
+      {"RRI", {n(0), n(100), n(200)}, "#NUM!"},
+  });
+  check_near({
+      {"PMT", {n(0.08 / 12), n(10), n(10000)}, -1037.0320893591},
+      {"PMT", {n(0.08 / 12), n(10), n(10000), n(0), n(5)}, -1030.1643271779},  // any non-zero type
+      {"PMT", {n(0.08 / 12), n(10), n(10000), n(0), n(1)}, -1030.1643271779},
+      {"IPMT", {n(0.1 / 12), n(3), n(36), n(8000)}, -63.4621895665},
+      {"PPMT", {n(0.1 / 12), n(1), n(24), n(2000)}, -75.6231860718},
+      {"PV", {n(0.08 / 12), n(12 * 20), n(500)}, -59777.1458511878},
+      {"FV", {n(0.06 / 12), n(10), n(-200), n(-500), n(1)}, 2581.4033740601},
+      {"NPER", {n(0.12 / 12), n(-100), n(-1000), n(10000), n(1)}, 59.6738656742},
+      {"EFFECT", {n(0.1), n(4.9)}, 0.103812890625},  // 4 compounding periods
+      {"NOMINAL", {n(0.053543), n(4)}, 0.0525003178, 1e-7},
+      {"ISPMT", {n(0.1 / 12), n(1), n(36), n(8000000)}, -64814.8148148148},
+      {"PDURATION", {n(0.025), n(2000), n(2200)}, 3.8598661626},
+      {"RRI", {n(96), n(10000), n(11000)}, 0.0009933073, 1e-7},
+  });
+}
+
+TEST(FinAnnuity, CumulativeParts) {
+  check_cases({
+      {"CUMIPMT", {n(0.1), n(10), n(1000), n(1), n(1), n(2)}, "#NUM!"},
+      {"CUMIPMT", {n(0.1), n(10), n(1000), n(0), n(1), n(0)}, "#NUM!"},
+      {"CUMIPMT", {n(0.1), n(10), n(1000), n(3), n(2), n(0)}, "#NUM!"},
+      {"CUMIPMT", {n(0.1), n(10), n(1000), n(1), n(11), n(0)}, "#NUM!"},
+      {"CUMIPMT", {n(0), n(10), n(1000), n(1), n(2), n(0)}, "#NUM!"},
+      {"CUMPRINC", {n(0.1), n(10), n(-1000), n(1), n(2), n(0)}, "#NUM!"},
+      {"CUMIPMT", {n(0.1), n(2e15), n(1000), n(1), n(2), n(0)}, "#NUM!"},
+      {"CUMIPMT", {n(0.1), n(1e8), n(1000), n(1), n(20'000'002), n(0)}, "#NUM!"},
+  });
+  check_near({
+      {"CUMIPMT", {n(0.1), n(10), n(1000), n(1), n(1), n(0)}, -100},
+      {"CUMIPMT", {n(0.09 / 12), n(360), n(125000), n(13), n(24), n(0)}, -11135.2321307508},
+      {"CUMIPMT", {n(0.09 / 12), n(360), n(125000), n(1), n(1), n(0)}, -937.5},
+      {"CUMPRINC", {n(0.09 / 12), n(360), n(125000), n(13), n(24), n(0)}, -934.1071234208},
+      {"CUMPRINC", {n(0.09 / 12), n(360), n(125000), n(1), n(1), n(0)}, -68.2782711809},
+  });
+  // Interest and principal of a span add up to its payments.
+  const Value i = eval("CUMIPMT", {n(0.05), n(20), n(5000), n(3.7), n(9.2), n(1)});
+  const Value p = eval("CUMPRINC", {n(0.05), n(20), n(5000), n(3.7), n(9.2), n(1)});
+  const Value pay = eval("PMT", {n(0.05), n(20), n(5000), n(0), n(1)});
+  EXPECT_NEAR(i.as_number() + p.as_number(), 7 * pay.as_number(), 1e-9);
+}
+
+TEST(FinRate, SolverFindsAndRefuses) {
+  check_near({
+      {"RATE", {n(10), n(0), n(-100), n(200)}, std::pow(2.0, 0.1) - 1, 1e-10},
+      {"RATE", {n(48), n(-200), n(8000)}, 0.0077014724, 1e-7},
+  });
+  check_cases({
+      {"RATE", {n(0), n(-100), n(1000)}, "#NUM!"},
+      {"RATE", {n(10), n(-100), n(-1000), n(-500)}, "#NUM!"},  // no sign change anywhere
+  });
+  // An empty guess is a guess of 0, not the default: from 0 the residual's value at the guess
+  // sets a different acceptance tolerance, but both starts reach the same root here.
+  const Value with_empty = eval("RATE", {n(10), n(0), n(-100), n(200), n(0), none()});
+  ASSERT_TRUE(with_empty.is_number());
+  EXPECT_NEAR(with_empty.as_number(), std::pow(2.0, 0.1) - 1, 1e-10);
+}
+
+TEST(FinCashFlows, NetPresentValues) {
+  check_cases({
+      {"NPV", {n(-1), n(100)}, "#DIV/0!"},
+      {"NPV", {n(0.1), t("x")}, "#VALUE!"},
+      {"NPV", {n(0), t("5"), range(3, 1, {num(1), txt("a"), blank()})}, "6"},
+      {"XNPV", {n(-1), row({-100, 110}), row({0, 365})}, "#NUM!"},
+      {"XNPV", {n(0.1), range(1, 2, {num(-100), blank()}), row({0, 365})}, "#VALUE!"},
+      {"XNPV", {n(0.1), row({-100, 110}), row({400, 365})}, "#NUM!"},
+      {"XNPV", {n(0.1), row({-100, 110, 5}), row({0, 365})}, "#NUM!"},
+      {"XNPV", {n(0), row({-100, 110}), arr(1, 2, {txt("1/1/2020"), txt(" 1/1/2021 ")})}, "10"},
+      {"XNPV", {n(0), row({-100, 110}), arr(1, 2, {txt("1/1/2020"), txt("soon")})}, "#VALUE!"},
+  });
+  check_near({
+      {"NPV", {n(0.1), n(-10000), n(3000), n(4200), n(6800)}, 1188.4434123352},
+      {"NPV", {n(0.08), range(5, 1, {num(8000), num(9200), num(10000), num(12000), num(14500)}), n(-9000)},
+       41922.0615546402 - 9000 / std::pow(1.08, 6)},
+      {"XNPV",
+       {n(0.09), row({-10000, 2750, 4250, 3250, 2750}),
+        row({serial(2008, 1, 1), serial(2008, 3, 1), serial(2008, 10, 30), serial(2009, 2, 15),
+             serial(2009, 4, 1)})},
+       2086.6476020339},
+  });
+  EXPECT_EQ(run("NPV", {n(0.1), range(1, 1, {txt("a")})}), "0");  // no flows at all
+}
+
+TEST(FinCashFlows, InternalRates) {
+  check_cases({
+      {"IRR", {row({100, 50})}, "#NUM!"},
+      {"IRR", {arr(1, 2, {num(-100), err(CellError::NA)})}, "#N/A"},
+      // the same date for every flow leaves a constant residual: no root anywhere
+      {"XIRR", {row({-100, 50}), row({40000, 40000})}, "#NUM!"},
+      {"XIRR", {row({100, 50}), row({40000, 40100})}, "#NUM!"},
+      {"XIRR", {row({-100, 50}), row({40000})}, "#NUM!"},
+      {"MIRR", {row({-100}), n(0.1), n(0.1)}, "#DIV/0!"},
+      {"MIRR", {row({100, 200}), n(0.1), n(0.1)}, "#DIV/0!"},
+  });
+  check_near({
+      {"IRR", {arr(1, 3, {num(-100), txt("skip"), num(110)})}, 0.1},
+      {"IRR", {row({-70000, 12000, 15000, 18000, 21000, 26000})}, 0.0866309480, 1e-8},
+      {"IRR", {row({-70000, 12000, 15000, 18000, 21000}), n(-0.1)}, -0.0212448482, 1e-8},
+      {"XIRR",
+       {row({-10000, 2750, 4250, 3250, 2750}),
+        row({serial(2008, 1, 1), serial(2008, 3, 1), serial(2008, 10, 30), serial(2009, 2, 15),
+             serial(2009, 4, 1)})},
+       0.3733625335, 1e-8},
+      {"MIRR", {row({-120000, 39000, 30000, 21000, 37000, 46000}), n(0.1), n(0.12)}, 0.1260941303, 1e-8},
+  });
+}
+
+TEST(FinCashFlows, Schedule) {
+  check_cases({
+      {"FVSCHEDULE", {n(1), row({0.1, 0.2})}, "1.32"},
+      {"FVSCHEDULE", {n(1), range(3, 1, {num(0.5), blank(), num(1)})}, "3"},
+      {"FVSCHEDULE", {n(1), range(2, 1, {num(0.5), txt("0.1")})}, "#VALUE!"},
+      {"FVSCHEDULE", {n(1), range(2, 1, {num(0.5), err(CellError::Ref)})}, "#REF!"},
+      {"FVSCHEDULE", {n(7), range(1, 1, {blank()})}, "7"},
+  });
+}
+
+}  // namespace
+}  // namespace quorvane
