@@ -160,6 +160,39 @@ TEST(SeriesJson, DefaultsAndOptionals) {
   expect_value_form_agrees(sample_series());
 }
 
+TEST(SeriesJson, GoldenFileForm) {
+  Series s;
+  s.values = "Sheet1!$B$2:$B$7";
+  s.trendlines = {Trendline{TrendlineKind::Polynomial{3}, std::nullopt, 2, 0, std::nullopt, true, false,
+                            std::nullopt, 0.75f, LineDash::Dash}};
+  EXPECT_EQ(pretty(s), R"({
+  "name": null,
+  "categories": null,
+  "values": "Sheet1!$B$2:$B$7",
+  "bubble_sizes": null,
+  "color": null,
+  "secondary": false,
+  "kind": null,
+  "smooth": false,
+  "trendlines": [
+    {
+      "kind": {
+        "Polynomial": 3
+      },
+      "name": null,
+      "forward": 2.0,
+      "backward": 0.0,
+      "intercept": null,
+      "display_equation": true,
+      "display_r_squared": false,
+      "color": null,
+      "width": 0.75,
+      "dash": "Dash"
+    }
+  ]
+})");
+}
+
 TEST(ChartJson, GoldenFileForm) {
   Chart c;
   c.id = 2;
