@@ -2,7 +2,6 @@
 // prorated French linear and degressive methods.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "functions/fin_shared.h"
 
@@ -23,32 +22,40 @@ struct Schedule {
   bool no_switch;
 };
 
-std::vector<double> vdb_schedule(const Schedule& s, std::size_t n) {
-  std::vector<double> out;
-  out.reserve(n);
-  double book = s.cost;
-  bool switched = false;
-  double straight = 0;
-  for (std::size_t m = 0; m < n; ++m) {
-    const double rem = std::max(book - s.salvage, 0.0);
-    const double declining = std::min(s.factor * book / s.life, rem);
+// The per-period amounts of the declining-balance schedule, one after another. VDB sums
+// them as they come rather than holding up to ten million of them in a list.
+class VdbSchedule {
+ public:
+  explicit VdbSchedule(const Schedule& s) : s_(s), book_(s.cost) {}
+
+  double next() {
+    const double rem = std::max(book_ - s_.salvage, 0.0);
+    const double declining = std::min(s_.factor * book_ / s_.life, rem);
     double amount = declining;
-    if (!s.no_switch) {
-      if (!switched) {
-        const double left = s.life - double(m);
-        const double sl = left > 0 ? (book - s.salvage) / std::max(left, 1.0) : 0;
+    if (!s_.no_switch) {
+      if (!switched_) {
+        const double left = s_.life - double(period_);
+        const double sl = left > 0 ? (book_ - s_.salvage) / std::max(left, 1.0) : 0;
         if (sl > declining) {
-          switched = true;
-          straight = sl;
+          // Straight line pays more from here on: switch for good and keep this amount.
+          switched_ = true;
+          straight_ = sl;
         }
       }
-      if (switched) amount = std::min(straight, rem);
+      if (switched_) amount = std::min(straight_, rem);
     }
-    out.push_back(amount);
-    book -= amount;
+    book_ -= amount;
+    ++period_;
+    return amount;
   }
-  return out;
-}
+
+ private:
+  Schedule s_;
+  double book_;
+  std::size_t period_ = 0;
+  bool switched_ = false;
+  double straight_ = 0;
+};
 
 struct AmorArgs {
   double cost, purchased, first, salvage, period, rate;
@@ -143,12 +150,14 @@ FnResult vdb(Args args) {
   const double n = std::ceil(end);
   if (!(n <= max_vdb_periods)) return Err{CellError::Num};
   const std::size_t count = static_cast<std::size_t>(n);  // 0..10,000,000, checked above
-  const auto amounts = vdb_schedule(Schedule{cost, salvage, life, factor, no_switch}, count);
+  VdbSchedule schedule(Schedule{cost, salvage, life, factor, no_switch});
   double sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    const double amount = schedule.next();
     const double lo = double(i);
+    // Fractional start and end periods take their share of a period's amount.
     const double w = std::max(std::min(lo + 1, end) - std::max(start, lo), 0.0);
-    sum += w * amounts[i];
+    sum += w * amount;
   }
   return number(sum);
 }

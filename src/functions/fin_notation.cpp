@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/num.h"
 #include "core/text.h"
 #include "functions/fin_shared.h"
 
@@ -78,7 +79,7 @@ FnResult euroconvert(Args args) {
     if (!p) return Err{p.error()};
     const double d = std::trunc(*p);
     if (!(d >= min_triangulation)) return Err{CellError::Value};
-    digits = static_cast<std::size_t>(std::min(d, max_triangulation));  // 3..17 here
+    digits = saturating_cast<std::size_t>(std::min(d, max_triangulation));
   }
   if (*source == *target) return number(*amount);
   double euros = *amount / (*source)->per_euro;

@@ -82,11 +82,13 @@ TEST(FinRate, SolverFindsAndRefuses) {
       {"RATE", {n(0), n(-100), n(1000)}, "#NUM!"},
       {"RATE", {n(10), n(-100), n(-1000), n(-500)}, "#NUM!"},  // no sign change anywhere
   });
-  // An empty guess is a guess of 0, not the default: from 0 the residual's value at the guess
-  // sets a different acceptance tolerance, but both starts reach the same root here.
-  const Value with_empty = eval("RATE", {n(10), n(0), n(-100), n(200), n(0), none()});
-  ASSERT_TRUE(with_empty.is_number());
-  EXPECT_NEAR(with_empty.as_number(), std::pow(2.0, 0.1) - 1, 1e-10);
+  // Two roots, -0.05 and 0.15, either side of 0.05: the default guess finds the upper one, an
+  // empty guess (read as 0) the lower one.
+  check_near({
+      {"RATE", {n(2), n(-2.1), n(1), n(3.1925)}, 0.15},
+      {"RATE", {n(2), n(-2.1), n(1), n(3.1925), n(0), none()}, -0.05},
+      {"RATE", {n(2), n(-2.1), n(1), n(3.1925), n(0), n(0)}, -0.05},
+  });
 }
 
 TEST(FinCashFlows, NetPresentValues) {
