@@ -92,5 +92,9 @@ class ZipOut {
 
 // Whether a name is one the writer accepts (see ZipOut::add).
 bool is_safe_entry_name(std::string_view name);
+// A name the writer accepts, made from any text (a part name taken from an input file, say):
+// invalid UTF-8 and control characters dropped, "\" read as "/", ":" written "_", empty, "."
+// and ".." segments dropped; "part" when nothing is left. Telling names apart stays the caller's job.
+std::string sanitize_entry_name(std::string_view name);
 
 }  // namespace quorvane

@@ -46,9 +46,10 @@ bool is_ascii(std::string_view s) {
 bool is_safe_entry_name(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
   if (xlsx_detail::utf8_first_fault(name)) return false;
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == ':' || c == '\\') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto u = static_cast<unsigned char>(name[i]);
+    if (u < 0x20 || u == 0x7F || name[i] == ':' || name[i] == '\\') return false;
+    if (u == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return false;  // C1
   }
   std::size_t start = 0;
   while (start <= name.size()) {
@@ -60,6 +61,42 @@ bool is_safe_entry_name(std::string_view name) {
     start = slash + 1;
   }
   return true;
+}
+
+std::string sanitize_entry_name(std::string_view name) {
+  std::string text = xlsx_detail::lossy(name);
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u < 0x20 || u == 0x7F) continue;
+    if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      ++i;  // a C1 control character
+      continue;
+    }
+    if (text.compare(i, 3, "\xEF\xBF\xBD") == 0) {
+      i += 2;  // what was not UTF-8
+      continue;
+    }
+    cleaned += text[i] == '\\' ? '/' : text[i] == ':' ? '_' : text[i];
+  }
+  std::string out;
+  std::size_t start = 0;
+  while (start <= cleaned.size()) {
+    std::size_t slash = cleaned.find('/', start);
+    if (slash == std::string::npos) slash = cleaned.size();
+    const std::string_view seg = std::string_view(cleaned).substr(start, slash - start);
+    if (!seg.empty() && seg != "." && seg != "..") {
+      if (!out.empty()) out += '/';
+      out += seg;
+    }
+    start = slash + 1;
+  }
+  if (out.size() > 0xFFFF) {
+    out.resize(0xFFFF);
+    while (!out.empty() && (xlsx_detail::utf8_first_fault(out) || out.back() == '/')) out.pop_back();  // a cut character
+  }
+  return out.empty() ? "part" : out;
 }
 
 ZipOut::ZipOut() = default;

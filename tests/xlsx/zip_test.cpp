@@ -87,8 +87,9 @@ TEST(ZipWrite, PassesUnzipAndReadsBack) {
 }
 
 TEST(ZipWrite, RefusesUnsafeAndDuplicateNames) {
-  const char* bad[] = {"", "/abs.xml", "C:/x.xml", "c:x.xml", "a\\b.xml", "a/../b.xml", "a/./b.xml", "a//b.xml",
-                       "..", "x\x01y.xml", "tab\t.xml", "bad\xFF.xml", "del\x7F.xml"};
+  const char* bad[] = {"",         "/abs.xml",    "C:/x.xml",   "c:x.xml",     "a\\b.xml",   "a/../b.xml",
+                       "a/./b.xml", "a//b.xml",    "..",         "x\x01y.xml", "tab\t.xml",  "bad\xFF.xml",
+                       "del\x7F.xml", "c1\xC2\x9F.xml"};
   for (const char* name : bad) {
     SCOPED_TRACE(name);
     ZipOut z;
@@ -104,6 +105,31 @@ TEST(ZipWrite, RefusesUnsafeAndDuplicateNames) {
   auto dup = z.add("XL/A.xml", "2");
   ASSERT_FALSE(dup);
   EXPECT_EQ(dup.error().text(), "the file is not a valid zip package: invalid Zip archive: duplicate file name: XL/A.xml");
+}
+
+TEST(ZipWrite, SanitizedNames) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"xl/media/image1.png", "xl/media/image1.png"},
+      {"C:\\Windows\\evil.dll", "C_/Windows/evil.dll"},
+      {"/../../etc/passwd", "etc/passwd"},
+      {"a\x01" "b/./c\x7F.xml", "ab/c.xml"},
+      {"x\xC2\x85y\xFF.bin", "xy.bin"},
+      {"caf\xC3\xA9//d\xC3\xA9j\xC3\xA0.xml", "caf\xC3\xA9/d\xC3\xA9j\xC3\xA0.xml"},
+      {"", "part"},
+      {"../..", "part"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(sanitize_entry_name(c.in), c.out);
+    EXPECT_TRUE(is_safe_entry_name(sanitize_entry_name(c.in)));
+  }
+  std::string long_name(70000, 'a');
+  long_name.replace(65534, 2, "\xC3\xA9");
+  const std::string cut = sanitize_entry_name(long_name);
+  EXPECT_EQ(cut.size(), 65534u);
+  EXPECT_TRUE(is_safe_entry_name(cut));
 }
 
 TEST(ZipWrite, Zip64WhenEntriesPass65535) {
