@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "functions/conditional.h"
 #include "functions/database.h"
+#include "functions/date_shared.h"
 #include "functions/fin_shared.h"
 #include "functions/info.h"
 #include "functions/lookup.h"
@@ -42,7 +43,7 @@ constexpr RowBuilder family_list[] = {
     stat::specs,
     // exponential-smoothing forecast: ets::specs (4 rows)
     text::specs,              // CONCATENATE ... PHONETIC
-    // date and time: date::specs (25 rows)
+    date::specs,              // DATE ... YEARFRAC
     lookup::specs,            // VLOOKUP ... ADDRESS
     // dynamic array: dynamic::specs (19 rows)
     financial::specs,         // PMT ... EUROCONVERT

@@ -1,0 +1,168 @@
+// EDATE, EOMONTH, DATEDIF, DAYS, DAYS360 and YEARFRAC.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/text.h"
+#include "functions/date_shared.h"
+
+namespace quorvane::date {
+namespace {
+
+enum class Shift : std::uint8_t { SameDay, MonthEnd };
+
+FnResult shift_months(Args args, DateSystem sys, Shift how) {
+  auto s = read_date(args, 0);
+  if (!s) return Err{s.error()};
+  auto months = util::int_(args, 1);
+  if (!months) return Err{months.error()};
+  if (*months > 200'000 || *months < -200'000) return Err{CellError::Num};
+  const Ymd start = split(sys, *s);
+  const std::int64_t index = start.y * 12 + (start.m - 1) + *months;
+  const std::int64_t year = index >= 0 ? index / 12 : -((-index + 11) / 12);
+  if (year < 1'900 || year > 9'999) return Err{CellError::Num};
+  const int month = static_cast<int>(index - year * 12) + 1;
+  // days_in_month keeps the fictitious 29 February 1900 of the 1900 system.
+  const int length = days_in_month(sys, year, month);
+  const int day = how == Shift::MonthEnd ? length : std::min(std::max(start.d, 1), length);
+  auto serial = serial_of(sys, year, month, day);
+  if (!serial) return Err{CellError::Num};
+  return Value::number(static_cast<double>(*serial));
+}
+
+// The month before `month` of `year`, with its Gregorian length.
+int previous_month_length(std::int64_t year, int month) {
+  return month == 1 ? gregorian_month_length(year - 1, 12) : gregorian_month_length(year, month - 1);
+}
+
+FnResult datedif(Args args, DateSystem sys) {
+  auto s = read_date(args, 0);
+  if (!s) return Err{s.error()};
+  auto e = read_date(args, 1);
+  if (!e) return Err{e.error()};
+  auto unit_text = util::text(args, 2);
+  if (!unit_text) return Err{unit_text.error()};
+  const std::string unit = ascii_upper(*unit_text);
+  if (*e < *s) return Err{CellError::Num};
+  const Ymd a = split(sys, *s), b = split(sys, *e);
+  const std::int64_t months = (b.y * 12 + b.m) - (a.y * 12 + a.m) - (b.d < a.d ? 1 : 0);
+  if (unit == "Y") return Value::number(static_cast<double>(months / 12));
+  if (unit == "M") return Value::number(static_cast<double>(months));
+  if (unit == "D") return Value::number(static_cast<double>(*e - *s));
+  if (unit == "MD") {
+    if (b.d >= a.d) return Value::number(b.d - a.d);
+    return Value::number(previous_month_length(b.y, b.m) + b.d - a.d);
+  }
+  if (unit == "YM") return Value::number(static_cast<double>(months % 12));
+  if (unit == "YD") {
+    const bool before = b.m == a.m ? b.d < a.d : b.m < a.m;
+    const std::int64_t year = before ? b.y - 1 : b.y;
+    if (year < 1'900) return Err{CellError::Num};
+    const int day = std::min(a.d, gregorian_month_length(year, a.m));
+    auto anniversary = serial_of(sys, year, a.m, day);
+    if (!anniversary) return Err{CellError::Num};
+    return Value::number(static_cast<double>(*e - *anniversary));
+  }
+  return Err{CellError::Num};
+}
+
+FnResult days(Args args) {
+  auto e = read_date(args, 0);
+  if (!e) return Err{e.error()};
+  auto s = read_date(args, 1);
+  if (!s) return Err{s.error()};
+  return Value::number(static_cast<double>(*e - *s));
+}
+
+bool last_of_february(const Ymd& d) { return d.m == 2 && d.d == gregorian_month_length(d.y, 2); }
+
+double days_360(const Ymd& a, const Ymd& b, int ds, int de) {
+  return static_cast<double>((b.y - a.y) * 360 + (b.m - a.m) * 30 + (de - ds));
+}
+
+FnResult days360(Args args, DateSystem sys) {
+  auto s = read_date(args, 0);
+  if (!s) return Err{s.error()};
+  auto e = read_date(args, 1);
+  if (!e) return Err{e.error()};
+  auto european = util::opt_bool(args, 2, false);
+  if (!european) return Err{european.error()};
+  const Ymd a = split(sys, *s), b = split(sys, *e);
+  int ds = a.d, de = b.d;
+  if (*european) {
+    if (ds == 31) ds = 30;
+    if (de == 31) de = 30;
+  } else {
+    if (ds == 31 || last_of_february(a)) ds = 30;
+    if (de == 31 && ds >= 30) de = 30;
+  }
+  return Value::number(days_360(a, b, ds, de));
+}
+
+bool feb29_between(DateSystem sys, std::int64_t from, std::int64_t to, std::int64_t y0, std::int64_t y1) {
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    if (!is_leap_year(y)) continue;
+    auto leap_day = serial_of(sys, y, 2, 29);
+    if (leap_day && *leap_day >= from && *leap_day <= to) return true;
+  }
+  return false;
+}
+
+double actual_actual(DateSystem sys, std::int64_t s, std::int64_t e, const Ymd& a, const Ymd& b) {
+  const double d = static_cast<double>(e - s);
+  if (a.y == b.y && is_leap_year(a.y)) return d / 366;
+  const bool over_a_year = b.y > a.y + 1 || (b.y == a.y + 1 && (b.m > a.m || (b.m == a.m && b.d > a.d)));
+  if (b.y != a.y && over_a_year) {
+    const std::int64_t first = serial_of(sys, a.y, 1, 1).value_or(s);
+    const std::int64_t after = serial_of(sys, b.y + 1, 1, 1).value_or(e + 1);
+    const double average = static_cast<double>(after - first) / static_cast<double>(b.y - a.y + 1);
+    return d / average;
+  }
+  if (feb29_between(sys, s, e, a.y, b.y) || (b.m == 2 && b.d == 29)) return d / 366;
+  return d / 365;
+}
+
+FnResult yearfrac(Args args, DateSystem sys) {
+  auto first = read_date(args, 0);
+  if (!first) return Err{first.error()};
+  auto second = read_date(args, 1);
+  if (!second) return Err{second.error()};
+  auto basis = util::opt_int(args, 2, 0);
+  if (!basis) return Err{basis.error()};
+  const std::int64_t s = std::min(*first, *second), e = std::max(*first, *second);
+  if (*basis < 0 || *basis > 4) return Err{CellError::Num};
+  const Ymd a = split(sys, s), b = split(sys, e);
+  int ds = a.d, de = b.d;
+  double result = 0;
+  switch (*basis) {
+    case 0:
+      if (ds == 31) {
+        ds = 30;
+        if (de == 31) de = 30;
+      } else if (de == 31 && ds == 30) {
+        de = 30;
+      } else if (last_of_february(a)) {
+        ds = 30;
+        if (last_of_february(b)) de = 30;
+      }
+      result = days_360(a, b, ds, de) / 360;
+      break;
+    case 1: result = actual_actual(sys, s, e, a, b); break;
+    case 2: result = static_cast<double>(e - s) / 360; break;
+    case 3: result = static_cast<double>(e - s) / 365; break;
+    default: result = days_360(a, b, std::min(ds, 30), std::min(de, 30)) / 360; break;
+  }
+  if (!std::isfinite(result)) return Err{CellError::Num};
+  return Value::number(result);
+}
+
+}  // namespace
+
+Value edate_fn(Args args, Ctx& ctx) { return util::finish(shift_months(args, ctx.date_system(), Shift::SameDay)); }
+Value eomonth_fn(Args args, Ctx& ctx) { return util::finish(shift_months(args, ctx.date_system(), Shift::MonthEnd)); }
+Value datedif_fn(Args args, Ctx& ctx) { return util::finish(datedif(args, ctx.date_system())); }
+Value days_fn(Args args, Ctx&) { return util::finish(days(args)); }
+Value days360_fn(Args args, Ctx& ctx) { return util::finish(days360(args, ctx.date_system())); }
+Value yearfrac_fn(Args args, Ctx& ctx) { return util::finish(yearfrac(args, ctx.date_system())); }
+
+}  // namespace quorvane::date
