@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/num.h"
 #include "functions/fin_shared.h"
 
 namespace quorvane::financial {
@@ -149,7 +150,7 @@ FnResult vdb(Args args) {
     return Err{CellError::Num};
   const double n = std::ceil(end);
   if (!(n <= max_vdb_periods)) return Err{CellError::Num};
-  const std::size_t count = static_cast<std::size_t>(n);  // 0..10,000,000, checked above
+  const std::size_t count = saturating_cast<std::size_t>(n);
   VdbSchedule schedule(Schedule{cost, salvage, life, factor, no_switch});
   double sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
