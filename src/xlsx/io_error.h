@@ -39,6 +39,8 @@ class ReadReport {
   static constexpr std::size_t max_warnings = 1000;
 
   void warn(std::string text);
+  void warn(std::string_view text) { warn(std::string(text)); }
+  void warn(const char* text) { warn(std::string(text)); }
   const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:

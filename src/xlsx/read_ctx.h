@@ -21,6 +21,8 @@ struct Ctx {
   Package pkg;
 
   void warn(std::string text) { report.warn(std::move(text)); }
+  void warn(std::string_view text) { report.warn(text); }
+  void warn(const char* text) { report.warn(text); }
   // A missing or unreadable part becomes a warning and none; only a too-large part fails.
   Result<std::optional<El>, IoError> optional_xml(std::string_view name);
   // The part's relationships; an unreadable relationship part is reported, never silent.

@@ -142,7 +142,8 @@ TEST(PackageRead, OptionalPartTooLargeFailsTheImport) {
 TEST(ReadReportTest, DropsDuplicatesAndStopsAt1000) {
   ReadReport r;
   r.warn("a");
-  r.warn("a");
+  r.warn(std::string_view("a"));
+  r.warn(std::string("a"));
   for (int i = 0; i < 1100; ++i) r.warn("w" + std::to_string(i));
   ASSERT_EQ(r.warnings().size(), 1000u);
   EXPECT_EQ(r.warnings()[0], "a");
