@@ -8,6 +8,7 @@
 #include "functions/conditional.h"
 #include "functions/database.h"
 #include "functions/date_shared.h"
+#include "functions/dyn_shared.h"
 #include "functions/fin_shared.h"
 #include "functions/info.h"
 #include "functions/lookup.h"
@@ -45,7 +46,7 @@ constexpr RowBuilder family_list[] = {
     text::specs,              // CONCATENATE ... PHONETIC
     date::specs,              // DATE ... YEARFRAC
     lookup::specs,            // VLOOKUP ... ADDRESS
-    // dynamic array: dynamic::specs (19 rows)
+    dynamic::specs,           // FILTER ... EXPAND (GROUPBY and PIVOTBY still to come)
     financial::specs,         // PMT ... EUROCONVERT
     info::specs,              // ISBLANK ... CUBEVALUE
     // engineering: engineering::specs (54 rows)
