@@ -45,7 +45,9 @@ TEST(PivotFieldsJson, EmptyObjectsGiveDefaults) {
   EXPECT_EQ(read_text<PivotValue>(R"({"number_format": null})").value(), PivotValue{});
   EXPECT_EQ(read_text<PivotFilter>("{}").value(), PivotFilter{});
   EXPECT_EQ(read_text<PivotCalcField>("[]").value(), PivotCalcField{});
-  EXPECT_EQ(read_text<PivotField>(R"(["Region"])").value(), PivotField{.source_col = "Region"});
+  PivotField region;
+  region.source_col = "Region";
+  EXPECT_EQ(read_text<PivotField>(R"(["Region"])").value(), region);
   EXPECT_EQ(read_text<PivotValue>(R"({"func": "CountNumbers"})").value().func, PivotFunc::CountNumbers);
   EXPECT_EQ(read_text<PivotField>(R"({"date_group": {"Years": null}, "x": 1})").value().date_group, PivotDateGroup::Years);
   EXPECT_EQ(read_text<PivotCalcField>(R"({"formula": "Sales*2"})").value().formula, "Sales*2");

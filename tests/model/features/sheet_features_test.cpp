@@ -22,7 +22,9 @@ SheetFeatures one_of_each() {
   t.id = 1;
   t.name = "T";
   t.range = RangeRef(0, 3, 5, 4);
-  t.columns = {TableColumn{.name = "A"}, TableColumn{.name = "B"}};
+  t.columns.resize(2);
+  t.columns[0].name = "A";
+  t.columns[1].name = "B";
   f.tables.push_back(t);
   f.autofilter = AutoFilter{RangeRef(0, 3, 5, 4), {{0, FilterCriterion::Values{{"x"}, false}}}};
   f.comments[CellRef{1, 1}] = Comment{"Ann", "Note", {}, false, false, true, {}};

@@ -47,7 +47,7 @@ TEST(TableDataRange, Cases) {
 
 TEST(TableColumnIndex, Cases) {
   Table t;
-  for (const char* name : {"Region", "REGION", "\xc3\x89t\xc3\xa9", "", "Sales"}) t.columns.push_back(TableColumn{.name = name});
+  for (const char* name : {"Region", "REGION", "\xc3\x89t\xc3\xa9", "", "Sales"}) t.columns.emplace_back().name = name;
   struct Case {
     std::string_view name;
     std::optional<std::size_t> expected;
