@@ -1,0 +1,144 @@
+// Sheet: one worksheet's cells, row and column entries, view settings and feature objects.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "core/value.h"
+#include "model/cell.h"
+#include "model/cell_json.h"
+#include "model/cell_store.h"
+#include "model/color.h"
+#include "model/features/autofilter.h"
+#include "model/features/chart.h"
+#include "model/features/comment.h"
+#include "model/features/cond_format.h"
+#include "model/features/picture.h"
+#include "model/features/pivot_table.h"
+#include "model/features/print_settings.h"
+#include "model/features/protection.h"
+#include "model/features/slicer.h"
+#include "model/features/sparkline.h"
+#include "model/features/table.h"
+#include "model/features/validation.h"
+#include "model/geometry.h"
+#include "model/style.h"
+
+namespace quorvane {
+
+// What an XLSX package held that the model does not: defined by the file-format layer, only
+// carried here so that a round trip through the model loses nothing. Never edited.
+struct Preserved;
+
+enum class Visibility : std::uint8_t { Visible, Hidden, VeryHidden };
+enum class SheetViewMode : std::uint8_t { Normal, PageLayout, PageBreakPreview };
+
+// "Visible", "Hidden", "VeryHidden"; "normal", "pageLayout", "pageBreakPreview".
+std::string_view visibility_text(Visibility v);
+std::string_view view_mode_text(SheetViewMode v);
+std::span<const std::string_view> json_variant_names(Visibility);
+std::span<const std::string_view> json_variant_names(SheetViewMode);
+
+struct Sheet {
+  // The number of rows and columns of every sheet.
+  static constexpr std::uint32_t row_limit = CellRef::max_row + 1;
+  static constexpr std::uint32_t col_limit = CellRef::max_col + 1;
+
+  std::string name;
+  CellStore cells;
+  CellPictures cell_pictures;
+  LineMap cols;
+  LineMap rows;
+  float default_col_width = 64.0f;
+  float default_row_height = 20.0f;
+  std::vector<RangeRef> merges;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;  // frozen rows, frozen columns
+  std::optional<Color> tab_color;
+  Visibility visibility = Visibility::Visible;
+  bool show_gridlines = true;
+  bool show_headings = true;
+  bool show_formulas = false;
+  bool show_zeros = true;
+  bool right_to_left = false;
+  std::uint16_t zoom = 100;  // percent
+  std::vector<CondFormat> cond_formats;
+  std::vector<Validation> validations;
+  std::vector<Table> tables;
+  std::optional<AutoFilter> autofilter;
+  std::map<CellRef, Comment> comments;
+  std::map<CellRef, Hyperlink> hyperlinks;
+  std::vector<Chart> charts;
+  std::vector<Image> images;
+  std::vector<Shape> shapes;
+  std::vector<Sparkline> sparklines;
+  std::vector<Slicer> slicers;
+  std::vector<PivotTable> pivots;
+  std::optional<SheetProtection> protection;
+  std::vector<EditRange> edit_ranges;
+  PrintSettings print;
+  CellRef view_active;
+  CellRef view_top_left;
+  SheetViewMode view = SheetViewMode::Normal;
+
+  // Run-time state of the calculation engine and the XLSX round trip; never saved.
+  std::map<CellRef, RangeRef> spill_ranges;  // anchor cell -> whole spilled area
+  std::map<CellRef, Value> spilled_values;   // shown where a cell holds nothing of its own
+  std::shared_ptr<const Preserved> kept;
+
+  // A sheet with no name, as the JSON reader starts from.
+  Sheet() = default;
+  // A new, empty sheet.
+  explicit Sheet(std::string name) : name(std::move(name)) {}
+  explicit Sheet(std::string_view name) : name(name) {}
+  explicit Sheet(const char* name) : name(name) {}
+
+  // Cells: reading.
+  const Cell* cell(std::uint32_t row, std::uint32_t col) const;
+  Value value(std::uint32_t row, std::uint32_t col) const;
+  const Value* value_ref(std::uint32_t row, std::uint32_t col) const;
+  // The stored cell's style, else the row entry's, else the column entry's, else 0.
+  StyleId style_id(std::uint32_t row, std::uint32_t col) const;
+  std::string input_text(std::uint32_t row, std::uint32_t col) const;
+  // Stored cells and spill areas together; none when the sheet has neither.
+  std::optional<RangeRef> used_range() const;
+  const RangeRef* merge_at(std::uint32_t row, std::uint32_t col) const;
+  const Table* table_at(std::uint32_t row, std::uint32_t col) const;
+
+  // Cells: writing. A picture goes with its cell: every write but set_style drops it.
+  void set_cell(std::uint32_t row, std::uint32_t col, Cell cell);
+  // No formula; the effective style is kept on the cell.
+  void set_value(std::uint32_t row, std::uint32_t col, Value value);
+  void set_style(std::uint32_t row, std::uint32_t col, StyleId style);
+  std::optional<Cell> remove_cell(std::uint32_t row, std::uint32_t col);
+  std::vector<std::pair<CellRef, Cell>> take_cells(const RangeRef& range);
+  // The cell shows #VALUE! with its effective style, and holds the picture.
+  void set_picture(std::uint32_t row, std::uint32_t col, std::shared_ptr<const CellPicture> picture);
+
+  // Geometry in pixels: sizes are 32-bit, offsets and positions 64-bit, from row 1 / column A.
+  float row_height(std::uint32_t row) const;
+  float col_width(std::uint32_t col) const;
+  double row_top(std::uint32_t row) const;
+  double col_left(std::uint32_t col) const;
+  std::uint32_t row_at(double y) const;
+  std::uint32_t col_at(double x) const;
+  bool is_row_hidden(std::uint32_t row) const;
+  bool is_col_hidden(std::uint32_t col) const;
+  // Hidden, and inside the body of an AutoFilter or table that filters something.
+  bool is_row_filtered(std::uint32_t row) const;
+  // Room a filter button takes in the cell at the sheet's zoom; 0 without a button.
+  float filter_button_space(std::uint32_t row, std::uint32_t col) const;
+  // Cached layouts for many lookups in a row; they answer exactly as the functions above and
+  // go stale when the entries or default sizes change.
+  LineLayout row_layout() const { return LineLayout(rows, default_row_height, row_limit); }
+  LineLayout col_layout() const { return LineLayout(cols, default_col_width, col_limit); }
+};
+
+}  // namespace quorvane

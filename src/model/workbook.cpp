@@ -1,0 +1,100 @@
+// Workbook: construction, copy-on-write sheet access, lookups, object ids and sheet-name rules.
+#include "model/workbook.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "core/text.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::array<std::string_view, 3> calc_mode_names = {"Automatic", "AutomaticExceptTables", "Manual"};
+
+template <class Objects>
+void raise_to_ids(std::uint32_t& top, const Objects& objects) {
+  for (const auto& o : objects) top = std::max(top, o.id);
+}
+
+}  // namespace
+
+std::string_view calc_mode_text(CalcMode m) { return calc_mode_names[static_cast<std::size_t>(m)]; }
+std::span<const std::string_view> json_variant_names(CalcMode) { return calc_mode_names; }
+
+void CalcSettings::set_max_iterations(std::uint32_t count) {
+  max_iterations = std::clamp<std::uint32_t>(count, 1, max_iterations_limit);
+}
+
+Workbook::Workbook() { sheets.push_back(std::make_shared<const Sheet>("Sheet1")); }
+
+Workbook Workbook::without_sheets() { return Workbook(NoSheets{}); }
+
+std::optional<std::size_t> Workbook::sheet_index(std::string_view name) const {
+  for (std::size_t i = 0; i < sheets.size(); ++i)
+    if (iequals_ascii(sheets[i]->name, name)) return i;
+  return std::nullopt;
+}
+
+Sheet* Workbook::sheet_mut(std::size_t index) {
+  if (index >= sheets.size()) return nullptr;
+  std::shared_ptr<const Sheet>& slot = sheets[index];
+  // Only this workbook holds the sheet: no snapshot can see a change made in place. Every
+  // sheet is created non-const (make_shared<Sheet> or a copy), so writing through it is sound.
+  if (slot.use_count() != 1) slot = std::make_shared<const Sheet>(*slot);
+  return const_cast<Sheet*>(slot.get());
+}
+
+const DefinedName* Workbook::name(std::string_view name, std::size_t sheet) const {
+  for (const DefinedName& n : names)
+    if (n.scope == sheet && iequals_ascii(n.name, name)) return &n;
+  for (const DefinedName& n : names)
+    if (!n.scope && iequals_ascii(n.name, name)) return &n;
+  return nullptr;
+}
+
+std::optional<TableAt> Workbook::table(std::string_view name) const {
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    const auto& tables = sheets[s]->tables;
+    for (std::size_t t = 0; t < tables.size(); ++t)
+      if (iequals_ascii(tables[t].name, name)) return TableAt{s, t};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> Workbook::next_object_id() const {
+  std::uint32_t top = 0;
+  for (const auto& sheet : sheets) {
+    raise_to_ids(top, sheet->charts);
+    raise_to_ids(top, sheet->images);
+    raise_to_ids(top, sheet->shapes);
+    raise_to_ids(top, sheet->tables);
+    raise_to_ids(top, sheet->slicers);
+  }
+  if (top == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return top + 1;
+}
+
+std::string Workbook::next_sheet_name() const {
+  // Among n sheets at most n numbers are taken, so one of 1 to n + 1 is free.
+  for (std::size_t n = 1;; ++n) {
+    std::string candidate = "Sheet" + std::to_string(n);
+    if (!sheet_index(candidate)) return candidate;
+  }
+}
+
+std::optional<std::string> Workbook::check_sheet_name(std::string_view name, std::optional<std::size_t> renaming) const {
+  if (name.empty()) return "A sheet name can't be blank.";
+  if (utf8_length(name) > max_sheet_name_chars) return "A sheet name can't be longer than 31 characters.";
+  if (name.find_first_of(":\\/?*[]") != std::string_view::npos) {
+    return "A sheet name can't contain any of these characters: : \\ / ? * [ ]";
+  }
+  if (name.front() == '\'' || name.back() == '\'') return "A sheet name can't begin or end with an apostrophe.";
+  if (iequals_ascii(name, "History")) return "\"History\" is a reserved name.";
+  if (auto taken = sheet_index(name); taken && taken != renaming) {
+    return "That name is already taken. Try a different one.";
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane

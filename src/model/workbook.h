@@ -1,0 +1,130 @@
+// Workbook: the sheets, defined names, styles and settings of one document, snapshotted cheaply.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/date.h"
+#include "formula/ast.h"
+#include "model/password_hash.h"
+#include "model/sheet.h"
+#include "model/style.h"
+#include "model/style_json.h"
+#include "model/style_table.h"
+#include "model/theme.h"
+
+namespace quorvane {
+
+enum class CalcMode : std::uint8_t { Automatic, AutomaticExceptTables, Manual };
+
+// "Automatic", "AutomaticExceptTables", "Manual".
+std::string_view calc_mode_text(CalcMode m);
+std::span<const std::string_view> json_variant_names(CalcMode);
+
+struct CalcSettings {
+  static constexpr std::uint32_t max_iterations_limit = 32'767;
+
+  CalcMode mode = CalcMode::Automatic;
+  bool iterative = false;  // circular references iterate instead of giving #CIRC!
+  std::uint32_t max_iterations = 100;
+  double max_change = 0.001;  // also the goal-seek tolerance
+  bool precision_as_displayed = false;
+
+  // Stores the count held within 1 to 32,767.
+  void set_max_iterations(std::uint32_t count);
+
+  bool operator==(const CalcSettings&) const = default;
+};
+
+struct DefinedName {
+  std::string name;                  // compared without regard to ASCII letter case
+  std::optional<std::size_t> scope;  // index of the owning sheet; none: the whole workbook
+  std::string formula;               // without a leading "="
+  std::string comment;
+  bool hidden = false;
+
+  bool operator==(const DefinedName&) const = default;
+};
+
+struct DocProps {
+  std::string title;
+  std::string subject;
+  std::string author;
+  std::string company;
+  std::string keywords;
+  std::string description;
+
+  bool operator==(const DocProps&) const = default;
+};
+
+// Where a table lives: the sheet's index and the table's index in that sheet's list.
+struct TableAt {
+  std::size_t sheet = 0;
+  std::size_t table = 0;
+  bool operator==(const TableAt&) const = default;
+};
+
+struct Workbook {
+  static constexpr std::size_t max_sheet_name_chars = 31;
+
+  // Sheets are shared with every snapshot until written through sheet_mut.
+  std::vector<std::shared_ptr<const Sheet>> sheets;
+  std::vector<DefinedName> names;
+  StyleTable styles;
+  Theme theme;
+  DateSystem date_system = DateSystem::D1900;
+  CalcSettings calc;
+  std::size_t active_sheet = 0;
+  DocProps props;
+  bool protected_structure = false;
+  std::optional<PasswordHash> structure_password;
+  std::vector<std::vector<std::string>> custom_lists;
+  std::vector<NamedStyle> cell_styles;
+  std::optional<std::vector<std::uint8_t>> vba_project;
+  std::optional<std::uint8_t> csv_delimiter;
+  // What the XLSX package held beyond the model; never saved in the JSON form, never edited.
+  std::shared_ptr<const Preserved> kept;
+
+  // A new workbook with one sheet, "Sheet1".
+  Workbook();
+  // A workbook with no sheets at all, as file readers start from.
+  static Workbook without_sheets();
+
+  const Sheet& sheet(std::size_t index) const { return *sheets[index]; }
+  std::optional<std::size_t> sheet_index(std::string_view name) const;
+  // Write access, copying the sheet first when another snapshot shares it; null when the index
+  // is past the last sheet.
+  Sheet* sheet_mut(std::size_t index);
+  // A name scoped to the sheet first, else a workbook-scoped one; names of other sheets never.
+  const DefinedName* name(std::string_view name, std::size_t sheet) const;
+  std::optional<TableAt> table(std::string_view name) const;
+  // One more than the largest chart, image, shape, table or slicer id; none when that would
+  // pass the largest 32-bit id, so that no object is ever given an id already in use.
+  std::optional<std::uint32_t> next_object_id() const;
+  // "Sheet" and the smallest n >= 1 that no sheet is named (ASCII case ignored).
+  std::string next_sheet_name() const;
+  // None when the name may be used (for the sheet `renaming`, if given), else the refusal.
+  std::optional<std::string> check_sheet_name(std::string_view name,
+                                              std::optional<std::size_t> renaming = std::nullopt) const;
+
+  // Defined names whose formula is a LAMBDA, in list order and their own letter case.
+  std::vector<std::string> lambda_names() const;
+  // The tree with calls of LAMBDA names spelled as the names are.
+  Expr name_call_case(Expr tree) const;
+  // Respells such calls in every cell formula and every defined name, copying only the sheets
+  // that change.
+  void apply_name_call_case();
+
+ private:
+  struct NoSheets {};
+  explicit Workbook(NoSheets) {}
+};
+
+}  // namespace quorvane

@@ -1,0 +1,178 @@
+// The JSON workbook file: workbook, calculation settings, defined names and document properties.
+#include "model/workbook_json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/value_json.h"
+#include "model/base64_json.h"
+#include "model/color_json.h"
+#include "model/password_hash_json.h"
+#include "model/sheet_json.h"
+#include "model/style_json.h"
+
+namespace quorvane {
+namespace {
+
+// Each element a sheet object, held shared from the moment it is read.
+JsonStatus read_sheets(JsonReader& r, std::vector<std::shared_ptr<const Sheet>>& out) {
+  out.clear();
+  if (auto st = r.begin_array("a sequence"); !st) return st;
+  for (;;) {
+    auto more = r.next_element();
+    if (!more) return Err{std::move(more).error()};
+    if (!*more) return {};
+    auto sheet = std::make_shared<Sheet>();
+    if (auto st = read_json(r, *sheet); !st) return st;
+    out.push_back(std::move(sheet));
+  }
+}
+
+// The content of a present "vba_project"; null is handled before it.
+JsonStatus read_vba(JsonReader& r, std::vector<std::uint8_t>& out) { return b64::deserialize(r, out); }
+
+std::string sheet_count_text(std::size_t n) {
+  return n == 1 ? "1 sheet" : std::to_string(n) + " sheets";
+}
+
+}  // namespace
+
+void write_json(JsonWriter& w, const CalcSettings& c) {
+  w.begin_object();
+  w.field("mode", c.mode);
+  w.field("iterative", c.iterative);
+  w.field("max_iterations", c.max_iterations);
+  // The reader requires a number here; a change limit that is not finite has no JSON form.
+  w.field("max_change", std::isfinite(c.max_change) ? c.max_change : CalcSettings{}.max_change);
+  w.field("precision_as_displayed", c.precision_as_displayed);
+  w.end_object();
+}
+
+JsonStatus read_json(JsonReader& r, CalcSettings& out) {
+  CalcSettings c;
+  auto st = read_record(r, "CalcSettings", json::required("mode", c.mode), json::required("iterative", c.iterative),
+                        json::required("max_iterations", c.max_iterations), json::required("max_change", c.max_change),
+                        json::required("precision_as_displayed", c.precision_as_displayed));
+  if (st) out = c;
+  return st;
+}
+
+void write_json(JsonWriter& w, const DefinedName& n) {
+  w.begin_object();
+  w.field("name", n.name);
+  w.field("scope", n.scope);
+  w.field("formula", n.formula);
+  w.field("comment", n.comment);
+  w.field("hidden", n.hidden);
+  w.end_object();
+}
+
+JsonStatus read_json(JsonReader& r, DefinedName& out) {
+  DefinedName n;
+  auto st = read_record(r, "DefinedName", json::required("name", n.name), json::optional("scope", n.scope),
+                        json::required("formula", n.formula), json::required("comment", n.comment),
+                        json::required("hidden", n.hidden));
+  if (st) out = std::move(n);
+  return st;
+}
+
+void write_json(JsonWriter& w, const DocProps& p) {
+  w.begin_object();
+  w.field("title", p.title);
+  w.field("subject", p.subject);
+  w.field("author", p.author);
+  w.field("company", p.company);
+  w.field("keywords", p.keywords);
+  w.field("description", p.description);
+  w.end_object();
+}
+
+JsonStatus read_json(JsonReader& r, DocProps& out) {
+  DocProps p;
+  auto st = read_record(r, "DocProps", json::required("title", p.title), json::required("subject", p.subject),
+                        json::required("author", p.author), json::required("company", p.company),
+                        json::required("keywords", p.keywords), json::required("description", p.description));
+  if (st) out = std::move(p);
+  return st;
+}
+
+Json to_json(const DocProps& p) {
+  JsonObject o;
+  o.set("title", Json(std::string_view(p.title)));
+  o.set("subject", Json(std::string_view(p.subject)));
+  o.set("author", Json(std::string_view(p.author)));
+  o.set("company", Json(std::string_view(p.company)));
+  o.set("keywords", Json(std::string_view(p.keywords)));
+  o.set("description", Json(std::string_view(p.description)));
+  return Json(std::move(o));
+}
+
+void write_json(JsonWriter& w, const Workbook& wb) {
+  w.begin_object();
+  w.key("sheets");
+  w.begin_array();
+  for (const auto& sheet : wb.sheets) write_json(w, *sheet);
+  w.end_array();
+  w.field("names", wb.names);
+  w.field("styles", wb.styles);
+  w.field("theme", wb.theme);
+  w.field("date_system", wb.date_system);
+  w.field("calc", wb.calc);
+  w.field("active_sheet", wb.active_sheet);
+  w.field("props", wb.props);
+  w.field("protected_structure", wb.protected_structure);
+  if (wb.structure_password) w.field("structure_password", *wb.structure_password);
+  w.field("custom_lists", wb.custom_lists);
+  w.field("cell_styles", wb.cell_styles);
+  w.key("vba_project");
+  b64::opt::serialize(w, wb.vba_project);
+  if (wb.csv_delimiter) w.field("csv_delimiter", *wb.csv_delimiter);
+  w.end_object();
+}
+
+JsonStatus read_json(JsonReader& r, Workbook& out) {
+  Workbook wb = Workbook::without_sheets();
+  auto st = read_record(
+      r, "Workbook", json::required("sheets", wb.sheets, read_sheets), json::required("names", wb.names),
+      json::required("styles", wb.styles), json::required("theme", wb.theme),
+      json::required("date_system", wb.date_system), json::required("calc", wb.calc),
+      json::required("active_sheet", wb.active_sheet), json::required("props", wb.props),
+      json::required("protected_structure", wb.protected_structure),
+      json::optional("structure_password", wb.structure_password), json::required("custom_lists", wb.custom_lists),
+      json::required("cell_styles", wb.cell_styles), json::optional("vba_project", wb.vba_project, read_vba),
+      json::optional("csv_delimiter", wb.csv_delimiter));
+  if (!st) return st;
+  const std::size_t count = wb.sheets.size();
+  // A workbook without sheets keeps index 0 so the caller can decide what to make of it.
+  if (wb.active_sheet >= std::max<std::size_t>(count, 1)) {
+    return Err{r.error("active sheet " + std::to_string(wb.active_sheet) + " is not one of the workbook's " +
+                       sheet_count_text(count))};
+  }
+  for (const DefinedName& n : wb.names) {
+    if (n.scope && *n.scope >= count) {
+      return Err{r.error("defined name `" + n.name + "` belongs to sheet " + std::to_string(*n.scope) +
+                         ", which is not one of the workbook's " + sheet_count_text(count))};
+    }
+  }
+  out = std::move(wb);
+  return {};
+}
+
+std::string write_workbook_json(const Workbook& wb) {
+  JsonWriter w(JsonWriter::Layout::Pretty);
+  std::uint64_t cells = 0;
+  for (const auto& sheet : wb.sheets) cells += sheet->cells.len();
+  w.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(cells * 160 + 65'536, std::uint64_t{1} << 31)));
+  write_json(w, wb);
+  return w.take();
+}
+
+Result<Workbook, std::string> read_workbook_json(std::string_view bytes) {
+  Workbook wb = Workbook::without_sheets();
+  if (auto st = read_json_text(bytes, wb); !st) return Err{st.error().text()};
+  return wb;
+}
+
+}  // namespace quorvane
