@@ -98,6 +98,8 @@ std::string unquote_sheet(std::string_view s) {
 
 }  // namespace
 
+namespace array_formula {
+
 Scan::Flags Scan::expr(const Expr& node, std::size_t sheet, bool array_ctx, int depth) {
   if (budget_ == 0 || depth >= max_depth) return {true, true};
   --budget_;
@@ -271,10 +273,12 @@ Scan::Flags Scan::call(const Expr::Func& f, std::size_t sheet, bool array_ctx, i
   return out;
 }
 
+}  // namespace array_formula
+
 bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row, std::uint32_t col,
                  const Expr& tree) {
-  Scan scan(host, row, col);
-  const Scan::Flags f = scan.expr(tree, sheet, false, 0);
+  array_formula::Scan scan(host, row, col);
+  const array_formula::Scan::Flags f = scan.expr(tree, sheet, false, 0);
   return f.multi || f.lifted || contains_implicit(tree);
 }
 

@@ -38,6 +38,8 @@ bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row
 bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row, std::uint32_t col,
                  const Expr& tree);
 
+namespace array_formula {
+
 // One scan; its budget covers every node visited, definitions of names and INDIRECT texts too.
 class Scan {
  public:
@@ -67,4 +69,5 @@ class Scan {
   std::vector<Binding> bindings_;
 };
 
+}  // namespace array_formula
 }  // namespace quorvane

@@ -4,7 +4,7 @@
 #include "xlsx/names.h"
 #include "xlsx/xml.h"
 
-namespace quorvane {
+namespace quorvane::write {
 namespace {
 constexpr std::string_view xml_decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 }
@@ -77,4 +77,4 @@ std::string Rels::xml() const {
   return s;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::write

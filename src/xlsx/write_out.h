@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-namespace quorvane {
+// In namespace write: the name Out is taken in the enclosing namespace by the number formatter.
+namespace quorvane::write {
 
 // The package side of the output collector; the workbook writer adds its own shared state.
 struct Out {
@@ -49,4 +50,4 @@ class Rels {
   std::vector<Entry> entries_;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::write

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvane {
+namespace quorvane::write {
 namespace {
 
 constexpr const char* decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -58,4 +58,4 @@ TEST(OutTest, ContentTypes) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::write
