@@ -42,6 +42,7 @@ auto fields(Shape& s) {
 std::span<const std::string_view> json_variant_names(ShapeKind) { return shape_kind_names; }
 std::span<const std::string_view> json_variant_names(ShapeTextAlign) { return align_names; }
 std::span<const std::string_view> json_variant_names(ShapeTextAnchor) { return text_anchor_names; }
+std::string_view label(ShapeKind k) { return shape_kind_names[static_cast<std::size_t>(k)]; }
 
 ImageBytes make_image_bytes(std::vector<std::uint8_t> bytes) {
   return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));

@@ -50,6 +50,8 @@ enum class ShapeTextAnchor : std::uint8_t { Top, Middle, Bottom };
 std::span<const std::string_view> json_variant_names(ShapeKind);
 std::span<const std::string_view> json_variant_names(ShapeTextAlign);
 std::span<const std::string_view> json_variant_names(ShapeTextAnchor);
+// The kind's name, as the selection pane and the ink recogniser show it.
+std::string_view label(ShapeKind k);
 
 struct ShapeFormat {
   bool no_line = false;

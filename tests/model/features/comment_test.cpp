@@ -120,6 +120,10 @@ TEST(CellMapJson, KeysNameOneCell) {
   auto both = deserialize(R"({"b2": {"target": "small"}, "B2": {"target": "capital"}})");
   ASSERT_TRUE(both);
   EXPECT_EQ(both->at(CellRef{1, 1}).target, "small");
+  // The same key twice: the later value replaces the earlier one.
+  auto twice = deserialize(R"({"C3": {"target": "first"}, "C3": {"target": "second"}})");
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->at(CellRef{2, 2}).target, "second");
 }
 
 TEST(CellMapJson, RefusedKeysAndValues) {

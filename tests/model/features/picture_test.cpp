@@ -165,6 +165,7 @@ TEST(ShapeJson, EveryKindRoundTripsAndWritersAgree) {
     expect_round_trip(s);
     expect_value_form_agrees(s);
   }
+  EXPECT_EQ(label(ShapeKind::RoundedRectangle), "RoundedRectangle");
 }
 
 TEST(ShapeJson, RefusedForms) {
