@@ -30,8 +30,9 @@ FnResult build_time(Args args) {
     auto x = util::num(args, i);
     if (!x) return Err{x.error()};
     parts[i] = std::trunc(*x);
-    if (parts[i] > 32'767) return Err{CellError::Num};
   }
+  for (double p : parts)
+    if (p > 32'767) return Err{CellError::Num};
   const double total = parts[0] * 3'600 + parts[1] * 60 + parts[2];
   if (!(total >= 0)) return Err{CellError::Num};
   return Value::number(std::fmod(total, seconds_per_day) / seconds_per_day);

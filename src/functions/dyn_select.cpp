@@ -171,12 +171,7 @@ FnResult sortby(Args args) {
   Lines lines = rows_of(*w);
   std::vector<Line> keys;
   keys.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Line k;
-    k.reserve(by.size());
-    for (const auto& b : by) k.push_back(i < b->data().size() ? b->data()[i] : Value());
-    keys.push_back(std::move(k));
-  }
+  for (std::size_t i = 0; i < lines.size(); ++i) keys.push_back(sort_keys_of_row(by, i));
   return rebuild(sort_lines(std::move(lines), keys, orders), w->rows(), w->cols(), by_col);
 }
 

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,40 @@ Result<Dims, CellError> dims(Args args);
 
 // Element k of a sequence for k in [from, to): k × step + start, #NUM! where not finite.
 Line sequence_elements(double start, double step, std::size_t from, std::size_t to);
+
+// Grouping steps of the grouped summaries.
+// The rows at the listed indexes, in list order (repeats repeat), over every column.
+Lines listed_rows(const Array& a, std::span<const std::size_t> rows);
+// The cells of column `col` at the listed rows; rows outside the array are skipped.
+Line group_column_values(const Array& a, std::span<const std::size_t> rows, std::size_t col);
+// One value per value column in [from, to): the aggregation of that column over the rows.
+using Aggregation = std::function<Value(std::span<const Value>)>;
+Line group_aggregates(const Array& a, std::span<const std::size_t> rows, std::size_t from, std::size_t to,
+                      const Aggregation& aggregate);
+// One output row per distinct key row: the key's values, then its group aggregates (a key
+// missing from the map has no rows).
+Lines group_rows(const Lines& keys, const std::unordered_map<std::string, std::vector<std::size_t>>& groups,
+                 const Array& values, std::size_t from, std::size_t to, const Aggregation& aggregate);
+// A source row with its row-key and column-key values.
+struct KeyedRow {
+  std::size_t index = 0;
+  Line row_keys;
+  Line col_keys;
+};
+// Indexes of the rows whose keys match the given row key and column key texts (an absent key
+// matches every row), in source order.
+std::vector<std::size_t> cell_rows(std::span<const KeyedRow> source, const std::optional<std::string>& row_key_text,
+                                   const std::optional<std::string>& col_key_text);
+// Headers of the value columns [from, to): the header row's cells (row 0 of `values`), or
+// "Value 1", "Value 2", ... without a header row.
+enum class Headers : std::uint8_t { None, FirstRow };
+Line value_headers(Headers headers, const Array& values, std::size_t from, std::size_t to);
+
+// Sorting steps of SORTBY.
+// The element at `row` of each by-array in reading order, Empty where it has fewer elements.
+Line sort_keys_of_row(std::span<const std::shared_ptr<const Array>> by, std::size_t row);
+// Each line paired with its sort keys.
+std::vector<std::pair<Line, Line>> rows_with_keys(Lines lines, std::span<const std::shared_ptr<const Array>> by);
 
 // The bodies of the family's rows; specs() lists them in registry order.
 Value filter_fn(Args args, Ctx& ctx);

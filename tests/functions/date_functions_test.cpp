@@ -106,6 +106,7 @@ TEST(DateFunctions, TimeWrapsAndRefusesNegativeTotals) {
   EXPECT_DOUBLE_EQ(number_of("TIME", {n(25), n(0), n(0)}), 3'600.0 / 86'400);
   EXPECT_EQ(run("TIME", {n(0), n(0), n(-1)}), "#NUM!");
   EXPECT_EQ(run("TIME", {n(32768), n(0), n(0)}), "#NUM!");
+  EXPECT_EQ(run("TIME", {n(32768), t("x"), n(0)}), "#VALUE!");  // every argument is read before any is checked
   EXPECT_EQ(run("TIME", {n(0), n(0), n(32768)}), "#NUM!");
   EXPECT_EQ(run("TIME", {n(0), t("a"), n(0)}), "#VALUE!");
 }

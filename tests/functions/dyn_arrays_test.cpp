@@ -373,3 +373,50 @@ TEST(DynamicArrays, RowsTakeArgumentsWhole) {
 
 }  // namespace
 }  // namespace quorvane::testing_fn
+
+namespace quorvane::testing_fn {
+namespace {
+
+TEST(DynamicSteps, GroupingSteps) {
+  const Value v = nums(3, 2, {1, 10, 2, 20, 1, 30});
+  const Array& a = v.as_array();
+  const std::vector<std::size_t> listed = {2, 0, 2};
+  EXPECT_EQ(show(*dynamic::from_rows(dynamic::listed_rows(a, listed), blank())), "{1,30;1,10;1,30}");
+  const std::vector<std::size_t> with_outside = {0, 7, 1};
+  EXPECT_EQ(dynamic::group_column_values(a, with_outside, 1), (dynamic::Line{num(10), num(20)}));
+
+  const dynamic::Aggregation sum = [](std::span<const Value> xs) {
+    double s = 0;
+    for (const Value& x : xs) s += x.as_number();
+    return num(s);
+  };
+  std::unordered_map<std::string, std::vector<std::size_t>> groups;
+  groups[dynamic::row_key(std::vector<Value>{num(1)})] = {0, 2};
+  groups[dynamic::row_key(std::vector<Value>{num(2)})] = {1};
+  const dynamic::Lines keys = {{num(2)}, {num(1)}, {num(3)}};
+  EXPECT_EQ(show(*dynamic::from_rows(dynamic::group_rows(keys, groups, a, 1, 2, sum), blank())), "{2,20;1,40;3,0}");
+
+  const std::vector<dynamic::KeyedRow> source = {
+      {0, {txt("east")}, {num(2024)}}, {1, {txt("West")}, {num(2024)}}, {2, {txt("East")}, {num(2025)}}};
+  const std::optional<std::string> east = dynamic::row_key(std::vector<Value>{txt("EAST")});
+  const std::optional<std::string> y2024 = dynamic::row_key(std::vector<Value>{num(2024)});
+  EXPECT_EQ(dynamic::cell_rows(source, east, std::nullopt), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(dynamic::cell_rows(source, east, y2024), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(dynamic::cell_rows(source, std::nullopt, std::nullopt), (std::vector<std::size_t>{0, 1, 2}));
+
+  EXPECT_EQ(dynamic::value_headers(dynamic::Headers::None, a, 0, 2), (dynamic::Line{txt("Value 1"), txt("Value 2")}));
+  EXPECT_EQ(dynamic::value_headers(dynamic::Headers::FirstRow, a, 1, 3), (dynamic::Line{num(10), blank()}));
+}
+
+TEST(DynamicSteps, SortKeysOfRows) {
+  const std::vector<std::shared_ptr<const Array>> by = {util::as_array(nums(4, 1, {4, 3, 2, 1})),
+                                                        util::as_array(nums(2, 1, {7, 8}))};
+  EXPECT_EQ(dynamic::sort_keys_of_row(by, 3), (dynamic::Line{num(1), blank()}));
+  auto paired = dynamic::rows_with_keys({{txt("a")}, {txt("b")}}, by);
+  ASSERT_EQ(paired.size(), 2u);
+  EXPECT_EQ(paired[1].first, (dynamic::Line{txt("b")}));
+  EXPECT_EQ(paired[1].second, (dynamic::Line{num(3), num(8)}));
+}
+
+}  // namespace
+}  // namespace quorvane::testing_fn
