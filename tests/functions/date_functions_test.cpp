@@ -206,6 +206,10 @@ TEST(DateFunctions, WeekNumbersAtYearEnds) {
     EXPECT_EQ(run1904("WEEKNUM", {n(s), n(21)}), "#NUM!");
   }
   EXPECT_EQ(run1904("ISOWEEKNUM", {n(3)}), "1");
+  // The 1904 system's last serials lie after the year 9999.
+  EXPECT_EQ(run1904("ISOWEEKNUM", {n(2958465)}), "#NUM!");
+  EXPECT_EQ(run1904("WEEKNUM", {n(2958465)}), "#NUM!");
+  EXPECT_EQ(run1904("WEEKNUM", {n(2957003)}), "53");  // 31 December 9999, a Friday
   // Return type 21 is the ISO week everywhere.
   for (double s = 44'190; s < 44'210; ++s) {
     SCOPED_TRACE(s);
@@ -346,6 +350,9 @@ TEST(DateFunctions, WorkdaySkipsWeekendsAndHolidays) {
   }
   EXPECT_EQ(number_of("WORKDAY", {n(45292), n(523)}), day);
   EXPECT_EQ(run("WORKDAY", {n(45292), n(10'000'000)}), "#NUM!");
+  // 1 January 1904 (serial 0 of the 1904 system) was a Friday.
+  EXPECT_EQ(run1904("WORKDAY", {n(0), n(1)}), "3");
+  EXPECT_EQ(run1904("NETWORKDAYS", {n(0), n(6)}), "5");
   EXPECT_EQ(run("WORKDAY", {n(2'958'465), n(-2'000'000)}), "158465");
 }
 
