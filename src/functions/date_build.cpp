@@ -1,9 +1,10 @@
 // DATE, TIME, the part extractors, NOW, TODAY, DATEVALUE and TIMEVALUE.
+#include "functions/date_shared.h"
+
 #include <cmath>
 #include <string_view>
 
 #include "core/typed_input.h"
-#include "functions/date_shared.h"
 
 namespace quorvane::date {
 namespace {

@@ -1,10 +1,11 @@
 // EDATE, EOMONTH, DATEDIF, DAYS, DAYS360 and YEARFRAC.
+#include "functions/date_shared.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "core/text.h"
-#include "functions/date_shared.h"
 
 namespace quorvane::date {
 namespace {

@@ -1,7 +1,7 @@
 // WEEKDAY, WEEKNUM and ISOWEEKNUM.
-#include <optional>
-
 #include "functions/date_shared.h"
+
+#include <optional>
 
 namespace quorvane::date {
 namespace {

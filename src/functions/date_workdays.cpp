@@ -1,10 +1,11 @@
 // NETWORKDAYS, WORKDAY and their .INTL forms: weekend masks, holiday lists and the counting.
+#include "functions/date_shared.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/num.h"
 #include "core/typed_input.h"
-#include "functions/date_shared.h"
 
 namespace quorvane::date {
 namespace {

@@ -1,7 +1,7 @@
 // SEQUENCE and RANDARRAY: arrays of stepped and of random numbers.
-#include <cmath>
-
 #include "functions/dyn_shared.h"
+
+#include <cmath>
 
 namespace quorvane::dynamic {
 namespace {

@@ -1,9 +1,9 @@
 // VSTACK, HSTACK, TOROW, TOCOL, WRAPROWS, WRAPCOLS, TAKE, DROP, CHOOSEROWS, CHOOSECOLS and
 // EXPAND: rearranging the elements of arrays without looking at their values.
+#include "functions/dyn_shared.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "functions/dyn_shared.h"
 
 namespace quorvane::dynamic {
 namespace {

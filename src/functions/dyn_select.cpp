@@ -1,10 +1,11 @@
 // FILTER, SORT, SORTBY and UNIQUE: selecting, ordering and de-duplicating lines of an array.
+#include "functions/dyn_shared.h"
+
 #include <algorithm>
 #include <numeric>
 #include <unordered_map>
 
 #include "core/num.h"
-#include "functions/dyn_shared.h"
 
 namespace quorvane::dynamic {
 namespace {

@@ -1,8 +1,8 @@
 // Collection steps of the grouped summaries and of SORTBY: listed rows, group values and
 // aggregates, matching rows by key, value headers and sort keys.
-#include <string>
-
 #include "functions/dyn_shared.h"
+
+#include <string>
 
 namespace quorvane::dynamic {
 
