@@ -42,6 +42,25 @@ std::vector<CfValueKind> default_icon_thresholds(std::string_view set) {
   return out;
 }
 
+std::vector<CfValueKind> icon_file_thresholds(std::string_view set, std::span<const CfValueKind> thresholds) {
+  const std::size_t n = icon_count(set);
+  if (thresholds.size() == n) return {thresholds.begin(), thresholds.end()};
+  if (thresholds.size() + 1 == n) {
+    std::vector<CfValueKind> out;
+    out.reserve(n);
+    out.emplace_back(CfValueKind::Percent{0});
+    out.insert(out.end(), thresholds.begin(), thresholds.end());
+    return out;
+  }
+  return default_icon_thresholds(set);
+}
+
+std::vector<CfValueKind> icon_lower_bounds(std::string_view set, std::span<const CfValueKind> thresholds) {
+  auto all = icon_file_thresholds(set, thresholds);
+  all.erase(all.begin());  // n is at least 3, so there is a first entry to drop
+  return all;
+}
+
 JsonStatus read_json(JsonReader& r, CfValueKind& out) {
   CfValueKind result;
   auto st = read_variant(r, value_kind_names, [&](std::size_t i, VariantForm form) -> JsonStatus {

@@ -77,6 +77,14 @@ std::uint32_t icon_count(std::string_view set);
 // Percent thresholds i * 100 / n, rounded half away from zero, for i from 0 to n - 1.
 std::vector<CfValueKind> default_icon_thresholds(std::string_view set);
 
+// How an icon set's threshold list is taken, with n = icon_count(set): n entries (the first
+// unused), n - 1 entries (the lower bounds of icons 2 to n), or any other count standing for the
+// defaults. icon_lower_bounds gives the n - 1 bounds of icons 2 to n that the evaluator uses;
+// icon_file_thresholds the n thresholds a file carries, the first being Percent 0 when the list
+// has only n - 1.
+std::vector<CfValueKind> icon_lower_bounds(std::string_view set, std::span<const CfValueKind> thresholds);
+std::vector<CfValueKind> icon_file_thresholds(std::string_view set, std::span<const CfValueKind> thresholds);
+
 // "Min", "Max", {"Number": x}, {"Percent": x}, {"Percentile": x}, {"Formula": text}.
 JsonStatus read_json(JsonReader& r, CfValueKind& out);
 void write_json(JsonWriter& w, const CfValueKind& v);

@@ -36,6 +36,32 @@ TEST(IconSet, DefaultThresholds) {
   EXPECT_EQ(default_icon_thresholds("5Rating"), (std::vector<CfValueKind>{P{0}, P{20}, P{40}, P{60}, P{80}}));
 }
 
+TEST(IconSet, ThresholdListsInUse) {
+  using P = CfValueKind::Percent;
+  const std::vector<CfValueKind> three = {P{10}, P{20}, P{30}};
+  const std::vector<CfValueKind> four = {P{5}, P{10}, P{20}, P{30}};
+  const std::vector<CfValueKind> five = {P{1}, P{2}, P{3}, P{4}, P{5}};
+  const std::vector<CfValueKind> defaults = {P{25}, P{50}, P{75}};
+  struct Case {
+    const char* what;
+    const std::vector<CfValueKind>* list;
+    std::vector<CfValueKind> bounds;
+    std::vector<CfValueKind> file;
+  };
+  const std::vector<CfValueKind> none;
+  const Case cases[] = {
+      {"n - 1 entries", &three, three, {P{0}, P{10}, P{20}, P{30}}},
+      {"n entries", &four, {P{10}, P{20}, P{30}}, four},
+      {"n + 1 entries", &five, defaults, {P{0}, P{25}, P{50}, P{75}}},
+      {"none", &none, defaults, {P{0}, P{25}, P{50}, P{75}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(icon_lower_bounds("4ArrowsGray", *c.list), c.bounds);
+    EXPECT_EQ(icon_file_thresholds("4ArrowsGray", *c.list), c.file);
+  }
+}
+
 TEST(CfValueKindJson, FormsRoundTrip) {
   struct Case {
     CfValueKind value;
