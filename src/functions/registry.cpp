@@ -9,6 +9,8 @@
 #include "functions/database.h"
 #include "functions/date_shared.h"
 #include "functions/dyn_shared.h"
+#include "functions/eng_shared.h"
+#include "functions/ets_shared.h"
 #include "functions/fin_shared.h"
 #include "functions/info.h"
 #include "functions/lookup.h"
@@ -42,14 +44,14 @@ constexpr RowBuilder family_list[] = {
     math::conditional_specs,  // SUMIF ... MINIFS, the last rows of the math family
     // statistical
     stat::specs,
-    // exponential-smoothing forecast: ets::specs (4 rows)
+    ets::specs,               // FORECAST.ETS ... FORECAST.ETS.STAT
     text::specs,              // CONCATENATE ... PHONETIC
     date::specs,              // DATE ... YEARFRAC
     lookup::specs,            // VLOOKUP ... ADDRESS
     dynamic::specs,           // FILTER ... EXPAND (GROUPBY and PIVOTBY still to come)
     financial::specs,         // PMT ... EUROCONVERT
     info::specs,              // ISBLANK ... CUBEVALUE
-    // engineering: engineering::specs (54 rows)
+    engineering::specs,       // BIN2DEC ... BESSELK
     database::specs,          // DSUM ... DVARP, always last
 };
 // ------------------------------------ END OF FAMILY LIST ------------------------------------

@@ -1,0 +1,354 @@
+// Complex numbers written as text ("3+4i", "-2.5j"): reading, writing and the IM functions.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "core/num.h"
+#include "functions/eng_shared.h"
+
+namespace quorvane::engineering {
+namespace {
+
+Cx add(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+Cx mul(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im}; }
+double norm2(Cx z) { return z.re * z.re + z.im * z.im; }
+// (p + qi) / (r + si); the caller has checked that the divisor is not zero.
+Cx divide(Cx a, Cx b) {
+  const double d = norm2(b);
+  return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+}
+
+Cx sin_z(Cx z) { return {std::sin(z.re) * std::cosh(z.im), std::cos(z.re) * std::sinh(z.im)}; }
+Cx cos_z(Cx z) { return {std::cos(z.re) * std::cosh(z.im), -std::sin(z.re) * std::sinh(z.im)}; }
+Cx sinh_z(Cx z) { return {std::sinh(z.re) * std::cos(z.im), std::cosh(z.re) * std::sin(z.im)}; }
+Cx cosh_z(Cx z) { return {std::cosh(z.re) * std::cos(z.im), std::sinh(z.re) * std::sin(z.im)}; }
+
+// Reads the imaginary part's text: a lone sign stands for one.
+std::optional<double> imag_text(std::string_view s) {
+  if (s == "+") return 1.0;
+  if (s == "-") return -1.0;
+  return parse_real(s);
+}
+
+Result<ReadCx, CellError> cx_arg(Args args, std::size_t pos) {
+  return cx_of(util::scalar(util::value_at(args, pos)));
+}
+
+char suffix_or_i(char s) { return s ? s : 'i'; }
+
+// The result suffix of two operands: different suffixes do not mix.
+Result<char, CellError> pair_suffix(char a, char b) {
+  if (a && b && a != b) return Err{CellError::Value};
+  return a ? a : suffix_or_i(b);
+}
+
+using Unary = Result<Cx, CellError> (*)(Cx);
+
+FnResult unary(Args args, Unary f) {
+  auto z = cx_arg(args, 0);
+  if (!z) return Err{z.error()};
+  auto r = f(z->z);
+  if (!r) return Err{r.error()};
+  return fmt_complex(r->re, r->im, suffix_or_i(z->suffix));
+}
+
+// 1 / w, or #NUM! when w is zero.
+Result<Cx, CellError> reciprocal(Cx w) {
+  if (norm2(w) == 0) return Err{CellError::Num};
+  return divide({1, 0}, w);
+}
+
+Result<Cx, CellError> quotient(Cx a, Cx b) {
+  if (norm2(b) == 0) return Err{CellError::Num};
+  return divide(a, b);
+}
+
+Result<Cx, CellError> log_parts(Cx z, double base_log) {
+  if (z.re == 0 && z.im == 0) return Err{CellError::Num};
+  return Cx{std::log(std::hypot(z.re, z.im)) / base_log, std::atan2(z.im, z.re) / base_log};
+}
+
+template <double (*Part)(const ReadCx&)>
+FnResult real_result(Args args) {
+  auto z = cx_arg(args, 0);
+  if (!z) return Err{z.error()};
+  return Value::number(Part(*z));
+}
+
+double abs_of(const ReadCx& z) { return std::hypot(z.z.re, z.z.im); }
+double im_of(const ReadCx& z) { return z.z.im; }
+double re_of(const ReadCx& z) { return z.z.re; }
+
+FnResult fold(Args args, Cx start, Cx (*op)(Cx, Cx)) {
+  Cx acc = start;
+  char suffix = 0;
+  auto take = [&](const Value& v) -> Result<bool, CellError> {
+    auto z = cx_of(v);
+    if (!z) return Err{z.error()};
+    if (z->suffix) {
+      if (suffix && suffix != z->suffix) return Err{CellError::Value};
+      suffix = z->suffix;
+    }
+    acc = op(acc, z->z);
+    return true;
+  };
+  for (const Arg& a : args) {
+    if (a.value.kind() == Value::Kind::Array) {
+      const Array& arr = a.value.as_array();
+      for (std::size_t r = 0; r < arr.rows(); ++r) {
+        for (std::size_t c = 0; c < arr.cols(); ++c) {
+          const Value& v = arr.at(r, c);
+          if (v.kind() == Value::Kind::Empty) continue;  // blank cells of a range are skipped
+          auto ok = take(v);
+          if (!ok) return Err{ok.error()};
+        }
+      }
+    } else {
+      auto ok = take(a.value);
+      if (!ok) return Err{ok.error()};
+    }
+  }
+  return fmt_complex(acc.re, acc.im, suffix_or_i(suffix));
+}
+
+}  // namespace
+
+std::optional<double> parse_real(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  for (char c : s) {
+    const bool ok = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+    if (!ok) return std::nullopt;
+  }
+  // Shape: [sign] digits with at most one point and at least one digit, then [e [sign] digits].
+  std::size_t i = 0;
+  if (s[i] == '+' || s[i] == '-') ++i;
+  std::size_t digits = 0, points = 0;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    if (s[i] == '.') {
+      ++points;
+    } else if (s[i] >= '0' && s[i] <= '9') {
+      ++digits;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  if (i < s.size()) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i == s.size()) return std::nullopt;
+    for (; i < s.size(); ++i) {
+      if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    }
+  }
+  auto x = parse_float(s);
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  return x;
+}
+
+Result<ReadCx, CellError> cx_of(const Value& value) {
+  const Value v = util::scalar(value);
+  switch (v.kind()) {
+    case Value::Kind::Empty: return ReadCx{};
+    case Value::Kind::Number: return ReadCx{{v.as_number(), 0}, 0};
+    case Value::Kind::Bool: return Err{CellError::Value};
+    case Value::Kind::Error: return Err{v.as_error()};
+    case Value::Kind::Array: return ReadCx{};
+    case Value::Kind::Text: break;
+  }
+  std::string_view s = v.as_text();
+  if (s.empty()) return ReadCx{};
+  const char last = s.back();
+  if (last != 'i' && last != 'j') {
+    auto x = parse_real(s);
+    if (!x) return Err{CellError::Num};
+    return ReadCx{{*x, 0}, 0};
+  }
+  const std::string_view body = s.substr(0, s.size() - 1);
+  if (body.empty()) return ReadCx{{0, 1}, last};
+  double re = 0;
+  std::string_view imag = body;
+  if (body.size() > 1) {
+    // The last sign that does not belong to an exponent splits real from imaginary.
+    for (std::size_t k = body.size() - 1; k >= 1; --k) {
+      const char c = body[k];
+      const char prev = body[k - 1];
+      if ((c == '+' || c == '-') && prev != 'e' && prev != 'E') {
+        auto r = parse_real(body.substr(0, k));
+        if (!r) return Err{CellError::Num};
+        re = *r;
+        imag = body.substr(k);
+        break;
+      }
+    }
+  }
+  auto im = imag_text(imag);
+  if (!im) return Err{CellError::Num};
+  return ReadCx{{re, *im}, last};
+}
+
+double clean(double x) {
+  auto back = parse_float(scientific_text(x, 14));
+  return back ? *back : x;
+}
+
+FnResult fmt_complex(double re, double im, char suffix) {
+  if (!std::isfinite(re) || !std::isfinite(im)) return Err{CellError::Num};
+  re = clean(re);
+  im = clean(im);
+  if (im == 0) return Value::text(number_to_text(re));
+  std::string s;
+  if (re != 0) {
+    s = number_to_text(re);
+    if (im > 0) s += '+';
+  }
+  if (im == -1) {
+    s += '-';
+  } else if (im != 1) {
+    s += number_to_text(im);
+  }
+  s += suffix;
+  return Value::text(std::move(s));
+}
+
+FnResult complex_fn(Args args) {
+  auto re = util::num(args, 0);
+  if (!re) return Err{re.error()};
+  auto im = util::num(args, 1);
+  if (!im) return Err{im.error()};
+  char suffix = 'i';
+  if (util::supplied(args, 2)) {
+    auto t = util::text(args, 2);
+    if (!t) return Err{t.error()};
+    if (*t == "j") {
+      suffix = 'j';
+    } else if (!t->empty() && *t != "i") {
+      return Err{CellError::Value};
+    }
+  }
+  return fmt_complex(*re, *im, suffix);
+}
+
+FnResult imabs(Args args) { return real_result<abs_of>(args); }
+FnResult imaginary(Args args) { return real_result<im_of>(args); }
+FnResult imreal(Args args) { return real_result<re_of>(args); }
+
+FnResult imargument(Args args) {
+  auto z = cx_arg(args, 0);
+  if (!z) return Err{z.error()};
+  if (z->z.re == 0 && z->z.im == 0) return Err{CellError::Div0};
+  return Value::number(std::atan2(z->z.im, z->z.re));
+}
+
+FnResult imconjugate(Args args) {
+  return unary(args, [](Cx z) -> Result<Cx, CellError> { return Cx{z.re, -z.im}; });
+}
+FnResult imcos(Args args) {
+  return unary(args, [](Cx z) -> Result<Cx, CellError> { return cos_z(z); });
+}
+FnResult imcosh(Args args) {
+  return unary(args, [](Cx z) -> Result<Cx, CellError> { return cosh_z(z); });
+}
+FnResult imcot(Args args) {
+  return unary(args, [](Cx z) { return quotient(cos_z(z), sin_z(z)); });
+}
+FnResult imcsc(Args args) {
+  return unary(args, [](Cx z) { return reciprocal(sin_z(z)); });
+}
+FnResult imcsch(Args args) {
+  return unary(args, [](Cx z) { return reciprocal(sinh_z(z)); });
+}
+FnResult imexp(Args args) {
+  return unary(args, [](Cx z) -> Result<Cx, CellError> {
+    const double e = std::exp(z.re);
+    return Cx{e * std::cos(z.im), e * std::sin(z.im)};
+  });
+}
+FnResult imln(Args args) {
+  return unary(args, [](Cx z) { return log_parts(z, 1.0); });
+}
+FnResult imlog10(Args args) {
+  return unary(args, [](Cx z) { return log_parts(z, std::numbers::ln10); });
+}
+FnResult imlog2(Args args) {
+  return unary(args, [](Cx z) { return log_parts(z, std::numbers::ln2); });
+}
+FnResult imsec(Args args) {
+  return unary(args, [](Cx z) { return reciprocal(cos_z(z)); });
+}
+FnResult imsech(Args args) {
+  return unary(args, [](Cx z) { return reciprocal(cosh_z(z)); });
+}
+FnResult imsin(Args args) {
+  return unary(args, [](Cx z) -> Result<Cx, CellError> { return sin_z(z); });
+}
+FnResult imsinh(Args args) {
+  return unary(args, [](Cx z) -> Result<Cx, CellError> { return sinh_z(z); });
+}
+FnResult imsqrt(Args args) {
+  return unary(args, [](Cx z) -> Result<Cx, CellError> {
+    if (z.re == 0 && z.im == 0) return Cx{};
+    const double r = std::sqrt(std::hypot(z.re, z.im));
+    const double t = std::atan2(z.im, z.re) / 2;
+    return Cx{r * std::cos(t), r * std::sin(t)};
+  });
+}
+FnResult imtan(Args args) {
+  return unary(args, [](Cx z) { return quotient(sin_z(z), cos_z(z)); });
+}
+
+FnResult imsub(Args args) {
+  auto a = cx_arg(args, 0);
+  if (!a) return Err{a.error()};
+  auto b = cx_arg(args, 1);
+  if (!b) return Err{b.error()};
+  auto suffix = pair_suffix(a->suffix, b->suffix);
+  if (!suffix) return Err{suffix.error()};
+  return fmt_complex(a->z.re - b->z.re, a->z.im - b->z.im, *suffix);
+}
+
+FnResult imdiv(Args args) {
+  auto a = cx_arg(args, 0);
+  if (!a) return Err{a.error()};
+  auto b = cx_arg(args, 1);
+  if (!b) return Err{b.error()};
+  auto suffix = pair_suffix(a->suffix, b->suffix);
+  if (!suffix) return Err{suffix.error()};
+  auto q = quotient(a->z, b->z);
+  if (!q) return Err{q.error()};
+  return fmt_complex(q->re, q->im, *suffix);
+}
+
+FnResult impower(Args args) {
+  auto z = cx_arg(args, 0);
+  if (!z) return Err{z.error()};
+  auto p = util::num(args, 1);
+  if (!p) return Err{p.error()};
+  const Cx base = z->z;
+  const bool zero = base.re == 0 && base.im == 0;
+  Cx out;
+  if (*p == std::trunc(*p) && std::fabs(*p) <= 64 && !zero) {
+    // Whole powers multiply exactly, so i^2 is -1 and not -1 plus rounding noise.
+    Cx w{1, 0};
+    const int times = static_cast<int>(std::fabs(*p));
+    for (int k = 0; k < times; ++k) w = mul(w, base);
+    if (*p < 0) {
+      auto r = reciprocal(w);
+      if (!r) return Err{r.error()};
+      w = *r;
+    }
+    out = w;
+  } else if (!zero) {
+    const double r = std::pow(std::hypot(base.re, base.im), *p);
+    const double t = *p * std::atan2(base.im, base.re);
+    out = {r * std::cos(t), r * std::sin(t)};
+  } else if (!(*p > 0)) {
+    return Err{CellError::Num};
+  }
+  return fmt_complex(out.re, out.im, suffix_or_i(z->suffix));
+}
+
+FnResult improduct(Args args) { return fold(args, {1, 0}, mul); }
+FnResult imsum(Args args) { return fold(args, {0, 0}, add); }
+
+}  // namespace quorvane::engineering

@@ -1,0 +1,125 @@
+// CONVERT, the Bessel and error functions, DELTA and GESTEP through the registry.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "fn_test_support.h"
+#include "functions/eng_shared.h"
+
+namespace quorvane {
+namespace {
+
+using namespace testing_fn;
+
+double number_of(std::string_view name, std::vector<Arg> args) {
+  const Value v = eval(name, std::move(args));
+  EXPECT_EQ(v.kind(), Value::Kind::Number) << show(v);
+  return v.kind() == Value::Kind::Number ? v.as_number() : std::nan("");
+}
+
+TEST(EngineeringConvert, ExactConversions) {
+  check_cases({
+      {"CONVERT", {n(1), t("lbm"), t("kg")}, "0.45359237"},
+      {"CONVERT", {n(1), t("in"), t("cm")}, "2.54"},
+      {"CONVERT", {n(1), t("mi"), t("km")}, "1.609344"},
+      {"CONVERT", {n(1), t("hr"), t("sec")}, "3600"},
+      {"CONVERT", {n(1), t("byte"), t("bit")}, "8"},
+      {"CONVERT", {n(1), t("bit"), t("kibyte")}, "0.0001220703125"},
+      {"CONVERT", {n(1), t("kibit"), t("bit")}, "1024"},
+      {"CONVERT", {n(68), t("F"), t("C")}, "20"},
+      {"CONVERT", {n(100), t("C"), t("F")}, "212"},
+      {"CONVERT", {n(0), t("K"), t("C")}, "-273.15"},
+      {"CONVERT", {n(1000), t("mK"), t("K")}, "1"},
+      {"CONVERT", {n(5), t("C"), t("cel")}, "5"},
+      {"CONVERT", {n(1), t("m^2"), t("cm^2")}, "10000"},
+      {"CONVERT", {n(1), t("ha"), t("m2")}, "10000"},
+      {"CONVERT", {n(1), t("m3"), t("l")}, "1000"},
+      {"CONVERT", {n(1), t("min"), t("sec")}, "60"},
+      {"CONVERT", {n(1), t("dam"), t("m")}, "10"},
+      {"CONVERT", {n(1), t("em"), t("m")}, "10"},
+      {"CONVERT", {n(1), t("e"), t("J")}, "1e-07"},
+      {"CONVERT", {n(1), t("kPa"), t("Pa")}, "1000"},
+      {"CONVERT", {n(0), t("m"), t("ft")}, "0"},
+  });
+}
+
+TEST(EngineeringConvert, UnknownAndIncompatibleUnits) {
+  check_cases({
+      {"CONVERT", {n(1), t("kft"), t("m")}, "#N/A"},
+      {"CONVERT", {n(1), t("kim"), t("m")}, "#N/A"},
+      {"CONVERT", {n(1), t("M"), t("m")}, "#N/A"},
+      {"CONVERT", {n(1), t("G"), t("g")}, "#N/A"},
+      {"CONVERT", {n(1), t("m"), t("sec")}, "#N/A"},
+      {"CONVERT", {n(1), t("LBM"), t("kg")}, "#N/A"},
+      {"CONVERT", {n(1), t("kC"), t("K")}, "#N/A"},
+      {"CONVERT", {e(CellError::Ref), t("x"), t("y")}, "#REF!"},
+      {"CONVERT", {n(1), e(CellError::NA), e(CellError::Div0)}, "#N/A"},
+      {"CONVERT", {t("x"), t("m"), t("m")}, "#VALUE!"},
+      {"CONVERT", {n(1e300), t("ly3"), t("m3")}, "#NUM!"},
+  });
+  // "pc" is the parsec, not a pico-calorie; "Pa" the pascal.
+  EXPECT_DOUBLE_EQ(number_of("CONVERT", {n(1), t("pc"), t("m")}), 3.085677581491367e+16);
+  EXPECT_NEAR(number_of("CONVERT", {n(1), t("atm"), t("Pa")}), 101325, 1e-9);
+}
+
+TEST(EngineeringSpecial, DeltaGestepErf) {
+  check_cases({
+      {"DELTA", {n(5), n(5)}, "1"},
+      {"DELTA", {n(5), n(4)}, "0"},
+      {"DELTA", {n(0)}, "1"},
+      {"GESTEP", {n(5), n(4)}, "1"},
+      {"GESTEP", {n(-1)}, "0"},
+      {"GESTEP", {n(0)}, "1"},
+      {"ERF", {n(0)}, "0"},
+      {"ERF", {n(1), n(1)}, "0"},
+      {"ERFC", {n(0)}, "1"},
+      {"ERF", {t("x")}, "#VALUE!"},
+  });
+  EXPECT_NEAR(number_of("ERF", {n(0.49)}), 0.511668261188523, 1e-14);
+  EXPECT_NEAR(number_of("ERF", {n(0.5)}), 0.5204998778130465, 1e-14);
+  EXPECT_NEAR(number_of("ERF", {n(1)}), 0.842700792950, 1e-11);
+  EXPECT_NEAR(number_of("ERF", {n(0), n(1)}), 0.842700792950, 1e-11);
+  EXPECT_NEAR(number_of("ERF.PRECISE", {n(2)}), 0.995322265019, 1e-11);
+  for (double x : {-2.0, -0.7, -0.3, 0.2, 0.5, 1.3, 3.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_DOUBLE_EQ(number_of("ERF", {n(-x)}), -number_of("ERF", {n(x)}));
+    EXPECT_NEAR(number_of("ERFC", {n(x)}) + number_of("ERF", {n(x)}), 1, 1e-15);
+    EXPECT_EQ(number_of("ERFC", {n(x)}), number_of("ERFC.PRECISE", {n(x)}));
+  }
+  EXPECT_NEAR(number_of("ERFC", {n(2)}), 0.004677734981, 1e-12);
+  EXPECT_NEAR(number_of("ERFC", {n(-1)}), 1.842700792950, 1e-11);
+}
+
+TEST(EngineeringSpecial, BesselOrdersAndDomains) {
+  check_cases({
+      {"BESSELJ", {n(0), n(0)}, "1"},
+      {"BESSELJ", {n(1), n(-1)}, "#NUM!"},
+      {"BESSELJ", {n(1), n(100001)}, "#NUM!"},
+      {"BESSELY", {n(0), n(0)}, "#NUM!"},
+      {"BESSELY", {n(-1), n(0)}, "#NUM!"},
+      {"BESSELI", {n(0), n(0)}, "1"},
+      {"BESSELI", {n(0), n(2)}, "0"},
+      {"BESSELK", {n(0), n(0)}, "#NUM!"},
+      {"BESSELK", {n(-1), n(1)}, "#NUM!"},
+      {"BESSELJ", {e(CellError::NA), n(-1)}, "#N/A"},
+  });
+  EXPECT_NEAR(number_of("BESSELJ", {n(0), n(1)}), 0, 1e-15);
+  EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2.9)}), number_of("BESSELJ", {n(1.9), n(2)}), 0);
+  EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2)}), 0.329925727692, 1e-11);
+  EXPECT_NEAR(number_of("BESSELJ", {n(-2.5), n(1)}), -0.497094102464, 1e-11);
+  EXPECT_NEAR(number_of("BESSELJ", {n(3e6), n(0)}), std::sqrt(2 / (M_PI * 3e6)) * std::cos(3e6 - M_PI / 4), 1e-9);
+  EXPECT_NEAR(number_of("BESSELY", {n(2.5), n(1)}), 0.145918137966, 1e-10);
+  EXPECT_NEAR(number_of("BESSELY", {n(1), n(3)}), -5.821517605964, 1e-9);
+  // The recurrence and the asymptotic expansion meet at 25.
+  EXPECT_NEAR(number_of("BESSELY", {n(25), n(0)}), -0.127249432268006, 1e-12);
+  EXPECT_NEAR(number_of("BESSELY", {n(25.0001), n(0)}), -0.127239548655064, 1e-12);
+  EXPECT_NEAR(number_of("BESSELI", {n(1.5), n(1)}), 0.981666428577908, 1e-12);
+  EXPECT_DOUBLE_EQ(number_of("BESSELI", {n(-1), n(1)}), -number_of("BESSELI", {n(1), n(1)}));
+  EXPECT_NEAR(number_of("BESSELK", {n(1), n(0)}), 0.4210244382, 1e-9);
+  EXPECT_NEAR(number_of("BESSELK", {n(1), n(1)}), 0.6019072302, 1e-9);
+  EXPECT_DOUBLE_EQ(number_of("BESSELK", {n(1), n(2)}),
+                   2 * number_of("BESSELK", {n(1), n(1)}) + number_of("BESSELK", {n(1), n(0)}));
+}
+
+}  // namespace
+}  // namespace quorvane
