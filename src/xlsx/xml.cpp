@@ -236,9 +236,7 @@ Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std:
   auto finish = [&](El e) -> Result<void, IoError> {
     if (!stack.empty()) {
       if (!names.empty() && streamed(e.name)) return on_element(std::move(e));
-      auto& siblings = stack.back().children;
-      if (siblings.capacity() == 0) siblings.reserve(4);
-      siblings.push_back(std::move(e));
+      stack.back().children.push_back(std::move(e));
     } else if (!root) {
       root = std::move(e);
     }

@@ -145,27 +145,22 @@ Event Reader::markup() {
     }
     return fail("invalid markup after \"<!\"", start);
   }
-  // Start or empty-element tag: find the closing ">" outside quoted values. Jump from quote to
-  // quote with memchr; most tags are short, but attribute values can be long.
+  // Start or empty-element tag: find the closing ">" outside quoted values. Names and spaces are
+  // walked byte by byte (they are short); a quoted value is skipped with memchr (it may be long).
   std::size_t j = start + 1;
-  for (;;) {
-    const std::size_t gt = find_from(s_, j, '>');
-    if (gt == std::string_view::npos) {
-      j = n;
-      break;
+  const char* p = s_.data();
+  while (j < n) {
+    const char d = p[j];
+    if (d == '>') break;
+    if (d == '"' || d == '\'') {
+      const std::size_t close = find_from(s_, j + 1, d);
+      if (close == std::string_view::npos) {
+        j = n;
+        break;
+      }
+      j = close;
     }
-    std::size_t q = j;
-    while (q < gt && s_[q] != '"' && s_[q] != '\'') ++q;
-    if (q == gt) {
-      j = gt;
-      break;
-    }
-    const std::size_t close = find_from(s_, q + 1, s_[q]);
-    if (close == std::string_view::npos) {
-      j = n;
-      break;
-    }
-    j = close + 1;
+    ++j;
   }
   if (j >= n) return fail("unclosed start tag", start);
   std::size_t name_end = start + 1;
