@@ -29,6 +29,8 @@ class TrendlineKind {
   // Degrees in use are 2 to 6; users clamp, the record keeps what it was given.
   struct Polynomial {
     std::uint8_t order = 2;
+    // The degree drawn and written to chart files: order held to 2..6.
+    std::uint8_t order_in_use() const { return order < 2 ? 2 : order > 6 ? 6 : order; }
     bool operator==(const Polynomial&) const = default;
   };
   struct Power {
@@ -37,6 +39,8 @@ class TrendlineKind {
   // Periods in use are 2 to 255; users clamp.
   struct MovingAverage {
     std::uint32_t period = 2;
+    // The period drawn and written to chart files: period held to 2..255.
+    std::uint32_t period_in_use() const { return period < 2 ? 2 : period > 255 ? 255 : period; }
     bool operator==(const MovingAverage&) const = default;
   };
   using Variant = std::variant<Linear, Exponential, Logarithmic, Polynomial, Power, MovingAverage>;

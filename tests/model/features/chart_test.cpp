@@ -68,6 +68,12 @@ TEST(TrendlineKindJson, FormsAndLabels) {
   EXPECT_EQ(read_text<TrendlineKind>(R"({"Linear": null})").value(), TrendlineKind::Linear{});
   EXPECT_EQ(read_text<TrendlineKind>(R"({"Polynomial": 9})").value(), TrendlineKind::Polynomial{9});
   EXPECT_EQ(pretty(TrendlineKind::Polynomial{3}), "{\n  \"Polynomial\": 3\n}");
+  // The record keeps any order or period; drawing and chart files hold them to their ranges.
+  EXPECT_EQ(TrendlineKind::Polynomial{9}.order_in_use(), 6);
+  EXPECT_EQ(TrendlineKind::Polynomial{0}.order_in_use(), 2);
+  EXPECT_EQ(TrendlineKind::Polynomial{4}.order_in_use(), 4);
+  EXPECT_EQ(TrendlineKind::MovingAverage{1}.period_in_use(), 2u);
+  EXPECT_EQ(TrendlineKind::MovingAverage{4000}.period_in_use(), 255u);
   const ErrorCase cases_bad[] = {
       {R"("Polynomial")", "invalid type: unit variant, expected newtype variant"},
       {R"("MovingAverage")", "invalid type: unit variant, expected newtype variant"},
