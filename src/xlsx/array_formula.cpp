@@ -289,4 +289,33 @@ bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row
   return needs_array(host, sheet, row, col, *tree);
 }
 
+std::optional<std::size_t> WorkbookScanHost::sheet_index(std::string_view name) const {
+  return book_.sheet_index(name);
+}
+
+std::optional<ArrayScanHost::NameDef> WorkbookScanHost::name(std::string_view name, std::size_t sheet) const {
+  const DefinedName* n = book_.name(name, sheet);
+  if (!n) return std::nullopt;
+  return NameDef{n->formula, n->scope};
+}
+
+std::optional<std::size_t> WorkbookScanHost::table_columns(std::string_view name) const {
+  const auto at = book_.table(name);
+  if (!at) return std::nullopt;
+  return book_.sheet(at->sheet).tables[at->table].columns.size();
+}
+
+std::optional<std::size_t> WorkbookScanHost::table_columns_at(std::size_t sheet, std::uint32_t row,
+                                                               std::uint32_t col) const {
+  if (sheet >= book_.sheets.size()) return std::nullopt;
+  const Table* t = book_.sheet(sheet).table_at(row, col);
+  if (!t) return std::nullopt;
+  return t->columns.size();
+}
+
+bool needs_array(const Workbook& book, std::size_t sheet, std::uint32_t row, std::uint32_t col,
+                 const Formula& formula) {
+  return needs_array(WorkbookScanHost(book), sheet, row, col, formula);
+}
+
 }  // namespace quorvane

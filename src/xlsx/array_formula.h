@@ -12,6 +12,7 @@
 
 #include "formula/ast.h"
 #include "model/cell.h"
+#include "model/workbook.h"
 
 namespace quorvane {
 
@@ -32,7 +33,22 @@ class ArrayScanHost {
   virtual std::optional<std::size_t> table_columns_at(std::size_t sheet, std::uint32_t row, std::uint32_t col) const = 0;
 };
 
+// The workbook's answers: its sheets, defined names and tables.
+class WorkbookScanHost : public ArrayScanHost {
+ public:
+  explicit WorkbookScanHost(const Workbook& book) : book_(book) {}
+  std::optional<std::size_t> sheet_index(std::string_view name) const override;
+  std::optional<NameDef> name(std::string_view name, std::size_t sheet) const override;
+  std::optional<std::size_t> table_columns(std::string_view name) const override;
+  std::optional<std::size_t> table_columns_at(std::size_t sheet, std::uint32_t row, std::uint32_t col) const override;
+
+ private:
+  const Workbook& book_;
+};
+
 // A conservative static scan of the formula's tree: when unsure, or out of budget, it says yes.
+bool needs_array(const Workbook& book, std::size_t sheet, std::uint32_t row, std::uint32_t col,
+                 const Formula& formula);
 bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row, std::uint32_t col,
                  const Formula& formula);
 bool needs_array(const ArrayScanHost& host, std::size_t sheet, std::uint32_t row, std::uint32_t col,

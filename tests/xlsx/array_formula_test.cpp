@@ -156,5 +156,35 @@ TEST(NeedsArray, Budgets) {
   EXPECT_TRUE(needs(book, "big+big"));
 }
 
+TEST(NeedsArray, OverAWorkbook) {
+  Workbook book;
+  DefinedName fn;
+  fn.name = "MyFn";
+  fn.formula = "LAMBDA(x,x*2)";
+  DefinedName cells;
+  cells.name = "Cells";
+  cells.scope = 0;
+  cells.formula = "Sheet1!A1:A3";
+  book.names = {fn, cells};
+  Table t;
+  t.name = "Sales";
+  t.range = RangeRef{CellRef{0, 0}, CellRef{9, 0}};
+  t.columns.emplace_back();
+  t.columns.back().name = "Amount";
+  book.sheet_mut(0)->tables.push_back(t);
+  struct Case {
+    const char* text;
+    std::uint32_t row;
+    bool want;
+  } cases[] = {
+      {"MyFn(1)", 20, true},  {"myfn", 20, false},          {"Cells", 20, true},          {"SUM(Cells)", 20, false},
+      {"Sales", 20, true},    {"Sales[#This Row]", 20, false}, {"[#This Row]", 3, false}, {"Sales[Amount]*2", 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(needs_array(book, 0, c.row, 0, Formula(c.text)), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
