@@ -22,7 +22,15 @@ const Value& cell_or_empty(const Array& a, std::size_t r, std::size_t c) {
   return i < a.data().size() ? a.data()[i] : empty;
 }
 
-void append_piece(std::string& key, const Value& v) {
+void append_piece(std::string& key, const Value& given) {
+  // An array stands for its top-left element (Empty when it has none).
+  Value top;
+  const Value* p = &given;
+  while (p->is_array()) {
+    top = p->scalar();
+    p = &top;
+  }
+  const Value& v = *p;
   switch (v.kind()) {
     case Value::Kind::Number: {
       const double x = v.as_number() == 0.0 ? 0.0 : v.as_number();
@@ -40,7 +48,7 @@ void append_piece(std::string& key, const Value& v) {
       key += std::to_string(cell_error_number(v.as_error()));
       break;
     case Value::Kind::Empty: key += 'e'; break;
-    case Value::Kind::Array: append_piece(key, v.scalar()); return;  // the scalar is never an array
+    case Value::Kind::Array: break;
   }
   key += '\x01';
 }
