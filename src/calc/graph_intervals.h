@@ -1,0 +1,152 @@
+// Intervals: row intervals with values, settled into a sorted list with a max-end tree, with
+// cheap additions (pending) and removals (flags) between settles.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace quorvane {
+
+template <class V>
+struct IntervalEntry {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  V value{};
+
+  friend bool operator<(const IntervalEntry& a, const IntervalEntry& b) {
+    return std::tie(a.start, a.end, a.value) < std::tie(b.start, b.end, b.value);
+  }
+  friend bool operator==(const IntervalEntry& a, const IntervalEntry& b) {
+    return a.start == b.start && a.end == b.end && a.value == b.value;
+  }
+};
+
+template <class V>
+class Intervals {
+ public:
+  using Entry = IntervalEntry<V>;
+
+  // Settles (rebuilds) when more than this many entries are pending.
+  static constexpr std::size_t pending_limit = 32;
+
+  // Clears the removed flag of a settled copy, else queues the entry in pending.
+  void add(const Entry& e) {
+    if (auto i = find_sorted(e)) {
+      if (removed_[*i]) {
+        removed_[*i] = false;
+        --removed_count_;
+      }
+      return;
+    }
+    pending_.insert(e);
+  }
+
+  // Flags a settled copy removed, else drops it from pending.
+  void remove(const Entry& e) {
+    if (auto i = find_sorted(e)) {
+      if (!removed_[*i]) {
+        removed_[*i] = true;
+        ++removed_count_;
+      }
+      return;
+    }
+    pending_.erase(e);
+  }
+
+  // Rebuilds when enough has piled up; answers whether the list is now without live entries.
+  bool settle_if_needed() {
+    const std::size_t half = sorted_.size() / 2;
+    const std::size_t removed_limit = half <= 32 ? 32 : half;
+    if (pending_.size() > pending_limit || removed_count_ > removed_limit) settle();
+    return removed_count_ == sorted_.size() && pending_.empty();
+  }
+
+  // Unflagged settled entries and pending ones, sorted, deduplicated, with a fresh tree.
+  void settle() {
+    std::vector<Entry> next;
+    next.reserve(sorted_.size() - removed_count_ + pending_.size());
+    for (std::size_t i = 0; i < sorted_.size(); ++i)
+      if (!removed_[i]) next.push_back(sorted_[i]);
+    next.insert(next.end(), pending_.begin(), pending_.end());
+    std::stable_sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    sorted_ = std::move(next);
+    pending_.clear();
+    removed_.assign(sorted_.size(), false);
+    removed_count_ = 0;
+    build_tree();
+  }
+
+  // Calls f(value) for every live entry with start <= last and end >= first: pending entries
+  // first, in their order, then settled entries in ascending order.
+  template <class F>
+  void query(std::uint32_t first, std::uint32_t last, F&& f) const {
+    for (const Entry& e : pending_) {
+      if (e.start > last) break;  // pending is ordered by start first
+      if (e.end >= first) f(e.value);
+    }
+    const std::size_t e = static_cast<std::size_t>(
+        std::upper_bound(sorted_.begin(), sorted_.end(), last,
+                         [](std::uint32_t row, const Entry& x) { return row < x.start; }) -
+        sorted_.begin());
+    if (e > 0) walk(first, e, f);
+  }
+
+  std::size_t settled_len() const { return sorted_.size(); }
+  std::size_t pending_len() const { return pending_.size(); }
+  std::size_t removed_count() const { return removed_count_; }
+
+ private:
+  std::optional<std::size_t> find_sorted(const Entry& e) const {
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), e);
+    if (it == sorted_.end() || !(*it == e)) return std::nullopt;
+    return static_cast<std::size_t>(it - sorted_.begin());
+  }
+
+  void build_tree() {
+    std::size_t n = 1;
+    while (n < sorted_.size()) n *= 2;
+    leaves_ = n;
+    max_end_.assign(2 * n, 0);
+    for (std::size_t i = 0; i < sorted_.size(); ++i) max_end_[n + i] = sorted_[i].end;
+    for (std::size_t i = n - 1; i >= 1; --i) max_end_[i] = std::max(max_end_[2 * i], max_end_[2 * i + 1]);
+  }
+
+  // Descends the max-end tree over leaf positions below `limit`, left half before right half.
+  // The stack holds (node, first leaf, leaf count); its depth is bounded by the tree height.
+  template <class F>
+  void walk(std::uint32_t first, std::size_t limit, F&& f) const {
+    struct Frame {
+      std::size_t node, lo, width;
+    };
+    Frame stack[2 * 64];
+    std::size_t top = 0;
+    stack[top++] = Frame{1, 0, leaves_};
+    while (top > 0) {
+      const Frame fr = stack[--top];
+      if (fr.lo >= limit || max_end_[fr.node] < first) continue;
+      if (fr.width == 1) {
+        const std::size_t i = fr.lo;
+        if (i < sorted_.size() && !removed_[i] && sorted_[i].end >= first) f(sorted_[i].value);
+        continue;
+      }
+      const std::size_t half = fr.width / 2;
+      stack[top++] = Frame{2 * fr.node + 1, fr.lo + half, half};  // right, visited second
+      stack[top++] = Frame{2 * fr.node, fr.lo, half};
+    }
+  }
+
+  std::vector<Entry> sorted_;
+  std::vector<bool> removed_;
+  std::size_t removed_count_ = 0;
+  std::vector<std::uint32_t> max_end_ = std::vector<std::uint32_t>(2, 0);
+  std::size_t leaves_ = 1;
+  std::set<Entry> pending_;
+};
+
+}  // namespace quorvane

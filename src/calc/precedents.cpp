@@ -1,0 +1,200 @@
+// precedents: one iterative pre-order walk over the tree, collecting areas and the volatile mark.
+#include "calc/precedents.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "functions/registry.h"
+
+namespace quorvane::calc {
+namespace {
+
+constexpr std::array<std::string_view, 9> volatile_functions = {
+    "NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "CELL", "INFO", "INDIRECT", "OFFSET"};
+
+// Names the evaluator runs itself; the registry does not know them.
+constexpr std::array<std::string_view, 33> evaluator_functions = {
+    "IF",      "IFS",      "ROW",      "LET",       "MAP",       "IFNA",      "ROWS",      "CELL",    "TEXT",
+    "SCAN",    "AREAS",    "ISREF",    "SHEET",     "INDEX",     "BYROW",     "BYCOL",     "CHOOSE",  "SWITCH",
+    "COLUMN",  "SHEETS",   "OFFSET",   "LAMBDA",    "REDUCE",    "IFERROR",   "COLUMNS",   "INDIRECT", "SUBTOTAL",
+    "ISFORMULA", "TRIMRANGE", "AGGREGATE", "ISOMITTED", "MAKEARRAY", "FORMULATEXT"};
+
+bool listed(std::span<const std::string_view> names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The rectangle of a reference, held inside the grid.
+Area rect_of(const Reference& r) {
+  const RangeRef rr = r.range();
+  return Area{std::min(rr.start.row, CellRef::max_row), std::min(rr.start.col, CellRef::max_col),
+              std::min(rr.end.row, CellRef::max_row), std::min(rr.end.col, CellRef::max_col), 0};
+}
+
+// The sheet indexes a reference points into, ascending; empty when a named sheet is unknown.
+struct SheetSpan {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool ok = false;
+};
+
+SheetSpan sheets_of(const Workbook& wb, std::size_t own, const SheetSel& sel) {
+  if (sel.is_none()) return SheetSpan{own, own, true};
+  if (const auto* s = sel.as_sheet()) {
+    auto i = wb.sheet_index(s->name);
+    return i ? SheetSpan{*i, *i, true} : SheetSpan{};
+  }
+  const auto* span = sel.as_span();
+  auto a = wb.sheet_index(span->first);
+  auto b = wb.sheet_index(span->last);
+  if (!a || !b) return SheetSpan{};
+  return SheetSpan{std::min(*a, *b), std::max(*a, *b), true};
+}
+
+void put(std::vector<Area>& out, Area rect, SheetSpan span) {
+  if (!span.ok) return;
+  for (std::size_t s = span.first; s <= span.last; ++s) {
+    rect.sheet = s;
+    out.push_back(rect);
+  }
+}
+
+bool is_constant(Expr::Kind k) {
+  using K = Expr::Kind;
+  return k == K::Number || k == K::Text || k == K::Bool || k == K::Error || k == K::Array;
+}
+
+// SUMIF and AVERAGEIF read a sum range shaped like their range, starting at the sum range's
+// corner; anything but a plain reference there cannot be followed statically.
+void conditional_sum(const Workbook& wb, std::size_t own, const Expr::Func& f, std::vector<Area>& out,
+                     bool& volatile_) {
+  const Expr& range = f.args[0];
+  const Expr& sum = f.args[2];
+  const auto* range_ref = range.as<Expr::Ref>();
+  const auto* sum_ref = sum.as<Expr::Ref>();
+  if (range_ref && sum_ref) {
+    const Area r = rect_of(range_ref->ref);
+    const Area s = rect_of(sum_ref->ref);
+    const std::uint64_t last_row = std::uint64_t(s.first_row) + (r.last_row - r.first_row);
+    const std::uint64_t last_col = std::uint64_t(s.first_col) + (r.last_col - r.first_col);
+    const Area moved{s.first_row, s.first_col, static_cast<std::uint32_t>(std::min<std::uint64_t>(last_row, CellRef::max_row)),
+                     static_cast<std::uint32_t>(std::min<std::uint64_t>(last_col, CellRef::max_col)), 0};
+    put(out, moved, sheets_of(wb, own, sum_ref->ref.sheet));
+    return;
+  }
+  if (sum.kind() == Expr::Kind::Missing || is_constant(sum.kind())) return;
+  volatile_ = true;
+}
+
+void examine_call(const Workbook& wb, std::size_t own, const Expr::Func& f, std::vector<Area>& out, bool& volatile_) {
+  if (listed(volatile_functions, f.name)) volatile_ = true;
+  if ((f.name == "SUMIF" || f.name == "AVERAGEIF") && f.args.size() == 3) {
+    conditional_sum(wb, own, f, out, volatile_);
+    return;
+  }
+  if (registry::lookup(f.name) != nullptr) return;
+  if (listed(evaluator_functions, f.name)) return;
+  volatile_ = true;
+}
+
+// A range operator whose operands are not both plain references reads the bounding box of
+// everything its operands name, per sheet; `from`..`to` are the areas found inside it.
+void range_boxes(const std::vector<Area>& found, const std::vector<bool>& is_box, std::size_t from, std::size_t to,
+                 std::vector<Area>& boxes) {
+  boxes.clear();
+  for (std::size_t i = from; i < to; ++i) {
+    if (is_box[i]) continue;  // a nested box never reaches past the areas it was made from
+    const Area& a = found[i];
+    auto it = std::find_if(boxes.begin(), boxes.end(), [&](const Area& b) { return b.sheet == a.sheet; });
+    if (it == boxes.end()) {
+      boxes.push_back(a);
+      continue;
+    }
+    it->first_row = std::min(it->first_row, a.first_row);
+    it->first_col = std::min(it->first_col, a.first_col);
+    it->last_row = std::max(it->last_row, a.last_row);
+    it->last_col = std::max(it->last_col, a.last_col);
+  }
+}
+
+}  // namespace
+
+Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
+  Precedents result;
+  // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
+  // every range operator; the areas of its operands follow it contiguously.
+  std::vector<Area> found;
+  std::vector<bool> is_box;
+  struct Open {
+    std::size_t placeholder;
+    std::size_t end = 0;
+  };
+  std::vector<Open> ranges;
+  struct Step {
+    const Expr* e;
+    std::size_t closes;  // index into `ranges` + 1 for a closing step, else 0
+  };
+  std::vector<Step> stack{Step{&expr, 0}};
+  std::vector<const Expr*> kids;
+  while (!stack.empty()) {
+    const Step step = stack.back();
+    stack.pop_back();
+    if (step.closes != 0) {
+      ranges[step.closes - 1].end = found.size();
+      continue;
+    }
+    const Expr& e = *step.e;
+    switch (e.kind()) {
+      case Expr::Kind::Ref: {
+        const Reference& r = e.as<Expr::Ref>()->ref;
+        put(found, rect_of(r), sheets_of(wb, sheet, r.sheet));
+        is_box.resize(found.size(), false);
+        break;
+      }
+      case Expr::Kind::Name:
+      case Expr::Kind::StructRef:
+        result.volatile_ = true;
+        break;
+      case Expr::Kind::Func:
+        examine_call(wb, sheet, *e.as<Expr::Func>(), found, result.volatile_);
+        is_box.resize(found.size(), false);
+        break;
+      case Expr::Kind::Binary:
+        // Both plain operands are given the box too: the evaluator reads all of it.
+        if (e.as<Expr::Binary>()->op == BinaryOp::Range) {
+          ranges.push_back(Open{found.size()});
+          found.push_back(Area{});
+          is_box.push_back(true);
+          stack.push_back(Step{nullptr, ranges.size()});
+        }
+        break;
+      default:
+        break;
+    }
+    kids.clear();
+    e.children(kids);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(Step{*it, 0});
+  }
+  if (ranges.empty()) {
+    result.areas = std::move(found);
+    return result;
+  }
+  // Second pass: each placeholder becomes the per-sheet boxes of the areas after it.
+  result.areas.reserve(found.size());
+  std::vector<Area> boxes;
+  std::size_t next_range = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!is_box[i]) {
+      result.areas.push_back(found[i]);
+      continue;
+    }
+    const Open& open = ranges[next_range++];
+    range_boxes(found, is_box, i + 1, open.end, boxes);
+    result.areas.insert(result.areas.end(), boxes.begin(), boxes.end());
+  }
+  return result;
+}
+
+}  // namespace quorvane::calc

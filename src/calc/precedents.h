@@ -1,0 +1,23 @@
+// precedents: the areas a formula may read and whether it must be recomputed every time.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "calc/host.h"
+#include "formula/ast.h"
+#include "model/workbook.h"
+
+namespace quorvane::calc {
+
+struct Precedents {
+  std::vector<Area> areas;  // in the order found; duplicates and overlaps kept
+  bool volatile_ = false;
+};
+
+// Looks at the tree only (nothing is evaluated); `sheet` is the formula's own sheet. Where the
+// tree cannot tell which cells are read (names, structured references, OFFSET, INDIRECT,
+// unknown functions, ...) the formula is marked volatile; written references still count.
+Precedents precedents(const Workbook& workbook, std::size_t sheet, const Expr& expr);
+
+}  // namespace quorvane::calc

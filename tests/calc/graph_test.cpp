@@ -1,0 +1,216 @@
+// Tests for the interval lists and the dependency graph's indexes and queries.
+#include "calc/graph.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace quorvane::calc {
+namespace {
+
+using Entry = IntervalEntry<std::uint32_t>;
+
+std::vector<std::uint32_t> query_sorted(const Intervals<std::uint32_t>& list, std::uint32_t a, std::uint32_t b) {
+  std::vector<std::uint32_t> got;
+  list.query(a, b, [&](std::uint32_t v) { got.push_back(v); });
+  std::sort(got.begin(), got.end());
+  return got;
+}
+
+TEST(Intervals, RandomOperationsMatchABruteForceList) {
+  std::mt19937 rng(20'260'413);
+  for (int round = 0; round < 40; ++round) {
+    Intervals<std::uint32_t> list;
+    std::set<Entry> truth;
+    const std::uint32_t rows = round % 2 == 0 ? 50 : 5'000;
+    for (int op = 0; op < 1'500; ++op) {
+      const int what = static_cast<int>(rng() % 10);
+      if (what < 5) {
+        const std::uint32_t a = rng() % rows, b = rng() % rows;
+        const Entry e{std::min(a, b), std::max(a, b), static_cast<std::uint32_t>(rng() % 8)};
+        list.add(e);
+        truth.insert(e);
+      } else if (what < 8 && !truth.empty()) {
+        // Mostly live entries, sometimes one that was never added.
+        Entry e;
+        if (rng() % 4 == 0) {
+          e = Entry{static_cast<std::uint32_t>(rng() % rows), static_cast<std::uint32_t>(rng() % rows), 3};
+        } else {
+          auto it = truth.begin();
+          std::advance(it, rng() % truth.size());
+          e = *it;
+        }
+        list.remove(e);
+        truth.erase(e);
+      } else if (what == 8) {
+        const bool empty = list.settle_if_needed();
+        EXPECT_EQ(empty, truth.empty());
+      } else {
+        list.settle();
+      }
+      const std::uint32_t a = rng() % rows, b = a + rng() % (rows / 5 + 1);
+      std::vector<std::uint32_t> want;
+      for (const Entry& e : truth)
+        if (e.start <= b && e.end >= a) want.push_back(e.value);
+      std::sort(want.begin(), want.end());
+      ASSERT_EQ(query_sorted(list, a, b), want) << "round " << round << " op " << op;
+    }
+  }
+}
+
+TEST(Intervals, SettledEntriesComeInAscendingOrderAfterPendingOnes) {
+  Intervals<std::uint32_t> list;
+  list.add(Entry{5, 9, 1});
+  list.add(Entry{0, 3, 2});
+  list.settle();
+  list.add(Entry{1, 1, 3});
+  std::vector<std::uint32_t> got;
+  list.query(0, 10, [&](std::uint32_t v) { got.push_back(v); });
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{3, 2, 1}));
+}
+
+TEST(Intervals, RebuildsOnlyPastTheLimits) {
+  Intervals<std::uint32_t> list;
+  for (std::uint32_t i = 0; i < 32; ++i) list.add(Entry{i, i, 0});
+  list.settle_if_needed();
+  EXPECT_EQ(list.pending_len(), 32u);
+  list.add(Entry{40, 40, 0});
+  list.settle_if_needed();
+  EXPECT_EQ(list.pending_len(), 0u);
+  EXPECT_EQ(list.settled_len(), 33u);
+  for (std::uint32_t i = 0; i < 32; ++i) list.remove(Entry{i, i, 0});
+  list.settle_if_needed();
+  EXPECT_EQ(list.removed_count(), 32u);  // not more than 32
+  list.remove(Entry{40, 40, 0});
+  EXPECT_TRUE(list.settle_if_needed());
+  EXPECT_EQ(list.settled_len(), 0u);
+}
+
+Area area(const char* a1, std::size_t sheet = 0) { return Area::of(sheet, *RangeRef::parse(a1)); }
+CellKey key(const char* a1, std::size_t sheet = 0) { return CellKey{sheet, *CellRef::parse(a1)}; }
+
+std::vector<CellKey> deps(const Graph& g, const char* cell, std::size_t sheet = 0) {
+  std::vector<CellKey> out;
+  g.dependents(sheet, *CellRef::parse(cell), out);
+  return out;
+}
+
+std::vector<CellKey> range_deps(const Graph& g, const char* range, std::size_t sheet = 0) {
+  std::vector<CellKey> out;
+  g.dependents_of_range(sheet, *RangeRef::parse(range), out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Graph, AFormulaReachingACellTwiceIsListedTwice) {
+  Graph g;
+  g.insert(key("B1"), Node{{area("A1:A10"), area("A5")}, false});
+  g.settle();
+  EXPECT_EQ(deps(g, "A5"), (std::vector<CellKey>{key("B1"), key("B1")}));
+  EXPECT_EQ(deps(g, "A6"), (std::vector<CellKey>{key("B1")}));
+  EXPECT_TRUE(deps(g, "A11").empty());
+  EXPECT_TRUE(deps(g, "A5", 1).empty());
+}
+
+TEST(Graph, WidthDecidesTheIndex) {
+  Graph g;
+  g.insert(key("A2"), Node{{area("A1:BL1")}, false});
+  g.insert(key("A3"), Node{{area("A1:BM1")}, false});
+  g.insert(key("A4"), Node{{area("1:1")}, false});
+  g.settle();
+  EXPECT_EQ(g.column_index.size(), 64u);
+  ASSERT_EQ(g.wide_index.size(), 1u);
+  EXPECT_EQ(g.wide_index.at(0).pending_len(), 2u);
+  EXPECT_EQ(deps(g, "BL1").size(), 3u);
+  EXPECT_EQ(deps(g, "BM1").size(), 2u);
+  EXPECT_EQ(deps(g, "BN1").size(), 1u);
+  EXPECT_EQ(deps(g, "XFD1"), (std::vector<CellKey>{key("A4")}));
+}
+
+TEST(Graph, RemoveAndReinsertBeforeSettleLeavesOneEntry) {
+  Graph g;
+  g.insert(key("C1"), Node{{area("A1:B10")}, false});
+  g.settle();
+  g.settle();
+  // Force the entries into the settled list.
+  for (auto& [sc, list] : g.column_index) list.settle();
+  g.remove(key("C1"));
+  EXPECT_TRUE(deps(g, "A3").empty());
+  g.insert(key("C1"), Node{{area("A1:B10")}, false});
+  EXPECT_EQ(deps(g, "A3"), (std::vector<CellKey>{key("C1")}));
+  g.settle();
+  for (auto& [sc, list] : g.column_index) {
+    EXPECT_EQ(list.settled_len(), 1u);
+    EXPECT_EQ(list.pending_len(), 0u);
+    EXPECT_EQ(list.removed_count(), 0u);
+  }
+}
+
+TEST(Graph, RemovingTheLastReaderDropsTheLists) {
+  Graph g;
+  g.insert(key("C1"), Node{{area("B1:B5"), area("A1:ZZ3"), area("D4")}, true});
+  g.settle();
+  EXPECT_EQ(g.column_index.size(), 1u);
+  EXPECT_EQ(g.wide_index.size(), 1u);
+  EXPECT_EQ(g.cell_links.size(), 1u);
+  EXPECT_EQ(g.volatile_cells.size(), 1u);
+  g.remove(key("C1"));
+  g.settle();
+  EXPECT_TRUE(g.column_index.empty());
+  EXPECT_TRUE(g.wide_index.empty());
+  EXPECT_TRUE(g.cell_links.empty());
+  EXPECT_TRUE(g.volatile_cells.empty());
+  EXPECT_TRUE(g.nodes.empty());
+}
+
+TEST(Graph, KeyWithoutNode) {
+  Graph g;
+  g.volatile_cells.insert(key("A1"));
+  g.remove(key("A1"));
+  EXPECT_TRUE(g.volatile_cells.empty());
+  EXPECT_TRUE(g.precedents_of(key("A1")).empty());
+  g.insert(key("A2"), Node{{}, true});
+  EXPECT_EQ(g.nodes.size(), 1u);
+  EXPECT_EQ(g.volatile_cells.size(), 1u);
+  EXPECT_TRUE(g.cell_links.empty() && g.column_index.empty() && g.wide_index.empty());
+  EXPECT_TRUE(g.dirty_columns.empty() && g.dirty_sheets.empty());
+}
+
+TEST(Graph, PrecedentsOfKeepsOrderAndDuplicates) {
+  Graph g;
+  const std::vector<Area> areas{area("A5"), area("A1:A10"), area("A5")};
+  g.insert(key("B1"), Node{areas, false});
+  EXPECT_EQ(g.precedents_of(key("B1")), areas);
+}
+
+TEST(Graph, RangeQueriesSmallAndWholeColumn) {
+  Graph g;
+  g.insert(key("C1"), Node{{area("A3")}, false});
+  g.insert(key("C2"), Node{{area("A900000")}, false});
+  g.insert(key("C3"), Node{{area("B2:B4")}, false});
+  g.insert(key("C4"), Node{{area("A10:CZ10")}, false});
+  g.insert(key("C5"), Node{{area("A3", 1)}, false});
+  g.settle();
+  EXPECT_EQ(range_deps(g, "A1:A5"), (std::vector<CellKey>{key("C1")}));
+  EXPECT_EQ(range_deps(g, "A:A"), (std::vector<CellKey>{key("C1"), key("C2"), key("C4")}));
+  EXPECT_EQ(range_deps(g, "A2:B3"), (std::vector<CellKey>{key("C1"), key("C3")}));
+  EXPECT_EQ(range_deps(g, "CZ1:DA100"), (std::vector<CellKey>{key("C4")}));
+  EXPECT_EQ(range_deps(g, "A1:XFD1048576"), (std::vector<CellKey>{key("C1"), key("C2"), key("C3"), key("C4")}));
+  EXPECT_EQ(range_deps(g, "A:A", 1), (std::vector<CellKey>{key("C5")}));
+}
+
+TEST(Graph, FxHashOfACellKey) {
+  FxHasher h;
+  h.feed(1);
+  EXPECT_EQ(h.state, 0x517CC1B727220A95ull);
+  h.feed(2);
+  const std::uint64_t rotated = (0x517CC1B727220A95ull << 5) | (0x517CC1B727220A95ull >> 59);
+  EXPECT_EQ(h.state, (rotated ^ 2) * 0x517CC1B727220A95ull);
+}
+
+}  // namespace
+}  // namespace quorvane::calc
