@@ -30,8 +30,10 @@ JsonStatus read_sheets(JsonReader& r, std::vector<std::shared_ptr<const Sheet>>&
   }
 }
 
-// The content of a present "vba_project"; null is handled before it.
-JsonStatus read_vba(JsonReader& r, std::vector<std::uint8_t>& out) { return b64::deserialize(r, out); }
+// Null or base64 text.
+JsonStatus read_vba(JsonReader& r, std::optional<std::vector<std::uint8_t>>& out) {
+  return b64::opt::deserialize(r, out);
+}
 
 std::string sheet_count_text(std::size_t n) {
   return n == 1 ? "1 sheet" : std::to_string(n) + " sheets";
@@ -134,6 +136,7 @@ void write_json(JsonWriter& w, const Workbook& wb) {
 
 JsonStatus read_json(JsonReader& r, Workbook& out) {
   Workbook wb = Workbook::without_sheets();
+  // "vba_project" and "csv_delimiter" may also be left off the end of the array form.
   auto st = read_record(
       r, "Workbook", json::required("sheets", wb.sheets, read_sheets), json::required("names", wb.names),
       json::required("styles", wb.styles), json::required("theme", wb.theme),
@@ -141,8 +144,8 @@ JsonStatus read_json(JsonReader& r, Workbook& out) {
       json::required("active_sheet", wb.active_sheet), json::required("props", wb.props),
       json::required("protected_structure", wb.protected_structure),
       json::optional("structure_password", wb.structure_password), json::required("custom_lists", wb.custom_lists),
-      json::required("cell_styles", wb.cell_styles), json::optional("vba_project", wb.vba_project, read_vba),
-      json::optional("csv_delimiter", wb.csv_delimiter));
+      json::required("cell_styles", wb.cell_styles),
+      json::defaulted("vba_project", wb.vba_project, read_vba), json::defaulted("csv_delimiter", wb.csv_delimiter));
   if (!st) return st;
   const std::size_t count = wb.sheets.size();
   // A workbook without sheets keeps index 0 so the caller can decide what to make of it.
@@ -164,7 +167,7 @@ std::string write_workbook_json(const Workbook& wb) {
   JsonWriter w(JsonWriter::Layout::Pretty);
   std::uint64_t cells = 0;
   for (const auto& sheet : wb.sheets) cells += sheet->cells.len();
-  w.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(cells * 160 + 65'536, std::uint64_t{1} << 31)));
+  w.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(cells * 256 + 65'536, std::uint64_t{1} << 31)));
   write_json(w, wb);
   return w.take();
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "json_test_util.h"
+#include "model/color_json.h"
+#include "model/style_json.h"
 #include "model/sheet_json.h"
 
 namespace quorvane {
@@ -55,7 +57,11 @@ Workbook everything() {
   t.id = 3;
   t.name = "Sales";
   t.range = RangeRef(20, 0, 25, 2);
-  t.columns = {TableColumn{"A"}, TableColumn{"B"}, TableColumn{"C"}};
+  for (const char* name : {"A", "B", "C"}) {
+    TableColumn column;
+    column.name = name;
+    t.columns.push_back(column);
+  }
   t.filter.emplace_back(0, FilterCriterion());
   s.tables.push_back(t);
   AutoFilter f;
@@ -250,6 +256,21 @@ TEST(WorkbookJson, LenientReading) {
   auto none = read_workbook_json(edited(R"("active_sheet":0)", R"("active_sheet":0)", edited(R"("sheets":[)" + file_form(Sheet("Sheet1")) + "]", R"("sheets":[])")));
   ASSERT_TRUE(none) << none.error();
   EXPECT_TRUE(none->sheets.empty());
+}
+
+TEST(WorkbookJson, ArrayForm) {
+  const std::string head = "[[" + file_form(Sheet("Sheet1")) + "],[]," + file_form(StyleTable()) + "," +
+                           file_form(Theme()) + R"(,"D1900",)" + file_form(CalcSettings()) + ",0," +
+                           file_form(DocProps()) + ",false,null,[],[]";
+  for (const std::string tail : {"]", ",null]", R"(,"AQI=",59])"}) {
+    SCOPED_TRACE(tail);
+    auto wb = read_workbook_json(head + tail);
+    ASSERT_TRUE(wb) << wb.error();
+    EXPECT_EQ(wb->sheet(0).name, "Sheet1");
+  }
+  auto short_form = read_workbook_json("[[]]");
+  ASSERT_FALSE(short_form);
+  EXPECT_EQ(short_form.error(), "invalid length 1, expected struct Workbook with 14 elements at line 1 column 4");
 }
 
 TEST(WorkbookJson, PropertiesValueSortsItsKeys) {
