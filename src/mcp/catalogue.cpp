@@ -1,0 +1,312 @@
+// The MCP tool catalogue, built from a handful of small schema constructors.
+#include "mcp/catalogue.h"
+
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace quorvane {
+namespace {
+
+using Props = std::initializer_list<JsonObject::Member>;
+using Names = std::initializer_list<std::string_view>;
+
+Json string(std::string_view description) {
+  return JsonObject{{"type", "string"}, {"description", description}};
+}
+
+// Colour properties are plain strings on the wire; the separate name keeps the catalogue legible.
+Json color(std::string_view description) { return string(description); }
+
+Json boolean(std::string_view description) {
+  return JsonObject{{"type", "boolean"}, {"description", description}};
+}
+
+Json enumeration(std::string_view description, std::span<const std::string_view> values) {
+  JsonArray list;
+  for (auto v : values) list.emplace_back(v);
+  return JsonObject{{"type", "string"}, {"enum", std::move(list)}, {"description", description}};
+}
+
+// The `steps` property of undo and redo.
+Json int_() {
+  return JsonObject{{"type", "integer"}, {"minimum", 0}, {"description", "Number of steps (default 1)"}};
+}
+
+Json obj(Props properties, Names required) {
+  JsonObject schema{{"type", "object"}, {"properties", JsonObject(properties)}, {"additionalProperties", false}};
+  if (required.size() > 0) {
+    JsonArray names;
+    for (auto n : required) names.emplace_back(n);
+    schema.set("required", std::move(names));
+  }
+  return schema;
+}
+
+Json enumeration(std::string_view description, Names values) {
+  return enumeration(description, std::span<const std::string_view>(values.begin(), values.size()));
+}
+
+enum class ReadOnly : bool { No = false, Yes = true };
+
+Json tool(std::string_view name, std::string_view title, std::string_view description, Json input_schema,
+          ReadOnly read_only) {
+  JsonObject annotations{{"title", title},
+                         {"readOnlyHint", read_only == ReadOnly::Yes},
+                         {"destructiveHint", false},
+                         {"openWorldHint", false}};
+  return JsonObject{{"name", name},
+                    {"title", title},
+                    {"description", description},
+                    {"inputSchema", std::move(input_schema)},
+                    {"annotations", std::move(annotations)}};
+}
+
+constexpr std::string_view range_text = R"~(A1-style range, e.g. "A1:D10", "B:B", "Sheet2!A1:C3")~";
+constexpr std::string_view cell_text = R"~(Cell, e.g. "B7" or "Sheet2!C3")~";
+
+constexpr std::string_view border_presets[] = {"bottom",        "top",          "left",           "right",
+                                  "none",          "all",          "outside",        "thickOutside",
+                                  "thickBottom",   "doubleBottom", "topBottom",      "topThickBottom",
+                                  "topDoubleBottom", "insideHorizontal", "insideVertical", "inside",
+                                  "diagonalDown",  "diagonalUp"};
+
+Json execute_command() {
+  Json params = JsonObject{
+      {"type", "object"},
+      {"description", "Command parameters (see the `params` field of list_commands); omit or {} for defaults"}};
+  return tool("execute_command", "Execute command",
+              R"~(Run ANY Quorvane command by id with JSON params — every ribbon/menu action is a command. Find ids and parameter docs with list_commands. Examples: {"command":"cell.set","params":{"cell":"B2","input":"=SUM(A1:A9)"}}; {"command":"home.bold","params":{"range":"A1:C1"}}; {"command":"sheet.insert"}; {"command":"data.removeDuplicates","params":{"range":"A1:C20"}}. Most commands act on the current selection when `range` is omitted. Programmatic calls never open dialogs: missing required params give an error.)~",
+              obj({{"command", string(R"~(Command id, e.g. "cell.set", "home.fillColor", "insert.chart")~")},
+                   {"params", std::move(params)}},
+                  {"command"}),
+              ReadOnly::No);
+}
+
+Json list_commands() {
+  return tool("list_commands", "List commands",
+              R"~(List Quorvane commands: id, label, ribbon path, shortcut, a parameter description (`params`) and whether it can run right now. Use it to discover what execute_command can do (e.g. search "sort", "border", "chart", "sheet").)~",
+              obj({{"search", string("Case-insensitive substring matched against id, label and ribbon path")}}, {}),
+              ReadOnly::Yes);
+}
+
+Json inspect_workbook() {
+  return tool("inspect_workbook", "Inspect workbook",
+              "Summary of the active workbook: title, path, dirty flag, sheets (name, used range, cell count, "
+              "tables, charts, merges, filters, freeze panes), defined names, current selection and active cell, "
+              "calculation mode and undo/redo history.",
+              obj({}, {}), ReadOnly::Yes);
+}
+
+Json read_range() {
+  return tool("read_range", "Read range",
+              R"~(Read cell values from a range as rows (2-D array). Numbers/booleans/strings are returned as JSON values, empty cells as null, errors as {"error":"#DIV/0!"}. Without `range`, reads the sheet's used range. formulas:true returns formula text ("=SUM(B2:B4)") for formula cells; formatted:true returns the displayed text ("$1,234.00", "12%").)~",
+              obj({{"range", string(range_text)},
+                   {"sheet", string("Sheet name (default: the active sheet)")},
+                   {"formulas", boolean("Return formulas instead of computed values for formula cells")},
+                   {"formatted", boolean("Return display text with number formats applied")}},
+                  {}),
+              ReadOnly::Yes);
+}
+
+Json write_range() {
+  Json values = JsonObject{
+      {"type", "array"},
+      {"description", "Rows of cell values"},
+      {"items", JsonObject{{"type", "array"},
+                           {"items", JsonObject{{"type", JsonArray{"string", "number", "boolean", "null"}}}}}}};
+  return tool("write_range", "Write range",
+              R"~(Write a 2-D array of values starting at the top-left cell of `range` (rows of cells). Numbers, booleans, null (clears) and strings are accepted; strings starting with = are formulas ("=SUM(B2:B4)"), other strings are parsed like typed input ("12%", "1/2/2024", "$5"). One undo step. Example: {"range":"A1","values":[["Item","Cost"],["Rent",1200]]}.)~",
+              obj({{"range", string(R"~(Top-left cell or range, e.g. "A1" or "Sheet2!B3")~")}, {"values", std::move(values)}},
+                  {"range", "values"}),
+              ReadOnly::No);
+}
+
+Json set_cell() {
+  return tool("set_cell", "Set cell",
+              R"~(Enter one cell exactly as if typed: a number, text, or a formula starting with = ("=AVERAGE(B2:B9)"). Dependent cells recalculate. Returns the command result; use get_cell to read the computed value.)~",
+              obj({{"cell", string(cell_text)}, {"input", string("Typed input: number, text or =formula")}},
+                  {"cell", "input"}),
+              ReadOnly::No);
+}
+
+Json get_cell() {
+  return tool("get_cell", "Get cell",
+              "Details of one cell: computed value and type, formula, display text, raw input, spill range, style, "
+              "merge, comment and hyperlink.",
+              obj({{"cell", string(cell_text)}}, {"cell"}), ReadOnly::Yes);
+}
+
+Json evaluate_formula() {
+  return tool("evaluate_formula", "Evaluate formula",
+              R"~(Evaluate a formula against the active sheet WITHOUT changing any cell, e.g. "=SUM(B2:B10)/COUNT(B2:B10)" or "=VLOOKUP(\"x\",A:B,2,FALSE)". `cell` sets the formula's position for relative references and ROW()/COLUMN().)~",
+              obj({{"formula", string("Formula text, with or without the leading =")},
+                   {"cell", string("Evaluate as if in this cell (default: active cell)")}},
+                  {"formula"}),
+              ReadOnly::Yes);
+}
+
+Json select() {
+  return tool("select", "Select",
+              R"~(Set the selection (what commands without a `range` param act on). Multiple areas with commas: "A1:B2,D4". A "Sheet2!A1" prefix switches sheets.)~",
+              obj({{"range", string(range_text)},
+                   {"active", string("Active cell inside the selection (default: top-left of the last area)")}},
+                  {"range"}),
+              ReadOnly::No);
+}
+
+Json format_range() {
+  Json font_size = JsonObject{{"type", "number"}, {"minimum", 1}, {"maximum", 409}, {"description", "Font size in points"}};
+  JsonArray one_of;
+  one_of.push_back(enumeration("Border preset", border_presets));
+  one_of.push_back(obj({{"preset", enumeration("Border preset", border_presets)},
+                        {"style", string("thin|medium|thick|dashed|dotted|double|hair…")},
+                        {"color", color(R"~(Border color "#RRGGBB")~")}},
+                       {"preset"}));
+  Json borders = JsonObject{{"description", "A border preset name, or {preset, style?, color?}"},
+                            {"oneOf", std::move(one_of)}};
+  return tool("format_range", "Format range",
+              R"~(Apply several formats to a range in one call: bold, italic, underline, font name/size, font color, fill color, number format, horizontal alignment, wrap, borders. Colors are "#RRGGBB" (fontColor also "auto", fillColor also "none"). numberFormat is a name (General, Number, Currency, Accounting, Comma, Percentage, Short Date, Long Date, Time, Fraction, Scientific, Text) or a format code ("#,##0.00", "0%", "yyyy-mm-dd"). Each property runs one command; the result lists them.)~",
+              obj({{"range", string(range_text)},
+                   {"bold", boolean("Bold on/off")},
+                   {"italic", boolean("Italic on/off")},
+                   {"underline", boolean("Single underline on/off")},
+                   {"fontName", string(R"~(Font family, e.g. "Calibri")~")},
+                   {"fontSize", std::move(font_size)},
+                   {"fontColor", color(R"~(Text color "#RRGGBB" or "auto")~")},
+                   {"fillColor", color(R"~(Background color "#RRGGBB" or "none")~")},
+                   {"numberFormat", string("Number format name or code")},
+                   {"horizontalAlign", enumeration("Horizontal alignment", {"left", "center", "right", "justify"})},
+                   {"wrapText", boolean("Wrap text on/off")},
+                   {"borders", std::move(borders)}},
+                  {"range"}),
+              ReadOnly::No);
+}
+
+Json insert_chart() {
+  return tool("insert_chart", "Insert chart",
+              "Insert a chart built from a data range: the first row gives the series names and the first column "
+              "the categories. Returns the chart id.",
+              obj({{"range", string(R"~(Source data range including headers, e.g. "A1:C6")~")},
+                   {"type", enumeration("Chart type", {"column", "bar", "line", "pie", "doughnut", "area", "scatter",
+                                                       "bubble", "radar", "combo", "histogram", "waterfall", "funnel",
+                                                       "treemap", "sunburst", "boxWhisker", "stock"})},
+                   {"subtype", enumeration("Variant (optional)", {"clustered", "stacked", "stacked100", "markers"})},
+                   {"title", string("Chart title")},
+                   {"at", string("Top-left anchor cell (default: right of the data)")}},
+                  {"range", "type"}),
+              ReadOnly::No);
+}
+
+Json create_table() {
+  return tool("create_table", "Create table",
+              "Format a range as a spreadsheet table with structured references, banded rows and filter buttons. "
+              "The first row is the header row unless `header` is false.",
+              obj({{"range", string(R"~(Range including the header row, e.g. "A1:D20")~")},
+                   {"style", string(R"~(Table style, e.g. "TableStyleMedium2" (default), "TableStyleLight9")~")},
+                   {"header", boolean("First row holds headers (default true)")},
+                   {"name", string("Table name (default Table1, Table2…)")}},
+                  {"range"}),
+              ReadOnly::No);
+}
+
+Json sort_range() {
+  JsonArray one_of;
+  one_of.push_back(string(R"~(Column letter, e.g. "B" (ascending))~"));
+  one_of.push_back(obj({{"column", string(R"~(Column letter, e.g. "B")~")},
+                        {"order", enumeration("Sort order", {"asc", "desc"})}},
+                       {"column"}));
+  Json keys = JsonObject{{"type", "array"},
+                         {"minItems", 1},
+                         {"description", "Sort levels, most significant first"},
+                         {"items", JsonObject{{"oneOf", std::move(one_of)}}}};
+  return tool("sort_range", "Sort range",
+              R"~(Sort a range by one or more columns. Keys are [{"column":"B","order":"desc"}, …] or simply ["B"]. Without `range` the current region around the selection is sorted; the header row is detected automatically unless `header` is given.)~",
+              obj({{"range", string(range_text)},
+                   {"keys", std::move(keys)},
+                   {"header", boolean("The first row is a header (kept in place)")}},
+                  {"keys"}),
+              ReadOnly::No);
+}
+
+Json filter() {
+  Json values = JsonObject{{"type", "array"},
+                           {"items", JsonObject{{"type", JsonArray{"string", "number", "boolean"}}}},
+                           {"description", "Values to keep"}};
+  Json custom = JsonObject{
+      {"type", "object"},
+      {"description",
+       R"~(Custom criteria: {op: "="|"<>"|">"|">="|"<"|"<="|"beginsWith"|"contains"…, value, op2?, value2?, and?: bool})~"}};
+  Json top = JsonObject{{"type", "object"}, {"description", "Top/bottom N: {count, bottom?: bool, percent?: bool}"}};
+  return tool("filter", "Filter",
+              R"~(Filter rows by a column (turns on AutoFilter on the current region, or `range`, when needed). Give `values` (keep rows whose cell text is one of them), `custom` ({op:">", value:"10", op2?, value2?, and?}), `top` ({count, bottom?, percent?}), or clear:true to remove this column's filter.)~",
+              obj({{"column", string(R"~(Column letter, e.g. "C")~")},
+                   {"range", string("Data range to filter (default: the current region of the selection)")},
+                   {"values", std::move(values)},
+                   {"custom", std::move(custom)},
+                   {"top", std::move(top)},
+                   {"blanks", boolean("Also keep blank cells")},
+                   {"clear", boolean("Clear this column's filter")}},
+                  {"column"}),
+              ReadOnly::No);
+}
+
+Json open_workbook() {
+  return tool("open_workbook", "Open workbook",
+              "Open a workbook file (.xlsx, .xlsm, .xls, .xlsb, .ods, .csv, .tsv, .txt, .json) and make it the active "
+              "workbook. Legacy .xls workbooks import values, formulas and number formats; XLSB and ODS files import "
+              "worksheet data and cached formula values only. Check the returned warnings.",
+              obj({{"path", string("File path")}}, {"path"}), ReadOnly::No);
+}
+
+Json save_workbook() {
+  return tool("save_workbook", "Save workbook",
+              "Save the active workbook. The format follows the extension (.xlsx default; .csv/.tsv save the active "
+              "sheet; .json; .html). Without `path` saves to the workbook's current file.",
+              obj({{"path", string("Destination path")}}, {}), ReadOnly::No);
+}
+
+Json new_workbook() {
+  return tool("new_workbook", "New workbook",
+              R"~(Create a new workbook and make it active: blank, or a built-in sample ("budget", "sales", "grades").)~",
+              obj({{"sample", enumeration("Sample workbook", {"budget", "sales", "grades"})}}, {}), ReadOnly::No);
+}
+
+Json undo() {
+  return tool("undo", "Undo", "Undo the last change(s) to the active workbook.", obj({{"steps", int_()}}, {}),
+              ReadOnly::No);
+}
+
+Json redo() {
+  return tool("redo", "Redo", "Redo the last undone change(s).", obj({{"steps", int_()}}, {}), ReadOnly::No);
+}
+
+Json screenshot() {
+  return tool("screenshot", "Screenshot",
+              "Save a PNG screenshot of the Quorvane window to `path`. Desktop app only (`quorvane-cli mcp --connect "
+              "7979`).",
+              obj({{"path", string("Output PNG path")}}, {"path"}), ReadOnly::Yes);
+}
+
+Json list_functions() {
+  return tool("list_functions", "List functions",
+              "List worksheet functions: name, category, signature and description. Filter with `search` (name or "
+              "description) or `category`.",
+              obj({{"search", string("Substring of the name or description")},
+                   {"category", string(R"~(Category, e.g. "Math & Trig", "Lookup & Reference")~")}},
+                  {}),
+              ReadOnly::Yes);
+}
+
+}  // namespace
+
+Json tool_definitions() {
+  return JsonArray{execute_command(), list_commands(), inspect_workbook(), read_range(),   write_range(),
+                   set_cell(),        get_cell(),      evaluate_formula(), select(),       format_range(),
+                   insert_chart(),    create_table(),  sort_range(),       filter(),       open_workbook(),
+                   save_workbook(),   new_workbook(),  undo(),             redo(),         screenshot(),
+                   list_functions()};
+}
+
+}  // namespace quorvane
