@@ -35,6 +35,67 @@ JsonStatus read_vba(JsonReader& r, std::optional<std::vector<std::uint8_t>>& out
   return b64::opt::deserialize(r, out);
 }
 
+bool finite_number(const Value& v) { return !v.is_number() || std::isfinite(v.as_number()); }
+
+// Numbers in a cell's value (an array's elements included) that the file can hold.
+bool file_safe(const Value& v) {
+  if (v.kind() != Value::Kind::Array) return finite_number(v);
+  const auto& items = v.as_array().data();
+  return std::all_of(items.begin(), items.end(), finite_number);
+}
+
+// A number that is not finite has no JSON form and would be written as null, which no number
+// field reads back; the saved cell shows #NUM! instead, as a calculation gives for one.
+Value file_safe_copy(const Value& v) {
+  if (v.kind() != Value::Kind::Array) return Value::error(CellError::Num);
+  Array a = v.as_array();
+  for (Value& item : a.data_mut())
+    if (!finite_number(item)) item = Value::error(CellError::Num);
+  return Value::array(std::move(a));
+}
+
+bool file_safe(const Style& s) { return std::isfinite(s.font.size); }
+
+Style file_safe_copy(Style s) {
+  if (!std::isfinite(s.font.size)) s.font.size = Style::default_ref().font.size;
+  return s;
+}
+
+// The workbook with every number that has no JSON form replaced, or none when it has none. The
+// copy shares every sheet and band that needs no change.
+std::optional<Workbook> file_safe_copy(const Workbook& wb) {
+  std::optional<Workbook> copy;
+  auto own = [&]() -> Workbook& {
+    if (!copy) copy = wb;
+    return *copy;
+  };
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
+    std::vector<CellRef> bad;
+    wb.sheets[i]->cells.for_each([&](CellRef at, const Cell& c) {
+      if (!file_safe(c.value)) bad.push_back(at);
+    });
+    if (bad.empty()) continue;
+    Sheet* sheet = own().sheet_mut(i);
+    for (CellRef at : bad) {
+      Cell* c = sheet->cells.get_mut(at.row, at.col);
+      c->value = file_safe_copy(c->value);
+    }
+  }
+  const auto& styles = wb.styles.styles();
+  if (!std::all_of(styles.begin(), styles.end(), [](const Style& s) { return file_safe(s); })) {
+    std::vector<Style> fixed;
+    fixed.reserve(styles.size());
+    for (const Style& s : styles) fixed.push_back(file_safe_copy(s));
+    own().styles = StyleTable::from_list(std::move(fixed));
+  }
+  for (std::size_t i = 0; i < wb.cell_styles.size(); ++i) {
+    if (file_safe(wb.cell_styles[i].second)) continue;
+    auto& named = own().cell_styles[i].second;
+    named = file_safe_copy(named);
+  }
+  return copy;
+}
+
 std::string sheet_count_text(std::size_t n) {
   return n == 1 ? "1 sheet" : std::to_string(n) + " sheets";
 }
@@ -168,7 +229,11 @@ std::string write_workbook_json(const Workbook& wb) {
   std::uint64_t cells = 0;
   for (const auto& sheet : wb.sheets) cells += sheet->cells.len();
   w.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(cells * 256 + 65'536, std::uint64_t{1} << 31)));
-  write_json(w, wb);
+  if (auto safe = file_safe_copy(wb)) {
+    write_json(w, *safe);
+  } else {
+    write_json(w, wb);
+  }
   return w.take();
 }
 

@@ -27,8 +27,9 @@ void write_json(JsonWriter& w, const Workbook& wb);
 // this is refused rather than letting a later lookup index past the sheet list.
 JsonStatus read_json(JsonReader& r, Workbook& wb);
 
-// The whole file: pretty layout, no line feed after the closing brace. Never fails; a number
-// that is not finite is written as a value that reads back.
+// The whole file: pretty layout, no line feed after the closing brace. Never fails, and the file
+// always reads back: a cell number that is not finite is saved as #NUM!, a font size that is
+// not finite as the default size (the workbook itself is not changed).
 std::string write_workbook_json(const Workbook& wb);
 // The workbook, or the reader's message ending " at line L column C". The style index is left
 // unbuilt (StyleTable::rebuild_index) and the workbook has no kept XLSX content.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "json_test_util.h"
 #include "model/color_json.h"
 #include "model/style_json.h"
@@ -178,6 +180,30 @@ TEST(WorkbookJson, ChangeLimitThatIsNotFiniteReadsBack) {
   auto back = read_workbook_json(write_workbook_json(wb));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->calc.max_change, 0.001);
+}
+
+TEST(WorkbookJson, NumbersThatAreNotFiniteAreSavedAsValuesThatReadBack) {
+  Workbook wb;
+  Sheet& s = *wb.sheet_mut(0);
+  s.set_value(0, 0, Value::number(std::numeric_limits<double>::quiet_NaN()));
+  s.set_value(0, 1, Value::number(2));
+  s.set_value(1, 0, Value::array(*Array::create(1, 2, {Value::number(1), Value::number(-HUGE_VAL)})));
+  Style big;
+  big.font.size = std::numeric_limits<float>::infinity();
+  (void)wb.styles.intern(big);
+  wb.cell_styles.emplace_back("Big", big);
+  const Workbook before = wb;
+  auto back = read_workbook_json(write_workbook_json(wb));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->sheet(0).value(0, 0), Value::error(CellError::Num));
+  EXPECT_EQ(back->sheet(0).value(0, 1), Value::number(2));
+  EXPECT_EQ(back->sheet(0).value(1, 0),
+            Value::array(*Array::create(1, 2, {Value::number(1), Value::error(CellError::Num)})));
+  EXPECT_EQ(back->styles.get(1).font.size, 11.0f);
+  EXPECT_EQ(back->cell_styles[0].second.font.size, 11.0f);
+  // The workbook written is left as it was.
+  EXPECT_EQ(wb.sheets[0], before.sheets[0]);
+  EXPECT_TRUE(std::isnan(wb.sheet(0).value(0, 0).as_number()));
 }
 
 const std::string compact = file_form(Workbook());
