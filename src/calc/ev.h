@@ -1,0 +1,52 @@
+// Ev: what evaluating an expression gives (a value, a reference or a LAMBDA), and the LAMBDA value.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "calc/host.h"
+#include "core/value.h"
+#include "formula/ast.h"
+
+namespace quorvane::calc {
+
+struct Lambda;
+using LambdaPtr = std::shared_ptr<const Lambda>;
+
+class Ev {
+ public:
+  Ev() = default;
+  Ev(Value v) : v_(std::move(v)) {}  // NOLINT: a value is the common case
+  static Ev ref(std::vector<Area> areas) { return Ev(Payload(std::in_place_index<1>, std::move(areas))); }
+  static Ev ref(Area a) { return ref(std::vector<Area>{a}); }
+  static Ev lambda(LambdaPtr l) { return Ev(Payload(std::in_place_index<2>, std::move(l))); }
+  static Ev error(CellError e) { return Ev(Value::error(e)); }
+
+  bool is_value() const { return v_.index() == 0; }
+  bool is_ref() const { return v_.index() == 1; }
+  bool is_lambda() const { return v_.index() == 2; }
+  const Value& value() const { return std::get<0>(v_); }
+  Value& value_mut() { return std::get<0>(v_); }
+  const std::vector<Area>& areas() const { return std::get<1>(v_); }
+  const LambdaPtr& lambda() const { return std::get<2>(v_); }
+
+ private:
+  using Payload = std::variant<Value, std::vector<Area>, LambdaPtr>;
+  explicit Ev(Payload p) : v_(std::move(p)) {}
+  Payload v_;
+};
+
+// Bindings of LET and LAMBDA; searched from the back.
+using Scope = std::vector<std::pair<std::string, Ev>>;
+
+// Immutable once built; copies share it.
+struct Lambda {
+  std::vector<std::string> params;
+  Scope captured;
+  std::shared_ptr<const Expr> body;
+};
+
+}  // namespace quorvane::calc

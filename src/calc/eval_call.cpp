@@ -1,0 +1,229 @@
+// Function calls: the dispatch to the evaluator's own forms, registry calls and the streaming
+// path of SUM, COUNT and AVERAGE.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "calc/eval_ops.h"
+#include "calc/evaluator.h"
+#include "core/num.h"
+#include "functions/lift.h"
+#include "functions/registry.h"
+
+namespace quorvane::calc {
+
+namespace {
+
+enum class Form : std::uint8_t {
+  None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
+  Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
+  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, Volatile,
+};
+
+struct FormName {
+  std::string_view name;
+  Form form;
+};
+
+constexpr FormName forms[] = {
+    {"IF", Form::If},           {"IFS", Form::Ifs},
+    {"IFNA", Form::IfNa},       {"IFERROR", Form::IfError},
+    {"CHOOSE", Form::Choose},   {"SWITCH", Form::Switch},
+    {"LET", Form::Let},         {"LAMBDA", Form::Lambda},
+    {"MAP", Form::Map},         {"REDUCE", Form::Reduce},
+    {"SCAN", Form::Scan},       {"MAKEARRAY", Form::MakeArray},
+    {"BYROW", Form::ByRow},     {"BYCOL", Form::ByCol},
+    {"ISOMITTED", Form::IsOmitted}, {"ROW", Form::Row},
+    {"ROWS", Form::Rows},       {"COLUMN", Form::Column},
+    {"COLUMNS", Form::Columns}, {"AREAS", Form::Areas},
+    {"INDEX", Form::Index},     {"OFFSET", Form::Offset},
+    {"INDIRECT", Form::Indirect}, {"SHEET", Form::Sheet},
+    {"SHEETS", Form::Sheets},   {"ISREF", Form::IsRef},
+    {"ISFORMULA", Form::IsFormula}, {"FORMULATEXT", Form::FormulaText},
+    {"CELL", Form::Cell},       {"TEXT", Form::Text},
+    {"SUBTOTAL", Form::Subtotal}, {"AGGREGATE", Form::Aggregate},
+    {"TRIMRANGE", Form::TrimRange}, {"XLOOKUP", Form::XLookup},
+    {"NOW", Form::Volatile},    {"TODAY", Form::Volatile},
+    {"RAND", Form::Volatile},   {"RANDARRAY", Form::Volatile},
+    {"RANDBETWEEN", Form::Volatile},
+};
+
+Form form_of(std::string_view name) {
+  if (name.size() < 2 || name.size() > 11) return Form::None;
+  for (const FormName& f : forms)
+    if (f.name.size() == name.size() && f.name == name) return f.form;
+  return Form::None;
+}
+
+void add_saturating(std::uint64_t& to, std::uint64_t n) {
+  to = n > std::numeric_limits<std::uint64_t>::max() - to ? std::numeric_limits<std::uint64_t>::max() : to + n;
+}
+
+}  // namespace
+
+Ev Evaluator::call(const std::string& fn, ExprList args) {
+  switch (form_of(fn)) {
+    case Form::None: return builtin(fn, args);
+    case Form::Volatile: host.note_volatile(); return builtin(fn, args);
+    case Form::If: return if_(args);
+    case Form::Ifs: return ifs(args);
+    case Form::IfNa: return if_error(args, true);
+    case Form::IfError: return if_error(args, false);
+    case Form::Choose: return choose(args);
+    case Form::Switch: return switch_(args);
+    case Form::Let: return let(args);
+    case Form::Lambda: return lambda(args);
+    case Form::Map: return map(args);
+    case Form::Reduce: return reduce(args, false);
+    case Form::Scan: return reduce(args, true);
+    case Form::MakeArray: return makearray(args);
+    case Form::ByRow: return by_line(args, false);
+    case Form::ByCol: return by_line(args, true);
+    case Form::IsOmitted: return isomitted(args);
+    case Form::Row: return row_or_col(args, false);
+    case Form::Column: return row_or_col(args, true);
+    case Form::Rows: return rows_or_cols(args, false);
+    case Form::Columns: return rows_or_cols(args, true);
+    case Form::Areas: return areas(args);
+    case Form::Index: return index(args);
+    case Form::Offset: return offset(args);
+    case Form::Indirect: return indirect(args);
+    case Form::Sheet: return sheet_fn(args, false);
+    case Form::Sheets: return sheet_fn(args, true);
+    case Form::IsRef: return isref(args);
+    case Form::IsFormula: return formula_info(args, false);
+    case Form::FormulaText: return formula_info(args, true);
+    case Form::Cell: return cell_info(args);
+    case Form::Text: return text(args);
+    case Form::Subtotal: return subtotal(args, false);
+    case Form::Aggregate: return subtotal(args, true);
+    case Form::TrimRange: return trimrange(args);
+    case Form::XLookup: return xlookup(args);
+  }
+  return builtin(fn, args);
+}
+
+Arg Evaluator::to_arg(const Ev& ev) {
+  if (ev.is_lambda()) return Arg::val(Value::error(CellError::Calc));
+  if (ev.is_value()) return Arg::val(ev.value());
+  const auto& areas = ev.areas();
+  if (areas.size() == 1) return Arg{area_value(areas.front()), true};
+  std::vector<Value> flat;
+  for (const Area& a : areas) {
+    Value v = area_value(a);
+    if (v.is_array()) {
+      const auto& d = v.as_array().data();
+      if (flat.size() + d.size() > max_array_cells) return Arg{Value::error(CellError::Num), true};
+      flat.insert(flat.end(), d.begin(), d.end());
+    } else {
+      flat.push_back(std::move(v));
+    }
+  }
+  return Arg{Value::array(Array::row(std::move(flat))), true};
+}
+
+Ev Evaluator::builtin(std::string_view fn, ExprList args) {
+  const FnSpec* spec = registry::lookup(fn);
+  if (!spec) {
+    Ev callee = name(fn);
+    if (callee.is_lambda()) return apply_lambda(*callee.lambda(), args);
+    return Ev::error(CellError::Name);
+  }
+  if (args.size() < spec->min_args || args.size() > spec->max_args) return Ev::error(CellError::Value);
+  if (spec->name == "SUM") return aggregate(AggKind::Sum, args);
+  if (spec->name == "COUNT") return aggregate(AggKind::Count, args);
+  if (spec->name == "AVERAGE") return aggregate(AggKind::Average, args);
+  const bool resize = args.size() == 3 && (spec->name == "SUMIF" || spec->name == "AVERAGEIF");
+  std::vector<Arg> built;
+  built.reserve(args.size());
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    Ev ev = eval(args[i]);
+    if (resize && i == 0) {
+      if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};
+      else if (ev.is_value() && ev.value().is_array())
+        shape = {std::min<std::uint64_t>(ev.value().as_array().rows(), 0xFFFFFFFFu),
+                 std::min<std::uint64_t>(ev.value().as_array().cols(), 0xFFFFFFFFu)};
+      else if (ev.is_value()) shape = {1, 1};
+    }
+    if (resize && i == 2 && shape && ev.is_ref() && ev.areas().size() == 1) {
+      Area a = ev.areas()[0];
+      a.last_row = static_cast<std::uint32_t>(std::min<std::uint64_t>(a.first_row + shape->first - 1, CellRef::max_row));
+      a.last_col = static_cast<std::uint32_t>(std::min<std::uint64_t>(a.first_col + shape->second - 1, CellRef::max_col));
+      ev = Ev::ref(a);
+    }
+    built.push_back(to_arg(ev));
+  }
+  if (built.size() > max_call_args || !spec->accepts(built.size())) return Ev::error(CellError::Value);
+  FnCtx ctx(*this);
+  return lift::call_lifted(*spec, built, ctx);
+}
+
+Ev Evaluator::aggregate(AggKind kind, ExprList args) {
+  AggAcc acc;
+  std::optional<CellError> first;
+  for (const Expr& e : args) {
+    Ev ev = eval(e);
+    if (ev.is_ref()) {
+      for (const Area& a : ev.areas()) {
+        auto err = aggregate_area(kind, a, acc);
+        if (err && !first) first = err;
+      }
+    } else {
+      auto err = aggregate_value(kind, deref(ev), false, acc);
+      if (err && !first) first = err;
+    }
+  }
+  if (first) return Ev::error(*first);
+  switch (kind) {
+    case AggKind::Sum: return finish_number(acc.sum);
+    case AggKind::Count: return Value::number(static_cast<double>(acc.count));
+    case AggKind::Average:
+      if (acc.count == 0) return Ev::error(CellError::Div0);
+      return finish_number(acc.sum / static_cast<double>(acc.count));
+  }
+  return Ev::error(CellError::Value);
+}
+
+std::optional<CellError> Evaluator::aggregate_area(AggKind kind, const Area& a, AggAcc& acc) {
+  if (!a.is_cell()) {
+    std::optional<CellError> err;
+    const bool visited = host.visit_range(a.sheet, a.range(), [&](const Value& v) {
+      if (v.is_number()) {
+        acc.sum += v.as_number();
+        add_saturating(acc.count, 1);
+      } else if (v.is_error() && kind != AggKind::Count) {
+        err = v.as_error();
+        return false;
+      }
+      return true;
+    });
+    if (visited) return err;
+  }
+  return aggregate_value(kind, area_value(a), true, acc);
+}
+
+std::optional<CellError> Evaluator::aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc) {
+  const FnSpec* sum = registry::lookup("SUM");
+  const FnSpec* count = registry::lookup("COUNT");
+  if (!sum || !count) return CellError::Name;
+  FnCtx ctx(*this);
+  const Arg one[] = {Arg{v, by_ref}};
+  auto run = [&](const FnSpec& spec) -> Value {
+    if (spec.min_args > 1 || spec.max_args == 0) return Value::error(CellError::Value);
+    return lift::call_lifted(spec, one, ctx);
+  };
+  if (kind != AggKind::Count) {
+    Value r = run(*sum);
+    if (!r.is_number()) return r.is_error() ? r.as_error() : CellError::Value;
+    acc.sum += r.as_number();
+  }
+  if (kind != AggKind::Sum) {
+    Value r = run(*count);
+    if (!r.is_number()) return r.is_error() ? r.as_error() : CellError::Value;
+    add_saturating(acc.count, saturating_cast<std::uint64_t>(r.as_number()));
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane::calc

@@ -1,0 +1,330 @@
+// The evaluator's core: nodes, references, names, structured references and operators.
+#include "calc/evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/deep_stack.h"
+#include "calc/eval_ops.h"
+#include "core/text.h"
+#include "core/typed_input.h"
+#include "formula/adjust.h"
+#include "formula/parser.h"
+
+namespace quorvane::calc {
+
+namespace {
+
+std::optional<std::size_t> find_sheet(const Workbook& wb, std::string_view name) {
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i)
+    if (iequals_ascii(wb.sheets[i]->name, name)) return i;
+  return std::nullopt;
+}
+
+Area normalised(std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2, std::size_t sheet) {
+  return Area{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), sheet};
+}
+
+// The error rule of the reference operators when an operand is not a reference.
+Ev reference_operand_error(const Ev& l, const Ev& r) {
+  if (l.is_value() && l.value().is_error()) return l;
+  if (r.is_value() && r.value().is_error()) return r;
+  return Ev::error(CellError::Value);
+}
+
+}  // namespace
+
+Ev Evaluator::eval(const Expr& e) {
+  if (depth + 1 > max_depth) return Ev::error(CellError::Calc);
+  ++depth;
+  Ev out = with_stack([&] { return eval_inner(e); }, Ev::error(CellError::Calc));
+  --depth;
+  return out;
+}
+
+Ev Evaluator::eval_inner(const Expr& e) {
+  switch (e.kind()) {
+    case Expr::Kind::Number: return finish_number(e.as<Expr::Number>()->value);
+    case Expr::Kind::Text: return Value::text(e.as<Expr::Text>()->value);
+    case Expr::Kind::Bool: return Value::boolean(e.as<Expr::Bool>()->value);
+    case Expr::Kind::Error: return Value::error(e.as<Expr::Error>()->value);
+    case Expr::Kind::Missing: return Value();
+    case Expr::Kind::Paren: return eval(*e.as<Expr::Paren>()->inner);
+    case Expr::Kind::Array: {
+      const auto& rows = e.as<Expr::Array>()->rows;
+      if (rows.empty()) return Ev::error(CellError::Value);
+      const std::size_t cols = rows.front().size();
+      std::vector<Value> out;
+      for (const auto& row_exprs : rows)
+        for (const Expr& x : row_exprs) {
+          Ev v = eval(x);
+          if (v.is_value()) out.push_back(std::move(v.value_mut()));
+          else if (v.is_lambda()) out.push_back(Value::error(CellError::Calc));
+          else if (v.areas().size() == 1) out.push_back(area_value(v.areas().front()));
+          else out.push_back(Value::error(CellError::Value));
+        }
+      auto arr = Array::create(rows.size(), cols, std::move(out));
+      if (!arr) return Ev::error(CellError::Value);
+      return Value::array(std::move(*arr));
+    }
+    case Expr::Kind::Ref: {
+      auto areas = reference_areas(e.as<Expr::Ref>()->ref);
+      if (!areas) return Ev::error(areas.error());
+      return Ev::ref(std::move(*areas));
+    }
+    case Expr::Kind::Name: return name(e.as<Expr::Name>()->name);
+    case Expr::Kind::StructRef: return struct_ref(*e.as<Expr::StructRef>()->ref);
+    case Expr::Kind::Unary: {
+      const auto* u = e.as<Expr::Unary>();
+      return unary(u->op, *u->operand);
+    }
+    case Expr::Kind::Binary: {
+      const auto* b = e.as<Expr::Binary>();
+      return binary(b->op, *b->lhs, *b->rhs);
+    }
+    case Expr::Kind::Func: {
+      const auto* f = e.as<Expr::Func>();
+      return call(f->name, f->args);
+    }
+    case Expr::Kind::Apply: {
+      const auto* a = e.as<Expr::Apply>();
+      Ev callee = eval(*a->callee);
+      if (callee.is_lambda()) return apply_lambda(*callee.lambda(), a->args);
+      if (callee.is_value() && callee.value().is_error()) return callee;
+      return Ev::error(CellError::Value);
+    }
+  }
+  return Ev::error(CellError::Value);
+}
+
+Result<std::vector<Area>, CellError> Evaluator::reference_areas(const Reference& r) {
+  std::uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v)) {
+    r1 = r2 = c->anchor.row;
+    c1 = c2 = c->anchor.col;
+  } else if (const auto* g = std::get_if<RefKind::Range>(&r.kind.v)) {
+    r1 = g->first.row, c1 = g->first.col, r2 = g->second.row, c2 = g->second.col;
+  } else if (const auto* rw = std::get_if<RefKind::Rows>(&r.kind.v)) {
+    r1 = rw->first, r2 = rw->last, c1 = 0, c2 = CellRef::max_col;
+  } else if (const auto* cl = std::get_if<RefKind::Cols>(&r.kind.v)) {
+    c1 = cl->first, c2 = cl->last, r1 = 0, r2 = CellRef::max_row;
+  }
+  const Workbook& wb = host.workbook();
+  std::size_t first = sheet, last = sheet;
+  if (const auto* s = r.sheet.as_sheet()) {
+    auto i = find_sheet(wb, s->name);
+    if (!i) return Err{CellError::Ref};
+    first = last = *i;
+  } else if (const auto* sp = r.sheet.as_span()) {
+    auto a = find_sheet(wb, sp->first);
+    auto b = find_sheet(wb, sp->last);
+    if (!a || !b) return Err{CellError::Ref};
+    first = std::min(*a, *b);
+    last = std::max(*a, *b);
+  }
+  std::vector<Area> out;
+  out.reserve(last - first + 1);
+  for (std::size_t s = first; s <= last; ++s) out.push_back(normalised(r1, c1, r2, c2, s));
+  return out;
+}
+
+Value Evaluator::deref(const Ev& ev) {
+  if (ev.is_value()) return ev.value();
+  if (ev.is_lambda()) return Value::error(CellError::Calc);
+  if (ev.areas().size() != 1) return Value::error(CellError::Value);
+  return area_value(ev.areas().front());
+}
+
+Value Evaluator::area_value(const Area& area) {
+  if (area.is_cell()) return host.cell_value(area.sheet, area.first_row, area.first_col);
+  Area a = area;
+  if (a.cells() > trim_to_used_cells && has_sheet(a.sheet)) {
+    auto used = host.used_range(a.sheet);
+    if (!used) {
+      a.last_row = a.first_row;
+      a.last_col = a.first_col;
+    } else {
+      a.last_row = std::clamp(used->end.row, a.first_row, a.last_row);
+      a.last_col = std::clamp(used->end.col, a.first_col, a.last_col);
+    }
+    if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+  }
+  if (a.cells() > max_array_cells) return Value::error(CellError::Num);
+  auto values = host.range_values(a.sheet, a.range());
+  auto arr = Array::create(a.rows(), a.cols(), std::move(values));
+  if (!arr) return Value::error(CellError::Value);
+  return Value::array(std::move(*arr));
+}
+
+Ev Evaluator::name(std::string_view text) {
+  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it)
+    if (iequals_ascii(it->first, text)) return it->second;
+  const Workbook& wb = host.workbook();
+  std::string_view local = text;
+  std::size_t for_sheet = sheet;
+  if (auto bang = text.find('!'); bang != std::string_view::npos) {
+    std::string_view prefix = text.substr(0, bang);
+    while (!prefix.empty() && prefix.front() == '\'') prefix.remove_prefix(1);
+    while (!prefix.empty() && prefix.back() == '\'') prefix.remove_suffix(1);
+    auto s = find_sheet(wb, prefix);
+    if (!s) return Ev::error(CellError::Name);
+    for_sheet = *s;
+    local = text.substr(bang + 1);
+  }
+  if (const DefinedName* dn = wb.name(local, for_sheet)) {
+    auto tree = parse_syntax(dn->formula, false);
+    if (!tree) return Ev::error(CellError::Name);
+    Expr expr = std::move(*tree);
+    if (has_relative_refs(expr)) expr = shift_relative_wrapping(std::move(expr), row, col);
+    const std::size_t saved = sheet;
+    if (dn->scope) sheet = *dn->scope;
+    Ev out = eval(expr);
+    sheet = saved;
+    return out;
+  }
+  if (auto t = wb.table(local)) {
+    const Table& table = wb.sheet(t->sheet).tables[t->table];
+    auto body = table.data_range();
+    if (!body) return Ev::error(CellError::Name);
+    return Ev::ref(Area::of(t->sheet, *body));
+  }
+  return Ev::error(CellError::Name);
+}
+
+Ev Evaluator::struct_ref(const StructRef& s) {
+  const Workbook& wb = host.workbook();
+  const Table* table = nullptr;
+  std::size_t on = sheet;
+  if (s.table.empty()) {
+    if (has_sheet(sheet)) {
+      for (const Table& t : wb.sheet(sheet).tables)
+        if (t.range.contains(CellRef{row, col})) {
+          table = &t;
+          break;
+        }
+    }
+  } else if (auto at = wb.table(s.table)) {
+    table = &wb.sheet(at->sheet).tables[at->table];
+    on = at->sheet;
+  }
+  if (!table) return Ev::error(CellError::Ref);
+  const std::int64_t top = table->range.start.row, bottom = table->range.end.row;
+  const std::int64_t h = table->header_row ? 1 : 0, t = table->totals_row ? 1 : 0;
+  const std::int64_t data_first = top + h, data_last = bottom - t;
+  const bool has_data = data_first <= data_last;
+  auto has = [&](StructItem i) { return std::find(s.items.begin(), s.items.end(), i) != s.items.end(); };
+  std::optional<std::pair<std::int64_t, std::int64_t>> rows;
+  if (s.items.empty() || (s.items.size() == 1 && s.items[0] == StructItem::Data)) {
+    if (!has_data) return Ev::error(CellError::Ref);
+    rows = {data_first, data_last};
+  } else if (has(StructItem::ThisRow)) {
+    if (row < top || row > bottom) return Ev::error(CellError::Value);
+    rows = {row, row};
+  } else if (has(StructItem::All)) {
+    rows = {top, bottom};
+  } else {
+    if (has(StructItem::Headers)) {
+      if (h == 0) return Ev::error(CellError::Ref);
+      rows = {top, has(StructItem::Data) && has_data ? data_last : top};
+    } else if (has(StructItem::Data) && has_data) {
+      rows = {data_first, data_last};
+    }
+    if (has(StructItem::Totals)) {
+      if (t == 0) return Ev::error(CellError::Ref);
+      if (rows) rows->second = bottom;
+      else rows = {bottom, bottom};
+    }
+  }
+  if (!rows) return Ev::error(CellError::Ref);
+  std::uint32_t c1 = table->range.start.col, c2 = table->range.end.col;
+  if (s.first_column) {
+    auto a = table->column_index(*s.first_column);
+    if (!a) return Ev::error(CellError::Ref);
+    auto b = a;
+    if (s.last_column) {
+      b = table->column_index(*s.last_column);
+      if (!b) return Ev::error(CellError::Ref);
+    }
+    const std::size_t lo = std::min(*a, *b), hi = std::max(*a, *b);
+    c1 = table->range.start.col + static_cast<std::uint32_t>(lo);
+    c2 = table->range.start.col + static_cast<std::uint32_t>(hi);
+  }
+  return Ev::ref(Area{static_cast<std::uint32_t>(rows->first), c1, static_cast<std::uint32_t>(rows->second), c2, on});
+}
+
+Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
+  switch (op) {
+    case UnaryOp::TrimLeading: return trim_ref(TrimMode::Leading, operand);
+    case UnaryOp::TrimTrailing: return trim_ref(TrimMode::Trailing, operand);
+    case UnaryOp::TrimAll: return trim_ref(TrimMode::All, operand);
+    case UnaryOp::Spill: {
+      Ev v = eval(operand);
+      if (v.is_value() && v.value().is_error()) return v;
+      if (v.is_ref() && v.areas().size() == 1 && v.areas()[0].is_cell()) {
+        const Area& a = v.areas()[0];
+        if (auto r = host.spill_range(a.sheet, a.first_row, a.first_col)) return Ev::ref(Area::of(a.sheet, *r));
+      }
+      return Ev::error(CellError::Ref);
+    }
+    case UnaryOp::Implicit: {
+      Ev v = eval(operand);
+      if (v.is_lambda()) return v;
+      if (v.is_value()) return v.value().scalar();
+      if (v.areas().size() != 1) return Ev::error(CellError::Value);
+      const Area& a = v.areas()[0];
+      if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+      if (a.first_col == a.last_col && row >= a.first_row && row <= a.last_row)
+        return host.cell_value(a.sheet, row, a.first_col);
+      if (a.first_row == a.last_row && col >= a.first_col && col <= a.last_col)
+        return host.cell_value(a.sheet, a.first_row, col);
+      return Ev::error(CellError::Value);
+    }
+    default: return map_unary(value(operand), op);
+  }
+}
+
+Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
+  if (op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect) {
+    Ev l = eval(lhs);
+    Ev r = eval(rhs);
+    if (!l.is_ref() || !r.is_ref()) return reference_operand_error(l, r);
+    std::vector<Area> all = l.areas();
+    if (op == BinaryOp::Union) {
+      all.insert(all.end(), r.areas().begin(), r.areas().end());
+      return Ev::ref(std::move(all));
+    }
+    if (op == BinaryOp::Range) {
+      all.insert(all.end(), r.areas().begin(), r.areas().end());
+      Area box = all.front();
+      for (const Area& a : all) {
+        if (a.sheet != box.sheet) return Ev::error(CellError::Value);
+        box.first_row = std::min(box.first_row, a.first_row);
+        box.first_col = std::min(box.first_col, a.first_col);
+        box.last_row = std::max(box.last_row, a.last_row);
+        box.last_col = std::max(box.last_col, a.last_col);
+      }
+      return Ev::ref(box);
+    }
+    std::vector<Area> out;
+    for (const Area& a : l.areas())
+      for (const Area& b : r.areas()) {
+        if (a.sheet != b.sheet) continue;
+        Area x{std::max(a.first_row, b.first_row), std::max(a.first_col, b.first_col), std::min(a.last_row, b.last_row),
+               std::min(a.last_col, b.last_col), a.sheet};
+        if (x.first_row <= x.last_row && x.first_col <= x.last_col) out.push_back(x);
+      }
+    if (out.empty()) return Ev::error(CellError::Null);
+    return Ev::ref(std::move(out));
+  }
+  Value a = value(lhs);
+  Value b = value(rhs);
+  return binary_values(op, a, b);
+}
+
+Result<double, CellError> Evaluator::arg_num(ExprList args, std::size_t index, double def) {
+  if (index >= args.size() || args[index].kind() == Expr::Kind::Missing) return def;
+  Value v = value(args[index]).scalar();
+  return arith_number(v);
+}
+
+}  // namespace quorvane::calc

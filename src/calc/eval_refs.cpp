@@ -1,0 +1,258 @@
+// Reference functions: ROW, COLUMN, ROWS, COLUMNS, AREAS, SHEET, SHEETS, ISREF, ISFORMULA,
+// FORMULATEXT, INDEX, OFFSET and INDIRECT.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "calc/eval_ops.h"
+#include "calc/evaluator.h"
+#include "calc/refs_r1c1.h"
+#include "core/num.h"
+#include "core/text.h"
+#include "core/typed_input.h"
+#include "formula/parser.h"
+
+namespace quorvane::calc {
+
+namespace {
+
+std::int64_t trunc_index(double x) { return saturating_cast<std::int64_t>(x); }
+
+// A row or column index of INDEX from a single value.
+Result<std::int64_t, CellError> index_of(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Empty: return std::int64_t{0};
+    case Value::Kind::Number: return trunc_index(v.as_number());
+    case Value::Kind::Bool: return std::int64_t{v.as_bool() ? 1 : 0};
+    case Value::Kind::Error: return Err{v.as_error()};
+    case Value::Kind::Text: {
+      auto n = parse_numeric(trim(v.as_text()), DateSystem::D1900);
+      if (!n) return Err{CellError::Value};
+      return trunc_index(n->value);
+    }
+    case Value::Kind::Array: return index_of(v.as_array().data().empty() ? Value::number(0) : v.as_array().data()[0]);
+  }
+  return Err{CellError::Value};
+}
+
+}  // namespace
+
+RangeRef Evaluator::trim_lines(const Area& a) {
+  const bool whole = (a.first_row == 0 && a.last_row == CellRef::max_row) || (a.first_col == 0 && a.last_col == CellRef::max_col);
+  if (!whole || !has_sheet(a.sheet)) return a.range();
+  auto used = host.used_range(a.sheet);
+  if (!used) return RangeRef(a.first_row, a.first_col, a.first_row, a.first_col);
+  return RangeRef(a.first_row, a.first_col, std::clamp(used->end.row, a.first_row, a.last_row),
+                  std::clamp(used->end.col, a.first_col, a.last_col));
+}
+
+Ev Evaluator::row_or_col(ExprList args, bool is_col) {
+  if (args.empty() || is_missing(args, 0)) return Value::number(double((is_col ? col : row) + 1));
+  Ev v = eval(args[0]);
+  if (v.is_ref()) {
+    if (v.areas().empty()) return Ev::error(CellError::Ref);
+    RangeRef r = trim_lines(v.areas().front());
+    const std::uint32_t first = is_col ? r.start.col : r.start.row, last = is_col ? r.end.col : r.end.row;
+    if (first == last) return Value::number(double(first) + 1);
+    std::vector<Value> out;
+    out.reserve(last - first + 1);
+    for (std::uint32_t k = first; k <= last; ++k) out.push_back(Value::number(double(k) + 1));
+    return Value::array(is_col ? Array::row(std::move(out)) : Array::column(std::move(out)));
+  }
+  if (v.is_value() && v.value().is_error()) return v;
+  return Ev::error(CellError::Value);
+}
+
+Ev Evaluator::rows_or_cols(ExprList args, bool is_col) {
+  if (args.size() != 1) return Ev::error(CellError::Value);
+  Ev v = eval(args[0]);
+  if (v.is_lambda()) return Ev::error(CellError::Value);
+  if (v.is_ref()) {
+    if (v.areas().size() != 1) return Ev::error(CellError::Ref);
+    return Value::number(double(is_col ? v.areas()[0].cols() : v.areas()[0].rows()));
+  }
+  const Value& x = v.value();
+  if (x.is_array()) return Value::number(double(is_col ? x.as_array().cols() : x.as_array().rows()));
+  if (x.is_error()) return v;
+  return Value::number(1);
+}
+
+Ev Evaluator::areas(ExprList args) {
+  if (args.empty()) return Ev::error(CellError::Value);
+  Ev v = eval(args[0]);
+  if (v.is_ref()) return Value::number(double(v.areas().size()));
+  if (v.is_value() && v.value().is_error()) return v;
+  return Ev::error(CellError::Value);
+}
+
+Ev Evaluator::sheet_fn(ExprList args, bool count) {
+  if (args.empty()) return Value::number(count ? double(host.workbook().sheets.size()) : double(sheet + 1));
+  Ev v = eval(args[0]);
+  if (v.is_ref()) {
+    if (count) {
+      std::set<std::size_t> distinct;
+      for (const Area& a : v.areas()) distinct.insert(a.sheet);
+      return Value::number(double(distinct.size()));
+    }
+    if (v.areas().empty()) return Ev::error(CellError::Ref);
+    return Value::number(double(v.areas()[0].sheet + 1));
+  }
+  if (!count && v.is_value() && v.value().is_text()) {
+    if (auto i = host.workbook().sheet_index(v.value().as_text())) return Value::number(double(*i + 1));
+  }
+  return Ev::error(CellError::NA);
+}
+
+Ev Evaluator::isref(ExprList args) {
+  if (args.empty()) return Value::boolean(false);
+  return Value::boolean(eval(args[0]).is_ref());
+}
+
+Ev Evaluator::formula_info(ExprList args, bool text) {
+  if (args.empty()) return Ev::error(CellError::NA);
+  Ev v = eval(args[0]);
+  if (!v.is_ref() || v.areas().empty()) return Ev::error(CellError::NA);
+  const Area& a = v.areas()[0];
+  const Cell* cell = has_sheet(a.sheet) ? host.workbook().sheet(a.sheet).cell(a.first_row, a.first_col) : nullptr;
+  const bool has_formula = cell && cell->formula;
+  if (!text) return Value::boolean(has_formula);
+  if (!has_formula) return Ev::error(CellError::NA);
+  return Value::text("=" + cell->formula->text);
+}
+
+Ev Evaluator::index(ExprList args) {
+  if (args.empty() || args.size() > 4) return Ev::error(CellError::Value);
+  Ev src = eval(args[0]);
+  std::optional<Value> rv, cv;
+  if (is_given(args, 1)) rv = value(args[1]);
+  if (is_given(args, 2)) cv = value(args[2]);
+  auto area_n = arg_num(args, 3, 1);
+  if (!area_n) return Ev::error(area_n.error());
+  const std::int64_t area = trunc_index(*area_n);
+  const bool only_row = args.size() == 2;
+  if ((rv && rv->is_array()) || (cv && cv->is_array())) {
+    Value ra = rv ? *rv : Value::number(0), ca = cv ? *cv : Value::number(0);
+    if (!ra.is_array()) ra = Value::array(Array::scalar(ra));
+    if (!ca.is_array()) ca = Value::array(Array::scalar(ca));
+    const Array &A = ra.as_array(), &B = ca.as_array();
+    const std::size_t rows = std::max(A.rows(), B.rows()), cols = std::max(A.cols(), B.cols());
+    if (std::uint64_t(rows) * cols > max_array_cells) return Ev::error(CellError::Num);
+    std::vector<Value> out;
+    out.reserve(rows * cols);
+    for (std::size_t i = 0; i < rows; ++i)
+      for (std::size_t j = 0; j < cols; ++j) {
+        auto ri = index_of(A.get_broadcast(i, j));
+        auto ci = index_of(B.get_broadcast(i, j));
+        if (!ri) { out.push_back(Value::error(ri.error())); continue; }
+        if (!ci) { out.push_back(Value::error(ci.error())); continue; }
+        Value got = deref(index_one(src, *ri, *ci, area, only_row));
+        if (got.is_array()) {
+          const Array& g = got.as_array();
+          got = g.data().size() == 1 ? g.data()[0] : Value::error(CellError::Calc);
+        }
+        out.push_back(std::move(got));
+      }
+    auto arr = Array::create(rows, cols, std::move(out));
+    return arr ? Value::array(std::move(*arr)) : Value::error(CellError::Value);
+  }
+  Result<std::int64_t, CellError> ri = rv ? index_of(*rv) : Result<std::int64_t, CellError>(0);
+  Result<std::int64_t, CellError> ci = cv ? index_of(*cv) : Result<std::int64_t, CellError>(0);
+  if (!ri) return Ev::error(ri.error());
+  if (!ci) return Ev::error(ci.error());
+  return index_one(src, *ri, *ci, area, only_row);
+}
+
+Ev Evaluator::index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area_no, bool only_row) {
+  if (r < 0 || c < 0 || src.is_lambda()) return Ev::error(CellError::Value);
+  if (src.is_ref()) {
+    const std::size_t k = area_no > 1 ? static_cast<std::size_t>(area_no - 1) : 0;
+    if (k >= src.areas().size()) return Ev::error(CellError::Ref);
+    Area a = src.areas()[k];
+    if (only_row && a.rows() == 1) {
+      if (r > a.cols()) return Ev::error(CellError::Ref);
+      if (r > 0) a.first_col = a.last_col = a.first_col + static_cast<std::uint32_t>(r - 1);
+      return Ev::ref(a);
+    }
+    if (r > a.rows() || c > a.cols()) return Ev::error(CellError::Ref);
+    if (r > 0) a.first_row = a.last_row = a.first_row + static_cast<std::uint32_t>(r - 1);
+    if (c > 0) a.first_col = a.last_col = a.first_col + static_cast<std::uint32_t>(c - 1);
+    return Ev::ref(a);
+  }
+  const Value& v = src.value();
+  if (v.is_error()) return src;
+  if (v.is_array()) {
+    const Array& a = v.as_array();
+    const auto R = static_cast<std::int64_t>(a.rows()), C = static_cast<std::int64_t>(a.cols());
+    if (only_row && R == 1) {
+      if (r > C) return Ev::error(CellError::Ref);
+      if (r == 0) return src;
+      return a.at(0, static_cast<std::size_t>(r - 1));
+    }
+    if (r > R || c > C) return Ev::error(CellError::Ref);
+    if (r == 0 && c == 0) return src;
+    if (c == 0) {
+      std::vector<Value> line(a.data().begin() + (r - 1) * C, a.data().begin() + r * C);
+      return Value::array(Array::row(std::move(line)));
+    }
+    if (r == 0) {
+      std::vector<Value> line;
+      for (std::int64_t i = 0; i < R; ++i) line.push_back(a.at(std::size_t(i), std::size_t(c - 1)));
+      return Value::array(Array::column(std::move(line)));
+    }
+    return a.at(std::size_t(r - 1), std::size_t(c - 1));
+  }
+  if (r <= 1 && c <= 1) return src;
+  return Ev::error(CellError::Ref);
+}
+
+Ev Evaluator::offset(ExprList args) {
+  host.note_volatile();
+  if (args.size() < 3 || args.size() > 5) return Ev::error(CellError::Value);
+  Ev base = eval(args[0]);
+  if (base.is_value() && base.value().is_error()) return base;
+  if (!base.is_ref() || base.areas().size() != 1) return Ev::error(CellError::Value);
+  const Area a = base.areas()[0];
+  auto dr = arg_num(args, 1, 0);
+  if (!dr) return Ev::error(dr.error());
+  auto dc = arg_num(args, 2, 0);
+  if (!dc) return Ev::error(dc.error());
+  auto h = arg_num(args, 3, a.rows());
+  if (!h) return Ev::error(h.error());
+  auto w = arg_num(args, 4, a.cols());
+  if (!w) return Ev::error(w.error());
+  const std::int64_t rows = trunc_index(*dr), cols = trunc_index(*dc), height = trunc_index(*h), width = trunc_index(*w);
+  if (height == 0 || width == 0) return Ev::error(CellError::Ref);
+  // Saturated values stay far from overflow in 128 bits.
+  const __int128 top = __int128(a.first_row) + rows, left = __int128(a.first_col) + cols;
+  __int128 r1 = top, r2 = top + height - 1, c1 = left, c2 = left + width - 1;
+  if (height < 0) r1 = top + height + 1, r2 = top;
+  if (width < 0) c1 = left + width + 1, c2 = left;
+  if (r1 < 0 || c1 < 0 || r2 > CellRef::max_row || c2 > CellRef::max_col) return Ev::error(CellError::Ref);
+  return Ev::ref(Area{std::uint32_t(r1), std::uint32_t(c1), std::uint32_t(r2), std::uint32_t(c2), a.sheet});
+}
+
+Ev Evaluator::indirect(ExprList args) {
+  host.note_volatile();
+  if (args.empty() || args.size() > 2) return Ev::error(CellError::Value);
+  auto ref_text = value(args[0]).scalar().to_text();
+  if (!ref_text) return Ev::error(ref_text.error());
+  bool a1 = true;
+  if (is_given(args, 1)) {
+    auto b = value(args[1]).scalar().to_bool();
+    if (b && !*b) a1 = false;
+  }
+  std::string text = *ref_text;
+  if (!a1) {
+    if (auto conv = r1c1_to_a1(text, row, col)) text = std::move(*conv);
+  }
+  auto tree = parse_syntax(text, false);
+  if (!tree) return Ev::error(CellError::Ref);
+  const auto k = tree->kind();
+  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::StructRef) return Ev::error(CellError::Ref);
+  Ev out = eval(*tree);
+  if (!out.is_ref()) return Ev::error(CellError::Ref);
+  return out;
+}
+
+}  // namespace quorvane::calc

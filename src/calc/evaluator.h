@@ -1,0 +1,144 @@
+// Evaluator: one formula's evaluation at a sheet, row and column over a Host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "calc/ev.h"
+#include "calc/host.h"
+#include "core/result.h"
+#include "core/value.h"
+#include "formula/ast.h"
+#include "functions/fn_spec.h"
+
+namespace quorvane::calc {
+
+// A node nested deeper than this gives #CALC!.
+inline constexpr std::size_t max_depth = 400;
+// Arrays the evaluator builds (operators, IF, TEXT, references read as values, the
+// higher-order functions) are refused above this many cells, as lifted calls are.
+inline constexpr std::uint64_t max_array_cells = 10'000'000;
+// References larger than this are cut to the used range before their values are read.
+inline constexpr std::uint64_t trim_to_used_cells = 16'384;
+
+using ExprList = std::span<const Expr>;
+
+enum class AggKind : std::uint8_t { Sum, Count, Average };
+
+// The running totals of SUM, COUNT and AVERAGE over references.
+struct AggAcc {
+  double sum = 0;
+  std::uint64_t count = 0;
+};
+
+class Evaluator {
+ public:
+  Evaluator(Host& host, std::size_t sheet, std::uint32_t row, std::uint32_t col)
+      : host(host), sheet(sheet), row(row), col(col) {}
+
+  Scope scopes;
+  Host& host;
+  std::size_t sheet;
+  std::uint32_t row;
+  std::uint32_t col;
+  std::size_t depth = 1;
+
+  // With the nesting check; continues on a fresh stack when this one runs low.
+  Ev eval(const Expr& e);
+  Ev eval_inner(const Expr& e);
+  Value value(const Expr& e) { return deref(eval(e)); }
+  Value arg_val(const Expr& e) { return value(e); }
+  Value deref(const Ev& ev);
+  Value area_value(const Area& a);
+  Result<std::vector<Area>, CellError> reference_areas(const Reference& r);
+  Ev name(std::string_view text);
+  Ev struct_ref(const StructRef& s);
+  Ev unary(UnaryOp op, const Expr& operand);
+  Ev binary(BinaryOp op, const Expr& lhs, const Expr& rhs);
+  Result<double, CellError> arg_num(ExprList args, std::size_t index, double def);
+
+  // Calls (eval_call.cpp).
+  Ev call(const std::string& name, ExprList args);
+  Ev builtin(std::string_view name, ExprList args);
+  Ev aggregate(AggKind kind, ExprList args);
+  std::optional<CellError> aggregate_area(AggKind kind, const Area& a, AggAcc& acc);
+  std::optional<CellError> aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc);
+  // An evaluated argument as the registry receives it.
+  Arg to_arg(const Ev& ev);
+
+  // Conditionals (eval_cond.cpp).
+  Ev if_(ExprList args);
+  Ev ifs(ExprList args);
+  Ev if_error(ExprList args, bool na_only);
+  Ev choose(ExprList args);
+  Ev switch_(ExprList args);
+
+  // LET, LAMBDA and the higher-order functions (eval_lambda.cpp).
+  Ev let(ExprList args);
+  Ev lambda(ExprList args);
+  Ev isomitted(ExprList args);
+  LambdaPtr lambda_arg(const Expr& e);
+  Ev apply_lambda(const Lambda& l, ExprList args);
+  Ev call_lambda_values(const Lambda& l, Scope bindings);
+  Ev map(ExprList args);
+  Ev reduce(ExprList args, bool scan);
+  Ev makearray(ExprList args);
+  Ev by_line(ExprList args, bool by_col);
+
+  // Reference functions (eval_refs.cpp).
+  Ev row_or_col(ExprList args, bool is_col);
+  Ev rows_or_cols(ExprList args, bool is_col);
+  Ev areas(ExprList args);
+  Ev sheet_fn(ExprList args, bool count);
+  Ev isref(ExprList args);
+  Ev formula_info(ExprList args, bool text);
+  Ev index(ExprList args);
+  Ev index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area, bool only_row);
+  Ev offset(ExprList args);
+  Ev indirect(ExprList args);
+  RangeRef trim_lines(const Area& a);
+
+  // CELL and TEXT (eval_cell_text.cpp).
+  Ev cell_info(ExprList args);
+  Ev text(ExprList args);
+
+  // SUBTOTAL and AGGREGATE (eval_subtotal.cpp).
+  Ev subtotal(ExprList args, bool is_aggregate);
+
+  // Trimming (eval_trim.cpp).
+  Ev trimrange(ExprList args);
+  Result<std::pair<bool, bool>, CellError> trim_mode(ExprList args, std::size_t pos);
+  Result<Ev, CellError> trim_ev(const Ev& ev, bool rl, bool rt, bool cl, bool ct);
+  Ev trim_ref(TrimMode mode, const Expr& operand);
+
+  // XLOOKUP's reference path (eval_xlookup.cpp).
+  Ev xlookup(ExprList args);
+
+  DateSystem date_system() const { return host.workbook().date_system; }
+  bool has_sheet(std::size_t s) const { return s < host.workbook().sheets.size(); }
+};
+
+// The worksheet functions' host interface, answered through the evaluator's host.
+class FnCtx final : public Ctx {
+ public:
+  explicit FnCtx(Evaluator& ev) : ev_(ev) {}
+  DateSystem date_system() const override { return ev_.date_system(); }
+  double now_serial() override { return ev_.host.now_serial(); }
+  double random() override { return ev_.host.random(); }
+
+ private:
+  Evaluator& ev_;
+};
+
+// An argument that was written but left empty, as the second one in F(1,,2).
+inline bool is_missing(ExprList args, std::size_t i) { return i < args.size() && args[i].kind() == Expr::Kind::Missing; }
+// Present and not left empty.
+inline bool is_given(ExprList args, std::size_t i) { return i < args.size() && args[i].kind() != Expr::Kind::Missing; }
+
+}  // namespace quorvane::calc

@@ -1,0 +1,58 @@
+// Area and Host: the rectangles the evaluator passes around and its only road to the workbook.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "core/value.h"
+#include "model/workbook.h"
+
+namespace quorvane::calc {
+
+// One rectangle on one sheet; first <= last on both axes for every area the evaluator builds.
+struct Area {
+  std::uint32_t first_row = 0;
+  std::uint32_t first_col = 0;
+  std::uint32_t last_row = 0;
+  std::uint32_t last_col = 0;
+  std::size_t sheet = 0;
+
+  static Area of(std::size_t sheet, const RangeRef& r) { return Area{r.start.row, r.start.col, r.end.row, r.end.col, sheet}; }
+  RangeRef range() const { return RangeRef(first_row, first_col, last_row, last_col); }
+  std::uint32_t rows() const { return last_row - first_row + 1; }
+  std::uint32_t cols() const { return last_col - first_col + 1; }
+  std::uint64_t cells() const { return std::uint64_t(rows()) * cols(); }
+  bool is_cell() const { return first_row == last_row && first_col == last_col; }
+  friend bool operator==(const Area&, const Area&) = default;
+};
+
+// Called with each visited value; answering false stops the visit.
+using RangeVisitor = std::function<bool(const Value&)>;
+
+// Everything the evaluator reads goes through this interface, so that the recalculation pass
+// can compute cells on demand, detect circles and own the clock and the random stream.
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual const Workbook& workbook() const = 0;
+  // The cell's current value (computed first when due); Empty when it holds nothing.
+  virtual Value cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) = 0;
+  virtual double now_serial() = 0;
+  // The next number of the run's stream, in [0, 1).
+  virtual double random() = 0;
+  virtual void note_volatile() {}
+  // The area covered by the array spilled from that anchor; none when it holds none.
+  virtual std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) = 0;
+  // rows × cols values, row by row.
+  virtual std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) = 0;
+  virtual std::optional<RangeRef> used_range(std::size_t sheet) = 0;
+  // Visits the area's values row by row (cells holding nothing may be skipped). False when the
+  // host cannot visit it; the caller then reads range_values instead.
+  virtual bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) = 0;
+};
+
+}  // namespace quorvane::calc
