@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/assert.h"
 #include "core/num.h"
 #include "model/sheet.h"
 
@@ -55,6 +56,7 @@ double line_offset(std::uint32_t n, double default_size, const LineMap& entries)
 }
 
 std::uint32_t line_at(double pos, double d, const LineMap& entries, std::uint32_t limit) {
+  QV_ASSERT(limit > 0, "an axis has at least one line");
   if (pos <= 0) return 0;
   std::uint64_t e = 0;
   double f = 0;
@@ -72,6 +74,7 @@ std::uint32_t line_at(double pos, double d, const LineMap& entries, std::uint32_
 
 LineLayout::LineLayout(const LineMap& entries, float default_size, std::uint32_t limit)
     : d_(default_size), limit_(limit) {
+  QV_ASSERT(limit > 0, "an axis has at least one line");
   index_.reserve(entries.size());
   delta_.reserve(entries.size());
   thresholds_.reserve(entries.size() * 2);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/assert.h"
 #include "core/date.h"
 #include "formula/ast.h"
 #include "model/password_hash.h"
@@ -97,7 +98,10 @@ struct Workbook {
   // A workbook with no sheets at all, as file readers start from.
   static Workbook without_sheets();
 
-  const Sheet& sheet(std::size_t index) const { return *sheets[index]; }
+  const Sheet& sheet(std::size_t index) const {
+    QV_ASSERT(index < sheets.size(), "sheet index past the last sheet");
+    return *sheets[index];
+  }
   std::optional<std::size_t> sheet_index(std::string_view name) const;
   // Write access, copying the sheet first when another snapshot shares it; null when the index
   // is past the last sheet.

@@ -162,6 +162,16 @@ TEST(WorkbookJson, RoundTripIsByteIdentical) {
   EXPECT_FALSE(back->kept);
 }
 
+// Every cut of a real file fails with a message; none reads and none crashes.
+TEST(WorkbookJson, TruncatedFilesFail) {
+  const std::string text = write_workbook_json(everything());
+  for (std::size_t cut = 0; cut + 1 < text.size(); cut += 37) {
+    auto r = read_workbook_json(std::string_view(text).substr(0, cut));
+    ASSERT_FALSE(r) << cut;
+    EXPECT_NE(r.error().find(" at line "), std::string::npos) << r.error();
+  }
+}
+
 TEST(WorkbookJson, NewWorkbookLayout) {
   const std::string text = write_workbook_json(Workbook());
   EXPECT_NE(text.find("\"names\": [],\n"), std::string::npos);
