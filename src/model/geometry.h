@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/result.h"
+#include "json/json.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -21,6 +23,10 @@ struct LineInfo {
 
   // Sizes compare as numbers, so a NaN size equals nothing.
   friend bool operator==(const LineInfo& a, const LineInfo& b);
+
+  // The JSON object form (sheet_json.h has the same as write_json / read_json).
+  void serialize(JsonWriter& w) const;
+  static Result<LineInfo, JsonError> deserialize(JsonReader& r);
 };
 
 using LineMap = std::map<std::uint32_t, LineInfo>;

@@ -100,6 +100,10 @@ struct Sheet {
   explicit Sheet(std::string_view name) : name(name) {}
   explicit Sheet(const char* name) : name(name) {}
 
+  // The JSON object form (sheet_json.h has the same as write_json / read_json).
+  void serialize(JsonWriter& w) const;
+  static Result<Sheet, JsonError> deserialize(JsonReader& r);
+
   // Cells: reading.
   const Cell* cell(std::uint32_t row, std::uint32_t col) const;
   Value value(std::uint32_t row, std::uint32_t col) const;

@@ -163,4 +163,20 @@ JsonStatus read_json(JsonReader& r, Sheet& out) {
   return {};
 }
 
+void LineInfo::serialize(JsonWriter& w) const { write_json(w, *this); }
+
+Result<LineInfo, JsonError> LineInfo::deserialize(JsonReader& r) {
+  LineInfo line;
+  if (auto st = read_json(r, line); !st) return Err{st.error()};
+  return line;
+}
+
+void Sheet::serialize(JsonWriter& w) const { write_json(w, *this); }
+
+Result<Sheet, JsonError> Sheet::deserialize(JsonReader& r) {
+  Sheet sheet;
+  if (auto st = read_json(r, sheet); !st) return Err{st.error()};
+  return sheet;
+}
+
 }  // namespace quorvane

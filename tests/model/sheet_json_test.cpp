@@ -160,6 +160,29 @@ TEST(SheetJson, PairsAndEmptyLists) {
   EXPECT_EQ(file_form(*unknown), base);
 }
 
+TEST(SheetJson, MemberForms) {
+  JsonWriter w;
+  Sheet("S").serialize(w);
+  EXPECT_EQ(w.text(), base);
+  JsonReader good(base);
+  auto s = Sheet::deserialize(good);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->name, "S");
+  JsonReader line_reader("1");
+  auto l = LineInfo::deserialize(line_reader);
+  ASSERT_FALSE(l);
+  EXPECT_EQ(l.error().message, "invalid type: integer `1`, expected struct LineInfo");
+  JsonReader short_line(R"([null,true,1])");
+  auto sl = LineInfo::deserialize(short_line);
+  ASSERT_FALSE(sl);
+  EXPECT_EQ(sl.error().message, "invalid length 3, expected struct LineInfo with 6 elements");
+  JsonReader five(R"([null,true,1,false,null])");
+  auto f = LineInfo::deserialize(five);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->hidden);
+  EXPECT_FALSE(f->custom);
+}
+
 TEST(SheetJson, ViewCellsAreHeldToTheGrid) {
   auto s = read_text<Sheet>(edited(R"("view_active":{"row":0,"col":0})", R"("view_active":{"row":4000000,"col":99999})"));
   ASSERT_TRUE(s) << s.error();
