@@ -1,0 +1,184 @@
+// Calc: building the graph, change propagation after edits and the dirty closure.
+#include "calc/calc_state.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "calc/precedents.h"
+#include "calc/profile.h"
+
+namespace quorvane::calc {
+namespace {
+
+// Seeds added for one spilled or freed range stop here.
+constexpr std::uint64_t max_range_seeds = 65'536;
+// Blocked spills are looked for this many rows and columns up and left of an edit.
+constexpr std::uint32_t spill_search_reach = 64;
+
+std::shared_ptr<const Expr> formula_tree(const Cell* c) {
+  if (!c || !c->formula) return nullptr;
+  return c->formula->expr_arc();
+}
+
+bool is_spill_error(const Value& v) { return v.is_error() && v.as_error() == CellError::Spill; }
+
+void add_range_cells(std::size_t sheet, const RangeRef& r, std::vector<CellKey>& out) {
+  std::uint64_t n = 0;
+  for (CellRef c : r.iter()) {
+    if (n++ == max_range_seeds) break;
+    out.push_back(CellKey{sheet, c});
+  }
+}
+
+// Removes the spilled values of every cell of the range.
+void erase_spilled(Sheet& s, const RangeRef& r) {
+  auto& m = s.spilled_values;
+  auto it = m.lower_bound(r.start);
+  while (it != m.end() && it->first.row <= r.end.row) {
+    if (it->first.col < r.start.col) {
+      it = m.lower_bound(CellRef{it->first.row, r.start.col});
+    } else if (it->first.col > r.end.col) {
+      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
+    } else {
+      it = m.erase(it);
+    }
+  }
+}
+
+}  // namespace
+
+void Calc::rebuild(const Workbook& wb) {
+  graph = Graph{};
+  for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
+    wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      auto tree = c.formula->expr_arc();
+      if (!tree) return;
+      Precedents p = precedents(wb, si, *tree);
+      graph.insert(CellKey{si, at}, Node{std::move(p.areas), p.volatile_});
+    });
+  }
+  graph.settle();
+}
+
+void Calc::recalc_all(Workbook& wb) {
+  rebuild(wb);
+  for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
+    if (wb.sheets[si]->spill_ranges.empty() && wb.sheets[si]->spilled_values.empty()) continue;
+    Sheet* s = wb.sheet_mut(si);
+    s->spill_ranges.clear();
+    s->spilled_values.clear();
+  }
+  std::vector<CellKey> seeds;
+  seeds.reserve(graph.nodes.size());
+  for (const auto& [key, node] : graph.nodes) seeds.push_back(key);
+  run(wb, std::move(seeds));
+}
+
+void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
+  std::vector<std::pair<std::size_t, RangeRef>> freed;
+  for (const CellKey& k : cells) {
+    const bool valid = k.sheet < wb.sheets.size();
+    const Cell* c = valid ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;
+    if (auto tree = formula_tree(c)) {
+      Precedents p = precedents(wb, k.sheet, *tree);
+      graph.insert(k, Node{std::move(p.areas), p.volatile_});
+      continue;
+    }
+    graph.remove(k);
+    if (!valid) continue;
+    Sheet* s = wb.sheet_mut(k.sheet);
+    if (auto it = s->spill_ranges.find(k.cell); it != s->spill_ranges.end()) {
+      const RangeRef range = it->second;
+      s->spill_ranges.erase(it);
+      erase_spilled(*s, range);
+      freed.emplace_back(k.sheet, range);
+    }
+    if (const Cell* kept = s->cells.get(k.cell.row, k.cell.col); kept && kept->formula)
+      s->cells.get_mut(k.cell.row, k.cell.col)->value = Value::error(CellError::Name);
+  }
+  graph.settle();
+
+  if (wb.calc.mode == CalcMode::Manual) {
+    std::vector<CellKey> seeds;
+    for (const CellKey& k : cells)
+      if (graph.nodes.contains(k)) seeds.push_back(k);
+    run(wb, std::move(seeds));
+    return;
+  }
+
+  std::vector<CellKey> seeds(cells.begin(), cells.end());
+  // Per sheet, the largest cleared row and column.
+  std::unordered_map<std::size_t, CellRef, FxHash> cleared;
+  for (const CellKey& k : cells) {
+    if (k.sheet >= wb.sheets.size()) continue;
+    const Sheet& s = wb.sheet(k.sheet);
+    for (const auto& [anchor, range] : s.spill_ranges)
+      if (anchor != k.cell && range.contains(k.cell)) seeds.push_back(CellKey{k.sheet, anchor});
+    const RangeRef block(k.cell.row >= spill_search_reach ? k.cell.row - spill_search_reach : 0,
+                         k.cell.col >= spill_search_reach ? k.cell.col - spill_search_reach : 0, k.cell.row,
+                         k.cell.col);
+    s.cells.for_each_in(block, [&](CellRef at, const Cell& c) {
+      if (at != k.cell && is_spill_error(c.value)) seeds.push_back(CellKey{k.sheet, at});
+    });
+    if (!s.cells.has(k.cell.row, k.cell.col)) {
+      auto [it, fresh] = cleared.try_emplace(k.sheet, k.cell);
+      if (!fresh) {
+        it->second.row = std::max(it->second.row, k.cell.row);
+        it->second.col = std::max(it->second.col, k.cell.col);
+      }
+    }
+  }
+  if (!cleared.empty() && !graph.nodes.empty()) {
+    for (const auto& [sheet, corner] : cleared) {
+      const Sheet& s = wb.sheet(sheet);
+      for (const auto& [key, node] : graph.nodes)
+        if (key.sheet == sheet && key.cell.row <= corner.row && key.cell.col <= corner.col &&
+            is_spill_error(s.value(key.cell.row, key.cell.col)))
+          seeds.push_back(key);
+    }
+  }
+  for (const CellKey& k : cells) {
+    if (k.sheet >= wb.sheets.size()) continue;
+    const Sheet& s = wb.sheet(k.sheet);
+    if (auto it = s.spill_ranges.find(k.cell); it != s.spill_ranges.end()) add_range_cells(k.sheet, it->second, seeds);
+  }
+  for (const auto& [sheet, range] : freed) add_range_cells(sheet, range, seeds);
+
+  const double t0 = wall_ms();
+  std::vector<CellKey> closure = dirty_closure(seeds);
+  const double t1 = wall_ms();
+  const std::size_t closure_size = closure.size();
+  run(wb, std::move(closure));
+  const double t2 = wall_ms();
+  if (profile_enabled())
+    profile_line("recalc: " + std::to_string(seeds.size()) + " seeds, closure " + std::to_string(closure_size) +
+                 " cells " + ms_text(t1 - t0) + " ms, run " + ms_text(t2 - t1) + " ms");
+}
+
+std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
+  KeySet visited;
+  std::deque<CellKey> queue;
+  std::vector<CellKey> deps;
+  auto visit = [&](const CellKey& k) {
+    if (visited.insert(k).second) queue.push_back(k);
+  };
+  for (const CellKey& s : seeds) {
+    if (!graph.nodes.empty() && graph.nodes.contains(s)) visit(s);
+    deps.clear();
+    graph.dependents(s.sheet, s.cell, deps);
+    for (const CellKey& d : deps) visit(d);
+  }
+  for (const CellKey& v : graph.volatile_cells) visit(v);
+  while (!queue.empty()) {
+    const CellKey k = queue.front();
+    queue.pop_front();
+    deps.clear();
+    graph.dependents(k.sheet, k.cell, deps);
+    for (const CellKey& d : deps) visit(d);
+  }
+  return std::vector<CellKey>(visited.begin(), visited.end());
+}
+
+}  // namespace quorvane::calc

@@ -1,0 +1,41 @@
+// Calc: a document's calculation state (graph, random stream, fixed time) and the operations
+// through which formulas are recalculated, in full or after edits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "calc/graph.h"
+#include "model/workbook.h"
+
+namespace quorvane::calc {
+
+struct Calc {
+  // The state every new document's random stream starts from.
+  static constexpr std::uint64_t initial_random_state = 0x9E3779B97F4A7C15ull;
+  // Waves of one run; cells still queued after the last are left for the next recalculation.
+  static constexpr int max_waves = 8;
+
+  std::optional<double> fixed_now;  // a date-time serial used instead of the clock
+  std::vector<CellKey> last_circular;
+  Graph graph;
+  std::uint64_t random_state = initial_random_state;
+  std::uint64_t last_computed = 0;
+
+  // Replaces the graph by one built from the workbook's formulas; computes nothing.
+  void rebuild(const Workbook& wb);
+  // Rebuilds, drops every spilled result and recomputes every formula.
+  void recalc_all(Workbook& wb);
+  // Brings the graph up to date for the edited cells and recomputes what depends on them
+  // (only the edited formulas in Manual mode). Sheet indexes past the workbook are tolerated.
+  void cells_changed(Workbook& wb, std::span<const CellKey> cells);
+  // The formula cells among the seeds, every formula depending on them and every volatile
+  // cell, each once.
+  std::vector<CellKey> dirty_closure(std::span<const CellKey> seeds) const;
+  // Computes the seeds in waves and writes values and spills back into the workbook.
+  void run(Workbook& wb, std::vector<CellKey> seeds);
+};
+
+}  // namespace quorvane::calc

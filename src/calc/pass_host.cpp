@@ -1,0 +1,350 @@
+// PassHost: on-demand computation, the circle rule, spill checks and the host's reads.
+#include "calc/pass_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "calc/deep_stack.h"
+#include "calc/evaluate.h"
+#include "calc/evaluator.h"
+#include "calc/shown_host.h"
+
+namespace quorvane::calc {
+namespace {
+
+std::uint32_t saturating_end(std::uint32_t start, std::size_t count) {
+  const std::uint64_t end = std::uint64_t(start) + (count == 0 ? 0 : count - 1);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, std::numeric_limits<std::uint32_t>::max()));
+}
+
+bool overlaps(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
+
+// Empty and #CIRC! read as 0 wherever a circle hands out an earlier value.
+Value circle_safe(Value v) {
+  if (v.is_empty() || (v.is_error() && v.as_error() == CellError::Circ)) return Value::number(0);
+  return v;
+}
+
+// Calls f(cell, value) for the spilled values of the sheet inside the range, row by row.
+template <class F>
+void spilled_in(const Sheet& s, const RangeRef& r, F&& f) {
+  const auto& m = s.spilled_values;
+  auto it = m.lower_bound(r.start);
+  while (it != m.end() && it->first.row <= r.end.row) {
+    if (it->first.col < r.start.col) {
+      it = m.lower_bound(CellRef{it->first.row, r.start.col});
+    } else if (it->first.col > r.end.col) {
+      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
+    } else {
+      if (!f(it->first, it->second)) return;
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+Value normalize_result(Value v, const Expr& tree) {
+  if (v.is_empty()) return Value::number(0);
+  if (!v.is_array()) return v;
+  if (const auto* f = tree.as<Expr::Func>(); f && (f->name == "GROUPBY" || f->name == "PIVOTBY")) return v;
+  const Array& a = v.as_array();
+  if (std::none_of(a.data().begin(), a.data().end(), [](const Value& x) { return x.is_empty(); })) return v;
+  std::vector<Value> data = a.data();
+  for (Value& x : data)
+    if (x.is_empty()) x = Value::number(0);
+  return Value::array(*Array::create(a.rows(), a.cols(), std::move(data)));
+}
+
+RangeRef spill_area(CellRef anchor, const Array& a) {
+  RangeRef r;
+  r.start = anchor;
+  r.end = CellRef{saturating_end(anchor.row, a.rows()), saturating_end(anchor.col, a.cols())};
+  return r;
+}
+
+bool spill_off_grid(CellRef anchor, const Array& a) {
+  const RangeRef r = spill_area(anchor, a);
+  return r.end.row > CellRef::max_row || r.end.col > CellRef::max_col;
+}
+
+PassHost::PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
+    : formulas(formulas), rng_state(rng_state), now(now), wb_(wb) {
+  values.reserve(formulas.size());
+  due.reserve(formulas.size());
+  for (const auto& [key, tree] : formulas) due.insert(key);
+}
+
+double PassHost::random() { return xorshift_next(rng_state); }
+
+Value PassHost::stored_value(const CellKey& key) const {
+  const Sheet* s = sheet_at(key.sheet);
+  return s ? s->value(key.cell.row, key.cell.col) : Value();
+}
+
+Value PassHost::compute(const CellKey& key) {
+  if (auto it = values.find(key); it != values.end()) {
+    if (iterating && loop_dependent.contains(key)) loop_touched = true;
+    return it->second;
+  }
+  auto f = formulas.find(key);
+  if (f == formulas.end()) return stored_value(key);
+  if (in_progress.contains(key) || nesting > max_nesting) return circle(key);
+
+  in_progress.insert(key);
+  ++nesting;
+  const bool touched_before = loop_touched;
+  loop_touched = false;
+  if (iterating) eval_stack.push_back(key);
+  const Expr& tree = *f->second;
+  Value raw = with_stack(
+      [&] {
+        Evaluator ev(*this, key.sheet, key.cell.row, key.cell.col);
+        return ev.deref(ev.eval_inner(tree));
+      },
+      Value::error(CellError::Calc));
+  if (const Sheet* s = sheet_at(key.sheet)) {
+    if (const Cell* c = s->cell(key.cell.row, key.cell.col); c && c->formula && c->formula->array)
+      raw = fit_to_range(std::move(raw), *c->formula->array);
+  }
+  --nesting;
+  in_progress.erase(key);
+  due.erase(key);
+  if (iterating) {
+    eval_stack.pop_back();
+    if (loop_touched) {
+      loop_dependent.insert(key);
+    } else {
+      loop_dependent.erase(key);
+    }
+  }
+  loop_touched = loop_touched || touched_before;
+
+  Value v = normalize_result(std::move(raw), tree);
+  if (v.is_array()) {
+    const Array& a = v.as_array();
+    if (a.rows() > 1 || a.cols() > 1) {
+      std::shared_ptr<const Array> arr = v.array_ptr();
+      v = a.data().empty() ? Value() : a.data().front();
+      if (spill_blocked(key, *arr)) {
+        spills.erase(key);
+        v = Value::error(CellError::Spill);
+      } else {
+        spills.insert_or_assign(key, std::move(arr));
+      }
+    } else {
+      v = a.data().empty() ? Value() : a.data().front();
+    }
+  }
+  values.insert_or_assign(key, v);
+  return v;
+}
+
+Value PassHost::circle(const CellKey& key) {
+  if (!iterating) {
+    circle_list.push_back(key);
+    return Value::error(CellError::Circ);
+  }
+  loop_touched = true;
+  auto pos = std::find(eval_stack.rbegin(), eval_stack.rend(), key);
+  if (pos == eval_stack.rend()) {
+    circular.insert(key);
+  } else {
+    for (auto it = eval_stack.rbegin(); it != pos + 1; ++it) circular.insert(*it);
+  }
+  if (auto it = prev_values.find(key); it != prev_values.end()) return circle_safe(it->second);
+  return circle_safe(stored_value(key));
+}
+
+bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
+  if (spill_off_grid(key.cell, a)) return true;
+  const Sheet* s = sheet_at(key.sheet);
+  if (!s) return true;
+  const RangeRef area = spill_area(key.cell, a);
+  for (const RangeRef& m : s->merges)
+    if (overlaps(m, area)) return true;
+  if (s->table_at(key.cell.row, key.cell.col)) return true;
+  bool blocked = false;
+  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+    if (at != key.cell && (!c.value.is_empty() || c.formula)) blocked = true;
+    return !blocked;
+  });
+  if (blocked) return true;
+  // A value spilled earlier by an anchor this wave does not recompute still stands there.
+  std::optional<RangeRef> own;
+  if (auto it = s->spill_ranges.find(key.cell); it != s->spill_ranges.end()) own = it->second;
+  for (const auto& [anchor, range] : s->spill_ranges) {
+    if (anchor == key.cell || formulas.contains(CellKey{key.sheet, anchor})) continue;
+    auto common = range.intersection(area);
+    if (!common) continue;
+    spilled_in(*s, *common, [&](CellRef at, const Value&) {
+      if (!own || !own->contains(at)) blocked = true;
+      return !blocked;
+    });
+    if (blocked) return true;
+  }
+  return false;
+}
+
+Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+  const CellKey key{sheet, CellRef{row, col}};
+  if (due.contains(key) || values.contains(key)) return compute(key);
+  for (const auto& [anchor, arr] : spills) {
+    if (anchor.sheet != sheet || anchor.cell.row > row || anchor.cell.col > col) continue;
+    const std::size_t dr = row - anchor.cell.row, dc = col - anchor.cell.col;
+    if (dr >= arr->rows() || dc >= arr->cols()) continue;
+    if (iterating && loop_dependent.contains(anchor)) loop_touched = true;
+    const std::size_t i = dr * arr->cols() + dc;
+    return i < arr->data().size() ? arr->data()[i] : Value();
+  }
+  return stored_value(key);
+}
+
+std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& area) {
+  const std::size_t cols = area.col_count();
+  std::vector<Value> out(static_cast<std::size_t>(area.cell_count()));
+  const Sheet* s = sheet_at(sheet);
+  if (!s) return out;
+  auto pos = [&](CellRef at) { return std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col); };
+  std::vector<CellRef> formula_cells;
+  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+    if (c.formula) {
+      formula_cells.push_back(at);
+    } else {
+      out[pos(at)] = c.value;
+    }
+  });
+  spilled_in(*s, area, [&](CellRef at, const Value& v) {
+    if (out[pos(at)].is_empty()) out[pos(at)] = v;
+    return true;
+  });
+  for (CellRef at : formula_cells) out[pos(at)] = cell_value(sheet, at.row, at.col);
+  for (const auto& [anchor, arr] : spills) {
+    if (anchor.sheet != sheet) continue;
+    const RangeRef covered = spill_area(anchor.cell, *arr);
+    auto common = covered.intersection(area);
+    if (!common) continue;
+    if (iterating && loop_dependent.contains(anchor)) loop_touched = true;
+    for (std::uint32_t r = common->start.row; r <= common->end.row; ++r)
+      for (std::uint32_t c = common->start.col; c <= common->end.col; ++c) {
+        if (CellRef{r, c} == anchor.cell) continue;
+        const std::size_t i = std::size_t(r - anchor.cell.row) * arr->cols() + (c - anchor.cell.col);
+        out[pos(CellRef{r, c})] = i < arr->data().size() ? arr->data()[i] : Value();
+      }
+  }
+  return out;
+}
+
+bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
+  const Sheet* s = sheet_at(sheet);
+  if (!s) return false;
+  std::vector<CellRef> formula_cells;
+  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+    if (c.formula) formula_cells.push_back(at);
+  });
+  for (CellRef at : formula_cells) (void)cell_value(sheet, at.row, at.col);
+  for (const auto& [anchor, arr] : spills)
+    if (anchor.sheet == sheet) return false;
+  bool any_spilled = false;
+  spilled_in(*s, area, [&](CellRef, const Value&) {
+    any_spilled = true;
+    return false;
+  });
+  if (any_spilled) return false;
+  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+    if (c.formula) return visitor(cell_value(sheet, at.row, at.col));
+    return visitor(c.value);
+  });
+  return true;
+}
+
+std::optional<RangeRef> PassHost::spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+  const CellKey key{sheet, CellRef{row, col}};
+  if (due.contains(key) || values.contains(key)) {
+    (void)compute(key);
+    auto it = spills.find(key);
+    if (it == spills.end()) return std::nullopt;
+    const Array& a = *it->second;
+    if (spill_off_grid(key.cell, a)) return std::nullopt;
+    const RangeRef area = spill_area(key.cell, a);
+    const Sheet* s = sheet_at(sheet);
+    if (!s) return std::nullopt;
+    bool blocked = false;
+    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+      if (at != key.cell && (!c.value.is_empty() || c.formula)) blocked = true;
+      return !blocked;
+    });
+    for (const RangeRef& m : s->merges)
+      if (overlaps(m, area)) blocked = true;
+    if (blocked) return std::nullopt;
+    return area;
+  }
+  const Sheet* s = sheet_at(sheet);
+  if (!s) return std::nullopt;
+  auto it = s->spill_ranges.find(key.cell);
+  if (it == s->spill_ranges.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<RangeRef> PassHost::used_range(std::size_t sheet) {
+  if (auto it = used_ranges.find(sheet); it != used_ranges.end()) return it->second;
+  const Sheet* s = sheet_at(sheet);
+  std::optional<RangeRef> used = s ? s->used_range() : std::nullopt;
+  used_ranges.emplace(sheet, used);
+  return used;
+}
+
+std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings) {
+  std::vector<CellKey> loop_cells;
+  KeySet loop_set;
+  for (const CellKey& k : seeds)
+    if (loop_dependent.contains(k) && loop_set.insert(k).second) loop_cells.push_back(k);
+  const std::uint64_t n = std::max<std::uint64_t>(loop_cells.size(), 1);
+  std::uint64_t pass_count = n > 10'000'000 ? 1 : 10'000'000 / n;
+  pass_count = std::max<std::uint64_t>(pass_count, 1);
+  pass_count = std::min<std::uint64_t>(pass_count, settings.max_iterations);
+  std::uint64_t passes = 1;
+  bool first = true;
+  while (passes < pass_count) {
+    bool converged = true;
+    for (const CellKey& c : circular) {
+      auto v = values.find(c);
+      if (v == values.end()) continue;
+      Value prev;
+      if (first) {
+        prev = stored_value(c);
+      } else if (auto p = prev_values.find(c); p != prev_values.end()) {
+        prev = p->second;
+      } else {
+        continue;  // not recomputed since the preceding pass: unchanged
+      }
+      const Value a = circle_safe(v->second), b = circle_safe(std::move(prev));
+      bool same;
+      if (a.is_number() && b.is_number()) {
+        same = a.as_number() == b.as_number() || std::abs(a.as_number() - b.as_number()) < settings.max_change;
+      } else {
+        same = a == b;
+      }
+      if (!same) {
+        converged = false;
+        break;
+      }
+    }
+    if (converged) break;
+    first = false;
+    for (const CellKey& c : loop_cells) {
+      if (auto v = values.find(c); v != values.end()) {
+        prev_values.insert_or_assign(c, std::move(v->second));
+        values.erase(v);
+      }
+      spills.erase(c);
+    }
+    due = loop_set;
+    for (const CellKey& c : loop_cells) (void)compute(c);
+    ++passes;
+  }
+  return passes;
+}
+
+}  // namespace quorvane::calc

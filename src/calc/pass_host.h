@@ -1,0 +1,83 @@
+// PassHost: the evaluator's host for one wave of a recalculation run; computes due formula
+// cells on demand, detects circles and decides whether array results can spill.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "calc/graph.h"
+#include "calc/host.h"
+#include "formula/ast.h"
+#include "model/workbook.h"
+
+namespace quorvane::calc {
+
+// The formula cells a wave computes, with their parsed trees.
+using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
+
+class PassHost final : public Host {
+ public:
+  // Cells reached while this many are already in progress close a circle.
+  static constexpr std::size_t max_nesting = 2'000;
+
+  // `formulas` and `rng_state` must outlive the host; the random state advances in place.
+  PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
+
+  // The cell's value, computing it first when it is due.
+  Value compute(const CellKey& key);
+  // Further passes over the cells that depend on a circle, until the circle settles or the
+  // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
+  std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
+
+  const Workbook& workbook() const override { return wb_; }
+  Value cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
+  double now_serial() override { return now; }
+  double random() override;
+  std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
+  std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
+  std::optional<RangeRef> used_range(std::size_t sheet) override;
+  bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
+
+  const FormulaMap& formulas;
+  KeyMap<Value> values;
+  KeySet due;
+  KeySet in_progress;
+  KeyMap<std::shared_ptr<const Array>> spills;
+  std::unordered_map<std::size_t, std::optional<RangeRef>, FxHash> used_ranges;
+  std::uint64_t& rng_state;
+  double now;
+  std::size_t nesting = 0;
+  bool iterating = false;
+  std::vector<CellKey> circle_list;
+  std::vector<CellKey> eval_stack;
+  KeySet circular;
+  KeySet loop_dependent;
+  KeyMap<Value> prev_values;
+  bool loop_touched = false;
+
+ private:
+  const Sheet* sheet_at(std::size_t index) const {
+    return index < wb_.sheets.size() ? wb_.sheets[index].get() : nullptr;
+  }
+  Value stored_value(const CellKey& key) const;
+  Value circle(const CellKey& key);
+  bool spill_blocked(const CellKey& key, const Array& a) const;
+
+  const Workbook& wb_;
+};
+
+// A formula's result as its cell keeps it: Empty becomes 0, and so do Empty elements of an
+// array, unless the formula's top node is a GROUPBY or PIVOTBY call.
+Value normalize_result(Value v, const Expr& tree);
+
+// The area an array of that shape covers from the anchor, additions saturating.
+RangeRef spill_area(CellRef anchor, const Array& a);
+// The area leaves the grid.
+bool spill_off_grid(CellRef anchor, const Array& a);
+
+}  // namespace quorvane::calc

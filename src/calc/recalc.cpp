@@ -1,0 +1,203 @@
+// Calc::run: the recalculation run in waves, with the iteration phase, the write-back of
+// values and spills, the retries and the profile lines.
+#include <algorithm>
+#include <string>
+
+#include "calc/calc_state.h"
+#include "calc/pass_host.h"
+#include "calc/profile.h"
+#include "core/clock.h"
+
+namespace quorvane::calc {
+namespace {
+
+// The wave's current time as a 1900-system serial in UTC; a clock before 1970 is not believed.
+double clock_serial() {
+  auto ms = unix_now_ms();
+  if (!ms) return 46'302.5;
+  return *ms / 86'400'000.0 + 25'569.0;
+}
+
+FormulaMap formula_map(const Workbook& wb, const std::vector<CellKey>& seeds) {
+  FormulaMap map;
+  map.reserve(seeds.size());
+  for (const CellKey& k : seeds) {
+    if (k.sheet >= wb.sheets.size()) continue;
+    const Cell* c = wb.sheet(k.sheet).cell(k.cell.row, k.cell.col);
+    if (!c || !c->formula) continue;
+    if (auto tree = c->formula->expr_arc()) map.emplace(k, std::move(tree));
+  }
+  return map;
+}
+
+void write_values(Workbook& wb, KeyMap<Value>& values) {
+  std::vector<Sheet*> owned(wb.sheets.size(), nullptr);
+  for (auto& [key, v] : values) {
+    if (key.sheet >= wb.sheets.size()) continue;
+    Sheet*& s = owned[key.sheet];
+    if (!s) s = wb.sheet_mut(key.sheet);
+    if (!s->cells.get(key.cell.row, key.cell.col)) continue;
+    Cell* c = s->cells.get_mut(key.cell.row, key.cell.col);
+    if (!(c->value == v)) c->value = std::move(v);
+  }
+}
+
+void erase_spilled(Sheet& s, const RangeRef& r) {
+  auto& m = s.spilled_values;
+  auto it = m.lower_bound(r.start);
+  while (it != m.end() && it->first.row <= r.end.row) {
+    if (it->first.col < r.start.col) {
+      it = m.lower_bound(CellRef{it->first.row, r.start.col});
+    } else if (it->first.col > r.end.col) {
+      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
+    } else {
+      it = m.erase(it);
+    }
+  }
+}
+
+bool spilled_inside(const Sheet& s, const RangeRef& r, CellRef except) {
+  const auto& m = s.spilled_values;
+  auto it = m.lower_bound(r.start);
+  while (it != m.end() && it->first.row <= r.end.row) {
+    if (it->first.col < r.start.col) {
+      it = m.lower_bound(CellRef{it->first.row, r.start.col});
+    } else if (it->first.col > r.end.col) {
+      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
+    } else {
+      if (it->first != except) return true;
+      ++it;
+    }
+  }
+  return false;
+}
+
+// Writes one seed's spill (or clears it) and queues the cells its change affects.
+void write_spill(Workbook& wb, const Graph& graph, const CellKey& seed, const KeyMap<std::shared_ptr<const Array>>& spills,
+                 std::vector<CellKey>& next, std::vector<Area>& freed) {
+  auto found = spills.find(seed);
+  const Array* arr = found == spills.end() ? nullptr : found->second.get();
+  Sheet* s = wb.sheet_mut(seed.sheet);
+  std::optional<RangeRef> old;
+  if (auto it = s->spill_ranges.find(seed.cell); it != s->spill_ranges.end()) {
+    old = it->second;
+    erase_spilled(*s, *old);
+    s->spill_ranges.erase(it);
+  }
+  std::optional<RangeRef> written;
+  if (arr) {
+    bool blocked = spill_off_grid(seed.cell, *arr);
+    const RangeRef area = spill_area(seed.cell, *arr);
+    if (!blocked) {
+      s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+        if (at != seed.cell && (!c.value.is_empty() || c.formula)) blocked = true;
+        return !blocked;
+      });
+    }
+    if (!blocked) blocked = spilled_inside(*s, area, seed.cell);
+    if (!blocked)
+      blocked = std::any_of(s->merges.begin(), s->merges.end(),
+                            [&](const RangeRef& m) { return m.intersection(area).has_value(); });
+    if (!blocked) blocked = s->table_at(seed.cell.row, seed.cell.col) != nullptr;
+    if (blocked) {
+      if (Cell* c = s->cells.get_mut(seed.cell.row, seed.cell.col)) c->value = Value::error(CellError::Spill);
+    } else {
+      const std::size_t cols = arr->cols();
+      for (std::uint32_t r = area.start.row; r <= area.end.row; ++r)
+        for (std::uint32_t c = area.start.col; c <= area.end.col; ++c) {
+          if (CellRef{r, c} == seed.cell) continue;
+          const std::size_t i = std::size_t(r - area.start.row) * cols + (c - area.start.col);
+          s->spilled_values.insert_or_assign(CellRef{r, c}, i < arr->data().size() ? arr->data()[i] : Value());
+        }
+      s->spill_ranges.insert_or_assign(seed.cell, area);
+      written = area;
+    }
+  }
+  std::optional<RangeRef> affected;
+  if (old && written) {
+    affected = old->union_(*written);
+  } else if (old) {
+    affected = old;
+  } else if (written) {
+    affected = written;
+  }
+  if (affected) {
+    std::vector<CellKey> deps;
+    graph.dependents_of_range(seed.sheet, *affected, deps);
+    for (const CellKey& d : deps)
+      if (d != seed) next.push_back(d);
+  }
+  if (old) {
+    auto now = s->spill_ranges.find(seed.cell);
+    if (now == s->spill_ranges.end() || !now->second.contains(*old)) freed.push_back(Area::of(seed.sheet, *old));
+  }
+}
+
+void sort_keys(std::vector<CellKey>& keys) {
+  if (keys.size() >= 2) std::stable_sort(keys.begin(), keys.end());
+}
+
+}  // namespace
+
+void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
+  bool requeue_volatile = !graph.volatile_cells.empty();
+  int waves = 0;
+  while (!seeds.empty() && waves < max_waves) {
+    sort_keys(seeds);
+    ++waves;
+    const FormulaMap formulas = formula_map(wb, seeds);
+    const double now = fixed_now ? *fixed_now : clock_serial();
+    std::uint64_t rng = random_state;
+    const double eval_start = wall_ms();
+    KeyMap<Value> values;
+    KeyMap<std::shared_ptr<const Array>> spills;
+    {
+      PassHost host(wb, formulas, rng, now);
+      host.iterating = wb.calc.iterative;
+      for (const CellKey& k : seeds) (void)host.compute(k);
+      if (host.iterating && !host.circular.empty()) {
+        const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
+        if (profile_enabled())
+          profile_line("  iterative calculation: " + std::to_string(passes) + " passes over " +
+                       std::to_string(host.loop_dependent.size()) + " formulas");
+      }
+      random_state = rng;
+      const double eval_ms = wall_ms() - eval_start;
+      if (profile_enabled())
+        profile_line("  eval " + std::to_string(host.values.size()) + " formulas " + ms_text(eval_ms) + " ms");
+      last_computed = host.values.size();
+      last_circular = std::move(host.circle_list);
+      values = std::move(host.values);
+      spills = std::move(host.spills);
+    }
+
+    const double write_start = wall_ms();
+    write_values(wb, values);
+    std::vector<CellKey> next;
+    std::vector<Area> freed;
+    for (const CellKey& seed : seeds)
+      if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
+
+    if (!spills.empty() && requeue_volatile) {
+      next.insert(next.end(), graph.volatile_cells.begin(), graph.volatile_cells.end());
+      requeue_volatile = false;
+    }
+    for (const Area& a : freed) {
+      if (a.sheet >= wb.sheets.size()) continue;
+      const Sheet& s = wb.sheet(a.sheet);
+      for (const auto& [key, node] : graph.nodes) {
+        if (key.sheet != a.sheet || key.cell.row > a.last_row || key.cell.col > a.last_col) continue;
+        const Value v = s.value(key.cell.row, key.cell.col);
+        if (v.is_error() && v.as_error() == CellError::Spill) next.push_back(key);
+      }
+    }
+    if (profile_enabled()) profile_line("  write-back " + ms_text(wall_ms() - write_start) + " ms");
+
+    sort_keys(next);
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    if (next.empty()) break;
+    seeds = dirty_closure(next);
+  }
+}
+
+}  // namespace quorvane::calc

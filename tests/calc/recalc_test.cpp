@@ -1,0 +1,298 @@
+// Tests for recalculation: full and incremental runs, circles and iteration, spills, manual
+// mode, the random stream, the clock and the profile lines.
+#include "calc/calc_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calc/pass_host.h"
+#include "calc/profile.h"
+#include "core/clock.h"
+
+namespace quorvane::calc {
+namespace {
+
+CellRef at(const std::string& a1) { return *CellRef::parse(a1); }
+
+// "=..." a formula (a stored value may follow "|"), "" nothing, "style" a style-only cell, a
+// number, else a text.
+void put(Workbook& wb, const std::string& a1, const std::string& input) {
+  Sheet* s = wb.sheet_mut(0);
+  const CellRef c = at(a1);
+  if (input.empty()) {
+    s->remove_cell(c.row, c.col);
+  } else if (input == "style") {
+    s->set_cell(c.row, c.col, Cell(Value(), 1));
+  } else if (input[0] == '=') {
+    const auto bar = input.find('|');
+    s->set_cell(c.row, c.col, Cell::with_formula(Formula(input.substr(0, bar))));
+    if (bar != std::string::npos) s->cells.get_mut(c.row, c.col)->value = Value::number(std::stod(input.substr(bar + 1)));
+  } else {
+    char* end = nullptr;
+    const double x = std::strtod(input.c_str(), &end);
+    s->set_value(c.row, c.col, *end == '\0' ? Value::number(x) : Value::text(input));
+  }
+}
+
+std::string show(const Value& v) {
+  if (v.is_number()) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v.as_number());
+    return buf;
+  }
+  if (v.is_empty()) return "empty";
+  return v.display();
+}
+
+std::string spill_map(const Workbook& wb) {
+  std::string out;
+  for (const auto& [anchor, range] : wb.sheet(0).spill_ranges) {
+    if (!out.empty()) out += ",";
+    out += range.a1();
+  }
+  return out;
+}
+
+std::vector<CellKey> keys(const std::vector<std::string>& cells) {
+  std::vector<CellKey> out;
+  for (const auto& c : cells) out.push_back(CellKey{0, at(c)});
+  return out;
+}
+
+struct Scenario {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> cells;
+  std::function<void(Workbook&)> settings;
+  std::vector<std::pair<std::string, std::string>> edit;  // applied after the first full run
+  bool full_again = false;                                // then one more full recalculation
+  std::vector<std::pair<std::string, std::string>> expect;
+  std::string spills;
+};
+
+TEST(Recalc, ScenarioTable) {
+  auto iterate = [](int max_iterations) {
+    return [=](Workbook& wb) {
+      wb.calc.iterative = true;
+      wb.calc.max_iterations = max_iterations;
+    };
+  };
+  const Scenario scenarios[] = {
+      {"iteration adds one per pass", {{"A1", "=A1+1"}, {"C1", "=A1*2"}}, iterate(100), {}, false,
+       {{"A1", "100"}, {"C1", "200"}}, ""},
+      {"iteration continues from the stored value", {{"A1", "=A1+1"}}, iterate(100), {}, true, {{"A1", "200"}}, ""},
+      {"one iteration adds exactly one", {{"A1", "=A1+1"}}, iterate(1), {}, true, {{"A1", "2"}}, ""},
+      {"newton stops once the change is small", {{"A1", "=(A1+2/A1)/2|1"}}, iterate(100), {}, false,
+       {{"A1", "1.4142135623746899"}}, ""},
+      {"an error repeated counts as settled", {{"A1", "=(A1+2/A1)/2"}}, iterate(100), {}, false,
+       {{"A1", "#DIV/0!"}}, ""},
+      {"circle without iteration", {{"A1", "=B1"}, {"B1", "=A1"}}, nullptr, {}, false,
+       {{"A1", "#CIRC!"}, {"B1", "#CIRC!"}}, ""},
+      {"sequence spills down", {{"A1", "=SEQUENCE(3)"}}, nullptr, {}, false,
+       {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}, "A1:A3"},
+      {"a value blocks the spill", {{"A1", "=SEQUENCE(3)"}, {"A3", "7"}, {"B1", "=A2"}}, nullptr, {}, false,
+       {{"A1", "#SPILL!"}, {"A2", "empty"}, {"B1", "0"}}, ""},
+      {"a style does not block", {{"A1", "=SEQUENCE(3)"}, {"A3", "style"}}, nullptr, {}, false,
+       {{"A1", "1"}, {"A3", "3"}}, "A1:A3"},
+      {"typing into a spill blocks it", {{"A1", "=SEQUENCE(3)"}, {"C1", "=SUM(A2:A3)"}}, nullptr, {{"A2", "9"}}, false,
+       {{"A1", "#SPILL!"}, {"A3", "empty"}, {"C1", "9"}}, ""},
+      {"clearing the blocker spills again", {{"A1", "=SEQUENCE(3)"}, {"A2", "9"}}, nullptr, {{"A2", ""}}, false,
+       {{"A1", "1"}, {"A2", "2"}}, "A1:A3"},
+      {"a shrinking spill frees cells", {{"B1", "3"}, {"A1", "=SEQUENCE(B1)"}, {"C1", "=A3"}}, nullptr, {{"B1", "1"}},
+       false, {{"A1", "1"}, {"A3", "empty"}, {"C1", "0"}}, ""},
+      {"a freed area lets a blocked spill through",
+       {{"D1", "2"}, {"B2", "=SEQUENCE(D1,2)"}, {"A3", "=SEQUENCE(1,3)"}}, nullptr, {{"D1", "1"}}, false,
+       {{"B2", "1"}, {"C2", "2"}, {"A3", "1"}, {"B3", "2"}, {"C3", "3"}}, "B2:C2,A3:C3"},
+      {"clearing an anchor drops its spill", {{"A1", "=SEQUENCE(3)"}, {"B1", "=A2+A3"}}, nullptr, {{"A1", ""}}, false,
+       {{"A2", "empty"}, {"B1", "0"}}, ""},
+      {"an edit recomputes the dependents", {{"A1", "1"}, {"B1", "=A1*2"}, {"C1", "=B1+1"}}, nullptr, {{"A1", "5"}},
+       false, {{"B1", "10"}, {"C1", "11"}}, ""},
+      {"text that does not parse shows #NAME?", {{"A1", "1"}, {"B1", "=A1+1"}}, nullptr, {{"A1", "=SUM("}}, false,
+       {{"A1", "#NAME?"}, {"B1", "#NAME?"}}, ""},
+      {"manual mode leaves dependents", {{"A1", "1"}, {"B1", "=A1*2"}},
+       [](Workbook& wb) { wb.calc.mode = CalcMode::Manual; }, {{"A1", "5"}, {"C1", "=A1*3"}}, false,
+       {{"B1", "2"}, {"C1", "15"}}, ""},
+      {"manual mode full recalculation", {{"A1", "1"}, {"B1", "=A1*2"}},
+       [](Workbook& wb) { wb.calc.mode = CalcMode::Manual; }, {{"A1", "5"}}, true, {{"B1", "10"}}, ""},
+  };
+  for (const Scenario& sc : scenarios) {
+    SCOPED_TRACE(sc.name);
+    Workbook wb;
+    for (const auto& [cell, input] : sc.cells) put(wb, cell, input);
+    if (sc.settings) sc.settings(wb);
+    Calc calc;
+    calc.recalc_all(wb);
+    if (!sc.edit.empty()) {
+      std::vector<std::string> edited;
+      for (const auto& [cell, input] : sc.edit) {
+        put(wb, cell, input);
+        edited.push_back(cell);
+      }
+      calc.cells_changed(wb, keys(edited));
+    }
+    if (sc.full_again) calc.recalc_all(wb);
+    for (const auto& [cell, want] : sc.expect) {
+      SCOPED_TRACE(cell);
+      EXPECT_EQ(show(wb.sheet(0).value(at(cell).row, at(cell).col)), want);
+    }
+    EXPECT_EQ(spill_map(wb), sc.spills);
+  }
+}
+
+TEST(Recalc, CircleIsListedWhereItClosed) {
+  Workbook wb;
+  put(wb, "A1", "=B1");
+  put(wb, "B1", "=A1");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(calc.last_circular, keys({"A1"}));
+  put(wb, "A1", "=B1+C1");
+  put(wb, "C1", "=A1");
+  calc.cells_changed(wb, keys({"A1", "C1"}));
+  EXPECT_EQ(calc.last_circular, keys({"A1", "A1"}));
+}
+
+TEST(Recalc, LongChainDownwardHitsTheNestingLimit) {
+  Workbook wb;
+  for (int r = 1; r < 3000; ++r) put(wb, "A" + std::to_string(r), "=A" + std::to_string(r + 1) + "+1");
+  put(wb, "A3000", "=1");
+  Calc calc;
+  calc.recalc_all(wb);
+  const Sheet& s = wb.sheet(0);
+  EXPECT_EQ(show(s.value(0, 0)), "#CIRC!");
+  EXPECT_EQ(show(s.value(2000, 0)), "#CIRC!");  // A2001
+  EXPECT_EQ(show(s.value(2001, 0)), "999");     // A2002
+  EXPECT_EQ(show(s.value(2999, 0)), "1");
+  EXPECT_EQ(calc.last_circular, keys({"A2002"}));
+  EXPECT_EQ(calc.last_computed, 3000u);
+}
+
+TEST(Recalc, LongChainUpwardIsRight) {
+  Workbook wb;
+  put(wb, "A1", "=1");
+  for (int r = 2; r <= 3000; ++r) put(wb, "A" + std::to_string(r), "=A" + std::to_string(r - 1) + "+1");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(show(wb.sheet(0).value(2999, 0)), "3000");
+  EXPECT_TRUE(calc.last_circular.empty());
+}
+
+TEST(Recalc, RandomStreamContinuesAcrossRuns) {
+  Workbook wb;
+  put(wb, "A1", "=RAND()");
+  put(wb, "B1", "7");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(0.052790873358508184));
+  // An empty edit list still recomputes the volatile cell.
+  calc.cells_changed(wb, {});
+  EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(0.33112028100185353));
+  calc.cells_changed(wb, keys({"B1"}));
+  EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(0.6573173557412489));
+}
+
+TEST(Recalc, WaveTimeComesFromTheClockOrTheFixedTime) {
+  struct Case {
+    std::optional<double> clock_ms;
+    std::optional<double> fixed;
+    double serial;
+  };
+  const Case cases[] = {
+      {0.0, std::nullopt, 25'569.0},
+      {946'728'000'000.0, std::nullopt, 36'526.5},
+      {std::nullopt, std::nullopt, 46'302.5},  // a clock before 1970
+      {0.0, 40'000.25, 40'000.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    ScopedClock clock(c.clock_ms);
+    Workbook wb;
+    put(wb, "A1", "=NOW()");
+    Calc calc;
+    calc.fixed_now = c.fixed;
+    calc.recalc_all(wb);
+    EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(c.serial));
+  }
+}
+
+TEST(Recalc, OnlyTheDirtyClosureIsComputed) {
+  Workbook wb;
+  put(wb, "A1", "1");
+  put(wb, "B1", "=A1*2");
+  put(wb, "C1", "=B1+1");
+  put(wb, "D1", "=NOW()");
+  for (int r = 2; r <= 50; ++r) put(wb, "B" + std::to_string(r), "=A" + std::to_string(r) + "+1");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(calc.last_computed, 52u);
+  put(wb, "A1", "5");
+  auto closure = calc.dirty_closure(keys({"A1"}));
+  std::sort(closure.begin(), closure.end());
+  EXPECT_EQ(closure, keys({"B1", "C1", "D1"}));
+  calc.cells_changed(wb, keys({"A1"}));
+  EXPECT_EQ(calc.last_computed, 3u);
+  EXPECT_EQ(show(wb.sheet(0).value(0, 2)), "11");
+}
+
+TEST(Recalc, EmptySeedListDoesNothing) {
+  ScopedEnv env("QUORVANE_PROFILE", "");
+  Workbook wb;
+  Calc calc;
+  testing::internal::CaptureStderr();
+  calc.run(wb, {});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(calc.random_state, Calc::initial_random_state);
+}
+
+TEST(Recalc, ProfileLines) {
+  ScopedClock clock(1'000.0);  // every reading the same: all times are 0.0
+  Workbook wb;
+  put(wb, "A1", "=A1+1");
+  put(wb, "B1", "1");
+  put(wb, "C1", "=B1");
+  wb.calc.iterative = true;
+  wb.calc.max_iterations = 3;
+  Calc calc;
+  {
+    ScopedEnv env("QUORVANE_PROFILE", std::nullopt);
+    testing::internal::CaptureStderr();
+    calc.recalc_all(wb);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  ScopedEnv env("QUORVANE_PROFILE", "");
+  testing::internal::CaptureStderr();
+  calc.recalc_all(wb);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "  iterative calculation: 3 passes over 1 formulas\n"
+            "  eval 2 formulas 0.0 ms\n"
+            "  write-back 0.0 ms\n");
+  put(wb, "B1", "2");
+  testing::internal::CaptureStderr();
+  calc.cells_changed(wb, keys({"B1"}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "  eval 1 formulas 0.0 ms\n"
+            "  write-back 0.0 ms\n"
+            "recalc: 1 seeds, closure 1 cells 0.0 ms, run 0.0 ms\n");
+}
+
+TEST(Profile, DurationTexts) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {1'500'000, "1.5ms"},   {2'000'000'000, "2s"},       {250, "250ns"},        {0, "0ns"},
+      {1'000, "1\u00B5s"},     {1'234'567, "1.234567ms"},    {1'000'000'001, "1.000000001s"},
+      {999'999, "999.999\u00B5s"}, {61'500'000'000, "61.5s"},
+  };
+  for (const auto& [nanos, text] : cases) {
+    SCOPED_TRACE(nanos);
+    EXPECT_EQ(duration_text(nanos), text);
+  }
+  EXPECT_EQ(ms_text(12.345), "12.3");
+  EXPECT_EQ(ms_text(0), "0.0");
+}
+
+}  // namespace
+}  // namespace quorvane::calc
