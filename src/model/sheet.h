@@ -38,6 +38,20 @@ namespace quorvane {
 // carried here so that a round trip through the model loses nothing. Never edited.
 struct Preserved;
 
+namespace detail {
+
+// Set only on a sheet that the workbook itself created as a writable object. A copy or a moved-to
+// sheet starts unset, and assignment leaves it as it is, so the mark always describes the
+// object it sits in.
+struct WritableMark {
+  bool set = false;
+  WritableMark() = default;
+  WritableMark(const WritableMark&) noexcept {}
+  WritableMark& operator=(const WritableMark&) noexcept { return *this; }
+};
+
+}  // namespace detail
+
 enum class Visibility : std::uint8_t { Visible, Hidden, VeryHidden };
 enum class SheetViewMode : std::uint8_t { Normal, PageLayout, PageBreakPreview };
 
@@ -139,6 +153,10 @@ struct Sheet {
   bool is_row_filtered(std::uint32_t row) const;
   // Room a filter button takes in the cell at the sheet's zoom; 0 without a button.
   float filter_button_space(std::uint32_t row, std::uint32_t col) const;
+
+ private:
+  friend struct Workbook;
+  detail::WritableMark writable_;
   // Cached layouts for many lookups in a row; they answer exactly as the functions above and
   // go stale when the entries or default sizes change.
   LineLayout row_layout() const { return LineLayout(rows, default_row_height, row_limit); }

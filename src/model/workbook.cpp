@@ -26,7 +26,13 @@ void CalcSettings::set_max_iterations(std::uint32_t count) {
   max_iterations = std::clamp<std::uint32_t>(count, 1, max_iterations_limit);
 }
 
-Workbook::Workbook() { sheets.push_back(std::make_shared<const Sheet>("Sheet1")); }
+Workbook::Workbook() { sheets.push_back(share(Sheet("Sheet1"))); }
+
+std::shared_ptr<const Sheet> Workbook::share(Sheet sheet) {
+  auto held = std::make_shared<Sheet>(std::move(sheet));
+  held->writable_.set = true;
+  return held;
+}
 
 Workbook Workbook::without_sheets() { return Workbook(NoSheets{}); }
 
@@ -39,9 +45,9 @@ std::optional<std::size_t> Workbook::sheet_index(std::string_view name) const {
 Sheet* Workbook::sheet_mut(std::size_t index) {
   if (index >= sheets.size()) return nullptr;
   std::shared_ptr<const Sheet>& slot = sheets[index];
-  // Only this workbook holds the sheet: no snapshot can see a change made in place. Every
-  // sheet is created non-const (make_shared<Sheet> or a copy), so writing through it is sound.
-  if (slot.use_count() != 1) slot = std::make_shared<const Sheet>(*slot);
+  // In place only when no snapshot can see the change and the object was made writable by
+  // share(); a sheet made as a const object is copied once instead of being written through.
+  if (slot.use_count() != 1 || !slot->writable_.set) slot = share(*slot);
   return const_cast<Sheet*>(slot.get());
 }
 

@@ -75,7 +75,8 @@ struct TableAt {
 struct Workbook {
   static constexpr std::size_t max_sheet_name_chars = 31;
 
-  // Sheets are shared with every snapshot until written through sheet_mut.
+  // Sheets are shared with every snapshot until written through sheet_mut. Add sheets with
+  // share() so that the first write need not copy them.
   std::vector<std::shared_ptr<const Sheet>> sheets;
   std::vector<DefinedName> names;
   StyleTable styles;
@@ -98,13 +99,17 @@ struct Workbook {
   // A workbook with no sheets at all, as file readers start from.
   static Workbook without_sheets();
 
+  // Holds a sheet for the sheet list as an object that sheet_mut may later write in place.
+  static std::shared_ptr<const Sheet> share(Sheet sheet);
+
   const Sheet& sheet(std::size_t index) const {
     QV_ASSERT(index < sheets.size(), "sheet index past the last sheet");
     return *sheets[index];
   }
   std::optional<std::size_t> sheet_index(std::string_view name) const;
-  // Write access, copying the sheet first when another snapshot shares it; null when the index
-  // is past the last sheet.
+  // Write access, copying the sheet first when another snapshot shares it (or when it was not
+  // added through share, so that no object made const is ever written); null when the index is
+  // past the last sheet.
   Sheet* sheet_mut(std::size_t index);
   // A name scoped to the sheet first, else a workbook-scoped one; names of other sheets never.
   const DefinedName* name(std::string_view name, std::size_t sheet) const;

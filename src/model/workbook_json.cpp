@@ -24,9 +24,9 @@ JsonStatus read_sheets(JsonReader& r, std::vector<std::shared_ptr<const Sheet>>&
     auto more = r.next_element();
     if (!more) return Err{std::move(more).error()};
     if (!*more) return {};
-    auto sheet = std::make_shared<Sheet>();
-    if (auto st = read_json(r, *sheet); !st) return st;
-    out.push_back(std::move(sheet));
+    Sheet sheet;
+    if (auto st = read_json(r, sheet); !st) return st;
+    out.push_back(Workbook::share(std::move(sheet)));
   }
 }
 

@@ -19,7 +19,7 @@ using testing_json::read_error;
 // A workbook that uses every record the file can hold.
 Workbook everything() {
   Workbook wb;
-  wb.sheets.push_back(std::make_shared<const Sheet>("Second"));
+  wb.sheets.push_back(Workbook::share(Sheet("Second")));
   Sheet& s = *wb.sheet_mut(0);
   s.set_value(0, 0, Value::number(1.5));
   s.set_value(0, 1, Value::text("tab\there \"quoted\" é"));

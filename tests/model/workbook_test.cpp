@@ -46,10 +46,19 @@ TEST(Workbook, CopyOnWrite) {
   EXPECT_NE(copy.sheets[1], original.sheets[1]);
   EXPECT_EQ(copy.sheets[0], original.sheets[0]);
   EXPECT_EQ(copy.sheets[2], original.sheets[2]);
-  // A sheet no one else holds is written in place.
+  // A sheet no one else holds is written in place once the workbook made it writable; one that
+  // was made as a const object is copied on its first write instead.
   const Sheet* before = copy.sheets[1].get();
   EXPECT_EQ(copy.sheet_mut(1), before);
   EXPECT_EQ(copy.sheet_mut(3), nullptr);
+  Workbook alone = with_sheets({"Const"});
+  const Sheet* made_const = alone.sheets[0].get();
+  Sheet* written = alone.sheet_mut(0);
+  EXPECT_NE(written, made_const);
+  EXPECT_EQ(alone.sheet_mut(0), written);
+  Workbook fresh;
+  const Sheet* shared_in = fresh.sheets[0].get();
+  EXPECT_EQ(fresh.sheet_mut(0), shared_in);
 }
 
 TEST(Workbook, SheetIndexIgnoresAsciiCase) {
@@ -199,7 +208,7 @@ TEST_F(LambdaCase, WholeWorkbook) {
   add("Caller", "MYTAX(  5 )");
   add("Other", "SUM( 1, 2 )");
   add("Broken", "mytax((");
-  wb.sheets.push_back(std::make_shared<const Sheet>("Untouched"));
+  wb.sheets.push_back(Workbook::share(Sheet("Untouched")));
   Sheet* s = wb.sheet_mut(0);
   s->cells.set(0, 0, Cell::with_formula(Formula("MYTAX(A2)")));
   Formula arrayed("mytax(B1:B3)");
