@@ -2,6 +2,7 @@
 #include "mcp/console.h"
 
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 
 #include <unistd.h>
@@ -42,6 +43,8 @@ Result<void, std::string> StdoutLines::write_line(std::string_view text) {
   line.push_back('\n');
   return write_all(STDOUT_FILENO, line);
 }
+
+void ignore_broken_pipe() { (void)std::signal(SIGPIPE, SIG_IGN); }
 
 void write_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 

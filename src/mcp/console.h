@@ -26,6 +26,10 @@ class StdoutLines final : public LineOut {
 // Writes a text to standard error in full; failures are ignored (there is nowhere to report them).
 void write_stderr(std::string_view text);
 
+// Makes a write to a closed pipe fail with an error instead of ending the process, so the
+// server can report it like any other write error.
+void ignore_broken_pipe();
+
 // The system's description of an errno value.
 std::string errno_text(int err);
 

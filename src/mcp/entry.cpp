@@ -20,6 +20,7 @@ Result<void, std::string> run_server(Backend& backend, LineIn& in, LineOut& out)
 
 Result<void, std::string> serve_stdio(Backend& backend) {
   write_stderr(startup_line(backend));
+  ignore_broken_pipe();
   StdinSource source;
   BufferedLineIn in(source);
   StdoutLines out;
