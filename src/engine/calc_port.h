@@ -1,0 +1,38 @@
+// CalcPort: what the session needs of a document's calculation state.
+//
+// The edit wrapper and the command bus call recalculation only through this interface, so the
+// recalculation engine plugs in by implementing it (make_calc decides which one a new document
+// gets). Until one is plugged in, documents get a port that leaves values as they are.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+#include "core/cell_ref.h"
+#include "model/workbook.h"
+
+namespace quorvane {
+
+// A cell that an edit changed: the sheet's index and the cell.
+struct ChangedCell {
+  std::size_t sheet = 0;
+  CellRef cell;
+  bool operator==(const ChangedCell&) const = default;
+};
+
+class CalcPort {
+ public:
+  virtual ~CalcPort() = default;
+  // Rebuilds the dependency graph, drops spilled results and recalculates every formula.
+  virtual void recalc_all(Workbook& wb) = 0;
+  // Recalculates the changed cells and the formulas that depend on them.
+  virtual void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) = 0;
+  // Rebuilds the dependency graph from the workbook without computing any value.
+  virtual void rebuild(const Workbook& wb) = 0;
+};
+
+// The calculation state a new document starts with.
+std::unique_ptr<CalcPort> make_calc();
+
+}  // namespace quorvane

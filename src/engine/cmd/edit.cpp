@@ -1,0 +1,184 @@
+// The edit and commit wrappers with their protection and array checks.
+#include "engine/cmd/edit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/text.h"
+#include "engine/row_height.h"
+#include "engine/session.h"
+#include "engine/tables.h"
+
+namespace quorvane::cmd {
+namespace {
+
+const Sheet* sheet_named(const Workbook& wb, std::string_view name) {
+  const std::string want = ascii_lower(name);
+  for (const auto& s : wb.sheets)
+    if (ascii_lower(s->name) == want) return s.get();
+  return nullptr;
+}
+
+bool has_content(const Cell* c) { return c && (c->formula || !c->value.is_empty()); }
+
+void err_line(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+// The profile switch is read anew at every edit, so it can change between commands.
+bool profiling() { return std::getenv("QUORVANE_PROFILE") != nullptr; }
+
+}  // namespace
+
+Result<Sheet*, EngineError> Ctx::sheet_mut(std::size_t index) {
+  if (index >= wb.sheets.size()) return Err{EngineError::message("no such sheet")};
+  const Sheet* current = wb.sheets[index].get();
+  if (std::find(owned_.begin(), owned_.end(), current) != owned_.end()) {
+    // Created below as a non-const Sheet, so writing through it is sound.
+    return const_cast<Sheet*>(current);
+  }
+  auto copy = std::make_shared<Sheet>(*current);
+  Sheet* out = copy.get();
+  owned_.push_back(out);
+  wb.sheets[index] = std::move(copy);
+  return out;
+}
+
+bool same_content(const Cell* a, const Cell* b) {
+  if (!a && !b) return true;
+  if (!a || !b) {
+    const Cell* c = a ? a : b;
+    return !c->formula && c->value.is_empty();
+  }
+  if (a->formula && b->formula)
+    return a->formula->text == b->formula->text && a->formula->array == b->formula->array;
+  if (a->formula || b->formula) return false;
+  return a->value == b->value;
+}
+
+std::optional<std::string> locked_cell_error(const Sheet& old_sheet, std::uint32_t row, std::uint32_t col,
+                                             const std::vector<std::pair<std::string, std::string>>& unlocked) {
+  std::optional<std::string> passworded;
+  for (const EditRange& r : old_sheet.edit_ranges) {
+    if (!r.contains(row, col)) continue;
+    if (!r.password) return std::nullopt;
+    for (const auto& [sheet, title] : unlocked)
+      if (sheet == old_sheet.name && title == r.title) return std::nullopt;
+    if (!passworded) passworded = r.title;
+  }
+  if (passworded)
+    return "The range \"" + *passworded + "\" needs its password before it can be changed (Review \xE2\x80\xBA Allow Edit Ranges).";
+  return std::string("The cell or chart you're trying to change is on a protected sheet.");
+}
+
+std::optional<std::string> check_protection(const Workbook& old_wb, const Workbook& new_wb,
+                                            const std::vector<std::pair<std::string, std::string>>& unlocked) {
+  for (const auto& old_ptr : old_wb.sheets) {
+    const Sheet& old_sheet = *old_ptr;
+    if (!old_sheet.protection) continue;
+    const Sheet* new_sheet = sheet_named(new_wb, old_sheet.name);
+    if (!new_sheet || new_sheet == &old_sheet || !new_sheet->protection) continue;
+    for (const CellRef& at : old_sheet.cells.diff(new_sheet->cells)) {
+      const Cell* was = old_sheet.cells.get(at.row, at.col);
+      if (same_content(was, new_sheet->cells.get(at.row, at.col))) continue;
+      const Style& style = old_wb.styles.get(old_sheet.style_id(at.row, at.col));
+      if (!style.protection.locked) continue;
+      if (auto refusal = locked_cell_error(old_sheet, at.row, at.col, unlocked)) return refusal;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_arrays(const Workbook& old_wb, const Workbook& new_wb) {
+  for (const auto& old_ptr : old_wb.sheets) {
+    const Sheet& old_sheet = *old_ptr;
+    if (old_sheet.spilled_values.empty()) continue;
+    const Sheet* new_sheet = sheet_named(new_wb, old_sheet.name);
+    if (!new_sheet || new_sheet == &old_sheet) continue;
+    for (const CellRef& at : old_sheet.cells.diff(new_sheet->cells)) {
+      const Cell* now = new_sheet->cells.get(at.row, at.col);
+      if (!has_content(now)) continue;
+      if (!old_sheet.spilled_values.contains(at)) continue;
+      if (same_content(old_sheet.cells.get(at.row, at.col), now)) continue;
+      for (const auto& [anchor, range] : old_sheet.spill_ranges) {
+        if (anchor == at) continue;
+        const Cell* a = new_sheet->cells.get(anchor.row, anchor.col);
+        if (a && a->formula && a->formula->array && a->formula->array->start == anchor &&
+            a->formula->array->contains(at))
+          return std::string("You can't change part of an array.");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string format_duration(std::uint64_t ns) {
+  struct Unit { std::uint64_t size; const char* name; int digits; };
+  static constexpr Unit units[] = {{1'000'000'000, "s", 9}, {1'000'000, "ms", 6}, {1'000, "\xC2\xB5s", 3}, {1, "ns", 0}};
+  for (const Unit& u : units) {
+    if (ns < u.size && u.size != 1) continue;
+    std::string out = std::to_string(ns / u.size);
+    std::string frac = std::to_string(ns % u.size);
+    if (u.digits > 0 && ns % u.size != 0) {
+      frac.insert(0, static_cast<std::size_t>(u.digits) - frac.size(), '0');
+      while (!frac.empty() && frac.back() == '0') frac.pop_back();
+      out += '.' + frac;
+    }
+    return out + u.name;
+  }
+  return "0ns";
+}
+
+Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
+  const bool profile = profiling();
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return format_duration(static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()));
+  };
+
+  Ctx ctx(*d.wb, d.selection);
+  if (auto r = f(ctx); !r) return r;
+  if (!ctx.skip_protection) {
+    if (auto refusal = check_protection(*d.wb, ctx.wb, d.unlocked_ranges)) return Err{EngineError::message(*refusal)};
+  }
+  if (!ctx.full_recalc) {
+    if (auto refusal = check_arrays(*d.wb, ctx.wb)) return Err{EngineError::message(*refusal)};
+  }
+  // Past this many changed cells only the rows the handler named are re-fitted.
+  constexpr std::size_t refit_limit = 200'000;
+  if (ctx.changed.size() <= refit_limit)
+    for (const ChangedCell& c : ctx.changed) ctx.rows.emplace_back(c.sheet, c.cell.row);
+  if (profile) err_line("commit: edit " + elapsed() + ", " + std::to_string(ctx.changed.size()) + " changed");
+
+  if (ctx.full_recalc) {
+    d.calc->recalc_all(ctx.wb);
+  } else if (!ctx.changed.empty()) {
+    d.calc->cells_changed(ctx.wb, ctx.changed);
+  }
+  if (profile) err_line("commit: + recalc " + elapsed());
+
+  std::sort(ctx.rows.begin(), ctx.rows.end());
+  ctx.rows.erase(std::unique(ctx.rows.begin(), ctx.rows.end()), ctx.rows.end());
+  for (const auto& [sheet, row] : ctx.rows) auto_row_height(ctx.wb, sheet, row);
+  if (profile) err_line("commit: + rows " + elapsed());
+
+  d.wb = std::make_shared<const Workbook>(std::move(ctx.wb));
+  d.selection = std::move(ctx.sel);
+  return {};
+}
+
+Result<void, EngineError> edit_with(Session& s, const EditFn& f) {
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  return commit_with(**d, [&](Ctx& c) -> Result<void, EngineError> {
+    auto r = f(c);
+    if (r) tables::sync_headers(c);
+    return r;
+  });
+}
+
+}  // namespace quorvane::cmd

@@ -1,0 +1,99 @@
+// CommandSpec, CommandInfo and the command registry assembled from the command families.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "engine/engine_error.h"
+#include "json/json.h"
+
+namespace quorvane {
+
+class Session;
+
+// None: the command may run; else the reason it may not.
+using Availability = std::optional<std::string> (*)(const Session&);
+using Handler = Result<Json, EngineError> (*)(Session&, const Json&);
+
+// What the bus keeps of a run: a journal entry, an undo step, both or neither.
+enum class Record : std::uint8_t { JournalUndo, JournalOnly, Neither, UndoOnly };
+
+// The ribbon path: tab, group, control; unused places are empty.
+struct MenuPath {
+  std::array<std::string_view, 4> items{};
+  std::vector<std::string> list() const;
+};
+
+// A command's description for callers.
+struct CommandInfo {
+  std::string id;
+  std::string label;
+  std::vector<std::string> menu;
+  std::optional<std::string> shortcut;
+  std::string params;
+  bool enabled = true;
+  std::optional<std::string> disabled_reason;  // only when not enabled
+
+  // {"id", "label", "menu", "shortcut", "params", "enabled"} and "disabled_reason" when unavailable.
+  Json to_json() const;
+};
+
+// One registry row. Rows are fixed texts of the program and never change once registered.
+struct CommandSpec {
+  std::string_view id;
+  std::string_view label;
+  Availability enabled = nullptr;
+  Handler run = nullptr;
+  Record record = Record::JournalUndo;
+  MenuPath menu;
+  std::string_view params = "{}";
+  std::string_view shortcut;  // empty: none
+
+  bool journaled() const { return record == Record::JournalUndo || record == Record::JournalOnly; }
+  bool undoable() const { return record == Record::JournalUndo || record == Record::UndoOnly; }
+  CommandInfo info(const Session& s) const;
+};
+
+
+// A family of commands: its name and the operation that gives its rows (null while the family
+// does not exist yet, so that it contributes no rows).
+struct CommandFamily {
+  std::string_view name;
+  std::span<const CommandSpec> (*specs)();
+};
+
+class CommandRegistry {
+ public:
+  // The rows of each family in the given order; ids must be unique.
+  static CommandRegistry build(std::span<const CommandFamily> families);
+
+  std::span<const CommandSpec> rows() const { return rows_; }
+  // The row whose id equals `id` byte for byte; linear, first match.
+  const CommandSpec* find(std::string_view id) const;
+
+ private:
+  std::vector<CommandSpec> rows_;
+};
+
+// The families in registry order: file, edit, format, sheet, insert, data, formulas, review,
+// view, inspect, extra, draw, spelling, solver, pivot, slicer, whatif, forecast, analysis, print.
+std::span<const CommandFamily> command_families();
+// The process-wide registry, built once on first use from command_families().
+const CommandRegistry& command_registry();
+std::span<const CommandSpec> command_specs();
+const CommandSpec* find_command(std::string_view id);
+
+// The common availability checks.
+std::optional<std::string> has_doc(const Session& s);
+std::optional<std::string> always(const Session& s);
+std::optional<std::string> can_undo(const Session& s);
+std::optional<std::string> can_redo(const Session& s);
+std::optional<std::string> has_clipboard(const Session& s);
+
+}  // namespace quorvane

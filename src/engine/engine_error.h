@@ -1,0 +1,36 @@
+// EngineError: why a command failed, in six kinds, each with its fixed message text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+struct EngineError {
+  enum class Kind : std::uint8_t { UnknownCommand, Unavailable, InvalidParams, NoWorkbook, Message, Internal };
+
+  Kind kind = Kind::Message;
+  std::string first;   // the command id, a parameter name, or the plain message
+  std::string second;  // the reason, the parameter message or the failure text
+
+  static EngineError unknown_command(std::string_view id) { return {Kind::UnknownCommand, std::string(id), {}}; }
+  static EngineError unavailable(std::string_view id, std::string_view reason) {
+    return {Kind::Unavailable, std::string(id), std::string(reason)};
+  }
+  static EngineError invalid_params(std::string_view what, std::string_view message) {
+    return {Kind::InvalidParams, std::string(what), std::string(message)};
+  }
+  static EngineError no_workbook() { return {Kind::NoWorkbook, {}, {}}; }
+  static EngineError message(std::string_view text) { return {Kind::Message, std::string(text), {}}; }
+  static EngineError internal(std::string_view id, std::string_view failure) {
+    return {Kind::Internal, std::string(id), std::string(failure)};
+  }
+
+  // The text a caller sees.
+  std::string text() const;
+
+  bool operator==(const EngineError&) const = default;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,35 @@
+// The command families in registry order. A family plugs in by naming its specs() here.
+#include "engine/command.h"
+
+namespace quorvane {
+namespace {
+
+constexpr CommandFamily families[] = {
+    // name       rows
+    {"file",      nullptr},
+    {"edit",      nullptr},
+    {"format",    nullptr},
+    {"sheet",     nullptr},
+    {"insert",    nullptr},
+    {"data",      nullptr},
+    {"formulas",  nullptr},
+    {"review",    nullptr},
+    {"view",      nullptr},
+    {"inspect",   nullptr},
+    {"extra",     nullptr},
+    {"draw",      nullptr},
+    {"spelling",  nullptr},
+    {"solver",    nullptr},
+    {"pivot",     nullptr},
+    {"slicer",    nullptr},
+    {"whatif",    nullptr},
+    {"forecast",  nullptr},
+    {"analysis",  nullptr},
+    {"print",     nullptr},
+};
+
+}  // namespace
+
+std::span<const CommandFamily> command_families() { return families; }
+
+}  // namespace quorvane

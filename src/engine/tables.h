@@ -1,0 +1,14 @@
+// Table upkeep in edits: header cells and column names kept equal, formulas following renames.
+#pragma once
+
+namespace quorvane::cmd {
+class Ctx;
+}
+
+namespace quorvane::tables {
+
+// Whatever an edit wrote into a table's header cell becomes that column's name, made unique
+// within the table, and structured references to the old name follow. Never fails.
+void sync_headers(cmd::Ctx& ctx);
+
+}  // namespace quorvane::tables
