@@ -127,6 +127,8 @@ Ev Evaluator::builtin(std::string_view fn, ExprList args) {
   if (!spec) {
     Ev callee = name(fn);
     if (callee.is_lambda()) return apply_lambda(*callee.lambda(), args);
+    // A name that could not be resolved for lack of nesting room ends a deep recursion.
+    if (callee.is_value() && callee.value().is_error() && callee.value().as_error() == CellError::Calc) return callee;
     return Ev::error(CellError::Name);
   }
   if (args.size() < spec->min_args || args.size() > spec->max_args) return Ev::error(CellError::Value);

@@ -34,10 +34,18 @@ Ev reference_operand_error(const Ev& l, const Ev& r) {
 
 }  // namespace
 
+// Out of line so that the common path of eval keeps a small frame: every nesting level of a
+// deep formula costs one eval frame.
+[[gnu::noinline]] Ev Evaluator::eval_on_fresh_stack(const Expr& e) {
+  std::optional<Ev> out;
+  if (!run_on_fresh_stack([&] { out.emplace(eval_inner(e)); })) return Ev::error(CellError::Calc);
+  return std::move(*out);
+}
+
 Ev Evaluator::eval(const Expr& e) {
   if (depth + 1 > max_depth) return Ev::error(CellError::Calc);
   ++depth;
-  Ev out = with_stack([&] { return eval_inner(e); }, Ev::error(CellError::Calc));
+  Ev out = stack_has_room() ? eval_inner(e) : eval_on_fresh_stack(e);
   --depth;
   return out;
 }
@@ -50,28 +58,8 @@ Ev Evaluator::eval_inner(const Expr& e) {
     case Expr::Kind::Error: return Value::error(e.as<Expr::Error>()->value);
     case Expr::Kind::Missing: return Value();
     case Expr::Kind::Paren: return eval(*e.as<Expr::Paren>()->inner);
-    case Expr::Kind::Array: {
-      const auto& rows = e.as<Expr::Array>()->rows;
-      if (rows.empty()) return Ev::error(CellError::Value);
-      const std::size_t cols = rows.front().size();
-      std::vector<Value> out;
-      for (const auto& row_exprs : rows)
-        for (const Expr& x : row_exprs) {
-          Ev v = eval(x);
-          if (v.is_value()) out.push_back(std::move(v.value_mut()));
-          else if (v.is_lambda()) out.push_back(Value::error(CellError::Calc));
-          else if (v.areas().size() == 1) out.push_back(area_value(v.areas().front()));
-          else out.push_back(Value::error(CellError::Value));
-        }
-      auto arr = Array::create(rows.size(), cols, std::move(out));
-      if (!arr) return Ev::error(CellError::Value);
-      return Value::array(std::move(*arr));
-    }
-    case Expr::Kind::Ref: {
-      auto areas = reference_areas(e.as<Expr::Ref>()->ref);
-      if (!areas) return Ev::error(areas.error());
-      return Ev::ref(std::move(*areas));
-    }
+    case Expr::Kind::Array: return array_constant(e);
+    case Expr::Kind::Ref: return reference(e.as<Expr::Ref>()->ref);
     case Expr::Kind::Name: return name(e.as<Expr::Name>()->name);
     case Expr::Kind::StructRef: return struct_ref(*e.as<Expr::StructRef>()->ref);
     case Expr::Kind::Unary: {
@@ -86,14 +74,40 @@ Ev Evaluator::eval_inner(const Expr& e) {
       const auto* f = e.as<Expr::Func>();
       return call(f->name, f->args);
     }
-    case Expr::Kind::Apply: {
-      const auto* a = e.as<Expr::Apply>();
-      Ev callee = eval(*a->callee);
-      if (callee.is_lambda()) return apply_lambda(*callee.lambda(), a->args);
-      if (callee.is_value() && callee.value().is_error()) return callee;
-      return Ev::error(CellError::Value);
-    }
+    case Expr::Kind::Apply: return apply(e);
   }
+  return Ev::error(CellError::Value);
+}
+
+[[gnu::noinline]] Ev Evaluator::array_constant(const Expr& e) {
+  const auto& rows = e.as<Expr::Array>()->rows;
+  if (rows.empty()) return Ev::error(CellError::Value);
+  const std::size_t cols = rows.front().size();
+  std::vector<Value> out;
+  for (const auto& row_exprs : rows)
+    for (const Expr& x : row_exprs) {
+      Ev v = eval(x);
+      if (v.is_value()) out.push_back(std::move(v.value_mut()));
+      else if (v.is_lambda()) out.push_back(Value::error(CellError::Calc));
+      else if (v.areas().size() == 1) out.push_back(area_value(v.areas().front()));
+      else out.push_back(Value::error(CellError::Value));
+    }
+  auto arr = Array::create(rows.size(), cols, std::move(out));
+  if (!arr) return Ev::error(CellError::Value);
+  return Value::array(std::move(*arr));
+}
+
+[[gnu::noinline]] Ev Evaluator::reference(const Reference& r) {
+  auto areas = reference_areas(r);
+  if (!areas) return Ev::error(areas.error());
+  return Ev::ref(std::move(*areas));
+}
+
+[[gnu::noinline]] Ev Evaluator::apply(const Expr& e) {
+  const auto* a = e.as<Expr::Apply>();
+  Ev callee = eval(*a->callee);
+  if (callee.is_lambda()) return apply_lambda(*callee.lambda(), a->args);
+  if (callee.is_value() && callee.value().is_error()) return callee;
   return Ev::error(CellError::Value);
 }
 
@@ -253,6 +267,11 @@ Ev Evaluator::struct_ref(const StructRef& s) {
 }
 
 Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
+  if (op == UnaryOp::Neg || op == UnaryOp::Pos || op == UnaryOp::Percent) return map_unary(value(operand), op);
+  return special_unary(op, operand);
+}
+
+[[gnu::noinline]] Ev Evaluator::special_unary(UnaryOp op, const Expr& operand) {
   switch (op) {
     case UnaryOp::TrimLeading: return trim_ref(TrimMode::Leading, operand);
     case UnaryOp::TrimTrailing: return trim_ref(TrimMode::Trailing, operand);
@@ -284,7 +303,14 @@ Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
 }
 
 Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
-  if (op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect) {
+  if (op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect) return reference_op(op, lhs, rhs);
+  Value a = value(lhs);
+  Value b = value(rhs);
+  return binary_values(op, a, b);
+}
+
+[[gnu::noinline]] Ev Evaluator::reference_op(BinaryOp op, const Expr& lhs, const Expr& rhs) {
+  {
     Ev l = eval(lhs);
     Ev r = eval(rhs);
     if (!l.is_ref() || !r.is_ref()) return reference_operand_error(l, r);
@@ -316,9 +342,6 @@ Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
     if (out.empty()) return Ev::error(CellError::Null);
     return Ev::ref(std::move(out));
   }
-  Value a = value(lhs);
-  Value b = value(rhs);
-  return binary_values(op, a, b);
 }
 
 Result<double, CellError> Evaluator::arg_num(ExprList args, std::size_t index, double def) {

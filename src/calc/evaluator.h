@@ -52,6 +52,12 @@ class Evaluator {
   // With the nesting check; continues on a fresh stack when this one runs low.
   Ev eval(const Expr& e);
   Ev eval_inner(const Expr& e);
+  Ev eval_on_fresh_stack(const Expr& e);
+  Ev array_constant(const Expr& e);
+  Ev reference(const Reference& r);
+  Ev apply(const Expr& e);
+  Ev reference_op(BinaryOp op, const Expr& lhs, const Expr& rhs);
+  Ev special_unary(UnaryOp op, const Expr& operand);
   Value value(const Expr& e) { return deref(eval(e)); }
   Value arg_val(const Expr& e) { return value(e); }
   Value deref(const Ev& ev);

@@ -1,0 +1,357 @@
+// Evaluator behaviour that needs more than loose cells: names, tables, hidden and filtered
+// rows, formulas in cells, nesting limits, deep on-demand chains and one-off evaluation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calc/eval_cell_text.h"
+#include "calc/evaluate.h"
+#include "calc/refs_r1c1.h"
+#include "live_host.h"
+#include "model/style.h"
+
+namespace quorvane::calc::testing {
+namespace {
+
+struct Row {
+  std::size_t sheet;
+  std::string_view at;
+  std::string_view formula;
+  Value want;
+};
+
+void check(const Workbook& wb, std::initializer_list<Row> rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.formula) + " at " + std::string(r.at));
+    EXPECT_EQ(eval_at(wb, r.sheet, r.at, r.formula), r.want);
+  }
+}
+
+Value num(double x) { return Value::number(x); }
+Value err(CellError e) { return Value::error(e); }
+Value txt(std::string_view s) { return Value::text(s); }
+
+TEST(Names, RelativeScopedAndPrefixed) {
+  Workbook wb = book({"Sheet1", "Sheet2", "Sheet3"});
+  put(wb, 0, "C3", "33");
+  put(wb, 1, "C3", "233");
+  put(wb, 2, "B1", "31");
+  put(wb, 0, "A1", "1");
+  put(wb, 0, "A2", "2");
+  wb.names.push_back(DefinedName{"here", std::nullopt, "A1", "", false});
+  wb.names.push_back(DefinedName{"mine", 2, "B1", "", false});
+  wb.names.push_back(DefinedName{"total", std::nullopt, "SUM(Sheet1!$A$1:$A$2)", "", false});
+  wb.names.push_back(DefinedName{"total", 2, "100", "", false});
+  wb.names.push_back(DefinedName{"broken", std::nullopt, "SUM(", "", false});
+  wb.names.push_back(DefinedName{"twice", std::nullopt, "LAMBDA(x,x*2)", "", false});
+  wb.names.push_back(DefinedName{"fact", std::nullopt, "LAMBDA(n,IF(n<=1,1,n*fact(n-1)))", "", false});
+  wb.names.push_back(DefinedName{"forever", std::nullopt, "LAMBDA(n,forever(n+1))", "", false});
+  check(wb, {
+                {0, "C3", "=here", num(33)},
+                {1, "C3", "=here", num(233)},
+                {0, "A1", "=mine", err(CellError::Name)},
+                {2, "A1", "=mine", num(31)},
+                {0, "A1", "=Sheet3!mine", num(31)},
+                {0, "A1", "='Sheet3'!total", num(100)},
+                {0, "A1", "=Sheet2!total", num(3)},
+                {0, "A1", "=total", num(3)},
+                {2, "A1", "=total", num(100)},
+                {0, "A1", "=Nope!total", err(CellError::Name)},
+                {0, "A1", "=broken", err(CellError::Name)},
+                {0, "A1", "=twice(4)", num(8)},
+                {0, "A1", "=fact(5)", num(120)},
+                {0, "A1", "=forever(1)", err(CellError::Calc)},
+                {0, "A1", "=LET(here,5,here)", num(5)},
+            });
+}
+
+TEST(Names, SheetScopedNameReadsItsOwnSheet) {
+  Workbook wb = book({"Sheet1", "Sheet2"});
+  put(wb, 1, "B2", "22");
+  put(wb, 0, "B2", "12");
+  wb.names.push_back(DefinedName{"rel", 1, "A1", "", false});
+  // Written for A1 and moved to the reading cell, but always on the name's own sheet.
+  check(wb, {{1, "B2", "=rel", num(22)}, {0, "B2", "=Sheet2!rel", num(22)}});
+}
+
+Workbook table_book() {
+  Workbook wb = book();
+  Table t;
+  t.name = "Sales";
+  t.range = RangeRef(1, 1, 5, 2);  // B2:C6: header row 2, data 3-5, totals 6
+  t.header_row = true;
+  t.totals_row = true;
+  t.columns = {TableColumn{"Qty"}, TableColumn{"Price"}};
+  wb.sheet_mut(0)->tables.push_back(t);
+  Table bare;
+  bare.name = "Bare";
+  bare.range = RangeRef(10, 0, 11, 0);  // A11:A12, no header, no totals
+  bare.header_row = false;
+  bare.columns = {TableColumn{"V"}};
+  wb.sheet_mut(0)->tables.push_back(bare);
+  put(wb, 0, "B2", "Qty");
+  put(wb, 0, "C2", "Price");
+  put(wb, 0, "B3", "1");
+  put(wb, 0, "B4", "2");
+  put(wb, 0, "B5", "3");
+  put(wb, 0, "C3", "10");
+  put(wb, 0, "C4", "20");
+  put(wb, 0, "C5", "30");
+  put(wb, 0, "B6", "=SUBTOTAL(109,Sales[Qty])");
+  put(wb, 0, "C6", "1000");
+  put(wb, 0, "A11", "5");
+  put(wb, 0, "A12", "6");
+  return wb;
+}
+
+TEST(StructuredRefs, ItemsAndColumns) {
+  Workbook wb = table_book();
+  check(wb, {
+                {0, "E1", "=SUM(Sales[Qty])", num(6)},
+                {0, "E1", "=SUM(Sales)", num(66)},
+                {0, "E1", "=SUM(Sales[[#Totals],[Qty]])", num(6)},
+                {0, "E1", "=SUM(Sales[#Totals])", num(1006)},
+                {0, "E1", "=ROWS(Sales[[#Data],[#Totals]])", num(4)},
+                {0, "E1", "=ROWS(Sales[[#Headers],[#Data]])", num(4)},
+                {0, "E1", "=Sales[[#Headers],[Price]]", txt("Price")},
+                {0, "E1", "=ROWS(Sales[#All])", num(5)},
+                {0, "E1", "=COLUMNS(Sales[[Price]:[Qty]])", num(2)},
+                {0, "E1", "=Sales[Nope]", err(CellError::Ref)},
+                {0, "E4", "=Sales[[#This Row],[Price]]", num(20)},
+                {0, "E9", "=Sales[[#This Row],[Price]]", err(CellError::Value)},
+                {0, "E1", "=Bare[#Headers]", err(CellError::Ref)},
+                {0, "E1", "=Bare[#Totals]", err(CellError::Ref)},
+                {0, "E1", "=SUM(Bare)", num(11)},
+                {0, "C4", "=[@Qty]", num(2)},
+                {0, "H9", "=[@Qty]", err(CellError::Ref)},
+                {0, "E1", "=Nosuch[Qty]", err(CellError::Ref)},
+            });
+}
+
+TEST(Subtotal, HiddenRowsFiltersAndNestedTotals) {
+  Workbook wb = book();
+  put(wb, 0, "A1", "1");
+  put(wb, 0, "A2", "2");
+  put(wb, 0, "A3", "3");
+  put(wb, 0, "A4", "=SUBTOTAL(9,A1:A3)");
+  put(wb, 0, "B1", "1");
+  put(wb, 0, "B2", "=1/0");
+  put(wb, 0, "B3", "3");
+  put(wb, 0, "C1", "=\"subtotal(\"");
+  put(wb, 0, "C2", "x");
+  put(wb, 0, "C3", "TRUE");
+  check(wb, {
+                {0, "F1", "=SUBTOTAL(9,A1:A4)", num(6)},
+                {0, "F1", "=SUBTOTAL(109,A1:A4)", num(12)},
+                {0, "F1", "=AGGREGATE(9,4,A1:A4)", num(12)},
+                {0, "F1", "=AGGREGATE(9,0,A1:A4)", num(6)},
+                {0, "F1", "=SUBTOTAL(9,B1:B3)", err(CellError::Div0)},
+                {0, "F1", "=AGGREGATE(9,6,B1:B3)", num(4)},
+                {0, "F1", "=AGGREGATE(9,6,1/0)", err(CellError::Div0)},
+                {0, "F1", "=AGGREGATE(14,6,A1:A3,2)", num(2)},
+                {0, "F1", "=AGGREGATE(14,6,A1:A3)", err(CellError::Value)},
+                {0, "F1", "=AGGREGATE(9,3)", num(0)},
+                {0, "F1", "=AGGREGATE(9,9,A1:A4)", num(12)},
+                {0, "F1", "=AGGREGATE(20,0,A1:A3)", err(CellError::Value)},
+                {0, "F1", "=SUBTOTAL(12,A1:A3)", err(CellError::Value)},
+                {0, "F1", "=SUBTOTAL(100,A1:A3)", err(CellError::Value)},
+                {0, "F1", "=SUBTOTAL(9.9,A1:A3)", num(6)},
+                {0, "F1", "=SUBTOTAL(\"x\",A1:A3)", err(CellError::Value)},
+                {0, "F1", "=SUBTOTAL(9)", err(CellError::Value)},
+                {0, "F1", "=SUBTOTAL(3,C1:C10)", num(2)},
+                {0, "F1", "=SUBTOTAL(3,A1:A4)", num(3)},
+                {0, "F1", "=SUBTOTAL(2,A1:A3,C1:C3)", num(3)},
+                {0, "F1", "=SUBTOTAL(3,A1:A3,C1:C3)", num(5)},
+                {0, "F1", "=SUBTOTAL(9,A:A)", num(6)},
+                {0, "F1", "=AGGREGATE(9,4,LAMBDA(x,x))", err(CellError::Value)},
+            });
+  wb.sheet_mut(0)->rows[1].hidden = true;  // row 2 hidden by hand
+  check(wb, {
+                {0, "F1", "=SUBTOTAL(9,A1:A3)", num(6)},
+                {0, "F1", "=SUBTOTAL(109,A1:A3)", num(4)},
+                {0, "F1", "=AGGREGATE(9,5,A1:A3)", num(4)},
+                {0, "F1", "=AGGREGATE(9,4,A1:A3)", num(6)},
+            });
+}
+
+TEST(Subtotal, FilteredRowsAreLeftOutByBothCodes) {
+  Workbook wb = book();
+  put(wb, 0, "A1", "1");
+  put(wb, 0, "A2", "2");
+  put(wb, 0, "A3", "3");
+  AutoFilter f;
+  f.range = RangeRef(0, 0, 2, 0);
+  f.criteria.emplace_back(0, FilterCriterion(filter_criterion::Values{{"1", "3"}, false}));
+  wb.sheet_mut(0)->autofilter = f;
+  wb.sheet_mut(0)->rows[1].hidden = true;
+  ASSERT_TRUE(wb.sheet(0).is_row_filtered(1));
+  check(wb, {{0, "F1", "=SUBTOTAL(9,A1:A3)", num(4)}, {0, "F1", "=SUBTOTAL(109,A1:A3)", num(4)}});
+}
+
+TEST(Subtotal, WholeColumnReadsOnlyTheUsedRows) {
+  Workbook wb = book();
+  for (int r = 1; r <= 5; ++r) put(wb, 0, "A" + std::to_string(r), "=1");
+  LiveHost host(wb);
+  Evaluator ev(host, 0, 0, 3);
+  auto tree = parse("=SUBTOTAL(9,A:A)");
+  EXPECT_EQ(ev.deref(ev.eval_inner(*tree)), num(5));
+  EXPECT_EQ(host.computed, 5u);
+}
+
+TEST(ReferenceFunctions, FormulaCells) {
+  Workbook wb = book();
+  put(wb, 0, "A1", "=SUM(B1:B3)");
+  put(wb, 0, "B1", "4");
+  wb.sheet_mut(0)->spilled_values[CellRef{5, 0}] = num(9);
+  wb.sheet_mut(0)->spill_ranges[CellRef{4, 0}] = RangeRef(4, 0, 6, 0);
+  wb.sheet_mut(0)->spilled_values[CellRef{6, 0}] = num(10);
+  put(wb, 0, "A5", "=SEQUENCE(3)");
+  check(wb, {
+                {0, "D1", "=FORMULATEXT(A1)", txt("=SUM(B1:B3)")},
+                {0, "D1", "=FORMULATEXT(B1)", err(CellError::NA)},
+                {0, "D1", "=ISFORMULA(A1)", Value::boolean(true)},
+                {0, "D1", "=ISFORMULA(A6)", Value::boolean(false)},
+                {0, "D1", "=ISFORMULA(B1)", Value::boolean(false)},
+                {0, "D1", "=A6", num(9)},
+                {0, "D1", "=ROWS(A5#)", num(3)},
+                {0, "D1", "=SUM(A5#)", num(20)},
+                {0, "D1", "=A6#", err(CellError::Ref)},
+            });
+}
+
+TEST(CellInfo, FormatsWidthsAndProtection) {
+  struct Case {
+    std::string_view code;
+    std::string_view cls;
+  };
+  constexpr Case cases[] = {{"General", "G"},   {"0.00", "F2"},   {"#,##0", ",0"},      {"#,##0.00", ",2"},
+                            {"$#,##0.00", "C2"}, {"0%", "P0"},     {"0.00E+00", "S2"},   {"m/d/yyyy", "D1"},
+                            {"h:mm", "D9"},      {"mm:ss", "F0"},  {"@", "F0"},          {"[Red]0.00", "S2"},
+                            {"", "F0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(cell_format_code(c.code), c.cls);
+  }
+  Workbook wb = book();
+  Style pct;
+  pct.num_fmt = NumFmt("0.0%");
+  pct.protection.locked = false;
+  const StyleId id = wb.styles.intern(pct);
+  wb.sheet_mut(0)->set_value(1, 1, num(0.5));
+  wb.sheet_mut(0)->set_style(1, 1, id);
+  wb.sheet_mut(0)->cols[3].hidden = true;
+  wb.sheet_mut(0)->cols[4].size = 100.0f;
+  check(wb, {
+                {0, "A1", "=CELL(\"format\",B2)", txt("P1")},
+                {0, "A1", "=CELL(\"protect\",B2)", num(0)},
+                {0, "A1", "=CELL(\"protect\",A9)", num(1)},
+                {0, "A1", "=CELL(\"width\",D1)", num(0)},
+                {0, "A1", "=CELL(\"width\",E1)", num(14)},
+                {0, "A1", "=CELL(\"contents\",B2)", num(0.5)},
+            });
+}
+
+// Builds "=1+1+...+1" with `terms` ones: a left-leaning chain whose first terms nest deepest.
+std::string chain(int terms, std::string_view first = "1") {
+  std::string f = "=" + std::string(first);
+  for (int i = 1; i < terms; ++i) f += "+1";
+  return f;
+}
+
+TEST(Nesting, FourHundredLevelsAreTheLimit) {
+  Workbook wb = book();
+  // The top node is level 1; "1+1+...+1" with n terms puts its first "1" at level n.
+  check(wb, {
+                {0, "A1", chain(400), num(400)},
+                {0, "A1", chain(401), err(CellError::Calc)},
+                {0, "A1", chain(500), err(CellError::Calc)},
+            });
+}
+
+TEST(Nesting, DeepChainsOfCellsComputedOnDemandDoNotOverflowTheStack) {
+  // The worst case the limits allow: 2,000 cells in progress, each at the 400-level limit.
+  // Every cell reads the one above it from its deepest node.
+  Workbook wb = book();
+  constexpr int cells = 2000;
+  put(wb, 0, "A1", chain(400));
+  for (int r = 2; r <= cells; ++r) put(wb, 0, "A" + std::to_string(r), chain(400, "A" + std::to_string(r - 1)));
+  LiveHost host(wb);
+  Evaluator ev(host, 0, 0, 1);
+  auto tree = parse("=A2000");
+  EXPECT_EQ(ev.deref(ev.eval_inner(*tree)), num(400.0 + 399.0 * (cells - 1)));
+  EXPECT_EQ(host.computed, std::size_t(cells));
+}
+
+TEST(Aggregates, StreamWithoutBuildingArrays) {
+  Workbook wb = book();
+  put(wb, 0, "A1", "2");
+  put(wb, 0, "A1000000", "3");
+  LiveHost host(wb);
+  Evaluator ev(host, 0, 0, 1);
+  auto tree = parse("=SUM(A1:A1000000)+COUNT(A:A)+AVERAGE(A1:A1000000)");
+  EXPECT_EQ(ev.deref(ev.eval_inner(*tree)), num(9.5));
+  EXPECT_EQ(host.visits, 3u);
+}
+
+TEST(OneOff, EvaluateText) {
+  Workbook wb = book();
+  put(wb, 0, "A1", "1");
+  put(wb, 0, "A2", "2");
+  put(wb, 0, "A3", "=A1+A2");  // no value stored yet: shows Empty
+  EXPECT_EQ(evaluate(wb, 0, 0, 0, "=1+2"), num(3));
+  EXPECT_EQ(evaluate(wb, 0, 0, 0, "1+2"), num(3));
+  EXPECT_EQ(evaluate(wb, 0, 0, 0, "=SUM("), err(CellError::Name));
+  EXPECT_EQ(evaluate(wb, 0, 0, 0, "=(A1,A2)"), err(CellError::Value));
+  EXPECT_EQ(evaluate(wb, 0, 0, 0, "=LAMBDA(x,x)"), err(CellError::Calc));
+  EXPECT_EQ(evaluate(wb, 0, 0, 0, "=A3"), Value());
+  Value col = evaluate(wb, 0, 9, 9, "=A1:A3");
+  ASSERT_TRUE(col.is_array());
+  EXPECT_EQ(col.as_array().rows(), 3u);
+  EXPECT_EQ(col.as_array().at(1, 0), num(2));
+  const Value r1 = evaluate(wb, 0, 0, 0, "=RAND()");
+  ASSERT_TRUE(r1.is_number());
+  EXPECT_EQ(evaluate(wb, 0, 0, 0, "=RAND()"), r1);
+  EXPECT_NE(evaluate(wb, 0, 0, 0, "=RAND()-RAND()"), num(0));
+  EXPECT_GE(r1.as_number(), 0.0);
+  EXPECT_LT(r1.as_number(), 1.0);
+}
+
+TEST(OneOff, ClockSerials) {
+  EXPECT_EQ(serial_from_unix(0, 0), 25569.0);
+  EXPECT_EQ(serial_from_unix(946'728'000, 0), 36526.5);
+  EXPECT_EQ(serial_from_unix(-1, 0), 46302.5);
+  EXPECT_GT(now_serial(), 46000.0);
+}
+
+TEST(OneOff, FitToRange) {
+  auto arr = [](std::string_view text) { return evaluate(Workbook(), 0, 0, 0, text); };
+  EXPECT_EQ(fit_to_range(num(5), *RangeRef::parse("A1:B2")), arr("={5,5;5,5}"));
+  EXPECT_EQ(fit_to_range(arr("={1,2,3}"), *RangeRef::parse("A1:C2")), arr("={1,2,3;1,2,3}"));
+  EXPECT_EQ(fit_to_range(arr("={1,2;3,4}"), *RangeRef::parse("A1:C3")), arr("={1,2,#N/A;3,4,#N/A;#N/A,#N/A,#N/A}"));
+  EXPECT_EQ(fit_to_range(arr("={7,2;3,4}"), *RangeRef::parse("C3")), num(7));
+  EXPECT_EQ(fit_to_range(num(1), RangeRef::all()), err(CellError::Num));
+}
+
+TEST(R1C1, ToA1) {
+  struct Case {
+    std::string_view text;
+    std::uint32_t row, col;
+    std::optional<std::string_view> want;
+  };
+  const Case cases[] = {
+      {"R2C3", 0, 0, "$C$2"},        {"R[1]C[-1]", 1, 1, "A3"},      {"RC", 4, 2, "C5"},
+      {"r1c1:R2C2", 0, 0, "$A$1:$B$2"}, {"Sheet2!R1C1", 0, 0, "Sheet2!$A$1"}, {"R[-1]C", 0, 0, std::nullopt},
+      {"R0C1", 0, 0, std::nullopt},  {"R1:R3", 0, 0, std::nullopt},  {"C2", 0, 0, std::nullopt},
+      {"R[]C", 0, 0, std::nullopt},  {"R[+]C", 0, 0, std::nullopt},  {"R+2C+3", 0, 0, "$C$2"},
+      {"R99999999999C1", 0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = r1c1_to_a1(c.text, c.row, c.col);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) EXPECT_EQ(*got, *c.want);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::calc::testing
