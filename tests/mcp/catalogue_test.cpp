@@ -42,7 +42,9 @@ TEST(ToolCatalogue, OrderAndReadOnlyHints) {
     EXPECT_EQ(*schema->get("additionalProperties"), Json(false));
     ASSERT_TRUE(schema->get("properties")->is_object());
     // An all-optional tool carries no "required" key rather than an empty list.
-    if (const Json* req = schema->get("required")) EXPECT_FALSE(req->as_array()->empty());
+    if (const Json* req = schema->get("required")) {
+      EXPECT_FALSE(req->as_array()->empty());
+    }
     EXPECT_FALSE(t.get("description")->as_string()->empty());
   }
   // Building twice gives the same catalogue.
