@@ -1,0 +1,271 @@
+// Worksheet reading: rows streamed one at a time into cells, values and formulas.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "core/cell_ref.h"
+#include "formula/adjust.h"
+#include "formula/parser.h"
+#include "xlsx/fmla.h"
+#include "xlsx/iso_datetime.h"
+#include "xlsx/xlsx_read.h"
+
+namespace quorvane::read {
+namespace {
+
+constexpr std::uint64_t max_sheet_part = 536'870'912;
+
+struct Shared {
+  std::string text;
+  std::shared_ptr<const Expr> expr;
+  std::uint32_t row = 0, col = 0;
+};
+
+struct RowState {
+  std::vector<RangeRef> array_ranges;
+  std::unordered_map<std::uint32_t, Shared> shared;
+  std::uint64_t dropped = 0;
+  std::uint64_t rows_seen = 0;
+  std::uint32_t next_row = 0;
+  bool over_limit = false;
+};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A non-negative decimal index with one optional "+"; none beyond 64 bits.
+std::optional<std::uint64_t> parse_index(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+class SheetReader {
+ public:
+  SheetReader(Import& imp, Sheet& sheet) : imp_(imp), sheet_(sheet) {}
+
+  RowState st;
+
+  void row(const El& row) {
+    ++st.rows_seen;
+    std::uint32_t r;
+    if (const auto attr = row.attr_u32("r")) {
+      if (*attr < 1 || *attr > Sheet::row_limit) {
+        ++st.dropped;
+        return;
+      }
+      r = *attr - 1;
+    } else {
+      if (st.next_row >= Sheet::row_limit) {
+        ++st.dropped;
+        return;
+      }
+      r = st.next_row;
+    }
+    st.next_row = r + 1;
+    line_info(row, r);
+    std::uint32_t implied = 0;
+    for (const El& c : row.kids("c")) {
+      if (st.over_limit) return;
+      cell(c, r, implied);
+    }
+  }
+
+ private:
+  void line_info(const El& row, std::uint32_t r) {
+    LineInfo info;
+    bool any = false;
+    if (const auto ht_text = row.attr("ht")) {
+      if (const auto ht = xml::parse_f64(*ht_text); ht && std::isfinite(*ht)) {
+        const float h = *ht <= 0 ? 0.0f : static_cast<float>(std::min(*ht, 409.5) * 4.0 / 3.0);
+        if (row.flag("customHeight", false)) {
+          info.size = h;
+          info.custom = true;
+          any = true;
+        } else if (std::fabs(h - sheet_.default_row_height) > 0.5) {
+          info.size = h;
+          any = true;
+        }
+      }
+    }
+    info.hidden = row.flag("hidden", false);
+    info.outline = static_cast<std::uint8_t>(std::min<std::uint32_t>(row.attr_u32("outlineLevel").value_or(0), 7));
+    info.collapsed = row.flag("collapsed", false);
+    if (row.flag("customFormat", false))
+      if (const auto s = row.attr_u32("s")) info.style = *s < imp_.xf_styles.size() ? imp_.xf_styles[*s] : 0;
+    any = any || info.hidden || info.outline > 0 || info.collapsed || info.style;
+    if (any) sheet_.rows[r] = info;
+  }
+
+  Value value_of(const El& c, std::string_view t) {
+    const El* v = c.child("v");
+    if (t == "inlineStr") {
+      if (const El* is = c.child("is")) return Value::text(xml::rich_text(*is));
+      if (v) return Value::text(xml::decode_xstring(v->text));
+      return Value();
+    }
+    if (!v) return Value();
+    if (t == "str") return Value::text(xml::decode_xstring(v->text));
+    const std::string_view text = trim(v->text);
+    if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
+    if (t == "d") {
+      if (const auto serial = parse_iso_datetime(text, imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900))
+        return Value::number(*serial);
+      imp_.ctx.warn("some date cells could not be read");
+      return Value();
+    }
+    if (t == "e") return Value::error(cell_error_parse(text).value_or(CellError::Value));
+    if (t == "s") {
+      const auto i = parse_index(text);
+      if (!i) return Value();
+      if (*i >= imp_.shared_strings.size()) {
+        imp_.ctx.warn("some cells refer to missing shared strings");
+        return Value();
+      }
+      return Value::text(imp_.shared_strings[static_cast<std::size_t>(*i)]);
+    }
+    if (text.empty()) return Value();
+    const auto x = xml::parse_f64(text);
+    if (!x || !std::isfinite(*x)) {
+      imp_.ctx.warn("some numeric cells could not be read");
+      return Value();
+    }
+    return Value::number(*x == 0 ? 0.0 : *x);
+  }
+
+  std::shared_ptr<const Formula> formula_of(const El& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
+    const std::string text = fmla::from_file(trim(f.text));
+    const std::string_view kind = f.attr("t").value_or("normal");
+    if (kind == "array") {
+      if (text.empty()) return nullptr;
+      Formula fm(text);
+      RangeRef range = RangeRef::cell(CellRef{r, col});
+      if (const auto ref = f.attr("ref"))
+        if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;
+      if (!range.is_single()) st.array_ranges.push_back(range);
+      if (!has_cm) fm.array = range;
+      return std::make_shared<const Formula>(std::move(fm));
+    }
+    if (kind == "shared") {
+      const auto si = f.attr_u32("si");
+      if (!si) return nullptr;
+      if (!text.empty()) {
+        auto fm = std::make_shared<const Formula>(text);
+        Shared rec{text, fm->tree, r, col};
+        if (!rec.expr) {
+          if (auto parsed = parse_syntax(text, false)) rec.expr = std::make_shared<const Expr>(std::move(*parsed));
+        }
+        st.shared[*si] = std::move(rec);
+        return fm;
+      }
+      const auto it = st.shared.find(*si);
+      if (it == st.shared.end()) {
+        imp_.ctx.warn("a shared formula refers to a missing master cell; kept the cached value");
+        return nullptr;
+      }
+      const Shared& m = it->second;
+      if (!m.expr) return std::make_shared<const Formula>(m.text);
+      Expr moved = shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col);
+      return std::make_shared<const Formula>(Formula::from_expr(std::move(moved)));
+    }
+    if (kind == "dataTable") {
+      imp_.ctx.warn("what-if data tables are not supported; kept their values");
+      return nullptr;
+    }
+    if (text.empty()) return nullptr;
+    return std::make_shared<const Formula>(text);
+  }
+
+  void cell(const El& c, std::uint32_t r, std::uint32_t& implied) {
+    CellRef at{r, implied};
+    if (const auto ref = c.attr("r")) {
+      const auto p = parse_a1_prefix(trim(*ref));
+      if (!p || !p->rest.empty()) {
+        ++st.dropped;
+        return;
+      }
+      at = CellRef{p->row, p->col};
+    }
+    if (at.col >= Sheet::col_limit || at.row >= Sheet::row_limit) {
+      ++st.dropped;
+      return;
+    }
+    StyleId style = 0;
+    if (const auto s = c.attr_u32("s"); s && *s < imp_.xf_styles.size()) style = imp_.xf_styles[*s];
+    Value value = value_of(c, c.attr("t").value_or("n"));
+    const El* f = c.child("f");
+    if (const auto vm = c.attr("vm"); vm && trim(*vm) != "0") {
+      const auto idx = parse_index(trim(*vm)).value_or(0);
+      if (idx >= 1 && idx - 1 < imp_.pictures.size() && imp_.pictures[idx - 1]) {
+        if (f)
+          imp_.ctx.warn(
+              "formula-generated cell pictures were imported as static pictures; their formulas were not retained");
+        sheet_.set_picture(at.row, at.col, imp_.pictures[idx - 1]);
+        sheet_.set_style(at.row, at.col, style);
+        implied = at.col + 1;
+        return;
+      }
+      imp_.ctx.warn(
+          "some cells have unsupported or missing value metadata; kept their scalar fallback (cell pictures may be "
+          "missing)");
+    }
+    Cell cell(std::move(value), style);
+    if (f) cell.formula = formula_of(*f, at.row, at.col, c.attr("cm").has_value());
+    if (!cell.formula)
+      for (const RangeRef& a : st.array_ranges)
+        if (a.contains(at) && a.start != at) {
+          cell.value = Value();
+          break;
+        }
+    implied = at.col + 1;
+    if (cell.is_blank()) return;
+    if (++imp_.cells_stored > Import::max_cells) {
+      st.over_limit = true;
+      return;
+    }
+    sheet_.cells.set(at.row, at.col, std::move(cell));
+  }
+
+  Import& imp_;
+  Sheet& sheet_;
+};
+
+}  // namespace
+
+Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name) {
+  auto bytes = imp.ctx.pkg.read_limited(path, max_sheet_part);
+  if (!bytes) return Err{std::move(bytes).error()};
+  if (!*bytes) return Err{IoError::invalid("missing part " + std::string(path))};
+  auto rels = imp.ctx.rels(path);
+  if (!rels) return Err{std::move(rels).error()};
+  Sheet sheet(name);
+  SheetReader reader(imp, sheet);
+  static constexpr std::string_view row_names[] = {"row"};
+  auto tree = xml::parse_streaming(**bytes, row_names, [&](El row) -> Result<void, IoError> {
+    reader.row(row);
+    if (reader.st.over_limit)
+      return Err{IoError::too_large("the workbook holds more than 50,000,000 cells")};
+    return {};
+  });
+  if (reader.st.over_limit) return Err{IoError::too_large("the workbook holds more than 50,000,000 cells")};
+  if (!tree)
+    imp.ctx.warn("sheet \"" + std::string(name) + "\" is damaged (" + tree.error().text() + "); kept " +
+                 std::to_string(reader.st.rows_seen) + " rows");
+  if (reader.st.dropped != 0)
+    imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
+                 " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
+  return sheet;
+}
+
+}  // namespace quorvane::read

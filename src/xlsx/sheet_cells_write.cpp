@@ -1,0 +1,194 @@
+// Worksheet writing: rows and cells in order, formulas in full, texts through the shared strings.
+#include <cmath>
+#include <map>
+
+#include "xlsx/array_formula.h"
+#include "xlsx/fmla.h"
+#include "xlsx/names.h"
+#include "xlsx/xlsx_write.h"
+#include "xlsx/xml.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint64_t max_spill_walk = 1'000'000;
+
+struct Extra {
+  std::optional<Value> spilled;
+  std::shared_ptr<const CellPicture> picture;
+};
+
+class SheetWriter {
+ public:
+  SheetWriter(const Workbook& book, std::size_t index, BookOut& out)
+      : book_(book), index_(index), sheet_(book.sheet(index)), out_(out), style_count_(book.styles.size()) {}
+
+  std::string run() {
+    prepare();
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
+    s += names::ns_main;
+    s += "\" xmlns:r=\"";
+    s += names::ns_rel;
+    s += "\"><sheetData>";
+    sheet_data(s);
+    s += "</sheetData></worksheet>";
+    return s;
+  }
+
+ private:
+  void prepare() {
+    for (const auto& [anchor, range] : sheet_.spill_ranges) {
+      if (range.is_single()) continue;
+      const Cell* c = sheet_.cells.get(anchor.row, anchor.col);
+      if (!c || !c->formula || c->formula->array) continue;
+      anchors_[anchor] = range;
+    }
+    for (const auto& [anchor, range] : anchors_) {
+      std::uint64_t visited = 0;
+      for (std::uint32_t r = range.start.row; r <= range.end.row && visited < max_spill_walk; ++r)
+        for (std::uint32_t c = range.start.col; c <= range.end.col && visited < max_spill_walk; ++c) {
+          ++visited;
+          if (CellRef{r, c} == anchor) continue;
+          const auto v = sheet_.spilled_values.find(CellRef{r, c});
+          if (v == sheet_.spilled_values.end()) continue;
+          const Cell* stored = sheet_.cells.get(r, c);
+          if (stored && (!stored->value.is_empty() || stored->formula)) continue;
+          extras_[r][c].spilled = v->second;
+        }
+    }
+    for (const auto& [at, pic] : sheet_.cell_pictures) extras_[at.row][at.col].picture = pic;
+  }
+
+  static bool row_worth_writing(const LineInfo& i) {
+    return i.hidden || i.outline != 0 || i.collapsed || i.custom || i.size || i.style;
+  }
+
+  void sheet_data(std::string& s) {
+    // Three sorted sources merged by row: the stored cells, the row entries and the extra positions.
+    std::vector<const BandRow*> stored;
+    for (const auto& slot : sheet_.cells.bands())
+      for (const BandRow& r : slot.band->rows) stored.push_back(&r);
+    auto si = stored.begin();
+    auto li = sheet_.rows.begin();
+    auto ei = extras_.begin();
+    while (si != stored.end() || li != sheet_.rows.end() || ei != extras_.end()) {
+      std::uint32_t row = UINT32_MAX;
+      if (si != stored.end()) row = std::min(row, (*si)->row);
+      if (li != sheet_.rows.end()) row = std::min(row, li->first);
+      if (ei != extras_.end()) row = std::min(row, ei->first);
+      const BandRow* cells = (si != stored.end() && (*si)->row == row) ? *si++ : nullptr;
+      const LineInfo* info = (li != sheet_.rows.end() && li->first == row) ? &(li++)->second : nullptr;
+      const std::map<std::uint32_t, Extra>* extra = (ei != extras_.end() && ei->first == row) ? &(ei++)->second : nullptr;
+      if (row >= Sheet::row_limit) continue;
+      const bool has_cells = cells || extra;
+      if (!has_cells && !(info && row_worth_writing(*info))) continue;
+      s += "<row r=\"" + std::to_string(row + 1) + "\"";
+      if (info) {
+        if (info->style) s += " s=\"" + std::to_string(*info->style < style_count_ ? *info->style : 0) + "\" customFormat=\"1\"";
+        if (info->size) {
+          const double pt = std::round(std::max(static_cast<double>(*info->size), 0.0) * 0.75 * 100.0) / 100.0;
+          s += " ht=\"" + xml::num(pt) + "\"";
+          if (info->custom) s += " customHeight=\"1\"";
+        }
+        if (info->hidden) s += " hidden=\"1\"";
+        if (info->outline != 0) s += " outlineLevel=\"" + std::to_string(std::min<int>(info->outline, 7)) + "\"";
+        if (info->collapsed) s += " collapsed=\"1\"";
+      }
+      if (!has_cells) {
+        s += "/>";
+        continue;
+      }
+      s += ">";
+      // Stored cells and extra positions merged by column.
+      std::size_t ci = 0;
+      auto xi = extra ? extra->begin() : std::map<std::uint32_t, Extra>::const_iterator{};
+      const std::size_t n = cells ? cells->cells.size() : 0;
+      while (ci < n || (extra && xi != extra->end())) {
+        std::uint32_t col = UINT32_MAX;
+        if (ci < n) col = cells->cells[ci].col;
+        if (extra && xi != extra->end()) col = std::min(col, xi->first);
+        const Cell* c = (ci < n && cells->cells[ci].col == col) ? &cells->cells[ci++].cell : nullptr;
+        const Extra* x = (extra && xi != extra->end() && xi->first == col) ? &(xi++)->second : nullptr;
+        if (col < Sheet::col_limit) cell(s, CellRef{row, col}, c, x);
+      }
+      s += "</row>";
+    }
+  }
+
+  void cell(std::string& s, CellRef at, const Cell* stored, const Extra* extra) {
+    std::optional<RangeRef> array_ref;
+    bool dynamic = false;
+    if (const auto a = anchors_.find(at); a != anchors_.end()) {
+      array_ref = a->second;
+      dynamic = true;
+    } else if (stored && stored->formula && !stored->formula->array &&
+               needs_array(book_, index_, at.row, at.col, *stored->formula)) {
+      array_ref = RangeRef::cell(at);
+      dynamic = true;
+    }
+    StyleId style = stored ? stored->style : 0;
+    if (style >= style_count_) style = 0;
+    s += "<c r=\"" + col_to_letters(at.col) + std::to_string(at.row + 1) + "\"";
+    if (style != 0) s += " s=\"" + std::to_string(style) + "\"";
+    if (extra && extra->picture) {
+      // Pictures in cells are written by the rich-data parts; until then the cell keeps its error fallback.
+      s += " t=\"e\"><v>#VALUE!</v></c>";
+      return;
+    }
+    const Formula* f = stored && stored->formula ? stored->formula.get() : nullptr;
+    Value v = extra && extra->spilled ? *extra->spilled : (stored ? stored->value : Value());
+    if (v.is_array()) v = v.as_array().data().empty() ? Value() : Value(v.as_array().data().front());
+    if (v.is_error()) {
+      const CellError e = v.as_error();
+      if (e == CellError::Spill || e == CellError::Calc) v = Value::error(CellError::Value);
+      else if (e == CellError::Circ) v = Value::number(0);
+    }
+    if (!f) {
+      switch (v.kind()) {
+        case Value::Kind::Number: s += "><v>" + xml::num(v.as_number()) + "</v></c>"; return;
+        case Value::Kind::Text: s += " t=\"s\"><v>" + std::to_string(out_.sst.index(v.as_text())) + "</v></c>"; return;
+        case Value::Kind::Bool: s += std::string(" t=\"b\"><v>") + (v.as_bool() ? "1" : "0") + "</v></c>"; return;
+        case Value::Kind::Error: s += " t=\"e\"><v>" + std::string(cell_error_text(v.as_error())) + "</v></c>"; return;
+        default: s += "/>"; return;
+      }
+    }
+    if (dynamic && !f->array) {
+      s += " cm=\"1\"";
+      out_.dynamic_array = true;
+    }
+    if (v.is_text()) s += " t=\"str\"";
+    else if (v.is_bool()) s += " t=\"b\"";
+    else if (v.is_error()) s += " t=\"e\"";
+    s += ">";
+    const std::string text = keep_cr(xml::esc(fmla::to_file(*f)));
+    if (f->array) s += "<f t=\"array\" ref=\"" + f->array->a1() + "\">" + text + "</f>";
+    else if (dynamic) s += "<f t=\"array\" ref=\"" + array_ref->a1() + "\">" + text + "</f>";
+    else s += "<f>" + text + "</f>";
+    switch (v.kind()) {
+      case Value::Kind::Number: s += "<v>" + xml::num(v.as_number()) + "</v>"; break;
+      case Value::Kind::Text: s += "<v>" + keep_cr(xml::esc(xml::encode_xstring(v.as_text()))) + "</v>"; break;
+      case Value::Kind::Bool: s += std::string("<v>") + (v.as_bool() ? "1" : "0") + "</v>"; break;
+      case Value::Kind::Error: s += "<v>" + std::string(cell_error_text(v.as_error())) + "</v>"; break;
+      default: out_.full_calc = true; break;
+    }
+    s += "</c>";
+  }
+
+  const Workbook& book_;
+  std::size_t index_;
+  const Sheet& sheet_;
+  BookOut& out_;
+  std::size_t style_count_;
+  std::map<CellRef, RangeRef> anchors_;
+  std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
+};
+
+}  // namespace
+
+std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_t index, bool /*is_active_tab*/,
+                                                BookOut& out) {
+  if (index >= book.sheets.size()) return {};
+  return {SheetWriter(book, index, out).run(), write::Rels()};
+}
+
+}  // namespace quorvane

@@ -1,0 +1,41 @@
+// Writing the styles part: fonts, fills, borders, cell formats, named styles, differential formats.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/style.h"
+#include "model/workbook.h"
+
+namespace quorvane {
+
+// The custom number formats of one save, ids from 164 in registration order.
+class NumFmts {
+ public:
+  std::uint32_t id(std::string_view code);
+  const std::vector<std::pair<std::uint32_t, std::string>>& custom() const { return list_; }
+
+ private:
+  std::vector<std::pair<std::uint32_t, std::string>> list_;
+  std::map<std::string, std::uint32_t, std::less<>> ids_;
+};
+
+// The position of an equal differential format, appending a copy when there is none.
+std::uint32_t dxf_id(std::vector<Style>& dxfs, const Style& style);
+std::string color_attrs(const Color& color);
+std::string font_xml(const Font& font, bool differential);
+std::string fill_xml(const Fill& fill, bool differential);
+std::string border_xml(const Borders& borders);
+std::string line_xml(std::string_view name, const BorderLine& line);
+std::string alignment_xml(const Alignment& alignment);
+
+// The styles part text. `extra_codes` are number formats other parts need listed (pivot data fields).
+std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumFmts& num_fmts,
+                         std::span<const std::string> extra_codes = {});
+
+}  // namespace quorvane

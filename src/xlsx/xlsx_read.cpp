@@ -1,0 +1,296 @@
+// The XLSX reader: the workbook part, its settings and the workbook-level parts, in a fixed order.
+#include "xlsx/xlsx_read.h"
+
+#include <cmath>
+
+#include "xlsx/feature_bags.h"
+#include "xlsx/styles_read.h"
+#include "xlsx/theme_part.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint64_t max_side_part = 536'870'912;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The first `n` characters (UTF-8 sequences) of a text.
+std::string first_chars(std::string_view s, std::size_t n) {
+  std::size_t i = 0, count = 0;
+  while (i < s.size() && count < n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++count;
+  }
+  return std::string(s.substr(0, i));
+}
+
+bool name_taken(std::span<const std::shared_ptr<const Sheet>> sheets, std::string_view name) {
+  const std::string key = lower(name);
+  for (const auto& s : sheets)
+    if (lower(s->name) == key) return true;
+  return false;
+}
+
+Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part) {
+  auto bytes = imp.ctx.pkg.read_limited(part, max_side_part);
+  if (!bytes) return Err{std::move(bytes).error()};
+  if (!*bytes) {
+    imp.ctx.warn("missing part " + std::string(part));
+    return {};
+  }
+  bool over = false;
+  static constexpr std::string_view names[] = {"si"};
+  auto tree = xml::parse_streaming(**bytes, names, [&](El si) -> Result<void, IoError> {
+    if (imp.shared_strings.size() >= read::Import::max_shared_strings) {
+      over = true;
+      return Err{IoError::too_large("the workbook holds more than 20,000,000 shared strings")};
+    }
+    imp.shared_strings.push_back(std::make_shared<const std::string>(xml::rich_text(si)));
+    return {};
+  });
+  if (over) return Err{IoError::too_large("the workbook holds more than 20,000,000 shared strings")};
+  if (!tree)
+    imp.ctx.warn("shared strings are damaged (" + tree.error().text() + "); kept " +
+                 std::to_string(imp.shared_strings.size()) + " strings");
+  return {};
+}
+
+void read_calc(const El& root, CalcSettings& calc) {
+  const El* c = root.child("calcPr");
+  if (!c) return;
+  const auto mode = c->attr("calcMode");
+  if (mode == "autoNoTable") calc.mode = CalcMode::AutomaticExceptTables;
+  else if (mode == "manual") calc.mode = CalcMode::Manual;
+  else calc.mode = CalcMode::Automatic;
+  if (c->flag("iterate", false)) calc.iterative = true;
+  if (const auto n = c->attr_u32("iterateCount")) calc.max_iterations = *n == 0 ? 1 : std::min<std::uint32_t>(*n, 32'767);
+  if (const auto d = c->attr_f64("iterateDelta"); d && std::isfinite(*d)) calc.max_change = std::fabs(*d);
+  if (c->attr_bool("fullPrecision") == false) calc.precision_as_displayed = true;
+}
+
+std::string trimmed_child_text(const El& root, std::string_view name) {
+  const El* c = root.child(name);
+  return c ? std::string(trim(c->text)) : std::string();
+}
+
+void read_props(read::Import& imp, std::span<const Rel> package_rels, DocProps& props) {
+  if (const Rel* core = find_rel(package_rels, "core-properties"); core && !core->external) {
+    if (auto root = imp.ctx.pkg.read_xml(core->target); root && *root) {
+      const El& r = **root;
+      props.title = trimmed_child_text(r, "title");
+      props.subject = trimmed_child_text(r, "subject");
+      props.author = trimmed_child_text(r, "creator");
+      props.keywords = trimmed_child_text(r, "keywords");
+      props.description = trimmed_child_text(r, "description");
+    }
+  }
+  if (const Rel* app = find_rel(package_rels, "extended-properties"); app && !app->external) {
+    if (auto root = imp.ctx.pkg.read_xml(app->target); root && *root) props.company = trimmed_child_text(**root, "Company");
+  }
+}
+
+// The structure password's hash; a stand-in until the sheet protection reader offers its own.
+std::optional<PasswordHash> read_structure_password(const El& el) {
+  const auto algorithm = el.attr("workbookAlgorithmName");
+  const auto hash = el.attr("workbookHashValue");
+  const auto salt = el.attr("workbookSaltValue");
+  if (algorithm && hash && salt)
+    return PasswordHash(PasswordHash::Iterated{std::string(*algorithm), std::string(*hash), std::string(*salt),
+                                               el.attr_u32("workbookSpinCount").value_or(0)});
+  if (const auto legacy = el.attr("workbookPassword")) {
+    std::uint32_t v = 0;
+    const std::string_view t = trim(*legacy);
+    if (t.empty() || t.size() > 4) return std::nullopt;
+    for (const char c : t) {
+      const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (d < 0) return std::nullopt;
+      v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    return PasswordHash(PasswordHash::Legacy{static_cast<std::uint16_t>(v)});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const Rel* find_rel(std::span<const Rel> rels, std::string_view kind) {
+  for (const Rel& r : rels)
+    if (r.kind == kind) return &r;
+  return nullptr;
+}
+
+std::string unique_name(std::span<const std::shared_ptr<const Sheet>> existing, std::string_view raw, std::size_t index) {
+  std::string cleaned;
+  for (const char c : raw)
+    if (std::string_view("*/:?[\\]").find(c) == std::string_view::npos) cleaned += c;
+  std::string name = first_chars(cleaned, Workbook::max_sheet_name_chars);
+  if (trim(name).empty()) name = "Sheet" + std::to_string(index + 1);
+  if (!name_taken(existing, name)) return name;
+  const std::string stem = first_chars(name, 25);
+  for (std::size_t n = 2;; ++n) {
+    std::string candidate = stem + " (" + std::to_string(n) + ")";
+    if (!name_taken(existing, candidate)) return candidate;
+  }
+}
+
+Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes) {
+  auto pkg = Package::open(bytes);
+  if (!pkg) return Err{std::move(pkg).error()};
+  read::Ctx ctx(std::move(*pkg));
+  read::Import imp(ctx);
+  imp.palette = default_palette();
+
+  auto package_rels = ctx.rels("");
+  if (!package_rels) return Err{std::move(package_rels).error()};
+  std::string wb_name = "xl/workbook.xml";
+  if (const Rel* office = find_rel(*package_rels, "officeDocument"); office && !office->external)
+    wb_name = office->target;
+
+  auto root = ctx.pkg.read_xml(wb_name);
+  if (!root) return Err{std::move(root).error()};
+  if (!*root) {
+    if (ctx.pkg.has("xl/workbook.xml") && wb_name != "xl/workbook.xml") {
+      wb_name = "xl/workbook.xml";
+      root = ctx.pkg.read_xml(wb_name);
+      if (!root) return Err{std::move(root).error()};
+      if (!*root) return Err{IoError::invalid("no workbook part")};
+    } else if (ctx.pkg.has("content.xml")) {
+      return Err{IoError::invalid("this is an OpenDocument file, not XLSX")};
+    } else {
+      return Err{IoError::invalid("no workbook part")};
+    }
+  }
+  const El& wb = **root;
+  if (wb.name != "workbook") return Err{IoError::invalid("unexpected root element <" + wb.name + "> in workbook part")};
+  auto wb_rels = ctx.rels(wb_name);
+  if (!wb_rels) return Err{std::move(wb_rels).error()};
+  const std::vector<Rel>& rels = *wb_rels;
+
+  Workbook book = Workbook::without_sheets();
+
+  std::vector<bool> checkbox_flags;
+  if (const Rel* bags = find_rel(rels, "FeaturePropertyBag")) {
+    auto el = ctx.optional_xml(bags->target);
+    if (!el) return Err{std::move(el).error()};
+    if (*el) checkbox_flags = feature_bags::checkbox_complements(**el);
+  }
+  if (const Rel* styles = find_rel(rels, "styles")) {
+    auto el = ctx.optional_xml(styles->target);
+    if (!el) return Err{std::move(el).error()};
+    if (*el) {
+      StylesIn in = read_styles(**el, checkbox_flags);
+      imp.xf_styles.reserve(in.xfs.size());
+      for (std::size_t i = 0; i < in.xfs.size(); ++i)
+        imp.xf_styles.push_back(i == 0 ? StyleId{0} : imp.styles.intern(std::move(in.xfs[i])));
+      imp.dxfs = std::move(in.dxfs);
+      imp.palette = std::move(in.palette);
+      imp.num_fmts = std::move(in.num_fmts);
+      book.cell_styles = std::move(in.cell_styles);
+    }
+  } else {
+    ctx.warn("no styles part");
+  }
+  if (const Rel* theme = find_rel(rels, "theme")) {
+    auto el = ctx.optional_xml(theme->target);
+    if (!el) return Err{std::move(el).error()};
+    if (*el) book.theme = read_theme(**el);
+  }
+  if (const Rel* sst = find_rel(rels, "sharedStrings")) {
+    if (auto r = read_shared_strings(imp, sst->target); !r) return Err{std::move(r).error()};
+  }
+  if (const Rel* person = find_rel(rels, "person")) {
+    if (auto el = ctx.pkg.read_xml(person->target); el && *el)
+      for (const El& p : (*el)->kids("person")) {
+        const auto id = p.attr("id");
+        const auto name = p.attr("displayName");
+        if (id && name) imp.persons[std::string(*id)] = std::string(*name);
+      }
+  }
+  if (const El* pr = wb.child("workbookPr"); pr && pr->flag("date1904", false)) {
+    imp.date1904 = true;
+    book.date_system = DateSystem::D1904;
+  }
+  read_calc(wb, book.calc);
+  if (const El* prot = wb.child("workbookProtection"); prot && prot->flag("lockStructure", false)) {
+    book.protected_structure = true;
+    book.structure_password = read_structure_password(*prot);
+  }
+  std::uint32_t active_tab = 0;
+  if (const El* views = wb.child("bookViews"))
+    if (const El* view = views->child("workbookView")) active_tab = view->attr_u32("activeTab").value_or(0);
+
+  std::vector<std::optional<std::size_t>> positions;
+  if (const El* sheets = wb.child("sheets"))
+    for (const El& s : sheets->kids("sheet")) {
+      const std::size_t i = positions.size();
+      positions.emplace_back();
+      const std::string raw(s.attr("name").value_or(""));
+      const Rel* rel = nullptr;
+      if (const auto id = s.attr("id"))
+        for (const Rel& r : rels)
+          if (r.id == *id) {
+            rel = &r;
+            break;
+          }
+      if (!rel) {
+        ctx.warn("sheet \"" + raw + "\" has no part; skipped");
+        continue;
+      }
+      if (rel->kind != "worksheet") {
+        ctx.warn("sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
+        continue;
+      }
+      const std::string name = unique_name(book.sheets, raw, i);
+      auto sheet = read::read_sheet(imp, rel->target, name);
+      Sheet result;
+      if (sheet) {
+        result = std::move(*sheet);
+      } else {
+        if (sheet.error().kind == IoError::TooLarge) return Err{std::move(sheet).error()};
+        ctx.warn("sheet \"" + name + "\" could not be read: " + sheet.error().text());
+        result = Sheet(name);
+      }
+      const auto state = s.attr("state");
+      result.visibility = state == "hidden"       ? Visibility::Hidden
+                          : state == "veryHidden" ? Visibility::VeryHidden
+                                                  : Visibility::Visible;
+      positions[i] = book.sheets.size();
+      book.sheets.push_back(std::make_shared<const Sheet>(std::move(result)));
+    }
+  if (book.sheets.empty()) {
+    ctx.warn("the workbook has no worksheets; added an empty sheet");
+    book.sheets.push_back(std::make_shared<const Sheet>(Sheet("Sheet1")));
+  }
+  book.active_sheet = active_tab < positions.size() && positions[active_tab] ? *positions[active_tab] : 0;
+  read_defined_names(wb, positions, book);
+  read_props(imp, *package_rels, book.props);
+  if (const Rel* vba = find_rel(rels, "vbaProject")) {
+    auto data = ctx.pkg.read_limited(vba->target, max_side_part);
+    if (!data) {
+      if (data.error().kind == IoError::TooLarge) return Err{std::move(data).error()};
+      ctx.warn("macros (VBA project) could not be read and were dropped: " + data.error().text());
+    } else if (!*data) {
+      ctx.warn("macros (VBA project) reference a missing part and were dropped");
+    } else {
+      book.vba_project = std::vector<std::uint8_t>((*data)->begin(), (*data)->end());
+      ctx.warn("macros (VBA project) were kept but not executed");
+    }
+  }
+  book.apply_name_call_case();
+  book.styles = std::move(imp.styles);
+  return std::pair<Workbook, ReadReport>(std::move(book), std::move(ctx.report));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,44 @@
+// Writing a model workbook as an XLSX package in one of its four flavours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "model/workbook.h"
+#include "xlsx/io_error.h"
+#include "xlsx/shared_strings.h"
+#include "xlsx/sniff.h"
+#include "xlsx/write_out.h"
+
+namespace quorvane {
+
+// The output collector of one save: the parts, and what the worksheets leave for the
+// workbook-level parts.
+struct BookOut : write::Out {
+  Sst sst;
+  std::vector<Style> dxfs;
+  std::vector<std::string> chartex_names;
+  std::vector<std::string> persons;
+  bool dynamic_array = false;  // some cell refers to the dynamic-array metadata record
+  bool full_calc = false;      // some formula has no cached value
+};
+
+Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind);
+inline Result<std::string, IoError> write_xlsx_as(const Workbook& book, XlsxKind kind) { return write_xlsx(book, kind); }
+
+std::string person_guid(std::uint64_t position);
+
+// One worksheet's text and relationships.
+std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab,
+                                                BookOut& out);
+
+// The workbook part: the active tab, the absolute A1 text of print ranges and the part's text.
+std::size_t active_tab(const Workbook& book);
+std::string abs_range(const RangeRef& range);
+std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
+                         std::string_view kept_xml = {}, std::string_view pivot_caches_xml = {});
+
+}  // namespace quorvane
