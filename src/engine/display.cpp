@@ -1,16 +1,51 @@
 // Displayed text of cells, range text and selection statistics.
 #include "engine/display.h"
 
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "core/text.h"
 #include "numfmt/decimal.h"
 #include "numfmt/format.h"
-#include "numfmt/format_cache.h"
 
 namespace quorvane::display {
 
-NumberFormat parsed(std::string_view code) { return cached_number_format(code); }
+namespace {
+
+struct CodeHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct FormatCache {
+  std::mutex mutex;
+  std::unordered_map<std::string, NumberFormat, CodeHash, std::equal_to<>> formats;
+};
+
+FormatCache& format_cache() {
+  static FormatCache c;
+  return c;
+}
+
+}  // namespace
+
+NumberFormat parsed(std::string_view code) {
+  FormatCache& c = format_cache();
+  std::lock_guard lock(c.mutex);
+  if (auto it = c.formats.find(code); it != c.formats.end()) return it->second;
+  NumberFormat fmt = NumberFormat::parse(code);
+  // Dropping everything at once keeps memory bounded when a workbook carries very many codes.
+  if (c.formats.size() > format_cache_limit) c.formats.clear();
+  c.formats.emplace(std::string(code), fmt);
+  return fmt;
+}
+
+std::size_t format_cache_size() {
+  FormatCache& c = format_cache();
+  std::lock_guard lock(c.mutex);
+  return c.formats.size();
+}
 
 Formatted format(const Value& value, std::string_view code, const Workbook& wb) {
   return format_value(value, parsed(code), wb.date_system);

@@ -16,8 +16,11 @@
 
 namespace quorvane::display {
 
-// The parsed format of a code, through the process-wide cache (at most 4,097 codes).
+// The parsed format of a code, through the process-wide cache: once it holds more than
+// format_cache_limit codes it is emptied before the next one goes in.
+inline constexpr std::size_t format_cache_limit = 4096;
 NumberFormat parsed(std::string_view code);
+std::size_t format_cache_size();
 inline NumberFormat number_format(std::string_view code) { return parsed(code); }
 // format_value of the value with the code, in the workbook's date system.
 Formatted format(const Value& value, std::string_view code, const Workbook& wb);
