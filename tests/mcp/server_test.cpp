@@ -311,3 +311,46 @@ TEST(McpServer, WriteErrorEndsTheLoop) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(McpServer, ToolTranscriptOnANewDocument) {
+  FakeBackend backend;
+  backend.answer = [](std::string_view method, const Json& p) -> Result<Json, std::string> {
+    if (method == "document.inspect") return Json(JsonObject{{"path", nullptr}});
+    const Json* command = p.get("command");
+    if (command && *command == Json("formulas.evaluate")) return Json(3.0);
+    return Json();
+  };
+  const std::string input =
+      R"~({"id":1,"method":"tools/call","params":{"name":"format_range","arguments":{"range":"A1:B2","italic":true,"bold":false}}})~" "\n"
+      R"~({"id":2,"method":"tools/call","params":{"name":"sort_range","arguments":{"keys":["B desc",{"column":"C"}]}}})~" "\n"
+      R"~({"id":3,"method":"tools/call","params":{"name":"filter","arguments":{"range":"A1:D20","column":"C","values":["x"]}}})~" "\n"
+      R"~({"id":4,"method":"tools/call","params":{"name":"save_workbook"}})~" "\n"
+      R"~({"id":5,"method":"tools/call","params":{"name":"evaluate_formula","arguments":{"formula":"1+2"}}})~" "\n"
+      R"~({"id":6,"method":"tools/call","params":{"name":"screenshot","arguments":{"path":"/tmp/s.png"}}})~" "\n";
+  const std::string want =
+      R"~({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"applied\": [\n    \"home.bold\",\n    \"home.italic\"\n  ],\n  \"range\": \"A1:B2\"\n}","type":"text"}],"isError":false}})~" "\n"
+      R"~({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"null","type":"text"}],"isError":false}})~" "\n"
+      R"~({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"null","type":"text"}],"isError":false}})~" "\n"
+      R"~({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"save_workbook: this workbook has never been saved: pass `path` (e.g. \"/tmp/book.xlsx\")","type":"text"}],"isError":true}})~" "\n"
+      R"~({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"formula\": \"=1+2\",\n  \"result\": 3.0\n}","type":"text"}],"isError":false}})~" "\n"
+      R"~({"id":6,"jsonrpc":"2.0","result":{"content":[{"text":"screenshot: no UI in headless mode: start the app with `quorvane --control 7979` and run the MCP server with `quorvane-cli mcp --connect 7979`","type":"text"}],"isError":true}})~" "\n";
+  EXPECT_EQ(transcript(backend, input), want);
+  std::vector<std::string> calls;
+  for (const auto& c : backend.calls) calls.push_back(c.method + " " + c.params.dump());
+  const std::vector<std::string> want_calls = {
+      R"~(engine.execute {"command":"home.bold","params":{"on":false,"range":"A1:B2"}})~",
+      R"~(engine.execute {"command":"home.italic","params":{"on":true,"range":"A1:B2"}})~",
+      R"~(engine.execute {"command":"data.sort","params":{"keys":[{"column":"B","order":"desc"},{"column":"C","order":"asc"}]}})~",
+      R"~(engine.execute {"command":"selection.set","params":{"range":"A1:D20"}})~",
+      R"~(engine.execute {"command":"data.filterBy","params":{"column":"C","values":["x"]}})~",
+      R"~(document.inspect {})~",
+      R"~(engine.execute {"command":"formulas.evaluate","params":{"formula":"=1+2"}})~",
+  };
+  EXPECT_EQ(calls, want_calls);
+}
+
+}  // namespace
+}  // namespace quorvane
