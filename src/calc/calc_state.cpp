@@ -50,6 +50,9 @@ void erase_spilled(Sheet& s, const RangeRef& r) {
 
 void Calc::rebuild(const Workbook& wb) {
   graph = Graph{};
+  std::uint64_t stored = 0;
+  for (const auto& sheet : wb.sheets) stored += sheet->cells.len();
+  graph.nodes.reserve(static_cast<std::size_t>(stored));
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;

@@ -21,8 +21,41 @@ void sort_unique(std::vector<T>& v) {
 
 }  // namespace
 
+void LinkSet::insert(const CellKey& k) {
+  if (big_) {
+    big_->insert(k);
+    return;
+  }
+  if (std::find(small_.begin(), small_.end(), k) != small_.end()) return;
+  if (small_.size() < small_limit) {
+    small_.push_back(k);
+    return;
+  }
+  big_.emplace(small_.begin(), small_.end());
+  big_->insert(k);
+  small_.clear();
+  small_.shrink_to_fit();
+}
+
+void LinkSet::erase(const CellKey& k) {
+  if (big_) {
+    big_->erase(k);
+    return;
+  }
+  auto it = std::find(small_.begin(), small_.end(), k);
+  if (it != small_.end()) small_.erase(it);
+}
+
 GraphEntries Graph::entries(const std::vector<Area>& areas) {
   GraphEntries out;
+  collect_entries(areas, out);
+  return out;
+}
+
+void Graph::collect_entries(const std::vector<Area>& areas, GraphEntries& out) {
+  out.cells.clear();
+  out.lines.clear();
+  out.wides.clear();
   for (const Area& a : areas) {
     if (a.first_row == a.last_row && a.first_col == a.last_col) {
       out.cells.push_back(CellKey{a.sheet, CellRef{a.first_row, a.first_col}});
@@ -36,12 +69,12 @@ GraphEntries Graph::entries(const std::vector<Area>& areas) {
   sort_unique(out.cells);
   sort_unique(out.lines);
   sort_unique(out.wides);
-  return out;
 }
 
 void Graph::insert(const CellKey& key, Node node) {
   remove(key);
-  const GraphEntries es = entries(node.areas);
+  thread_local GraphEntries es;
+  collect_entries(node.areas, es);
   for (const CellKey& c : es.cells) cell_links[c].insert(key);
   for (const auto& l : es.lines) {
     const SheetCol sc{l.sheet, l.col};
@@ -58,7 +91,8 @@ void Graph::insert(const CellKey& key, Node node) {
 
 void Graph::remove(const CellKey& key) {
   if (auto it = nodes.find(key); it != nodes.end()) {
-    const GraphEntries es = entries(it->second.areas);
+    thread_local GraphEntries es;
+    collect_entries(it->second.areas, es);
     nodes.erase(it);
     for (const CellKey& c : es.cells) {
       auto link = cell_links.find(c);
@@ -99,8 +133,7 @@ void Graph::settle() {
 }
 
 void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const {
-  if (auto it = cell_links.find(CellKey{sheet, cell}); it != cell_links.end())
-    out.insert(out.end(), it->second.begin(), it->second.end());
+  if (auto it = cell_links.find(CellKey{sheet, cell}); it != cell_links.end()) it->second.append_to(out);
   if (auto it = column_index.find(SheetCol{sheet, cell.col}); it != column_index.end())
     it->second.query(cell.row, cell.row, [&](const CellKey& k) { out.push_back(k); });
   if (auto it = wide_index.find(sheet); it != wide_index.end())
@@ -115,12 +148,11 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
   // links is bounded by the graph instead.
   if (range.cell_count() > 4096) {
     for (const auto& [cell, set] : cell_links)
-      if (cell.sheet == sheet && range.contains(cell.cell)) out.insert(out.end(), set.begin(), set.end());
+      if (cell.sheet == sheet && range.contains(cell.cell)) set.append_to(out);
   } else {
     for (std::uint32_t r = r0; r <= r1; ++r)
       for (std::uint32_t c = c0; c <= c1; ++c)
-        if (auto it = cell_links.find(CellKey{sheet, CellRef{r, c}}); it != cell_links.end())
-          out.insert(out.end(), it->second.begin(), it->second.end());
+        if (auto it = cell_links.find(CellKey{sheet, CellRef{r, c}}); it != cell_links.end()) it->second.append_to(out);
   }
   auto report = [&](const CellKey& k) { out.push_back(k); };
   if (column_index.size() < range.col_count()) {

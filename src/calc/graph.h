@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,6 +65,37 @@ template <class V>
 using KeyMap = std::unordered_map<CellKey, V, FxHash>;
 using KeySet = std::unordered_set<CellKey, FxHash>;
 
+// The formulas naming one cell: a short list while there are few, a hash set beyond that, so
+// the common cell with one or two readers costs no hash table of its own.
+class LinkSet {
+ public:
+  static constexpr std::size_t small_limit = 8;
+
+  void insert(const CellKey& k);
+  void erase(const CellKey& k);
+  bool empty() const { return big_ ? big_->empty() : small_.empty(); }
+  std::size_t size() const { return big_ ? big_->size() : small_.size(); }
+  template <class F>
+  void for_each(F&& f) const {
+    if (big_) {
+      for (const CellKey& k : *big_) f(k);
+    } else {
+      for (const CellKey& k : small_) f(k);
+    }
+  }
+  void append_to(std::vector<CellKey>& out) const {
+    if (big_) {
+      out.insert(out.end(), big_->begin(), big_->end());
+    } else {
+      out.insert(out.end(), small_.begin(), small_.end());
+    }
+  }
+
+ private:
+  std::vector<CellKey> small_;
+  std::optional<KeySet> big_;
+};
+
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
 struct Node {
   std::vector<Area> areas;
@@ -102,7 +134,7 @@ class Graph {
   static constexpr std::uint32_t widest_column_span = 64;
 
   KeyMap<Node> nodes;
-  KeyMap<KeySet> cell_links;
+  KeyMap<LinkSet> cell_links;
   std::unordered_map<SheetCol, Intervals<CellKey>, FxHash> column_index;
   std::unordered_map<std::size_t, Intervals<WideRef>, FxHash> wide_index;
   KeySet volatile_cells;
@@ -125,6 +157,8 @@ class Graph {
 
   // Splits areas into single cells, column lines and wide areas, each sorted and deduplicated.
   static GraphEntries entries(const std::vector<Area>& areas);
+  // The same into lists that are cleared first, so their storage is reused.
+  static void collect_entries(const std::vector<Area>& areas, GraphEntries& out);
 };
 
 }  // namespace quorvane::calc

@@ -73,7 +73,7 @@ PassHost::PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t
     : formulas(formulas), rng_state(rng_state), now(now), wb_(wb) {
   values.reserve(formulas.size());
   due.reserve(formulas.size());
-  for (const auto& [key, tree] : formulas) due.insert(key);
+  for (const auto& [key, tree] : formulas) due.emplace(key, false);
 }
 
 double PassHost::random() { return xorshift_next(rng_state); }
@@ -90,9 +90,14 @@ Value PassHost::compute(const CellKey& key) {
   }
   auto f = formulas.find(key);
   if (f == formulas.end()) return stored_value(key);
-  if (in_progress.contains(key) || nesting > max_nesting) return circle(key);
+  auto state = due.find(key);
+  if ((state != due.end() && state->second) || nesting > max_nesting) return circle(key);
 
-  in_progress.insert(key);
+  if (state == due.end()) {
+    due.emplace(key, true);
+  } else {
+    state->second = true;
+  }
   ++nesting;
   const bool touched_before = loop_touched;
   loop_touched = false;
@@ -109,7 +114,6 @@ Value PassHost::compute(const CellKey& key) {
       raw = fit_to_range(std::move(raw), *c->formula->array);
   }
   --nesting;
-  in_progress.erase(key);
   due.erase(key);
   if (iterating) {
     eval_stack.pop_back();
@@ -340,7 +344,8 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
       }
       spills.erase(c);
     }
-    due = loop_set;
+    due.clear();
+    for (const CellKey& c : loop_cells) due.emplace(c, false);
     for (const CellKey& c : loop_cells) (void)compute(c);
     ++passes;
   }

@@ -45,8 +45,9 @@ class PassHost final : public Host {
 
   const FormulaMap& formulas;
   KeyMap<Value> values;
-  KeySet due;
-  KeySet in_progress;
+  // The cells still to compute; the flag is set while a cell is in progress (its computation
+  // has begun and not ended), so one lookup answers both questions.
+  KeyMap<bool> due;
   KeyMap<std::shared_ptr<const Array>> spills;
   std::unordered_map<std::size_t, std::optional<RangeRef>, FxHash> used_ranges;
   std::uint64_t& rng_state;

@@ -126,18 +126,23 @@ Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
   // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
   // every range operator; the areas of its operands follow it contiguously.
   std::vector<Area> found;
-  std::vector<bool> is_box;
   struct Open {
     std::size_t placeholder;
     std::size_t end = 0;
   };
-  std::vector<Open> ranges;
   struct Step {
     const Expr* e;
     std::size_t closes;  // index into `ranges` + 1 for a closing step, else 0
   };
-  std::vector<Step> stack{Step{&expr, 0}};
-  std::vector<const Expr*> kids;
+  // Scratch reused from call to call: a full rebuild calls this once per formula.
+  thread_local std::vector<bool> is_box;
+  thread_local std::vector<Open> ranges;
+  thread_local std::vector<Step> stack;
+  thread_local std::vector<const Expr*> kids;
+  is_box.clear();
+  ranges.clear();
+  stack.clear();
+  stack.push_back(Step{&expr, 0});
   while (!stack.empty()) {
     const Step step = stack.back();
     stack.pop_back();

@@ -203,6 +203,19 @@ TEST(Graph, RangeQueriesSmallAndWholeColumn) {
   EXPECT_EQ(range_deps(g, "A:A", 1), (std::vector<CellKey>{key("C5")}));
 }
 
+TEST(Graph, ACellReadByManyFormulas) {
+  Graph g;
+  for (std::uint32_t r = 0; r < 20; ++r) g.insert(CellKey{0, CellRef{r, 1}}, Node{{area("A1")}, false});
+  EXPECT_EQ(deps(g, "A1").size(), 20u);
+  for (std::uint32_t r = 0; r < 20; r += 2) g.remove(CellKey{0, CellRef{r, 1}});
+  auto left = deps(g, "A1");
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 10u);
+  EXPECT_EQ(left.front(), key("B2"));
+  for (std::uint32_t r = 1; r < 20; r += 2) g.remove(CellKey{0, CellRef{r, 1}});
+  EXPECT_TRUE(g.cell_links.empty());
+}
+
 TEST(Graph, FxHashOfACellKey) {
   FxHasher h;
   h.feed(1);
