@@ -9,6 +9,7 @@
 #include "json/json.h"
 #include "model/cell.h"
 #include "model/cell_store.h"
+#include "model/features/cellmap.h"  // per-cell maps keyed by A1 text
 
 namespace quorvane {
 
@@ -35,30 +36,4 @@ JsonStatus read_json(JsonReader& r, CellPicture& p);
 void write_cell_pictures(JsonWriter& w, const CellPictures& pictures);
 JsonStatus read_cell_pictures(JsonReader& r, CellPictures& out);
 
-namespace cellmap {
-
-// An object keyed by A1 text ("B3"), members in row-major order.
-template <class T>
-void serialize(JsonWriter& w, const std::map<CellRef, T>& m) {
-  w.begin_object();
-  for (const auto& [at, v] : m) w.field(at.a1(), v);
-  w.end_object();
-}
-
-// Keys must each be one whole A1 cell ("$" and any letter case allowed), else the load fails
-// with "invalid cell reference `key`". Keys naming the same cell: the later in byte order wins.
-template <class T>
-JsonStatus deserialize(JsonReader& r, std::map<CellRef, T>& out) {
-  std::map<std::string, T, std::less<>> by_key;
-  if (auto st = read_json(r, by_key); !st) return st;
-  out.clear();
-  for (auto& [key, v] : by_key) {
-    auto at = CellRef::parse(key);
-    if (!at) return Err{r.error("invalid cell reference `" + key + "`")};
-    out.insert_or_assign(*at, std::move(v));
-  }
-  return {};
-}
-
-}  // namespace cellmap
 }  // namespace quorvane
