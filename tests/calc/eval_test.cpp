@@ -43,6 +43,7 @@ TEST(Names, RelativeScopedAndPrefixed) {
   wb.names.push_back(DefinedName{"total", std::nullopt, "SUM(Sheet1!$A$1:$A$2)", "", false});
   wb.names.push_back(DefinedName{"total", 2, "100", "", false});
   wb.names.push_back(DefinedName{"broken", std::nullopt, "SUM(", "", false});
+  wb.names.push_back(DefinedName{"block", std::nullopt, "Sheet1!$A$1:$A$2", "", false});
   wb.names.push_back(DefinedName{"twice", std::nullopt, "LAMBDA(x,x*2)", "", false});
   wb.names.push_back(DefinedName{"fact", std::nullopt, "LAMBDA(n,IF(n<=1,1,n*fact(n-1)))", "", false});
   wb.names.push_back(DefinedName{"forever", std::nullopt, "LAMBDA(n,forever(n+1))", "", false});
@@ -62,6 +63,9 @@ TEST(Names, RelativeScopedAndPrefixed) {
                 {0, "A1", "=fact(5)", num(120)},
                 {0, "A1", "=forever(1)", err(CellError::Calc)},
                 {0, "A1", "=LET(here,5,here)", num(5)},
+                {1, "A1", "=SUM(INDIRECT(\"block\"))", num(3)},
+                {0, "A1", "=INDIRECT(\"total\")", err(CellError::Ref)},
+                {0, "A1", "=ROWS(block)", num(2)},
             });
 }
 
@@ -74,6 +78,12 @@ TEST(Names, SheetScopedNameReadsItsOwnSheet) {
   check(wb, {{1, "B2", "=rel", num(22)}, {0, "B2", "=Sheet2!rel", num(22)}});
 }
 
+TableColumn column(std::string name) {
+  TableColumn c;
+  c.name = std::move(name);
+  return c;
+}
+
 Workbook table_book() {
   Workbook wb = book();
   Table t;
@@ -81,13 +91,13 @@ Workbook table_book() {
   t.range = RangeRef(1, 1, 5, 2);  // B2:C6: header row 2, data 3-5, totals 6
   t.header_row = true;
   t.totals_row = true;
-  t.columns = {TableColumn{"Qty"}, TableColumn{"Price"}};
+  t.columns = {column("Qty"), column("Price")};
   wb.sheet_mut(0)->tables.push_back(t);
   Table bare;
   bare.name = "Bare";
   bare.range = RangeRef(10, 0, 11, 0);  // A11:A12, no header, no totals
   bare.header_row = false;
-  bare.columns = {TableColumn{"V"}};
+  bare.columns = {column("V")};
   wb.sheet_mut(0)->tables.push_back(bare);
   put(wb, 0, "B2", "Qty");
   put(wb, 0, "C2", "Price");
@@ -349,7 +359,9 @@ TEST(R1C1, ToA1) {
     SCOPED_TRACE(c.text);
     auto got = r1c1_to_a1(c.text, c.row, c.col);
     ASSERT_EQ(got.has_value(), c.want.has_value());
-    if (got) EXPECT_EQ(*got, *c.want);
+    if (got) {
+      EXPECT_EQ(*got, *c.want);
+    }
   }
 }
 
