@@ -259,3 +259,55 @@ TEST(XlsxWrite, Refusals) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(XlsxWrite, WorkbookSettingsRoundTrip) {
+  Workbook wb;
+  wb.props.title = "Plan <1>";
+  wb.props.author = "Ann";
+  wb.props.company = "Works & Co";
+  wb.props.keywords = "k";
+  wb.date_system = DateSystem::D1904;
+  wb.calc.mode = CalcMode::Manual;
+  wb.calc.iterative = true;
+  wb.calc.max_iterations = 50;
+  wb.calc.max_change = 0.5;
+  wb.calc.precision_as_displayed = true;
+  wb.protected_structure = true;
+  wb.structure_password = PasswordHash(PasswordHash::Iterated{"SHA-512", "aGFzaA==", "c2FsdA==", 100000});
+  wb.theme.name = "Office";
+  wb.theme.colors[5] = 0xABCDEF;
+  wb.names.push_back(DefinedName{"Tax", std::nullopt, "XLOOKUP(1,Sheet1!A1:A3,Sheet1!B1:B3)", "c", false});
+  wb.sheet_mut(0)->print.title_rows = std::pair<std::uint32_t, std::uint32_t>{0, 0};
+  Cell arr = Cell::with_formula(Formula("{1,2}"));
+  Formula af("{1,2}");
+  af.array = RangeRef::parse("A1:B1");
+  arr = Cell::with_formula(af);
+  arr.value = Value::number(1);
+  wb.sheet_mut(0)->cells.set(0, 0, arr);
+  wb.sheet_mut(0)->cells.set(0, 1, Cell(Value::number(2)));
+  auto saved = write_xlsx(wb, XlsxKind::Template);
+  ASSERT_TRUE(saved);
+  EXPECT_NE(save(wb).part("xl/workbook.xml").find("<definedName name=\"Tax\" comment=\"c\">_xlfn.XLOOKUP("),
+            std::string::npos);
+  auto back = read_xlsx(*saved);
+  ASSERT_TRUE(back);
+  const Workbook& b = back->first;
+  EXPECT_EQ(b.props, wb.props);
+  EXPECT_EQ(b.date_system, DateSystem::D1904);
+  EXPECT_EQ(b.calc, wb.calc);
+  EXPECT_TRUE(b.protected_structure);
+  EXPECT_EQ(b.structure_password, wb.structure_password);
+  EXPECT_EQ(b.theme, wb.theme);
+  EXPECT_EQ(b.names, wb.names);
+  EXPECT_EQ(b.sheet(0).print.title_rows, wb.sheet(0).print.title_rows);
+  ASSERT_TRUE(b.sheet(0).cell(0, 0) && b.sheet(0).cell(0, 0)->formula);
+  EXPECT_EQ(b.sheet(0).cell(0, 0)->formula->array, RangeRef::parse("A1:B1"));
+  // The other cells of an array block hold results, which the next calculation gives back.
+  EXPECT_EQ(b.sheet(0).cell(0, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvane
