@@ -25,6 +25,15 @@ Area normalised(std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint3
   return Area{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), sheet};
 }
 
+bool is_reference_op(BinaryOp op) {
+  return op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect;
+}
+
+const Expr::Binary* value_operator(const Expr& e) {
+  const auto* b = e.as<Expr::Binary>();
+  return b && !is_reference_op(b->op) ? b : nullptr;
+}
+
 // The error rule of the reference operators when an operand is not a reference.
 Ev reference_operand_error(const Ev& l, const Ev& r) {
   if (l.is_value() && l.value().is_error()) return l;
@@ -68,7 +77,8 @@ Ev Evaluator::eval_inner(const Expr& e) {
     }
     case Expr::Kind::Binary: {
       const auto* b = e.as<Expr::Binary>();
-      return binary(b->op, *b->lhs, *b->rhs);
+      if (is_reference_op(b->op)) return binary(b->op, *b->lhs, *b->rhs);
+      return operator_chain(*b);
     }
     case Expr::Kind::Func: {
       const auto* f = e.as<Expr::Func>();
@@ -77,6 +87,36 @@ Ev Evaluator::eval_inner(const Expr& e) {
     case Expr::Kind::Apply: return apply(e);
   }
   return Ev::error(CellError::Value);
+}
+
+// A chain such as 1+2+...+n nests its first operands as deep as it is long. Its left spine is
+// walked with an explicit list and folded back up, so the native stack does not grow with the
+// chain; every operand is still evaluated at its own nesting level, in the same order as the
+// plain recursion would (left operand first), and nodes beyond the limit give #CALC!.
+Ev Evaluator::operator_chain(const Expr::Binary& top) {
+  const std::size_t base = depth;  // the level of `top`
+  std::vector<const Expr::Binary*> spine{&top};
+  while (base + spine.size() <= max_depth) {
+    const Expr::Binary* next = value_operator(*spine.back()->lhs);
+    if (!next) break;
+    spine.push_back(next);
+  }
+  // The leftmost operand sits one level below the last spine node.
+  const std::size_t leaf_level = base + spine.size();
+  Value acc;
+  if (leaf_level > max_depth) {
+    acc = Value::error(CellError::Calc);
+  } else {
+    depth = leaf_level - 1;
+    acc = value(*spine.back()->lhs);
+  }
+  for (std::size_t i = spine.size(); i-- > 0;) {
+    depth = base + i;  // spine[i]'s level; its right operand is one below
+    Value rhs = value(*spine[i]->rhs);
+    acc = binary_values(spine[i]->op, acc, rhs);
+  }
+  depth = base;
+  return acc;
 }
 
 [[gnu::noinline]] Ev Evaluator::array_constant(const Expr& e) {

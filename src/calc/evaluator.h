@@ -57,6 +57,7 @@ class Evaluator {
   Ev reference(const Reference& r);
   Ev apply(const Expr& e);
   Ev reference_op(BinaryOp op, const Expr& lhs, const Expr& rhs);
+  Ev operator_chain(const Expr::Binary& top);
   Ev special_unary(UnaryOp op, const Expr& operand);
   Value value(const Expr& e) { return deref(eval(e)); }
   Value arg_val(const Expr& e) { return value(e); }

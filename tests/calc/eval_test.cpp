@@ -278,9 +278,8 @@ TEST(Nesting, FourHundredLevelsAreTheLimit) {
             });
 }
 
-TEST(Nesting, DeepChainsOfCellsComputedOnDemandDoNotOverflowTheStack) {
-  // The worst case the limits allow: 2,000 cells in progress, each at the 400-level limit.
-  // Every cell reads the one above it from its deepest node.
+TEST(Nesting, LongOperatorChainsInCellsComputedOnDemand) {
+  // 2,000 cells in progress, each reading the one above from a node at level 400.
   Workbook wb = book();
   constexpr int cells = 2000;
   put(wb, 0, "A1", chain(400));
@@ -290,6 +289,32 @@ TEST(Nesting, DeepChainsOfCellsComputedOnDemandDoNotOverflowTheStack) {
   auto tree = parse("=A2000");
   EXPECT_EQ(ev.deref(ev.eval_inner(*tree)), num(400.0 + 399.0 * (cells - 1)));
   EXPECT_EQ(host.computed, std::size_t(cells));
+}
+
+// A reference to `above` wrapped in parentheses so that it sits at nesting level `levels`.
+Expr wrapped(std::string_view above, int levels) {
+  Expr e = *parse(std::string("=") + std::string(above));
+  for (int i = 1; i < levels; ++i) e = Expr::paren(std::move(e));
+  return e;
+}
+
+TEST(Nesting, DeepestNativeNestingOverTwoThousandCellsDoesNotOverflowTheStack) {
+  // The worst case the limits allow for nodes that recurse: 2,000 cells in progress, each
+  // evaluating 400 nested levels before it reads the next cell. Far beyond one thread stack.
+  Workbook wb = book();
+  constexpr int cells = 2000;
+  wb.sheet_mut(0)->set_value(0, 0, num(7));
+  for (int r = 2; r <= cells; ++r) {
+    Cell cell;
+    cell.formula = std::make_shared<const Formula>(Formula::from_expr(wrapped("A" + std::to_string(r - 1), 400)));
+    wb.sheet_mut(0)->set_cell(std::uint32_t(r - 1), 0, std::move(cell));
+  }
+  LiveHost host(wb);
+  Evaluator ev(host, 0, 0, 1);
+  EXPECT_EQ(ev.deref(ev.eval_inner(wrapped("A2000", 400))), num(7));
+  EXPECT_EQ(host.computed, std::size_t(cells - 1));
+  // One level more anywhere gives #CALC!, which then travels down the chain.
+  EXPECT_EQ(ev.deref(ev.eval_inner(wrapped("A2000", 401))), err(CellError::Calc));
 }
 
 TEST(Aggregates, StreamWithoutBuildingArrays) {
