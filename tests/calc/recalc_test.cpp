@@ -196,6 +196,18 @@ TEST(Recalc, RandomStreamContinuesAcrossRuns) {
   EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(0.6573173557412489));
 }
 
+TEST(Recalc, AWaveWithASpillQueuesTheVolatileCellsOnce) {
+  Workbook wb;
+  put(wb, "A1", "=SEQUENCE(2)");
+  put(wb, "B5", "=RAND()");
+  Calc calc;
+  calc.recalc_all(wb);
+  // The first wave drew one number; the second wave computed B5 alone and drew the next.
+  EXPECT_EQ(wb.sheet(0).value(4, 1), Value::number(0.33112028100185353));
+  EXPECT_EQ(calc.last_computed, 1u);
+  EXPECT_EQ(spill_map(wb), "A1:A2");
+}
+
 TEST(Recalc, WaveTimeComesFromTheClockOrTheFixedTime) {
   struct Case {
     std::optional<double> clock_ms;
