@@ -230,7 +230,7 @@ class SheetReader {
         }
     implied = at.col + 1;
     if (cell.is_blank()) return;
-    if (++imp_.cells_stored > Import::max_cells) {
+    if (++imp_.cells_stored > imp_.cell_limit) {
       st.over_limit = true;
       return;
     }
@@ -255,10 +255,10 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   auto tree = xml::parse_streaming(**bytes, row_names, [&](El row) -> Result<void, IoError> {
     reader.row(row);
     if (reader.st.over_limit)
-      return Err{IoError::too_large("the workbook holds more than 50,000,000 cells")};
+      return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
     return {};
   });
-  if (reader.st.over_limit) return Err{IoError::too_large("the workbook holds more than 50,000,000 cells")};
+  if (reader.st.over_limit) return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
   if (!tree)
     imp.ctx.warn("sheet \"" + std::string(name) + "\" is damaged (" + tree.error().text() + "); kept " +
                  std::to_string(reader.st.rows_seen) + " rows");

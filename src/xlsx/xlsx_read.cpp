@@ -53,14 +53,14 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
   bool over = false;
   static constexpr std::string_view names[] = {"si"};
   auto tree = xml::parse_streaming(**bytes, names, [&](El si) -> Result<void, IoError> {
-    if (imp.shared_strings.size() >= read::Import::max_shared_strings) {
+    if (imp.shared_strings.size() >= imp.string_limit) {
       over = true;
-      return Err{IoError::too_large("the workbook holds more than 20,000,000 shared strings")};
+      return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
     }
     imp.shared_strings.push_back(std::make_shared<const std::string>(xml::rich_text(si)));
     return {};
   });
-  if (over) return Err{IoError::too_large("the workbook holds more than 20,000,000 shared strings")};
+  if (over) return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
   if (!tree)
     imp.ctx.warn("shared strings are damaged (" + tree.error().text() + "); kept " +
                  std::to_string(imp.shared_strings.size()) + " strings");
@@ -145,11 +145,23 @@ std::string unique_name(std::span<const std::shared_ptr<const Sheet>> existing, 
   }
 }
 
-Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes) {
+std::string over_limit_text(std::uint64_t limit, std::string_view what) {
+  const std::string digits = std::to_string(limit);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return "the workbook holds more than " + grouped + " " + std::string(what);
+}
+
+Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits) {
   auto pkg = Package::open(bytes);
   if (!pkg) return Err{std::move(pkg).error()};
   read::Ctx ctx(std::move(*pkg));
   read::Import imp(ctx);
+  imp.cell_limit = limits.cells;
+  imp.string_limit = limits.shared_strings;
   imp.palette = default_palette();
 
   auto package_rels = ctx.rels("");

@@ -32,6 +32,8 @@ struct Import {
 
   explicit Import(Ctx& c) : ctx(c) {}
   Ctx& ctx;
+  std::uint64_t cell_limit = max_cells;
+  std::uint64_t string_limit = max_shared_strings;
   std::vector<std::shared_ptr<const CellPicture>> pictures;  // by value-metadata index - 1
   std::vector<StyleId> xf_styles;
   std::vector<Style> dxfs;
@@ -50,7 +52,16 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
 
 }  // namespace read
 
-Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes);
+// The bounds on what one package may make the reader store; tests lower them.
+struct ReadLimits {
+  std::uint64_t cells = read::Import::max_cells;
+  std::uint64_t shared_strings = read::Import::max_shared_strings;
+};
+
+Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view bytes, ReadLimits limits = {});
+
+// "the workbook holds more than 50,000,000 cells"
+std::string over_limit_text(std::uint64_t limit, std::string_view what);
 
 const Rel* find_rel(std::span<const Rel> rels, std::string_view kind);
 std::string unique_name(std::span<const std::shared_ptr<const Sheet>> existing, std::string_view raw, std::size_t index);

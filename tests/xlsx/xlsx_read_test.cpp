@@ -197,6 +197,25 @@ TEST(XlsxRead, CellValueKinds) {
   EXPECT_EQ(s.value(0, 6), Value::error(CellError::Value));
 }
 
+TEST(XlsxRead, StoredCellsAndStringsAreBounded) {
+  EXPECT_EQ(over_limit_text(read::Import::max_cells, "cells"), "the workbook holds more than 50,000,000 cells");
+  Parts p = one_sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>4</v></c></row>");
+  auto r = read_xlsx(zip_parts(p), ReadLimits{3, 10});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), IoError::too_large("the workbook holds more than 3 cells"));
+  EXPECT_TRUE(read_xlsx(zip_parts(p), ReadLimits{4, 10}));
+
+  p[2].second = test::rels_xml({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                {"rId2", "styles", "styles.xml"},
+                                {"rId3", "sharedStrings", "sharedStrings.xml"}});
+  p.emplace_back("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + test::ns_main +
+                                             "\"><si><t>a</t></si><si><t>b</t></si><si><t>c</t></si></sst>");
+  r = read_xlsx(zip_parts(p), ReadLimits{10, 2});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), IoError::too_large("the workbook holds more than 2 shared strings"));
+}
+
 TEST(XlsxRead, PrintTitles) {
   using P = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
   struct Case {
