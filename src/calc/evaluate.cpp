@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "calc/evaluator.h"
-#include "calc/shown_host.h"
+#include "calc/pass_host.h"
 #include "formula/parser.h"
 
 namespace quorvane::calc {
@@ -17,7 +17,10 @@ Value evaluate(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::ui
 }
 
 Value evaluate_expr(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::uint32_t col, const Expr& expr) {
-  ShownHost host(wb, one_off_seed, now_serial());
+  // A pass with nothing due: every read sees what the workbook shows now.
+  const FormulaMap nothing_due;
+  std::uint64_t rng = one_off_seed;
+  PassHost host(wb, nothing_due, rng, now_serial());
   Evaluator ev(host, sheet, row, col);
   return ev.deref(ev.eval_inner(expr));
 }
