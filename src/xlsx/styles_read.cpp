@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 36> builtin_for
     {10, "0.00%"},
     {11, "0.00E+00"},
     {12, "# ?/?"},
-    {13, "# ??/??"},
+    {13, "# ?\?/?\?"},
     {14, "m/d/yyyy"},
     {15, "d-mmm-yy"},
     {16, "d-mmm"},
