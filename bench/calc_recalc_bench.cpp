@@ -39,6 +39,15 @@ void BM_FullRecalcMillionFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRecalcMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The graph alone, without computing: the share of a full recalculation spent on building it.
+void BM_RebuildMillionFormulas(benchmark::State& state) {
+  const Workbook wb = simple_formulas(million);
+  Calc calc;
+  for (auto _ : state) calc.rebuild(wb);
+  if (calc.graph.nodes.size() != million) state.SkipWithError("not every formula got a node");
+}
+BENCHMARK(BM_RebuildMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ChainOf100000(benchmark::State& state) {
   constexpr std::uint32_t rows = 100'000;
   Workbook base;

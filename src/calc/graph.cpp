@@ -21,18 +21,29 @@ void sort_unique(std::vector<T>& v) {
 
 }  // namespace
 
+bool LinkSet::contains_small(const CellKey& k) const {
+  return (has_one_ && one_ == k) || std::find(small_.begin(), small_.end(), k) != small_.end();
+}
+
 void LinkSet::insert(const CellKey& k) {
   if (big_) {
     big_->insert(k);
     return;
   }
-  if (std::find(small_.begin(), small_.end(), k) != small_.end()) return;
-  if (small_.size() < small_limit) {
+  if (contains_small(k)) return;
+  if (!has_one_) {
+    one_ = k;
+    has_one_ = true;
+    return;
+  }
+  if (small_.size() + 1 < small_limit) {
     small_.push_back(k);
     return;
   }
   big_.emplace(small_.begin(), small_.end());
+  big_->insert(one_);
   big_->insert(k);
+  has_one_ = false;
   small_.clear();
   small_.shrink_to_fit();
 }
@@ -40,6 +51,15 @@ void LinkSet::insert(const CellKey& k) {
 void LinkSet::erase(const CellKey& k) {
   if (big_) {
     big_->erase(k);
+    return;
+  }
+  if (has_one_ && one_ == k) {
+    if (small_.empty()) {
+      has_one_ = false;
+    } else {
+      one_ = small_.back();
+      small_.pop_back();
+    }
     return;
   }
   auto it = std::find(small_.begin(), small_.end(), k);

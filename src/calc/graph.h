@@ -73,25 +73,24 @@ class LinkSet {
 
   void insert(const CellKey& k);
   void erase(const CellKey& k);
-  bool empty() const { return big_ ? big_->empty() : small_.empty(); }
-  std::size_t size() const { return big_ ? big_->size() : small_.size(); }
-  template <class F>
-  void for_each(F&& f) const {
-    if (big_) {
-      for (const CellKey& k : *big_) f(k);
-    } else {
-      for (const CellKey& k : small_) f(k);
-    }
-  }
+  bool empty() const { return big_ ? big_->empty() : !has_one_; }
+  std::size_t size() const { return big_ ? big_->size() : (has_one_ ? 1 + small_.size() : 0); }
   void append_to(std::vector<CellKey>& out) const {
     if (big_) {
       out.insert(out.end(), big_->begin(), big_->end());
-    } else {
-      out.insert(out.end(), small_.begin(), small_.end());
+      return;
     }
+    if (has_one_) out.push_back(one_);
+    out.insert(out.end(), small_.begin(), small_.end());
   }
 
  private:
+  bool contains_small(const CellKey& k) const;
+
+  // Without the hash set: the first reader inline (most cells have one), the others in the
+  // list; the list is never filled while the inline place is free.
+  CellKey one_;
+  bool has_one_ = false;
   std::vector<CellKey> small_;
   std::optional<KeySet> big_;
 };

@@ -214,6 +214,17 @@ TEST(Graph, ACellReadByManyFormulas) {
   EXPECT_EQ(left.front(), key("B2"));
   for (std::uint32_t r = 1; r < 20; r += 2) g.remove(CellKey{0, CellRef{r, 1}});
   EXPECT_TRUE(g.cell_links.empty());
+  // Below the hash-set size: readers leave in any order and come back without duplicates.
+  for (std::uint32_t n : {1u, 2u, 7u, 8u}) {
+    SCOPED_TRACE(n);
+    for (std::uint32_t r = 0; r < n; ++r) g.insert(CellKey{0, CellRef{r, 1}}, Node{{area("A1")}, false});
+    g.insert(CellKey{0, CellRef{0, 1}}, Node{{area("A1")}, false});
+    EXPECT_EQ(deps(g, "A1").size(), n);
+    g.remove(CellKey{0, CellRef{0, 1}});
+    EXPECT_EQ(deps(g, "A1").size(), n - 1);
+    for (std::uint32_t r = n; r-- > 1;) g.remove(CellKey{0, CellRef{r, 1}});
+    EXPECT_TRUE(g.cell_links.empty());
+  }
 }
 
 TEST(Graph, FxHashOfACellKey) {
