@@ -1,18 +1,30 @@
-// The calculation state new documents get until the recalculation engine is plugged in.
+// The calculation state new documents get: the recalculation engine behind the port.
 #include "engine/calc_port.h"
+
+#include <vector>
+
+#include "calc/calc_state.h"
 
 namespace quorvane {
 namespace {
 
-class KeepValues final : public CalcPort {
+class EngineCalc final : public CalcPort {
  public:
-  void recalc_all(Workbook&) override {}
-  void cells_changed(Workbook&, std::span<const ChangedCell>) override {}
-  void rebuild(const Workbook&) override {}
+  void recalc_all(Workbook& wb) override { calc_.recalc_all(wb); }
+  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override {
+    std::vector<calc::CellKey> keys;
+    keys.reserve(cells.size());
+    for (const ChangedCell& c : cells) keys.push_back(calc::CellKey{c.sheet, c.cell});
+    calc_.cells_changed(wb, keys);
+  }
+  void rebuild(const Workbook& wb) override { calc_.rebuild(wb); }
+
+ private:
+  calc::Calc calc_;
 };
 
 }  // namespace
 
-std::unique_ptr<CalcPort> make_calc() { return std::make_unique<KeepValues>(); }
+std::unique_ptr<CalcPort> make_calc() { return std::make_unique<EngineCalc>(); }
 
 }  // namespace quorvane

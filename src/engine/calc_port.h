@@ -1,8 +1,7 @@
 // CalcPort: what the session needs of a document's calculation state.
 //
-// The edit wrapper and the command bus call recalculation only through this interface, so the
-// recalculation engine plugs in by implementing it (make_calc decides which one a new document
-// gets). Until one is plugged in, documents get a port that leaves values as they are.
+// The edit wrapper and the command bus call recalculation only through this interface: new
+// documents get the recalculation engine (make_calc), tests may hand a document another one.
 #pragma once
 
 #include <cstddef>

@@ -207,3 +207,26 @@ TEST(SameContent, FormulasValuesAndAbsence) {
 
 }  // namespace
 }  // namespace quorvane::cmd
+
+namespace quorvane {
+namespace {
+
+TEST(EditRecalc, DependentsFollowAnEdit) {
+  Workbook wb;
+  auto sheet = std::make_shared<Sheet>(wb.sheet(0));
+  sheet->set_value(0, 0, Value::number(2));
+  sheet->set_cell(0, 1, Cell::with_formula(Formula("=A1*10")));
+  wb.sheets[0] = sheet;
+  Session s;
+  s.add_document(DocState(std::move(wb), std::nullopt, "Book1"));
+  EXPECT_EQ(s.documents[0].wb->sheet(0).value(0, 1), Value::number(20));
+  ASSERT_TRUE(cmd::edit(s, [](cmd::Ctx& c) -> Result<void, EngineError> {
+    (*c.sheet_mut(0))->set_value(0, 0, Value::number(5));
+    c.touch(0, 0, 0);
+    return {};
+  }));
+  EXPECT_EQ(s.documents[0].wb->sheet(0).value(0, 1), Value::number(50));
+}
+
+}  // namespace
+}  // namespace quorvane
