@@ -1,0 +1,66 @@
+// Picks the subcommand by the first argument and turns its outcome into an exit status.
+#include <functional>
+
+#include "cli/args.h"
+#include "cli/steps.h"
+#include "mcp/entry.h"
+
+namespace quorvane::cli {
+
+Outcome mcp(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"connect", "in", "sample"};
+  auto parsed = Args::parse(args, values, {});
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  if (!a.positionals.empty()) return Err{"unexpected argument `" + a.positionals[0] + "`"};
+  if (auto port = a.opt("connect")) {
+    auto remote = mcp::connect_for_mcp(*port);
+    if (!remote) return Err{std::move(remote).error()};
+    return mcp::serve_stdio(*remote.value());
+  }
+  return Err{std::string("`mcp` without --connect is not available in this build (no in-process backend yet)")};
+}
+
+Outcome check(std::span<const std::string>) {
+  return Err{std::string("`check` is not available in this build")};
+}
+
+Outcome send(std::span<const std::string> args) {
+  auto res = mcp::send_command(args, usage_text());
+  if (!res) return Err{std::move(res).error()};
+  write_stdout(res.value());
+  return {};
+}
+
+int run_main(std::span<const std::string> all) {
+  if (all.empty()) {
+    write_stderr(std::string(error_prefix) + std::string(usage_text()) + "\n");
+    return 1;
+  }
+  const std::string& word = all[0];
+  std::span<const std::string> rest = all.subspan(1);
+  if (word == "version" || word == "-V" || word == "--version") {
+    write_stdout(version_text);
+    return 0;
+  }
+  if (word == "help" || word == "-h" || word == "--help") {
+    write_stdout(std::string(usage_text()) + "\n");
+    return 0;
+  }
+  using Handler = Outcome (*)(std::span<const std::string>);
+  static constexpr std::pair<std::string_view, Handler> table[] = {
+      {"info", &info}, {"commands", &commands}, {"functions", &functions}, {"mcp", &mcp},  {"send", &send},
+      {"convert", &convert}, {"eval", &eval}, {"cat", &cat},              {"run", &run}, {"check", &check},
+  };
+  for (const auto& [name, handler] : table) {
+    if (word != name) continue;
+    Outcome outcome = handler(rest);
+    if (outcome) return 0;
+    write_stderr(std::string(error_prefix) + outcome.error() + "\n");
+    return 1;
+  }
+  write_stderr(std::string(error_prefix) + "unknown subcommand `" + word + "`\n" + std::string(usage_text()) + "\n");
+  return 1;
+}
+
+}  // namespace quorvane::cli

@@ -1,0 +1,181 @@
+// Inspection subcommands: info, commands and functions.
+#include <string>
+
+#include "cli/args.h"
+#include "cli/steps.h"
+#include "cli/text.h"
+#include "engine/command.h"
+
+namespace quorvane::cli {
+
+namespace {
+
+std::string text_or(const Json& obj, std::string_view key, std::string_view fallback) {
+  const Json* v = obj.get(key);
+  return v && v->is_string() ? *v->as_string() : std::string(fallback);
+}
+
+std::string ascii_lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::optional<std::string> search_text(const Args& a) {
+  if (auto s = a.opt("search")) return s;
+  if (!a.positionals.empty()) return a.positionals[0];
+  return std::nullopt;
+}
+
+}  // namespace
+
+Outcome info(std::span<const std::string> args) {
+  static constexpr std::string_view flags[] = {"json"};
+  auto parsed = Args::parse(args, {}, flags);
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  static constexpr std::string_view names[] = {"<file>"};
+  if (auto ok = a.expect_positionals(names); !ok) return ok;
+  static constexpr std::string_view needed[] = {"file.open", "document.inspect"};
+  if (auto ok = require_commands("info", needed); !ok) return ok;
+  auto session = open(a.positionals[0]);
+  if (!session) return Err{std::move(session).error()};
+  auto res = exec(*session.value(), "document.inspect", Json::object());
+  if (!res) return Err{std::move(res).error()};
+  const Json& doc = res.value();
+  if (a.has("json")) {
+    write_stdout(pretty(doc) + "\n");
+    return {};
+  }
+  std::string out = text_or(doc, "title", a.positionals[0]) + "\n";
+  std::optional<std::uint64_t> active;
+  if (const Json* v = doc.get("activeSheet"); v && v->is_integer()) active = v->as_u64();
+  if (const Json* sheets = doc.get("sheets"); sheets && sheets->is_array()) {
+    std::uint64_t pos = 0;
+    for (const Json& sheet : *sheets->as_array()) {
+      std::string visibility;
+      if (const Json* v = sheet.get("visibility"); v && v->is_string() && *v->as_string() != "Visible") {
+        visibility = " (" + *v->as_string() + ")";
+      }
+      std::uint64_t cells = 0;
+      if (const Json* v = sheet.get("cells"); v && v->is_integer() && v->as_u64()) cells = *v->as_u64();
+      out += (active && *active == pos ? "*" : " ");
+      out += " " + text_or(sheet, "name", "?") + visibility + ": used " + text_or(sheet, "usedRange", "(empty)") +
+             ", " + std::to_string(cells) + " cells\n";
+      if (const Json* tables = sheet.get("tables"); tables && tables->is_array()) {
+        for (const Json& t : *tables->as_array()) {
+          out += "    table " + text_or(t, "name", "?") + " " + text_or(t, "range", "?") + " (" +
+                 text_or(t, "style", "") + ")\n";
+        }
+      }
+      if (const Json* charts = sheet.get("charts"); charts && charts->is_array()) {
+        for (const Json& c : *charts->as_array()) {
+          std::string title;
+          if (const Json* t = c.get("title"); t && t->is_string()) title = " \"" + *t->as_string() + "\"";
+          const Json* series = c.get("series");
+          out += "    chart " + text_or(c, "kind", "?") + title + " at " + text_or(c, "at", "?") + ", " +
+                 (series ? series->dump() : std::string("null")) + " series\n";
+        }
+      }
+      if (const Json* f = sheet.get("autofilter"); f && f->is_string()) out += "    filter " + *f->as_string() + "\n";
+      ++pos;
+    }
+  }
+  if (const Json* names_list = doc.get("names"); names_list && names_list->is_array() && !names_list->as_array()->empty()) {
+    out += "names:\n";
+    for (const Json& n : *names_list->as_array()) {
+      out += "  " + text_or(n, "name", "?") + " " + text_or(n, "refersTo", "") + "\n";
+    }
+  }
+  write_stdout(out);
+  return {};
+}
+
+Outcome commands(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"search"};
+  static constexpr std::string_view flags[] = {"json"};
+  auto parsed = Args::parse(args, values, flags);
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  std::optional<std::string> search = search_text(a);
+  if (search) *search = ascii_lower(*search);
+  Session session;
+  std::vector<CommandInfo> kept;
+  for (CommandInfo& info : session.commands()) {
+    bool keep = !search;
+    if (search) {
+      keep = ascii_lower(info.id).find(*search) != std::string::npos ||
+             ascii_lower(info.label).find(*search) != std::string::npos;
+      for (const std::string& level : info.menu) {
+        if (ascii_lower(level).find(*search) != std::string::npos) keep = true;
+      }
+    }
+    if (keep) kept.push_back(std::move(info));
+  }
+  if (a.has("json")) {
+    JsonArray rows;
+    for (const CommandInfo& info : kept) {
+      JsonArray menu(info.menu.begin(), info.menu.end());
+      rows.push_back(JsonObject{{"id", Json(info.id)},
+                                {"label", Json(info.label)},
+                                {"menu", Json(std::move(menu))},
+                                {"params", Json(info.params)},
+                                {"shortcut", info.shortcut ? Json(*info.shortcut) : Json()}});
+    }
+    write_stdout(pretty(Json(std::move(rows))) + "\n");
+    return {};
+  }
+  std::size_t width = 0;
+  for (const CommandInfo& info : kept) width = std::max(width, info.id.size());
+  std::string out;
+  for (const CommandInfo& info : kept) {
+    std::string label = info.label;
+    while (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
+    out += info.id + std::string(width - info.id.size(), ' ') + "  " + label;
+    if (!info.menu.empty()) {
+      out += " (";
+      for (std::size_t i = 0; i < info.menu.size(); ++i) out += (i ? " > " : "") + info.menu[i];
+      out += ")";
+    }
+    if (info.shortcut) out += " [" + *info.shortcut + "]";
+    out += "\n" + std::string(width + 4, ' ') + info.params + "\n";
+  }
+  write_stdout(out);
+  write_stderr(std::to_string(kept.size()) + " commands\n");
+  return {};
+}
+
+Outcome functions(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"search", "category"};
+  static constexpr std::string_view flags[] = {"json"};
+  auto parsed = Args::parse(args, values, flags);
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  static constexpr std::string_view needed[] = {"formulas.functions"};
+  if (auto ok = require_commands("functions", needed); !ok) return ok;
+  JsonObject params;
+  if (auto s = search_text(a)) params.set("search", Json(*s));
+  if (auto c = a.opt("category")) params.set("category", Json(*c));
+  Session session;
+  auto res = exec(session, "formulas.functions", Json(std::move(params)));
+  if (!res) return Err{std::move(res).error()};
+  if (a.has("json")) {
+    write_stdout(pretty(res.value()) + "\n");
+    return {};
+  }
+  std::string out;
+  std::size_t count = 0;
+  if (const JsonArray* list = res.value().as_array()) {
+    for (const Json& f : *list) {
+      out += text_or(f, "signature", text_or(f, "name", "?")) + "\n    " + text_or(f, "category", "") + ": " +
+             text_or(f, "description", "") + "\n";
+      ++count;
+    }
+  }
+  write_stdout(out);
+  write_stderr(std::to_string(count) + " functions\n");
+  return {};
+}
+
+}  // namespace quorvane::cli

@@ -1,0 +1,109 @@
+// The run subcommand: open or create a workbook, apply steps, save and print.
+#include "cli/run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/steps.h"
+
+namespace quorvane::cli {
+
+namespace {
+
+Result<std::string, std::string> read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Err{path + ": " + std::strerror(errno)};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return Err{path + ": " + std::strerror(errno)};
+  return ss.str();
+}
+
+}  // namespace
+
+Outcome run(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"in", "sample", "cmd", "script", "out", "print", "sheet"};
+  static constexpr std::string_view flags[] = {"quiet", "csv", "formulas"};
+  auto parsed = Args::parse(args, values, flags);
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  if (!a.positionals.empty()) return Err{"unexpected argument `" + a.positionals[0] + "`"};
+  auto in = a.opt("in");
+  auto sample = a.opt("sample");
+  if (in && sample) return Err{std::string("give --in or --sample, not both")};
+
+  std::unique_ptr<Session> session;
+  if (sample) {
+    session = std::make_unique<Session>();
+    auto res = exec(*session, "file.new", JsonObject{{"sample", Json(*sample)}});
+    if (!res) return Err{std::move(res).error()};
+  } else if (in) {
+    auto opened = open(*in);
+    if (!opened) return Err{std::move(opened).error()};
+    session = std::move(opened).value();
+  } else {
+    session = std::make_unique<Session>();
+    session->new_workbook();
+  }
+  const bool quiet = a.has("quiet");
+  std::size_t step_number = 0;
+  for (const auto& [name, value] : a.options) {
+    std::vector<Step> steps;
+    if (name == "cmd") {
+      auto step = parse_command(value);
+      if (!step) return Err{std::move(step).error()};
+      if (!step.value()) continue;
+      step.value()->source = "--cmd";
+      steps.push_back(std::move(*step.value()));
+    } else if (name == "script") {
+      auto text = read_text_file(value);
+      if (!text) return Err{std::move(text).error()};
+      std::string_view rest = text.value();
+      std::size_t line_no = 0;
+      while (!rest.empty()) {
+        std::size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+        ++line_no;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        auto step = parse_command(line);
+        if (!step) return Err{value + ":" + std::to_string(line_no) + ": " + step.error()};
+        if (!step.value()) continue;
+        step.value()->source = value + ":" + std::to_string(line_no);
+        steps.push_back(std::move(*step.value()));
+      }
+    } else {
+      continue;
+    }
+    for (Step& step : steps) {
+      ++step_number;
+      auto res = exec(*session, step.id, std::move(step.params));
+      if (!res) {
+        return Err{"step " + std::to_string(step_number) + " (" + step.source + ", " + step.id + "): " + res.error()};
+      }
+      if (!quiet && !res.value().is_null()) {
+        Json line = JsonObject{{"command", Json(step.id)}, {"result", std::move(res).value()}};
+        write_stdout(line.dump() + "\n");
+      }
+    }
+  }
+  if (auto out = a.opt("out")) {
+    auto res = exec(*session, "file.save", JsonObject{{"path", Json(*out)}});
+    if (!res) return Err{std::move(res).error()};
+    const Json* bytes = res.value().get("bytes");
+    write_stderr("wrote " + *out + " (" + (bytes ? bytes->dump() : std::string("null")) + " bytes)\n");
+  }
+  for (const auto& [name, value] : a.options) {
+    if (name != "print") continue;
+    std::optional<std::string> range;
+    if (!value.empty() && value != "used") range = value;
+    if (auto ok = print_range(*session, range, a.opt("sheet"), a.has("formulas"), a.has("csv")); !ok) return ok;
+  }
+  return {};
+}
+
+}  // namespace quorvane::cli

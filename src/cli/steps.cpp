@@ -1,0 +1,244 @@
+// The front end's steps into the engine and the subcommands that open, evaluate, print and run.
+#include "cli/steps.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/text.h"
+#include "engine/command.h"
+
+namespace quorvane::cli {
+
+namespace {
+
+constexpr std::string_view white = " \t\r\n\f\v";
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// Digits only, one leading "+" allowed, and the value fits 64 bits.
+std::optional<std::uint64_t> plain_index(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+// Output kinds by extension, lower-cased; used before anything is read.
+bool known_output_kind(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name == "..") return false;
+  std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string ext;
+  for (char c : name.substr(dot + 1)) ext += ascii_lower(c);
+  static constexpr std::string_view kinds[] = {"xlsx", "xlsm", "xltx", "xltm", "xls", "xlt", "xlsb", "ods",
+                                               "csv",  "tsv",  "tab",  "txt",  "json", "zqjson", "html", "htm"};
+  return std::find(std::begin(kinds), std::end(kinds), ext) != std::end(kinds);
+}
+
+std::unique_ptr<Session> blank_session() {
+  auto s = std::make_unique<Session>();
+  s->new_workbook();
+  return s;
+}
+
+// Character count in Unicode scalar values of UTF-8 text.
+std::size_t char_count(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+Result<Json, std::string> exec(Session& session, std::string_view id, Json params) {
+  auto res = session.execute_headless(id, std::move(params));
+  if (!res) return Err{res.error().text()};
+  if (id == "file.open") {
+    const Json* warnings = res.value().get("warnings");
+    if (warnings && warnings->is_array()) {
+      for (const Json& w : *warnings->as_array()) {
+        if (w.is_string()) write_stderr("Warning: " + *w.as_string() + "\n");
+      }
+    }
+  }
+  return std::move(res).value();
+}
+
+Result<std::unique_ptr<Session>, std::string> open(const std::string& path) {
+  auto session = std::make_unique<Session>();
+  auto res = exec(*session, "file.open", JsonObject{{"path", Json(path)}});
+  if (!res) return Err{std::move(res).error()};
+  return session;
+}
+
+Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet) {
+  if (!sheet) return {};
+  Json param(*sheet);
+  if (auto index = plain_index(*sheet)) {
+    bool named = false;
+    if (auto inspected = session.execute_headless("document.inspect", Json::object())) {
+      const Json* sheets = inspected.value().get("sheets");
+      if (sheets && sheets->is_array()) {
+        for (const Json& s : *sheets->as_array()) {
+          const Json* name = s.get("name");
+          if (name && name->is_string() && equal_ignoring_case(*name->as_string(), *sheet)) named = true;
+        }
+      }
+    }
+    if (!named) param = Json(*index);
+  }
+  auto res = exec(session, "sheet.activate", JsonObject{{"sheet", std::move(param)}});
+  if (!res) return Err{std::move(res).error()};
+  return {};
+}
+
+Outcome print_range(Session& session, const std::optional<std::string>& range,
+                    const std::optional<std::string>& sheet, bool formulas, bool csv) {
+  JsonObject params;
+  if (range) params.set("range", Json(*range));
+  if (sheet) params.set("sheet", Json(*sheet));
+  auto raw = exec(session, "sheet.read", Json(params));
+  if (!raw) return Err{std::move(raw).error()};
+  params.set("formatted", Json(true));
+  params.set("formulas", Json(formulas));
+  auto shown = exec(session, "sheet.read", Json(params));
+  if (!shown) return Err{std::move(shown).error()};
+
+  std::vector<std::vector<std::string>> table;
+  if (const Json* values = shown.value().get("values"); values && values->is_array()) {
+    for (const Json& row : *values->as_array()) {
+      auto& cells = table.emplace_back();
+      if (!row.is_array()) continue;
+      for (const Json& cell : *row.as_array()) {
+        cells.push_back(cell.is_string() ? *cell.as_string() : value_text(cell));
+      }
+    }
+  }
+  if (csv) {
+    std::string out;
+    for (const auto& row : table) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c) out += ',';
+        out += csv_field(row[c], ',');
+      }
+      out += '\n';
+    }
+    write_stdout(out);
+    return {};
+  }
+  const JsonArray* raw_rows = nullptr;
+  if (const Json* values = raw.value().get("values"); values && values->is_array()) raw_rows = values->as_array();
+  auto raw_is_number = [&](std::size_t r, std::size_t c) {
+    if (formulas || !raw_rows || r >= raw_rows->size()) return false;
+    const JsonArray* cells = (*raw_rows)[r].as_array();
+    return cells && c < cells->size() && (*cells)[c].is_number();
+  };
+  std::vector<std::size_t> widths;
+  for (auto& row : table) {
+    if (row.size() > widths.size()) widths.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      std::replace(row[c].begin(), row[c].end(), '\t', ' ');
+      std::replace(row[c].begin(), row[c].end(), '\n', ' ');
+      widths[c] = std::max(widths[c], char_count(row[c]));
+    }
+  }
+  std::string out;
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    std::string line;
+    for (std::size_t c = 0; c < table[r].size(); ++c) {
+      if (c) line += "  ";
+      const std::string& text = table[r][c];
+      std::string pad(widths[c] - char_count(text), ' ');
+      line += raw_is_number(r, c) ? pad + text : text + pad;
+    }
+    line.erase(line.find_last_not_of(white) == std::string::npos ? 0 : line.find_last_not_of(white) + 1);
+    out += line;
+    out += '\n';
+  }
+  write_stdout(out);
+  return {};
+}
+
+Outcome require_commands(std::string_view subcommand, std::span<const std::string_view> ids) {
+  for (std::string_view id : ids) {
+    if (!find_command(id)) {
+      return Err{"`" + std::string(subcommand) + "` is not available in this build (the engine has no `" +
+                 std::string(id) + "` command yet)"};
+    }
+  }
+  return {};
+}
+
+Outcome convert(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"sheet"};
+  auto parsed = Args::parse(args, values, {});
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  static constexpr std::string_view names[] = {"<in>", "<out>"};
+  if (auto ok = a.expect_positionals(names); !ok) return ok;
+  const std::string& out_path = a.positionals[1];
+  if (!known_output_kind(out_path)) {
+    return Err{out_path + ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)"};
+  }
+  // The engine's file writer is not reachable from here yet; refuse before reading the input.
+  return Err{std::string("`convert` is not available in this build (the engine has no file writer yet)")};
+}
+
+Outcome eval(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"in", "sheet", "cell"};
+  static constexpr std::string_view flags[] = {"json"};
+  auto parsed = Args::parse(args, values, flags);
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  static constexpr std::string_view names[] = {"<formula>"};
+  if (auto ok = a.expect_positionals(names); !ok) return ok;
+  static constexpr std::string_view needed[] = {"formulas.evaluate"};
+  if (auto ok = require_commands("eval", needed); !ok) return ok;
+
+  std::unique_ptr<Session> session;
+  if (auto in = a.opt("in")) {
+    auto opened = open(*in);
+    if (!opened) return Err{std::move(opened).error()};
+    session = std::move(opened).value();
+  } else {
+    session = blank_session();
+  }
+  if (auto ok = activate_sheet(*session, a.opt("sheet")); !ok) return ok;
+  std::string formula = a.positionals[0];
+  if (!formula.starts_with('=')) formula.insert(0, "=");
+  JsonObject params{{"formula", Json(formula)}};
+  if (auto cell = a.opt("cell")) params.set("cell", Json(*cell));
+  auto res = exec(*session, "formulas.evaluate", Json(std::move(params)));
+  if (!res) return Err{std::move(res).error()};
+  write_stdout((a.has("json") ? res.value().dump() : value_text(res.value())) + "\n");
+  return {};
+}
+
+Outcome cat(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"range", "sheet"};
+  static constexpr std::string_view flags[] = {"formulas", "csv"};
+  auto parsed = Args::parse(args, values, flags);
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  static constexpr std::string_view names[] = {"<file>"};
+  if (auto ok = a.expect_positionals(names); !ok) return ok;
+  static constexpr std::string_view needed[] = {"file.open", "sheet.read"};
+  if (auto ok = require_commands("cat", needed); !ok) return ok;
+  auto session = open(a.positionals[0]);
+  if (!session) return Err{std::move(session).error()};
+  return print_range(*session.value(), a.opt("range"), a.opt("sheet"), a.has("formulas"), a.has("csv"));
+}
+
+}  // namespace quorvane::cli

@@ -1,0 +1,51 @@
+// The front end's steps into the engine and the subcommands built on them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "engine/session.h"
+#include "json/json_value.h"
+
+namespace quorvane::cli {
+
+using Outcome = Result<void, std::string>;
+
+// Runs one command as a programmatic call; the reader's warnings of "file.open" go to
+// standard error.
+Result<Json, std::string> exec(Session& session, std::string_view id, Json params);
+
+// A new session holding the opened file.
+Result<std::unique_ptr<Session>, std::string> open(const std::string& path);
+
+// Makes the named (or, for a plain number that no sheet is called, the indexed) sheet active.
+Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet);
+
+// Reads a range twice (raw and displayed) and prints it as an aligned table or as CSV.
+Outcome print_range(Session& session, const std::optional<std::string>& range,
+                    const std::optional<std::string>& sheet, bool formulas, bool csv);
+
+// "`NAME` is not available in this build (...)" when the engine lacks one of the commands a
+// subcommand needs, so a partly built engine refuses up front instead of half-way.
+Outcome require_commands(std::string_view subcommand, std::span<const std::string_view> ids);
+
+Outcome convert(std::span<const std::string> args);
+Outcome eval(std::span<const std::string> args);
+Outcome cat(std::span<const std::string> args);
+Outcome run(std::span<const std::string> args);
+
+Outcome info(std::span<const std::string> args);
+Outcome commands(std::span<const std::string> args);
+Outcome functions(std::span<const std::string> args);
+
+Outcome mcp(std::span<const std::string> args);
+Outcome send(std::span<const std::string> args);
+
+// Dispatches on the first argument and returns the exit status.
+int run_main(std::span<const std::string> args);
+
+}  // namespace quorvane::cli
