@@ -170,6 +170,26 @@ TEST(XlsxRead, ArrayRangesBlankTheirOtherCells) {
   EXPECT_EQ(s.value(0, 2), Value::number(9));
 }
 
+TEST(XlsxRead, ArrayBlocksOverlapAndRowsOutOfOrder) {
+  // C3 anchors its own block but lies inside A1:D4's; row 2 comes after row 6 in the part.
+  const Workbook wb = open(one_sheet(
+      "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:D4\">1</f><v>1</v></c></row>"
+      "<row r=\"3\"><c r=\"C3\"><v>5</v></c><c r=\"E3\"><v>6</v></c></row>"
+      "<row r=\"5\"><c r=\"A5\"><f t=\"array\" ref=\"A5:B6\">2</f><v>2</v></c><c r=\"C5\"><v>7</v></c></row>"
+      "<row r=\"6\"><c r=\"B6\"><v>8</v></c></row>"
+      "<row r=\"2\"><c r=\"B2\"><v>9</v></c><c r=\"E2\"><v>10</v></c></row>"
+      "<row r=\"7\"><c r=\"B7\"><f t=\"array\" ref=\"B7:C8\">3</f><v>3</v></c><c r=\"C7\"><v>11</v></c></row>"));
+  const Sheet& s = wb.sheet(0);
+  EXPECT_EQ(s.cell(2, 2), nullptr);                 // C3
+  EXPECT_EQ(s.value(2, 4), Value::number(6));       // E3
+  EXPECT_EQ(s.value(4, 2), Value::number(7));       // C5
+  EXPECT_EQ(s.cell(5, 1), nullptr);                 // B6
+  EXPECT_EQ(s.cell(1, 1), nullptr);                 // B2, read after row 6
+  EXPECT_EQ(s.value(1, 4), Value::number(10));      // E2
+  EXPECT_EQ(s.cell(6, 2), nullptr);                 // C7
+  EXPECT_EQ(s.value(6, 1), Value::number(3));       // B7 keeps its own result
+}
+
 TEST(XlsxRead, RowsAndCellsOffTheGridAreCounted) {
   const auto w = warnings_of(one_sheet(
       "<row r=\"0\"><c><v>1</v></c></row><row r=\"3\"><c r=\"XFE3\"><v>1</v></c><c r=\"A3x\"><v>1</v></c>"
