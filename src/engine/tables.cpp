@@ -32,9 +32,8 @@ struct NameIndex {
 bool shows_header(const Table& t) { return t.header_row; }
 
 bool has_non_space(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return true;
-  // Other white space is rare in names; treat any non-ASCII byte as a character.
+  for (char32_t c : CodePoints(s))
+    if (!is_white_space(c)) return true;
   return false;
 }
 

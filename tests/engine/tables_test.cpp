@@ -91,3 +91,15 @@ TEST_F(HeaderUpkeep, SwappedNames) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(HeaderUpkeep, BlankTextNamesTheColumnByPosition) {
+  ASSERT_TRUE(type({{2, Value::text("\xE3\x80\x80 ")}}));  // ideographic space and a blank
+  EXPECT_EQ(names()[2], "Column3");
+  EXPECT_EQ(header(2), "Column3");
+}
+
+}  // namespace
+}  // namespace quorvane
