@@ -2,6 +2,7 @@
 #include "xlsx/styles_write.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "xlsx/feature_bags.h"
 #include "xlsx/names.h"
@@ -26,6 +27,28 @@ std::string hex6(std::uint32_t v) {
   for (int i = 5; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = digits[v & 0xF];
   return s;
 }
+
+// Fonts, fills and borders by their written text: a workbook with many distinct styles costs one
+// hash lookup per style, and elements that would be written alike share one id.
+class Elements {
+ public:
+  std::uint32_t add(std::string text) {
+    const auto next = static_cast<std::uint32_t>(texts_.size());
+    auto [it, added] = ids_.try_emplace(text, next);
+    if (added) texts_.push_back(std::move(text));
+    return it->second;
+  }
+  std::size_t size() const { return texts_.size(); }
+  std::string joined() const {
+    std::string out;
+    for (const std::string& t : texts_) out += t;
+    return out;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, std::uint32_t> ids_;
+};
 
 template <class T>
 std::uint32_t intern(std::vector<T>& list, const T& item) {
@@ -147,15 +170,20 @@ std::string alignment_xml(const Alignment& a) {
 
 std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumFmts& num_fmts,
                          std::span<const std::string> extra_codes) {
-  std::vector<Font> fonts;
-  std::vector<Fill> fills = {Fill{}, Fill{PatternType::Gray125, Color(), Color()}};
-  std::vector<Borders> borders = {Borders{}};
+  Elements fonts, fills, borders;
+  fills.add(fill_xml(Fill{}, false));
+  fills.add(fill_xml(Fill{PatternType::Gray125, Color(), Color()}, false));
+  borders.add(border_xml(Borders{}));
   const auto& styles = book.styles.styles();
-  intern(fonts, styles.empty() ? Style::default_ref().font : styles[0].font);
+  fonts.add(font_xml(styles.empty() ? Style::default_ref().font : styles[0].font, false));
+  auto ids = [&](const Style& st) {
+    return std::array<std::uint32_t, 3>{fonts.add(font_xml(st.font, false)), fills.add(fill_xml(st.fill, false)),
+                                        borders.add(border_xml(st.borders))};
+  };
 
   std::string xfs;
   for (const Style& st : styles) {
-    const std::uint32_t font = intern(fonts, st.font), fill = intern(fills, st.fill), border = intern(borders, st.borders);
+    const auto [font, fill, border] = ids(st);
     const bool checkbox = st.num_fmt.text() == "checkbox";
     const std::uint32_t nf = checkbox ? 0 : num_fmts.id(st.num_fmt.text());
     xfs += "<xf numFmtId=\"" + std::to_string(nf) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
@@ -182,7 +210,7 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
   std::size_t named = 1;
   for (const auto& [name, st] : book.cell_styles) {
     if (name.empty() || name == "Normal") continue;
-    const std::uint32_t font = intern(fonts, st.font), fill = intern(fills, st.fill), border = intern(borders, st.borders);
+    const auto [font, fill, border] = ids(st);
     const std::uint32_t nf = num_fmts.id(st.num_fmt.text());
     style_xfs += "<xf numFmtId=\"" + std::to_string(nf) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
                  std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\"";
@@ -226,12 +254,9 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
       s += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + xml::esc_attr(code) + "\"/>";
     s += "</numFmts>";
   }
-  s += "<fonts count=\"" + std::to_string(fonts.size()) + "\">";
-  for (const Font& f : fonts) s += font_xml(f, false);
-  s += "</fonts><fills count=\"" + std::to_string(fills.size()) + "\">";
-  for (const Fill& f : fills) s += fill_xml(f, false);
-  s += "</fills><borders count=\"" + std::to_string(borders.size()) + "\">";
-  for (const Borders& b : borders) s += border_xml(b);
+  s += "<fonts count=\"" + std::to_string(fonts.size()) + "\">" + fonts.joined();
+  s += "</fonts><fills count=\"" + std::to_string(fills.size()) + "\">" + fills.joined();
+  s += "</fills><borders count=\"" + std::to_string(borders.size()) + "\">" + borders.joined();
   s += "</borders><cellStyleXfs count=\"" + std::to_string(named) + "\">" + style_xfs + "</cellStyleXfs>";
   s += "<cellXfs count=\"" + std::to_string(styles.size()) + "\">" + xfs + "</cellXfs>";
   s += "<cellStyles count=\"" + std::to_string(named) + "\">" + cell_styles + "</cellStyles>";
