@@ -1,10 +1,9 @@
 // One-off evaluation, the clock and fit_to_range.
 #include "calc/evaluate.h"
 
-#include <chrono>
-
 #include "calc/evaluator.h"
 #include "calc/pass_host.h"
+#include "core/clock.h"
 #include "formula/parser.h"
 
 namespace quorvane::calc {
@@ -32,11 +31,10 @@ double serial_from_unix(std::int64_t seconds, std::int64_t nanos) {
 }
 
 double now_serial() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
-  if (since.count() < 0) return 46302.5;
-  return serial_from_unix(secs.count(), nanos.count());
+  // Through the project clock, so tests can fix the time.
+  auto ms = unix_now_ms();
+  if (!ms) return 46'302.5;  // a clock set before 1970 is not believed
+  return *ms / 86'400'000.0 + 25'569.0;
 }
 
 Value fit_to_range(Value v, const RangeRef& range) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "calc/calc_state.h"
+#include "calc/evaluate.h"
 #include "calc/pass_host.h"
 #include "calc/profile.h"
 #include "core/clock.h"
@@ -11,12 +12,8 @@
 namespace quorvane::calc {
 namespace {
 
-// The wave's current time as a 1900-system serial in UTC; a clock before 1970 is not believed.
-double clock_serial() {
-  auto ms = unix_now_ms();
-  if (!ms) return 46'302.5;
-  return *ms / 86'400'000.0 + 25'569.0;
-}
+// The wave's current time as a 1900-system serial in UTC.
+double clock_serial() { return now_serial(); }
 
 FormulaMap formula_map(const Workbook& wb, const std::vector<CellKey>& seeds) {
   FormulaMap map;
