@@ -103,3 +103,25 @@ TEST_F(HeaderUpkeep, BlankTextNamesTheColumnByPosition) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(HeaderUpkeep, LongFormulaChainsAreRewrittenWithoutDeepRecursion) {
+  // Built as a tree: formula text that long would be refused by the parser.
+  Expr chain = Expr::struct_ref(StructRef{"Table1", {}, "Column3", std::nullopt});
+  for (int i = 0; i < 200'000; ++i) chain = Expr::binary(BinaryOp::Add, std::move(chain), Expr::number(1));
+  {
+    auto wb = std::make_shared<Workbook>(*s.documents[0].wb);
+    auto sheet = std::make_shared<Sheet>(wb->sheet(0));
+    sheet->set_cell(5, 5, Cell::with_formula(Formula::from_expr(std::move(chain))));
+    ASSERT_TRUE(sheet->cell(5, 5)->formula->tree);
+    wb->sheets[0] = sheet;
+    s.documents[0].wb = wb;
+  }
+  ASSERT_TRUE(type({{2, Value::text("Total")}}));
+  EXPECT_EQ(formula(0, 5, 5).substr(0, 17), "Table1[Total]+1+1");
+}
+
+}  // namespace
+}  // namespace quorvane
