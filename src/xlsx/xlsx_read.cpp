@@ -2,6 +2,8 @@
 #include "xlsx/xlsx_read.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "xlsx/feature_bags.h"
 #include "xlsx/styles_read.h"
@@ -36,11 +38,26 @@ std::string first_chars(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, i));
 }
 
-bool name_taken(std::span<const std::shared_ptr<const Sheet>> sheets, std::string_view name) {
-  const std::string key = lower(name);
-  for (const auto& s : sheets)
-    if (lower(s->name) == key) return true;
-  return false;
+// The sheet names given so far, in lower case, with the next suffix to try for each stem, so that
+// a file listing many sheets of one name costs no more than a file of distinct names.
+struct TakenNames {
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::size_t> next_suffix;
+};
+
+std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t index) {
+  std::string cleaned;
+  for (const char c : raw)
+    if (std::string_view("*/:?[\\]").find(c) == std::string_view::npos) cleaned += c;
+  std::string name = first_chars(cleaned, Workbook::max_sheet_name_chars);
+  if (trim(name).empty()) name = "Sheet" + std::to_string(index + 1);
+  if (taken.names.insert(lower(name)).second) return name;
+  const std::string stem = first_chars(name, 25);
+  std::size_t& n = taken.next_suffix.try_emplace(lower(stem), 2).first->second;
+  for (;; ++n) {
+    std::string candidate = stem + " (" + std::to_string(n) + ")";
+    if (taken.names.insert(lower(candidate)).second) return candidate;
+  }
 }
 
 Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part) {
@@ -132,17 +149,9 @@ const Rel* find_rel(std::span<const Rel> rels, std::string_view kind) {
 }
 
 std::string unique_name(std::span<const std::shared_ptr<const Sheet>> existing, std::string_view raw, std::size_t index) {
-  std::string cleaned;
-  for (const char c : raw)
-    if (std::string_view("*/:?[\\]").find(c) == std::string_view::npos) cleaned += c;
-  std::string name = first_chars(cleaned, Workbook::max_sheet_name_chars);
-  if (trim(name).empty()) name = "Sheet" + std::to_string(index + 1);
-  if (!name_taken(existing, name)) return name;
-  const std::string stem = first_chars(name, 25);
-  for (std::size_t n = 2;; ++n) {
-    std::string candidate = stem + " (" + std::to_string(n) + ")";
-    if (!name_taken(existing, candidate)) return candidate;
-  }
+  TakenNames taken;
+  for (const auto& s : existing) taken.names.insert(lower(s->name));
+  return unique_name_in(taken, raw, index);
 }
 
 std::string over_limit_text(std::uint64_t limit, std::string_view what) {
@@ -244,6 +253,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     if (const El* view = views->child("workbookView")) active_tab = view->attr_u32("activeTab").value_or(0);
 
   std::vector<std::optional<std::size_t>> positions;
+  TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
       const std::size_t i = positions.size();
@@ -264,7 +274,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         ctx.warn("sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
         continue;
       }
-      const std::string name = unique_name(book.sheets, raw, i);
+      const std::string name = unique_name_in(taken, raw, i);
       auto sheet = read::read_sheet(imp, rel->target, name);
       Sheet result;
       if (sheet) {
