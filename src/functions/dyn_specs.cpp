@@ -1,6 +1,7 @@
 // The dynamic-array family's registry rows, in registry order. None lifts: every argument
 // arrives whole.
 #include "functions/dyn_shared.h"
+#include "functions/groupby_shared.h"
 
 namespace quorvane::dynamic {
 namespace {
@@ -27,6 +28,8 @@ constexpr FnSpec rows[] = {
     {"CHOOSEROWS",  2,  variadic, lift_none, lookup, chooserows_fn, "CHOOSEROWS(array, row_num1, [row_num2], ...)", "Picks rows of an array by position (negative counts from the end)."},
     {"CHOOSECOLS",  2,  variadic, lift_none, lookup, choosecols_fn, "CHOOSECOLS(array, col_num1, [col_num2], ...)", "Picks columns of an array by position (negative counts from the end)."},
     {"EXPAND",      2,  4,        lift_none, lookup, expand_fn,     "EXPAND(array, rows, [columns], [pad_with])", "Grows an array to the given size, filling new cells with a pad value."},
+    groupby::groupby_row,
+    groupby::pivotby_row,
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ constexpr RowBuilder family_list[] = {
     text::specs,              // CONCATENATE ... PHONETIC
     date::specs,              // DATE ... YEARFRAC
     lookup::specs,            // VLOOKUP ... ADDRESS
-    dynamic::specs,           // FILTER ... EXPAND (GROUPBY and PIVOTBY still to come)
+    dynamic::specs,           // FILTER ... EXPAND, GROUPBY, PIVOTBY
     financial::specs,         // PMT ... EUROCONVERT
     info::specs,              // ISBLANK ... CUBEVALUE
     engineering::specs,       // BIN2DEC ... BESSELK
