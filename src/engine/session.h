@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,7 +120,8 @@ class Session {
   // A session over another registry, which must outlive it (tests build their own).
   explicit Session(const CommandRegistry& registry);
 
-  std::vector<DocState> documents;
+  // A deque, so that adding a document never moves the others under a handler that holds one.
+  std::deque<DocState> documents;
   std::size_t active = 0;
   Prefs prefs;
   std::vector<JournalEntry> journal;

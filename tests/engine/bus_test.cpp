@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+
 namespace quorvane {
 namespace {
 
@@ -248,6 +251,71 @@ TEST_F(Bus, SwitchingSheetsKeepsCleanlinessAndSelections) {
   d.wb_switch_sheet(0);
   EXPECT_TRUE(d.dirty());
   EXPECT_EQ(d.selection, Selection::at(CellRef{2, 2}));
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// "cell.set" as a family would write it: parameters through the readers, cells through edit.
+Result<Json, EngineError> set_cell(Session& s, const Json& p) {
+  auto at = cmd::cell_param(s, p, "cell");
+  if (!at) return Err{at.error()};
+  if (!*at) return Err{cmd::bad("cell.set", "missing `cell`")};
+  const double x = cmd::f64_param(p, "value").value_or(0);
+  const CellRef cell = **at;
+  return cmd::edit(s, [&](cmd::Ctx& c) -> Result<Json, EngineError> {
+    auto sheet = c.sheet_mut(c.wb.active_sheet);
+    if (!sheet) return Err{sheet.error()};
+    (*sheet)->set_value(cell.row, cell.col, Value::number(x));
+    c.touch(c.wb.active_sheet, cell.row, cell.col);
+    return Json();
+  });
+}
+Result<Json, EngineError> protect(Session& s, const Json&) {
+  return cmd::edit(s, [](cmd::Ctx& c) -> Result<Json, EngineError> {
+    (*c.sheet_mut(0))->protection = SheetProtection{};
+    c.touch(0, 0, 0);
+    return Json();
+  });
+}
+Result<Json, EngineError> new_book(Session& s, const Json&) { return Json(s.new_workbook()); }
+
+constexpr CommandSpec edit_family[] = {
+    {"file.new",            "New",            always,  new_book, Record::JournalOnly},
+    {"cell.set",            "Enter Cell",     has_doc, set_cell},
+    {"review.protectSheet", "Protect Sheet…", has_doc, protect},
+};
+std::span<const CommandSpec> edit_family_specs() { return edit_family; }
+constexpr CommandFamily edit_families[] = {{"edit", edit_family_specs}};
+
+TEST(BusWithEdits, UndoStepsJournalAndRefusals) {
+  const CommandRegistry registry = CommandRegistry::build(edit_families);
+  Session s(registry);
+  ASSERT_TRUE(s.execute_headless("file.new", Json()));
+  ASSERT_TRUE(s.execute_headless("cell.set", *parse_json(R"({"cell":"B2","value":4})")));
+  DocState& d = s.documents[0];
+  EXPECT_EQ(d.wb->sheet(0).value(1, 1), Value::number(4));
+  ASSERT_EQ(d.undo.size(), 1u);
+  EXPECT_EQ(d.undo[0].label, "Enter Cell");
+  EXPECT_EQ(d.undo[0].wb->sheet(0).value(1, 1), Value());
+  EXPECT_TRUE(d.dirty());
+
+  ASSERT_TRUE(s.execute_headless("review.protectSheet", Json()));
+  EXPECT_EQ(d.undo.back().label, "Protect Sheet");
+  const auto before = d.wb;
+  auto refused = s.execute_headless("cell.set", *parse_json(R"({"cell":"B2","value":5})"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "The cell or chart you're trying to change is on a protected sheet.");
+  EXPECT_EQ(d.wb, before);
+  EXPECT_EQ(d.undo.size(), 2u);
+  EXPECT_EQ(s.journal.size(), 3u);
+
+  auto bad = s.execute_headless("cell.set", *parse_json(R"({"cell":"B2:C3"})"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text(), "invalid parameters for `cell`: invalid cell reference `B2:C3` for `cell`");
 }
 
 }  // namespace
