@@ -230,3 +230,29 @@ TEST(EditRecalc, DependentsFollowAnEdit) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(EditRowFit, ManyChangedCellsReFitOnlyTheNamedRows) {
+  for (std::size_t touches : {std::size_t{200'000}, std::size_t{200'001}}) {
+    SCOPED_TRACE(touches);
+    Session s;
+    s.new_workbook();
+    ASSERT_TRUE(cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
+      Style big;
+      big.font.size = 16;
+      (*c.sheet_mut(0))->set_cell(0, 0, Cell(Value::text("x"), c.wb.styles.intern(big)));
+      (*c.sheet_mut(0))->set_cell(1, 0, Cell(Value::text("y"), c.wb.styles.intern(big)));
+      for (std::size_t i = 0; i < touches; ++i) c.touch(0, 0, 0);
+      c.rows.emplace_back(0, 1);
+      return {};
+    }));
+    const Sheet& sheet = s.documents[0].wb->sheet(0);
+    EXPECT_EQ(sheet.rows.contains(0), touches == 200'000);
+    EXPECT_TRUE(sheet.rows.contains(1));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
