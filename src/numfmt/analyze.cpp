@@ -10,20 +10,20 @@ namespace quorvane {
 namespace {
 
 // Month parts next to hours or seconds are minutes ("h:mm", "mm:ss", "[h]:mm").
-void months_to_minutes(std::vector<Tok>& toks) {
+void months_to_minutes(std::vector<FmtTok>& toks) {
   for (std::size_t i = 0; i < toks.size(); ++i) {
-    auto* dt = toks[i].get<Tok::Dt>();
+    auto* dt = toks[i].get<FmtTok::Dt>();
     if (!dt || dt->part != DtPart::Month || dt->count > 2) continue;
     bool minute = false;
     for (std::size_t j = i; j-- > 0;) {
-      if (const auto* prev = toks[j].get<Tok::Dt>()) {
+      if (const auto* prev = toks[j].get<FmtTok::Dt>()) {
         minute = prev->part == DtPart::Hour || prev->part == DtPart::ElapsedHours;
         break;
       }
     }
     if (!minute) {
       for (std::size_t j = i + 1; j < toks.size(); ++j) {
-        if (const auto* next = toks[j].get<Tok::Dt>()) {
+        if (const auto* next = toks[j].get<FmtTok::Dt>()) {
           minute = next->part == DtPart::Second || next->part == DtPart::ElapsedSeconds;
           break;
         }
@@ -33,23 +33,23 @@ void months_to_minutes(std::vector<Tok>& toks) {
   }
 }
 
-std::vector<Tok> rewrite_date(const std::vector<Tok>& in) {
-  std::vector<Tok> toks = in;
+std::vector<FmtTok> rewrite_date(const std::vector<FmtTok>& in) {
+  std::vector<FmtTok> toks = in;
   months_to_minutes(toks);
-  std::vector<Tok> out;
+  std::vector<FmtTok> out;
   out.reserve(toks.size());
   for (std::size_t i = 0; i < toks.size(); ++i) {
-    const Tok& t = toks[i];
-    if (t.is<Tok::Point>()) {
+    const FmtTok& t = toks[i];
+    if (t.is<FmtTok::Point>()) {
       std::size_t j = i + 1;
-      while (j < toks.size() && toks[j].is<Tok::Digit>() && toks[j].get<Tok::Digit>()->ch == '0') ++j;
+      while (j < toks.size() && toks[j].is<FmtTok::Digit>() && toks[j].get<FmtTok::Digit>()->ch == '0') ++j;
       if (j > i + 1) {
-        out.push_back(Tok{Tok::Dt{DtPart::SubSecond, static_cast<std::uint8_t>(std::min<std::size_t>(j - i - 1, 255))}});
+        out.push_back(FmtTok{FmtTok::Dt{DtPart::SubSecond, static_cast<std::uint8_t>(std::min<std::size_t>(j - i - 1, 255))}});
         i = j - 1;
         continue;
       }
     }
-    if (t.is<Tok::Dt>() || t.is<Tok::Fill>())
+    if (t.is<FmtTok::Dt>() || t.is<FmtTok::Fill>())
       out.push_back(t);
     else
       push_lit(out, t.literal_text());
@@ -58,11 +58,11 @@ std::vector<Tok> rewrite_date(const std::vector<Tok>& in) {
 }
 
 template <class Keep>
-std::vector<Tok> keep_only(const std::vector<Tok>& in) {
-  std::vector<Tok> out;
+std::vector<FmtTok> keep_only(const std::vector<FmtTok>& in) {
+  std::vector<FmtTok> out;
   out.reserve(in.size());
-  for (const Tok& t : in) {
-    if (t.is<Keep>() || t.is<Tok::Fill>())
+  for (const FmtTok& t : in) {
+    if (t.is<Keep>() || t.is<FmtTok::Fill>())
       out.push_back(t);
     else
       push_lit(out, t.literal_text());
@@ -70,39 +70,39 @@ std::vector<Tok> keep_only(const std::vector<Tok>& in) {
   return out;
 }
 
-std::vector<Tok> rewrite_number(const std::vector<Tok>& in, Section& sec) {
+std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) {
   bool any_exp = false;
-  for (const Tok& t : in) any_exp = any_exp || t.is<Tok::Exp>();
+  for (const FmtTok& t : in) any_exp = any_exp || t.is<FmtTok::Exp>();
   bool point_taken = false;
   bool exp_taken = false;
   bool digit_seen = false;
   bool fraction_taken = false;
   bool last_was_bar = false;
-  std::vector<Tok> out;
+  std::vector<FmtTok> out;
   out.reserve(in.size());
   // For each position, the first later token that is not a comma; found in one backward pass so
   // that a long run of commas costs linear time.
   std::vector<std::size_t> after_commas(in.size());
   for (std::size_t i = in.size(), next = in.size(); i-- > 0;) {
     after_commas[i] = next;
-    if (!in[i].is<Tok::Comma>()) next = i;
+    if (!in[i].is<FmtTok::Comma>()) next = i;
   }
   for (std::size_t i = 0; i < in.size(); ++i) {
-    const Tok& t = in[i];
+    const FmtTok& t = in[i];
     bool is_bar = false;
-    if (t.is<Tok::Digit>()) {
+    if (t.is<FmtTok::Digit>()) {
       digit_seen = true;
       out.push_back(t);
-    } else if (t.is<Tok::Point>()) {
+    } else if (t.is<FmtTok::Point>()) {
       if (!point_taken && !exp_taken) {
         point_taken = true;
         out.push_back(t);
       } else {
         push_lit(out, ".");
       }
-    } else if (t.is<Tok::Comma>()) {
+    } else if (t.is<FmtTok::Comma>()) {
       const std::size_t j = after_commas[i];
-      const bool digit_next = j < in.size() && in[j].is<Tok::Digit>();
+      const bool digit_next = j < in.size() && in[j].is<FmtTok::Digit>();
       if (digit_next && digit_seen && !point_taken && !exp_taken) {
         sec.thousands = true;
       } else if (digit_next) {
@@ -112,10 +112,10 @@ std::vector<Tok> rewrite_number(const std::vector<Tok>& in, Section& sec) {
       } else {
         push_lit(out, ",");
       }
-    } else if (t.is<Tok::Percent>()) {
+    } else if (t.is<FmtTok::Percent>()) {
       ++sec.percent;
       out.push_back(t);
-    } else if (t.is<Tok::Exp>()) {
+    } else if (t.is<FmtTok::Exp>()) {
       if (digit_seen && !exp_taken) {
         exp_taken = true;
         sec.exponent = true;
@@ -123,13 +123,13 @@ std::vector<Tok> rewrite_number(const std::vector<Tok>& in, Section& sec) {
       } else {
         push_lit(out, t.literal_text());
       }
-    } else if (t.is<Tok::Slash>()) {
+    } else if (t.is<FmtTok::Slash>()) {
       bool ok = !any_exp && digit_seen && !fraction_taken && !point_taken;
       if (ok) {
-        const bool denom_next = i + 1 < in.size() && in[i + 1].is<Tok::Denom>();
+        const bool denom_next = i + 1 < in.size() && in[i + 1].is<FmtTok::Denom>();
         std::size_t j = i + 1;
-        while (j < in.size() && in[j].is<Tok::Lit>()) ++j;
-        ok = denom_next || (j < in.size() && in[j].is<Tok::Digit>());
+        while (j < in.size() && in[j].is<FmtTok::Lit>()) ++j;
+        ok = denom_next || (j < in.size() && in[j].is<FmtTok::Digit>());
       }
       if (ok) {
         sec.fraction = true;
@@ -139,26 +139,26 @@ std::vector<Tok> rewrite_number(const std::vector<Tok>& in, Section& sec) {
       } else {
         push_lit(out, "/");
       }
-    } else if (t.is<Tok::Denom>()) {
+    } else if (t.is<FmtTok::Denom>()) {
       if (last_was_bar)
         out.push_back(t);
       else
         push_lit(out, t.literal_text());
-    } else if (t.is<Tok::Lit>()) {
-      push_lit(out, t.get<Tok::Lit>()->text);
+    } else if (t.is<FmtTok::Lit>()) {
+      push_lit(out, t.get<FmtTok::Lit>()->text);
     } else {
       out.push_back(t);  // fills and "@"
     }
     last_was_bar = is_bar;
   }
   if (sec.fraction) {
-    std::vector<Tok> again;
+    std::vector<FmtTok> again;
     again.reserve(out.size());
-    for (const Tok& t : out) {
-      if (t.is<Tok::Point>())
+    for (const FmtTok& t : out) {
+      if (t.is<FmtTok::Point>())
         push_lit(again, ".");
-      else if (t.is<Tok::Lit>())
-        push_lit(again, t.get<Tok::Lit>()->text);
+      else if (t.is<FmtTok::Lit>())
+        push_lit(again, t.get<FmtTok::Lit>()->text);
       else
         again.push_back(t);
     }
@@ -197,26 +197,26 @@ Section analyze(Raw raw) {
   sec.condition = raw.condition;
   sec.color = raw.color;
   bool any_dt = false, any_general = false, any_digit = false;
-  for (const Tok& t : raw.tokens) {
-    any_dt = any_dt || t.is<Tok::Dt>();
-    any_general = any_general || t.is<Tok::General>();
-    any_digit = any_digit || t.is<Tok::Digit>();
-    sec.has_text_placeholder = sec.has_text_placeholder || t.is<Tok::At>();
-    sec.has_fill = sec.has_fill || t.is<Tok::Fill>();
+  for (const FmtTok& t : raw.tokens) {
+    any_dt = any_dt || t.is<FmtTok::Dt>();
+    any_general = any_general || t.is<FmtTok::General>();
+    any_digit = any_digit || t.is<FmtTok::Digit>();
+    sec.has_text_placeholder = sec.has_text_placeholder || t.is<FmtTok::At>();
+    sec.has_fill = sec.has_fill || t.is<FmtTok::Fill>();
   }
   if (any_dt) {
     sec.kind = SectionKind::Date;
     sec.tokens = rewrite_date(raw.tokens);
   } else if (any_general) {
     sec.kind = SectionKind::General;
-    sec.tokens = keep_only<Tok::General>(raw.tokens);
+    sec.tokens = keep_only<FmtTok::General>(raw.tokens);
   } else if (any_digit) {
     sec.kind = SectionKind::Number;
     sec.has_digits = true;
     sec.tokens = rewrite_number(raw.tokens, sec);
   } else if (sec.has_text_placeholder) {
     sec.kind = SectionKind::Text;
-    sec.tokens = keep_only<Tok::At>(raw.tokens);
+    sec.tokens = keep_only<FmtTok::At>(raw.tokens);
   } else {
     sec.kind = SectionKind::Number;
     sec.tokens = rewrite_number(raw.tokens, sec);

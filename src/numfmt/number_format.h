@@ -51,8 +51,8 @@ struct FmtColor {
 
 enum class SectionKind : std::uint8_t { Number, Date, Text, General };
 
-// One token of a section.
-struct Tok {
+// One token of a section (FmtTok, apart from the formula lexer's Tok: both live in this namespace).
+struct FmtTok {
   struct Lit {
     std::string text;
     bool operator==(const Lit&) const = default;
@@ -117,21 +117,21 @@ struct Tok {
   }
   // What the token shows when it is taken literally (empty for fill, "@", "General", dates).
   std::string literal_text() const;
-  bool operator==(const Tok&) const = default;
+  bool operator==(const FmtTok&) const = default;
 };
 
 // Appends literal text, merging with a trailing literal; empty text adds nothing.
-void push_lit(std::vector<Tok>& tokens, std::string_view text);
+void push_lit(std::vector<FmtTok>& tokens, std::string_view text);
 
 // The tokenizer's output for one section.
 struct Raw {
-  std::vector<Tok> tokens;
+  std::vector<FmtTok> tokens;
   std::optional<Condition> condition;
   std::optional<FmtColor> color;
 };
 
 struct Section {
-  std::vector<Tok> tokens;
+  std::vector<FmtTok> tokens;
   std::optional<Condition> condition;
   std::uint32_t scale = 0;    // divide by 1000 per scaling comma
   std::uint32_t percent = 0;  // multiply by 100 per percent sign

@@ -109,7 +109,7 @@ void read_bracket(std::string_view inner, Raw& raw) {
   }
   if (!t.empty() && (t[0] == 'h' || t[0] == 'm' || t[0] == 's') && t.find_first_not_of(t[0]) == std::string::npos) {
     const DtPart part = t[0] == 'h' ? DtPart::ElapsedHours : t[0] == 'm' ? DtPart::ElapsedMinutes : DtPart::ElapsedSeconds;
-    raw.tokens.push_back(Tok{Tok::Dt{part, static_cast<std::uint8_t>(std::min<std::size_t>(t.size(), 255))}});
+    raw.tokens.push_back(FmtTok{FmtTok::Dt{part, static_cast<std::uint8_t>(std::min<std::size_t>(t.size(), 255))}});
   }
 }
 
@@ -126,7 +126,7 @@ std::size_t run_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string Tok::literal_text() const {
+std::string FmtTok::literal_text() const {
   struct Visit {
     std::string operator()(const Lit& t) const { return t.text; }
     std::string operator()(const Digit& t) const { return std::string(1, t.ch); }
@@ -144,14 +144,14 @@ std::string Tok::literal_text() const {
   return std::visit(Visit{}, v);
 }
 
-void push_lit(std::vector<Tok>& tokens, std::string_view text) {
+void push_lit(std::vector<FmtTok>& tokens, std::string_view text) {
   if (text.empty()) return;
   if (!tokens.empty())
-    if (auto* lit = tokens.back().get<Tok::Lit>()) {
+    if (auto* lit = tokens.back().get<FmtTok::Lit>()) {
       lit->text.append(text);
       return;
     }
-  tokens.push_back(Tok{Tok::Lit{std::string(text)}});
+  tokens.push_back(FmtTok{FmtTok::Lit{std::string(text)}});
 }
 
 Raw tokenize(std::string_view s) {
@@ -164,38 +164,38 @@ Raw tokenize(std::string_view s) {
     const char c = s[i];
     const char lc = lower(c);
     if (c == '0' || c == '#' || c == '?') {
-      toks.push_back(Tok{Tok::Digit{c}});
+      toks.push_back(FmtTok{FmtTok::Digit{c}});
       ++i;
     } else if (c == '.') {
-      toks.push_back(Tok{Tok::Point{}});
+      toks.push_back(FmtTok{FmtTok::Point{}});
       ++i;
     } else if (c == ',') {
-      toks.push_back(Tok{Tok::Comma{}});
+      toks.push_back(FmtTok{FmtTok::Comma{}});
       ++i;
     } else if (c == '%') {
-      toks.push_back(Tok{Tok::Percent{}});
+      toks.push_back(FmtTok{FmtTok::Percent{}});
       ++i;
     } else if (lc == 'e' && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
-      toks.push_back(Tok{Tok::Exp{c == 'E', s[i + 1] == '+'}});
+      toks.push_back(FmtTok{FmtTok::Exp{c == 'E', s[i + 1] == '+'}});
       i += 2;
     } else if (c == '/') {
-      toks.push_back(Tok{Tok::Slash{}});
+      toks.push_back(FmtTok{FmtTok::Slash{}});
       ++i;
       if (i < s.size() && s[i] >= '1' && s[i] <= '9') {
         std::size_t j = i;
         while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
-        toks.push_back(Tok{Tok::Denom{std::string(s.substr(i, j - i))}});
+        toks.push_back(FmtTok{FmtTok::Denom{std::string(s.substr(i, j - i))}});
         i = j;
       }
     } else if (c == '@') {
-      toks.push_back(Tok{Tok::At{}});
+      toks.push_back(FmtTok{FmtTok::At{}});
       ++i;
     } else if (c == '*' || c == '\\' || c == '_') {
       ++i;
       if (i >= s.size()) break;  // a trailing escape is dropped
       const std::size_t len = char_len(s, i);
       if (c == '*')
-        toks.push_back(Tok{Tok::Fill{decode(s, i, len)}});
+        toks.push_back(FmtTok{FmtTok::Fill{decode(s, i, len)}});
       else if (c == '\\')
         push_lit(toks, s.substr(i, len));
       else
@@ -207,13 +207,13 @@ Raw tokenize(std::string_view s) {
       push_lit(toks, s.substr(i + 1, end - i - 1));
       i = close == std::string_view::npos ? s.size() : close + 1;
     } else if (lc == 'g' && iequals_at(s, i, "general")) {
-      toks.push_back(Tok{Tok::General{}});
+      toks.push_back(FmtTok{FmtTok::General{}});
       i += 7;
     } else if (lc == 'a' && iequals_at(s, i, "am/pm")) {
-      toks.push_back(Tok{Tok::Dt{DtPart::AmPm, 1}});
+      toks.push_back(FmtTok{FmtTok::Dt{DtPart::AmPm, 1}});
       i += 5;
     } else if (lc == 'a' && i + 2 < s.size() && s[i + 1] == '/' && lower(s[i + 2]) == 'p') {
-      toks.push_back(Tok{Tok::Dt{DtPart::AP, 1, c, s[i + 2]}});
+      toks.push_back(FmtTok{FmtTok::Dt{DtPart::AP, 1, c, s[i + 2]}});
       i += 3;
     } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's' || lc == 'e') {
       const std::size_t n = run_length(s, i);
@@ -226,7 +226,7 @@ Raw tokenize(std::string_view s) {
         case 's': part = DtPart::Second; break;
         default: break;
       }
-      toks.push_back(Tok{Tok::Dt{part, lc == 'e' ? std::uint8_t{4} : count}});
+      toks.push_back(FmtTok{FmtTok::Dt{part, lc == 'e' ? std::uint8_t{4} : count}});
       i += n;
     } else if (c == '[') {
       // The first "]" after a "[" stays the answer for every later "[" before it, so an

@@ -10,34 +10,34 @@
 namespace quorvane {
 namespace {
 
-Tok lit(std::string s) { return Tok{Tok::Lit{std::move(s)}}; }
-Tok dig(char c) { return Tok{Tok::Digit{c}}; }
-Tok dt(DtPart p, std::uint8_t n) { return Tok{Tok::Dt{p, n}}; }
+FmtTok lit(std::string s) { return FmtTok{FmtTok::Lit{std::move(s)}}; }
+FmtTok dig(char c) { return FmtTok{FmtTok::Digit{c}}; }
+FmtTok dt(DtPart p, std::uint8_t n) { return FmtTok{FmtTok::Dt{p, n}}; }
 
-TEST(Tok, LiteralTextAndPushLit) {
+TEST(FmtTok, LiteralTextAndPushLit) {
   struct Case {
-    Tok tok;
+    FmtTok tok;
     const char* text;
   };
   const Case cases[] = {
       {lit("ab"), "ab"},          {dig('?'), "?"},
-      {Tok{Tok::Point{}}, "."},   {Tok{Tok::Comma{}}, ","},
-      {Tok{Tok::Percent{}}, "%"}, {Tok{Tok::Exp{true, true}}, "E+"},
-      {Tok{Tok::Exp{false, false}}, "e-"}, {Tok{Tok::Slash{}}, "/"},
-      {Tok{Tok::Denom{"16"}}, "16"}, {Tok{Tok::Fill{U'x'}}, ""},
-      {Tok{Tok::At{}}, ""},       {Tok{Tok::General{}}, ""},
+      {FmtTok{FmtTok::Point{}}, "."},   {FmtTok{FmtTok::Comma{}}, ","},
+      {FmtTok{FmtTok::Percent{}}, "%"}, {FmtTok{FmtTok::Exp{true, true}}, "E+"},
+      {FmtTok{FmtTok::Exp{false, false}}, "e-"}, {FmtTok{FmtTok::Slash{}}, "/"},
+      {FmtTok{FmtTok::Denom{"16"}}, "16"}, {FmtTok{FmtTok::Fill{U'x'}}, ""},
+      {FmtTok{FmtTok::At{}}, ""},       {FmtTok{FmtTok::General{}}, ""},
       {dt(DtPart::Year, 4), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.tok.literal_text(), c.text);
 
-  std::vector<Tok> toks;
+  std::vector<FmtTok> toks;
   push_lit(toks, "");
   EXPECT_TRUE(toks.empty());
   push_lit(toks, "a");
   push_lit(toks, "b");
   toks.push_back(dig('0'));
   push_lit(toks, "c");
-  EXPECT_EQ(toks, (std::vector<Tok>{lit("ab"), dig('0'), lit("c")}));
+  EXPECT_EQ(toks, (std::vector<FmtTok>{lit("ab"), dig('0'), lit("c")}));
 }
 
 TEST(NumberFormatParse, GeneralCodes) {
@@ -89,14 +89,14 @@ TEST(NumberFormatParse, CommasGroupScaleOrStayLiteral) {
     const char* code;
     bool thousands;
     std::uint32_t scale;
-    std::vector<Tok> tokens;
+    std::vector<FmtTok> tokens;
   };
   const std::vector<Case> cases = {
       {"#,##0", true, 0, {dig('#'), dig('#'), dig('#'), dig('0')}},
       {"#,##0,,", true, 2, {dig('#'), dig('#'), dig('#'), dig('0')}},
       {"0,000", true, 0, {dig('0'), dig('0'), dig('0'), dig('0')}},
-      {"0.0,0", false, 0, {dig('0'), Tok{Tok::Point{}}, dig('0'), lit(","), dig('0')}},
-      {"0.0,", false, 1, {dig('0'), Tok{Tok::Point{}}, dig('0')}},
+      {"0.0,0", false, 0, {dig('0'), FmtTok{FmtTok::Point{}}, dig('0'), lit(","), dig('0')}},
+      {"0.0,", false, 1, {dig('0'), FmtTok{FmtTok::Point{}}, dig('0')}},
       {",0", false, 0, {lit(","), dig('0')}},
   };
   for (const auto& c : cases) {
@@ -115,7 +115,7 @@ TEST(NumberFormatParse, ExponentsFractionsAndLiterals) {
   // No digit before the marker: "E+" is literal.
   const Section lit_e = NumberFormat::parse("E+00").sections()[0];
   EXPECT_FALSE(lit_e.exponent);
-  EXPECT_EQ(lit_e.tokens, (std::vector<Tok>{lit("E+"), dig('0'), dig('0')}));
+  EXPECT_EQ(lit_e.tokens, (std::vector<FmtTok>{lit("E+"), dig('0'), dig('0')}));
   // An E without a sign is a year.
   EXPECT_EQ(NumberFormat::parse("0.0E0").sections()[0].kind, SectionKind::Date);
 
@@ -123,28 +123,28 @@ TEST(NumberFormatParse, ExponentsFractionsAndLiterals) {
   EXPECT_TRUE(f1.fraction);
   const Section f2 = NumberFormat::parse("# ?\?/16").sections()[0];
   EXPECT_TRUE(f2.fraction);
-  EXPECT_EQ(f2.tokens.back(), (Tok{Tok::Denom{"16"}}));
+  EXPECT_EQ(f2.tokens.back(), (FmtTok{FmtTok::Denom{"16"}}));
   const Section f3 = NumberFormat::parse("0.0/4").sections()[0];
   EXPECT_FALSE(f3.fraction);
-  EXPECT_EQ(f3.tokens, (std::vector<Tok>{dig('0'), Tok{Tok::Point{}}, dig('0'), lit("/4")}));
+  EXPECT_EQ(f3.tokens, (std::vector<FmtTok>{dig('0'), FmtTok{FmtTok::Point{}}, dig('0'), lit("/4")}));
 }
 
 TEST(NumberFormatParse, EscapesQuotesFillsAndSpaces) {
   const Section s = NumberFormat::parse("\\$0_)\"ab\"*x").sections()[0];
   EXPECT_TRUE(s.has_fill);
-  EXPECT_EQ(s.tokens, (std::vector<Tok>{lit("$"), dig('0'), lit(" ab"), Tok{Tok::Fill{U'x'}}}));
+  EXPECT_EQ(s.tokens, (std::vector<FmtTok>{lit("$"), dig('0'), lit(" ab"), FmtTok{FmtTok::Fill{U'x'}}}));
   // Trailing escapes are dropped; an unterminated quote runs to the end.
-  EXPECT_EQ(NumberFormat::parse("0\\").sections()[0].tokens, (std::vector<Tok>{dig('0')}));
-  EXPECT_EQ(NumberFormat::parse("0\"abc").sections()[0].tokens, (std::vector<Tok>{dig('0'), lit("abc")}));
-  EXPECT_EQ(NumberFormat::parse("0*").sections()[0].tokens, (std::vector<Tok>{dig('0')}));
+  EXPECT_EQ(NumberFormat::parse("0\\").sections()[0].tokens, (std::vector<FmtTok>{dig('0')}));
+  EXPECT_EQ(NumberFormat::parse("0\"abc").sections()[0].tokens, (std::vector<FmtTok>{dig('0'), lit("abc")}));
+  EXPECT_EQ(NumberFormat::parse("0*").sections()[0].tokens, (std::vector<FmtTok>{dig('0')}));
   // A multi-byte fill character.
-  EXPECT_EQ(NumberFormat::parse("*€0").sections()[0].tokens, (std::vector<Tok>{Tok{Tok::Fill{U'€'}}, dig('0')}));
+  EXPECT_EQ(NumberFormat::parse("*€0").sections()[0].tokens, (std::vector<FmtTok>{FmtTok{FmtTok::Fill{U'€'}}, dig('0')}));
 }
 
 TEST(NumberFormatParse, DateAndTimeParts) {
   struct Case {
     const char* code;
-    std::vector<Tok> tokens;
+    std::vector<FmtTok> tokens;
   };
   const std::vector<Case> cases = {
       {"h:mm", {dt(DtPart::Hour, 1), lit(":"), dt(DtPart::Minute, 2)}},
@@ -158,7 +158,7 @@ TEST(NumberFormatParse, DateAndTimeParts) {
       {"ee", {dt(DtPart::Year, 4)}},
       {"[MM]", {dt(DtPart::ElapsedMinutes, 2)}},
       {"h AM/PM", {dt(DtPart::Hour, 1), lit(" "), dt(DtPart::AmPm, 1)}},
-      {"h A/p", {dt(DtPart::Hour, 1), lit(" "), Tok{Tok::Dt{DtPart::AP, 1, 'A', 'p'}}}},
+      {"h A/p", {dt(DtPart::Hour, 1), lit(" "), FmtTok{FmtTok::Dt{DtPart::AP, 1, 'A', 'p'}}}},
       // "@" and "General" vanish from a date section; digits become literal.
       {"d@General0", {dt(DtPart::Day, 1), lit("0")}},
   };
@@ -183,7 +183,7 @@ TEST(NumberFormatParse, Brackets) {
     const char* code;
     std::optional<FmtColor> color;
     std::optional<Condition> condition;
-    std::vector<Tok> tokens;
+    std::vector<FmtTok> tokens;
   };
   const std::vector<Case> cases = {
       {"[Color57]0", std::nullopt, std::nullopt, {dig('0')}},
@@ -196,7 +196,7 @@ TEST(NumberFormatParse, Brackets) {
       {"[= 2 ]0", std::nullopt, Condition{CondOp::Eq, 2}, {dig('0')}},
       {"[Red][Green]0", FmtColor{FmtColor::Green, 0}, std::nullopt, {dig('0')}},
       {"[$€-407]#,##0.00", std::nullopt, std::nullopt,
-       {lit("€"), dig('#'), dig('#'), dig('#'), dig('0'), Tok{Tok::Point{}}, dig('0'), dig('0')}},
+       {lit("€"), dig('#'), dig('#'), dig('#'), dig('0'), FmtTok{FmtTok::Point{}}, dig('0'), dig('0')}},
       {"[$USD]0", std::nullopt, std::nullopt, {lit("USD"), dig('0')}},
       {"[$-409]0", std::nullopt, std::nullopt, {dig('0')}},
       {"[whatever]0", std::nullopt, std::nullopt, {dig('0')}},
@@ -210,7 +210,7 @@ TEST(NumberFormatParse, Brackets) {
     EXPECT_EQ(s.tokens, c.tokens);
   }
   const Section d = NumberFormat::parse("[$-F800]dddd").sections()[0];
-  EXPECT_EQ(d.tokens, (std::vector<Tok>{dt(DtPart::Day, 4)}));
+  EXPECT_EQ(d.tokens, (std::vector<FmtTok>{dt(DtPart::Day, 4)}));
 }
 
 TEST(NumberFormatParse, KindsAndIsDate) {
@@ -236,12 +236,12 @@ TEST(NumberFormatParse, KindsAndIsDate) {
 TEST(NumberFormatParse, LongRunsOfCommasAndBrackets) {
   const Section commas = NumberFormat::parse("0" + std::string(200000, ',')).sections()[0];
   EXPECT_EQ(commas.scale, 200000u);
-  EXPECT_EQ(commas.tokens, (std::vector<Tok>{dig('0')}));
+  EXPECT_EQ(commas.tokens, (std::vector<FmtTok>{dig('0')}));
   const Section brackets = NumberFormat::parse(std::string(200000, '[') + "0").sections()[0];
-  EXPECT_EQ(brackets.tokens, (std::vector<Tok>{lit(std::string(200000, '[')), dig('0')}));
+  EXPECT_EQ(brackets.tokens, (std::vector<FmtTok>{lit(std::string(200000, '[')), dig('0')}));
   // "[" before a later "]" reads up to that "]".
   const Section mixed = NumberFormat::parse("[[red]0[").sections()[0];
-  EXPECT_EQ(mixed.tokens, (std::vector<Tok>{dig('0'), lit("[")}));
+  EXPECT_EQ(mixed.tokens, (std::vector<FmtTok>{dig('0'), lit("[")}));
   EXPECT_FALSE(mixed.color.has_value());
 }
 

@@ -43,8 +43,8 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
   int sub = -1;  // largest SubSecond count, -1 without one
   bool needs_calendar = false;
   bool twelve_hour = false;
-  for (const Tok& t : section.tokens) {
-    const auto* dt = t.get<Tok::Dt>();
+  for (const FmtTok& t : section.tokens) {
+    const auto* dt = t.get<FmtTok::Dt>();
     if (!dt) continue;
     switch (dt->part) {
       case DtPart::SubSecond: sub = std::max<int>(sub, dt->count); break;
@@ -81,16 +81,16 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
 
   Out o;
   std::string& s = o.text;
-  for (const Tok& tok : section.tokens) {
-    if (const auto* lit = tok.get<Tok::Lit>()) {
+  for (const FmtTok& tok : section.tokens) {
+    if (const auto* lit = tok.get<FmtTok::Lit>()) {
       s += lit->text;
       continue;
     }
-    if (const auto* fill = tok.get<Tok::Fill>()) {
+    if (const auto* fill = tok.get<FmtTok::Fill>()) {
       o.mark_fill(fill->ch);
       continue;
     }
-    const auto* dt = tok.get<Tok::Dt>();
+    const auto* dt = tok.get<FmtTok::Dt>();
     if (!dt) continue;
     const std::uint8_t n = dt->count;
     switch (dt->part) {

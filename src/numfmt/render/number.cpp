@@ -21,13 +21,13 @@ namespace {
 struct Work {
   std::array<std::byte, 3072> buffer;
   std::pmr::monotonic_buffer_resource arena{buffer.data(), buffer.size()};
-  std::span<const Tok> toks;
+  std::span<const FmtTok> toks;
   std::pmr::vector<std::string> out;
   // Sized only when used: literal replacements (fractions) and insertions (integer digits
   // without placeholders).
   std::pmr::vector<std::optional<std::string>> repl;
   std::pmr::vector<std::string> ins;
-  explicit Work(std::span<const Tok> t) : toks(t), out(t.size(), &arena), repl(&arena), ins(&arena) {}
+  explicit Work(std::span<const FmtTok> t) : toks(t), out(t.size(), &arena), repl(&arena), ins(&arena) {}
   void use_replacements() { repl.resize(toks.size()); }
   std::string& insertion(std::size_t i) {
     ins.resize(toks.size());
@@ -38,7 +38,7 @@ struct Work {
   }
 };
 
-char placeholder(std::span<const Tok> toks, std::size_t i) { return toks[i].get<Tok::Digit>()->ch; }
+char placeholder(std::span<const FmtTok> toks, std::size_t i) { return toks[i].get<FmtTok::Digit>()->ch; }
 
 // What a placeholder shows when it gets no digit.
 std::string_view empty_placeholder(char ch) { return ch == '0' ? "0" : ch == '?' ? " " : ""; }
@@ -54,7 +54,7 @@ bool has_digit_char(std::string_view s) {
 }
 
 template <class T>
-std::optional<std::size_t> first_of(std::span<const Tok> toks) {
+std::optional<std::size_t> first_of(std::span<const FmtTok> toks) {
   for (std::size_t i = 0; i < toks.size(); ++i)
     if (toks[i].is<T>()) return i;
   return std::nullopt;
@@ -92,11 +92,11 @@ void render_plain(Work& w, const Section& sec, double v) {
   auto all = w.digits(0, 0);
   all.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (toks[i].is<Tok::Digit>())
+    if (toks[i].is<FmtTok::Digit>())
       all.push_back(i);
-    else if (!point && toks[i].is<Tok::Point>())
+    else if (!point && toks[i].is<FmtTok::Point>())
       point = i;
-    else if (!exp && toks[i].is<Tok::Exp>())
+    else if (!exp && toks[i].is<FmtTok::Exp>())
       exp = i;
   }
   const std::size_t int_end = point ? *point : exp ? *exp : n;
@@ -131,7 +131,7 @@ void render_plain(Work& w, const Section& sec, double v) {
         f = fixed_from_digits(dec.digits, static_cast<std::int32_t>(e - shown), d);
       }
     }
-    const auto& marker = *toks[*exp].get<Tok::Exp>();
+    const auto& marker = *toks[*exp].get<FmtTok::Exp>();
     std::string& mark = w.out[*exp];
     mark = marker.upper ? "E" : "e";
     if (shown < 0)
@@ -212,35 +212,35 @@ void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) 
 void render_fraction(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
-  const auto bar_at = first_of<Tok::Slash>(toks);
+  const auto bar_at = first_of<FmtTok::Slash>(toks);
   w.use_replacements();
   if (!bar_at) return;
   const std::size_t bar = *bar_at;
   std::optional<std::size_t> last_before;
   for (std::size_t i = 0; i < bar; ++i)
-    if (toks[i].is<Tok::Digit>()) last_before = i;
+    if (toks[i].is<FmtTok::Digit>()) last_before = i;
   if (!last_before) return;
   std::size_t num_start = *last_before;
-  while (num_start > 0 && toks[num_start - 1].is<Tok::Digit>()) --num_start;
+  while (num_start > 0 && toks[num_start - 1].is<FmtTok::Digit>()) --num_start;
   const auto nums = w.digits(num_start, *last_before + 1);
   const auto ints = w.digits(0, num_start);
   const std::size_t int_end = ints.empty() ? num_start : ints.back() + 1;
 
-  const bool fixed_den = bar + 1 < n && toks[bar + 1].is<Tok::Denom>();
+  const bool fixed_den = bar + 1 < n && toks[bar + 1].is<FmtTok::Denom>();
   std::pmr::vector<std::size_t> dens(&w.arena);
   std::size_t den_end = bar + 1;
   double den_value = 0;
   if (fixed_den) {
-    const std::string& digits = toks[bar + 1].get<Tok::Denom>()->digits;
+    const std::string& digits = toks[bar + 1].get<FmtTok::Denom>()->digits;
     double dv = 0;
     for (char c : digits) dv = std::min(dv * 10 + (c - '0'), 1e9);
     den_value = dv;
     den_end = bar + 2;
   } else {
     std::size_t k = bar + 1;
-    while (k < n && toks[k].is<Tok::Lit>()) ++k;
+    while (k < n && toks[k].is<FmtTok::Lit>()) ++k;
     std::size_t e = k;
-    while (e < n && toks[e].is<Tok::Digit>()) dens.push_back(e++);
+    while (e < n && toks[e].is<FmtTok::Digit>()) dens.push_back(e++);
     den_end = e;
   }
 
@@ -324,18 +324,18 @@ void render_fraction(Work& w, const Section& sec, double v) {
 
 }  // namespace
 
-std::pmr::vector<std::size_t> digit_indices(std::span<const Tok> tokens, std::size_t begin, std::size_t end,
+std::pmr::vector<std::size_t> digit_indices(std::span<const FmtTok> tokens, std::size_t begin, std::size_t end,
                                             std::pmr::memory_resource* mem) {
   std::pmr::vector<std::size_t> r(mem);
   end = std::min(end, tokens.size());
   if (begin < end) r.reserve(end - begin);
   end = std::min(end, tokens.size());
   for (std::size_t i = begin; i < end; ++i)
-    if (tokens[i].is<Tok::Digit>()) r.push_back(i);
+    if (tokens[i].is<FmtTok::Digit>()) r.push_back(i);
   return r;
 }
 
-void fill_int(std::span<const Tok> tokens, std::span<const std::size_t> positions, std::string_view digits,
+void fill_int(std::span<const FmtTok> tokens, std::span<const std::size_t> positions, std::string_view digits,
               Grouping grouping, ShowZero show_zero, std::span<std::string> outputs) {
   const std::size_t count = positions.size();
   std::size_t remaining = digits.size();
@@ -366,17 +366,17 @@ void fill_int(std::span<const Tok> tokens, std::span<const std::size_t> position
   }
 }
 
-void blank_range(std::span<const Tok> tokens, std::size_t begin, std::size_t end, Blank how,
+void blank_range(std::span<const FmtTok> tokens, std::size_t begin, std::size_t end, Blank how,
                  std::span<std::string> outputs, std::span<std::optional<std::string>> replacements) {
   const bool spaces = how == Blank::Spaces;
   end = std::min(end, tokens.size());
   for (std::size_t i = begin; i < end; ++i) {
-    const Tok& t = tokens[i];
-    if (const auto* lit = t.get<Tok::Lit>()) {
+    const FmtTok& t = tokens[i];
+    if (const auto* lit = t.get<FmtTok::Lit>()) {
       replacements[i] = spaces ? std::string(utf8_chars(lit->text), ' ') : std::string();
-    } else if (t.is<Tok::Digit>() || t.is<Tok::Slash>()) {
+    } else if (t.is<FmtTok::Digit>() || t.is<FmtTok::Slash>()) {
       outputs[i] = spaces ? " " : "";
-    } else if (const auto* den = t.get<Tok::Denom>()) {
+    } else if (const auto* den = t.get<FmtTok::Denom>()) {
       outputs[i] = spaces ? std::string(den->digits.size(), ' ') : std::string();
     }
   }
@@ -397,15 +397,15 @@ Out render_number(const Section& section, double x) {
   Out o;
   for (std::size_t i = 0; i < w.toks.size(); ++i) {
     if (i < w.ins.size()) o.text += w.ins[i];
-    const Tok& t = w.toks[i];
-    if (const auto* lit = t.get<Tok::Lit>()) {
+    const FmtTok& t = w.toks[i];
+    if (const auto* lit = t.get<FmtTok::Lit>()) {
       o.text += i < w.repl.size() && w.repl[i] ? *w.repl[i] : lit->text;
-    } else if (t.is<Tok::Percent>()) {
+    } else if (t.is<FmtTok::Percent>()) {
       o.text += '%';
-    } else if (const auto* fill = t.get<Tok::Fill>()) {
+    } else if (const auto* fill = t.get<FmtTok::Fill>()) {
       o.mark_fill(fill->ch);
-    } else if (t.is<Tok::Digit>() || t.is<Tok::Point>() || t.is<Tok::Exp>() || t.is<Tok::Slash>() ||
-               t.is<Tok::Denom>()) {
+    } else if (t.is<FmtTok::Digit>() || t.is<FmtTok::Point>() || t.is<FmtTok::Exp>() || t.is<FmtTok::Slash>() ||
+               t.is<FmtTok::Denom>()) {
       o.text += w.out[i];
     }
   }

@@ -18,21 +18,21 @@ namespace quorvane {
 Out render_number(const Section& section, double x);
 
 // Positions in [begin, end) that hold digit placeholders, in order.
-std::pmr::vector<std::size_t> digit_indices(std::span<const Tok> tokens, std::size_t begin, std::size_t end,
+std::pmr::vector<std::size_t> digit_indices(std::span<const FmtTok> tokens, std::size_t begin, std::size_t end,
                                             std::pmr::memory_resource* mem = std::pmr::get_default_resource());
 
 enum class Grouping : bool { None, Thousands };
 enum class ShowZero : bool { No, Yes };
 
 // Fills integer placeholders right-aligned with `digits`; the leftmost takes every digit left over.
-void fill_int(std::span<const Tok> tokens, std::span<const std::size_t> positions, std::string_view digits,
+void fill_int(std::span<const FmtTok> tokens, std::span<const std::size_t> positions, std::string_view digits,
               Grouping grouping, ShowZero show_zero, std::span<std::string> outputs);
 
 enum class Blank : bool { Remove, Spaces };
 
 // Blanks [begin, end): literals, placeholders, the bar and a fixed denominator turn into
 // spaces (one per character) or vanish.
-void blank_range(std::span<const Tok> tokens, std::size_t begin, std::size_t end, Blank how,
+void blank_range(std::span<const FmtTok> tokens, std::size_t begin, std::size_t end, Blank how,
                  std::span<std::string> outputs, std::span<std::optional<std::string>> replacements);
 
 }  // namespace quorvane

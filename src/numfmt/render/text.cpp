@@ -10,12 +10,12 @@ namespace quorvane {
 
 Out render_text(const Section& section, std::string_view text) {
   Out o;
-  for (const Tok& t : section.tokens) {
-    if (t.is<Tok::At>())
+  for (const FmtTok& t : section.tokens) {
+    if (t.is<FmtTok::At>())
       o.text += text;
-    else if (const auto* fill = t.get<Tok::Fill>())
+    else if (const auto* fill = t.get<FmtTok::Fill>())
       o.mark_fill(fill->ch);
-    else if (const auto* lit = t.get<Tok::Lit>())
+    else if (const auto* lit = t.get<FmtTok::Lit>())
       o.text += lit->text;
     else
       o.text += t.literal_text();
@@ -25,15 +25,15 @@ Out render_text(const Section& section, std::string_view text) {
 
 Out render_general(const Section& section, double x, std::uint32_t width) {
   Out o;
-  for (const Tok& t : section.tokens) {
-    if (t.is<Tok::General>()) {
+  for (const FmtTok& t : section.tokens) {
+    if (t.is<FmtTok::General>()) {
       if (auto g = format_general_fit(x, width))
         o.text += *g;
       else
         o.text.append(width == 0 ? 1 : std::min<std::uint32_t>(width, 11), '#');
-    } else if (const auto* fill = t.get<Tok::Fill>()) {
+    } else if (const auto* fill = t.get<FmtTok::Fill>()) {
       o.mark_fill(fill->ch);
-    } else if (const auto* lit = t.get<Tok::Lit>()) {
+    } else if (const auto* lit = t.get<FmtTok::Lit>()) {
       o.text += lit->text;
     } else {
       o.text += t.literal_text();
