@@ -1,0 +1,107 @@
+// Writing delimited text: range, quoting, delimiters, display text and the read-write round trip.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xlsx/csv.h"
+
+namespace quorvane {
+namespace {
+
+// The cell's own text value, for writers that need no formatting.
+CsvTextFn raw(const Sheet& sheet) {
+  return [&sheet](std::uint32_t row, std::uint32_t col) {
+    const Value* v = sheet.value_ref(row, col);
+    return v ? v->display() : std::string();
+  };
+}
+
+TEST(CsvWrite, EmptySheetGivesNoBytes) {
+  Sheet sheet("Sheet1");
+  EXPECT_EQ(write_csv(sheet, ',', raw(sheet)), "");
+  Workbook book;
+  EXPECT_EQ(write_csv(book, book.sheet(0), 0), "");
+}
+
+TEST(CsvWrite, UsedRangeOnly) {
+  Sheet sheet("Sheet1");
+  sheet.set_cell(2, 2, Cell(Value::text("x")));
+  EXPECT_EQ(write_csv(sheet, ',', raw(sheet)), "x\r\n");
+  sheet.set_cell(3, 4, Cell(Value::text("y")));
+  EXPECT_EQ(write_csv(sheet, ',', raw(sheet)), "x,,\r\n,,y\r\n");
+}
+
+TEST(CsvWrite, Quoting) {
+  struct Case {
+    std::string text;
+    std::uint8_t delimiter;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a\"b", ',', "\"a\"\"b\"\r\n"},
+      {"a,b", ',', "\"a,b\"\r\n"},
+      {"a,b", 0, "\"a,b\"\r\n"},
+      {"a;b", ',', "a;b\r\n"},
+      {"a;b", ';', "\"a;b\"\r\n"},
+      {"a\tb", '\t', "\"a\tb\"\r\n"},
+      {"a\rb", ',', "\"a\rb\"\r\n"},
+      {"a\nb", ',', "\"a\nb\"\r\n"},
+      {"a\xC2\xA7" "b", 0xA7, "\"a\xC2\xA7" "b\"\r\n"},
+      {"\xC3\xA9", ',', "\xC3\xA9\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Sheet sheet("Sheet1");
+    sheet.set_cell(0, 0, Cell(Value::text(c.text)));
+    EXPECT_EQ(write_csv(sheet, c.delimiter, raw(sheet)), c.bytes);
+  }
+}
+
+TEST(CsvWrite, DelimitersAndTheTextFunction) {
+  Sheet sheet("Sheet1");
+  sheet.set_cell(1, 1, Cell(Value::number(1)));
+  sheet.set_cell(2, 2, Cell(Value::number(2)));
+  auto where = [](std::uint32_t row, std::uint32_t col) { return std::to_string(row) + ":" + std::to_string(col); };
+  EXPECT_EQ(write_csv(sheet, 0, where), "1:1,1:2\r\n2:1,2:2\r\n");
+  EXPECT_EQ(write_csv(sheet, '\t', where), "1:1\t1:2\r\n2:1\t2:2\r\n");
+  EXPECT_EQ(write_csv(sheet, 0xA7, where), "1:1\xC2\xA7" "1:2\r\n2:1\xC2\xA7" "2:2\r\n");
+}
+
+TEST(CsvWrite, DefaultTextIsTheDisplayedValue) {
+  Workbook book;
+  Sheet* sheet = book.sheet_mut(0);
+  const StyleId percent = book.styles.derive(0, [](Style& s) { s.num_fmt = NumFmt("0%"); });
+  sheet->set_cell(0, 0, Cell(Value::number(0.5), percent));
+  sheet->set_cell(0, 1, Cell(Value::boolean(true)));
+  sheet->set_cell(0, 2, Cell(Value::error(CellError::NA)));
+  sheet->set_cell(0, 3, Cell(Value::text("t")));
+  sheet->set_cell(0, 5, Cell(Value::number(1.25)));
+  EXPECT_EQ(write_csv(book, book.sheet(0), 0), "50%,TRUE,#N/A,t,,1.25\r\n");
+}
+
+TEST(CsvWrite, RoundTripKeepsTheDelimiter) {
+  auto read = read_csv("a;b;c\n1;2;3\n", {});
+  ASSERT_TRUE(read);
+  const Workbook& book = read.value().first;
+  ASSERT_TRUE(book.csv_delimiter);
+  EXPECT_EQ(write_csv(book, book.sheet(0), *book.csv_delimiter), "a;b;c\r\n1;2;3\r\n");
+  EXPECT_EQ(write_csv(book, book.sheet(0), ','), "a,b,c\r\n1,2,3\r\n");
+}
+
+TEST(CsvWrite, RoundTripOfAwkwardTexts) {
+  Sheet sheet("Sheet1");
+  const std::string texts[] = {"a\"b", "x,y", "\"\"", "line\r\nbreak", "'", "  "};
+  for (std::uint32_t i = 0; i < std::size(texts); ++i) sheet.set_cell(0, i, Cell(Value::text(texts[i])));
+  CsvOptions options;
+  options.typed = false;
+  options.delimiter = ',';
+  auto read = read_csv(write_csv(sheet, ',', raw(sheet)), options);
+  ASSERT_TRUE(read);
+  for (std::uint32_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i]);
+    EXPECT_EQ(read.value().first.sheet(0).value(0, i), Value::text(texts[i]));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
