@@ -28,6 +28,9 @@ struct CsvOptions {
 // than its bytes.
 inline constexpr std::uint64_t csv_max_bytes = 268'435'456;  // 256 MiB
 inline constexpr std::uint64_t csv_max_cells = 16'000'000;
+// The writer's output cap: a sheet whose used range spans the whole grid would otherwise give
+// gigabytes of delimiters.
+inline constexpr std::uint64_t csv_max_output = 1'073'741'824;  // 1 GiB
 
 // The bytes as UTF-8 text: a UTF-8 or UTF-16 byte-order mark decides, else valid UTF-8 is
 // taken as it is, else every byte is a Windows-1252 character.
@@ -45,8 +48,9 @@ using CsvTextFn = std::function<std::string(std::uint32_t row, std::uint32_t col
 
 // The sheet's used range as delimited text: UTF-8 without a byte-order mark, CR LF after every
 // row, a field quoted when it holds the delimiter, a double quote, CR or LF. A delimiter of 0
-// is the comma. A sheet with no used range gives no bytes.
-std::string write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text);
+// is the comma. A sheet with no used range gives no bytes. Fails only when the output would
+// pass csv_max_output.
+Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text);
 
 // The text a cell shows under its style's number format (a spilled value where the cell holds
 // nothing of its own); empty for an empty cell. The fallback for callers that have no display
@@ -54,6 +58,6 @@ std::string write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextF
 std::string csv_cell_text(const Workbook& book, const Sheet& sheet, std::uint32_t row, std::uint32_t col);
 
 // write_csv with csv_cell_text as the text function.
-std::string write_csv(const Workbook& book, const Sheet& sheet, std::uint8_t delimiter);
+Result<std::string, IoError> write_csv(const Workbook& book, const Sheet& sheet, std::uint8_t delimiter);
 
 }  // namespace quorvane

@@ -10,16 +10,29 @@
 
 namespace quorvane {
 
-std::string write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text) {
+namespace {
+
+IoError output_too_large() {
+  return IoError::too_large("delimited text longer than 1,073,741,824 bytes (1 GiB) cannot be written");
+}
+
+}  // namespace
+
+Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text) {
   std::string out;
   const auto range = sheet.used_range();
   if (!range) return out;
   // A delimiter byte from 0x80 up stands for the character of that number.
   const std::string delim = utf8_encode(delimiter == 0 ? U',' : char32_t{delimiter});
+  // The delimiters and line ends alone, before any text function is called.
+  const std::uint64_t rows = std::uint64_t{range->end.row} - range->start.row + 1;
+  const std::uint64_t cols = std::uint64_t{range->end.col} - range->start.col + 1;
+  if (rows * ((cols - 1) * delim.size() + 2) > csv_max_output) return Err{output_too_large()};
   for (std::uint32_t row = range->start.row; row <= range->end.row; ++row) {
     for (std::uint32_t col = range->start.col; col <= range->end.col; ++col) {
       if (col != range->start.col) out += delim;
       const std::string field = text(row, col);
+      if (out.size() + 2 * field.size() + 4 > csv_max_output) return Err{output_too_large()};
       const bool quoted = field.find_first_of("\"\r\n") != std::string::npos ||
                           field.find(delim) != std::string::npos;
       if (!quoted) {
@@ -45,7 +58,7 @@ std::string csv_cell_text(const Workbook& book, const Sheet& sheet, std::uint32_
   return format_value(*value, cached_number_format(style.num_fmt.text()), book.date_system).text;
 }
 
-std::string write_csv(const Workbook& book, const Sheet& sheet, std::uint8_t delimiter) {
+Result<std::string, IoError> write_csv(const Workbook& book, const Sheet& sheet, std::uint8_t delimiter) {
   return write_csv(sheet, delimiter,
                    [&](std::uint32_t row, std::uint32_t col) { return csv_cell_text(book, sheet, row, col); });
 }

@@ -8,6 +8,13 @@
 namespace quorvane {
 namespace {
 
+// The output, or the error's text when writing failed.
+template <class... A>
+std::string csv_bytes(const A&... args) {
+  auto out = write_csv(args...);
+  return out ? out.value() : "failed: " + out.error().text();
+}
+
 // The cell's own text value, for writers that need no formatting.
 CsvTextFn raw(const Sheet& sheet) {
   return [&sheet](std::uint32_t row, std::uint32_t col) {
@@ -18,17 +25,17 @@ CsvTextFn raw(const Sheet& sheet) {
 
 TEST(CsvWrite, EmptySheetGivesNoBytes) {
   Sheet sheet("Sheet1");
-  EXPECT_EQ(write_csv(sheet, ',', raw(sheet)), "");
+  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), "");
   Workbook book;
-  EXPECT_EQ(write_csv(book, book.sheet(0), 0), "");
+  EXPECT_EQ(csv_bytes(book, book.sheet(0), 0), "");
 }
 
 TEST(CsvWrite, UsedRangeOnly) {
   Sheet sheet("Sheet1");
   sheet.set_cell(2, 2, Cell(Value::text("x")));
-  EXPECT_EQ(write_csv(sheet, ',', raw(sheet)), "x\r\n");
+  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), "x\r\n");
   sheet.set_cell(3, 4, Cell(Value::text("y")));
-  EXPECT_EQ(write_csv(sheet, ',', raw(sheet)), "x,,\r\n,,y\r\n");
+  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), "x,,\r\n,,y\r\n");
 }
 
 TEST(CsvWrite, Quoting) {
@@ -53,7 +60,7 @@ TEST(CsvWrite, Quoting) {
     SCOPED_TRACE(c.text);
     Sheet sheet("Sheet1");
     sheet.set_cell(0, 0, Cell(Value::text(c.text)));
-    EXPECT_EQ(write_csv(sheet, c.delimiter, raw(sheet)), c.bytes);
+    EXPECT_EQ(csv_bytes(sheet, c.delimiter, raw(sheet)), c.bytes);
   }
 }
 
@@ -62,9 +69,9 @@ TEST(CsvWrite, DelimitersAndTheTextFunction) {
   sheet.set_cell(1, 1, Cell(Value::number(1)));
   sheet.set_cell(2, 2, Cell(Value::number(2)));
   auto where = [](std::uint32_t row, std::uint32_t col) { return std::to_string(row) + ":" + std::to_string(col); };
-  EXPECT_EQ(write_csv(sheet, 0, where), "1:1,1:2\r\n2:1,2:2\r\n");
-  EXPECT_EQ(write_csv(sheet, '\t', where), "1:1\t1:2\r\n2:1\t2:2\r\n");
-  EXPECT_EQ(write_csv(sheet, 0xA7, where), "1:1\xC2\xA7" "1:2\r\n2:1\xC2\xA7" "2:2\r\n");
+  EXPECT_EQ(csv_bytes(sheet, 0, where), "1:1,1:2\r\n2:1,2:2\r\n");
+  EXPECT_EQ(csv_bytes(sheet, '\t', where), "1:1\t1:2\r\n2:1\t2:2\r\n");
+  EXPECT_EQ(csv_bytes(sheet, 0xA7, where), "1:1\xC2\xA7" "1:2\r\n2:1\xC2\xA7" "2:2\r\n");
 }
 
 TEST(CsvWrite, DefaultTextIsTheDisplayedValue) {
@@ -76,7 +83,7 @@ TEST(CsvWrite, DefaultTextIsTheDisplayedValue) {
   sheet->set_cell(0, 2, Cell(Value::error(CellError::NA)));
   sheet->set_cell(0, 3, Cell(Value::text("t")));
   sheet->set_cell(0, 5, Cell(Value::number(1.25)));
-  EXPECT_EQ(write_csv(book, book.sheet(0), 0), "50%,TRUE,#N/A,t,,1.25\r\n");
+  EXPECT_EQ(csv_bytes(book, book.sheet(0), 0), "50%,TRUE,#N/A,t,,1.25\r\n");
 }
 
 TEST(CsvWrite, RoundTripKeepsTheDelimiter) {
@@ -84,8 +91,23 @@ TEST(CsvWrite, RoundTripKeepsTheDelimiter) {
   ASSERT_TRUE(read);
   const Workbook& book = read.value().first;
   ASSERT_TRUE(book.csv_delimiter);
-  EXPECT_EQ(write_csv(book, book.sheet(0), *book.csv_delimiter), "a;b;c\r\n1;2;3\r\n");
-  EXPECT_EQ(write_csv(book, book.sheet(0), ','), "a,b,c\r\n1,2,3\r\n");
+  EXPECT_EQ(csv_bytes(book, book.sheet(0), *book.csv_delimiter), "a;b;c\r\n1;2;3\r\n");
+  EXPECT_EQ(csv_bytes(book, book.sheet(0), ','), "a,b,c\r\n1,2,3\r\n");
+}
+
+TEST(CsvWrite, OutputPastTheCapFails) {
+  Sheet sheet("Sheet1");
+  sheet.set_cell(0, 0, Cell(Value::text("a")));
+  sheet.set_cell(CellRef::max_row, CellRef::max_col, Cell(Value::text("z")));
+  std::uint64_t calls = 0;
+  auto count = [&calls](std::uint32_t, std::uint32_t) {
+    ++calls;
+    return std::string();
+  };
+  EXPECT_EQ(csv_bytes(sheet, ',', CsvTextFn(count)),
+            "failed: the file is too large: delimited text longer than 1,073,741,824 bytes (1 GiB) cannot be "
+            "written");
+  EXPECT_EQ(calls, 0u);
 }
 
 TEST(CsvWrite, RoundTripOfAwkwardTexts) {
@@ -95,7 +117,7 @@ TEST(CsvWrite, RoundTripOfAwkwardTexts) {
   CsvOptions options;
   options.typed = false;
   options.delimiter = ',';
-  auto read = read_csv(write_csv(sheet, ',', raw(sheet)), options);
+  auto read = read_csv(csv_bytes(sheet, ',', raw(sheet)), options);
   ASSERT_TRUE(read);
   for (std::uint32_t i = 0; i < std::size(texts); ++i) {
     SCOPED_TRACE(texts[i]);
