@@ -27,18 +27,21 @@ std::string sample_text() {
   return out;
 }
 
+// Argument 1: typed fields; 0: every field as text.
 void BM_ReadCsv(benchmark::State& state) {
   const std::string text = sample_text();
+  CsvOptions options;
+  options.typed = state.range(0) != 0;
   std::uint64_t cells = 0;
   for (auto _ : state) {
-    auto read = read_csv(text, {});
+    auto read = read_csv(text, options);
     cells = read ? read.value().first.sheet(0).cells.len() : 0;
     benchmark::DoNotOptimize(cells);
   }
   if (cells != std::uint64_t{rows} * (cols - 1)) state.SkipWithError("wrong cell count");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCsv)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_WriteCsv(benchmark::State& state) {
   auto read = read_csv(sample_text(), {});
