@@ -167,17 +167,6 @@ std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) 
   return out;
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Condition::holds(double x) const {
@@ -231,7 +220,7 @@ NumberFormat NumberFormat::parse(std::string_view code) {
   in.code = std::string(code);
   const std::string_view t = trim(code);
   // "checkbox" marks checkbox cells and is matched exactly; "General" in any case.
-  if (t.empty() || ascii_iequals(t, "general") || t == "checkbox") {
+  if (t.empty() || iequals_ascii(t, "general") || t == "checkbox") {
     in.is_general = true;
     return NumberFormat(std::make_shared<const Inner>(std::move(in)));
   }

@@ -3,21 +3,11 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "formula/parser.h"
 
 namespace quorvane {
 namespace {
-
-bool eq_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool one_of(std::string_view name, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), name) != list.end();
@@ -163,7 +153,7 @@ Scan::Flags Scan::expr(const Expr& node, std::size_t sheet, bool array_ctx, int 
 
 Scan::Flags Scan::name(const std::string& text, std::size_t sheet, bool array_ctx, int depth) {
   for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-    if (eq_nocase(it->name, text)) return it->flags;
+    if (iequals_ascii(it->name, text)) return it->flags;
   std::string_view bare = text;
   if (const std::size_t bang = text.rfind('!'); bang != std::string::npos) {
     if (const auto idx = host_.sheet_index(unquote_sheet(std::string_view(text).substr(0, bang)))) sheet = *idx;
@@ -187,7 +177,7 @@ Scan::Flags Scan::structured(const StructRef& ref, std::size_t sheet) {
   });
   bool single_col = false;
   if (ref.first_column) {
-    single_col = !ref.last_column || eq_nocase(*ref.first_column, *ref.last_column);
+    single_col = !ref.last_column || iequals_ascii(*ref.first_column, *ref.last_column);
   } else {
     single_col = columns && *columns == 1;
   }

@@ -4,20 +4,13 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/text.h"
+
 namespace quorvane::feature_bags {
 namespace {
 
 constexpr std::string_view xf_ext_uri = "{C7286773-470A-42A8-94C5-96B5CB345126}";
 constexpr std::size_t max_complements = 100'000;
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The bag named by a bagId text, when it exists and has the given type.
 const El* bag_ref(std::string_view text, const std::vector<const El*>& bags, std::string_view type) {
@@ -73,7 +66,7 @@ bool xf_is_checkbox(const El& xf, const std::vector<bool>& flags) {
   if (!ext_list) return false;
   for (const El& ext : ext_list->kids("ext")) {
     const auto uri = ext.attr("uri");
-    if (!uri || !equals_nocase(*uri, xf_ext_uri)) continue;
+    if (!uri || !iequals_ascii(*uri, xf_ext_uri)) continue;
     const El* comp = ext.child("xfComplement");
     if (!comp) continue;
     const auto i = comp->attr_u32("i");

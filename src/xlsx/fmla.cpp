@@ -1,6 +1,7 @@
 // Formula text conversion at the package boundary; text that does not parse passes unchanged.
 #include "xlsx/fmla.h"
 
+#include "core/text.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 
@@ -10,20 +11,9 @@ namespace {
 
 constexpr std::string_view param_prefix = "_xlpm.";
 
-bool same_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool in_scope(const std::vector<std::string>& scope, std::string_view name) {
   for (const auto& s : scope)
-    if (same_ascii_nocase(s, name)) return true;
+    if (iequals_ascii(s, name)) return true;
   return false;
 }
 
@@ -67,7 +57,7 @@ Expr node_to_file(Expr e) {
 }  // namespace
 
 std::string strip_param_prefix(std::string_view name) {
-  if (name.size() >= param_prefix.size() && same_ascii_nocase(name.substr(0, param_prefix.size()), param_prefix))
+  if (name.size() >= param_prefix.size() && iequals_ascii(name.substr(0, param_prefix.size()), param_prefix))
     return std::string(name.substr(param_prefix.size()));
   return std::string(name);
 }

@@ -1,6 +1,7 @@
 // The ZIP-based format probes: the OpenDocument mimetype entry and the binary-workbook main part.
 #include "xlsx/sniff.h"
 
+#include "core/text.h"
 #include "xlsx/names.h"
 #include "xlsx/package.h"
 
@@ -8,17 +9,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view ods_mimetype = "application/vnd.oasis.opendocument.spreadsheet";
-
-bool equals_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -52,7 +42,7 @@ bool is_xlsb(std::string_view bytes) {
   auto types = pkg->read_xml("[Content_Types].xml");
   if (!types || !*types) return false;
   const auto ct = ContentTypes::from_xml(**types).of(main->target);
-  return ct && equals_nocase(*ct, names::ct_binary_workbook);
+  return ct && iequals_ascii(*ct, names::ct_binary_workbook);
 }
 
 }  // namespace quorvane
