@@ -30,25 +30,8 @@ std::optional<std::string> search_text(const Args& a) {
 
 }  // namespace
 
-Outcome info(std::span<const std::string> args) {
-  static constexpr std::string_view flags[] = {"json"};
-  auto parsed = Args::parse(args, {}, flags);
-  if (!parsed) return Err{std::move(parsed).error()};
-  const Args& a = parsed.value();
-  static constexpr std::string_view names[] = {"<file>"};
-  if (auto ok = a.expect_positionals(names); !ok) return ok;
-  static constexpr std::string_view needed[] = {"file.open", "document.inspect"};
-  if (auto ok = require_commands("info", needed); !ok) return ok;
-  auto session = open(a.positionals[0]);
-  if (!session) return Err{std::move(session).error()};
-  auto res = exec(*session.value(), "document.inspect", Json::object());
-  if (!res) return Err{std::move(res).error()};
-  const Json& doc = res.value();
-  if (a.has("json")) {
-    write_stdout(pretty(doc) + "\n");
-    return {};
-  }
-  std::string out = text_or(doc, "title", a.positionals[0]) + "\n";
+std::string info_text(const Json& doc, std::string_view file) {
+  std::string out = text_or(doc, "title", file) + "\n";
   std::optional<std::uint64_t> active;
   if (const Json* v = doc.get("activeSheet"); v && v->is_integer()) active = v->as_u64();
   if (const Json* sheets = doc.get("sheets"); sheets && sheets->is_array()) {
@@ -88,7 +71,28 @@ Outcome info(std::span<const std::string> args) {
       out += "  " + text_or(n, "name", "?") + " " + text_or(n, "refersTo", "") + "\n";
     }
   }
-  write_stdout(out);
+  return out;
+}
+
+Outcome info(std::span<const std::string> args) {
+  static constexpr std::string_view flags[] = {"json"};
+  auto parsed = Args::parse(args, {}, flags);
+  if (!parsed) return Err{std::move(parsed).error()};
+  const Args& a = parsed.value();
+  static constexpr std::string_view names[] = {"<file>"};
+  if (auto ok = a.expect_positionals(names); !ok) return ok;
+  static constexpr std::string_view needed[] = {"file.open", "document.inspect"};
+  if (auto ok = require_commands("info", needed); !ok) return ok;
+  auto session = open(a.positionals[0]);
+  if (!session) return Err{std::move(session).error()};
+  auto res = exec(*session.value(), "document.inspect", Json::object());
+  if (!res) return Err{std::move(res).error()};
+  const Json& doc = res.value();
+  if (a.has("json")) {
+    write_stdout(pretty(doc) + "\n");
+    return {};
+  }
+  write_stdout(info_text(doc, a.positionals[0]));
   return {};
 }
 

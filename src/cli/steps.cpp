@@ -104,20 +104,9 @@ Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet
   return {};
 }
 
-Outcome print_range(Session& session, const std::optional<std::string>& range,
-                    const std::optional<std::string>& sheet, bool formulas, bool csv) {
-  JsonObject params;
-  if (range) params.set("range", Json(*range));
-  if (sheet) params.set("sheet", Json(*sheet));
-  auto raw = exec(session, "sheet.read", Json(params));
-  if (!raw) return Err{std::move(raw).error()};
-  params.set("formatted", Json(true));
-  params.set("formulas", Json(formulas));
-  auto shown = exec(session, "sheet.read", Json(params));
-  if (!shown) return Err{std::move(shown).error()};
-
+std::string range_text(const Json& raw, const Json& shown, bool formulas, bool csv) {
   std::vector<std::vector<std::string>> table;
-  if (const Json* values = shown.value().get("values"); values && values->is_array()) {
+  if (const Json* values = shown.get("values"); values && values->is_array()) {
     for (const Json& row : *values->as_array()) {
       auto& cells = table.emplace_back();
       if (!row.is_array()) continue;
@@ -135,11 +124,10 @@ Outcome print_range(Session& session, const std::optional<std::string>& range,
       }
       out += '\n';
     }
-    write_stdout(out);
-    return {};
+    return out;
   }
   const JsonArray* raw_rows = nullptr;
-  if (const Json* values = raw.value().get("values"); values && values->is_array()) raw_rows = values->as_array();
+  if (const Json* values = raw.get("values"); values && values->is_array()) raw_rows = values->as_array();
   auto raw_is_number = [&](std::size_t r, std::size_t c) {
     if (formulas || !raw_rows || r >= raw_rows->size()) return false;
     const JsonArray* cells = (*raw_rows)[r].as_array();
@@ -163,11 +151,27 @@ Outcome print_range(Session& session, const std::optional<std::string>& range,
       std::string pad(widths[c] - char_count(text), ' ');
       line += raw_is_number(r, c) ? pad + text : text + pad;
     }
-    line.erase(line.find_last_not_of(white) == std::string::npos ? 0 : line.find_last_not_of(white) + 1);
+    std::size_t keep = line.find_last_not_of(white);
+    line.resize(keep == std::string::npos ? 0 : keep + 1);
     out += line;
     out += '\n';
   }
-  write_stdout(out);
+  return out;
+}
+
+Outcome print_range(Session& session, const std::optional<std::string>& range,
+                    const std::optional<std::string>& sheet, bool formulas, bool csv) {
+  JsonObject params;
+  if (range) params.set("range", Json(*range));
+  if (sheet) params.set("sheet", Json(*sheet));
+  auto raw = exec(session, "sheet.read", Json(params));
+  if (!raw) return Err{std::move(raw).error()};
+  params.set("formatted", Json(true));
+  params.set("formulas", Json(formulas));
+  auto shown = exec(session, "sheet.read", Json(params));
+  if (!shown) return Err{std::move(shown).error()};
+
+  write_stdout(range_text(raw.value(), shown.value(), formulas, csv));
   return {};
 }
 

@@ -25,6 +25,10 @@ Result<std::unique_ptr<Session>, std::string> open(const std::string& path);
 // Makes the named (or, for a plain number that no sheet is called, the indexed) sheet active.
 Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet);
 
+// The printed lines of two "sheet.read" answers: `shown` (displayed texts) gives the texts,
+// `raw` (values) decides which cells are numbers and so align right.
+std::string range_text(const Json& raw, const Json& shown, bool formulas, bool csv);
+
 // Reads a range twice (raw and displayed) and prints it as an aligned table or as CSV.
 Outcome print_range(Session& session, const std::optional<std::string>& range,
                     const std::optional<std::string>& sheet, bool formulas, bool csv);
@@ -37,6 +41,9 @@ Outcome convert(std::span<const std::string> args);
 Outcome eval(std::span<const std::string> args);
 Outcome cat(std::span<const std::string> args);
 Outcome run(std::span<const std::string> args);
+
+// The readable summary of a "document.inspect" answer; `file` stands in for a missing title.
+std::string info_text(const Json& doc, std::string_view file);
 
 Outcome info(std::span<const std::string> args);
 Outcome commands(std::span<const std::string> args);

@@ -75,6 +75,9 @@ TEST(Program, ArgumentErrors) {
       {{"run", "--in", "a.xlsx", "--sample", "budget"}, "give --in or --sample, not both"},
       {{"run", "--cmd"}, "--cmd needs a value"},
       {{"mcp", "x"}, "unexpected argument `x`"},
+      {{"send"}, "missing <port>\n" + usage},
+      {{"send", "7979"}, "missing <method>\n" + usage},
+      {{"send", "7979", "ping", "{}", "--extra"}, "unexpected argument `--extra`"},
       {{"commands", "--search"}, "--search needs a value"},
       {{"functions", "--category"}, "--category needs a value"},
   };
