@@ -96,6 +96,25 @@ Outcome info(std::span<const std::string> args) {
   return {};
 }
 
+std::string commands_text(const std::vector<CommandInfo>& kept) {
+  std::size_t width = 0;
+  for (const CommandInfo& info : kept) width = std::max(width, info.id.size());
+  std::string out;
+  for (const CommandInfo& info : kept) {
+    std::string label = info.label;
+    while (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
+    out += info.id + std::string(width - info.id.size(), ' ') + "  " + label;
+    if (!info.menu.empty()) {
+      out += " (";
+      for (std::size_t i = 0; i < info.menu.size(); ++i) out += (i ? " > " : "") + info.menu[i];
+      out += ")";
+    }
+    if (info.shortcut) out += " [" + *info.shortcut + "]";
+    out += "\n" + std::string(width + 4, ' ') + info.params + "\n";
+  }
+  return out;
+}
+
 Outcome commands(std::span<const std::string> args) {
   static constexpr std::string_view values[] = {"search"};
   static constexpr std::string_view flags[] = {"json"};
@@ -130,22 +149,7 @@ Outcome commands(std::span<const std::string> args) {
     write_stdout(pretty(Json(std::move(rows))) + "\n");
     return {};
   }
-  std::size_t width = 0;
-  for (const CommandInfo& info : kept) width = std::max(width, info.id.size());
-  std::string out;
-  for (const CommandInfo& info : kept) {
-    std::string label = info.label;
-    while (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
-    out += info.id + std::string(width - info.id.size(), ' ') + "  " + label;
-    if (!info.menu.empty()) {
-      out += " (";
-      for (std::size_t i = 0; i < info.menu.size(); ++i) out += (i ? " > " : "") + info.menu[i];
-      out += ")";
-    }
-    if (info.shortcut) out += " [" + *info.shortcut + "]";
-    out += "\n" + std::string(width + 4, ' ') + info.params + "\n";
-  }
-  write_stdout(out);
+  write_stdout(commands_text(kept));
   write_stderr(std::to_string(kept.size()) + " commands\n");
   return {};
 }

@@ -6,8 +6,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
+#include "engine/command.h"
 #include "engine/session.h"
 #include "json/json_value.h"
 
@@ -44,6 +46,10 @@ Outcome run(std::span<const std::string> args);
 
 // The readable summary of a "document.inspect" answer; `file` stands in for a missing title.
 std::string info_text(const Json& doc, std::string_view file);
+
+// Two lines per command: the id padded to the longest id, the label without trailing
+// ellipses, the menu path and shortcut; then the parameter description, indented.
+std::string commands_text(const std::vector<CommandInfo>& rows);
 
 Outcome info(std::span<const std::string> args);
 Outcome commands(std::span<const std::string> args);

@@ -88,3 +88,31 @@ TEST(InfoText, DefaultsForMissingMembers) {
 
 }  // namespace
 }  // namespace quorvane::cli
+
+namespace quorvane::cli {
+namespace {
+
+TEST(CommandsText, PadsIdsAndTrimsEllipses) {
+  std::vector<CommandInfo> rows(3);
+  rows[0].id = "file.open";
+  rows[0].label = "Open\u2026\u2026";
+  rows[0].menu = {"File", "Open"};
+  rows[0].shortcut = "Ctrl+O";
+  rows[0].params = "path: text";
+  rows[1].id = "undo";
+  rows[1].label = "Undo";
+  rows[2].id = "sheet.activate";
+  rows[2].label = "Activate\u2026 sheet";
+  rows[2].menu = {"Home"};
+  EXPECT_EQ(commands_text(rows),
+            "file.open       Open (File > Open) [Ctrl+O]\n"
+            "                  path: text\n"
+            "undo            Undo\n"
+            "                  \n"
+            "sheet.activate  Activate\u2026 sheet (Home)\n"
+            "                  \n");
+  EXPECT_EQ(commands_text({}), "");
+}
+
+}  // namespace
+}  // namespace quorvane::cli
