@@ -1,13 +1,15 @@
 // The command families in registry order. A family plugs in by naming its specs() here.
 #include "engine/command.h"
 
+#include "engine/cmd/edit_family.h"
+
 namespace quorvane {
 namespace {
 
 constexpr CommandFamily families[] = {
     // name       rows
     {"file",      nullptr},
-    {"edit",      nullptr},
+    {"edit",      cmd::edit_cmds::specs},
     {"format",    nullptr},
     {"sheet",     nullptr},
     {"insert",    nullptr},

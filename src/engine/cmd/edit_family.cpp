@@ -1,0 +1,437 @@
+// The edit family: typed cell entry ("cell.set"), blocks of values ("range.setValues"), undo and redo.
+#include "engine/cmd/edit_family.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "core/typed_input.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+#include "formula/adjust.h"
+#include "formula/ast.h"
+#include "formula/parser.h"
+#include "functions/registry.h"
+
+namespace quorvane::cmd {
+namespace {
+
+// More closing parentheses than this are never added to an unfinished formula.
+constexpr int max_closing_parens = 8;
+// Array entry clears at most this many cells of its area.
+constexpr std::uint64_t max_array_clear = 1'000'000;
+constexpr std::size_t max_value_rows = 1'048'576;
+// "range.fill" refuses a target range of more cells than this.
+constexpr std::uint64_t max_fill_cells = 2'000'000;
+
+struct FormulaFormat {
+  std::string_view prefix;
+  std::string_view code;
+};
+constexpr std::array<FormulaFormat, 7> formula_formats = {{
+    {"TODAY(", "m/d/yyyy"},
+    {"DATE(", "m/d/yyyy"},
+    {"EDATE(", "m/d/yyyy"},
+    {"EOMONTH(", "m/d/yyyy"},
+    {"WORKDAY(", "m/d/yyyy"},
+    {"NOW(", "m/d/yyyy h:mm"},
+    {"TIME(", "h:mm AM/PM"},
+}};
+
+bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+StyleId effective_style(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+  if (sheet >= wb.sheets.size()) return 0;
+  return wb.sheet(sheet).style_id(row, col);
+}
+
+StyleId with_format(Workbook& wb, StyleId style, std::string_view code) {
+  return wb.styles.derive(style, [&](Style& s) { s.num_fmt = NumFmt(code); });
+}
+
+// The first wrong argument count of a known function, outer calls before inner ones.
+std::optional<std::string> check_arg_counts(const Expr& tree) {
+  std::optional<std::string> message;
+  tree.walk([&](const Expr& e) {
+    if (message) return;
+    const auto* call = e.as<Expr::Func>();
+    if (!call) return;
+    const FnSpec* spec = registry::lookup(call->name);
+    if (!spec || spec->accepts(call->args.size())) return;
+    const bool few = call->args.size() < spec->min_args;
+    message = std::string(spec->name) + " has too " + (few ? "few" : "many") + " arguments. Use " +
+              std::string(spec->signature);
+  });
+  return message;
+}
+
+// The text is a formula when it starts with "=", or with a sign directly before "(" or a
+// letter when it is not a number as a whole.
+std::optional<std::string_view> formula_text(std::string_view text) {
+  if (text.front() == '=') return text.substr(1);
+  if (text.size() > 1 && (text.front() == '-' || text.front() == '+') && (text[1] == '(' || ascii_letter(text[1])) &&
+      !parse_number_text(text))
+    return text;
+  return std::nullopt;
+}
+
+Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_view source) {
+  std::string attempt(source);
+  std::optional<Expr> tree;
+  std::string last_error;
+  for (int added = 0; added <= max_closing_parens; ++added) {
+    if (added > 0) attempt.push_back(')');
+    auto parsed = parse_syntax(attempt, false);
+    if (parsed) {
+      tree.emplace(std::move(*parsed));
+      break;
+    }
+    last_error = parsed.error().message;
+  }
+  if (!tree) return Err{EngineError::message("There's a problem with this formula: " + last_error)};
+  Expr cased = wb.name_call_case(std::move(*tree));
+  if (auto message = check_arg_counts(cased)) return Err{EngineError::message(*message)};
+  Formula f = Formula::from_expr(std::move(cased));
+  if (wb.styles.get(style).num_fmt.text() == "General") {
+    const std::string upper = upper_ascii(f.text);
+    for (const auto& ff : formula_formats) {
+      if (upper.starts_with(ff.prefix)) {
+        style = with_format(wb, style, ff.code);
+        break;
+      }
+    }
+  }
+  Cell cell = Cell::with_formula(std::move(f));
+  cell.style = style;
+  return cell;
+}
+
+}  // namespace
+
+Result<std::optional<Cell>, EngineError> input_to_cell(Workbook& wb, std::size_t sheet, std::uint32_t row,
+                                                       std::uint32_t col, std::string_view text) {
+  using Out = std::optional<Cell>;
+  StyleId style = effective_style(wb, sheet, row, col);
+  if (text.empty()) {
+    if (style == 0) return Out{};
+    return Out{Cell(Value(), style)};
+  }
+  if (wb.styles.get(style).num_fmt.text() == "@") return Out{Cell(Value::text(text), style)};
+  if (auto source = formula_text(text)) {
+    auto cell = formula_cell(wb, style, *source);
+    if (!cell) return Err{std::move(cell).error()};
+    return Out{std::move(*cell)};
+  }
+  Parsed parsed = parse_input(text, wb.date_system);
+  if (parsed.format && wb.styles.get(style).num_fmt.text() == "General")
+    style = with_format(wb, style, *parsed.format);
+  if (text.find('\n') != std::string_view::npos && !wb.styles.get(style).align.wrap)
+    style = wb.styles.derive(style, [](Style& s) { s.align.wrap = true; });
+  return Out{Cell(std::move(parsed.value), style)};
+}
+
+std::string json_to_input(const Json& value) {
+  if (value.is_null()) return {};
+  if (auto b = value.as_bool(); value.is_bool() && b) return *b ? "TRUE" : "FALSE";
+  if (const std::string* s = value.as_string()) return *s;
+  return value.dump();
+}
+
+namespace edit_cmds {
+namespace {
+
+void store(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::optional<Cell> cell) {
+  if (cell)
+    sheet.set_cell(row, col, std::move(*cell));
+  else
+    sheet.remove_cell(row, col);
+}
+
+bool overlaps(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
+
+// The area an array entry fills: the selection's last range when it holds the target on the
+// active sheet, else the target alone.
+RangeRef array_area(const DocState& d, std::size_t sheet, CellRef target) {
+  const RangeRef reference = d.selection.ranges.empty() ? RangeRef::cell(d.selection.active) : d.selection.ranges.back();
+  const bool inside = target.row >= reference.start.row && target.row <= reference.end.row &&
+                      target.col >= reference.start.col && target.col <= reference.end.col;
+  if (sheet == d.wb->active_sheet && inside) return reference;
+  return RangeRef::cell(target);
+}
+
+Result<void, EngineError> enter_array(Ctx& c, std::size_t sheet, RangeRef area, std::string_view input) {
+  const bool multi = area.start != area.end;
+  if (multi && sheet < c.wb.sheets.size()) {
+    for (const auto& t : c.wb.sheet(sheet).tables)
+      if (overlaps(t.range, area)) return Err{EngineError::message("Multi-cell array formulas aren't allowed in tables.")};
+  }
+  auto parsed = input_to_cell(c.wb, sheet, area.start.row, area.start.col, input);
+  if (!parsed) return Err{std::move(parsed).error()};
+  Cell cell = parsed->value_or(Cell());
+  if (cell.formula) {
+    Formula f = *cell.formula;
+    f.array = area;
+    cell.formula = std::make_shared<const Formula>(std::move(f));
+  }
+  auto target = c.sheet_mut(sheet);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sh = **target;
+  // Every cell whose content the entry clears is reported, so the protection check sees it.
+  std::uint64_t visited = 0;
+  for (std::uint32_t r = area.start.row; r <= area.end.row && visited < max_array_clear; ++r) {
+    for (std::uint32_t col = area.start.col; col <= area.end.col && visited < max_array_clear; ++col, ++visited) {
+      const Cell* old = sh.cell(r, col);
+      if (!old || (!old->formula && old->value.is_empty())) continue;
+      sh.set_cell(r, col, Cell(Value(), old->style));
+      c.touch(sheet, r, col);
+    }
+  }
+  sh.set_cell(area.start.row, area.start.col, std::move(cell));
+  c.touch(sheet, area.start.row, area.start.col);
+  return {};
+}
+
+Result<Json, EngineError> cell_set(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  auto sheet = target_sheet(s, p);
+  if (!sheet) return Err{std::move(sheet).error()};
+  auto given = cell_param_on(s, p, "cell", *sheet);
+  if (!given) return Err{std::move(given).error()};
+  const CellRef target = given->value_or((*d)->selection.active);
+
+  std::string input;
+  if (auto text = str_param(p, "input")) {
+    input = std::string(*text);
+  } else if (const Json* value = p.get("value")) {
+    input = json_to_input(*value);
+  } else {
+    return Err{bad("cell.set", "missing `input` (or `value`)")};
+  }
+  const bool array = bool_param(p, "array").value_or(false);
+
+  const Workbook& before = *(*d)->wb;
+  if (*sheet < before.sheets.size()) {
+    const Sheet& sh = before.sheet(*sheet);
+    if (sh.protection && before.styles.get(sh.style_id(target.row, target.col)).protection.locked) {
+      if (auto refusal = locked_cell_error(sh, target.row, target.col, (*d)->unlocked_ranges))
+        return Err{EngineError::message(*refusal)};
+    }
+  }
+
+  const RangeRef area = array_area(**d, *sheet, target);
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    if (array) return enter_array(c, *sheet, area, input);
+    auto cell = input_to_cell(c.wb, *sheet, target.row, target.col, input);
+    if (!cell) return Err{std::move(cell).error()};
+    auto sh = c.sheet_mut(*sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    store(**sh, target.row, target.col, std::move(*cell));
+    c.touch(*sheet, target.row, target.col);
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+
+  auto after = s.doc();
+  if (!after) return Err{std::move(after).error()};
+  const Workbook& wb = *(*after)->wb;
+  std::string shown = *sheet < wb.sheets.size() ? wb.sheet(*sheet).value(target.row, target.col).display() : "";
+  JsonObject out;
+  out.set("cell", Json(target.a1()));
+  out.set("value", Json(std::move(shown)));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> range_set_values(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  auto sheet = target_sheet(s, p);
+  if (!sheet) return Err{std::move(sheet).error()};
+  auto range = target_range(s, p);
+  if (!range) return Err{std::move(range).error()};
+  const CellRef anchor = range->start;
+  const Json* values = p.get("values");
+  const JsonArray* rows = values ? values->as_array() : nullptr;
+  if (!rows) return Err{bad("range.setValues", "missing `values` (array of rows)")};
+  if (rows->size() > max_value_rows) return Err{bad("range.setValues", "too many rows")};
+
+  auto written = edit(s, [&](Ctx& c) -> Result<std::uint64_t, EngineError> {
+    auto target = c.sheet_mut(*sheet);
+    if (!target) return Err{std::move(target).error()};
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+      const Json& row_json = (*rows)[i];
+      const JsonArray* elements = row_json.as_array();
+      const std::span<const Json> row = elements ? std::span<const Json>(*elements) : std::span<const Json>(&row_json, 1);
+      const std::uint64_t r = std::uint64_t{anchor.row} + i;
+      if (r > CellRef::max_row) break;
+      for (std::size_t j = 0; j < row.size(); ++j) {
+        const std::uint64_t col = std::uint64_t{anchor.col} + j;
+        if (col > CellRef::max_col) break;
+        const auto rr = static_cast<std::uint32_t>(r);
+        const auto cc = static_cast<std::uint32_t>(col);
+        const Json& v = row[j];
+        std::optional<Cell> cell;
+        if (v.is_bool()) {
+          cell = Cell(Value::boolean(*v.as_bool()), (*target)->style_id(rr, cc));
+        } else if (v.is_number()) {
+          double x = v.as_f64().value_or(0);
+          Value value = std::isfinite(x) ? Value::number(x == 0 ? 0.0 : x) : Value::error(CellError::Num);
+          cell = Cell(std::move(value), (*target)->style_id(rr, cc));
+        } else {
+          auto typed = input_to_cell(c.wb, *sheet, rr, cc, json_to_input(v));
+          if (!typed) return Err{std::move(typed).error()};
+          cell = std::move(*typed);
+        }
+        store(**target, rr, cc, std::move(cell));
+        c.touch(*sheet, rr, cc);
+        ++count;
+      }
+    }
+    return count;
+  });
+  if (!written) return Err{std::move(written).error()};
+  JsonObject out;
+  out.set("cells", Json(*written));
+  return Json(std::move(out));
+}
+
+std::uint64_t cell_count(const RangeRef& r) {
+  return (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
+}
+
+// The input is read once, at the active cell; every other cell gets the formula moved by its
+// distance from there.
+Result<Json, EngineError> range_fill(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  auto sheet = target_sheet(s, p);
+  if (!sheet) return Err{std::move(sheet).error()};
+  auto ranges = target_ranges(s, p);
+  if (!ranges) return Err{std::move(ranges).error()};
+  const std::string input(str_param(p, "input").value_or(""));
+  const CellRef anchor = (*d)->selection.active;
+  for (const RangeRef& r : *ranges)
+    if (cell_count(r) > max_fill_cells) return Err{bad("range.fill", "range too large")};
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto parsed = input_to_cell(c.wb, *sheet, anchor.row, anchor.col, input);
+    if (!parsed) return Err{std::move(parsed).error()};
+    auto target = c.sheet_mut(*sheet);
+    if (!target) return Err{std::move(target).error()};
+    Sheet& sh = **target;
+    const std::optional<Cell>& model = *parsed;
+    const Formula* formula = model && model->formula ? model->formula.get() : nullptr;
+    const std::optional<Expr> tree = formula ? formula->expr() : std::nullopt;
+    const Value value = model && !formula ? model->value : Value();
+    const StyleId new_style = model ? model->style : 0;
+    for (const RangeRef& r : *ranges) {
+      for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
+        for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
+          Cell cell;
+          cell.value = value;
+          if (formula) {
+            Formula f = tree ? Formula::from_expr(shift_relative(*tree, std::int64_t{row} - anchor.row,
+                                                                 std::int64_t{col} - anchor.col))
+                             : Formula::unparsed(formula->text);
+            cell.formula = std::make_shared<const Formula>(std::move(f));
+          }
+          const Cell* old = sh.cell(row, col);
+          cell.style = old ? old->style : new_style;
+          sh.set_cell(row, col, std::move(cell));
+          c.touch(*sheet, row, col);
+        }
+      }
+    }
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> begin_edit(Session& s, const Json&) {
+  s.requests.push_back(UiRequest{UiRequest::BeginEdit{}});
+  return Json();
+}
+
+// The watch list lives in the workbook but is not part of the editing history.
+constexpr std::string_view watch_name = "_zq_watch";
+
+const DefinedName* find_watch(const Workbook& wb) {
+  for (const auto& n : wb.names)
+    if (n.name == watch_name) return &n;
+  return nullptr;
+}
+
+void keep_watch_list(const Workbook& earlier, WorkbookSnapshot& restored) {
+  const DefinedName* old_watch = find_watch(earlier);
+  const DefinedName* new_watch = find_watch(*restored);
+  if (!old_watch && !new_watch) return;
+  if (old_watch && new_watch && *old_watch == *new_watch) return;
+  auto copy = std::make_shared<Workbook>(*restored);
+  std::erase_if(copy->names, [](const DefinedName& n) { return n.name == watch_name; });
+  if (old_watch) copy->names.push_back(*old_watch);
+  restored = std::move(copy);
+}
+
+std::uint32_t steps_param(const Json& p) {
+  // A negative number, a fraction or another type counts as absent; 0 means one step too.
+  return std::max<std::uint32_t>(1, u32_param(p, "steps").value_or(1));
+}
+
+// Moves up to `steps` entries from `from` to `to`, swapping in their snapshots.
+Result<Json, EngineError> travel(Session& s, const Json& p, bool backwards) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  auto& from = backwards ? doc.undo : doc.redo;
+  auto& to = backwards ? doc.redo : doc.undo;
+  const WorkbookSnapshot held = doc.wb;
+  std::string label;
+  for (std::uint32_t n = steps_param(p); n > 0 && !from.empty(); --n) {
+    HistoryEntry entry = std::move(from.back());
+    from.pop_back();
+    to.push_back(HistoryEntry{entry.label, doc.selection, doc.wb});
+    doc.wb = std::move(entry.wb);
+    doc.selection = std::move(entry.selection);
+    label = std::move(entry.label);
+  }
+  keep_watch_list(*held, doc.wb);
+  doc.calc->rebuild(*doc.wb);
+  ++doc.edit_count;
+  JsonObject out;
+  out.set(backwards ? "undone" : "redone", Json(std::move(label)));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> undo(Session& s, const Json& p) { return travel(s, p, true); }
+Result<Json, EngineError> redo(Session& s, const Json& p) { return travel(s, p, false); }
+
+constexpr CommandSpec rows[] = {
+    {"cell.set", "Enter Cell", has_doc, cell_set, Record::JournalUndo, {}, "{cell?: \"B2\", input: \"text, number or =formula\", sheet?, array?: bool}"},
+    {"range.setValues", "Set Values", has_doc, range_set_values, Record::JournalUndo, {},
+     "{range?: \"A1\", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas)}"},
+    {"range.fill", "Fill Range With Input", has_doc, range_fill, Record::JournalUndo, {},
+     "{range?, input}: enters the same input in every selected cell (relative formulas adjust)", "Ctrl+Enter"},
+    {"edit.undo", "Undo", can_undo, undo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Z"},
+    {"edit.redo", "Redo", can_redo, redo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Y"},
+    {"edit.beginEdit", "Edit Cell", has_doc, begin_edit, Record::JournalOnly, {}, "{}", "F2"},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return rows; }
+
+}  // namespace edit_cmds
+}  // namespace quorvane::cmd
