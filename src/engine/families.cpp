@@ -2,13 +2,14 @@
 #include "engine/command.h"
 
 #include "engine/cmd/edit_family.h"
+#include "engine/cmd/file.h"
 
 namespace quorvane {
 namespace {
 
 constexpr CommandFamily families[] = {
     // name       rows
-    {"file",      nullptr},
+    {"file",      cmd::file::specs},
     {"edit",      cmd::edit_cmds::specs},
     {"format",    nullptr},
     {"sheet",     nullptr},

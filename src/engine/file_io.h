@@ -1,0 +1,29 @@
+// The file dispatch: the bytes of a file become a workbook, and a workbook the bytes of a file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "engine/engine_error.h"
+#include "model/workbook.h"
+
+namespace quorvane::io {
+
+struct Opened {
+  Workbook wb;
+  std::vector<std::string> warnings;  // in order; empty for JSON input
+};
+
+// Decides the format by content first, then by the path's extension, and reads it. The path is
+// only used for its name and inside messages. Formats whose readers are not built in answer a
+// message saying so.
+Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view bytes);
+
+// The bytes of the file the path's extension asks for; nothing is written. Names without a
+// known kind are written as XLSX.
+Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path);
+
+}  // namespace quorvane::io

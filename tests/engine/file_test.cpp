@@ -1,0 +1,286 @@
+// File kinds, the file dispatch, bounded reads, safe writes and the file commands.
+#include "engine/cmd/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/file_io.h"
+#include "engine/file_kind.h"
+#include "engine/fs.h"
+#include "engine/session.h"
+#include "model/workbook_json.h"
+
+namespace quorvane {
+namespace {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-file-XXXXXX").string();
+    const char* made = ::mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FileKind, ByExtension) {
+  struct Case {
+    const char* path;
+    std::optional<FileKind::Value> kind;
+  } cases[] = {
+      {"A.XLSX", FileKind::Xlsx},       {"data.ZQJSON", FileKind::Json}, {"notes.TXT", FileKind::Tsv},
+      {"page.HTM", FileKind::Html},     {"old.xlt", FileKind::Xls},      {"dir.v2/book.xlsb", FileKind::Xlsb},
+      {"c:\\x\\b.Ods", FileKind::Ods},  {"archive.zip", std::nullopt},   {"README", std::nullopt},
+      {".xlsx", std::nullopt},          {"..", std::nullopt},            {"dir.csv/plain", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto kind = FileKind::from_path(c.path);
+    ASSERT_EQ(kind.has_value(), c.kind.has_value());
+    if (kind) EXPECT_EQ(static_cast<FileKind::Value>(*kind), *c.kind);
+  }
+}
+
+TEST(FileDispatch, SavingLegacyFormatsIsRefused) {
+  Workbook wb;
+  struct Case {
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"out.xls",
+       "Rediz 97-2003 (.xls) is supported for import only. Save as .xlsx or another supported export format."},
+      {"out.XLSB", "XLSB is supported for data import only. Save as .xlsx or another supported export format."},
+      {"out.ods", "ODS is supported for data import only. Save as .xlsx or another supported export format."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = io::save_bytes(wb, c.path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), c.text);
+  }
+}
+
+TEST(FileDispatch, OpeningByContentAndExtension) {
+  // An empty "sheets" list still opens, as a new workbook with one sheet.
+  auto empty = io::open_bytes("e.json", write_workbook_json(Workbook::without_sheets()));
+  ASSERT_TRUE(empty) << empty.error().text();
+  ASSERT_EQ(empty->wb.sheets.size(), 1u);
+  EXPECT_EQ(empty->wb.sheets[0]->name, "Sheet1");
+
+  auto arr = io::open_bytes("x.json", "[1, 2]");
+  ASSERT_FALSE(arr);
+  EXPECT_TRUE(arr.error().text().starts_with("not a Quorvane JSON workbook: ")) << arr.error().text();
+
+  // Text under an XLSX name goes to the XLSX reader and fails there, naming the file.
+  auto text = io::open_bytes("t.xlsx", "hello");
+  ASSERT_FALSE(text);
+  EXPECT_TRUE(text.error().text().starts_with("We can't open 't.xlsx': ")) << text.error().text();
+
+  // A real package named .csv is still read as XLSX.
+  auto bytes = io::save_bytes(Workbook(), "b.xlsx");
+  ASSERT_TRUE(bytes);
+  auto zip = io::open_bytes("book.csv", *bytes);
+  ASSERT_TRUE(zip) << zip.error().text();
+  EXPECT_EQ(zip->wb.sheets[0]->name, "Sheet1");
+
+  auto csv = io::open_bytes("plain.csv", "a,b\n1,2\n");
+  ASSERT_FALSE(csv);
+  EXPECT_EQ(csv.error().text(), "We can't open 'plain.csv': reading CSV and text files is not supported yet");
+}
+
+TEST(FileSystem, ReadingRefusesWhatIsNotARegularFile) {
+  TempDir dir;
+  auto zero = io::read_file("/dev/zero");
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().text(), "/dev/zero: not a regular file");
+
+  const std::string d = dir.path().string();
+  auto directory = io::read_file(d);
+  ASSERT_FALSE(directory);
+  EXPECT_EQ(directory.error().text(), d + ": Is a directory");
+
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = io::read_file(fifo);
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error().text(), fifo + ": not a regular file");
+
+  const std::string big = dir / "big.bin";
+  std::ofstream(big, std::ios::binary) << "0123456789";
+  auto capped = io::read_file(big, 9);
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error().text(), "files larger than 2 GB aren't supported");
+  auto exact = io::read_file(big, 10);
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(*exact, "0123456789");
+
+  auto missing = io::read_file(dir / "none.xlsx");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text(), (dir / "none.xlsx") + ": No such file or directory");
+}
+
+TEST(FileSystem, WritingReplacesOnlyWhenCompleteAndNeverFollowsALink) {
+  TempDir dir;
+  const std::string target = dir / "book.json";
+  std::ofstream(target) << "old";
+
+  // A link planted at the temporary name must not be written through.
+  const std::string victim = dir / "victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, target + ".zqtmp");
+  ASSERT_TRUE(io::write_file(target, "new"));
+  EXPECT_EQ(slurp(target), "new");
+  EXPECT_EQ(slurp(victim), "keep");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target + ".zqtmp")));
+
+  // Renaming over a directory fails: the temporary file goes and the target stays.
+  const std::string blocked = dir / "sub";
+  std::filesystem::create_directory(blocked);
+  std::ofstream(blocked + "/inside") << "x";
+  auto r = io::write_file(blocked, "data");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().text().starts_with(blocked + ": ")) << r.error().text();
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+  EXPECT_FALSE(std::filesystem::exists(blocked + ".zqtmp"));
+
+  const std::string nowhere = dir / "no/such/dir/out.xlsx";
+  auto n = io::write_file(nowhere, "x");
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().text(), nowhere + ": No such file or directory");
+}
+
+TEST(FileCommands, JsonRoundTrip) {
+  TempDir dir;
+  const std::string path = dir / "copy.json";
+  {
+    Session s;
+    ASSERT_TRUE(s.execute("file.new", Json::object()));
+    auto props = s.execute("file.properties", Json(JsonObject{{"title", "Plan"}, {"author", "Ada"}, {"bogus", 1}}));
+    ASSERT_TRUE(props) << props.error().text();
+    EXPECT_TRUE(s.documents[s.active].dirty());
+    auto saved = s.execute("file.save", Json(JsonObject{{"path", path}}));
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_EQ(saved->get("path")->as_string() ? *saved->get("path")->as_string() : "", path);
+    EXPECT_EQ(saved->get("bytes")->as_u64(), slurp(path).size());
+    EXPECT_FALSE(s.documents[s.active].dirty());
+    EXPECT_EQ(s.documents[s.active].display_title(), "copy.json");
+  }
+  Session s;
+  s.new_workbook();
+  auto opened = s.execute("file.open", Json(JsonObject{{"path", path}}));
+  ASSERT_TRUE(opened) << opened.error().text();
+  EXPECT_EQ(*opened->get("index"), Json(0));  // the untouched Book1 was replaced
+  EXPECT_EQ(*opened->get("sheets"), Json(JsonArray{Json("Sheet1")}));
+  EXPECT_EQ(*opened->get("title"), Json("copy.json"));
+  ASSERT_EQ(s.documents.size(), 1u);
+  const DocState& d = s.documents[0];
+  EXPECT_EQ(d.wb->props.title, "Plan");
+  EXPECT_EQ(d.wb->props.author, "Ada");
+  EXPECT_FALSE(d.dirty());
+  EXPECT_EQ(d.path, path);
+
+  auto again = s.execute("file.open", Json(JsonObject{{"path", path}}));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, Json(JsonObject{{"alreadyOpen", true}, {"index", 0}}));
+  EXPECT_EQ(s.documents.size(), 1u);
+}
+
+TEST(FileCommands, HeadlessCallsWithoutAPathFail) {
+  Session s;
+  auto open = s.execute_headless("file.open", Json::object());
+  ASSERT_FALSE(open);
+  EXPECT_EQ(open.error().text(),
+            "invalid parameters for `file.open`: missing `path` or `base64`: programmatic calls never open dialogs");
+
+  s.new_workbook();
+  auto save_as = s.execute_headless("file.saveAs", Json::object());
+  ASSERT_FALSE(save_as);
+  EXPECT_EQ(save_as.error().text(),
+            "invalid parameters for `file.saveAs`: missing `path`: programmatic calls never open dialogs");
+
+  auto zero = s.execute_headless("file.open", Json(JsonObject{{"path", "/dev/zero"}}));
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().text(), "/dev/zero: not a regular file");
+  EXPECT_EQ(s.documents.size(), 1u);
+}
+
+TEST(FileCommands, SavingARefusedFormatWritesNothingAndKeepsTheDocument) {
+  TempDir dir;
+  Session s;
+  s.new_workbook();
+  const std::string path = dir / "out.xls";
+  auto r = s.execute("file.save", Json(JsonObject{{"path", path}}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(),
+            "Rediz 97-2003 (.xls) is supported for import only. Save as .xlsx or another supported export format.");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(s.documents[0].path);
+
+  auto bytes = s.execute("file.saveBytes", Json(JsonObject{{"format", "pdf"}}));
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error().text(), "invalid parameters for `file.saveBytes`: unsupported format `pdf`");
+  auto json = s.execute("file.saveBytes", Json(JsonObject{{"format", "JSON"}}));
+  ASSERT_TRUE(json) << json.error().text();
+  EXPECT_EQ(*json->get("name"), Json("Book1.JSON"));
+}
+
+TEST(FileCommands, CloseAndActivate) {
+  Session s;
+  s.new_workbook();
+  s.new_workbook();
+  s.new_workbook();
+  struct Case {
+    Json index;
+    const char* text;
+  } bad[] = {{Json(1.0), "missing `index`"}, {Json(-1), "missing `index`"}, {Json("1"), "missing `index`"},
+             {Json(7), "no such window"}};
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.index.dump());
+    auto r = s.execute("window.activate", Json(JsonObject{{"index", c.index}}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), std::string("invalid parameters for `window.activate`: ") + c.text);
+  }
+  ASSERT_TRUE(s.execute("window.activate", Json(JsonObject{{"index", 1}})));
+  ASSERT_TRUE(s.execute("file.properties", Json::object()));  // dirty now
+  auto refused = s.execute("file.close", Json(JsonObject{{"force", "yes"}}));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, Json(JsonObject{{"closed", false}, {"dirty", true}}));
+  auto closed = s.execute("file.close", Json(JsonObject{{"force", true}}));
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(s.documents.size(), 2u);
+  EXPECT_EQ(s.active, 1u);
+  EXPECT_EQ(s.documents[1].name, "Book3");
+}
+
+TEST(FileCommands, EightWarningsQueueOneNotice) {
+  std::vector<std::string> w;
+  for (int i = 1; i <= 8; ++i) w.push_back("w" + std::to_string(i));
+  w.insert(w.begin() + 2, "This workbook was password-protected. Quorvane saves it without the password.");
+  EXPECT_EQ(cmd::file::warnings_notice(w), "w1\n\nw2\n\nw3\n\nw4\n\nw5\n\n3 additional import warnings.");
+  EXPECT_EQ(cmd::file::warnings_notice({}), "");
+}
+
+}  // namespace
+}  // namespace quorvane
