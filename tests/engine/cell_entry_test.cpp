@@ -320,5 +320,73 @@ TEST(EditRows, FixedOrderAndFlags) {
   EXPECT_TRUE(find_command("cell.set")->undoable());
 }
 
+TEST_F(Entry, ArrayEntryEdges) {
+  // Outside the selection the formula covers the target alone.
+  doc().selection = Selection{{*RangeRef::parse("C3:D4")}, CellRef{2, 2}, CellRef{2, 2}};
+  ASSERT_TRUE(s.execute("cell.set", params(R"({"cell":"F1","input":"=1","array":true})")));
+  EXPECT_EQ(sheet().cell(0, 5)->formula->array->a1(), "F1");
+
+  // A constant still clears the area and lands at its top-left.
+  ASSERT_TRUE(s.execute("range.setValues", params(R"({"range":"C3","values":[[1,2],[3,4]]})")));
+  ASSERT_TRUE(s.execute("cell.set", params(R"({"cell":"D4","input":"x","array":true})")));
+  EXPECT_EQ(shown("C3"), "x");
+  EXPECT_EQ(sheet().cell(2, 3), nullptr);
+  EXPECT_EQ(sheet().cell(3, 3), nullptr);
+
+  prepare([](Workbook& wb) {
+    Table t;
+    t.id = 1;
+    t.name = "T1";
+    t.range = *RangeRef::parse("D4:E6");
+    wb.sheet_mut(0)->tables.push_back(t);
+  });
+  auto r = s.execute("cell.set", params(R"({"cell":"C3","input":"=1","array":true})"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "Multi-cell array formulas aren't allowed in tables.");
+}
+
+TEST_F(Entry, ManyArgumentsAndManyRows) {
+  std::string call = "=SUM(1";
+  for (int i = 1; i < 256; ++i) call += ",1";
+  auto r = set("A1", call + ")");
+  ASSERT_FALSE(r);
+  // The parser already refuses a call of more than 255 arguments.
+  EXPECT_EQ(r.error().text(), "There's a problem with this formula: too many arguments");
+  call.resize(call.size() - 2);  // 255 arguments are allowed
+  EXPECT_TRUE(set("A1", call + ")"));
+  EXPECT_EQ(shown("A1"), "255");
+
+  std::string rows = R"({"values":[)";
+  for (std::size_t i = 0; i <= 1'048'576; ++i) rows += i ? ",1" : "1";
+  rows += "]}";
+  auto e = s.execute("range.setValues", params(rows));
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().text(), "invalid parameters for `range.setValues`: too many rows");
+}
+
+TEST_F(Entry, UndoKeepsTheWatchListAsItIs) {
+  auto set_watch = [&](bool on) {
+    prepare([on](Workbook& wb) {
+      std::erase_if(wb.names, [](const DefinedName& n) { return n.name == "_zq_watch"; });
+      if (on) wb.names.push_back(DefinedName{"_zq_watch", std::nullopt, "Sheet1!$A$1", "", true});
+    });
+  };
+  auto has_watch = [&] {
+    for (const auto& n : doc().wb->names)
+      if (n.name == "_zq_watch") return true;
+    return false;
+  };
+  ASSERT_TRUE(set("A1", "1"));
+  set_watch(true);
+  ASSERT_TRUE(s.execute("edit.undo", Json::object()));
+  EXPECT_TRUE(has_watch());
+  EXPECT_EQ(sheet().cell(0, 0), nullptr);
+
+  ASSERT_TRUE(set("A1", "2"));
+  set_watch(false);
+  ASSERT_TRUE(s.execute("edit.undo", Json::object()));
+  EXPECT_FALSE(has_watch());
+}
+
 }  // namespace
 }  // namespace quorvane
