@@ -1,7 +1,13 @@
 // Reader and writer dispatch for workbook files.
 #include "engine/file_io.h"
 
+#include <algorithm>
+
+#include "core/text.h"
+#include "engine/display.h"
 #include "engine/file_kind.h"
+#include "engine/html.h"
+#include "xlsx/csv.h"
 #include "model/workbook_json.h"
 #include "xlsx/sniff.h"
 #include "xlsx/xlsx_read.h"
@@ -29,7 +35,57 @@ Result<Opened, EngineError> open_xlsx(std::string_view path, std::string_view by
   return Opened{std::move(r->first), r->second.warnings()};
 }
 
+// Delimited text; a delimiter of 0 is detected and kept as the workbook's own.
+Result<Opened, EngineError> open_csv(std::string_view path, std::string_view bytes, std::uint8_t delimiter) {
+  CsvOptions options;
+  options.delimiter = delimiter;
+  auto r = read_csv(bytes, options);
+  if (!r) return Err{EngineError::message(r.error().text())};
+  Workbook wb = std::move(r->first);
+  if (delimiter != 0) wb.csv_delimiter.reset();
+  rename_first_sheet(wb, path);
+  return Opened{std::move(wb), r->second.warnings()};
+}
+
+Result<std::string, EngineError> save_csv(const Workbook& wb, std::uint8_t delimiter) {
+  if (wb.active_sheet >= wb.sheets.size()) return std::string();
+  const Sheet& sheet = *wb.sheets[wb.active_sheet];
+  auto r = write_csv(sheet, delimiter, [&](std::uint32_t row, std::uint32_t col) {
+    return display::value_text(wb, sheet, row, col);
+  });
+  if (!r) return Err{EngineError::message(r.error().text())};
+  return std::move(*r);
+}
+
 }  // namespace
+
+void rename_first_sheet(Workbook& wb, std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string_view stem = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (stem != "..") {
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string_view::npos && dot != 0) stem = stem.substr(0, dot);
+  }
+  std::string base = stem.empty() || !utf8_valid(stem) ? std::string("Sheet1") : std::string(stem);
+  std::string name;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < base.size() && chars < 31;) {
+    const unsigned char lead = static_cast<unsigned char>(base[i]);
+    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view ch(base.data() + i, std::min(len, base.size() - i));
+    i += ch.size();
+    if (ch.size() == 1 && std::string_view("*/:?[\\]").find(ch[0]) != std::string_view::npos) continue;
+    name += ch;
+    ++chars;
+  }
+  std::size_t b = 0;
+  std::size_t e = name.size();
+  while (b < e && name[b] == '\'') ++b;
+  while (e > b && name[e - 1] == '\'') --e;
+  name = name.substr(b, e - b);
+  if (name.empty() || wb.sheets.empty()) return;
+  if (Sheet* first = wb.sheet_mut(0)) first->name = std::move(name);
+}
 
 Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view bytes) {
   const Sniffed code = sniff(bytes);
@@ -54,8 +110,9 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   if (kind == FileKind::Xlsb) return xlsb();
   if (kind == FileKind::Ods) return ods();
   if (code == Sniffed::Xlsx || kind == FileKind::Xlsx) return open_xlsx(path, bytes);
+  if (kind == FileKind::Tsv) return open_csv(path, bytes, '\t');
   if (kind == FileKind::Json) return open_json(bytes);
-  return Err{quoted("We can't open ", path, ": reading CSV and text files is not supported yet")};
+  return open_csv(path, bytes, 0);
 }
 
 Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path) {
@@ -78,10 +135,11 @@ Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view
     case FileKind::Json:
       return write_workbook_json(wb);
     case FileKind::Csv:
+      return save_csv(wb, wb.csv_delimiter.value_or(','));
     case FileKind::Tsv:
-      return Err{EngineError::message("saving CSV and text files is not supported yet")};
+      return save_csv(wb, '\t');
     case FileKind::Html:
-      return Err{EngineError::message("saving web pages is not supported yet")};
+      return to_html(wb, wb.active_sheet);
     case FileKind::Xlsx:
       break;
   }

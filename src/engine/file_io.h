@@ -26,4 +26,8 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
 // known kind are written as XLSX.
 Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path);
 
+// After a delimited-text import: the first sheet takes the file's stem as its name, without the
+// characters a sheet name cannot hold, cut to 31 characters and without quotes at either end.
+void rename_first_sheet(Workbook& wb, std::string_view path);
+
 }  // namespace quorvane::io

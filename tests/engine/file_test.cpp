@@ -105,9 +105,45 @@ TEST(FileDispatch, OpeningByContentAndExtension) {
   ASSERT_TRUE(zip) << zip.error().text();
   EXPECT_EQ(zip->wb.sheets[0]->name, "Sheet1");
 
-  auto csv = io::open_bytes("plain.csv", "a,b\n1,2\n");
-  ASSERT_FALSE(csv);
-  EXPECT_EQ(csv.error().text(), "We can't open 'plain.csv': reading CSV and text files is not supported yet");
+}
+
+TEST(FileDispatch, DelimitedTextTakesItsSheetNameFromTheFile) {
+  struct Case {
+    const char* path;
+    const char* sheet;
+  } cases[] = {
+      {"Q1 [plan]: sales?.csv", "Q1 plan sales"},
+      {"dir/'quoted'.csv", "quoted"},
+      {"abcdefghijklmnopqrstuvwxyzabcdefghijklmn.csv", "abcdefghijklmnopqrstuvwxyzabcde"},
+      {"[]??.csv", "Sheet1"},
+      {"ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜäöüß.txt", "ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = io::open_bytes(c.path, "a,b\n1,2\n");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->wb.sheets[0]->name, c.sheet);
+  }
+}
+
+TEST(FileDispatch, DelimitersFollowTheExtensionAndTheSource) {
+  // A tab-separated name reads with TAB even when the text holds commas.
+  auto tsv = io::open_bytes("data.tsv", "a,b\tc\n");
+  ASSERT_TRUE(tsv) << tsv.error().text();
+  EXPECT_FALSE(tsv->wb.csv_delimiter);
+  auto tsv_out = io::save_bytes(tsv->wb, "out.csv");
+  ASSERT_TRUE(tsv_out);
+  EXPECT_EQ(*tsv_out, "\"a,b\",c\r\n");
+
+  auto semi = io::open_bytes("data", "x;y\n1;2\n");
+  ASSERT_TRUE(semi) << semi.error().text();
+  EXPECT_EQ(semi->wb.csv_delimiter, std::uint8_t{';'});
+  auto as_csv = io::save_bytes(semi->wb, "out.CSV");
+  ASSERT_TRUE(as_csv);
+  EXPECT_EQ(*as_csv, "x;y\r\n1;2\r\n");
+  auto as_tsv = io::save_bytes(semi->wb, "out.tab");
+  ASSERT_TRUE(as_tsv);
+  EXPECT_EQ(*as_tsv, "x\ty\r\n1\t2\r\n");
 }
 
 TEST(FileSystem, ReadingRefusesWhatIsNotARegularFile) {
