@@ -310,6 +310,45 @@ TEST(FileCommands, CloseAndActivate) {
   EXPECT_EQ(s.documents[1].name, "Book3");
 }
 
+TEST(FileCommands, ExportsWriteACopyAndLeaveTheDocument) {
+  TempDir dir;
+  Session s;
+  auto none = s.execute("file.options", Json::object());
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, Json(JsonObject{{"calculation", Json()}}));
+  EXPECT_EQ(s.requests.size(), 1u);
+
+  s.new_workbook();
+  auto missing = s.execute("file.exportHtml", Json::object());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text(), "invalid parameters for `file.export`: missing `path`");
+
+  struct Case {
+    const char* id;
+    const char* given;
+    const char* written;
+  } cases[] = {
+      {"file.exportCsv", "out", "out.csv"},
+      {"file.exportCsv", "report.CSV", "report.CSV.csv"},
+      {"file.exportCsv", "done.csv", "done.csv"},
+      {"file.exportHtml", "page", "page.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    auto r = s.execute(c.id, Json(JsonObject{{"path", dir / c.given}}));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r->get("path"), Json(dir / c.written));
+    EXPECT_TRUE(std::filesystem::exists(dir / c.written));
+  }
+  EXPECT_FALSE(s.documents[0].path);
+  EXPECT_FALSE(s.documents[0].dirty());
+
+  auto opts = s.execute("file.options", Json::object());
+  ASSERT_TRUE(opts);
+  EXPECT_EQ(*opts->get("calculation")->get("mode"), Json("automatic"));
+  EXPECT_EQ(*opts->get("calculation")->get("maxIterations"), Json(100));
+}
+
 TEST(FileCommands, EightWarningsQueueOneNotice) {
   std::vector<std::string> w;
   for (int i = 1; i <= 8; ++i) w.push_back("w" + std::to_string(i));

@@ -1,6 +1,7 @@
 // Handlers of the file command family and its registry rows.
 #include "engine/cmd/file.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -225,6 +226,57 @@ Result<Json, EngineError> run_close(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
+// The one body of both exports: a private copy, its active sheet chosen by `sheet`, written under
+// the path with the extension added unless it already ends in exactly that spelling.
+Result<Json, EngineError> run_export(Session& s, const Json& p, std::string_view ext) {
+  const auto given = str_param(p, "path");
+  if (!given) return Err{EngineError::invalid_params("file.export", "missing `path`")};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  Workbook copy = *(*d)->wb;
+  if (p.get("sheet")) {
+    auto sheet = target_sheet(s, p);
+    if (!sheet) return Err{std::move(sheet).error()};
+    copy.active_sheet = *sheet;
+  }
+  std::string path(*given);
+  if (!(path.size() > ext.size() && path.ends_with(ext) && path[path.size() - ext.size() - 1] == '.')) {
+    path += ".";
+    path += ext;
+  }
+  auto bytes = io::save_bytes(copy, path);
+  if (!bytes) return Err{std::move(bytes).error()};
+  auto written = io::write_file(path, *bytes);
+  if (!written) return Err{std::move(written).error()};
+  JsonObject out;
+  out.set("bytes", Json(static_cast<std::uint64_t>(bytes->size())));
+  out.set("path", path);
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> run_export_csv(Session& s, const Json& p) { return run_export(s, p, "csv"); }
+Result<Json, EngineError> run_export_html(Session& s, const Json& p) { return run_export(s, p, "html"); }
+
+Result<Json, EngineError> run_options(Session& s, const Json&) {
+  queue_dialog(s, "options");
+  JsonObject out;
+  if (!s.has_document()) {
+    out.set("calculation", Json());
+    return Json(std::move(out));
+  }
+  const CalcSettings& c = s.documents[s.active].wb->calc;
+  std::string_view mode = "automatic";
+  if (c.mode == CalcMode::AutomaticExceptTables) mode = "automaticExceptTables";
+  if (c.mode == CalcMode::Manual) mode = "manual";
+  JsonObject calc;
+  calc.set("iterative", c.iterative);
+  calc.set("maxChange", std::isfinite(c.max_change) ? Json(c.max_change) : Json());
+  calc.set("maxIterations", Json(c.max_iterations));
+  calc.set("mode", mode);
+  out.set("calculation", Json(std::move(calc)));
+  return Json(std::move(out));
+}
+
 Result<Json, EngineError> run_properties(Session& s, const Json& p) {
   return edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
     DocProps& props = c.wb.props;
@@ -266,9 +318,20 @@ constexpr CommandSpec rows[] = {
      .record = Record::Neither, .menu = {}, .params = "{format?: xlsx|csv|tsv|json|html} → {base64}", .shortcut = ""},
     {.id = "file.close", .label = "Close", .enabled = has_doc, .run = run_close, .record = Record::JournalOnly,
      .menu = file_menu, .params = "{force?: bool}", .shortcut = "Cmd+W"},
+    {.id = "file.exportCsv", .label = "Export as CSV", .enabled = has_doc, .run = run_export_csv,
+     .record = Record::JournalOnly, .menu = MenuPath{{"File", "Export"}}, .params = "{path, sheet?}",
+     .shortcut = ""},
+    {.id = "file.exportHtml", .label = "Save as Web Page", .enabled = has_doc, .run = run_export_html,
+     .record = Record::JournalOnly, .menu = MenuPath{{"File", "Export"}}, .params = "{path}", .shortcut = ""},
     {.id = "file.properties", .label = "Properties", .enabled = has_doc, .run = run_properties,
      .record = Record::JournalUndo, .menu = file_menu,
      .params = "{title?, subject?, author?, company?, keywords?, description?}", .shortcut = ""},
+    {.id = "file.options", .label = "Options", .enabled = always, .run = run_options, .record = Record::Neither,
+     .menu = file_menu,
+     .params = "{} → {calculation: {mode, iterative, maxIterations, maxChange}} for the active workbook (the "
+               "interface opens File › Options; change settings with their own commands, e.g. "
+               "formulas.calculationOptions, view.theme, app.language.set)",
+     .shortcut = ""},
     {.id = "window.activate", .label = "Switch Window", .enabled = has_doc, .run = run_activate,
      .record = Record::JournalOnly, .menu = MenuPath{{"Window"}}, .params = "{index}", .shortcut = ""},
 };
