@@ -10,11 +10,11 @@
 
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
+#include "engine/file_bytes.h"
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
 #include "engine/fs.h"
 #include "engine/session.h"
-#include "model/base64.h"
 #include "model/workbook_json.h"
 #include "xlsx/sniff.h"
 
@@ -48,17 +48,6 @@ bool untouched_blank(const Session& s) {
   return true;
 }
 
-// Standard base64, also behind the header of a data URL.
-std::optional<std::string> decode_base64(std::string_view text) {
-  if (text.starts_with("data:")) {
-    const std::size_t comma = text.find(',');
-    if (comma != std::string_view::npos && comma >= 5) text.remove_prefix(comma + 1);
-  }
-  auto bytes = b64::decode(text);
-  if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
-}
-
 Result<Json, EngineError> run_new(Session& s, const Json& p) {
   if (auto sample = str_param(p, "sample")) {
     if (*sample == "budget" || *sample == "sales" || *sample == "grades") {
@@ -84,7 +73,7 @@ Result<Json, EngineError> run_open(Session& s, const Json& p) {
   std::string bytes;
   if (auto text = str_param(p, "base64")) {
     name = std::string(str_param(p, "name").value_or("Book.xlsx"));
-    auto decoded = decode_base64(*text);
+    auto decoded = io::base64_decode(*text);
     if (!decoded) return Err{EngineError::invalid_params("file.open", "invalid base64")};
     bytes = std::move(*decoded);
   } else if (path) {
@@ -199,9 +188,8 @@ Result<Json, EngineError> run_save_bytes(Session& s, const Json& p) {
   if (!bytes) return Err{std::move(bytes).error()};
   const std::string title = (*d)->display_title();
   const std::string_view stem = file_stem(title);
-  const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   JsonObject out;
-  out.set("base64", b64::encode(raw));
+  out.set("base64", io::base64_encode(*bytes));
   out.set("bytes", Json(static_cast<std::uint64_t>(bytes->size())));
   out.set("name", std::string(stem.empty() ? "Book" : stem) + "." + format);
   return Json(std::move(out));
