@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/file_bytes.h"
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
 #include "engine/fs.h"
@@ -241,6 +242,32 @@ TEST(FileCommands, JsonRoundTrip) {
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, Json(JsonObject{{"alreadyOpen", true}, {"index", 0}}));
   EXPECT_EQ(s.documents.size(), 1u);
+}
+
+TEST(FileCommands, OpeningFromBase64KeepsTheGivenPathAndAWorkedOnBlankStays) {
+  Session s;
+  s.new_workbook();
+  ASSERT_TRUE(s.execute("file.properties", Json(JsonObject{{"title", "t"}})));  // an undo step
+  Workbook wb;
+  wb.props.company = "Acme";
+  const std::string text = io::base64_encode(write_workbook_json(wb));
+  auto bad = s.execute("file.open", Json(JsonObject{{"base64", "ab*c"}}));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text(), "invalid parameters for `file.open`: invalid base64");
+
+  auto r = s.execute("file.open", Json(JsonObject{{"base64", text}, {"name", "in.json"}, {"path", "/nowhere/x.json"}}));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(*r->get("index"), Json(1));
+  EXPECT_EQ(*r->get("title"), Json("x.json"));
+  ASSERT_EQ(s.documents.size(), 2u);
+  EXPECT_EQ(s.documents[1].path, "/nowhere/x.json");
+  EXPECT_EQ(s.documents[1].wb->props.company, "Acme");
+
+  // Without a name the bytes are taken for an XLSX package, and fail there.
+  auto unnamed = s.execute("file.open", Json(JsonObject{{"base64", text}}));
+  ASSERT_FALSE(unnamed);
+  EXPECT_TRUE(unnamed.error().text().starts_with("We can't open 'Book.xlsx': ")) << unnamed.error().text();
+  EXPECT_EQ(s.documents.size(), 2u);
 }
 
 TEST(FileCommands, HeadlessCallsWithoutAPathFail) {
