@@ -3,6 +3,7 @@
 
 #include "engine/cmd/edit_family.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/inspect.h"
 
 namespace quorvane {
 namespace {
@@ -18,7 +19,7 @@ constexpr CommandFamily families[] = {
     {"formulas",  nullptr},
     {"review",    nullptr},
     {"view",      nullptr},
-    {"inspect",   nullptr},
+    {"inspect",   cmd::inspect::specs},
     {"extra",     nullptr},
     {"draw",      nullptr},
     {"spelling",  nullptr},

@@ -1,0 +1,211 @@
+// The inspect commands: reading ranges and cells, the document overview, history and the command list.
+#include "engine/cmd/inspect.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/session.h"
+
+namespace quorvane {
+namespace {
+
+// A session whose one document is the given workbook, opened (and so recalculated) as a file would be.
+class Inspect : public ::testing::Test {
+ protected:
+  void open(Workbook wb) { s.add_document(DocState(std::move(wb), std::nullopt, "Book1")); }
+  Json run(std::string_view id, Json params = Json::object()) {
+    auto r = s.execute(id, std::move(params));
+    EXPECT_TRUE(r.has_value()) << id;
+    return r ? *r : Json();
+  }
+  std::string fail(std::string_view id, Json params) {
+    auto r = s.execute(id, std::move(params));
+    EXPECT_FALSE(r.has_value()) << id;
+    return r ? std::string() : r.error().text();
+  }
+  Session s;
+};
+
+Json obj(std::initializer_list<JsonObject::Member> members) { return Json(JsonObject(members)); }
+
+TEST(InspectValueJson, EveryKind) {
+  using cmd::inspect::value_json;
+  EXPECT_EQ(value_json(Value()).dump(), "null");
+  EXPECT_EQ(value_json(Value::number(1.5)).dump(), "1.5");
+  EXPECT_EQ(value_json(Value::number(std::numeric_limits<double>::infinity())).dump(), "null");
+  EXPECT_EQ(value_json(Value::number(std::nan(""))).dump(), "null");
+  EXPECT_EQ(value_json(Value::text("x")).dump(), "\"x\"");
+  EXPECT_EQ(value_json(Value::boolean(false)).dump(), "false");
+  EXPECT_EQ(value_json(Value::error(CellError::NA)).dump(), R"({"error":"#N/A"})");
+  auto a = Array::create(2, 1, {Value::number(1), Value::error(CellError::Div0)});
+  ASSERT_TRUE(a);
+  EXPECT_EQ(value_json(Value::array(*a)).dump(), R"([[1.0],[{"error":"#DIV/0!"}]])");
+}
+
+TEST_F(Inspect, ReadsValuesOfARange) {
+  Workbook wb;
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.set_value(0, 0, Value::number(1));
+  sh.set_value(0, 1, Value::text("x"));
+  sh.set_value(1, 0, Value::boolean(true));
+  sh.set_cell(1, 1, Cell::with_formula(Formula("=1/0")));
+  open(std::move(wb));
+  const Json out = run("sheet.read", obj({{"range", "A1:B2"}}));
+  EXPECT_EQ(out.dump(), R"({"range":"A1:B2","sheet":"Sheet1","values":[[1.0,"x"],[true,{"error":"#DIV/0!"}]]})");
+  const Json with_formulas = run("sheet.read", obj({{"range", "A1:B2"}, {"formulas", true}}));
+  EXPECT_EQ(with_formulas.get("values")->dump(), R"([[1.0,"x"],[true,"=1/0"]])");
+}
+
+TEST_F(Inspect, FormattedAndFormulaReads) {
+  Workbook wb;
+  Style two_places;
+  two_places.num_fmt = NumFmt("0.00");
+  const StyleId id = wb.styles.intern(two_places);
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.set_cell(0, 0, Cell(Value::number(1.5), id));
+  sh.set_value(1, 0, Value::number(2));
+  sh.set_cell(2, 0, Cell::with_formula(Formula("=SUM(A1:A2)")));
+  open(std::move(wb));
+  EXPECT_EQ(run("sheet.read", obj({{"formatted", true}})).get("values")->dump(), R"([["1.50"],["2"],["3.5"]])");
+  EXPECT_EQ(run("sheet.read", obj({{"formatted", true}, {"formulas", true}})).get("values")->dump(),
+            R"x([["1.50"],["2"],["=SUM(A1:A2)"]])x");
+  // A flag that is not a boolean counts as false.
+  EXPECT_EQ(run("sheet.read", obj({{"formulas", "yes"}})).get("values")->dump(), "[[1.5],[2.0],[3.5]]");
+}
+
+TEST_F(Inspect, WholeColumnsAreCutToTheUsedRange) {
+  Workbook wb;
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.set_value(1, 1, Value::number(1));  // B2
+  sh.set_value(2, 2, Value::number(2));  // C3
+  open(std::move(wb));
+  struct Case {
+    const char* range;
+    const char* read;
+  } cases[] = {{"A:A", "A1"}, {"B:B", "B2:B3"}, {"2:2", "B2:C2"}, {"5:9", "A5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    EXPECT_EQ(*run("sheet.read", obj({{"range", c.range}})).get("range"), Json(c.read));
+  }
+  EXPECT_EQ(*run("sheet.read").get("range"), Json("B2:C3"));
+}
+
+TEST_F(Inspect, EmptySheetAndTheSizeCap) {
+  s.new_workbook();
+  EXPECT_EQ(run("sheet.read").dump(), R"({"range":null,"values":[]})");
+  const std::string cap = "invalid parameters for `sheet.read`: range larger than 1,000,000 cells; read it in parts";
+  EXPECT_EQ(fail("sheet.read", obj({{"range", "A:A"}})), cap);
+  EXPECT_EQ(fail("sheet.read", obj({{"range", "A1:ALL1001"}})), cap);
+  const Json big = run("sheet.read", obj({{"range", "A1:ALL1000"}}));
+  ASSERT_TRUE(big.get("values") && big.get("values")->as_array());
+  EXPECT_EQ(big.get("values")->as_array()->size(), 1000u);
+}
+
+TEST_F(Inspect, BlankWorkbookOverview) {
+  s.new_workbook();
+  const Json out = run("document.inspect");
+  EXPECT_EQ(*out.get("title"), Json("Book1"));
+  EXPECT_TRUE(out.get("path")->is_null());
+  EXPECT_EQ(*out.get("dirty"), Json(false));
+  EXPECT_EQ(*out.get("activeSheet"), Json(0));
+  EXPECT_EQ(*out.get("selection"), Json("A1"));
+  EXPECT_EQ(*out.get("activeCell"), Json("A1"));
+  EXPECT_EQ(*out.get("calcMode"), Json("Automatic"));
+  EXPECT_EQ(out.get("names")->dump(), "[]");
+  EXPECT_EQ(out.get("undo")->dump(), "[]");
+  EXPECT_EQ(out.get("redo")->dump(), "[]");
+  EXPECT_EQ(*out.get("mode"), Json("Ready"));
+  const JsonArray& sheets = *out.get("sheets")->as_array();
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].dump(),
+            R"({"autofilter":null,"cells":0,"charts":[],"comments":0,"conditionalFormats":0,"freeze":null,)"
+            R"("images":0,"merges":[],"name":"Sheet1","protected":false,"shapes":0,"tabColor":null,"tables":[],)"
+            R"("usedRange":null,"validations":0,"visibility":"Visible","zoom":100})");
+}
+
+TEST_F(Inspect, TabColoursNamesAndHistory) {
+  Workbook wb;
+  wb.sheet_mut(0)->tab_color = Color::rgb(0xFF0000);
+  wb.names.push_back(DefinedName{"Rate", 0, "Sheet1!$A$1", "", true});
+  open(std::move(wb));
+  DocState& d = s.documents[s.active];
+  for (int i = 1; i <= 25; ++i) d.undo.push_back(HistoryEntry{"Edit " + std::to_string(i), d.selection, d.wb});
+  d.redo.push_back(HistoryEntry{"Redo 1", d.selection, d.wb});
+  const Json out = run("document.inspect");
+  EXPECT_EQ(*(*out.get("sheets")->as_array())[0].get("tabColor"), Json("#FF0000"));
+  EXPECT_EQ(out.get("names")->dump(), R"([{"name":"Rate","refersTo":"=Sheet1!$A$1","scope":0}])");
+  const JsonArray& undo = *out.get("undo")->as_array();
+  ASSERT_EQ(undo.size(), 20u);
+  EXPECT_EQ(undo.front(), Json("Edit 25"));
+  EXPECT_EQ(undo.back(), Json("Edit 6"));
+  const Json history = run("history.list");
+  ASSERT_EQ(history.get("undo")->as_array()->size(), 25u);
+  EXPECT_EQ(history.get("undo")->as_array()->back(), Json("Edit 1"));
+  EXPECT_EQ(history.get("redo")->dump(), R"(["Redo 1"])");
+  // Looking changes nothing: no journal entry and no new undo step.
+  EXPECT_TRUE(s.journal.empty());
+  EXPECT_EQ(d.undo.size(), 25u);
+}
+
+TEST_F(Inspect, CellGet) {
+  Workbook wb;
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.set_value(0, 0, Value::number(2));
+  sh.set_cell(0, 1, Cell::with_formula(Formula("=A1*3")));
+  open(std::move(wb));
+  const Json empty = run("cell.get", obj({{"cell", "C5"}}));
+  EXPECT_EQ(*empty.get("cell"), Json("C5"));
+  EXPECT_TRUE(empty.get("value")->is_null());
+  EXPECT_EQ(*empty.get("type"), Json("empty"));
+  EXPECT_TRUE(empty.get("formula")->is_null());
+  EXPECT_EQ(*empty.get("input"), Json(""));
+  EXPECT_TRUE(empty.get("style")->is_object());
+  const Json formula = run("cell.get", obj({{"cell", "B1"}}));
+  EXPECT_EQ(*formula.get("formula"), Json("=A1*3"));
+  EXPECT_EQ(*formula.get("type"), Json("number"));
+  EXPECT_EQ(*formula.get("value"), Json(6.0));
+  // Without a cell, the active cell.
+  EXPECT_EQ(*run("cell.get").get("cell"), Json("A1"));
+}
+
+TEST_F(Inspect, CommandSearchAndStats) {
+  s.new_workbook();
+  const std::size_t all = s.commands().size();
+  EXPECT_EQ(run("app.commands").as_array()->size(), all);
+  EXPECT_EQ(run("app.commands", obj({{"search", ""}})).as_array()->size(), all);
+  // Letter case is ignored on both sides, and the label counts as well as the id.
+  struct Case {
+    const char* search;
+    const char* lower;
+    const char* expected_id;
+  } cases[] = {{"INSPECT", "inspect", "document.inspect"}, {"List C", "list c", "app.commands"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search);
+    std::size_t want = 0;
+    for (const CommandInfo& info : s.commands()) {
+      std::string id = info.id, label = info.label;
+      for (char& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      for (char& ch : label) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (id.find(c.lower) != std::string::npos || label.find(c.lower) != std::string::npos) ++want;
+    }
+    const Json found = run("app.commands", obj({{"search", c.search}}));
+    EXPECT_EQ(found.as_array()->size(), want);
+    bool has = false;
+    for (const Json& info : *found.as_array()) has = has || *info.get("id") == Json(c.expected_id);
+    EXPECT_TRUE(has);
+  }
+  EXPECT_TRUE(run("selection.stats").is_object());
+}
+
+TEST_F(Inspect, NeedsAWorkbookExceptTheCommandList) {
+  EXPECT_FALSE(s.execute("sheet.read", Json::object()).has_value());
+  EXPECT_FALSE(s.execute("document.inspect", Json::object()).has_value());
+  EXPECT_TRUE(s.execute("app.commands", Json::object()).has_value());
+}
+
+}  // namespace
+}  // namespace quorvane
