@@ -4,6 +4,7 @@
 #include "cli/args.h"
 #include "cli/steps.h"
 #include "mcp/entry.h"
+#include "mcp/headless.h"
 
 namespace quorvane::cli {
 
@@ -18,7 +19,21 @@ Outcome mcp(std::span<const std::string> args) {
     if (!remote) return Err{std::move(remote).error()};
     return mcp::serve_stdio(*remote.value());
   }
-  return Err{std::string("`mcp` without --connect is not available in this build (no in-process backend yet)")};
+  std::unique_ptr<Session> session;
+  if (auto path = a.opt("in")) {
+    auto opened = open(*path);
+    if (!opened) return Err{std::move(opened).error()};
+    session = std::move(opened).value();
+  } else if (auto sample = a.opt("sample")) {
+    session = std::make_unique<Session>();
+    auto made = exec(*session, "file.new", Json(JsonObject{{"sample", Json(*sample)}}));
+    if (!made) return Err{std::move(made).error()};
+  } else {
+    session = std::make_unique<Session>();
+    session->new_workbook();
+  }
+  Headless backend(std::move(session));
+  return mcp::serve_stdio(backend);
 }
 
 Outcome check(std::span<const std::string>) {
