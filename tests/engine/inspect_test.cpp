@@ -172,6 +172,46 @@ TEST_F(Inspect, CellGet) {
   EXPECT_EQ(*run("cell.get").get("cell"), Json("A1"));
 }
 
+
+TEST_F(Inspect, CellGetSpillsPicturesMergesAndOtherSheets) {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Data")));
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.merges.push_back(*RangeRef::parse("D1:E2"));
+  auto picture = std::make_shared<CellPicture>();
+  picture->data = {1, 2, 3};
+  picture->mime = "image/png";
+  picture->alt = "logo";
+  sh.set_picture(5, 0, picture);  // A6
+  wb.sheet_mut(1)->set_value(2, 1, Value::text("there"));  // Data!B3
+  open(std::move(wb));
+  // Spill records belong to the last recalculation; lay one over the stored document.
+  DocState& d = s.documents[s.active];
+  Workbook shown = *d.wb;
+  Sheet& spill = *shown.sheet_mut(0);
+  spill.spill_ranges[CellRef{0, 0}] = *RangeRef::parse("A1:A3");
+  spill.spilled_values[CellRef{1, 0}] = Value::number(2);
+  d.wb = std::make_shared<const Workbook>(std::move(shown));
+
+  const Json inside = run("cell.get", obj({{"cell", "A2"}}));
+  EXPECT_EQ(*inside.get("spilledFrom"), Json("A1"));
+  EXPECT_TRUE(inside.get("spill")->is_null());
+  EXPECT_TRUE(inside.get("formula")->is_null());
+  const Json anchor = run("cell.get", obj({{"cell", "A1"}}));
+  EXPECT_EQ(*anchor.get("spill"), Json("A1:A3"));
+  EXPECT_TRUE(anchor.get("spilledFrom")->is_null());
+
+  const Json pic = run("cell.get", obj({{"cell", "A6"}}));
+  EXPECT_EQ(*pic.get("type"), Json("picture"));
+  EXPECT_EQ(*pic.get("input"), Json(""));
+  EXPECT_EQ(pic.get("picture")->dump(), R"({"alt":"logo","bytes":3,"mime":"image/png"})");
+
+  EXPECT_EQ(*run("cell.get", obj({{"cell", "E2"}})).get("merge"), Json("D1:E2"));
+  EXPECT_EQ(*run("cell.get", obj({{"cell", "Data!B3"}})).get("value"), Json("there"));
+  const Json other = run("sheet.read", obj({{"range", "Data!B3"}}));
+  EXPECT_EQ(other.dump(), R"({"range":"B3","sheet":"Data","values":[["there"]]})");
+}
+
 TEST_F(Inspect, CommandSearchAndStats) {
   s.new_workbook();
   const std::size_t all = s.commands().size();
