@@ -309,7 +309,13 @@ TEST_F(Entry, BeginEditQueuesARequestOnly) {
 TEST(EditRows, FixedOrderAndFlags) {
   std::vector<std::string_view> ids;
   for (const CommandSpec& row : cmd::edit_cmds::specs()) ids.push_back(row.id);
-  const std::vector<std::string_view> want = {"cell.set", "range.setValues", "range.fill", "edit.undo", "edit.redo",
+  const std::vector<std::string_view> want = {"cell.set",         "range.setValues",
+                                              "range.fill",       "selection.set",
+                                              "selection.move",   "selection.next",
+                                              "edit.selectAll",   "selection.currentRegion",
+                                              "selection.row",    "selection.column",
+                                              "edit.goTo",        "edit.goToSpecial",
+                                              "edit.undo",        "edit.redo",
                                               "edit.beginEdit"};
   EXPECT_EQ(ids, want);
   const CommandSpec* undo = find_command("edit.undo");

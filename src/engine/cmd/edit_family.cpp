@@ -11,6 +11,7 @@
 #include "core/typed_input.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
+#include "engine/cmd/selection_cmds.h"
 #include "engine/session.h"
 #include "formula/adjust.h"
 #include "formula/ast.h"
@@ -424,6 +425,24 @@ constexpr CommandSpec rows[] = {
      "{range?: \"A1\", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas)}"},
     {"range.fill", "Fill Range With Input", has_doc, range_fill, Record::JournalUndo, {},
      "{range?, input}: enters the same input in every selected cell (relative formulas adjust)", "Ctrl+Enter"},
+    {"selection.set", "Select", has_doc, selection_cmds::set, Record::JournalOnly, {},
+     "{range: \"A1:B2,D4\" | cell, active?: \"A1\", sheet?}"},
+    {"selection.move", "Move Selection", has_doc, selection_cmds::move, Record::JournalOnly, {},
+     "{dr, dc, extend?: bool, jump?: bool (Ctrl+arrow), page?: bool}"},
+    {"selection.next", "Next Cell in Selection", has_doc, selection_cmds::next, Record::JournalOnly, {},
+     "{forward?: true, byRow?: false} (Enter/Tab inside a selection)"},
+    {"edit.selectAll", "Select All", has_doc, selection_cmds::select_all, Record::JournalOnly, {{"Edit"}},
+     "{} (current region first, then the whole sheet)", "Cmd+A"},
+    {"selection.currentRegion", "Select Current Region", has_doc, selection_cmds::current_region, Record::JournalOnly, {},
+     "{}", "Ctrl+Shift+8"},
+    {"selection.row", "Select Entire Row", has_doc, selection_cmds::whole_rows, Record::JournalOnly, {}, "{}", "Shift+Space"},
+    {"selection.column", "Select Entire Column", has_doc, selection_cmds::whole_columns, Record::JournalOnly, {}, "{}",
+     "Ctrl+Space"},
+    {"edit.goTo", "Go To…", has_doc, selection_cmds::go_to, Record::JournalOnly, {{"Home", "Editing", "Find & Select"}},
+     "{reference: \"B5\" | \"Sheet2!A1:C3\" | name}", "Ctrl+G"},
+    {"edit.goToSpecial", "Go To Special…", has_doc, selection_cmds::go_to_special, Record::JournalOnly,
+     {{"Home", "Editing", "Find & Select"}},
+     "{kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text}"},
     {"edit.undo", "Undo", can_undo, undo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Z"},
     {"edit.redo", "Redo", can_redo, redo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Y"},
     {"edit.beginEdit", "Edit Cell", has_doc, begin_edit, Record::JournalOnly, {}, "{}", "F2"},

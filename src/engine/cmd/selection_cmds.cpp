@@ -1,0 +1,317 @@
+// Handlers of the selection and go-to commands; none of them changes a cell or pushes an undo step.
+#include "engine/cmd/selection_cmds.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/cmd/params.h"
+#include "engine/selection.h"
+#include "engine/session.h"
+#include "model/sheet.h"
+#include "model/workbook.h"
+
+namespace quorvane::cmd::selection_cmds {
+namespace {
+
+// Steps over hidden rows and columns end here, so a move from a hidden column cannot run forever.
+constexpr int max_hidden_steps = 100'000;
+constexpr std::uint64_t max_special_cells = 4'000'000;
+constexpr std::size_t max_special_ranges = 2'000;
+// Moves beyond the sheet are clamped anyway; bounding them first keeps the sums exact.
+constexpr std::int64_t max_step = std::int64_t{1} << 32;
+
+Result<const Sheet*, EngineError> active_sheet(const DocState& d) {
+  if (d.wb->active_sheet >= d.wb->sheets.size()) return Err{EngineError::no_workbook()};
+  return &d.wb->sheet(d.wb->active_sheet);
+}
+
+// A JSON integer; a fraction, an exponent or another type counts as 0.
+std::int64_t int_param(const Json& p, std::string_view key) {
+  const Json* v = p.get(key);
+  if (!v || !v->is_integer()) return 0;
+  if (auto i = v->as_i64()) return std::clamp(*i, -max_step, max_step);
+  return max_step;  // an unsigned value past the signed range
+}
+
+int sign(std::int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+CellRef clamped(std::int64_t row, std::int64_t col) {
+  return CellRef{static_cast<std::uint32_t>(std::clamp<std::int64_t>(row, 0, CellRef::max_row)),
+                 static_cast<std::uint32_t>(std::clamp<std::int64_t>(col, 0, CellRef::max_col))};
+}
+
+const RangeRef* merge_containing(const Sheet& sheet, CellRef c) {
+  for (const RangeRef& m : sheet.merges)
+    if (m.contains(c)) return &m;
+  return nullptr;
+}
+
+Json with_active(const Selection& sel) {
+  JsonObject out;
+  out.set("active", Json(sel.active.a1()));
+  out.set("selection", Json(sel.a1()));
+  return Json(std::move(out));
+}
+
+Json selection_only(const Selection& sel) {
+  JsonObject out;
+  out.set("selection", Json(sel.a1()));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> set_cell_selection(Session& s, std::string text) {
+  JsonObject p;
+  p.set("cell", Json(std::move(text)));
+  return set(s, Json(std::move(p)));
+}
+
+bool selected(const Sheet& sheet, std::string_view kind, std::uint32_t row, std::uint32_t col, bool& known) {
+  known = true;
+  const CellRef at{row, col};
+  if (kind == "blanks") return sheet.value(row, col).is_empty();
+  if (kind == "constants") {
+    const Cell* c = sheet.cell(row, col);
+    return c && !c->formula && !c->value.is_empty();
+  }
+  if (kind == "formulas") {
+    const Cell* c = sheet.cell(row, col);
+    return c && c->formula;
+  }
+  if (kind == "numbers") return sheet.value(row, col).is_number();
+  if (kind == "text") return sheet.value(row, col).is_text();
+  if (kind == "errors") return sheet.value(row, col).is_error();
+  if (kind == "comments" || kind == "notes") return sheet.comments.contains(at);
+  if (kind == "visible") return !sheet.is_row_hidden(row) && !sheet.is_col_hidden(col);
+  if (kind == "conditionalFormats") {
+    for (const auto& cf : sheet.cond_formats)
+      for (const RangeRef& r : cf.ranges)
+        if (r.contains(at)) return true;
+    return false;
+  }
+  if (kind == "dataValidation") {
+    for (const auto& v : sheet.validations)
+      for (const RangeRef& r : v.ranges)
+        if (r.contains(at)) return true;
+    return false;
+  }
+  known = false;
+  return false;
+}
+
+}  // namespace
+
+Result<Json, EngineError> set(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  auto sheet = target_sheet(s, p);
+  if (!sheet) return Err{std::move(sheet).error()};
+  doc.wb_switch_sheet(*sheet);
+  auto ranges = target_ranges(s, p);
+  if (!ranges) return Err{std::move(ranges).error()};
+  auto active = cell_param_on(s, p, "active", doc.wb->active_sheet);
+  if (!active) return Err{std::move(active).error()};
+  auto sh = active_sheet(doc);
+  if (!sh) return Err{std::move(sh).error()};
+
+  Selection sel;
+  sel.ranges = std::move(*ranges);
+  if (*active) {
+    sel.active = **active;
+    sel.anchor = sel.ranges.empty() ? **active : sel.ranges.back().start;
+  } else {
+    sel.active = sel.anchor = sel.ranges.empty() ? CellRef{} : sel.ranges.back().start;
+  }
+  sel.expand_merges(**sh);
+  doc.selection = std::move(sel);
+  return with_active(doc.selection);
+}
+
+Result<Json, EngineError> move(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  auto sh = active_sheet(doc);
+  if (!sh) return Err{std::move(sh).error()};
+  const Sheet& sheet = **sh;
+  const std::int64_t dr = int_param(p, "dr");
+  const std::int64_t dc = int_param(p, "dc");
+  const bool extend = bool_param(p, "extend").value_or(false);
+  const bool jump = bool_param(p, "jump").value_or(false);
+  Selection sel = doc.selection;
+
+  CellRef from = sel.active;
+  if (extend && !sel.ranges.empty()) {
+    const RangeRef& last = sel.ranges.back();
+    from.row = last.start.row == sel.anchor.row ? last.end.row : last.start.row;
+    from.col = last.start.col == sel.anchor.col ? last.end.col : last.start.col;
+  }
+
+  CellRef to;
+  if (jump) {
+    to = selection::jump(sheet, from.row, from.col, sign(dr), sign(dc));
+  } else {
+    to = clamped(std::int64_t{from.row} + dr, std::int64_t{from.col} + dc);
+    for (int n = 0; n < max_hidden_steps && (sheet.is_row_hidden(to.row) || sheet.is_col_hidden(to.col)); ++n) {
+      const CellRef stepped = clamped(std::int64_t{to.row} + sign(dr), std::int64_t{to.col} + sign(dc));
+      if (stepped == to) break;
+      to = stepped;
+    }
+    if (!extend) {
+      if (const RangeRef* m = merge_containing(sheet, from)) {
+        if (dr > 0)
+          to = clamped(std::int64_t{m->end.row} + dr, from.col);
+        else if (dc > 0)
+          to = clamped(from.row, std::int64_t{m->end.col} + dc);
+      }
+    }
+  }
+
+  if (extend) {
+    sel.extend_to(to);
+    sel.expand_merges(sheet);
+  } else {
+    const RangeRef* m = merge_containing(sheet, to);
+    const CellRef c = m ? m->start : to;
+    sel = Selection::at(c);
+    if (const RangeRef* around = merge_containing(sheet, c)) sel.ranges.front() = *around;
+  }
+  doc.selection = std::move(sel);
+  return with_active(doc.selection);
+}
+
+Result<Json, EngineError> next(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  doc.selection.cycle(bool_param(p, "forward").value_or(true), bool_param(p, "byRow").value_or(false));
+  JsonObject out;
+  out.set("active", Json(doc.selection.active.a1()));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> select_all(Session& s, const Json&) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  auto sh = active_sheet(doc);
+  if (!sh) return Err{std::move(sh).error()};
+  const CellRef at = doc.selection.active;
+  RangeRef r = selection::current_region(**sh, at.row, at.col);
+  if (r.is_single() || (!doc.selection.ranges.empty() && doc.selection.ranges.back() == r)) r = RangeRef::all();
+  doc.selection.ranges = {r};
+  doc.selection.anchor = r.start;
+  return selection_only(doc.selection);
+}
+
+Result<Json, EngineError> current_region(Session& s, const Json&) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  auto sh = active_sheet(doc);
+  if (!sh) return Err{std::move(sh).error()};
+  const CellRef at = doc.selection.active;
+  const RangeRef r = selection::current_region(**sh, at.row, at.col);
+  doc.selection.ranges = {r};
+  doc.selection.anchor = r.start;
+  return selection_only(doc.selection);
+}
+
+namespace {
+
+Result<Json, EngineError> whole_lines(Session& s, bool rows) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  Selection& sel = (*d)->selection;
+  const RangeRef last = sel.ranges.empty() ? RangeRef::cell(sel.active) : sel.ranges.back();
+  const RangeRef r = rows ? RangeRef::rows(last.start.row, last.end.row) : RangeRef::cols(last.start.col, last.end.col);
+  sel.ranges = {r};
+  sel.anchor = r.start;
+  return selection_only(sel);
+}
+
+}  // namespace
+
+Result<Json, EngineError> whole_rows(Session& s, const Json&) { return whole_lines(s, true); }
+Result<Json, EngineError> whole_columns(Session& s, const Json&) { return whole_lines(s, false); }
+
+Result<Json, EngineError> go_to(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  auto given = str_param(p, "reference");
+  if (!given) given = str_param(p, "range");
+  if (!given) return Err{bad("edit.goTo", "missing `reference`")};
+
+  std::string text;
+  if (RangeRef::parse(split_sheet(*given).rest)) {
+    text = std::string(*given);
+  } else if (const DefinedName* name = wb.name(*given, wb.active_sheet)) {
+    text = name->formula;
+  } else if (auto at = wb.table(*given)) {
+    const Sheet& sheet = wb.sheet(at->sheet);
+    const Table& table = sheet.tables[at->table];
+    text = "'" + sheet.name + "'!" + table.data_range().value_or(table.range).a1();
+  } else {
+    return Err{EngineError::message("Reference isn't valid.")};
+  }
+  std::erase(text, '$');
+  JsonObject inner;
+  inner.set("range", Json(std::move(text)));
+  return set(s, Json(std::move(inner)));
+}
+
+Result<Json, EngineError> go_to_special(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  auto sh = active_sheet(doc);
+  if (!sh) return Err{std::move(sh).error()};
+  const Sheet& sheet = **sh;
+  const std::string kind(str_param(p, "kind").value_or("blanks"));
+  if (kind == "currentRegion") return current_region(s, Json::object());
+  if (kind == "lastCell") {
+    const auto used = sheet.used_range();
+    return set_cell_selection(s, used ? used->end.a1() : "A1");
+  }
+
+  const Selection& sel = doc.selection;
+  RangeRef area = sel.bounds();
+  if (sel.ranges.size() == 1 && sel.ranges.front().is_single())
+    area = sheet.used_range().value_or(RangeRef::cell(sel.active));
+  if (area.cell_count() > max_special_cells) return Err{bad("edit.goToSpecial", "range too large")};
+
+  bool known = true;
+  selected(sheet, kind, area.start.row, area.start.col, known);
+  if (!known) return Err{bad("edit.goToSpecial", "unknown kind `" + kind + "`")};
+
+  std::vector<CellRef> found;
+  for (std::uint32_t row = area.start.row; row <= area.end.row; ++row)
+    for (std::uint32_t col = area.start.col; col <= area.end.col; ++col)
+      if (selected(sheet, kind, row, col, known)) found.push_back(CellRef{row, col});
+  if (found.empty()) return Err{EngineError::message("No cells were found.")};
+
+  const CellRef first = found.front();
+  const std::size_t count = found.size();
+  std::sort(found.begin(), found.end(), [](CellRef a, CellRef b) { return std::pair(a.col, a.row) < std::pair(b.col, b.row); });
+  Selection out;
+  out.ranges.clear();
+  for (std::size_t i = 0; i < found.size() && out.ranges.size() < max_special_ranges;) {
+    std::size_t j = i;
+    while (j + 1 < found.size() && found[j + 1].col == found[i].col && found[j + 1].row == found[j].row + 1) ++j;
+    out.ranges.push_back(RangeRef(found[i], found[j]));
+    i = j + 1;
+  }
+  out.active = out.anchor = first;
+  doc.selection = std::move(out);
+  JsonObject result;
+  result.set("count", Json(static_cast<std::uint64_t>(count)));
+  result.set("selection", Json(doc.selection.a1()));
+  return Json(std::move(result));
+}
+
+}  // namespace quorvane::cmd::selection_cmds
