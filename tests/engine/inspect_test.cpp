@@ -151,6 +151,39 @@ TEST_F(Inspect, TabColoursNamesAndHistory) {
   EXPECT_EQ(d.undo.size(), 25u);
 }
 
+TEST_F(Inspect, TablesChartsAndThemeTabColours) {
+  Workbook wb;
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.tab_color = Color::theme(12);  // past the theme's colours: black
+  Table table;
+  table.name = "Sales";
+  table.range = *RangeRef::parse("A1:B4");
+  table.style = "TableStyleMedium2";
+  table.totals_row = true;
+  table.columns.push_back(TableColumn{.name = "Region"});
+  table.columns.push_back(TableColumn{.name = "Total"});
+  sh.tables.push_back(table);
+  Chart chart;
+  chart.id = 7;
+  chart.kind = ChartKind::BarStacked;
+  chart.anchor.cell = CellRef{2, 3};  // D3
+  Series first;
+  first.trendlines.push_back(Trendline{.kind = TrendlineKind::Linear{}});
+  first.trendlines.push_back(Trendline{.kind = TrendlineKind::Polynomial{3}});
+  Series second;
+  second.trendlines.push_back(Trendline{.kind = TrendlineKind::MovingAverage{4}});
+  chart.series = {first, second};
+  sh.charts.push_back(chart);
+  open(std::move(wb));
+  const Json sheet = (*run("document.inspect").get("sheets")->as_array())[0];
+  EXPECT_EQ(*sheet.get("tabColor"), Json("#000000"));
+  EXPECT_EQ(sheet.get("tables")->dump(),
+            R"([{"columns":["Region","Total"],"name":"Sales","range":"A1:B4","style":"TableStyleMedium2","totals":true}])");
+  EXPECT_EQ(sheet.get("charts")->dump(),
+            R"([{"at":"D3","id":7,"kind":"BarStacked","series":2,"title":null,)"
+            R"x("trendlines":["Linear","Polynomial(3)","MovingAverage(4)"]}])x");
+}
+
 TEST_F(Inspect, CellGet) {
   Workbook wb;
   Sheet& sh = *wb.sheet_mut(0);

@@ -67,10 +67,9 @@ Json chart_json(const Chart& c) {
   JsonArray trendlines;
   for (const auto& series : c.series)
     for (const auto& t : series.trendlines) trendlines.emplace_back(t.kind.label());
-  const auto names = json_variant_names(c.kind);
   JsonObject out;
   out.set("id", Json(c.id));
-  out.set("kind", names.empty() ? Json(label(c.kind)) : Json(names.front()));
+  out.set("kind", Json(label(c.kind)));
   out.set("title", opt_text(c.title));
   out.set("at", Json(c.anchor.cell.a1()));
   out.set("series", Json(c.series.size()));
