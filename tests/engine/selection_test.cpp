@@ -153,5 +153,17 @@ TEST(Jump, EmptyFormulaIsSkippedAndEmptyTextStops) {
   EXPECT_EQ(selection::jump(sheet, 0, 0, 1, 0).a1(), "A3");
 }
 
+TEST(Regions, SpilledValuesOccupyButOnlyNonEmptyOnesFill) {
+  Sheet sheet("S");
+  fill(sheet, "A1");
+  sheet.spilled_values[CellRef{1, 0}] = Value();                 // A2: an empty spilled value
+  sheet.spilled_values[CellRef{2, 0}] = Value::number(3);        // A3
+  sheet.spill_ranges[CellRef{1, 0}] = rng("A2:A3");
+  EXPECT_EQ(selection::current_region(sheet, 0, 0).a1(), "A1:A3");
+  // A2 shows nothing, so the jump from A1 scans on and stops at A3.
+  EXPECT_EQ(selection::jump(sheet, 0, 0, 1, 0).a1(), "A3");
+  EXPECT_EQ(selection::jump(sheet, 2, 0, 1, 0).a1(), "A1048576");
+}
+
 }  // namespace
 }  // namespace quorvane
