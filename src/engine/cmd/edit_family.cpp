@@ -1,4 +1,4 @@
-// The edit family: typed cell entry ("cell.set"), blocks of values ("range.setValues"), undo and redo.
+// The edit family: typed cell entry, blocks of values, fill, undo and redo, and the selection rows.
 #include "engine/cmd/edit_family.h"
 
 #include <algorithm>
