@@ -7,6 +7,9 @@
 #include "cli/args.h"
 #include "cli/text.h"
 #include "engine/command.h"
+#include "engine/file_io.h"
+#include "engine/file_kind.h"
+#include "engine/fs.h"
 
 namespace quorvane::cli {
 
@@ -36,19 +39,6 @@ std::optional<std::uint64_t> plain_index(std::string_view text) {
 }
 
 // Output kinds by extension, lower-cased; used before anything is read.
-bool known_output_kind(std::string_view path) {
-  std::size_t slash = path.find_last_of('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name == "..") return false;
-  std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  std::string ext;
-  for (char c : name.substr(dot + 1)) ext += ascii_lower(c);
-  static constexpr std::string_view kinds[] = {"xlsx", "xlsm", "xltx", "xltm", "xls", "xlt", "xlsb", "ods",
-                                               "csv",  "tsv",  "tab",  "txt",  "json", "zqjson", "html", "htm"};
-  return std::find(std::begin(kinds), std::end(kinds), ext) != std::end(kinds);
-}
-
 std::unique_ptr<Session> blank_session() {
   auto s = std::make_unique<Session>();
   s->new_workbook();
@@ -193,11 +183,22 @@ Outcome convert(std::span<const std::string> args) {
   static constexpr std::string_view names[] = {"<in>", "<out>"};
   if (auto ok = a.expect_positionals(names); !ok) return ok;
   const std::string& out_path = a.positionals[1];
-  if (!known_output_kind(out_path)) {
+  // The output kind is checked before the input is read.
+  if (!FileKind::from_path(out_path)) {
     return Err{out_path + ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)"};
   }
-  // The engine's file writer is not reachable from here yet; refuse before reading the input.
-  return Err{std::string("`convert` is not available in this build (the engine has no file writer yet)")};
+  auto session = open(a.positionals[0]);
+  if (!session) return Err{std::move(session).error()};
+  if (auto ok = activate_sheet(**session, a.opt("sheet")); !ok) return ok;
+  // The one place a subcommand hands the workbook to the file writer itself: a ".pdf" output
+  // never reaches the save command.
+  auto doc = (*session)->doc();
+  if (!doc) return Err{doc.error().text()};
+  auto bytes = io::save_bytes(*(*doc)->wb, out_path);
+  if (!bytes) return Err{bytes.error().text()};
+  if (auto written = io::write_file(out_path, *bytes); !written) return Err{written.error().text()};
+  write_stderr("wrote " + out_path + " (" + std::to_string(bytes->size()) + " bytes)\n");
+  return {};
 }
 
 Outcome eval(std::span<const std::string> args) {

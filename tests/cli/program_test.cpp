@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "cli/args.h"
 #include "engine/command.h"
@@ -98,6 +100,27 @@ TEST(Program, ConvertRefusesAnUnknownOutputKindBeforeReading) {
                          ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)\n");
     EXPECT_EQ(o.status, 1);
   }
+}
+
+TEST(Program, ConvertCarriesCellsBetweenFormats) {
+  // CSV in, XLSX and JSON between, CSV out: the values survive and the delimiter becomes ",".
+  std::string csv = testing::temp_path("in.csv"), xlsx = testing::temp_path("mid.xlsx"),
+              json = testing::temp_path("mid.json"), out = testing::temp_path("out.csv");
+  {
+    std::ofstream f(csv, std::ios::binary);
+    f << "a;b;c\n1;2;3\n";
+  }
+  for (auto [from, to] : {std::pair{csv, xlsx}, {xlsx, json}, {json, out}}) {
+    SCOPED_TRACE(to);
+    auto o = run_program({"convert", from, to});
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("wrote " + to + " (", 0), 0u) << o.err;
+    EXPECT_EQ(o.status, 0);
+  }
+  std::ifstream f(out, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "a,b,c\r\n1,2,3\r\n");
+  for (const auto& p : {csv, xlsx, json, out}) std::remove(p.c_str());
 }
 
 TEST(Program, RunReportsAFailingStepWithItsNumberAndSource) {
