@@ -48,25 +48,9 @@ FnResult averageifs(Args args) {
   return Value::number(sum(*xs) / static_cast<double>(xs->size()));
 }
 
-FnResult maxifs(Args args) {
-  auto xs = ifs_numbers(args);
-  if (!xs) return Err{xs.error()};
-  if (xs->empty()) return Value::number(0);
-  double m = (*xs)[0];
-  for (double x : *xs)
-    if (x > m) m = x;
-  return Value::number(m);
-}
+FnResult maxifs(Args args) { return util::largest_or_zero(ifs_numbers(args)); }
 
-FnResult minifs(Args args) {
-  auto xs = ifs_numbers(args);
-  if (!xs) return Err{xs.error()};
-  if (xs->empty()) return Value::number(0);
-  double m = (*xs)[0];
-  for (double x : *xs)
-    if (x < m) m = x;
-  return Value::number(m);
-}
+FnResult minifs(Args args) { return util::smallest_or_zero(ifs_numbers(args)); }
 
 FnResult countif(Args args) {
   auto range = util::as_array(util::value_at(args, 0));

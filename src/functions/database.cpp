@@ -89,25 +89,9 @@ FnResult dget(Args args) {
   return sel->database->at(sel->records[0], *sel->field);
 }
 
-FnResult dmax(Args args) {
-  auto xs = field_numbers(args);
-  if (!xs) return Err{xs.error()};
-  if (xs->empty()) return Value::number(0);
-  double m = (*xs)[0];
-  for (double x : *xs)
-    if (x > m) m = x;
-  return Value::number(m);
-}
+FnResult dmax(Args args) { return util::largest_or_zero(field_numbers(args)); }
 
-FnResult dmin(Args args) {
-  auto xs = field_numbers(args);
-  if (!xs) return Err{xs.error()};
-  if (xs->empty()) return Value::number(0);
-  double m = (*xs)[0];
-  for (double x : *xs)
-    if (x < m) m = x;
-  return Value::number(m);
-}
+FnResult dmin(Args args) { return util::smallest_or_zero(field_numbers(args)); }
 
 FnResult dproduct(Args args) {
   auto xs = field_numbers(args);

@@ -1,6 +1,8 @@
 // Argument readers, number collectors, result normalisation and decimal rounding.
 #include "functions/util.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -269,6 +271,18 @@ double round_half_away(double x, std::int32_t place) {
   text += std::to_string(exponent);
   double r = read_double(text);
   return negative ? -r : r;
+}
+
+FnResult largest_or_zero(const Result<std::vector<double>, CellError>& xs) {
+  if (!xs) return Err{xs.error()};
+  if (xs->empty()) return Value::number(0);
+  return Value::number(*std::max_element(xs->begin(), xs->end()));
+}
+
+FnResult smallest_or_zero(const Result<std::vector<double>, CellError>& xs) {
+  if (!xs) return Err{xs.error()};
+  if (xs->empty()) return Value::number(0);
+  return Value::number(*std::min_element(xs->begin(), xs->end()));
 }
 
 }  // namespace quorvane::util

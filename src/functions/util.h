@@ -64,6 +64,11 @@ Result<std::vector<double>, CellError> numbers_a(Args args);
 // through the number rule, a boolean as 1/0, Empty as nothing.
 Result<std::vector<double>, CellError> array_numbers(const Value& v);
 
+// The largest or smallest of collected numbers, 0 when there are none (MAXIFS, DMAX and kin);
+// the collector's error passes through.
+FnResult largest_or_zero(const Result<std::vector<double>, CellError>& xs);
+FnResult smallest_or_zero(const Result<std::vector<double>, CellError>& xs);
+
 // Normalises a function's result: an error kind becomes its value, a non-finite number #NUM!,
 // -0 becomes 0, a text longer than 32,767 characters #VALUE!. Arrays pass unexamined.
 Value finish(Value v);
