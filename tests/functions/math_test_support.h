@@ -12,6 +12,7 @@
 
 #include "core/num.h"
 #include "core/value.h"
+#include "fn_test_support.h"
 #include "functions/fn_spec.h"
 #include "functions/lift.h"
 #include "functions/math_specs.h"
@@ -49,28 +50,7 @@ inline Arg mixed(std::size_t rows, std::size_t cols, std::vector<Value> vs) {
 inline Value num(double x) { return Value::number(x); }
 inline Value txt(std::string_view s) { return Value::text(s); }
 
-inline std::string show(const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::Empty: return "<empty>";
-    case Value::Kind::Number: return shortest_text(v.as_number());
-    case Value::Kind::Text: return "\"" + v.as_text() + "\"";
-    case Value::Kind::Bool: return v.as_bool() ? "TRUE" : "FALSE";
-    case Value::Kind::Error: return std::string(cell_error_text(v.as_error()));
-    case Value::Kind::Array: {
-      const Array& a = v.as_array();
-      std::string s = "{";
-      for (std::size_t r = 0; r < a.rows(); ++r) {
-        if (r) s += ";";
-        for (std::size_t c = 0; c < a.cols(); ++c) {
-          if (c) s += ",";
-          s += show(a.at(r, c));
-        }
-      }
-      return s + "}";
-    }
-  }
-  return "?";
-}
+using testing_fn::show;  // one text form of values for every function test
 
 // Every row of the math and statistics families built here, for lookups by name.
 inline std::vector<FnSpec> all_rows() {
