@@ -16,6 +16,8 @@ inline constexpr std::string_view rel_office = "http://schemas.openxmlformats.or
 inline constexpr std::string_view rel_core_properties =
     "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 inline constexpr std::string_view rel_vba_project = "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+inline constexpr std::string_view rel_threaded_comment =
+    "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment";
 
 // Content types.
 inline constexpr std::string_view ct_rels = "application/vnd.openxmlformats-package.relationships+xml";

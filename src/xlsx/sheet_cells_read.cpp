@@ -11,7 +11,7 @@
 #include "formula/parser.h"
 #include "xlsx/fmla.h"
 #include "xlsx/iso_datetime.h"
-#include "xlsx/xlsx_read.h"
+#include "xlsx/sheet_io.h"
 
 namespace quorvane::read {
 namespace {
@@ -345,6 +345,8 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   if (reader.st.dropped != 0)
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
+  SheetIn in{imp, sheet, path, *rels};
+  apply_sheet_elements(in, tree ? *tree : El{});
   return sheet;
 }
 

@@ -5,7 +5,7 @@
 #include "xlsx/array_formula.h"
 #include "xlsx/fmla.h"
 #include "xlsx/names.h"
-#include "xlsx/xlsx_write.h"
+#include "xlsx/sheet_io.h"
 #include "xlsx/xml.h"
 
 namespace quorvane {
@@ -16,6 +16,7 @@ constexpr std::uint64_t max_spill_walk = 1'000'000;
 struct Extra {
   std::optional<Value> spilled;
   std::shared_ptr<const CellPicture> picture;
+  const std::string* header = nullptr;  // a table column name shown in this cell
 };
 
 class SheetWriter {
@@ -23,20 +24,16 @@ class SheetWriter {
   SheetWriter(const Workbook& book, std::size_t index, BookOut& out)
       : book_(book), index_(index), sheet_(book.sheet(index)), out_(out), style_count_(book.styles.size()) {}
 
-  std::string run() {
-    prepare();
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
-    s += names::ns_main;
-    s += "\" xmlns:r=\"";
-    s += names::ns_rel;
-    s += "\"><sheetData>";
+  void run(const std::map<CellRef, std::string>& header_names, std::string& s) {
+    prepare(header_names);
+    s += "<sheetData>";
     sheet_data(s);
-    s += "</sheetData></worksheet>";
-    return s;
+    s += "</sheetData>";
   }
 
  private:
-  void prepare() {
+  void prepare(const std::map<CellRef, std::string>& header_names) {
+    for (const auto& [at, name] : header_names) extras_[at.row][at.col].header = &name;
     for (const auto& [anchor, range] : sheet_.spill_ranges) {
       if (range.is_single()) continue;
       const Cell* c = sheet_.cells.get(anchor.row, anchor.col);
@@ -135,8 +132,10 @@ class SheetWriter {
       s += " t=\"e\"><v>#VALUE!</v></c>";
       return;
     }
-    const Formula* f = stored && stored->formula ? stored->formula.get() : nullptr;
-    Value v = extra && extra->spilled ? *extra->spilled : (stored ? stored->value : Value());
+    const bool header = extra && extra->header;
+    const Formula* f = !header && stored && stored->formula ? stored->formula.get() : nullptr;
+    Value v = header ? Value::text(*extra->header)
+                     : extra && extra->spilled ? *extra->spilled : (stored ? stored->value : Value());
     if (v.is_array()) v = v.as_array().data().empty() ? Value() : Value(v.as_array().data().front());
     if (v.is_error()) {
       const CellError e = v.as_error();
@@ -185,10 +184,8 @@ class SheetWriter {
 
 }  // namespace
 
-std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_t index, bool /*is_active_tab*/,
-                                                BookOut& out) {
-  if (index >= book.sheets.size()) return {};
-  return {SheetWriter(book, index, out).run(), write::Rels()};
+void write::sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names, std::string& s) {
+  SheetWriter(so.book, so.index, so.out).run(header_names, s);
 }
 
 }  // namespace quorvane

@@ -24,6 +24,13 @@ struct BookOut : write::Out {
   std::vector<std::string> persons;
   bool dynamic_array = false;  // some cell refers to the dynamic-array metadata record
   bool full_calc = false;      // some formula has no cached value
+  // Numbers of the side parts, raised by one before use, so the first one handed out is 1.
+  std::uint32_t drawings = 0;
+  std::uint32_t media = 0;
+  std::uint32_t charts = 0;
+  std::uint32_t comments = 0;
+  std::uint32_t table_parts = 0;
+  std::uint32_t table_ids = 0;
 };
 
 Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind);
