@@ -11,6 +11,11 @@ packages=(
   zip unzip
 )
 
+# The MCP client test runs node and npm. NodeSource's nodejs package carries npm itself, so
+# each is asked for only when its command is absent.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
