@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "xlsx/feature_bags.h"
+#include "xlsx/kept_read.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/theme_part.h"
 
@@ -198,6 +199,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   auto wb_rels = ctx.rels(wb_name);
   if (!wb_rels) return Err{std::move(wb_rels).error()};
   const std::vector<Rel>& rels = *wb_rels;
+  KeptReader keeper = KeptReader::start(ctx.pkg);
 
   Workbook book = Workbook::without_sheets();
 
@@ -284,6 +286,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         ctx.warn("sheet \"" + name + "\" could not be read: " + sheet.error().text());
         result = Sheet(name);
       }
+      result.kept = keeper.sheet(ctx, rel->target, name);
       const auto state = s.attr("state");
       result.visibility = state == "hidden"       ? Visibility::Hidden
                           : state == "veryHidden" ? Visibility::VeryHidden
@@ -310,6 +313,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
       ctx.warn("macros (VBA project) were kept but not executed");
     }
   }
+  book.kept = keeper.workbook(ctx, wb_name, wb);
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
   return std::pair<Workbook, ReadReport>(std::move(book), std::move(ctx.report));

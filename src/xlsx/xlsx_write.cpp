@@ -107,7 +107,8 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind) {
     if (!rels.empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels.xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
-  std::string wb_text = workbook_xml(book, sheet_ids, out);
+  const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
+  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml);
 
   NumFmts num_fmts;
   out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts));
@@ -148,6 +149,7 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind) {
   pkg_rels.add("officeDocument", "xl/workbook.xml");
   pkg_rels.add("core-properties", "docProps/core.xml");
   pkg_rels.add("extended-properties", "docProps/app.xml");
+  write::write_package_rels(pkg_rels, out);
   out.part("_rels/.rels", std::nullopt, pkg_rels.xml());
 
   std::vector<std::size_t> order(out.parts.size());

@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "model/workbook.h"
 #include "xlsx/io_error.h"
+#include "xlsx/kept_write.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/sniff.h"
 #include "xlsx/write_out.h"
@@ -31,6 +32,7 @@ struct BookOut : write::Out {
   std::uint32_t comments = 0;
   std::uint32_t table_parts = 0;
   std::uint32_t table_ids = 0;
+  write::KeptOut kept;  // kept package content: claimed names, pending package relationships
 };
 
 Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind);
