@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,6 +24,8 @@ struct SheetIn {
   std::string_view path;      // the worksheet part's name
   std::span<const Rel> rels;  // the worksheet part's relationships
   bool fit_to_page = false;   // from sheetPr, for the page setup
+  // Set when a side part (table, comments) is over the size limit: the import must fail with it.
+  std::optional<IoError> fatal;
 };
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element

@@ -1,0 +1,45 @@
+// Range lists and formula string literals shared by the rule, validation, filter and table codecs.
+#include "xlsx/rule_text.h"
+
+#include "core/text.h"
+
+namespace quorvane::rules {
+
+std::vector<RangeRef> read_sqref(std::string_view text) {
+  std::vector<RangeRef> out;
+  std::size_t start = std::string_view::npos;
+  auto take = [&](std::size_t end) {
+    if (start == std::string_view::npos) return;
+    if (out.size() < max_ranges)
+      if (auto r = RangeRef::parse(text.substr(start, end - start))) out.push_back(*r);
+    start = std::string_view::npos;
+  };
+  for (auto it = CodePoints(text).begin(); it != CodePoints(text).end(); ++it) {
+    if (is_white_space(*it)) take(it.offset());
+    else if (start == std::string_view::npos) start = it.offset();
+    if (out.size() >= max_ranges) return out;
+  }
+  take(text.size());
+  return out;
+}
+
+std::string sqref_text(std::span<const RangeRef> ranges) {
+  std::string s;
+  for (const RangeRef& r : ranges) {
+    if (!s.empty()) s += ' ';
+    s += r.a1();
+  }
+  return s;
+}
+
+std::string quote_literal(std::string_view text) {
+  std::string s = "\"";
+  for (const char c : text) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  s += '"';
+  return s;
+}
+
+}  // namespace quorvane::rules

@@ -1,0 +1,234 @@
+// Table parts: a worksheet's tables between the model and their parts in the package. Ids are
+// not taken from files: reading numbers tables over the workbook, writing numbers them again.
+#include "xlsx/table_part.h"
+
+#include <algorithm>
+
+#include "core/cell_ref.h"
+#include "core/text.h"
+#include "xlsx/autofilter_file.h"
+#include "xlsx/fmla.h"
+#include "xlsx/names.h"
+#include "xlsx/sheet_rules.h"
+
+namespace quorvane {
+namespace table_part {
+namespace {
+
+constexpr std::string_view ct_table = "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+
+constexpr std::string_view totals_names[] = {"",    "average", "count",  "countNums", "max",
+                                             "min", "sum",     "stdDev", "var",       "custom"};
+
+TotalsFn totals_of(std::string_view text) {
+  for (std::size_t i = 1; i < std::size(totals_names); ++i)
+    if (text == totals_names[i]) return static_cast<TotalsFn>(i);
+  return TotalsFn::None;
+}
+
+bool only_white_space(std::string_view s) { return trim(s).empty(); }
+
+bool valid_first(std::string_view name) {
+  if (name.empty()) return false;
+  const char32_t c = utf8_decode(name, 0).cp;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '\\') return true;
+  return c > 169 && is_alphabetic(c);
+}
+
+// The candidate, or it followed by 2, 3, ... until `taken` does not hold its key.
+template <class Key>
+std::string unique(const std::string& name, std::set<std::string>& taken, Key key) {
+  std::string candidate = name;
+  for (std::uint64_t n = 2; taken.count(key(candidate)); ++n) candidate = name + std::to_string(n);
+  taken.insert(key(candidate));
+  return candidate;
+}
+
+std::optional<Table> read_one(read::Import& imp, const El& root) {
+  const auto ref = root.attr("ref");
+  const auto range = ref ? RangeRef::parse(*ref) : std::nullopt;
+  if (!range) return std::nullopt;
+  Table t;
+  t.range = *range;
+  t.name = std::string(root.attr("displayName").value_or(root.attr("name").value_or("Table")));
+  const auto headers = root.attr_u32("headerRowCount");
+  t.header_row = !(headers && *headers == 0);
+  const auto totals = root.attr_u32("totalsRowCount");
+  t.totals_row = totals && *totals != 0;
+  if (const El* cols = root.child("tableColumns")) {
+    for (const El& c : cols->kids("tableColumn")) {
+      TableColumn col;
+      col.name = xml::decode_xstring(c.attr("name").value_or(""));
+      col.totals = totals_of(c.attr("totalsRowFunction").value_or(""));
+      if (col.totals == TotalsFn::Custom) {
+        if (const El* f = c.child("totalsRowFormula")) col.totals_label = fmla::from_file(trim(f->text));
+      } else if (const auto label = c.attr("totalsRowLabel")) {
+        col.totals_label = std::string(*label);
+      }
+      if (const El* f = c.child("calculatedColumnFormula")) col.formula = fmla::from_file(trim(f->text));
+      t.columns.push_back(std::move(col));
+    }
+  }
+  if (const El* st = root.child("tableStyleInfo")) {
+    t.style = std::string(st->attr("name").value_or(""));
+    t.banded_rows = st->flag("showRowStripes", false);
+    t.banded_cols = st->flag("showColumnStripes", false);
+    t.first_col = st->flag("showFirstColumn", false);
+    t.last_col = st->flag("showLastColumn", false);
+  } else {
+    t.style.clear();
+    t.banded_rows = t.banded_cols = t.first_col = t.last_col = false;
+  }
+  const El* af = root.child("autoFilter");
+  t.filter_button = af != nullptr;
+  t.filter.clear();
+  if (af)
+    if (auto f = autofilter_file::read_autofilter(imp, *af)) t.filter = std::move(f->criteria);
+  return t;
+}
+
+}  // namespace
+
+bool is_written(const Table& t) {
+  const std::uint64_t rows = std::uint64_t(t.range.row_count());
+  const std::uint64_t fixed = (t.header_row ? 1 : 0) + (t.totals_row ? 1 : 0);
+  return rows > fixed || (rows == 1 && t.header_row && !t.totals_row);
+}
+
+std::string table_name(std::string_view name) {
+  std::string out;
+  for (auto it = CodePoints(name).begin(); it != CodePoints(name).end(); ++it) {
+    const char32_t c = *it;
+    const bool ascii_alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (ascii_alnum || c == '.' || (c == '\\' && it.offset() == 0) ||
+        (c > 127 && (is_alphabetic(c) || is_numeric(c))))
+      out.append(name.substr(it.offset(), it.length()));
+    else
+      out += '_';
+  }
+  return out;
+}
+
+std::string written_name(std::string_view name, std::uint32_t id, std::set<std::string>& names) {
+  std::string n = table_name(name);
+  bool cell_like = false;
+  if (const auto p = parse_a1_prefix(n)) cell_like = p->rest.empty();
+  if (!valid_first(n) || cell_like) n = "Table" + std::to_string(id);
+  return unique(n, names, [](const std::string& s) { return ascii_lower(s); });
+}
+
+std::vector<std::string> table_columns(const Table& t) {
+  std::vector<std::string> out;
+  std::set<std::string> taken;
+  const std::uint32_t width = t.range.col_count();
+  for (std::uint32_t i = 0; i < width; ++i) {
+    std::string name;
+    if (i < t.columns.size() && !only_white_space(t.columns[i].name)) name = t.columns[i].name;
+    else name = "Column" + std::to_string(std::uint64_t(i) + 1);
+    out.push_back(unique(name, taken, [](const std::string& s) { return to_lower_full(s); }));
+  }
+  return out;
+}
+
+std::string table_xml(const Table& t, std::uint32_t id, std::set<std::string>& names, std::vector<Style>& dxfs) {
+  const std::string name = xml::esc_attr(written_name(t.name, id, names));
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<table xmlns=\"";
+  s += names::ns_main;
+  s += "\" id=\"" + std::to_string(id) + "\" name=\"" + name + "\" displayName=\"" + name + "\" ref=\"" +
+       t.range.a1() + "\"";
+  if (!t.header_row) s += " headerRowCount=\"0\"";
+  s += t.totals_row ? " totalsRowCount=\"1\"" : " totalsRowShown=\"0\"";
+  s += ">";
+  if (t.header_row && t.filter_button) {
+    RangeRef r = t.range;
+    if (t.totals_row && r.end.row > r.start.row) r.end.row -= 1;
+    s += autofilter_file::autofilter_xml(r, t.filter, dxfs);
+  }
+  const std::vector<std::string> cols = table_columns(t);
+  s += "<tableColumns count=\"" + std::to_string(cols.size()) + "\">";
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    s += "<tableColumn id=\"" + std::to_string(i + 1) + "\" name=\"" + xml::esc_attr(xml::encode_xstring(cols[i])) + "\"";
+    std::string children;
+    if (i < t.columns.size()) {
+      const TableColumn& c = t.columns[i];
+      if (t.totals_row) {
+        if (c.totals != TotalsFn::None) {
+          const auto k = static_cast<std::size_t>(c.totals);
+          s += " totalsRowFunction=\"" + std::string(totals_names[k < std::size(totals_names) ? k : 0]) + "\"";
+        } else if (c.totals_label) {
+          s += " totalsRowLabel=\"" + xml::esc_attr(*c.totals_label) + "\"";
+        }
+      }
+      if (c.formula && !c.formula->empty())
+        children += "<calculatedColumnFormula>" + xml::esc(fmla::text_to_file(*c.formula)) + "</calculatedColumnFormula>";
+      if (t.totals_row && c.totals == TotalsFn::Custom && c.totals_label)
+        children += "<totalsRowFormula>" + xml::esc(fmla::text_to_file(*c.totals_label)) + "</totalsRowFormula>";
+    }
+    s += children.empty() ? "/>" : ">" + children + "</tableColumn>";
+  }
+  s += "</tableColumns>";
+  s += "<tableStyleInfo name=\"" + xml::esc_attr(t.style.empty() ? std::string("TableStyleMedium2") : t.style) + "\"";
+  s += std::string(" showFirstColumn=\"") + (t.first_col ? "1" : "0") + "\"";
+  s += std::string(" showLastColumn=\"") + (t.last_col ? "1" : "0") + "\"";
+  s += std::string(" showRowStripes=\"") + (t.banded_rows ? "1" : "0") + "\"";
+  s += std::string(" showColumnStripes=\"") + (t.banded_cols ? "1" : "0") + "\"/></table>";
+  return s;
+}
+
+}  // namespace table_part
+
+namespace read {
+
+void read_table_parts(SheetIn& in, const El& el) {
+  for (const El& tp : el.kids("tablePart")) {
+    const auto rid = tp.attr("id");
+    if (!rid) continue;
+    const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
+    if (rel == in.rels.end() || rel->external) continue;
+    auto root = in.imp.ctx.optional_xml(rel->target);
+    if (!root) {
+      if (!in.fatal) in.fatal = std::move(root).error();
+      return;
+    }
+    if (!*root) continue;
+    auto table = table_part::read_one(in.imp, **root);
+    if (!table) continue;
+    table->id = in.imp.next_table_id;
+    if (in.imp.next_table_id != UINT32_MAX) ++in.imp.next_table_id;
+    in.sheet.tables.push_back(std::move(*table));
+  }
+}
+
+}  // namespace read
+
+namespace write {
+
+std::map<CellRef, std::string> table_header_names(const Sheet& sheet) {
+  std::map<CellRef, std::string> out;
+  for (const Table& t : sheet.tables) {
+    if (!table_part::is_written(t) || !t.header_row) continue;
+    const std::vector<std::string> cols = table_part::table_columns(t);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+      out[CellRef{t.range.start.row, t.range.start.col + static_cast<std::uint32_t>(i)}] = cols[i];
+  }
+  return out;
+}
+
+void table_parts_xml(SheetOut& so, std::string& s) {
+  std::set<std::string> names;
+  std::string parts;
+  std::size_t count = 0;
+  for (const Table& t : so.sheet.tables) {
+    if (!table_part::is_written(t)) continue;
+    const std::uint32_t n = ++so.out.table_parts;
+    const std::uint32_t id = ++so.out.table_ids;
+    const std::string file = "table" + std::to_string(n) + ".xml";
+    so.out.part("xl/tables/" + file, table_part::ct_table, table_part::table_xml(t, id, names, so.out.dxfs));
+    parts += "<tablePart r:id=\"" + so.rels.add("table", "../tables/" + file) + "\"/>";
+    ++count;
+  }
+  if (count != 0) s += "<tableParts count=\"" + std::to_string(count) + "\">" + parts + "</tableParts>";
+}
+
+}  // namespace write
+}  // namespace quorvane

@@ -1,0 +1,228 @@
+// Table parts: reading through the worksheet's relationships, ids over the workbook, names and
+// column names made valid, which tables are written, and the part text.
+#include "xlsx/table_part.h"
+
+#include <gtest/gtest.h>
+
+#include "rules_fixture.h"
+
+namespace quorvane {
+namespace {
+
+using test::Parts;
+
+const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+Table table(std::string name, std::string_view range, std::vector<std::string> cols = {}) {
+  Table t;
+  t.name = std::move(name);
+  t.range = *RangeRef::parse(range);
+  for (auto& c : cols) t.columns.push_back(TableColumn{std::move(c)});
+  return t;
+}
+
+std::string table_root(const std::string& attrs, const std::string& inner) {
+  return std::string("<table xmlns=\"") + test::ns_main + "\" " + attrs + ">" + inner + "</table>";
+}
+
+TEST(TablePart, ReadsTablesWithWorkbookWideIds) {
+  Parts p = test::sheet_package(
+      "<tableParts count=\"3\"><tablePart r:id=\"rId7\"/><tablePart r:id=\"rId9\"/><tablePart r:id=\"rId8\"/></tableParts>",
+      "", {{"rId7", "table", "../tables/table1.xml"}, {"rId8", "table", "../tables/table2.xml"}});
+  p.emplace_back("xl/tables/table1.xml",
+                 table_root("id=\"40\" name=\"N\" displayName=\"Sales_2\" ref=\"B2:D10\" totalsRowCount=\"1\"",
+                            "<autoFilter ref=\"B2:D9\"><filterColumn colId=\"1\"><top10 val=\"3\"/></filterColumn></autoFilter>"
+                            "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Re_x000a_gion\" totalsRowLabel=\"Total\"/>"
+                            "<tableColumn id=\"2\" name=\"Amount\" totalsRowFunction=\"custom\" totalsRowLabel=\"ignored\">"
+                            "<calculatedColumnFormula> _xlfn.XOR(B3,1) </calculatedColumnFormula>"
+                            "<totalsRowFormula>SUBTOTAL(109,[Amount])</totalsRowFormula></tableColumn>"
+                            "<tableColumn id=\"3\" totalsRowFunction=\"sum\" totalsRowLabel=\"kept\"/></tableColumns>"
+                            "<tableStyleInfo name=\"TableStyleLight9\" showFirstColumn=\"1\" showRowStripes=\"1\"/>"));
+  p.emplace_back("xl/tables/table2.xml", table_root("name=\"Second\" ref=\"F1:F4\" headerRowCount=\"0\"", ""));
+  std::vector<std::string> warnings;
+  const Workbook wb = test::open_book(test::zip_parts(p), &warnings);
+  EXPECT_TRUE(warnings.empty());
+  const auto& tables = wb.sheet(0).tables;
+  ASSERT_EQ(tables.size(), 2u);
+  const Table& a = tables[0];
+  EXPECT_EQ(a.id, 1u);
+  EXPECT_EQ(a.name, "Sales_2");
+  EXPECT_EQ(a.range, *RangeRef::parse("B2:D10"));
+  EXPECT_TRUE(a.header_row);
+  EXPECT_TRUE(a.totals_row);
+  ASSERT_EQ(a.columns.size(), 3u);
+  EXPECT_EQ(a.columns[0], (TableColumn{"Re\ngion", TotalsFn::None, "Total", std::nullopt}));
+  EXPECT_EQ(a.columns[1], (TableColumn{"Amount", TotalsFn::Custom, "SUBTOTAL(109,[Amount])", "XOR(B3,1)"}));
+  EXPECT_EQ(a.columns[2], (TableColumn{"", TotalsFn::Sum, "kept", std::nullopt}));
+  EXPECT_EQ(a.style, "TableStyleLight9");
+  EXPECT_TRUE(a.first_col && a.banded_rows);
+  EXPECT_FALSE(a.last_col || a.banded_cols);
+  EXPECT_TRUE(a.filter_button);
+  EXPECT_EQ(a.filter, (std::vector<FilterEntry>{{1, FilterCriterion::Top10{false, false, 3}}}));
+
+  const Table& b = tables[1];
+  EXPECT_EQ(b.id, 2u);
+  EXPECT_EQ(b.name, "Second");
+  EXPECT_FALSE(b.header_row);
+  EXPECT_FALSE(b.totals_row);
+  EXPECT_TRUE(b.columns.empty());
+  EXPECT_EQ(b.style, "");
+  EXPECT_FALSE(b.banded_rows || b.filter_button);
+}
+
+TEST(TablePart, MissingAndDamagedPartsAreSkipped) {
+  Parts p = test::sheet_package("<tableParts><tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/><tablePart r:id=\"rId3\"/>"
+                                "<tablePart/></tableParts>",
+                                "",
+                                {{"rId1", "table", "../tables/table1.xml"},
+                                 {"rId2", "table", "../tables/table2.xml"},
+                                 {"rId3", "table", "../tables/table3.xml"}});
+  p.emplace_back("xl/tables/table2.xml", "<table ref=\"A1:B2\"");
+  p.emplace_back("xl/tables/table3.xml", table_root("ref=\"A1:B\"", ""));
+  std::vector<std::string> warnings;
+  const Workbook wb = test::open_book(test::zip_parts(p), &warnings);
+  EXPECT_TRUE(wb.sheet(0).tables.empty());
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "missing part xl/tables/table1.xml");
+  EXPECT_EQ(warnings[1].rfind("skipped xl/tables/table2.xml: ", 0), 0u) << warnings[1];
+}
+
+TEST(TablePart, NamesMadeValidAndUnique) {
+  struct Case {
+    std::string name;
+    std::uint32_t id;
+    std::string want;
+  };
+  std::set<std::string> names;
+  const std::vector<Case> cases = {
+      {"2024 Sales", 3, "Table3"}, {"Sales-Q1", 4, "Sales_Q1"}, {"R2D2", 5, "R2D2"},   {"A1", 6, "Table6"},
+      {"Data", 7, "Data"},         {"data", 8, "data2"},        {"DATA", 9, "DATA3"},  {"", 10, "Table10"},
+      {"\\x\\y", 11, "\\x_y"},     {"_t.1", 12, "_t.1"},        {"Été", 13, "Été"},    {"XFD1048576", 14, "Table14"},
+      {"²x", 15, "Table15"}, {"ªx", 16, "ªx"}, {"©x", 17, "_x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(table_part::written_name(c.name, c.id, names), c.want);
+  }
+}
+
+TEST(TablePart, ColumnNames) {
+  Table t = table("T", "A1:C5", {"", "Amount", "amount"});
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Amount", "amount2"}));
+  t.range = *RangeRef::parse("A1:D5");
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Amount", "amount2", "Column4"}));
+  t = table("T", "A1:B5", {" ", "Ä", "ä", "x"});
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Ä"}));
+  t = table("T", "A1:C5", {"Column2", "", "ä"});
+  t.columns.push_back(TableColumn{"Ä"});
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column2", "Column22", "ä"}));
+}
+
+TEST(TablePart, WhichTablesAreWritten) {
+  struct Case {
+    std::string range;
+    bool header, totals, written;
+  };
+  const std::vector<Case> cases = {
+      {"A1:C1", true, false, true},  {"A1:C1", true, true, false},  {"A1:C2", true, true, false},
+      {"A1:C3", true, true, true},   {"A1:C1", false, false, true}, {"A1:C1", false, true, false},
+      {"A1:C2", false, true, true},  {"A1:C2", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range + (c.header ? " header" : "") + (c.totals ? " totals" : ""));
+    Table t = table("T", c.range);
+    t.header_row = c.header;
+    t.totals_row = c.totals;
+    EXPECT_EQ(table_part::is_written(t), c.written);
+  }
+}
+
+TEST(TablePart, PartText) {
+  Table t = table("Sales", "B2:D10", {"Region", "Amount", "Calc"});
+  t.totals_row = true;
+  t.columns[0].totals_label = "Total";
+  t.columns[1].totals = TotalsFn::Sum;
+  t.columns[1].totals_label = "not written";
+  t.columns[2].totals = TotalsFn::Custom;
+  t.columns[2].totals_label = "XOR(1,0)";
+  t.columns[2].formula = "[@Amount]*2";
+  t.filter = {{1, FilterCriterion::Values{{"x"}, false}}};
+  t.banded_cols = true;
+  t.last_col = true;
+  std::set<std::string> names;
+  std::vector<Style> dxfs;
+  EXPECT_EQ(table_part::table_xml(t, 4, names, dxfs),
+            decl + "<table xmlns=\"" + test::ns_main +
+                "\" id=\"4\" name=\"Sales\" displayName=\"Sales\" ref=\"B2:D10\" totalsRowCount=\"1\">"
+                "<autoFilter ref=\"B2:D9\"><filterColumn colId=\"1\"><filters><filter val=\"x\"/></filters></filterColumn></autoFilter>"
+                "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Region\" totalsRowLabel=\"Total\"/>"
+                "<tableColumn id=\"2\" name=\"Amount\" totalsRowFunction=\"sum\"/>"
+                "<tableColumn id=\"3\" name=\"Calc\" totalsRowFunction=\"custom\"><calculatedColumnFormula>[@Amount]*2"
+                "</calculatedColumnFormula><totalsRowFormula>_xlfn.XOR(1,0)</totalsRowFormula></tableColumn></tableColumns>"
+                "<tableStyleInfo name=\"TableStyleMedium2\" showFirstColumn=\"0\" showLastColumn=\"1\" showRowStripes=\"1\""
+                " showColumnStripes=\"1\"/></table>");
+
+  Table h = table("A<B", "A1:B3", {"x\ny"});
+  h.header_row = false;
+  h.columns[0].totals_label = "only with totals";
+  h.style = "Mine&Co";
+  h.banded_rows = false;
+  EXPECT_EQ(table_part::table_xml(h, 5, names, dxfs),
+            decl + "<table xmlns=\"" + test::ns_main +
+                "\" id=\"5\" name=\"A_B\" displayName=\"A_B\" ref=\"A1:B3\" headerRowCount=\"0\" totalsRowShown=\"0\">"
+                "<tableColumns count=\"2\"><tableColumn id=\"1\" name=\"x&#10;y\"/><tableColumn id=\"2\" name=\"Column2\"/>"
+                "</tableColumns><tableStyleInfo name=\"Mine&amp;Co\" showFirstColumn=\"0\" showLastColumn=\"0\""
+                " showRowStripes=\"0\" showColumnStripes=\"0\"/></table>");
+}
+
+TEST(TablePart, RoundTripNumbersPartsAndFillsHeaders) {
+  Workbook wb;
+  Table a = table("Sales", "A1:C4", {"Region", "Amount", "Share"});
+  a.id = 70;
+  a.totals_row = true;
+  a.columns[1].totals = TotalsFn::Average;
+  a.columns[2].totals = TotalsFn::Custom;
+  a.columns[2].totals_label = "SUM(B2:B3)";
+  a.columns[2].formula = "B2/2";
+  a.filter = {{0, FilterCriterion::Values{{"East"}, true}}};
+  a.style = "TableStyleLight1";
+  Table skipped = table("Empty", "E1:F2");
+  skipped.totals_row = true;
+  wb.sheet_mut(0)->tables = {a, skipped};
+  Cell five;
+  five.value = Value::number(5);
+  wb.sheet_mut(0)->cells.set(0, 1, five);
+  Sheet second("Two");
+  Table b = table("Sales", "B2:B3", {"Only"});
+  b.header_row = false;
+  b.filter_button = false;
+  second.tables = {b};
+  wb.sheets.push_back(Workbook::share(std::move(second)));
+
+  const std::string bytes = test::save_book(wb);
+  const std::string sheet1 = test::part_of(bytes, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet1.find("<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>"), std::string::npos) << sheet1;
+  EXPECT_NE(test::part_of(bytes, "xl/tables/table1.xml").find(" id=\"1\" name=\"Sales\""), std::string::npos);
+  EXPECT_NE(test::part_of(bytes, "xl/tables/table2.xml").find(" id=\"2\" name=\"Sales\""), std::string::npos);
+  EXPECT_EQ(test::part_of(bytes, "xl/worksheets/_rels/sheet1.xml.rels").find("table2"), std::string::npos);
+  EXPECT_NE(test::part_of(bytes, "[Content_Types].xml")
+                .find("<Override PartName=\"/xl/tables/table2.xml\" ContentType=\"application/vnd.openxmlformats-"
+                      "officedocument.spreadsheetml.table+xml\"/>"),
+            std::string::npos);
+
+  const Workbook back = test::open_book(bytes);
+  ASSERT_EQ(back.sheet(0).tables.size(), 1u);
+  Table want = a;
+  want.id = 1;
+  EXPECT_EQ(back.sheet(0).tables[0], want);
+  // The header row holds the column names, whatever the cells held.
+  EXPECT_EQ(back.sheet(0).cells.get(0, 1)->value, Value::text("Amount"));
+  ASSERT_EQ(back.sheet(1).tables.size(), 1u);
+  Table want_b = b;
+  want_b.id = 2;
+  want_b.style = "TableStyleMedium2";  // an empty style is written as the default one
+  EXPECT_EQ(back.sheet(1).tables[0], want_b);
+}
+
+}  // namespace
+}  // namespace quorvane
