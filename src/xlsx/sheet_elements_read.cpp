@@ -1,13 +1,37 @@
 // The worksheet's top-level elements other than sheetData, applied in document order.
 #include "xlsx/sheet_io.h"
+#include "xlsx/sheet_layout.h"
 #include "xlsx/sheet_rules.h"
 
 namespace quorvane::read {
 
 void apply_sheet_elements(SheetIn& in, const El& root) {
+  // The page setup's fit attributes count only with sheetPr's fitToPage, wherever sheetPr stands.
+  for (const El& pr : root.kids("sheetPr")) {
+    const El* setup = pr.child("pageSetUpPr");
+    const auto fit = setup ? setup->attr_bool("fitToPage") : std::nullopt;
+    in.fit_to_page = fit && *fit;
+  }
   for (const El& el : root.children) {
     const std::string_view name = el.name;
-    if (name == "conditionalFormatting") read_conditional_formatting(in, el);
+    if (name == "sheetPr") read_sheet_pr(in, el);
+    else if (name == "sheetViews") read_sheet_views(in, el);
+    else if (name == "sheetFormatPr") read_sheet_format_pr(in, el);
+    else if (name == "cols") read_cols(in, el);
+    else if (name == "sheetProtection") read_sheet_protection(in, el);
+    else if (name == "protectedRanges") read_protected_ranges(in, el);
+    else if (name == "mergeCells") read_merge_cells(in, el);
+    else if (name == "hyperlinks") read_hyperlinks(in, el);
+    else if (name == "printOptions") read_print_options(in, el);
+    else if (name == "pageMargins") read_page_margins(in, el);
+    else if (name == "pageSetup") read_page_setup(in, el);
+    else if (name == "headerFooter") read_header_footer(in, el);
+    else if (name == "rowBreaks") read_breaks(in, el, true);
+    else if (name == "colBreaks") read_breaks(in, el, false);
+    else if (name == "drawing") {
+      // Pictures, charts and shapes come from the drawing part once a drawing reader exists;
+      // until then the reference is left alone.
+    } else if (name == "conditionalFormatting") read_conditional_formatting(in, el);
     else if (name == "dataValidations") read_data_validations(in, el);
     else if (name == "autoFilter") read_auto_filter(in, el);
     else if (name == "tableParts") read_table_parts(in, el);
@@ -17,6 +41,7 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
         for (const El& c : ext.children) {
           if (c.name == "conditionalFormattings") read_ext_conditional_formattings(in, c);
           else if (c.name == "dataValidations") read_data_validations(in, c);
+          else if (c.name == "sparklineGroups") read_sparkline_groups(in, c);
         }
       }
     }

@@ -2,6 +2,7 @@
 #include "xlsx/kept_sheet.h"
 #include "xlsx/names.h"
 #include "xlsx/sheet_io.h"
+#include "xlsx/sheet_layout.h"
 #include "xlsx/sheet_rules.h"
 
 namespace quorvane {
@@ -12,22 +13,35 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
   write::Rels rels;
   write::SheetOut so{book, index, book.sheet(index), out, rels, is_active_tab};
   const Sheet& sheet = so.sheet;
+  const std::map<CellRef, std::string> header_names = write::table_header_names(sheet);
 
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
   s += names::ns_main;
   s += "\" xmlns:r=\"";
   s += names::ns_rel;
   s += "\">";
-  // sheetPr, dimension, sheetViews, sheetFormatPr, cols
-  write::sheet_data_xml(so, write::table_header_names(sheet), s);
-  // sheetProtection, protectedRanges
+  write::sheet_pr_xml(so, s);
+  write::dimension_xml(so, header_names, s);
+  write::sheet_views_xml(so, s);
+  write::sheet_format_pr_xml(so, s);
+  write::cols_xml(so, s);
+  write::sheet_data_xml(so, header_names, s);
+  write::sheet_protection_xml(so, s);
+  write::protected_ranges_xml(so, s);
   write::auto_filter_xml(so, s);
-  // mergeCells
+  write::merge_cells_xml(so, s);
   write::cond_formats_xml(so, s);
   write::validations_xml(so, s);
-  // hyperlinks, printOptions
+  // External hyperlinks take the first relationship ids of the worksheet.
+  write::hyperlinks_xml(so, s);
+  write::print_options_xml(so, s);
   write::SheetKept kept = write::SheetKept::write(so);
-  // pageMargins, pageSetup (with kept.page_setup_id()), headerFooter, rowBreaks, colBreaks, drawing
+  write::page_margins_xml(so, s);
+  write::page_setup_xml(so, kept.page_setup_id(), s);
+  write::header_footer_xml(so, s);
+  write::breaks_xml(so, s);
+  // The drawing part with the sheet's pictures, charts and shapes, and its "drawing"
+  // relationship, belong here once a drawing writer exists; until then they are not written.
   if (!sheet.comments.empty()) {
     const std::uint32_t k = ++out.comments;
     if (write::write_comment_parts(so, k))
@@ -38,7 +52,7 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
   }
   s += kept.elements();
   write::table_parts_xml(so, s);
-  // extLst with the sparklines
+  write::sparklines_xml(so, s);
   s += "</worksheet>";
   return {std::move(s), std::move(rels)};
 }

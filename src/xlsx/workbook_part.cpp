@@ -4,6 +4,7 @@
 #include "formula/printer.h"
 #include "xlsx/fmla.h"
 #include "xlsx/names.h"
+#include "xlsx/sheet_layout.h"
 #include "xlsx/xlsx_write.h"
 #include "xlsx/xml.h"
 
@@ -25,20 +26,6 @@ std::string first_chars(std::string_view s, std::size_t n) {
     ++count;
   }
   return std::string(s.substr(0, i));
-}
-
-std::string password_attrs(const PasswordHash& hash) {
-  if (const auto* it = std::get_if<PasswordHash::Iterated>(&hash.variant())) {
-    return " workbookAlgorithmName=\"" + xml::esc_attr(it->algorithm) + "\" workbookHashValue=\"" +
-           xml::esc_attr(it->hash) + "\" workbookSaltValue=\"" + xml::esc_attr(it->salt) + "\" workbookSpinCount=\"" +
-           std::to_string(it->spin_count) + "\"";
-  }
-  const auto& legacy = std::get<PasswordHash::Legacy>(hash.variant());
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string hex(4, '0');
-  std::uint32_t v = legacy.value;
-  for (int i = 3; i >= 0; --i, v >>= 4) hex[static_cast<std::size_t>(i)] = digits[v & 0xF];
-  return " workbookPassword=\"" + hex + "\"";
 }
 
 }  // namespace
@@ -119,7 +106,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
   if (book.protected_structure) {
     s += "<workbookProtection";
-    if (book.structure_password) s += password_attrs(*book.structure_password);
+    if (book.structure_password) s += password_attrs(*book.structure_password, "workbook");
     s += " lockStructure=\"1\"/>";
   }
   s += "<bookViews><workbookView activeTab=\"" + std::to_string(active) + "\"/></bookViews>";

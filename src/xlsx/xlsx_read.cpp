@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "xlsx/feature_bags.h"
+#include "xlsx/sheet_layout.h"
 #include "xlsx/kept_read.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/theme_part.h"
@@ -119,28 +120,6 @@ void read_props(read::Import& imp, std::span<const Rel> package_rels, DocProps& 
   }
 }
 
-// The structure password's hash; a stand-in until the sheet protection reader offers its own.
-std::optional<PasswordHash> read_structure_password(const El& el) {
-  const auto algorithm = el.attr("workbookAlgorithmName");
-  const auto hash = el.attr("workbookHashValue");
-  const auto salt = el.attr("workbookSaltValue");
-  if (algorithm && hash && salt)
-    return PasswordHash(PasswordHash::Iterated{std::string(*algorithm), std::string(*hash), std::string(*salt),
-                                               el.attr_u32("workbookSpinCount").value_or(0)});
-  if (const auto legacy = el.attr("workbookPassword")) {
-    std::uint32_t v = 0;
-    const std::string_view t = trim(*legacy);
-    if (t.empty() || t.size() > 4) return std::nullopt;
-    for (const char c : t) {
-      const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-      if (d < 0) return std::nullopt;
-      v = v * 16 + static_cast<std::uint32_t>(d);
-    }
-    return PasswordHash(PasswordHash::Legacy{static_cast<std::uint16_t>(v)});
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 const Rel* find_rel(std::span<const Rel> rels, std::string_view kind) {
@@ -248,7 +227,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   read_calc(wb, book.calc);
   if (const El* prot = wb.child("workbookProtection"); prot && prot->flag("lockStructure", false)) {
     book.protected_structure = true;
-    book.structure_password = read_structure_password(*prot);
+    book.structure_password = read_password(*prot, "workbook");
   }
   std::uint32_t active_tab = 0;
   if (const El* views = wb.child("bookViews"))

@@ -14,6 +14,10 @@ namespace {
 const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+// The page margins and setup every sheet carries.
+const std::string page_defaults =
+    "<pageMargins left=\"0.699999988079071\" right=\"0.699999988079071\" top=\"0.75\" bottom=\"0.75\" "
+    "header=\"0.30000001192092896\" footer=\"0.30000001192092896\"/><pageSetup orientation=\"portrait\"/>";
 
 struct Saved {
   std::string bytes;
@@ -54,7 +58,10 @@ TEST(XlsxWrite, MinimalPackageLayout) {
                 "sheetId=\"1\" r:id=\"rId1\"/></sheets><calcPr calcId=\"191029\"/></workbook>");
   EXPECT_EQ(s.part("xl/sharedStrings.xml"), decl + "<sst xmlns=\"" + main_ns + "\" count=\"0\" uniqueCount=\"0\"></sst>");
   EXPECT_EQ(s.part("xl/worksheets/sheet1.xml"),
-            decl + "<worksheet xmlns=\"" + main_ns + "\" xmlns:r=\"" + rel_ns + "\"><sheetData></sheetData></worksheet>");
+            decl + "<worksheet xmlns=\"" + main_ns + "\" xmlns:r=\"" + rel_ns +
+                "\"><dimension ref=\"A1\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><selection "
+                "activeCell=\"A1\" sqref=\"A1\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
+                "<sheetData></sheetData>" + page_defaults + "</worksheet>");
   // Every part written has its content type declared.
   const std::string types = s.part("[Content_Types].xml");
   for (const char* part : {"/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "/xl/styles.xml", "/xl/theme/theme1.xml",
@@ -156,11 +163,13 @@ TEST(XlsxWrite, CellsAndSharedStrings) {
   const Saved saved = save(wb);
   EXPECT_EQ(saved.part("xl/worksheets/sheet1.xml"),
             decl + "<worksheet xmlns=\"" + main_ns + "\" xmlns:r=\"" + rel_ns +
-                "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" "
+                "\"><dimension ref=\"A1:C3\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><selection "
+                "activeCell=\"A1\" sqref=\"A1\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
+                "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" "
                 "t=\"s\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"str\"><f>SUM(A1)</f><v>a&lt;b</v></c><c "
                 "r=\"B2\" t=\"s\"><v>0</v></c><c r=\"C2\"><f>A1+1</f></c></row><row r=\"3\"><c r=\"A3\" "
-                "t=\"e\"><v>#VALUE!</v></c><c r=\"B3\"><v>0</v></c></row><row r=\"4\" ht=\"22.5\"/></sheetData>"
-                "</worksheet>");
+                "t=\"e\"><v>#VALUE!</v></c><c r=\"B3\"><v>0</v></c></row><row r=\"4\" ht=\"22.5\"/></sheetData>" +
+                page_defaults + "</worksheet>");
   EXPECT_EQ(saved.part("xl/sharedStrings.xml"), decl + "<sst xmlns=\"" + main_ns +
                                                     "\" count=\"3\" uniqueCount=\"2\"><si><t>a</t></si><si><t>A</t>"
                                                     "</si></sst>");
