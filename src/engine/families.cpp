@@ -3,6 +3,7 @@
 
 #include "engine/cmd/edit_family.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/formulas.h"
 #include "engine/cmd/inspect.h"
 
 namespace quorvane {
@@ -16,7 +17,7 @@ constexpr CommandFamily families[] = {
     {"sheet",     nullptr},
     {"insert",    nullptr},
     {"data",      nullptr},
-    {"formulas",  nullptr},
+    {"formulas",  cmd::formulas::specs},
     {"review",    nullptr},
     {"view",      nullptr},
     {"inspect",   cmd::inspect::specs},

@@ -1,0 +1,19 @@
+// The formulas command family: the function catalogue and one-off formula evaluation.
+#pragma once
+
+#include <span>
+
+#include "engine/command.h"
+#include "json/json.h"
+
+namespace quorvane::cmd::formulas {
+
+// The family's rows in registry order.
+std::span<const CommandSpec> specs();
+
+// Every worksheet function the engine knows: the registry's rows plus the functions the
+// evaluator computes itself, as {"category", "description", "name", "signature"} objects sorted
+// by name in byte order. Built afresh on each call.
+JsonArray function_list();
+
+}  // namespace quorvane::cmd::formulas
