@@ -61,10 +61,11 @@ void save_book(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 
-BENCHMARK(open_book)->Args({100'000, 0})->Args({100'000, 1})->Args({1'000'000, 0})->Args({1'000'000, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(save_book)->Args({100'000, 0})->Args({100'000, 1})->Args({1'000'000, 0})->Args({1'000'000, 1})
-    ->Unit(benchmark::kMillisecond);
+// Rows of 10 cells; "formulas" 1 makes the last column a formula over the other nine.
+BENCHMARK(open_book)->ArgNames({"rows", "formulas"})->Args({100'000, 0})->Args({100'000, 1})->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(save_book)->ArgNames({"rows", "formulas"})->Args({100'000, 0})->Args({100'000, 1})->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane

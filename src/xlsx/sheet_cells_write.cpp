@@ -128,8 +128,8 @@ class SheetWriter {
     s += "<c r=\"" + col_to_letters(at.col) + std::to_string(at.row + 1) + "\"";
     if (style != 0) s += " s=\"" + std::to_string(style) + "\"";
     if (extra && extra->picture) {
-      // Pictures in cells are written by the rich-data parts; until then the cell keeps its error fallback.
-      s += " t=\"e\"><v>#VALUE!</v></c>";
+      // The picture travels through the rich-data parts; the error is what readers without them show.
+      s += " t=\"e\" vm=\"" + std::to_string(out_.pictures.index(extra->picture)) + "\"><v>#VALUE!</v></c>";
       return;
     }
     const bool header = extra && extra->header;
@@ -159,13 +159,13 @@ class SheetWriter {
     else if (v.is_bool()) s += " t=\"b\"";
     else if (v.is_error()) s += " t=\"e\"";
     s += ">";
-    const std::string text = keep_cr(xml::esc(fmla::to_file(*f)));
+    const std::string text = xml::esc(fmla::to_file(*f));
     if (f->array) s += "<f t=\"array\" ref=\"" + f->array->a1() + "\">" + text + "</f>";
     else if (dynamic) s += "<f t=\"array\" ref=\"" + array_ref->a1() + "\">" + text + "</f>";
     else s += "<f>" + text + "</f>";
     switch (v.kind()) {
       case Value::Kind::Number: s += "<v>" + xml::num(v.as_number()) + "</v>"; break;
-      case Value::Kind::Text: s += "<v>" + keep_cr(xml::esc(xml::encode_xstring(v.as_text()))) + "</v>"; break;
+      case Value::Kind::Text: s += "<v>" + xml::esc(xml::encode_xstring(v.as_text())) + "</v>"; break;
       case Value::Kind::Bool: s += std::string("<v>") + (v.as_bool() ? "1" : "0") + "</v>"; break;
       case Value::Kind::Error: s += "<v>" + std::string(cell_error_text(v.as_error())) + "</v>"; break;
       default: out_.full_calc = true; break;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "xlsx/feature_bags.h"
+#include "xlsx/richdata.h"
 #include "xlsx/sheet_layout.h"
 #include "xlsx/kept_read.h"
 #include "xlsx/styles_read.h"
@@ -181,6 +182,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   KeptReader keeper = KeptReader::start(ctx.pkg);
 
   Workbook book = Workbook::without_sheets();
+  if (auto pictures = richdata::read(ctx, rels)) imp.pictures = std::move(*pictures);
+  else ctx.warn("cell-picture data could not be read (" + pictures.error().text() + "); scalar fallbacks were retained");
 
   std::vector<bool> checkbox_flags;
   if (const Rel* bags = find_rel(rels, "FeaturePropertyBag")) {

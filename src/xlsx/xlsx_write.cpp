@@ -17,30 +17,13 @@ constexpr std::string_view ct_worksheet = "application/vnd.openxmlformats-office
 constexpr std::string_view ct_styles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr std::string_view ct_theme = "application/vnd.openxmlformats-officedocument.theme+xml";
 constexpr std::string_view ct_sst = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
-constexpr std::string_view ct_metadata = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml";
 constexpr std::string_view ct_core = "application/vnd.openxmlformats-package.core-properties+xml";
 constexpr std::string_view ct_app = "application/vnd.openxmlformats-officedocument.extended-properties+xml";
 constexpr std::string_view ct_person = "application/vnd.ms-excel.person+xml";
 constexpr std::string_view ct_vba = "application/vnd.ms-office.vbaProject";
 constexpr std::string_view rel_person = "http://schemas.microsoft.com/office/2017/10/relationships/person";
 constexpr std::string_view ns_threaded = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
-constexpr std::string_view ns_dynamic_array = "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray";
 constexpr std::string_view decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-
-std::string metadata_xml() {
-  std::string s(decl);
-  s += "<metadata xmlns=\"";
-  s += names::ns_main;
-  s += "\" xmlns:xda=\"";
-  s += ns_dynamic_array;
-  s += "\"><metadataTypes count=\"1\"><metadataType name=\"XLDAPR\" minSupportedVersion=\"120000\" copy=\"1\" "
-       "pasteAll=\"1\" pasteValues=\"1\" merge=\"1\" splitFirst=\"1\" rowColShift=\"1\" clearFormats=\"1\" "
-       "clearComments=\"1\" assign=\"1\" coerce=\"1\" cellMeta=\"1\"/></metadataTypes><futureMetadata name=\"XLDAPR\" "
-       "count=\"1\"><bk><extLst><ext uri=\"{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}\"><xda:dynamicArrayProperties "
-       "fDynamic=\"1\" fCollapsed=\"0\"/></ext></extLst></bk></futureMetadata><cellMetadata count=\"1\"><bk><rc t=\"1\" "
-       "v=\"0\"/></bk></cellMetadata></metadata>";
-  return s;
-}
 
 std::string core_xml(const DocProps& p) {
   std::string s(decl);
@@ -122,10 +105,7 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind) {
   wb_rels.add("theme", "theme/theme1.xml");
   out.part("xl/sharedStrings.xml", ct_sst, out.sst.xml());
   wb_rels.add("sharedStrings", "sharedStrings.xml");
-  if (out.dynamic_array) {
-    out.part("xl/metadata.xml", ct_metadata, metadata_xml());
-    wb_rels.add("sheetMetadata", "metadata.xml");
-  }
+  if (auto r = richdata::write_metadata(out, wb_rels); !r) return Err{std::move(r).error()};
   if (!out.persons.empty()) {
     std::string s(decl);
     s += "<personList xmlns=\"" + std::string(ns_threaded) + "\" xmlns:x=\"" + std::string(names::ns_main) + "\">";

@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "model/workbook.h"
 #include "xlsx/io_error.h"
+#include "xlsx/richdata.h"
 #include "xlsx/kept_write.h"
 #include "xlsx/shared_strings.h"
 #include "xlsx/sniff.h"
@@ -23,6 +24,7 @@ struct BookOut : write::Out {
   std::vector<Style> dxfs;
   std::vector<std::string> chartex_names;
   std::vector<std::string> persons;
+  PicturesOut pictures;
   bool dynamic_array = false;  // some cell refers to the dynamic-array metadata record
   bool full_calc = false;      // some formula has no cached value
   // Numbers of the side parts, raised by one before use, so the first one handed out is 1.

@@ -291,6 +291,11 @@ Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std:
       case Tok::Error:
         return Err{markup_fault(reader)};
       case Tok::Eof:
+        // A streamed part is a large one whose items the caller keeps as they come: one that ends
+        // inside an element was cut short, and its last item may be partial, so say so.
+        if (!names.empty() && !stack.empty())
+          return Err{IoError::xml("unexpected end of input inside \"" + stack.back().name + "\" at byte " +
+                                  std::to_string(reader.pos()))};
         while (!stack.empty()) {
           El e = std::move(stack.back());
           stack.pop_back();

@@ -25,7 +25,7 @@ bool is_nonchar_at(std::string_view s, std::size_t i) {
          (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
 }
 
-// Shared by esc and esc_attr: `attr` also escapes quotes and line-breaking white space.
+// Shared by esc and esc_attr: `attr` also escapes quotes, tabs and line feeds.
 std::string escape(std::string_view text, bool attr) {
   std::string out;
   out.reserve(text.size());
@@ -44,8 +44,11 @@ std::string escape(std::string_view text, bool attr) {
       rep = "&gt;";
     } else if (attr && c == '"') {
       rep = "&quot;";
-    } else if (c == '\t' || c == '\n' || c == '\r') {
-      if (attr) rep = c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+    } else if (c == '\r') {
+      // Written raw, a carriage return would be read back as a line feed.
+      rep = "&#13;";
+    } else if (c == '\t' || c == '\n') {
+      if (attr) rep = c == '\t' ? "&#9;" : "&#10;";
     } else if (u < 0x20) {
       rep = "";
     } else if (u == 0xEF && is_nonchar_at(text, i)) {

@@ -175,6 +175,36 @@ TEST(Xml, Streaming) {
   EXPECT_EQ(r.error().text(), "the file is too large: stop");
 }
 
+TEST(Xml, StreamedPartCutShortIsAnError) {
+  const std::string_view names[] = {"row"};
+  struct Case {
+    const char* what;
+    std::string doc;
+    std::vector<std::string> rows;  // handed over before the fault
+    std::string error;              // empty: no fault
+  } cases[] = {
+      {"whole", "<sheetData><row r=\"1\"/></sheetData>", {"1"}, ""},
+      {"cut inside a value", "<sheetData><row r=\"1\"/><row r=\"2\"><c><v>12", {"1"},
+       "the file contains invalid XML: unexpected end of input inside \"v\" at byte 42"},
+      {"cut between rows", "<sheetData><row r=\"1\"/>", {"1"},
+       "the file contains invalid XML: unexpected end of input inside \"sheetData\" at byte 23"},
+      {"cut inside a tag", "<sheetData><row r=\"1\"/><row r=\"", {"1"},
+       "the file contains invalid XML: unclosed start tag at byte 31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> rows;
+    auto r = xml::parse_streaming(c.doc, names, [&](El e) -> Result<void, IoError> {
+      rows.push_back(std::string(e.attr("r").value_or("")));
+      return {};
+    });
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(r ? std::string() : r.error().text(), c.error);
+  }
+  // A whole-tree parse stays tolerant of elements left open at the end.
+  EXPECT_EQ(must_parse("<sheetData><row r=\"1\"/>").children.size(), 1u);
+}
+
 TEST(Xml, Accessors) {
   El e = must_parse(
       "<e u1=\" 7 \" u2=\"+7\" u3=\"-1\" u4=\"1.0\" u5=\"7a\" u6=\"\" u7=\"4294967296\" i1=\"-0\" "

@@ -13,7 +13,8 @@ using namespace std::string_literals;
 
 TEST(XmlWrite, Esc) {
   EXPECT_EQ(xml::esc("a<b>&\"'"), "a&lt;b&gt;&amp;\"'");
-  EXPECT_EQ(xml::esc("t\tl\nc\r"), "t\tl\nc\r");
+  // A raw carriage return would come back as a line feed, so it is written as a reference.
+  EXPECT_EQ(xml::esc("t\tl\nc\r"), "t\tl\nc&#13;");
   EXPECT_EQ(xml::esc("x\x01y\x1F"s + "\xEF\xBF\xBE\xEF\xBF\xBF" + "\0z"s), "xyz");
   EXPECT_EQ(xml::esc_attr("a\"b'<&>\t\n\r\x02"), "a&quot;b'&lt;&amp;&gt;&#9;&#10;&#13;");
 }
@@ -50,6 +51,15 @@ TEST(XmlWrite, TEl) {
   EXPECT_EQ(xml::t_el("a\nb"), "<t xml:space=\"preserve\">a\nb</t>");
   EXPECT_EQ(xml::t_el("a\tb"), "<t>a\tb</t>");
   EXPECT_EQ(xml::t_el("<_x0001_>"), "<t>&lt;_x005F_x0001_&gt;</t>");
+  EXPECT_EQ(xml::t_el("a\rb"), "<t>a&#13;b</t>");
+  EXPECT_EQ(xml::t_el("a\r"), "<t xml:space=\"preserve\">a&#13;</t>");
+  // Line ends of every kind come back as written.
+  for (const std::string text : {"a\r\nb", "\r", "a\rb\nc", "\n\r"}) {
+    SCOPED_TRACE(text);
+    auto el = xml::parse(xml::t_el(text));
+    ASSERT_TRUE(el);
+    EXPECT_EQ(xml::rich_text(El{"si", {}, {std::move(*el)}, {}}), text);
+  }
 }
 
 TEST(XmlWrite, Num) {
