@@ -282,12 +282,24 @@ TEST(SheetLayoutWrite, ExternalLinksComeFirstInRelationships) {
   s.hyperlinks[CellRef{4, 0}] = Hyperlink{"https://example.com/b", std::nullopt};
   s.hyperlinks[CellRef{0, 4}] = Hyperlink{"https://example.com/a", std::nullopt};
   s.comments[CellRef{0, 0}] = Comment{};
+  Table t;
+  t.id = 1;
+  t.name = "T";
+  t.range = RangeRef(10, 0, 12, 1);
+  t.columns = {TableColumn{"A", TotalsFn::None, std::nullopt, std::nullopt},
+               TableColumn{"B", TotalsFn::None, std::nullopt, std::nullopt}};
+  s.tables.push_back(t);
   BookOut out;
   auto [text, rels] = write_sheet(wb, 0, false, out);
+  std::vector<std::string> kinds;
+  for (const auto& e : rels.entries()) kinds.push_back(e.type.substr(e.type.rfind('/') + 1));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"hyperlink", "hyperlink", "comments", "vmlDrawing", "table"}));
   ASSERT_GE(rels.entries().size(), 2u);
+  EXPECT_EQ(rels.entries()[0].id, "rId1");
   EXPECT_EQ(rels.entries()[0].target, "https://example.com/a");
   EXPECT_EQ(rels.entries()[1].target, "https://example.com/b");
   for (std::size_t i = 2; i < rels.entries().size(); ++i) EXPECT_FALSE(rels.entries()[i].external);
+  EXPECT_LT(text.find("<legacyDrawing r:id=\"rId4\"/>"), text.find("<tableParts count=\"1\"><tablePart r:id=\"rId5\"/>"));
   // Order of the sheet's trailing elements.
   const std::size_t links = text.find("<hyperlinks>");
   const std::size_t margins = text.find("<pageMargins");
