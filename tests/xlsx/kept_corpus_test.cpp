@@ -110,7 +110,9 @@ const std::set<std::string> kept_kinds = {
 
 bool warned_drop(const std::vector<std::string>& warnings) {
   return std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
-    return w.find(" dropped") != std::string::npos || w.find("not kept") != std::string::npos;
+    return w.find(" was dropped: ") != std::string::npos || w.find(" were dropped: ") != std::string::npos ||
+           w.find("could not be read and were dropped") != std::string::npos ||
+           w.find("unmodelled content was dropped") != std::string::npos || w.find("is not kept on save") != std::string::npos;
   });
 }
 
@@ -130,6 +132,10 @@ TEST(KeptCorpus, EveryPartOfAnOpenedPackageSurvivesASave) {
     const std::string bytes = test::read_file(path.string());
     auto first = read_xlsx(bytes);
     if (!first) continue;
+    if (std::getenv("QV_CORPUS_VERBOSE"))
+      for (const std::string& w : first->second.warnings())
+        if (w.find(" dropped") != std::string::npos || w.find(" kept") != std::string::npos)
+          std::fprintf(stderr, "%s: %s\n", path.c_str(), w.c_str());
     auto saved = write_xlsx(first->first, XlsxKind::from_path(path.string()));
     ASSERT_TRUE(saved) << saved.error().text();
     const auto before = contents(bytes);

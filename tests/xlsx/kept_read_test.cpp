@@ -131,6 +131,31 @@ TEST(KeptRead, ControlsWithoutDrawingDroppedBackgroundKept) {
   EXPECT_EQ(k.parts[0].name, "xl/media/bg.png");
 }
 
+TEST(KeptRead, FirstFragmentWinsLargeOnesAreLeftOut) {
+  const std::string mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+  const std::string first = "<mc:AlternateContent><mc:Choice Requires=\"x14\"><oleObjects><oleObject shapeId=\"1025\" "
+                            "r:id=\"rIdO\"/></oleObjects></mc:Choice></mc:AlternateContent>";
+  const std::string ws = "<worksheet xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc +
+                         "\" xmlns:q='a\"b'><sheetData/><legacyDrawing r:id=\"rIdV\"/>" + first +
+                         "<oleObjects><oleObject shapeId=\"1026\" r:id=\"rIdO\"/></oleObjects><controls><control r:id=\"rIdO\" "
+                         "name=\"" + std::string(5 << 20, 'a') + "\"/></controls></worksheet>";
+  Pkg p = workbook({{"S", ws, {{"rIdV", "vmlDrawing", "../drawings/d.vml"}, {"rIdO", "oleObject", "../embeddings/o.bin"}}}});
+  p.defaults["bin"] = "application/vnd.openxmlformats-officedocument.oleObject";
+  p.defaults["vml"] = ct_vml;
+  p.add("xl/drawings/d.vml", "<xml></xml>");
+  p.add("xl/embeddings/o.bin", "OLE");
+  auto r = read_xlsx(p.zip());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
+                                      "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
+  ASSERT_TRUE(r->first.sheet(0).kept);
+  const auto& xml = r->first.sheet(0).kept->xml;
+  ASSERT_EQ(xml.size(), 1u);
+  EXPECT_EQ(xml[0].name, "oleObjects");
+  EXPECT_EQ(xml[0].xml, "<mc:AlternateContent xmlns:r=\"" + ns_r + "\" xmlns:mc=\"" + mc + "\"" +
+                            first.substr(std::string("<mc:AlternateContent").size()));
+}
+
 TEST(KeptRead, PartNamesWithColonsOrControlCharactersAreDropped) {
   for (const std::string target : {"../customXml/it:em1.xml", "../customXml/it\x01" "em1.xml"}) {
     SCOPED_TRACE(target);
