@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "cli/args.h"
+#include "cli/check.h"
 #include "cli/steps.h"
 #include "mcp/entry.h"
 #include "mcp/headless.h"
@@ -36,10 +37,6 @@ Outcome mcp(std::span<const std::string> args) {
   return mcp::serve_stdio(backend);
 }
 
-Outcome check(std::span<const std::string>) {
-  return Err{std::string("`check` is not available in this build")};
-}
-
 Outcome send(std::span<const std::string> args) {
   auto res = mcp::send_command(args, usage_text());
   if (!res) return Err{std::move(res).error()};
@@ -62,10 +59,12 @@ int run_main(std::span<const std::string> all) {
     write_stdout(std::string(usage_text()) + "\n");
     return 0;
   }
+  // `check` decides its own exit status (0, 1 or 2).
+  if (word == "check") return quorvane::check::main(rest);
   using Handler = Outcome (*)(std::span<const std::string>);
   static constexpr std::pair<std::string_view, Handler> table[] = {
       {"info", &info}, {"commands", &commands}, {"functions", &functions}, {"mcp", &mcp},  {"send", &send},
-      {"convert", &convert}, {"eval", &eval}, {"cat", &cat},              {"run", &run}, {"check", &check},
+      {"convert", &convert}, {"eval", &eval}, {"cat", &cat},              {"run", &run},
   };
   for (const auto& [name, handler] : table) {
     if (word != name) continue;

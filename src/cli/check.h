@@ -1,0 +1,177 @@
+// The check tool: records of one run, the per-file check and the report writers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/value.h"
+#include "model/workbook.h"
+
+namespace quorvane::check {
+
+using u64 = std::uint64_t;
+
+// Counts of one function name over the checked formula cells whose function list holds it.
+struct FnStat {
+  u64 checked = 0;
+  u64 mismatched = 0;
+  u64 primary = 0;
+};
+
+struct Mismatch {
+  std::string cell;     // 'Sheet'!A1
+  std::string formula;  // "=..." or "{=...}"
+  std::vector<std::string> functions;
+  Value expected;
+  Value actual;
+  std::string kind;
+  bool primary = false;
+};
+
+// The formula oracle's result for one file; field names follow the report's keys.
+struct CalcReport {
+  u64 formulaCells = 0;
+  u64 checked = 0;
+  u64 matched = 0;
+  u64 mismatched = 0;
+  u64 noOracle = 0;
+  u64 volatile_ = 0;
+  bool staleCache = false;
+  std::vector<Mismatch> mismatches;
+  std::map<std::string, FnStat> functions;
+  std::map<std::string, u64> signatures;
+};
+
+struct Category {
+  std::string name;
+  u64 diffs = 0;
+  std::vector<std::string> examples;
+};
+
+struct RoundTrip {
+  std::vector<Category> categories;
+  std::optional<std::string> error;
+
+  // Names of the categories with differences, in category order.
+  std::vector<std::string> differing() const;
+};
+
+struct FileReport {
+  std::string path;
+  CalcReport calc;
+  std::optional<RoundTrip> roundTrip;
+  std::optional<std::string> error;
+  u64 warnings = 0;
+};
+
+struct Totals {
+  u64 files = 0;
+  u64 opened = 0;
+  u64 failedToOpen = 0;
+  u64 formulaCells = 0;
+  u64 checked = 0;
+  u64 matched = 0;
+  u64 mismatched = 0;
+  u64 noOracle = 0;
+  u64 volatile_ = 0;
+  u64 roundTripFailed = 0;
+  u64 roundTripDiffering = 0;
+  std::map<std::string, u64> categoriesDiffering;
+  std::map<std::string, FnStat> functions;
+  std::map<std::string, u64> signatures;
+};
+
+struct Options {
+  double tolerance = 1e-9;
+  u64 max_report = 20;
+  bool json = false;
+};
+
+// Adds without wrapping round.
+inline u64 sat_add(u64 a, u64 b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// --- driver ---------------------------------------------------------------------------------
+
+// The `check` subcommand: the words after "check"; returns the exit status 0, 1 or 2.
+int main(std::span<const std::string> words);
+
+// Upper bounds of one run.
+inline constexpr std::size_t max_inputs = 100'000;
+inline constexpr int max_walk_depth = 32;
+// Directories visited by one run, links included: a link leading back up the tree would
+// otherwise multiply the walk at every level before the depth limit stops it.
+inline constexpr std::size_t max_walk_dirs = 20'000;
+
+// Appends the workbook files (.xlsx, .xlsm) under `dir` in path order; `dirs_visited` counts
+// the directories listed so far in this run.
+void walk(const std::string& dir, int depth, std::vector<std::string>& list, std::size_t& dirs_visited);
+
+// The inputs named on the command line, directories expanded, at most max_inputs.
+std::vector<std::string> collect_inputs(std::span<const std::string> positionals);
+
+// The exit status the reports call for: 1 for any error, mismatch or round-trip difference.
+int exit_status(std::span<const FileReport> reports);
+
+// --- per file ---------------------------------------------------------------------------------
+
+// Opens, recalculates, compares and round-trips one file; never fails.
+FileReport check_bytes(const std::string& path, std::string_view bytes, double tolerance, u64 max_report);
+// The work of check_bytes; may throw.
+FileReport check_inner(const std::string& path, std::string_view bytes, double tolerance, u64 max_report);
+
+// Time one file may take before it is given up (a file the engine cannot finish is reported).
+inline constexpr double file_time_limit_ms = 300'000;
+// Address space one file's check may use.
+inline constexpr u64 file_memory_limit = u64{8} << 30;
+
+// check_bytes in a child process, so that a crash, a runaway evaluation or exhausted memory
+// in one file becomes that file's error; falls back to check_bytes in this process when no
+// child can be started.
+FileReport check_isolated(const std::string& path, std::string_view bytes, double tolerance, u64 max_report,
+                          double time_limit_ms = file_time_limit_ms);
+
+// The isolation under check_isolated: `work` runs in a child process given `time_limit_ms`
+// (measured on the project clock) and the address space file_memory_limit; a child that
+// crashes, runs out of time or answers nothing readable gives a report with an error.
+FileReport run_isolated(const std::string& path, double time_limit_ms, const std::function<FileReport()>& work);
+
+// The report of a file that could not be read.
+FileReport failed_report(const std::string& path, std::string error);
+
+// Transport of a report between processes; the reading side refuses anything malformed.
+std::string encode_report(const FileReport& r);
+std::optional<FileReport> decode_report(std::string_view text);
+
+// --- oracle helpers -------------------------------------------------------------------------
+
+// Kind names used in signatures: "blank", "number", "text", "bool", the error text, "array".
+std::string kind_name(const Value& v);
+// Mismatch kind from the actual and expected values.
+std::string mismatch_kind(const Value& actual, const Value& expected);
+bool values_match(const Value& expected, const Value& actual, double tolerance);
+
+// --- round trip -------------------------------------------------------------------------------
+
+RoundTrip round_trip(const Workbook& wb, u64 max_report);
+std::vector<Category> diff_workbooks(const Workbook& a, const Workbook& b, u64 max_report);
+std::string value_show(const Value& v);
+
+// --- report -----------------------------------------------------------------------------------
+
+Totals totals(std::span<const FileReport> reports);
+// Functions with at least one mismatch, in ranking order.
+std::vector<std::pair<std::string, FnStat>> ranked(const std::map<std::string, FnStat>& functions);
+std::string report_json_text(std::span<const FileReport> reports, double tolerance);
+std::string human_text(std::span<const FileReport> reports, u64 max_report);
+void report_json(std::span<const FileReport> reports, double tolerance);
+void print_human(std::span<const FileReport> reports, u64 max_report);
+std::string fit(std::string_view text, std::size_t width);
+std::string one_line(std::string_view text);
+
+}  // namespace quorvane::check

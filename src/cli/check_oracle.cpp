@@ -1,0 +1,293 @@
+// The formula oracle: recalculate a copy of the opened workbook and compare every formula's
+// result with the value its producer cached, telling primary mismatches from downstream ones.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "calc/calc_state.h"
+#include "cli/check.h"
+#include "cli/check_package.h"
+#include "engine/file_io.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+namespace quorvane::check {
+namespace {
+
+using calc::CellKey;
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool is_volatile(const Expr& tree, const std::unordered_set<std::string>& names) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* f = e.as<Expr::Func>()) {
+      const std::string& n = f->name;
+      if (n == "NOW" || n == "TODAY" || n == "RAND" || n == "RANDARRAY" || n == "RANDBETWEEN" || n == "INFO") {
+        found = true;
+      } else if (n == "CELL" && !f->args.empty()) {
+        const auto* t = f->args[0].as<Expr::Text>();
+        if (t && t->value && upper_ascii(*t->value) == "FILENAME") found = true;
+      }
+    } else if (const auto* nm = e.as<Expr::Name>()) {
+      if (names.count(upper_ascii(nm->name))) found = true;
+    }
+  });
+  return found;
+}
+
+std::unordered_set<std::string> volatile_names(const Workbook& wb) {
+  std::vector<std::pair<std::string, std::optional<Expr>>> pairs;
+  for (const DefinedName& n : wb.names) {
+    auto tree = parse_syntax(n.formula, false);
+    pairs.emplace_back(upper_ascii(n.name), tree ? std::optional<Expr>(std::move(*tree)) : std::nullopt);
+  }
+  std::unordered_set<std::string> set;
+  for (std::size_t pass = 0; pass <= pairs.size(); ++pass) {
+    bool added = false;
+    for (const auto& [name, tree] : pairs) {
+      if (!tree || set.count(name)) continue;
+      if (is_volatile(*tree, set)) {
+        set.insert(name);
+        added = true;
+      }
+    }
+    if (!added) break;
+  }
+  return set;
+}
+
+std::vector<std::string> functions_of(const Formula& f) {
+  auto tree = f.expr_arc();
+  if (!tree) return {"(unparsed)"};
+  std::vector<std::string> names = tree->functions();
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (names.empty()) names.emplace_back("(no function)");
+  return names;
+}
+
+Value reduce(const Value& v) {
+  if (!v.is_array()) return v;
+  const Array& a = v.as_array();
+  return a.data().empty() ? Value() : a.data().front();
+}
+
+Value actual_at(const Workbook& copy, const CellKey& k) {
+  if (k.sheet >= copy.sheets.size()) return Value();
+  const Cell* c = copy.sheet(k.sheet).cells.get(k.cell.row, k.cell.col);
+  return c ? reduce(c->value) : Value();
+}
+
+struct Found {
+  CellKey key;
+  std::vector<std::string> functions;
+  bool primary = true;
+};
+
+// Mismatched cells indexed for range queries: columns per sheet, rows per (sheet, column).
+class MismatchIndex {
+ public:
+  explicit MismatchIndex(const std::vector<Found>& found) {
+    for (const Found& f : found) {
+      cols_[f.key.sheet].insert(f.key.cell.col);
+      rows_[{f.key.sheet, f.key.cell.col}].insert(f.key.cell.row);
+    }
+  }
+  // Whether the area holds a mismatched cell other than `self`.
+  bool holds_other(const calc::Area& a, const CellKey& self) const {
+    auto cs = cols_.find(a.sheet);
+    if (cs == cols_.end()) return false;
+    for (auto c = cs->second.lower_bound(a.first_col); c != cs->second.end() && *c <= a.last_col; ++c) {
+      const std::set<std::uint32_t>& rows = rows_.at({a.sheet, *c});
+      for (auto r = rows.lower_bound(a.first_row); r != rows.end() && *r <= a.last_row; ++r) {
+        if (a.sheet == self.sheet && *c == self.cell.col && *r == self.cell.row) continue;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::map<std::size_t, std::set<std::uint32_t>> cols_;
+  std::map<std::pair<std::size_t, std::uint32_t>, std::set<std::uint32_t>> rows_;
+};
+
+}  // namespace
+
+std::string kind_name(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Empty: return "blank";
+    case Value::Kind::Number: return "number";
+    case Value::Kind::Text: return "text";
+    case Value::Kind::Bool: return "bool";
+    case Value::Kind::Error: return std::string(cell_error_text(v.as_error()));
+    case Value::Kind::Array: return "array";
+  }
+  return "blank";
+}
+
+std::string mismatch_kind(const Value& actual, const Value& expected) {
+  if (actual.is_empty()) return "blank";
+  if (actual.is_number() && expected.is_number()) return "numeric";
+  if (actual.is_text() && expected.is_text()) return "text";
+  if (actual.is_bool() && expected.is_bool()) return "bool";
+  if (actual.is_error() || expected.is_error()) return "error";
+  return "type";
+}
+
+bool values_match(const Value& e, const Value& a, double tolerance) {
+  if (e.is_number() && a.is_number()) {
+    const double x = e.as_number(), y = a.as_number();
+    const double scale = std::max({1.0, std::fabs(x), std::fabs(y)});
+    return std::fabs(x - y) <= tolerance * scale;  // a NaN difference never matches
+  }
+  if (e.is_text() && a.is_text()) return e.as_text() == a.as_text();
+  if (e.is_bool() && a.is_bool()) return e.as_bool() == a.as_bool();
+  if (e.is_error() && a.is_error()) return e.as_error() == a.as_error();
+  return false;
+}
+
+FileReport check_inner(const std::string& path, std::string_view bytes, double tolerance, u64 max_report) {
+  FileReport report;
+  report.path = path;
+  auto opened = io::open_bytes(path, bytes);
+  if (!opened) {
+    report.error = opened.error().text();
+    return report;
+  }
+  const Workbook& wb = opened->wb;
+  report.warnings = opened->warnings.size();
+
+  Workbook copy = wb;
+  calc::Calc calc;
+  calc.recalc_all(copy);
+
+  CalcReport& r = report.calc;
+  if (auto zip = open_zip(bytes)) r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
+
+  const std::unordered_set<std::string> vnames = volatile_names(wb);
+  std::set<CellKey> volatile_cells;
+  for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
+    wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      r.formulaCells = sat_add(r.formulaCells, 1);
+      auto tree = c.formula->expr_arc();
+      if (tree && is_volatile(*tree, vnames)) volatile_cells.insert(CellKey{s, at});
+    });
+  }
+  std::vector<CellKey> work(volatile_cells.begin(), volatile_cells.end());
+  std::vector<CellKey> found;
+  while (!work.empty()) {
+    const CellKey k = work.back();
+    work.pop_back();
+    found.clear();
+    calc.graph.dependents(k.sheet, k.cell, found);
+    if (k.sheet < copy.sheets.size()) {
+      const auto& spills = copy.sheet(k.sheet).spill_ranges;
+      if (auto it = spills.find(k.cell); it != spills.end()) calc.graph.dependents_of_range(k.sheet, it->second, found);
+    }
+    for (const CellKey& d : found)
+      if (volatile_cells.insert(d).second) work.push_back(d);
+  }
+
+  std::vector<Found> mismatches;
+  for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
+    wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      const CellKey key{s, at};
+      if (volatile_cells.count(key)) {
+        r.volatile_ = sat_add(r.volatile_, 1);
+        return;
+      }
+      if (c.value.is_empty() || r.staleCache) {
+        r.noOracle = sat_add(r.noOracle, 1);
+        return;
+      }
+      r.checked = sat_add(r.checked, 1);
+      const Value actual = actual_at(copy, key);
+      std::vector<std::string> fns = functions_of(*c.formula);
+      const bool ok = values_match(c.value, actual, tolerance);
+      for (const std::string& f : fns) {
+        FnStat& st = r.functions[f];
+        st.checked = sat_add(st.checked, 1);
+        if (!ok) st.mismatched = sat_add(st.mismatched, 1);
+      }
+      if (ok) {
+        r.matched = sat_add(r.matched, 1);
+        return;
+      }
+      r.mismatched = sat_add(r.mismatched, 1);
+      u64& sig = r.signatures[kind_name(c.value) + " → " + kind_name(actual)];
+      sig = sat_add(sig, 1);
+      mismatches.push_back(Found{key, std::move(fns), true});
+    });
+  }
+
+  const MismatchIndex index(mismatches);
+  for (Found& m : mismatches) {
+    for (const calc::Area& a : calc.graph.precedents_of(m.key)) {
+      if (index.holds_other(a, m.key)) {
+        m.primary = false;
+        break;
+      }
+    }
+    if (!m.primary) continue;
+    for (const std::string& f : m.functions) {
+      FnStat& st = r.functions[f];
+      st.primary = sat_add(st.primary, 1);
+    }
+  }
+  std::stable_partition(mismatches.begin(), mismatches.end(), [](const Found& m) { return m.primary; });
+  const std::size_t keep = static_cast<std::size_t>(std::min<u64>(max_report, mismatches.size()));
+  for (std::size_t i = 0; i < keep; ++i) {
+    const Found& m = mismatches[i];
+    const Cell* c = wb.sheet(m.key.sheet).cells.get(m.key.cell.row, m.key.cell.col);
+    Mismatch out;
+    out.cell = quote_sheet(wb.sheet(m.key.sheet).name) + "!" + m.key.cell.a1();
+    out.formula = c->formula->array ? "{=" + c->formula->text + "}" : c->input_text();
+    out.functions = m.functions;
+    out.expected = c->value;
+    out.actual = actual_at(copy, m.key);
+    out.kind = mismatch_kind(out.actual, out.expected);
+    out.primary = m.primary;
+    r.mismatches.push_back(std::move(out));
+  }
+
+  report.roundTrip = round_trip(copy, max_report);
+  return report;
+}
+
+FileReport check_bytes(const std::string& path, std::string_view bytes, double tolerance, u64 max_report) {
+  auto aborted = [&](std::string message) {
+    FileReport r;
+    r.path = path;
+    r.error = "internal error while checking: " + message;
+    return r;
+  };
+  try {
+    return check_inner(path, bytes, tolerance, max_report);
+  } catch (const std::exception& e) {
+    return aborted(e.what());
+  } catch (...) {
+    return aborted("");
+  }
+}
+
+FileReport failed_report(const std::string& path, std::string error) {
+  FileReport r;
+  r.path = path;
+  r.error = std::move(error);
+  return r;
+}
+
+}  // namespace quorvane::check

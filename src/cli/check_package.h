@@ -1,0 +1,53 @@
+// Raw views of a workbook package for the check tool: parts, flat XML elements, relationship
+// targets, the full-recalculation flag and the structural validation of a written package.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "xlsx/zip.h"
+
+namespace quorvane::check {
+
+using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+// One start or empty-element tag: local name and attributes (local names) in written order.
+struct XmlElement {
+  std::string name;
+  Attrs attrs;
+};
+
+// Parts longer than this are cut off without an error.
+inline constexpr std::uint64_t max_part_bytes = std::uint64_t{64} << 20;
+// Entries listed from one archive.
+inline constexpr std::size_t max_zip_names = 200'000;
+
+// Opens an archive of any entry count (the reader bounds its records by the archive's size).
+Result<ZipReader, ZipOpenError> open_zip(std::string_view bytes);
+
+// The decompressed bytes of the entry of exactly that name, or "{name}: {reason}".
+Result<std::string, std::string> read_zip_part(const ZipReader& zip, std::string_view name);
+// Every start and empty-element tag in document order, or "invalid XML: {reason}".
+Result<std::vector<XmlElement>, std::string> xml_elements(std::string_view bytes);
+std::optional<std::string_view> attr(const Attrs& attrs, std::string_view name);
+std::string_view local_name(std::string_view qname);
+// A package path without leading "/": fragment dropped, percent-decoded, joined to `base`
+// unless absolute, "." and empty segments dropped, ".." never climbing above the root.
+std::string resolve_target(std::string_view base, std::string_view target);
+// Whether the main workbook part's calcPr asks for a full recalculation on load.
+bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names);
+
+// The file entries among the first max_zip_names, in archive order; folders and entries whose
+// data cannot be located are left out.
+std::vector<std::string> zip_names(const ZipReader& zip);
+// Leading "/" removed, ASCII letters lowered.
+std::string part_key(std::string_view name);
+// The problems of a package's structure, or one error text.
+Result<std::vector<std::string>, std::string> validate_package(std::string_view bytes);
+
+}  // namespace quorvane::check

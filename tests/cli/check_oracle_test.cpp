@@ -1,0 +1,210 @@
+// The formula oracle on small packages: matching, volatile chains, stale caches and ranking.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "check_fixture.h"
+#include "cli/check.h"
+
+namespace quorvane::check {
+namespace {
+
+using testing::fcell;
+using testing::workbook_package;
+
+FileReport run(const std::string& bytes, double tolerance = 1e-9, u64 max_report = 20) {
+  return check_bytes("book.xlsx", bytes, tolerance, max_report);
+}
+
+std::string row(const std::string& cells, int r = 1) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
+TEST(CheckOracle, TwoFormulasPrimaryAndDownstream) {
+  FileReport r = run(testing::two_formula_package());
+  ASSERT_FALSE(r.error) << *r.error;
+  const CalcReport& c = r.calc;
+  EXPECT_EQ(c.formulaCells, 2u);
+  EXPECT_EQ(c.checked, 2u);
+  EXPECT_EQ(c.mismatched, 2u);
+  ASSERT_EQ(c.mismatches.size(), 2u);
+  EXPECT_EQ(c.mismatches[0].cell, "Sheet1!A1");
+  EXPECT_TRUE(c.mismatches[0].primary);
+  EXPECT_EQ(c.mismatches[0].formula, "=1+1");
+  EXPECT_EQ(c.mismatches[0].kind, "numeric");
+  EXPECT_EQ(c.mismatches[0].actual, Value::number(2));
+  EXPECT_EQ(c.mismatches[1].cell, "Sheet1!B1");
+  EXPECT_FALSE(c.mismatches[1].primary);
+  EXPECT_EQ(c.functions.at("(no function)").primary, 1u);
+  EXPECT_EQ(c.functions.at("(no function)").mismatched, 2u);
+  EXPECT_EQ(c.signatures.at("number → number"), 2u);
+  ASSERT_TRUE(r.roundTrip);
+  EXPECT_FALSE(r.roundTrip->error);
+  EXPECT_EQ(r.roundTrip->categories.size(), 14u);
+}
+
+TEST(CheckOracle, DownstreamOrderedAfterPrimaryAcrossSheets) {
+  // B1 on the first sheet reads the mismatching A1 of the second sheet.
+  test::Parts p = test::book(
+      "<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Two words\" sheetId=\"2\" r:id=\"rId2\"/></sheets>",
+      {{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "worksheet", "worksheets/sheet2.xml"}});
+  p.emplace_back("xl/worksheets/sheet1.xml", test::sheet_xml(row(fcell("B1", "'Two words'!A1*2", "6"))));
+  p.emplace_back("xl/worksheets/sheet2.xml", test::sheet_xml(row(fcell("A1", "1+1", "3"))));
+  FileReport r = run(test::zip_parts(p));
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_EQ(r.calc.mismatches.size(), 2u);
+  EXPECT_EQ(r.calc.mismatches[0].cell, "'Two words'!A1");
+  EXPECT_EQ(r.calc.mismatches[1].cell, "One!B1");
+  EXPECT_FALSE(r.calc.mismatches[1].primary);
+}
+
+TEST(CheckOracle, MaxReportZeroStillCounts) {
+  FileReport r = run(testing::two_formula_package(), 1e-9, 0);
+  EXPECT_TRUE(r.calc.mismatches.empty());
+  EXPECT_EQ(r.calc.mismatched, 2u);
+  EXPECT_EQ(r.calc.signatures.at("number → number"), 2u);
+}
+
+TEST(CheckOracle, ToleranceScalesWithMagnitude) {
+  struct Case {
+    const char* formula;
+    const char* cached;
+    double tolerance;
+    bool match;
+  } cases[] = {
+      {"1000000.0005", "1000000", 1e-9, true},
+      {"1000000.002", "1000000", 1e-9, false},
+      {"1E-10", "2E-10", 1e-9, true},
+      {"0.1+0.2", "0.3", 0, false},
+      {"2", "2", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    FileReport r = run(workbook_package(row(fcell("A1", c.formula, c.cached))), c.tolerance);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.calc.matched, c.match ? 1u : 0u);
+    EXPECT_EQ(r.calc.mismatched, c.match ? 0u : 1u);
+  }
+}
+
+TEST(CheckOracle, KindsAndSignatures) {
+  struct Case {
+    std::string cell;
+    const char* kind;
+    const char* signature;
+  } cases[] = {
+      {"<c r=\"A1\" t=\"str\"><f>LOWER(\"ABC\")&amp;\"\"</f><v>ABC</v></c>", "text", "text → text"},
+      {"<c r=\"A1\" t=\"e\"><f>1/0</f><v>#N/A</v></c>", "error", "#N/A → #DIV/0!"},
+      {"<c r=\"A1\"><f>1/0</f><v>5</v></c>", "error", "number → #DIV/0!"},
+      {"<c r=\"A1\" t=\"b\"><f>1+0</f><v>1</v></c>", "type", "bool → number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    FileReport r = run(workbook_package(row(c.cell)));
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_EQ(r.calc.mismatches.size(), 1u) << (r.calc.matched ? "matched" : "") << r.calc.noOracle;
+    EXPECT_EQ(r.calc.mismatches[0].kind, c.kind);
+    EXPECT_EQ(r.calc.signatures.begin()->first, c.signature);
+  }
+}
+
+TEST(CheckOracle, KindOfAnEmptyResult) {
+  EXPECT_EQ(mismatch_kind(Value(), Value::number(0)), "blank");
+  EXPECT_EQ(kind_name(Value()) + " → " + kind_name(Value::number(0)), "blank → number");
+  EXPECT_FALSE(values_match(Value(), Value(), 1));
+  EXPECT_FALSE(values_match(Value::number(0), Value(), 1));
+  EXPECT_EQ(kind_name(Value::array(Array::scalar(Value::number(1)))), "array");
+}
+
+TEST(CheckOracle, MissingCachedValueHasNoOracle) {
+  FileReport r = run(workbook_package(row("<c r=\"A1\"><f>1+1</f></c>")));
+  EXPECT_EQ(r.calc.formulaCells, 1u);
+  EXPECT_EQ(r.calc.noOracle, 1u);
+  EXPECT_EQ(r.calc.checked, 0u);
+  EXPECT_EQ(exit_status(std::span<const FileReport>(&r, 1)), 0);
+}
+
+TEST(CheckOracle, VolatileChains) {
+  const std::string names =
+      "<definedNames><definedName name=\"Stamp\">NOW()</definedName>"
+      "<definedName name=\"Later\">stamp+1</definedName></definedNames>";
+  const std::string cells = row(fcell("A1", "RAND()*0", "0") + fcell("B1", "A1+1", "5") + fcell("C1", "B1+1", "9") +
+                                "<c r=\"D1\" t=\"str\"><f>CELL(\"FileName\")</f><v>x</v></c>" +
+                                fcell("E1", "LATER", "1") + fcell("F1", "OFFSET(G1,0,0)", "7") +
+                                "<c r=\"G1\" t=\"str\"><f>CELL(\"address\",H1)</f><v>$H$1</v></c>");
+  FileReport r = run(workbook_package(cells, names));
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.calc.formulaCells, 7u);
+  EXPECT_EQ(r.calc.volatile_, 5u);  // A1, B1, C1, D1, E1
+  EXPECT_EQ(r.calc.checked, 2u);    // F1 and G1 are compared like any formula
+  EXPECT_EQ(r.calc.matched, 1u);    // G1
+  EXPECT_EQ(r.calc.mismatched, 1u);  // F1: OFFSET gives G1's text
+}
+
+TEST(CheckOracle, FullCalcOnLoadMakesTheCacheStale) {
+  FileReport r = run(workbook_package(row(fcell("A1", "1+1", "3") + fcell("B1", "NOW()", "3")),
+                                      "<calcPr fullCalcOnLoad=\"1\"/>"));
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_TRUE(r.calc.staleCache);
+  EXPECT_EQ(r.calc.checked, 0u);
+  EXPECT_EQ(r.calc.noOracle, 1u);
+  EXPECT_EQ(r.calc.volatile_, 1u);
+}
+
+TEST(CheckOracle, FunctionListsAndRanking) {
+  const std::string cells = row(fcell("A1", "ABS(-1)+SUM(1)", "5") + fcell("B1", "A1+1", "9") +
+                                fcell("C1", "SUM(2)", "2"));
+  FileReport r = run(workbook_package(cells));
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_EQ(r.calc.mismatches.size(), 2u);
+  EXPECT_EQ(r.calc.mismatches[0].functions, (std::vector<std::string>{"ABS", "SUM"}));
+  EXPECT_EQ(r.calc.mismatches[1].functions, (std::vector<std::string>{"(no function)"}));
+  const auto& fns = r.calc.functions;
+  EXPECT_EQ(fns.at("SUM").checked, 2u);
+  EXPECT_EQ(fns.at("SUM").mismatched, 1u);
+  EXPECT_EQ(fns.at("SUM").primary, 1u);
+  // Equal counts rank by name; a function without mismatches is not ranked.
+  const auto top = ranked(fns);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(top[0].first, "ABS");
+  EXPECT_EQ(top[1].first, "SUM");
+  EXPECT_EQ(top[2].first, "(no function)");
+}
+
+TEST(CheckOracle, UnopenableBytes) {
+  FileReport r = run("");
+  ASSERT_TRUE(r.error);
+  EXPECT_FALSE(r.roundTrip);
+  EXPECT_EQ(r.calc.formulaCells, 0u);
+}
+
+TEST(CheckIsolation, TransportKeepsTheReport) {
+  FileReport r = run(testing::two_formula_package());
+  r.error = "e";
+  r.warnings = 3;
+  auto back = decode_report(encode_report(r));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(encode_report(*back), encode_report(r));
+  EXPECT_EQ(back->calc.mismatches[0].expected, Value::number(3));
+  EXPECT_FALSE(decode_report("{"));
+}
+
+TEST(CheckIsolation, FaultsOfOneFileBecomeItsError) {
+  FileReport r = check_isolated("book.xlsx", testing::two_formula_package(), 1e-9, 20);
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.calc.mismatched, 2u);
+  FileReport crash = run_isolated("a.xlsx", 60'000, [] {
+    std::raise(SIGSEGV);
+    return FileReport{};
+  });
+  EXPECT_EQ(crash.error.value_or(""), "internal error while checking: the check ended on signal 11 (SIGSEGV)");
+  FileReport hang = run_isolated("b.xlsx", 200, [] {
+    for (;;) ::pause();
+    return FileReport{};
+  });
+  EXPECT_EQ(hang.path, "b.xlsx");
+  EXPECT_EQ(hang.error.value_or(""), "not finished within 0.2 seconds, the limit for one file");
+}
+
+}  // namespace
+}  // namespace quorvane::check
