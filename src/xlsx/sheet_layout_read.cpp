@@ -1,11 +1,12 @@
 // Reading a worksheet's layout and view elements: sheet properties, views and panes, format
 // defaults, column entries, merges, hyperlinks and sparkline groups.
+#include "xlsx/sheet_layout.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/num.h"
 #include "core/text.h"
-#include "xlsx/sheet_layout.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/xml.h"
 

@@ -1,11 +1,12 @@
 // Writing a worksheet's layout and view elements: sheet properties, dimension, views and panes,
 // format defaults, column entries, merges, hyperlinks and the sparkline extension.
+#include "xlsx/sheet_layout.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
 #include "formula/printer.h"
-#include "xlsx/sheet_layout.h"
 #include "xlsx/styles_write.h"
 #include "xlsx/xml.h"
 

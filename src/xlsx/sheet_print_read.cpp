@@ -1,10 +1,11 @@
 // Reading a worksheet's protection, protected ranges and page setup: print options, margins,
 // paper and scaling, headers and footers, manual page breaks.
+#include "xlsx/sheet_layout.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
-#include "xlsx/sheet_layout.h"
 #include "xlsx/xml.h"
 
 namespace quorvane::read {

@@ -1,6 +1,7 @@
 // Writing a worksheet's protection, protected ranges and page setup: print options, margins,
 // paper and scaling, headers and footers, manual page breaks.
 #include "xlsx/sheet_layout.h"
+
 #include "xlsx/xml.h"
 
 namespace quorvane::write {

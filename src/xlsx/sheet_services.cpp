@@ -1,13 +1,13 @@
 // Services of the worksheet readers and writers: password attributes, paper sizes, sqref lists,
 // string literals, size units and the kind of a hyperlink target.
+#include "xlsx/sheet_layout.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
 #include <variant>
 
-#include "core/num.h"
 #include "core/text.h"
-#include "xlsx/sheet_layout.h"
 #include "xlsx/xml.h"
 
 namespace quorvane {
