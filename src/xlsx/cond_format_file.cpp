@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "xlsx/fmla.h"
 #include "xlsx/rule_text.h"
+#include "xlsx/sheet_layout.h"
 #include "xlsx/sheet_rules.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/styles_write.h"
@@ -146,18 +147,18 @@ Styled styled_parts(const CfRule::Variant& v, const std::string& cell) {
         } else if constexpr (std::is_same_v<T, CfRule::Expression>) {
           return {"expression", "", formula_el(r.formula), &r.style};
         } else if constexpr (std::is_same_v<T, CfRule::ContainsText>) {
-          const std::string q = rules::quote_literal(r.text);
+          const std::string q = quote(r.text);
           return text_rule("containsText", "containsText", r.text, "NOT(ISERROR(SEARCH(" + q + "," + cell + ")))",
                            r.style);
         } else if constexpr (std::is_same_v<T, CfRule::NotContainsText>) {
-          const std::string q = rules::quote_literal(r.text);
+          const std::string q = quote(r.text);
           return text_rule("notContainsText", "notContains", r.text, "ISERROR(SEARCH(" + q + "," + cell + "))",
                            r.style);
         } else if constexpr (std::is_same_v<T, CfRule::BeginsWith>) {
-          const std::string q = rules::quote_literal(r.text);
+          const std::string q = quote(r.text);
           return text_rule("beginsWith", "beginsWith", r.text, "LEFT(" + cell + ",LEN(" + q + "))=" + q, r.style);
         } else if constexpr (std::is_same_v<T, CfRule::EndsWith>) {
-          const std::string q = rules::quote_literal(r.text);
+          const std::string q = quote(r.text);
           return text_rule("endsWith", "endsWith", r.text, "RIGHT(" + cell + ",LEN(" + q + "))=" + q, r.style);
         } else if constexpr (std::is_same_v<T, CfRule::Blanks>) {
           return {"containsBlanks", "", formula_el("LEN(TRIM(" + cell + "))=0"), &r.style};
@@ -316,7 +317,7 @@ std::string cond_formats_xml(std::span<const CondFormat> conds, std::vector<Styl
   std::string s;
   for (std::size_t i = 0; i < conds.size(); ++i) {
     if (conds[i].ranges.empty()) continue;
-    s += "<conditionalFormatting sqref=\"" + rules::sqref_text(conds[i].ranges) + "\">";
+    s += "<conditionalFormatting sqref=\"" + sqref(conds[i].ranges) + "\">";
     s += cf_rule_xml(conds[i], priority[i], dxfs);
     s += "</conditionalFormatting>";
   }

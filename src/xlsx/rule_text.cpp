@@ -1,4 +1,4 @@
-// Range lists and formula string literals shared by the rule, validation, filter and table codecs.
+// Range lists of the rule and validation readers.
 #include "xlsx/rule_text.h"
 
 #include "core/text.h"
@@ -21,25 +21,6 @@ std::vector<RangeRef> read_sqref(std::string_view text) {
   }
   take(text.size());
   return out;
-}
-
-std::string sqref_text(std::span<const RangeRef> ranges) {
-  std::string s;
-  for (const RangeRef& r : ranges) {
-    if (!s.empty()) s += ' ';
-    s += r.a1();
-  }
-  return s;
-}
-
-std::string quote_literal(std::string_view text) {
-  std::string s = "\"";
-  for (const char c : text) {
-    if (c == '"') s += '"';
-    s += c;
-  }
-  s += '"';
-  return s;
 }
 
 }  // namespace quorvane::rules

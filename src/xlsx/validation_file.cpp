@@ -6,6 +6,7 @@
 #include "xlsx/cond_format_file.h"
 #include "xlsx/fmla.h"
 #include "xlsx/rule_text.h"
+#include "xlsx/sheet_layout.h"
 #include "xlsx/sheet_rules.h"
 
 namespace quorvane {
@@ -94,7 +95,7 @@ std::string validations_xml(std::span<const Validation> validations) {
     text_attr("error", v.error_message);
     text_attr("promptTitle", v.input_title);
     text_attr("prompt", v.input_message);
-    s += " sqref=\"" + rules::sqref_text(v.ranges) + "\">";
+    s += " sqref=\"" + sqref(v.ranges) + "\">";
     if (!v.f1.empty()) s += "<formula1>" + validation_formula(v.f1) + "</formula1>";
     if (v.f2 && !v.f2->empty()) s += "<formula2>" + validation_formula(*v.f2) + "</formula2>";
     s += "</dataValidation>";
