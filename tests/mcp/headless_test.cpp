@@ -1,14 +1,20 @@
 // The in-process backend: method routing, its own error texts and one server transcript.
 #include "mcp/headless.h"
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "engine/command.h"
 #include "json/json_reader.h"
 #include "mcp/entry.h"
 #include "mcp/line_io.h"
+#include "mcp/tools.h"
 
 namespace quorvane {
 namespace {
@@ -132,6 +138,60 @@ TEST(Headless, CommandListAndSearch) {
   auto none = h.call("engine.commands", parse(R"({"search":"ÉZZZ"})"));
   ASSERT_TRUE(none);
   EXPECT_EQ(none.value(), Json::array());
+}
+
+// The tools on the real engine, where their commands exist: what an agent sees.
+TEST(Headless, ToolsOnTheEngine) {
+  Headless h(blank_session());
+  auto run = [&](std::string_view tool, std::string_view args) {
+    SCOPED_TRACE(std::string(tool) + " " + std::string(args));
+    const Json a = parse(args);
+    EXPECT_TRUE(check_arguments(tool, a)) << tool << " " << args;
+    return call_tool(h, tool, a);
+  };
+
+  const ToolResult set = run("set_cell", R"({"cell":"B2","input":"=20+22"})");
+  EXPECT_FALSE(set.is_error) << set.text;
+  const ToolResult got = run("get_cell", R"({"cell":"B2"})");
+  ASSERT_FALSE(got.is_error) << got.text;
+  const Json cell = parse(got.text);
+  EXPECT_EQ(*cell.get("cell"), Json("B2"));
+  EXPECT_EQ(*cell.get("formula"), Json("=20+22"));
+  EXPECT_EQ(*cell.get("value"), Json(42.0));
+
+  const ToolResult bad = run("get_cell", R"({"cell":"ZZZZ9"})");
+  EXPECT_TRUE(bad.is_error);
+  EXPECT_TRUE(bad.text.starts_with("get_cell: ")) << bad.text;
+
+  const ToolResult shot = run("screenshot", R"({"path":"/tmp/never.png"})");
+  EXPECT_TRUE(shot.is_error);
+  EXPECT_EQ(shot.text, "screenshot" + no_ui_tail);
+
+  // A new document has no file: saving needs a path first, then goes back to that file.
+  const ToolResult unsaved = run("save_workbook", "{}");
+  EXPECT_TRUE(unsaved.is_error);
+  EXPECT_EQ(unsaved.text, R"(save_workbook: this workbook has never been saved: pass `path` (e.g. "/tmp/book.xlsx"))");
+  const std::string path = ::testing::TempDir() + "qv_mcp_tools_" + std::to_string(::getpid()) + ".xlsx";
+  std::remove(path.c_str());
+  const ToolResult saved = run("save_workbook", R"({"path":")" + path + R"("})");
+  ASSERT_FALSE(saved.is_error) << saved.text;
+  EXPECT_EQ(*parse(saved.text).get("path"), Json(path));
+  EXPECT_TRUE(std::ifstream(path).good());
+  std::remove(path.c_str());
+  const ToolResult again = run("save_workbook", "{}");
+  ASSERT_FALSE(again.is_error) << again.text;
+  EXPECT_EQ(*parse(again.text).get("path"), Json(path));
+  EXPECT_TRUE(std::ifstream(path).good());
+  std::remove(path.c_str());
+
+  if (find_command("formulas.evaluate") == nullptr) {
+    GTEST_SKIP() << "formulas.evaluate is not in the command registry yet";
+  }
+  const ToolResult evaluated = run("evaluate_formula", R"({"formula":"B2*2"})");
+  ASSERT_FALSE(evaluated.is_error) << evaluated.text;
+  const Json answer = parse(evaluated.text);
+  EXPECT_EQ(*answer.get("formula"), Json("=B2*2"));
+  EXPECT_NE(answer.get("result")->dump().find("84"), std::string::npos) << evaluated.text;
 }
 
 TEST(Headless, ServerTranscriptSetsACell) {

@@ -1,0 +1,263 @@
+// The built program's `mcp` and `send` subcommands end to end: standard input in, replies and
+// messages out, and the control link against a small peer on 127.0.0.1.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "json/json_reader.h"
+#include "peer.h"
+
+namespace quorvane {
+namespace {
+
+using testing_support::Peer;
+using testing_support::PeerConn;
+using testing_support::unused_port;
+
+const std::string headless_line = "quorvane-cli: MCP server on stdio (headless (in-process engine, no window))\n";
+
+struct ProgramRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+std::string temp_path(const std::string& name) {
+  static std::atomic<int> counter{0};
+  return ::testing::TempDir() + "qv_mcp_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + name;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs quorvane-cli with `input` on standard input. `stdout_fd`, when not -1, takes the place of
+// the captured standard output. The child is killed after a minute, so a server that never
+// ends cannot hang the suite.
+ProgramRun run_cli(const std::vector<std::string>& args, const std::string& input, int stdout_fd = -1) {
+  const std::string in_path = temp_path("in"), out_path = temp_path("out"), err_path = temp_path("err");
+  std::ofstream(in_path, std::ios::binary) << input;
+  std::string program = QV_CLI_PATH;
+  struct stat st {};
+  if (::stat(program.c_str(), &st) != 0) {
+    ADD_FAILURE() << "program not built: " << program;
+    return {};
+  }
+  // Everything the child needs is prepared before fork: the test process has other threads.
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(in_path.c_str(), O_RDONLY);
+    const int out = stdout_fd != -1 ? stdout_fd : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::alarm(60);  // survives exec: SIGALRM ends a hung child
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ProgramRun r;
+  r.out = stdout_fd != -1 ? std::string() : slurp(out_path);
+  r.err = slurp(err_path);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::remove(in_path.c_str());
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  return r;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    if (nl == std::string_view::npos) {
+      ADD_FAILURE() << "unterminated line: " << text;
+      break;
+    }
+    lines.emplace_back(text.substr(0, nl));
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+Json parse(std::string_view text) {
+  auto j = parse_json(text);
+  EXPECT_TRUE(j) << text;
+  return j ? *j : Json();
+}
+
+// The one text item of a successful tools/call reply, and its error flag.
+std::pair<std::string, bool> tool_text(const std::string& line) {
+  const Json reply = parse(line);
+  const Json* result = reply.get("result");
+  if (!result || !result->get("content")) {
+    ADD_FAILURE() << line;
+    return {};
+  }
+  const Json& item = result->get("content")->as_array()->at(0);
+  return {*item.get("text")->as_string(), *result->get("isError") == Json(true)};
+}
+
+TEST(McpProgram, ServesStandardInputOnABlankWorkbook) {
+  const std::string input =
+      "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+      R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})" "\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"set_cell","arguments":{"cell":"B2","input":"=20+22"}}})" "\r\n"
+      R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"get_cell","arguments":{"cell":"B2"}}})" "\n"
+      "{\"id\":5,\"method\":\"p\xc3\"}\n"
+      R"([{"id":6,"method":"ping"},{"method":"notifications/cancelled"},7])" "\n"
+      R"({"id":8,"method":"ping"})";  // the last line needs no line feed
+  const ProgramRun r = run_cli({"mcp"}, input);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, headless_line);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0], R"({"id":1,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(*parse(lines[1]).get("result")->get("protocolVersion"), Json("2025-03-26"));
+  const auto [set_text, set_failed] = tool_text(lines[2]);
+  EXPECT_FALSE(set_failed) << set_text;
+  const auto [get_text, get_failed] = tool_text(lines[3]);
+  ASSERT_FALSE(get_failed) << get_text;
+  const Json cell = parse(get_text);
+  EXPECT_EQ(*cell.get("cell"), Json("B2"));
+  EXPECT_EQ(*cell.get("formula"), Json("=20+22"));
+  EXPECT_EQ(*cell.get("value"), Json(42.0));
+  EXPECT_EQ(lines[4], R"({"error":{"code":-32700,"message":"message is not valid UTF-8"},"id":null,"jsonrpc":"2.0"})");
+  EXPECT_EQ(lines[5], R"([{"id":6,"jsonrpc":"2.0","result":{}},)"
+                      R"({"error":{"code":-32600,"message":"message must be an object"},"id":null,"jsonrpc":"2.0"}])");
+  EXPECT_EQ(lines[6], R"({"id":8,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST(McpProgram, EmptyInputPrintsOnlyTheAnnouncement) {
+  const ProgramRun r = run_cli({"mcp"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, headless_line);
+}
+
+TEST(McpProgram, ClosedStandardOutputEndsWithTheError) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);  // nobody reads the replies
+  const ProgramRun r = run_cli({"mcp"}, R"({"id":1,"method":"ping"})" "\n", fds[1]);
+  ::close(fds[1]);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, headless_line + "quorvane-cli: Broken pipe\n");
+}
+
+TEST(McpProgram, ConnectWithAPortAloneServesTheAppOnLoopback) {
+  Peer peer(1, [](PeerConn& conn, Peer& self) {
+    while (auto line = conn.read_line()) {
+      self.record(*line);
+      conn.write(R"(  {"id":0,"ok":true,"result":{"value":7}})" "\r\n");
+    }
+  });
+  const std::string input =
+      R"({"id":1,"method":"initialize","params":{}})" "\n"
+      R"({"id":2,"method":"tools/call","params":{"name":"get_cell","arguments":{"cell":"A1"}}})" "\n"
+      R"({"id":3,"method":"resources/read","params":{"uri":"quorvane://workbook"}})" "\n";
+  const ProgramRun r = run_cli({"mcp", "--connect", peer.port()}, input);
+  peer.wait_closed(1);
+  const std::string describe = "connected to the Quorvane app at 127.0.0.1:" + peer.port();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "quorvane-cli: MCP server on stdio (" + describe + ")\n");
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  const std::string& instructions = *parse(lines[0]).get("result")->get("instructions")->as_string();
+  EXPECT_TRUE(instructions.ends_with(" Backend: " + describe + ".")) << instructions;
+  EXPECT_EQ(lines[1],
+            R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"value\": 7\n}","type":"text"}],"isError":false}})");
+  EXPECT_EQ(lines[2], R"({"id":3,"jsonrpc":"2.0","result":{"contents":[{"mimeType":"application/json",)"
+                      R"("text":"{\n  \"value\": 7\n}","uri":"quorvane://workbook"}]}})");
+  EXPECT_EQ(peer.received(),
+            (std::vector<std::string>{
+                R"({"id":1,"method":"engine.execute","params":{"command":"cell.get","params":{"cell":"A1"}}})",
+                R"({"id":2,"method":"document.inspect","params":{}})"}));
+}
+
+TEST(McpProgram, ConnectRefused) {
+  const std::string port = unused_port();
+  const ProgramRun r = run_cli({"mcp", "--connect", port, "--in", "/nonexistent.xlsx"}, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quorvane-cli: cannot connect to the Quorvane app at 127.0.0.1:" + port +
+                       ": Connection refused (start it with `quorvane --control PORT`)\n");
+}
+
+TEST(SendProgram, PrintsTheAppsResult) {
+  Peer peer(1, [](PeerConn& conn, Peer& self) {
+    if (auto line = conn.read_line()) {
+      self.record(*line);
+      conn.write("\t" R"({"id":1,"ok":true,"result":{"b":[1,2],"a":"x"}})" " \r\n");
+    }
+  });
+  const ProgramRun r = run_cli({"send", peer.port(), "cell.get", R"({"cell": "A1"})"}, "");
+  peer.wait_closed(1);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "{\n  \"a\": \"x\",\n  \"b\": [\n    1,\n    2\n  ]\n}\n");
+  EXPECT_EQ(peer.received(), std::vector<std::string>{R"({"id":1,"method":"cell.get","params":{"cell":"A1"}})"});
+}
+
+TEST(SendProgram, Failures) {
+  struct Case {
+    const char* name;
+    const char* reply;  // the peer's answer to the one request; nullptr closes without one
+    std::string err;    // after "quorvane-cli: ", the address filled in for {}
+  };
+  const Case cases[] = {
+      {"app error", R"({"ok":false,"error":"no sheet"})" "\r\n", "no sheet"},
+      {"not ok", R"({"ok":"yes","result":1})" "\n", "unknown error"},
+      {"not JSON", "pong\n", "bad reply from app: expected value at line 1 column 1"},
+      // A request that went out is never sent again: the app may have run it.
+      {"peer closes", nullptr, "Quorvane app at {} is not reachable: control channel closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer peer(1, [&c](PeerConn& conn, Peer& self) {
+      if (auto line = conn.read_line()) {
+        self.record(*line);
+        if (c.reply) conn.write(c.reply);
+      }
+    });
+    const ProgramRun r = run_cli({"send", peer.port(), "ping"}, "");
+    peer.wait_closed(1);
+    std::string err = c.err;
+    if (auto at = err.find("{}"); at != std::string::npos) err.replace(at, 2, peer.addr());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quorvane-cli: " + err + "\n");
+    EXPECT_EQ(peer.received(), std::vector<std::string>{R"({"id":1,"method":"ping","params":{}})"});
+  }
+
+  const std::string port = unused_port();
+  const ProgramRun refused = run_cli({"send", port, "ping"}, "");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "quorvane-cli: cannot connect to the Quorvane app at 127.0.0.1:" + port +
+                             ": Connection refused (start it with `quorvane --control " + port + "`)\n");
+}
+
+}  // namespace
+}  // namespace quorvane
