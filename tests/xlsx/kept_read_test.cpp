@@ -186,10 +186,12 @@ TEST(KeptRead, ExternalReferenceToAnotherKindDropsAllLinks) {
 
 // The closure copier on its own, with budgets lowered to reach them.
 struct Keeping : ::testing::Test {
+  std::string bytes;  // the package reads from these
   std::optional<read::Ctx> ctx;
   std::optional<KeptReader> reader;
   void open(const Pkg& p) {
-    auto pkg = Package::open(p.zip());
+    bytes = p.zip();
+    auto pkg = Package::open(bytes);
     ASSERT_TRUE(pkg);
     ctx.emplace(std::move(*pkg));
     reader.emplace(KeptReader::start(ctx->pkg));
