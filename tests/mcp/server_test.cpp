@@ -65,6 +65,13 @@ TEST(McpServer, AnswersSimpleRequestsLineForLine) {
        R"({"id":6,"jsonrpc":"2.0","result":{"resourceTemplates":[]}})" "\n"},
       {R"({"id":6,"method":"completion/complete","params":{}})" "\n",
        R"({"id":6,"jsonrpc":"2.0","result":{"completion":{"hasMore":false,"values":[]}}})" "\n"},
+      // Unicode white space counts as blank: no-break space, line separator, ideographic space.
+      {"\xc2\xa0\xe2\x80\xa8\xe3\x80\x80\n", ""},
+      {"\xe2\x80\xa8" R"({"id":1,"method":"ping"})" "\xc2\xa0\r\n", R"({"id":1,"jsonrpc":"2.0","result":{}})" "\n"},
+      // A batch answers each element as a message of its own, "id":null included.
+      {R"([{"id":null,"method":"ping"},{"id":"b","method":"ping"}])" "\n",
+       R"([{"error":{"code":-32600,"message":"`id` must be a string or number"},"id":null,"jsonrpc":"2.0"},)"
+       R"({"id":"b","jsonrpc":"2.0","result":{}}])" "\n"},
       // Invalid UTF-8 is refused before anything else looks at the line.
       {"{\"id\":1,\"method\":\"p\xffng\"}\n",
        R"({"error":{"code":-32700,"message":"message is not valid UTF-8"},"id":null,"jsonrpc":"2.0"})" "\n"},
