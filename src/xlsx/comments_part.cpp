@@ -167,6 +167,7 @@ bool iso_shaped(std::string_view d) {
 
 std::string comments_xml(const Sheet& sheet, const ThreadIds& ids) {
   std::vector<std::string> keys;
+  std::map<std::string, std::size_t> key_pos;
   std::vector<std::size_t> author_of;
   bool any_thread = false;
   for (const auto& [cell, c] : sheet.comments) {
@@ -176,9 +177,9 @@ std::string comments_xml(const Sheet& sheet, const ThreadIds& ids) {
       const auto it = ids.find(cell);
       key = "tc=" + (it != ids.end() && !it->second.empty() ? it->second.front() : std::string());
     }
-    const auto pos = std::find(keys.begin(), keys.end(), key);
-    author_of.push_back(static_cast<std::size_t>(pos - keys.begin()));
-    if (pos == keys.end()) keys.push_back(std::move(key));
+    const auto [pos, added] = key_pos.try_emplace(key, keys.size());
+    author_of.push_back(pos->second);
+    if (added) keys.push_back(std::move(key));
   }
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<comments xmlns=\"";
   s += names::ns_main;
@@ -211,6 +212,8 @@ std::string threaded_xml(const Sheet& sheet, const ThreadIds& ids, std::vector<s
   s += "\" xmlns:x=\"";
   s += names::ns_main;
   s += "\">";
+  std::map<std::string, std::size_t> person_pos;
+  for (std::size_t i = 0; i < persons.size(); ++i) person_pos.try_emplace(persons[i], i);
   for (const auto& [cell, c] : sheet.comments) {
     if (!c.threaded) continue;
     const auto found = ids.find(cell);
@@ -219,9 +222,9 @@ std::string threaded_xml(const Sheet& sheet, const ThreadIds& ids, std::vector<s
     for (std::size_t k = 0; k <= c.replies.size() && k < tid.size(); ++k) {
       const std::string& author = k == 0 ? c.author : c.replies[k - 1].first;
       const std::string& text = k == 0 ? c.text : c.replies[k - 1].second;
-      auto p = std::find(persons.begin(), persons.end(), author);
-      const std::size_t person = static_cast<std::size_t>(p - persons.begin());
-      if (p == persons.end()) persons.push_back(author);
+      const auto [p, added] = person_pos.try_emplace(author, persons.size());
+      const std::size_t person = p->second;
+      if (added) persons.push_back(author);
       s += "<threadedComment ref=\"" + cell.a1() + "\"";
       if (k < c.dates.size() && iso_shaped(c.dates[k])) s += " dT=\"" + xml::esc_attr(c.dates[k]) + "\"";
       s += " personId=\"" + person_guid(person) + "\" id=\"" + tid[k] + "\"";

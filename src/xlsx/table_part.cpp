@@ -35,15 +35,6 @@ bool valid_first(std::string_view name) {
   return c > 169 && is_alphabetic(c);
 }
 
-// The candidate, or it followed by 2, 3, ... until `taken` does not hold its key.
-template <class Key>
-std::string unique(const std::string& name, std::set<std::string>& taken, Key key) {
-  std::string candidate = name;
-  for (std::uint64_t n = 2; taken.count(key(candidate)); ++n) candidate = name + std::to_string(n);
-  taken.insert(key(candidate));
-  return candidate;
-}
-
 std::optional<Table> read_one(read::Import& imp, const El& root) {
   const auto ref = root.attr("ref");
   const auto range = ref ? RangeRef::parse(*ref) : std::nullopt;
@@ -89,6 +80,19 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
 
 }  // namespace
 
+std::string UniqueNames::take(const std::string& name) {
+  const std::string base = key_(name);
+  std::uint64_t& n = next_[base];
+  auto with = [&](const std::string& text) { return n == 0 ? text : text + std::to_string(n); };
+  while (taken_.count(with(base))) n = n == 0 ? 2 : n + 1;
+  taken_.insert(with(base));
+  return with(name);
+}
+
+UniqueNames table_names() {
+  return UniqueNames([](std::string_view s) { return ascii_lower(s); });
+}
+
 bool is_written(const Table& t) {
   const std::uint64_t rows = std::uint64_t(t.range.row_count());
   const std::uint64_t fixed = (t.header_row ? 1 : 0) + (t.totals_row ? 1 : 0);
@@ -109,28 +113,28 @@ std::string table_name(std::string_view name) {
   return out;
 }
 
-std::string written_name(std::string_view name, std::uint32_t id, std::set<std::string>& names) {
+std::string written_name(std::string_view name, std::uint32_t id, UniqueNames& names) {
   std::string n = table_name(name);
   bool cell_like = false;
   if (const auto p = parse_a1_prefix(n)) cell_like = p->rest.empty();
   if (!valid_first(n) || cell_like) n = "Table" + std::to_string(id);
-  return unique(n, names, [](const std::string& s) { return ascii_lower(s); });
+  return names.take(n);
 }
 
 std::vector<std::string> table_columns(const Table& t) {
   std::vector<std::string> out;
-  std::set<std::string> taken;
+  UniqueNames taken([](std::string_view s) { return to_lower_full(s); });
   const std::uint32_t width = t.range.col_count();
   for (std::uint32_t i = 0; i < width; ++i) {
     std::string name;
     if (i < t.columns.size() && !only_white_space(t.columns[i].name)) name = t.columns[i].name;
     else name = "Column" + std::to_string(std::uint64_t(i) + 1);
-    out.push_back(unique(name, taken, [](const std::string& s) { return to_lower_full(s); }));
+    out.push_back(taken.take(name));
   }
   return out;
 }
 
-std::string table_xml(const Table& t, std::uint32_t id, std::set<std::string>& names, std::vector<Style>& dxfs) {
+std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
   const std::string name = xml::esc_attr(written_name(t.name, id, names));
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<table xmlns=\"";
   s += names::ns_main;
@@ -215,7 +219,7 @@ std::map<CellRef, std::string> table_header_names(const Sheet& sheet) {
 }
 
 void table_parts_xml(SheetOut& so, std::string& s) {
-  std::set<std::string> names;
+  table_part::UniqueNames names = table_part::table_names();
   std::string parts;
   std::size_t count = 0;
   for (const Table& t : so.sheet.tables) {

@@ -37,7 +37,7 @@ std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds) {
 
 std::vector<Table> tables_as_written(const std::vector<Table>& tables, std::uint32_t& next_id) {
   std::vector<Table> out;
-  std::set<std::string> names;
+  table_part::UniqueNames names = table_part::table_names();
   for (const Table& t : tables) {
     if (!table_part::is_written(t)) continue;
     Table w = t;

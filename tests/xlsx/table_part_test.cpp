@@ -93,7 +93,7 @@ TEST(TablePart, NamesMadeValidAndUnique) {
     std::uint32_t id;
     std::string want;
   };
-  std::set<std::string> names;
+  table_part::UniqueNames names = table_part::table_names();
   const std::vector<Case> cases = {
       {"2024 Sales", 3, "Table3"}, {"Sales-Q1", 4, "Sales_Q1"}, {"R2D2", 5, "R2D2"},   {"A1", 6, "Table6"},
       {"Data", 7, "Data"},         {"data", 8, "data2"},        {"DATA", 9, "DATA3"},  {"", 10, "Table10"},
@@ -113,6 +113,16 @@ TEST(TablePart, ColumnNames) {
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Amount", "amount2", "Column4"}));
   t = table("T", "A1:B5", {" ", "Ä", "ä", "x"});
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Ä"}));
+  t = table("T", "A1:C5", {"x2", "x", "X"});
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"x2", "x", "X3"}));
+  t = table("T", "A1:C5", {"x", "x", "x2"});
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"x", "x2", "x22"}));
+  // Many equal names number on without searching from 2 each time.
+  t = table("T", "A1:DCR1", std::vector<std::string>(2800, "Dup"));
+  const auto many = table_part::table_columns(t);
+  ASSERT_EQ(many.size(), 2800u);
+  EXPECT_EQ(many[1], "Dup2");
+  EXPECT_EQ(many.back(), "Dup2800");
   t = table("T", "A1:C5", {"Column2", "", "ä"});
   t.columns.push_back(TableColumn{"Ä"});
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column2", "Column22", "ä"}));
@@ -149,7 +159,7 @@ TEST(TablePart, PartText) {
   t.filter = {{1, FilterCriterion::Values{{"x"}, false}}};
   t.banded_cols = true;
   t.last_col = true;
-  std::set<std::string> names;
+  table_part::UniqueNames names = table_part::table_names();
   std::vector<Style> dxfs;
   EXPECT_EQ(table_part::table_xml(t, 4, names, dxfs),
             decl + "<table xmlns=\"" + test::ns_main +
