@@ -21,8 +21,13 @@ const deadline = setTimeout(() => {
 
 const transport = new StdioClientTransport({ command: program, args: ['mcp'], stderr: 'pipe' });
 let stderr = '';
+let stderrLine;
+const firstStderrLine = new Promise((resolve) => {
+  stderrLine = resolve;
+});
 transport.stderr.on('data', (chunk) => {
   stderr += chunk.toString('utf8');
+  if (stderr.includes('\n')) stderrLine();
 });
 
 const client = new Client({ name: 'quorvane-sdk-check', version: '1.0.0' });
@@ -50,6 +55,8 @@ async function main() {
     resources: { listChanged: false, subscribe: false },
     tools: { listChanged: false },
   });
+  // Standard error is a pipe of its own, so its line may arrive after the first reply.
+  await firstStderrLine;
   assert.equal(
     stderr,
     'quorvane-cli: MCP server on stdio (headless (in-process engine, no window))\n',
