@@ -157,6 +157,30 @@ TEST(McpProgram, EmptyInputPrintsOnlyTheAnnouncement) {
   EXPECT_EQ(r.err, headless_line);
 }
 
+TEST(McpProgram, BackendChoice) {
+  // A file given with --in wins over --sample, which is then never looked at.
+  const std::string csv = temp_path("book.csv");
+  std::ofstream(csv, std::ios::binary) << "7,8\n9,10\n";
+  const ProgramRun r = run_cli({"mcp", "--sample", "nope", "--in", csv},
+                               R"({"id":1,"method":"tools/call","params":{"name":"get_cell","arguments":{"cell":"B2"}}})" "\n");
+  std::remove(csv.c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, headless_line);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  const auto [text, failed] = tool_text(lines[0]);
+  ASSERT_FALSE(failed) << text;
+  EXPECT_EQ(*parse(text).get("value"), Json(10.0)) << text;
+
+  // An unknown sample fails with the engine's own message, before any announcement.
+  const ProgramRun bad = run_cli({"mcp", "--sample", "nope"}, R"({"id":1,"method":"ping"})" "\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_TRUE(bad.err.starts_with("quorvane-cli: ")) << bad.err;
+  EXPECT_NE(bad.err.find("`nope`"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err.find("MCP server on stdio"), std::string::npos) << bad.err;
+}
+
 TEST(McpProgram, ClosedStandardOutputEndsWithTheError) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
