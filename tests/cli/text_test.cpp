@@ -14,7 +14,7 @@ namespace {
 TEST(NumberText, WholeNumbersBelowTheLimitAndShortestDecimalsAbove) {
   struct Case {
     double x;
-    const char* text;
+    std::string text;
   } cases[] = {
       {0.0, "0"},
       {-0.0, "0"},
@@ -32,6 +32,11 @@ TEST(NumberText, WholeNumbersBelowTheLimitAndShortestDecimalsAbove) {
       {1e-7, "0.0000001"},
       {0.1 + 0.2, "0.30000000000000004"},
       {1234567.125, "1234567.125"},
+      // Shortest digits, then zeros: not the exact binary expansion of the double.
+      {1e23, "100000000000000000000000"},
+      {-1.5e300, "-15" + std::string(299, '0')},
+      {1.25e-10, "0.000000000125"},
+      {123456789012345.5, "123456789012345.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
