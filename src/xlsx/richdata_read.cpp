@@ -202,6 +202,33 @@ class Reader {
     return std::nullopt;
   }
 
+  // An image part is read once, whatever the number of rich values naming it, so that many values
+  // pointing at one large or unusable image cannot multiply the work; a refusal is repeated.
+  std::optional<std::shared_ptr<const std::string>> image_part(const std::string& name, const std::string& key) {
+    if (const auto seen = images_.find(key); seen != images_.end()) {
+      if (!seen->second.bytes) {
+        ctx_.warn(seen->second.refusal);
+        return std::nullopt;
+      }
+      return seen->second.bytes;
+    }
+    Image& img = images_[key];
+    auto bytes = ctx_.pkg.read_limited(name, max_part_bytes);
+    if (!bytes || !*bytes) {
+      img.refusal = "missing, damaged or oversized cell picture " + name + ": " +
+                    (bytes ? std::string() : bytes.error().text()) + "; kept its scalar fallback";
+    } else if (!image_type(**bytes)) {
+      img.refusal =
+          "a cell picture is not a supported PNG/JPEG or exceeds 8192 pixels per side / 16 million pixels; kept its "
+          "scalar fallback";
+    } else {
+      img.bytes = std::make_shared<const std::string>(std::move(**bytes));
+      return img.bytes;
+    }
+    ctx_.warn(img.refusal);
+    return std::nullopt;
+  }
+
   Picture read_value(const El& rv) {
     const auto s = rv.attr_u32("s");
     if (!s || *s >= structures_.size()) return nullptr;
@@ -244,20 +271,11 @@ class Reader {
     auto key = std::make_pair(package::normalize(image->target), alt);
     if (const auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
 
-    auto bytes = ctx_.pkg.read_limited(image->target, max_part_bytes);
-    if (!bytes || !*bytes) {
-      ctx_.warn("missing, damaged or oversized cell picture " + image->target + ": " +
-                (bytes ? std::string() : bytes.error().text()) + "; kept its scalar fallback");
-      return nullptr;
-    }
-    const std::string& data = **bytes;
+    const auto image_bytes = image_part(image->target, key.first);
+    if (!image_bytes) return nullptr;
+    const std::string& data = **image_bytes;
     const auto type = image_type(data);
-    if (!type) {
-      ctx_.warn(
-          "a cell picture is not a supported PNG/JPEG or exceeds 8192 pixels per side / 16 million pixels; kept its "
-          "scalar fallback");
-      return nullptr;
-    }
+    if (!type) return nullptr;
     if (total_ + data.size() > max_total_bytes) {
       ctx_.warn("cell pictures exceed the 128 MiB workbook limit; remaining pictures kept their scalar fallbacks");
       return nullptr;
@@ -273,7 +291,12 @@ class Reader {
   std::vector<Rel> image_rels_;
   std::vector<const El*> structures_;
   std::vector<const El*> rel_records_;
+  struct Image {
+    std::shared_ptr<const std::string> bytes;  // none when refused
+    std::string refusal;
+  };
   std::map<std::pair<std::string, std::string>, Picture> cache_;
+  std::map<std::string, Image> images_;  // by normalised part name
   std::uint64_t total_ = 0;
 };
 

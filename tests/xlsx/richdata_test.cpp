@@ -372,6 +372,17 @@ TEST(RichData, ReaderWarningsAndFallbacks) {
         "scalar fallback",
         "some rich values are unsupported or malformed; their scalar fallbacks were retained (cell pictures may be "
         "missing)"}},
+      {"two values naming one unusable image",
+       [](Parts& p) {
+         std::string& rv = part_of(p, "xl/richData/rdrichvalue.xml");
+         rv.replace(rv.find("<v>1</v>"), 8, "<v>0</v>");
+         part_of(p, "xl/media/cellImage1.png") = "GIF89a";
+       },
+       {false, false},
+       {"a cell picture is not a supported PNG/JPEG or exceeds 8192 pixels per side / 16 million pixels; kept its "
+        "scalar fallback",
+        "some rich values are unsupported or malformed; their scalar fallbacks were retained (cell pictures may be "
+        "missing)"}},
       {"missing future metadata",
        [](Parts& p) {
          std::string& md = part_of(p, "xl/metadata.xml");
