@@ -244,6 +244,11 @@ void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds) {
   for (const El& r : el.kids("cfRule")) {
     std::optional<CfRule> rule = read_rule(imp, r);
     if (!rule) continue;
+    // Each rule holds its own copy of the ranges, so many rules over a long list multiply them.
+    if (!rules::charge(imp, ranges.size())) {
+      imp.ctx.warn("some conditional formats were dropped to keep the workbook within its size limit");
+      return;
+    }
     conds.push_back(CondFormat{ranges, std::move(*rule), r.attr_u32("priority").value_or(0), r.flag("stopIfTrue", false)});
   }
 }

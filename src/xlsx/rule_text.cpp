@@ -1,7 +1,8 @@
-// Range lists of the rule and validation readers.
+// Range lists of the rule and validation readers, and the bound on what rules and tables add.
 #include "xlsx/rule_text.h"
 
 #include "core/text.h"
+#include "xlsx/xlsx_read.h"
 
 namespace quorvane::rules {
 
@@ -21,6 +22,12 @@ std::vector<RangeRef> read_sqref(std::string_view text) {
   }
   take(text.size());
   return out;
+}
+
+bool charge(read::Import& imp, std::uint64_t n) {
+  if (imp.cells_stored > imp.cell_limit || n > imp.cell_limit - imp.cells_stored) return false;
+  imp.cells_stored += n;
+  return true;
 }
 
 }  // namespace quorvane::rules

@@ -9,6 +9,7 @@
 #include "xlsx/autofilter_file.h"
 #include "xlsx/fmla.h"
 #include "xlsx/names.h"
+#include "xlsx/rule_text.h"
 #include "xlsx/sheet_rules.h"
 
 namespace quorvane {
@@ -197,6 +198,11 @@ void read_table_parts(SheetIn& in, const El& el) {
     if (!*root) continue;
     auto table = table_part::read_one(in.imp, **root);
     if (!table) continue;
+    // Writing fills one header cell per column, however few columns the part names.
+    if (!rules::charge(in.imp, table->range.col_count())) {
+      in.imp.ctx.warn("some tables were dropped to keep the workbook within its size limit");
+      continue;
+    }
     table->id = in.imp.next_table_id;
     if (in.imp.next_table_id != UINT32_MAX) ++in.imp.next_table_id;
     in.sheet.tables.push_back(std::move(*table));

@@ -300,3 +300,29 @@ TEST(CondFormatFile, EveryKindRoundTripsThroughAWorkbook) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(CondFormatFile, CopiedRangesCountAgainstTheCellBound) {
+  // Three rules over two ranges copy six ranges; with room for five the third rule goes.
+  const std::string bytes = test::zip_parts(test::sheet_package(
+      "<conditionalFormatting sqref=\"A1 B2\"><cfRule type=\"containsBlanks\"/><cfRule type=\"containsErrors\"/>"
+      "<cfRule type=\"uniqueValues\"/></conditionalFormatting>"
+      "<conditionalFormatting sqref=\"C3\"><cfRule type=\"containsBlanks\"/></conditionalFormatting>"));
+  auto r = read_xlsx(bytes, ReadLimits{.cells = 5});
+  ASSERT_TRUE(r);
+  const auto& conds = r->first.sheet(0).cond_formats;
+  ASSERT_EQ(conds.size(), 3u);
+  EXPECT_EQ(conds[1].rule, CfRule(CfRule::Errors{}));
+  EXPECT_EQ(conds[2].ranges, (std::vector<RangeRef>{*RangeRef::parse("C3")}));
+  EXPECT_EQ(r->second.warnings(),
+            (std::vector<std::string>{"some conditional formats were dropped to keep the workbook within its size limit"}));
+  r = read_xlsx(bytes, ReadLimits{.cells = 7});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->first.sheet(0).cond_formats.size(), 4u);
+  EXPECT_TRUE(r->second.warnings().empty());
+}
+
+}  // namespace
+}  // namespace quorvane

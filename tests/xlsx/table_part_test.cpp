@@ -87,6 +87,20 @@ TEST(TablePart, MissingAndDamagedPartsAreSkipped) {
   EXPECT_EQ(warnings[1].rfind("skipped xl/tables/table2.xml: ", 0), 0u) << warnings[1];
 }
 
+TEST(TablePart, HeaderCellsCountAgainstTheCellBound) {
+  Parts p = test::sheet_package("<tableParts><tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/></tableParts>", "",
+                                {{"rId1", "table", "../tables/table1.xml"}, {"rId2", "table", "../tables/table2.xml"}});
+  p.emplace_back("xl/tables/table1.xml", table_root("name=\"Wide\" ref=\"A1:XFD3\"", ""));
+  p.emplace_back("xl/tables/table2.xml", table_root("name=\"Small\" ref=\"A5:B7\"", ""));
+  auto r = read_xlsx(test::zip_parts(p), ReadLimits{.cells = 16'000});
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->first.sheet(0).tables.size(), 1u);
+  EXPECT_EQ(r->first.sheet(0).tables[0].name, "Small");
+  EXPECT_EQ(r->first.sheet(0).tables[0].id, 1u);
+  EXPECT_EQ(r->second.warnings(),
+            (std::vector<std::string>{"some tables were dropped to keep the workbook within its size limit"}));
+}
+
 TEST(TablePart, NamesMadeValidAndUnique) {
   struct Case {
     std::string name;
