@@ -29,7 +29,7 @@ Style dxf_style(const read::Import& imp, const El& rule) {
   return Style{};
 }
 
-// None means the rule is dropped; `warn` then says whether that deserves a warning.
+// None drops the rule; only an unknown kind is worth a warning, a missing scale element is not.
 std::optional<CfRule> read_rule(read::Import& imp, const El& el) {
   Style style = dxf_style(imp, el);
   std::vector<std::string> formulas;
@@ -39,8 +39,7 @@ std::optional<CfRule> read_rule(read::Import& imp, const El& el) {
   if (formulas.size() >= 2) b = formulas[1];
   std::string text(el.attr("text").value_or(""));
 
-  const std::optional<std::string_view> type_attr = el.attr("type");
-  const std::string_view type = type_attr.value_or("");
+  const std::string_view type = el.attr("type").value_or("");
   if (type == "cellIs") return CfRule::CellIs{cf_op(el.attr("operator")), std::move(a), std::move(b), std::move(style)};
   if (type == "expression") return CfRule::Expression{std::move(a), std::move(style)};
   if (type == "containsText") return CfRule::ContainsText{std::move(text), std::move(style)};

@@ -304,6 +304,24 @@ TEST(CondFormatFile, EveryKindRoundTripsThroughAWorkbook) {
 namespace quorvane {
 namespace {
 
+TEST(CondFormatFile, ExtensionFormIsSkippedWithOneWarning) {
+  const std::string ext =
+      "<ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" xmlns:x14=\"http://schemas.microsoft.com/office/"
+      "spreadsheetml/2009/9/main\"><x14:conditionalFormattings><x14:conditionalFormatting><x14:cfRule type=\"dataBar\">"
+      "<x14:dataBar/></x14:cfRule><xm:sqref xmlns:xm=\"u\">A1:A9</xm:sqref></x14:conditionalFormatting>"
+      "</x14:conditionalFormattings></ext>";
+  std::vector<std::string> warnings;
+  const Workbook wb = test::open_book(
+      test::zip_parts(test::sheet_package("<conditionalFormatting sqref=\"A1:A9\"><cfRule type=\"dataBar\" priority=\"1\">"
+                                          "<dataBar><cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar>"
+                                          "</cfRule></conditionalFormatting><extLst>" + ext + ext + "</extLst>")),
+      &warnings);
+  ASSERT_EQ(wb.sheet(0).cond_formats.size(), 1u);
+  EXPECT_EQ(wb.sheet(0).cond_formats[0].rule,
+            CfRule(CfRule::DataBar{CfValueKind::Min{}, CfValueKind::Max{}, Color::rgb(0x638EC6), true, true}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"some Rediz 2010 conditional format extensions were skipped"}));
+}
+
 TEST(CondFormatFile, CopiedRangesCountAgainstTheCellBound) {
   // Three rules over two ranges copy six ranges; with room for five the third rule goes.
   const std::string bytes = test::zip_parts(test::sheet_package(
