@@ -2,10 +2,13 @@
 // sees for each family's edge cases.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/command.h"
+#include "model/workbook.h"
+#include "model/workbook_json.h"
 #include "program.h"
 
 namespace quorvane::cli {
@@ -19,14 +22,16 @@ struct Case {
 };
 
 // A workbook with A1=1, B1 empty, A2=#DIV/0!, B2=4 (for the blank and error cases of the
-// reshaping functions), written once through `run`.
+// reshaping functions) and C1:C3 holding nothing, a date serial and a date typed as text (a
+// holiday list), written once through `run`.
 class EvalFunctions : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     book_ = new std::string(testing::temp_path("eval_fixture.xlsx"));
     auto o = run_program({"run", "--quiet", "--cmd", R"(cell.set={"cell":"A1","input":"1"})", "--cmd",
                           R"(cell.set={"cell":"A2","input":"=1/0"})", "--cmd", R"(cell.set={"cell":"B2","input":"4"})",
-                          "--out", *book_});
+                          "--cmd", R"(cell.set={"cell":"C2","input":"45294"})", "--cmd",
+                          R"(cell.set={"cell":"C3","input":"'2024-01-04"})", "--out", *book_});
     ASSERT_EQ(o.status, 0) << o.err;
   }
   static void TearDownTestSuite() {
@@ -39,12 +44,15 @@ class EvalFunctions : public ::testing::Test {
   }
 
   static void check(std::initializer_list<Case> cases, bool with_book = false) {
+    check_in(cases, with_book ? *book_ : std::string());
+  }
+  static void check_in(std::initializer_list<Case> cases, const std::string& book) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.formula);
       std::vector<std::string> args{"eval", c.formula};
-      if (with_book) {
+      if (!book.empty()) {
         args.push_back("--in");
-        args.push_back(*book_);
+        args.push_back(book);
       }
       auto o = run_program(args);
       EXPECT_EQ(o.out, std::string(c.shown) + "\n");
@@ -103,6 +111,29 @@ TEST_F(EvalFunctions, DateValueAndTimeValueTexts) {
       {"DATEVALUE(5)", "#VALUE!"},
       {"DATEVALUE(\"5\")", "#VALUE!"},
   });
+}
+
+TEST_F(EvalFunctions, The1904DateSystem) {
+  Workbook wb;
+  wb.date_system = DateSystem::D1904;
+  const std::string book = testing::temp_path("eval_1904.json");
+  {
+    std::ofstream f(book, std::ios::binary);
+    f << write_workbook_json(wb);
+  }
+  check_in(
+      {
+          {"DATE(1903,12,31)", "#NUM!"},
+          {"DATE(1904,1,1)", "0"},
+          {"YEAR(0)", "1904"},
+          {"WEEKDAY(0)", "6"},  // Friday 1 January 1904
+          {"ISOWEEKNUM(0)", "#NUM!"},
+          {"ISOWEEKNUM(2)", "#NUM!"},
+          {"EDATE(0,-1)", "#NUM!"},
+          {"EDATE(0,1)", "31"},
+      },
+      book);
+  std::remove(book.c_str());
 }
 
 TEST_F(EvalFunctions, WeekdaysAndWeekNumbers) {
@@ -303,6 +334,8 @@ TEST_F(EvalFunctions, ReshapingSkipsBlanksAndErrorsOfARange) {
           {"TOCOL(A1:B2,-1)", "#VALUE!"},
           {"TOROW(D1:E2,1)", "#CALC!"},
           {"NETWORKDAYS(45292,45303,B1:B1)", "10"},
+          {"NETWORKDAYS(45292,45303,C1:C3)", "8"},
+          {"ISTEXT(C3)", "TRUE"},
           {"NETWORKDAYS(45292,45303,A2)", "#DIV/0!"},
       },
       true);
