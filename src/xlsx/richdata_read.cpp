@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "xlsx/read_ctx.h"
@@ -83,6 +84,11 @@ class Reader {
     auto image_rels = ctx_.rels(*image_list_name);
     if (!image_rels) return Err{std::move(image_rels).error()};
     image_rels_ = std::move(*image_rels);
+    // Indexed once: a rich value per cell must not scan every image relationship.
+    for (const Rel& r : image_rels_) {
+      const auto [it, added] = image_by_id_.try_emplace(r.id, ImageRel{&r, false});
+      if (!added) it->second.twice = true;
+    }
 
     auto s = entries(**structures, "s");
     if (!s) return Err{std::move(s).error()};
@@ -255,15 +261,10 @@ class Reader {
     if (!rel_index || *rel_index >= rel_records_.size()) return nullptr;
     const auto rel_id = rel_records_[*rel_index]->attr("id");
     if (!rel_id) return nullptr;
-    const Rel* image = nullptr;
-    bool twice = false;
-    for (const Rel& r : image_rels_) {
-      if (r.id != *rel_id) continue;
-      if (image) twice = true;
-      else image = &r;
-    }
-    if (!image) return nullptr;
-    if (twice || image->kind != "image" || image->external) {
+    const auto found = image_by_id_.find(*rel_id);
+    if (found == image_by_id_.end()) return nullptr;
+    const Rel* image = found->second.rel;
+    if (found->second.twice || image->kind != "image" || image->external) {
       ctx_.warn("a cell picture has an external or invalid image relationship; kept its scalar fallback");
       return nullptr;
     }
@@ -289,6 +290,11 @@ class Reader {
 
   read::Ctx& ctx_;
   std::vector<Rel> image_rels_;
+  struct ImageRel {
+    const Rel* rel;
+    bool twice;  // another relationship has the same id
+  };
+  std::unordered_map<std::string_view, ImageRel> image_by_id_;
   std::vector<const El*> structures_;
   std::vector<const El*> rel_records_;
   struct Image {

@@ -383,6 +383,15 @@ TEST(RichData, ReaderWarningsAndFallbacks) {
         "scalar fallback",
         "some rich values are unsupported or malformed; their scalar fallbacks were retained (cell pictures may be "
         "missing)"}},
+      {"two image relationships with one id",
+       [](Parts& p) {
+         std::string& rels = part_of(p, "xl/richData/_rels/richValueRel.xml.rels");
+         rels.replace(rels.find("Id=\"rId2\""), 10, "Id=\"rId1\"");
+       },
+       {false, false},
+       {"a cell picture has an external or invalid image relationship; kept its scalar fallback",
+        "some rich values are unsupported or malformed; their scalar fallbacks were retained (cell pictures may be "
+        "missing)"}},
       {"missing future metadata",
        [](Parts& p) {
          std::string& md = part_of(p, "xl/metadata.xml");
