@@ -249,6 +249,8 @@ void read_comments(SheetIn& in) {
       if (rel.kind != kind || rel.external || in.fatal) continue;
       auto root = in.imp.ctx.optional_xml(rel.target);
       if (!root) {
+        // The import must fail; the warning keeps the loss visible to a caller that reads on.
+        in.imp.ctx.warn("skipped " + rel.target + ": " + root.error().text());
         in.fatal = std::move(root).error();
         return;
       }

@@ -192,6 +192,8 @@ void read_table_parts(SheetIn& in, const El& el) {
     if (rel == in.rels.end() || rel->external) continue;
     auto root = in.imp.ctx.optional_xml(rel->target);
     if (!root) {
+      // The import must fail; the warning keeps the loss visible to a caller that reads on.
+      in.imp.ctx.warn("skipped " + rel->target + ": " + root.error().text());
       if (!in.fatal) in.fatal = std::move(root).error();
       return;
     }
