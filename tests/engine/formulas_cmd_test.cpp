@@ -175,7 +175,8 @@ TEST_F(FormulasCmd, EvaluateStandsInTheGivenCellAndChangesNothing) {
   EXPECT_EQ(eval("=ROW()&\",\"&COLUMN()").dump(), R"("1,1")");
   EXPECT_EQ(run("formulas.evaluate", obj({{"formula", "=ROW()*100+COLUMN()"}, {"cell", "C7"}})).dump(), "703.0");
   EXPECT_EQ(run("formulas.evaluate", obj({{"formula", "=ROW()"}, {"cell", "Sheet1!B4"}})).dump(), "4.0");
-  EXPECT_NE(fail("formulas.evaluate", obj({{"formula", "=1"}, {"cell", "Other!B4"}})), "");
+  EXPECT_EQ(fail("formulas.evaluate", obj({{"formula", "=1"}, {"cell", "Other!B4"}})),
+            "invalid parameters for `cell`: `Other!B4` for `cell` names a sheet other than the one this command works on");
   // A relative reference is read from where the formula stands.
   EXPECT_EQ(run("formulas.evaluate", obj({{"formula", "=A2"}, {"cell", "B9"}})).dump(), "2.0");
 
