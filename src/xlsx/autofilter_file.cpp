@@ -1,5 +1,4 @@
-// AutoFilters between the model and the autoFilter element of worksheets and table parts. Only
-// the criteria are mapped: hidden rows live with the rows, and sort state is not kept.
+// AutoFilters between the model and the autoFilter element of worksheets and table parts.
 #include "xlsx/autofilter_file.h"
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include "core/text.h"
 #include "xlsx/sheet_rules.h"
 #include "xlsx/styles_write.h"
+
+// Only the criteria are mapped: hidden rows live with the rows, and sort state is not kept.
 
 namespace quorvane {
 namespace autofilter_file {

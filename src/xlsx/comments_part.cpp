@@ -1,6 +1,4 @@
-// Notes and threaded comments between the model and the comments, threaded-comments and note
-// drawing parts of a worksheet. A thread is also written as a placeholder note for readers that
-// know only notes.
+// Notes and threaded comments between the model and a worksheet's comment parts.
 #include "xlsx/comments_part.h"
 
 #include <algorithm>
@@ -9,6 +7,9 @@
 #include "xlsx/names.h"
 #include "xlsx/sheet_rules.h"
 #include "xlsx/xlsx_write.h"
+
+// A thread is also written as a placeholder note for readers that know only notes; note
+// visibility is read from the note drawing, whose writing lives with the kept drawings.
 
 namespace quorvane {
 namespace comments_part {

@@ -1,5 +1,4 @@
-// Notes and threaded comments between the model and the comments, threaded-comments and note
-// drawing parts of a worksheet.
+// Notes and threaded comments between the model and a worksheet's comment parts.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,4 @@
-// Conditional formats between the model and the worksheet's conditionalFormatting elements. The
-// model keeps text and date-period rules as their text or period only, so their formulas are
-// generated again from fixed templates on writing.
+// Conditional formats between the model and the worksheet's conditionalFormatting elements.
 #include "xlsx/cond_format_file.h"
 
 #include <algorithm>
@@ -14,6 +12,9 @@
 #include "xlsx/sheet_rules.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/styles_write.h"
+
+// The model keeps text and date-period rules as their text or period only, so their formulas are
+// generated again from fixed templates on writing.
 
 namespace quorvane {
 namespace cf_file {

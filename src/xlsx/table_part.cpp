@@ -1,5 +1,4 @@
-// Table parts: a worksheet's tables between the model and their parts in the package. Ids are
-// not taken from files: reading numbers tables over the workbook, writing numbers them again.
+// Table parts: a worksheet's tables between the model and their parts in the package.
 #include "xlsx/table_part.h"
 
 #include <algorithm>
@@ -11,6 +10,9 @@
 #include "xlsx/names.h"
 #include "xlsx/rule_text.h"
 #include "xlsx/sheet_rules.h"
+
+// Ids are not taken from files: reading numbers tables over the workbook, writing numbers them
+// again.
 
 namespace quorvane {
 namespace table_part {

@@ -1,5 +1,4 @@
-// Data validations between the model and the worksheet's dataValidations element. The extension
-// form (ranges and formulas in child elements) is read like the main one and never written.
+// Data validations between the model and the worksheet's dataValidations element.
 #include "xlsx/validation_file.h"
 
 #include "core/text.h"
@@ -8,6 +7,9 @@
 #include "xlsx/rule_text.h"
 #include "xlsx/sheet_layout.h"
 #include "xlsx/sheet_rules.h"
+
+// The extension form (ranges and formulas in child elements) is read like the main one and never
+// written.
 
 namespace quorvane {
 namespace validation_file {

@@ -1,5 +1,4 @@
-// AutoFilters in worksheet files: every criterion read and written, the fallbacks, and the sheet
-// filter that a table's range suppresses.
+// AutoFilters in files: every criterion both ways, fallbacks, and the filter a table suppresses.
 #include "xlsx/autofilter_file.h"
 
 #include <gtest/gtest.h>

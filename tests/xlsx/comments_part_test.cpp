@@ -1,5 +1,4 @@
-// Notes and threaded comments in files: authors, persons, replies with and without dates, orphan
-// replies, note visibility from the note drawing, identifiers and the part texts.
+// Notes and threaded comments in files: persons, replies, dates, visibility and part texts.
 #include "xlsx/comments_part.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// Conditional formats in worksheet files: every rule kind read, the generated formula templates,
-// renumbered priorities, icon-set thresholds and whole-workbook round trips.
+// Conditional formats in files: every kind read, formula templates, priorities, round trips.
 #include "xlsx/cond_format_file.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,4 @@
-// Real files: conditional formats, validations, AutoFilters, tables and comments come back from a
-// save as they were read, apart from what the writer settles on purpose (renumbered priorities,
-// table ids, names and default style, icon thresholds standing for the defaults, dates that are
-// not date-times).
+// Real files: rules, validations, filters, tables and comments come back from a save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +9,9 @@
 #include "test_files.h"
 #include "xlsx/comments_part.h"
 #include "xlsx/table_part.h"
+
+// Only what the writer settles on purpose may differ: renumbered priorities, table ids, names and
+// default style, icon thresholds standing for the defaults, dates that are not date-times.
 
 namespace quorvane {
 namespace {

@@ -1,5 +1,4 @@
-// Contexts for the rule, filter, table and comment codec tests: an import over a small package,
-// element parsing, and whole-workbook round trips.
+// Contexts for the rule, filter, table and comment codec tests.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// Table parts: reading through the worksheet's relationships, ids over the workbook, names and
-// column names made valid, which tables are written, and the part text.
+// Table parts: reading, workbook-wide ids, valid names and column names, what is written.
 #include "xlsx/table_part.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// Data validations in worksheet files: main and extension forms, the list convention, the
-// attributes written and a whole-workbook round trip.
+// Data validations in files: main and extension forms, lists, attributes, round trips.
 #include "xlsx/validation_file.h"
 
 #include <gtest/gtest.h>
