@@ -143,6 +143,18 @@ TEST(ProgramRun, ThreeStepsThenPrintAsTableAndCsv) {
   EXPECT_EQ(run_program(formulas).out, "Qty\n3\n=A2*4\n");
 }
 
+TEST(ProgramRun, NullAnswersPrintNothingAndQuietPrintsNoStepLines) {
+  const std::vector<std::string> args = {"run", "--cmd", "edit.beginEdit", "--cmd",
+                                         R"(selection.set={"range":"B2"})"};
+  auto o = run_program(args);
+  EXPECT_EQ(o.out, "{\"command\":\"selection.set\",\"result\":{\"active\":\"B2\",\"selection\":\"B2\"}}\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
+  std::vector<std::string> quiet = args;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(run_program(quiet).out, "");
+}
+
 TEST(ProgramRun, PrintUsedRangeTwiceAndSheetOfTheTables) {
   const std::string book = three_sheet_book("print_used.json");
   auto o = run_program({"run", "--in", book, "--print", "used", "--print", "", "--sheet", "Data"});
