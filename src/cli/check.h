@@ -125,8 +125,9 @@ FileReport check_bytes(const std::string& path, std::string_view bytes, double t
 // The work of check_bytes; may throw.
 FileReport check_inner(const std::string& path, std::string_view bytes, double tolerance, u64 max_report);
 
-// Time one file may take before it is given up (a file the engine cannot finish is reported).
-inline constexpr double file_time_limit_ms = 300'000;
+// Time one file's check may take before it is given up and reported. The whole corpus of
+// real files checks in well under a second per file, so only a runaway evaluation meets it.
+inline constexpr double file_time_limit_ms = 120'000;
 // Address space one file's check may use.
 inline constexpr u64 file_memory_limit = u64{8} << 30;
 
