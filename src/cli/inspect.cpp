@@ -172,18 +172,21 @@ Outcome functions(std::span<const std::string> args) {
     write_stdout(pretty(res.value()) + "\n");
     return {};
   }
+  const JsonArray* list = res.value().as_array();
+  write_stdout(functions_text(res.value()));
+  write_stderr(std::to_string(list ? list->size() : 0) + " functions\n");
+  return {};
+}
+
+std::string functions_text(const Json& list) {
   std::string out;
-  std::size_t count = 0;
-  if (const JsonArray* list = res.value().as_array()) {
-    for (const Json& f : *list) {
+  if (const JsonArray* rows = list.as_array()) {
+    for (const Json& f : *rows) {
       out += text_or(f, "signature", text_or(f, "name", "?")) + "\n    " + text_or(f, "category", "") + ": " +
              text_or(f, "description", "") + "\n";
-      ++count;
     }
   }
-  write_stdout(out);
-  write_stderr(std::to_string(count) + " functions\n");
-  return {};
+  return out;
 }
 
 }  // namespace quorvane::cli

@@ -51,6 +51,10 @@ std::string info_text(const Json& doc, std::string_view file);
 // ellipses, the menu path and shortcut; then the parameter description, indented.
 std::string commands_text(const std::vector<CommandInfo>& rows);
 
+// Two lines per function of a "formulas.functions" answer: the signature (else the name, else
+// "?"), then the category and description, indented; nothing when the answer is not an array.
+std::string functions_text(const Json& list);
+
 Outcome info(std::span<const std::string> args);
 Outcome commands(std::span<const std::string> args);
 Outcome functions(std::span<const std::string> args);

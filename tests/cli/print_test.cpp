@@ -114,5 +114,18 @@ TEST(CommandsText, PadsIdsAndTrimsEllipses) {
   EXPECT_EQ(commands_text({}), "");
 }
 
+TEST(FunctionsText, SignatureElseNameElseQuestionMark) {
+  Json list = parse(R"x([{"category":"MathTrig","description":"Adds.","name":"SUM","signature":"SUM(number1, ...)"},)x"
+                    R"({"category":"Logical","name":"LET"},{"description":"x","signature":5}])");
+  EXPECT_EQ(functions_text(list),
+            "SUM(number1, ...)\n"
+            "    MathTrig: Adds.\n"
+            "LET\n"
+            "    Logical: \n"
+            "?\n"
+            "    : x\n");
+  EXPECT_EQ(functions_text(parse(R"({"name":"SUM"})")), "");
+}
+
 }  // namespace
 }  // namespace quorvane::cli
