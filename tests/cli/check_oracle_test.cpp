@@ -171,6 +171,15 @@ TEST(CheckOracle, FunctionListsAndRanking) {
   EXPECT_EQ(top[2].first, "(no function)");
 }
 
+TEST(CheckOracle, DelimitedTextIsComparedAndRoundTripped) {
+  FileReport r = check_bytes("data.csv", "1,2\n3,x\n", 1e-9, 20);
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_FALSE(r.calc.staleCache);
+  EXPECT_EQ(r.calc.formulaCells, 0u);
+  ASSERT_TRUE(r.roundTrip);
+  EXPECT_EQ(r.roundTrip->categories.size(), 14u);
+}
+
 TEST(CheckOracle, UnopenableBytes) {
   FileReport r = run("");
   ASSERT_TRUE(r.error);

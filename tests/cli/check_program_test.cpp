@@ -96,7 +96,7 @@ TEST(CheckProgram, AcceptedOptionForms) {
 TEST(CheckProgram, WhichFilesOfADirectory) {
   TempFolder dir;
   const std::string book = testing::workbook_package("");
-  for (const char* name : {"a.XLSX", "b.xlsm", "c.xltx", ".hidden.xlsx", "~$a.xlsx", "d.xlsx.bak", "sub/e.xlsx",
+  for (const char* name : {"Z.xlsx", "a.XLSX", "b.xlsm", "c.xltx", ".hidden.xlsx", "~$a.xlsx", "d.xlsx.bak", "sub/e.xlsx",
                            ".git/f.xlsx", "x"})
     dir.write(name, book);
   auto o = run_program({"check", dir.path()});
@@ -104,7 +104,8 @@ TEST(CheckProgram, WhichFilesOfADirectory) {
   std::vector<std::string> seen;
   for (std::size_t at = o.out.find("== "); at != std::string::npos; at = o.out.find("== ", at + 1))
     seen.push_back(o.out.substr(at + 3, o.out.find('\n', at) - at - 3));
-  EXPECT_EQ(seen, (std::vector<std::string>{dir.file("a.XLSX"), dir.file("b.xlsm"), dir.file("sub/e.xlsx")}));
+  // Siblings sort by the bytes of their names: upper case first.
+  EXPECT_EQ(seen, (std::vector<std::string>{dir.file("Z.xlsx"), dir.file("a.XLSX"), dir.file("b.xlsm"), dir.file("sub/e.xlsx")}));
   // Named directly, any extension is checked; a missing file is one report that can't be opened.
   auto named = run_program({"check", dir.file("c.xltx"), dir.file("missing.xlsx")});
   EXPECT_EQ(named.status, 1);
