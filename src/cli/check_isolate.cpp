@@ -13,6 +13,7 @@
 #include "cli/check.h"
 #include "cli/text.h"
 #include "core/clock.h"
+#include "core/num.h"
 #include "core/value_json.h"
 #include "json/json.h"
 
@@ -210,7 +211,7 @@ FileReport run_isolated(const std::string& path, double time_limit_ms, const std
       break;
     }
     pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min(left, 1000.0)) + 1);
+    const int ready = ::poll(&p, 1, saturating_cast<int>(std::min(left, 1000.0)) + 1);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     const ssize_t n = ::read(fds[0], buf, sizeof buf);
