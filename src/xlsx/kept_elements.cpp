@@ -155,8 +155,12 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
 
   const bool needs_vml = std::any_of(scan.fragments.begin(), scan.fragments.end(),
                                      [](const Fragment& f) { return f.name != "picture"; });
+  // A drawing may hold shapes that live in the VML alone (buttons bound to macros, lines): keep
+  // it for them too, so a save does not lose them. Notes-only drawings keep nothing.
+  const bool vml_only = !needs_vml && scan.legacy_drawing.has_value();
   std::optional<PreservedPart> vml;
-  if (needs_vml) {
+  if (needs_vml || vml_only) {
+    bool silent = vml_only;  // until the drawing is known to hold shapes of its own
     auto read_vml = [&]() -> Result<void, std::string> {
       const PreservedRel* r = scan.legacy_drawing ? rel_by_id(rels, *scan.legacy_drawing) : nullptr;
       if (!r || r->external) return Err{std::string("the sheet has no VML drawing")};
@@ -172,6 +176,10 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       byte_budget_ = byte_budget_ > size ? byte_budget_ - size : 0;
       if (xlsx_detail::utf8_first_fault(**data)) return Err{std::string("the VML drawing is not UTF-8")};
       std::string stripped = kept::strip_notes(**data);
+      if (vml_only) {
+        if (kept::shape_numbers(stripped).empty()) return Err{std::string()};
+        silent = false;
+      }
       auto own = kept::raw_rels(ctx.pkg, r->target);
       if (!own) return Err{std::move(own).error()};
       std::vector<PreservedRel> internal;
@@ -185,7 +193,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       return {};
     };
     if (auto ok = read_vml(); !ok) {
-      ctx.warn(sheet_q + "controls and embedded objects were dropped: " + ok.error());
+      if (!silent) ctx.warn(sheet_q + "controls and embedded objects were dropped: " + ok.error());
       std::erase_if(scan.fragments, [](const Fragment& f) { return f.name != "picture"; });
     }
   }
@@ -213,7 +221,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
   const bool shown = std::any_of(dest.xml.begin(), dest.xml.end(), [](const PreservedXml& x) {
     return x.name == "controls" || x.name == "oleObjects";
   });
-  if (shown) {
+  if (shown || (vml_only && vml)) {
     ctx.warn(sheet_q + "embedded objects and form controls are not shown; they are kept for saving");
     dest.vml = std::move(vml);
   }

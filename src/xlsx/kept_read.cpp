@@ -369,8 +369,9 @@ std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_v
     if (auto ok = keep(ctx, rec, {r}, known); !ok)
       ctx.warn("sheet " + quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
   }
+  // A VML drawing alone may hold shapes of its own (buttons bound to macros, lines).
   const bool elements = std::any_of(rels->begin(), rels->end(), [](const PreservedRel& r) {
-    return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings"});
+    return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings", "vmlDrawing"});
   });
   if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, known);
   if (rec.empty()) return nullptr;

@@ -88,7 +88,7 @@ const std::set<std::string> known_unmodelled = {
     "thumbnail",                                                // package thumbnail picture
     "revisionheaders", "revisionlog", "usernames",              // shared-workbook revision history
     "themeoverride", "hdphoto",                                 // parts of charts and drawings
-    "vmldrawing",           // VML of shapes other than notes, controls and objects (lines, header pictures)
+    "vmldrawing",           // VML of header and footer pictures
     "vbaproject",           // macros of a file named .xlsx, which saves as .xlsx
     "sheetmetadata", "workbookmetadata",  // cell metadata other than dynamic arrays and cell pictures
     "rdrichvalue", "rdrichvaluestructure", "rdrichvaluetypes", "richvaluerel",  // rich values other than pictures

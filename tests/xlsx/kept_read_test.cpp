@@ -156,6 +156,36 @@ TEST(KeptRead, FirstFragmentWinsLargeOnesAreLeftOut) {
                             first.substr(std::string("<mc:AlternateContent").size()));
 }
 
+TEST(KeptRead, DrawingShapesOfTheirOwnAreKeptNotesAlone) {
+  const std::string ws = "<worksheet xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + ns_r +
+                         "\"><sheetData/><legacyDrawing r:id=\"rId1\"/></worksheet>";
+  const std::string note = "<v:shape id=\"_x0000_s1025\"><x:ClientData ObjectType=\"Note\"/></v:shape>";
+  const std::string button = "<v:shape id=\"_x0000_s1026\"><x:ClientData ObjectType=\"Button\"><x:FmlaMacro>[0]!Go"
+                             "</x:FmlaMacro></x:ClientData></v:shape>";
+  for (const bool with_button : {false, true}) {
+    SCOPED_TRACE(with_button);
+    Pkg p = workbook({{"S", ws, {{"rId1", "vmlDrawing", "../drawings/vmlDrawing1.vml"}}}});
+    p.defaults["vml"] = ct_vml;
+    p.add("xl/drawings/vmlDrawing1.vml", "<xml>" + note + (with_button ? button : std::string()) + "</xml>");
+    auto r = read_xlsx(p.zip());
+    ASSERT_TRUE(r);
+    const auto& w = r->second.warnings();
+    const std::string shown = "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving";
+    EXPECT_EQ(std::count(w.begin(), w.end(), shown), with_button ? 1 : 0);
+    ASSERT_EQ(static_cast<bool>(r->first.sheet(0).kept), with_button);
+    if (!with_button) continue;
+    ASSERT_TRUE(r->first.sheet(0).kept->vml);
+    EXPECT_EQ(*r->first.sheet(0).kept->vml->bytes, "<xml>" + button + "</xml>");
+    auto saved = write_xlsx(r->first, XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    const Opened o = open(*saved);
+    const bool notes = !r->first.sheet(0).comments.empty();
+    const std::string name = notes ? "xl/drawings/vmlDrawing1.vml" : "xl/drawings/kept1.vml";
+    ASSERT_TRUE(o.parts.contains(name));
+    EXPECT_NE(o.parts.at(name).find(button), std::string::npos);
+  }
+}
+
 TEST(KeptRead, PartNamesWithColonsOrControlCharactersAreDropped) {
   for (const std::string target : {"../customXml/it:em1.xml", "../customXml/it\x01" "em1.xml"}) {
     SCOPED_TRACE(target);
