@@ -177,7 +177,11 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       if (xlsx_detail::utf8_first_fault(**data)) return Err{std::string("the VML drawing is not UTF-8")};
       std::string stripped = kept::strip_notes(**data);
       if (vml_only) {
-        if (kept::shape_numbers(stripped).empty()) return Err{std::string()};
+        // Only shapes that say what they are count; a note drawn other than as v:shape would
+        // come back twice, so such a drawing is left to the note writer.
+        if (stripped.find("ObjectType=\"") == std::string::npos ||
+            stripped.find("ObjectType=\"Note\"") != std::string::npos)
+          return Err{std::string()};
         silent = false;
       }
       auto own = kept::raw_rels(ctx.pkg, r->target);

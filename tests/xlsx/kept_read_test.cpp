@@ -186,6 +186,19 @@ TEST(KeptRead, DrawingShapesOfTheirOwnAreKeptNotesAlone) {
   }
 }
 
+TEST(KeptRead, DrawingWithNotesNotDrawnAsShapesIsLeftToTheNoteWriter) {
+  const std::string ws = "<worksheet xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + ns_r +
+                         "\"><sheetData/><legacyDrawing r:id=\"rId1\"/></worksheet>";
+  Pkg p = workbook({{"S", ws, {{"rId1", "vmlDrawing", "../drawings/vmlDrawing1.vml"}}}});
+  p.defaults["vml"] = ct_vml;
+  p.add("xl/drawings/vmlDrawing1.vml", "<xml><v:rect o:spid=\"_x0000_s1025\"><x:ClientData ObjectType=\"Note\"/></v:rect>"
+                                        "<v:shape id=\"_x0000_s1026\"><x:ClientData ObjectType=\"Button\"/></v:shape></xml>");
+  auto r = read_xlsx(p.zip());
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->first.sheet(0).kept);
+  EXPECT_TRUE(r->second.warnings().empty());
+}
+
 TEST(KeptRead, PartNamesWithColonsOrControlCharactersAreDropped) {
   for (const std::string target : {"../customXml/it:em1.xml", "../customXml/it\x01" "em1.xml"}) {
     SCOPED_TRACE(target);
