@@ -140,7 +140,10 @@ TEST(AutoFilterFile, RoundTripsAndYieldsToTables) {
   EXPECT_EQ(back.sheet(0).autofilter, std::optional<AutoFilter>(f));
 
   // A table sharing cells with the sheet filter carries its own; the sheet's is left out.
-  wb.sheet_mut(0)->tables.push_back(Table{.id = 1, .name = "T", .range = *RangeRef::parse("D5:F9")});
+  Table t;
+  t.name = "T";
+  t.range = *RangeRef::parse("D5:F9");
+  wb.sheet_mut(0)->tables.push_back(t);
   const std::string sheet = test::part_of(test::save_book(wb), "xl/worksheets/sheet1.xml");
   EXPECT_EQ(sheet.find("<autoFilter ref=\"A1:D20\""), std::string::npos) << sheet;
   wb.sheet_mut(0)->tables[0].range = *RangeRef::parse("E5:F9");

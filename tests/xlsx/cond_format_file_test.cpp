@@ -124,7 +124,9 @@ TEST(CondFormatFile, OperatorNames) {
   for (const auto& [text, op] : cases) {
     SCOPED_TRACE(std::string(text.value_or("(none)")));
     EXPECT_EQ(cf_file::cf_op(text), op);
-    if (text && *text != "LessThan") EXPECT_EQ(cf_file::op_name(op), *text);
+    if (text && *text != "LessThan") {
+      EXPECT_EQ(cf_file::op_name(op), *text);
+    }
   }
 }
 

@@ -16,7 +16,11 @@ Table table(std::string name, std::string_view range, std::vector<std::string> c
   Table t;
   t.name = std::move(name);
   t.range = *RangeRef::parse(range);
-  for (auto& c : cols) t.columns.push_back(TableColumn{std::move(c)});
+  for (auto& c : cols) {
+    TableColumn col;
+    col.name = std::move(c);
+    t.columns.push_back(std::move(col));
+  }
   return t;
 }
 
@@ -137,7 +141,8 @@ TEST(TablePart, ColumnNames) {
   EXPECT_EQ(many[1], "Dup2");
   EXPECT_EQ(many.back(), "Dup2800");
   t = table("T", "A1:C5", {"Column2", "", "ä"});
-  t.columns.push_back(TableColumn{"Ä"});
+  t.columns.push_back(t.columns.back());
+  t.columns.back().name = "Ä";
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column2", "Column22", "ä"}));
 }
 
