@@ -195,38 +195,36 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
-KeptReader KeptReader::start(Package& pkg) {
-  KeptReader r;
+KeptReader::KeptReader(Package& pkg) {
   if (auto rels = kept::raw_rels(pkg, ""))
     for (const auto& rel : *rels)
       if (rel.rel_type.starts_with(kept::strict_prefix)) {
-        r.strict_ = true;
-        r.enabled_ = false;
+        strict_ = true;
+        enabled_ = false;
       }
   auto bytes = pkg.read_limited("[Content_Types].xml", max_types_part);
   if (!bytes || !*bytes) {
-    r.enabled_ = false;
-    return r;
+    enabled_ = false;
+    return;
   }
   auto root = xml::parse(**bytes);
   if (!root) {
-    r.enabled_ = false;
-    return r;
+    enabled_ = false;
+    return;
   }
   for (const El& c : root->children) {
     if (c.name == "Default") {
       const auto ext = c.attr("Extension");
       const auto type = c.attr("ContentType");
-      if (ext && type) r.defaults_[kept::lower(*ext)] = std::string(*type);
+      if (ext && type) defaults_[kept::lower(*ext)] = std::string(*type);
     } else if (c.name == "Override") {
       const auto part = c.attr("PartName");
       const auto type = c.attr("ContentType");
-      if (part && type) r.overrides_[package::normalize(*part)] = std::string(*type);
+      if (part && type) overrides_[package::normalize(*part)] = std::string(*type);
     }
   }
-  r.byte_budget_ = start_bytes;
-  r.part_budget_ = start_parts;
-  return r;
+  byte_budget_ = start_bytes;
+  part_budget_ = start_parts;
 }
 
 std::optional<std::string> KeptReader::content_type(const std::string& normalized) const {

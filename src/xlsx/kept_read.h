@@ -62,7 +62,7 @@ class KeptReader {
   using Known = std::unordered_set<std::string>;
 
   // Reads the content types and decides whether keeping is on; never fails.
-  static KeptReader start(Package& pkg);
+  explicit KeptReader(Package& pkg);
 
   // Called last in an import, with the workbook part's name and its parsed root.
   std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root);

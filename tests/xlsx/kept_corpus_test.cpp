@@ -15,16 +15,15 @@
 namespace quorvane {
 namespace {
 
-bool is_package(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
-}
-
 std::string lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
+}
+
+bool is_package(const std::filesystem::path& p) {
+  const std::string ext = lower(p.extension().string());
+  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
 }
 
 // Every part of a package with its bytes and the kind of the first relationship reaching it

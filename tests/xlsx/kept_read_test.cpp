@@ -237,7 +237,7 @@ struct Keeping : ::testing::Test {
     auto pkg = Package::open(bytes);
     ASSERT_TRUE(pkg);
     ctx.emplace(std::move(*pkg));
-    reader.emplace(KeptReader::start(ctx->pkg));
+    reader.emplace(ctx->pkg);
   }
   static PreservedRel rel(std::string id, std::string kind, std::string target) {
     return PreservedRel{std::move(id), office + kind, std::move(target), false};
