@@ -134,7 +134,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
                                 const std::vector<PreservedRel>& rels, Preserved& dest, Known& known) {
   const std::string sheet_q = "sheet " + quoted(sheet_name) + ": ";
   const std::string unreadable = sheet_q + "controls and embedded objects could not be read and were dropped";
-  auto bytes = ctx.pkg.read_limited(part, max_sheet_part);
+  auto bytes = scan_package(ctx).read_limited(part, max_sheet_part);
   if (!bytes || !*bytes) {
     ctx.warn(unreadable);
     return;

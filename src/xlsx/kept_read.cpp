@@ -195,7 +195,7 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
-KeptReader::KeptReader(Package& pkg) {
+KeptReader::KeptReader(Package& pkg, std::string_view source) : source_(source) {
   if (auto rels = kept::raw_rels(pkg, ""))
     for (const auto& rel : *rels)
       if (rel.rel_type.starts_with(kept::strict_prefix)) {
@@ -225,6 +225,12 @@ KeptReader::KeptReader(Package& pkg) {
   }
   byte_budget_ = start_bytes;
   part_budget_ = start_parts;
+}
+
+Package& KeptReader::scan_package(read::Ctx& ctx) {
+  if (!rescan_ && !source_.empty())
+    if (auto p = Package::open(source_)) rescan_.emplace(std::move(*p));
+  return rescan_ ? *rescan_ : ctx.pkg;
 }
 
 std::optional<std::string> KeptReader::content_type(const std::string& normalized) const {

@@ -61,8 +61,10 @@ class KeptReader {
 
   using Known = std::unordered_set<std::string>;
 
-  // Reads the content types and decides whether keeping is on; never fails.
-  explicit KeptReader(Package& pkg);
+  // Reads the content types and decides whether keeping is on; never fails. `source` is the
+  // package's bytes: worksheets are scanned a second time through a package of their own, so the
+  // second reading never counts against what the import itself may read.
+  explicit KeptReader(Package& pkg, std::string_view source = {});
 
   // Called last in an import, with the workbook part's name and its parsed root.
   std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root);
@@ -89,6 +91,11 @@ class KeptReader {
  private:
   std::optional<std::string> content_type(const std::string& normalized) const;
 
+  // The package that worksheets are scanned again through; the import's own without `source`.
+  Package& scan_package(read::Ctx& ctx);
+
+  std::string_view source_;
+  std::optional<Package> rescan_;
   std::unordered_map<std::string, std::string> defaults_;
   std::unordered_map<std::string, std::string> overrides_;
   std::uint64_t byte_budget_ = start_bytes;

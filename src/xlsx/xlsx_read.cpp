@@ -179,7 +179,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   auto wb_rels = ctx.rels(wb_name);
   if (!wb_rels) return Err{std::move(wb_rels).error()};
   const std::vector<Rel>& rels = *wb_rels;
-  KeptReader keeper(ctx.pkg);
+  KeptReader keeper(ctx.pkg, bytes);
 
   Workbook book = Workbook::without_sheets();
   if (auto pictures = richdata::read(ctx, rels)) imp.pictures = std::move(*pictures);
