@@ -347,6 +347,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
   SheetIn in{imp, sheet, path, *rels};
   apply_sheet_elements(in, tree ? *tree : El{});
+  if (in.fatal) return Err{std::move(*in.fatal)};
   return sheet;
 }
 
