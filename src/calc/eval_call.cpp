@@ -107,10 +107,22 @@ Arg Evaluator::to_arg(const Ev& ev) {
   if (ev.is_lambda()) return Arg::val(Value::error(CellError::Calc));
   if (ev.is_value()) return Arg::val(ev.value());
   const auto& areas = ev.areas();
-  if (areas.size() == 1) return Arg{area_value(areas.front()), true};
+  // What a value holds of its area; the rest was cut off beyond the used area.
+  auto unseen = [](const Area& a, const Value& v) -> std::uint64_t {
+    if (v.is_error() && a.cells() > 1) return 0;
+    const std::uint64_t held = v.is_array() ? std::uint64_t(v.as_array().rows()) * v.as_array().cols() : 1;
+    return a.cells() > held ? a.cells() - held : 0;
+  };
+  if (areas.size() == 1) {
+    Value v = area_value(areas.front());
+    const std::uint64_t cut = unseen(areas.front(), v);
+    return Arg{std::move(v), true, cut};
+  }
   std::vector<Value> flat;
+  std::uint64_t cut = 0;
   for (const Area& a : areas) {
     Value v = area_value(a);
+    cut += unseen(a, v);
     if (v.is_array()) {
       const auto& d = v.as_array().data();
       if (flat.size() + d.size() > max_array_cells) return Arg{Value::error(CellError::Num), true};
@@ -119,7 +131,7 @@ Arg Evaluator::to_arg(const Ev& ev) {
       flat.push_back(std::move(v));
     }
   }
-  return Arg{Value::array(Array::row(std::move(flat))), true};
+  return Arg{Value::array(Array::row(std::move(flat))), true, cut};
 }
 
 Ev Evaluator::builtin(std::string_view fn, ExprList args) {

@@ -58,6 +58,8 @@ FnResult countif(Args args) {
   double n = 0;
   for (const Value& v : range->data())
     if (crit.matches(v)) ++n;
+  // The cells cut off beyond the used area are empty: they count together or not at all.
+  if (!args.empty() && args[0].unseen_empty > 0 && crit.matches(Value())) n += static_cast<double>(args[0].unseen_empty);
   return Value::number(n);
 }
 
@@ -68,6 +70,13 @@ FnResult countifs(Args args) {
   double n = 0;
   for (bool b : *mask)
     if (b) ++n;
+  // The empty cells cut off beyond the used area line up only when every range lost the same
+  // number of them; then they count when every criterion accepts an empty cell.
+  const std::uint64_t cut = args.empty() ? 0 : args[0].unseen_empty;
+  bool all_empty_match = cut > 0;
+  for (std::size_t p = 0; all_empty_match && p + 1 < args.size(); p += 2)
+    all_empty_match = args[p].unseen_empty == cut && Criterion::parse(args[p + 1].value).matches(Value());
+  if (all_empty_match) n += static_cast<double>(cut);
   return Value::number(n);
 }
 

@@ -127,7 +127,9 @@ bool Criterion::matches(const Value& given) const {
   switch (operand_) {
     case Operand::Number:
       if (v.is_number()) return answer(op_, compare_numbers(v.as_number(), number_));
-      if (v.is_text() && (op_ == Op::Eq || ne)) {
+      // Equality reads a number from text, but "not equal" leaves every text standing: "<>23"
+      // counts the text "23" among the cells that differ.
+      if (v.is_text() && op_ == Op::Eq) {
         if (auto n = parse_number_text(v.as_text())) return answer(op_, compare_numbers(*n, number_));
       }
       return ne;
@@ -149,8 +151,8 @@ bool Criterion::matches(const Value& given) const {
     case Operand::Nothing:
       if (op_ == Op::Eq) return v.is_empty();
       if (ne) return !v.is_empty();
-      if (!v.is_text()) return false;
-      return answer(op_, compare_text(v.as_text(), ""));
+      // "<", "<=", ">" and ">=" with nothing after them select no cell at all.
+      return false;
   }
   return false;
 }

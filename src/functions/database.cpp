@@ -12,10 +12,12 @@
 namespace quorvane::database {
 namespace {
 
-// A header's name for matching: a text trimmed, a number as its General text.
+// A header's name for matching: a text trimmed, a number as its General text, a boolean as
+// TRUE or FALSE (so a criteria header TRUE finds a database header TRUE or "true").
 std::optional<std::string> header_name(const Value& h) {
   if (h.is_text()) return std::string(trim(h.as_text()));
   if (h.is_number()) return number_to_text(h.as_number());
+  if (h.is_bool()) return std::string(h.as_bool() ? "TRUE" : "FALSE");
   return std::nullopt;
 }
 
@@ -148,9 +150,10 @@ std::optional<std::size_t> find_column(const Array& database, std::string_view n
   std::u32string wanted_lower;  // built on the first text header
   for (std::size_t c = 0; c < database.cols(); ++c) {
     const Value& h = database.at(0, c);
-    if (h.is_text()) {
+    if (h.is_text() || h.is_bool()) {
       if (wanted_lower.empty() && !wanted.empty()) wanted_lower = criteria::lower_chars(wanted);
-      if (criteria::lower_chars(trim(h.as_text())) == wanted_lower) return c;
+      const std::string_view text = h.is_bool() ? (h.as_bool() ? "TRUE" : "FALSE") : trim(h.as_text());
+      if (criteria::lower_chars(text) == wanted_lower) return c;
     } else if (h.is_number()) {
       if (number_to_text(h.as_number()) == wanted) return c;
     }
@@ -166,8 +169,14 @@ Result<Selection, CellError> select(Args args) {
   sel.database = util::as_array(args[0].value);
   auto crit = util::as_array(args[2].value);
   const Array& db = *sel.database;
+  // A database needs a header row and at least one record.
+  if (db.rows() < 2) return Err{CellError::Value};
 
-  const Value field = args[1].value.scalar();
+  // The field names one column: a range of several cells names none.
+  const Value& given = args[1].value;
+  if (given.is_array() && given.as_array().data().size() != 1) return Err{CellError::Value};
+  Value field = given.scalar();
+  if (field.is_bool()) field = Value::number(field.as_bool() ? 1 : 0);
   switch (field.kind()) {
     case Value::Kind::Empty: break;
     case Value::Kind::Number: {
@@ -181,7 +190,7 @@ Result<Selection, CellError> select(Args args) {
       if (!sel.field) return Err{CellError::Value};
       break;
     }
-    case Value::Kind::Bool: return Err{CellError::Value};
+    case Value::Kind::Bool: return Err{CellError::Value};  // not reached: read as 1 or 0 above
     case Value::Kind::Error: return Err{field.as_error()};
     case Value::Kind::Array: return Err{CellError::Value};  // scalar() never leaves an array
   }

@@ -41,6 +41,10 @@ std::string_view category_name(Category c);
 struct Arg {
   Value value;
   bool by_ref = false;
+  // Cells of the referenced range that `value` leaves out because they lie beyond the sheet's
+  // used area (a whole column arrives cut to the used rows). All of them are empty; the
+  // counting functions add them without visiting a million cells.
+  std::uint64_t unseen_empty = 0;
 
   // An argument from a plain value, without the reference mark.
   static Arg val(Value v) { return Arg{std::move(v), false}; }

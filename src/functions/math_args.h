@@ -25,6 +25,35 @@ Result<std::array<double, N>, CellError> nums(Args args) {
   return out;
 }
 
+// A number for the functions that refuse booleans outright (MROUND, GCD, LCM, SERIESSUM and the
+// error functions): a boolean gives #VALUE! wherever it comes from, a blank argument typed
+// between commas gives #N/A, an empty cell reads as 0, text goes through the typed-input number
+// rule. An array stands for its top-left element.
+inline Result<double, CellError> strict_value(const Value& given, bool by_ref) {
+  const Value v = given.scalar();
+  if (v.is_bool()) return Err{CellError::Value};
+  if (v.is_empty() && !by_ref && !given.is_array()) return Err{CellError::NA};
+  return v.to_number();
+}
+
+// strict_value of position pos; a position beyond the list gives #VALUE!.
+inline Result<double, CellError> strict_num(Args args, std::size_t pos) {
+  if (pos >= args.size()) return Err{CellError::Value};
+  return strict_value(args[pos].value, args[pos].by_ref);
+}
+
+// Positions 0 … N−1 read with strict_num in order; the first failure is the result.
+template <std::size_t N>
+Result<std::array<double, N>, CellError> strict_nums(Args args) {
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    auto v = strict_num(args, i);
+    if (!v) return Err{v.error()};
+    out[i] = *v;
+  }
+  return out;
+}
+
 inline FnResult number(double x) { return Value::number(x); }
 
 // x rounded to 15 significant digits: the decimal form the rounding rules work on.
@@ -34,6 +63,14 @@ inline double sig15(double x) { return util::to_sig_digits(x, 15); }
 template <std::size_t N, FnResult (*Body)(const std::array<double, N>&)>
 Value over_nums(Args args, Ctx&) {
   auto v = nums<N>(args);
+  if (!v) return util::finish(v.error());
+  return util::finish(Body(*v));
+}
+
+// over_nums with the arguments read by strict_nums.
+template <std::size_t N, FnResult (*Body)(const std::array<double, N>&)>
+Value over_strict_nums(Args args, Ctx&) {
+  auto v = strict_nums<N>(args);
   if (!v) return util::finish(v.error());
   return util::finish(Body(*v));
 }

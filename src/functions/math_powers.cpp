@@ -158,15 +158,33 @@ FnResult permutationa(const Nums2& v) {
   return number(std::pow(n, k));
 }
 
-// The numbers of all arguments as whole numbers in 0 ≤ n < 2^53.
+// The numbers of all arguments as whole numbers in 0 ≤ n < 2^53. A single value (a cell or a
+// typed value) must be a number, text that reads as one, or an empty cell, which is skipped;
+// ranges and arrays give their numbers and skip everything else. Arguments that are all empty
+// cells give #VALUE!. A number below zero is refused before truncation, so −0.5 is refused too.
 Result<std::vector<std::uint64_t>, CellError> integer_args(Args args) {
-  auto xs = util::numbers(args);
-  if (!xs) return Err{xs.error()};
+  std::vector<double> xs;
+  bool saw_range = false;
+  for (const Arg& a : args) {
+    if (a.value.is_array()) {
+      saw_range = true;
+      for (const Value& e : a.value.as_array().data()) {
+        if (e.is_number()) xs.push_back(e.as_number());
+        else if (e.is_error()) return Err{e.as_error()};
+      }
+      continue;
+    }
+    if (a.value.is_empty() && a.by_ref) continue;
+    auto x = detail::strict_value(a.value, a.by_ref);
+    if (!x) return Err{x.error()};
+    xs.push_back(*x);
+  }
+  if (xs.empty() && !saw_range) return Err{CellError::Value};
   std::vector<std::uint64_t> out;
-  out.reserve(xs->size());
-  for (double x : *xs) {
+  out.reserve(xs.size());
+  for (double x : xs) {
     const double t = std::trunc(x);
-    if (!(t >= 0 && t < two_pow_53)) return Err{CellError::Num};
+    if (!(x >= 0 && t < two_pow_53)) return Err{CellError::Num};
     out.push_back(static_cast<std::uint64_t>(t));
   }
   return out;
@@ -208,7 +226,7 @@ FnResult odd(const Nums1& v) {
 }
 
 FnResult seriessum(Args args) {
-  auto v = detail::nums<3>(args);
+  auto v = detail::strict_nums<3>(args);
   if (!v) return Err{v.error()};
   const auto [x, n, m] = *v;
   const auto coeffs = util::as_array(args[3].value);

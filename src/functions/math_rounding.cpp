@@ -143,6 +143,7 @@ double abs_(double x) { return std::fabs(x); }
 double sign(double x) { return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); }
 
 using detail::over_nums;
+using detail::over_strict_nums;
 using detail::unary;
 constexpr auto M = Category::MathTrig;
 constexpr auto C = Category::Compatibility;
@@ -152,7 +153,7 @@ constexpr FnSpec rows[] = {
     {"ROUND",           2,  2,  lift_all, M, finished<round>,                       "ROUND(number, num_digits)", "Rounds a number to a given number of digits, halves away from zero."},
     {"ROUNDUP",         2,  2,  lift_all, M, finished<round_toward<Dir::Up>>,       "ROUNDUP(number, num_digits)", "Rounds a number away from zero to a given number of digits."},
     {"ROUNDDOWN",       2,  2,  lift_all, M, finished<round_toward<Dir::Down>>,     "ROUNDDOWN(number, num_digits)", "Rounds a number toward zero to a given number of digits."},
-    {"MROUND",          2,  2,  lift_all, M, over_nums<2, mround>,                  "MROUND(number, multiple)", "Rounds a number to the nearest multiple."},
+    {"MROUND",          2,  2,  lift_all, M, over_strict_nums<2, mround>,           "MROUND(number, multiple)", "Rounds a number to the nearest multiple."},
     {"CEILING",         2,  2,  lift_all, C, over_nums<2, ceiling>,                 "CEILING(number, significance)", "Rounds a number up to a multiple of significance."},
     {"CEILING.MATH",    1,  3,  lift_all, M, finished<round_math<Math::Ceiling>>,   "CEILING.MATH(number, [significance], [mode])", "Rounds a number up to the nearest integer or multiple."},
     {"CEILING.PRECISE", 1,  2,  lift_all, M, finished<round_precise<Math::Ceiling>>, "CEILING.PRECISE(number, [significance])", "Rounds a number toward positive infinity to a multiple."},

@@ -72,5 +72,52 @@ TEST(Conditional, CountifAndCountifs) {
   });
 }
 
+// A whole column arrives cut to the sheet's used rows, with the number of empty cells left out.
+Arg whole_column(std::vector<Value> used) {
+  const std::size_t rows = used.size();
+  Arg a = range(rows, 1, std::move(used));
+  a.unseen_empty = 1'048'576 - rows;
+  return a;
+}
+
+// Cached results of a saved workbook: A2:A8 holds 23, "23", TRUE, 1, -23, "hey", FALSE; the
+// columns G and Y are read whole.
+TEST(Conditional, CountifAgainstSavedResults) {
+  Arg a2_a8 = range(7, 1, {num(23), txt("23"), boo(true), num(1), num(-23), txt("hey"), boo(false)});
+  Arg g = whole_column({txt("Data"), num(23), txt("23"), boo(true), num(1), num(-23), txt("hey"), boo(false),
+                        num(123), blank(), blank(), txt(""), blank(), blank(), blank(), blank()});
+  Arg y = whole_column({txt("Data"), err(CellError::NA), num(12), err(CellError::Div0), txt("#N/A"), num(0),
+                        txt(""), txt(""), blank(), num(0), blank(), blank(), blank(), blank(), blank(), blank()});
+  check_cases({
+      {"COUNTIF", {a2_a8, n(23)}, "2"},
+      {"COUNTIF", {a2_a8, t("=23")}, "2"},
+      {"COUNTIF", {a2_a8, t("<>23")}, "6"},
+      {"COUNTIF", {a2_a8, t("<>1")}, "6"},
+      {"COUNTIF", {g, t("<>23")}, "1048575"},
+      {"COUNTIF", {g, t("<>0")}, "1048576"},
+      {"COUNTIF", {g, t("<23")}, "2"},
+      {"COUNTIF", {g, t("<>")}, "10"},
+      {"COUNTIF", {g, t("<=")}, "0"},
+      {"COUNTIF", {g, t(">")}, "0"},
+      {"COUNTIF", {g, t(">=")}, "0"},
+      {"COUNTIF", {y, t("")}, "1048569"},
+      {"COUNTIF", {y, t("#N/A")}, "1"},
+      {"COUNTIF", {y, t("<>#N/A")}, "1048575"},
+      {"COUNTIF", {y, e(CellError::Div0)}, "1"},
+  });
+}
+
+TEST(Conditional, CountifsCountsCutOffCellsOnlyWhenEveryCriterionTakesThem) {
+  Arg left = whole_column({txt("x"), num(1), blank()});
+  Arg right = whole_column({txt("y"), blank(), num(2)});
+  Arg shorter = range(3, 1, {txt("y"), blank(), num(2)});
+  check_cases({
+      {"COUNTIFS", {left, t(""), right, t("")}, "1048573"},
+      {"COUNTIFS", {left, t("<>x"), right, t("<>2")}, "1048574"},
+      {"COUNTIFS", {left, t(""), right, t("<>")}, "1"},
+      {"COUNTIFS", {left, t(""), shorter, t("")}, "0"},
+  });
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -39,7 +39,8 @@ TEST(Criterion, ComparisonsReadNumbersFromTextOnlyForEquality) {
       {txt("<>5"), blank(), true},
       {txt("<>5"), boo(true), true},
       {txt("<>5"), txt("five"), true},
-      {txt("<>5"), txt("5"), false},
+      // "Not equal" keeps every text, even one that reads as the number.
+      {txt("<>5"), txt("5"), true},
       {txt("<>5"), num(4), true},
       {txt("<>5"), num(5), false},
       {txt("=0.3"), num(0.1 + 0.2), true},
@@ -63,9 +64,13 @@ TEST(Criterion, EmptyAndBareOperators) {
       {blank(), num(0), true},
       {blank(), txt("0"), true},
       {blank(), blank(), false},
-      {txt(">"), txt("a"), true},
+      // An ordering operator with nothing after it selects nothing.
+      {txt(">"), txt("a"), false},
       {txt(">"), txt(""), false},
       {txt(">"), num(1), false},
+      {txt("<="), txt(""), false},
+      {txt(">="), txt("hey"), false},
+      {txt("<"), blank(), false},
   });
 }
 

@@ -59,7 +59,13 @@ TEST(Database, FieldByNameOrNumber) {
       {"DSUM", {orchard(), n(2.9), all}, "66"},
       {"DSUM", {orchard(), n(0), all}, "#VALUE!"},
       {"DSUM", {orchard(), n(5), all}, "#VALUE!"},
-      {"DSUM", {orchard(), b(true), all}, "#VALUE!"},
+      // A boolean field is the column number 1 or 0.
+      {"DSUM", {orchard(), b(true), all}, "0"},
+      {"DCOUNTA", {orchard(), b(true), all}, "5"},
+      {"DSUM", {orchard(), b(false), all}, "#VALUE!"},
+      // A field given as a range of several cells names no column.
+      {"DSUM", {orchard(), range(1, 2, {txt("Height"), txt("Age")}), all}, "#VALUE!"},
+      {"DSUM", {orchard(), range(1, 1, {txt("Height")}), all}, "66"},
       {"DSUM", {orchard(), t("Weight"), all}, "#VALUE!"},
       {"DSUM", {orchard(), t("2024"), all}, "51"},
       {"DSUM", {orchard(), n(2024), all}, "#VALUE!"},
@@ -106,10 +112,38 @@ TEST(Database, Aggregates) {
   });
 }
 
-TEST(Database, SingleValueDatabaseHasNoRecords) {
+// A database needs a header row and at least one record.
+TEST(Database, HeaderOnlyDatabaseIsRefused) {
+  Arg header = range(1, 3, {txt("Region"), txt("Units"), txt("Revenue")});
+  Arg east = criteria(2, 1, {txt("Region"), txt("East")});
   check_cases({
-      {"DCOUNT", {n(5), none(), criteria(1, 1, {txt("x")})}, "0"},
+      {"DCOUNT", {n(5), none(), criteria(1, 1, {txt("x")})}, "#VALUE!"},
       {"DGET", {n(5), n(1), criteria(1, 1, {txt("x")})}, "#VALUE!"},
+      {"DCOUNT", {header, t("Revenue"), east}, "#VALUE!"},
+      {"DCOUNTA", {header, none(), east}, "#VALUE!"},
+      {"DMIN", {header, t("Revenue"), east}, "#VALUE!"},
+      {"DAVERAGE", {header, t("Revenue"), east}, "#VALUE!"},
+      {"DPRODUCT", {header, t("Revenue"), east}, "#VALUE!"},
+  });
+}
+
+// Boolean headers are matched by their names TRUE and FALSE, in any letter case and from either
+// side: a criteria header TRUE, or the field "true", finds the database header TRUE before a
+// later text header "true" (cached results of a saved workbook).
+TEST(Database, BooleanHeadersMatchByName) {
+  Arg db = range(5, 3, {
+                           boo(true), txt("true"), num(1),
+                           txt("a"),  txt("b"),    num(10),
+                           txt("b"),  txt("a"),    num(20),
+                           num(23),   txt("a"),    num(30),
+                           txt("A"),  txt("b"),    num(40),
+                       });
+  check_cases({
+      {"DCOUNTA", {db, none(), criteria(2, 1, {boo(true), txt("a")})}, "2"},
+      {"DCOUNTA", {db, none(), criteria(2, 1, {txt("true"), txt("<>a")})}, "2"},
+      {"DSUM", {db, n(3), criteria(2, 1, {txt("TRUE"), txt("a")})}, "50"},
+      {"DCOUNT", {db, t("true"), criteria(1, 1, {txt("x")})}, "1"},
+      {"DMIN", {db, n(3), criteria(2, 1, {boo(false), txt("a")})}, "0"},
   });
 }
 
@@ -118,7 +152,9 @@ TEST(Database, FindColumn) {
   const Array& a = db.as_array();
   EXPECT_EQ(database::find_column(a, "name"), std::optional<std::size_t>(0));
   EXPECT_EQ(database::find_column(a, " 2024"), std::optional<std::size_t>(1));
-  EXPECT_EQ(database::find_column(a, "TRUE"), std::nullopt);
+  EXPECT_EQ(database::find_column(a, "TRUE"), std::optional<std::size_t>(2));
+  EXPECT_EQ(database::find_column(a, " true "), std::optional<std::size_t>(2));
+  EXPECT_EQ(database::find_column(a, "FALSE"), std::nullopt);
   EXPECT_EQ(database::find_column(a, "\xC3\xA4ra"), std::optional<std::size_t>(3));
   EXPECT_EQ(database::find_column(a, "nam"), std::nullopt);
 }

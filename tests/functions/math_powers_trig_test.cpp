@@ -57,8 +57,48 @@ TEST(MathPowers, DomainsAndExactValues) {
       {"SERIESSUM", {n(0), n(0), n(1), row({1})}, "#NUM!"},
       {"SERIESSUM", {n(0), n(1), n(1), row({1, 2})}, "0"},
       {"SERIESSUM", {n(2), n(0), n(1), mixed(1, 2, {num(1), txt("a")})}, "#VALUE!"},
+      // A boolean x, typed or in a cell, is refused.
+      {"SERIESSUM", {b(true), n(0), n(1), row({1, 1, 1})}, "#VALUE!"},
+      {"SERIESSUM", {cell(Value::boolean(true)), n(0), n(1), row({1, 1, 1})}, "#VALUE!"},
+      {"SERIESSUM", {cell(num(1)), n(0), n(1), row({1, 1, 0.5})}, "2.5"},
       {"MULTINOMIAL", {n(2), n(3), n(4)}, "1260"},
       {"MULTINOMIAL", {cells({Value()})}, "1"},
+  });
+}
+
+// GCD and LCM over single cells, with the results a saved workbook holds for the same inputs:
+// text that reads as a number counts, any other text, an empty text and a boolean refuse the
+// call, empty cells are skipped unless every argument is one, a blank argument gives #N/A, and
+// a negative number is refused before it is truncated.
+TEST(MathPowers, GcdAndLcmReadSingleCellsStrictly) {
+  const Value empty;
+  check_cases({
+      {"LCM", {cell(txt("8")), cell(num(2)), cell(empty)}, "8"},
+      {"GCD", {cell(txt("8")), cell(num(2)), cell(empty)}, "2"},
+      {"LCM", {cell(txt(" 10 ")), cell(num(3)), cell(empty)}, "30"},
+      {"GCD", {cell(txt(" 10 ")), cell(num(3)), cell(empty)}, "1"},
+      {"LCM", {cell(txt("0")), cell(txt("5")), cell(empty)}, "0"},
+      {"GCD", {cell(txt("0")), cell(txt("5")), cell(empty)}, "5"},
+      {"LCM", {cell(txt("2024-01-10")), cell(num(7)), cell(empty)}, "317107"},
+      {"GCD", {cell(txt("2024-01-10")), cell(num(7)), cell(empty)}, "1"},
+      {"LCM", {cell(txt("eight")), cell(num(2)), cell(empty)}, "#VALUE!"},
+      {"GCD", {cell(txt("@")), cell(num(5)), cell(empty)}, "#VALUE!"},
+      {"LCM", {cell(num(10)), cell(txt("")), cell(empty)}, "#VALUE!"},
+      {"GCD", {cell(txt("")), cell(txt("")), cell(empty)}, "#VALUE!"},
+      {"LCM", {cell(Value::boolean(true)), cell(num(2)), cell(empty)}, "#VALUE!"},
+      {"GCD", {cell(Value::boolean(false)), cell(num(2)), cell(empty)}, "#VALUE!"},
+      {"GCD", {cell(Value::boolean(true)), cell(Value::boolean(false)), cell(empty)}, "#VALUE!"},
+      {"LCM", {cell(empty), cell(empty), cell(empty)}, "#VALUE!"},
+      {"GCD", {cell(empty), cell(empty), cell(empty)}, "#VALUE!"},
+      {"LCM", {cell(empty), cell(num(5)), cell(empty)}, "5"},
+      {"GCD", {cell(empty), cell(num(5)), cell(empty)}, "5"},
+      {"LCM", {none(), cell(num(5)), cell(empty)}, "#N/A"},
+      {"GCD", {none(), cell(num(5)), cell(empty)}, "#N/A"},
+      {"LCM", {cell(num(-0.00037)), cell(num(0.0001)), cell(empty)}, "#NUM!"},
+      {"GCD", {cell(num(-0.00037)), cell(num(0.0001)), cell(empty)}, "#NUM!"},
+      {"LCM", {cell(num(0.00037)), cell(num(0.0001)), cell(empty)}, "0"},
+      {"LCM", {cell(num(2147483647)), cell(num(1073741823)), n(-1)}, "#NUM!"},
+      {"GCD", {cell(Value::error(CellError::Div0)), cell(num(5)), cell(empty)}, "#DIV/0!"},
   });
 }
 

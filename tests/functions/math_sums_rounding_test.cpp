@@ -58,6 +58,32 @@ TEST(MathRounding, DigitsAndHalves) {
   });
 }
 
+// MROUND over cells, with the results a saved workbook holds for the same inputs: booleans are
+// refused wherever they stand, a blank argument gives #N/A, an empty cell reads as 0, and text
+// counts when it reads as a number.
+TEST(MathRounding, MroundReadsCellsStrictly) {
+  const Value empty;
+  const Value yes = Value::boolean(true), no = Value::boolean(false);
+  check_cases({
+      {"MROUND", {cell(txt("8")), cell(num(2))}, "8"},
+      {"MROUND", {cell(num(2)), cell(txt("8"))}, "0"},
+      {"MROUND", {cell(txt(" 10 ")), cell(num(3))}, "9"},
+      {"MROUND", {cell(txt("eight")), cell(num(2))}, "#VALUE!"},
+      {"MROUND", {cell(txt("")), cell(num(3))}, "#VALUE!"},
+      {"MROUND", {cell(txt("2024-01-10")), cell(num(7))}, "45304"},
+      {"MROUND", {none(), cell(num(5))}, "#N/A"},
+      {"MROUND", {cell(empty), none()}, "#N/A"},
+      {"MROUND", {cell(empty), cell(num(5))}, "0"},
+      {"MROUND", {cell(num(0)), cell(txt(""))}, "#VALUE!"},
+      {"MROUND", {cell(yes), cell(num(2))}, "#VALUE!"},
+      {"MROUND", {cell(num(2)), cell(yes)}, "#VALUE!"},
+      {"MROUND", {cell(no), cell(num(2))}, "#VALUE!"},
+      {"MROUND", {cell(num(2)), cell(no)}, "#VALUE!"},
+      {"MROUND", {b(true), n(2)}, "#VALUE!"},
+      {"MROUND", {cell(Value::error(CellError::NA)), cell(num(5))}, "#N/A"},
+  });
+}
+
 TEST(MathRounding, MultiplesSignsAndZeros) {
   check_cases({
       {"CEILING", {n(2.5), n(1)}, "3"},
