@@ -21,6 +21,14 @@ constexpr double angle_limit = 134217728.0;
 // A function of one number that refuses angles beyond the limit and, when asked, zero.
 enum class Zero { Allowed, Div0 };
 
+// The hyperbolic reciprocals have no period, so no angle limit: COTH of a large number is 1.
+template <double (*F)(double), Zero Z>
+FnResult hyperbolic(const Nums1& v) {
+  const double x = v[0];
+  if (Z == Zero::Div0 && x == 0) return Err{CellError::Div0};
+  return number(F(x));
+}
+
 template <double (*F)(double), Zero Z>
 FnResult periodic(const Nums1& v) {
   const double x = v[0];
@@ -90,30 +98,30 @@ using detail::unary;
 constexpr auto M = Category::MathTrig;
 
 constexpr FnSpec rows[] = {
-    // name    min max lift      cat impl                                     signature, description
-    {"SIN",     1, 1, lift_all, M, over_nums<1, periodic<sin_, Zero::Allowed>>, "SIN(number)", "Sine of an angle in radians."},
-    {"COS",     1, 1, lift_all, M, over_nums<1, periodic<cos_, Zero::Allowed>>, "COS(number)", "Cosine of an angle in radians."},
-    {"TAN",     1, 1, lift_all, M, over_nums<1, periodic<tan_, Zero::Allowed>>, "TAN(number)", "Tangent of an angle in radians."},
-    {"ASIN",    1, 1, lift_all, M, over_nums<1, asin_>,                         "ASIN(number)", "Arcsine in radians."},
-    {"ACOS",    1, 1, lift_all, M, over_nums<1, acos_>,                         "ACOS(number)", "Arccosine in radians."},
-    {"ATAN",    1, 1, lift_all, M, unary<atan_>,                                "ATAN(number)", "Arctangent in radians."},
-    {"ATAN2",   2, 2, lift_all, M, over_nums<2, atan2_>,                        "ATAN2(x_num, y_num)", "Angle of the point (x, y) from the x-axis in radians."},
-    {"SINH",    1, 1, lift_all, M, unary<sinh_>,                                "SINH(number)", "Hyperbolic sine."},
-    {"COSH",    1, 1, lift_all, M, unary<cosh_>,                                "COSH(number)", "Hyperbolic cosine."},
-    {"TANH",    1, 1, lift_all, M, unary<tanh_>,                                "TANH(number)", "Hyperbolic tangent."},
-    {"ASINH",   1, 1, lift_all, M, unary<asinh_>,                               "ASINH(number)", "Inverse hyperbolic sine."},
-    {"ACOSH",   1, 1, lift_all, M, over_nums<1, acosh_>,                        "ACOSH(number)", "Inverse hyperbolic cosine."},
-    {"ATANH",   1, 1, lift_all, M, over_nums<1, atanh_>,                        "ATANH(number)", "Inverse hyperbolic tangent."},
-    {"COT",     1, 1, lift_all, M, over_nums<1, periodic<cot, Zero::Div0>>,     "COT(number)", "Cotangent of an angle in radians."},
-    {"COTH",    1, 1, lift_all, M, over_nums<1, periodic<coth, Zero::Div0>>,    "COTH(number)", "Hyperbolic cotangent."},
-    {"CSC",     1, 1, lift_all, M, over_nums<1, periodic<csc, Zero::Div0>>,     "CSC(number)", "Cosecant of an angle in radians."},
-    {"CSCH",    1, 1, lift_all, M, over_nums<1, periodic<csch, Zero::Div0>>,    "CSCH(number)", "Hyperbolic cosecant."},
-    {"SEC",     1, 1, lift_all, M, over_nums<1, periodic<sec, Zero::Allowed>>,  "SEC(number)", "Secant of an angle in radians."},
-    {"SECH",    1, 1, lift_all, M, over_nums<1, periodic<sech, Zero::Allowed>>, "SECH(number)", "Hyperbolic secant."},
-    {"ACOT",    1, 1, lift_all, M, unary<acot>,                                 "ACOT(number)", "Arccotangent in radians (0 to pi)."},
-    {"ACOTH",   1, 1, lift_all, M, over_nums<1, acoth>,                         "ACOTH(number)", "Inverse hyperbolic cotangent."},
-    {"DEGREES", 1, 1, lift_all, M, unary<degrees>,                              "DEGREES(angle)", "Converts radians to degrees."},
-    {"RADIANS", 1, 1, lift_all, M, unary<radians>,                              "RADIANS(angle)", "Converts degrees to radians."},
+    // name    min max lift      cat impl                                             signature, description
+    {"SIN",     1, 1, lift_all, M, over_nums<1, periodic<sin_, Zero::Allowed>>,     "SIN(number)", "Sine of an angle in radians."},
+    {"COS",     1, 1, lift_all, M, over_nums<1, periodic<cos_, Zero::Allowed>>,     "COS(number)", "Cosine of an angle in radians."},
+    {"TAN",     1, 1, lift_all, M, over_nums<1, periodic<tan_, Zero::Allowed>>,     "TAN(number)", "Tangent of an angle in radians."},
+    {"ASIN",    1, 1, lift_all, M, over_nums<1, asin_>,                             "ASIN(number)", "Arcsine in radians."},
+    {"ACOS",    1, 1, lift_all, M, over_nums<1, acos_>,                             "ACOS(number)", "Arccosine in radians."},
+    {"ATAN",    1, 1, lift_all, M, unary<atan_>,                                    "ATAN(number)", "Arctangent in radians."},
+    {"ATAN2",   2, 2, lift_all, M, over_nums<2, atan2_>,                            "ATAN2(x_num, y_num)", "Angle of the point (x, y) from the x-axis in radians."},
+    {"SINH",    1, 1, lift_all, M, unary<sinh_>,                                    "SINH(number)", "Hyperbolic sine."},
+    {"COSH",    1, 1, lift_all, M, unary<cosh_>,                                    "COSH(number)", "Hyperbolic cosine."},
+    {"TANH",    1, 1, lift_all, M, unary<tanh_>,                                    "TANH(number)", "Hyperbolic tangent."},
+    {"ASINH",   1, 1, lift_all, M, unary<asinh_>,                                   "ASINH(number)", "Inverse hyperbolic sine."},
+    {"ACOSH",   1, 1, lift_all, M, over_nums<1, acosh_>,                            "ACOSH(number)", "Inverse hyperbolic cosine."},
+    {"ATANH",   1, 1, lift_all, M, over_nums<1, atanh_>,                            "ATANH(number)", "Inverse hyperbolic tangent."},
+    {"COT",     1, 1, lift_all, M, over_nums<1, periodic<cot, Zero::Div0>>,         "COT(number)", "Cotangent of an angle in radians."},
+    {"COTH",    1, 1, lift_all, M, over_nums<1, hyperbolic<coth, Zero::Div0>>,      "COTH(number)", "Hyperbolic cotangent."},
+    {"CSC",     1, 1, lift_all, M, over_nums<1, periodic<csc, Zero::Div0>>,         "CSC(number)", "Cosecant of an angle in radians."},
+    {"CSCH",    1, 1, lift_all, M, over_nums<1, hyperbolic<csch, Zero::Div0>>,      "CSCH(number)", "Hyperbolic cosecant."},
+    {"SEC",     1, 1, lift_all, M, over_nums<1, periodic<sec, Zero::Allowed>>,      "SEC(number)", "Secant of an angle in radians."},
+    {"SECH",    1, 1, lift_all, M, over_nums<1, hyperbolic<sech, Zero::Allowed>>,   "SECH(number)", "Hyperbolic secant."},
+    {"ACOT",    1, 1, lift_all, M, unary<acot>,                                     "ACOT(number)", "Arccotangent in radians (0 to pi)."},
+    {"ACOTH",   1, 1, lift_all, M, over_nums<1, acoth>,                             "ACOTH(number)", "Inverse hyperbolic cotangent."},
+    {"DEGREES", 1, 1, lift_all, M, unary<degrees>,                                  "DEGREES(angle)", "Converts radians to degrees."},
+    {"RADIANS", 1, 1, lift_all, M, unary<radians>,                                  "RADIANS(angle)", "Converts degrees to radians."},
 };
 
 }  // namespace

@@ -142,7 +142,11 @@ TEST(MathTrig, LimitsAndQuadrants) {
   const std::string pi = shortest_text(3.141592653589793);
   check_cases({
       {"SIN", {n(134217728)}, "#NUM!"},
-      {"COTH", {n(134217728)}, "#NUM!"},
+      // The hyperbolic reciprocals take any size (values a saved workbook holds).
+      {"COTH", {n(134217728)}, "1"},
+      {"COTH", {n(9999999999999)}, "1"},
+      {"CSCH", {n(9999999999999)}, "0"},
+      {"SECH", {n(-9999999999999)}, "0"},
       {"ASIN", {n(1.0000001)}, "#NUM!"},
       {"ACOS", {n(-1)}, pi},
       {"ATAN2", {n(1), n(1)}, shortest_text(std::atan2(1.0, 1.0))},
