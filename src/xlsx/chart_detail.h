@@ -1,0 +1,86 @@
+// Pieces of the chart part codecs shared by the classic and extended chart files and their tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "core/value.h"
+#include "model/features/chart.h"
+#include "model/workbook.h"
+#include "xlsx/xml.h"
+
+namespace quorvane::chart {
+
+// ---- References and colours (chart_refs.cpp) ----
+
+// Largest rectangle whose values go into a cache.
+inline constexpr std::uint64_t max_cache_cells = 100'000;
+
+// The sheet index and covered rectangle of a text that is one single reference; references
+// without a sheet name point into `sheet`.
+std::optional<std::pair<std::size_t, RangeRef>> ref_range(const Workbook& book, std::size_t sheet,
+                                                         std::string_view text);
+// The current values under a reference, row by row, cut to the sheet's used range; none for
+// anything but one reference, an unknown sheet or a rectangle over the cache limit.
+std::optional<std::vector<Value>> ref_values(const Workbook& book, std::size_t sheet, std::string_view text);
+// "<a:srgbClr val="RRGGBB"/>" for an RGB or theme colour; none for an absent or automatic one.
+std::optional<std::string> color_text(const Workbook& book, const std::optional<Color>& color);
+// True when the text parses as a single reference of any shape, with or without a sheet.
+bool is_single_ref(std::string_view text);
+
+// ---- Classic chart reading (chart_read.cpp) ----
+
+std::optional<std::string> data_ref(const El* el);
+std::optional<std::string> rich_title(const El& title);
+std::optional<Trendline> read_trendline(const El& el);
+std::vector<std::string> axis_ids(const El& group);
+std::optional<ChartKind> classify_group(const El& el);
+
+// ---- Classic chart writing (chart_write.cpp) ----
+
+enum class GroupFamily : std::uint8_t { Bar, Line, Pie, Doughnut, Area, Scatter, Bubble, Radar, Stock };
+
+struct PlotGroup {
+  GroupFamily family = GroupFamily::Bar;
+  bool flag = false;     // Bar: horizontal; Line, Area: stacked; Scatter: lines drawn
+  bool markers = false;  // Line: series keep their default markers
+  std::string_view grouping = "clustered";  // Bar: "clustered", "stacked" or "percentStacked"
+};
+
+struct AxisSpec {
+  std::optional<std::string> title;
+  std::string_view position = "b";
+  std::uint32_t id = 0;
+  std::uint32_t cross_id = 0;
+  bool category = false;
+  bool deleted = false;
+  bool gridlines = false;
+  bool crosses_max = false;
+};
+
+using SeriesAt = std::pair<std::size_t, const Series*>;
+
+std::string group_xml(const PlotGroup& group, const std::vector<SeriesAt>& series, bool data_labels,
+                      std::uint32_t first_axis, std::uint32_t second_axis, const Workbook& book, std::size_t sheet);
+std::string series_xml(std::size_t position, const Series& s, const PlotGroup& group, const Workbook& book,
+                       std::size_t sheet);
+std::string axis_xml(const AxisSpec& axis);
+std::string title_xml(std::string_view text);
+std::string trendline_xml(const Trendline& t, const Workbook& book);
+std::string num_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
+std::string str_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
+
+// ---- Extended charts (chartex.cpp) ----
+
+std::string f_xml(const Workbook& book, std::size_t sheet, std::string_view text, std::vector<std::string>& names);
+std::string fill_xml(std::string_view color, bool outline);
+std::optional<std::string> formula(const El& el);
+std::optional<std::string> text(const El& tx);
+
+}  // namespace quorvane::chart

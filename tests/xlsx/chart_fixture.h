@@ -1,0 +1,48 @@
+// A small workbook and parse helpers shared by the chart part tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/workbook.h"
+#include "xlsx/dml_color.h"
+#include "xlsx/xml.h"
+
+namespace quorvane::test {
+
+// Sheet1: A1 "Region", B1 "Sales", A2:A4 North, South, East, B2:B4 10, 20.5, 30, C1 3.5, D1 #N/A,
+// D2 TRUE. "My Sheet": A1:A2 7, 8.
+inline Workbook chart_book() {
+  Workbook b;
+  Sheet* s = b.sheet_mut(0);
+  s->set_value(0, 0, Value::text("Region"));
+  s->set_value(0, 1, Value::text("Sales"));
+  s->set_value(1, 0, Value::text("North"));
+  s->set_value(2, 0, Value::text("South"));
+  s->set_value(3, 0, Value::text("East"));
+  s->set_value(1, 1, Value::number(10));
+  s->set_value(2, 1, Value::number(20.5));
+  s->set_value(3, 1, Value::number(30));
+  s->set_value(0, 2, Value::number(3.5));
+  s->set_value(0, 3, Value::error(CellError::NA));
+  s->set_value(1, 3, Value::boolean(true));
+  Sheet other("My Sheet");
+  other.set_value(0, 0, Value::number(7));
+  other.set_value(1, 0, Value::number(8));
+  b.sheets.push_back(Workbook::share(std::move(other)));
+  return b;
+}
+
+inline El parse_el(const std::string& text) {
+  auto el = xml::parse(text);
+  EXPECT_TRUE(el) << text;
+  return el ? std::move(*el) : El{};
+}
+
+// The colour reader may still be a placeholder; colour round trips need the real one.
+inline bool colours_read() {
+  return dml_color(parse_el("<a:solidFill><a:srgbClr val=\"1F4E79\"/></a:solidFill>")).has_value();
+}
+
+}  // namespace quorvane::test
