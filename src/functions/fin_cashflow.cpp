@@ -31,7 +31,9 @@ Result<double, CellError> flow_date(const Value& v) {
 }
 
 // Values and dates side by side; the shapes may differ as long as the counts agree.
-Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& dates) {
+// With `blanks_as_zero` an empty value cell is a flow of 0 on its date (XIRR over a row with
+// gaps); otherwise it is refused like text.
+Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& dates, bool blanks_as_zero) {
   auto vs = util::as_array(values);
   auto ds = util::as_array(dates);
   const std::size_t n = vs->rows() * vs->cols();
@@ -42,8 +44,12 @@ Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& date
   for (std::size_t i = 0; i < n; ++i) {
     const Value& v = vs->at(i / vs->cols(), i % vs->cols());
     if (v.is_error()) return Err{v.as_error()};
-    if (!v.is_number()) return Err{CellError::Value};
-    out.values.push_back(v.as_number());
+    if (v.is_empty() && blanks_as_zero) {
+      out.values.push_back(0);
+    } else {
+      if (!v.is_number()) return Err{CellError::Value};
+      out.values.push_back(v.as_number());
+    }
     auto d = flow_date(ds->at(i / ds->cols(), i % ds->cols()));
     if (!d) return Err{d.error()};
     out.dates.push_back(*d);
@@ -90,7 +96,7 @@ FnResult xnpv(Args args) {
   auto rate = util::num(args, 0);
   if (!rate) return Err{rate.error()};
   if (*rate <= -1) return Err{CellError::Num};
-  auto flows = dated_flows(util::value_at(args, 1), util::value_at(args, 2));
+  auto flows = dated_flows(util::value_at(args, 1), util::value_at(args, 2), false);
   if (!flows) return Err{flows.error()};
   return number(dated_sum(*flows, *rate));
 }
@@ -117,7 +123,7 @@ FnResult irr(Args args) {
 }
 
 FnResult xirr(Args args) {
-  auto flows = dated_flows(util::value_at(args, 0), util::value_at(args, 1));
+  auto flows = dated_flows(util::value_at(args, 0), util::value_at(args, 1), true);
   if (!flows) return Err{flows.error()};
   auto guess = util::opt_num(args, 2, 0.1);
   if (!guess) return Err{guess.error()};

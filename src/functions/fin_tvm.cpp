@@ -40,15 +40,21 @@ double ipmt_calc(double rate, double per, double nper, double pv, double fv, dou
 enum class Part { Interest, Principal };
 
 FnResult cumulative(Args args, Part part) {
+  // A TRUE or FALSE read from a cell is not taken as a period count or a timing flag.
+  for (const Arg& a : args) {
+    if (a.by_ref && a.value.is_bool()) return Err{CellError::Value};
+  }
   Reader r(args);
   const double rate = r.num(0);
-  double nper = r.num(1);
+  const double nper = r.num(1);
   const double pv = r.num(2);
-  const double start = std::trunc(r.num(3));
+  // The first period counted is the first whole one on or after start_period, so a start
+  // of 1.2 begins at period 2; the span ends with the last whole period up to end_period.
+  const double start = std::ceil(r.num(3));
   const double end = std::trunc(r.num(4));
   const double type = r.num(5);
   if (r.error()) return Err{*r.error()};
-  nper = std::trunc(nper);
+  // nper keeps its fraction: it only shapes the payment, the loop runs over whole periods.
   if (end > nper || rate <= 0) return Err{CellError::Num};
   if (nper <= 0 || pv <= 0 || start < 1 || end < start) return Err{CellError::Num};
   if (type != 0 && type != 1) return Err{CellError::Num};

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "core/text.h"
 #include "functions/criteria.h"
+#include "functions/regex_text.h"
 #include "functions/shape.h"
 #include "functions/util.h"
 
@@ -292,6 +294,34 @@ std::size_t partition_point(std::span<const Value> items, Pred pred) {
   return base + (pred(items[base]) ? 1 : 0);
 }
 
+constexpr std::int64_t regex_mode = 3;
+
+// Match mode 3: the first item (last, searching backwards) in which the lookup value, read as a
+// regular expression, finds a match anywhere, case kept. Items carry no order the pattern could
+// use, so the binary search modes scan linearly in their direction. A pattern that does not
+// compile, or a match that runs into the matcher's limits, makes the call fail like invalid
+// modes do.
+XFound regex_search(const Value& x, std::span<const Value> items, std::int64_t s) {
+  auto pattern = x.to_text();
+  if (!pattern) return {XFound::Kind::InvalidModes, 0};
+  auto re = text::Regex::build(*pattern, false);
+  if (!re) return {XFound::Kind::InvalidModes, 0};
+  const std::size_t n = items.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = s > 0 ? k : n - 1 - k;
+    const Value& item = items[i];
+    if (item.is_empty() || item.is_error()) continue;
+    auto subject = item.to_text();
+    if (!subject) continue;
+    // The matcher refuses ill-formed UTF-8; such an item cannot match.
+    if (!utf8_valid(*subject)) continue;
+    auto hit = re->match_at(*subject, 0);
+    if (!hit) return {XFound::Kind::InvalidModes, 0};
+    if (hit->has_value()) return found(i);
+  }
+  return not_found();
+}
+
 }  // namespace
 
 std::size_t bsearch_upto(std::span<const Value> items, const Value& x, Order order) {
@@ -303,6 +333,7 @@ std::size_t bsearch_first(std::span<const Value> items, const Value& x, Order or
 }
 
 XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
+  if (m == regex_mode && (s == -2 || s == -1 || s == 1 || s == 2)) return regex_search(x, items, s);
   if (m < -1 || m > 2 || (s != -2 && s != -1 && s != 1 && s != 2)) return {XFound::Kind::InvalidModes, 0};
   const std::size_t n = items.size();
   if (s == 1 || s == -1) {

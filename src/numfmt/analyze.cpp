@@ -9,13 +9,25 @@
 namespace quorvane {
 namespace {
 
-// Month parts next to hours or seconds are minutes ("h:mm", "mm:ss", "[h]:mm").
+// Month parts next to hours or seconds are minutes ("h:mm", "mm:ss", "[h]:mm"). A section that
+// measures elapsed time and shows no year or day is a duration, so every month part in it is a
+// minute wherever it stands ("s:m [hh]").
 void months_to_minutes(std::vector<FmtTok>& toks) {
+  bool elapsed = false;
+  bool calendar = false;
+  for (const FmtTok& t : toks) {
+    const auto* dt = t.get<FmtTok::Dt>();
+    if (!dt) continue;
+    if (dt->part == DtPart::ElapsedHours || dt->part == DtPart::ElapsedMinutes || dt->part == DtPart::ElapsedSeconds)
+      elapsed = true;
+    if (dt->part == DtPart::Year || dt->part == DtPart::Day) calendar = true;
+  }
+  const bool duration = elapsed && !calendar;
   for (std::size_t i = 0; i < toks.size(); ++i) {
     auto* dt = toks[i].get<FmtTok::Dt>();
     if (!dt || dt->part != DtPart::Month || dt->count > 2) continue;
-    bool minute = false;
-    for (std::size_t j = i; j-- > 0;) {
+    bool minute = duration;
+    for (std::size_t j = i; !minute && j-- > 0;) {
       if (const auto* prev = toks[j].get<FmtTok::Dt>()) {
         minute = prev->part == DtPart::Hour || prev->part == DtPart::ElapsedHours;
         break;

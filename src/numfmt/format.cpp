@@ -72,7 +72,7 @@ FormattedNumber NumberFormat::format_number(double x, DateSystem sys) const {
     case SectionKind::Number: out = render_number(sec, mag); break;
     case SectionKind::Date: {
       std::optional<Out> d;
-      if (!choice.show_sign) d = render_date(sec, mag, sys);
+      if (!choice.show_sign || shows_elapsed(sec)) d = render_date(sec, mag, sys);
       if (!d) return {Formatted{std::string(hashes), std::nullopt, sec.color, true}, true};
       out = std::move(*d);
       break;

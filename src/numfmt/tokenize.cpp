@@ -113,14 +113,12 @@ void read_bracket(std::string_view inner, Raw& raw) {
   }
 }
 
-// A run of one date letter in either case starting at i; stops before an "e" that begins an exponent.
+// A run of one date letter in either case starting at i. Only a run's first "e" can begin an
+// exponent (the caller checks it), so "ee-mm-dd" is a year followed by "-".
 std::size_t run_length(std::string_view s, std::size_t i) {
   const char c = lower(s[i]);
   std::size_t j = i;
-  while (j < s.size() && lower(s[j]) == c) {
-    if (c == 'e' && j + 1 < s.size() && (s[j + 1] == '+' || s[j + 1] == '-')) break;
-    ++j;
-  }
+  while (j < s.size() && lower(s[j]) == c) ++j;
   return j - i;
 }
 

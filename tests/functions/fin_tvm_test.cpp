@@ -66,11 +66,36 @@ TEST(FinAnnuity, CumulativeParts) {
       {"CUMPRINC", {n(0.09 / 12), n(360), n(125000), n(13), n(24), n(0)}, -934.1071234208},
       {"CUMPRINC", {n(0.09 / 12), n(360), n(125000), n(1), n(1), n(0)}, -68.2782711809},
   });
-  // Interest and principal of a span add up to its payments.
+  // Interest and principal of a span add up to its payments (periods 4 to 9).
   const Value i = eval("CUMIPMT", {n(0.05), n(20), n(5000), n(3.7), n(9.2), n(1)});
   const Value p = eval("CUMPRINC", {n(0.05), n(20), n(5000), n(3.7), n(9.2), n(1)});
   const Value pay = eval("PMT", {n(0.05), n(20), n(5000), n(0), n(1)});
-  EXPECT_NEAR(i.as_number() + p.as_number(), 7 * pay.as_number(), 1e-9);
+  EXPECT_NEAR(i.as_number() + p.as_number(), 6 * pay.as_number(), 1e-9);
+}
+
+// Values saved by the desktop application in a workbook of cumulative-payment cases: a
+// fractional start rounds up to the next whole period, a fractional nper is kept, and a
+// TRUE read from a cell is refused.
+TEST(FinAnnuity, CumulativeFractionalArguments) {
+  check_near({
+      {"CUMPRINC", {n(0.01), n(36), n(8000), n(1.2), n(8.53), n(1)}, -1339.6579298169904},
+      {"CUMIPMT", {n(0.8), n(36), n(18000), n(2.7), n(9.667), n(1)}, -55999.99877582575},
+      {"CUMPRINC", {n(0.8), n(36), n(18000), n(2.7), n(9.667), n(1)}, -0.0012603466877548824, 1e-6},
+      {"CUMPRINC", {n(0.1), n(36), n(8000), n(1.5), n(10), n(1)}, -363.1764634420559},
+      {"CUMPRINC", {n(0.1), n(30), n(8000), n(1.9), n(10), n(1)}, -660.4240902144005},
+      {"CUMIPMT", {n(0.1), n(29.9), n(8000), n(3), n(10), n(1)}, -5557.470043410287},
+      {"CUMPRINC", {n(0.1), n(29.9), n(8000), n(3), n(10), n(1)}, -618.008757727844},
+      {"CUMIPMT", {n(0.1), n(30.34), n(8000), n(3), n(10), n(1)}, -5568.806241932207},
+      {"CUMPRINC", {n(0.1), n(30.34), n(8000), n(3), n(10), n(1)}, -591.136668916254},
+  });
+  check_cases({
+      {"CUMIPMT", {n(0.3), n(12), n(8000), n(5.1), n(5), n(1)}, "#NUM!"},  // starts at 6, after the end
+      {"CUMPRINC", {n(0.3), n(12), n(8000), n(5.1), n(5), n(1)}, "#NUM!"},
+      {"CUMIPMT", {n(0.01), n(36), n(8000), cell(boo(true)), n(10), n(0)}, "#VALUE!"},
+      {"CUMPRINC", {n(0.01), n(36), n(8000), cell(boo(true)), n(10), n(0)}, "#VALUE!"},
+      {"CUMIPMT", {n(0.0083), n(36), n(8000), n(3), n(10), cell(boo(true))}, "#VALUE!"},
+      {"CUMPRINC", {n(0.0083), n(36), n(8000), n(3), n(10), cell(boo(true))}, "#VALUE!"},
+  });
 }
 
 TEST(FinRate, SolverFindsAndRefuses) {
@@ -137,6 +162,22 @@ TEST(FinCashFlows, InternalRates) {
              serial(2009, 4, 1)})},
        0.3733625335, 1e-8},
       {"MIRR", {row({-120000, 39000, 30000, 21000, 37000, 46000}), n(0.1), n(0.12)}, 0.1260941303, 1e-8},
+  });
+}
+
+// XIRR over rows with empty cells, from a workbook saved by the desktop application: an empty
+// value is a flow of 0 (the row with zeros typed in gives the same rate), and a row whose other
+// flows are all positive has no rate. XNPV keeps refusing an empty value.
+TEST(FinCashFlows, XirrEmptyValueCells) {
+  const Arg dates = row({45292, 45323, 45353, 45386, 45782, 46179});
+  check_near({
+      {"XIRR", {range(1, 6, {num(-20), num(5), num(5), blank(), blank(), num(5)}), dates}, -0.2371315099298954, 1e-7},
+      {"XIRR", {range(1, 6, {num(-20), num(5), num(5), num(0), num(0), num(5)}), dates}, -0.2371315099298954, 1e-7},
+  });
+  check_cases({
+      {"XIRR", {range(1, 6, {num(20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
+      {"XIRR", {range(1, 6, {num(-20), num(5), txt("x"), blank(), num(5), num(5)}), dates}, "#VALUE!"},
+      {"XNPV", {n(0.1), range(1, 6, {num(-20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#VALUE!"},
   });
 }
 

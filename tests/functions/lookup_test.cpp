@@ -51,12 +51,34 @@ TEST(Lookup, MatchApproximateAndExact) {
   });
 }
 
+// Match mode 3 reads the lookup value as a regular expression; the cases and answers come from
+// a workbook saved by the desktop application.
+TEST(Lookup, XmatchRegexMode) {
+  const Arg countries = arr(8, 1, {txt("Albania"), txt("Indonesia"), txt("India"), txt("Germany"), txt("Spain"),
+                                   txt("Venezuela"), txt("Italy"), txt("Francialy")});
+  check_cases({
+      {"XMATCH", {t("[A-Z][a-z]+y"), countries, n(3), n(1)}, "4"},
+      {"XMATCH", {t("[A-Z][a-z]+y"), countries, n(3), n(-1)}, "8"},
+      {"XMATCH", {t("[A-Z][a-z]+y"), countries, n(3)}, "4"},
+      {"XMATCH", {n(42), arr(2, 1, {txt("apple"), txt("bannana")}), n(3)}, "#N/A"},
+      {"XMATCH", {t("ndi"), countries, n(3)}, "3"},          // a match anywhere in the item
+      {"XMATCH", {t("^india$"), countries, n(3)}, "#N/A"},   // case is kept
+      {"XMATCH", {t("^4"), arr(3, 1, {txt("x"), blank(), num(42)}), n(3)}, "3"},  // numbers as text
+      {"XMATCH", {t("a(b"), countries, n(3)}, "#VALUE!"},    // the pattern does not compile
+      {"XMATCH", {t("y$"), countries, n(3), n(-2)}, "8"},    // binary modes scan in their direction
+      {"XMATCH", {t("y$"), countries, n(3), n(3)}, "#VALUE!"},
+  });
+  check_cases({
+      {"XLOOKUP", {t("^Ind.*a$"), countries, countries, t("none"), n(3), n(-1)}, "\"India\""},
+  });
+}
+
 TEST(Lookup, XmatchModes) {
   check_cases({
       {"XMATCH", {n(4), row({1, 3, 5, 7})}, "#N/A"},
       {"XMATCH", {n(4), row({1, 3, 5, 7}), n(-1)}, "2"},
       {"XMATCH", {n(4), row({1, 3, 5, 7}), n(1)}, "3"},
-      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(3)}, "#VALUE!"},
+      {"XMATCH", {n(4), row({1, 3, 5, 7}), n(3)}, "#N/A"},  // "4" as a pattern finds nothing
       {"XMATCH", {n(4), row({1, 3, 5, 7}), n(0), n(3)}, "#VALUE!"},
       {"XMATCH", {n(4), row({1, 3, 5, 7}), n(1e300)}, "#NUM!"},
       {"XMATCH", {n(2), row({1, 2, 2, 3}), n(0), n(-1)}, "3"},

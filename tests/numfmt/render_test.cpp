@@ -142,6 +142,40 @@ TEST(RenderDate, ClockAndElapsedParts) {
   });
 }
 
+// Elapsed time beside literal text and plain parts; the answers are those a workbook saved by
+// the desktop application holds for the same codes (3.14159 days, and 2:03:04).
+TEST(RenderDate, ElapsedPartsAmongLiterals) {
+  constexpr double pi_days = 3.14159;
+  constexpr double t = 2.0 / 24 + 3.0 / (24 * 60) + 4.0 / (24 * 60 * 60);
+  check_all({
+      {"[h]:m:s.000", pi_days, "75:23:53.376"},
+      {"[m]:s.000", pi_days, "4523:53.376"},
+      {"[ss].000", pi_days, "271433.376"},
+      {"[hh]:mm:ss.0", pi_days, "75:23:53.4"},
+      {"s:m\" @ hour \"[hh]", pi_days, "53:23 @ hour 75"},
+      {"s:m\" @ hour \"[hh]", t, "4:3 @ hour 02"},
+      {"s:m\" @ hour \"[hh]", 0, "0:0 @ hour 00"},
+      {"s\" secs and \"[m]\" mins\"", pi_days, "53 secs and 4523 mins"},
+      {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", pi_days, "It was 75 [yes, 75] hours and 23:53"},
+      {"[s]\" [yes, \"ss\"] seconds\"", pi_days, "271433 [yes, 271433] seconds"},
+      {"[s]\" [yes, \"ss\"] seconds\"", t, "7384 [yes, 7384] seconds"},
+      {"[s]\" [yes, \"ss\"] seconds\"", 0, "0 [yes, 00] seconds"},
+      // a negative duration keeps its sign in front of everything
+      {"[h]:m:s.000", -t, "-2:3:4.000"},
+      {"[mm]:ss.0", -t, "-123:04.0"},
+      {"[ss].000", -t, "-7384.000"},
+      {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", -t, "-It was 2 [yes, 2] hours and 03:04"},
+      {"[h]:m:s.000", -pi_days, "-75:23:53.376"},
+      // outside durations months stay months and negative dates stay impossible
+      {"m/d/yyyy", -1, "########"},
+      {"h:mm", -0.5, "########"},
+      {"s:m", 45000, "0:3"},
+      // "e" is the year, however many are written
+      {"ee-mm-dd", 28313, "1977-07-07"},
+      {"e", 28313, "1977"},
+  });
+}
+
 TEST(RenderDate, FillPositionIsTheByteOffset) {
   const Formatted f = format_value(Value::number(45000), NumberFormat::parse("d*é\"€\"m"), DateSystem::D1900);
   EXPECT_EQ(f.text, "15€3");

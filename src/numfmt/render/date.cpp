@@ -35,7 +35,22 @@ void put_number(std::string& out, std::int64_t n, std::size_t width) {
 // Plain for a count of 1, padded to the count otherwise.
 void put_counted(std::string& out, std::int64_t n, std::uint8_t count) { put_number(out, n, count <= 1 ? 0 : count); }
 
+// The largest elapsed unit of the section: 3 hours, 2 minutes, 1 seconds, 0 none.
+int elapsed_unit(const Section& section) {
+  int unit = 0;
+  for (const FmtTok& t : section.tokens) {
+    const auto* dt = t.get<FmtTok::Dt>();
+    if (!dt) continue;
+    if (dt->part == DtPart::ElapsedHours) unit = std::max(unit, 3);
+    if (dt->part == DtPart::ElapsedMinutes) unit = std::max(unit, 2);
+    if (dt->part == DtPart::ElapsedSeconds) unit = std::max(unit, 1);
+  }
+  return unit;
+}
+
 }  // namespace
+
+bool shows_elapsed(const Section& section) { return elapsed_unit(section) != 0; }
 
 std::optional<Out> render_date(const Section& section, double x, DateSystem sys) {
   if (!std::isfinite(x) || x < 0 || x >= 2'958'466) return std::nullopt;
@@ -78,6 +93,9 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
   const std::int64_t millis = t % 1000;
   const std::int64_t total = d * ms_per_day + t;
   const bool before_noon = t < 43'200'000;
+  // Beside an elapsed part, a plain part of the same unit repeats the elapsed count
+  // ("[h] ... h" shows the total hours twice); smaller units stay within their larger one.
+  const int elapsed = elapsed_unit(section);
 
   Out o;
   std::string& s = o.text;
@@ -126,11 +144,11 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
           h %= 12;
           if (h == 0) h = 12;
         }
-        put_counted(s, h, n);
+        put_counted(s, elapsed == 3 ? total / 3'600'000 : h, n);
         break;
       }
-      case DtPart::Minute: put_counted(s, minute, n); break;
-      case DtPart::Second: put_counted(s, second, n); break;
+      case DtPart::Minute: put_counted(s, elapsed == 2 ? total / 60'000 : minute, n); break;
+      case DtPart::Second: put_counted(s, elapsed == 1 ? total / 1000 : second, n); break;
       case DtPart::SubSecond: {
         char ms[3] = {static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
                       static_cast<char>('0' + millis % 10)};

@@ -13,4 +13,8 @@ namespace quorvane {
 // or a calendar part is needed for a day the date system does not have.
 std::optional<Out> render_date(const Section& section, double x, DateSystem sys);
 
+// True when the section shows elapsed time ("[h]", "[mm]", "[ss]"): a duration, which a negative
+// value shows with a minus sign rather than as an impossible date.
+bool shows_elapsed(const Section& section);
+
 }  // namespace quorvane
