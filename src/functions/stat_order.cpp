@@ -15,6 +15,17 @@ namespace {
 
 using detail::number;
 
+// The numbers of a data-set argument. A cell reached through a reference counts like a range
+// of one cell: only a number counts, so SMALL of a text or boolean cell finds nothing (#NUM!).
+Result<std::vector<double>, CellError> data_numbers(const Arg& a) {
+  if (a.by_ref && !a.value.is_array()) {
+    if (a.value.is_error()) return Err{a.value.as_error()};
+    if (a.value.is_number()) return std::vector<double>{a.value.as_number()};
+    return std::vector<double>{};
+  }
+  return util::array_numbers(a.value);
+}
+
 FnResult done(NumResult r) {
   if (!r) return Err{r.error()};
   return number(*r);
@@ -22,7 +33,7 @@ FnResult done(NumResult r) {
 
 template <From F>
 FnResult large_small(Args args) {
-  auto xs = util::array_numbers(args[0].value);
+  auto xs = data_numbers(args[0]);
   if (!xs) return Err{xs.error()};
   auto k = util::num(args, 1);
   if (!k) return Err{k.error()};
@@ -33,7 +44,7 @@ enum class Method { Inclusive, Exclusive };
 
 template <Method M>
 FnResult percentile(Args args) {
-  auto xs = util::array_numbers(args[0].value);
+  auto xs = data_numbers(args[0]);
   if (!xs) return Err{xs.error()};
   auto p = util::num(args, 1);
   if (!p) return Err{p.error()};
@@ -42,7 +53,7 @@ FnResult percentile(Args args) {
 
 template <Method M>
 FnResult quartile(Args args) {
-  auto xs = util::array_numbers(args[0].value);
+  auto xs = data_numbers(args[0]);
   if (!xs) return Err{xs.error()};
   auto quart = util::num(args, 1);
   if (!quart) return Err{quart.error()};
@@ -61,7 +72,7 @@ template <Ties T>
 FnResult rank(Args args) {
   auto x = util::num(args, 0);
   if (!x) return Err{x.error()};
-  auto xs = util::array_numbers(args[1].value);
+  auto xs = data_numbers(args[1]);
   if (!xs) return Err{xs.error()};
   auto order = util::opt_num(args, 2, 0);
   if (!order) return Err{order.error()};
@@ -78,7 +89,7 @@ FnResult rank(Args args) {
 
 template <Method M>
 FnResult percentrank(Args args) {
-  auto xs = util::array_numbers(args[0].value);
+  auto xs = data_numbers(args[0]);
   if (!xs) return Err{xs.error()};
   sort_in_place(*xs);
   auto xr = util::num(args, 1);
@@ -110,9 +121,9 @@ FnResult percentrank(Args args) {
 }
 
 FnResult frequency(Args args) {
-  auto data = util::array_numbers(args[0].value);
+  auto data = data_numbers(args[0]);
   if (!data) return Err{data.error()};
-  auto bins = util::array_numbers(args[1].value);
+  auto bins = data_numbers(args[1]);
   if (!bins) return Err{bins.error()};
   if (bins->empty()) return util::array_val(1, 1, {Value::number(static_cast<double>(data->size()))});
   const std::size_t m = bins->size();

@@ -19,8 +19,16 @@ TEST(StatOrder, KthPercentilesQuartiles) {
       {"LARGE", {row({3, 1, 2}), n(0)}, "#NUM!"},
       {"SMALL", {row({3, 1, 2}), n(1.5)}, "2"},
       {"LARGE", {row({3, 1, 2}), n(1.2)}, "2"},
-      {"LARGE", {cell(Value::boolean(true)), n(1)}, "1"},
-      {"LARGE", {cell(txt("abc")), n(1)}, "#VALUE!"},
+      // A single referenced cell is a data set of one cell: only a number counts (results a
+      // saved workbook holds for SMALL of TRUE, "Hello" and "13" in a cell).
+      {"LARGE", {cell(Value::boolean(true)), n(1)}, "#NUM!"},
+      {"LARGE", {cell(txt("abc")), n(1)}, "#NUM!"},
+      {"SMALL", {cell(Value::boolean(true)), n(1)}, "#NUM!"},
+      {"SMALL", {cell(txt("Hello")), n(1)}, "#NUM!"},
+      {"SMALL", {cell(txt("13")), n(1)}, "#NUM!"},
+      {"SMALL", {cell(num(13)), n(1)}, "13"},
+      {"SMALL", {cell(Value::error(CellError::NA)), n(1)}, "#N/A"},
+      {"LARGE", {b(true), n(1)}, "1"},
       {"SMALL", {row({3, 1, 2}), row({1, 3})}, "{1,3}"},
       {"PERCENTILE.INC", {row({1, 2, 3, 4}), n(0.5)}, "2.5"},
       {"PERCENTILE.INC", {row({1, 2, 3, 4}), n(1)}, "4"},
