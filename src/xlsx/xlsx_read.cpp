@@ -9,6 +9,7 @@
 #include "xlsx/richdata.h"
 #include "xlsx/sheet_layout.h"
 #include "xlsx/kept_read.h"
+#include "xlsx/pivot_part.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/theme_part.h"
 
@@ -236,6 +237,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (const El* views = wb.child("bookViews"))
     if (const El* view = views->child("workbookView")) active_tab = view->attr_u32("activeTab").value_or(0);
 
+  CachesIn pivot_caches(wb, rels);
   std::vector<std::optional<std::size_t>> positions;
   TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
@@ -267,6 +269,12 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         if (sheet.error().kind == IoError::TooLarge) return Err{std::move(sheet).error()};
         ctx.warn("sheet \"" + name + "\" could not be read: " + sheet.error().text());
         result = Sheet(name);
+      }
+      if (auto pivots = read_pivots(imp, pivot_caches, rel->target, name)) {
+        result.pivots = std::move(*pivots);
+      } else {
+        if (pivots.error().kind == IoError::TooLarge) return Err{std::move(pivots).error()};
+        ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
       }
       result.kept = keeper.sheet(ctx, rel->target, name);
       const auto state = s.attr("state");
