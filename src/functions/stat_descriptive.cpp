@@ -234,6 +234,8 @@ FnResult countblank(Args args) {
   } else {
     total = blank(v) ? 1 : 0;
   }
+  // The cells a whole column or row leaves out beyond the used area are all blank.
+  total += static_cast<double>(args[0].unseen_empty);
   return number(total);
 }
 

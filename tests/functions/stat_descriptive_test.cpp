@@ -77,6 +77,8 @@ TEST(StatDescriptive, Modes) {
 }
 
 TEST(StatDescriptive, Counts) {
+  Arg whole_column_of_three = cells({num(1), Value(), txt("")});
+  whole_column_of_three.unseen_empty = 1'048'576 - 3;
   check_cases({
       {"COUNT", {n(1), t("2"), t("x"), b(true)}, "3"},
       {"COUNT", {cells({num(1), txt("2"), Value::boolean(true)})}, "1"},
@@ -88,6 +90,8 @@ TEST(StatDescriptive, Counts) {
       {"COUNTA", {cells({num(1), Value(), txt("")})}, "2"},
       {"COUNTBLANK", {cells({Value(), txt(""), num(0)})}, "2"},
       {"COUNTBLANK", {e(CellError::NA)}, "0"},
+      // A whole column cut to its used rows still counts the blank cells left out.
+      {"COUNTBLANK", {whole_column_of_three}, "1048575"},
   });
 }
 
