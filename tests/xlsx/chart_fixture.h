@@ -3,11 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
+#include "model/features/chart.h"
 #include "model/workbook.h"
 #include "xlsx/dml_color.h"
 #include "xlsx/xml.h"
+
+namespace quorvane {
+
+// Failure messages show charts and series by their JSON form.
+inline void PrintTo(const Chart& c, std::ostream* os) { *os << to_json(c).dump(); }
+inline void PrintTo(const Series& s, std::ostream* os) { *os << to_json(s).dump(); }
+inline void PrintTo(const Trendline& t, std::ostream* os) { *os << to_json(t).dump(); }
+
+}  // namespace quorvane
 
 namespace quorvane::test {
 
