@@ -1,6 +1,7 @@
 // The classic chart part reader: a c:chartSpace tree into the simplified model chart.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/text.h"
 #include "xlsx/chart_detail.h"
@@ -173,7 +174,7 @@ std::optional<Trendline> read_trendline(const El& el) {
     if (const El* f = ln->child("solidFill")) t.color = dml_color(*f);
     if (const auto w = ln->attr_f64("w")) {
       const double pts = *w / 12700.0;
-      if (std::isfinite(pts) && pts >= 0) t.width = static_cast<float>(pts);
+      if (std::isfinite(pts) && pts >= 0 && pts <= std::numeric_limits<float>::max()) t.width = static_cast<float>(pts);
     }
     constexpr std::string_view dashes[] = {"solid",        "dot",     "dash",   "lgDash",     "dashDot",      "lgDashDot",
                                            "lgDashDotDot", "sysDash", "sysDot", "sysDashDot", "sysDashDotDot"};

@@ -437,6 +437,7 @@ TEST(ChartPart, TrendlineReaderEdgeCases) {
            Case{"<c:dispEq/><c:dispRSqr val=\"off\"/>", eq},
            Case{"<c:spPr><a:ln w=\"25400\"><a:prstDash val=\"lgDashDotDot\"/></a:ln></c:spPr>", dashed},
            Case{"<c:spPr><a:ln w=\"-5\"><a:prstDash val=\"zigzag\"/></a:ln></c:spPr>", Trendline{}},
+           Case{"<c:spPr><a:ln w=\"1e300\"/></c:spPr>", Trendline{}},  // past the largest float
        }) {
     SCOPED_TRACE(c.inner);
     EXPECT_EQ(chart::read_trendline(parse_el("<c:trendline>" + c.inner + "</c:trendline>")), c.want);
