@@ -456,5 +456,29 @@ TEST(ChartPart, ColoursOfSeriesComeBackAsRgb) {
   EXPECT_FALSE(has(write_chart(b, 0, c), "<a:srgbClr"));
 }
 
+TEST(ChartPart, FieldsTheFileDoesNotCarry) {
+  const Workbook b = chart_book();
+  Chart c = chart_of(ChartKind::ColumnStacked, 1);
+  c.id = 9;
+  c.anchor.width = 300;
+  c.source = "Sheet1!A1:B4";
+  c.by_rows = true;
+  c.style = 100;
+  c.series[0].smooth = true;  // bars draw no smooth lines
+  c.series[0].secondary = true;
+  c.series[0].kind = ChartKind::Line;
+  const auto back = round_trip(b, c);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->id, 0u);
+  EXPECT_EQ(back->anchor, Anchor{});
+  EXPECT_EQ(back->source, std::nullopt);
+  EXPECT_FALSE(back->by_rows);
+  EXPECT_EQ(back->style, 2u);
+  EXPECT_EQ(back->kind, ChartKind::ColumnStacked);
+  EXPECT_FALSE(back->series[0].smooth);
+  EXPECT_FALSE(back->series[0].secondary);
+  EXPECT_EQ(back->series[0].kind, std::nullopt);
+}
+
 }  // namespace
 }  // namespace quorvane
