@@ -44,36 +44,6 @@ std::vector<std::pair<std::string, std::string>> chart_parts(const std::string& 
   return out;
 }
 
-// What the writer does to a chart by design: theme colours become RGB, styles outside the file
-// range become 2, bubble sizes default to the values, and some kinds fold into others.
-Chart as_written(Chart c, const Theme& theme) {
-  auto rgb = [&](std::optional<Color>& col) {
-    if (!col) return;
-    if (const auto t = col->resolve(theme)) col = Color::rgb((std::uint32_t(t->r) << 16) | (t->g << 8) | t->b);
-    else col.reset();
-  };
-  if (c.style < 1 || c.style > 48) c.style = 2;
-  const bool smooth_kept = c.kind == ChartKind::Line || c.kind == ChartKind::LineMarkers ||
-                           c.kind == ChartKind::LineStacked || c.kind == ChartKind::Scatter ||
-                           c.kind == ChartKind::ScatterLines ||
-                           (c.kind == ChartKind::Stock && c.series.size() != 3 && c.series.size() != 4);
-  for (Series& s : c.series) {
-    if (!smooth_kept) s.smooth = false;
-    if (s.values.empty()) s.values = "{}";  // an empty literal
-    if (s.bubble_sizes && s.bubble_sizes->empty()) s.bubble_sizes = "{}";
-    rgb(s.color);
-    for (Trendline& t : s.trendlines) rgb(t.color);
-  }
-  const std::size_t n = c.series.size();
-  if (c.kind == ChartKind::Bubble)
-    for (Series& s : c.series)
-      if (!s.bubble_sizes) s.bubble_sizes = s.values;
-  if (c.kind == ChartKind::Stock && n != 3 && n != 4) c.kind = ChartKind::Line;
-  if (n == 0 && c.kind == ChartKind::Line) c.kind = ChartKind::LineMarkers;
-  if (n == 0 && c.kind == ChartKind::Scatter) c.kind = ChartKind::ScatterLines;
-  return c;
-}
-
 TEST(ChartCorpus, ClassicChartPartsSurviveWriting) {
   const auto files = corpus_packages();
   if (files.empty()) GTEST_SKIP() << "no corpus";
@@ -90,19 +60,7 @@ TEST(ChartCorpus, ClassicChartPartsSurviveWriting) {
       ++charts;
       const auto back = read_chart(*xml::parse(write_chart(book, 0, *first)));
       ASSERT_TRUE(back);
-      if (first->kind == ChartKind::Combo || back->kind == ChartKind::Combo) {
-        // Combos regroup their series by kind; everything but the grouping stays.
-        Chart a = as_written(*first, book.theme), b = *back;
-        for (Chart* c : {&a, &b}) {
-          c->kind = ChartKind::Combo;
-          for (Series& s : c->series) s.kind.reset(), s.secondary = false, s.bubble_sizes.reset(), s.smooth = false;
-        }
-        std::sort(a.series.begin(), a.series.end(), [](const Series& x, const Series& y) { return x.values < y.values; });
-        std::sort(b.series.begin(), b.series.end(), [](const Series& x, const Series& y) { return x.values < y.values; });
-        EXPECT_EQ(a, b);
-      } else {
-        EXPECT_EQ(as_written(*first, book.theme), *back);
-      }
+      test::expect_written_as(*first, *back, book.theme);
     }
   }
   EXPECT_GT(charts, 0u);

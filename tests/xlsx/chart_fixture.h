@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -54,6 +55,53 @@ inline El parse_el(const std::string& text) {
 // The colour reader may still be a placeholder; colour round trips need the real one.
 inline bool colours_read() {
   return dml_color(parse_el("<a:solidFill><a:srgbClr val=\"1F4E79\"/></a:solidFill>")).has_value();
+}
+
+// What the writer does to a chart by design: theme colours become RGB, styles outside the file
+// range become 2, bubble sizes default to the values, and some kinds fold into others.
+inline Chart as_written(Chart c, const Theme& theme) {
+  auto rgb = [&](std::optional<Color>& col) {
+    if (!col) return;
+    if (const auto t = col->resolve(theme)) col = Color::rgb((std::uint32_t(t->r) << 16) | (t->g << 8) | t->b);
+    else col.reset();
+  };
+  if (c.style < 1 || c.style > 48) c.style = 2;
+  const bool smooth_kept = c.kind == ChartKind::Line || c.kind == ChartKind::LineMarkers ||
+                           c.kind == ChartKind::LineStacked || c.kind == ChartKind::Scatter ||
+                           c.kind == ChartKind::ScatterLines ||
+                           (c.kind == ChartKind::Stock && c.series.size() != 3 && c.series.size() != 4);
+  for (Series& s : c.series) {
+    if (!smooth_kept) s.smooth = false;
+    if (s.values.empty()) s.values = "{}";  // an empty literal
+    if (s.bubble_sizes && s.bubble_sizes->empty()) s.bubble_sizes = "{}";
+    rgb(s.color);
+    for (Trendline& t : s.trendlines) rgb(t.color);
+  }
+  const std::size_t n = c.series.size();
+  if (c.kind == ChartKind::Bubble)
+    for (Series& s : c.series)
+      if (!s.bubble_sizes) s.bubble_sizes = s.values;
+  if (c.kind == ChartKind::Stock && n != 3 && n != 4) c.kind = ChartKind::Line;
+  if (n == 0 && c.kind == ChartKind::Line) c.kind = ChartKind::LineMarkers;
+  if (n == 0 && c.kind == ChartKind::Scatter) c.kind = ChartKind::ScatterLines;
+  return c;
+}
+
+// `back` is `first` written and read again. Combos regroup their series by kind, so for them
+// everything but the grouping is compared.
+inline void expect_written_as(const Chart& first, const Chart& back, const Theme& theme) {
+  Chart a = as_written(first, theme);
+  if (first.kind != ChartKind::Combo && back.kind != ChartKind::Combo) {
+    EXPECT_EQ(a, back);
+    return;
+  }
+  Chart b = back;
+  for (Chart* c : {&a, &b}) {
+    c->kind = ChartKind::Combo;
+    for (Series& s : c->series) s.kind.reset(), s.secondary = false, s.bubble_sizes.reset(), s.smooth = false;
+    std::sort(c->series.begin(), c->series.end(), [](const Series& x, const Series& y) { return x.values < y.values; });
+  }
+  EXPECT_EQ(a, b);
 }
 
 }  // namespace quorvane::test
