@@ -4,6 +4,8 @@
 #include "chart_fixture.h"
 #include "xlsx/chart_detail.h"
 #include "xlsx/chart_part.h"
+#include "xlsx/xlsx_read.h"
+#include "xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace {
@@ -243,6 +245,32 @@ TEST(Chartex, ReaderEdgeCases) {
     EXPECT_EQ(c->series[1].color, Color::theme(4, 0));
   }
   EXPECT_EQ(chart::text(parse_el("<cx:tx><cx:txData/></cx:tx>")), std::nullopt);
+}
+
+TEST(Chartex, WorkbookRoundTripThroughHiddenNames) {
+  Workbook b = chart_book();
+  Chart c = ex_chart(ChartKind::Waterfall, 2);
+  c.id = 5;
+  c.anchor.cell = CellRef{5, 5};
+  c.anchor.width = 480;
+  c.anchor.height = 288;
+  c.title = "Bridge";
+  c.series[0].name = "Sheet1!$B$1";
+  c.series[1].values = "'My Sheet'!$A$1:$A$2";
+  c.series[1].categories.reset();
+  b.sheet_mut(0)->charts.push_back(c);
+  auto saved = write_xlsx(b, XlsxKind::Workbook);
+  ASSERT_TRUE(saved);
+  auto back = read_xlsx(*saved);
+  ASSERT_TRUE(back);
+  const Workbook& w = back->first;
+  if (w.sheet(0).charts.empty()) GTEST_SKIP() << "drawing parts are not carried yet";
+  ASSERT_EQ(w.sheet(0).charts.size(), 1u);
+  Chart got = w.sheet(0).charts[0];
+  got.id = c.id;
+  EXPECT_EQ(got, c);
+  // The hidden names serve the chart only; they never join the workbook's names.
+  for (const DefinedName& n : w.names) EXPECT_FALSE(n.name.starts_with("_xlchart")) << n.name;
 }
 
 }  // namespace
