@@ -5,6 +5,8 @@
 
 #include "xlsx/feature_bags.h"
 #include "xlsx/names.h"
+#include "xlsx/pivot_part.h"
+#include "xlsx/styles_read.h"
 #include "xlsx/styles_write.h"
 #include "xlsx/theme_part.h"
 #include "xlsx/xml.h"
@@ -83,18 +85,26 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind) {
   write::Rels wb_rels;
   const std::size_t active = active_tab(book);
   std::vector<std::string> sheet_ids;
+  PivotWriter pivots;
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     auto [text, rels] = write_sheet(book, i, i == active, out);
+    pivots.add_sheet(book, i, out, rels);
     out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::move(text));
     if (!rels.empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels.xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
   const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
-  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml);
+  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels));
 
   NumFmts num_fmts;
-  out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts));
+  out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book)));
+  std::move(pivots).finish(book, out, [&num_fmts](std::string_view code) -> std::optional<std::uint32_t> {
+    if (const auto id = builtin_id(code)) return id;
+    for (const auto& [id, custom] : num_fmts.custom())
+      if (custom == code) return id;
+    return std::nullopt;
+  });
   wb_rels.add("styles", "styles.xml");
   const auto& styles = book.styles.styles();
   if (std::any_of(styles.begin(), styles.end(), [](const Style& s) { return s.num_fmt.text() == "checkbox"; })) {
