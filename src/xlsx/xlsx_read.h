@@ -44,6 +44,7 @@ struct Import {
   std::map<std::string, std::string> persons;
   bool date1904 = false;
   std::uint32_t next_table_id = 1;
+  std::uint32_t next_object_id = 1;  // pictures, shapes and charts of drawings, in reading order
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells
 };
 
