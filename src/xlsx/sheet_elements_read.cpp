@@ -1,9 +1,24 @@
 // The worksheet's top-level elements other than sheetData, applied in document order.
+#include <algorithm>
+
+#include "xlsx/drawing_part.h"
 #include "xlsx/sheet_io.h"
 #include "xlsx/sheet_layout.h"
 #include "xlsx/sheet_rules.h"
 
 namespace quorvane::read {
+namespace {
+
+// The sheet's pictures, charts and shapes from the drawing part the element names.
+void read_drawing_element(SheetIn& in, const El& el) {
+  const auto rid = el.attr("id");
+  if (!rid || in.fatal) return;
+  const auto rel = std::find_if(in.rels.begin(), in.rels.end(), [&](const Rel& r) { return r.id == *rid; });
+  if (rel == in.rels.end() || rel->external) return;
+  if (auto r = drawing::read_drawing(in.imp, rel->target, in.sheet); !r) in.fatal = std::move(r).error();
+}
+
+}  // namespace
 
 void apply_sheet_elements(SheetIn& in, const El& root) {
   // The page setup's fit attributes count only with sheetPr's fitToPage, wherever sheetPr stands.
@@ -28,10 +43,8 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     else if (name == "headerFooter") read_header_footer(in, el);
     else if (name == "rowBreaks") read_breaks(in, el, true);
     else if (name == "colBreaks") read_breaks(in, el, false);
-    else if (name == "drawing") {
-      // Pictures, charts and shapes come from the drawing part once a drawing reader exists;
-      // until then the reference is left alone.
-    } else if (name == "conditionalFormatting") read_conditional_formatting(in, el);
+    else if (name == "drawing") read_drawing_element(in, el);
+    else if (name == "conditionalFormatting") read_conditional_formatting(in, el);
     else if (name == "dataValidations") read_data_validations(in, el);
     else if (name == "autoFilter") read_auto_filter(in, el);
     else if (name == "tableParts") read_table_parts(in, el);

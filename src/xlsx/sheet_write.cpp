@@ -1,4 +1,5 @@
 // One worksheet part: its elements in schema order, and the side parts that hang off it.
+#include "xlsx/drawing_part.h"
 #include "xlsx/kept_sheet.h"
 #include "xlsx/names.h"
 #include "xlsx/sheet_io.h"
@@ -40,8 +41,8 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
   write::page_setup_xml(so, kept.page_setup_id(), s);
   write::header_footer_xml(so, s);
   write::breaks_xml(so, s);
-  // The drawing part with the sheet's pictures, charts and shapes, and its "drawing"
-  // relationship, belong here once a drawing writer exists; until then they are not written.
+  // After the kept parts' relationships, before the comments'.
+  drawing::write_sheet_drawing(so, s);
   if (!sheet.comments.empty()) {
     const std::uint32_t k = ++out.comments;
     if (write::write_comment_parts(so, k))
