@@ -1,0 +1,51 @@
+// Real files: the PivotTables of every package survive a save and a second open unchanged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "test_files.h"
+#include "xlsx/xlsx_read.h"
+#include "xlsx/xlsx_write.h"
+
+namespace quorvane {
+namespace {
+
+bool is_package(const std::filesystem::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
+}
+
+TEST(PivotCorpus, PivotTablesSurviveASave) {
+  const std::filesystem::path root = QV_CORPUS_DIR;
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file() && is_package(e.path())) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::size_t with_pivots = 0;
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.string());
+    auto first = read_xlsx(test::read_file(path.string()));
+    if (!first) continue;
+    const Workbook& book = first->first;
+    if (std::none_of(book.sheets.begin(), book.sheets.end(), [](const auto& s) { return !s->pivots.empty(); })) continue;
+    ++with_pivots;
+    auto saved = write_xlsx(book, XlsxKind::Workbook);
+    ASSERT_TRUE(saved) << saved.error().text();
+    auto second = read_xlsx(*saved);
+    ASSERT_TRUE(second) << second.error().text();
+    ASSERT_EQ(book.sheets.size(), second->first.sheets.size());
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+      const auto& a = book.sheet(i).pivots;
+      const auto& b = second->first.sheet(i).pivots;
+      ASSERT_EQ(a.size(), b.size()) << book.sheet(i).name;
+      for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(to_json(a[k]).dump(), to_json(b[k]).dump());
+    }
+  }
+  EXPECT_GT(with_pivots, 0u);
+}
+
+}  // namespace
+}  // namespace quorvane
