@@ -183,6 +183,43 @@ TEST(PivotRead, DroppedFeaturesWarn) {
                             "PivotTable show-values-as percentOfParent is not supported"}));
 }
 
+TEST(PivotRead, HiddenItemsLayoutAndFilterArea) {
+  const std::string table = table_xml(
+      "compact=\"0\" outline=\"1\"",
+      "<location ref=\"B2:D20\"/><pivotFields><pivotField><items><item x=\"0\" h=\"1\"/><item x=\"1\" h=\"1\"/>"
+      "<item x=\"2\" h=\"1\"/></items></pivotField><pivotField/><pivotField/>"
+      "<pivotField><items><item x=\"0\"/><item x=\"1\" h=\"true\"/></items></pivotField></pivotFields>"
+      "<colFields><field x=\"-2\"/></colFields>"
+      "<pageFields><pageField fld=\"0\"/><pageField fld=\"0\" item=\"0\"/><pageField fld=\"-1\"/></pageFields>");
+  const std::string fields =
+      "<cacheFields><cacheField name=\"Region\"><sharedItems><s v=\"East\"/><s v=\"West\"/><s v=\"North\"/>"
+      "</sharedItems></cacheField><cacheField name=\"B\"/><cacheField name=\"C\"/><cacheField name=\"D\">"
+      "<sharedItems><n v=\"1\"/><n v=\"2\"/></sharedItems></cacheField></cacheFields>";
+  Opened o = open(with_pivots({{table, "pivotCacheDefinition1.xml"}},
+                              {cache_xml("<worksheetSource ref=\"A1:D9\"/>", fields)}));
+  ASSERT_EQ(o.book.sheet(0).pivots.size(), 1u);
+  const PivotTable& t = o.book.sheet(0).pivots[0];
+  EXPECT_EQ(t.layout, PivotLayout::Outline);  // decided by the root without axis fields
+  EXPECT_EQ(t.last_range, RangeRef(0, 1, 19, 3));  // three page fields and a gap, floored at the first row
+  EXPECT_EQ(t.filters, (std::vector<PivotFilter>{PivotFilter{"Region", std::vector<std::string>{}},
+                                                 PivotFilter{"Region", std::vector<std::string>{"East"}}}));
+
+  const std::string rows = table_xml(
+      "", "<location ref=\"A1\"/><pivotFields><pivotField compact=\"0\" outline=\"0\" subtotalTop=\"0\">"
+          "<items><item x=\"0\" h=\"1\"/><item x=\"1\" h=\"1\"/><item x=\"2\" h=\"1\"/><item t=\"default\"/>"
+          "</items></pivotField><pivotField/><pivotField/><pivotField><items><item x=\"0\"/><item x=\"1\" h=\"1\"/>"
+          "<item x=\"7\"/></items></pivotField></pivotFields><rowFields><field x=\"0\"/><field x=\"3\"/>"
+          "<field x=\"0\"/></rowFields>");
+  o = open(with_pivots({{rows, "pivotCacheDefinition1.xml"}}, {cache_xml("<worksheetSource ref=\"A1:D9\"/>", fields)}));
+  ASSERT_EQ(o.book.sheet(0).pivots.size(), 1u);
+  const PivotTable& r = o.book.sheet(0).pivots[0];
+  EXPECT_EQ(r.layout, PivotLayout::Tabular);
+  EXPECT_FALSE(r.subtotals_top);
+  EXPECT_EQ(r.rows.size(), 3u);
+  EXPECT_EQ(r.filters, (std::vector<PivotFilter>{PivotFilter{"Region", std::vector<std::string>{}},
+                                                 PivotFilter{"D", std::vector<std::string>{"1"}}}));
+}
+
 TEST(PivotRead, ItemLabels) {
   struct Case {
     const char* xml;
