@@ -66,6 +66,40 @@ TEST(DrawingSave, PartsAreNumberedAcrossSheets) {
   EXPECT_NE(s.text("xl/worksheets/sheet2.xml").find("<drawing r:id=\"rId1\"/>"), std::string::npos);
 }
 
+TEST(DrawingSave, ExtendedChartsGetStyleAndColourParts) {
+  Workbook book;
+  Chart ordinary, waterfall;
+  waterfall.kind = ChartKind::Waterfall;
+  book.sheet_mut(0)->charts = {ordinary, waterfall};
+  Saved s = save(book);
+  ASSERT_TRUE(s.pkg);
+  for (const char* part : {"xl/charts/chart1.xml", "xl/charts/chartEx2.xml", "xl/charts/style2.xml",
+                           "xl/charts/colors2.xml", "xl/charts/_rels/chartEx2.xml.rels"}) {
+    EXPECT_TRUE(s.pkg->has(part)) << part;
+  }
+  EXPECT_FALSE(s.pkg->has("xl/charts/style1.xml"));
+  const std::string rels = s.text("xl/charts/_rels/chartEx2.xml.rels");
+  EXPECT_NE(rels.find("Id=\"rId1\" Type=\"http://schemas.microsoft.com/office/2011/relationships/chartStyle\" "
+                      "Target=\"style2.xml\""),
+            std::string::npos)
+      << rels;
+  EXPECT_NE(rels.find("Id=\"rId2\" Type=\"http://schemas.microsoft.com/office/2011/relationships/chartColorStyle\" "
+                      "Target=\"colors2.xml\""),
+            std::string::npos)
+      << rels;
+  const std::string drawing_rels = s.text("xl/drawings/_rels/drawing1.xml.rels");
+  EXPECT_NE(drawing_rels.find("Id=\"rId2\" Type=\"http://schemas.microsoft.com/office/2014/relationships/chartEx\" "
+                              "Target=\"../charts/chartEx2.xml\""),
+            std::string::npos)
+      << drawing_rels;
+  const std::string types = s.text("[Content_Types].xml");
+  EXPECT_NE(types.find("<Override PartName=\"/xl/charts/chartEx2.xml\" ContentType=\"application/vnd.ms-office.chartex+xml\"/>"),
+            std::string::npos);
+  EXPECT_NE(types.find("<Override PartName=\"/xl/charts/chart1.xml\" "
+                       "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>"),
+            std::string::npos);
+}
+
 TEST(DrawingSave, PictureWithoutBytesStillWritesTheDrawing) {
   Workbook book;
   book.sheet_mut(0)->images.push_back(picture({}, "image/png", Anchor{}));
