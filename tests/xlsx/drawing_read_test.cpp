@@ -223,7 +223,26 @@ TEST(DrawingRead, FramesGroupsAndAlternatives) {
                         }));
 }
 
-TEST(DrawingRead, MissingPartWarnsAndMalformedPictureTargetStillReads) {
+TEST(DrawingRead, ChartFramesWithoutAChart) {
+  auto frame = [](const std::string& rid) {
+    return "<xdr:graphicFrame><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+           "<c:chart xmlns:c=\"c\" r:id=\"" + rid + "\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
+  };
+  Parts parts{
+      {drawing_part, wsdr(anchored(frame("rId1")) + anchored(frame("rId2")))},
+      {"xl/drawings/_rels/drawing1.xml.rels",
+       drawing_rels(rel("rId1", "chart", "../charts/chart1.xml") + rel("rId2", "chart", "../charts/chart9.xml"))},
+      {"xl/charts/chart1.xml", "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"/>"},
+  };
+  const Read r = read_parts(parts);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.sheet.charts.empty());
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"chart xl/charts/chart1.xml has no supported plot and was skipped",
+                                                  "missing part xl/charts/chart9.xml"}));
+  EXPECT_EQ(r.next_id, 1u);
+}
+
+TEST(DrawingRead, MissingDrawingPartWarns) {
   const Read missing = read_parts({{"xl/other.xml", "<x/>"}});
   EXPECT_TRUE(missing.ok);
   EXPECT_EQ(missing.warnings, (std::vector<std::string>{"missing part xl/drawings/drawing1.xml"}));
