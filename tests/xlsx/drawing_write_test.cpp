@@ -47,23 +47,21 @@ TEST(DrawingWrite, AnchorOpen) {
        "<xdr:twoCellAnchor editAs=\"oneCell\">" + markers(3, 38100, 2, 57150, 3, 38100, 2, 57150)},
       {"absolute, negative offset", at(0, 0, -3, 0, 0, 0, AnchorMode::Absolute),
        "<xdr:twoCellAnchor editAs=\"absolute\">" + markers(0, 0, 0, 0, 0, 0, 0, 0)},
-      {"past the last line", at(0, 0, 0, 0, 1e12f, 1e12f),
-       "<xdr:twoCellAnchor>" +
-           markers(0, 0, 0, 0, 16383, std::numeric_limits<std::int64_t>::max(), 1048575,
-                   std::numeric_limits<std::int64_t>::max())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto [open, close] = drawing::anchor_open(sheet, c.anchor);
-    if (std::string(c.what) == "past the last line") {
-      // The end offsets saturate; only the end lines are fixed here.
-      EXPECT_TRUE(has(open, "<xdr:to><xdr:col>16383</xdr:col>")) << open;
-      EXPECT_TRUE(has(open, "<xdr:row>1048575</xdr:row>")) << open;
-    } else {
-      EXPECT_EQ(open, c.want);
-    }
+    EXPECT_EQ(open, c.want);
     EXPECT_EQ(close, "</xdr:twoCellAnchor>");
   }
+  // An end past the last line stays in the last column and row, the rest going into the offsets.
+  const auto [far, close] = drawing::anchor_open(sheet, at(0, 0, 0, 0, 1e12f, 1e12f));
+  EXPECT_TRUE(has(far, "<xdr:to><xdr:col>16383</xdr:col><xdr:colOff>")) << far;
+  EXPECT_TRUE(has(far, "<xdr:row>1048575</xdr:row><xdr:rowOff>")) << far;
+  // Not a number counts as nothing.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(drawing::anchor_open(sheet, at(0, 0, nan, 0, nan, 20)).first,
+            "<xdr:twoCellAnchor>" + markers(0, 0, 0, 0, 0, 0, 1, 0));
 }
 
 TEST(DrawingWrite, ShapeOnlyDrawing) {
