@@ -207,8 +207,10 @@ void read_table_parts(SheetIn& in, const El& el) {
       in.imp.ctx.warn("some tables were dropped to keep the workbook within its size limit");
       continue;
     }
-    table->id = in.imp.next_table_id;
-    if (in.imp.next_table_id != UINT32_MAX) ++in.imp.next_table_id;
+    // Tables share one id sequence with pictures, shapes and charts, so no two objects of the
+    // workbook carry the same id.
+    table->id = in.imp.next_object_id;
+    if (in.imp.next_object_id != UINT32_MAX) ++in.imp.next_object_id;
     in.sheet.tables.push_back(std::move(*table));
   }
 }

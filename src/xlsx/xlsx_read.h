@@ -43,8 +43,8 @@ struct Import {
   std::vector<std::shared_ptr<const std::string>> shared_strings;
   std::map<std::string, std::string> persons;
   bool date1904 = false;
-  std::uint32_t next_table_id = 1;
-  std::uint32_t next_object_id = 1;  // pictures, shapes and charts of drawings, in reading order
+  // Tables, pictures, shapes and charts in reading order: the model gives them one id sequence.
+  std::uint32_t next_object_id = 1;
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells
 };
 

@@ -196,5 +196,37 @@ TEST(DrawingSave, PicturesAndShapesReadBack) {
   EXPECT_EQ(got.shapes[2].id, 5u);
 }
 
+// The model gives tables, pictures, shapes and charts one id sequence; reading must not hand the
+// same id to a table and a picture.
+TEST(DrawingSave, TablesAndPicturesTakeDistinctIds) {
+  Workbook book;
+  book.sheets.push_back(std::make_shared<const Sheet>("Second"));
+  for (std::size_t i = 0; i < 2; ++i) {
+    Sheet* sheet = book.sheet_mut(i);
+    sheet->images.push_back(picture(png, "image/png", Anchor{CellRef{1, 5}, 0, 0, 40, 40, AnchorMode::MoveOnly}));
+    Table t;
+    t.name = "T" + std::to_string(i + 1);
+    t.range = *RangeRef::parse("A1:B3");
+    for (const char* c : {"Name", "Amount"}) {
+      TableColumn col;
+      col.name = c;
+      t.columns.push_back(std::move(col));
+    }
+    sheet->tables.push_back(std::move(t));
+  }
+  Saved s = save(book);
+  ASSERT_TRUE(s.pkg);
+  auto back = read_xlsx(s.bytes);
+  ASSERT_TRUE(back) << back.error().text();
+  std::vector<std::uint32_t> ids;
+  for (const auto& sheet : back->first.sheets) {
+    ASSERT_EQ(sheet->images.size(), 1u);
+    ASSERT_EQ(sheet->tables.size(), 1u);
+    ids.push_back(sheet->images[0].id);
+    ids.push_back(sheet->tables[0].id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace quorvane
