@@ -133,6 +133,19 @@ double k_integral(double x, double nu) {
   return sum * h;
 }
 
+// A number for the error functions, DELTA and GESTEP: saved workbooks show a boolean (even one
+// in a cell) gives #VALUE! here rather than 1 or 0; everything else reads as util::num does.
+Result<double, CellError> no_bool_num(Args args, std::size_t pos) {
+  if (pos < args.size() && args[pos].value.scalar().is_bool()) return Err{CellError::Value};
+  return util::num(args, pos);
+}
+
+// no_bool_num of an optional position; def when the argument is left out.
+Result<double, CellError> no_bool_opt_num(Args args, std::size_t pos, double def) {
+  if (pos >= args.size()) return def;
+  return no_bool_num(args, pos);
+}
+
 }  // namespace
 
 double erf_series_or_gamma(double x) {
@@ -144,38 +157,38 @@ double erf_series_or_gamma(double x) {
 }
 
 FnResult delta(Args args) {
-  auto a = util::num(args, 0);
+  auto a = no_bool_num(args, 0);
   if (!a) return Err{a.error()};
-  auto b = util::opt_num(args, 1, 0);
+  auto b = no_bool_opt_num(args, 1, 0);
   if (!b) return Err{b.error()};
   return Value::number(*a == *b ? 1 : 0);
 }
 
 FnResult gestep(Args args) {
-  auto a = util::num(args, 0);
+  auto a = no_bool_num(args, 0);
   if (!a) return Err{a.error()};
-  auto b = util::opt_num(args, 1, 0);
+  auto b = no_bool_opt_num(args, 1, 0);
   if (!b) return Err{b.error()};
   return Value::number(*a >= *b ? 1 : 0);
 }
 
 FnResult erf_fn(Args args) {
-  auto lo = util::num(args, 0);
+  auto lo = no_bool_num(args, 0);
   if (!lo) return Err{lo.error()};
   if (!util::supplied(args, 1)) return Value::number(erf_series_or_gamma(*lo));
-  auto hi = util::num(args, 1);
+  auto hi = no_bool_num(args, 1);
   if (!hi) return Err{hi.error()};
   return Value::number(erf_series_or_gamma(*hi) - erf_series_or_gamma(*lo));
 }
 
 FnResult erf_precise(Args args) {
-  auto x = util::num(args, 0);
+  auto x = no_bool_num(args, 0);
   if (!x) return Err{x.error()};
   return Value::number(erf_series_or_gamma(*x));
 }
 
 FnResult erfc_fn(Args args) {
-  auto x = util::num(args, 0);
+  auto x = no_bool_num(args, 0);
   if (!x) return Err{x.error()};
   return Value::number(erfc_value(*x));
 }
