@@ -12,21 +12,11 @@
 namespace quorvane {
 namespace {
 
-bool is_package(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
-}
-
 bool near(float a, float b) { return std::fabs(a - b) <= 0.01f * std::max(1.0f, std::fabs(a)); }
 
 TEST(ChartBookCorpus, ChartsSurviveSaveAndOpen) {
-  const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && is_package(e.path())) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = test::corpus_packages();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
   for (const auto& path : files) {
     const std::string bytes = test::read_file(path.string());
     // Only packages with chart parts are worth the save.

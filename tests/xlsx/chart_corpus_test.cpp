@@ -12,21 +12,6 @@
 namespace quorvane {
 namespace {
 
-bool is_package(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
-}
-
-std::vector<std::filesystem::path> corpus_packages() {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) return files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && is_package(e.path())) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // The chart parts of a package, by name: (part name, text).
 std::vector<std::pair<std::string, std::string>> chart_parts(const std::string& bytes, std::string_view prefix) {
@@ -45,7 +30,7 @@ std::vector<std::pair<std::string, std::string>> chart_parts(const std::string& 
 }
 
 TEST(ChartCorpus, ClassicChartPartsSurviveWriting) {
-  const auto files = corpus_packages();
+  const auto files = test::corpus_packages();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   const Workbook book;
   std::size_t charts = 0;
@@ -67,7 +52,7 @@ TEST(ChartCorpus, ClassicChartPartsSurviveWriting) {
 }
 
 TEST(ChartCorpus, ExtendedChartPartsSurviveWriting) {
-  const auto files = corpus_packages();
+  const auto files = test::corpus_packages();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   const Workbook book;
   for (const auto& path : files) {

@@ -11,12 +11,6 @@
 namespace quorvane {
 namespace {
 
-bool is_package(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
-}
-
 // Offsets and sizes go through whole EMU counts, so they may move by a fraction of a pixel.
 bool near(float a, float b) { return std::fabs(double(a) - double(b)) <= 0.01 + 1e-6 * std::fabs(double(a)); }
 
@@ -30,12 +24,8 @@ void expect_same_anchor(const Anchor& a, const Anchor& b, const std::string& wha
 }
 
 TEST(DrawingCorpus, PicturesAndShapesSurviveASave) {
-  const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && is_package(e.path())) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = test::corpus_packages();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
   std::size_t with_objects = 0;
   for (const auto& path : files) {
     auto first = read_xlsx(test::read_file(path.string()));

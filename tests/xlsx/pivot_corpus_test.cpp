@@ -11,19 +11,9 @@
 namespace quorvane {
 namespace {
 
-bool is_package(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
-}
-
 TEST(PivotCorpus, PivotTablesSurviveASave) {
-  const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && is_package(e.path())) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = test::corpus_packages();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
   std::size_t with_pivots = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());

@@ -16,12 +16,6 @@
 namespace quorvane {
 namespace {
 
-bool is_package(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm";
-}
-
 std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds) {
   std::vector<std::size_t> order(conds.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -72,12 +66,8 @@ std::map<CellRef, Comment> comments_as_written(std::map<CellRef, Comment> commen
 }
 
 TEST(RulesCorpus, FeaturesSurviveASave) {
-  const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && is_package(e.path())) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = test::corpus_packages();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
   std::size_t with_features = 0;
   for (const auto& path : files) {
     auto first = read_xlsx(test::read_file(path.string()));

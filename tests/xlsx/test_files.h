@@ -1,14 +1,35 @@
 // Temporary folders, whole-file reads and shell commands for the archive tests.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quorvane::test {
+
+// The XLSX packages of the shared corpus (.xlsx, .xlsm, .xltx, .xltm in any letter case), sorted;
+// none when the corpus is not there.
+inline std::vector<std::filesystem::path> corpus_packages() {
+  std::vector<std::filesystem::path> files;
+#ifdef QV_CORPUS_DIR
+  const std::filesystem::path root = QV_CORPUS_DIR;
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+#endif
+  return files;
+}
 
 class TempDir {
  public:
