@@ -38,6 +38,8 @@ bool is_single_ref(std::string_view text);
 
 std::optional<std::string> data_ref(const El* el);
 std::optional<std::string> rich_title(const El& title);
+// The runs of a rich-text body, one line per paragraph; none when it holds no text.
+std::optional<std::string> rich_text(const El& rich);
 std::optional<Trendline> read_trendline(const El& el);
 std::vector<std::string> axis_ids(const El& group);
 std::optional<ChartKind> classify_group(const El& el);

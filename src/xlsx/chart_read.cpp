@@ -119,21 +119,23 @@ std::optional<std::string> data_ref(const El* el) {
   return std::nullopt;
 }
 
+std::optional<std::string> rich_text(const El& rich) {
+  std::string out;
+  bool first = true;
+  for (const El& p : rich.kids("p")) {
+    if (!first) out += '\n';
+    first = false;
+    for (const El& r : p.kids("r"))
+      if (const El* t = r.child("t")) out += t->text;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> rich_title(const El& title) {
   const El* tx = title.child("tx");
   if (!tx) return std::nullopt;
-  if (const El* rich = tx->child("rich")) {
-    std::string out;
-    bool first = true;
-    for (const El& p : rich->kids("p")) {
-      if (!first) out += '\n';
-      first = false;
-      for (const El& r : p.kids("r"))
-        if (const El* t = r.child("t")) out += t->text;
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
-  }
+  if (const El* rich = tx->child("rich")) return rich_text(*rich);
   const El* ref = tx->child("strRef");
   if (ref && !ref->children.empty()) {
     if (const El* v = ref->path({"strCache", "pt", "v"})) return v->text;

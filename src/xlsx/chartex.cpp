@@ -135,18 +135,7 @@ std::optional<std::string> text(const El& tx) {
     if (const El* v = data->child("v")) return v->text;
     return std::nullopt;
   }
-  if (const El* rich = tx.child("rich")) {
-    std::string out;
-    bool first = true;
-    for (const El& p : rich->kids("p")) {
-      if (!first) out += '\n';
-      first = false;
-      for (const El& r : p.kids("r"))
-        if (const El* t = r.child("t")) out += t->text;
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
-  }
+  if (const El* rich = tx.child("rich")) return rich_text(*rich);
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "core/text.h"
 #include "xlsx/names.h"
 #include "xlsx/utf8.h"
 #include "xlsx/xml.h"
@@ -23,17 +24,6 @@ std::string lower(std::string_view s) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 constexpr std::string_view regenerated[] = {
@@ -74,7 +64,7 @@ Result<std::vector<PreservedRel>, std::string> raw_rels(Package& pkg, std::strin
     PreservedRel rel;
     rel.id = std::string(*id);
     rel.rel_type = std::string(r.attr("Type").value_or(""));
-    rel.external = iequals(r.attr("TargetMode").value_or(""), "external");
+    rel.external = iequals_ascii(r.attr("TargetMode").value_or(""), "external");
     rel.target = rel.external ? std::string(*target) : package::resolve(folder, *target);
     out.push_back(std::move(rel));
   }
@@ -89,7 +79,7 @@ std::string_view kind_of(const PreservedRel& rel) {
 
 bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> kinds) {
   const std::string_view k = kind_of(rel);
-  return std::any_of(kinds.begin(), kinds.end(), [&](std::string_view n) { return iequals(k, n); });
+  return std::any_of(kinds.begin(), kinds.end(), [&](std::string_view n) { return iequals_ascii(k, n); });
 }
 
 bool rewritten(const PreservedRel& rel) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/text.h"
 #include "xlsx/read_ctx.h"
 
 namespace quorvane::richdata {
@@ -17,16 +18,6 @@ constexpr std::string_view rich_value_ext = "{3e2802c4-a4d2-4d8b-9148-e3be6c30e6
 constexpr std::string_view unsupported_value =
     "some rich values are unsupported or malformed; their scalar fallbacks were retained (cell pictures may be missing)";
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 class Reader {
  public:
@@ -201,7 +192,7 @@ class Reader {
     if (!ext_list) return std::nullopt;
     for (const El& ext : ext_list->kids("ext")) {
       const auto uri = ext.attr("uri");
-      if (!uri || !equal_nocase(*uri, rich_value_ext)) continue;
+      if (!uri || !iequals_ascii(*uri, rich_value_ext)) continue;
       const El* rvb = ext.child("rvb");
       return rvb ? rvb->attr_u32("i") : std::nullopt;
     }
