@@ -81,10 +81,22 @@ double days_360(const Ymd& a, const Ymd& b, int ds, int de) {
   return static_cast<double>((b.y - a.y) * 360 + (b.m - a.m) * 30 + (de - ds));
 }
 
+// DAYS360 takes a date's day after rounding its time to the whole second, so a time within
+// half a second of midnight counts as the next day (files written elsewhere agree).
+Result<std::int64_t, CellError> read_date_to_second(Args args, std::size_t pos) {
+  auto day = read_date(args, pos);
+  if (!day) return day;
+  auto x = util::num(args, pos);
+  if (!x) return Err{x.error()};
+  const double seconds = std::round((*x - static_cast<double>(*day)) * 86'400.0);
+  if (seconds >= 86'400.0 && static_cast<double>(*day) + 1 < serial_limit) return *day + 1;
+  return day;
+}
+
 FnResult days360(Args args, DateSystem sys) {
-  auto s = read_date(args, 0);
+  auto s = read_date_to_second(args, 0);
   if (!s) return Err{s.error()};
-  auto e = read_date(args, 1);
+  auto e = read_date_to_second(args, 1);
   if (!e) return Err{e.error()};
   auto european = util::opt_bool(args, 2, false);
   if (!european) return Err{european.error()};

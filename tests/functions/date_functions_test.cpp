@@ -270,6 +270,9 @@ TEST(DateFunctions, DaysAndDays360) {
       {"DAYS360", {n(44985), n(45016)}, "30"},
       {"DAYS360", {n(44985), n(45016), b(true)}, "32"},
       {"DAYS360", {n(45016), n(44985)}, "-32"},
+      // A time within half a second of midnight counts as the next day; 23:59 does not.
+      {"DAYS360", {n(45992.000001), n(46000.999999)}, "9"},
+      {"DAYS360", {n(45667.0 + 1.0 / 1440), n(45667.0 + 1439.0 / 1440)}, "0"},
       {"DAYS360", {n(44985), n(45016), t("maybe")}, "#VALUE!"},
   });
 }
