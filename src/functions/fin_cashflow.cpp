@@ -31,9 +31,12 @@ Result<double, CellError> flow_date(const Value& v) {
 }
 
 // Values and dates side by side; the shapes may differ as long as the counts agree.
-// With `blanks_as_zero` an empty value cell is a flow of 0 on its date (XIRR over a row with
-// gaps); otherwise it is refused like text.
-Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& dates, bool blanks_as_zero) {
+// The two readers differ on values that are not numbers, as workbooks saved elsewhere show: XIRR
+// takes an empty cell as a flow of 0 on its date and refuses text or a truth value with #VALUE!;
+// XNPV refuses any of them with #NUM!.
+enum class FlowReader : std::uint8_t { Xirr, Xnpv };
+
+Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& dates, FlowReader reader) {
   auto vs = util::as_array(values);
   auto ds = util::as_array(dates);
   const std::size_t n = vs->rows() * vs->cols();
@@ -44,10 +47,10 @@ Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& date
   for (std::size_t i = 0; i < n; ++i) {
     const Value& v = vs->at(i / vs->cols(), i % vs->cols());
     if (v.is_error()) return Err{v.as_error()};
-    if (v.is_empty() && blanks_as_zero) {
+    if (v.is_empty() && reader == FlowReader::Xirr) {
       out.values.push_back(0);
     } else {
-      if (!v.is_number()) return Err{CellError::Value};
+      if (!v.is_number()) return Err{reader == FlowReader::Xnpv ? CellError::Num : CellError::Value};
       out.values.push_back(v.as_number());
     }
     auto d = flow_date(ds->at(i / ds->cols(), i % ds->cols()));
@@ -95,8 +98,9 @@ FnResult npv(Args args) {
 FnResult xnpv(Args args) {
   auto rate = util::num(args, 0);
   if (!rate) return Err{rate.error()};
-  if (*rate <= -1) return Err{CellError::Num};
-  auto flows = dated_flows(util::value_at(args, 1), util::value_at(args, 2), false);
+  // A negative rate is refused outright (saved workbooks show #NUM! for -0.3 as for -1).
+  if (*rate < 0) return Err{CellError::Num};
+  auto flows = dated_flows(util::value_at(args, 1), util::value_at(args, 2), FlowReader::Xnpv);
   if (!flows) return Err{flows.error()};
   return number(dated_sum(*flows, *rate));
 }
@@ -123,7 +127,7 @@ FnResult irr(Args args) {
 }
 
 FnResult xirr(Args args) {
-  auto flows = dated_flows(util::value_at(args, 0), util::value_at(args, 1), true);
+  auto flows = dated_flows(util::value_at(args, 0), util::value_at(args, 1), FlowReader::Xirr);
   if (!flows) return Err{flows.error()};
   auto guess = util::opt_num(args, 2, 0.1);
   if (!guess) return Err{guess.error()};

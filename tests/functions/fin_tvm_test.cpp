@@ -122,7 +122,11 @@ TEST(FinCashFlows, NetPresentValues) {
       {"NPV", {n(0.1), t("x")}, "#VALUE!"},
       {"NPV", {n(0), t("5"), range(3, 1, {num(1), txt("a"), blank()})}, "6"},
       {"XNPV", {n(-1), row({-100, 110}), row({0, 365})}, "#NUM!"},
-      {"XNPV", {n(0.1), range(1, 2, {num(-100), blank()}), row({0, 365})}, "#VALUE!"},
+      {"XNPV", {n(0.1), range(1, 2, {num(-100), blank()}), row({0, 365})}, "#NUM!"},
+      {"XNPV", {n(0.1), range(1, 2, {num(-100), txt("x")}), row({0, 365})}, "#NUM!"},
+      {"XNPV", {n(0.1), range(1, 2, {num(-100), boo(true)}), row({0, 365})}, "#NUM!"},
+      {"XNPV", {n(0.1), range(1, 2, {num(-100), err(CellError::Div0)}), row({0, 365})}, "#DIV/0!"},
+      {"XNPV", {n(-0.3), row({-100, 110}), row({0, 365})}, "#NUM!"},
       {"XNPV", {n(0.1), row({-100, 110}), row({400, 365})}, "#NUM!"},
       {"XNPV", {n(0.1), row({-100, 110, 5}), row({0, 365})}, "#NUM!"},
       {"XNPV", {n(0), row({-100, 110}), arr(1, 2, {txt("1/1/2020"), txt(" 1/1/2021 ")})}, "10"},
@@ -167,7 +171,7 @@ TEST(FinCashFlows, InternalRates) {
 
 // XIRR over rows with empty cells, from a workbook saved by the desktop application: an empty
 // value is a flow of 0 (the row with zeros typed in gives the same rate), and a row whose other
-// flows are all positive has no rate. XNPV keeps refusing an empty value.
+// flows are all positive has no rate. XNPV refuses an empty value with #NUM!.
 TEST(FinCashFlows, XirrEmptyValueCells) {
   const Arg dates = row({45292, 45323, 45353, 45386, 45782, 46179});
   check_near({
@@ -177,7 +181,7 @@ TEST(FinCashFlows, XirrEmptyValueCells) {
   check_cases({
       {"XIRR", {range(1, 6, {num(20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
       {"XIRR", {range(1, 6, {num(-20), num(5), txt("x"), blank(), num(5), num(5)}), dates}, "#VALUE!"},
-      {"XNPV", {n(0.1), range(1, 6, {num(-20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#VALUE!"},
+      {"XNPV", {n(0.1), range(1, 6, {num(-20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
   });
 }
 
