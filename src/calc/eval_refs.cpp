@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <set>
 
 #include "calc/eval_ops.h"
@@ -18,6 +20,21 @@ namespace quorvane::calc {
 namespace {
 
 std::int64_t trunc_index(double x) { return saturating_cast<std::int64_t>(x); }
+
+// `Sheet!A1` with the sheet part put in quotes (inner quotes doubled), or none when the text has
+// no sheet part or already quotes it.
+std::optional<std::string> quote_sheet_prefix(std::string_view text) {
+  const std::size_t bang = text.rfind('!');
+  if (bang == std::string_view::npos || bang == 0 || text.front() == '\'') return std::nullopt;
+  std::string out = "'";
+  for (char c : text.substr(0, bang)) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+  out += text.substr(bang);
+  return out;
+}
 
 // A row or column index of INDEX from a single value.
 Result<std::int64_t, CellError> index_of(const Value& v) {
@@ -247,9 +264,17 @@ Ev Evaluator::indirect(ExprList args) {
     if (auto conv = r1c1_to_a1(text, row, col)) text = std::move(*conv);
   }
   auto tree = parse_syntax(text, false);
-  if (!tree) return Ev::error(CellError::Ref);
-  const auto k = tree->kind();
-  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::StructRef) return Ev::error(CellError::Ref);
+  const auto is_reference = [](const auto& t) {
+    if (!t) return false;
+    const auto k = t->kind();
+    return k == Expr::Kind::Ref || k == Expr::Kind::Name || k == Expr::Kind::StructRef;
+  };
+  if (!is_reference(tree)) {
+    // Reference texts built by formulas often leave out the quotes a sheet name such as 1月
+    // needs in a formula; INDIRECT still reads them.
+    if (auto quoted = quote_sheet_prefix(text)) tree = parse_syntax(*quoted, false);
+  }
+  if (!is_reference(tree)) return Ev::error(CellError::Ref);
   Ev out = eval(*tree);
   if (!out.is_ref()) return Ev::error(CellError::Ref);
   return out;

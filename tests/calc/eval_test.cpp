@@ -69,6 +69,22 @@ TEST(Names, RelativeScopedAndPrefixed) {
             });
 }
 
+// Reference texts built by formulas often leave out the quotes a sheet name needs.
+TEST(ReferenceFunctions, IndirectReadsUnquotedSheetNames) {
+  Workbook wb = book({"Sheet1", "1月", "it's"});
+  put(wb, 1, "A1", "7");
+  put(wb, 1, "A2", "5");
+  put(wb, 2, "B2", "9");
+  check(wb, {
+                {0, "C1", "=INDIRECT(\"1月!A1\")", num(7)},
+                {0, "C1", "=SUM(INDIRECT(ROW()&\"月!A:A\"))", num(12)},
+                {0, "C1", "=INDIRECT(\"'1月'!A2\")", num(5)},
+                {0, "C1", "=INDIRECT(\"it's!B2\")", num(9)},
+                {0, "C1", "=INDIRECT(\"2月!A1\")", err(CellError::Ref)},
+                {0, "C1", "=INDIRECT(\"1月!\")", err(CellError::Ref)},
+            });
+}
+
 TEST(Names, SheetScopedNameReadsItsOwnSheet) {
   Workbook wb = book({"Sheet1", "Sheet2"});
   put(wb, 1, "B2", "22");
