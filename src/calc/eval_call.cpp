@@ -147,12 +147,63 @@ Ev Evaluator::builtin(std::string_view fn, ExprList args) {
   if (spec->name == "SUM") return aggregate(AggKind::Sum, args);
   if (spec->name == "COUNT") return aggregate(AggKind::Count, args);
   if (spec->name == "AVERAGE") return aggregate(AggKind::Average, args);
-  const bool resize = args.size() == 3 && (spec->name == "SUMIF" || spec->name == "AVERAGEIF");
-  std::vector<Arg> built;
-  built.reserve(args.size());
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
+  // INDIRECT given several reference texts where a row takes a reference: the row runs once
+  // per text, as SUMPRODUCT(SUMIF(INDIRECT(sheet names&"!A:A"), ...)) expects.
+  std::vector<Ev> evs;
+  evs.reserve(args.size());
+  std::vector<std::pair<std::size_t, Value>> texts;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    Ev ev = eval(args[i]);
+    const auto* f = args[i].kind() == Expr::Kind::Func ? args[i].as<Expr::Func>() : nullptr;
+    if (spec->lifts(i) || !f || f->name != "INDIRECT" || f->args.empty() || f->args.size() > 2) {
+      evs.push_back(eval(args[i]));
+      continue;
+    }
+    Value text = value(f->args[0]);
+    if (text.is_array() && text.as_array().rows() * text.as_array().cols() > 1) {
+      texts.emplace_back(i, std::move(text));
+      evs.emplace_back();
+    } else {
+      evs.push_back(indirect_of(text, f->args));
+    }
+  }
+  if (texts.empty()) return call_built(*spec, std::move(evs));
+  std::size_t rows = 1, cols = 1;
+  for (const auto& t : texts) {
+    rows = std::max(rows, t.second.as_array().rows());
+    cols = std::max(cols, t.second.as_array().cols());
+  }
+  if (std::uint64_t(rows) * cols > max_array_cells) return Ev::error(CellError::Num);
+  std::vector<Value> out;
+  out.reserve(rows * cols);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < cols; ++c) {
+      std::vector<Ev> one = evs;
+      bool missing = false;
+      for (const auto& [pos, t] : texts) {
+        const Array& a = t.as_array();
+        // A single row or column repeats along its other dimension, as lifting does.
+        const std::size_t tr = a.rows() == 1 ? 0 : r, tc = a.cols() == 1 ? 0 : c;
+        if (tr >= a.rows() || tc >= a.cols()) {
+          missing = true;
+          break;
+        }
+        one[pos] = indirect_of(a.at(tr, tc), args[pos].as<Expr::Func>()->args);
+      }
+      out.push_back(missing ? Value::error(CellError::NA) : call_built(*spec, std::move(one)).scalar());
+    }
+  }
+  auto result = Array::create(rows, cols, std::move(out));
+  if (!result) return Ev::error(CellError::Num);
+  return Value::array(std::move(*result));
+}
+
+Value Evaluator::call_built(const FnSpec& spec, std::vector<Ev> evs) {
+  const bool resize = evs.size() == 3 && (spec.name == "SUMIF" || spec.name == "AVERAGEIF");
+  std::vector<Arg> built;
+  built.reserve(evs.size());
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
+  for (std::size_t i = 0; i < evs.size(); ++i) {
+    Ev ev = std::move(evs[i]);
     if (resize && i == 0) {
       if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};
       else if (ev.is_value() && ev.value().is_array())
@@ -168,9 +219,9 @@ Ev Evaluator::builtin(std::string_view fn, ExprList args) {
     }
     built.push_back(to_arg(ev));
   }
-  if (built.size() > max_call_args || !spec->accepts(built.size())) return Ev::error(CellError::Value);
+  if (built.size() > max_call_args || !spec.accepts(built.size())) return Value::error(CellError::Value);
   FnCtx ctx(*this);
-  return lift::call_lifted(*spec, built, ctx);
+  return lift::call_lifted(spec, built, ctx);
 }
 
 Ev Evaluator::aggregate(AggKind kind, ExprList args) {

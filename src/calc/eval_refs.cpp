@@ -250,9 +250,16 @@ Ev Evaluator::offset(ExprList args) {
 }
 
 Ev Evaluator::indirect(ExprList args) {
+  if (args.empty() || args.size() > 2) {
+    host.note_volatile();
+    return Ev::error(CellError::Value);
+  }
+  return indirect_of(value(args[0]), args);
+}
+
+Ev Evaluator::indirect_of(const Value& text_value, ExprList args) {
   host.note_volatile();
-  if (args.empty() || args.size() > 2) return Ev::error(CellError::Value);
-  auto ref_text = value(args[0]).scalar().to_text();
+  auto ref_text = text_value.scalar().to_text();
   if (!ref_text) return Ev::error(ref_text.error());
   bool a1 = true;
   if (is_given(args, 1)) {

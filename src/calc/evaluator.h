@@ -73,6 +73,9 @@ class Evaluator {
   // Calls (eval_call.cpp).
   Ev call(const std::string& name, ExprList args);
   Ev builtin(std::string_view name, ExprList args);
+  // A registry row's call from evaluated arguments (SUMIF and AVERAGEIF size their third
+  // range by the first).
+  Value call_built(const FnSpec& spec, std::vector<Ev> evs);
   Ev aggregate(AggKind kind, ExprList args);
   std::optional<CellError> aggregate_area(AggKind kind, const Area& a, AggAcc& acc);
   std::optional<CellError> aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc);
@@ -109,6 +112,8 @@ class Evaluator {
   Ev index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area, bool only_row);
   Ev offset(ExprList args);
   Ev indirect(ExprList args);
+  // INDIRECT of a reference text already computed; `args` are INDIRECT's own arguments.
+  Ev indirect_of(const Value& ref_text, ExprList args);
   RangeRef trim_lines(const Area& a);
 
   // CELL and TEXT (eval_cell_text.cpp).

@@ -85,6 +85,26 @@ TEST(ReferenceFunctions, IndirectReadsUnquotedSheetNames) {
             });
 }
 
+// INDIRECT given several reference texts where a function takes a reference: the function
+// runs once per text and the results form an array.
+TEST(ReferenceFunctions, IndirectOverSeveralTextsLiftsTheCall) {
+  Workbook wb = book({"Sheet1", "1月", "2月"});
+  put(wb, 1, "A1", "x");
+  put(wb, 1, "B1", "3");
+  put(wb, 2, "A1", "x");
+  put(wb, 2, "B1", "4");
+  put(wb, 2, "A2", "y");
+  put(wb, 2, "B2", "50");
+  put(wb, 0, "D1", "2");
+  put(wb, 0, "D2", "0");  // ROW of whole rows reads only as far as the used rows
+  check(wb, {
+                {0, "C1", "=SUMPRODUCT(SUMIF(INDIRECT(ROW(INDIRECT(\"1:\"&D1))&\"月!A:A\"),\"x\",INDIRECT(ROW(INDIRECT(\"1:\"&D1))&\"月!B:B\")))", num(7)},
+                {0, "C1", "=SUM(COUNTIF(INDIRECT({\"1月!A:A\",\"2月!A:A\"}),\"x\"))", num(2)},
+                {0, "C1", "=SUMPRODUCT(SUMIF(INDIRECT({\"1月!A:A\";\"2月!A:A\"}),\"y\",INDIRECT({\"1月!B:B\";\"2月!B:B\"}))*{0;1})", num(50)},
+                {0, "C1", "=SUMPRODUCT(SUMIF(INDIRECT({\"1月!A:A\";\"2月!A:A\"}),\"x\",INDIRECT(\"1月!B:B\")))", num(6)},
+            });
+}
+
 TEST(Names, SheetScopedNameReadsItsOwnSheet) {
   Workbook wb = book({"Sheet1", "Sheet2"});
   put(wb, 1, "B2", "22");
