@@ -17,7 +17,7 @@ namespace {
 enum class Form : std::uint8_t {
   None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
   Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
-  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, Volatile,
+  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, Volatile, AnchorArray,
 };
 
 struct FormName {
@@ -45,7 +45,7 @@ constexpr FormName forms[] = {
     {"TRIMRANGE", Form::TrimRange}, {"XLOOKUP", Form::XLookup},
     {"NOW", Form::Volatile},    {"TODAY", Form::Volatile},
     {"RAND", Form::Volatile},   {"RANDARRAY", Form::Volatile},
-    {"RANDBETWEEN", Form::Volatile},
+    {"RANDBETWEEN", Form::Volatile}, {"ANCHORARRAY", Form::AnchorArray},
 };
 
 Form form_of(std::string_view name) {
@@ -99,6 +99,11 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
     case Form::Aggregate: return subtotal(args, true);
     case Form::TrimRange: return trimrange(args);
     case Form::XLookup: return xlookup(args);
+    // The spill of a cell a formula computes, such as OFFSET(A1,1,1)#; the parser keeps the
+    // call form for anything but a plain cell.
+    case Form::AnchorArray:
+      if (args.size() != 1) return Ev::error(CellError::Value);
+      return special_unary(UnaryOp::Spill, args[0]);
   }
   return builtin(fn, args);
 }
