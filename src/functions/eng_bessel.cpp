@@ -146,6 +146,21 @@ Result<double, CellError> no_bool_opt_num(Args args, std::size_t pos, double def
   return no_bool_num(args, pos);
 }
 
+// Y and K of order n from orders 0 and 1 by the upward recurrence
+// f(k+1) = (2k/x)·f(k) + sign·f(k-1), which is stable for both (sign -1 for Y, +1 for K).
+FnResult recur_up(double f0, double f1, int n, double x, double sign) {
+  if (n == 0) return Value::number(f0);
+  double prev = f0;
+  double cur = f1;
+  for (int k = 1; k < n; ++k) {
+    const double next = (2.0 * k / x) * cur + sign * prev;
+    if (!std::isfinite(next)) return Err{CellError::Num};
+    prev = cur;
+    cur = next;
+  }
+  return Value::number(cur);
+}
+
 }  // namespace
 
 double erf_series_or_gamma(double x) {
@@ -242,16 +257,7 @@ FnResult bessely(Args args) {
     y0 = ys->first;
     y1 = ys->second;
   }
-  if (n == 0) return Value::number(y0);
-  double prev = y0;
-  double cur = y1;
-  for (int k = 1; k < n; ++k) {
-    const double next = (2.0 * k / x) * cur - prev;
-    if (!std::isfinite(next)) return Err{CellError::Num};
-    prev = cur;
-    cur = next;
-  }
-  return Value::number(cur);
+  return recur_up(y0, y1, n, x, -1.0);
 }
 
 FnResult besseli(Args args) {
@@ -289,15 +295,7 @@ FnResult besselk(Args args) {
   if (n == 0) return Value::number(k0);
   const double k1 = k_integral(x, 1);
   if (!std::isfinite(k1)) return Err{CellError::Num};
-  double prev = k0;
-  double cur = k1;
-  for (int k = 1; k < n; ++k) {
-    const double next = (2.0 * k / x) * cur + prev;
-    if (!std::isfinite(next)) return Err{CellError::Num};
-    prev = cur;
-    cur = next;
-  }
-  return Value::number(cur);
+  return recur_up(k0, k1, n, x, 1.0);
 }
 
 }  // namespace quorvane::engineering
