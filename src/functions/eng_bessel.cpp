@@ -146,6 +146,15 @@ Result<double, CellError> no_bool_opt_num(Args args, std::size_t pos, double def
   return no_bool_num(args, pos);
 }
 
+// The four Bessel functions' arguments: x, then the order.
+Result<std::pair<double, int>, CellError> x_and_order(Args args) {
+  auto x = util::num(args, 0);
+  if (!x) return Err{x.error()};
+  auto n = order(args);
+  if (!n) return Err{n.error()};
+  return std::pair{*x, *n};
+}
+
 // Y and K of order n from orders 0 and 1 by the upward recurrence
 // f(k+1) = (2k/x)·f(k) + sign·f(k-1), which is stable for both (sign -1 for Y, +1 for K).
 FnResult recur_up(double f0, double f1, int n, double x, double sign) {
@@ -209,12 +218,9 @@ FnResult erfc_fn(Args args) {
 }
 
 FnResult besselj(Args args) {
-  auto xr = util::num(args, 0);
-  if (!xr) return Err{xr.error()};
-  auto nr = order(args);
-  if (!nr) return Err{nr.error()};
-  const double x = *xr;
-  const int n = *nr;
+  auto xn = x_and_order(args);
+  if (!xn) return Err{xn.error()};
+  const auto [x, n] = *xn;
   const double points = std::ceil((std::fabs(x) + n) * 2 + 64);
   if (points <= 4000000) {
     // The trapezoidal rule is spectrally accurate on the periodic Bessel integrand.
@@ -236,12 +242,9 @@ FnResult besselj(Args args) {
 }
 
 FnResult bessely(Args args) {
-  auto xr = util::num(args, 0);
-  if (!xr) return Err{xr.error()};
-  auto nr = order(args);
-  if (!nr) return Err{nr.error()};
-  const double x = *xr;
-  const int n = *nr;
+  auto xn = x_and_order(args);
+  if (!xn) return Err{xn.error()};
+  const auto [x, n] = *xn;
   if (!(x > 0)) return Err{CellError::Num};
   double y0, y1;
   if (x > 25) {
@@ -261,12 +264,9 @@ FnResult bessely(Args args) {
 }
 
 FnResult besseli(Args args) {
-  auto xr = util::num(args, 0);
-  if (!xr) return Err{xr.error()};
-  auto nr = order(args);
-  if (!nr) return Err{nr.error()};
-  const double x = *xr;
-  const int n = *nr;
+  auto xn = x_and_order(args);
+  if (!xn) return Err{xn.error()};
+  const auto [x, n] = *xn;
   if (x == 0) return Value::number(n == 0 ? 1 : 0);
   double s = 1;
   double t = 1;
@@ -284,12 +284,9 @@ FnResult besseli(Args args) {
 }
 
 FnResult besselk(Args args) {
-  auto xr = util::num(args, 0);
-  if (!xr) return Err{xr.error()};
-  auto nr = order(args);
-  if (!nr) return Err{nr.error()};
-  const double x = *xr;
-  const int n = *nr;
+  auto xn = x_and_order(args);
+  if (!xn) return Err{xn.error()};
+  const auto [x, n] = *xn;
   if (!(x > 0)) return Err{CellError::Num};
   const double k0 = k_integral(x, 0);
   if (n == 0) return Value::number(k0);
