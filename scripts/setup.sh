@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev zlib1g-dev libdeflate-dev libpcre2-dev
-  zip unzip
+  zip unzip ccache
 )
 
 # The MCP client test runs node and npm. NodeSource's nodejs package carries npm itself, so
