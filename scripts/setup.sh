@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then configures and builds.
-# Usage: scripts/setup.sh [build-dir] [build-type]
+# Usage: scripts/setup.sh [build-dir] [build-type] [target]  (no target: everything)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +32,8 @@ fi
 
 build_dir="${1:-build}"
 build_type="${2:-Release}"
+target=()
+[ -n "${3:-}" ] && target=(--target "$3")
 if [ ! -f "$build_dir/build.ninja" ]; then
   # QV_CMAKE_ARGS: extra configure options (the sanitizer build passes its own).
   # shellcheck disable=SC2086
@@ -39,7 +41,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 if [ "${QV_QUIET_BUILD:-}" = 1 ]; then
   # The program wrapper shows build output only when the build fails.
-  log=$(cmake --build "$build_dir" 2>&1) || { printf '%s\n' "$log" >&2; exit 1; }
+  log=$(cmake --build "$build_dir" "${target[@]}" 2>&1) || { printf '%s\n' "$log" >&2; exit 1; }
 else
-  cmake --build "$build_dir"
+  cmake --build "$build_dir" "${target[@]}"
 fi

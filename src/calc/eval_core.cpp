@@ -25,10 +25,6 @@ Area normalised(std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint3
   return Area{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), sheet};
 }
 
-bool is_reference_op(BinaryOp op) {
-  return op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect;
-}
-
 const Expr::Binary* value_operator(const Expr& e) {
   const auto* b = e.as<Expr::Binary>();
   return b && !is_reference_op(b->op) ? b : nullptr;

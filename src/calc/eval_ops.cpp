@@ -51,11 +51,11 @@ Value broadcast(std::initializer_list<const Value*> ops, F&& f) {
   return Value::array(std::move(*arr));
 }
 
+}  // namespace
+
 bool is_reference_op(BinaryOp op) {
   return op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect;
 }
-
-}  // namespace
 
 Value finish_number(double x) {
   if (!std::isfinite(x)) return Value::error(CellError::Num);

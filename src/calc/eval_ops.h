@@ -16,6 +16,8 @@ Value finish_number(double x);
 Result<double, CellError> arith_number(const Value& v);
 // "-", "+" and "%" over a value, element by element over arrays.
 Value map_unary(const Value& v, UnaryOp op);
+// ":", "," and the space: operators that combine references rather than values.
+bool is_reference_op(BinaryOp op);
 Value binary_scalar(BinaryOp op, const Value& a, const Value& b);
 // Broadcasts arrays against each other; results above max_array_cells give #NUM!.
 Value binary_values(BinaryOp op, const Value& a, const Value& b);

@@ -1,18 +1,17 @@
 // The line forms of run steps: comments, JSON objects and "id=json" lines.
 #include "cli/run.h"
 
+#include "cli/text.h"
 #include "json/json_reader.h"
 
 namespace quorvane::cli {
 
 namespace {
 
-constexpr std::string_view white = " \t\r\n\f\v";
-
 std::string_view trim(std::string_view s) {
-  std::size_t b = s.find_first_not_of(white);
+  std::size_t b = s.find_first_not_of(ascii_white);
   if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(white);
+  std::size_t e = s.find_last_not_of(ascii_white);
   return s.substr(b, e - b + 1);
 }
 

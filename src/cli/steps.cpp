@@ -16,8 +16,6 @@ namespace quorvane::cli {
 
 namespace {
 
-constexpr std::string_view white = " \t\r\n\f\v";
-
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -153,7 +151,7 @@ std::string range_text(const Json& raw, const Json& shown, bool formulas, bool c
       std::string pad(widths[c] - char_count(text), ' ');
       line += raw_is_number(r, c) ? pad + text : text + pad;
     }
-    std::size_t keep = line.find_last_not_of(white);
+    std::size_t keep = line.find_last_not_of(ascii_white);
     line.resize(keep == std::string::npos ? 0 : keep + 1);
     out += line;
     out += '\n';

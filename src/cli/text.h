@@ -8,6 +8,9 @@
 
 namespace quorvane::cli {
 
+// The ASCII white space that script lines and step lines are trimmed of.
+inline constexpr std::string_view ascii_white = " \t\r\n\f\v";
+
 // Whole numbers below 1e15 in magnitude as integer digits (negative zero as "0"); anything
 // else as the shortest positional decimal that reads back to the same value.
 std::string number_text(double x);

@@ -78,6 +78,11 @@ std::optional<A1Prefix> parse_a1_prefix(std::string_view text) {
   return out;
 }
 
+bool whole_a1_cell(std::string_view text) {
+  auto p = parse_a1_prefix(text);
+  return p && p->rest.empty();
+}
+
 std::optional<std::uint32_t> letters_to_col(std::string_view letters) {
   if (letters.empty() || letters.size() > 3) return std::nullopt;
   std::uint32_t n = 0;

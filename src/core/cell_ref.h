@@ -44,6 +44,8 @@ struct A1Prefix {
 // Reads "$"? letters(1-3) "$"? digits(1-7) from the very start of the text; no white space is
 // skipped and nothing is required of what follows. None when no cell inside the sheet is there.
 std::optional<A1Prefix> parse_a1_prefix(std::string_view text);
+// True when the whole text is one A1 cell address, nothing after it.
+bool whole_a1_cell(std::string_view text);
 
 // Bijective base-26 column letters: 0 is "A", 701 "ZZ", 16,383 "XFD"; larger indices are allowed.
 std::string col_to_letters(std::uint32_t col);

@@ -11,11 +11,6 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool whole_a1_cell(std::string_view w) {
-  auto p = parse_a1_prefix(w);
-  return p && p->rest.empty();
-}
-
 // Error literals in the order they are tried; "#CIRC!" is not one of them.
 struct ErrorLiteral {
   std::string_view text;

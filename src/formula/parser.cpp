@@ -19,11 +19,6 @@ struct Sub {
   std::uint32_t height = 1;
 };
 
-bool whole_a1_cell(std::string_view w) {
-  auto p = parse_a1_prefix(w);
-  return p && p->rest.empty();
-}
-
 RefAnchor anchor_of(const A1Prefix& p) { return RefAnchor{p.row, p.col, p.row_abs, p.col_abs}; }
 
 struct ColWord {
