@@ -1,10 +1,15 @@
-// The formulas command family: the function catalogue and one-off formula evaluation.
+// The formulas command family: AutoSum, defined names, the function catalogue, formula
+// auditing, step-by-step evaluation and the calculation settings.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "engine/command.h"
 #include "json/json.h"
+#include "model/workbook.h"
 
 namespace quorvane::cmd::formulas {
 

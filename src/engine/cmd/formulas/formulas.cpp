@@ -1,0 +1,40 @@
+// The formulas family's command table: the Formulas ribbon tab's commands in their fixed order.
+// The handlers live beside it, one topic per file.
+#include "engine/cmd/formulas/formulas.h"
+
+#include "engine/cmd/formulas/handlers.h"
+
+namespace quorvane::cmd::formulas {
+namespace {
+
+constexpr MenuPath library{{"Formulas", "Function Library"}};
+constexpr MenuPath auditing{{"Formulas", "Formula Auditing"}};
+
+constexpr CommandSpec rows[] = {
+    {.id = "formulas.insertFunction", .label = "Insert Function…", .enabled = has_doc, .run = insert_function,
+     .record = Record::JournalUndo, .menu = library,
+     .params = R"x({name?: "VLOOKUP"} (UI opens the dialog; with a name, starts the formula in the active cell))x",
+     .shortcut = "Shift+F3"},
+    {.id = "formulas.functions", .label = "List Functions", .enabled = always, .run = list_functions,
+     .record = Record::Neither, .menu = {},
+     .params = "{category?, search?} → [{name, category, signature, description}]", .shortcut = ""},
+    {.id = "formulas.tracePrecedents", .label = "Trace Precedents", .enabled = has_doc, .run = trace_precedents,
+     .record = Record::Neither, .menu = auditing, .params = "{cell?} → ranges", .shortcut = ""},
+    {.id = "formulas.traceDependents", .label = "Trace Dependents", .enabled = has_doc, .run = trace_dependents,
+     .record = Record::Neither, .menu = auditing, .params = "{cell?} → cells", .shortcut = ""},
+    {.id = "formulas.removeArrows", .label = "Remove Arrows", .enabled = has_doc, .run = remove_arrows,
+     .record = Record::JournalOnly, .menu = auditing, .params = "{}", .shortcut = ""},
+    {.id = "formulas.errorChecking", .label = "Error Checking", .enabled = has_doc, .run = error_checking,
+     .record = Record::Neither, .menu = auditing, .params = "{} → cells with errors", .shortcut = ""},
+    {.id = "formulas.evaluateFormula", .label = "Evaluate Formula", .enabled = has_doc, .run = evaluate_formula,
+     .record = Record::Neither, .menu = auditing, .params = "{cell?, formula?} → steps", .shortcut = ""},
+    {.id = "formulas.evaluate", .label = "Evaluate", .enabled = has_doc, .run = evaluate,
+     .record = Record::Neither, .menu = {},
+     .params = R"x({formula: "=SUM(A1:A3)", cell?} → value without changing the sheet)x", .shortcut = ""},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return rows; }
+
+}  // namespace quorvane::cmd::formulas
