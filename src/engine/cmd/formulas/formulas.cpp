@@ -8,6 +8,7 @@ namespace quorvane::cmd::formulas {
 namespace {
 
 constexpr MenuPath library{{"Formulas", "Function Library"}};
+constexpr MenuPath names{{"Formulas", "Defined Names"}};
 constexpr MenuPath auditing{{"Formulas", "Formula Auditing"}};
 
 constexpr CommandSpec rows[] = {
@@ -18,6 +19,20 @@ constexpr CommandSpec rows[] = {
     {.id = "formulas.functions", .label = "List Functions", .enabled = always, .run = list_functions,
      .record = Record::Neither, .menu = {},
      .params = "{category?, search?} → [{name, category, signature, description}]", .shortcut = ""},
+    {.id = "formulas.defineName", .label = "Define Name…", .enabled = has_doc, .run = define_name,
+     .record = Record::JournalUndo, .menu = names,
+     .params = R"x({name, refersTo?: "=Sheet1!$A$1:$A$10" (default: the selection), scope?: "Workbook"|sheet name, comment?, oldName?, oldScope?} (oldName: edit that name (Name Manager › Edit); a new name also renames it in formulas))x",
+     .shortcut = ""},
+    {.id = "formulas.deleteName", .label = "Delete Name", .enabled = has_doc, .run = delete_name,
+     .record = Record::JournalUndo, .menu = {},
+     .params = R"x({name, scope?: "Workbook"|sheet name (default: every scope)})x", .shortcut = ""},
+    {.id = "formulas.nameManager", .label = "Name Manager", .enabled = has_doc, .run = name_manager,
+     .record = Record::Neither, .menu = names, .params = "{} → names with values", .shortcut = "Cmd+F3"},
+    {.id = "formulas.createFromSelection", .label = "Create from Selection", .enabled = has_doc,
+     .run = create_from_selection, .record = Record::JournalUndo, .menu = names,
+     .params = "{range?, top?: true, left?: false, bottom?: false, right?: false, replace?: false (existing names "
+               "are kept and listed in `skipped`)}",
+     .shortcut = "Cmd+Shift+F3"},
     {.id = "formulas.tracePrecedents", .label = "Trace Precedents", .enabled = has_doc, .run = trace_precedents,
      .record = Record::Neither, .menu = auditing, .params = "{cell?} → ranges", .shortcut = ""},
     {.id = "formulas.traceDependents", .label = "Trace Dependents", .enabled = has_doc, .run = trace_dependents,

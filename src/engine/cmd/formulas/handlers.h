@@ -2,6 +2,9 @@
 // table and its tests name them.
 #pragma once
 
+#include <string_view>
+
+#include "core/cell_ref.h"
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
@@ -14,6 +17,12 @@ namespace quorvane::cmd::formulas {
 
 using Outcome = Result<Json, EngineError>;
 
+// The block a Formulas-tab command works on: the first range of `range`, else the selection's
+// first or last range, else the active cell, always on the active sheet. A `range` whose sheet prefix
+// names another sheet is refused (invalid parameters for `id`) rather than read on the active one.
+enum class Pick : bool { First, Last };
+Result<RangeRef, EngineError> active_block(const Session& s, const Json& p, std::string_view id, Pick pick);
+
 // catalogue.cpp
 Outcome list_functions(Session& s, const Json& p);
 Outcome insert_function(Session& s, const Json& p);
@@ -21,6 +30,14 @@ Outcome insert_function(Session& s, const Json& p);
 // evaluate.cpp
 Outcome evaluate(Session& s, const Json& p);
 Outcome evaluate_formula(Session& s, const Json& p);
+
+// names.cpp
+Outcome define_name(Session& s, const Json& p);
+Outcome delete_name(Session& s, const Json& p);
+Outcome name_manager(Session& s, const Json& p);
+
+// names_from_selection.cpp
+Outcome create_from_selection(Session& s, const Json& p);
 
 // auditing.cpp
 Outcome trace_precedents(Session& s, const Json& p);
