@@ -61,7 +61,30 @@ TEST(ProgramFormulas, CommandListKeepsTheFamilyOrder) {
     last = at;
     ++found;
   }
-  EXPECT_GE(found, 8u);
+  EXPECT_EQ(found, order.size());
+}
+
+TEST(ProgramFormulas, AutoSumUnderAColumn) {
+  auto o = run_program({"run", "--cmd", R"x(range.setValues={"range":"B1","values":[[1],[2],[3],[4]]})x", "--cmd",
+                        R"x(formulas.autoSum={"range":"B5"})x", "--print", "B5", "--csv"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"x({"command":"formulas.autoSum","result":{"formula":"=SUM(B1:B4)"}})x" "\n10\n"),
+            std::string::npos)
+      << o.out;
+}
+
+TEST(ProgramFormulas, CalculationSettingsAndShowFormulas) {
+  auto o = run_program({"run", "--cmd", R"x(formulas.calculationOptions={"maxIterations":0})x", "--cmd",
+                        R"x(formulas.calculationOptions={"mode":"manual"})x", "--cmd", "formulas.showFormulas={}",
+                        "--cmd", "formulas.showFormulas={}"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"x("result":{"iterative":false,"maxChange":0.001,"maxIterations":1,"mode":"Automatic"})x"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find(R"x("mode":"Manual")x"), std::string::npos);
+  const auto on = o.out.find(R"x({"command":"formulas.showFormulas","result":{"on":true}})x");
+  ASSERT_NE(on, std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(R"x({"command":"formulas.showFormulas","result":{"on":false}})x", on), std::string::npos);
 }
 
 }  // namespace

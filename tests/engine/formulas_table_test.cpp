@@ -54,11 +54,11 @@ const Row expected[] = {
 
 TEST(FormulasTable, RowsInTheirFixedOrderWithExactTexts) {
   const auto rows = cmd::formulas::specs();
-  std::size_t next = 0;
-  for (const CommandSpec& row : rows) {
-    while (next < std::size(expected) && expected[next].id != row.id) ++next;
-    ASSERT_LT(next, std::size(expected)) << row.id << " missing or out of order";
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (std::size_t next = 0; next < rows.size(); ++next) {
+    const CommandSpec& row = rows[next];
     const Row& want = expected[next];
+    ASSERT_EQ(row.id, want.id);
     SCOPED_TRACE(std::string(want.id));
     EXPECT_EQ(row.label, want.label);
     EXPECT_EQ(row.shortcut, want.shortcut);
@@ -72,7 +72,6 @@ TEST(FormulasTable, RowsInTheirFixedOrderWithExactTexts) {
     } else {
       EXPECT_EQ(menu, (std::vector<std::string>{"Formulas", std::string(want.group)}));
     }
-    ++next;
   }
   // The family's rows reach the registry whole and in order.
   std::vector<std::string_view> registered;

@@ -10,8 +10,11 @@ namespace {
 constexpr MenuPath library{{"Formulas", "Function Library"}};
 constexpr MenuPath names{{"Formulas", "Defined Names"}};
 constexpr MenuPath auditing{{"Formulas", "Formula Auditing"}};
+constexpr MenuPath calculation{{"Formulas", "Calculation"}};
 
 constexpr CommandSpec rows[] = {
+    {.id = "formulas.autoSum", .label = "AutoSum", .enabled = has_doc, .run = auto_sum, .record = Record::JournalUndo,
+     .menu = library, .params = "{function?: SUM|AVERAGE|COUNT|MAX|MIN, range?}", .shortcut = "Cmd+Shift+T"},
     {.id = "formulas.insertFunction", .label = "Insert Function…", .enabled = has_doc, .run = insert_function,
      .record = Record::JournalUndo, .menu = library,
      .params = R"x({name?: "VLOOKUP"} (UI opens the dialog; with a name, starts the formula in the active cell))x",
@@ -39,6 +42,8 @@ constexpr CommandSpec rows[] = {
      .record = Record::Neither, .menu = auditing, .params = "{cell?} → cells", .shortcut = ""},
     {.id = "formulas.removeArrows", .label = "Remove Arrows", .enabled = has_doc, .run = remove_arrows,
      .record = Record::JournalOnly, .menu = auditing, .params = "{}", .shortcut = ""},
+    {.id = "formulas.showFormulas", .label = "Show Formulas", .enabled = has_doc, .run = show_formulas,
+     .record = Record::JournalUndo, .menu = auditing, .params = "{on?}", .shortcut = "Ctrl+`"},
     {.id = "formulas.errorChecking", .label = "Error Checking", .enabled = has_doc, .run = error_checking,
      .record = Record::Neither, .menu = auditing, .params = "{} → cells with errors", .shortcut = ""},
     {.id = "formulas.evaluateFormula", .label = "Evaluate Formula", .enabled = has_doc, .run = evaluate_formula,
@@ -46,6 +51,16 @@ constexpr CommandSpec rows[] = {
     {.id = "formulas.evaluate", .label = "Evaluate", .enabled = has_doc, .run = evaluate,
      .record = Record::Neither, .menu = {},
      .params = R"x({formula: "=SUM(A1:A3)", cell?} → value without changing the sheet)x", .shortcut = ""},
+    {.id = "formulas.calculateNow", .label = "Calculate Now", .enabled = has_doc, .run = calc_now,
+     .record = Record::JournalOnly, .menu = calculation, .params = "{}", .shortcut = "F9"},
+    {.id = "formulas.calculateSheet", .label = "Calculate Sheet", .enabled = has_doc, .run = calc_now,
+     .record = Record::JournalOnly, .menu = calculation, .params = "{}", .shortcut = "Shift+F9"},
+    {.id = "formulas.calculationOptions", .label = "Calculation Options", .enabled = has_doc, .run = calc_options,
+     .record = Record::JournalUndo, .menu = calculation,
+     .params = "{mode?: automatic|automaticExceptTables|manual, iterative?: bool (Enable iterative calculation), "
+               "maxIterations?: 1–32767 (100), maxChange?: number (0.001)} → the settings. File › Options › Formulas "
+               "› Calculation options; stored in the workbook.",
+     .shortcut = ""},
 };
 
 }  // namespace

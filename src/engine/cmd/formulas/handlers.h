@@ -23,6 +23,9 @@ using Outcome = Result<Json, EngineError>;
 enum class Pick : bool { First, Last };
 Result<RangeRef, EngineError> active_block(const Session& s, const Json& p, std::string_view id, Pick pick);
 
+// autosum.cpp
+Outcome auto_sum(Session& s, const Json& p);
+
 // catalogue.cpp
 Outcome list_functions(Session& s, const Json& p);
 Outcome insert_function(Session& s, const Json& p);
@@ -44,5 +47,10 @@ Outcome trace_precedents(Session& s, const Json& p);
 Outcome trace_dependents(Session& s, const Json& p);
 Outcome error_checking(Session& s, const Json& p);
 Outcome remove_arrows(Session& s, const Json& p);
+
+// calculation.cpp
+Outcome show_formulas(Session& s, const Json& p);
+Outcome calc_now(Session& s, const Json& p);
+Outcome calc_options(Session& s, const Json& p);
 
 }  // namespace quorvane::cmd::formulas
