@@ -1,6 +1,8 @@
 // Formula auditing: the areas a formula reads, the formulas that read a cell, and the cells that
 // hold errors or sit in a circular reference. All read the calculation state; none draws or
 // changes anything.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "calc/calc_state.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 

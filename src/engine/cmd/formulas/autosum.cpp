@@ -1,5 +1,7 @@
 // AutoSum: a total under or beside a run of numbers for one cell, or one total per column under
 // a block.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -10,7 +12,6 @@
 #include "core/text.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/edit_family.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 

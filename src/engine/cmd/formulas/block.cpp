@@ -1,8 +1,9 @@
 // The block a Formulas-tab command works on.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 

@@ -1,12 +1,13 @@
 // The Calculation group and Show Formulas: the workbook's calculation settings, a full
 // recalculation on request, and the sheet's switch between values and formulas.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "engine/cmd/edit.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 

@@ -1,5 +1,7 @@
 // The function catalogue: every function the engine knows with its category, signature and
 // description, and Insert Function, which hands a function name to the user interface.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "functions/fn_spec.h"

@@ -1,12 +1,13 @@
 // Evaluating formula text against the open workbook without changing it: once as a whole, or
 // step by step through its references, operations and calls.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calc/evaluate.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"

@@ -1,5 +1,7 @@
 // Defined names: the name rule, defining and editing a name (renaming it in every formula that
 // uses it), deleting names and the Name Manager's list.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -10,7 +12,6 @@
 #include "core/text.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"

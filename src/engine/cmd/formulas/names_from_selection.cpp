@@ -1,5 +1,7 @@
 // Create from Selection: the labels at the edges of a block become workbook names of the row or
 // column of data beside them.
+#include "engine/cmd/formulas/handlers.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -9,7 +11,6 @@
 #include "core/text.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "formula/printer.h"

@@ -1,5 +1,7 @@
 // Renaming a defined name in every formula that uses it, with the shadowing of workbook names by
 // sheet names of the same text.
+#include "engine/cmd/formulas/formulas.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/formulas/formulas.h"
 #include "formula/ast.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -24,12 +25,14 @@ class Renamer {
   Renamer(std::string_view old_name, std::string_view new_name) : old_(old_name), new_(new_name) {}
 
   bool uses(const Expr& tree) const {
-    bool found = false;
-    tree.walk([&](const Expr& e) {
-      if (found) return;
-      if (const auto* n = e.as<Expr::Name>()) found = iequals_ascii(n->name, old_);
-    });
-    return found;
+    seen_.assign(1, &tree);
+    while (!seen_.empty()) {
+      const Expr* e = seen_.back();
+      seen_.pop_back();
+      if (const auto* n = e->as<Expr::Name>(); n && iequals_ascii(n->name, old_)) return true;
+      e->children(seen_);
+    }
+    return false;
   }
 
   // Renames in place: a copied tree keeps its shape, so nothing is rebuilt.
@@ -67,6 +70,8 @@ class Renamer {
  private:
   std::string old_;
   std::string new_;
+  // Walk stacks kept between formulas, so a walk allocates nothing once they have grown.
+  mutable std::vector<const Expr*> seen_;
   mutable std::vector<Expr*> stack_;
 };
 
@@ -151,7 +156,11 @@ void rename_name_in_formulas(Workbook& wb, std::string_view old_name, std::optio
     rewrite_rules(wb, i, r);
   }
   for (DefinedName& n : wb.names) {
-    if (n.scope && *n.scope < shadowing.size() && !in_reach(*n.scope)) continue;
+    // Workbook names always follow; a sheet's names only where that sheet sees the old name.
+    if (n.scope) {
+      const bool sees = old_scope ? *n.scope == *old_scope : !(*n.scope < shadowing.size() && shadowing[*n.scope]);
+      if (!sees) continue;
+    }
     r.rewrite(n.formula);
   }
 }

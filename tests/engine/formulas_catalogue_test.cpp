@@ -1,4 +1,4 @@
-// The formulas family: the function catalogue and evaluating formula text in place.
+// The function catalogue and evaluating formula text in place.
 #include "engine/cmd/formulas/formulas.h"
 
 #include <algorithm>
