@@ -24,7 +24,9 @@ constexpr CommandSpec rows[] = {
      .params = "{category?, search?} → [{name, category, signature, description}]", .shortcut = ""},
     {.id = "formulas.defineName", .label = "Define Name…", .enabled = has_doc, .run = define_name,
      .record = Record::JournalUndo, .menu = names,
-     .params = R"x({name, refersTo?: "=Sheet1!$A$1:$A$10" (default: the selection), scope?: "Workbook"|sheet name, comment?, oldName?, oldScope?} (oldName: edit that name (Name Manager › Edit); a new name also renames it in formulas))x",
+     .params = R"x({name, refersTo?: "=Sheet1!$A$1:$A$10" (default: the selection), scope?: "Workbook"|sheet name, )x"
+               R"x(comment?, oldName?, oldScope?} (oldName: edit that name (Name Manager › Edit); a new name also )x"
+               R"x(renames it in formulas))x",
      .shortcut = ""},
     {.id = "formulas.deleteName", .label = "Delete Name", .enabled = has_doc, .run = delete_name,
      .record = Record::JournalUndo, .menu = {},
