@@ -18,6 +18,7 @@ class EngineCalc final : public CalcPort {
     calc_.cells_changed(wb, keys);
   }
   void rebuild(const Workbook& wb) override { calc_.rebuild(wb); }
+  const calc::Calc* engine_state() const override { return &calc_; }
 
  private:
   calc::Calc calc_;

@@ -13,6 +13,10 @@
 
 namespace quorvane {
 
+namespace calc {
+struct Calc;
+}
+
 // A cell that an edit changed: the sheet's index and the cell.
 struct ChangedCell {
   std::size_t sheet = 0;
@@ -29,6 +33,9 @@ class CalcPort {
   virtual void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) = 0;
   // Rebuilds the dependency graph from the workbook without computing any value.
   virtual void rebuild(const Workbook& wb) = 0;
+  // The recalculation engine's state for read-only questions (precedents, dependents, the
+  // circular cells of the last recalculation); null for a port without one.
+  virtual const calc::Calc* engine_state() const { return nullptr; }
 };
 
 // The calculation state a new document starts with.

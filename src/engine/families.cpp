@@ -3,7 +3,7 @@
 
 #include "engine/cmd/edit_family.h"
 #include "engine/cmd/file.h"
-#include "engine/cmd/formulas.h"
+#include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
 
 namespace quorvane {

@@ -1,5 +1,5 @@
-// The formulas family: the function catalogue and evaluating formula text in place.
-#include "engine/cmd/formulas.h"
+// The function catalogue and evaluating formula text in place.
+#include "engine/cmd/formulas/formulas.h"
 
 #include <algorithm>
 #include <string>

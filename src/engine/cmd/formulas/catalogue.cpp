@@ -1,14 +1,14 @@
-// Handlers and registry rows of the formulas family: the function catalogue and evaluating a
-// formula without changing the sheet.
-#include "engine/cmd/formulas.h"
+// The function catalogue: every function the engine knows with its category, signature and
+// description, and Insert Function, which hands a function name to the user interface.
+#include "engine/cmd/formulas/handlers.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "calc/evaluate.h"
-#include "engine/cmd/inspect.h"
+#include "core/text.h"
+#include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "functions/fn_spec.h"
@@ -67,14 +67,6 @@ constexpr CatalogueRow evaluator_functions[] = {
     {"ISOMITTED", "Information", "ISOMITTED(argument)", "TRUE when a LAMBDA argument was left out."},
 };
 
-// Only A to Z change: names and descriptions compare byte for byte otherwise.
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 Json entry(std::string_view name, std::string_view category, std::string_view signature,
            std::string_view description) {
   JsonObject o;
@@ -90,7 +82,9 @@ std::string_view member_text(const Json& row, std::string_view key) {
   return v && v->is_string() ? std::string_view(*v->as_string()) : std::string_view();
 }
 
-Result<Json, EngineError> run_functions(Session&, const Json& p) {
+}  // namespace
+
+Outcome list_functions(Session&, const Json& p) {
   // Values of another JSON type count as absent: this command never fails.
   std::optional<std::string> category, search;
   if (auto c = str_param(p, "category")) category = ascii_lower(*c);
@@ -106,32 +100,15 @@ Result<Json, EngineError> run_functions(Session&, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> run_evaluate(Session& s, const Json& p) {
-  auto d = s.doc();
-  if (!d) return Err{d.error()};
-  auto formula = str_param(p, "formula");
-  if (!formula) return Err{bad("formulas.evaluate", "missing `formula`")};
-  auto cell = cell_param(s, p, "cell");
-  if (!cell) return Err{cell.error()};
-  const DocState& doc = **d;
-  const Workbook& wb = *doc.wb;
-  if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
-  const CellRef at = cell->value_or(doc.selection.active);
-  // The snapshot is only read; an array result comes back whole, as a spill would show it.
-  const Value v = calc::evaluate(wb, wb.active_sheet, at.row, at.col, *formula);
-  return inspect::value_json(v);
+Outcome insert_function(Session& s, const Json& p) {
+  // The name is neither trimmed nor looked up: the user may be typing a function still unknown.
+  if (auto name = str_param(p, "name")) {
+    s.requests.push_back(UiRequest{UiRequest::BeginEdit{"=" + ascii_upper(*name) + "("}});
+  } else {
+    s.requests.push_back(UiRequest{UiRequest::Dialog{"insertFunction", Json::object()}});
+  }
+  return Json();
 }
-
-constexpr CommandSpec rows[] = {
-    {.id = "formulas.functions", .label = "List Functions", .enabled = always, .run = run_functions,
-     .record = Record::Neither, .menu = {},
-     .params = "{category?, search?} → [{name, category, signature, description}]", .shortcut = ""},
-    {.id = "formulas.evaluate", .label = "Evaluate", .enabled = has_doc, .run = run_evaluate,
-     .record = Record::Neither, .menu = {},
-     .params = R"x({formula: "=SUM(A1:A3)", cell?} → value without changing the sheet)x", .shortcut = ""},
-};
-
-}  // namespace
 
 JsonArray function_list() {
   JsonArray list;
@@ -146,7 +123,5 @@ JsonArray function_list() {
                    [](const Json& a, const Json& b) { return member_text(a, "name") < member_text(b, "name"); });
   return list;
 }
-
-std::span<const CommandSpec> specs() { return rows; }
 
 }  // namespace quorvane::cmd::formulas

@@ -1,0 +1,124 @@
+// Calculation options, Calculate Now and Show Formulas.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "formulas_fixture.h"
+
+namespace quorvane {
+namespace {
+
+using formulas_testing::FormulasFixture;
+using formulas_testing::json;
+using formulas_testing::obj;
+
+// Counts full recalculations and passes everything on to the engine's own calculation.
+class CountingCalc final : public CalcPort {
+ public:
+  explicit CountingCalc(int* full) : full_(full) {}
+  void recalc_all(Workbook& wb) override {
+    ++*full_;
+    inner_->recalc_all(wb);
+  }
+  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override { inner_->cells_changed(wb, cells); }
+  void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
+  const calc::Calc* engine_state() const override { return inner_->engine_state(); }
+
+ private:
+  std::unique_ptr<CalcPort> inner_ = make_calc();
+  int* full_;
+};
+
+class Calculation : public FormulasFixture {
+ protected:
+  void SetUp() override {
+    s.add_document(DocState(Workbook(), std::nullopt, "Book1", std::make_unique<CountingCalc>(&full_)));
+    full_ = 0;
+  }
+  std::string options(Json params) { return run("formulas.calculationOptions", std::move(params)).dump(); }
+  int full_ = 0;
+};
+
+TEST_F(Calculation, OptionsClampAndIgnore) {
+  EXPECT_EQ(options(obj({{"maxIterations", 0}})),
+            R"x({"iterative":false,"maxChange":0.001,"maxIterations":1,"mode":"Automatic"})x");
+  struct Case {
+    Json params;
+    const char* max_iterations;
+  } cases[] = {
+      {obj({{"maxIterations", 100000}}), "32767"},
+      {obj({{"maxIterations", 7}}), "7"},
+      {obj({{"maxIterations", -5}}), "7"},
+      {obj({{"maxIterations", 2.5}}), "7"},
+      {obj({{"maxIterations", "9"}}), "7"},
+      {obj({{"maxIterations", 12.0}}), "12"},
+  };
+  for (const Case& c : cases) {
+    const Json out = run("formulas.calculationOptions", c.params);
+    EXPECT_EQ(out.get("maxIterations")->dump(), c.max_iterations) << c.params.dump();
+  }
+  EXPECT_EQ(run("formulas.calculationOptions", obj({{"maxChange", -0.01}})).get("maxChange")->dump(), "0.01");
+  EXPECT_EQ(run("formulas.calculationOptions", obj({{"maxChange", 2}})).get("maxChange")->dump(), "2.0");
+  EXPECT_EQ(run("formulas.calculationOptions", obj({{"maxChange", "x"}})).get("maxChange")->dump(), "2.0");
+  EXPECT_EQ(wb().calc.max_iterations, 12u);
+  EXPECT_EQ(doc().undo.back().label, "Calculation Options");
+}
+
+TEST_F(Calculation, ModeAndTheRecalculationRule) {
+  const std::size_t undo = doc().undo.size();
+  EXPECT_EQ(options(Json::object()), R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic"})x");
+  EXPECT_EQ(full_, 0);
+  EXPECT_EQ(doc().undo.size(), undo);
+  EXPECT_EQ(options(obj({{"mode", "Manual"}})), R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic"})x");
+  // Iteration turned on in Automatic mode recalculates everything.
+  options(obj({{"iterative", true}}));
+  EXPECT_EQ(full_, 1);
+  EXPECT_EQ(options(obj({{"mode", "manual"}})), R"x({"iterative":true,"maxChange":0.001,"maxIterations":100,"mode":"Manual"})x");
+  EXPECT_EQ(full_, 1);
+  options(obj({{"iterative", false}, {"maxIterations", 5}}));
+  EXPECT_EQ(full_, 1);
+  EXPECT_EQ(wb().calc.mode, CalcMode::Manual);
+  options(obj({{"mode", "automaticExceptTables"}}));
+  EXPECT_EQ(wb().calc.mode, CalcMode::AutomaticExceptTables);
+  EXPECT_EQ(full_, 1);
+  options(obj({{"mode", "automatic"}}));
+  EXPECT_EQ(full_, 2);
+  // Undo restores the settings.
+  run("edit.undo");
+  EXPECT_EQ(wb().calc.mode, CalcMode::AutomaticExceptTables);
+}
+
+TEST_F(Calculation, CalculateNowInEveryModeWithoutUndo) {
+  set("A1", "=RAND()");
+  set("A2", "=A1+1");
+  set("B1", "3");
+  options(obj({{"mode", "manual"}}));
+  const std::size_t undo = doc().undo.size();
+  const double first = sheet().value(0, 0).as_number();
+  for (const char* id : {"formulas.calculateNow", "formulas.calculateSheet"}) {
+    EXPECT_EQ(run(id).dump(), R"x({"cells":2})x") << id;
+    EXPECT_EQ(doc().undo.size(), undo);
+    EXPECT_EQ(s.journal.back().id, id);
+  }
+  const double later = sheet().value(0, 0).as_number();
+  EXPECT_NE(first, later);
+  EXPECT_EQ(sheet().value(1, 0).as_number(), later + 1);
+  EXPECT_TRUE(doc().dirty());
+}
+
+TEST_F(Calculation, ShowFormulasFlag) {
+  EXPECT_EQ(run("formulas.showFormulas").dump(), R"x({"on":true})x");
+  EXPECT_TRUE(sheet().show_formulas);
+  EXPECT_EQ(run("formulas.showFormulas").dump(), R"x({"on":false})x");
+  EXPECT_EQ(run("formulas.showFormulas", obj({{"on", true}})).dump(), R"x({"on":true})x");
+  EXPECT_EQ(run("formulas.showFormulas", obj({{"on", true}})).dump(), R"x({"on":true})x");
+  EXPECT_TRUE(sheet().show_formulas);
+  EXPECT_EQ(doc().undo.back().label, "Show Formulas");
+  EXPECT_EQ(full_, 0);
+  run("edit.undo");
+  EXPECT_FALSE(sheet().show_formulas);
+}
+
+}  // namespace
+}  // namespace quorvane
