@@ -52,15 +52,6 @@ class Memo {
   std::optional<std::pair<StyleId, StyleId>> last_;
 };
 
-// Gives a cell its style in place; a cell left blank with the default style is dropped.
-void put_style(Sheet& sh, std::uint32_t row, std::uint32_t col, StyleId style) {
-  if (Cell* c = sh.cells.get_mut(row, col); c && (style != 0 || c->formula || !c->value.is_empty())) {
-    c->style = style;
-    return;
-  }
-  sh.set_style(row, col, style);
-}
-
 class Restyler {
  public:
   Restyler(Ctx& ctx, std::size_t sheet, const StyleTweak& tweak)
@@ -233,19 +224,31 @@ StyleId effective_id(const Sheet& sh, CellRef at) { return sh.style_id(at.row, a
 
 }  // namespace
 
+std::optional<EngineError> protection_refusal(const Session& s, std::size_t sheet, bool SheetProtection::*permission) {
+  auto d = s.doc();
+  if (!d) return std::move(d).error();
+  const Workbook& wb = *(*d)->wb;
+  if (sheet >= wb.sheets.size()) return std::nullopt;
+  const auto& protection = wb.sheet(sheet).protection;
+  if (protection && !((*protection).*permission))
+    return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
+  return std::nullopt;
+}
+
+void put_style(Sheet& sh, std::uint32_t row, std::uint32_t col, StyleId style) {
+  if (Cell* c = sh.cells.get_mut(row, col); c && (style != 0 || c->formula || !c->value.is_empty())) {
+    c->style = style;
+    return;
+  }
+  sh.set_style(row, col, style);
+}
+
 Result<Json, EngineError> apply_style(Session& s, const Json& params, const StyleTweak& tweak) {
   auto sheet = target_sheet(s, params);
   if (!sheet) return Err{std::move(sheet).error()};
   auto ranges = target_ranges(s, params);
   if (!ranges) return Err{std::move(ranges).error()};
-  auto d = s.doc();
-  if (!d) return Err{std::move(d).error()};
-  const Workbook& wb = *(*d)->wb;
-  if (*sheet < wb.sheets.size()) {
-    const auto& protection = wb.sheet(*sheet).protection;
-    if (protection && !protection->format_cells)
-      return Err{EngineError::message("The cell or chart you're trying to change is on a protected sheet.")};
-  }
+  if (auto refusal = protection_refusal(s, *sheet, &SheetProtection::format_cells)) return Err{std::move(*refusal)};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> { return Restyler(c, *sheet, tweak).run(*ranges); });
   if (!done) return Err{std::move(done).error()};
   return Json();

@@ -2,15 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
+#include "model/features/protection.h"
 #include "model/style.h"
 
 namespace quorvane {
 class Session;
+struct Sheet;
 }
 
 namespace quorvane::cmd::format {
@@ -29,6 +33,14 @@ inline constexpr std::uint32_t max_fit_rows = 100'000;
 // whole rows become column and row styles; other ranges are restyled cell by cell. Null on
 // success.
 Result<Json, EngineError> apply_style(Session& s, const Json& params, const StyleTweak& tweak);
+
+// The refusal of a change to a protected sheet whose protection does not allow it: the
+// permission is a flag of SheetProtection such as format_cells. None when the change may go on.
+std::optional<EngineError> protection_refusal(const Session& s, std::size_t sheet, bool SheetProtection::*permission);
+
+// Gives one cell a style in place, storing an empty cell where none is stored; a cell left
+// blank with the default style is dropped.
+void put_style(Sheet& sh, std::uint32_t row, std::uint32_t col, StyleId style);
 
 // A copy of the effective style of the active cell of the active sheet: the stored cell's own,
 // else its row's, else its column's, else the default style.

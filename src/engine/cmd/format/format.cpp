@@ -1,5 +1,5 @@
-// The format family's command table. Rows keep the family's fixed order; the borders, Format
-// Cells, merging, cell-style and row and column commands take their places among them.
+// The format family's command table. Rows keep the family's fixed order; merging and the row
+// and column commands take their places among them.
 #include "engine/cmd/format/format.h"
 
 #include "engine/cmd/format/handlers.h"
@@ -10,6 +10,7 @@ namespace {
 constexpr MenuPath font_group{{"Home", "Font"}};
 constexpr MenuPath alignment_group{{"Home", "Alignment"}};
 constexpr MenuPath number_group{{"Home", "Number"}};
+constexpr MenuPath styles_group{{"Home", "Styles"}};
 constexpr MenuPath cells_format{{"Home", "Cells", "Format"}};
 constexpr auto undoable = Record::JournalUndo;
 
@@ -28,6 +29,8 @@ constexpr CommandSpec rows[] = {
     {"home.decreaseFontSize",  "Decrease Font Size", has_doc, decrease_font_size, undoable, font_group,      "{range?}",                          "Cmd+Shift+<"},
     {"home.fontColor",         "Font Color",         has_doc, font_color,         undoable, font_group,      R"({range?, color: "#C00000" | "auto" | {theme: 4, tint: -0.25}})", ""},
     {"home.fillColor",         "Fill Color",         has_doc, fill_color,         undoable, font_group,      R"({range?, color: "#FFFF00" | "none" | {theme, tint}})", ""},
+    {"home.borders",           "Borders",            has_doc, borders,            undoable, font_group,      "{range?, preset: bottom|top|left|right|none|all|outside|thickOutside|thickBottom|doubleBottom|topBottom|topThickBottom|topDoubleBottom|insideHorizontal|insideVertical|inside|diagonalDown|diagonalUp, style?: thin|medium|thick|dashed|dotted|double|hair…, color?}", ""},
+    {"home.formatCells",       "Format Cells…",     has_doc, format_cells,       undoable, cells_format,    "{range?, style: {font?, fill?, borders?, align?, numFmt?, protection?}} (partial Style JSON merged in)", "Cmd+1"},
     {"home.alignLeft",         "Align Left",         has_doc, align_left,         undoable, alignment_group, "{range?}",                          "Cmd+L"},
     {"home.alignCenter",       "Center",             has_doc, align_center,       undoable, alignment_group, "{range?}",                          "Cmd+E"},
     {"home.alignRight",        "Align Right",        has_doc, align_right,        undoable, alignment_group, "{range?}",                          ""},
@@ -46,6 +49,7 @@ constexpr CommandSpec rows[] = {
     {"home.comma",             "Comma Style",        has_doc, comma,              undoable, number_group,    "{range?}",                          ""},
     {"home.increaseDecimal",   "Increase Decimal",   has_doc, increase_decimal,   undoable, number_group,    "{range?}",                          ""},
     {"home.decreaseDecimal",   "Decrease Decimal",   has_doc, decrease_decimal,   undoable, number_group,    "{range?}",                          ""},
+    {"home.cellStyle",         "Cell Styles",        has_doc, cell_style,         undoable, styles_group,    R"({range?, name: "Good"|"Bad"|"Neutral"|"Heading 1"|"Title"|"Total"|"Accent1"…|"Normal"})", ""},
     {"home.lockCell",          "Lock Cell",          has_doc, lock_cell,          undoable, cells_format,    "{range?, on?}",                     ""},
 };
 

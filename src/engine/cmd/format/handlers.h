@@ -46,6 +46,11 @@ Reply decrease_font_size(Session& s, const Json& p);
 Reply font_color(Session& s, const Json& p);
 Reply fill_color(Session& s, const Json& p);
 
+// Cell styles, Format Cells and borders.
+Reply cell_style(Session& s, const Json& p);
+Reply format_cells(Session& s, const Json& p);
+Reply borders(Session& s, const Json& p);
+
 // Alignment. halign sets the alignment, or General when the active cell already has it (unless
 // `on` is given); indent steps each style's own level by +1 or -1.
 Reply halign(Session& s, const Json& p, HAlign align);
