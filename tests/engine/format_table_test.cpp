@@ -15,11 +15,11 @@ TEST(FormatTable, RowsKeepTheFamilyOrderAndNeedAWorkbook) {
   const std::vector<std::string_view> ids = {
       "home.bold", "home.italic", "home.underline", "home.doubleUnderline", "home.strikethrough",
       "home.superscript", "home.subscript", "home.fontName", "home.fontSize", "home.increaseFontSize",
-      "home.decreaseFontSize", "home.fontColor", "home.fillColor", "home.alignLeft", "home.alignCenter",
+      "home.decreaseFontSize", "home.fontColor", "home.fillColor", "home.borders", "home.formatCells", "home.alignLeft", "home.alignCenter",
       "home.alignRight", "home.justify", "home.alignTop", "home.alignMiddle", "home.alignBottom",
       "home.wrapText", "home.shrinkToFit", "home.increaseIndent", "home.decreaseIndent", "home.orientation",
       "home.numberFormat", "home.accounting", "home.percent", "home.comma", "home.increaseDecimal",
-      "home.decreaseDecimal", "home.lockCell"};
+      "home.decreaseDecimal", "home.cellStyle", "home.lockCell"};
   const auto rows = cmd::format::specs();
   ASSERT_EQ(rows.size(), ids.size());
   Session s;
