@@ -1,4 +1,5 @@
-// Restyling large ranges: bold over a block of numbers in a few styles, and over every column.
+// Restyling large ranges: bold and a cell style over a block of numbers in a few styles, bold over
+// every column, and borders on every cell of a column.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,24 +32,35 @@ WorkbookSnapshot numbers_in_three_styles() {
   return wb;
 }
 
-void run_bold(benchmark::State& state, const WorkbookSnapshot& start, std::string_view params,
-              std::size_t want_styles, std::uint64_t items) {
+// Runs the command on a fresh copy of `start` per iteration; returns the last result.
+WorkbookSnapshot run_on(benchmark::State& state, const WorkbookSnapshot& start, std::string_view id,
+                        std::string_view params, std::uint64_t items) {
   Session s;
   s.new_workbook();
   DocState& d = **s.doc();
   const Json p = *parse_json(params);
+  // One untimed run first: building the input leaves the allocator's free lists in a state that
+  // only the first run after it pays for.
+  d.wb = start;
+  if (auto r = s.execute(id, p); !r) state.SkipWithError(r.error().text().c_str());
   for (auto _ : state) {
     state.PauseTiming();
     d.wb = start;
     d.undo.clear();
     state.ResumeTiming();
-    auto r = s.execute("home.bold", p);
+    auto r = s.execute(id, p);
     if (!r) state.SkipWithError(r.error().text().c_str());
   }
-  // One derived style per distinct old style, whatever the number of cells.
-  if (d.wb->styles.size() != want_styles) state.SkipWithError("wrong number of styles");
-  if (!d.wb->styles.get(d.wb->sheet(0).style_id(0, 0)).font.bold) state.SkipWithError("A1 is not bold");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(items));
+  return d.wb;
+}
+
+void run_bold(benchmark::State& state, const WorkbookSnapshot& start, std::string_view params,
+              std::size_t want_styles, std::uint64_t items) {
+  const WorkbookSnapshot out = run_on(state, start, "home.bold", params, items);
+  // One derived style per distinct old style, whatever the number of cells.
+  if (out->styles.size() != want_styles) state.SkipWithError("wrong number of styles");
+  if (!out->styles.get(out->sheet(0).style_id(0, 0)).font.bold) state.SkipWithError("A1 is not bold");
 }
 
 void bold_block(benchmark::State& state) {
@@ -65,6 +77,27 @@ void bold_all_columns(benchmark::State& state) {
   run_bold(state, start, R"({"on":true,"range":"A:XFD"})", 2, 16'384);
 }
 BENCHMARK(bold_all_columns)->Unit(benchmark::kMillisecond);
+
+void cell_style_block(benchmark::State& state) {
+  const WorkbookSnapshot start = numbers_in_three_styles();
+  const std::size_t styles = start->styles.size();
+  const WorkbookSnapshot out = run_on(state, start, "home.cellStyle", R"({"name":"Good","range":"A1:J100000"})",
+                                      std::uint64_t{block_rows} * block_cols);
+  if (out->styles.size() != styles + 3) state.SkipWithError("wrong number of styles");
+  if (out->styles.get(out->sheet(0).style_id(99'999, 9)).fill.pattern != PatternType::Solid)
+    state.SkipWithError("J100000 has no fill");
+}
+BENCHMARK(cell_style_block)->Unit(benchmark::kMillisecond);
+
+// Every cell of the column derives its own style: no memo, one lookup per cell.
+void borders_column(benchmark::State& state) {
+  const WorkbookSnapshot start = std::make_shared<Workbook>();
+  const WorkbookSnapshot out = run_on(state, start, "home.borders", R"({"preset":"all","range":"A:A"})", 1'048'576);
+  if (out->sheet(0).cells.len() != 1'048'576) state.SkipWithError("wrong cell count");
+  if (out->styles.get(out->sheet(0).style_id(1'048'575, 0)).borders.bottom.style != BorderStyle::Thin)
+    state.SkipWithError("the last cell has no bottom line");
+}
+BENCHMARK(borders_column)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane

@@ -41,5 +41,26 @@ TEST(ProgramFormat, TooLargeASelectionChangesNothing) {
       << o.err;
 }
 
+TEST(ProgramFormat, CellStylesAndBordersShowInTheCell) {
+  auto o = run_program({"run", "--cmd", R"(home.cellStyle={"range":"B2","name":"20% - Accent1"})", "--cmd",
+                        R"(cell.get={"cell":"B2"})"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"("fill":{"bg":"Auto","fg":{"Theme":[4,800]},"pattern":"Solid"})"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(R"("color":{"Theme":[1,0]})"), std::string::npos) << o.out;
+
+  auto b = run_program({"run", "--cmd",
+                        R"(home.borders={"range":"B2:D4","preset":"outside","style":"double","color":"#FF0000"})",
+                        "--cmd", R"(cell.get={"cell":"B2"})"});
+  EXPECT_EQ(b.status, 0) << b.err;
+  const std::string red = R"({"color":{"Rgb":16711680},"style":"Double"})";
+  EXPECT_NE(b.out.find(R"("left":)" + red), std::string::npos) << b.out;
+  EXPECT_NE(b.out.find(R"("top":)" + red), std::string::npos) << b.out;
+  EXPECT_NE(b.out.find(R"("right":{"color":"Auto","style":"None"})"), std::string::npos) << b.out;
+
+  auto bad = run_program({"run", "--cmd", R"(home.cellStyle={"name":"percent"})"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("invalid parameters for `home.cellStyle`: unknown cell style `percent`"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvane::cli
