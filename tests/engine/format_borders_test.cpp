@@ -65,6 +65,15 @@ TEST_F(FormatBorders, PresetsDrawByWhereEachCellStands) {
   }
 }
 
+TEST_F(FormatBorders, OneCellIsOnEveryEdgeAndOneRowHasNoInsideHorizontalLine) {
+  ASSERT_EQ(run("home.borders", R"({"range":"C3","preset":"outside"})"), "null");
+  EXPECT_EQ(sides(style_at("C3").borders), "lrtb");
+  ASSERT_EQ(run("home.borders", R"({"range":"A1:E1","preset":"insideHorizontal"})"), "null");
+  ASSERT_EQ(run("home.borders", R"({"range":"A5:A9","preset":"insideVertical"})"), "null");
+  for (std::string_view cell : {"A1", "C1", "E1", "A5", "A9"}) EXPECT_EQ(sides(style_at(cell).borders), "") << cell;
+  EXPECT_EQ(sheet().cells.len(), 1u);
+}
+
 TEST_F(FormatBorders, LineStylesAndColours) {
   struct Case {
     std::string_view params;
