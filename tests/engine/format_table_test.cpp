@@ -18,8 +18,11 @@ TEST(FormatTable, RowsKeepTheFamilyOrderAndNeedAWorkbook) {
       "home.decreaseFontSize", "home.fontColor", "home.fillColor", "home.borders", "home.formatCells", "home.alignLeft", "home.alignCenter",
       "home.alignRight", "home.justify", "home.alignTop", "home.alignMiddle", "home.alignBottom",
       "home.wrapText", "home.shrinkToFit", "home.increaseIndent", "home.decreaseIndent", "home.orientation",
+      "home.mergeCenter", "home.mergeAcross", "home.mergeCells", "home.unmergeCells",
       "home.numberFormat", "home.accounting", "home.percent", "home.comma", "home.increaseDecimal",
-      "home.decreaseDecimal", "home.cellStyle", "home.lockCell"};
+      "home.decreaseDecimal", "home.cellStyle", "home.rowHeight", "home.columnWidth",
+      "home.autofitRowHeight", "home.autofitColumnWidth", "home.defaultWidth", "home.hideRows", "home.hideColumns",
+      "home.unhideRows", "home.unhideColumns", "home.lockCell"};
   const auto rows = cmd::format::specs();
   ASSERT_EQ(rows.size(), ids.size());
   Session s;

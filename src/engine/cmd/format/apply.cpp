@@ -243,13 +243,18 @@ void put_style(Sheet& sh, std::uint32_t row, std::uint32_t col, StyleId style) {
   sh.set_style(row, col, style);
 }
 
+Result<void, EngineError> restyle(Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
+                                  const StyleTweak& tweak) {
+  return Restyler(c, sheet, tweak).run(ranges);
+}
+
 Result<Json, EngineError> apply_style(Session& s, const Json& params, const StyleTweak& tweak) {
   auto sheet = target_sheet(s, params);
   if (!sheet) return Err{std::move(sheet).error()};
   auto ranges = target_ranges(s, params);
   if (!ranges) return Err{std::move(ranges).error()};
   if (auto refusal = protection_refusal(s, *sheet, &SheetProtection::format_cells)) return Err{std::move(*refusal)};
-  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> { return Restyler(c, *sheet, tweak).run(*ranges); });
+  auto done = edit(s, [&](Ctx& c) { return restyle(c, *sheet, *ranges, tweak); });
   if (!done) return Err{std::move(done).error()};
   return Json();
 }

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "core/cell_ref.h"
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
@@ -15,6 +17,10 @@
 namespace quorvane {
 class Session;
 struct Sheet;
+}
+
+namespace quorvane::cmd {
+class Ctx;
 }
 
 namespace quorvane::cmd::format {
@@ -41,6 +47,11 @@ std::optional<EngineError> protection_refusal(const Session& s, std::size_t shee
 // Gives one cell a style in place, storing an empty cell where none is stored; a cell left
 // blank with the default style is dropped.
 void put_style(Sheet& sh, std::uint32_t row, std::uint32_t col, StyleId style);
+
+// The restyling step of apply_style inside an edit that is already running, for a command that
+// changes more than styles in one step. The sheet index must name a sheet of the context.
+Result<void, EngineError> restyle(Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
+                                  const StyleTweak& tweak);
 
 // A copy of the effective style of the active cell of the active sheet: the stored cell's own,
 // else its row's, else its column's, else the default style.

@@ -1,5 +1,4 @@
-// The format family's command table. Rows keep the family's fixed order; merging and the row
-// and column commands take their places among them.
+// The format family's command table, in the family's fixed order.
 #include "engine/cmd/format/format.h"
 
 #include "engine/cmd/format/handlers.h"
@@ -12,6 +11,7 @@ constexpr MenuPath alignment_group{{"Home", "Alignment"}};
 constexpr MenuPath number_group{{"Home", "Number"}};
 constexpr MenuPath styles_group{{"Home", "Styles"}};
 constexpr MenuPath cells_format{{"Home", "Cells", "Format"}};
+constexpr MenuPath hide_menu{{"Home", "Cells", "Format", "Hide & Unhide"}};
 constexpr auto undoable = Record::JournalUndo;
 
 constexpr CommandSpec rows[] = {
@@ -43,6 +43,10 @@ constexpr CommandSpec rows[] = {
     {"home.increaseIndent",    "Increase Indent",    has_doc, increase_indent,    undoable, alignment_group, "{range?}",                          "Ctrl+Alt+Tab"},
     {"home.decreaseIndent",    "Decrease Indent",    has_doc, decrease_indent,    undoable, alignment_group, "{range?}",                          "Ctrl+Alt+Shift+Tab"},
     {"home.orientation",       "Orientation",        has_doc, orientation,        undoable, alignment_group, R"({range?, angle: -90..90 | "vertical" | "counterclockwise" | "clockwise" | "up" | "down" | 0})", ""},
+    {"home.mergeCenter",       "Merge & Center",     has_doc, merge_center,       undoable, alignment_group, "{range?}",                          ""},
+    {"home.mergeAcross",       "Merge Across",       has_doc, merge_across,       undoable, alignment_group, "{range?}",                          ""},
+    {"home.mergeCells",        "Merge Cells",        has_doc, merge_cells,        undoable, alignment_group, "{range?}",                          ""},
+    {"home.unmergeCells",      "Unmerge Cells",      has_doc, unmerge_cells,      undoable, alignment_group, "{range?}",                          ""},
     {"home.numberFormat",      "Number Format",      has_doc, number_format,      undoable, number_group,    R"({range?, format: "General"|"Number"|"Currency"|"Accounting"|"Short Date"|"Long Date"|"Time"|"Percentage"|"Fraction"|"Scientific"|"Text" | code: "0.00"})", ""},
     {"home.accounting",        "Accounting Number Format", has_doc, accounting,   undoable, number_group,    R"({range?, symbol?: "$"})",         ""},
     {"home.percent",           "Percent Style",      has_doc, percent,            undoable, number_group,    "{range?}",                          "Ctrl+Shift+%"},
@@ -50,6 +54,15 @@ constexpr CommandSpec rows[] = {
     {"home.increaseDecimal",   "Increase Decimal",   has_doc, increase_decimal,   undoable, number_group,    "{range?}",                          ""},
     {"home.decreaseDecimal",   "Decrease Decimal",   has_doc, decrease_decimal,   undoable, number_group,    "{range?}",                          ""},
     {"home.cellStyle",         "Cell Styles",        has_doc, cell_style,         undoable, styles_group,    R"({range?, name: "Good"|"Bad"|"Neutral"|"Heading 1"|"Title"|"Total"|"Accent1"…|"Normal"})", ""},
+    {"home.rowHeight",         "Row Height…",        has_doc, row_height,         undoable, cells_format,    R"({rows?: "2:5" | "2:2,4:5", height: 20 (points on screen)})", ""},
+    {"home.columnWidth",       "Column Width…",      has_doc, col_width,          undoable, cells_format,    R"({cols?: "B:D" | "B:B,D:F", width: 64 (points) | chars: 8.43})", ""},
+    {"home.autofitRowHeight",  "AutoFit Row Height", has_doc, autofit_rows,       undoable, cells_format,    "{rows?}",                           ""},
+    {"home.autofitColumnWidth", "AutoFit Column Width", has_doc, autofit_cols,    undoable, cells_format,    "{cols?}",                           ""},
+    {"home.defaultWidth",      "Default Width…",     has_doc, default_width,      undoable, cells_format,    "{width: 64}",                       ""},
+    {"home.hideRows",          "Hide Rows",          has_doc, hide_rows,          undoable, hide_menu,       "{rows?}",                           "Cmd+9"},
+    {"home.hideColumns",       "Hide Columns",       has_doc, hide_columns,       undoable, hide_menu,       "{cols?}",                           "Cmd+0"},
+    {"home.unhideRows",        "Unhide Rows",        has_doc, unhide_rows,        undoable, hide_menu,       "{rows?}",                           "Cmd+Shift+9"},
+    {"home.unhideColumns",     "Unhide Columns",     has_doc, unhide_columns,     undoable, hide_menu,       "{cols?}",                           "Cmd+Shift+0"},
     {"home.lockCell",          "Lock Cell",          has_doc, lock_cell,          undoable, cells_format,    "{range?, on?}",                     ""},
 };
 

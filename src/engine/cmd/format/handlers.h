@@ -67,6 +67,24 @@ Reply increase_indent(Session& s, const Json& p);
 Reply decrease_indent(Session& s, const Json& p);
 Reply orientation(Session& s, const Json& p);
 
+// Row and column sizes, hiding, and merging; sizes and hiding act on the active sheet.
+Reply row_height(Session& s, const Json& p);
+Reply col_width(Session& s, const Json& p);
+Reply default_width(Session& s, const Json& p);
+Reply autofit_rows(Session& s, const Json& p);
+Reply autofit_cols(Session& s, const Json& p);
+Reply hide(Session& s, const Json& p, bool rows, bool hiding);
+Reply hide_rows(Session& s, const Json& p);
+Reply hide_columns(Session& s, const Json& p);
+Reply unhide_rows(Session& s, const Json& p);
+Reply unhide_columns(Session& s, const Json& p);
+// mode: "center", "across", "cells" or "unmerge".
+Reply merge(Session& s, const Json& p, std::string_view mode);
+Reply merge_center(Session& s, const Json& p);
+Reply merge_across(Session& s, const Json& p);
+Reply merge_cells(Session& s, const Json& p);
+Reply unmerge_cells(Session& s, const Json& p);
+
 // Number formats. set_fmt gives every target the code as it is; decimals moves the active
 // cell's code by one decimal (+1 or -1) and gives the result to every target.
 Reply set_fmt(Session& s, const Json& p, std::string_view code);
