@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/calc_port.h"
 #include "engine/command.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -17,6 +19,24 @@ namespace quorvane::format_testing {
 
 inline RangeRef rng(std::string_view a1) { return *RangeRef::parse(a1); }
 inline CellRef at(std::string_view a1) { return rng(a1).start; }
+
+// A calculation state that only notes what the edit wrapper asked of it.
+class RecordingCalc : public CalcPort {
+ public:
+  struct Log {
+    int full = 0;
+    std::vector<ChangedCell> changed;
+  };
+  explicit RecordingCalc(Log& log) : log_(log) {}
+  void recalc_all(Workbook&) override { ++log_.full; }
+  void cells_changed(Workbook&, std::span<const ChangedCell> cells) override {
+    log_.changed.insert(log_.changed.end(), cells.begin(), cells.end());
+  }
+  void rebuild(const Workbook&) override {}
+
+ private:
+  Log& log_;
+};
 
 class FormatCommands : public ::testing::Test {
  protected:
@@ -56,9 +76,13 @@ class FormatCommands : public ::testing::Test {
     const CellRef c = at(a1);
     return wb().styles.get(sheet(i).style_id(c.row, c.col));
   }
+  // From now on the document's recalculations are noted in `calc`, not made.
+  void record_calc() { doc().calc = std::make_unique<RecordingCalc>(calc); }
+
   bool stored(std::string_view a1, std::size_t i = 0) { return sheet(i).cells.get(at(a1).row, at(a1).col) != nullptr; }
 
   Session s;
+  RecordingCalc::Log calc;
 };
 
 }  // namespace quorvane::format_testing
