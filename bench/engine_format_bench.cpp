@@ -1,8 +1,12 @@
-// Restyling large ranges: bold and a cell style over a block of numbers in a few styles, bold over
-// every column, and borders on every cell of a column.
+// Formatting large areas: bold and a cell style over a block of numbers in a few styles, bold over
+// every column, borders on every cell of a column, AutoFit of a long column of texts, and a row
+// height over every row.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <random>
 
 #include "engine/session.h"
@@ -98,6 +102,41 @@ void borders_column(benchmark::State& state) {
     state.SkipWithError("the last cell has no bottom line");
 }
 BENCHMARK(borders_column)->Unit(benchmark::kMillisecond);
+
+// A column of texts of 1 to 40 letters from a fixed seed.
+WorkbookSnapshot column_of_texts(std::uint32_t rows, std::size_t& longest) {
+  auto wb = std::make_shared<Workbook>();
+  Sheet& sh = *wb->sheet_mut(0);
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> length(1, 40);
+  longest = 0;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const auto n = static_cast<std::size_t>(length(rng));
+    longest = std::max(longest, n);
+    sh.set_value(r, 0, Value::text(std::string(n, 'a')));
+  }
+  return wb;
+}
+
+void autofit_column(benchmark::State& state) {
+  constexpr std::uint32_t rows = 1'000'000;
+  std::size_t longest = 0;
+  const WorkbookSnapshot start = column_of_texts(rows, longest);
+  const WorkbookSnapshot out = run_on(state, start, "home.autofitColumnWidth", R"({"cols":"A:A"})", rows);
+  // Every "a" is 0.52 em of an 11-point font; 6 pixels of padding.
+  const float want = std::ceil(0.52f * static_cast<float>(longest) * 11.0f * 96.0f / 72.0f + 6.0f);
+  const auto& cols = out->sheet(0).cols;
+  if (!cols.contains(0) || !cols.at(0).size || std::fabs(*cols.at(0).size - want) > 1.0f)
+    state.SkipWithError("wrong width");
+}
+BENCHMARK(autofit_column)->Unit(benchmark::kMillisecond);
+
+void row_height_all_rows(benchmark::State& state) {
+  const WorkbookSnapshot start = std::make_shared<Workbook>();
+  const WorkbookSnapshot out = run_on(state, start, "home.rowHeight", R"({"rows":"A:XFD","height":30})", 1'048'576);
+  if (out->sheet(0).rows.size() != 1'048'576) state.SkipWithError("wrong number of row entries");
+}
+BENCHMARK(row_height_all_rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane
