@@ -37,6 +37,11 @@ TEST_F(FormatMerge, MergeCellsKeepsTheTopLeftValueAndTheStyles) {
   EXPECT_TRUE(sheet().value(0, 1).is_empty());
   EXPECT_TRUE(style_at("B1").font.bold);
   EXPECT_FALSE(stored("B2"));
+  // Unmerging from a covered cell takes the whole merge apart; cleared values stay cleared.
+  ASSERT_EQ(run("home.unmergeCells", R"({"range":"B2"})"), "null");
+  EXPECT_EQ(merges(sheet()), "");
+  EXPECT_FALSE(stored("B2"));
+  ASSERT_EQ(run("home.mergeCells", R"({"range":"A1:B2"})"), "null");
 
   // Values never move to the top-left cell.
   put("D2", Value::number(5));
