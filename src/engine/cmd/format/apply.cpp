@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <span>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -173,7 +173,8 @@ class Restyler {
   Result<void, EngineError> block(const RangeRef& r) {
     const std::uint64_t height = std::uint64_t{r.end.row} - r.start.row + 1;
     if (height <= max_fit_rows)
-      for (std::uint64_t i = r.start.row; i <= r.end.row; ++i) ctx_.rows.emplace_back(sheet_, static_cast<std::uint32_t>(i));
+      for (std::uint64_t i = r.start.row; i <= r.end.row; ++i)
+        ctx_.rows.emplace_back(sheet_, static_cast<std::uint32_t>(i));
     const std::uint32_t width = r.end.col - r.start.col + 1;
     col_styles_.assign(width, 0);
     const Sheet& first = read();

@@ -133,7 +133,8 @@ void draw_range(Ctx& c, Sheet& sh, const RangeRef& r, Preset preset, BorderLine 
   for (std::uint32_t row = r.start.row;; ++row) {
     for (std::uint32_t col = r.start.col;; ++col) {
       const Edges e{row == r.start.row, row == r.end.row, col == r.start.col, col == r.end.col};
-      const StyleId now = c.wb.styles.derive(sh.style_id(row, col), [&](Style& st) { draw(st.borders, preset, e, line); });
+      const StyleId now =
+          c.wb.styles.derive(sh.style_id(row, col), [&](Style& st) { draw(st.borders, preset, e, line); });
       put_style(sh, row, col, now);
       if (preset == Preset::None) {
         if (e.top && r.start.row > 0) clear_facing(c.wb, sh, row - 1, col, &Borders::bottom);

@@ -81,7 +81,8 @@ Reply wrap_text(Session& s, const Json& p) {
 }
 
 Reply shrink_to_fit(Session& s, const Json& p) {
-  return toggle(s, p, [](const Style& st) { return st.align.shrink; }, [](Style& st, bool on) { st.align.shrink = on; });
+  return toggle(
+      s, p, [](const Style& st) { return st.align.shrink; }, [](Style& st, bool on) { st.align.shrink = on; });
 }
 
 Reply lock_cell(Session& s, const Json& p) {

@@ -36,8 +36,8 @@ Result<std::size_t, EngineError> active_sheet(const Session& s) {
 Result<std::size_t, EngineError> sheet_for_lines(const Session& s, bool rows) {
   auto sheet = active_sheet(s);
   if (!sheet) return sheet;
-  if (auto refusal = protection_refusal(s, *sheet, rows ? &SheetProtection::format_rows : &SheetProtection::format_columns))
-    return Err{std::move(*refusal)};
+  const auto permission = rows ? &SheetProtection::format_rows : &SheetProtection::format_columns;
+  if (auto refusal = protection_refusal(s, *sheet, permission)) return Err{std::move(*refusal)};
   return sheet;
 }
 
@@ -106,7 +106,8 @@ Reply row_height(Session& s, const Json& p) {
   const Json* given = p.get("height");
   if (!given || !given->is_number()) return Err{bad("home.rowHeight", "missing `height`")};
   const double height = *given->as_f64();
-  if (height < 0 || height > max_row_height) return Err{EngineError::message("Row height must be between 0 and 409 points.")};
+  if (height < 0 || height > max_row_height)
+    return Err{EngineError::message("Row height must be between 0 and 409 points.")};
   auto pairs = line_targets(s, p, true);
   if (!pairs) return Err{std::move(pairs).error()};
   auto sheet = sheet_for_lines(s, true);
@@ -158,7 +159,8 @@ Reply autofit_rows(Session& s, const Json& p) {
   auto sheet = sheet_for_lines(s, true);
   if (!sheet) return Err{std::move(sheet).error()};
   for (LinePair& pair : *pairs)
-    pair.second = static_cast<std::uint32_t>(std::min<std::uint64_t>(pair.second, std::uint64_t{pair.first} + max_fit_span));
+    pair.second = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(pair.second, std::uint64_t{pair.first} + max_fit_span));
   const std::vector<LinePair> rows = coalesce(std::move(*pairs));
   return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
     each_existing(sh.rows, rows, [](LineInfo& e) {
@@ -166,7 +168,8 @@ Reply autofit_rows(Session& s, const Json& p) {
       e.hidden = false;
     });
     for (const LinePair& pair : rows)
-      for (std::uint64_t r = pair.first; r <= pair.second; ++r) c.rows.emplace_back(*sheet, static_cast<std::uint32_t>(r));
+      for (std::uint64_t r = pair.first; r <= pair.second; ++r)
+        c.rows.emplace_back(*sheet, static_cast<std::uint32_t>(r));
   });
 }
 
@@ -220,7 +223,8 @@ Reply hide(Session& s, const Json& p, bool rows, bool hiding) {
   // Showing one line shows its neighbours too, the way a user unhides the line between them.
   if (!hiding)
     for (LinePair& pair : *pairs)
-      if (pair.first == pair.second) pair = {pair.first == 0 ? 0 : pair.first - 1, std::min(pair.second, last_line - 1) + 1};
+      if (pair.first == pair.second)
+        pair = {pair.first == 0 ? 0 : pair.first - 1, std::min(pair.second, last_line - 1) + 1};
   const std::vector<LinePair> lines = coalesce(std::move(*pairs));
   return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
     LineMap& map = rows ? sh.rows : sh.cols;
