@@ -38,10 +38,11 @@ WorkbookSnapshot numbers_in_three_styles() {
 
 // Runs the command on a fresh copy of `start` per iteration; returns the last result.
 WorkbookSnapshot run_on(benchmark::State& state, const WorkbookSnapshot& start, std::string_view id,
-                        std::string_view params, std::uint64_t items) {
+                        std::string_view params, std::uint64_t items, std::string_view selection = "A1") {
   Session s;
   s.new_workbook();
   DocState& d = **s.doc();
+  d.selection = Selection{{*RangeRef::parse(selection)}, CellRef{}, CellRef{}};
   const Json p = *parse_json(params);
   // One untimed run first: building the input leaves the allocator's free lists in a state that
   // only the first run after it pays for.
@@ -133,7 +134,7 @@ BENCHMARK(autofit_column)->Unit(benchmark::kMillisecond);
 
 void row_height_all_rows(benchmark::State& state) {
   const WorkbookSnapshot start = std::make_shared<Workbook>();
-  const WorkbookSnapshot out = run_on(state, start, "home.rowHeight", R"({"rows":"A:XFD","height":30})", 1'048'576);
+  const WorkbookSnapshot out = run_on(state, start, "home.rowHeight", R"({"height":30})", 1'048'576, "B:D");
   if (out->sheet(0).rows.size() != 1'048'576) state.SkipWithError("wrong number of row entries");
 }
 BENCHMARK(row_height_all_rows)->Unit(benchmark::kMillisecond);
