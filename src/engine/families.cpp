@@ -3,6 +3,7 @@
 
 #include "engine/cmd/edit_family.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
 
@@ -13,7 +14,7 @@ constexpr CommandFamily families[] = {
     // name       rows
     {"file",      cmd::file::specs},
     {"edit",      cmd::edit_cmds::specs},
-    {"format",    nullptr},
+    {"format",    cmd::format::specs},
     {"sheet",     nullptr},
     {"insert",    nullptr},
     {"data",      nullptr},

@@ -1,0 +1,172 @@
+// The font commands and on/off formats: bold to subscript, font name and size, colours, wrap,
+// shrink and the cell lock.
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/cmd/format/apply.h"
+#include "engine/cmd/format/handlers.h"
+#include "engine/cmd/params.h"
+
+namespace quorvane::cmd::format {
+namespace {
+
+// The sizes the step commands move between; 1 is reached only downwards.
+constexpr std::array<float, 17> size_ladder = {1, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72, 96, 409};
+constexpr float min_font_size = 1.0f;
+constexpr float max_font_size = 409.0f;
+
+Json on_reply(bool on) {
+  JsonObject out;
+  out.set("on", Json(on));
+  return Json(std::move(out));
+}
+
+Reply with_on(Reply applied, bool on) {
+  if (!applied) return applied;
+  return on_reply(on);
+}
+
+Underline underline_kind(std::string_view word) {
+  if (word == "none") return Underline::None;
+  if (word == "double") return Underline::Double;
+  if (word == "singleAccounting") return Underline::SingleAccounting;
+  if (word == "doubleAccounting") return Underline::DoubleAccounting;
+  return Underline::Single;
+}
+
+StyleTweak set_size(float size) {
+  return [size](Style& st) { st.font.size = size; };
+}
+
+}  // namespace
+
+Reply toggle(Session& s, const Json& p, StyleFlag get, SetStyleFlag set) {
+  std::optional<bool> on = bool_param(p, "on");
+  if (!on) {
+    auto active = active_style(s);
+    if (!active) return Err{std::move(active).error()};
+    on = !get(*active);
+  }
+  const bool state = *on;
+  return with_on(apply_style(s, p, [&](Style& st) { set(st, state); }), state);
+}
+
+Reply bold(Session& s, const Json& p) {
+  return toggle(s, p, [](const Style& st) { return st.font.bold; }, [](Style& st, bool on) { st.font.bold = on; });
+}
+
+Reply italic(Session& s, const Json& p) {
+  return toggle(s, p, [](const Style& st) { return st.font.italic; }, [](Style& st, bool on) { st.font.italic = on; });
+}
+
+Reply strikethrough(Session& s, const Json& p) {
+  return toggle(s, p, [](const Style& st) { return st.font.strike; }, [](Style& st, bool on) { st.font.strike = on; });
+}
+
+Reply superscript(Session& s, const Json& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.font.vert == VertAlign::Superscript; },
+      [](Style& st, bool on) { st.font.vert = on ? VertAlign::Superscript : VertAlign::Baseline; });
+}
+
+Reply subscript(Session& s, const Json& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.font.vert == VertAlign::Subscript; },
+      [](Style& st, bool on) { st.font.vert = on ? VertAlign::Subscript : VertAlign::Baseline; });
+}
+
+Reply wrap_text(Session& s, const Json& p) {
+  return toggle(s, p, [](const Style& st) { return st.align.wrap; }, [](Style& st, bool on) { st.align.wrap = on; });
+}
+
+Reply shrink_to_fit(Session& s, const Json& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.align.shrink; }, [](Style& st, bool on) { st.align.shrink = on; });
+}
+
+Reply lock_cell(Session& s, const Json& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.protection.locked; },
+      [](Style& st, bool on) { st.protection.locked = on; });
+}
+
+Reply underline(Session& s, const Json& p) {
+  const Underline kind = underline_kind(str_param(p, "style").value_or("single"));
+  auto active = active_style(s);
+  if (!active) return Err{std::move(active).error()};
+  const bool on = bool_param(p, "on").value_or(active->font.underline != kind);
+  const Underline applied = on ? kind : Underline::None;
+  return with_on(apply_style(s, p, [applied](Style& st) { st.font.underline = applied; }), on);
+}
+
+Reply double_underline(Session& s, const Json& p) {
+  Json copy = p.is_object() ? p : Json(JsonObject{});
+  copy.as_object()->set("style", Json("double"));
+  return underline(s, copy);
+}
+
+Reply font_name(Session& s, const Json& p) {
+  auto name = str_param(p, "name");
+  if (!name) return Err{bad("home.fontName", "missing `name`")};
+  const std::string chosen(*name);
+  return apply_style(s, p, [&chosen](Style& st) { st.font.name = chosen; });
+}
+
+Reply font_size(Session& s, const Json& p) {
+  const Json* given = p.get("size");
+  if (!given || !given->is_number()) return Err{bad("home.fontSize", "missing `size`")};
+  const double size = *given->as_f64();
+  if (size < min_font_size || size > max_font_size)
+    return Err{EngineError::message("The number must be between 1 and 409.")};
+  // Half points, halves rounded away from zero.
+  return apply_style(s, p, set_size(static_cast<float>(std::round(size * 2.0) / 2.0)));
+}
+
+Reply step_font(Session& s, const Json& p, int direction) {
+  auto active = active_style(s);
+  if (!active) return Err{std::move(active).error()};
+  const float current = active->font.size;
+  float next = direction > 0 ? size_ladder.back() : size_ladder.front();
+  if (direction > 0) {
+    for (std::size_t i = 1; i + 1 < size_ladder.size(); ++i)
+      if (size_ladder[i] > current) {
+        next = size_ladder[i];
+        break;
+      }
+  } else {
+    for (std::size_t i = size_ladder.size() - 1; i >= 1; --i)
+      if (size_ladder[i] < current) {
+        next = size_ladder[i];
+        break;
+      }
+  }
+  auto applied = apply_style(s, p, set_size(next));
+  if (!applied) return applied;
+  JsonObject out;
+  out.set("size", Json(static_cast<double>(next)));
+  return Json(std::move(out));
+}
+
+Reply increase_font_size(Session& s, const Json& p) { return step_font(s, p, +1); }
+Reply decrease_font_size(Session& s, const Json& p) { return step_font(s, p, -1); }
+
+Reply font_color(Session& s, const Json& p) {
+  auto color = color_param(p.get("color"));
+  if (!color) return Err{bad("home.fontColor", "missing or invalid `color`")};
+  const Color c = *color;
+  return apply_style(s, p, [c](Style& st) { st.font.color = c; });
+}
+
+Reply fill_color(Session& s, const Json& p) {
+  auto color = color_param(p.get("color"));
+  if (!color) return Err{bad("home.fillColor", "missing or invalid `color`")};
+  const Color c = *color;
+  return apply_style(s, p, [c](Style& st) {
+    st.fill.pattern = c.is_auto() ? PatternType::None : PatternType::Solid;
+    st.fill.fg = c;
+    st.fill.bg = Color::auto_();
+  });
+}
+
+}  // namespace quorvane::cmd::format

@@ -1,0 +1,42 @@
+// The number-format commands: by menu name or code, the fixed codes, and one decimal more or less.
+#include <string>
+
+#include "engine/cmd/format/apply.h"
+#include "engine/cmd/format/handlers.h"
+#include "engine/cmd/format/number_codes.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::format {
+
+Reply set_fmt(Session& s, const Json& p, std::string_view code) {
+  const NumFmt fmt(code);
+  return apply_style(s, p, [&fmt](Style& st) { st.num_fmt = fmt; });
+}
+
+Reply number_format(Session& s, const Json& p) {
+  if (auto code = str_param(p, "code")) return set_fmt(s, p, *code);
+  if (auto name = str_param(p, "format")) return set_fmt(s, p, format_code_for(*name));
+  return Err{bad("home.numberFormat", "missing `format` or `code`")};
+}
+
+Reply accounting(Session& s, const Json& p) { return set_fmt(s, p, accounting_code); }
+Reply percent(Session& s, const Json& p) { return set_fmt(s, p, "0%"); }
+Reply comma(Session& s, const Json& p) { return set_fmt(s, p, comma_code); }
+
+Reply decimals(Session& s, const Json& p, int step) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
+  const Sheet& sheet = wb.sheet(wb.active_sheet);
+  const CellRef at = (*d)->selection.active;
+  const std::string code = adjust_decimals(wb.styles.get(sheet.style_id(at.row, at.col)).num_fmt.text(),
+                                           sheet.value(at.row, at.col), step);
+  return set_fmt(s, p, code);
+}
+
+Reply increase_decimal(Session& s, const Json& p) { return decimals(s, p, +1); }
+Reply decrease_decimal(Session& s, const Json& p) { return decimals(s, p, -1); }
+
+}  // namespace quorvane::cmd::format

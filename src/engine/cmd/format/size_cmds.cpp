@@ -1,0 +1,249 @@
+// Row heights, column widths, the default width, AutoFit, and hiding and showing lines.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/format/apply.h"
+#include "engine/cmd/format/handlers.h"
+#include "engine/cmd/format/lines.h"
+#include "engine/cmd/params.h"
+#include "engine/display.h"
+#include "engine/row_height.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::format {
+namespace {
+
+constexpr double max_row_height = 546;     // 409.5 points
+constexpr double max_col_width = 1'800;    // about 256 characters
+constexpr float min_fit_width = 8;
+constexpr float max_fit_width = 1'785;
+// AutoFit Row Height refits at most this many rows after the first of each pair.
+constexpr std::uint32_t max_fit_span = 100'000;
+constexpr float indent_width = 9;
+constexpr float cell_padding = 6;
+
+Result<std::size_t, EngineError> active_sheet(const Session& s) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  return (*d)->wb->active_sheet;
+}
+
+// Refuses a change of lines on a protected sheet that does not allow formatting them.
+Result<std::size_t, EngineError> sheet_for_lines(const Session& s, bool rows) {
+  auto sheet = active_sheet(s);
+  if (!sheet) return sheet;
+  const auto permission = rows ? &SheetProtection::format_rows : &SheetProtection::format_columns;
+  if (auto refusal = protection_refusal(s, *sheet, permission)) return Err{std::move(*refusal)};
+  return sheet;
+}
+
+// f(LineInfo&) on every line of the pairs, creating missing entries.
+template <class F>
+void each_entry(LineMap& lines, const std::vector<LinePair>& pairs, F f) {
+  for (const LinePair& p : pairs) {
+    auto it = lines.lower_bound(p.first);
+    for (std::uint64_t i = p.first; i <= p.second; ++i) {
+      const auto at = static_cast<std::uint32_t>(i);
+      if (it == lines.end() || it->first != at) it = lines.emplace_hint(it, at, LineInfo{});
+      f(it->second);
+      ++it;
+    }
+  }
+}
+
+// f(LineInfo&) on the lines of the pairs that have an entry.
+template <class F>
+void each_existing(LineMap& lines, const std::vector<LinePair>& pairs, F f) {
+  for (const LinePair& p : pairs)
+    for (auto it = lines.lower_bound(p.first); it != lines.end() && it->first <= p.second; ++it) f(it->second);
+}
+
+// Runs f(Sheet&) on the active sheet inside the edit wrapper.
+template <class F>
+Reply on_lines(Session& s, std::size_t sheet, F f) {
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    f(c, **sh);
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+// The width in pixels of `chars` characters of the default font.
+double chars_to_pixels(double chars) {
+  if (chars <= 0) return 0;
+  if (chars < 1) return std::round(12 * chars);
+  return std::round(7 * chars + 5);
+}
+
+// The widest line of a cell's text; 0 when the text has no line.
+void measure_lines(std::string_view text, float& widest, float lead, float size, bool bold, float trail) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t stop = end;
+    if (stop > start && end < text.size() && text[stop - 1] == '\r') --stop;
+    float w = lead;
+    w += approx_text_width(text.substr(start, stop - start), size, bold);
+    w += cell_padding;
+    w += trail;
+    widest = std::max(widest, w);
+    start = next;
+  }
+}
+
+}  // namespace
+
+Reply row_height(Session& s, const Json& p) {
+  const Json* given = p.get("height");
+  if (!given || !given->is_number()) return Err{bad("home.rowHeight", "missing `height`")};
+  const double height = *given->as_f64();
+  if (height < 0 || height > max_row_height)
+    return Err{EngineError::message("Row height must be between 0 and 409 points.")};
+  auto pairs = line_targets(s, p, true);
+  if (!pairs) return Err{std::move(pairs).error()};
+  auto sheet = sheet_for_lines(s, true);
+  if (!sheet) return Err{std::move(sheet).error()};
+  return on_lines(s, *sheet, [&](Ctx&, Sheet& sh) {
+    each_entry(sh.rows, coalesce(std::move(*pairs)), [&](LineInfo& e) {
+      e.size = static_cast<float>(height);
+      e.hidden = height == 0;
+      e.custom = true;
+    });
+  });
+}
+
+Reply col_width(Session& s, const Json& p) {
+  double width;
+  if (const Json* w = p.get("width"); w && w->is_number()) {
+    width = *w->as_f64();
+  } else if (const Json* c = p.get("chars"); c && c->is_number()) {
+    width = chars_to_pixels(*c->as_f64());
+  } else {
+    return Err{bad("home.columnWidth", "missing `width`")};
+  }
+  if (width < 0 || width > max_col_width)
+    return Err{EngineError::message("Column width must be between 0 and 255 characters.")};
+  auto pairs = line_targets(s, p, false);
+  if (!pairs) return Err{std::move(pairs).error()};
+  auto sheet = sheet_for_lines(s, false);
+  if (!sheet) return Err{std::move(sheet).error()};
+  return on_lines(s, *sheet, [&](Ctx&, Sheet& sh) {
+    each_entry(sh.cols, coalesce(std::move(*pairs)), [&](LineInfo& e) {
+      e.size = static_cast<float>(width);
+      e.hidden = width == 0;
+    });
+  });
+}
+
+Reply default_width(Session& s, const Json& p) {
+  const Json* given = p.get("width");
+  if (!given || !given->is_number()) return Err{bad("home.defaultWidth", "missing `width`")};
+  const double width = std::clamp(*given->as_f64(), 0.0, max_col_width);
+  auto sheet = sheet_for_lines(s, false);
+  if (!sheet) return Err{std::move(sheet).error()};
+  return on_lines(s, *sheet, [&](Ctx&, Sheet& sh) { sh.default_col_width = static_cast<float>(width); });
+}
+
+Reply autofit_rows(Session& s, const Json& p) {
+  auto pairs = line_targets(s, p, true);
+  if (!pairs) return Err{std::move(pairs).error()};
+  auto sheet = sheet_for_lines(s, true);
+  if (!sheet) return Err{std::move(sheet).error()};
+  for (LinePair& pair : *pairs)
+    pair.second = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(pair.second, std::uint64_t{pair.first} + max_fit_span));
+  const std::vector<LinePair> rows = coalesce(std::move(*pairs));
+  return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
+    each_existing(sh.rows, rows, [](LineInfo& e) {
+      e.custom = false;
+      e.hidden = false;
+    });
+    for (const LinePair& pair : rows)
+      for (std::uint64_t r = pair.first; r <= pair.second; ++r)
+        c.rows.emplace_back(*sheet, static_cast<std::uint32_t>(r));
+  });
+}
+
+Reply autofit_cols(Session& s, const Json& p) {
+  auto pairs = line_targets(s, p, false);
+  if (!pairs) return Err{std::move(pairs).error()};
+  auto sheet = sheet_for_lines(s, false);
+  if (!sheet) return Err{std::move(sheet).error()};
+  const std::vector<LinePair> cols = coalesce(std::move(*pairs));
+  return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
+    const auto used = sh.used_range();
+    if (!used || cols.empty()) return;
+    std::vector<bool> wanted(Sheet::col_limit, false);
+    for (const LinePair& pair : cols) std::fill(wanted.begin() + pair.first, wanted.begin() + pair.second + 1, true);
+    std::vector<RangeRef> merged;
+    for (const RangeRef& m : sh.merges)
+      if (m.start != m.end) merged.push_back(m);
+    // Every column is measured before any width changes.
+    std::vector<float> widest(Sheet::col_limit, 0.0f);
+    const RangeRef area(used->start.row, cols.front().first, used->end.row, cols.back().second);
+    sh.cells.for_each_in(area, [&](CellRef at, const Cell& cell) {
+      if (!wanted[at.col]) return;
+      for (const RangeRef& m : merged)
+        if (m.contains(at)) return;
+      const Style& st = c.wb.styles.get(cell.style);
+      const std::string text = sh.show_formulas && cell.formula && !display::formula_hidden(c.wb, sh, at.row, at.col)
+                                   ? "=" + cell.formula->text
+                                   : display::value_text(c.wb, sh, at.row, at.col);
+      measure_lines(text, widest[at.col], static_cast<float>(st.align.indent) * indent_width, st.font.size,
+                    st.font.bold, sh.filter_button_space(at.row, at.col));
+    });
+    for (const LinePair& pair : cols) {
+      for (std::uint32_t col = pair.first;; ++col) {
+        if (widest[col] > 0) {
+          LineInfo& e = sh.cols[col];
+          e.size = std::ceil(std::min(max_fit_width, std::max(min_fit_width, widest[col])));
+          e.hidden = false;
+        }
+        if (col == pair.second) break;
+      }
+    }
+  });
+}
+
+Reply hide(Session& s, const Json& p, bool rows, bool hiding) {
+  auto pairs = line_targets(s, p, rows);
+  if (!pairs) return Err{std::move(pairs).error()};
+  auto sheet = sheet_for_lines(s, rows);
+  if (!sheet) return Err{std::move(sheet).error()};
+  const std::uint32_t last_line = rows ? CellRef::max_row : CellRef::max_col;
+  // Showing one line shows its neighbours too, the way a user unhides the line between them.
+  if (!hiding)
+    for (LinePair& pair : *pairs)
+      if (pair.first == pair.second)
+        pair = {pair.first == 0 ? 0 : pair.first - 1, std::min(pair.second, last_line - 1) + 1};
+  const std::vector<LinePair> lines = coalesce(std::move(*pairs));
+  return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
+    LineMap& map = rows ? sh.rows : sh.cols;
+    if (hiding) {
+      each_entry(map, lines, [](LineInfo& e) { e.hidden = true; });
+    } else {
+      each_existing(map, lines, [](LineInfo& e) {
+        e.hidden = false;
+        if (e.size && *e.size == 0) e.size.reset();
+      });
+    }
+    // Hidden lines change what SUBTOTAL and AGGREGATE count.
+    c.full_recalc = true;
+  });
+}
+
+Reply hide_rows(Session& s, const Json& p) { return hide(s, p, true, true); }
+Reply hide_columns(Session& s, const Json& p) { return hide(s, p, false, true); }
+Reply unhide_rows(Session& s, const Json& p) { return hide(s, p, true, false); }
+Reply unhide_columns(Session& s, const Json& p) { return hide(s, p, false, false); }
+
+}  // namespace quorvane::cmd::format
