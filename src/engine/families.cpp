@@ -5,6 +5,7 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/formulas.h"
 #include "engine/cmd/inspect.h"
+#include "engine/cmd/sheet/specs.h"
 
 namespace quorvane {
 namespace {
@@ -14,7 +15,7 @@ constexpr CommandFamily families[] = {
     {"file",      cmd::file::specs},
     {"edit",      cmd::edit_cmds::specs},
     {"format",    nullptr},
-    {"sheet",     nullptr},
+    {"sheet",     cmd::sheet::specs},
     {"insert",    nullptr},
     {"data",      nullptr},
     {"formulas",  cmd::formulas::specs},
