@@ -4,6 +4,7 @@
 #include "engine/cmd/edit_family.h"
 #include "engine/cmd/file.h"
 #include "engine/cmd/formulas.h"
+#include "engine/cmd/insert/specs.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/sheet/specs.h"
 
@@ -16,7 +17,7 @@ constexpr CommandFamily families[] = {
     {"edit",      cmd::edit_cmds::specs},
     {"format",    nullptr},
     {"sheet",     cmd::sheet::specs},
-    {"insert",    nullptr},
+    {"insert",    cmd::insert::specs},
     {"data",      nullptr},
     {"formulas",  cmd::formulas::specs},
     {"review",    nullptr},

@@ -72,9 +72,19 @@ std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f
 }
 
 void remap_cell_formulas(Ctx& c, const ExprMap& f) {
+  remap_cell_formulas(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }));
+}
+
+void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which) {
+  remap_feature_texts(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), which);
+}
+
+void remap_cell_formulas(Ctx& c, const HostedMap& hosted) {
   std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> found;
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
     found.clear();
+    const std::string host = c.wb.sheet(i).name;
+    const auto f = [&](Expr e) { return hosted(std::move(e), host); };
     c.wb.sheet(i).cells.for_each([&](CellRef at, const Cell& cell) {
       if (!cell.formula) return;
       const Formula& old = *cell.formula;
@@ -94,9 +104,10 @@ void remap_cell_formulas(Ctx& c, const ExprMap& f) {
   }
 }
 
-void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which) {
+void remap_feature_texts(Ctx& c, const HostedMap& hosted, FeatureTexts which) {
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
     const Sheet& now = c.wb.sheet(i);
+    const ExprMap f = [&](Expr e) { return hosted(std::move(e), now.name); };
     // The feature lists are small, so they are rewritten on copies and the sheet is taken for
     // writing only when one of them changed.
     std::vector<Chart> charts;

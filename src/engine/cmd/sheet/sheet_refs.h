@@ -16,6 +16,8 @@
 namespace quorvane::cmd::sheet {
 
 using ExprMap = std::function<Expr(Expr)>;
+// The same with the name of the sheet the text lives on, for rules that read sheetless references.
+using HostedMap = std::function<Expr(Expr, std::string_view host)>;
 
 // The text mapped through f, keeping a leading "="; none when it does not parse or when its
 // printed form does not change.
@@ -25,6 +27,7 @@ std::optional<std::string> remap_text(std::string_view text, const ExprMap& f);
 // cell's value, style and array range stay. Sheets without such a cell are not copied. No cell
 // is recorded as changed: callers ask for a full recalculation.
 void remap_cell_formulas(Ctx& c, const ExprMap& f);
+void remap_cell_formulas(Ctx& c, const HostedMap& f);
 
 // Which feature texts of each sheet a rewrite carries along.
 struct FeatureTexts {
@@ -33,6 +36,7 @@ struct FeatureTexts {
   bool rules = false;      // conditional-format and validation formulas
 };
 void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which);
+void remap_feature_texts(Ctx& c, const HostedMap& f, FeatureTexts which);
 
 // A defined name's formula mapped through f and printed; none when it does not parse.
 std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f);
