@@ -103,10 +103,13 @@ Result<RangeRef, EngineError> block(const Session& s, const Json& p) {
   return selection::current_region(wb.sheet(wb.active_sheet), sel.active.row, sel.active.col);
 }
 
+bool table_name_valid(std::string_view name) {
+  return !name.empty() && name.find(' ') == std::string_view::npos && !(name.front() >= '0' && name.front() <= '9') &&
+         !CellRef::parse(name).has_value();
+}
+
 std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_view name, std::optional<TableAt> except) {
-  const bool invalid = name.empty() || name.find(' ') != std::string_view::npos ||
-                       (name.front() >= '0' && name.front() <= '9') || CellRef::parse(name).has_value();
-  if (invalid) return std::string("The name that you entered is not valid.");
+  if (!table_name_valid(name)) return std::string("The name that you entered is not valid.");
   bool taken = false;
   for (std::size_t s = 0; s < wb.sheets.size() && !taken; ++s) {
     const auto& tables = wb.sheet(s).tables;
@@ -116,6 +119,23 @@ std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_vi
   for (const DefinedName& n : wb.names) taken = taken || iequals_ascii(n.name, name);
   if (taken) return std::string("The name entered already exists. Enter a unique name.");
   return std::nullopt;
+}
+
+Result<TableAt, EngineError> find_table(const Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const Workbook& wb = *(*d)->wb;
+  if (auto name = str_param(p, "table")) {
+    if (auto at = wb.table(*name)) return *at;
+    return Err{bad("table", "no table named `" + std::string(*name) + "`")};
+  }
+  const CellRef active = (*d)->selection.active;
+  if (wb.active_sheet < wb.sheets.size()) {
+    const auto& tables = wb.sheet(wb.active_sheet).tables;
+    for (std::size_t t = 0; t < tables.size(); ++t)
+      if (tables[t].range.contains(active)) return TableAt{wb.active_sheet, t};
+  }
+  return Err{EngineError::unavailable("table", "select a cell in a table")};
 }
 
 Result<Json, EngineError> insert_table(Session& s, const Json& p) {
