@@ -85,6 +85,13 @@ Result<Json, EngineError> toggle(Session& s, const Json& p, Flag flag) {
   auto at = find_table(s, p);
   if (!at) return Err{std::move(at).error()};
   const std::optional<bool> on = bool_param(p, "on");
+  {
+    // The state it already has: nothing to do, and no step in the history.
+    auto d = s.doc();
+    if (!d) return Err{std::move(d).error()};
+    Table current = (*d)->wb->sheet(at->sheet).tables.at(at->table);
+    if (on && *on == flag_field(current, flag)) return Json();
+  }
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(at->sheet);
     if (!sh) return Err{std::move(sh).error()};
