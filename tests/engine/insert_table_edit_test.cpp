@@ -167,6 +167,7 @@ TEST_F(TableEdit, RenameChecksTheName) {
 TEST_F(TableEdit, ConversionKeepsValuesAndLooks) {
   put(0, "F1", "=SUM(Table1[Sales])");
   put(0, "F2", "=Table1[[#Headers],[Sales3]]");
+  put(0, "C2", "");
   ASSERT_TRUE(run("table.totalRow"));
   const std::string sum = value(0, "F1");
   std::vector<Style> looks;
@@ -184,6 +185,9 @@ TEST_F(TableEdit, ConversionKeepsValuesAndLooks) {
   for (std::uint32_t row = 0; row <= 3; ++row)
     for (std::uint32_t col = 0; col <= 3; ++col, ++k)
       EXPECT_EQ(wb().styles.get(wb().sheet(0).style_id(row, col)), looks[k]) << row << "," << col;
+  // The empty banded cell C2 holds the band fill as its own style.
+  ASSERT_NE(wb().sheet(0).cell(1, 2), nullptr);
+  EXPECT_EQ(wb().styles.get(wb().sheet(0).cell(1, 2)->style).fill.pattern, PatternType::Solid);
   // The empty total cell B4 keeps the total row's look as a stored style of its own.
   ASSERT_NE(wb().sheet(0).cell(3, 1), nullptr);
   EXPECT_TRUE(wb().styles.get(wb().sheet(0).cell(3, 1)->style).font.bold);
