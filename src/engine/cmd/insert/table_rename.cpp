@@ -45,7 +45,18 @@ Result<Json, EngineError> table_rename(Session& s, const Json& p) {
         return e;
       });
     };
-    sheet::remap_cell_formulas(c, rule);
+    const sheet::ExprTest names_table = [&](const Expr& tree) {
+      bool found = false;
+      tree.walk([&](const Expr& e) {
+        if (found) return;
+        if (const auto* n = e.as<Expr::Name>())
+          found = iequals_ascii(n->name, old);
+        else if (const auto* sr = std::get_if<Expr::StructRef>(&e.node()))
+          found = iequals_ascii(sr->ref->table, old);
+      });
+      return found;
+    };
+    sheet::remap_cell_formulas(c, rule, names_table);
     sheet::remap_feature_texts(c, rule, sheet::FeatureTexts{.charts = true, .sparklines = false, .rules = true});
     for (DefinedName& n : c.wb.names)
       if (auto text = sheet::remap_text(n.formula, rule)) n.formula = std::move(*text);

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/text.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "model/workbook.h"
@@ -71,15 +72,31 @@ std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f
   return print(f(std::move(*parsed)));
 }
 
-void remap_cell_formulas(Ctx& c, const ExprMap& f) {
-  remap_cell_formulas(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }));
+bool mentions_sheet(const Expr& tree, std::string_view sheet) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* r = e.as<Expr::Ref>()) {
+      if (const auto* one = r->ref.sheet.as_sheet()) found = iequals_ascii(one->name, sheet);
+      if (const auto* span = r->ref.sheet.as_span())
+        found = iequals_ascii(span->first, sheet) || iequals_ascii(span->last, sheet);
+    } else if (const auto* n = e.as<Expr::Name>()) {
+      // A sheet-qualified name keeps "Sheet!" or "'Sheet'!" in its text.
+      found = n->name.find('!') != std::string::npos;
+    }
+  });
+  return found;
+}
+
+void remap_cell_formulas(Ctx& c, const ExprMap& f, const ExprTest& touches) {
+  remap_cell_formulas(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), touches);
 }
 
 void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which) {
   remap_feature_texts(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), which);
 }
 
-void remap_cell_formulas(Ctx& c, const HostedMap& hosted) {
+void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touches) {
   std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> found;
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
     found.clear();
@@ -88,8 +105,15 @@ void remap_cell_formulas(Ctx& c, const HostedMap& hosted) {
     c.wb.sheet(i).cells.for_each([&](CellRef at, const Cell& cell) {
       if (!cell.formula) return;
       const Formula& old = *cell.formula;
-      std::optional<Expr> tree = old.expr();
-      if (!tree) return;
+      std::optional<Expr> tree;
+      if (touches) {
+        auto shared = old.expr_arc();
+        if (!shared || !touches(*shared)) return;
+        tree.emplace(*shared);
+      } else {
+        tree = old.expr();
+        if (!tree) return;
+      }
       Formula next = Formula::from_expr(f(std::move(*tree)));
       if (next.text == old.text) return;
       next.array = old.array;

@@ -78,7 +78,7 @@ Result<Json, EngineError> delete_sheet(Session& s, const Json& p) {
   auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
     c.wb.sheets.erase(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(gone));
     const ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
-    remap_cell_formulas(c, rule);
+    remap_cell_formulas(c, rule, [&](const Expr& e) { return mentions_sheet(e, deleted); });
     remap_feature_texts(c, rule, FeatureTexts{.charts = true, .sparklines = true, .rules = false});
     std::erase_if(c.wb.names, [&](const DefinedName& n) { return n.scope == gone; });
     for (DefinedName& n : c.wb.names) {

@@ -158,7 +158,7 @@ Result<Json, EngineError> rename_sheet(Session& s, const Json& p) {
     const std::string old = (*sh)->name;
     (*sh)->name = name;
     const ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), old, name); };
-    remap_cell_formulas(c, rule);
+    remap_cell_formulas(c, rule, [&](const Expr& e) { return mentions_sheet(e, old); });
     remap_feature_texts(c, rule, FeatureTexts{.charts = true, .sparklines = true, .rules = true});
     for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
       const Sheet& now = c.wb.sheet(i);
