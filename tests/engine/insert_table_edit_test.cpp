@@ -168,6 +168,11 @@ TEST_F(TableEdit, ConversionKeepsValuesAndLooks) {
   put(0, "F1", "=SUM(Table1[Sales])");
   put(0, "F2", "=Table1[[#Headers],[Sales3]]");
   put(0, "C2", "");
+  change([](Workbook& b) {
+    b.names.push_back(DefinedName{"firsts", std::nullopt, "Table1[Sales]"});
+    b.sheet_mut(0)->cond_formats.push_back(CondFormat{.ranges = {*RangeRef::parse("F1")},
+                                                      .rule = CfRule::Expression{.formula = "F1>SUM(Table1[Sales])"}});
+  });
   ASSERT_TRUE(run("table.totalRow"));
   const std::string sum = value(0, "F1");
   std::vector<Style> looks;
@@ -178,6 +183,8 @@ TEST_F(TableEdit, ConversionKeepsValuesAndLooks) {
   EXPECT_EQ(cell(0, "F1"), "=SUM($A$2:$A$3)");
   EXPECT_EQ(value(0, "F1"), sum);
   EXPECT_EQ(cell(0, "F2"), "=$D$1");
+  EXPECT_EQ(wb().names[0].formula, "Sheet1!$A$2:$A$3");
+  EXPECT_EQ(std::get<CfRule::Expression>(wb().sheet(0).cond_formats[0].rule.variant()).formula, "F1>SUM($A$2:$A$3)");
   EXPECT_EQ(value(0, "F2"), "Sales3");
   EXPECT_EQ(cell(0, "D4"), "=SUBTOTAL(109,$D$2:$D$3)");
   EXPECT_EQ(value(0, "D4"), "12");
