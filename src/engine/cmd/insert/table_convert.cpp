@@ -1,5 +1,7 @@
 // Converting a table to ordinary cells: the look the table gave each cell becomes the cell's own
 // style, and formulas that named the table name its cells instead.
+#include "engine/cmd/insert/tables.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "core/text.h"
 #include "engine/cmd/edit.h"
-#include "engine/cmd/insert/tables.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
 #include "engine/table_look.h"

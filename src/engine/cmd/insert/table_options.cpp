@@ -1,9 +1,10 @@
 // The table style options, the style name and the total row with its functions.
+#include "engine/cmd/insert/tables.h"
+
 #include <string>
 #include <utility>
 
 #include "engine/cmd/edit.h"
-#include "engine/cmd/insert/tables.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
 
@@ -81,7 +82,8 @@ Result<void, EngineError> set_totals(Ctx& c, Sheet& sh, std::size_t index, bool 
   return {};
 }
 
-Result<Json, EngineError> toggle(Session& s, const Json& p, Flag flag) {
+// The six style options: `on` when it is a boolean, else the opposite of the current state.
+Result<Json, EngineError> table_flag(Session& s, const Json& p, Flag flag) {
   auto at = find_table(s, p);
   if (!at) return Err{std::move(at).error()};
   const std::optional<bool> on = bool_param(p, "on");
@@ -123,7 +125,8 @@ void write_totals(Sheet& sh, std::size_t index) {
     const std::uint32_t col = t.range.start.col + static_cast<std::uint32_t>(k);
     if (col > CellRef::max_col) break;
     if (const int number = subtotal_number(column.totals); number != 0) {
-      const std::string text = "=SUBTOTAL(" + std::to_string(number) + "," + t.name + "[" + escape_column(column.name) + "])";
+      const std::string text =
+          "=SUBTOTAL(" + std::to_string(number) + "," + t.name + "[" + escape_column(column.name) + "])";
       Cell cell = Cell::with_formula(Formula(text));
       cell.style = sh.style_id(row, col);
       sh.set_cell(row, col, std::move(cell));
@@ -137,12 +140,12 @@ void write_totals(Sheet& sh, std::size_t index) {
   }
 }
 
-Result<Json, EngineError> table_total_row(Session& s, const Json& p) { return toggle(s, p, Flag::Totals); }
-Result<Json, EngineError> table_banded_rows(Session& s, const Json& p) { return toggle(s, p, Flag::BandedRows); }
-Result<Json, EngineError> table_banded_columns(Session& s, const Json& p) { return toggle(s, p, Flag::BandedCols); }
-Result<Json, EngineError> table_header_row(Session& s, const Json& p) { return toggle(s, p, Flag::Header); }
-Result<Json, EngineError> table_first_column(Session& s, const Json& p) { return toggle(s, p, Flag::FirstCol); }
-Result<Json, EngineError> table_last_column(Session& s, const Json& p) { return toggle(s, p, Flag::LastCol); }
+Result<Json, EngineError> table_total_row(Session& s, const Json& p) { return table_flag(s, p, Flag::Totals); }
+Result<Json, EngineError> table_banded_rows(Session& s, const Json& p) { return table_flag(s, p, Flag::BandedRows); }
+Result<Json, EngineError> table_banded_columns(Session& s, const Json& p) { return table_flag(s, p, Flag::BandedCols); }
+Result<Json, EngineError> table_header_row(Session& s, const Json& p) { return table_flag(s, p, Flag::Header); }
+Result<Json, EngineError> table_first_column(Session& s, const Json& p) { return table_flag(s, p, Flag::FirstCol); }
+Result<Json, EngineError> table_last_column(Session& s, const Json& p) { return table_flag(s, p, Flag::LastCol); }
 
 Result<Json, EngineError> table_style(Session& s, const Json& p) {
   auto at = find_table(s, p);

@@ -1,11 +1,12 @@
 // Renaming a table: every formula that names it follows, in cells, defined names, rules and
 // validations, and slicers keep pointing at it.
+#include "engine/cmd/insert/tables.h"
+
 #include <string>
 #include <utility>
 
 #include "core/text.h"
 #include "engine/cmd/edit.h"
-#include "engine/cmd/insert/tables.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"

@@ -21,12 +21,16 @@ namespace {
 // Larger blocks are refused before any work.
 constexpr std::uint64_t max_table_cells = 50'000'000;
 constexpr std::string_view default_style = "TableStyleMedium2";
+constexpr std::string_view shifts_table =
+    "This operation isn't allowed: it would shift cells in a table on your worksheet.";
 
 std::uint64_t cell_count(const RangeRef& r) {
   return (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
 }
 
-bool shares_columns(const RangeRef& a, const RangeRef& b) { return a.start.col <= b.end.col && b.start.col <= a.end.col; }
+bool shares_columns(const RangeRef& a, const RangeRef& b) {
+  return a.start.col <= b.end.col && b.start.col <= a.end.col;
+}
 
 std::optional<std::string> sheet_refusal(const Sheet& sh, const RangeRef& block) {
   for (const Table& t : sh.tables)
@@ -108,7 +112,8 @@ bool table_name_valid(std::string_view name) {
          !CellRef::parse(name).has_value();
 }
 
-std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_view name, std::optional<TableAt> except) {
+std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_view name,
+                                              std::optional<TableAt> except) {
   if (!table_name_valid(name)) return std::string("The name that you entered is not valid.");
   bool taken = false;
   for (std::size_t s = 0; s < wb.sheets.size() && !taken; ++s) {
@@ -159,7 +164,7 @@ Result<Json, EngineError> insert_table(Session& s, const Json& p) {
   if (!header) {
     for (const Table& t : sh.tables)
       if (t.range.end.row >= blk.start.row && shares_columns(t.range, blk))
-        return Err{EngineError::message("This operation isn't allowed: it would shift cells in a table on your worksheet.")};
+        return Err{EngineError::message(shifts_table)};
   }
   const std::string style(str_param(p, "style").value_or(default_style));
   const auto id = before.next_object_id();

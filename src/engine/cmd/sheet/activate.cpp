@@ -1,9 +1,10 @@
 // Switching the active sheet. These change only which sheet is shown, so they go through the
 // document's sheet switch (each sheet keeps its selection) and push no undo step.
+#include "engine/cmd/sheet/handlers.h"
+
 #include <utility>
 
 #include "engine/cmd/params.h"
-#include "engine/cmd/sheet/handlers.h"
 #include "engine/session.h"
 
 namespace quorvane::cmd::sheet {

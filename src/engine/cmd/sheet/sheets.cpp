@@ -1,5 +1,7 @@
 // Adding and deleting worksheets. Both run in the commit wrapper and recalculate everything,
 // since any formula of the workbook may name the sheet that comes or goes.
+#include "engine/cmd/sheet/handlers.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -7,7 +9,6 @@
 
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
-#include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
 #include "formula/adjust.h"
@@ -34,7 +35,8 @@ Result<Json, EngineError> insert_sheet(Session& s, const Json& p) {
   const Workbook& before = *doc.wb;
   if (before.protected_structure) return Err{structure_protected()};
   // The name is taken as given: blanks around it are part of the name.
-  std::string name = p.get("name") && p.get("name")->is_string() ? *p.get("name")->as_string() : before.next_sheet_name();
+  auto given = str_param(p, "name");
+  std::string name = given ? std::string(*given) : before.next_sheet_name();
   if (auto refusal = before.check_sheet_name(name)) return Err{EngineError::message(*refusal)};
   const std::optional<std::uint32_t> wanted = u32_param(p, "before");
 

@@ -1,5 +1,7 @@
 // Renaming, moving or copying, colouring, hiding and unhiding sheets. Each runs in the edit
 // wrapper, so a refusal of the wrapper leaves the workbook as it was.
+#include "engine/cmd/sheet/handlers.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -9,7 +11,6 @@
 #include "core/text.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
-#include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
 #include "engine/sheet_names.h"
@@ -64,7 +65,8 @@ std::string_view first_chars(std::string_view utf8, std::size_t chars) {
 std::string copy_name(const Workbook& wb, std::string_view source) {
   for (std::size_t k = 2;; ++k) {
     const std::string suffix = " (" + std::to_string(k) + ")";
-    const std::size_t room = Workbook::max_sheet_name_chars - std::min(char_count(suffix), Workbook::max_sheet_name_chars);
+    const std::size_t limit = Workbook::max_sheet_name_chars;
+    const std::size_t room = limit - std::min(char_count(suffix), limit);
     std::string_view stem = first_chars(source, room);
     while (!stem.empty() && (stem.back() == ' ' || stem.back() == '\t')) stem.remove_suffix(1);
     std::string candidate = std::string(stem) + suffix;
@@ -106,8 +108,8 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
     if (name.scope != src) continue;
     DefinedName dup = name;
     dup.scope = pos;
-    if (auto text = remap_name(name.formula, [&](Expr e) { return rename_sheet(std::move(e), source.name, copy.name); }))
-      dup.formula = std::move(*text);
+    const ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), source.name, copy.name); };
+    if (auto text = remap_name(name.formula, rule)) dup.formula = std::move(*text);
     scoped.push_back(std::move(dup));
   }
   std::sort(scoped.begin(), scoped.end(), [](const DefinedName& a, const DefinedName& b) {
