@@ -48,6 +48,18 @@ std::shared_ptr<const Workbook> big_table() {
   return std::make_shared<const Workbook>(std::move(wb));
 }
 
+// Tables over whole columns, as files have them, with a few hundred rows of data: A:E is styled
+// in full, A:Z only down to its data.
+std::shared_ptr<const Workbook> whole_columns(std::uint32_t cols) {
+  Workbook wb;
+  Sheet& sh = *wb.sheet_mut(0);
+  for (std::uint32_t c = 0; c < cols; ++c) sh.set_value(0, c, Value::text("C" + std::to_string(c + 1)));
+  for (std::uint32_t r = 1; r < 500; ++r)
+    for (std::uint32_t c = 0; c < cols; ++c) sh.set_value(r, c, Value::number(r + c));
+  sh.tables.push_back(make_table("Whole", RangeRef(0, 0, CellRef::max_row, cols - 1), 1));
+  return std::make_shared<const Workbook>(std::move(wb));
+}
+
 void run_on(benchmark::State& state, const std::shared_ptr<const Workbook>& base, const char* id, const char* params) {
   Session s;
   s.new_workbook();
@@ -70,6 +82,12 @@ BENCHMARK(rename_table)->Unit(benchmark::kMillisecond);
 
 void convert_table(benchmark::State& state) { run_on(state, big_table(), "table.convertToRange", R"({"table":"Big"})"); }
 BENCHMARK(convert_table)->Unit(benchmark::kMillisecond);
+
+void convert_whole_columns(benchmark::State& state) {
+  run_on(state, whole_columns(static_cast<std::uint32_t>(state.range(0))), "table.convertToRange",
+         R"({"table":"Whole"})");
+}
+BENCHMARK(convert_whole_columns)->Arg(5)->Arg(26)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane

@@ -219,3 +219,38 @@ TEST_F(TableEdit, ThisRowReferencesBecomeTheRowsCells) {
 
 }  // namespace
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+namespace {
+
+class TableConvertLarge : public SheetBook {};
+
+TEST_F(TableConvertLarge, AWholeColumnTableIsStyledDownToItsData) {
+  change([](Workbook& b) {
+    Sheet& sh = *b.sheet_mut(0);
+    Table t;
+    t.id = 1;
+    t.name = "Whole";
+    t.range = RangeRef(0, 0, CellRef::max_row, 25);
+    t.style = "TableStyleMedium2";
+    for (std::uint32_t c = 0; c < 26; ++c) {
+      t.columns.push_back(TableColumn{.name = "C" + std::to_string(c + 1)});
+      sh.set_value(0, c, Value::text("C" + std::to_string(c + 1)));
+      sh.set_value(1, c, Value::number(c));
+    }
+    sh.set_value(3, 0, Value::number(1));
+    sh.tables.push_back(t);
+  });
+  ASSERT_TRUE(run("table.convertToRange", R"({"table":"Whole"})"));
+  const Sheet& sh = wb().sheet(0);
+  EXPECT_TRUE(sh.tables.empty());
+  // The banded rows down to the last data row hold their band, empty cells too; the rows
+  // between bands look as before and stay unstored, and so does everything below the data.
+  EXPECT_NE(sh.cell(3, 5), nullptr);
+  EXPECT_EQ(sh.cell(2, 5), nullptr);
+  EXPECT_EQ(sh.cells.len(), 3u * 26u);
+  EXPECT_EQ(sh.cell(5, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -18,6 +18,24 @@
 namespace quorvane::cmd::insert {
 namespace {
 
+// Past this many cells a table's empty tail is not given styles of its own: a table over whole
+// columns read from a file would otherwise store a styled cell for most of its million rows.
+constexpr std::uint64_t max_styled_cells = 10'000'000;
+
+// The last row of the table whose cells get the table's look as their own style: the whole
+// range, or for a very large table the last row that holds anything (a stored cell or a row
+// entry) and the total row.
+std::uint32_t styled_bottom(const Sheet& sh, const Table& t) {
+  const RangeRef& r = t.range;
+  const std::uint64_t cells =
+      (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
+  if (cells <= max_styled_cells) return r.end.row;
+  std::uint32_t bottom = r.start.row;
+  if (auto used = sh.cells.used_range()) bottom = std::max(bottom, std::min(used->end.row, r.end.row));
+  if (!sh.rows.empty()) bottom = std::max(bottom, std::min(sh.rows.rbegin()->first, r.end.row));
+  return bottom;
+}
+
 // What a cell's look in the table depends on besides its own style: its place.
 std::uint64_t place_key(const Table& t, StyleId own, std::uint32_t row, std::uint32_t col) {
   const RangeRef& r = t.range;
@@ -166,14 +184,14 @@ Result<Json, EngineError> table_convert(Session& s, const Json& p) {
     const Table table = c.wb.sheet(at->sheet).tables[at->table];
 
     // Every look is worked out from the table as it stands before any cell changes; only the
-    // cells whose look the table changed get a style of their own, so the empty cells of a
-    // large table that the style leaves alone stay unstored.
+    // cells whose look the table changed get a style of their own, so the empty cells that the
+    // style leaves alone stay unstored.
     std::vector<std::pair<CellRef, StyleId>> styled;
     std::unordered_map<std::uint64_t, StyleId> known;
     {
       const Sheet& sh = c.wb.sheet(at->sheet);
       const RangeRef& r = table.range;
-      for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
+      auto style_row = [&](std::uint32_t row) {
         for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
           const StyleId own = sh.style_id(row, col);
           auto [it, fresh] = known.try_emplace(place_key(table, own, row, col), 0);
@@ -181,8 +199,13 @@ Result<Json, EngineError> table_convert(Session& s, const Json& p) {
           if (it->second != own) styled.emplace_back(CellRef{row, col}, it->second);
           if (col == CellRef::max_col) break;
         }
+      };
+      const std::uint32_t bottom = styled_bottom(sh, table);
+      for (std::uint32_t row = r.start.row; row <= bottom; ++row) {
+        style_row(row);
         if (row == CellRef::max_row) break;
       }
+      if (table.totals_row && bottom < r.end.row) style_row(r.end.row);
     }
     unname_formulas(c, table, at->sheet);
     auto sh = c.sheet_mut(at->sheet);
