@@ -73,9 +73,11 @@ Result<void, EngineError> set_totals(Ctx& c, Sheet& sh, std::size_t index, bool 
     if (t.columns.size() > 1 && t.columns.back().totals == TotalsFn::None) t.columns.back().totals = TotalsFn::Sum;
   } else {
     t.totals_row = false;
-    const std::uint32_t old_last = t.range.end.row;
-    if (t.range.end.row > t.range.start.row) --t.range.end.row;
-    for (std::uint32_t col = t.range.start.col; col <= t.range.end.col; ++col) sh.remove_cell(old_last, col);
+    // A one-row table has no row to give up: its only row is not a total row to clear.
+    if (t.range.end.row > t.range.start.row) {
+      const std::uint32_t old_last = t.range.end.row--;
+      for (std::uint32_t col = t.range.start.col; col <= t.range.end.col; ++col) sh.remove_cell(old_last, col);
+    }
   }
   write_totals(sh, index);
   c.full_recalc = true;
