@@ -155,7 +155,7 @@ void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
     for (auto& [at, f] : found)
       if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(f);
   }
-  // Rules, validations and chart series have no cell of their own: a "this row" item there
+  // Rules and validations have no cell of their own: a "this row" item there
   // reads as an error, as it does in a defined name.
   const bool bare_everywhere = c.wb.name(t.name, table_sheet) == nullptr;
   sheet::remap_feature_texts(
@@ -163,7 +163,7 @@ void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
       sheet::HostedMap([&](Expr e, std::string_view host) {
         return unname(std::move(e), t, sheet_name, host, std::nullopt, bare_everywhere);
       }),
-      sheet::FeatureTexts{.charts = true, .sparklines = false, .rules = true});
+      sheet::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
   for (DefinedName& n : c.wb.names) {
     const bool bare = !iequals_ascii(n.name, t.name);
     if (auto text = sheet::remap_text(n.formula, [&](Expr e) {

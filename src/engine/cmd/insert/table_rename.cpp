@@ -58,7 +58,7 @@ Result<Json, EngineError> table_rename(Session& s, const Json& p) {
       return found;
     };
     sheet::remap_cell_formulas(c, rule, names_table);
-    sheet::remap_feature_texts(c, rule, sheet::FeatureTexts{.charts = true, .sparklines = false, .rules = true});
+    sheet::remap_feature_texts(c, rule, sheet::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
     for (DefinedName& n : c.wb.names)
       if (auto text = sheet::remap_text(n.formula, rule)) n.formula = std::move(*text);
     for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
