@@ -134,6 +134,8 @@ TEST_F(TableEdit, RenameCarriesEveryFormula) {
     v.kind = ValidationKind::List;
     v.f1 = "=Sales[Amount]";
     other.validations.push_back(v);
+    v.f1 = "Sales,Costs";  // items written out are text
+    other.validations.push_back(v);
     other.slicers.push_back(Slicer{.id = 9, .table = "sales", .column = "Amount"});
   });
   EXPECT_EQ(outcome("table.rename", R"({"table":"sales","name":"Revenue"})"), "null");
@@ -147,6 +149,7 @@ TEST_F(TableEdit, RenameCarriesEveryFormula) {
   const Sheet& other = wb().sheet(1);
   EXPECT_EQ(std::get<CfRule::Expression>(other.cond_formats[0].rule.variant()).formula, "A1>SUM(Revenue[Amount])");
   EXPECT_EQ(other.validations[0].f1, "=Revenue[Amount]");
+  EXPECT_EQ(other.validations[1].f1, "Sales,Costs");
   EXPECT_EQ(other.slicers[0].table, "Revenue");
 }
 

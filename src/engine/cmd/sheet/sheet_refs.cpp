@@ -161,7 +161,9 @@ void remap_feature_texts(Ctx& c, const HostedMap& hosted, FeatureTexts which) {
     if (which.rules && !now.validations.empty()) {
       validations = now.validations;
       for (Validation& v : validations) {
-        changed_validations |= remap_in_place(v.f1, f);
+        // A list's items written out ("Yes,No") are text, not a formula.
+        const bool literal_list = v.kind == ValidationKind::List && !v.f1.starts_with('=');
+        if (!literal_list) changed_validations |= remap_in_place(v.f1, f);
         changed_validations |= remap_optional(v.f2, f);
       }
     }
