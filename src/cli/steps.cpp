@@ -6,7 +6,6 @@
 
 #include "cli/args.h"
 #include "cli/text.h"
-#include "engine/cmd/params.h"
 #include "engine/command.h"
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
@@ -89,16 +88,6 @@ Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet
     if (!named) param = Json(*index);
   }
   Json params = JsonObject{{"sheet", std::move(param)}};
-  if (!find_command("sheet.activate")) {
-    // Until the sheet commands exist, resolve the sheet the way they will and switch to it
-    // directly; the document stays clean either way.
-    auto index = cmd::target_sheet(session, params);
-    if (!index) return Err{index.error().text()};
-    auto doc = session.doc();
-    if (!doc) return Err{doc.error().text()};
-    (*doc)->wb_switch_sheet(*index);
-    return {};
-  }
   auto res = exec(session, "sheet.activate", std::move(params));
   if (!res) return Err{std::move(res).error()};
   return {};

@@ -5,7 +5,9 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"
+#include "engine/cmd/insert/specs.h"
 #include "engine/cmd/inspect.h"
+#include "engine/cmd/sheet/specs.h"
 
 namespace quorvane {
 namespace {
@@ -15,8 +17,8 @@ constexpr CommandFamily families[] = {
     {"file",      cmd::file::specs},
     {"edit",      cmd::edit_cmds::specs},
     {"format",    cmd::format::specs},
-    {"sheet",     nullptr},
-    {"insert",    nullptr},
+    {"sheet",     cmd::sheet::specs},
+    {"insert",    cmd::insert::specs},
     {"data",      nullptr},
     {"formulas",  cmd::formulas::specs},
     {"review",    nullptr},

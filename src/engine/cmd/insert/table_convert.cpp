@@ -1,0 +1,223 @@
+// Converting a table to ordinary cells: the look the table gave each cell becomes the cell's own
+// style, and formulas that named the table name its cells instead.
+#include "engine/cmd/insert/tables.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/session.h"
+#include "engine/table_look.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+// Past this many cells a table's empty tail is not given styles of its own: a table over whole
+// columns read from a file would otherwise store a styled cell for most of its million rows.
+constexpr std::uint64_t max_styled_cells = 10'000'000;
+
+// The last row of the table whose cells get the table's look as their own style: the whole
+// range, or for a very large table the last row that holds anything (a stored cell or a row
+// entry) and the total row.
+std::uint32_t styled_bottom(const Sheet& sh, const Table& t) {
+  const RangeRef& r = t.range;
+  const std::uint64_t cells =
+      (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
+  if (cells <= max_styled_cells) return r.end.row;
+  std::uint32_t bottom = r.start.row;
+  if (auto used = sh.cells.used_range()) bottom = std::max(bottom, std::min(used->end.row, r.end.row));
+  if (!sh.rows.empty()) bottom = std::max(bottom, std::min(sh.rows.rbegin()->first, r.end.row));
+  return bottom;
+}
+
+// What a cell's look in the table depends on besides its own style: its place.
+std::uint64_t place_key(const Table& t, StyleId own, std::uint32_t row, std::uint32_t col) {
+  const RangeRef& r = t.range;
+  std::uint64_t row_kind;
+  if (t.header_row && row == r.start.row) {
+    row_kind = 0;
+  } else if (t.totals_row && row == r.end.row) {
+    row_kind = 1;
+  } else {
+    const std::uint32_t i = row - r.start.row - (t.header_row ? 1 : 0);
+    row_kind = 2 + (i % 2) + (row == r.end.row ? 2 : 0);
+  }
+  const std::uint64_t col_kind = ((col - r.start.col) % 2) | (col == r.start.col ? 2 : 0) | (col == r.end.col ? 4 : 0);
+  return (std::uint64_t{own} << 6) | (row_kind << 3) | col_kind;
+}
+
+// The cells a structured reference to the table covers, as the calculation reads it; an error
+// where it reads one. `host` is the formula's cell on `host_sheet`, none for a defined name.
+Expr cells_of(const StructRef& s, const Table& t, std::string_view table_sheet, std::string_view host_sheet,
+              std::optional<CellRef> host) {
+  const std::int64_t top = t.range.start.row, bottom = t.range.end.row;
+  const std::int64_t h = t.header_row ? 1 : 0, tot = t.totals_row ? 1 : 0;
+  const std::int64_t first = top + h, last = bottom - tot;
+  const bool has_data = first <= last;
+  auto has = [&](StructItem i) { return std::find(s.items.begin(), s.items.end(), i) != s.items.end(); };
+  std::optional<std::pair<std::int64_t, std::int64_t>> rows;
+  if (s.items.empty() || (s.items.size() == 1 && s.items[0] == StructItem::Data)) {
+    if (!has_data) return Expr::error(CellError::Ref);
+    rows = {first, last};
+  } else if (has(StructItem::ThisRow)) {
+    if (!host || host->row < top || host->row > bottom) return Expr::error(CellError::Value);
+    rows = {host->row, host->row};
+  } else if (has(StructItem::All)) {
+    rows = {top, bottom};
+  } else {
+    if (has(StructItem::Headers)) {
+      if (h == 0) return Expr::error(CellError::Ref);
+      rows = {top, has(StructItem::Data) && has_data ? last : top};
+    } else if (has(StructItem::Data) && has_data) {
+      rows = {first, last};
+    }
+    if (has(StructItem::Totals)) {
+      if (tot == 0) return Expr::error(CellError::Ref);
+      if (rows) rows->second = bottom;
+      else rows = {bottom, bottom};
+    }
+  }
+  if (!rows) return Expr::error(CellError::Ref);
+  std::uint32_t c1 = t.range.start.col, c2 = t.range.end.col;
+  if (s.first_column) {
+    auto a = t.column_index(*s.first_column);
+    auto b = s.last_column ? t.column_index(*s.last_column) : a;
+    if (!a || !b) return Expr::error(CellError::Ref);
+    c1 = t.range.start.col + static_cast<std::uint32_t>(std::min(*a, *b));
+    c2 = t.range.start.col + static_cast<std::uint32_t>(std::max(*a, *b));
+  }
+  const RefAnchor from{static_cast<std::uint32_t>(rows->first), c1, true, true};
+  const RefAnchor to{static_cast<std::uint32_t>(rows->second), c2, true, true};
+  Reference ref;
+  ref.sheet = iequals_ascii(table_sheet, host_sheet) ? SheetSel::none() : SheetSel::sheet(std::string(table_sheet));
+  if (from == to) {
+    ref.kind.v = RefKind::Cell{from};
+  } else {
+    ref.kind.v = RefKind::Range{from, to};
+  }
+  return Expr::ref(std::move(ref));
+}
+
+// Structured references and bare uses of the table's name rewritten into cell references.
+Expr unname(Expr tree, const Table& t, std::string_view table_sheet, std::string_view host_sheet,
+            std::optional<CellRef> host, bool bare_names) {
+  const bool inside = host && iequals_ascii(table_sheet, host_sheet) && t.range.contains(*host);
+  return std::move(tree).map([&](Expr e) -> Expr {
+    if (const auto* sr = std::get_if<Expr::StructRef>(&e.node())) {
+      const bool ours = sr->ref->table.empty() ? inside : iequals_ascii(sr->ref->table, t.name);
+      if (ours) return cells_of(*sr->ref, t, table_sheet, host_sheet, host);
+    } else if (const auto* n = e.as<Expr::Name>(); n && bare_names && iequals_ascii(n->name, t.name)) {
+      return cells_of(StructRef{}, t, table_sheet, host_sheet, host);
+    }
+    return e;
+  });
+}
+
+bool mentions(const Expr& tree, const Table& t, bool inside) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* sr = std::get_if<Expr::StructRef>(&e.node()))
+      found = sr->ref->table.empty() ? inside : iequals_ascii(sr->ref->table, t.name);
+    else if (const auto* n = e.as<Expr::Name>())
+      found = iequals_ascii(n->name, t.name);
+  });
+  return found;
+}
+
+void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
+  const std::string sheet_name = c.wb.sheet(table_sheet).name;
+  std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> found;
+  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+    found.clear();
+    const Sheet& sh = c.wb.sheet(i);
+    const std::string host_sheet = sh.name;
+    sh.cells.for_each([&](CellRef at, const Cell& cell) {
+      if (!cell.formula) return;
+      const bool inside = i == table_sheet && t.range.contains(at);
+      auto tree = cell.formula->expr_arc();
+      if (!tree || !mentions(*tree, t, inside)) return;
+      // A defined name of the same name wins over the table for a bare name.
+      const bool bare = c.wb.name(t.name, i) == nullptr;
+      Formula next = Formula::from_expr(unname(*tree, t, sheet_name, host_sheet, at, bare));
+      next.array = cell.formula->array;
+      found.emplace_back(at, std::make_shared<const Formula>(std::move(next)));
+    });
+    if (found.empty()) continue;
+    auto target = c.sheet_mut(i);
+    if (!target) continue;
+    for (auto& [at, f] : found)
+      if (Cell* cell = (*target)->cells.get_mut(at.row, at.col)) cell->formula = std::move(f);
+  }
+  // Rules and validations have no cell of their own: a "this row" item there
+  // reads as an error, as it does in a defined name.
+  const bool bare_everywhere = c.wb.name(t.name, table_sheet) == nullptr;
+  sheet::remap_feature_texts(
+      c,
+      sheet::HostedMap([&](Expr e, std::string_view host) {
+        return unname(std::move(e), t, sheet_name, host, std::nullopt, bare_everywhere);
+      }),
+      sheet::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
+  for (DefinedName& n : c.wb.names) {
+    const bool bare = !iequals_ascii(n.name, t.name);
+    if (auto text = sheet::remap_text(n.formula, [&](Expr e) {
+          return unname(std::move(e), t, sheet_name, "", std::nullopt, bare);
+        }))
+      n.formula = std::move(*text);
+  }
+}
+
+}  // namespace
+
+Result<Json, EngineError> table_convert(Session& s, const Json& p) {
+  auto at = find_table(s, p);
+  if (!at) return Err{std::move(at).error()};
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    if (at->sheet >= c.wb.sheets.size()) return Err{EngineError::message("no such sheet")};
+    if (at->table >= c.wb.sheet(at->sheet).tables.size()) return {};
+    const Table table = c.wb.sheet(at->sheet).tables[at->table];
+
+    // Every look is worked out from the table as it stands before any cell changes; only the
+    // cells whose look the table changed get a style of their own, so the empty cells that the
+    // style leaves alone stay unstored.
+    std::vector<std::pair<CellRef, StyleId>> styled;
+    std::unordered_map<std::uint64_t, StyleId> known;
+    {
+      const Sheet& sh = c.wb.sheet(at->sheet);
+      const RangeRef& r = table.range;
+      auto style_row = [&](std::uint32_t row) {
+        for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
+          const StyleId own = sh.style_id(row, col);
+          auto [it, fresh] = known.try_emplace(place_key(table, own, row, col), 0);
+          if (fresh) it->second = c.wb.styles.intern(tables::table_cell_style(c.wb, at->sheet, table, row, col));
+          if (it->second != own) styled.emplace_back(CellRef{row, col}, it->second);
+          if (col == CellRef::max_col) break;
+        }
+      };
+      const std::uint32_t bottom = styled_bottom(sh, table);
+      for (std::uint32_t row = r.start.row; row <= bottom; ++row) {
+        style_row(row);
+        if (row == CellRef::max_row) break;
+      }
+      if (table.totals_row && bottom < r.end.row) style_row(r.end.row);
+    }
+    unname_formulas(c, table, at->sheet);
+    auto sh = c.sheet_mut(at->sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    for (const auto& [cell, style] : styled) (*sh)->set_style(cell.row, cell.col, style);
+    auto& list = (*sh)->tables;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at->table));
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::insert

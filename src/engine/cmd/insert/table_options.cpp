@@ -1,0 +1,190 @@
+// The table style options, the style name and the total row with its functions.
+#include "engine/cmd/insert/tables.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+enum class Flag { Totals, BandedRows, BandedCols, Header, FirstCol, LastCol };
+
+constexpr std::string_view no_room = "The total row needs an empty row below the table.";
+
+struct FnWord {
+  std::string_view word;
+  TotalsFn fn;
+  int subtotal;
+};
+constexpr FnWord fn_words[] = {
+    {"none", TotalsFn::None, 0},        {"average", TotalsFn::Average, 101}, {"count", TotalsFn::Count, 103},
+    {"countNums", TotalsFn::CountNums, 102}, {"max", TotalsFn::Max, 104},  {"min", TotalsFn::Min, 105},
+    {"sum", TotalsFn::Sum, 109},        {"stdDev", TotalsFn::StdDev, 107},   {"var", TotalsFn::Var, 110},
+};
+
+int subtotal_number(TotalsFn fn) {
+  for (const FnWord& w : fn_words)
+    if (w.fn == fn) return w.subtotal;
+  return 0;
+}
+
+// Characters that structured references escape with an apostrophe.
+std::string escape_column(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    if (c == '[' || c == ']' || c == '\'' || c == '#') out += '\'';
+    out += c;
+  }
+  return out;
+}
+
+bool& flag_field(Table& t, Flag f) {
+  switch (f) {
+    case Flag::Totals: return t.totals_row;
+    case Flag::BandedRows: return t.banded_rows;
+    case Flag::BandedCols: return t.banded_cols;
+    case Flag::Header: return t.filter_button;
+    case Flag::FirstCol: return t.first_col;
+    case Flag::LastCol: break;
+  }
+  return t.last_col;
+}
+
+// The row below the table must hold nothing but styles, and must exist.
+bool room_below(const Sheet& sh, const Table& t) {
+  if (t.range.end.row >= CellRef::max_row) return false;
+  for (const CellEntry& e : sh.cells.row(t.range.end.row + 1, t.range.start.col, t.range.end.col))
+    if (e.cell.formula || !e.cell.value.is_empty()) return false;
+  return true;
+}
+
+Result<void, EngineError> set_totals(Ctx& c, Sheet& sh, std::size_t index, bool on) {
+  Table& t = sh.tables[index];
+  if (on) {
+    if (!room_below(sh, t)) return Err{EngineError::message(no_room)};
+    t.totals_row = true;
+    ++t.range.end.row;
+    if (!t.columns.empty()) t.columns.front().totals_label = "Total";
+    if (t.columns.size() > 1 && t.columns.back().totals == TotalsFn::None) t.columns.back().totals = TotalsFn::Sum;
+  } else {
+    t.totals_row = false;
+    // A one-row table has no row to give up: its only row is not a total row to clear.
+    if (t.range.end.row > t.range.start.row) {
+      const std::uint32_t old_last = t.range.end.row--;
+      for (std::uint32_t col = t.range.start.col; col <= t.range.end.col; ++col) sh.remove_cell(old_last, col);
+    }
+  }
+  write_totals(sh, index);
+  c.full_recalc = true;
+  return {};
+}
+
+// The six style options: `on` when it is a boolean, else the opposite of the current state.
+Result<Json, EngineError> table_flag(Session& s, const Json& p, Flag flag) {
+  auto at = find_table(s, p);
+  if (!at) return Err{std::move(at).error()};
+  const std::optional<bool> on = bool_param(p, "on");
+  {
+    // The state it already has: nothing to do, and no step in the history.
+    auto d = s.doc();
+    if (!d) return Err{std::move(d).error()};
+    Table current = (*d)->wb->sheet(at->sheet).tables.at(at->table);
+    if (on && *on == flag_field(current, flag)) return Json();
+  }
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(at->sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    if (at->table >= (*sh)->tables.size()) return {};
+    Table& t = (*sh)->tables[at->table];
+    const bool state = on.value_or(!flag_field(t, flag));
+    if (flag == Flag::Totals) {
+      if (state == t.totals_row) return {};
+      return set_totals(c, **sh, at->table, state);
+    }
+    flag_field(t, flag) = state;
+    // Hiding the filter buttons drops the column criteria; rows they hid stay hidden.
+    if (flag == Flag::Header && !state) t.filter.clear();
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace
+
+void write_totals(Sheet& sh, std::size_t index) {
+  if (index >= sh.tables.size()) return;
+  const Table& t = sh.tables[index];
+  if (!t.totals_row || t.columns.empty()) return;
+  const std::uint32_t row = t.range.end.row;
+  for (std::size_t k = 0; k < t.columns.size(); ++k) {
+    const TableColumn& column = t.columns[k];
+    const std::uint32_t col = t.range.start.col + static_cast<std::uint32_t>(k);
+    if (col > CellRef::max_col) break;
+    if (const int number = subtotal_number(column.totals); number != 0) {
+      const std::string text =
+          "=SUBTOTAL(" + std::to_string(number) + "," + t.name + "[" + escape_column(column.name) + "])";
+      Cell cell = Cell::with_formula(Formula(text));
+      cell.style = sh.style_id(row, col);
+      sh.set_cell(row, col, std::move(cell));
+    } else if (column.totals == TotalsFn::Custom) {
+      // The column's own formula lives only in its total cell, so the cell is left as it is.
+    } else if (column.totals_label) {
+      sh.set_value(row, col, Value::text(*column.totals_label));
+    } else {
+      sh.remove_cell(row, col);
+    }
+  }
+}
+
+Result<Json, EngineError> table_total_row(Session& s, const Json& p) { return table_flag(s, p, Flag::Totals); }
+Result<Json, EngineError> table_banded_rows(Session& s, const Json& p) { return table_flag(s, p, Flag::BandedRows); }
+Result<Json, EngineError> table_banded_columns(Session& s, const Json& p) { return table_flag(s, p, Flag::BandedCols); }
+Result<Json, EngineError> table_header_row(Session& s, const Json& p) { return table_flag(s, p, Flag::Header); }
+Result<Json, EngineError> table_first_column(Session& s, const Json& p) { return table_flag(s, p, Flag::FirstCol); }
+Result<Json, EngineError> table_last_column(Session& s, const Json& p) { return table_flag(s, p, Flag::LastCol); }
+
+Result<Json, EngineError> table_style(Session& s, const Json& p) {
+  auto at = find_table(s, p);
+  if (!at) return Err{std::move(at).error()};
+  const std::string style(str_param(p, "style").value_or("TableStyleMedium2"));
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(at->sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    if (at->table < (*sh)->tables.size()) (*sh)->tables[at->table].style = style;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> table_total_fn(Session& s, const Json& p) {
+  auto at = find_table(s, p);
+  if (!at) return Err{std::move(at).error()};
+  auto column = str_param(p, "column");
+  if (!column) return Err{bad("table.totalFunction", "missing `column`")};
+  TotalsFn fn = TotalsFn::Sum;
+  if (auto word = str_param(p, "function")) {
+    for (const FnWord& w : fn_words)
+      if (w.word == *word) fn = w.fn;
+  }
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(at->sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    if (at->table >= (*sh)->tables.size()) return {};
+    Table& t = (*sh)->tables[at->table];
+    if (auto k = t.column_index(*column)) t.columns[*k].totals = fn;
+    write_totals(**sh, at->table);
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::insert

@@ -1,0 +1,80 @@
+// Renaming a table: every formula that names it follows, in cells, defined names, rules and
+// validations, and slicers keep pointing at it.
+#include "engine/cmd/insert/tables.h"
+
+#include <string>
+#include <utility>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+
+Result<Json, EngineError> table_rename(Session& s, const Json& p) {
+  auto at = find_table(s, p);
+  if (!at) return Err{std::move(at).error()};
+  auto given = str_param(p, "name");
+  if (!given) return Err{bad("table.rename", "missing `name`")};
+  const std::string name(*given);
+  if (!table_name_valid(name)) return Err{EngineError::message("The name that you entered is not valid.")};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  // Only other tables count: a table may take its own name in another case, or a defined name's.
+  if (auto other = (*d)->wb->table(name); other && *other != *at)
+    return Err{EngineError::message("The name entered already exists. Enter a unique name.")};
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(at->sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    if (at->table >= (*sh)->tables.size()) return {};
+    const std::string old = (*sh)->tables[at->table].name;
+    (*sh)->tables[at->table].name = name;
+    const sheet::ExprMap rule = [&](Expr tree) {
+      return std::move(tree).map([&](Expr e) -> Expr {
+        if (auto* n = e.as_mut<Expr::Name>()) {
+          if (iequals_ascii(n->name, old)) n->name = name;
+        } else if (const auto* sr = std::get_if<Expr::StructRef>(&e.node())) {
+          if (iequals_ascii(sr->ref->table, old)) {
+            StructRef renamed = *sr->ref;
+            renamed.table = name;
+            return Expr::struct_ref(std::move(renamed));
+          }
+        }
+        return e;
+      });
+    };
+    const sheet::ExprTest names_table = [&](const Expr& tree) {
+      bool found = false;
+      tree.walk([&](const Expr& e) {
+        if (found) return;
+        if (const auto* n = e.as<Expr::Name>())
+          found = iequals_ascii(n->name, old);
+        else if (const auto* sr = std::get_if<Expr::StructRef>(&e.node()))
+          found = iequals_ascii(sr->ref->table, old);
+      });
+      return found;
+    };
+    sheet::remap_cell_formulas(c, rule, names_table);
+    sheet::remap_feature_texts(c, rule, sheet::FeatureTexts{.charts = false, .sparklines = false, .rules = true});
+    for (DefinedName& n : c.wb.names)
+      if (auto text = sheet::remap_text(n.formula, rule)) n.formula = std::move(*text);
+    for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+      bool named = false;
+      for (const Slicer& slicer : c.wb.sheet(i).slicers) named = named || iequals_ascii(slicer.table, old);
+      if (!named) continue;
+      auto target = c.sheet_mut(i);
+      if (!target) return Err{std::move(target).error()};
+      for (Slicer& slicer : (*target)->slicers)
+        if (iequals_ascii(slicer.table, old)) slicer.table = name;
+    }
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::insert

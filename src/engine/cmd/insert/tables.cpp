@@ -1,0 +1,208 @@
+// Turning a block of cells into a named table, and the rules other table commands share.
+#include "engine/cmd/insert/tables.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/insert/header_row.h"
+#include "engine/cmd/params.h"
+#include "engine/selection.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+// Larger blocks are refused before any work.
+constexpr std::uint64_t max_table_cells = 50'000'000;
+constexpr std::string_view default_style = "TableStyleMedium2";
+constexpr std::string_view shifts_table =
+    "This operation isn't allowed: it would shift cells in a table on your worksheet.";
+
+std::uint64_t cell_count(const RangeRef& r) {
+  return (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
+}
+
+bool shares_columns(const RangeRef& a, const RangeRef& b) {
+  return a.start.col <= b.end.col && b.start.col <= a.end.col;
+}
+
+std::optional<std::string> sheet_refusal(const Sheet& sh, const RangeRef& block) {
+  for (const Table& t : sh.tables)
+    if (t.range.intersection(block)) return std::string("A table can't overlap another table.");
+  std::optional<std::string> out;
+  sh.cells.for_each([&](CellRef, const Cell& cell) {
+    if (!cell.formula || !cell.formula->array) return true;
+    const RangeRef& area = *cell.formula->array;
+    if (area.start == area.end || !area.intersection(block)) return true;
+    out = "Multi-cell array formulas aren't allowed in tables.";
+    return false;
+  });
+  return out;
+}
+
+// A first row of texts over at least two rows is a header row.
+bool detect_header(const Sheet& sh, const RangeRef& block) {
+  if (block.start.row == block.end.row) return false;
+  for (std::uint32_t col = block.start.col; col <= block.end.col; ++col)
+    if (!sh.value(block.start.row, col).is_text()) return false;
+  return true;
+}
+
+std::string generated_name(const Workbook& wb) {
+  for (std::size_t n = 1;; ++n) {
+    std::string candidate = "Table" + std::to_string(n);
+    if (!wb.table(candidate)) return candidate;
+  }
+}
+
+// Header texts made unique without regard to ASCII case: Sales, sales, Sales give Sales,
+// sales2, Sales3; an empty header is named after its position.
+std::vector<std::string> column_names(const Sheet& sh, const RangeRef& range) {
+  std::unordered_map<std::string, std::int32_t> next;
+  std::unordered_set<std::string> given;
+  const std::size_t count = std::size_t{range.end.col} - range.start.col + 1;
+  next.reserve(count);
+  given.reserve(count);
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (std::uint32_t col = range.start.col; col <= range.end.col; ++col) {
+    std::string base = sh.value(range.start.row, col).display();
+    if (base.empty()) base = "Column" + std::to_string(col - range.start.col + 1);
+    const std::string key = ascii_lower(base);
+    auto [counter, fresh] = next.try_emplace(key, 2);
+    std::string candidate = base;
+    while (given.contains(ascii_lower(candidate))) {
+      candidate = base + std::to_string(counter->second);
+      ++counter->second;
+    }
+    given.insert(ascii_lower(candidate));
+    out.push_back(std::move(candidate));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<RangeRef, EngineError> block(const Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  if (p.get("range")) {
+    auto ranges = target_ranges(s, p);
+    if (!ranges) return Err{std::move(ranges).error()};
+    return ranges->empty() ? RangeRef::cell(CellRef{}) : ranges->front();
+  }
+  const Workbook& wb = *(*d)->wb;
+  if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
+  const Selection& sel = (*d)->selection;
+  if (!sel.ranges.empty()) {
+    const RangeRef& last = sel.ranges.back();
+    if (last.start != last.end) return last;
+  }
+  return selection::current_region(wb.sheet(wb.active_sheet), sel.active.row, sel.active.col);
+}
+
+bool table_name_valid(std::string_view name) {
+  return !name.empty() && name.find(' ') == std::string_view::npos && !(name.front() >= '0' && name.front() <= '9') &&
+         !CellRef::parse(name).has_value();
+}
+
+std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_view name,
+                                              std::optional<TableAt> except) {
+  if (!table_name_valid(name)) return std::string("The name that you entered is not valid.");
+  bool taken = false;
+  for (std::size_t s = 0; s < wb.sheets.size() && !taken; ++s) {
+    const auto& tables = wb.sheet(s).tables;
+    for (std::size_t t = 0; t < tables.size() && !taken; ++t)
+      taken = iequals_ascii(tables[t].name, name) && !(except && *except == TableAt{s, t});
+  }
+  for (const DefinedName& n : wb.names) taken = taken || iequals_ascii(n.name, name);
+  if (taken) return std::string("The name entered already exists. Enter a unique name.");
+  return std::nullopt;
+}
+
+Result<TableAt, EngineError> find_table(const Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const Workbook& wb = *(*d)->wb;
+  if (auto name = str_param(p, "table")) {
+    if (auto at = wb.table(*name)) return *at;
+    return Err{bad("table", "no table named `" + std::string(*name) + "`")};
+  }
+  const CellRef active = (*d)->selection.active;
+  if (wb.active_sheet < wb.sheets.size()) {
+    const auto& tables = wb.sheet(wb.active_sheet).tables;
+    for (std::size_t t = 0; t < tables.size(); ++t)
+      if (tables[t].range.contains(active)) return TableAt{wb.active_sheet, t};
+  }
+  return Err{EngineError::unavailable("table", "select a cell in a table")};
+}
+
+Result<Json, EngineError> insert_table(Session& s, const Json& p) {
+  auto area = block(s, p);
+  if (!area) return Err{std::move(area).error()};
+  auto index = target_sheet(s, p);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& before = *(*d)->wb;
+  const Sheet& sh = before.sheet(*index);
+  const RangeRef blk = *area;
+
+  if (auto refused = sheet_refusal(sh, blk)) return Err{EngineError::message(*refused)};
+  if (cell_count(blk) > max_table_cells) return Err{bad("insert.table", "range too large")};
+  const std::optional<bool> given_header = bool_param(p, "header");
+  const bool header = given_header ? *given_header : detect_header(sh, blk);
+  auto given_name = str_param(p, "name");
+  const std::string name = given_name ? std::string(*given_name) : generated_name(before);
+  if (auto refused = table_name_refusal(before, name)) return Err{EngineError::message(*refused)};
+  if (!header) {
+    for (const Table& t : sh.tables)
+      if (t.range.end.row >= blk.start.row && shares_columns(t.range, blk))
+        return Err{EngineError::message(shifts_table)};
+  }
+  const std::string style(str_param(p, "style").value_or(default_style));
+  const auto id = before.next_object_id();
+  if (!id) return Err{EngineError::message("The workbook holds too many objects to add a table.")};
+
+  auto made = edit(s, [&](Ctx& c) -> Result<RangeRef, EngineError> {
+    RangeRef range = blk;
+    if (!header) {
+      if (auto r = insert_header_row(c, *index, blk); !r) return Err{std::move(r).error()};
+      auto target = c.sheet_mut(*index);
+      if (!target) return Err{std::move(target).error()};
+      for (std::uint32_t col = blk.start.col; col <= blk.end.col; ++col)
+        (*target)->set_value(blk.start.row, col, Value::text("Column" + std::to_string(col - blk.start.col + 1)));
+      range.end.row = std::min(range.end.row + 1, CellRef::max_row);
+    }
+    auto target = c.sheet_mut(*index);
+    if (!target) return Err{std::move(target).error()};
+    Sheet& out = **target;
+    std::vector<std::string> names = column_names(out, range);
+    Table table;
+    table.id = *id;
+    table.name = name;
+    table.range = range;
+    table.style = style;
+    table.columns.reserve(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      out.set_value(range.start.row, range.start.col + static_cast<std::uint32_t>(k), Value::text(names[k]));
+      table.columns.push_back(TableColumn{.name = std::move(names[k])});
+    }
+    out.tables.push_back(std::move(table));
+    c.full_recalc = true;
+    return range;
+  });
+  if (!made) return Err{std::move(made).error()};
+  JsonObject result;
+  result.set("range", Json(made->a1()));
+  result.set("table", Json(name));
+  return Json(std::move(result));
+}
+
+}  // namespace quorvane::cmd::insert

@@ -1,0 +1,50 @@
+// Switching the active sheet. These change only which sheet is shown, so they go through the
+// document's sheet switch (each sheet keeps its selection) and push no undo step.
+#include "engine/cmd/sheet/handlers.h"
+
+#include <utility>
+
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::sheet {
+namespace {
+
+// The nearest visible sheet in the direction; the active sheet itself when every sheet that
+// way is hidden, so the step never lands on a hidden sheet.
+Result<Json, EngineError> step(Session& s, int direction) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  const Workbook& wb = *doc.wb;
+  const std::size_t active = wb.active_sheet;
+  std::size_t target = active;
+  for (std::size_t i = active; direction > 0 ? i + 1 < wb.sheets.size() : i > 0;) {
+    i = direction > 0 ? i + 1 : i - 1;
+    if (wb.sheet(i).visibility == Visibility::Visible) {
+      target = i;
+      break;
+    }
+  }
+  doc.wb_switch_sheet(target);
+  return Json();
+}
+
+}  // namespace
+
+Result<Json, EngineError> activate(Session& s, const Json& p) {
+  auto index = target_sheet(s, p);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  (*d)->wb_switch_sheet(*index);
+  JsonObject out;
+  out.set("name", Json((*d)->wb->sheet((*d)->wb->active_sheet).name));
+  out.set("sheet", Json(*index));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> next_sheet(Session& s, const Json&) { return step(s, 1); }
+Result<Json, EngineError> previous_sheet(Session& s, const Json&) { return step(s, -1); }
+
+}  // namespace quorvane::cmd::sheet

@@ -1,0 +1,180 @@
+// Carrying formula texts through the renaming or loss of a sheet.
+#include "engine/cmd/sheet/sheet_refs.h"
+
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/text.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+#include "model/workbook.h"
+
+namespace quorvane::cmd::sheet {
+namespace {
+
+// Replaces text in place when f changes it; tells whether it did.
+bool remap_in_place(std::string& text, const ExprMap& f) {
+  auto mapped = remap_text(text, f);
+  if (!mapped) return false;
+  text = std::move(*mapped);
+  return true;
+}
+
+bool remap_optional(std::optional<std::string>& text, const ExprMap& f) {
+  return text && remap_in_place(*text, f);
+}
+
+bool remap_threshold(CfValueKind& v, const ExprMap& f) {
+  auto* formula = std::get_if<CfValueKind::Formula>(&v.variant());
+  return formula && remap_in_place(formula->text, f);
+}
+
+bool remap_rule(CfRule& rule, const ExprMap& f) {
+  bool changed = false;
+  std::visit(
+      [&](auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, CfRule::CellIs>) {
+          changed |= remap_in_place(r.a, f);
+          changed |= remap_optional(r.b, f);
+        } else if constexpr (std::is_same_v<T, CfRule::Expression>) {
+          changed |= remap_in_place(r.formula, f);
+        } else if constexpr (std::is_same_v<T, CfRule::ColorScale>) {
+          for (auto& stop : r.stops) changed |= remap_threshold(stop.first, f);
+        } else if constexpr (std::is_same_v<T, CfRule::DataBar>) {
+          changed |= remap_threshold(r.min, f);
+          changed |= remap_threshold(r.max, f);
+        } else if constexpr (std::is_same_v<T, CfRule::IconSet>) {
+          for (auto& t : r.thresholds) changed |= remap_threshold(t, f);
+        }
+      },
+      rule.variant());
+  return changed;
+}
+
+}  // namespace
+
+std::optional<std::string> remap_text(std::string_view text, const ExprMap& f) {
+  const bool equals = !text.empty() && text.front() == '=';
+  auto parsed = parse(text);
+  if (!parsed) return std::nullopt;
+  std::string before = print(*parsed);
+  std::string after = print(f(std::move(*parsed)));
+  if (after == before) return std::nullopt;
+  return equals ? "=" + after : after;
+}
+
+std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f) {
+  auto parsed = parse(formula);
+  if (!parsed) return std::nullopt;
+  return print(f(std::move(*parsed)));
+}
+
+bool mentions_sheet(const Expr& tree, std::string_view sheet) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* r = e.as<Expr::Ref>()) {
+      if (const auto* one = r->ref.sheet.as_sheet()) found = iequals_ascii(one->name, sheet);
+      if (const auto* span = r->ref.sheet.as_span())
+        found = iequals_ascii(span->first, sheet) || iequals_ascii(span->last, sheet);
+    } else if (const auto* n = e.as<Expr::Name>()) {
+      // A sheet-qualified name keeps "Sheet!" or "'Sheet'!" in its text.
+      found = n->name.find('!') != std::string::npos;
+    }
+  });
+  return found;
+}
+
+void remap_cell_formulas(Ctx& c, const ExprMap& f, const ExprTest& touches) {
+  remap_cell_formulas(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), touches);
+}
+
+void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which) {
+  remap_feature_texts(c, HostedMap([&](Expr e, std::string_view) { return f(std::move(e)); }), which);
+}
+
+void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touches) {
+  std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> found;
+  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+    found.clear();
+    const std::string host = c.wb.sheet(i).name;
+    const auto f = [&](Expr e) { return hosted(std::move(e), host); };
+    c.wb.sheet(i).cells.for_each([&](CellRef at, const Cell& cell) {
+      if (!cell.formula) return;
+      const Formula& old = *cell.formula;
+      std::optional<Expr> tree;
+      if (touches) {
+        auto shared = old.expr_arc();
+        if (!shared || !touches(*shared)) return;
+        tree.emplace(*shared);
+      } else {
+        tree = old.expr();
+        if (!tree) return;
+      }
+      Formula next = Formula::from_expr(f(std::move(*tree)));
+      if (next.text == old.text) return;
+      next.array = old.array;
+      found.emplace_back(at, std::make_shared<const Formula>(std::move(next)));
+    });
+    if (found.empty()) continue;
+    auto sh = c.sheet_mut(i);
+    if (!sh) continue;  // i is below the sheet count, so this cannot happen
+    for (auto& [at, formula] : found) {
+      if (Cell* cell = (*sh)->cells.get_mut(at.row, at.col)) cell->formula = std::move(formula);
+    }
+  }
+}
+
+void remap_feature_texts(Ctx& c, const HostedMap& hosted, FeatureTexts which) {
+  for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+    const Sheet& now = c.wb.sheet(i);
+    const ExprMap f = [&](Expr e) { return hosted(std::move(e), now.name); };
+    // The feature lists are small, so they are rewritten on copies and the sheet is taken for
+    // writing only when one of them changed.
+    std::vector<Chart> charts;
+    std::vector<Sparkline> sparklines;
+    std::vector<CondFormat> rules;
+    std::vector<Validation> validations;
+    bool changed_charts = false, changed_sparklines = false, changed_rules = false, changed_validations = false;
+    if (which.charts && !now.charts.empty()) {
+      charts = now.charts;
+      for (Chart& chart : charts) {
+        for (Series& s : chart.series) {
+          changed_charts |= remap_in_place(s.values, f);
+          changed_charts |= remap_optional(s.categories, f);
+          changed_charts |= remap_optional(s.name, f);
+          changed_charts |= remap_optional(s.bubble_sizes, f);
+        }
+      }
+    }
+    if (which.sparklines && !now.sparklines.empty()) {
+      sparklines = now.sparklines;
+      for (Sparkline& s : sparklines) changed_sparklines |= remap_in_place(s.source, f);
+    }
+    if (which.rules && !now.cond_formats.empty()) {
+      rules = now.cond_formats;
+      for (CondFormat& cf : rules) changed_rules |= remap_rule(cf.rule, f);
+    }
+    if (which.rules && !now.validations.empty()) {
+      validations = now.validations;
+      for (Validation& v : validations) {
+        // A list's items written out ("Yes,No") are text, not a formula.
+        const bool literal_list = v.kind == ValidationKind::List && !v.f1.starts_with('=');
+        if (!literal_list) changed_validations |= remap_in_place(v.f1, f);
+        changed_validations |= remap_optional(v.f2, f);
+      }
+    }
+    if (!changed_charts && !changed_sparklines && !changed_rules && !changed_validations) continue;
+    auto sh = c.sheet_mut(i);
+    if (!sh) continue;
+    if (changed_charts) (*sh)->charts = std::move(charts);
+    if (changed_sparklines) (*sh)->sparklines = std::move(sparklines);
+    if (changed_rules) (*sh)->cond_formats = std::move(rules);
+    if (changed_validations) (*sh)->validations = std::move(validations);
+  }
+}
+
+}  // namespace quorvane::cmd::sheet

@@ -1,0 +1,50 @@
+// Carrying formula texts through the renaming or loss of a sheet: cell formulas, chart series,
+// sparkline sources and the formulas of rules.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "engine/cmd/edit.h"
+#include "engine/engine_error.h"
+#include "formula/ast.h"
+
+namespace quorvane::cmd::sheet {
+
+using ExprMap = std::function<Expr(Expr)>;
+// The same with the name of the sheet the text lives on, for rules that read sheetless references.
+using HostedMap = std::function<Expr(Expr, std::string_view host)>;
+// Whether a tree holds anything a map would change; lets a rewrite skip copying the rest.
+using ExprTest = std::function<bool(const Expr&)>;
+
+// Whether the tree holds a reference or a sheet-qualified name on the sheet (ASCII case ignored).
+bool mentions_sheet(const Expr& tree, std::string_view sheet);
+
+// The text mapped through f, keeping a leading "="; none when it does not parse or when its
+// printed form does not change.
+std::optional<std::string> remap_text(std::string_view text, const ExprMap& f);
+
+// Every cell formula whose printed text changes under f is replaced by the mapped one; the
+// cell's value, style and array range stay. Sheets without such a cell are not copied. No cell
+// is recorded as changed: callers ask for a full recalculation.
+// With `touches`, only formulas it accepts are mapped.
+void remap_cell_formulas(Ctx& c, const ExprMap& f, const ExprTest& touches = {});
+void remap_cell_formulas(Ctx& c, const HostedMap& f, const ExprTest& touches = {});
+
+// Which feature texts of each sheet a rewrite carries along.
+struct FeatureTexts {
+  bool charts = true;      // series values, categories, names and bubble sizes
+  bool sparklines = true;  // sources
+  bool rules = false;      // conditional-format and validation formulas
+};
+void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which);
+void remap_feature_texts(Ctx& c, const HostedMap& f, FeatureTexts which);
+
+// A defined name's formula mapped through f and printed; none when it does not parse.
+std::optional<std::string> remap_name(std::string_view formula, const ExprMap& f);
+
+}  // namespace quorvane::cmd::sheet

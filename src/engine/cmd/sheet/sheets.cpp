@@ -1,0 +1,103 @@
+// Adding and deleting worksheets. Both run in the commit wrapper and recalculate everything,
+// since any formula of the workbook may name the sheet that comes or goes.
+#include "engine/cmd/sheet/handlers.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/session.h"
+#include "formula/adjust.h"
+
+namespace quorvane::cmd::sheet {
+namespace {
+
+std::size_t visible_count(const Workbook& wb) {
+  return static_cast<std::size_t>(std::count_if(wb.sheets.begin(), wb.sheets.end(), [](const auto& sh) {
+    return sh->visibility == Visibility::Visible;
+  }));
+}
+
+}  // namespace
+
+EngineError structure_protected() {
+  return EngineError::message("The workbook is protected and cannot be changed.");
+}
+
+Result<Json, EngineError> insert_sheet(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  const Workbook& before = *doc.wb;
+  if (before.protected_structure) return Err{structure_protected()};
+  // The name is taken as given: blanks around it are part of the name.
+  auto given = str_param(p, "name");
+  std::string name = given ? std::string(*given) : before.next_sheet_name();
+  if (auto refusal = before.check_sheet_name(name)) return Err{EngineError::message(*refusal)};
+  const std::optional<std::uint32_t> wanted = u32_param(p, "before");
+
+  auto placed = commit(doc, [&](Ctx& c) -> Result<std::size_t, EngineError> {
+    const std::size_t pos = std::min<std::size_t>(wanted ? *wanted : c.wb.active_sheet + 1, c.wb.sheets.size());
+    c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(pos), Workbook::share(Sheet(name)));
+    for (DefinedName& n : c.wb.names)
+      if (n.scope && *n.scope >= pos) ++*n.scope;
+    c.wb.active_sheet = pos;
+    c.sel = Selection::default_();
+    c.full_recalc = true;
+    return pos;
+  });
+  if (!placed) return Err{std::move(placed).error()};
+  auto& saved = doc.sheet_selections;
+  saved.insert(saved.begin() + static_cast<std::ptrdiff_t>(std::min(*placed, saved.size())), Selection::default_());
+
+  JsonObject out;
+  out.set("index", Json(*placed));
+  out.set("name", Json(std::move(name)));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> delete_sheet(Session& s, const Json& p) {
+  auto index = target_sheet(s, p);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  const Workbook& before = *doc.wb;
+  if (before.protected_structure) return Err{structure_protected()};
+  // Counted whatever the sheet to delete is: one visible sheet must always stay.
+  if (visible_count(before) < 2)
+    return Err{EngineError::message("A workbook must contain at least one visible worksheet.")};
+  const std::size_t gone = *index;
+  const std::string deleted = before.sheet(gone).name;
+  std::vector<std::string> order;
+  order.reserve(before.sheets.size());
+  for (const auto& sh : before.sheets) order.push_back(sh->name);
+
+  auto done = commit(doc, [&](Ctx& c) -> Result<void, EngineError> {
+    c.wb.sheets.erase(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(gone));
+    const ExprMap rule = [&](Expr e) { return quorvane::delete_sheet(std::move(e), deleted, order); };
+    remap_cell_formulas(c, rule, [&](const Expr& e) { return mentions_sheet(e, deleted); });
+    remap_feature_texts(c, rule, FeatureTexts{.charts = true, .sparklines = true, .rules = false});
+    std::erase_if(c.wb.names, [&](const DefinedName& n) { return n.scope == gone; });
+    for (DefinedName& n : c.wb.names) {
+      if (n.scope && *n.scope > gone) --*n.scope;
+      if (auto text = remap_text(n.formula, rule)) n.formula = std::move(*text);
+    }
+    const std::size_t count = c.wb.sheets.size();
+    std::size_t& active = c.wb.active_sheet;
+    if (active >= count || active > gone) active = std::min(count - 1, active == 0 ? 0 : active - 1);
+    c.sel = Selection::default_();
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  auto& saved = doc.sheet_selections;
+  if (gone < saved.size()) saved.erase(saved.begin() + static_cast<std::ptrdiff_t>(gone));
+  return Json();
+}
+
+}  // namespace quorvane::cmd::sheet

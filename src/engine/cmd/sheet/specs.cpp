@@ -1,0 +1,44 @@
+// The sheet family's registry rows. The line and cell commands (inserting and deleting rows,
+// columns and cells, moving columns, inserting copied cells) take the places before
+// "home.insertSheet", in that order, when they are built.
+#include "engine/cmd/sheet/specs.h"
+
+#include "engine/cmd/sheet/handlers.h"
+
+namespace quorvane::cmd::sheet {
+namespace {
+
+constexpr MenuPath insert_menu{{"Home", "Cells", "Insert"}};
+constexpr MenuPath delete_menu{{"Home", "Cells", "Delete"}};
+constexpr MenuPath format_menu{{"Home", "Cells", "Format"}};
+constexpr MenuPath hide_menu{{"Home", "Cells", "Format", "Hide & Unhide"}};
+
+constexpr CommandSpec rows[] = {
+    {.id = "home.insertSheet", .label = "Insert Sheet", .enabled = has_doc, .run = insert_sheet,
+     .record = Record::JournalUndo, .menu = insert_menu, .params = "{name?, before?: index}", .shortcut = "Shift+F11"},
+    {.id = "home.deleteSheet", .label = "Delete Sheet", .enabled = has_doc, .run = delete_sheet,
+     .record = Record::JournalUndo, .menu = delete_menu, .params = "{sheet?}", .shortcut = ""},
+    {.id = "sheet.rename", .label = "Rename Sheet", .enabled = has_doc, .run = rename_sheet,
+     .record = Record::JournalUndo, .menu = format_menu, .params = "{sheet?, name}", .shortcut = ""},
+    {.id = "sheet.move", .label = "Move or Copy Sheet…", .enabled = has_doc, .run = move_sheet,
+     .record = Record::JournalUndo, .menu = format_menu, .params = "{sheet?, to: index, copy?: bool}", .shortcut = ""},
+    {.id = "sheet.tabColor", .label = "Tab Color", .enabled = has_doc, .run = tab_color,
+     .record = Record::JournalUndo, .menu = format_menu, .params = R"({sheet?, color: "#FF0000"|"none"})",
+     .shortcut = ""},
+    {.id = "sheet.hide", .label = "Hide Sheet", .enabled = has_doc, .run = hide_sheet, .record = Record::JournalUndo,
+     .menu = hide_menu, .params = "{sheet?}", .shortcut = ""},
+    {.id = "sheet.unhide", .label = "Unhide Sheet…", .enabled = has_doc, .run = unhide_sheet,
+     .record = Record::JournalUndo, .menu = hide_menu, .params = "{sheet}", .shortcut = ""},
+    {.id = "sheet.activate", .label = "Activate Sheet", .enabled = has_doc, .run = activate,
+     .record = Record::JournalOnly, .menu = {}, .params = "{sheet: index | name}", .shortcut = ""},
+    {.id = "sheet.next", .label = "Next Sheet", .enabled = has_doc, .run = next_sheet, .record = Record::JournalOnly,
+     .menu = {}, .params = "{}", .shortcut = "Ctrl+PageDown"},
+    {.id = "sheet.previous", .label = "Previous Sheet", .enabled = has_doc, .run = previous_sheet,
+     .record = Record::JournalOnly, .menu = {}, .params = "{}", .shortcut = "Ctrl+PageUp"},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return rows; }
+
+}  // namespace quorvane::cmd::sheet

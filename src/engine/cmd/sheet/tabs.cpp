@@ -1,0 +1,283 @@
+// Renaming, moving or copying, colouring, hiding and unhiding sheets. Each runs in the edit
+// wrapper, so a refusal of the wrapper leaves the workbook as it was.
+#include "engine/cmd/sheet/handlers.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/session.h"
+#include "engine/sheet_names.h"
+#include "formula/adjust.h"
+
+namespace quorvane::cmd::sheet {
+namespace {
+
+std::size_t visible_count(const Workbook& wb) {
+  return static_cast<std::size_t>(std::count_if(wb.sheets.begin(), wb.sheets.end(), [](const auto& sh) {
+    return sh->visibility == Visibility::Visible;
+  }));
+}
+
+// The sheet acted on, refused up front when the workbook's structure is protected.
+Result<std::size_t, EngineError> structural_target(Session& s, const Json& p) {
+  auto index = target_sheet(s, p);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  if ((*d)->wb->protected_structure) return Err{structure_protected()};
+  return *index;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r\n\v\f";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::size_t char_count(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The first `chars` characters of a UTF-8 text.
+std::string_view first_chars(std::string_view utf8, std::size_t chars) {
+  std::size_t i = 0;
+  for (std::size_t seen = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+      if (seen == chars) break;
+      ++seen;
+    }
+  }
+  return utf8.substr(0, i);
+}
+
+// "Data (2)", "Data (3)", …: the source's name cut so that the whole stays within 31 characters.
+std::string copy_name(const Workbook& wb, std::string_view source) {
+  for (std::size_t k = 2;; ++k) {
+    const std::string suffix = " (" + std::to_string(k) + ")";
+    const std::size_t limit = Workbook::max_sheet_name_chars;
+    const std::size_t room = limit - std::min(char_count(suffix), limit);
+    std::string_view stem = first_chars(source, room);
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '\t')) stem.remove_suffix(1);
+    std::string candidate = std::string(stem) + suffix;
+    if (!wb.sheet_index(candidate)) return candidate;
+  }
+}
+
+// Charts, pictures, shapes and slicers carry ids unique in the workbook, so the copy's own
+// get fresh ones from the workbook's sequence.
+Result<void, EngineError> renumber_objects(const Workbook& wb, Sheet& copy) {
+  auto next = wb.next_object_id();
+  auto take = [&](std::uint32_t& id) -> bool {
+    if (!next) return false;
+    id = *next;
+    next = *next == std::numeric_limits<std::uint32_t>::max() ? std::nullopt : std::optional(*next + 1);
+    return true;
+  };
+  bool ok = true;
+  for (auto& o : copy.charts) ok = ok && take(o.id);
+  for (auto& o : copy.images) ok = ok && take(o.id);
+  for (auto& o : copy.shapes) ok = ok && take(o.id);
+  for (auto& o : copy.slicers) ok = ok && take(o.id);
+  if (!ok) return Err{EngineError::message("The workbook holds too many objects to copy this sheet.")};
+  return {};
+}
+
+Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) {
+  const std::size_t n = c.wb.sheets.size();
+  const Sheet& source = c.wb.sheet(src);
+  Sheet copy = source;
+  copy.name = copy_name(c.wb, source.name);
+  copy.tables.clear();
+  copy.kept.reset();
+  if (auto r = renumber_objects(c.wb, copy); !r) return r;
+  const std::size_t pos = std::min<std::size_t>(to, n);
+
+  std::vector<DefinedName> scoped;
+  for (const DefinedName& name : c.wb.names) {
+    if (name.scope != src) continue;
+    DefinedName dup = name;
+    dup.scope = pos;
+    const ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), source.name, copy.name); };
+    if (auto text = remap_name(name.formula, rule)) dup.formula = std::move(*text);
+    scoped.push_back(std::move(dup));
+  }
+  std::sort(scoped.begin(), scoped.end(), [](const DefinedName& a, const DefinedName& b) {
+    return ascii_lower(a.name) < ascii_lower(b.name);
+  });
+  for (DefinedName& name : c.wb.names)
+    if (name.scope && *name.scope >= pos) ++*name.scope;
+  for (DefinedName& name : scoped) c.wb.names.push_back(std::move(name));
+
+  c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(pos), Workbook::share(std::move(copy)));
+  c.wb.active_sheet = pos;
+  return {};
+}
+
+void move_to(Ctx& c, std::size_t src, std::uint32_t to) {
+  const std::size_t dest = std::min<std::size_t>(to, c.wb.sheets.size() - 1);
+  auto moving = std::move(c.wb.sheets[src]);
+  c.wb.sheets.erase(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(src));
+  c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(dest), std::move(moving));
+  for (DefinedName& name : c.wb.names) {
+    if (!name.scope) continue;
+    std::size_t& at = *name.scope;
+    if (at == src)
+      at = dest;
+    else if (src < at && at <= dest)
+      --at;
+    else if (dest <= at && at < src)
+      ++at;
+  }
+  c.wb.active_sheet = dest;
+}
+
+}  // namespace
+
+Result<Json, EngineError> rename_sheet(Session& s, const Json& p) {
+  auto index = structural_target(s, p);
+  if (!index) return Err{std::move(index).error()};
+  auto given = str_param(p, "name");
+  if (!given) return Err{bad("sheet.rename", "missing `name`")};
+  const std::string name(trim_blanks(*given));
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  if (auto refusal = (*d)->wb->check_sheet_name(name, *index)) return Err{EngineError::message(*refusal)};
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(*index);
+    if (!sh) return Err{std::move(sh).error()};
+    const std::string old = (*sh)->name;
+    (*sh)->name = name;
+    const ExprMap rule = [&](Expr e) { return quorvane::rename_sheet(std::move(e), old, name); };
+    remap_cell_formulas(c, rule, [&](const Expr& e) { return mentions_sheet(e, old); });
+    remap_feature_texts(c, rule, FeatureTexts{.charts = true, .sparklines = true, .rules = true});
+    for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+      const Sheet& now = c.wb.sheet(i);
+      bool linked = false;
+      for (const Chart& chart : now.charts) {
+        if (!chart.pivot) continue;
+        auto link = link::parse_chart_link(*chart.pivot);
+        linked = linked || (link && iequals_ascii(link->first, old));
+      }
+      if (!linked) continue;
+      auto target = c.sheet_mut(i);
+      if (!target) return Err{std::move(target).error()};
+      for (Chart& chart : (*target)->charts) {
+        if (!chart.pivot) continue;
+        auto link = link::parse_chart_link(*chart.pivot);
+        if (link && iequals_ascii(link->first, old)) chart.pivot = link::chart_link(name, link->second);
+      }
+    }
+    for (DefinedName& n : c.wb.names)
+      if (auto text = remap_name(n.formula, rule)) n.formula = std::move(*text);
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> move_sheet(Session& s, const Json& p) {
+  auto index = structural_target(s, p);
+  if (!index) return Err{std::move(index).error()};
+  const bool copy = p.get("copy") && p.get("copy")->is_bool() && *p.get("copy")->as_bool();
+  const std::optional<std::uint32_t> to = u32_param(p, "to");
+  if (!to) return Err{bad("sheet.move", "missing `to`")};
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    if (*index >= c.wb.sheets.size()) return Err{bad("sheet.move", "no such sheet")};
+    if (copy) {
+      if (auto r = copy_sheet(c, *index, *to); !r) return r;
+    } else {
+      move_to(c, *index, *to);
+    }
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> tab_color(Session& s, const Json& p) {
+  auto index = target_sheet(s, p);
+  if (!index) return Err{std::move(index).error()};
+  std::optional<Color> color = color_param(p.get("color"));
+  // The automatic colour, a missing colour and an unreadable one all mean no tab colour.
+  if (color && color->is_auto()) color.reset();
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(*index);
+    if (!sh) return Err{std::move(sh).error()};
+    (*sh)->tab_color = color;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> hide_sheet(Session& s, const Json& p) {
+  auto index = structural_target(s, p);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  if (visible_count(*(*d)->wb) < 2)
+    return Err{EngineError::message("A workbook must contain at least one visible worksheet.")};
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(*index);
+    if (!sh) return Err{std::move(sh).error()};
+    (*sh)->visibility = Visibility::Hidden;
+    if (c.wb.active_sheet == *index) {
+      c.wb.active_sheet = 0;
+      for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
+        if (c.wb.sheet(i).visibility == Visibility::Visible) {
+          c.wb.active_sheet = i;
+          break;
+        }
+      }
+    }
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> unhide_sheet(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  if ((*d)->wb->protected_structure) return Err{structure_protected()};
+  if (p.get("sheet")) {
+    auto index = target_sheet(s, p);
+    if (!index) return Err{std::move(index).error()};
+    auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+      auto sh = c.sheet_mut(*index);
+      if (!sh) return Err{std::move(sh).error()};
+      (*sh)->visibility = Visibility::Visible;
+      c.wb.active_sheet = *index;
+      return {};
+    });
+    if (!done) return Err{std::move(done).error()};
+    return Json();
+  }
+  JsonArray hidden;
+  for (const auto& sh : (*d)->wb->sheets)
+    if (sh->visibility != Visibility::Visible) hidden.push_back(Json(sh->name));
+  if (hidden.empty()) return Err{EngineError::message("No sheets are hidden.")};
+  JsonObject params;
+  params.set("sheets", Json(std::move(hidden)));
+  s.requests.push_back(UiRequest{UiRequest::Dialog{"unhideSheet", Json(std::move(params))}});
+  return Json();
+}
+
+}  // namespace quorvane::cmd::sheet
