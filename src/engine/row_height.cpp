@@ -130,13 +130,13 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
   next.size = size;
   const bool remove = entry_is_bare(next);
   if (entry != sheet.rows.end() ? (!remove && next == entry->second) : remove) return;
-  auto copy = std::make_shared<Sheet>(sheet);
+  // Copies the sheet only on the first write of an edit; fitting many rows stays linear.
+  Sheet* target = wb.sheet_mut(sheet_index);
   if (remove) {
-    copy->rows.erase(row);
+    target->rows.erase(row);
   } else {
-    copy->rows[row] = next;
+    target->rows[row] = next;
   }
-  wb.sheets[sheet_index] = std::move(copy);
 }
 
 bool is_checkbox_cell(const StyleTable& styles, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
