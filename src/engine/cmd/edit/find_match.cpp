@@ -130,10 +130,15 @@ Matcher::Matcher(std::string_view what, bool match_case, bool whole_cell)
       wild_(has_wild(word_)) {}
 
 bool Matcher::test(std::string_view cell_text) const {
-  std::string lowered;
+  thread_local std::string lowered;
   std::string_view text = cell_text;
   if (!match_case_) {
-    lowered = lower_text(cell_text);
+    if (is_ascii(cell_text)) {
+      lowered.assign(cell_text);
+      for (char& c : lowered) c = ascii_lower(c);
+    } else {
+      lowered = lower_text(cell_text);
+    }
     text = lowered;
   }
   if (wild_) return pattern_.match(text);
@@ -161,6 +166,22 @@ std::string replace_exact(std::string_view text, std::string_view what, std::str
 std::string replace_ci(std::string_view text, std::string_view what, std::string_view with) {
   const std::string word = lower_text(what);
   if (word.empty()) return replace_exact(text, what, with);
+  if (is_ascii(text)) {
+    // One byte is one character on both sides, so positions carry over unchanged.
+    thread_local std::string low;
+    low.assign(text);
+    for (char& c : low) c = ascii_lower(c);
+    if (low.find(word) == std::string::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + with.size());
+    std::size_t done = 0;
+    for (std::size_t hit; (hit = low.find(word, done)) != std::string::npos; done = hit + word.size()) {
+      out.append(text.substr(done, hit - done));
+      out.append(with);
+    }
+    out.append(text.substr(done));
+    return out;
+  }
 
   // The lower-cased text built character by character, remembering where each character of
   // the original starts in it; `at` maps a lower-cased offset back to its character.
