@@ -129,23 +129,22 @@ struct Move {
   }
 };
 
-Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& block, std::span<const SortKey> keys,
-                                  bool columns, bool match_case) {
-  if (index >= c.wb.sheets.size()) return Err{EngineError::message("no such sheet")};
-  const std::shared_ptr<const Sheet> held = c.wb.sheets[index];  // stays as it was while the copy changes
-  const Sheet& before = *held;
+// The checks that refuse a sort, then the new order of the lines; read before any edit.
+Result<std::vector<std::uint32_t>, EngineError> plan(const Workbook& wb, const Sheet& before, const RangeRef& block,
+                                                     std::span<const SortKey> keys, bool columns, bool match_case) {
   for (const RangeRef& m : before.merges)
     if (m.cell_count() > 1 && m.intersection(block)) return Err{EngineError::message(std::string(merged_refusal))};
   if (array_in(before, block)) return Err{EngineError::message(std::string(array_refusal))};
+  return sorted_lines(wb, before, block, keys, columns, match_case);
+}
 
-  const std::vector<std::uint32_t> order = sorted_lines(c.wb, before, block, keys, columns, match_case);
+Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& block, std::span<const std::uint32_t> order,
+                                  bool columns) {
+  if (index >= c.wb.sheets.size()) return Err{EngineError::message("no such sheet")};
+  const std::shared_ptr<const Sheet> held = c.wb.sheets[index];  // stays as it was while the copy changes
+  const Sheet& before = *held;
   std::vector<std::uint32_t> inverse(order.size());
-  bool identity = true;
-  for (std::uint32_t k = 0; k < order.size(); ++k) {
-    inverse[order[k]] = k;
-    identity = identity && order[k] == k;
-  }
-  if (identity) return {};
+  for (std::uint32_t k = 0; k < order.size(); ++k) inverse[order[k]] = k;
 
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
@@ -204,9 +203,17 @@ Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::
   if (block.cell_count() > max_sort_cells) return Err{bad("data.sort", "range too large")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  const std::size_t index = (*d)->wb->active_sheet;
-  auto done = edit(s, [&](Ctx& c) { return reorder(c, index, block, keys, columns, match_case); });
-  if (!done) return Err{std::move(done).error()};
+  const Workbook& wb = *(*d)->wb;
+  const std::size_t index = wb.active_sheet;
+  auto order = plan(wb, wb.sheet(index), block, keys, columns, match_case);
+  if (!order) return Err{std::move(order).error()};
+  bool identity = true;
+  for (std::uint32_t k = 0; k < order->size() && identity; ++k) identity = (*order)[k] == k;
+  // Lines already in order: no edit at all, so no undo step and no recalculation.
+  if (!identity) {
+    auto done = edit(s, [&](Ctx& c) { return reorder(c, index, block, *order, columns); });
+    if (!done) return Err{std::move(done).error()};
+  }
   JsonObject out;
   out.set("sorted", Json(block.a1()));
   return Json(std::move(out));
