@@ -162,6 +162,9 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   for (Chart& chart : m.sh.charts) m.place(chart.anchor);
   for (Shape& shape : m.sh.shapes) m.place(shape.anchor);
 
+  std::uint64_t moved_lines = 0;
+  for (std::uint32_t k = 0; k < order.size(); ++k) moved_lines += order[k] != k;
+  c.changed.reserve(c.changed.size() + moved_lines * (columns ? block.row_count() : block.col_count()));
   for (std::uint32_t k = 0; k < order.size(); ++k) {
     if (order[k] == k) continue;
     const std::uint32_t line = m.first + k;

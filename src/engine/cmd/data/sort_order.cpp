@@ -3,7 +3,9 @@
 #include "engine/cmd/data/sort_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
+#include <unordered_map>
 
 #include <unicode/uchar.h>
 
@@ -69,126 +71,193 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 bool lower_case(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
-int sign(std::weak_ordering o) { return o < 0 ? -1 : o > 0 ? 1 : 0; }
-
 template <class T>
 int three_way(T a, T b) {
   return a < b ? -1 : b < a ? 1 : 0;
 }
 
-// What one line holds for one key.
-struct Entry {
-  Value value;
-  std::uint64_t order = 0;     // colour number or custom-list position
-  std::uint64_t low_at = 0;    // lower-cased text in the pool (texts of "values" keys only)
-  std::uint32_t low_len = 0;
+// One line's key value, reduced to a class and a position within it, so that comparing two
+// lines reads two small integers per key. Descending keys are stored reversed, blanks kept last.
+struct Code {
+  std::uint8_t cls = 0;
+  std::uint64_t v = 0;
 };
+
+constexpr std::uint8_t blank_class = 4;
+
+// A number's place in the value order: numbers compare as their 15-digit roundings do.
+std::uint64_t number_code(double x) {
+  double r = round15(x);
+  if (r == 0) r = 0;  // no negative zero
+  const auto bits = std::bit_cast<std::uint64_t>(r);
+  return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::uint8_t value_class(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Number: return 0;
+    case Value::Kind::Text: return 1;
+    case Value::Kind::Bool: return 2;
+    case Value::Kind::Error: return 3;
+    case Value::Kind::Empty: return blank_class;
+    case Value::Kind::Array: return 3;
+  }
+  return 3;
+}
 
 class Keys {
  public:
   Keys(const Workbook& wb, const Sheet& sheet, const RangeRef& block, std::span<const SortKey> keys, bool columns,
        bool match_case)
-      : keys_(keys), match_case_(match_case) {
+      : k_(keys.size()) {
     n_ = columns ? block.col_count() : block.row_count();
-    for (const SortKey& k : keys) kinds_.push_back(kind_of(k));
-    entries_.resize(std::size_t{n_} * keys.size());
-    for (std::uint32_t i = 0; i < n_; ++i) {
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        Entry& e = entries_[std::size_t{i} * keys.size() + k];
-        const std::uint32_t line = keys[k].line;
-        if (line == no_line) continue;
-        const std::uint32_t row = columns ? line : block.start.row + i;
-        const std::uint32_t col = columns ? block.start.col + i : line;
-        if (row > CellRef::max_row || col > CellRef::max_col) continue;
-        if (const Value* v = sheet.value_ref(row, col)) e.value = *v;
-        gather(e, k, wb, sheet, row, col);
-      }
+    codes_.resize(std::size_t{n_} * k_);
+    std::vector<const Value*> values(n_);
+    for (std::size_t k = 0; k < k_; ++k) {
+      read_values(sheet, block, keys[k].line, columns, values);
+      const By by = kind_of(keys[k]);
+      if (by == By::Values)
+        value_codes(k, values, keys[k].descending, match_case);
+      else
+        order_codes(k, by, keys[k], values, wb, sheet, block, columns);
     }
   }
 
   bool before(std::uint32_t a, std::uint32_t b) const {
-    const Entry* ea = &entries_[std::size_t{a} * keys_.size()];
-    const Entry* eb = &entries_[std::size_t{b} * keys_.size()];
-    for (std::size_t k = 0; k < keys_.size(); ++k)
-      if (int r = compare(k, ea[k], eb[k]); r != 0) return r < 0;
+    const Code* ca = &codes_[std::size_t{a} * k_];
+    const Code* cb = &codes_[std::size_t{b} * k_];
+    for (std::size_t k = 0; k < k_; ++k) {
+      if (ca[k].cls != cb[k].cls) return ca[k].cls < cb[k].cls;
+      if (ca[k].v != cb[k].v) return ca[k].v < cb[k].v;
+    }
     return false;
   }
 
   std::uint32_t lines() const { return n_; }
 
  private:
-  void gather(Entry& e, std::size_t k, const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
-    switch (kinds_[k]) {
-      case By::Values:
-        if (e.value.is_text()) {
-          const std::string& text = e.value.as_text();
-          e.low_at = pool_.size();
-          bool ascii = true;
-          for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-          if (ascii) {
-            for (char c : text) pool_.push_back(ascii_lower(c));
-          } else {
-            pool_ += to_lower_full(text);  // the mapping the value comparison of texts uses
-          }
-          e.low_len = static_cast<std::uint32_t>(pool_.size() - e.low_at);
-        }
-        break;
-      case By::CustomList: {
-        const auto& list = *keys_[k].custom_list;
-        e.order = list.size();
-        if (e.value.is_text()) {
-          for (std::size_t i = 0; i < list.size(); ++i)
-            if (ascii_iequal(list[i], e.value.as_text())) {
-              e.order = i;
+  // The value shown at each line's key cell (null for Empty), read in one pass over the stored
+  // cells of the key's line when nothing spills onto the sheet.
+  void read_values(const Sheet& sheet, const RangeRef& block, std::uint32_t line, bool columns,
+                   std::vector<const Value*>& out) const {
+    std::fill(out.begin(), out.end(), nullptr);
+    if (line == no_line) return;
+    if (columns ? line > CellRef::max_row : line > CellRef::max_col) return;
+    if (!columns && sheet.spilled_values.empty()) {
+      sheet.cells.for_each_in(RangeRef(block.start.row, line, block.end.row, line), [&](CellRef at, const Cell& c) {
+        if (c.formula || !c.value.is_empty()) out[at.row - block.start.row] = &c.value;
+      });
+      return;
+    }
+    for (std::uint32_t i = 0; i < n_; ++i)
+      out[i] = columns ? sheet.value_ref(line, block.start.col + i) : sheet.value_ref(block.start.row + i, line);
+  }
+
+  Code& at(std::uint32_t line, std::size_t k) { return codes_[std::size_t{line} * k_ + k]; }
+
+  void value_codes(std::size_t k, const std::vector<const Value*>& values, bool desc, bool match_case) {
+    const std::vector<std::uint64_t> ranks = text_ranks(values, match_case);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+      const Value* v = values[i];
+      Code& c = at(i, k);
+      if (!v || v->is_empty()) {
+        c = Code{blank_class, 0};
+        continue;
+      }
+      c.cls = value_class(*v);
+      switch (v->kind()) {
+        case Value::Kind::Number: c.v = number_code(v->as_number()); break;
+        case Value::Kind::Text: c.v = ranks[i]; break;
+        case Value::Kind::Bool: c.v = v->as_bool() ? 1 : 0; break;
+        default: c.v = 0; break;  // errors tie whatever their kind
+      }
+      if (desc) {
+        c.cls = static_cast<std::uint8_t>(3 - c.cls);
+        c.v = ~c.v;
+      }
+    }
+  }
+
+  // Each text's place among the block's texts: lower-cased order, then with match case the
+  // letter-case order; texts that compare equal share a place.
+  std::vector<std::uint64_t> text_ranks(const std::vector<const Value*>& values, bool match_case) const {
+    std::vector<std::uint64_t> out(n_, 0);
+    struct Distinct {
+      std::string low;
+      std::string_view original;
+    };
+    std::vector<Distinct> distinct;
+    std::unordered_map<std::string, std::uint32_t> seen;
+    std::vector<std::uint32_t> id(n_, 0);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+      if (!values[i] || !values[i]->is_text()) continue;
+      const std::string& text = values[i]->as_text();
+      std::string low = lower_for_compare(text);
+      auto [it, fresh] = seen.try_emplace(match_case ? text : low, static_cast<std::uint32_t>(distinct.size()));
+      if (fresh) distinct.push_back(Distinct{std::move(low), text});
+      id[i] = it->second;
+    }
+    std::vector<std::uint32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto less = [&](std::uint32_t a, std::uint32_t b) {
+      if (distinct[a].low != distinct[b].low) return distinct[a].low < distinct[b].low;
+      return match_case && case_order(distinct[a].original, distinct[b].original) < 0;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<std::uint64_t> rank(distinct.size(), 0);
+    std::uint64_t r = 0;
+    for (std::size_t j = 0; j < order.size(); ++j) {
+      if (j > 0 && less(order[j - 1], order[j])) ++r;
+      rank[order[j]] = r;
+    }
+    for (std::uint32_t i = 0; i < n_; ++i)
+      if (values[i] && values[i]->is_text()) out[i] = rank[id[i]];
+    return out;
+  }
+
+  // The texts compare by their characters' full lower-case mapping, one character at a time.
+  static std::string lower_for_compare(const std::string& text) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return to_lower_full(text);
+    return ascii_lower(text);
+  }
+
+  void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<const Value*>& values, const Workbook& wb,
+                   const Sheet& sheet, const RangeRef& block, bool columns) {
+    for (std::uint32_t i = 0; i < n_; ++i) {
+      std::uint64_t order = 0;
+      const Value* v = values[i];
+      if (by == By::CustomList) {
+        const auto& list = *key.custom_list;
+        order = list.size();
+        if (v && v->is_text()) {
+          for (std::size_t j = 0; j < list.size(); ++j)
+            if (ascii_iequal(list[j], v->as_text())) {
+              order = j;
               break;
             }
         }
-        break;
+      } else if ((by == By::CellColor || by == By::FontColor) && key.line != no_line) {
+        const std::uint32_t row = columns ? key.line : block.start.row + i;
+        const std::uint32_t col = columns ? block.start.col + i : key.line;
+        if (row <= CellRef::max_row && col <= CellRef::max_col) {
+          const Style& st = wb.styles.get(sheet.style_id(row, col));
+          if (by == By::FontColor)
+            order = colour_number(st.font.color, wb.theme);
+          else
+            order = st.fill.pattern == PatternType::None ? no_colour : colour_number(st.fill.fg, wb.theme);
+        }
       }
-      case By::CellColor: {
-        const Style& st = wb.styles.get(sheet.style_id(row, col));
-        e.order = st.fill.pattern == PatternType::None ? no_colour : colour_number(st.fill.fg, wb.theme);
-        break;
-      }
-      case By::FontColor:
-        e.order = colour_number(wb.styles.get(sheet.style_id(row, col)).font.color, wb.theme);
-        break;
-      case By::Other:
-        break;
-    }
-  }
-
-  std::string_view low(const Entry& e) const { return std::string_view(pool_).substr(e.low_at, e.low_len); }
-
-  int compare(std::size_t k, const Entry& a, const Entry& b) const {
-    const bool ea = a.value.is_empty(), eb = b.value.is_empty();
-    const bool desc = keys_[k].descending;
-    if (kinds_[k] != By::Values) {
-      // Blank key cells go last under a descending key, so the order stays consistent where
+      // Under a descending key blank key cells go last, so the order stays consistent where
       // reversing would otherwise skip the pairs that hold a blank.
-      if (desc && (ea || eb)) return three_way(ea, eb);
-      const int r = three_way(a.order, b.order);
-      return desc ? -r : r;
+      const bool blank = !v || v->is_empty();
+      at(i, k) = !key.descending ? Code{0, order} : blank ? Code{blank_class, 0} : Code{0, ~order};
     }
-    if (ea || eb) return three_way(ea, eb);
-    int r = 0;
-    if (a.value.is_error() && b.value.is_error()) {
-      r = 0;
-    } else if (a.value.is_text() && b.value.is_text()) {
-      r = three_way(low(a), low(b));
-      if (r == 0 && match_case_) r = case_order(a.value.as_text(), b.value.as_text());
-    } else {
-      r = sign(quorvane::compare(a.value, b.value));
-    }
-    return desc ? -r : r;
   }
 
-  std::span<const SortKey> keys_;
-  std::vector<By> kinds_;
-  std::vector<Entry> entries_;
-  std::string pool_;
+  std::vector<Code> codes_;
+  std::size_t k_;
   std::uint32_t n_ = 0;
-  bool match_case_;
 };
 
 }  // namespace
