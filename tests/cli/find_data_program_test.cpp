@@ -69,5 +69,14 @@ TEST(ProgramFind, ClearCommentsAndHyperlinksOfRealFiles) {
   std::filesystem::remove(out);
 }
 
+TEST(ProgramData, SortWithHeader) {
+  auto o = run_program({"run", "--cmd", R"(range.setValues={"range":"A1","values":[["Name","Qty"],["b",3],["a",1],["c",2]]})",
+                        "--cmd", R"(data.sort={"range":"A1:B4","header":true,"keys":[{"column":"B","order":"desc"}]})",
+                        "--print", "A1:B4", "--csv"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"({"command":"data.sort","result":{"sorted":"A2:B4"}})"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Name,Qty\nb,3\nc,2\na,1\n"), std::string::npos) << o.out;
+}
+
 }  // namespace
 }  // namespace quorvane::cli
