@@ -53,5 +53,38 @@ void sort_two_keys(benchmark::State& state) {
 }
 BENCHMARK(sort_two_keys)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A custom wildcard condition over a million rows of one text column.
+void filter_wildcard(benchmark::State& state) {
+  Session s;
+  s.new_workbook();
+  auto wb = std::make_shared<Workbook>();
+  Sheet* sh = wb->sheet_mut(0);
+  sh->set_value(0, 0, Value::text("Code"));
+  for (std::uint32_t r = 1; r <= rows; ++r) sh->set_value(r, 0, Value::text("Item-" + std::to_string(r) + "-x"));
+  const WorkbookSnapshot original = wb;
+  const Json on = *parse_json(R"({"range":"A1:A1000001"})");
+  const Json params = *parse_json(R"({"column":"A","custom":{"op":"=","value":"item-*7?-x"}})");
+  std::uint64_t hidden = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    (*s.doc())->wb = original;
+    (*s.doc())->undo.clear();
+    if (!s.execute("data.filter", on)) {
+      state.SkipWithError("filter failed");
+      return;
+    }
+    state.ResumeTiming();
+    auto r = s.execute("data.filterBy", params);
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      return;
+    }
+    hidden = *r->get("hiddenRows")->as_u64();
+  }
+  state.counters["hidden"] = static_cast<double>(hidden);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(rows));
+}
+BENCHMARK(filter_wildcard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 }  // namespace quorvane

@@ -78,5 +78,28 @@ TEST(ProgramData, SortWithHeader) {
   EXPECT_NE(o.out.find("Name,Qty\nb,3\nc,2\na,1\n"), std::string::npos) << o.out;
 }
 
+TEST(ProgramData, FilterStepsAndARealFilter) {
+  auto o = run_program({"run", "--cmd", R"(range.setValues={"range":"A1","values":[["N"],[5],[9],[9],[7],[1]]})", "--cmd",
+                        R"(data.filter={"range":"A1:A6"})", "--cmd", R"(data.filterBy={"column":"A","top":{"count":2}})",
+                        "--cmd", "data.clearFilter={}", "--cmd", R"(data.filterBy={"column":0,"aboveAverage":true})",
+                        "--cmd", "data.filter={}"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* step : {R"({"command":"data.filter","result":{"filter":true,"range":"A1:A6"}})",
+                           R"({"command":"data.filterBy","result":{"hiddenRows":3}})",
+                           R"({"command":"data.filterBy","result":{"hiddenRows":2}})",
+                           R"({"command":"data.filter","result":{"filter":false}})"})
+    EXPECT_NE(o.out.find(step), std::string::npos) << step << "\n" << o.out;
+
+  const std::string file = corpus("libreoffice_test-files/ooxml-strict/calc/templates/autofilter.xlsx");
+  if (file.empty()) GTEST_SKIP() << "no corpus";
+  o = run_program({"run", "--in", file, "--cmd", R"(data.filterBy={"column":"D","top":{"count":2}})"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"({"hiddenRows":7})"), std::string::npos) << o.out;
+  // A value list is no wildcard: "*" matches only a cell showing "*".
+  o = run_program({"run", "--in", file, "--cmd", R"(data.filterBy={"column":"C","values":["*"]})"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"({"hiddenRows":5})"), std::string::npos) << o.out;
+}
+
 }  // namespace
 }  // namespace quorvane::cli

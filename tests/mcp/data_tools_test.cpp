@@ -53,5 +53,19 @@ TEST_F(DataTools, SortRange) {
   EXPECT_EQ(shown("A2") + shown("A3") + shown("A4"), "abc");
 }
 
+TEST_F(DataTools, FilterHidesRowsAndSubtotalsFollow) {
+  write(R"([["Item","Amount"],["a",5],["b",11],["c",9],["d",20]])");
+  const ToolResult r = run("filter", R"({"column":"B","custom":{"op":">","value":"10"}})");
+  ASSERT_FALSE(r.is_error) << r.text;
+  EXPECT_NE(r.text.find("\"hiddenRows\": 2"), std::string::npos) << r.text;
+  auto v = h.session().execute("formulas.evaluate", *parse_json(R"j({"formula":"=SUBTOTAL(103,A2:A5)"})j"));
+  ASSERT_TRUE(v) << v.error().text();
+  EXPECT_EQ(v->dump(), "2.0");
+
+  const ToolResult cleared = run("filter", R"({"column":"B","clear":true})");
+  ASSERT_FALSE(cleared.is_error) << cleared.text;
+  EXPECT_NE(cleared.text.find("\"hiddenRows\": 0"), std::string::npos) << cleared.text;
+}
+
 }  // namespace
 }  // namespace quorvane
