@@ -54,10 +54,31 @@ struct Move {
   std::span<const std::uint32_t> inverse;  // new position of each source line
   std::uint32_t first;
 
+  // Each line's stored cells within the cross extent, found in one pass over the old bands so
+  // that reading the lines in their new order costs no search.
+  std::vector<std::span<const CellEntry>> row_cells;
+
+  void index_rows() {
+    row_cells.assign(order.size(), {});
+    const std::uint32_t last = first + static_cast<std::uint32_t>(order.size()) - 1;
+    for (const CellStore::Slot& slot : before.cells.bands()) {
+      if (slot.index < (first >> CellStore::band_shift)) continue;
+      if (slot.index > (last >> CellStore::band_shift)) break;
+      for (const BandRow& r : slot.band->rows) {
+        if (r.row < first || r.row > last) continue;
+        auto lo = std::lower_bound(r.cells.begin(), r.cells.end(), block.start.col,
+                                   [](const CellEntry& e, std::uint32_t col) { return e.col < col; });
+        auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
+                                   [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
+        row_cells[r.row - first] = std::span<const CellEntry>(lo, hi);
+      }
+    }
+  }
+
   void cells_by_rows(std::uint32_t k) {
     const std::uint32_t t = first + k, s = first + order[k];
-    const auto dst = before.cells.row(t, block.start.col, block.end.col);
-    const auto src = before.cells.row(s, block.start.col, block.end.col);
+    const auto dst = row_cells[k];
+    const auto src = row_cells[order[k]];
     std::size_t j = 0;
     for (const CellEntry& d : dst) {
       while (j < src.size() && src[j].col < d.col) ++j;
@@ -148,7 +169,8 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
 
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
-  Move m{before, **target, block, columns, order, inverse, columns ? block.start.col : block.start.row};
+  Move m{before, **target, block, columns, order, inverse, columns ? block.start.col : block.start.row, {}};
+  if (!columns) m.index_rows();
   for (std::uint32_t k = 0; k < order.size(); ++k) {
     if (order[k] == k) continue;
     if (columns)
