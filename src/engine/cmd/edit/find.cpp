@@ -146,14 +146,15 @@ Result<Json, EngineError> replace(Session& s, const Json& p) {
       std::vector<std::pair<CellRef, std::string>> todo;
       {
         const Sheet& view = c.wb.sheet(i);
-        auto consider = [&](CellRef at) {
-          const std::string text = view.input_text(at.row, at.col);
+        // The edit text: empty for a cell holding a picture.
+        auto consider = [&](CellRef at, const Cell& cell) {
+          const std::string text = view.cell_pictures.contains(at) ? std::string() : cell.input_text();
           if (matcher.test(text)) todo.emplace_back(at, new_text(text));
         };
         if (all)
-          view.cells.for_each([&](CellRef at, const Cell&) { consider(at); });
-        else if (view.cell(active.row, active.col))
-          consider(active);
+          view.cells.for_each(consider);
+        else if (const Cell* cell = view.cell(active.row, active.col))
+          consider(active, *cell);
       }
       if (todo.empty()) continue;
       auto target = c.sheet_mut(i);
