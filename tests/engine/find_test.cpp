@@ -207,5 +207,24 @@ TEST_F(Find, RefusedFormulaKeepsTheCellsFormatting) {
   EXPECT_EQ(input("A1"), "=SUM(1)");
 }
 
+TEST_F(Find, ReplaceOnAProtectedSheet) {
+  set("A1", "cat");
+  set("A2", "cat");
+  prepare([](Workbook& wb) {
+    Style open;
+    open.protection.locked = false;
+    Sheet* sh = wb.sheet_mut(0);
+    sh->set_style(0, 0, wb.styles.intern(open));  // A1 may change, A2 is locked
+    sh->protection = SheetProtection{};
+  });
+  EXPECT_EQ(run("edit.replace", R"({"what":"cat","with":"dog"})"),
+            "error: The cell or chart you're trying to change is on a protected sheet.");
+  EXPECT_EQ(input("A1"), "cat");
+  // Re-entering the same content is no change, so the locked cell passes.
+  EXPECT_EQ(run("edit.replace", R"({"what":"cat","with":"cat"})"), R"({"replaced":2})");
+  // Clearing notes changes no cell.
+  EXPECT_EQ(run("edit.clearComments", R"({"range":"A1:A2"})"), "null");
+}
+
 }  // namespace
 }  // namespace quorvane
