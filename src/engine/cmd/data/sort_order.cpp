@@ -71,6 +71,12 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 bool lower_case(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
+// Hashes texts and text views alike, so a lookup needs no string of its own.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 template <class T>
 int three_way(T a, T b) {
   return a < b ? -1 : b < a ? 1 : 0;
@@ -187,14 +193,19 @@ class Keys {
       std::string_view original;
     };
     std::vector<Distinct> distinct;
-    std::unordered_map<std::string, std::uint32_t> seen;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> seen;
     std::vector<std::uint32_t> id(n_, 0);
+    std::string low;
     for (std::uint32_t i = 0; i < n_; ++i) {
       if (!values[i] || !values[i]->is_text()) continue;
       const std::string& text = values[i]->as_text();
-      std::string low = lower_for_compare(text);
-      auto [it, fresh] = seen.try_emplace(match_case ? text : low, static_cast<std::uint32_t>(distinct.size()));
-      if (fresh) distinct.push_back(Distinct{std::move(low), text});
+      lower_for_compare(text, low);
+      const std::string_view key = match_case ? std::string_view(text) : std::string_view(low);
+      auto it = seen.find(key);
+      if (it == seen.end()) {
+        it = seen.emplace(std::string(key), static_cast<std::uint32_t>(distinct.size())).first;
+        distinct.push_back(Distinct{low, text});
+      }
       id[i] = it->second;
     }
     std::vector<std::uint32_t> order(distinct.size());
@@ -216,10 +227,15 @@ class Keys {
   }
 
   // The texts compare by their characters' full lower-case mapping, one character at a time.
-  static std::string lower_for_compare(const std::string& text) {
-    for (char c : text)
-      if (static_cast<unsigned char>(c) >= 0x80) return to_lower_full(text);
-    return ascii_lower(text);
+  static void lower_for_compare(const std::string& text, std::string& out) {
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        out = to_lower_full(text);
+        return;
+      }
+    }
+    out.assign(text);
+    for (char& c : out) c = ascii_lower(c);
   }
 
   void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<const Value*>& values, const Workbook& wb,
