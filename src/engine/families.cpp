@@ -1,6 +1,7 @@
 // The command families in registry order. A family plugs in by naming its specs() here.
 #include "engine/command.h"
 
+#include "engine/cmd/data/data_family.h"
 #include "engine/cmd/edit_family.h"
 #include "engine/cmd/file.h"
 #include "engine/cmd/format/format.h"
@@ -19,7 +20,7 @@ constexpr CommandFamily families[] = {
     {"format",    cmd::format::specs},
     {"sheet",     cmd::sheet::specs},
     {"insert",    cmd::insert::specs},
-    {"data",      nullptr},
+    {"data",      cmd::data::specs},
     {"formulas",  cmd::formulas::specs},
     {"review",    nullptr},
     {"view",      nullptr},

@@ -316,7 +316,10 @@ TEST(EditRows, FixedOrderAndFlags) {
                                               "selection.row",    "selection.column",
                                               "edit.goTo",        "edit.goToSpecial",
                                               "edit.undo",        "edit.redo",
-                                              "edit.beginEdit"};
+                                              "edit.clearAll",    "edit.clearFormats",
+                                              "edit.clearContents", "edit.clearComments",
+                                              "edit.clearHyperlinks", "edit.find",
+                                              "edit.replace",     "edit.beginEdit"};
   EXPECT_EQ(ids, want);
   const CommandSpec* undo = find_command("edit.undo");
   ASSERT_NE(undo, nullptr);

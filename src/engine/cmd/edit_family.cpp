@@ -10,6 +10,8 @@
 
 #include "core/typed_input.h"
 #include "engine/cmd/edit.h"
+#include "engine/cmd/edit/clear.h"
+#include "engine/cmd/edit/find.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/selection_cmds.h"
 #include "engine/session.h"
@@ -445,6 +447,19 @@ constexpr CommandSpec rows[] = {
      "{kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text}"},
     {"edit.undo", "Undo", can_undo, undo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Z"},
     {"edit.redo", "Redo", can_redo, redo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Y"},
+    {"edit.clearAll", "Clear All", has_doc, edit::clear_all, Record::JournalUndo, {{"Home", "Editing", "Clear"}}, "{range?}"},
+    {"edit.clearFormats", "Clear Formats", has_doc, edit::clear_formats, Record::JournalUndo, {{"Home", "Editing", "Clear"}},
+     "{range?}"},
+    {"edit.clearContents", "Clear Contents", has_doc, edit::clear_contents, Record::JournalUndo,
+     {{"Home", "Editing", "Clear"}}, "{range?}", "Delete"},
+    {"edit.clearComments", "Clear Comments and Notes", has_doc, edit::clear_comments, Record::JournalUndo,
+     {{"Home", "Editing", "Clear"}}, "{range?}"},
+    {"edit.clearHyperlinks", "Clear Hyperlinks", has_doc, edit::clear_hyperlinks, Record::JournalUndo,
+     {{"Home", "Editing", "Clear"}}, "{range?}"},
+    {"edit.find", "Find…", has_doc, edit::find, Record::JournalOnly, {{"Home", "Editing", "Find & Select"}},
+     "{what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook}", "Cmd+F"},
+    {"edit.replace", "Replace…", has_doc, edit::replace, Record::JournalUndo, {{"Home", "Editing", "Find & Select"}},
+     "{what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook}", "Ctrl+H"},
     {"edit.beginEdit", "Edit Cell", has_doc, begin_edit, Record::JournalOnly, {}, "{}", "F2"},
 };
 

@@ -1,0 +1,90 @@
+// Sorting a million rows of five columns by two keys, end to end through the bus.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/session.h"
+#include "json/json.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint32_t rows = 1'000'000;
+
+// A header row, then a region code (text, 50 values), an amount, a date-like number, a name
+// and a flag.
+WorkbookSnapshot sample() {
+  auto wb = std::make_shared<Workbook>();
+  Sheet* sh = wb->sheet_mut(0);
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> region(0, 49), amount(0, 99'999);
+  const char* heads[] = {"Region", "Amount", "Day", "Name", "Flag"};
+  for (std::uint32_t c = 0; c < 5; ++c) sh->set_value(0, c, Value::text(heads[c]));
+  for (std::uint32_t r = 1; r <= rows; ++r) {
+    sh->set_value(r, 0, Value::text("Region " + std::to_string(region(rng))));
+    sh->set_value(r, 1, Value::number(amount(rng) / 100.0));
+    sh->set_value(r, 2, Value::number(45'000 + r % 365));
+    sh->set_value(r, 3, Value::text("name" + std::to_string(r)));
+    sh->set_value(r, 4, Value::boolean(r % 3 == 0));
+  }
+  return wb;
+}
+
+void sort_two_keys(benchmark::State& state) {
+  Session s;
+  s.new_workbook();
+  const WorkbookSnapshot original = sample();
+  const Json params = *parse_json(
+      R"({"range":"A1:E1000001","header":true,"keys":[{"column":"A"},{"column":"B","order":"desc"}]})");
+  for (auto _ : state) {
+    state.PauseTiming();
+    (*s.doc())->wb = original;
+    (*s.doc())->undo.clear();
+    state.ResumeTiming();
+    auto r = s.execute("data.sort", params);
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(rows));
+}
+BENCHMARK(sort_two_keys)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A custom wildcard condition over a million rows of one text column.
+void filter_wildcard(benchmark::State& state) {
+  Session s;
+  s.new_workbook();
+  auto wb = std::make_shared<Workbook>();
+  Sheet* sh = wb->sheet_mut(0);
+  sh->set_value(0, 0, Value::text("Code"));
+  for (std::uint32_t r = 1; r <= rows; ++r) sh->set_value(r, 0, Value::text("Item-" + std::to_string(r) + "-x"));
+  const WorkbookSnapshot original = wb;
+  const Json on = *parse_json(R"({"range":"A1:A1000001"})");
+  const Json params = *parse_json(R"({"column":"A","custom":{"op":"=","value":"item-*7?-x"}})");
+  std::uint64_t hidden = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    (*s.doc())->wb = original;
+    (*s.doc())->undo.clear();
+    if (!s.execute("data.filter", on)) {
+      state.SkipWithError("filter failed");
+      return;
+    }
+    state.ResumeTiming();
+    auto r = s.execute("data.filterBy", params);
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      return;
+    }
+    hidden = *r->get("hiddenRows")->as_u64();
+  }
+  state.counters["hidden"] = static_cast<double>(hidden);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(rows));
+}
+BENCHMARK(filter_wildcard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,91 @@
+// The block a data command works on, the header guess and column parameters.
+#include "engine/cmd/data/block.h"
+
+#include <string>
+
+#include "core/text.h"
+#include "engine/cmd/params.h"
+#include "engine/selection.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::data {
+namespace {
+
+bool bold(const StyleTable& styles, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+  return styles.get(sheet.style_id(row, col)).font.bold;
+}
+
+// A table's block: without its total row while a data row (or, without a header, any row) remains.
+RangeRef table_block(const Table& t) {
+  RangeRef out = t.range;
+  if (t.totals_row && out.end.row > out.start.row) {
+    const std::uint32_t last = out.end.row - 1;
+    if (last >= out.start.row + (t.header_row ? 1u : 0u)) out.end.row = last;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> column_letters(std::string_view text) {
+  while (!text.empty() && text.front() == '$') text.remove_prefix(1);
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  std::uint32_t col = 0;
+  for (char c : text) {
+    const char up = ascii_upper(c);
+    if (up < 'A' || up > 'Z') return std::nullopt;
+    col = col * 26 + static_cast<std::uint32_t>(up - 'A' + 1);
+  }
+  if (col - 1 > CellRef::max_col) return std::nullopt;
+  return col - 1;
+}
+
+Result<RangeRef, EngineError> data_range(const Session& s, const Json& params) {
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const DocState& doc = **d;
+  const Workbook& wb = *doc.wb;
+  const Sheet& sheet = wb.sheet(wb.active_sheet);
+
+  if (params.get("range")) {
+    if (auto text = str_param(params, "range")) {
+      const SheetSplit split = split_sheet(*text);
+      // The block is always taken on the active sheet, so a prefix naming another sheet would
+      // reorder or filter cells the caller did not name.
+      if (split.sheet && ascii_lower(*split.sheet) != ascii_lower(sheet.name))
+        return Err{bad("range", "`" + std::string(*text) + "` for `range` names a sheet other than the one this command works on")};
+    }
+    auto ranges = target_ranges(s, params);
+    if (!ranges) return Err{ranges.error()};
+    return ranges->empty() ? RangeRef::cell(CellRef{}) : ranges->front();
+  }
+
+  const CellRef active = doc.selection.active;
+  if (const Table* t = sheet.table_at(active.row, active.col)) return table_block(*t);
+
+  if (!doc.selection.ranges.empty()) {
+    const RangeRef last = doc.selection.ranges.back();
+    if (last.cell_count() > 1) {
+      const auto used = sheet.used_range();
+      if (!used) return RangeRef::cell(active);
+      if (auto cut = last.intersection(*used)) return *cut;
+      return last;
+    }
+  }
+  return selection::current_region(sheet, active.row, active.col);
+}
+
+bool guess_header(const StyleTable& styles, const Sheet& sheet, const RangeRef& block) {
+  if (const Table* t = sheet.table_at(block.start.row, block.start.col)) return t->header_row;
+  if (block.start.row == block.end.row) return false;
+  const std::uint32_t r = block.start.row;
+  for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) {
+    if (bold(styles, sheet, r, col) != bold(styles, sheet, r + 1, col)) return true;
+    const Value* top = sheet.value_ref(r, col);
+    const Value* below = sheet.value_ref(r + 1, col);
+    if (top && top->is_text() && below && !below->is_empty() && !below->is_text()) return true;
+  }
+  return false;
+}
+
+}  // namespace quorvane::cmd::data

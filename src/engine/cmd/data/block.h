@@ -1,0 +1,35 @@
+// The block a data command works on, whether its first row is a header, and column parameters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/cell_ref.h"
+#include "core/result.h"
+#include "engine/engine_error.h"
+#include "json/json.h"
+#include "model/sheet.h"
+#include "model/style_table.h"
+
+namespace quorvane {
+class Session;
+}
+
+namespace quorvane::cmd::data {
+
+// The block on the active sheet: the first range of `range`; else the table under the active
+// cell less its total row; else the selection's last range when it covers more than one cell
+// (cut to the used range); else the current region around the active cell. A `range` whose sheet
+// prefix names another sheet is refused rather than read on the active sheet.
+Result<RangeRef, EngineError> data_range(const Session& s, const Json& params);
+
+// Whether the block's first row is a header row: a table's own flag, else decided from the
+// values and bold flags of the first two rows.
+bool guess_header(const StyleTable& styles, const Sheet& sheet, const RangeRef& block);
+
+// Column letters with any leading "$" ("B", "$c", "XFD") as a zero-based column; none for
+// anything else, more than three letters or a column past XFD.
+std::optional<std::uint32_t> column_letters(std::string_view text);
+
+}  // namespace quorvane::cmd::data

@@ -1,0 +1,31 @@
+// The data family's command table.
+#include "engine/cmd/data/data_family.h"
+
+#include "engine/cmd/data/filter.h"
+#include "engine/cmd/data/sort.h"
+
+namespace quorvane::cmd::data {
+namespace {
+
+constexpr CommandSpec rows[] = {
+    {"data.sortAscending", "Sort A to Z", has_doc, sort_ascending, Record::JournalUndo, {{"Data", "Sort & Filter"}},
+     "{range?, column?: \"B\"}"},
+    {"data.sortDescending", "Sort Z to A", has_doc, sort_descending, Record::JournalUndo, {{"Data", "Sort & Filter"}},
+     "{range?, column?}"},
+    {"data.sort", "Sort…", has_doc, sort, Record::JournalUndo, {{"Data", "Sort & Filter"}},
+     "{range?, header?: bool, keys: [{column: \"B\", order: asc|desc, by?: values|cellColor|fontColor, customList?: [..]}], "
+     "orientation?: rows|columns, matchCase?}"},
+    {"data.filter", "Filter", has_doc, toggle_filter, Record::JournalUndo, {{"Data", "Sort & Filter"}},
+     "{range?} toggles AutoFilter on the current region", "Ctrl+Shift+L"},
+    {"data.filterBy", "Filter Column", has_doc, filter_by, Record::JournalUndo, {},
+     "{column: \"B\" (or 0-based offset), values?: [..], blanks?: bool, custom?: {op: \">\", value: \"10\", op2?, value2?, "
+     "and?}, top?: {count, bottom?, percent?}, aboveAverage?: bool, clear?: bool}"},
+    {"data.clearFilter", "Clear", has_doc, clear_filter, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
+    {"data.reapply", "Reapply", has_doc, reapply, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return rows; }
+
+}  // namespace quorvane::cmd::data

@@ -1,0 +1,219 @@
+// The AutoFilter commands on the active sheet. Each runs as one edit, so a refused command
+// leaves the workbook as it was.
+#include "engine/cmd/data/filter.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/cmd/data/block.h"
+#include "engine/cmd/data/filter_eval.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/edit_family.h"
+#include "engine/cmd/params.h"
+#include "engine/selection.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::data {
+namespace {
+
+// The block a new AutoFilter covers: a single row without `range` reaches down to the end of
+// the current region around its first cell.
+Result<RangeRef, EngineError> filter_block(const Session& s, const Json& p) {
+  auto block = data_range(s, p);
+  if (!block) return Err{block.error()};
+  if (!p.get("range") && block->row_count() == 1) {
+    auto d = s.doc();
+    if (!d) return Err{d.error()};
+    const Workbook& wb = *(*d)->wb;
+    const RangeRef region = selection::current_region(wb.sheet(wb.active_sheet), block->start.row, block->start.col);
+    if (region.end.row > block->end.row) block->end.row = region.end.row;
+  }
+  return *block;
+}
+
+Result<std::size_t, EngineError> active_sheet(const Session& s) {
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  return (*d)->wb->active_sheet;
+}
+
+std::uint64_t hidden_rows(const Sheet& sheet) {
+  std::uint64_t n = 0;
+  for (const auto& [row, entry] : sheet.rows) n += entry.hidden;
+  return n;
+}
+
+std::string input_of(const Json* value) { return value ? json_to_input(*value) : std::string(); }
+
+// The criterion of "data.filterBy"; none clears the column.
+std::optional<FilterCriterion> read_criterion(const Json& p) {
+  if (bool_param(p, "clear") == std::optional<bool>(true)) return std::nullopt;
+  if (const Json* values = p.get("values"); values && values->as_array()) {
+    FilterCriterion::Values v;
+    for (const Json& item : *values->as_array()) v.values.push_back(json_to_input(item));
+    v.blanks = bool_param(p, "blanks").value_or(false);
+    return FilterCriterion(std::move(v));
+  }
+  if (const Json* custom = p.get("custom")) {
+    FilterCriterion::Custom c;
+    c.a = {"=", ""};
+    c.and_ = true;
+    if (custom->is_object()) {
+      c.a = {std::string(str_param(*custom, "op").value_or("=")), input_of(custom->get("value"))};
+      if (auto op2 = str_param(*custom, "op2")) c.b = std::make_pair(std::string(*op2), input_of(custom->get("value2")));
+      c.and_ = bool_param(*custom, "and").value_or(true);
+    }
+    return FilterCriterion(std::move(c));
+  }
+  if (const Json* top = p.get("top")) {
+    FilterCriterion::Top10 t;
+    t.count = u32_param(*top, "count").value_or(10);
+    t.bottom = bool_param(*top, "bottom").value_or(false);
+    t.percent = bool_param(*top, "percent").value_or(false);
+    return FilterCriterion(t);
+  }
+  if (auto above = bool_param(p, "aboveAverage")) return FilterCriterion(FilterCriterion::AboveAverage{*above});
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<Json, EngineError> toggle_filter(Session& s, const Json& p) {
+  auto index = active_sheet(s);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  const Workbook& wb = *(*d)->wb;
+  const Sheet& sheet = wb.sheet(*index);
+  const CellRef active = (*d)->selection.active;
+
+  if (const Table* t = sheet.table_at(active.row, active.col)) {
+    const std::string name = t->name;
+    auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+      auto sh = c.sheet_mut(*index);
+      if (!sh) return Err{std::move(sh).error()};
+      for (Table& table : (*sh)->tables) {
+        if (table.name != name) continue;
+        table.filter_button = !table.filter_button;
+        if (!table.filter_button) table.filter.clear();
+        break;
+      }
+      return {};
+    });
+    if (!done) return Err{std::move(done).error()};
+    return Json();
+  }
+
+  if (sheet.autofilter) {
+    auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+      auto sh = c.sheet_mut(*index);
+      if (!sh) return Err{std::move(sh).error()};
+      (*sh)->autofilter.reset();
+      // Every row shows again, also rows hidden by hand outside the former range.
+      for (auto& [row, entry] : (*sh)->rows) entry.hidden = false;
+      c.full_recalc = true;
+      return {};
+    });
+    if (!done) return Err{std::move(done).error()};
+    JsonObject out;
+    out.set("filter", Json(false));
+    return Json(std::move(out));
+  }
+
+  auto block = filter_block(s, p);
+  if (!block) return Err{std::move(block).error()};
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(*index);
+    if (!sh) return Err{std::move(sh).error()};
+    (*sh)->autofilter = AutoFilter{*block, {}};
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  JsonObject out;
+  out.set("filter", Json(true));
+  out.set("range", Json(block->a1()));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> filter_by(Session& s, const Json& p) {
+  auto index = active_sheet(s);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  const Workbook& wb = *(*d)->wb;
+  const Sheet& sheet = wb.sheet(*index);
+
+  // Without an AutoFilter one is turned on in the same edit, so a refusal below changes
+  // nothing; with the active cell in a table that would toggle the table's buttons instead,
+  // which is refused before anything changes.
+  std::optional<RangeRef> fresh;
+  RangeRef range;
+  if (sheet.autofilter) {
+    range = sheet.autofilter->range;
+  } else {
+    const CellRef active = (*d)->selection.active;
+    if (sheet.table_at(active.row, active.col)) return Err{EngineError::message("no filter")};
+    auto block = filter_block(s, Json::object());
+    if (!block) return Err{std::move(block).error()};
+    fresh = *block;
+    range = *block;
+  }
+
+  std::optional<std::uint32_t> col;
+  if (auto text = str_param(p, "column")) {
+    col = column_letters(*text);
+  } else if (auto offset = u32_param(p, "column")) {
+    if (std::uint64_t{range.start.col} + *offset <= CellRef::max_col) col = range.start.col + *offset;
+    else col = CellRef::max_col + 1;  // past the grid: outside any range
+  }
+  if (!col) return Err{bad("data.filterBy", "missing `column`")};
+  if (*col < range.start.col || *col > range.end.col) return Err{bad("data.filterBy", "column outside the filter range")};
+  const std::uint32_t offset = *col - range.start.col;
+  std::optional<FilterCriterion> criterion = read_criterion(p);
+
+  auto hidden = edit(s, [&](Ctx& c) -> Result<std::uint64_t, EngineError> {
+    auto sh = c.sheet_mut(*index);
+    if (!sh) return Err{std::move(sh).error()};
+    if (fresh) (*sh)->autofilter = AutoFilter{*fresh, {}};
+    auto& criteria = (*sh)->autofilter->criteria;
+    std::erase_if(criteria, [&](const FilterEntry& e) { return e.first == offset; });
+    if (criterion) criteria.emplace_back(offset, std::move(*criterion));
+    apply_filter(c, *index);
+    c.full_recalc = true;
+    return hidden_rows(c.wb.sheet(*index));
+  });
+  if (!hidden) return Err{std::move(hidden).error()};
+  JsonObject out;
+  out.set("hiddenRows", Json(*hidden));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> clear_filter(Session& s, const Json&) {
+  auto index = active_sheet(s);
+  if (!index) return Err{std::move(index).error()};
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    if (c.wb.sheet(*index).autofilter) {
+      auto sh = c.sheet_mut(*index);
+      if (!sh) return Err{std::move(sh).error()};
+      (*sh)->autofilter->criteria.clear();
+      apply_filter(c, *index);
+    }
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> reapply(Session& s, const Json&) {
+  auto index = active_sheet(s);
+  if (!index) return Err{std::move(index).error()};
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    apply_filter(c, *index);
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::data

@@ -1,0 +1,22 @@
+// AutoFilter evaluation: which data rows of a sheet's AutoFilter are hidden, and the test of one
+// custom condition against one cell.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "engine/cmd/edit.h"
+
+namespace quorvane::cmd::data {
+
+// Whether a cell passes one custom condition (operator, operand text): numbers compare as
+// numbers when the trimmed operand reads as one, texts compare lower-cased; "=" and "<>" with
+// "*" or "?" in the operand match the Find wildcard; any other operator passes every cell.
+bool custom_ok(bool is_number, double number, std::string_view text, std::string_view op, std::string_view operand);
+
+// Recomputes the hidden flags of the data rows of the sheet's AutoFilter from its criteria and
+// the cells as they are now; the header row and rows outside the range keep their state.
+// Nothing happens for an index past the last sheet or a sheet without an AutoFilter.
+void apply_filter(Ctx& c, std::size_t sheet);
+
+}  // namespace quorvane::cmd::data

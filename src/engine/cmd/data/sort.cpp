@@ -1,0 +1,291 @@
+// "data.sort" and the one-key sorts: the block, the keys and the reordering edit, which moves
+// cells, formulas, cell pictures, row entries and floating objects to their lines' new places.
+#include "engine/cmd/data/sort.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/cmd/data/block.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+#include "formula/adjust.h"
+
+namespace quorvane::cmd::data {
+namespace {
+
+constexpr std::string_view merged_refusal = "To do this, all the merged cells need to be the same size.";
+constexpr std::string_view array_refusal = "You can't change part of an array.";
+
+// An array formula anchored in the block, or spilling over it from outside.
+bool array_in(const Sheet& sheet, const RangeRef& block) {
+  bool found = false;
+  sheet.cells.for_each_in(block, [&](CellRef, const Cell& c) {
+    found = c.formula && c.formula->array;
+    return !found;
+  });
+  if (found) return true;
+  for (const auto& [anchor, range] : sheet.spill_ranges) {
+    if (!range.intersection(block)) continue;
+    const Cell* a = sheet.cell(anchor.row, anchor.col);
+    if (a && a->formula && a->formula->array) return true;
+  }
+  return false;
+}
+
+// The cell as it reads at its new place: relative references follow the move.
+Cell moved(const Cell& cell, std::int64_t dr, std::int64_t dc) {
+  Cell out = cell;
+  if (cell.formula && (dr != 0 || dc != 0)) {
+    if (auto tree = cell.formula->expr())
+      out.formula = std::make_shared<const Formula>(Formula::from_expr(shift_relative(std::move(*tree), dr, dc)));
+  }
+  return out;
+}
+
+struct Move {
+  const Sheet& before;  // the sheet as it was: every read comes from here
+  Sheet& sh;            // the sheet being written
+  const RangeRef& block;
+  bool columns;
+  std::span<const std::uint32_t> order;    // source line of each new position
+  std::span<const std::uint32_t> inverse;  // new position of each source line
+  std::uint32_t first;
+
+  // Each line's stored cells within the cross extent, found in one pass over the old bands so
+  // that reading the lines in their new order costs no search.
+  std::vector<std::span<const CellEntry>> row_cells;
+
+  void index_rows() {
+    row_cells.assign(order.size(), {});
+    const std::uint32_t last = first + static_cast<std::uint32_t>(order.size()) - 1;
+    for (const CellStore::Slot& slot : before.cells.bands()) {
+      if (slot.index < (first >> CellStore::band_shift)) continue;
+      if (slot.index > (last >> CellStore::band_shift)) break;
+      for (const BandRow& r : slot.band->rows) {
+        if (r.row < first || r.row > last) continue;
+        auto lo = std::lower_bound(r.cells.begin(), r.cells.end(), block.start.col,
+                                   [](const CellEntry& e, std::uint32_t col) { return e.col < col; });
+        auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
+                                   [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
+        row_cells[r.row - first] = std::span<const CellEntry>(lo, hi);
+      }
+    }
+  }
+
+  void cells_by_rows(std::uint32_t k) {
+    const std::uint32_t t = first + k, s = first + order[k];
+    const auto dst = row_cells[k];
+    const auto src = row_cells[order[k]];
+    std::size_t j = 0;
+    for (const CellEntry& d : dst) {
+      while (j < src.size() && src[j].col < d.col) ++j;
+      if (j == src.size() || src[j].col != d.col) sh.remove_cell(t, d.col);
+    }
+    const std::int64_t dr = std::int64_t{t} - s;
+    for (const CellEntry& e : src) sh.set_cell(t, e.col, moved(e.cell, dr, 0));
+  }
+
+  void cells_by_columns(std::uint32_t k) {
+    const std::uint32_t t = first + k, s = first + order[k];
+    const std::int64_t dc = std::int64_t{t} - s;
+    for (std::uint32_t r = block.start.row; r <= block.end.row; ++r) {
+      if (const Cell* src = before.cells.get(r, s))
+        sh.set_cell(r, t, moved(*src, 0, dc));
+      else if (before.cells.get(r, t))
+        sh.remove_cell(r, t);
+    }
+  }
+
+  std::uint32_t line_of(CellRef at) const { return (columns ? at.col : at.row) - first; }
+
+  void pictures() {
+    std::vector<std::pair<CellRef, std::shared_ptr<const CellPicture>>> placed;
+    for (const auto& [at, picture] : before.cell_pictures) {
+      if (!block.contains(at)) continue;
+      const std::uint32_t line = line_of(at);
+      if (inverse[line] == line) continue;
+      CellRef to = at;
+      (columns ? to.col : to.row) = first + inverse[line];
+      placed.emplace_back(to, picture);
+    }
+    std::erase_if(sh.cell_pictures, [&](const auto& entry) {
+      if (!block.contains(entry.first)) return false;
+      const std::uint32_t k = line_of(entry.first);
+      return order[k] != k;
+    });
+    for (auto& [at, picture] : placed) sh.cell_pictures[at] = std::move(picture);
+  }
+
+  // Row entries travel with their rows, except the hidden flag, which stays with the position.
+  void row_entries() {
+    for (std::uint32_t k = 0; k < order.size(); ++k) {
+      if (order[k] == k) continue;
+      const std::uint32_t t = first + k, s = first + order[k];
+      const auto src = before.rows.find(s);
+      const auto dst = before.rows.find(t);
+      if (src != before.rows.end()) {
+        LineInfo entry = src->second;
+        entry.hidden = dst != before.rows.end() && dst->second.hidden;
+        sh.rows[t] = entry;
+      } else if (dst != before.rows.end()) {
+        sh.rows[t].size.reset();
+      }
+    }
+  }
+
+  void place(Anchor& a) const {
+    const std::uint32_t cross = columns ? a.cell.row : a.cell.col;
+    const std::uint32_t cross_first = columns ? block.start.row : block.start.col;
+    const std::uint32_t cross_last = columns ? block.end.row : block.end.col;
+    if (cross < cross_first || cross > cross_last) return;
+    const double x = before.col_left(a.cell.col) + a.dx + std::max(a.width, 0.0f);
+    const double y = before.row_top(a.cell.row) + a.dy + std::max(a.height, 0.0f);
+    const CellRef far{before.row_at(y), before.col_at(x)};
+    const Anchor after = sorted_anchor(sh, a, far, x - before.col_left(far.col), y - before.row_top(far.row), columns,
+                                       first, first + static_cast<std::uint32_t>(order.size()) - 1, inverse);
+    if (!(after == a)) a = after;
+  }
+};
+
+// The checks that refuse a sort, then the new order of the lines; read before any edit.
+Result<std::vector<std::uint32_t>, EngineError> plan(const Workbook& wb, const Sheet& before, const RangeRef& block,
+                                                     std::span<const SortKey> keys, bool columns, bool match_case) {
+  for (const RangeRef& m : before.merges)
+    if (m.cell_count() > 1 && m.intersection(block)) return Err{EngineError::message(std::string(merged_refusal))};
+  if (array_in(before, block)) return Err{EngineError::message(std::string(array_refusal))};
+  return sorted_lines(wb, before, block, keys, columns, match_case);
+}
+
+Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& block, std::span<const std::uint32_t> order,
+                                  bool columns) {
+  if (index >= c.wb.sheets.size()) return Err{EngineError::message("no such sheet")};
+  const std::shared_ptr<const Sheet> held = c.wb.sheets[index];  // stays as it was while the copy changes
+  const Sheet& before = *held;
+  std::vector<std::uint32_t> inverse(order.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) inverse[order[k]] = k;
+
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Move m{before, **target, block, columns, order, inverse, columns ? block.start.col : block.start.row, {}};
+  if (!columns) m.index_rows();
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    if (order[k] == k) continue;
+    if (columns)
+      m.cells_by_columns(k);
+    else
+      m.cells_by_rows(k);
+  }
+  m.pictures();
+  if (!columns) m.row_entries();
+  for (Image& img : m.sh.images) m.place(img.anchor);
+  for (Chart& chart : m.sh.charts) m.place(chart.anchor);
+  for (Shape& shape : m.sh.shapes) m.place(shape.anchor);
+
+  std::uint64_t moved_lines = 0;
+  for (std::uint32_t k = 0; k < order.size(); ++k) moved_lines += order[k] != k;
+  c.changed.reserve(c.changed.size() + moved_lines * (columns ? block.row_count() : block.col_count()));
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    if (order[k] == k) continue;
+    const std::uint32_t line = m.first + k;
+    if (columns) {
+      for (std::uint32_t r = block.start.row; r <= block.end.row; ++r) c.touch(index, r, line);
+    } else {
+      for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) c.touch(index, line, col);
+    }
+  }
+  c.full_recalc = true;
+  return {};
+}
+
+}  // namespace
+
+Anchor sorted_anchor(const Sheet& sheet, const Anchor& anchor, CellRef far, double far_dx, double far_dy, bool columns,
+                     std::uint32_t first, std::uint32_t last, std::span<const std::uint32_t> inverse) {
+  if (anchor.mode == AnchorMode::Absolute) return anchor;
+  const std::uint32_t line = columns ? anchor.cell.col : anchor.cell.row;
+  if (line < first || line > last) return anchor;
+  Anchor out = anchor;
+  (columns ? out.cell.col : out.cell.row) = first + inverse[line - first];
+  const std::uint32_t far_line = columns ? far.col : far.row;
+  if (anchor.mode == AnchorMode::MoveOnly || far_line < first || far_line > last) return out;
+  (columns ? far.col : far.row) = first + inverse[far_line - first];
+  const double width = sheet.col_left(far.col) + far_dx - (sheet.col_left(out.cell.col) + anchor.dx);
+  const double height = sheet.row_top(far.row) + far_dy - (sheet.row_top(out.cell.row) + anchor.dy);
+  out.width = static_cast<float>(std::max(width, 0.0));
+  out.height = static_cast<float>(std::max(height, 0.0));
+  return out;
+}
+
+Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::span<const SortKey> keys, bool columns,
+                                  bool match_case) {
+  if (header) {
+    if (!columns && block.row_count() >= 2) ++block.start.row;
+    if (columns && block.col_count() >= 2) ++block.start.col;
+  }
+  if (block.cell_count() > max_sort_cells) return Err{bad("data.sort", "range too large")};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  const std::size_t index = wb.active_sheet;
+  auto order = plan(wb, wb.sheet(index), block, keys, columns, match_case);
+  if (!order) return Err{std::move(order).error()};
+  bool identity = true;
+  for (std::uint32_t k = 0; k < order->size() && identity; ++k) identity = (*order)[k] == k;
+  // Lines already in order: no edit at all, so no undo step and no recalculation.
+  if (!identity) {
+    auto done = edit(s, [&](Ctx& c) { return reorder(c, index, block, *order, columns); });
+    if (!done) return Err{std::move(done).error()};
+  }
+  JsonObject out;
+  out.set("sorted", Json(block.a1()));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> sort(Session& s, const Json& p) {
+  auto block = data_range(s, p);
+  if (!block) return Err{std::move(block).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  const bool header = bool_param(p, "header").value_or(guess_header(wb.styles, wb.sheet(wb.active_sheet), *block));
+  const bool columns = str_param(p, "orientation") == std::optional<std::string_view>("columns");
+  const bool match_case = bool_param(p, "matchCase").value_or(false);
+  const std::vector<SortKey> keys = read_keys(p.get("keys"), *block, columns, max_sort_keys + 1);
+  if (keys.empty()) {
+    JsonObject ask;
+    ask.set("header", Json(header));
+    ask.set("range", Json(block->a1()));
+    s.requests.push_back(UiRequest{UiRequest::Dialog{"sort", Json(std::move(ask))}});
+    return Json();
+  }
+  if (keys.size() > max_sort_keys) return Err{bad("data.sort", "too many sort levels (64 max)")};
+  return do_sort(s, *block, header, keys, columns, match_case);
+}
+
+Result<Json, EngineError> quick_sort(Session& s, const Json& p, bool ascending) {
+  auto block = data_range(s, p);
+  if (!block) return Err{std::move(block).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  std::uint64_t col = (*d)->selection.active.col;
+  if (auto text = str_param(p, "column")) {
+    if (auto named = column_letters(*text)) col = *named;
+  } else if (auto offset = u32_param(p, "column")) {
+    col = std::uint64_t{block->start.col} + *offset;
+  }
+  col = std::clamp<std::uint64_t>(col, block->start.col, block->end.col);
+  SortKey key;
+  key.line = static_cast<std::uint32_t>(col);
+  key.descending = !ascending;
+  const bool header = guess_header(wb.styles, wb.sheet(wb.active_sheet), *block);
+  return do_sort(s, *block, header, std::span<const SortKey>(&key, 1), false, false);
+}
+
+Result<Json, EngineError> sort_ascending(Session& s, const Json& p) { return quick_sort(s, p, true); }
+Result<Json, EngineError> sort_descending(Session& s, const Json& p) { return quick_sort(s, p, false); }
+
+}  // namespace quorvane::cmd::data

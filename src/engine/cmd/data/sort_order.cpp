@@ -1,0 +1,329 @@
+// Sort keys and the stable order of a block's lines. Key values are gathered once per line; the
+// comparison reads only them and is a strict weak order, as the stable sort requires.
+#include "engine/cmd/data/sort_order.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
+
+#include "core/text.h"
+#include "engine/cmd/data/block.h"
+
+namespace quorvane::cmd::data {
+namespace {
+
+// An automatic colour, or no fill, sorts after every real colour.
+constexpr std::uint64_t no_colour = 0xFFFFFFFF;
+// A `row` of 0 in the column orientation names no row: every key value there is Empty.
+constexpr std::uint32_t no_line = 0xFFFFFFFF;
+
+enum class By : std::uint8_t { Values, CustomList, CellColor, FontColor, Other };
+
+By kind_of(const SortKey& k) {
+  if (k.by == "values") return k.custom_list ? By::CustomList : By::Values;
+  if (k.by == "cellColor") return By::CellColor;
+  if (k.by == "fontColor") return By::FontColor;
+  return By::Other;
+}
+
+std::optional<std::uint32_t> whole(const Json& v) {
+  if (v.kind() != Json::Kind::UInt) return std::nullopt;
+  const std::uint64_t n = *v.as_u64();
+  if (n > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
+
+std::optional<std::uint32_t> key_line(const Json& key, const RangeRef& block, bool columns) {
+  if (columns) {
+    if (const Json* row = key.get("row")) {
+      if (auto n = whole(*row)) return *n == 0 ? no_line : *n - 1;
+    }
+  }
+  const Json* column = key.get("column");
+  if (!column) return std::nullopt;
+  if (const std::string* text = column->as_string()) return column_letters(*text);
+  if (auto n = whole(*column)) {
+    const std::uint64_t line = std::uint64_t{columns ? block.start.row : block.start.col} + *n;
+    if (line > (columns ? CellRef::max_row : CellRef::max_col)) return std::nullopt;
+    return static_cast<std::uint32_t>(line);
+  }
+  return std::nullopt;
+}
+
+std::uint64_t colour_number(const Color& c, const Theme& theme) {
+  if (c.is_auto()) return no_colour;
+  if (const auto* rgb = std::get_if<Color::Rgb>(&c.variant())) return rgb->value & 0xFFFFFF;
+  if (const auto* t = std::get_if<Color::Theme>(&c.variant()); t && t->index >= 12) return 0;
+  const auto shown = c.resolve(theme);
+  if (!shown) return no_colour;
+  return (std::uint64_t{shown->r} << 16) | (std::uint64_t{shown->g} << 8) | shown->b;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool lower_case(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
+
+// Hashes texts and text views alike, so a lookup needs no string of its own.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+template <class T>
+int three_way(T a, T b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// One line's key value, reduced to a class and a position within it, so that comparing two
+// lines reads two small integers per key. Descending keys are stored reversed, blanks kept last.
+struct Code {
+  std::uint8_t cls = 0;
+  std::uint64_t v = 0;
+};
+
+constexpr std::uint8_t blank_class = 4;
+
+// A number's place in the value order: numbers compare as their 15-digit roundings do.
+std::uint64_t number_code(double x) {
+  double r = round15(x);
+  if (r == 0) r = 0;  // no negative zero
+  const auto bits = std::bit_cast<std::uint64_t>(r);
+  return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::uint8_t value_class(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Number: return 0;
+    case Value::Kind::Text: return 1;
+    case Value::Kind::Bool: return 2;
+    case Value::Kind::Error: return 3;
+    case Value::Kind::Empty: return blank_class;
+    case Value::Kind::Array: return 3;
+  }
+  return 3;
+}
+
+class Keys {
+ public:
+  Keys(const Workbook& wb, const Sheet& sheet, const RangeRef& block, std::span<const SortKey> keys, bool columns,
+       bool match_case)
+      : k_(keys.size()) {
+    n_ = columns ? block.col_count() : block.row_count();
+    codes_.resize(std::size_t{n_} * k_);
+    std::vector<const Value*> values(n_);
+    for (std::size_t k = 0; k < k_; ++k) {
+      read_values(sheet, block, keys[k].line, columns, values);
+      const By by = kind_of(keys[k]);
+      if (by == By::Values)
+        value_codes(k, values, keys[k].descending, match_case);
+      else
+        order_codes(k, by, keys[k], values, wb, sheet, block, columns);
+    }
+  }
+
+  bool before(std::uint32_t a, std::uint32_t b) const {
+    const Code* ca = &codes_[std::size_t{a} * k_];
+    const Code* cb = &codes_[std::size_t{b} * k_];
+    for (std::size_t k = 0; k < k_; ++k) {
+      if (ca[k].cls != cb[k].cls) return ca[k].cls < cb[k].cls;
+      if (ca[k].v != cb[k].v) return ca[k].v < cb[k].v;
+    }
+    return false;
+  }
+
+  std::uint32_t lines() const { return n_; }
+
+ private:
+  // The value shown at each line's key cell (null for Empty), read in one pass over the stored
+  // cells of the key's line when nothing spills onto the sheet.
+  void read_values(const Sheet& sheet, const RangeRef& block, std::uint32_t line, bool columns,
+                   std::vector<const Value*>& out) const {
+    std::fill(out.begin(), out.end(), nullptr);
+    if (line == no_line) return;
+    if (columns ? line > CellRef::max_row : line > CellRef::max_col) return;
+    if (!columns && sheet.spilled_values.empty()) {
+      sheet.cells.for_each_in(RangeRef(block.start.row, line, block.end.row, line), [&](CellRef at, const Cell& c) {
+        if (c.formula || !c.value.is_empty()) out[at.row - block.start.row] = &c.value;
+      });
+      return;
+    }
+    for (std::uint32_t i = 0; i < n_; ++i)
+      out[i] = columns ? sheet.value_ref(line, block.start.col + i) : sheet.value_ref(block.start.row + i, line);
+  }
+
+  Code& at(std::uint32_t line, std::size_t k) { return codes_[std::size_t{line} * k_ + k]; }
+
+  void value_codes(std::size_t k, const std::vector<const Value*>& values, bool desc, bool match_case) {
+    const std::vector<std::uint64_t> ranks = text_ranks(values, match_case);
+    for (std::uint32_t i = 0; i < n_; ++i) {
+      const Value* v = values[i];
+      Code& c = at(i, k);
+      if (!v || v->is_empty()) {
+        c = Code{blank_class, 0};
+        continue;
+      }
+      c.cls = value_class(*v);
+      switch (v->kind()) {
+        case Value::Kind::Number: c.v = number_code(v->as_number()); break;
+        case Value::Kind::Text: c.v = ranks[i]; break;
+        case Value::Kind::Bool: c.v = v->as_bool() ? 1 : 0; break;
+        default: c.v = 0; break;  // errors tie whatever their kind
+      }
+      if (desc) {
+        c.cls = static_cast<std::uint8_t>(3 - c.cls);
+        c.v = ~c.v;
+      }
+    }
+  }
+
+  // Each text's place among the block's texts: lower-cased order, then with match case the
+  // letter-case order; texts that compare equal share a place.
+  std::vector<std::uint64_t> text_ranks(const std::vector<const Value*>& values, bool match_case) const {
+    std::vector<std::uint64_t> out(n_, 0);
+    struct Distinct {
+      std::string low;
+      std::string_view original;
+    };
+    std::vector<Distinct> distinct;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> seen;
+    std::vector<std::uint32_t> id(n_, 0);
+    std::string low;
+    for (std::uint32_t i = 0; i < n_; ++i) {
+      if (!values[i] || !values[i]->is_text()) continue;
+      const std::string& text = values[i]->as_text();
+      lower_for_compare(text, low);
+      const std::string_view key = match_case ? std::string_view(text) : std::string_view(low);
+      auto it = seen.find(key);
+      if (it == seen.end()) {
+        it = seen.emplace(std::string(key), static_cast<std::uint32_t>(distinct.size())).first;
+        distinct.push_back(Distinct{low, text});
+      }
+      id[i] = it->second;
+    }
+    std::vector<std::uint32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto less = [&](std::uint32_t a, std::uint32_t b) {
+      if (distinct[a].low != distinct[b].low) return distinct[a].low < distinct[b].low;
+      return match_case && case_order(distinct[a].original, distinct[b].original) < 0;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<std::uint64_t> rank(distinct.size(), 0);
+    std::uint64_t r = 0;
+    for (std::size_t j = 0; j < order.size(); ++j) {
+      if (j > 0 && less(order[j - 1], order[j])) ++r;
+      rank[order[j]] = r;
+    }
+    for (std::uint32_t i = 0; i < n_; ++i)
+      if (values[i] && values[i]->is_text()) out[i] = rank[id[i]];
+    return out;
+  }
+
+  // The texts compare by their characters' full lower-case mapping, one character at a time.
+  static void lower_for_compare(const std::string& text, std::string& out) {
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        out = to_lower_full(text);
+        return;
+      }
+    }
+    out.assign(text);
+    for (char& c : out) c = ascii_lower(c);
+  }
+
+  void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<const Value*>& values, const Workbook& wb,
+                   const Sheet& sheet, const RangeRef& block, bool columns) {
+    for (std::uint32_t i = 0; i < n_; ++i) {
+      std::uint64_t order = 0;
+      const Value* v = values[i];
+      if (by == By::CustomList) {
+        const auto& list = *key.custom_list;
+        order = list.size();
+        if (v && v->is_text()) {
+          for (std::size_t j = 0; j < list.size(); ++j)
+            if (ascii_iequal(list[j], v->as_text())) {
+              order = j;
+              break;
+            }
+        }
+      } else if ((by == By::CellColor || by == By::FontColor) && key.line != no_line) {
+        const std::uint32_t row = columns ? key.line : block.start.row + i;
+        const std::uint32_t col = columns ? block.start.col + i : key.line;
+        if (row <= CellRef::max_row && col <= CellRef::max_col) {
+          const Style& st = wb.styles.get(sheet.style_id(row, col));
+          if (by == By::FontColor)
+            order = colour_number(st.font.color, wb.theme);
+          else
+            order = st.fill.pattern == PatternType::None ? no_colour : colour_number(st.fill.fg, wb.theme);
+        }
+      }
+      // Under a descending key blank key cells go last, so the order stays consistent where
+      // reversing would otherwise skip the pairs that hold a blank.
+      const bool blank = !v || v->is_empty();
+      at(i, k) = !key.descending ? Code{0, order} : blank ? Code{blank_class, 0} : Code{0, ~order};
+    }
+  }
+
+  std::vector<Code> codes_;
+  std::size_t k_;
+  std::uint32_t n_ = 0;
+};
+
+}  // namespace
+
+std::vector<SortKey> read_keys(const Json* keys, const RangeRef& block, bool columns, std::size_t limit) {
+  std::vector<SortKey> out;
+  const JsonArray* list = keys ? keys->as_array() : nullptr;
+  if (!list) return out;
+  for (const Json& element : *list) {
+    if (out.size() >= limit) break;
+    if (!element.is_object()) continue;
+    auto line = key_line(element, block, columns);
+    if (!line) continue;
+    SortKey k;
+    k.line = *line;
+    if (const Json* order = element.get("order"); order && order->as_string() && *order->as_string() == "desc")
+      k.descending = true;
+    if (const Json* by = element.get("by"); by && by->as_string()) k.by = *by->as_string();
+    if (const Json* list_json = element.get("customList"); list_json && list_json->as_array()) {
+      std::vector<std::string> items;
+      for (const Json& item : *list_json->as_array())
+        if (const std::string* text = item.as_string()) items.push_back(*text);
+      k.custom_list = std::move(items);
+    }
+    out.push_back(std::move(k));
+  }
+  return out;
+}
+
+int case_order(std::string_view a, std::string_view b) {
+  // Lexicographic on the lower-case flags; at equal characters the flags agree, so the first
+  // difference lies where the characters differ.
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const Utf8Char ca = utf8_decode(a, i), cb = utf8_decode(b, j);
+    i += ca.len;
+    j += cb.len;
+    const bool la = lower_case(ca.cp), lb = lower_case(cb.cp);
+    if (la != lb) return la ? -1 : 1;
+  }
+  return three_way(i < a.size(), j < b.size());
+}
+
+std::vector<std::uint32_t> sorted_lines(const Workbook& wb, const Sheet& sheet, const RangeRef& block,
+                                        std::span<const SortKey> keys, bool columns, bool match_case) {
+  const Keys table(wb, sheet, block, keys, columns, match_case);
+  std::vector<std::uint32_t> order(table.lines());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); });
+  return order;
+}
+
+}  // namespace quorvane::cmd::data

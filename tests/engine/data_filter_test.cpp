@@ -1,0 +1,227 @@
+// The AutoFilter commands and the custom condition test.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "engine/cmd/data/data_family.h"
+#include "engine/cmd/data/filter_eval.h"
+#include "engine/session.h"
+#include "json/json.h"
+
+namespace quorvane {
+namespace {
+
+class Filter : public ::testing::Test {
+ protected:
+  void SetUp() override { s.new_workbook(); }
+
+  DocState& doc() { return **s.doc(); }
+  const Sheet& sheet() { return doc().wb->sheet(0); }
+  std::string run(std::string_view id, std::string_view params = "{}") {
+    auto r = s.execute(id, *parse_json(params));
+    return r ? r->dump() : "error: " + r.error().text();
+  }
+  void values(std::string_view at, std::string_view rows) {
+    const std::string r =
+        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
+    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
+  }
+  // The shown values of the visible rows of a one-column range, joined by ",".
+  std::string visible(std::string_view range) {
+    const RangeRef r = *RangeRef::parse(range);
+    std::string out;
+    for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
+      if (sheet().is_row_hidden(row)) continue;
+      if (!out.empty()) out += ',';
+      out += sheet().value(row, r.start.col).display();
+    }
+    return out;
+  }
+  // Filters A1:A(n+1) (header "H" above the given values) by one criterion; the visible values.
+  std::string filtered(std::string_view column_values, std::string_view criterion) {
+    s = Session();
+    s.new_workbook();
+    values("A1", std::string(R"([["H"],)") + std::string(column_values.substr(1)));
+    const std::size_t n = parse_json(column_values)->as_array()->size();
+    const std::string range = "A1:A" + std::to_string(n + 1);
+    EXPECT_EQ(run("data.filter", R"({"range":")" + range + "\"}"), R"({"filter":true,"range":")" + range + "\"}");
+    const std::string r = run("data.filterBy", std::string(R"({"column":"A",)") + std::string(criterion) + "}");
+    EXPECT_TRUE(r.starts_with(R"({"hiddenRows":)")) << r;
+    return visible("A2:A" + std::to_string(n + 1));
+  }
+  template <class F>
+  void prepare(F f) {
+    auto wb = std::make_shared<Workbook>(*doc().wb);
+    f(*wb);
+    doc().wb = std::move(wb);
+  }
+
+  Session s;
+};
+
+TEST_F(Filter, OnTopClearAverageOff) {
+  values("A1", R"([["N"],[5],[9],[9],[7],[1]])");
+  EXPECT_EQ(run("data.filter", R"({"range":"A1:A6"})"), R"({"filter":true,"range":"A1:A6"})");
+  EXPECT_EQ(run("data.filterBy", R"({"column":"A","top":{"count":2}})"), R"({"hiddenRows":3})");
+  EXPECT_EQ(run("data.clearFilter"), "null");
+  EXPECT_EQ(visible("A2:A6"), "5,9,9,7,1");
+  EXPECT_EQ(run("data.filterBy", R"({"column":0,"aboveAverage":true})"), R"({"hiddenRows":2})");
+  EXPECT_EQ(run("data.filter"), R"({"filter":false})");
+  EXPECT_EQ(visible("A2:A6"), "5,9,9,7,1");
+  EXPECT_EQ(run("edit.undo"), R"({"undone":"Filter"})");
+  EXPECT_EQ(run("edit.undo"), R"({"undone":"Filter Column"})");
+}
+
+TEST_F(Filter, WithoutAFilterTheRegionIsFilteredAndSubtotalsFollow) {
+  values("A1", R"([["Item","Amount"],["a",5],["b",11],["c",9],["d",20]])");
+  doc().selection = Selection::at(0, 0);
+  EXPECT_EQ(run("data.filterBy", R"({"column":"B","custom":{"op":">","value":"10"}})"), R"({"hiddenRows":2})");
+  ASSERT_TRUE(sheet().autofilter);
+  EXPECT_EQ(sheet().autofilter->range.a1(), "A1:B5");
+  EXPECT_EQ(run("formulas.evaluate", R"j({"formula":"=SUBTOTAL(103,A2:A5)"})j"), "2.0");
+}
+
+TEST_F(Filter, Columns) {
+  values("C1", R"([["a","b","c"],[1,2,3]])");
+  ASSERT_EQ(run("data.filter", R"({"range":"C1:E2"})"), R"({"filter":true,"range":"C1:E2"})");
+  for (std::string_view col : {R"("$D")", R"("d")", "1"}) {
+    ASSERT_TRUE(run("data.filterBy", std::string(R"({"column":)") + std::string(col) + R"(,"values":["x"]})").starts_with("{"));
+    ASSERT_EQ(sheet().autofilter->criteria.size(), 1u) << col;
+    EXPECT_EQ(sheet().autofilter->criteria[0].first, 1u) << col;
+  }
+  ASSERT_TRUE(run("data.filterBy", R"({"column":2,"clear":true})").starts_with("{"));
+  EXPECT_EQ(sheet().autofilter->criteria.size(), 1u);
+  ASSERT_TRUE(run("data.filterBy", R"({"column":"E","values":[]})").starts_with("{"));
+  EXPECT_EQ(sheet().autofilter->criteria.back().first, 2u);
+  const auto before = doc().wb;
+  EXPECT_EQ(run("data.filterBy", R"({"column":-1})"), "error: invalid parameters for `data.filterBy`: missing `column`");
+  EXPECT_EQ(run("data.filterBy", R"({"column":"ABCD"})"), "error: invalid parameters for `data.filterBy`: missing `column`");
+  EXPECT_EQ(run("data.filterBy", R"({"values":["x"]})"), "error: invalid parameters for `data.filterBy`: missing `column`");
+  EXPECT_EQ(run("data.filterBy", R"({"column":"B"})"),
+            "error: invalid parameters for `data.filterBy`: column outside the filter range");
+  EXPECT_EQ(run("data.filterBy", R"({"column":3})"),
+            "error: invalid parameters for `data.filterBy`: column outside the filter range");
+  EXPECT_EQ(doc().wb, before);
+}
+
+TEST_F(Filter, Criteria) {
+  struct Case {
+    std::string_view values, criterion, visible;
+  };
+  const Case cases[] = {
+      {R"([["Yes"],["no"],["maybe"],[null]])", R"("values":["yes","NO"])", "Yes,no"},
+      {R"([["Yes"],["no"],["maybe"],[null]])", R"("values":["yes","NO"],"blanks":true)", "Yes,no,"},
+      {R"([[11],[9],["9x"]])", R"("custom":{"op":">","value":"10"})", "11,9x"},
+      {R"([["Apple"],["apple"],["pear"]])", R"("custom":{"op":"=","value":"a*"})", "Apple,apple"},
+      {R"([["Apple"],["apple"],["pear"]])", R"("custom":{"op":"<>","value":"a*"})", "pear"},
+      {R"([["ab"],["Xb"],["abc"],["b"]])", R"("custom":{"op":"<>","value":"?b"})", "abc,b"},
+      {R"([["xaby"],["xy"]])", R"("custom":{"op":"contains","value":"AB"})", "xaby"},
+      {R"([["xaby"],["xy"]])", R"("custom":{"op":"!=","value":"AB"})", "xaby,xy"},
+      {R"([["a"],[null],["b"]])", R"("custom":{"op":"<>","value":"a","op2":"<>"})", "b"},
+      {R"([["a"],[null],["b"]])", R"("custom":{"op":"=","value":"a","op2":"=","and":false})", "a,"},
+      {R"([[5],[9],[9],[7],[1]])", R"("top":{"count":3})", "9,9,7"},
+      {R"([[5],[9],[9],[7],[1]])", R"("top":{"count":2})", "9,9"},
+      {R"([[5],[9],[9],[7],[1]])", R"("top":{"count":1,"bottom":true})", "1"},
+      {R"([[5],[9],[9],[7],[1],["t"]])", R"("top":{"count":0})", "9,9"},
+      {R"([[5],[9],[9],[7],[1]])", R"("top":{"count":50})", "5,9,9,7,1"},
+      {R"([[2],[4],[6],["t"]])", R"("aboveAverage":true)", "6"},
+      {R"([[2],[4],[6],["t"]])", R"("aboveAverage":false)", "2"},
+      {R"([[2],[4],[6]])", R"("aboveAverage":"yes")", "2,4,6"},  // no criterion
+  };
+  for (const Case& c : cases) EXPECT_EQ(filtered(c.values, c.criterion), c.visible) << c.values << " " << c.criterion;
+
+  // 10 per cent of 25 numbers: the 3 largest and their ties.
+  std::string many = "[";
+  for (int i = 1; i <= 25; ++i) many += std::string(i > 1 ? "," : "") + "[" + std::to_string(i == 24 ? 23 : i) + "]";
+  many += "]";
+  EXPECT_EQ(filtered(many, R"("top":{"count":10,"percent":true})"), "23,23,25");
+}
+
+TEST_F(Filter, ValuesCompareShownTextAndValueText) {
+  values("A1", R"j([["H"],[1.5],["=NA()"],[2]])j");
+  prepare([](Workbook& wb) {
+    Style st;
+    st.num_fmt = NumFmt("0.00");
+    wb.sheet_mut(0)->set_style(1, 0, wb.styles.intern(st));
+  });
+  ASSERT_TRUE(run("data.filter", R"({"range":"A1:A4"})").starts_with("{"));
+  ASSERT_TRUE(run("data.filterBy", R"({"column":"A","values":["1.50"]})").starts_with("{"));
+  EXPECT_EQ(visible("A2:A4"), "1.5");
+  ASSERT_TRUE(run("data.filterBy", R"({"column":"A","values":["1.5","#n/a"]})").starts_with("{"));
+  EXPECT_EQ(visible("A2:A4"), "1.5,#N/A");
+}
+
+TEST_F(Filter, HiddenRowsReapplyAndOff) {
+  values("A1", R"([["H"],[1],[2],[3]])");
+  prepare([](Workbook& wb) {
+    wb.sheet_mut(0)->rows[2].hidden = true;   // A3, inside the range
+    wb.sheet_mut(0)->rows[20].hidden = true;  // A21, outside it
+  });
+  ASSERT_TRUE(run("data.filter", R"({"range":"A1:A4"})").starts_with("{"));
+  EXPECT_TRUE(sheet().is_row_hidden(2));  // turning it on changes no row
+  EXPECT_EQ(run("data.filterBy", R"({"column":"A","custom":{"op":">=","value":"2"}})"), R"({"hiddenRows":2})");
+  EXPECT_EQ(visible("A2:A4"), "2,3");
+  EXPECT_TRUE(sheet().is_row_hidden(20));
+
+  values("A2", R"([[5],[0]])");
+  EXPECT_EQ(visible("A2:A4"), "0,3");  // the filter does not follow edits by itself
+  EXPECT_EQ(run("data.reapply"), "null");
+  EXPECT_EQ(visible("A2:A4"), "5,3");
+
+  EXPECT_EQ(run("data.filterBy", R"({"column":"A"})"), R"({"hiddenRows":1})");  // no criterion: cleared
+  EXPECT_EQ(run("data.filter"), R"({"filter":false})");
+  EXPECT_FALSE(sheet().is_row_hidden(20));
+  EXPECT_EQ(run("data.clearFilter"), "null");  // nothing to clear
+}
+
+TEST_F(Filter, TablesKeepTheirButtonsApart) {
+  values("A1", R"([["Name","Qty"],["a",1],["b",2]])");
+  prepare([](Workbook& wb) {
+    Table t;
+    t.id = 1;
+    t.name = "T1";
+    t.range = *RangeRef::parse("A1:B3");
+    t.filter = {{0, FilterCriterion(FilterCriterion::Values{{"a"}, false})}};
+    wb.sheet_mut(0)->tables.push_back(t);
+  });
+  doc().selection = Selection::at(1, 0);
+  const auto before = doc().wb;
+  EXPECT_EQ(run("data.filterBy", R"({"column":"A","values":["a"]})"), "error: no filter");
+  EXPECT_EQ(doc().wb, before);
+  EXPECT_EQ(run("data.filter"), "null");
+  EXPECT_FALSE(sheet().tables[0].filter_button);
+  EXPECT_TRUE(sheet().tables[0].filter.empty());
+  EXPECT_FALSE(sheet().autofilter);
+}
+
+TEST(FilterCustom, Conditions) {
+  using cmd::data::custom_ok;
+  EXPECT_TRUE(custom_ok(true, 11, "11", ">", " 10 "));
+  EXPECT_FALSE(custom_ok(true, 9, "9", ">", "10"));
+  EXPECT_TRUE(custom_ok(false, 0, "9x", ">", "10"));
+  EXPECT_TRUE(custom_ok(false, 0, "Apple", "=", "A*"));
+  EXPECT_TRUE(custom_ok(false, 0, "Apple", "beginsWith", "AP"));
+  EXPECT_TRUE(custom_ok(false, 0, "Apple", "endsWith", "LE"));
+  EXPECT_TRUE(custom_ok(false, 0, "Apple", "notContains", "z"));
+  EXPECT_TRUE(custom_ok(false, 0, "a*b", "=", "a~*b"));
+  EXPECT_FALSE(custom_ok(false, 0, "axb", "=", "a~*b"));
+  EXPECT_TRUE(custom_ok(true, 0.5, "50%", "=", "50%"));  // the operand reads as the number 0.5
+  EXPECT_TRUE(custom_ok(false, 0, "abc", "<=", "abc"));
+  EXPECT_TRUE(custom_ok(false, 0, "ab", "<", "abc"));  // a text that ends first is smaller
+}
+
+TEST(DataRows, FixedOrder) {
+  std::vector<std::string_view> ids;
+  for (const CommandSpec& row : cmd::data::specs()) ids.push_back(row.id);
+  const std::vector<std::string_view> want = {"data.sortAscending", "data.sortDescending", "data.sort", "data.filter",
+                                              "data.filterBy",      "data.clearFilter",    "data.reapply"};
+  EXPECT_EQ(ids, want);
+  EXPECT_EQ(find_command("data.filter")->shortcut, "Ctrl+Shift+L");
+  EXPECT_TRUE(find_command("data.filterBy")->menu.list().empty());
+  EXPECT_EQ(find_command("data.sort")->label, "Sort…");
+}
+
+}  // namespace
+}  // namespace quorvane

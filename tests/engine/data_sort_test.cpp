@@ -1,0 +1,243 @@
+// "data.sort" and the one-key sorts through the command bus.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/cmd/data/sort_order.h"
+#include "engine/session.h"
+#include "json/json.h"
+
+namespace quorvane {
+namespace {
+
+class Sort : public ::testing::Test {
+ protected:
+  void SetUp() override { s.new_workbook(); }
+
+  DocState& doc() { return **s.doc(); }
+  const Sheet& sheet(std::size_t i = 0) { return doc().wb->sheet(i); }
+  std::string run(std::string_view id, std::string_view params = "{}") {
+    auto r = s.execute(id, *parse_json(params));
+    return r ? r->dump() : "error: " + r.error().text();
+  }
+  void values(std::string_view at, std::string_view rows) {
+    const std::string r =
+        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
+    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
+  }
+  std::string shown(std::string_view a1) {
+    const CellRef c = *CellRef::parse(a1);
+    return sheet().value(c.row, c.col).display();
+  }
+  // The shown values of a range, row by row, joined by ",".
+  std::string column(std::string_view range) {
+    const RangeRef r = *RangeRef::parse(range);
+    std::string out;
+    for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
+      for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
+        if (!out.empty()) out += ',';
+        out += sheet().value(row, col).display();
+      }
+    return out;
+  }
+  template <class F>
+  void prepare(F f) {
+    auto wb = std::make_shared<Workbook>(*doc().wb);
+    f(*wb);
+    doc().wb = std::move(wb);
+  }
+
+  Session s;
+};
+
+TEST_F(Sort, HeaderKeptAndKeyDescending) {
+  values("A1", R"([["Name","Qty"],["b",3],["a",1],["c",2]])");
+  EXPECT_EQ(run("data.sort", R"({"range":"A1:B4","header":true,"keys":[{"column":"B","order":"desc"}]})"),
+            R"({"sorted":"A2:B4"})");
+  EXPECT_EQ(column("A1:B4"), "Name,Qty,b,3,c,2,a,1");
+  EXPECT_EQ(run("edit.undo"), R"({"undone":"Sort"})");
+  // The one-key sort guesses the header from the texts above numbers.
+  EXPECT_EQ(run("data.sortAscending", R"({"range":"A1:B4","column":"$B"})"), R"({"sorted":"A2:B4"})");
+  EXPECT_EQ(column("A1:B4"), "Name,Qty,a,1,c,2,b,3");
+}
+
+TEST_F(Sort, FormulasFollowTheirRows) {
+  values("A1", R"([["H"],[3],[1],[2]])");
+  values("B2", R"([["=A2*2"],["=A3*2"],["=$A$2*2"]])");
+  ASSERT_EQ(run("data.sort", R"({"range":"A1:B4","header":true,"keys":[{"column":"A"}]})"), R"({"sorted":"A2:B4"})");
+  EXPECT_EQ(column("B2:B4"), "2,2,6");
+  EXPECT_EQ(sheet().cell(1, 1)->formula->text, "A2*2");
+  EXPECT_EQ(sheet().cell(2, 1)->formula->text, "$A$2*2");
+  EXPECT_EQ(sheet().cell(3, 1)->formula->text, "A4*2");
+}
+
+TEST_F(Sort, KindsBlanksAndErrors) {
+  values("A1", R"j([[true],["abc"],[null],["=NA()"],[10],["=1/0"]])j");
+  ASSERT_EQ(run("data.sort", R"({"range":"A1:A6","header":false,"keys":[{"column":"A"}]})"), R"({"sorted":"A1:A6"})");
+  EXPECT_EQ(column("A1:A6"), "10,abc,TRUE,#N/A,#DIV/0!,");  // two errors keep their order
+  ASSERT_EQ(run("data.sort", R"({"range":"A1:A6","header":false,"keys":[{"column":0,"order":"desc"}]})"),
+            R"({"sorted":"A1:A6"})");
+  EXPECT_EQ(column("A1:A6"), "#N/A,#DIV/0!,TRUE,abc,10,");
+}
+
+TEST_F(Sort, MatchCaseAndCustomLists) {
+  values("A1", R"([["APPLE"],["Apple"],["apple"]])");
+  ASSERT_TRUE(s.execute("data.sort", *parse_json(R"({"range":"A1:A3","header":false,"keys":[{"column":"A"}]})")));
+  EXPECT_EQ(column("A1:A3"), "APPLE,Apple,apple");
+  ASSERT_TRUE(s.execute("data.sort", *parse_json(R"({"range":"A1:A3","header":false,"matchCase":true,"keys":[{"column":"A"}]})")));
+  EXPECT_EQ(column("A1:A3"), "apple,Apple,APPLE");
+
+  values("B1", R"([["low"],["HIGH"],["medium"],["x"],[5]])");
+  const std::string keys = R"("keys":[{"column":"B","customList":["High","Medium",7,"Low"]}])";
+  ASSERT_TRUE(s.execute("data.sort", *parse_json(R"({"range":"B1:B5","header":false,)" + keys + "}")));
+  EXPECT_EQ(column("B1:B5"), "HIGH,medium,low,x,5");
+  // Descending with a blank key cell: the blank stays last and the order stays consistent.
+  values("C1", R"([["low"],[null],["HIGH"],["x"]])");
+  ASSERT_TRUE(s.execute("data.sort",
+                        *parse_json(R"({"range":"C1:C4","header":false,"keys":[{"column":"C","order":"desc","customList":["High","Low"]}]})")));
+  EXPECT_EQ(column("C1:C4"), "x,low,HIGH,");
+}
+
+TEST_F(Sort, ByCellColour) {
+  values("A1", R"([["r"],["none"],["b"]])");
+  prepare([](Workbook& wb) {
+    auto filled = [&](std::uint32_t rgb) {
+      Style st;
+      st.fill.pattern = PatternType::Solid;
+      st.fill.fg = Color::rgb(rgb);
+      return wb.styles.intern(st);
+    };
+    Sheet* sh = wb.sheet_mut(0);
+    sh->set_style(0, 0, filled(0xFF0000));
+    sh->set_style(2, 0, filled(0x0000FF));
+  });
+  ASSERT_TRUE(s.execute("data.sort", *parse_json(R"({"range":"A1:A3","header":false,"keys":[{"column":"A","by":"cellColor"}]})")));
+  EXPECT_EQ(column("A1:A3"), "b,r,none");
+}
+
+TEST_F(Sort, KeyColumnsRowsAndOrientation) {
+  values("B2", R"([[1,9,5],[2,8,6],[3,7,4]])");
+  ASSERT_TRUE(s.execute("data.sort", *parse_json(R"({"range":"B2:D4","header":false,"keys":[{"column":1}]})")));
+  EXPECT_EQ(column("C2:C4"), "7,8,9");
+  ASSERT_TRUE(s.execute("data.sort", *parse_json(R"({"range":"B2:D4","header":false,"keys":[{"column":"$d","order":"desc"}]})")));
+  EXPECT_EQ(column("D2:D4"), "6,5,4");
+
+  // Columns ordered by their cells in row 3.
+  ASSERT_TRUE(s.execute("data.sort", *parse_json(R"({"range":"B2:D4","orientation":"columns","header":false,"keys":[{"row":3}]})")));
+  EXPECT_EQ(column("B2:D3"), "2,6,8,1,5,9");
+
+  // No usable key: null, a dialog request and nothing changed.
+  const std::string before = column("B2:D4");
+  s.requests.clear();
+  EXPECT_EQ(run("data.sort", R"({"range":"B2:D4","keys":[{"column":"ABCD"},3,{"order":"desc"}]})"), "null");
+  ASSERT_EQ(s.requests.size(), 1u);
+  const auto* dialog = std::get_if<UiRequest::Dialog>(&s.requests[0].v);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->name, "sort");
+  EXPECT_EQ(dialog->params.dump(), R"({"header":false,"range":"B2:D4"})");
+  EXPECT_EQ(run("data.sort", R"({"range":"B2:D4","keys":[]})"), "null");
+  EXPECT_EQ(column("B2:D4"), before);
+}
+
+TEST_F(Sort, Refusals) {
+  std::string keys = "[";
+  for (int i = 0; i < 65; ++i) keys += std::string(i ? "," : "") + R"({"column":"A"})";
+  keys += "]";
+  EXPECT_EQ(run("data.sort", R"({"range":"A1:B3","keys":)" + keys + "}"),
+            "error: invalid parameters for `data.sort`: too many sort levels (64 max)");
+  // 952,381 data rows of 21 columns under a header: 20,000,001 cells.
+  EXPECT_EQ(run("data.sort", R"({"range":"A1:U952382","header":true,"keys":[{"column":"A"}]})"),
+            "error: invalid parameters for `data.sort`: range too large");
+  EXPECT_EQ(run("data.sortDescending", R"({"range":"A1:U952382"})"), "error: invalid parameters for `data.sort`: range too large");
+
+  values("A1", R"([["h","h","h"],[3,1,1],[2,1,1],[1,1,1]])");
+  prepare([](Workbook& wb) { wb.sheet_mut(0)->merges.push_back(*RangeRef::parse("B4:C4")); });
+  EXPECT_EQ(run("data.sort", R"({"range":"A1:C4","header":true,"keys":[{"column":"A"}]})"),
+            "error: To do this, all the merged cells need to be the same size.");
+  prepare([](Workbook& wb) { wb.sheet_mut(0)->merges = {*RangeRef::parse("B1:C1")}; });
+  EXPECT_EQ(run("data.sort", R"({"range":"A1:C4","header":true,"keys":[{"column":"A"}]})"), R"({"sorted":"A2:C4"})");
+  EXPECT_EQ(column("A2:A4"), "1,2,3");
+
+  // Another sheet named in the range is refused, the active one accepted.
+  prepare([](Workbook& wb) { wb.sheets.push_back(Workbook::share(Sheet("Sheet2"))); });
+  EXPECT_EQ(run("data.sort", R"({"range":"Sheet2!A1:C9","keys":[{"column":"A"}]})"),
+            "error: invalid parameters for `range`: `Sheet2!A1:C9` for `range` names a sheet other than the one this "
+            "command works on");
+  EXPECT_EQ(run("data.sort", R"({"range":"sheet1!A1:C4","header":true,"keys":[{"column":"A","order":"desc"}]})"),
+            R"({"sorted":"A2:C4"})");
+  EXPECT_EQ(column("A2:A4"), "3,2,1");
+
+  // An array formula in the block.
+  ASSERT_TRUE(s.execute("cell.set", *parse_json(R"({"cell":"E2","input":"=1","array":true})")));
+  EXPECT_EQ(run("data.sort", R"({"range":"A2:E4","header":false,"keys":[{"column":"A"}]})"),
+            "error: You can't change part of an array.");
+  EXPECT_EQ(column("A2:A4"), "3,2,1");
+}
+
+TEST_F(Sort, InOrderChangesNothing) {
+  values("A1", R"([[1],[2],[3]])");
+  const std::size_t steps = doc().undo.size();
+  const auto before = doc().wb;
+  EXPECT_EQ(run("data.sort", R"({"range":"A1:A3","header":false,"keys":[{"column":"A"}]})"), R"({"sorted":"A1:A3"})");
+  EXPECT_EQ(doc().wb, before);
+  EXPECT_EQ(doc().undo.size(), steps);
+}
+
+TEST_F(Sort, QuickSortColumns) {
+  // Column D holds the order for offset 1, F for "Z" (clamped), C for "B1" (active cell's column, clamped).
+  values("C2", R"([[1,3,9,2],[2,2,8,1],[3,1,7,3]])");
+  EXPECT_EQ(run("data.sortAscending", R"({"range":"C2:F4","column":1})"), R"({"sorted":"C2:F4"})");
+  EXPECT_EQ(column("C2:C4"), "3,2,1");
+  EXPECT_EQ(run("data.sortAscending", R"({"range":"C2:F4","column":"Z"})"), R"({"sorted":"C2:F4"})");
+  EXPECT_EQ(column("F2:F4"), "1,2,3");
+  doc().selection = Selection::at(0, 0);  // A1: left of the block, so column C
+  EXPECT_EQ(run("data.sortDescending", R"({"range":"C2:F4","column":"B1"})"), R"({"sorted":"C2:F4"})");
+  EXPECT_EQ(column("C2:C4"), "3,2,1");
+}
+
+TEST_F(Sort, RowEntriesPicturesAndObjects) {
+  values("A1", R"([[1],[2],[8],[3],[5],[4],[6],[7],[9],[10]])");
+  auto picture = std::make_shared<const CellPicture>();
+  prepare([&](Workbook& wb) {
+    Sheet* sh = wb.sheet_mut(0);
+    sh->rows[2].hidden = true;     // row 3 stays hidden
+    sh->rows[5].size = 30.0f;  // row 6's height, set by hand, travels to row 4
+    sh->rows[5].custom = true;
+    sh->set_picture(2, 2, picture);  // C3 travels to C8
+    Chart chart;
+    chart.anchor = Anchor{CellRef{2, 1}, 0, 0, 150, 70, AnchorMode::MoveAndSize};
+    sh->charts.push_back(chart);
+    Image moving;
+    moving.anchor = Anchor{CellRef{2, 1}, 3, 4, 10, 10, AnchorMode::MoveOnly};
+    Image fixed;
+    fixed.anchor = Anchor{CellRef{2, 1}, 0, 0, 10, 10, AnchorMode::Absolute};
+    sh->images = {moving, fixed};
+  });
+  ASSERT_EQ(run("data.sort", R"({"range":"A1:D10","header":false,"keys":[{"column":"A"}]})"), R"({"sorted":"A1:D10"})");
+  EXPECT_EQ(column("A1:A10"), "1,2,3,4,5,6,7,8,9,10");
+  EXPECT_TRUE(sheet().is_row_hidden(2));
+  EXPECT_EQ(sheet().rows.at(3).size, 30.0f);
+  EXPECT_FALSE(sheet().rows.contains(5) && sheet().rows.at(5).size);
+  EXPECT_TRUE(sheet().cell_pictures.contains(CellRef{7, 2}));
+  EXPECT_FALSE(sheet().cell_pictures.contains(CellRef{2, 2}));
+  const Anchor& chart = sheet().charts.at(0).anchor;
+  EXPECT_EQ(chart.cell, (CellRef{7, 1}));
+  EXPECT_EQ(chart.height, 0.0f);
+  EXPECT_EQ(chart.width, 150.0f);
+  EXPECT_EQ(sheet().images.at(0).anchor, (Anchor{CellRef{7, 1}, 3, 4, 10, 10, AnchorMode::MoveOnly}));
+  EXPECT_EQ(sheet().images.at(1).anchor.cell, (CellRef{2, 1}));
+}
+
+TEST(SortOrder, CaseOrder) {
+  EXPECT_LT(cmd::data::case_order("apple", "Apple"), 0);
+  EXPECT_GT(cmd::data::case_order("APPLE", "Apple"), 0);
+  EXPECT_EQ(cmd::data::case_order("abc", "abc"), 0);
+  EXPECT_LT(cmd::data::case_order("\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"), 0);  // été before Été
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,71 @@
+// The sorting and filtering tools on the in-process engine.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/session.h"
+#include "json/json_reader.h"
+#include "mcp/headless.h"
+#include "mcp/tools.h"
+
+namespace quorvane {
+namespace {
+
+std::unique_ptr<Session> blank_session() {
+  auto s = std::make_unique<Session>();
+  s->new_workbook();
+  return s;
+}
+
+class DataTools : public ::testing::Test {
+ protected:
+  ToolResult run(std::string_view tool, std::string_view args) {
+    auto a = parse_json(args);
+    EXPECT_TRUE(a) << args;
+    EXPECT_TRUE(check_arguments(tool, *a)) << tool << " " << args;
+    return call_tool(h, tool, *a);
+  }
+  std::string shown(std::string_view a1) {
+    const CellRef c = *CellRef::parse(a1);
+    const Workbook& wb = *(*h.session().doc())->wb;
+    return wb.sheet(wb.active_sheet).value(c.row, c.col).display();
+  }
+  void write(std::string_view json_values) {
+    auto r = h.session().execute("range.setValues", *parse_json(std::string(R"({"range":"A1","values":)") +
+                                                                    std::string(json_values) + "}"));
+    ASSERT_TRUE(r) << r.error().text();
+  }
+
+  Headless h{blank_session()};
+};
+
+TEST_F(DataTools, SortRange) {
+  write(R"([["Name","Qty"],["b",3],["a",1],["c",2]])");
+  const ToolResult r = run("sort_range", R"({"range":"A1:B4","header":true,"keys":[{"column":"B","order":"desc"}]})");
+  ASSERT_FALSE(r.is_error) << r.text;
+  EXPECT_NE(r.text.find("A2:B4"), std::string::npos) << r.text;
+  EXPECT_EQ(shown("A2") + shown("A3") + shown("A4"), "bca");
+  EXPECT_EQ(shown("A1"), "Name");
+
+  const ToolResult plain = run("sort_range", R"({"range":"A1:B4","keys":["A"]})");
+  ASSERT_FALSE(plain.is_error) << plain.text;
+  EXPECT_EQ(shown("A2") + shown("A3") + shown("A4"), "abc");
+}
+
+TEST_F(DataTools, FilterHidesRowsAndSubtotalsFollow) {
+  write(R"([["Item","Amount"],["a",5],["b",11],["c",9],["d",20]])");
+  const ToolResult r = run("filter", R"({"column":"B","custom":{"op":">","value":"10"}})");
+  ASSERT_FALSE(r.is_error) << r.text;
+  EXPECT_NE(r.text.find("\"hiddenRows\": 2"), std::string::npos) << r.text;
+  auto v = h.session().execute("formulas.evaluate", *parse_json(R"j({"formula":"=SUBTOTAL(103,A2:A5)"})j"));
+  ASSERT_TRUE(v) << v.error().text();
+  EXPECT_EQ(v->dump(), "2.0");
+
+  const ToolResult cleared = run("filter", R"({"column":"B","clear":true})");
+  ASSERT_FALSE(cleared.is_error) << cleared.text;
+  EXPECT_NE(cleared.text.find("\"hiddenRows\": 0"), std::string::npos) << cleared.text;
+}
+
+}  // namespace
+}  // namespace quorvane
