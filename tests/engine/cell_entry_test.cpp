@@ -316,6 +316,8 @@ TEST(EditRows, FixedOrderAndFlags) {
                                               "selection.row",    "selection.column",
                                               "edit.goTo",        "edit.goToSpecial",
                                               "edit.undo",        "edit.redo",
+                                              "edit.copy",        "edit.pasteSpecial",
+                                              "edit.clearClipboard",
                                               "edit.beginEdit"};
   EXPECT_EQ(ids, want);
   const CommandSpec* undo = find_command("edit.undo");
