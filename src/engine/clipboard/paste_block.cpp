@@ -59,6 +59,9 @@ namespace {
 
 using Picture = std::shared_ptr<const CellPicture>;
 
+// Blocks up to this many positions may be marked in a bitmap (8 MiB) instead of sorted.
+constexpr std::uint64_t dense_marks_limit = 64ull << 20;
+
 bool takes_value_and_formula(What w) {
   return w == What::All || w == What::Formulas || w == What::AllExceptBorders ||
          w == What::FormulasAndNumberFormats;
@@ -274,6 +277,7 @@ bool Paster::empty_position_writes() {
 // Source offsets of every position where the source or the target stores something.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> Paster::stored_positions() const {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  out.reserve(src_.cells.len() + target_->cells.len() > 1'000'000 ? 1'000'000 : src_.cells.len() + target_->cells.len());
   auto add_source = [&](CellRef at) {
     if (range_.contains(at)) out.emplace_back(at.row - range_.start.row, at.col - range_.start.col);
   };
@@ -306,6 +310,17 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Paster::stored_positions() 
   for (auto it = target_->cell_pictures.lower_bound(area.start); it != target_->cell_pictures.end() && it->first <= area.end;
        ++it)
     add_target(it->first);
+  const std::uint64_t block = range_.cell_count();
+  if (block <= dense_marks_limit && out.size() > block / 8) {
+    // Many positions of a modest block: marking them is cheaper than sorting them.
+    std::vector<bool> marks(block);
+    for (const auto& [dr, dc] : out) marks[std::uint64_t{dr} * range_.col_count() + dc] = true;
+    out.clear();
+    for (std::uint64_t i = 0; i < block; ++i)
+      if (marks[i]) out.emplace_back(static_cast<std::uint32_t>(i / range_.col_count()),
+                                     static_cast<std::uint32_t>(i % range_.col_count()));
+    return out;
+  }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
