@@ -316,7 +316,8 @@ TEST(EditRows, FixedOrderAndFlags) {
                                               "selection.row",    "selection.column",
                                               "edit.goTo",        "edit.goToSpecial",
                                               "edit.undo",        "edit.redo",
-                                              "edit.copy",        "edit.pasteSpecial",
+                                              "edit.copy",        "edit.cut",
+                                              "edit.paste",       "edit.pasteSpecial",
                                               "edit.clearClipboard",
                                               "edit.beginEdit"};
   EXPECT_EQ(ids, want);

@@ -451,6 +451,11 @@ constexpr CommandSpec rows[] = {
     {"edit.undo", "Undo", can_undo, undo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Z"},
     {"edit.redo", "Redo", can_redo, redo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Y"},
     {"edit.copy", "Copy", has_doc, copy, Record::JournalOnly, {{"Home", "Clipboard"}}, copy_params, "Cmd+C"},
+    {"edit.cut", "Cut", has_doc, cut, Record::JournalOnly, {{"Home", "Clipboard"}}, copy_params, "Cmd+X"},
+    {"edit.paste", "Paste", has_doc, paste, Record::JournalUndo, {{"Home", "Clipboard"}},
+     "{at?: \"C3\", text?: \"tab-separated text from the system clipboard\", html?: \"the clipboard's HTML flavour; "
+     "cells the source recorded as numbers (x:num, sdval) stay numbers\"}",
+     "Cmd+V"},
     {"edit.pasteSpecial", "Paste Special…", has_clipboard, paste_special, Record::JournalUndo, {{"Home", "Clipboard"}},
      "{what: all|formulas|values|formats|comments|validation|allExceptBorders|columnWidths|formulasAndNumberFormats|"
      "valuesAndNumberFormats, operation?: none|add|subtract|multiply|divide, skipBlanks?, transpose?, link?}",

@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "engine/clipboard/paste_block.h"
+#include "engine/clipboard/paste_text.h"
 #include "engine/clipboard/slide.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
@@ -140,6 +141,53 @@ Result<Json, EngineError> paste_special(Session& s, const Json& p) {
   if (!after) return Err{std::move(after).error()};
   JsonObject out;
   out.set("pasted", Json((*after)->selection.a1()));
+  return Json(std::move(out));
+}
+
+namespace {
+
+std::string_view without_line_ends(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+Result<Json, EngineError> paste(Session& s, const Json& p) {
+  const std::optional<std::string_view> text = str_param(p, "text");
+  const bool internal =
+      !text || (s.clipboard && without_line_ends(*text) == without_line_ends(s.clipboard->text));
+  if (internal) {
+    if (!s.clipboard) return Err{EngineError::message("Nothing to paste.")};
+    JsonObject special;
+    special.set("what", Json("all"));
+    const Json* at = p.get("at");
+    special.set("at", at ? *at : Json());
+    // The caller's sheet holds for the copy too, not only for outside text.
+    if (const Json* sheet = p.get("sheet")) special.set("sheet", *sheet);
+    return paste_special(s, Json(std::move(special)));
+  }
+
+  auto sheet = target_sheet(s, p);
+  if (!sheet) return Err{std::move(sheet).error()};
+  auto at = cell_param_on(s, p, "at", *sheet);
+  if (!at) return Err{std::move(at).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Selection& sel = (*d)->selection;
+  const CellRef anchor = at->value_or(sel.ranges.empty() ? sel.active : sel.ranges.back().start);
+
+  const auto rows = clipboard::split_text(*text);
+  std::vector<clipboard::HtmlRow> html;
+  if (auto h = str_param(p, "html")) html = clipboard::table_cells(*h);
+  std::size_t cols = 0;
+  for (const auto& r : rows) cols = std::max(cols, r.size());
+
+  auto done = edit(s, [&](Ctx& c) { return clipboard::paste_fields(c, *sheet, anchor, rows, html, cols); });
+  if (!done) return Err{std::move(done).error()};
+  JsonObject out;
+  out.set("rows", Json(rows.size()));
+  out.set("cols", Json(cols));
   return Json(std::move(out));
 }
 

@@ -21,4 +21,8 @@ Result<Json, EngineError> clear_clipboard(Session& s, const Json& params);
 // Pastes the clipboard's copy by kind; moves cut cells within their document. Answers {"pasted"}.
 Result<Json, EngineError> paste_special(Session& s, const Json& params);
 
+// Pastes the clipboard's copy (as paste special "all"), or outside text with its HTML flavour
+// entered as typed; answers {"pasted"} or {"rows", "cols"}.
+Result<Json, EngineError> paste(Session& s, const Json& params);
+
 }  // namespace quorvane::cmd::edit_cmds
