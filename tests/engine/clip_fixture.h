@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/display.h"
 #include "engine/session.h"
 #include "json/json.h"
 
@@ -37,6 +38,11 @@ class Clip : public ::testing::Test {
   Value value(std::string_view a1, std::size_t i = 0) {
     auto c = at(a1);
     return sheet(i).value(c.row, c.col);
+  }
+  // The text the cell shows under its number format.
+  std::string display_text(std::string_view a1, std::size_t i = 0) {
+    auto c = at(a1);
+    return display::value_text(wb(), sheet(i), c.row, c.col);
   }
   std::string formula(std::string_view a1, std::size_t i = 0) {
     const Cell* c = cell(a1, i);
