@@ -195,6 +195,29 @@ TEST_F(Clip, SkipBlanksSpillsAndValues) {
   EXPECT_EQ(cell("G2"), nullptr);
 }
 
+TEST_F(Clip, PicturesTravelAndGiveValueErrorsToArithmetic) {
+  prepare([&](Workbook& w) {
+    auto pic = std::make_shared<const CellPicture>(CellPicture{{1, 2, 3}, "image/png", "dot"});
+    writable(w).set_picture(0, 0, pic);  // A1
+    writable(w).set_picture(4, 2, pic);  // C5
+  });
+  set("B1", "10");
+  set("C1", "10");
+  set("A5", "3");
+  ok("edit.copy", R"({"range":"A1"})");
+  ok("edit.pasteSpecial", R"({"at":"A3"})");
+  EXPECT_TRUE(sheet().cell_pictures.contains(at("A3")));
+  ok("edit.pasteSpecial", R"({"at":"B1","operation":"add"})");
+  EXPECT_EQ(value("B1"), Value::error(CellError::Value));
+  EXPECT_FALSE(sheet().cell_pictures.contains(at("B1")));
+  ok("edit.copy", R"({"range":"A5"})");
+  ok("edit.pasteSpecial", R"({"at":"C5","operation":"Add"})");
+  EXPECT_EQ(value("C5"), Value::error(CellError::Value));
+  EXPECT_FALSE(sheet().cell_pictures.contains(at("C5")));
+  ok("edit.pasteSpecial", R"({"at":"C1","what":"formats"})");
+  EXPECT_EQ(value("C1"), Value::number(10));
+}
+
 TEST_F(Clip, ValidationRulesArePastedOverTheArea) {
   prepare([&](Workbook& w) {
     Sheet& sh = writable(w);
