@@ -1,6 +1,7 @@
 // Paste arithmetic: a pasted value combined with the value or formula already in the target.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
