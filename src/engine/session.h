@@ -59,13 +59,15 @@ struct HistoryEntry {
   WorkbookSnapshot wb;
 };
 
+// The internal clipboard: what a copy or cut took. It keeps no HTML: that form is only answered.
 struct Clipboard {
-  std::string text;
-  std::optional<std::string> html;
-  WorkbookSnapshot source;
-  std::size_t sheet = 0;
-  RangeRef range;
-  std::uint64_t doc_uid = 0;
+  std::string text;                // the copied plain text
+  std::vector<RangeRef> ranges;    // the ranges of a copy of several ranges; else empty
+  WorkbookSnapshot snapshot;       // the source workbook as copied (assembled for several ranges)
+  std::size_t sheet = 0;           // the source sheet's index in the snapshot
+  RangeRef range;                  // the source range in the snapshot
+  RangeRef origin;                 // the first range as the caller gave it, before clipping
+  std::uint64_t doc_id = 0;        // the source document's id
   bool cut = false;
 };
 

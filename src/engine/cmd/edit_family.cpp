@@ -11,6 +11,7 @@
 #include "core/typed_input.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/edit/clear.h"
+#include "engine/cmd/edit/clipboard_cmds.h"
 #include "engine/cmd/edit/find.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/selection_cmds.h"
@@ -421,6 +422,10 @@ Result<Json, EngineError> travel(Session& s, const Json& p, bool backwards) {
 Result<Json, EngineError> undo(Session& s, const Json& p) { return travel(s, p, true); }
 Result<Json, EngineError> redo(Session& s, const Json& p) { return travel(s, p, false); }
 
+// Copy and cut share one parameter text.
+constexpr std::string_view copy_params =
+    "{range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough)";
+
 constexpr CommandSpec rows[] = {
     {"cell.set", "Enter Cell", has_doc, cell_set, Record::JournalUndo, {}, "{cell?: \"B2\", input: \"text, number or =formula\", sheet?, array?: bool}"},
     {"range.setValues", "Set Values", has_doc, range_set_values, Record::JournalUndo, {},
@@ -447,6 +452,17 @@ constexpr CommandSpec rows[] = {
      "{kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text}"},
     {"edit.undo", "Undo", can_undo, undo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Z"},
     {"edit.redo", "Redo", can_redo, redo, Record::JournalOnly, {{"Edit"}}, "{steps?: 1}", "Cmd+Y"},
+    {"edit.copy", "Copy", has_doc, copy, Record::JournalOnly, {{"Home", "Clipboard"}}, copy_params, "Cmd+C"},
+    {"edit.cut", "Cut", has_doc, cut, Record::JournalOnly, {{"Home", "Clipboard"}}, copy_params, "Cmd+X"},
+    {"edit.paste", "Paste", has_doc, paste, Record::JournalUndo, {{"Home", "Clipboard"}},
+     "{at?: \"C3\", text?: \"tab-separated text from the system clipboard\", html?: \"the clipboard's HTML flavour; "
+     "cells the source recorded as numbers (x:num, sdval) stay numbers\"}",
+     "Cmd+V"},
+    {"edit.pasteSpecial", "Paste Special…", has_clipboard, paste_special, Record::JournalUndo, {{"Home", "Clipboard"}},
+     "{what: all|formulas|values|formats|comments|validation|allExceptBorders|columnWidths|formulasAndNumberFormats|"
+     "valuesAndNumberFormats, operation?: none|add|subtract|multiply|divide, skipBlanks?, transpose?, link?}",
+     "Ctrl+Cmd+V"},
+    {"edit.clearClipboard", "Cancel Copy", has_doc, clear_clipboard, Record::JournalOnly, {}, "{}", "Escape"},
     {"edit.clearAll", "Clear All", has_doc, edit::clear_all, Record::JournalUndo, {{"Home", "Editing", "Clear"}}, "{range?}"},
     {"edit.clearFormats", "Clear Formats", has_doc, edit::clear_formats, Record::JournalUndo, {{"Home", "Editing", "Clear"}},
      "{range?}"},

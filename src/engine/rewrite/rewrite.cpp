@@ -1,0 +1,103 @@
+// Formula rewriting for structural edits, and the range mapping that follows the same rules.
+#include "engine/rewrite/rewrite.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+#include "model/cell.h"
+
+namespace quorvane {
+namespace {
+
+bool is_line_or_cell_edit(const Edit& edit) {
+  return std::holds_alternative<Edit::InsertLines>(edit.v) || std::holds_alternative<Edit::DeleteLines>(edit.v) ||
+         std::holds_alternative<Edit::InsertCells>(edit.v) || std::holds_alternative<Edit::DeleteCells>(edit.v);
+}
+
+// A sheet name that no sheet can have (names never hold a colon), so that only references naming
+// the edited sheet follow the edit.
+constexpr std::string_view no_sheet = ":";
+
+std::optional<Expr> tree_of(const Formula& f) {
+  if (f.tree) return *f.tree;
+  auto parsed = parse_syntax(f.text, false);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+struct Rewritten {
+  CellRef at;
+  std::shared_ptr<const Formula> formula;
+};
+
+template <class SheetWriter>
+void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit, SheetWriter&& writable) {
+  const bool line_edit = is_line_or_cell_edit(edit);
+  std::vector<Rewritten> changes;
+  for (std::size_t index = 0; index < wb.sheets.size(); ++index) {
+    const Sheet& sheet = *wb.sheets[index];
+    const bool edited = iequals_ascii(sheet.name, edited_sheet);
+    changes.clear();
+    sheet.cells.for_each([&](CellRef at, const Cell& cell) {
+      if (!cell.formula) return;
+      const Formula& f = *cell.formula;
+      auto tree = tree_of(f);
+      if (!tree) return;
+      Expr moved = adjust(std::move(*tree), sheet.name, edited_sheet, edit);
+      std::string text = print(moved);
+      std::optional<RangeRef> array = f.array;
+      if (line_edit && edited && array) array = map_range(*array, edit);
+      if (text == f.text && array == f.array) return;
+      Formula out = Formula::from_expr(std::move(moved));
+      out.array = array;
+      changes.push_back({at, std::make_shared<const Formula>(std::move(out))});
+    });
+    if (changes.empty()) continue;
+    Sheet* target = writable(index);
+    if (!target) continue;
+    for (Rewritten& c : changes) {
+      Cell* cell = target->cells.get_mut(c.at.row, c.at.col);
+      if (cell) cell->formula = std::move(c.formula);
+    }
+  }
+  for (DefinedName& name : wb.names) {
+    auto parsed = parse_syntax(name.formula, false);
+    if (!parsed) continue;
+    Expr moved = adjust(std::move(*parsed), no_sheet, edited_sheet, edit);
+    name.formula = print(moved);
+  }
+}
+
+}  // namespace
+
+std::optional<RangeRef> map_range(const RangeRef& range, const Edit& edit) {
+  RefKind kind;
+  if (range.spans_all_cols()) {
+    kind.v = RefKind::Rows{range.start.row, range.end.row, false, false};
+  } else if (range.spans_all_rows()) {
+    kind.v = RefKind::Cols{range.start.col, range.end.col, false, false};
+  } else {
+    kind.v = RefKind::Range{RefAnchor{range.start.row, range.start.col}, RefAnchor{range.end.row, range.end.col}};
+  }
+  auto out = adjust_ref(Reference{SheetSel::none(), std::move(kind)}, edit);
+  if (!out) return std::nullopt;
+  return out->range();
+}
+
+void rewrite_all_formulas(Workbook& wb, std::string_view edited_sheet, const Edit& edit) {
+  rewrite_with(wb, edited_sheet, edit, [&](std::size_t i) { return wb.sheet_mut(i); });
+}
+
+void rewrite_all_formulas(cmd::Ctx& ctx, std::string_view edited_sheet, const Edit& edit) {
+  rewrite_with(ctx.wb, edited_sheet, edit, [&](std::size_t i) -> Sheet* {
+    auto sheet = ctx.sheet_mut(i);
+    return sheet ? *sheet : nullptr;
+  });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,91 @@
+// Every formula of a workbook rewritten for a structural edit, and stored ranges mapped by the
+// same rules.
+#include <gtest/gtest.h>
+
+#include "engine/rewrite/rewrite.h"
+
+namespace quorvane {
+namespace {
+
+RangeRef R(std::string_view a1) { return *RangeRef::parse(a1); }
+
+class Rewrite : public ::testing::Test {
+ protected:
+  void SetUp() override { wb.sheets.push_back(Workbook::share(Sheet("Sheet2"))); }
+  void put(std::size_t sheet, std::string_view a1, std::string_view formula) {
+    const CellRef c = *CellRef::parse(a1);
+    wb.sheet_mut(sheet)->set_cell(c.row, c.col, Cell::with_formula(Formula(formula)));
+  }
+  std::string text(std::size_t sheet, std::string_view a1) const {
+    const CellRef c = *CellRef::parse(a1);
+    const Cell* cell = wb.sheet(sheet).cell(c.row, c.col);
+    return cell && cell->formula ? cell->formula->text : "";
+  }
+  Workbook wb;
+};
+
+TEST_F(Rewrite, DeletingARowMovesReferencesIntoTheEditedSheet) {
+  put(1, "A1", "Sheet1!A3");
+  put(0, "A1", "A3");
+  put(1, "A2", "A3");
+  put(1, "A3", "Sheet1!A2+1");
+  put(0, "B1", "SUM(");  // does not parse: kept as typed
+  wb.names.push_back(DefinedName{.name = "Total", .formula = "sheet1!$A$3"});
+  wb.names.push_back(DefinedName{.name = "Local", .formula = "$A$3"});
+  const auto untouched = wb.sheet(1).cell(1, 0)->formula;
+  rewrite_all_formulas(wb, "Sheet1", Edit{Edit::DeleteLines{1, 1, Axis::Row}});
+  EXPECT_EQ(text(1, "A1"), "Sheet1!A2");
+  EXPECT_EQ(text(0, "A1"), "A2");
+  EXPECT_EQ(text(1, "A2"), "A3");
+  EXPECT_EQ(text(1, "A3"), "#REF!+1");
+  EXPECT_EQ(text(0, "B1"), "SUM(");
+  EXPECT_EQ(wb.names[0].formula, "sheet1!$A$2");
+  EXPECT_EQ(wb.names[1].formula, "$A$3");
+  EXPECT_EQ(wb.sheet(1).cell(1, 0)->formula, untouched);
+}
+
+TEST_F(Rewrite, ArrayRangesFollowLineEditsButNotBlockMoves) {
+  Formula f("SUM(1)");
+  f.array = R("B2:B4");
+  wb.sheet_mut(0)->set_cell(1, 1, Cell::with_formula(std::move(f)));
+  rewrite_all_formulas(wb, "sheet1", Edit{Edit::InsertLines{1, 1, Axis::Row}});
+  EXPECT_EQ(wb.sheet(0).cell(1, 1)->formula->array, R("B3:B5"));
+  rewrite_all_formulas(wb, "Sheet1", Edit{Edit::MoveBlock{R("A1:C9"), CellRef{20, 5}}});
+  EXPECT_EQ(wb.sheet(0).cell(1, 1)->formula->array, R("B3:B5"));
+  rewrite_all_formulas(wb, "Sheet1", Edit{Edit::DeleteLines{0, 10, Axis::Row}});
+  EXPECT_FALSE(wb.sheet(0).cell(1, 1)->formula->array);
+}
+
+TEST(MapRange, FollowsTheReferenceRules) {
+  struct Case {
+    const char* name;
+    RangeRef range;
+    Edit edit;
+    std::optional<RangeRef> want;
+  };
+  const Case cases[] = {
+      {"insert above", R("B2:B4"), Edit{Edit::InsertLines{1, 2, Axis::Row}}, R("B4:B6")},
+      {"insert inside grows", R("B2:B4"), Edit{Edit::InsertLines{2, 1, Axis::Row}}, R("B2:B5")},
+      {"insert below", R("B2:B4"), Edit{Edit::InsertLines{9, 1, Axis::Row}}, R("B2:B4")},
+      {"insert columns", R("B2:C4"), Edit{Edit::InsertLines{0, 1, Axis::Column}}, R("C2:D4")},
+      {"pushed off", R("A1048576"), Edit{Edit::InsertLines{0, 1, Axis::Row}}, std::nullopt},
+      {"delete all", R("B2:B4"), Edit{Edit::DeleteLines{1, 3, Axis::Row}}, std::nullopt},
+      {"delete part", R("B2:B4"), Edit{Edit::DeleteLines{2, 5, Axis::Row}}, R("B2:B2")},
+      {"delete above", R("B5:B6"), Edit{Edit::DeleteLines{0, 2, Axis::Row}}, R("B3:B4")},
+      {"whole columns keep their rows", R("B:C"), Edit{Edit::InsertLines{3, 1, Axis::Row}}, R("B:C")},
+      {"whole rows", R("3:4"), Edit{Edit::InsertLines{0, 1, Axis::Row}}, R("4:5")},
+      {"cells down in band", R("B2:B3"), Edit{Edit::InsertCells{R("A1:C1"), Axis::Row}}, R("B3:B4")},
+      {"cells down outside band", R("B2:D3"), Edit{Edit::InsertCells{R("A1:C1"), Axis::Row}}, R("B2:D3")},
+      {"cells left", R("D1:E1"), Edit{Edit::DeleteCells{R("A1:B1"), Axis::Column}}, R("B1:C1")},
+      {"block inside", R("B2:C3"), Edit{Edit::MoveBlock{R("A1:D4"), CellRef{9, 9}}}, R("K11:L12")},
+      {"block partly outside", R("C3:E5"), Edit{Edit::MoveBlock{R("A1:D4"), CellRef{9, 9}}}, R("C3:E5")},
+      {"block off the grid", R("B2"), Edit{Edit::MoveBlock{R("A1:D4"), CellRef{1048575, 0}}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(map_range(c.range, c.edit), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
