@@ -11,6 +11,7 @@
 #include "xlsx/csv.h"
 #include "model/workbook_json.h"
 #include "xlsx/sniff.h"
+#include "xlsx/xls/xls_read.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
 
@@ -140,8 +141,11 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   switch (code) {
     case Sniffed::Xlsb: return xlsb();
     case Sniffed::Ods: return ods();
-    case Sniffed::Xls:
-      return Err{quoted("We can't open ", path, ": reading Rediz 97-2003 (.xls) workbooks is not supported yet")};
+    case Sniffed::Xls: {
+      auto r = read_xls(bytes);
+      if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
+      return Opened{std::move(r->first), r->second.warnings()};
+    }
     case Sniffed::OtherCompound:
       return Err{quoted("", path,
                         " is a legacy binary file but not an Rediz workbook (no workbook stream). Quorvane can't "
