@@ -37,6 +37,12 @@ Result<Opened, EngineError> open_xlsx(std::string_view path, std::string_view by
   return Opened{std::move(r->first), r->second.warnings()};
 }
 
+Result<Opened, EngineError> open_xls(std::string_view path, std::string_view bytes) {
+  auto r = read_xls(bytes);
+  if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
+  return Opened{std::move(r->first), r->second.warnings()};
+}
+
 // Delimited text; a delimiter of 0 is detected and kept as the workbook's own.
 Result<Opened, EngineError> open_csv(std::string_view path, std::string_view bytes, std::uint8_t delimiter) {
   CsvOptions options;
@@ -141,12 +147,10 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   switch (code) {
     case Sniffed::Xlsb: return xlsb();
     case Sniffed::Ods: return ods();
-    case Sniffed::Xls: {
-      auto r = read_xls(bytes);
-      if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
-      return Opened{std::move(r->first), r->second.warnings()};
-    }
+    case Sniffed::Xls: return open_xls(path, bytes);
     case Sniffed::OtherCompound:
+      // A damaged legacy workbook: its reader names what is wrong with the container.
+      if (kind == FileKind::Xls) return open_xls(path, bytes);
       return Err{quoted("", path,
                         " is a legacy binary file but not an Rediz workbook (no workbook stream). Quorvane can't "
                         "open it.")};
