@@ -87,8 +87,9 @@ inline std::string stream(const std::string& globals, const std::vector<SheetSpe
   return head + eof() + tail;
 }
 
-inline std::string file(const std::string& workbook_stream, const char* name = "Workbook") {
-  return build_cfb({{name, workbook_stream}}).bytes;
+// Large streams need 4096-byte sectors (version 4): the builder writes no DIFAT sectors.
+inline std::string file(const std::string& workbook_stream, const char* name = "Workbook", std::uint16_t major = 3) {
+  return build_cfb({{name, workbook_stream}}, {.major = major}).bytes;
 }
 
 // A file with one sheet "Sheet1" holding the records, after the default cell formats.
