@@ -51,9 +51,6 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
                                          const Globals& globals, const std::vector<StyleId>& xf_styles,
                                          ReadReport& report);
 
-// The cell error of a BIFF error code; unknown codes read as #N/A.
-CellError cell_error(std::uint8_t code);
-
 // The shared-string table of one SST record.
 IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(Cursor& c, Budget& budget);
 // One NAME record.

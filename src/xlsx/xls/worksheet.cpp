@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
+#include "formula/printer.h"
+
+#include "xlsx/xls/formula.h"
 #include "xlsx/xls/reader.h"
 
 namespace quorvane::xls {
@@ -41,6 +45,11 @@ Value rk_value(std::uint32_t rk) {
 
 float points_to_pixels(double twips) { return static_cast<float>(std::min(twips / 20.0, 409.5) * 4.0 / 3.0); }
 
+struct Parsed {
+  std::string rgce;
+  std::string extra;
+};
+
 struct SheetState {
   Sheet sheet;
   const Globals& globals;
@@ -51,6 +60,92 @@ struct SheetState {
   std::optional<CellRef> string_target;
   StyleId string_style = 0;
   std::uint64_t skipped = 0;
+  // Shared and array formulas by anchor cell, and the cells that only point at one.
+  std::map<CellRef, Parsed> shared;
+  std::map<CellRef, std::pair<RangeRef, Parsed>> arrays;
+  std::vector<std::pair<CellRef, CellRef>> pending;
+  std::optional<CellRef> last_formula;
+  std::vector<std::string> reasons;
+
+  void reason(std::string why) {
+    if (std::find(reasons.begin(), reasons.end(), why) == reasons.end()) reasons.push_back(std::move(why));
+  }
+
+  // Decodes the formula at the cell and gives it to the cell; on failure the cell keeps its
+  // saved result and the reason is noted.
+  IoResult<void> attach(CellRef at, const Parsed& p, bool is_shared, std::optional<RangeRef> array) {
+    auto tree = formula::decode(p.rgce, p.extra, at.row, at.col,
+                                is_shared ? formula::Mode::Shared : formula::Mode::Cell, globals.links);
+    if (!tree) {
+      reason(std::move(tree).error());
+      return {};
+    }
+    std::string text;
+    write_expr(text, *tree, PrintCtx{});
+    Formula f(text);
+    if (!f.tree) {
+      reason("syntax Quorvane can't parse yet");
+      return {};
+    }
+    if (array && (array->start.row != array->end.row || array->start.col != array->end.col)) f.array = array;
+    auto shared_f = std::make_shared<const Formula>(std::move(f));
+    if (Cell* cell = sheet.cells.get_mut(at.row, at.col)) {
+      cell->formula = std::move(shared_f);
+    } else {
+      sheet.cells.set(at.row, at.col, Cell::with_formula(std::move(shared_f)));
+    }
+    return {};
+  }
+
+  // The token length and the bytes after it, split into tokens and trailing data.
+  static IoResult<Parsed> parsed(Cursor& c) {
+    QV_TRY(length, c.u16());
+    if (c.remaining() < *length) return Err{invalid("formula runs past the end of its record")};
+    std::string rest = c.rest();
+    Parsed p;
+    p.extra = rest.substr(*length);
+    rest.resize(*length);
+    p.rgce = std::move(rest);
+    return p;
+  }
+
+  IoResult<void> shared_formula(Cursor& c) {
+    QV_TRY(skipped8, c.skip(8));
+    QV_TRY(p, parsed(c));
+    if (last_formula) shared[*last_formula] = std::move(*p);
+    return {};
+  }
+
+  IoResult<void> array_formula(Cursor& c) {
+    QV_TRY(r1, c.u16());
+    QV_TRY(r2, c.u16());
+    QV_TRY(c1, c.u8());
+    QV_TRY(c2, c.u8());
+    QV_TRY(skipped6, c.skip(6));
+    QV_TRY(p, parsed(c));
+    if (!last_formula) return {};
+    const RangeRef range{CellRef{*r1, *c1}, CellRef{std::max(*r1, *r2), std::max<std::uint32_t>(*c1, *c2)}};
+    arrays[*last_formula] = {range, std::move(*p)};
+    return {};
+  }
+
+  // Cells that pointed at a shared or array formula, once every such formula has been read.
+  IoResult<void> resolve_pending() {
+    for (const auto& [cell, anchor] : pending) {
+      if (auto a = arrays.find(anchor); a != arrays.end()) {
+        if (cell == anchor) {
+          QV_TRY(done, attach(cell, a->second.second, false, a->second.first));
+        }
+        continue;
+      }
+      if (auto sh = shared.find(anchor); sh != shared.end()) {
+        QV_TRY(done, attach(cell, sh->second, true, std::nullopt));
+        continue;
+      }
+      reason("a shared formula that is missing from the file");
+    }
+    return {};
+  }
 
   std::optional<StyleId> style_of(std::uint16_t xf) const {
     if (xf < xf_styles.size() && xf_styles[xf] != 0) return xf_styles[xf];
@@ -80,8 +175,7 @@ struct SheetState {
     }
     QV_TRY(options, c.u16());
     QV_TRY(skipped4, c.skip(4));
-    QV_TRY(length, c.u16());
-    if (c.remaining() < *length) return Err{invalid("formula runs past the end of its record")};
+    QV_TRY(p, parsed(c));
     Value v;
     bool text_follows = false;
     if (cached[6] != 0xFF || cached[7] != 0xFF) {
@@ -92,7 +186,7 @@ struct SheetState {
       switch (cached[0]) {
         case 0: text_follows = true; break;
         case 1: v = Value::boolean(cached[2] != 0); break;
-        case 2: v = Value::error(cell_error(cached[2])); break;
+        case 2: v = Value::error(formula::cell_error(cached[2])); break;
         case 3: v = Value::text(""); break;
         default: break;
       }
@@ -104,11 +198,18 @@ struct SheetState {
     QV_TRY(counted, budget.cell());
     const StyleId style = *xf < xf_styles.size() ? xf_styles[*xf] : 0;
     sheet.cells.set(*row, *col, Cell(std::move(v), style));
+    const CellRef at{*row, *col};
     if (text_follows) {
-      string_target = CellRef{*row, *col};
+      string_target = at;
       string_style = style;
     }
-    return {};
+    last_formula = at;
+    if (p->rgce.size() == 5 && static_cast<unsigned char>(p->rgce[0]) == 0x01) {
+      const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p->rgce[k])); };
+      pending.emplace_back(at, CellRef{b(1) | b(2) << 8, b(3) | b(4) << 8});
+      return {};
+    }
+    return attach(at, *p, false, std::nullopt);
   }
 
   IoResult<void> string_result(Cursor& c) {
@@ -254,12 +355,14 @@ struct SheetState {
         QV_TRY(xf, c.u16());
         QV_TRY(value, c.u8());
         QV_TRY(is_error, c.u8());
-        return put(*row, *col, *xf, *is_error ? Value::error(cell_error(*value)) : Value::boolean(*value != 0));
+        return put(*row, *col, *xf, *is_error ? Value::error(formula::cell_error(*value)) : Value::boolean(*value != 0));
       }
       case 0x0006: return formula(c);
       case 0x0207:  // STRING
         if (string_target) return string_result(c);
         return {};
+      case 0x04BC: return shared_formula(c);
+      case 0x0221: return array_formula(c);
       case 0x0208: return row_info(c);
       case 0x007D: return col_info(c);
       case 0x0225: {  // DEFAULTROWHEIGHT
@@ -284,20 +387,6 @@ struct SheetState {
 
 }  // namespace
 
-CellError cell_error(std::uint8_t code) {
-  switch (code) {
-    case 0x00: return CellError::Null;
-    case 0x07: return CellError::Div0;
-    case 0x0F: return CellError::Value;
-    case 0x17: return CellError::Ref;
-    case 0x1D: return CellError::Name;
-    case 0x24: return CellError::Num;
-    case 0x2A: return CellError::NA;
-    case 0x2B: return CellError::GettingData;
-    default: return CellError::NA;
-  }
-}
-
 IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundSheet& entry, Budget& budget,
                                          const Globals& globals, const std::vector<StyleId>& xf_styles,
                                          ReadReport& report) {
@@ -316,7 +405,7 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
     QV_TRY(type, c.u16());
     if (*version != 0x0600 || *type != 0x0010) return std::optional<Sheet>();
   }
-  SheetState st{Sheet(entry.name), globals, xf_styles, budget, report, {}, 0, 0};
+  SheetState st{Sheet(entry.name), globals, xf_styles, budget, report};
   std::size_t depth = 1;
   for (;;) {
     QV_TRY(more, recs.next_record(r));
@@ -334,7 +423,11 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
     if (r.type != 0x0207 && r.type != 0x0221 && r.type != 0x0236 && r.type != 0x04BC) st.string_target.reset();
     QV_TRY(done, st.record(r));
   }
+  QV_TRY(resolved, st.resolve_pending());
   if (st.skipped != 0) report.warn(std::to_string(st.skipped) + " cells outside the grid were skipped.");
+  for (const std::string& why : st.reasons) {
+    report.warn("Some formulas use " + why + "; their saved results were kept as values.");
+  }
   return std::optional<Sheet>(std::move(st.sheet));
 }
 
