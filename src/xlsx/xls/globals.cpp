@@ -7,9 +7,12 @@
 
 #include "xlsx/cfb/compound.h"
 #include "xlsx/sniff.h"
+#include "formula/printer.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/utf8.h"
+#include "xlsx/xls/formula.h"
 #include "xlsx/xls/reader.h"
+#include "xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace xls {
@@ -184,6 +187,43 @@ IoResult<std::string> workbook_stream(std::string_view bytes) {
   return Err{invalid("the file has no Workbook stream, so it is not an Rediz workbook")};
 }
 
+// The defined names into workbook names, print areas and print titles.
+void read_names(const Globals& g, std::span<const std::optional<std::size_t>> sheet_of_entry, Workbook& wb,
+                ReadReport& report) {
+  for (const Lbl& l : g.labels) {
+    std::optional<std::size_t> scope;
+    if (l.sheet_index != 0) {
+      const std::size_t entry = l.sheet_index - 1u;
+      if (entry >= sheet_of_entry.size() || !sheet_of_entry[entry]) continue;
+      scope = sheet_of_entry[entry];
+    }
+    auto tree = formula::decode(l.rgce, l.extra, 0, 0, formula::Mode::Name, g.links);
+    if (!tree) {
+      if (!l.rgce.empty()) report.warn("Some defined names use " + tree.error() + " and were skipped.");
+      continue;
+    }
+    std::string text;
+    write_expr(text, *tree, PrintCtx{});
+    if (l.builtin) {
+      if (!scope || (l.builtin_code != 6 && l.builtin_code != 7)) continue;
+      Sheet* sheet = wb.sheet_mut(*scope);
+      if (l.builtin_code == 6) {
+        sheet->print.print_area = parse_print_area(text);
+      } else {
+        auto [rows, cols] = parse_print_titles(text);
+        sheet->print.title_rows = rows;
+        sheet->print.title_cols = cols;
+      }
+      continue;
+    }
+    if (l.is_macro) {
+      report.warn("Macro names were skipped.");
+      continue;
+    }
+    wb.names.push_back(DefinedName{l.name, scope, std::move(text), "", l.hidden});
+  }
+}
+
 }  // namespace
 
 IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(Cursor& c, Budget& budget) {
@@ -285,6 +325,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
     }
   }
   if (wb.sheets.empty()) return Err{invalid("the workbook has no worksheets Quorvane can read")};
+  read_names(g, sheet_of_entry, wb, report);
   wb.active_sheet = 0;
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
     if (wb.sheets[i]->visibility == Visibility::Visible) {

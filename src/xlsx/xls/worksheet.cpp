@@ -72,20 +72,20 @@ struct SheetState {
   }
 
   // Decodes the formula at the cell and gives it to the cell; on failure the cell keeps its
-  // saved result and the reason is noted.
-  IoResult<void> attach(CellRef at, const Parsed& p, bool is_shared, std::optional<RangeRef> array) {
+  // saved result, the reason is noted and the answer is false.
+  bool attach(CellRef at, const Parsed& p, bool is_shared, std::optional<RangeRef> array) {
     auto tree = formula::decode(p.rgce, p.extra, at.row, at.col,
                                 is_shared ? formula::Mode::Shared : formula::Mode::Cell, globals.links);
     if (!tree) {
       reason(std::move(tree).error());
-      return {};
+      return false;
     }
     std::string text;
     write_expr(text, *tree, PrintCtx{});
     Formula f(text);
     if (!f.tree) {
       reason("syntax Quorvane can't parse yet");
-      return {};
+      return false;
     }
     if (array && (array->start.row != array->end.row || array->start.col != array->end.col)) f.array = array;
     auto shared_f = std::make_shared<const Formula>(std::move(f));
@@ -94,7 +94,7 @@ struct SheetState {
     } else {
       sheet.cells.set(at.row, at.col, Cell::with_formula(std::move(shared_f)));
     }
-    return {};
+    return true;
   }
 
   // The token length and the bytes after it, split into tokens and trailing data.
@@ -130,21 +130,30 @@ struct SheetState {
   }
 
   // Cells that pointed at a shared or array formula, once every such formula has been read.
-  IoResult<void> resolve_pending() {
+  void resolve_pending() {
+    std::vector<RangeRef> filled;
     for (const auto& [cell, anchor] : pending) {
       if (auto a = arrays.find(anchor); a != arrays.end()) {
-        if (cell == anchor) {
-          QV_TRY(done, attach(cell, a->second.second, false, a->second.first));
+        const RangeRef& range = a->second.first;
+        if (cell == anchor && attach(cell, a->second.second, false, range) && !(range.start == range.end)) {
+          filled.push_back(range);
         }
         continue;
       }
       if (auto sh = shared.find(anchor); sh != shared.end()) {
-        QV_TRY(done, attach(cell, sh->second, true, std::nullopt));
+        attach(cell, sh->second, true, std::nullopt);
         continue;
       }
       reason("a shared formula that is missing from the file");
     }
-    return {};
+    // The other cells of an array formula show its results: their saved copies are dropped
+    // (styles stay), since the array formula fills them when the workbook is calculated.
+    std::vector<std::pair<CellRef, StyleId>> clear;
+    for (const RangeRef& range : filled) {
+      for (const auto& [at, c] : sheet.cells.iter_range(range))
+        if (!(at == range.start) && !c->formula) clear.emplace_back(at, c->style);
+    }
+    for (const auto& [at, style] : clear) sheet.cells.set(at.row, at.col, Cell(Value(), style));
   }
 
   std::optional<StyleId> style_of(std::uint16_t xf) const {
@@ -209,7 +218,8 @@ struct SheetState {
       pending.emplace_back(at, CellRef{b(1) | b(2) << 8, b(3) | b(4) << 8});
       return {};
     }
-    return attach(at, *p, false, std::nullopt);
+    attach(at, *p, false, std::nullopt);
+    return {};
   }
 
   IoResult<void> string_result(Cursor& c) {
@@ -423,7 +433,7 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
     if (r.type != 0x0207 && r.type != 0x0221 && r.type != 0x0236 && r.type != 0x04BC) st.string_target.reset();
     QV_TRY(done, st.record(r));
   }
-  QV_TRY(resolved, st.resolve_pending());
+  st.resolve_pending();
   if (st.skipped != 0) report.warn(std::to_string(st.skipped) + " cells outside the grid were skipped.");
   for (const std::string& why : st.reasons) {
     report.warn("Some formulas use " + why + "; their saved results were kept as values.");
