@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "../xlsx/xls_fixture.h"
 #include "program.h"
 
 namespace quorvane::cli::testing {
@@ -54,6 +56,29 @@ TEST(XlsOpen, RefusalsNameTheCause) {
                        "supported; save the file as .xlsx in Rediz and try again."),
             std::string::npos)
       << o.err;
+}
+
+TEST(XlsOpen, SharedFormulasPrintPerCell) {
+  const std::string path = temp_path("shared.xls");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << test::biff::one_sheet(test::biff::shared_b1_b10());
+  }
+  const Outcome o = run_program({"cat", path, "--range", "B1:B10", "--formulas", "--csv"});
+  std::filesystem::remove(path);
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::string want;
+  for (int r = 1; r <= 10; ++r) want += "=A" + std::to_string(r) + "+1\n";
+  EXPECT_EQ(o.out, want);
+}
+
+TEST(XlsOpen, CheckMatchesSavedResults) {
+  const std::string book = corpus("libreoffice_test-files/calc/xls-import/shared-formulas-simple.xls");
+  if (!std::filesystem::exists(book)) GTEST_SKIP() << "corpus not present";
+  const Outcome o = run_program({"check", book, "--json"});
+  EXPECT_NE(o.out.find("\"formulaCells\": 13"), std::string::npos) << o.out.substr(0, 400);
+  EXPECT_NE(o.out.find("\"matched\": 13"), std::string::npos);
+  EXPECT_NE(o.out.find("\"mismatched\": 0"), std::string::npos);
 }
 
 }  // namespace

@@ -98,3 +98,44 @@ inline std::string one_sheet(const std::string& body, const std::string& globals
 }
 
 }  // namespace quorvane::test::biff
+
+namespace quorvane::test::biff {
+
+// A FORMULA record with a number as its saved result.
+inline std::string formula(std::uint16_t row, std::uint16_t col, const std::string& rgce, double cached = 0,
+                           const std::string& extra = "") {
+  return rec(0x0006, u16(row) + u16(col) + u16(15) + f64(cached) + u16(0) + u32(0) +
+                         u16(static_cast<std::uint32_t>(rgce.size())) + rgce + extra);
+}
+// A FORMULA record whose saved result is a text that follows in a STRING record.
+inline std::string text_formula(std::uint16_t row, std::uint16_t col, const std::string& rgce) {
+  return rec(0x0006, u16(row) + u16(col) + u16(15) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + u16(0) + u32(0) +
+                         u16(static_cast<std::uint32_t>(rgce.size())) + rgce);
+}
+// The token that points a cell at the shared or array formula anchored at (row, col).
+inline std::string exp_token(std::uint16_t row, std::uint16_t col) { return u8(1) + u16(row) + u16(col); }
+inline std::string shrfmla(std::uint16_t r1, std::uint16_t r2, std::uint8_t c1, std::uint8_t c2, const std::string& rgce) {
+  return rec(0x04BC, u16(r1) + u16(r2) + u8(c1) + u8(c2) + u8(0) + u8(10) + u16(static_cast<std::uint32_t>(rgce.size())) +
+                         rgce);
+}
+inline std::string array_rec(std::uint16_t r1, std::uint16_t r2, std::uint8_t c1, std::uint8_t c2, const std::string& rgce) {
+  return rec(0x0221, u16(r1) + u16(r2) + u8(c1) + u8(c2) + std::string(6, '\0') +
+                         u16(static_cast<std::uint32_t>(rgce.size())) + rgce);
+}
+// A NAME record: options, name, scope (0: workbook) and formula tokens.
+inline std::string name_rec(std::uint16_t options, const std::string& name, std::uint16_t scope, const std::string& rgce) {
+  return rec(0x0018, u16(options) + u8(0) + u8(static_cast<std::uint32_t>(name.size())) +
+                         u16(static_cast<std::uint32_t>(rgce.size())) + u16(0) + u16(scope) + u32(0) + u8(0) + name + rgce);
+}
+// B1:B10 holding one shared formula that adds 1 to the cell on their left.
+inline std::string shared_b1_b10() {
+  const std::string refn_left = u8(0x2C) + u16(0) + u16(0xC000 | 0xFF);  // one column left
+  const std::string plus_one = refn_left + u8(0x1E) + u16(1) + u8(0x03);
+  std::string body;
+  for (std::uint16_t r = 0; r < 10; ++r) body += number(r, 0, 15, r + 1);
+  body += formula(0, 1, exp_token(0, 1), 2) + shrfmla(0, 9, 1, 1, plus_one);
+  for (std::uint16_t r = 1; r < 10; ++r) body += formula(r, 1, exp_token(0, 1), r + 2);
+  return body;
+}
+
+}  // namespace quorvane::test::biff
