@@ -37,10 +37,6 @@ constexpr const char* builtin_names[] = {
     "Criteria",         "Print_Area",  "Print_Titles", "Recorder",      "Data_Form",
     "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
 
-#define QV_TRY(var, expr)                    \
-  auto var = (expr);                         \
-  if (!var) return Err{std::move(var).error()}
-
 bool general(std::string_view code) {
   static constexpr std::string_view g = "general";
   if (code.size() != g.size()) return false;
@@ -56,39 +52,39 @@ IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
   Record r;
   std::unordered_set<std::uint32_t> positions;
   for (;;) {
-    QV_TRY(more, recs.next_record(r));
+    QV_XLS_TRY(more, recs.next_record(r));
     if (!*more) break;
-    QV_TRY(counted, budget.record());
+    QV_XLS_TRY(counted, budget.record());
     if (r.type == eof) break;
     Cursor c(r);
     switch (r.type) {
       case 0x0017: {  // EXTERNSHEET
-        QV_TRY(n, c.u16());
+        QV_XLS_TRY(n, c.u16());
         const std::size_t count = std::min<std::size_t>(*n, c.remaining() / 6);
         for (std::size_t i = 0; i < count; ++i) {
-          QV_TRY(sb, c.u16());
-          QV_TRY(first, c.u16());
-          QV_TRY(last, c.u16());
+          QV_XLS_TRY(sb, c.u16());
+          QV_XLS_TRY(first, c.u16());
+          QV_XLS_TRY(last, c.u16());
           g.links.xti.push_back({*sb, *first, *last});
         }
         break;
       }
       case 0x0018: {  // NAME
         if (g.labels.size() >= max_names) break;
-        QV_TRY(l, label(c));
+        QV_XLS_TRY(l, label(c));
         g.links.name_texts.push_back(l->name);
         g.labels.push_back(std::move(*l));
         break;
       }
       case 0x0022: {  // DATEMODE
-        QV_TRY(v, c.u16());
+        QV_XLS_TRY(v, c.u16());
         g.date1904 = *v == 1;
         break;
       }
       case 0x0023: {  // EXTERNNAME
-        QV_TRY(options, c.u16());
-        QV_TRY(skipped, c.skip(4));
-        QV_TRY(name, c.short_string());
+        QV_XLS_TRY(options, c.u16());
+        QV_XLS_TRY(skipped, c.skip(4));
+        QV_XLS_TRY(name, c.short_string());
         if (!g.links.supbooks.empty() && g.links.supbooks.back().names.size() < max_names) {
           g.links.supbooks.back().names.push_back(std::move(*name));
         }
@@ -101,11 +97,11 @@ IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
       case 0x0085: {  // BOUNDSHEET8
         if (g.sheets.size() >= max_sheets) return Err{IoError::too_large("XLS: too many sheets")};
         BoundSheet s;
-        QV_TRY(pos, c.u32());
+        QV_XLS_TRY(pos, c.u32());
         if (!positions.insert(*pos).second) return Err{invalid("two sheets point at the same substream")};
-        QV_TRY(state, c.u8());
-        QV_TRY(kind, c.u8());
-        QV_TRY(name, c.short_string());
+        QV_XLS_TRY(state, c.u8());
+        QV_XLS_TRY(kind, c.u8());
+        QV_XLS_TRY(name, c.short_string());
         s.position = *pos;
         const int vis = *state & 3;
         s.visibility = vis == 0 ? Visibility::Visible : vis == 1 ? Visibility::Hidden : Visibility::VeryHidden;
@@ -117,19 +113,19 @@ IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
       }
       case 0x00E0: {  // XF
         if (g.xf_formats.size() >= max_xf) break;
-        QV_TRY(font, c.u16());
-        QV_TRY(fmt, c.u16());
+        QV_XLS_TRY(font, c.u16());
+        QV_XLS_TRY(fmt, c.u16());
         g.xf_formats.push_back(*fmt);
         break;
       }
       case 0x00FC: {  // SST
-        QV_TRY(sst, shared_strings(c, budget));
+        QV_XLS_TRY(sst, shared_strings(c, budget));
         g.sst = std::move(*sst);
         break;
       }
       case 0x01AE: {  // SUPBOOK
-        QV_TRY(count, c.u16());
-        QV_TRY(marker, c.u16());
+        QV_XLS_TRY(count, c.u16());
+        QV_XLS_TRY(marker, c.u16());
         formula::SupBook sb;
         sb.is_self = *marker == 0x0401;
         sb.is_addin = *marker == 0x3A01;
@@ -137,9 +133,9 @@ IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
         break;
       }
       case 0x041E: {  // FORMAT
-        QV_TRY(index, c.u16());
-        QV_TRY(code, c.string());
-        QV_TRY(counted_text, budget.text(code->size()));
+        QV_XLS_TRY(index, c.u16());
+        QV_XLS_TRY(code, c.string());
+        QV_XLS_TRY(counted_text, budget.text(code->size()));
         g.formats[*index] = std::move(*code);
         break;
       }
@@ -227,14 +223,14 @@ void read_names(const Globals& g, std::span<const std::optional<std::size_t>> sh
 }  // namespace
 
 IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(Cursor& c, Budget& budget) {
-  QV_TRY(total, c.u32());
-  QV_TRY(unique, c.u32());
+  QV_XLS_TRY(total, c.u32());
+  QV_XLS_TRY(unique, c.u32());
   if (*unique > max_sst) return Err{IoError::too_large("XLS: too many shared strings")};
   std::vector<std::shared_ptr<const std::string>> out;
   out.reserve(std::min<std::size_t>(*unique, c.remaining() / 3));
   for (std::uint32_t i = 0; i < *unique && c.remaining() > 0; ++i) {
-    QV_TRY(s, c.rich_string());
-    QV_TRY(counted, budget.text(s->size()));
+    QV_XLS_TRY(s, c.rich_string());
+    QV_XLS_TRY(counted, budget.text(s->size()));
     out.push_back(std::make_shared<const std::string>(std::move(*s)));
   }
   return out;
@@ -242,15 +238,15 @@ IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(Cursor&
 
 IoResult<Lbl> label(Cursor& c) {
   Lbl l;
-  QV_TRY(options, c.u16());
-  QV_TRY(key, c.skip(1));
-  QV_TRY(name_chars, c.u8());
-  QV_TRY(formula_bytes, c.u16());
-  QV_TRY(skip2, c.skip(2));
-  QV_TRY(sheet, c.u16());
-  QV_TRY(skip4, c.skip(4));
-  QV_TRY(str_options, c.u8());
-  QV_TRY(name, c.chars(*name_chars, (*str_options & 1) != 0));
+  QV_XLS_TRY(options, c.u16());
+  QV_XLS_TRY(key, c.skip(1));
+  QV_XLS_TRY(name_chars, c.u8());
+  QV_XLS_TRY(formula_bytes, c.u16());
+  QV_XLS_TRY(skip2, c.skip(2));
+  QV_XLS_TRY(sheet, c.u16());
+  QV_XLS_TRY(skip4, c.skip(4));
+  QV_XLS_TRY(str_options, c.u8());
+  QV_XLS_TRY(name, c.chars(*name_chars, (*str_options & 1) != 0));
   std::string rest = c.rest();
   const std::size_t n = std::min<std::size_t>(*formula_bytes, rest.size());
   l.rgce = rest.substr(0, n);
@@ -279,24 +275,24 @@ bool is_xls(std::string_view bytes) {
 
 Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes) {
   using namespace xls;
-  QV_TRY(stream, workbook_stream(bytes));
+  QV_XLS_TRY(stream, workbook_stream(bytes));
   Records recs(*stream, 0);
   Record first;
-  QV_TRY(any, recs.next_record(first));
+  QV_XLS_TRY(any, recs.next_record(first));
   if (!*any) return Err{invalid("empty Workbook stream")};
   if (first.type != bof) return Err{invalid("a substream does not start with a BOF record")};
   {
     Cursor c(first);
-    QV_TRY(version, c.u16());
-    QV_TRY(type, c.u16());
+    QV_XLS_TRY(version, c.u16());
+    QV_XLS_TRY(type, c.u16());
     if (*version == 0x0500) return Err{invalid(biff5_text)};
     if (*version != 0x0600) return Err{invalid("unsupported BIFF version (only Rediz 97-2003 BIFF8 files are read)")};
     if (*type != 5) return Err{invalid("the Workbook stream does not start with the workbook globals")};
   }
   Budget budget;
-  QV_TRY(first_counted, budget.record());
+  QV_XLS_TRY(first_counted, budget.record());
   Globals g;
-  QV_TRY(globals_read, read_globals(recs, budget, g));
+  QV_XLS_TRY(globals_read, read_globals(recs, budget, g));
 
   Workbook wb;
   wb.sheets.clear();
@@ -309,7 +305,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
     switch (entry.kind) {
       case 0: {
         if (auto refused = wb.check_sheet_name(entry.name)) return Err{invalid(*refused)};
-        QV_TRY(sheet, worksheet(*stream, entry, budget, g, styles, report));
+        QV_XLS_TRY(sheet, worksheet(*stream, entry, budget, g, styles, report));
         if (!*sheet) {
           report.warn("Dialog sheets and unreadable sheets were skipped.");
           break;

@@ -12,6 +12,11 @@
 #include "core/result.h"
 #include "xlsx/io_error.h"
 
+// Binds the value of a Result to `var`, or returns its error from the enclosing function.
+#define QV_XLS_TRY(var, expr) \
+  auto var = (expr);          \
+  if (!var) return Err { std::move(var).error() }
+
 namespace quorvane::xls {
 
 template <class T>

@@ -13,10 +13,6 @@
 namespace quorvane::xls {
 namespace {
 
-#define QV_TRY(var, expr)                    \
-  auto var = (expr);                         \
-  if (!var) return Err{std::move(var).error()}
-
 constexpr std::uint16_t bof = 0x0809;
 constexpr std::uint16_t eof = 0x000A;
 constexpr std::size_t max_merges = 100'000;
@@ -99,7 +95,7 @@ struct SheetState {
 
   // The token length and the bytes after it, split into tokens and trailing data.
   static IoResult<Parsed> parsed(Cursor& c) {
-    QV_TRY(length, c.u16());
+    QV_XLS_TRY(length, c.u16());
     if (c.remaining() < *length) return Err{invalid("formula runs past the end of its record")};
     std::string rest = c.rest();
     Parsed p;
@@ -110,19 +106,19 @@ struct SheetState {
   }
 
   IoResult<void> shared_formula(Cursor& c) {
-    QV_TRY(skipped8, c.skip(8));
-    QV_TRY(p, parsed(c));
+    QV_XLS_TRY(skipped8, c.skip(8));
+    QV_XLS_TRY(p, parsed(c));
     if (last_formula) shared[*last_formula] = std::move(*p);
     return {};
   }
 
   IoResult<void> array_formula(Cursor& c) {
-    QV_TRY(r1, c.u16());
-    QV_TRY(r2, c.u16());
-    QV_TRY(c1, c.u8());
-    QV_TRY(c2, c.u8());
-    QV_TRY(skipped6, c.skip(6));
-    QV_TRY(p, parsed(c));
+    QV_XLS_TRY(r1, c.u16());
+    QV_XLS_TRY(r2, c.u16());
+    QV_XLS_TRY(c1, c.u8());
+    QV_XLS_TRY(c2, c.u8());
+    QV_XLS_TRY(skipped6, c.skip(6));
+    QV_XLS_TRY(p, parsed(c));
     if (!last_formula) return {};
     const RangeRef range{CellRef{*r1, *c1}, CellRef{std::max(*r1, *r2), std::max<std::uint32_t>(*c1, *c2)}};
     arrays[*last_formula] = {range, std::move(*p)};
@@ -168,23 +164,23 @@ struct SheetState {
     }
     const std::optional<StyleId> style = style_of(xf);
     if (!style && v.is_empty()) return {};
-    QV_TRY(counted, budget.cell());
+    QV_XLS_TRY(counted, budget.cell());
     sheet.cells.set(row, col, Cell(std::move(v), style.value_or(0)));
     return {};
   }
 
   IoResult<void> formula(Cursor& c) {
-    QV_TRY(row, c.u16());
-    QV_TRY(col, c.u16());
-    QV_TRY(xf, c.u16());
+    QV_XLS_TRY(row, c.u16());
+    QV_XLS_TRY(col, c.u16());
+    QV_XLS_TRY(xf, c.u16());
     unsigned char cached[8];
     for (unsigned char& b : cached) {
-      QV_TRY(v, c.u8());
+      QV_XLS_TRY(v, c.u8());
       b = *v;
     }
-    QV_TRY(options, c.u16());
-    QV_TRY(skipped4, c.skip(4));
-    QV_TRY(p, parsed(c));
+    QV_XLS_TRY(options, c.u16());
+    QV_XLS_TRY(skipped4, c.skip(4));
+    QV_XLS_TRY(p, parsed(c));
     Value v;
     bool text_follows = false;
     if (cached[6] != 0xFF || cached[7] != 0xFF) {
@@ -204,7 +200,7 @@ struct SheetState {
       ++skipped;
       return {};
     }
-    QV_TRY(counted, budget.cell());
+    QV_XLS_TRY(counted, budget.cell());
     const StyleId style = *xf < xf_styles.size() ? xf_styles[*xf] : 0;
     sheet.cells.set(*row, *col, Cell(std::move(v), style));
     const CellRef at{*row, *col};
@@ -225,8 +221,8 @@ struct SheetState {
   IoResult<void> string_result(Cursor& c) {
     const CellRef at = *string_target;
     string_target.reset();
-    QV_TRY(text, c.string());
-    QV_TRY(counted, budget.text(text->size()));
+    QV_XLS_TRY(text, c.string());
+    QV_XLS_TRY(counted, budget.text(text->size()));
     if (Cell* cell = sheet.cells.get_mut(at.row, at.col)) {
       cell->value = Value::text(std::move(*text));
     } else {
@@ -237,11 +233,11 @@ struct SheetState {
   }
 
   IoResult<void> row_info(Cursor& c) {
-    QV_TRY(row, c.u16());
-    QV_TRY(skip4, c.skip(4));
-    QV_TRY(height, c.u16());
-    QV_TRY(skip4b, c.skip(4));
-    QV_TRY(options, c.u32());
+    QV_XLS_TRY(row, c.u16());
+    QV_XLS_TRY(skip4, c.skip(4));
+    QV_XLS_TRY(height, c.u16());
+    QV_XLS_TRY(skip4b, c.skip(4));
+    QV_XLS_TRY(options, c.u32());
     const std::uint16_t h = *height & 0x7FFF;
     const float px = h == 0 ? 0.0f : points_to_pixels(h);
     LineInfo info;
@@ -257,11 +253,11 @@ struct SheetState {
   }
 
   IoResult<void> col_info(Cursor& c) {
-    QV_TRY(first, c.u16());
-    QV_TRY(last, c.u16());
-    QV_TRY(width, c.u16());
-    QV_TRY(xf, c.u16());
-    QV_TRY(options, c.u16());
+    QV_XLS_TRY(first, c.u16());
+    QV_XLS_TRY(last, c.u16());
+    QV_XLS_TRY(width, c.u16());
+    QV_XLS_TRY(xf, c.u16());
+    QV_XLS_TRY(options, c.u16());
     const std::uint32_t to = std::min<std::uint32_t>(*last, last_col);
     if (*first > to) return {};
     const double w = *width / 256.0;
@@ -279,13 +275,13 @@ struct SheetState {
   }
 
   IoResult<void> merges(Cursor& c) {
-    QV_TRY(count, c.u16());
+    QV_XLS_TRY(count, c.u16());
     const std::size_t n = std::min<std::size_t>(*count, c.remaining() / 8);
     for (std::size_t i = 0; i < n; ++i) {
-      QV_TRY(r1, c.u16());
-      QV_TRY(r2, c.u16());
-      QV_TRY(c1, c.u16());
-      QV_TRY(c2, c.u16());
+      QV_XLS_TRY(r1, c.u16());
+      QV_XLS_TRY(r2, c.u16());
+      QV_XLS_TRY(c1, c.u16());
+      QV_XLS_TRY(c2, c.u16());
       if (*r2 < *r1 || *c2 < *c1 || *c2 > last_col) continue;
       if (sheet.merges.size() >= max_merges) return Err{IoError::too_large("XLS: too many merged ranges")};
       if (*r1 == *r2 && *c1 == *c2) continue;
@@ -298,10 +294,10 @@ struct SheetState {
     Cursor c(r);
     switch (r.type) {
       case 0x00FD: {  // LABELSST
-        QV_TRY(row, c.u16());
-        QV_TRY(col, c.u16());
-        QV_TRY(xf, c.u16());
-        QV_TRY(index, c.u32());
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(col, c.u16());
+        QV_XLS_TRY(xf, c.u16());
+        QV_XLS_TRY(index, c.u32());
         if (*index >= globals.sst.size()) {
           report.warn("Some cells refer to missing shared strings and were left empty.");
           return {};
@@ -309,62 +305,62 @@ struct SheetState {
         return put(*row, *col, *xf, Value::text(globals.sst[*index]));
       }
       case 0x0204: {  // LABEL
-        QV_TRY(row, c.u16());
-        QV_TRY(col, c.u16());
-        QV_TRY(xf, c.u16());
-        QV_TRY(text, c.string());
-        QV_TRY(counted, budget.text(text->size()));
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(col, c.u16());
+        QV_XLS_TRY(xf, c.u16());
+        QV_XLS_TRY(text, c.string());
+        QV_XLS_TRY(counted, budget.text(text->size()));
         return put(*row, *col, *xf, Value::text(std::move(*text)));
       }
       case 0x0203: {  // NUMBER
-        QV_TRY(row, c.u16());
-        QV_TRY(col, c.u16());
-        QV_TRY(xf, c.u16());
-        QV_TRY(x, c.f64());
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(col, c.u16());
+        QV_XLS_TRY(xf, c.u16());
+        QV_XLS_TRY(x, c.f64());
         return put(*row, *col, *xf, number(*x));
       }
       case 0x027E: {  // RK
-        QV_TRY(row, c.u16());
-        QV_TRY(col, c.u16());
-        QV_TRY(xf, c.u16());
-        QV_TRY(rk, c.u32());
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(col, c.u16());
+        QV_XLS_TRY(xf, c.u16());
+        QV_XLS_TRY(rk, c.u32());
         return put(*row, *col, *xf, rk_value(*rk));
       }
       case 0x00BD: {  // MULRK
-        QV_TRY(row, c.u16());
-        QV_TRY(first, c.u16());
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(first, c.u16());
         const std::size_t left = c.remaining();
         const std::size_t groups = left >= 8 ? (left - 2) / 6 : 0;
         for (std::size_t i = 0; i < groups; ++i) {
-          QV_TRY(xf, c.u16());
-          QV_TRY(rk, c.u32());
-          QV_TRY(stored, put(*row, *first + static_cast<std::uint32_t>(i), *xf, rk_value(*rk)));
+          QV_XLS_TRY(xf, c.u16());
+          QV_XLS_TRY(rk, c.u32());
+          QV_XLS_TRY(stored, put(*row, *first + static_cast<std::uint32_t>(i), *xf, rk_value(*rk)));
         }
         return {};
       }
       case 0x0201: {  // BLANK
-        QV_TRY(row, c.u16());
-        QV_TRY(col, c.u16());
-        QV_TRY(xf, c.u16());
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(col, c.u16());
+        QV_XLS_TRY(xf, c.u16());
         return put(*row, *col, *xf, Value());
       }
       case 0x00BE: {  // MULBLANK
-        QV_TRY(row, c.u16());
-        QV_TRY(first, c.u16());
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(first, c.u16());
         const std::size_t left = c.remaining();
         const std::size_t count = left >= 2 ? (left - 2) / 2 : 0;
         for (std::size_t i = 0; i < count; ++i) {
-          QV_TRY(xf, c.u16());
-          QV_TRY(stored, put(*row, *first + static_cast<std::uint32_t>(i), *xf, Value()));
+          QV_XLS_TRY(xf, c.u16());
+          QV_XLS_TRY(stored, put(*row, *first + static_cast<std::uint32_t>(i), *xf, Value()));
         }
         return {};
       }
       case 0x0205: {  // BOOLERR
-        QV_TRY(row, c.u16());
-        QV_TRY(col, c.u16());
-        QV_TRY(xf, c.u16());
-        QV_TRY(value, c.u8());
-        QV_TRY(is_error, c.u8());
+        QV_XLS_TRY(row, c.u16());
+        QV_XLS_TRY(col, c.u16());
+        QV_XLS_TRY(xf, c.u16());
+        QV_XLS_TRY(value, c.u8());
+        QV_XLS_TRY(is_error, c.u8());
         return put(*row, *col, *xf, *is_error ? Value::error(formula::cell_error(*value)) : Value::boolean(*value != 0));
       }
       case 0x0006: return formula(c);
@@ -376,8 +372,8 @@ struct SheetState {
       case 0x0208: return row_info(c);
       case 0x007D: return col_info(c);
       case 0x0225: {  // DEFAULTROWHEIGHT
-        QV_TRY(options, c.u16());
-        QV_TRY(height, c.u16());
+        QV_XLS_TRY(options, c.u16());
+        QV_XLS_TRY(height, c.u16());
         if ((*options & 2) == 0 && *height != 0) sheet.default_row_height = points_to_pixels(*height);
         return {};
       }
@@ -405,22 +401,22 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
   }
   Records recs(stream, entry.position);
   Record r;
-  QV_TRY(any, recs.next_record(r));
+  QV_XLS_TRY(any, recs.next_record(r));
   if (!*any) return Err{invalid("missing sheet substream")};
   if (r.type != bof) return Err{invalid("a substream does not start with a BOF record")};
-  QV_TRY(counted, budget.record());
+  QV_XLS_TRY(counted, budget.record());
   {
     Cursor c(r);
-    QV_TRY(version, c.u16());
-    QV_TRY(type, c.u16());
+    QV_XLS_TRY(version, c.u16());
+    QV_XLS_TRY(type, c.u16());
     if (*version != 0x0600 || *type != 0x0010) return std::optional<Sheet>();
   }
   SheetState st{Sheet(entry.name), globals, xf_styles, budget, report};
   std::size_t depth = 1;
   for (;;) {
-    QV_TRY(more, recs.next_record(r));
+    QV_XLS_TRY(more, recs.next_record(r));
     if (!*more) break;
-    QV_TRY(record_counted, budget.record());
+    QV_XLS_TRY(record_counted, budget.record());
     if (r.type == bof) {
       ++depth;
       continue;
@@ -431,7 +427,7 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
     }
     if (depth != 1) continue;
     if (r.type != 0x0207 && r.type != 0x0221 && r.type != 0x0236 && r.type != 0x04BC) st.string_target.reset();
-    QV_TRY(done, st.record(r));
+    QV_XLS_TRY(done, st.record(r));
   }
   st.resolve_pending();
   if (st.skipped != 0) report.warn(std::to_string(st.skipped) + " cells outside the grid were skipped.");
