@@ -93,6 +93,8 @@ TEST(XlsFormula, Tokens) {
       {"external name", u8(0x39) + u16(4) + u32(1), "", "!names in other workbooks (external links)"},
       {"name index 0", u8(0x39) + u16(3) + u32(0), "", "!invalid name index"},
       {"missing add-in name", u8(0x39) + u16(3) + u32(5), "", "!reference to a missing name"},
+      {"own name through the workbook's link", u8(0x39) + u16(0) + u32(1), "", "=Rate"},
+      {"own name past the list", u8(0x39) + u16(0) + u32(3), "", "!reference to a missing name"},
       {"whole columns", area(0, 65535, 1, 2), "", "=B:C"},
       {"whole rows", area(1, 2, 0, 255), "", "=2:3"},
       {"plain area", area(1, 2, 0, 3), "", "=A2:D3"},

@@ -319,8 +319,11 @@ std::optional<Reason> Decoder::token(std::uint8_t b) {
       const SupBook& sb = links_.supbooks[x.supbook];
       if (!sb.is_self && !sb.is_addin) return Reason("names in other workbooks (external links)");
       if (n == 0) return Reason("invalid name index");
-      if (n - 1 >= sb.names.size()) return Reason("reference to a missing name");
-      return push_leaf(Expr::name(sb.names[n - 1]));
+      // A name of this workbook itself is one of its own defined names: the supporting-workbook
+      // record of the workbook holds no external names of its own.
+      const std::vector<std::string>& list = sb.is_self && sb.names.empty() ? links_.name_texts : sb.names;
+      if (n - 1 >= list.size() || list[n - 1].empty()) return Reason("reference to a missing name");
+      return push_leaf(Expr::name(list[n - 1]));
     }
     case 0x3A:
     case 0x3B: {
