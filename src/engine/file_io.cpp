@@ -7,9 +7,11 @@
 #include "engine/display.h"
 #include "engine/file_kind.h"
 #include "engine/html.h"
+#include "xlsx/crypto/decrypt.h"
 #include "xlsx/csv.h"
 #include "model/workbook_json.h"
 #include "xlsx/sniff.h"
+#include "xlsx/xls/xls_read.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
 
@@ -32,6 +34,12 @@ Result<Opened, EngineError> open_json(std::string_view bytes) {
 Result<Opened, EngineError> open_xlsx(std::string_view path, std::string_view bytes) {
   auto r = read_xlsx(bytes);
   if (!r) return Err{quoted("We can't open ", path, ": " + r.error().text())};
+  return Opened{std::move(r->first), r->second.warnings()};
+}
+
+Result<Opened, EngineError> open_xls(std::string_view path, std::string_view bytes) {
+  auto r = read_xls(bytes);
+  if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
   return Opened{std::move(r->first), r->second.warnings()};
 }
 
@@ -87,21 +95,62 @@ void rename_first_sheet(Workbook& wb, std::string_view path) {
   if (Sheet* first = wb.sheet_mut(0)) first->name = std::move(name);
 }
 
+namespace {
+
+EngineError decrypt_error(std::string_view path, const crypto::DecryptError& e) {
+  switch (e.kind) {
+    case crypto::DecryptError::WrongPassword:
+      return EngineError::message("The password is incorrect. Check that Caps Lock is off and try again.");
+    case crypto::DecryptError::Unsupported:
+      return quoted("", path,
+                    " uses " + e.detail +
+                        " encryption, which Quorvane can't open yet. Remove the password in Rediz and try again.");
+    case crypto::DecryptError::Damaged: break;
+  }
+  return quoted("We can't open ", path, ": the encrypted file is damaged (" + e.detail + ").");
+}
+
+}  // namespace
+
+Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
+                                                     std::optional<std::string_view> password) {
+  if (sniff(bytes) != Sniffed::Encrypted) return open_bytes(path, bytes);
+  if (!password) {
+    auto checked = crypto::check_encryption(bytes);
+    if (!checked) return Err{decrypt_error(path, checked.error())};
+    return Err{quoted("", path, " is password-protected. Enter its password to open it.")};
+  }
+  auto plain = crypto::decrypt(bytes, *password);
+  if (!plain) return Err{decrypt_error(path, plain.error())};
+  if (sniff(plain->package) == Sniffed::Encrypted) {
+    return Err{quoted("We can't open ", path, ": the encrypted file is damaged (it holds another encrypted file).")};
+  }
+  auto opened = open_bytes(path, plain->package);
+  if (!opened) return opened;
+  std::vector<std::string> warnings{"This workbook was password-protected. Quorvane saves it without the password."};
+  if (plain->integrity_failed) {
+    warnings.emplace_back(
+        "The encrypted file failed its integrity check: its contents may have been altered since it was saved.");
+  }
+  for (std::string& w : opened->warnings) warnings.push_back(std::move(w));
+  opened->warnings = std::move(warnings);
+  return opened;
+}
+
 Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view bytes) {
   const Sniffed code = sniff(bytes);
   const auto kind = FileKind::from_path(path);
-  if (code == Sniffed::Encrypted) {
-    return Err{quoted("", path, " is password-protected. Opening encrypted workbooks is not supported yet.")};
-  }
+  if (code == Sniffed::Encrypted) return open_bytes_with_password(path, bytes, std::nullopt);
   const auto xlsb = [&] { return Err{quoted("We can't import ", path, ": reading XLSB workbooks is not supported yet")}; };
   const auto ods = [&] { return Err{quoted("We can't import ", path, ": reading ODS workbooks is not supported yet")}; };
   // Content decides first, so that a workbook under a misleading extension still goes to its reader.
   switch (code) {
     case Sniffed::Xlsb: return xlsb();
     case Sniffed::Ods: return ods();
-    case Sniffed::Xls:
-      return Err{quoted("We can't open ", path, ": reading Rediz 97-2003 (.xls) workbooks is not supported yet")};
+    case Sniffed::Xls: return open_xls(path, bytes);
     case Sniffed::OtherCompound:
+      // A damaged legacy workbook: its reader names what is wrong with the container.
+      if (kind == FileKind::Xls) return open_xls(path, bytes);
       return Err{quoted("", path,
                         " is a legacy binary file but not an Rediz workbook (no workbook stream). Quorvane can't "
                         "open it.")};

@@ -1,6 +1,7 @@
 // The file dispatch: the bytes of a file become a workbook, and a workbook the bytes of a file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,10 @@ struct Opened {
 // only used for its name and inside messages. Formats whose readers are not built in answer a
 // message saying so.
 Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view bytes);
+// The same, decrypting a password-protected package with the password when one is given (an
+// empty one included); without one such a package is refused with a message asking for it.
+Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
+                                                     std::optional<std::string_view> password);
 
 // The bytes of the file the path's extension asks for; nothing is written. Names without a
 // known kind are written as XLSX.

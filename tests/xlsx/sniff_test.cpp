@@ -39,8 +39,10 @@ std::string compound_file(const std::vector<std::string>& streams) {
   auto w16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(f.data() + at, &v, 2); };
   auto w32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(f.data() + at, &v, 4); };
   w16(0x1E, 9);
+  w16(0x20, 6);           // 64-byte mini sectors
   w32(0x2C, 1);           // one FAT sector
   w32(0x30, 1);           // directory starts at sector 1
+  w32(0x3C, 0xFFFFFFFE);  // no mini FAT
   w32(0x44, 0xFFFFFFFE);  // no DIFAT sectors
   w32(0x4C, 0);           // FAT in sector 0
   for (std::size_t i = 1; i < 109; ++i) w32(0x4C + 4 * i, 0xFFFFFFFF);

@@ -96,7 +96,7 @@ Result<Json, EngineError> run_open(Session& s, const Json& p) {
   }
 
   const Sniffed code = sniff(bytes);
-  auto opened = io::open_bytes(name, bytes);
+  auto opened = io::open_bytes_with_password(name, bytes, str_param(p, "password"));
   if (!opened) return Err{std::move(opened).error()};
 
   const auto kind = FileKind::from_path(name);
