@@ -5,6 +5,7 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
+#include "engine/cmd/view/view.h"
 
 namespace quorvane {
 namespace {
@@ -19,7 +20,7 @@ constexpr CommandFamily families[] = {
     {"data",      nullptr},
     {"formulas",  cmd::formulas::specs},
     {"review",    nullptr},
-    {"view",      nullptr},
+    {"view",      cmd::view::specs},
     {"inspect",   cmd::inspect::specs},
     {"extra",     nullptr},
     {"draw",      nullptr},
