@@ -5,6 +5,7 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
+#include "engine/cmd/review/review.h"
 #include "engine/cmd/view/view.h"
 
 namespace quorvane {
@@ -19,7 +20,7 @@ constexpr CommandFamily families[] = {
     {"insert",    nullptr},
     {"data",      nullptr},
     {"formulas",  cmd::formulas::specs},
-    {"review",    nullptr},
+    {"review",    cmd::review::specs},
     {"view",      cmd::view::specs},
     {"inspect",   cmd::inspect::specs},
     {"extra",     nullptr},
