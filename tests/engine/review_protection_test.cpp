@@ -91,6 +91,21 @@ TEST_F(Protection, OlderHashOfARecord) {
   EXPECT_FALSE(protection().has_value());
 }
 
+TEST_F(Protection, LegacyVerifierFromAFile) {
+  auto copy = std::make_shared<Workbook>(wb());
+  SheetProtection record;
+  record.password = PasswordHash(PasswordHash::Legacy{legacy_hash("open")});
+  copy->sheet_mut(0)->protection = record;
+  copy->structure_password = PasswordHash(PasswordHash::Legacy{legacy_hash("book")});
+  copy->protected_structure = true;
+  doc().wb = copy;
+  EXPECT_EQ(fail("review.unprotectSheet", R"({"password":"shut"})"), wrong);
+  run("review.unprotectSheet", json(R"({"password":"open"})"));
+  EXPECT_FALSE(protection().has_value());
+  EXPECT_EQ(fail("review.protectWorkbook", R"({"password":"open"})"), wrong);
+  EXPECT_EQ(run_text("review.protectWorkbook", R"({"password":"book"})"), R"({"on":false})");
+}
+
 TEST_F(Protection, DamagedHashIsReported) {
   auto copy = std::make_shared<Workbook>(wb());
   SheetProtection record;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/assert.h"
 #include "core/num.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
