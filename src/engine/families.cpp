@@ -8,6 +8,8 @@
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/insert/specs.h"
 #include "engine/cmd/inspect.h"
+#include "engine/cmd/review/review.h"
+#include "engine/cmd/view/view.h"
 #include "engine/cmd/sheet/specs.h"
 
 namespace quorvane {
@@ -22,8 +24,8 @@ constexpr CommandFamily families[] = {
     {"insert",    cmd::insert::specs},
     {"data",      cmd::data::specs},
     {"formulas",  cmd::formulas::specs},
-    {"review",    nullptr},
-    {"view",      nullptr},
+    {"review",    cmd::review::specs},
+    {"view",      cmd::view::specs},
     {"inspect",   cmd::inspect::specs},
     {"extra",     nullptr},
     {"draw",      nullptr},

@@ -1,0 +1,25 @@
+// The view command family: frozen panes, the sheet's show and print flags, zoom, the formula
+// bar, page layout, headers and footers, and the workbook's theme.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/command.h"
+
+namespace quorvane::cmd::view {
+
+// The family's rows in registry order.
+std::span<const CommandSpec> specs();
+
+// A built-in theme: its name and its twelve colours (0xRRGGBB) in theme-index order.
+struct NamedTheme {
+  std::string_view name;
+  std::array<std::uint32_t, 12> colors;
+};
+// The seven built-in themes, "Craft" (the colours of a new workbook) first.
+std::span<const NamedTheme> themes();
+
+}  // namespace quorvane::cmd::view
