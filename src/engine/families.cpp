@@ -9,8 +9,8 @@
 #include "engine/cmd/insert/specs.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
-#include "engine/cmd/view/view.h"
 #include "engine/cmd/sheet/specs.h"
+#include "engine/cmd/view/view.h"
 
 namespace quorvane {
 namespace {
