@@ -15,10 +15,12 @@ namespace quorvane::test {
 
 inline const std::string ods_mime = "application/vnd.oasis.opendocument.spreadsheet";
 
-// The namespace declarations of a saved document; the prefixes are the usual ones.
+// The namespace declarations of a saved document with the usual prefixes, and "t" as a short
+// second prefix of the table namespace for tests that build large documents.
 inline const std::string ods_ns =
     " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
     " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
     " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
     " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\"";
 

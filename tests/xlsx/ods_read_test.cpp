@@ -238,18 +238,19 @@ TEST(OdsRead, SpansBecomeMergedRanges) {
 }
 
 TEST(OdsRead, MergeLimit) {
-  // 100,001 merged ranges: one spanning cell per row.
-  const std::string rows =
-      R"(<table:table-row><table:table-cell table:number-columns-spanned="2"/><table:covered-table-cell/></table:table-row>)";
-  std::string many;
-  for (int i = 0; i < 2; ++i) many += rows;
+  // 1,000 rows of 100 cells that each span two columns: 100,000 merged ranges, the most allowed.
+  std::string row = "<t:table-row>";
+  for (int i = 0; i < 100; ++i) row += R"(<t:table-cell t:number-columns-spanned="2"/>)";
+  row += "</t:table-row>";
   std::string body;
-  body.reserve(rows.size() * 100'001);
-  for (int i = 0; i < 100'000; ++i) body += rows;
+  body.reserve(row.size() * 1'001);
+  for (int i = 0; i < 1'000; ++i) body += row;
   auto ok = read_ods(ods_package(ods_content(ods_table(body))));
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->first.sheet(0).merges.size(), 100'000u);
-  EXPECT_EQ(ods_error(ods_package(ods_content(ods_table(body + rows)))),
+  EXPECT_EQ(ok->first.sheet(0).merges.back(), RangeRef(999, 99, 999, 100));
+  const std::string one_more = R"(<t:table-row><t:table-cell t:number-columns-spanned="2"/></t:table-row>)";
+  EXPECT_EQ(ods_error(ods_package(ods_content(ods_table(body + one_more)))),
             "the file is too large: ODS expands beyond the import limit (1 million cells, 100000 merges or 64 MiB of text)");
 }
 
@@ -358,7 +359,7 @@ TEST(OdsRead, DocumentStructureErrors) {
        "the file contains invalid XML: ODS: incomplete ODS document"},
       {"stray end tag", ods_content("") + "</x>", "the file contains invalid XML: ODS: unexpected closing element"},
       {"mismatched end tag", "<office:document-content" + ns + "><office:body></office:spreadsheet></office:document-content>",
-       "the file contains invalid XML: ODS: closing tag </office:spreadsheet> does not match <office:body> at byte 309"},
+       "the file contains invalid XML: ODS: closing tag </office:spreadsheet> does not match <office:body> at byte 367"},
       {"text outside", ods_content("") + "junk", "the file contains invalid XML: ODS: text outside the document"},
       {"doctype", "<!DOCTYPE x [<!ENTITY e \"boom\">]>" + ods_content(""), "the file contains invalid XML: ODS: DOCTYPE is not supported"},
       {"unknown entity", ods_content("<table:table><table:table-row><table:table-cell><text:p>&e;</text:p></table:table-cell></table:table-row></table:table>"),
@@ -368,8 +369,8 @@ TEST(OdsRead, DocumentStructureErrors) {
       {"no tables", ods_content(""), "the file is not a valid spreadsheet: ODS contains no worksheets"},
       {"bad UTF-8 text", ods_content("<table:table><table:table-row><table:table-cell><text:p>\xC3(</text:p></table:table-cell></table:table-row></table:table>"),
        "the file contains invalid XML: ODS: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 0"},
-      {"malformed attribute", ods_content("<table:table table:name=x/>"), "the file contains invalid XML: malformed attribute in the tag at byte 367"},
-      {"unclosed tag", ods_content("") + "<a", "the file contains invalid XML: ODS: unclosed start tag at byte 428"},
+      {"malformed attribute", ods_content("<table:table table:name=x/>"), "the file contains invalid XML: malformed attribute in the tag at byte 425"},
+      {"unclosed tag", ods_content("") + "<a", "the file contains invalid XML: ODS: unclosed start tag at byte 486"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
