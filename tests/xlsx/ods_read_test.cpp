@@ -98,7 +98,9 @@ TEST(OdsRead, CellValuesAndFormats) {
     ASSERT_FALSE(report.warnings().empty());
     EXPECT_EQ(report.warnings()[0], data_only);
     EXPECT_EQ(report.warnings().size(), c.warns ? 2u : 1u);
-    if (c.warns && report.warnings().size() == 2) EXPECT_EQ(report.warnings()[1], fallback);
+    if (c.warns && report.warnings().size() == 2) {
+      EXPECT_EQ(report.warnings()[1], fallback);
+    }
   }
 }
 
@@ -269,8 +271,14 @@ TEST(OdsRead, TextLimits) {
   EXPECT_EQ(ods_error(cell(R"(<text:p>a<text:s text:c="-1"/></text:p>)")).rfind("the file contains invalid XML: ODS: ", 0), 0u);
   EXPECT_EQ(ods_error(ods_one_row("<table:table-cell office:value-type=\"string\" office:string-value=\"" + mib + "b\"/>")),
             "the file is too large: ODS attribute exceeds 1 MiB");
-  // 65 cells of 1 MiB pass the 64 MiB of text a file may hold.
-  std::string big = "<table:table-cell office:value-type=\"string\" office:string-value=\"" + mib + "\"/>";
+  // 65 cells of 1 MiB pass the 64 MiB of text a file may hold, whether repeated or written
+  // out; the row is refused before it is held whole.
+  const std::string spaced = R"(<table:table-cell office:value-type="string"><text:p>x<text:s text:c="1048575"/></text:p></table:table-cell>)";
+  std::string row;
+  for (int i = 0; i < 64; ++i) row += spaced;
+  EXPECT_TRUE(read_ods(ods_one_row(row)));
+  EXPECT_EQ(ods_error(ods_one_row(row + spaced)),
+            "the file is too large: ODS expands beyond the import limit (1 million cells, 100000 merges or 64 MiB of text)");
   EXPECT_EQ(ods_error(ods_one_row(R"(<table:table-cell table:number-columns-repeated="65" office:value-type="string" office:string-value=")" + mib + "\"/>")),
             "the file is too large: ODS expands beyond the import limit (1 million cells, 100000 merges or 64 MiB of text)");
 }

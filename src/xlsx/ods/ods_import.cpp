@@ -242,6 +242,7 @@ Result<void, IoError> Import::open_row() {
   row_.cells.clear();
   row_.rows_repeated = *repeat;
   row_.next_col = 0;
+  row_.text_bytes = 0;
   return {};
 }
 

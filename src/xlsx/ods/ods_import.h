@@ -88,6 +88,7 @@ class Import {
     std::vector<RepeatedCell> cells;  // kept between rows so its room is reused
     std::uint32_t rows_repeated = 1;
     std::uint32_t next_col = 0;
+    std::uint64_t text_bytes = 0;  // of the texts among `cells`, each counted once
   };
 
   // The current cell; its strings keep their room from cell to cell.

@@ -9,6 +9,8 @@
 namespace quorvane::ods {
 namespace {
 
+constexpr std::string_view limit_text =
+    "ODS expands beyond the import limit (1 million cells, 100000 merges or 64 MiB of text)";
 constexpr std::string_view format_codes[] = {"0.00%", "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss.000", "[h]:mm:ss.000"};
 
 }  // namespace
@@ -79,6 +81,12 @@ Result<void, IoError> Import::end_cell() {
     return {};
   }
   if (end_col > Sheet::col_limit) return Err{IoError::too_large("ODS row exceeds worksheet width")};
+  if (cell.value.is_text()) {
+    // A row is held until it ends, so its text counts against the file's limit already: each
+    // cell will be written at least once.
+    row_.text_bytes += cell.value.as_text().size();
+    if (text_total_ + row_.text_bytes > max_text_total) return Err{IoError::too_large(std::string(limit_text))};
+  }
   row_.cells.push_back(RepeatedCell{std::move(cell), row_.next_col, c.cols_repeated,
                                     c.covered ? 1u : c.cols_spanned, c.covered ? 1u : c.rows_spanned});
   row_.next_col = static_cast<std::uint32_t>(end_col);
@@ -101,7 +109,7 @@ Result<void, IoError> Import::write_row() {
   // Both counts are bounded by now: the row fits the sheet's height and each run its width.
   const std::uint64_t rows = row_.rows_repeated;
   const std::uint32_t first_row = next_row_;
-  for (const RepeatedCell& rc : row_.cells) {
+  for (RepeatedCell& rc : row_.cells) {
     const std::uint64_t cols = rc.cols_repeated;
     const std::uint64_t copies = cols * rows;
     const bool merged = rc.cols_spanned > 1 || rc.rows_spanned > 1;
@@ -112,8 +120,7 @@ Result<void, IoError> Import::write_row() {
     }
     if (merged) merges_total_ += copies;
     if (cells_total_ > max_cells || merges_total_ > max_merges || text_total_ > max_text_total)
-      return Err{IoError::too_large(
-          "ODS expands beyond the import limit (1 million cells, 100000 merges or 64 MiB of text)")};
+      return Err{IoError::too_large(std::string(limit_text))};
     const std::uint64_t last_col = rc.col + cols - 1 + rc.cols_spanned - 1;
     const std::uint64_t last_row = first_row + rows - 1 + rc.rows_spanned - 1;
     if (last_col > CellRef::max_col || last_row > CellRef::max_row)
@@ -123,6 +130,10 @@ Result<void, IoError> Import::write_row() {
     const bool blank = rc.cell.is_blank();
     const auto row_end = static_cast<std::uint32_t>(first_row + rows);
     const auto col_end = static_cast<std::uint32_t>(rc.col + cols);
+    if (copies == 1 && !merged) {
+      if (!blank) sheet_->cells.set(first_row, rc.col, std::move(rc.cell));
+      continue;
+    }
     for (std::uint32_t r = first_row; r < row_end; ++r) {
       for (std::uint32_t col = rc.col; col < col_end; ++col) {
         if (!blank) sheet_->cells.set(r, col, rc.cell);
