@@ -313,6 +313,17 @@ TEST(OdsRead, SheetNames) {
   }
 }
 
+TEST(OdsRead, SheetLimit) {
+  std::string tables;
+  for (int i = 0; i < 1'024; ++i) tables += "<table:table table:name=\"S" + std::to_string(i) + "\"/>";
+  auto ok = read_ods(ods_package(ods_content(tables)));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->first.sheets.size(), 1'024u);
+  EXPECT_EQ(ok->first.sheets.back()->name, "S1023");
+  EXPECT_EQ(ods_error(ods_package(ods_content(tables + "<table:table/>"))),
+            "the file is too large: ODS contains more than 1024 sheets");
+}
+
 TEST(OdsRead, OnlyTopLevelTablesAreSheets) {
   const std::string nested =
       R"(<table:table-row><table:table-cell office:value-type="string"><text:p>outer</text:p>)"
@@ -387,13 +398,14 @@ TEST(OdsRead, DocumentStructureErrors) {
 }
 
 TEST(OdsRead, NestingLimit) {
-  const auto nested = [](int depth) {
+  const auto nested = [](int depth, const std::string& inside) {
     std::string open, close;
     for (int i = 0; i < depth; ++i) open += "<x>", close = "</x>" + close;
-    return ods_package(ods_content(ods_table("") + open + close));
+    return ods_package(ods_content(ods_table("") + open + inside + close));
   };
-  EXPECT_TRUE(read_ods(nested(253)));  // 3 elements above the table's level: 256 in all
-  EXPECT_EQ(ods_error(nested(254)), "the file contains invalid XML: ODS: XML nested too deeply");
+  // 3 elements above the table's level: 256 open in all, and an empty element never stays open.
+  EXPECT_TRUE(read_ods(nested(253, "<y/>")));
+  EXPECT_EQ(ods_error(nested(253, "<y></y>")), "the file contains invalid XML: ODS: XML nested too deeply");
 }
 
 TEST(OdsRead, PackageChecks) {

@@ -85,7 +85,8 @@ Result<void, IoError> Import::parse(std::string_view content) {
     switch (ev.kind) {
       case xml::Tok::Start:
       case xml::Tok::Empty: {
-        if (stack_.size() >= max_depth) return xml_fault("XML nested too deeply");
+        // An empty-element tag never stays open, so only a start tag can pass the depth limit.
+        if (ev.kind == xml::Tok::Start && stack_.size() >= max_depth) return xml_fault("XML nested too deeply");
         if (stack_.empty() && ev.kind == xml::Tok::Empty)
           return xml_fault("expected office:document-content with a spreadsheet");
         if (auto r = start(ev); !r) return r;

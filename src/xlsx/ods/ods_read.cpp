@@ -30,7 +30,8 @@ Result<void, IoError> check_manifest(std::string_view bytes) {
     switch (ev.kind) {
       case xml::Tok::Start:
       case xml::Tok::Empty: {
-        if (open.size() >= ods::max_depth) return manifest_fault("manifest nested too deeply");
+        if (ev.kind == xml::Tok::Start && open.size() >= ods::max_depth)
+          return manifest_fault("manifest nested too deeply");
         if (auto r = tags.open(ev, open.size()); !r) {
           IoError e = r.error();
           if (e.kind == IoError::Xml) e.detail = "ODS: " + e.detail;
