@@ -64,6 +64,7 @@ Ns ns_of_uri(std::string_view uri) {
 
 Result<void, IoError> TagReader::open(const xml::Event& tag, std::size_t depth) {
   attrs_.clear();
+  resolved_ready_ = false;
   offset_ = tag.offset;
   xml::AttrScan scan(tag.body);
   xml::RawAttr a;
@@ -102,10 +103,19 @@ std::pair<Ns, std::string_view> TagReader::element(std::string_view qname) {
   return {prefix_ns(prefix, true), local};
 }
 
-Result<bool, IoError> TagReader::attr(Ns ns, std::string_view local, std::string& out) {
+void TagReader::resolve() {
+  resolved_.clear();
   for (const xml::RawAttr& a : attrs_) {
-    const auto [prefix, name] = xml::NsScope::split(a.qname);
-    if (name != local || prefix.empty() || prefix_ns(prefix, false) != ns) continue;
+    const auto [prefix, local] = xml::NsScope::split(a.qname);
+    resolved_.push_back(Resolved{prefix_ns(prefix, false), local, a.value});
+  }
+  resolved_ready_ = true;
+}
+
+Result<bool, IoError> TagReader::attr(Ns ns, std::string_view local, std::string& out) {
+  if (!resolved_ready_) resolve();
+  for (const Resolved& a : resolved_) {
+    if (a.ns != ns || a.local != local) continue;
     auto r = normalise(a.value, offset_, out);
     if (!r) return Err{std::move(r).error()};
     return true;
@@ -114,10 +124,9 @@ Result<bool, IoError> TagReader::attr(Ns ns, std::string_view local, std::string
 }
 
 bool TagReader::has_attr(Ns ns, std::string_view local) {
-  for (const xml::RawAttr& a : attrs_) {
-    const auto [prefix, name] = xml::NsScope::split(a.qname);
-    if (name == local && !prefix.empty() && prefix_ns(prefix, false) == ns) return true;
-  }
+  if (!resolved_ready_) resolve();
+  for (const Resolved& a : resolved_)
+    if (a.ns == ns && a.local == local) return true;
   return false;
 }
 

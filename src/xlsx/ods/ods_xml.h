@@ -51,13 +51,22 @@ class TagReader {
 
  private:
   Ns prefix_ns(std::string_view prefix, bool element);
+  // The current tag's attributes with their namespaces, resolved once on first use.
+  void resolve();
 
+  struct Resolved {
+    Ns ns;
+    std::string_view local;
+    std::string_view value;  // as written
+  };
   struct Cached {
     std::string_view prefix;  // a view into the document, which outlives the reader
     Ns ns;
   };
   xml::NsScope scope_;
   std::vector<xml::RawAttr> attrs_;
+  std::vector<Resolved> resolved_;
+  bool resolved_ready_ = false;
   std::vector<Cached> cache_;  // prefix lookups valid for one scope generation
   std::uint64_t cache_generation_ = ~std::uint64_t{0};
   std::string decl_;  // a declaration's value being normalised
