@@ -87,6 +87,25 @@ TEST(ProgramOds, ConvertWritesTheValuesAsXlsx) {
   EXPECT_EQ(shown.out, "2,2024-02-29,\"a\nb\"\n");
 }
 
+TEST(ProgramOds, ContentDecidesBeforeTheName) {
+  // A document saved under another extension is still read as ODS...
+  const std::string misnamed = ods_file(
+      "misnamed.xlsx", "<office:document-content" + ns +
+                           "><office:body><office:spreadsheet><table:table table:name=\"S\"><table:table-row>"
+                           "<table:table-cell office:value-type=\"percentage\" office:value=\"0.5\"/>"
+                           "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>");
+  const auto o = run_program({"run", "--quiet", "--in", misnamed, "--print", "A1", "--csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "50.00%\n");
+  EXPECT_EQ(o.err, "Warning: " + data_only + "\n");
+  // ...and text under the .ods name is read as text.
+  const std::string text = temp_path("plain.ods");
+  write_bytes(text, "a,b\n1,2\n");
+  const auto t = run_program({"run", "--quiet", "--in", text, "--print", "A1:B2", "--csv"});
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.out, "a,b\n1,2\n");
+}
+
 TEST(ProgramOds, RefusedDocumentsNameTheFault) {
   struct Case {
     const char* name;
