@@ -156,8 +156,9 @@ TEST(OdsCorpus, TwinsAgreeCellByCell) {
   EXPECT_EQ(seen.size(), std::size(known_differences));
 }
 
-// A damaged copy: the document's content.xml cut or with bits flipped, zipped again with the
-// mimetype, so that the damage reaches the content reader rather than the ZIP layer.
+// A damaged copy: the document's content.xml cut, with bits flipped or with markup inserted,
+// zipped again with the mimetype, so that the damage reaches the content reader rather than the
+// ZIP layer. Each import must end, with a workbook or with an error that says something.
 TEST(OdsCorpus, DamagedCopiesFailCleanly) {
   const auto files = indexed_ods();
   if (files.empty()) GTEST_SKIP() << "no corpus";
@@ -181,6 +182,17 @@ TEST(OdsCorpus, DamagedCopiesFailCleanly) {
       for (int j = 0; j < flips; ++j) c[rng() % c.size()] ^= static_cast<char>(1u << (rng() % 8));
       copies.push_back(std::move(c));
     }
+    // Pieces of markup that reach the limits, dropped at random places.
+    static const std::string pieces[] = {
+        "<", "\"", "&", "&#xD800;", "<![CDATA[", "<!DOCTYPE d>", "\xC3",
+        " table:number-columns-repeated=\"4294967295\"", " table:number-rows-repeated=\"1048576\"",
+        " table:number-columns-spanned=\"16384\"", " xmlns:table=\"urn:other\"", "<text:s text:c=\"1048576\"/>",
+        " office:value-type=\"time\" office:time-value=\"P99999999999999999999D\""};
+    for (int k = 0; k < 8; ++k) {
+      std::string c = xml;
+      for (int j = 0; j < 4; ++j) c.insert(rng() % c.size(), pieces[rng() % std::size(pieces)]);
+      copies.push_back(std::move(c));
+    }
     for (const std::string& c : copies) {
       auto r = read_ods(test::ods_zip({{"mimetype", test::ods_mime}, {"content.xml", c}}));
       if (!r) {
@@ -198,7 +210,7 @@ TEST(OdsCorpus, DamagedCopiesFailCleanly) {
       }
     }
   }
-  EXPECT_GT(runs, 39u * 25);
+  EXPECT_GT(runs, 39u * 33);
 }
 
 }  // namespace
