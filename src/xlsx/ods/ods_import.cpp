@@ -42,7 +42,7 @@ std::optional<std::uint32_t> space_count(std::string_view s) {
 
 }  // namespace
 
-Tag tag_of(Ns ns, std::string_view local) {
+Tag tag(Ns ns, std::string_view local) {
   switch (ns) {
     case Ns::Office:
       if (local == "document-content") return Tag::Root;
@@ -138,62 +138,62 @@ Result<void, IoError> Import::start(const xml::Event& ev) {
   const std::size_t depth = stack_.size();
   if (auto r = tags_.open(ev, depth); !r) return r;
   const auto [ns, local] = tags_.element(ev.name);
-  const Tag tag = tag_of(ns, local);
+  const Tag code = tag(ns, local);
   Ctx inner = Ctx::None;
   if (depth == 0) {
-    if (root_seen_ || tag != Tag::Root) return xml_fault("expected one office:document-content root");
+    if (root_seen_ || code != Tag::Root) return xml_fault("expected one office:document-content root");
     root_seen_ = true;
     inner = Ctx::Root;
   } else {
     switch (stack_.back().inner) {
       case Ctx::Root:
-        if (tag == Tag::Body) inner = Ctx::Body;
+        if (code == Tag::Body) inner = Ctx::Body;
         break;
       case Ctx::Body:
-        if (tag == Tag::Spreadsheet) {
+        if (code == Tag::Spreadsheet) {
           if (spreadsheet_seen_) return xml_fault("multiple spreadsheets in one document");
           spreadsheet_seen_ = true;
           inner = Ctx::Spreadsheet;
         }
         break;
       case Ctx::Spreadsheet:
-        if (tag == Tag::Table) {
+        if (code == Tag::Table) {
           if (auto r = open_table(); !r) return r;
           inner = Ctx::Table;
         }
         break;
       case Ctx::Table:
-        if (tag == Tag::RowGroup) {
+        if (code == Tag::RowGroup) {
           inner = Ctx::Table;
-        } else if (tag == Tag::Row) {
+        } else if (code == Tag::Row) {
           if (auto r = open_row(); !r) return r;
           inner = Ctx::Row;
         }
         break;
       case Ctx::Row:
-        if (tag == Tag::Cell || tag == Tag::Covered) {
-          if (auto r = open_cell(tag == Tag::Covered); !r) return r;
+        if (code == Tag::Cell || code == Tag::Covered) {
+          if (auto r = open_cell(code == Tag::Covered); !r) return r;
           inner = Ctx::Cell;
         }
         break;
       case Ctx::Cell:
-        if (tag == Tag::Para) {
+        if (code == Tag::Para) {
           if (auto r = open_paragraph(); !r) return r;
           inner = Ctx::Para;
         }
         break;
       case Ctx::Para:
-        if (tag == Tag::Inline) {
+        if (code == Tag::Inline) {
           inner = Ctx::Para;
-        } else if (tag == Tag::Space || tag == Tag::Tab || tag == Tag::LineBreak) {
-          if (auto r = special_text(tag); !r) return r;
+        } else if (code == Tag::Space || code == Tag::Tab || code == Tag::LineBreak) {
+          if (auto r = special_text(code); !r) return r;
         }
         break;
       case Ctx::None:
         break;
     }
   }
-  stack_.push_back(Frame{tag, inner, ev.name});
+  stack_.push_back(Frame{code, inner, ev.name});
   return {};
 }
 
@@ -325,10 +325,10 @@ Result<void, IoError> Import::push_repeated(char c, std::size_t count) {
   return {};
 }
 
-Result<void, IoError> Import::special_text(Tag tag) {
+Result<void, IoError> Import::special_text(Tag code) {
   std::size_t count = 1;
-  char c = tag == Tag::Tab ? '\t' : tag == Tag::LineBreak ? '\n' : ' ';
-  if (tag == Tag::Space) {
+  char c = code == Tag::Tab ? '\t' : code == Tag::LineBreak ? '\n' : ' ';
+  if (code == Tag::Space) {
     auto got = tags_.attr(Ns::Text, "c", scratch_);
     if (!got) return Err{got.error()};
     if (*got) {

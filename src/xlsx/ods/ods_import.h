@@ -37,7 +37,8 @@ enum class Tag : std::uint8_t {
   Other,        // ignored with everything inside it
 };
 
-Tag tag_of(Ns ns, std::string_view local);
+// Classifies an element once, by its namespace and local name.
+Tag tag(Ns ns, std::string_view local);
 
 // The import limits over one file.
 inline constexpr std::size_t max_depth = 256;
@@ -111,7 +112,7 @@ class Import {
 
   enum class Format : std::uint8_t { Percent, Date, DateTime, Duration };
 
-  Result<void, IoError> start(const xml::Event& tag);
+  Result<void, IoError> start(const xml::Event& ev);
   Result<void, IoError> end();
   Result<void, IoError> append(std::string_view text);
 
@@ -119,7 +120,7 @@ class Import {
   Result<void, IoError> open_row();
   Result<void, IoError> open_cell(bool covered);
   Result<void, IoError> open_paragraph();
-  Result<void, IoError> special_text(Tag tag);
+  Result<void, IoError> special_text(Tag code);
   Result<void, IoError> push_text(std::string_view text);
   Result<void, IoError> push_repeated(char c, std::size_t count);
 
