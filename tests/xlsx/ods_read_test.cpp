@@ -357,6 +357,35 @@ TEST(OdsRead, NamespacesMatchByUri) {
   EXPECT_EQ(s.value(1, 0), Value::text("shown"));
 }
 
+TEST(OdsRead, EncodingsAndAttributeValues) {
+  // A byte-order mark, UTF-16 and attribute values normalised as XML prescribes.
+  const std::string content = ods_content(ods_table(
+      "<table:table-row><table:table-cell office:value-type=\"string\" office:string-value=\"a\r\nb&#9;c &amp; \xC3\xA9\"/>"
+      "<table:table-cell office:value-type=\"string\"><text:p>\xE2\x82\xAC\r\n x</text:p></table:table-cell></table:table-row>"));
+  std::string utf16 = "\xFF\xFE";
+  for (std::size_t i = 0; i < content.size();) {
+    // Every character of the document is ASCII or one of the two-byte and three-byte ones above.
+    const auto b = static_cast<unsigned char>(content[i]);
+    char32_t cp = b;
+    std::size_t len = 1;
+    if (b >= 0xE0) {
+      cp = ((b & 0x0F) << 12) | ((content[i + 1] & 0x3F) << 6) | (content[i + 2] & 0x3F);
+      len = 3;
+    } else if (b >= 0xC0) {
+      cp = ((b & 0x1F) << 6) | (content[i + 1] & 0x3F);
+      len = 2;
+    }
+    utf16 += static_cast<char>(cp & 0xFF);
+    utf16 += static_cast<char>(cp >> 8);
+    i += len;
+  }
+  for (const std::string& bytes : {content, "\xEF\xBB\xBF" + content, utf16}) {
+    auto [wb, report] = must_read(ods_package(bytes));
+    EXPECT_EQ(wb.sheet(0).value(0, 0).display(), "a b\tc & \xC3\xA9");  // a character reference is kept as written
+    EXPECT_EQ(wb.sheet(0).value(0, 1).display(), "\xE2\x82\xAC x");
+  }
+}
+
 TEST(OdsRead, DocumentStructureErrors) {
   const std::string ns = test::ods_ns;
   struct Case {
