@@ -10,6 +10,7 @@
 #include "xlsx/crypto/decrypt.h"
 #include "xlsx/csv.h"
 #include "model/workbook_json.h"
+#include "xlsx/ods/ods_read.h"
 #include "xlsx/sniff.h"
 #include "xlsx/xls/xls_read.h"
 #include "xlsx/xlsx_read.h"
@@ -29,6 +30,12 @@ Result<Opened, EngineError> open_json(std::string_view bytes) {
   wb.styles.rebuild_index();
   if (wb.sheets.empty()) wb = Workbook();
   return Opened{std::move(wb), {}};
+}
+
+Result<Opened, EngineError> open_ods(std::string_view path, std::string_view bytes) {
+  auto r = read_ods(bytes);
+  if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
+  return Opened{std::move(r->first), r->second.warnings()};
 }
 
 Result<Opened, EngineError> open_xlsx(std::string_view path, std::string_view bytes) {
@@ -142,11 +149,10 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   const auto kind = FileKind::from_path(path);
   if (code == Sniffed::Encrypted) return open_bytes_with_password(path, bytes, std::nullopt);
   const auto xlsb = [&] { return Err{quoted("We can't import ", path, ": reading XLSB workbooks is not supported yet")}; };
-  const auto ods = [&] { return Err{quoted("We can't import ", path, ": reading ODS workbooks is not supported yet")}; };
   // Content decides first, so that a workbook under a misleading extension still goes to its reader.
   switch (code) {
     case Sniffed::Xlsb: return xlsb();
-    case Sniffed::Ods: return ods();
+    case Sniffed::Ods: return open_ods(path, bytes);
     case Sniffed::Xls: return open_xls(path, bytes);
     case Sniffed::OtherCompound:
       // A damaged legacy workbook: its reader names what is wrong with the container.
@@ -157,7 +163,8 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
     default: break;
   }
   if (kind == FileKind::Xlsb) return xlsb();
-  if (kind == FileKind::Ods) return ods();
+  // A damaged package named .ods gets the ODS reader's own message; text goes on to the text reader.
+  if (kind == FileKind::Ods && code != Sniffed::Text) return open_ods(path, bytes);
   if (code == Sniffed::Xlsx || kind == FileKind::Xlsx) return open_xlsx(path, bytes);
   if (kind == FileKind::Tsv) return open_csv(path, bytes, '\t');
   if (kind == FileKind::Json) return open_json(bytes);

@@ -215,4 +215,55 @@ AttrScan::Step AttrScan::next(RawAttr& out) {
   return Step::Attr;
 }
 
+void NsScope::declare(std::size_t depth, std::string_view prefix, std::string_view uri) {
+  const auto it = latest_.find(prefix);
+  std::optional<std::size_t> shadowed;
+  if (it != latest_.end()) shadowed = it->second;
+  bindings_.push_back(Binding{depth, std::string(prefix), std::string(uri), shadowed});
+  if (it != latest_.end()) {
+    it->second = bindings_.size() - 1;
+  } else {
+    latest_.emplace(std::string(prefix), bindings_.size() - 1);
+  }
+  ++generation_;
+}
+
+void NsScope::close(std::size_t depth) {
+  while (!bindings_.empty() && bindings_.back().depth >= depth) {
+    Binding& b = bindings_.back();
+    const auto it = latest_.find(b.prefix);
+    if (b.shadowed) {
+      it->second = *b.shadowed;
+    } else {
+      latest_.erase(it);
+    }
+    bindings_.pop_back();
+    ++generation_;
+  }
+}
+
+std::optional<std::string_view> NsScope::uri(std::string_view prefix) const {
+  const auto it = latest_.find(prefix);
+  if (it == latest_.end()) {
+    if (prefix == "xml") return xml_uri;
+    return std::nullopt;
+  }
+  const std::string& u = bindings_[it->second].uri;
+  if (u.empty()) return std::nullopt;  // xmlns="" undeclares the default namespace
+  return std::string_view(u);
+}
+
+std::optional<std::string_view> NsScope::declared_prefix(std::string_view qname) {
+  if (qname.substr(0, 5) != "xmlns") return std::nullopt;
+  if (qname.size() == 5) return std::string_view();
+  if (qname[5] != ':') return std::nullopt;
+  return qname.substr(6);
+}
+
+std::pair<std::string_view, std::string_view> NsScope::split(std::string_view qname) {
+  const std::size_t colon = qname.find(':');
+  if (colon == std::string_view::npos) return {std::string_view(), qname};
+  return {qname.substr(0, colon), qname.substr(colon + 1)};
+}
+
 }  // namespace quorvane::xml

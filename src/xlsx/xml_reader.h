@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorvane::xml {
 
@@ -71,5 +76,40 @@ class AttrScan {
 };
 
 inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The namespace bindings in force at one point of a document, for readers that match names by
+// namespace URI rather than by prefix. The caller walks the tags: every declaration of an element
+// is made at that element's depth (0 for the root) before its own names are resolved, and the
+// element's end drops them again. Lookups cost one map search, however many prefixes a file binds.
+class NsScope {
+ public:
+  static constexpr std::string_view xml_uri = "http://www.w3.org/XML/1998/namespace";
+
+  // Binds `prefix` ("" for the default namespace) to `uri`, an attribute value already normalised.
+  void declare(std::size_t depth, std::string_view prefix, std::string_view uri);
+  // Drops the declarations made at `depth` or deeper.
+  void close(std::size_t depth);
+  // The URI of a prefix ("" asks for the default namespace); none when it is unbound or bound to
+  // the empty text. "xml" is always bound.
+  std::optional<std::string_view> uri(std::string_view prefix) const;
+  // Changes whenever a binding comes or goes, so that callers may cache what they resolved.
+  std::uint64_t generation() const { return generation_; }
+
+  // The prefix a namespace-declaration attribute declares ("" for "xmlns"); none for any other name.
+  static std::optional<std::string_view> declared_prefix(std::string_view qname);
+  // A qualified name as (prefix, local name); the prefix is empty when there is no colon.
+  static std::pair<std::string_view, std::string_view> split(std::string_view qname);
+
+ private:
+  struct Binding {
+    std::size_t depth;
+    std::string prefix;
+    std::string uri;
+    std::optional<std::size_t> shadowed;  // the binding of the same prefix this one hides
+  };
+  std::vector<Binding> bindings_;
+  std::map<std::string, std::size_t, std::less<>> latest_;  // prefix -> index into bindings_
+  std::uint64_t generation_ = 0;
+};
 
 }  // namespace quorvane::xml
