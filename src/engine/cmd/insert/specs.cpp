@@ -9,12 +9,14 @@
 // "home.conditionalFormat", "home.clearRules", "home.manageRules".
 #include "engine/cmd/insert/specs.h"
 
+#include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
 namespace {
 
 constexpr MenuPath options_menu{{"Table", "Table Style Options"}};
+constexpr MenuPath rules_menu{{"Home", "Styles", "Conditional Formatting"}};
 
 constexpr CommandSpec rows[] = {
     {.id = "insert.table", .label = "Table", .enabled = has_doc, .run = insert_table, .record = Record::JournalUndo,
@@ -46,6 +48,19 @@ constexpr CommandSpec rows[] = {
      .record = Record::JournalUndo, .menu = {},
      .params = R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})",
      .shortcut = ""},
+    {.id = "home.conditionalFormat", .label = "Conditional Formatting", .enabled = has_doc, .run = add_cf,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
+     .params = "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|"
+               "noErrors|duplicate|unique|top10|aboveAverage|timePeriod|colorScale|dataBar|iconSet, operator?, value?, "
+               "value2?, formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, "
+               "style?: {font..fill..}|preset: lightRedFill|redText|yellowFill|greenFill|redBorder|"
+               "lightRedFillDarkRedText…}}",
+     .shortcut = ""},
+    {.id = "home.clearRules", .label = "Clear Rules", .enabled = has_doc, .run = clear_cf,
+     .record = Record::JournalUndo, .menu = rules_menu, .params = "{range?|sheet: true}", .shortcut = ""},
+    {.id = "home.manageRules", .label = "Manage Rules…", .enabled = has_doc, .run = manage_cf,
+     .record = Record::JournalUndo, .menu = rules_menu,
+     .params = "{delete?: index, moveUp?: index, moveDown?: index}", .shortcut = ""},
 };
 
 }  // namespace
