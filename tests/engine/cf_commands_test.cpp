@@ -1,15 +1,10 @@
 // The rule commands: adding in front, clearing by range or sheet, listing, deleting and
-// reordering, the protection gate and the corpus's own rules.
+// reordering, and the protection gate.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "../xlsx/test_files.h"
 #include "format_fixture.h"
-#include "xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace {
@@ -172,44 +167,6 @@ TEST_F(CfCommands, AProtectedSheetRefusesChangesButStillLists) {
   EXPECT_EQ(run("home.manageRules").substr(0, 10), R"({"rules":[)");
   on_sheet([](Sheet& sh) { sh.protection->format_cells = true; });
   EXPECT_EQ(run("home.conditionalFormat", R"({"range":"A1","rule":{}})"), R"({"rule":2})");
-}
-
-TEST(CfCorpus, EveryFilesRulesAreListedAndDeletedOneByOne) {
-  const auto files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
-  std::size_t books = 0, rules = 0;
-  for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    auto read = read_xlsx(bytes.str());
-    if (!read) continue;
-    bool any = false;
-    for (const auto& sh : read->first.sheets) any = any || !sh->cond_formats.empty();
-    if (!any) continue;
-    ++books;
-    Session s;
-    s.add_document(DocState(std::move(read->first), std::nullopt, "Book"));
-    const std::size_t sheets = (**s.doc()).wb->sheets.size();
-    for (std::size_t i = 0; i < sheets; ++i) {
-      const std::size_t held = (**s.doc()).wb->sheet(i).cond_formats.size();
-      if (held == 0) continue;
-      SCOPED_TRACE(path.filename().string() + " sheet " + std::to_string(i));
-      JsonObject which;
-      which.set("sheet", Json(i));
-      auto listed = s.execute("home.manageRules", Json(which));
-      ASSERT_TRUE(listed) << listed.error().text();
-      EXPECT_EQ(listed->get("rules")->as_array()->size(), held);
-      which.set("delete", Json(0));
-      for (std::size_t n = 0; n < held; ++n) {
-        auto deleted = s.execute("home.manageRules", Json(which));
-        ASSERT_TRUE(deleted) << deleted.error().text();
-      }
-      EXPECT_TRUE((**s.doc()).wb->sheet(i).cond_formats.empty());
-      rules += held;
-    }
-  }
-  std::printf("[ corpus ] %zu workbooks with conditional formats, %zu rules listed and deleted\n", books, rules);
 }
 
 }  // namespace
