@@ -72,8 +72,8 @@ TEST(CfCorpus, EveryFilesRulesAreListedAndDeletedOneByOne) {
 TEST(CfCorpus, EveryUsedCellUnderARuleGetsItsLook) {
   const auto& books = books_with_rules();
   if (books.empty()) GTEST_SKIP() << "no corpus files with conditional formats";
-  // Enough cells of each rule to meet every kind of value, few enough to keep the test quick.
-  constexpr std::size_t cells_per_rule = 5'000;
+  // Every used cell of each rule; the bound only keeps a future huge file from slowing CI.
+  constexpr std::size_t cells_per_rule = 2'000'000;
   std::size_t cells = 0, looks = 0;
   for (const Book& book : books) {
     for (std::size_t i = 0; i < book.wb.sheets.size(); ++i) {
