@@ -117,7 +117,11 @@ void combine(Style& into, const Style& later) {
 const RuleStats& CfCache::stats(const Sheet& sh, std::size_t position) {
   auto found = stats_.find(position);
   if (found != stats_.end()) return found->second;
-  return stats_.emplace(position, rule_stats(sh, sh.cond_formats[position])).first->second;
+  // Counting texts is the costly part, and only these two kinds read the counts.
+  const CfRule& rule = sh.cond_formats[position].rule;
+  const bool texts = std::holds_alternative<CfRule::Duplicate>(rule.variant()) ||
+                     std::holds_alternative<CfRule::Unique>(rule.variant());
+  return stats_.emplace(position, rule_stats(sh, sh.cond_formats[position], texts)).first->second;
 }
 
 const CfCache::Parsed& CfCache::parsed(const std::string& formula) {

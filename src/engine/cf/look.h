@@ -51,7 +51,8 @@ struct RuleStats {
 };
 
 // The figures of one rule of one sheet, visited range by range, at most 2,000,000 cells each.
-RuleStats rule_stats(const Sheet& sheet, const CondFormat& rule);
+// Without `texts` the text counts, which only duplicate and unique rules read, stay empty.
+RuleStats rule_stats(const Sheet& sheet, const CondFormat& rule, bool texts = true);
 
 // The text a value shows to the text rules: error texts, General numbers, TRUE and FALSE.
 std::string cell_text(const Value& v);

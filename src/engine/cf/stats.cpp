@@ -26,7 +26,7 @@ std::string_view without_equals(std::string_view text) {
 
 std::string cell_text(const Value& v) { return v.display(); }
 
-RuleStats rule_stats(const Sheet& sheet, const CondFormat& rule) {
+RuleStats rule_stats(const Sheet& sheet, const CondFormat& rule, bool texts) {
   RuleStats out;
   const std::optional<RangeRef> used = sheet.used_range();
   if (!used) return out;
@@ -40,7 +40,7 @@ RuleStats rule_stats(const Sheet& sheet, const CondFormat& rule) {
         const Value* v = sheet.value_ref(row, col);
         if (!v || v->is_empty()) continue;
         if (v->is_number()) out.numbers.push_back(v->as_number());
-        ++out.text_counts[to_lower_full(v->display())];
+        if (texts) ++out.text_counts[to_lower_full(v->display())];
       }
     }
   }
