@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/cmd/insert/specs.h"
 #include "format_fixture.h"
 
 namespace quorvane {
@@ -167,6 +168,33 @@ TEST_F(CfCommands, AProtectedSheetRefusesChangesButStillLists) {
   EXPECT_EQ(run("home.manageRules").substr(0, 10), R"({"rules":[)");
   on_sheet([](Sheet& sh) { sh.protection->format_cells = true; });
   EXPECT_EQ(run("home.conditionalFormat", R"({"range":"A1","rule":{}})"), R"({"rule":2})");
+}
+
+TEST(CfRows, TheRuleCommandsCloseTheInsertFamily) {
+  const auto rows = cmd::insert::specs();
+  ASSERT_GE(rows.size(), 3u);
+  struct Row {
+    std::string_view id, label, menu_last, params;
+  };
+  constexpr Row expected[] = {
+      {"home.conditionalFormat", "Conditional Formatting", "Styles", ""},
+      {"home.clearRules", "Clear Rules", "Conditional Formatting", "{range?|sheet: true}"},
+      {"home.manageRules", "Manage Rules…", "Conditional Formatting",
+       "{delete?: index, moveUp?: index, moveDown?: index}"},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    const CommandSpec& row = rows[rows.size() - 3 + i];
+    EXPECT_EQ(row.id, expected[i].id);
+    EXPECT_EQ(row.label, expected[i].label);
+    EXPECT_EQ(row.menu.items[0], "Home");
+    const auto menu = row.menu.list();
+    EXPECT_EQ(menu.back(), expected[i].menu_last);
+    if (!expected[i].params.empty()) EXPECT_EQ(row.params, expected[i].params);
+    EXPECT_TRUE(row.undoable() && row.journaled());
+    EXPECT_TRUE(row.shortcut.empty());
+  }
+  EXPECT_TRUE(rows[rows.size() - 3].params.starts_with("{range?, rule: {type: cellIs|expression|"));
+  EXPECT_TRUE(rows[rows.size() - 3].params.ends_with("lightRedFillDarkRedText…}}"));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Thresholds, colour scales, data bars and icon sets: the rules that draw instead of styling.
+#include "engine/cf/look.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -6,7 +8,6 @@
 
 #include "calc/evaluate.h"
 #include "core/typed_input.h"
-#include "engine/cf/look.h"
 
 namespace quorvane::cf {
 namespace {

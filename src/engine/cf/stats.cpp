@@ -1,12 +1,13 @@
 // The figures of a rule over its ranges, the cell text the text rules read, and the shifting of
 // rule formulas.
+#include "engine/cf/look.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "core/text.h"
-#include "engine/cf/look.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,7 +61,7 @@ Result<Json, EngineError> add_cf(Session& s, const Json& p) {
     if (!sh) return Err{std::move(sh).error()};
     std::vector<CondFormat>& list = (*sh)->cond_formats;
     for (CondFormat& cf : list)
-      if (cf.priority < UINT32_MAX) ++cf.priority;  // a file's largest priority stays last
+      if (cf.priority < std::numeric_limits<std::uint32_t>::max()) ++cf.priority;  // a file's largest priority stays last
     list.insert(list.begin(), CondFormat{.ranges = *ranges, .rule = std::move(*rule), .priority = 1, .stop_if_true = false});
     return Json(JsonObject{{"rule", Json(static_cast<std::uint64_t>(list.size()))}});
   });

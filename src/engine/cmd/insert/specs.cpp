@@ -1,12 +1,11 @@
-// The insert family's registry rows. The rows still to come take these places after
-// "table.totalFunction", in this order: the chart commands "insert.chart",
-// "insert.recommendedCharts", "insert.chartRecommendations", "chart.set",
-// "chart.switchRowColumn", "chart.delete"; "insert.sparkline"; the objects "insert.picture",
-// "insert.shape", "insert.icons", "insert.textBox", "shape.setText", "object.delete",
-// "object.move", "object.setAnchorMode"; "insert.link"; the notes and comments
+// The insert family's registry rows. The rows still to come take these places between
+// "table.totalFunction" and the rule commands, which stay last, in this order: the chart
+// commands "insert.chart", "insert.recommendedCharts", "insert.chartRecommendations",
+// "chart.set", "chart.switchRowColumn", "chart.delete"; "insert.sparkline"; the objects
+// "insert.picture", "insert.shape", "insert.icons", "insert.textBox", "shape.setText",
+// "object.delete", "object.move", "object.setAnchorMode"; "insert.link"; the notes and comments
 // "review.newNote", "review.newComment", "review.replyComment", "review.resolveComment",
-// "review.deleteComment", "review.showNote"; "insert.symbol"; and last the rule commands
-// "home.conditionalFormat", "home.clearRules", "home.manageRules".
+// "review.deleteComment", "review.showNote"; "insert.symbol".
 #include "engine/cmd/insert/specs.h"
 
 #include "engine/cmd/insert/cond_format_cmds.h"
