@@ -15,7 +15,9 @@ constexpr std::uint32_t rows = 100'000;
 Workbook column_book() {
   Workbook wb;
   Sheet& sh = *wb.sheet_mut(0);
-  for (std::uint32_t r = 0; r < rows; ++r) sh.set_cell(r, 0, Cell(Value::number(static_cast<double>((r * 7919u) % 50'000))));
+  // Every value appears twice, in no particular order.
+  for (std::uint32_t r = 0; r < rows; ++r)
+    sh.set_cell(r, 0, Cell(Value::number(static_cast<double>((r * 7919u) % 50'000))));
   sh.set_cell(0, 1, Cell(Value::number(25'000)));
   Style st;
   st.fill = Fill{PatternType::Solid, Color::rgb(0xFFC7CE), Color::auto_()};

@@ -116,12 +116,17 @@ void combine(Style& into, const Style& later) {
 
 const RuleStats& CfCache::stats(const Sheet& sh, std::size_t position) {
   auto found = stats_.find(position);
-  if (found != stats_.end()) return found->second;
+  if (found != stats_.end()) return *found->second.stats;
   // Counting texts is the costly part, and only these two kinds read the counts.
-  const CfRule& rule = sh.cond_formats[position].rule;
-  const bool texts = std::holds_alternative<CfRule::Duplicate>(rule.variant()) ||
-                     std::holds_alternative<CfRule::Unique>(rule.variant());
-  return stats_.emplace(position, rule_stats(sh, sh.cond_formats[position], texts)).first->second;
+  const CondFormat& cf = sh.cond_formats[position];
+  const bool texts = std::holds_alternative<CfRule::Duplicate>(cf.rule.variant()) ||
+                     std::holds_alternative<CfRule::Unique>(cf.rule.variant());
+  std::optional<Figures> shared;
+  for (const auto& [other, figures] : stats_)
+    if ((figures.texts || !texts) && sh.cond_formats[other].ranges == cf.ranges) shared = figures;
+  if (shared) return *stats_.emplace(position, std::move(*shared)).first->second.stats;
+  auto computed = std::make_shared<const RuleStats>(rule_stats(sh, cf, texts));
+  return *stats_.emplace(position, Figures{std::move(computed), texts}).first->second.stats;
 }
 
 const CfCache::Parsed& CfCache::parsed(const std::string& formula) {

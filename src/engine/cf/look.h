@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,7 +89,12 @@ class CfCache {
   const RuleStats& stats(const Sheet& sh, std::size_t position);
   const Parsed& parsed(const std::string& formula);
 
-  std::unordered_map<std::size_t, RuleStats> stats_;
+  struct Figures {
+    std::shared_ptr<const RuleStats> stats;
+    bool texts = false;  // whether the text counts were taken
+  };
+  // Rules over the same ranges share one set of figures.
+  std::unordered_map<std::size_t, Figures> stats_;
   std::unordered_map<std::string, Parsed> formulas_;
   std::vector<std::pair<std::uint32_t, std::size_t>> covering_;  // reused: (priority, position)
 };

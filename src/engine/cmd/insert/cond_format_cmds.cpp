@@ -60,9 +60,11 @@ Result<Json, EngineError> add_cf(Session& s, const Json& p) {
     auto sh = c.sheet_mut(*sheet);
     if (!sh) return Err{std::move(sh).error()};
     std::vector<CondFormat>& list = (*sh)->cond_formats;
+    // A file's largest priority stays the largest rather than wrapping round to the front.
     for (CondFormat& cf : list)
-      if (cf.priority < std::numeric_limits<std::uint32_t>::max()) ++cf.priority;  // a file's largest priority stays last
-    list.insert(list.begin(), CondFormat{.ranges = *ranges, .rule = std::move(*rule), .priority = 1, .stop_if_true = false});
+      if (cf.priority < std::numeric_limits<std::uint32_t>::max()) ++cf.priority;
+    CondFormat added{.ranges = *ranges, .rule = std::move(*rule), .priority = 1, .stop_if_true = false};
+    list.insert(list.begin(), std::move(added));
     return Json(JsonObject{{"rule", Json(static_cast<std::uint64_t>(list.size()))}});
   });
 }
