@@ -193,6 +193,16 @@ TEST(CfLook, DuplicatesAndUniquesCompareCellTextsWithoutCase) {
   EXPECT_EQ(b.look("A7")->style->fill, green.fill);
   EXPECT_FALSE(b.look("A8"));
 
+  // Figures shared by rules over the same ranges still count texts for the rule that reads them.
+  Book shared;
+  shared.column("A1", {5, 4, 4, 1});
+  shared.rule("A1:A4", CfRule::Top10{.rank = 1, .style = green}, 1);
+  shared.rule("A1:A4", CfRule::Duplicate{red}, 2);
+  cf::CfCache cache;
+  EXPECT_EQ(cache.look(shared.wb, 0, 0, 0)->style->fill, green.fill);
+  EXPECT_EQ(cache.look(shared.wb, 0, 1, 0)->style->fill, red.fill);
+  EXPECT_FALSE(cache.look(shared.wb, 0, 3, 0));
+
   // A cell inside two ranges of one rule counts twice.
   Book twice;
   twice.put("A1", Value::text("solo"));
