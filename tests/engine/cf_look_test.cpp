@@ -360,14 +360,18 @@ TEST(CfLook, ShiftedTreesEvaluateAsTheirPrintedTexts) {
   b.column("A1", {1, 2, 3, 4});
   b.put("B1", Value::text("x"));
   const std::string_view formulas[] = {"A1*2", "SUM(A1:A2)", "A1+$B$1", "==A2", "OFFSET(A1,1,0)", "A1048576",
-                                       "XFD1+1", "Sheet1!A1:B1", "\"text\"&A1"};
+                                       "XFD1+1", "Sheet1!A1:B1", "\"text\"&A1",
+                                       "SUM(A1:B2)+COUNT(1:1)", "ISREF(A1)", "ROW(A1)+COLUMN(B2)"};
   cf::CfCache cache;
-  for (std::string_view f : formulas)
-    for (CellRef cell : {CellRef{0, 0}, CellRef{2, 1}, CellRef{1, 3}}) {
-      const Value by_text = calc::evaluate(b.wb, 0, cell.row, cell.col, cf::relative(f, 0, 0, cell.row, cell.col));
-      const Value by_tree = cache.eval_rule_formula(b.wb, 0, std::string(f), CellRef{0, 0}, cell.row, cell.col);
-      EXPECT_EQ(by_tree.display(), by_text.display()) << f << " at " << cell.a1();
-    }
+  // A later range may lie above or left of the first one, moving references off the grid.
+  for (CellRef top : {CellRef{0, 0}, CellRef{2, 2}})
+    for (std::string_view f : formulas)
+      for (CellRef cell : {CellRef{0, 0}, CellRef{2, 1}, CellRef{1, 3}}) {
+        const std::string moved = cf::relative(f, top.row, top.col, cell.row, cell.col);
+        const Value by_text = calc::evaluate(b.wb, 0, cell.row, cell.col, moved);
+        const Value by_tree = cache.eval_rule_formula(b.wb, 0, std::string(f), top, cell.row, cell.col);
+        EXPECT_EQ(by_tree.display(), by_text.display()) << f << " from " << top.a1() << " at " << cell.a1();
+      }
 }
 
 }  // namespace
