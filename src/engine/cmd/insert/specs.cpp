@@ -1,20 +1,21 @@
-// The insert family's registry rows. The rows still to come take these places after
-// "table.totalFunction", in this order: the chart commands "insert.chart",
-// "insert.recommendedCharts", "insert.chartRecommendations", "chart.set",
-// "chart.switchRowColumn", "chart.delete"; "insert.sparkline"; the objects "insert.picture",
-// "insert.shape", "insert.icons", "insert.textBox", "shape.setText", "object.delete",
-// "object.move", "object.setAnchorMode"; "insert.link"; the notes and comments
+// The insert family's registry rows. The rows still to come take these places between
+// "table.totalFunction" and the rule commands, which stay last, in this order: the chart
+// commands "insert.chart", "insert.recommendedCharts", "insert.chartRecommendations",
+// "chart.set", "chart.switchRowColumn", "chart.delete"; "insert.sparkline"; the objects
+// "insert.picture", "insert.shape", "insert.icons", "insert.textBox", "shape.setText",
+// "object.delete", "object.move", "object.setAnchorMode"; "insert.link"; the notes and comments
 // "review.newNote", "review.newComment", "review.replyComment", "review.resolveComment",
-// "review.deleteComment", "review.showNote"; "insert.symbol"; and last the rule commands
-// "home.conditionalFormat", "home.clearRules", "home.manageRules".
+// "review.deleteComment", "review.showNote"; "insert.symbol".
 #include "engine/cmd/insert/specs.h"
 
+#include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
 namespace {
 
 constexpr MenuPath options_menu{{"Table", "Table Style Options"}};
+constexpr MenuPath rules_menu{{"Home", "Styles", "Conditional Formatting"}};
 
 constexpr CommandSpec rows[] = {
     {.id = "insert.table", .label = "Table", .enabled = has_doc, .run = insert_table, .record = Record::JournalUndo,
@@ -46,6 +47,19 @@ constexpr CommandSpec rows[] = {
      .record = Record::JournalUndo, .menu = {},
      .params = R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})",
      .shortcut = ""},
+    {.id = "home.conditionalFormat", .label = "Conditional Formatting", .enabled = has_doc, .run = add_cf,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
+     .params = "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|"
+               "noErrors|duplicate|unique|top10|aboveAverage|timePeriod|colorScale|dataBar|iconSet, operator?, value?, "
+               "value2?, formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, "
+               "style?: {font..fill..}|preset: lightRedFill|redText|yellowFill|greenFill|redBorder|"
+               "lightRedFillDarkRedText…}}",
+     .shortcut = ""},
+    {.id = "home.clearRules", .label = "Clear Rules", .enabled = has_doc, .run = clear_cf,
+     .record = Record::JournalUndo, .menu = rules_menu, .params = "{range?|sheet: true}", .shortcut = ""},
+    {.id = "home.manageRules", .label = "Manage Rules…", .enabled = has_doc, .run = manage_cf,
+     .record = Record::JournalUndo, .menu = rules_menu,
+     .params = "{delete?: index, moveUp?: index, moveDown?: index}", .shortcut = ""},
 };
 
 }  // namespace
