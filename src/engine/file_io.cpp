@@ -10,6 +10,7 @@
 #include "xlsx/csv.h"
 #include "model/workbook_json.h"
 #include "xlsx/sniff.h"
+#include "xlsx/xlsb/xlsb.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
 
@@ -93,7 +94,11 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   if (code == Sniffed::Encrypted) {
     return Err{quoted("", path, " is password-protected. Opening encrypted workbooks is not supported yet.")};
   }
-  const auto xlsb = [&] { return Err{quoted("We can't import ", path, ": reading XLSB workbooks is not supported yet")}; };
+  const auto xlsb = [&]() -> Result<Opened, EngineError> {
+    auto r = read_xlsb(bytes);
+    if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
+    return Opened{std::move(r->first), r->second.warnings()};
+  };
   const auto ods = [&] { return Err{quoted("We can't import ", path, ": reading ODS workbooks is not supported yet")}; };
   // Content decides first, so that a workbook under a misleading extension still goes to its reader.
   switch (code) {
