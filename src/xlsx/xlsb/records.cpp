@@ -170,27 +170,28 @@ Result<std::optional<Record>, IoError> Records::next() {
       return std::optional<Record>();
     }
     if (++count_ > max_records) return Err{IoError::too_large("XLSB part contains too many records")};
-    Bytes in(cursor_);
-    auto first = in.u8();
-    if (!first) return Err{first.error()};
-    std::uint16_t type = *first;
+    // The header is read byte by byte in place: this loop runs once per record of every part.
+    const auto* p = reinterpret_cast<const unsigned char*>(cursor_.data());
+    const std::size_t n = cursor_.size();
+    std::size_t at = 0;
+    std::uint16_t type = p[at++];
     if (type & 0x80) {
-      auto second = in.u8();
-      if (!second) return Err{second.error()};
-      if ((*second & 0x7F) == 0) return Err{invalid("invalid two-byte record type")};
-      type = static_cast<std::uint16_t>((type & 0x7F) | ((*second & 0x7F) << 7));
+      if (at >= n) return Err{invalid(truncated)};
+      const unsigned char second = p[at++];
+      if ((second & 0x7F) == 0) return Err{invalid("invalid two-byte record type")};
+      type = static_cast<std::uint16_t>((type & 0x7F) | ((second & 0x7F) << 7));
     }
-    std::uint32_t size = 0;
+    std::size_t size = 0;
     for (int i = 0; i < 4; ++i) {
-      auto b = in.u8();
-      if (!b) return Err{b.error()};
-      size |= std::uint32_t{*b & 0x7Fu} << (7 * i);
-      if (!(*b & 0x80)) break;
+      if (at >= n) return Err{invalid(truncated)};
+      const unsigned char b = p[at++];
+      size |= std::size_t{b & 0x7Fu} << (7 * i);
+      if (!(b & 0x80)) break;
     }
-    auto payload = in.take(size);
-    if (!payload) return Err{payload.error()};
-    cursor_.remove_prefix(cursor_.size() - in.left());
-    const Record r{type, *payload};
+    if (size > n - at) return Err{invalid(truncated)};
+    const std::string_view payload = cursor_.substr(at, size);
+    cursor_.remove_prefix(at + size);
+    const Record r{type, payload};
     if (type == frt_begin || type == ac_begin) {
       auto opened = open_block(r);
       if (!opened) return Err{opened.error()};
