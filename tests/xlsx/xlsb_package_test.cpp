@@ -46,6 +46,8 @@ TEST(XlsbMetadata, Structure) {
       {"256 open elements", deep, p + "incomplete package metadata"},
       {"257 open elements", deep + "<a>", p + "package metadata is nested too deeply"},
       {"mismatched end tag", types + "<a></b></Types>", "the file contains invalid XML: mismatched end tag at byte 79"},
+      {"not UTF-8", types + "<Default Extension=\"\xFF\"/></Types>",
+       "the file contains invalid XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from index 96"},
       {"unknown entity", types + "<Default Extension=\"&nope;\"/></Types>",
        "the file contains invalid XML: undefined reference in attribute value"},
   };

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "xlsx/names.h"
 #include "xlsx/sniff.h"
+#include "xlsx/utf8.h"
 #include "xlsx/xlsb/records.h"
 #include "xlsx/xml.h"
 #include "xlsx/xml_reader.h"
@@ -91,6 +92,9 @@ Result<std::vector<Entry>, IoError> metadata(std::string_view bytes, MetadataKin
   const std::string_view root_ns = types ? names::ns_content_types : names::ns_package_rels;
   std::string storage;
   const std::string_view text = xml::to_utf8(bytes, storage);
+  // Ids and targets reach part lookups and messages, so they must be text.
+  if (auto fault = xlsx_detail::utf8_first_fault(text))
+    return Err{IoError::xml("cannot decode input using UTF-8: " + xlsx_detail::utf8_fault_text(*fault))};
   xml::Reader reader(text);
   std::vector<Binding> bindings;
   std::vector<std::string_view> open;  // qualified names of the open elements
