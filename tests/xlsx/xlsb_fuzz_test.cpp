@@ -137,5 +137,114 @@ TEST(XlsbFuzz, DamagedCopiesOfEveryCorpusFile) {
   EXPECT_GT(refused, 0u);
 }
 
+// A part cut into its raw records (type, payload), extension blocks included; stops at the first
+// header that does not decode.
+std::vector<std::pair<std::uint32_t, std::string>> split(std::string_view part) {
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  std::size_t at = 0;
+  auto byte = [&](unsigned& b) {
+    if (at >= part.size()) return false;
+    b = static_cast<unsigned char>(part[at++]);
+    return true;
+  };
+  while (at < part.size()) {
+    unsigned b = 0;
+    if (!byte(b)) break;
+    std::uint32_t type = b;
+    if (b & 0x80) {
+      if (!byte(b)) break;
+      type = (type & 0x7F) | ((b & 0x7F) << 7);
+    }
+    std::size_t size = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (!byte(b)) return out;
+      size |= std::size_t{b & 0x7F} << (7 * i);
+      if (!(b & 0x80)) break;
+    }
+    if (size > part.size() - at) break;
+    out.emplace_back(type, std::string(part.substr(at, size)));
+    at += size;
+  }
+  return out;
+}
+
+std::string join(const std::vector<std::pair<std::uint32_t, std::string>>& records) {
+  std::string out;
+  for (const auto& [type, payload] : records) {
+    if (type < 0x80) {
+      out += static_cast<char>(type);
+    } else {
+      out += static_cast<char>(0x80 | (type & 0x7F));
+      out += static_cast<char>((type >> 7) & 0x7F);
+    }
+    std::size_t size = payload.size();
+    do {
+      unsigned char b = size & 0x7F;
+      size >>= 7;
+      if (size) b |= 0x80;
+      out += static_cast<char>(b);
+    } while (size);
+    out += payload;
+  }
+  return out;
+}
+
+// One change to the record structure: a record dropped, repeated, moved, retyped as another
+// record the reader knows, or one of its payload bytes changed.
+std::string mutated(const std::vector<std::pair<std::uint32_t, std::string>>& records, std::mt19937& rng) {
+  static constexpr std::uint32_t known[] = {0,  1,  2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  19,  35,  36, 37,
+                                            38, 62, 129, 130, 131, 132, 143, 144, 145, 146, 153, 156, 159, 160, 176};
+  auto out = records;
+  if (out.empty()) return {};
+  const std::size_t i = rng() % out.size();
+  switch (rng() % 5) {
+    case 0: out.erase(out.begin() + static_cast<std::ptrdiff_t>(i)); break;
+    case 1: out.insert(out.begin() + static_cast<std::ptrdiff_t>(i), out[i]); break;
+    case 2: std::swap(out[i], out[rng() % out.size()]); break;
+    case 3: out[i].first = known[rng() % std::size(known)]; break;
+    default:
+      if (!out[i].second.empty()) out[i].second[rng() % out[i].second.size()] = static_cast<char>(rng());
+      break;
+  }
+  return join(out);
+}
+
+TEST(XlsbFuzz, RecordLevelChangesToEveryCorpusPart) {
+  if (!fs::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  std::mt19937 rng(1213);
+  std::size_t reads = 0, refused = 0;
+  constexpr int copies = 8;
+  for (const auto& name : indexed_xlsb()) {
+    SCOPED_TRACE(name);
+    const Parts p = parts_of(test::read_file((fs::path(QV_CORPUS_DIR) / name).string()));
+    const auto book = split(p.book);
+    const auto sst = split(p.sst);
+    std::vector<std::vector<std::pair<std::uint32_t, std::string>>> sheets;
+    for (const auto& s : p.sheets) sheets.push_back(split(s));
+    for (int k = 0; k < copies; ++k) {
+      ReadReport report;
+      Workbook wb = Workbook::without_sheets();
+      auto b = xlsb::workbook(mutated(book, rng), wb, report);
+      if (!b) expect_clean(b.error());
+      xlsb::Budget budget;
+      auto s = xlsb::shared_strings(mutated(sst, rng), budget, report);
+      if (!s) expect_clean(s.error());
+      reads += 2;
+      refused += !b + !s;
+      for (const auto& sheet : sheets) {
+        // Large sheets take fewer copies, so the whole run stays within a second or two.
+        if (sheet.size() > 20'000 && k % 4) continue;
+        auto w = xlsb::worksheet(mutated(sheet, rng), "S", p.strings, budget, report);
+        if (!w) expect_clean(w.error());
+        ++reads;
+        refused += !w;
+      }
+    }
+  }
+  std::fprintf(stderr, "record-level changes: %zu reads, refused %zu\n", reads, refused);
+  EXPECT_GT(refused, 0u);
+  EXPECT_LT(refused, reads);
+}
+
 }  // namespace
 }  // namespace quorvane
