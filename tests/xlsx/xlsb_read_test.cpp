@@ -189,6 +189,25 @@ TEST(XlsbRead, Refusals) {
       {"mismatched block end", one_sheet(rec(35, Fields().u32(0)) + rec(38)), p + "mismatched extension block end"},
       {"unterminated block", book({.sheets = {{.name = "S", .part = rec(129) + rec(35, Fields().u32(0))}}}),
        p + "unterminated extension block"},
+      {"65 open blocks", one_sheet([] {
+         std::string nested;
+         for (int i = 0; i < 65; ++i) nested += rec(35, Fields().u32(0));
+         return nested;
+       }()),
+       p + "extension blocks nested too deeply"},
+      {"17 row spans", one_sheet(rec(0, Fields().u32(0).zeros(9).u32(17).zeros(17 * 8))), p + "too many row spans"},
+      {"bytes after a row", one_sheet(rec(0, Fields().u32(0).zeros(9).u32(1).zeros(9))),
+       p + "unexpected bytes after record payload"},
+      {"rich-text runs", one_sheet(row(0) + rec(62, cell_at(0).u8(1).str("a").u32(32'768))), p + "too many rich-text runs"},
+      {"phonetic runs", one_sheet(row(0) + rec(62, cell_at(0).u8(2).str("a").str("b").u32(32'768))),
+       p + "too many phonetic runs"},
+      {"shared strings without begin", book({.sheets = {{.name = "S", .part = sheet_part("")}}, .sst = rec(160)}),
+       p + "missing shared-string begin record"},
+      {"shared strings without end", book({.sheets = {{.name = "S", .part = sheet_part("")}}, .sst = rec(159, Fields().u32(0).u32(0))}),
+       p + "missing shared-string end record"},
+      {"other shared-string record",
+       book({.sheets = {{.name = "S", .part = sheet_part("")}}, .sst = rec(159, Fields().u32(0).u32(0)) + rec(1) + rec(160)}),
+       p + "unexpected shared-string record"},
       {"not a zip", "PK\x03\x04 nothing", "the file is not a valid zip package: invalid Zip archive: could not find central directory end"},
   };
   for (const auto& c : cases) {
@@ -267,6 +286,21 @@ TEST(XlsbRead, WorkbookPartRefusals) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(error_text(with_book(c.book)), c.want);
   }
+}
+
+// Saved files hold 6 bytes per phonetic run and a 4-byte block after the runs.
+TEST(XlsbRead, RichStringsWithPhoneticText) {
+  const std::string phonetic = cell_at(0).u8(3).str("漢字").u32(1).u32(0).str("かんじ").u32(2).zeros(12).u16(1).u16(0x35);
+  const std::string plain = cell_at(1).u8(2).str("x").str("").u32(0).u16(1).u16(0x35);
+  BookSpec b{.sheets = {{.name = "S", .part = sheet_part(row(0) + rec(62, phonetic) + rec(62, plain) + shared(2, 0))}},
+             .sst = rec(159, Fields().u32(1).u32(1)) + rec(19, Fields().u8(2).str("sst").str("ph").u32(3).zeros(18).u32(0)) +
+                    rec(160)};
+  auto r = read_xlsb(book(b));
+  ASSERT_TRUE(r) << r.error().text();
+  const Sheet& sh = *r->first.sheets[0];
+  EXPECT_EQ(sh.cells.get(0, 0)->value, Value::text("漢字"));
+  EXPECT_EQ(sh.cells.get(0, 1)->value, Value::text("x"));
+  EXPECT_EQ(sh.cells.get(0, 2)->value, Value::text("sst"));
 }
 
 TEST(XlsbRead, SheetNamesCountUtf16Units) {
