@@ -2,7 +2,8 @@
 #include "xlsx/xlsb/records.h"
 
 #include <bit>
-#include <cstring>
+
+#include "xlsx/utf8.h"
 
 namespace quorvane::xlsb {
 namespace {
@@ -17,24 +18,6 @@ constexpr std::uint16_t ac_end = 38;
 
 constexpr std::uint32_t max_runs = 32'767;
 constexpr std::size_t phonetic_run_bytes = 6;
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 std::uint16_t unit_at(std::string_view bytes, std::size_t i) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -126,11 +109,11 @@ Result<void, IoError> utf16_to_utf8_strict(std::string_view bytes, std::string& 
       if (i + 1 >= units) return Err{invalid("invalid UTF-16 string")};
       const std::uint16_t low = unit_at(bytes, i + 1);
       if (low < 0xDC00 || low > 0xDFFF) return Err{invalid("invalid UTF-16 string")};
-      append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{low} - 0xDC00));
+      xlsx_detail::append_cp(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{low} - 0xDC00));
       ++i;
       continue;
     }
-    append_utf8(out, u);
+    xlsx_detail::append_cp(out, u);
   }
   return {};
 }

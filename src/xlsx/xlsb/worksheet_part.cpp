@@ -1,8 +1,8 @@
 // A worksheet part of an XLSB package: rows, cell values (saved results for formulas) and merges.
+#include "xlsx/xlsb/parts.h"
+
 #include <bit>
 #include <cmath>
-
-#include "xlsx/xlsb/parts.h"
 
 namespace quorvane::xlsb {
 namespace {
