@@ -2,7 +2,10 @@
 // are read to the end or refused with one reader error, never a crash or an unbounded read.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -80,6 +83,14 @@ std::string flipped(std::string s, std::mt19937& rng) {
   return s;
 }
 
+// Copies per file: a few in every run; QV_XLSB_FUZZ_COPIES asks for more in a longer local run.
+int copies_or(int fallback) {
+  const char* v = std::getenv("QV_XLSB_FUZZ_COPIES");
+  int n = 0;
+  if (v) std::from_chars(v, v + std::strlen(v), n);
+  return n > 0 ? n : fallback;
+}
+
 // A refusal is one error of the reader's own kinds.
 void expect_clean(const IoError& e) {
   if (e.kind == IoError::Kind::Invalid) {
@@ -95,7 +106,7 @@ TEST(XlsbFuzz, DamagedCopiesOfEveryCorpusFile) {
     ++reads;
     if (!ok) ++refused;
   };
-  constexpr int copies = 6;
+  const int copies = copies_or(6);
   for (const auto& name : indexed_xlsb()) {
     SCOPED_TRACE(name);
     const Parts p = parts_of(test::read_file((fs::path(QV_CORPUS_DIR) / name).string()));
@@ -213,7 +224,7 @@ TEST(XlsbFuzz, RecordLevelChangesToEveryCorpusPart) {
   if (!fs::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
   std::mt19937 rng(1213);
   std::size_t reads = 0, refused = 0;
-  constexpr int copies = 8;
+  const int copies = copies_or(8);
   for (const auto& name : indexed_xlsb()) {
     SCOPED_TRACE(name);
     const Parts p = parts_of(test::read_file((fs::path(QV_CORPUS_DIR) / name).string()));
