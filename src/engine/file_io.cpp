@@ -13,6 +13,7 @@
 #include "xlsx/ods/ods_read.h"
 #include "xlsx/sniff.h"
 #include "xlsx/xls/xls_read.h"
+#include "xlsx/xlsb/xlsb.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
 
@@ -148,7 +149,11 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   const Sniffed code = sniff(bytes);
   const auto kind = FileKind::from_path(path);
   if (code == Sniffed::Encrypted) return open_bytes_with_password(path, bytes, std::nullopt);
-  const auto xlsb = [&] { return Err{quoted("We can't import ", path, ": reading XLSB workbooks is not supported yet")}; };
+  const auto xlsb = [&]() -> Result<Opened, EngineError> {
+    auto r = read_xlsb(bytes);
+    if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
+    return Opened{std::move(r->first), r->second.warnings()};
+  };
   // Content decides first, so that a workbook under a misleading extension still goes to its reader.
   switch (code) {
     case Sniffed::Xlsb: return xlsb();

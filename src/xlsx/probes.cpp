@@ -1,4 +1,5 @@
-// The ZIP-based format probes: the OpenDocument mimetype entry and the binary-workbook main part.
+// The ZIP-based format probe of the OpenDocument mimetype entry (the binary-workbook probe sits with
+// its reader).
 #include "xlsx/sniff.h"
 
 #include "core/text.h"
@@ -24,25 +25,6 @@ bool has_mimetype(std::string_view bytes) {
     return content && *content == ods_mimetype;
   }
   return false;
-}
-
-bool is_xlsb(std::string_view bytes) {
-  auto pkg = Package::open(bytes);
-  if (!pkg) return false;
-  ReadReport ignored;
-  auto rels = pkg->rels("", ignored);
-  if (!rels) return false;
-  const Rel* main = nullptr;
-  for (const Rel& r : *rels) {
-    if (r.kind != "officeDocument") continue;
-    if (main) return false;  // exactly one is required
-    main = &r;
-  }
-  if (!main || main->external) return false;
-  auto types = pkg->read_xml("[Content_Types].xml");
-  if (!types || !*types) return false;
-  const auto ct = ContentTypes::from_xml(**types).of(main->target);
-  return ct && iequals_ascii(*ct, names::ct_binary_workbook);
 }
 
 }  // namespace quorvane

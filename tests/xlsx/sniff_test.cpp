@@ -22,10 +22,12 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entri
 std::string package_with_main(const std::string& main_type) {
   return zip_of({
       {"[Content_Types].xml",
-       "<Types><Default Extension=\"bin\" ContentType=\"" + main_type + "\"/></Types>"},
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"bin\" "
+       "ContentType=\"" + main_type + "\"/></Types>"},
       {"_rels/.rels",
-       "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-       "relationships/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"xl/workbook.bin\"/></Relationships>"},
       {"xl/workbook.bin", "binary"},
   });
 }
