@@ -1,6 +1,7 @@
 // Canonical formula printer: an explicit work stack writes trees of any depth.
 #include "formula/printer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -214,7 +215,8 @@ std::string struct_ref(const StructRef& s) {
     out += '[';
     out += struct_item_text(s.items[0]);
     out += ']';
-  } else if (s.items.empty() && col && !s.last_column) {
+  } else if (s.items.empty() && col && !s.last_column && trim(*col).size() == col->size()) {
+    // A column with white space at either end keeps its inner brackets: "Table1[ a]" reads as "a".
     out += '[';
     append_column(out, *col);
     out += ']';
@@ -290,9 +292,25 @@ std::string range_r1c1(const Reference& ref, std::string_view sep, const PrintCt
   return out;
 }
 
+namespace {
+
+// Markers around the ":" of a range operator between two expressions (not a stored reference).
+// Printed plainly, such a range can read back as something else: "0:84" as rows, ". :TRUE" as a
+// trim operator ".:", "C: .l" as "C:." and a name. The markers keep the two sides apart.
+// Arrays, not literals: their addresses are their own, so a marker never equals a piece of text.
+constexpr char range_colon[] = ":";
+constexpr char range_end[] = ")";
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   static constexpr std::string_view trim_args[] = {",1,1)", ",2,2)", ",3,3)"};
   TaskStack stack;
+  std::vector<std::size_t> range_rhs_starts;
   stack.push({&root, {}});
   // Pushes the pieces of "(a,b,c)" so they pop in order.
   auto push_args = [&stack](const std::vector<Expr>& args) {
@@ -304,6 +322,20 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   };
   while (!stack.empty()) {
     Task task = stack.pop();
+    if (task.expr && task.text == range_colon) {
+      // A number written as plain digits before ":" would read back as a row number.
+      if (const auto* n = task.expr->as<Expr::Number>(); n && all_digits(number_to_text(n->value))) out += ".0";
+      if (!out.empty() && out.back() == '.') out += ' ';
+      out += ':';
+      range_rhs_starts.push_back(out.size());
+      continue;
+    }
+    if (task.expr && task.text == range_end) {
+      const std::size_t at = range_rhs_starts.back();
+      range_rhs_starts.pop_back();
+      if (at < out.size() && out[at] == '.') out.insert(at, 1, ' ');
+      continue;
+    }
     if (!task.expr) {
       out.append(task.text, task.len);
       continue;
@@ -399,8 +431,14 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       }
       case Expr::Kind::Binary: {
         const auto& b = *e.as<Expr::Binary>();
-        stack.push({b.rhs.get(), {}});
-        stack.push({nullptr, binary_op_symbol(b.op)});
+        if (b.op == BinaryOp::Range) {
+          stack.push({b.rhs.get(), range_end});
+          stack.push({b.rhs.get(), {}});
+          stack.push({b.lhs.get(), range_colon});
+        } else {
+          stack.push({b.rhs.get(), {}});
+          stack.push({nullptr, binary_op_symbol(b.op)});
+        }
         stack.push({b.lhs.get(), {}});
         break;
       }

@@ -59,5 +59,30 @@ TEST(RoundTrip, PrintParsePrintIsStable) {
   }
 }
 
+// Texts whose first print used to read back as another formula, or not at all: a row number 0
+// written as "0.0", a space inside a trim-range operator, and structured-reference columns made of
+// white space.
+TEST(RoundTrip, PrintedTextReadsBackToTheSameTree) {
+  struct Case {
+    std::string_view text;
+    bool other_convention;
+  };
+  constexpr Case cases[] = {
+      {"=0.0:84", false}, {"=. :TRUE", false}, {"=C: .l", false}, {"=5.:+x:0", true},
+      {"=Table1[[ ]]", false}, {"=Table1[[ a]]", false}, {"=Table1[[a ]]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto first = parse_syntax(c.text, c.other_convention);
+    if (!first) continue;  // refusing the text is also sound: nothing is saved that cannot be read
+    std::string printed = print(*first);
+    auto second = parse_syntax("=" + printed, c.other_convention);
+    EXPECT_TRUE(second) << printed << ": " << second.error().message;
+    if (!second) continue;
+    EXPECT_EQ(print(*second), printed);
+    EXPECT_EQ(*second, *first) << printed;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane
