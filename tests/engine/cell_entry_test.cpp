@@ -262,16 +262,25 @@ TEST_F(Entry, ArrayEntryOverTheSelection) {
   EXPECT_EQ(doc().selection.active, (CellRef{2, 2}));  // entry never moves the selection
 }
 
-TEST_F(Entry, FillMovesRelativeReferencesFromTheActiveCell) {
-  struct Case { CellRef active; std::string_view a1, a2, a3; };
+TEST_F(Entry, FillMovesRelativeReferencesFromTheAnchorCell) {
+  // A named range anchors the input at its first cell wherever the active cell is; without one,
+  // the selection is filled from its active cell.
+  struct Case { CellRef active; bool named; std::string_view a1, a2, a3; };
   const Case cases[] = {
-      {CellRef{0, 0}, "B1", "B2", "B3"},
-      {CellRef{1, 0}, "#REF!", "B1", "B2"},
+      {CellRef{0, 0}, true, "B1", "B2", "B3"},
+      {CellRef{1, 0}, true, "B1", "B2", "B3"},
+      {CellRef{5, 3}, true, "B1", "B2", "B3"},
+      {CellRef{0, 0}, false, "B1", "B2", "B3"},
+      {CellRef{1, 0}, false, "#REF!", "B1", "B2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.active.a1());
+    SCOPED_TRACE(c.active.a1() + (c.named ? " named" : " selected"));
     doc().selection = Selection::at(c.active);
-    auto r = s.execute("range.fill", params(R"({"range":"A1:A3","input":"=B1"})"));
+    if (!c.named) {
+      doc().selection.ranges = {*RangeRef::parse("A1:A3")};
+      doc().selection.active = c.active;
+    }
+    auto r = s.execute("range.fill", params(c.named ? R"({"range":"A1:A3","input":"=B1"})" : R"({"input":"=B1"})"));
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_TRUE(r->is_null());
     EXPECT_EQ(sheet().cell(0, 0)->formula->text, c.a1);

@@ -77,6 +77,7 @@ TEST_F(Inspect, FormattedAndFormulaReads) {
   EXPECT_EQ(run("sheet.read", obj({{"formulas", "yes"}})).get("values")->dump(), "[[1.5],[2.0],[3.5]]");
 }
 
+// Whole lines and ranges too large to read are cut to the used range; smaller ranges keep their shape.
 TEST_F(Inspect, WholeColumnsAreCutToTheUsedRange) {
   Workbook wb;
   Sheet& sh = *wb.sheet_mut(0);
@@ -86,7 +87,8 @@ TEST_F(Inspect, WholeColumnsAreCutToTheUsedRange) {
   struct Case {
     const char* range;
     const char* read;
-  } cases[] = {{"A:A", "A1"}, {"B:B", "B2:B3"}, {"2:2", "B2:C2"}, {"5:9", "A5"}};
+  } cases[] = {{"A:A", "A1"},         {"B:B", "B2:B3"},         {"2:2", "B2:C2"}, {"5:9", "A5"},
+               {"A1:Z100000", "B2:C3"}, {"C1:Z100000", "C2:C3"}, {"A1:D4", "A1:D4"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
     EXPECT_EQ(*run("sheet.read", obj({{"range", c.range}})).get("range"), Json(c.read));

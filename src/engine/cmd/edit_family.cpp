@@ -315,7 +315,8 @@ std::uint64_t cell_count(const RangeRef& r) {
   return (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
 }
 
-// The input is read once, at the active cell; every other cell gets the formula moved by its
+// The input is read once, at the active cell, or at the first cell of a range the caller names
+// (the active cell may lie elsewhere then); every other cell gets the formula moved by its
 // distance from there.
 Result<Json, EngineError> range_fill(Session& s, const Json& p) {
   auto d = s.doc();
@@ -325,7 +326,8 @@ Result<Json, EngineError> range_fill(Session& s, const Json& p) {
   auto ranges = target_ranges(s, p);
   if (!ranges) return Err{std::move(ranges).error()};
   const std::string input(str_param(p, "input").value_or(""));
-  const CellRef anchor = (*d)->selection.active;
+  const bool named = str_param(p, "range") || str_param(p, "cell");
+  const CellRef anchor = named && !ranges->empty() ? ranges->front().start : (*d)->selection.active;
   for (const RangeRef& r : *ranges)
     if (cell_count(r) > max_fill_cells) return Err{bad("range.fill", "range too large")};
 

@@ -164,7 +164,9 @@ Result<Json, EngineError> run_sheet_read(Session& s, const Json& p) {
     auto ranges = target_ranges(s, p);
     if (!ranges) return Err{ranges.error()};
     range = ranges->empty() ? RangeRef::cell(CellRef{}) : ranges->front();
-    if (whole_rows_or_cols(range) && used) {
+    // Whole lines, and any range too large to read whole, are cut to the cells in use: a sheet
+    // of 16 cells reads the same through A1:Z100000 as through A:Z.
+    if ((whole_rows_or_cols(range) || range.cell_count() > read_cell_limit) && used) {
       const auto cut = range.intersection(*used);
       range = cut ? *cut : RangeRef::cell(range.start);
     }
