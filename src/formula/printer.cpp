@@ -203,9 +203,10 @@ std::string range_a1(const Reference& ref, std::string_view sep) {
   return out;
 }
 
-std::string struct_ref(const StructRef& s) {
+std::string struct_ref(const StructRef& s, bool file_form) {
   std::string out = s.table;
-  const bool this_row_only = s.items.size() == 1 && s.items[0] == StructItem::ThisRow;
+  // Saved files have no "@": their "this row" takes the bracketed item form below.
+  const bool this_row_only = !file_form && s.items.size() == 1 && s.items[0] == StructItem::ThisRow;
   const auto& col = s.first_column;
   if (s.items.empty() && !col) {
     out += "[]";
@@ -376,7 +377,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         out += e.as<Expr::Name>()->name;
         break;
       case Expr::Kind::StructRef:
-        if (const auto& sref = e.as<Expr::StructRef>()->ref) out += struct_ref(*sref);
+        if (const auto& sref = e.as<Expr::StructRef>()->ref) out += struct_ref(*sref, ctx.file_form);
         break;
       case Expr::Kind::Unary: {
         const auto& u = *e.as<Expr::Unary>();
@@ -470,6 +471,14 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
 std::string print(const Expr& expr) {
   std::string out;
   write_expr(out, expr, PrintCtx{});
+  return out;
+}
+
+std::string print_file_form(const Expr& expr) {
+  std::string out;
+  PrintCtx ctx;
+  ctx.file_form = true;
+  write_expr(out, expr, ctx);
   return out;
 }
 

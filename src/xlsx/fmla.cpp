@@ -147,14 +147,14 @@ Expr prefix_params(Expr expr, const std::vector<std::string>& outer) {
 
 std::string expr_to_file(const Expr& tree) {
   Expr prefixed = prefix_params(Expr(tree), {});
-  return print(std::move(prefixed).map(node_to_file));
+  return print_file_form(std::move(prefixed).map(node_to_file));
 }
 
 std::string text_to_file(std::string_view text) {
   text = drop_equals(text);
   auto tree = parse_syntax(text, false);
   if (!tree) return std::string(text);
-  return print(std::move(prefix_params(std::move(*tree), {})).map(node_to_file));
+  return print_file_form(std::move(prefix_params(std::move(*tree), {})).map(node_to_file));
 }
 
 std::string to_file(const Formula& formula) {

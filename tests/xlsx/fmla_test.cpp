@@ -31,6 +31,13 @@ TEST(Fmla, ToFile) {
       {"LET(a,1,b,a+1,a+b)", "_xlfn.LET(_xlpm.a,1,_xlpm.b,_xlpm.a+1,_xlpm.a+_xlpm.b)"},
       {"SUM(", "SUM("},
       {"=SUM(", "SUM("},
+      // Files have no "@" in table references: "this row" takes its bracketed item.
+      {"DeptSales[@[Sales Amount]]", "DeptSales[[#This Row],[Sales Amount]]"},
+      {"DeptSales[@Qty]*2", "DeptSales[[#This Row],[Qty]]*2"},
+      {"Table1[@]", "Table1[#This Row]"},
+      {"Table1[[#This Row],[a'#b]]", "Table1[[#This Row],[a'#b]]"},
+      {"Table1[[#This Row],[A]:[B]]", "Table1[[#This Row],[A]:[B]]"},
+      {"Table1[Qty]", "Table1[Qty]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
