@@ -9,12 +9,14 @@
 // "home.conditionalFormat", "home.clearRules", "home.manageRules".
 #include "engine/cmd/insert/specs.h"
 
+#include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
 namespace {
 
 constexpr MenuPath options_menu{{"Table", "Table Style Options"}};
+constexpr MenuPath charts_menu{{"Insert", "Charts"}};
 
 constexpr CommandSpec rows[] = {
     {.id = "insert.table", .label = "Table", .enabled = has_doc, .run = insert_table, .record = Record::JournalUndo,
@@ -45,6 +47,19 @@ constexpr CommandSpec rows[] = {
     {.id = "table.totalFunction", .label = "Totals Function", .enabled = has_doc, .run = table_total_fn,
      .record = Record::JournalUndo, .menu = {},
      .params = R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})",
+     .shortcut = ""},
+    {.id = "insert.chart", .label = "Insert Chart", .enabled = has_doc, .run = insert_chart,
+     .record = Record::JournalUndo, .menu = charts_menu,
+     .params = R"({range?, type?: column|bar|line|pie|doughnut|area|scatter|bubble|radar|combo|histogram|waterfall|funnel|treemap|sunburst|boxWhisker|stock, subtype?: clustered|stacked|stacked100|markers, title?, at?: "H2", width?, height?})",
+     .shortcut = ""},
+    {.id = "insert.recommendedCharts", .label = "Recommended Charts", .enabled = has_doc, .run = recommended_charts,
+     .record = Record::JournalUndo, .menu = charts_menu,
+     .params = "{range?, type?, subtype?} (no type: the first of insert.chartRecommendations; the ribbon button "
+               "opens the dialog)",
+     .shortcut = ""},
+    {.id = "insert.chartRecommendations", .label = "Chart Recommendations", .enabled = has_doc,
+     .run = chart_recommendations, .record = Record::Neither, .menu = {},
+     .params = "{range?} → [{type, subtype, label}] chart types that suit the data's shape, best first",
      .shortcut = ""},
 };
 
