@@ -1,5 +1,5 @@
-// Charts over a 1,000 x 1,000 block of numbers: the suggestions (every cell is scanned) and the
-// insertion of a chart whose type is the first suggestion.
+// Charts over a 1,000 x 1,000 block of numbers: the suggestions (every cell is scanned), the
+// insertion of a chart whose type is the first suggestion, and switching its rows and columns.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,10 +19,16 @@ std::shared_ptr<const Workbook> filled(std::uint32_t rows, std::uint32_t cols) {
   return std::make_shared<const Workbook>(std::move(wb));
 }
 
-void run_on_block(benchmark::State& state, const char* id, const char* params, std::size_t want_charts) {
+void run_on_block(benchmark::State& state, const char* id, const char* params, std::size_t want_charts,
+                  bool with_chart = false) {
   Session s;
   s.new_workbook();
-  const auto base = filled(1'000, 1'000);
+  auto base = filled(1'000, 1'000);
+  if (with_chart) {
+    (*s.doc())->wb = base;
+    if (!s.execute("insert.chart", *parse_json(R"({"range":"A1:ALL1000"})"))) state.SkipWithError("no chart");
+    base = (*s.doc())->wb;
+  }
   const Json p = *parse_json(params);
   std::size_t charts = 0;
   for (auto _ : state) {
@@ -54,6 +60,11 @@ void insert_column(benchmark::State& state) {
   run_on_block(state, "insert.chart", R"({"range":"A1:ALL1000"})", 1);
 }
 BENCHMARK(insert_column)->Unit(benchmark::kMillisecond);
+
+void switch_rows_columns(benchmark::State& state) {
+  run_on_block(state, "chart.switchRowColumn", "{}", 1, true);
+}
+BENCHMARK(switch_rows_columns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane

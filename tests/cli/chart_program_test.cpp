@@ -60,5 +60,24 @@ TEST(ProgramCharts, ANewChartTakesTheNextIdAfterTheFilesCharts) {
   EXPECT_NE(compact.find(R"("at":"A1","id":2,"kind":"Area")"), std::string::npos) << info.out;
 }
 
+TEST(ProgramCharts, EditedPropertiesAndSparklinesAreSaved) {
+  const std::string book = temp_path("chart_set.xlsx");
+  const std::string back = temp_path("chart_set_back.json");
+  auto o = run_program({"run", "--quiet", "--cmd", quarters, "--cmd", R"(insert.chart={"range":"A1:C4"})", "--cmd",
+                        R"(chart.set={"type":"bar","subtype":"stacked","legend":"top","style":7,"title":"Sales","xTitle":"Quarter","yTitle":"Units"})",
+                        "--cmd", R"(insert.sparkline={"range":"B2:C2","location":"D2","type":"column"})", "--out",
+                        book});
+  ASSERT_EQ(o.status, 0) << o.err;
+  auto conv = run_program({"convert", book, back});
+  ASSERT_EQ(conv.status, 0) << conv.err;
+  const std::string json = squeeze(slurp(back));
+  EXPECT_NE(json.find(R"("kind":"BarStacked")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("title":"Sales")"), std::string::npos);
+  EXPECT_NE(json.find(R"("legend":"Top")"), std::string::npos);
+  EXPECT_NE(json.find(R"("style":7)"), std::string::npos);
+  EXPECT_NE(json.find(R"("x_title":"Quarter","y_title":"Units")"), std::string::npos);
+  EXPECT_NE(json.find(R"("cell":{"row":1,"col":3},"source":"Sheet1!B2:C2","kind":"Column")"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvane::cli

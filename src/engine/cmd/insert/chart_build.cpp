@@ -78,15 +78,6 @@ bool is_text(const Sheet& sh, std::uint32_t row, std::uint32_t col) {
   return v && v->is_text();
 }
 
-// A size as the anchor stores it. A float cannot hold magnitudes past its largest finite value,
-// and a file has no way to carry an infinite size, so those are refused rather than stored.
-Result<std::optional<float>, EngineError> size_param(const Json& p, std::string_view key) {
-  const auto x = f64_param(p, key);
-  if (!x) return std::optional<float>{};
-  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return Err{bad(key, "number out of range")};
-  return std::optional<float>{static_cast<float>(*x)};
-}
-
 // The default title: the one series' name cell as it shows now, else none; "Chart Title" when
 // there are several series.
 std::optional<std::string> default_title(const Workbook& wb, std::size_t sheet, CellRef at,
@@ -100,6 +91,15 @@ std::optional<std::string> default_title(const Workbook& wb, std::size_t sheet, 
 }
 
 }  // namespace
+
+// A float cannot hold magnitudes past its largest finite value, and a file has no way to carry an
+// infinite length, so those are refused rather than stored.
+Result<std::optional<float>, EngineError> anchor_length_param(const Json& p, std::string_view key) {
+  const auto x = f64_param(p, key);
+  if (!x) return std::optional<float>{};
+  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return Err{bad(key, "number out of range")};
+  return std::optional<float>{static_cast<float>(*x)};
+}
 
 ChartKind chart_kind(std::string_view type, std::string_view subtype) {
   for (const KindRow& row : kind_rows)
@@ -210,9 +210,9 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   else
     chart.title = default_title(wb, *index, chart.anchor.cell, chart.series);
 
-  auto width = size_param(p, "width");
+  auto width = anchor_length_param(p, "width");
   if (!width) return Err{std::move(width).error()};
-  auto height = size_param(p, "height");
+  auto height = anchor_length_param(p, "height");
   if (!height) return Err{std::move(height).error()};
   chart.anchor.width = width->value_or(default_width);
   chart.anchor.height = height->value_or(default_height);

@@ -43,6 +43,10 @@ inline bool rows_are_series(const RangeRef& block) {
   return std::uint64_t{block.end.col} - block.start.col > std::uint64_t{block.end.row} - block.start.row + 1;
 }
 
+// An anchor length in pixels: none when missing or not a number; a number past the largest
+// 32-bit float fails with invalid parameters naming the key.
+Result<std::optional<float>, EngineError> anchor_length_param(const Json& p, std::string_view key);
+
 // A copy of the parameters (an empty object when they are none) with the key set to value.
 Json with(const Json& params, std::string_view key, Json value);
 
@@ -60,9 +64,29 @@ struct Recommendation {
 // its series fails with "Select data for the chart first.".
 Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Json& p);
 
+// A chart of the active sheet: by its id when `chart` is a non-negative whole number (saturating
+// at 4,294,967,295), else the sheet's last chart. No match: "no such chart" for `chart`.
+struct ChartAt {
+  std::size_t sheet = 0;
+  std::size_t index = 0;  // in the sheet's chart list
+};
+Result<ChartAt, EngineError> find_chart(const Session& s, const Json& p);
+
+// The block the series were cut from, with their orientation: all references must name one and
+// the same sheet. Its text is the sheet as first written, "!" and the covering block's A1 text.
+struct SeriesBlock {
+  std::string text;
+  bool by_rows = false;
+};
+std::optional<SeriesBlock> series_block(const std::vector<Series>& series);
+
 // Handlers.
 Result<Json, EngineError> insert_chart(Session& s, const Json& p);
 Result<Json, EngineError> recommended_charts(Session& s, const Json& p);
 Result<Json, EngineError> chart_recommendations(Session& s, const Json& p);
+Result<Json, EngineError> chart_set(Session& s, const Json& p);
+Result<Json, EngineError> chart_switch(Session& s, const Json& p);
+Result<Json, EngineError> chart_delete(Session& s, const Json& p);
+Result<Json, EngineError> insert_sparkline(Session& s, const Json& p);
 
 }  // namespace quorvane::cmd::insert

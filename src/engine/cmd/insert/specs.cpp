@@ -1,7 +1,5 @@
-// The insert family's registry rows. The rows still to come take these places after
-// "table.totalFunction", in this order: the chart commands "insert.chart",
-// "insert.recommendedCharts", "insert.chartRecommendations", "chart.set",
-// "chart.switchRowColumn", "chart.delete"; "insert.sparkline"; the objects "insert.picture",
+// The insert family's registry rows. The rows still to come take these places after the
+// sparkline row "insert.sparkline", in this order: the objects "insert.picture",
 // "insert.shape", "insert.icons", "insert.textBox", "shape.setText", "object.delete",
 // "object.move", "object.setAnchorMode"; "insert.link"; the notes and comments
 // "review.newNote", "review.newComment", "review.replyComment", "review.resolveComment",
@@ -61,6 +59,18 @@ constexpr CommandSpec rows[] = {
      .run = chart_recommendations, .record = Record::Neither, .menu = {},
      .params = "{range?} → [{type, subtype, label}] chart types that suit the data's shape, best first",
      .shortcut = ""},
+    {.id = "chart.set", .label = "Chart Properties", .enabled = has_doc, .run = chart_set,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Chart Design"}},
+     .params = "{chart?: id, type?, title?, legend?: none|bottom|top|left|right, dataLabels?, gridlines?, style?, "
+               "xTitle?, yTitle?, at?, width?, height?, dx?, dy?}",
+     .shortcut = ""},
+    {.id = "chart.switchRowColumn", .label = "Switch Row/Column", .enabled = has_doc, .run = chart_switch,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Chart Design", "Data"}}, .params = "{chart?}", .shortcut = ""},
+    {.id = "chart.delete", .label = "Delete Chart", .enabled = has_doc, .run = chart_delete,
+     .record = Record::JournalUndo, .menu = {}, .params = "{chart?}", .shortcut = ""},
+    {.id = "insert.sparkline", .label = "Sparklines", .enabled = has_doc, .run = insert_sparkline,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Sparklines"}},
+     .params = R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", .shortcut = ""},
 };
 
 }  // namespace
