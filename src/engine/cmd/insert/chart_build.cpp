@@ -2,6 +2,7 @@
 // "insert.chart" itself.
 #include "engine/cmd/insert/charts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>

@@ -75,9 +75,9 @@ Result<Json, EngineError> chart_set(Session& s, const Json& p) {
     if (auto style = u32_param(p, "style")) chart.style = std::clamp<std::uint32_t>(*style, 1, max_style);
     if (*cell) chart.anchor.cell = **cell;
     // Clamped in double first: a float cannot hold every number JSON can.
-    if (auto w = f64_param(p, "width")) chart.anchor.width = static_cast<float>(std::clamp<double>(*w, min_size, max_size));
-    if (auto h = f64_param(p, "height"))
-      chart.anchor.height = static_cast<float>(std::clamp<double>(*h, min_size, max_size));
+    const auto size = [](double x) { return static_cast<float>(std::clamp<double>(x, min_size, max_size)); };
+    if (auto w = f64_param(p, "width")) chart.anchor.width = size(*w);
+    if (auto h = f64_param(p, "height")) chart.anchor.height = size(*h);
     if (*dx) chart.anchor.dx = **dx;
     if (*dy) chart.anchor.dy = **dy;
     return {};
