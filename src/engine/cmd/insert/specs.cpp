@@ -1,13 +1,9 @@
-// The insert family's registry rows. The rows still to come take these places between
-// "table.totalFunction" and the rule commands, which stay last, in this order: the chart
-// commands "insert.chart", "insert.recommendedCharts", "insert.chartRecommendations",
-// "chart.set", "chart.switchRowColumn", "chart.delete"; "insert.sparkline"; the objects
-// "insert.picture", "insert.shape", "insert.icons", "insert.textBox", "shape.setText",
-// "object.delete", "object.move", "object.setAnchorMode"; "insert.link"; the notes and comments
+// The insert family's registry rows, in their fixed order. Rows still to come:
 // "review.newNote", "review.newComment", "review.replyComment", "review.resolveComment",
 // "review.deleteComment", "review.showNote"; "insert.symbol".
 #include "engine/cmd/insert/specs.h"
 
+#include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/tables.h"
 
@@ -15,6 +11,7 @@ namespace quorvane::cmd::insert {
 namespace {
 
 constexpr MenuPath options_menu{{"Table", "Table Style Options"}};
+constexpr MenuPath charts_menu{{"Insert", "Charts"}};
 constexpr MenuPath rules_menu{{"Home", "Styles", "Conditional Formatting"}};
 
 constexpr CommandSpec rows[] = {
@@ -47,6 +44,31 @@ constexpr CommandSpec rows[] = {
      .record = Record::JournalUndo, .menu = {},
      .params = R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})",
      .shortcut = ""},
+    {.id = "insert.chart", .label = "Insert Chart", .enabled = has_doc, .run = insert_chart,
+     .record = Record::JournalUndo, .menu = charts_menu,
+     .params = R"({range?, type?: column|bar|line|pie|doughnut|area|scatter|bubble|radar|combo|histogram|waterfall|funnel|treemap|sunburst|boxWhisker|stock, subtype?: clustered|stacked|stacked100|markers, title?, at?: "H2", width?, height?})",
+     .shortcut = ""},
+    {.id = "insert.recommendedCharts", .label = "Recommended Charts", .enabled = has_doc, .run = recommended_charts,
+     .record = Record::JournalUndo, .menu = charts_menu,
+     .params = "{range?, type?, subtype?} (no type: the first of insert.chartRecommendations; the ribbon button "
+               "opens the dialog)",
+     .shortcut = ""},
+    {.id = "insert.chartRecommendations", .label = "Chart Recommendations", .enabled = has_doc,
+     .run = chart_recommendations, .record = Record::Neither, .menu = {},
+     .params = "{range?} → [{type, subtype, label}] chart types that suit the data's shape, best first",
+     .shortcut = ""},
+    {.id = "chart.set", .label = "Chart Properties", .enabled = has_doc, .run = chart_set,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Chart Design"}},
+     .params = "{chart?: id, type?, title?, legend?: none|bottom|top|left|right, dataLabels?, gridlines?, style?, "
+               "xTitle?, yTitle?, at?, width?, height?, dx?, dy?}",
+     .shortcut = ""},
+    {.id = "chart.switchRowColumn", .label = "Switch Row/Column", .enabled = has_doc, .run = chart_switch,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Chart Design", "Data"}}, .params = "{chart?}", .shortcut = ""},
+    {.id = "chart.delete", .label = "Delete Chart", .enabled = has_doc, .run = chart_delete,
+     .record = Record::JournalUndo, .menu = {}, .params = "{chart?}", .shortcut = ""},
+    {.id = "insert.sparkline", .label = "Sparklines", .enabled = has_doc, .run = insert_sparkline,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Sparklines"}},
+     .params = R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", .shortcut = ""},
     {.id = "home.conditionalFormat", .label = "Conditional Formatting", .enabled = has_doc, .run = add_cf,
      .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
      .params = "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|"

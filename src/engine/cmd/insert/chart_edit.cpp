@@ -1,0 +1,103 @@
+// Editing a chart of the active sheet: finding it, its properties, and deleting it.
+#include "engine/cmd/insert/charts.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+// Sizes set on an existing chart stay where a person can still see and grab the chart.
+constexpr float min_size = 20;
+constexpr float max_size = 10'000;
+constexpr std::uint32_t max_style = 16;
+
+LegendPos legend_of(std::string_view text) {
+  if (text == "top") return LegendPos::Top;
+  if (text == "right") return LegendPos::Right;
+  if (text == "none") return LegendPos::None;
+  if (text == "left") return LegendPos::Left;
+  return LegendPos::Bottom;
+}
+
+// A text sets the title (the empty text too); any other value removes it.
+void set_title(std::optional<std::string>& title, const Json& p, std::string_view key) {
+  const Json* v = p.get(key);
+  if (!v) return;
+  if (const std::string* text = v->as_string())
+    title = *text;
+  else
+    title.reset();
+}
+
+}  // namespace
+
+Result<ChartAt, EngineError> find_chart(const Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
+  const auto& charts = wb.sheet(wb.active_sheet).charts;
+  if (auto id = u32_param(p, "chart")) {
+    for (std::size_t k = 0; k < charts.size(); ++k)
+      if (charts[k].id == *id) return ChartAt{wb.active_sheet, k};
+    return Err{bad("chart", "no such chart")};
+  }
+  if (charts.empty()) return Err{bad("chart", "no such chart")};
+  return ChartAt{wb.active_sheet, charts.size() - 1};
+}
+
+Result<Json, EngineError> chart_set(Session& s, const Json& p) {
+  auto at = find_chart(s, p);
+  if (!at) return Err{std::move(at).error()};
+  auto cell = cell_param_on(s, p, "at", at->sheet);
+  if (!cell) return Err{std::move(cell).error()};
+  auto dx = anchor_length_param(p, "dx");
+  if (!dx) return Err{std::move(dx).error()};
+  auto dy = anchor_length_param(p, "dy");
+  if (!dy) return Err{std::move(dy).error()};
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sheet = c.sheet_mut(at->sheet);
+    if (!sheet) return Err{std::move(sheet).error()};
+    Chart& chart = (*sheet)->charts.at(at->index);
+    if (auto type = str_param(p, "type")) chart.kind = chart_kind(*type, str_param(p, "subtype").value_or(""));
+    set_title(chart.title, p, "title");
+    set_title(chart.x_title, p, "xTitle");
+    set_title(chart.y_title, p, "yTitle");
+    if (auto legend = str_param(p, "legend")) chart.legend = legend_of(*legend);
+    if (auto labels = bool_param(p, "dataLabels")) chart.data_labels = *labels;
+    if (auto grid = bool_param(p, "gridlines")) chart.gridlines = *grid;
+    if (auto style = u32_param(p, "style")) chart.style = std::clamp<std::uint32_t>(*style, 1, max_style);
+    if (*cell) chart.anchor.cell = **cell;
+    // Clamped in double first: a float cannot hold every number JSON can.
+    const auto size = [](double x) { return static_cast<float>(std::clamp<double>(x, min_size, max_size)); };
+    if (auto w = f64_param(p, "width")) chart.anchor.width = size(*w);
+    if (auto h = f64_param(p, "height")) chart.anchor.height = size(*h);
+    if (*dx) chart.anchor.dx = **dx;
+    if (*dy) chart.anchor.dy = **dy;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> chart_delete(Session& s, const Json& p) {
+  auto at = find_chart(s, p);
+  if (!at) return Err{std::move(at).error()};
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sheet = c.sheet_mut(at->sheet);
+    if (!sheet) return Err{std::move(sheet).error()};
+    auto& charts = (*sheet)->charts;
+    charts.erase(charts.begin() + static_cast<std::ptrdiff_t>(at->index));
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::insert

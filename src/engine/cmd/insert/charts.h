@@ -1,0 +1,93 @@
+// Charts made from a block of cells, the chart types suggested for a block, chart editing and
+// in-cell sparklines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "core/result.h"
+#include "engine/engine_error.h"
+#include "json/json.h"
+#include "model/features/chart.h"
+#include "model/sheet.h"
+
+namespace quorvane {
+class Session;
+}
+
+namespace quorvane::cmd::insert {
+
+// Blocks above this many cells are refused before any series is cut from them.
+inline constexpr std::uint64_t max_chart_cells = 1'000'000;
+
+// The kind named by a type and a subtype text, compared byte for byte. An unknown subtype gives
+// the family's first kind, an unknown type ColumnClustered.
+ChartKind chart_kind(std::string_view type, std::string_view subtype);
+
+// The series of a block: one per data column (one per data row when by_rows), with a header row
+// and a header column found from the cells. Never empty.
+// References name the sheet by its own name.
+std::vector<Series> series_from_range(const Sheet& sheet, const RangeRef& block, bool by_rows);
+
+// For scatter kinds with two or more series, the first series (when it has no categories) is
+// taken out and its values become the X values of the others.
+void scatter_x_from_first(ChartKind kind, std::vector<Series>& series);
+
+// Rows run as series when the block is wider than it is tall by more than one.
+inline bool rows_are_series(const RangeRef& block) {
+  return std::uint64_t{block.end.col} - block.start.col > std::uint64_t{block.end.row} - block.start.row + 1;
+}
+
+// An anchor length in pixels: none when missing or not a number; a number past the largest
+// 32-bit float fails with invalid parameters naming the key.
+Result<std::optional<float>, EngineError> anchor_length_param(const Json& p, std::string_view key);
+
+// A copy of the parameters (an empty object when they are none) with the key set to value.
+Json with(const Json& params, std::string_view key, Json value);
+
+// The chart that "insert.chart" would add, with its target sheet; reads the document only.
+Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Json& p);
+
+// One suggested chart type: as "insert.chart" takes it, and a label for people.
+struct Recommendation {
+  std::string_view type;
+  std::string_view subtype;
+  std::string_view label;
+};
+
+// The chart types that suit the block, best first; never empty. A block without a number in
+// its series fails with "Select data for the chart first.".
+Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Json& p);
+
+// A chart of the active sheet: by its id when `chart` is a non-negative whole number (saturating
+// at 4,294,967,295), else the sheet's last chart. No match: "no such chart" for `chart`.
+struct ChartAt {
+  std::size_t sheet = 0;
+  std::size_t index = 0;  // in the sheet's chart list
+};
+Result<ChartAt, EngineError> find_chart(const Session& s, const Json& p);
+
+// The block the series were cut from, with their orientation: all references must name one and
+// the same sheet. Its text is the sheet as first written, "!" and the covering block's A1 text.
+struct SeriesBlock {
+  std::string text;
+  bool by_rows = false;
+};
+std::optional<SeriesBlock> series_block(const std::vector<Series>& series);
+
+// Handlers.
+Result<Json, EngineError> insert_chart(Session& s, const Json& p);
+Result<Json, EngineError> recommended_charts(Session& s, const Json& p);
+Result<Json, EngineError> chart_recommendations(Session& s, const Json& p);
+Result<Json, EngineError> chart_set(Session& s, const Json& p);
+Result<Json, EngineError> chart_switch(Session& s, const Json& p);
+Result<Json, EngineError> chart_delete(Session& s, const Json& p);
+Result<Json, EngineError> insert_sparkline(Session& s, const Json& p);
+
+}  // namespace quorvane::cmd::insert

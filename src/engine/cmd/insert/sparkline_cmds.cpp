@@ -1,0 +1,55 @@
+// "insert.sparkline": a small chart drawn in one cell of the active sheet.
+#include <string>
+#include <utility>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+// Theme colour 4 is the first accent colour.
+constexpr std::uint8_t accent_1 = 4;
+
+SparklineKind sparkline_kind(const Json& p) {
+  const auto type = str_param(p, "type");
+  if (type == "winLoss") return SparklineKind::WinLoss;
+  if (type == "column") return SparklineKind::Column;
+  return SparklineKind::Line;
+}
+
+}  // namespace
+
+Result<Json, EngineError> insert_sparkline(Session& s, const Json& p) {
+  const auto source = str_param(p, "range");
+  if (!source) return Err{bad("insert.sparkline", "missing `range`")};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const std::size_t sheet = (*d)->wb->active_sheet;
+  auto cell = cell_param_on(s, p, "location", sheet);
+  if (!cell) return Err{std::move(cell).error()};
+  if (!*cell) return Err{bad("insert.sparkline", "missing `location`")};
+
+  Sparkline line;
+  line.cell = **cell;
+  // Kept as given: the text is read again whenever the sparkline is drawn or saved.
+  line.source = std::string(*source);
+  line.kind = sparkline_kind(p);
+  line.color = Color::theme(accent_1, 0);
+  line.markers = bool_param(p, "markers").value_or(false);
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto target = c.sheet_mut(sheet);
+    if (!target) return Err{std::move(target).error()};
+    auto& lines = (*target)->sparklines;
+    std::erase_if(lines, [&](const Sparkline& x) { return x.cell == line.cell; });
+    lines.push_back(line);
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::insert
