@@ -9,6 +9,7 @@
 #include "engine/cmd/insert/specs.h"
 
 #include "engine/cmd/insert/cond_format_cmds.h"
+#include "engine/cmd/insert/objects.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
@@ -47,6 +48,18 @@ constexpr CommandSpec rows[] = {
      .record = Record::JournalUndo, .menu = {},
      .params = R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})",
      .shortcut = ""},
+    {.id = "insert.picture", .label = "Picture", .enabled = has_doc, .run = insert_picture,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Illustrations"}},
+     .params = R"({path? | base64?: "...", mime?, at?: "B2", width?, height?, alt?, mode?: moveOnly|moveAndSize|absolute, placement?: cell|overCells})",
+     .shortcut = ""},
+    {.id = "object.delete", .label = "Delete Object", .enabled = has_doc, .run = object_delete,
+     .record = Record::JournalUndo, .menu = {}, .params = "{kind: chart|image|shape, id}", .shortcut = ""},
+    {.id = "object.move", .label = "Move Object", .enabled = has_doc, .run = object_move,
+     .record = Record::JournalUndo, .menu = {},
+     .params = R"({kind: chart|image|shape, id, at?: "C3", dx?, dy?, width?, height?})", .shortcut = ""},
+    {.id = "object.setAnchorMode", .label = "Object Properties", .enabled = has_doc, .run = object_set_anchor_mode,
+     .record = Record::JournalUndo, .menu = {},
+     .params = "{kind: chart|image|shape, id, mode: moveAndSize|moveOnly|absolute}", .shortcut = ""},
     {.id = "home.conditionalFormat", .label = "Conditional Formatting", .enabled = has_doc, .run = add_cf,
      .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
      .params = "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|"
