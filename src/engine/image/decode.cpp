@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace quorvane::image {
 namespace {
@@ -108,6 +109,22 @@ bool png_run(PngJob* job, std::uint32_t max_side, bool full, Size* out) {
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
+}
+
+std::uint32_t be32(std::string_view b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// The IHDR chunk that must follow the signature, with its checksum.
+bool png_ihdr(std::string_view b, Size& out) {
+  if (b.size() < 33 || be32(b, 8) != 13 || b.substr(12, 4) != "IHDR") return false;
+  const auto* chunk = reinterpret_cast<const Bytef*>(b.data() + 12);
+  if (crc32(0, chunk, 17) != be32(b, 29)) return false;
+  out.width = be32(b, 16);
+  out.height = be32(b, 20);
+  return out.width >= 1 && out.height >= 1 && out.width <= png_side_cap && out.height <= png_side_cap;
 }
 
 bool run_png(std::string_view bytes, Limits limits, bool full, Size& out) {
@@ -214,6 +231,13 @@ std::optional<Format> sniff(std::string_view b) {
 
 std::optional<Size> read_size(std::string_view bytes, Limits limits) {
   Size out;
+  if (sniff(bytes) == Format::Png) {
+    // The size is all of the first chunk: libpng would read on to the pixel data first.
+    if (!png_ihdr(bytes, out)) return std::nullopt;
+    const bool fits = limits.max_side == 0 || (out.width <= limits.max_side && out.height <= limits.max_side);
+    if (!fits) return std::nullopt;
+    return out;
+  }
   if (!run(bytes, limits, false, out)) return std::nullopt;
   return out;
 }
