@@ -23,6 +23,14 @@ Result<std::optional<float>, EngineError> anchor_number(const Json& p, std::stri
 // picture.cpp: "insert.picture".
 Result<Json, EngineError> insert_picture(Session& s, const Json& p);
 
+// shapes.cpp: "insert.shape", "insert.textBox", "insert.icons" and "shape.setText".
+Result<Json, EngineError> insert_shape(Session& s, const Json& p);
+Result<Json, EngineError> insert_text_box(Session& s, const Json& p);
+Result<Json, EngineError> insert_icon(Session& s, const Json& p);
+Result<Json, EngineError> shape_set_text(Session& s, const Json& p);
+// A copy of the parameter object (an empty one when it is not an object) with `key` set.
+Json with(const Json& p, std::string_view key, Json value);
+
 // objects.cpp: "object.delete", "object.move" and "object.setAnchorMode".
 Result<Json, EngineError> object_delete(Session& s, const Json& p);
 Result<Json, EngineError> object_move(Session& s, const Json& p);
