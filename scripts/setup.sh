@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev zlib1g-dev libdeflate-dev libpcre2-dev
+  libpng-dev libjpeg62-turbo-dev
   zip unzip ccache
 )
 

@@ -2,6 +2,7 @@
 #include "engine/command.h"
 
 #include "engine/cmd/data/data_family.h"
+#include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit_family.h"
 #include "engine/cmd/file.h"
 #include "engine/cmd/format/format.h"
@@ -28,7 +29,7 @@ constexpr CommandFamily families[] = {
     {"view",      cmd::view::specs},
     {"inspect",   cmd::inspect::specs},
     {"extra",     nullptr},
-    {"draw",      nullptr},
+    {"draw",      cmd::draw::specs},
     {"spelling",  nullptr},
     {"solver",    nullptr},
     {"pivot",     nullptr},

@@ -5,6 +5,7 @@
 
 #include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
+#include "engine/cmd/insert/objects.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
@@ -69,6 +70,33 @@ constexpr CommandSpec rows[] = {
     {.id = "insert.sparkline", .label = "Sparklines", .enabled = has_doc, .run = insert_sparkline,
      .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Sparklines"}},
      .params = R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", .shortcut = ""},
+    {.id = "insert.picture", .label = "Picture", .enabled = has_doc, .run = insert_picture,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Illustrations"}},
+     .params = R"({path? | base64?: "...", mime?, at?: "B2", width?, height?, alt?, mode?: moveOnly|moveAndSize|absolute, placement?: cell|overCells})",
+     .shortcut = ""},
+    {.id = "insert.shape", .label = "Shapes", .enabled = has_doc, .run = insert_shape, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Insert", "Illustrations"}},
+     .params = "{kind: rectangle|roundedRectangle|ellipse|triangle|line|arrow|textBox, at?, width?, height?, text?, "
+               "fill?, line?}",
+     .shortcut = ""},
+    {.id = "insert.icons", .label = "Icons", .enabled = has_doc, .run = insert_icon, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Insert", "Illustrations"}},
+     .params = "{name: chart|table|sum|filter|lock|comment|picture|book|folder|search|calc|check|… , at?, "
+               "size?: 48, color?: hex}",
+     .shortcut = ""},
+    {.id = "insert.textBox", .label = "Text Box", .enabled = has_doc, .run = insert_text_box,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Text"}}, .params = "{at?, width?, height?, text?}",
+     .shortcut = ""},
+    {.id = "shape.setText", .label = "Edit Text Box", .enabled = has_doc, .run = shape_set_text,
+     .record = Record::JournalUndo, .menu = {}, .params = "{id: textBox id, text: string}", .shortcut = ""},
+    {.id = "object.delete", .label = "Delete Object", .enabled = has_doc, .run = object_delete,
+     .record = Record::JournalUndo, .menu = {}, .params = "{kind: chart|image|shape, id}", .shortcut = ""},
+    {.id = "object.move", .label = "Move Object", .enabled = has_doc, .run = object_move,
+     .record = Record::JournalUndo, .menu = {},
+     .params = R"({kind: chart|image|shape, id, at?: "C3", dx?, dy?, width?, height?})", .shortcut = ""},
+    {.id = "object.setAnchorMode", .label = "Object Properties", .enabled = has_doc, .run = object_set_anchor_mode,
+     .record = Record::JournalUndo, .menu = {},
+     .params = "{kind: chart|image|shape, id, mode: moveAndSize|moveOnly|absolute}", .shortcut = ""},
     {.id = "home.conditionalFormat", .label = "Conditional Formatting", .enabled = has_doc, .run = add_cf,
      .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
      .params = "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|"

@@ -1,0 +1,57 @@
+// Ink at its largest: a 20,000-point stroke stored as an ink shape, and its recognition as a
+// shape, each through its command.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "engine/session.h"
+#include "json/json.h"
+
+namespace {
+
+using namespace quorvane;
+
+// A closed loop round a 400 x 300 box, so recognition checks every corner.
+Json loop_points() {
+  JsonArray points;
+  constexpr int count = 20000;
+  for (int i = 0; i < count; ++i) {
+    const double a = 2 * 3.141592653589793 * i / (count - 1);
+    JsonArray p;
+    p.push_back(Json(300.0 + 200.0 * std::cos(a)));
+    p.push_back(Json(200.0 + 150.0 * std::sin(a)));
+    points.push_back(Json(std::move(p)));
+  }
+  JsonObject params;
+  params.set("points", Json(std::move(points)));
+  return Json(std::move(params));
+}
+
+void BM_Stroke20000Points(benchmark::State& state) {
+  const Json params = loop_points();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s;
+    s.new_workbook();
+    state.ResumeTiming();
+    auto r = s.execute("draw.stroke", params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+  }
+}
+BENCHMARK(BM_Stroke20000Points)->Unit(benchmark::kMillisecond);
+
+void BM_InkToShape20000Points(benchmark::State& state) {
+  const Json params = loop_points();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session s;
+    s.new_workbook();
+    (void)s.execute("draw.stroke", params);
+    state.ResumeTiming();
+    auto r = s.execute("draw.inkToShape", Json::object());
+    if (!r) state.SkipWithError(r.error().text().c_str());
+  }
+}
+BENCHMARK(BM_InkToShape20000Points)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Moving, deleting and re-anchoring floating objects. None of these touches a cell, so a
+// protected sheet does not stop them.
+#include "engine/cmd/insert/objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+constexpr std::string_view delete_id = "object.delete";
+constexpr std::string_view move_id = "object.move";
+constexpr std::string_view mode_id = "object.setAnchorMode";
+
+// The object lists a kind names; Shapes also stands for any kind "object.delete" does not know.
+enum class List : std::uint8_t { Charts, Images, Shapes, Slicers };
+
+std::optional<List> list_named(std::string_view kind) {
+  if (kind == "chart") return List::Charts;
+  if (kind == "image") return List::Images;
+  if (kind == "shape") return List::Shapes;
+  if (kind == "slicer") return List::Slicers;
+  return std::nullopt;
+}
+
+template <class T>
+Anchor* anchor_in(std::vector<T>& objects, std::uint32_t id) {
+  for (T& o : objects)
+    if (o.id == id) return &o.anchor;
+  return nullptr;
+}
+
+Anchor* find_anchor(Sheet& sh, List list, std::uint32_t id) {
+  switch (list) {
+    case List::Charts: return anchor_in(sh.charts, id);
+    case List::Images: return anchor_in(sh.images, id);
+    case List::Shapes: return anchor_in(sh.shapes, id);
+    case List::Slicers: return anchor_in(sh.slicers, id);
+  }
+  return nullptr;
+}
+
+bool holds(const Sheet& sh, List list, std::uint32_t id) {
+  const auto has = [id](const auto& objects) {
+    return std::any_of(objects.begin(), objects.end(), [id](const auto& o) { return o.id == id; });
+  };
+  switch (list) {
+    case List::Charts: return has(sh.charts);
+    case List::Images: return has(sh.images);
+    case List::Shapes: return has(sh.shapes);
+    case List::Slicers: return has(sh.slicers);
+  }
+  return false;
+}
+
+std::string_view mode_text(AnchorMode m) {
+  switch (m) {
+    case AnchorMode::MoveAndSize: return "moveAndSize";
+    case AnchorMode::MoveOnly: return "moveOnly";
+    case AnchorMode::Absolute: return "absolute";
+  }
+  return "moveAndSize";
+}
+
+}  // namespace
+
+Result<std::optional<float>, EngineError> anchor_number(const Json& p, std::string_view key, std::string_view command) {
+  const std::optional<double> v = f64_param(p, key);
+  if (!v) return std::optional<float>();
+  if (!(std::fabs(*v) <= static_cast<double>(std::numeric_limits<float>::max())))
+    return Err{bad(command, "`" + std::string(key) + "` is too large")};
+  return std::optional<float>(static_cast<float>(*v));
+}
+
+Result<Json, EngineError> object_move(Session& s, const Json& p) {
+  const auto id = u32_param(p, "id");
+  if (!id) return Err{bad(move_id, "missing `id`")};
+  const std::string_view kind = str_param(p, "kind").value_or("");
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const std::size_t sheet = (*d)->wb->active_sheet;
+  auto at = cell_param_on(s, p, "at", sheet);
+  if (!at) return Err{std::move(at).error()};
+  std::optional<float> numbers[4];
+  constexpr std::string_view keys[4] = {"dx", "dy", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    auto n = anchor_number(p, keys[i], move_id);
+    if (!n) return Err{std::move(n).error()};
+    numbers[i] = *n;
+  }
+  const std::optional<List> list = list_named(kind);
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    if (!list || sheet >= c.wb.sheets.size() || !holds(c.wb.sheet(sheet), *list, *id))
+      return Err{bad(move_id, "no such object")};
+    auto sh = c.sheet_mut(sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    Anchor& a = *find_anchor(**sh, *list, *id);
+    if (*at) a.cell = **at;
+    if (numbers[0]) a.dx = *numbers[0];
+    if (numbers[1]) a.dy = *numbers[1];
+    if (numbers[2]) a.width = std::clamp(*numbers[2], 1.0f, 10000.0f);
+    if (numbers[3]) a.height = std::clamp(*numbers[3], 0.0f, 10000.0f);
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> object_delete(Session& s, const Json& p) {
+  const auto id = u32_param(p, "id");
+  if (!id) return Err{bad(delete_id, "missing `id`")};
+  // No kind means a shape; a kind of another spelling names nothing rather than a shape that
+  // happens to share the id.
+  const auto kind = str_param(p, "kind");
+  const std::optional<List> list = kind ? list_named(*kind) : List::Shapes;
+  if (!list) return Err{bad(delete_id, "no such object")};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const std::size_t sheet = (*d)->wb->active_sheet;
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    if (sheet >= c.wb.sheets.size() || !holds(c.wb.sheet(sheet), *list, *id)) return {};
+    auto sh = c.sheet_mut(sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    const auto same = [&](const auto& o) { return o.id == *id; };
+    switch (*list) {
+      case List::Charts: std::erase_if((*sh)->charts, same); break;
+      case List::Images: std::erase_if((*sh)->images, same); break;
+      case List::Shapes: std::erase_if((*sh)->shapes, same); break;
+      case List::Slicers: std::erase_if((*sh)->slicers, same); break;
+    }
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+Result<Json, EngineError> object_set_anchor_mode(Session& s, const Json& p) {
+  const auto id = u32_param(p, "id");
+  if (!id) return Err{bad(mode_id, "missing `id`")};
+  const std::optional<List> list = list_named(str_param(p, "kind").value_or(""));
+  if (!list || *list == List::Slicers) return Err{bad(mode_id, "kind must be chart, image or shape")};
+  const std::optional<AnchorMode> mode = anchor_mode_param(p);
+  if (!mode) return Err{bad(mode_id, "mode must be moveAndSize, moveOnly or absolute")};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const std::size_t sheet = (*d)->wb->active_sheet;
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    if (sheet >= c.wb.sheets.size() || !holds(c.wb.sheet(sheet), *list, *id))
+      return Err{bad(mode_id, "no such object")};
+    auto sh = c.sheet_mut(sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    find_anchor(**sh, *list, *id)->mode = *mode;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  JsonObject out;
+  out.set("mode", Json(mode_text(*mode)));
+  return Json(std::move(out));
+}
+
+}  // namespace quorvane::cmd::insert

@@ -1,0 +1,156 @@
+// Shapes, text boxes and icons: new shapes take their kind's look unless told otherwise, and a
+// text box's text is edited in place.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/insert/objects.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+constexpr std::string_view shape_cmd = "insert.shape";
+constexpr std::string_view icon_cmd = "insert.icons";
+constexpr std::string_view text_cmd = "shape.setText";
+constexpr std::size_t max_text_chars = 32767;
+
+ShapeKind shape_kind(std::string_view kind) {
+  if (kind == "roundedRectangle") return ShapeKind::RoundedRectangle;
+  if (kind == "ellipse" || kind == "oval") return ShapeKind::Ellipse;
+  if (kind == "triangle") return ShapeKind::Triangle;
+  if (kind == "line") return ShapeKind::Line;
+  if (kind == "arrow") return ShapeKind::Arrow;
+  if (kind == "textBox") return ShapeKind::TextBox;
+  return ShapeKind::Rectangle;
+}
+
+// Unicode scalar values of valid UTF-8: every byte that does not continue a sequence.
+std::size_t code_points(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The new shape's id, its anchor cell and the sheet, read in the order the commands check them.
+struct Placing {
+  std::size_t sheet = 0;
+  std::uint32_t id = 0;
+  CellRef cell;
+};
+
+Result<Placing, EngineError> placing(Session& s, const Json& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  Placing out;
+  out.sheet = wb.active_sheet;
+  const auto id = wb.next_object_id();
+  if (!id) return Err{EngineError::message("The workbook holds too many objects to add a shape.")};
+  out.id = *id;
+  auto at = cell_param_on(s, p, "at", out.sheet);
+  if (!at) return Err{std::move(at).error()};
+  out.cell = at->value_or((*d)->selection.active);
+  return out;
+}
+
+Result<Json, EngineError> append(Session& s, std::size_t sheet, Shape shape) {
+  const std::uint32_t id = shape.id;
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto sh = c.sheet_mut(sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    (*sh)->shapes.push_back(std::move(shape));
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  JsonObject out;
+  out.set("shape", Json(id));
+  return Json(std::move(out));
+}
+
+}  // namespace
+
+Json with(const Json& p, std::string_view key, Json value) {
+  JsonObject out = p.as_object() ? *p.as_object() : JsonObject();
+  out.set(std::string(key), std::move(value));
+  return Json(std::move(out));
+}
+
+Result<Json, EngineError> insert_shape(Session& s, const Json& p) {
+  const ShapeKind kind = shape_kind(str_param(p, "kind").value_or("rectangle"));
+  auto place = placing(s, p);
+  if (!place) return Err{std::move(place).error()};
+  const bool box = kind == ShapeKind::TextBox;
+  Shape shape;
+  shape.id = place->id;
+  shape.kind = kind;
+  shape.fill = color_param(p.get("fill")).value_or(box ? Color::rgb(0xFFFFFF) : Color::theme(4));
+  shape.line = color_param(p.get("line")).value_or(box ? Color::rgb(0x808080) : Color::theme(4, -250));
+  auto width = anchor_number(p, "width", shape_cmd);
+  if (!width) return Err{std::move(width).error()};
+  auto height = anchor_number(p, "height", shape_cmd);
+  if (!height) return Err{std::move(height).error()};
+  shape.anchor.cell = place->cell;
+  shape.anchor.width = width->value_or(144.0f);
+  shape.anchor.height = height->value_or(kind == ShapeKind::Line ? 0.0f : 96.0f);
+  shape.anchor.mode = anchor_mode_param(p).value_or(AnchorMode::MoveAndSize);
+  shape.text = std::string(str_param(p, "text").value_or(""));
+  return append(s, place->sheet, std::move(shape));
+}
+
+Result<Json, EngineError> insert_text_box(Session& s, const Json& p) {
+  return insert_shape(s, with(p, "kind", Json("textBox")));
+}
+
+Result<Json, EngineError> insert_icon(Session& s, const Json& p) {
+  const std::string name(str_param(p, "name").value_or("check"));
+  // Clamped as a double, so no size from outside reaches the float unbounded.
+  const float size = static_cast<float>(std::clamp(f64_param(p, "size").value_or(48.0), 8.0, 1000.0));
+  auto place = placing(s, p);
+  if (!place) return Err{std::move(place).error()};
+  Shape shape;
+  shape.id = place->id;
+  shape.kind = ShapeKind::Icon;
+  shape.anchor = Anchor{place->cell, 4, 4, size, size, anchor_mode_param(p).value_or(AnchorMode::MoveAndSize)};
+  shape.fill = color_param(p.get("color")).value_or(Color::theme(1));
+  shape.line = Color::auto_();
+  shape.text = name;
+  return append(s, place->sheet, std::move(shape));
+}
+
+Result<Json, EngineError> shape_set_text(Session& s, const Json& p) {
+  const Json* given = p.get("id");
+  const auto id = given && given->kind() == Json::Kind::UInt ? given->as_u64() : std::nullopt;
+  if (!id || *id > std::numeric_limits<std::uint32_t>::max()) return Err{bad(text_cmd, "`id` must be a text box id")};
+  const auto text = str_param(p, "text");
+  if (!text) return Err{bad(text_cmd, "`text` must be a string")};
+  if (code_points(*text) > max_text_chars) return Err{bad(text_cmd, "`text` is longer than 32,767 characters")};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  const std::size_t sheet = wb.active_sheet;
+  if (sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
+  const Sheet& sh = wb.sheet(sheet);
+  const auto found = std::find_if(sh.shapes.begin(), sh.shapes.end(), [&](const Shape& x) { return x.id == *id; });
+  if (found == sh.shapes.end()) return Err{bad(text_cmd, "no such text box")};
+  if (found->kind != ShapeKind::TextBox) return Err{bad(text_cmd, "the shape is not a text box")};
+  if (sh.protection) return Err{EngineError::message("The cell or chart you're trying to change is on a protected sheet.")};
+  if (found->text == *text) return Json();
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto target = c.sheet_mut(sheet);
+    if (!target) return Err{std::move(target).error()};
+    for (Shape& x : (*target)->shapes) {
+      if (x.id != *id) continue;
+      x.text = std::string(*text);
+      return {};
+    }
+    return Err{bad(text_cmd, "no such text box")};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::insert
