@@ -9,6 +9,7 @@
 // "home.conditionalFormat", "home.clearRules", "home.manageRules".
 #include "engine/cmd/insert/specs.h"
 
+#include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
@@ -45,6 +46,27 @@ constexpr CommandSpec rows[] = {
     {.id = "table.totalFunction", .label = "Totals Function", .enabled = has_doc, .run = table_total_fn,
      .record = Record::JournalUndo, .menu = {},
      .params = R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})",
+     .shortcut = ""},
+    // Links, notes and comments, and symbols.
+    {.id = "insert.link", .label = "Link", .enabled = has_doc, .run = insert_link, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Insert", "Links"}},
+     .params = R"({cell?, target: "https://…" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})",
+     .shortcut = "Cmd+K"},
+    {.id = "review.newNote", .label = "New Note", .enabled = has_doc, .run = new_note, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Review", "Notes"}}, .params = "{cell?, text, author?}", .shortcut = "Shift+F2"},
+    {.id = "review.newComment", .label = "New Comment", .enabled = has_doc, .run = new_comment,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Comments"}}, .params = "{cell?, text, author?}",
+     .shortcut = "Cmd+Shift+F2"},
+    {.id = "review.replyComment", .label = "Reply", .enabled = has_doc, .run = reply_comment,
+     .record = Record::JournalUndo, .menu = {}, .params = "{cell?, text, author?}", .shortcut = ""},
+    {.id = "review.resolveComment", .label = "Resolve Thread", .enabled = has_doc, .run = resolve_comment,
+     .record = Record::JournalUndo, .menu = {}, .params = "{cell?, resolved?: true}", .shortcut = ""},
+    {.id = "review.deleteComment", .label = "Delete Comment", .enabled = has_doc, .run = delete_comment,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Comments"}}, .params = "{cell?}", .shortcut = ""},
+    {.id = "review.showNote", .label = "Show/Hide Note", .enabled = has_doc, .run = show_note,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Notes"}}, .params = "{cell?}", .shortcut = ""},
+    {.id = "insert.symbol", .label = "Symbol", .enabled = has_doc, .run = insert_symbol, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Insert", "Symbols"}}, .params = R"({char: "€"} (inserted at the end of the active cell's text))",
      .shortcut = ""},
 };
 
