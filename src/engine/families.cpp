@@ -10,6 +10,7 @@
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
+#include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
 
 namespace quorvane {
@@ -29,7 +30,7 @@ constexpr CommandFamily families[] = {
     {"inspect",   cmd::inspect::specs},
     {"extra",     nullptr},
     {"draw",      nullptr},
-    {"spelling",  nullptr},
+    {"spelling",  cmd::spelling::specs},
     {"solver",    nullptr},
     {"pivot",     nullptr},
     {"slicer",    nullptr},
