@@ -70,6 +70,8 @@ TEST_F(Spelling, AreaIsTheFirstRangeOrTheUsedRange) {
   add_sheet("Sheet2");
   EXPECT_EQ(check(R"({"sheet":"Sheet2"})"), R"({"done":true,"issues":[]})");  // no used range: the active cell
   EXPECT_EQ(check(R"({"range":"Sheet2!A1:Z9"})"), R"({"done":true,"issues":[]})");
+  // `cell` names no sheet for the check: the active sheet's used range is checked.
+  EXPECT_NE(check(R"({"cell":"Sheet2!A1"})").find(R"("cell":"A6")"), std::string::npos);
 }
 
 TEST_F(Spelling, WithoutAWordListTheCheckFailsFirst) {

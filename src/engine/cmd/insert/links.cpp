@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/text.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/entry_text.h"
@@ -18,17 +19,6 @@ bool ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 // Browsers drop these anywhere in an address, so they must not hide a scheme from us either.
 bool ignored(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Letters then digits, as in "A1" or "XFD1048576": the start of a range such as "A1:B2".
 bool cell_like(std::string_view s) {
@@ -55,7 +45,7 @@ bool link_target_allowed(std::string_view target) {
       if (scheme.empty() || !ascii_alpha(scheme.front())) return true;
       if (scheme.size() == 1 || cell_like(scheme)) return true;  // a drive letter, or a range
       for (std::string_view safe : safe_schemes)
-        if (equal_ascii_nocase(scheme, safe)) return true;
+        if (iequals_ascii(scheme, safe)) return true;
       return false;
     }
     if (!(ascii_alpha(c) || ascii_digit(c) || c == '+' || c == '-' || c == '.')) return true;

@@ -37,7 +37,10 @@ Result<RangeRef, EngineError> checked_area(const Session& s, const Json& p, cons
 
 Result<Json, EngineError> check(Session& s, const Json& p, const WordSet& words) {
   if (words.empty()) return Err{EngineError::message(no_dictionary)};
-  auto index = target_sheet(s, p);
+  // The check covers a sheet named by `sheet` or `range`; a `cell` names none.
+  Json without_cell = p;
+  if (JsonObject* o = without_cell.as_object()) o->erase("cell");
+  auto index = target_sheet(s, without_cell);
   if (!index) return Err{std::move(index).error()};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
