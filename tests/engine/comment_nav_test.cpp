@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,44 @@ TEST_F(CommentNav, StepsAcrossSheetsWithWrapAround) {
   // Journaled, never an undo step.
   EXPECT_EQ(doc().undo.back().label, "New Note");
   EXPECT_EQ(s.journal.back().id, "review.previousComment");
+}
+
+// Every position of a small grid on every visible sheet steps to the entry that the comment
+// list gives: the first (last) one past the position, else the list's first (last).
+TEST_F(CommentNav, StepAgreesWithTheCommentListEverywhere) {
+  add_sheet("Hidden");
+  add_sheet("Sheet4");
+  const char* threads[] = {"Sheet1!B2", "Sheet1!E1", "Sheet1!A5", "Hidden!C3", "Sheet4!D4", "Sheet4!A1"};
+  const char* notes[] = {"Sheet1!C2", "Sheet2!B2", "Sheet4!B1"};
+  for (const char* c : threads) run("review.newComment", json(std::string(R"({"cell":")") + c + "\"}"));
+  for (const char* c : notes) run("review.newNote", json(std::string(R"({"cell":")") + c + "\"}"));
+  auto copy = std::make_shared<Workbook>(wb());
+  copy->sheet_mut(2)->visibility = Visibility::Hidden;
+  doc().wb = copy;
+  const auto list = cmd::review::comment_cells(wb());
+  ASSERT_EQ(list.size(), 5u);
+  for (std::size_t sh : {0u, 1u, 3u}) {
+    for (std::uint32_t r = 0; r < 6; ++r) {
+      for (std::uint32_t c = 0; c < 6; ++c) {
+        for (bool forward : {true, false}) {
+          doc().wb_switch_sheet(sh);
+          doc().selection = Selection::at(CellRef{r, c});
+          const auto here = std::tuple(sh, r, c);
+          const cmd::review::CommentAt* want = nullptr;
+          for (const auto& e : list) {
+            const auto k = std::tuple(e.sheet, e.cell.row, e.cell.col);
+            if (forward && k > here) { want = &e; break; }
+            if (!forward && k < here) want = &e;
+          }
+          if (!want) want = forward ? &list.front() : &list.back();
+          JsonObject expect;
+          expect.set("cell", Json(want->cell.a1()));
+          expect.set("sheet", Json(wb().sheet(want->sheet).name));
+          EXPECT_EQ(step(forward), Json(std::move(expect)).dump()) << sh << " " << r << " " << c << " " << forward;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CommentNav, SingleCommentUnderTheActiveCellStays) {

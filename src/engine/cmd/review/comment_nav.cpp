@@ -1,6 +1,7 @@
 // Stepping from threaded comment to threaded comment across the visible sheets, the two pane
 // flags of the session, and turning every note into a threaded comment.
-#include <tuple>
+#include <algorithm>
+#include <optional>
 
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
@@ -11,26 +12,45 @@
 namespace quorvane::cmd::review {
 namespace {
 
-auto key(const CommentAt& c) { return std::tuple(c.sheet, c.cell.row, c.cell.col); }
+// The threaded comment after (or before) the position, in the order of the comment list; the
+// list's first (or last) entry when there is none. Walks the sheets' ordered maps in place
+// rather than building the list, so a step near the active cell touches few records.
+std::optional<CommentAt> neighbour(const Workbook& wb, std::size_t sheet, CellRef here, bool forward) {
+  const std::size_t count = wb.sheets.size();
+  const auto visible = [&](std::size_t i) { return wb.sheet(i).visibility == Visibility::Visible; };
+  if (forward) {
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = pass == 0 ? sheet : 0; i < count; ++i) {
+        if (!visible(i)) continue;
+        const auto& map = wb.sheet(i).comments;
+        auto it = pass == 0 && i == sheet ? map.upper_bound(here) : map.begin();
+        for (; it != map.end(); ++it)
+          if (it->second.threaded) return CommentAt{i, it->first};
+      }
+    }
+    return std::nullopt;
+  }
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = pass == 0 ? std::min(sheet + 1, count) : count; k-- > 0;) {
+      if (!visible(k)) continue;
+      const auto& map = wb.sheet(k).comments;
+      auto it = pass == 0 && k == sheet ? map.lower_bound(here) : map.end();
+      while (it != map.begin()) {
+        --it;
+        if (it->second.threaded) return CommentAt{k, it->first};
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 Outcome step(Session& s, bool forward) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
-  const std::vector<CommentAt> list = comment_cells(*doc.wb);
-  if (list.empty()) return Err{EngineError::message("There are no comments in this workbook.")};
-  const auto here = std::tuple(doc.wb->active_sheet, doc.selection.active.row, doc.selection.active.col);
-  const CommentAt* pick = nullptr;
-  if (forward) {
-    for (const CommentAt& c : list)
-      if (key(c) > here) { pick = &c; break; }
-    if (!pick) pick = &list.front();
-  } else {
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-      if (key(*it) < here) { pick = &*it; break; }
-    if (!pick) pick = &list.back();
-  }
-  const CommentAt at = *pick;
+  const auto found = neighbour(*doc.wb, doc.wb->active_sheet, doc.selection.active, forward);
+  if (!found) return Err{EngineError::message("There are no comments in this workbook.")};
+  const CommentAt at = *found;
   doc.wb_switch_sheet(at.sheet);
   doc.selection = Selection::at(at.cell);
   doc.selection.expand_merges(doc.wb->sheet(doc.wb->active_sheet));
