@@ -43,7 +43,9 @@ bool word_char(char32_t c) {
   return is_alphabetic(c);
 }
 
-bool contains(const WordSet& set, std::string_view w) { return set.find(w) != set.end(); }
+bool contains(const WordSet& set, std::string_view w) { return set.contains(w); }
+
+std::size_t hash_of(std::string_view s) { return std::hash<std::string_view>{}(s); }
 
 std::vector<char32_t> code_points(std::string_view s) {
   std::vector<char32_t> out;
@@ -73,10 +75,51 @@ std::string capitalise(std::string_view s) {
 
 }  // namespace
 
+bool WordSet::contains(std::string_view w) const {
+  if (slots_.empty()) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash_of(w) & mask;; i = (i + 1) & mask) {
+    const std::uint32_t at = slots_[i];
+    if (at == 0) return false;
+    if (word(at - 1) == w) return true;
+  }
+}
+
+bool WordSet::insert(std::string_view w) {
+  // The index stays at most half full, so probes stay short and always find a free slot.
+  if ((spans_.size() + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(slots_.size() * 2, 16));
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash_of(w) & mask;
+  for (; slots_[i] != 0; i = (i + 1) & mask)
+    if (word(slots_[i] - 1) == w) return false;
+  spans_.push_back({text_.size(), w.size()});
+  text_.append(w);
+  slots_[i] = static_cast<std::uint32_t>(spans_.size());
+  return true;
+}
+
+void WordSet::reserve(std::size_t words) {
+  std::size_t slots = 16;
+  while (slots < words * 2) slots *= 2;
+  if (slots > slots_.size()) grow(slots);
+  spans_.reserve(words);
+}
+
+void WordSet::grow(std::size_t slots) {
+  slots_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  for (std::uint32_t k = 0; k < spans_.size(); ++k) {
+    std::size_t i = hash_of(word(k)) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = k + 1;
+  }
+}
+
 WordSet words_from_text(std::string_view text) {
   WordSet set;
   // About nine bytes a line in common lists: reserving from that avoids most rehashing.
   set.reserve(std::min(text.size() / 8 + 16, max_lines));
+  std::string buffer;  // the lower-cased line, reused
   std::size_t lines = 0;
   std::size_t pos = 0;
   while (pos <= text.size() && lines < max_lines) {
@@ -86,7 +129,14 @@ WordSet words_from_text(std::string_view text) {
     std::string_view line = text.substr(pos, end - pos);
     if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!(last && line.empty() && lines > 0)) {  // the newline that ends the file opens no line
-      set.insert(lower(trim_line(line)));
+      const std::string_view word = trim_line(line);
+      if (ascii_only(word)) {
+        buffer.assign(word);
+        for (char& c : buffer) c = ascii_lower(c);
+        set.insert(buffer);
+      } else {
+        set.insert(to_lower_full(word));
+      }
       ++lines;
     }
     if (last) break;
@@ -232,8 +282,9 @@ std::vector<std::string> related_words(const WordSet& set, std::string_view word
   }
   const std::string_view stem = std::string_view(l).substr(0, stem_bytes);
   std::vector<std::string> out;
-  for (const std::string& w : set)
-    if (w.size() <= l.size() + 4 && w.starts_with(stem) && w != l) out.push_back(w);
+  set.for_each([&](std::string_view w) {
+    if (w.size() <= l.size() + 4 && w.starts_with(stem) && w != l) out.emplace_back(w);
+  });
   const std::size_t keep = std::min(out.size(), max_related);
   std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(keep), out.end());
   out.resize(keep);

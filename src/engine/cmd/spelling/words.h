@@ -8,17 +8,42 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 namespace quorvane::cmd::spelling {
 
-struct WordHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// A set of words held in one buffer, with an open-addressing index: a word list of half a
+// million lines becomes three allocations rather than one per word. Never shrinks.
+class WordSet {
+ public:
+  bool contains(std::string_view word) const;
+  // False when the word was there already.
+  bool insert(std::string_view word);
+  std::size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  // Room for about `words` words without growing the index.
+  void reserve(std::size_t words);
+  // Calls f(std::string_view) for every word, in the order first inserted.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Span& s : spans_) f(std::string_view(text_).substr(s.offset, s.length));
+  }
+
+ private:
+  struct Span {
+    std::size_t offset;
+    std::size_t length;
+  };
+  std::string_view word(std::uint32_t index) const {
+    return std::string_view(text_).substr(spans_[index].offset, spans_[index].length);
+  }
+  void grow(std::size_t slots);
+
+  std::string text_;
+  std::vector<Span> spans_;
+  std::vector<std::uint32_t> slots_;  // index + 1 into spans_, 0 for a free slot; size a power of two
 };
-// Lower-case words; looked up by string_view without building a string.
-using WordSet = std::unordered_set<std::string, WordHash, std::equal_to<>>;
 
 // Lines read from a word list before the rest is ignored.
 inline constexpr std::size_t max_lines = 2'000'000;
