@@ -11,6 +11,7 @@
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
+#include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
 
 namespace quorvane {
@@ -30,7 +31,7 @@ constexpr CommandFamily families[] = {
     {"inspect",   cmd::inspect::specs},
     {"extra",     nullptr},
     {"draw",      cmd::draw::specs},
-    {"spelling",  nullptr},
+    {"spelling",  cmd::spelling::specs},
     {"solver",    nullptr},
     {"pivot",     nullptr},
     {"slicer",    nullptr},

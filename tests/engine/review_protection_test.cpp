@@ -27,7 +27,10 @@ class Protection : public ViewFixture {
 TEST(ReviewFamily, RowsInTheirFixedOrder) {
   const std::vector<std::string> want = {"review.protectSheet",       "review.unprotectSheet",
                                          "review.protectWorkbook",    "review.workbookStatistics",
-                                         "review.allowEditRanges",    "review.checkAccessibility"};
+                                         "review.allowEditRanges",    "review.checkAccessibility",
+                                         "review.previousComment",    "review.nextComment",
+                                         "review.showComments",       "review.showAllNotes",
+                                         "review.convertToComments"};
   std::vector<std::string> got;
   for (const CommandSpec& row : cmd::review::specs()) got.emplace_back(row.id);
   EXPECT_EQ(got, want);

@@ -1,8 +1,8 @@
-// The insert family's registry rows, in their fixed order. Rows still to come:
-// "review.newNote", "review.newComment", "review.replyComment", "review.resolveComment",
-// "review.deleteComment", "review.showNote"; "insert.symbol".
+// The insert family's registry rows, in their fixed order: tables, charts and sparklines,
+// pictures, shapes and objects, links, notes and comments, symbols, then the rule commands.
 #include "engine/cmd/insert/specs.h"
 
+#include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/objects.h"
@@ -97,6 +97,27 @@ constexpr CommandSpec rows[] = {
     {.id = "object.setAnchorMode", .label = "Object Properties", .enabled = has_doc, .run = object_set_anchor_mode,
      .record = Record::JournalUndo, .menu = {},
      .params = "{kind: chart|image|shape, id, mode: moveAndSize|moveOnly|absolute}", .shortcut = ""},
+    // Links, notes and comments, and symbols.
+    {.id = "insert.link", .label = "Link", .enabled = has_doc, .run = insert_link, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Insert", "Links"}},
+     .params = R"({cell?, target: "https://…" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})",
+     .shortcut = "Cmd+K"},
+    {.id = "review.newNote", .label = "New Note", .enabled = has_doc, .run = new_note, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Review", "Notes"}}, .params = "{cell?, text, author?}", .shortcut = "Shift+F2"},
+    {.id = "review.newComment", .label = "New Comment", .enabled = has_doc, .run = new_comment,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Comments"}}, .params = "{cell?, text, author?}",
+     .shortcut = "Cmd+Shift+F2"},
+    {.id = "review.replyComment", .label = "Reply", .enabled = has_doc, .run = reply_comment,
+     .record = Record::JournalUndo, .menu = {}, .params = "{cell?, text, author?}", .shortcut = ""},
+    {.id = "review.resolveComment", .label = "Resolve Thread", .enabled = has_doc, .run = resolve_comment,
+     .record = Record::JournalUndo, .menu = {}, .params = "{cell?, resolved?: true}", .shortcut = ""},
+    {.id = "review.deleteComment", .label = "Delete Comment", .enabled = has_doc, .run = delete_comment,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Comments"}}, .params = "{cell?}", .shortcut = ""},
+    {.id = "review.showNote", .label = "Show/Hide Note", .enabled = has_doc, .run = show_note,
+     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Notes"}}, .params = "{cell?}", .shortcut = ""},
+    {.id = "insert.symbol", .label = "Symbol", .enabled = has_doc, .run = insert_symbol, .record = Record::JournalUndo,
+     .menu = MenuPath{{"Insert", "Symbols"}}, .params = R"({char: "€"} (inserted at the end of the active cell's text))",
+     .shortcut = ""},
     {.id = "home.conditionalFormat", .label = "Conditional Formatting", .enabled = has_doc, .run = add_cf,
      .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
      .params = "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|"

@@ -26,4 +26,11 @@ Outcome allow_edit_ranges(Session& s, const Json& p);
 Outcome stats(Session& s, const Json& p);
 Outcome accessibility(Session& s, const Json& p);
 
+// comment_nav.cpp
+Outcome previous_comment(Session& s, const Json& p);
+Outcome next_comment(Session& s, const Json& p);
+Outcome show_comments(Session& s, const Json& p);
+Outcome show_all_notes(Session& s, const Json& p);
+Outcome convert_notes(Session& s, const Json& p);
+
 }  // namespace quorvane::cmd::review

@@ -9,6 +9,8 @@ namespace quorvane::cmd::review {
 namespace {
 
 constexpr MenuPath protect{{"Review", "Protect"}};
+constexpr MenuPath comments{{"Review", "Comments"}};
+constexpr MenuPath notes{{"Review", "Notes"}};
 
 constexpr CommandSpec rows[] = {
     {.id = "review.protectSheet", .label = "Protect Sheet…", .enabled = has_doc, .run = protect_sheet,
@@ -33,6 +35,19 @@ constexpr CommandSpec rows[] = {
      .shortcut = ""},
     {.id = "review.checkAccessibility", .label = "Check Accessibility", .enabled = has_doc, .run = accessibility,
      .record = Record::Neither, .menu = {{"Review", "Accessibility"}}, .params = "{} → issues", .shortcut = ""},
+    // Stepping changes the active sheet and selection only: journaled, never an undo step.
+    {.id = "review.previousComment", .label = "Previous Comment", .enabled = has_comments, .run = previous_comment,
+     .record = Record::JournalOnly, .menu = comments, .params = "{} → {sheet, cell}", .shortcut = ""},
+    {.id = "review.nextComment", .label = "Next Comment", .enabled = has_comments, .run = next_comment,
+     .record = Record::JournalOnly, .menu = comments, .params = "{} → {sheet, cell}", .shortcut = ""},
+    {.id = "review.showComments", .label = "Show Comments", .enabled = has_doc, .run = show_comments,
+     .record = Record::Neither, .menu = comments, .params = "{on?: bool} (toggles the Comments pane)",
+     .shortcut = ""},
+    {.id = "review.showAllNotes", .label = "Show All Notes", .enabled = has_doc, .run = show_all_notes,
+     .record = Record::Neither, .menu = notes, .params = "{on?: bool}", .shortcut = ""},
+    {.id = "review.convertToComments", .label = "Convert to Comments", .enabled = has_doc, .run = convert_notes,
+     .record = Record::JournalUndo, .menu = notes, .params = "{} (every note in the workbook) → {converted}",
+     .shortcut = ""},
 };
 
 }  // namespace

@@ -2,15 +2,19 @@
 // protected sheet, workbook statistics and the accessibility check.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
 #include "model/features/protection.h"
 #include "model/password_hash.h"
+#include "model/workbook.h"
 
 namespace quorvane::cmd::review {
 
@@ -24,5 +28,16 @@ Result<PasswordHash, EngineError> new_password_hash(std::string_view password);
 
 // The A1 texts of an edit range's rectangles, without sheet or "$", joined by ",".
 std::string range_text(const EditRange& range);
+
+// A threaded comment's place: the sheet's index and the cell.
+struct CommentAt {
+  std::size_t sheet = 0;
+  CellRef cell;
+};
+// The threaded comments of the visible sheets, in workbook order, each sheet's in cell order.
+// Notes are not in it.
+std::vector<CommentAt> comment_cells(const Workbook& wb);
+// Availability of the comment-stepping rows: a document with a threaded comment on a visible sheet.
+std::optional<std::string> has_comments(const Session& s);
 
 }  // namespace quorvane::cmd::review

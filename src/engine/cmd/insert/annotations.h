@@ -1,0 +1,36 @@
+// The insert family's cell annotations: hyperlinks, appended symbols, notes and threaded
+// comments. Only the family's table and its tests name these handlers.
+#pragma once
+
+#include <string_view>
+
+#include "core/result.h"
+#include "engine/engine_error.h"
+#include "json/json.h"
+#include "model/style.h"
+
+namespace quorvane {
+class Session;
+}
+
+namespace quorvane::cmd::insert {
+
+// links.cpp
+// Whether a link target may be stored: no scheme (a place in the workbook, a relative path, a
+// drive-letter path) or one of http, https, ftp, mailto and file, in any case, after leading
+// white space and control characters. Script-bearing targets never reach exported files.
+bool link_target_allowed(std::string_view target);
+// The link look of a style: theme colour 10 without tint, single underline, all else kept.
+void apply_link_look(Style& style);
+Result<Json, EngineError> insert_link(Session& s, const Json& p);
+Result<Json, EngineError> insert_symbol(Session& s, const Json& p);
+
+// comments.cpp
+Result<Json, EngineError> new_note(Session& s, const Json& p);
+Result<Json, EngineError> new_comment(Session& s, const Json& p);
+Result<Json, EngineError> reply_comment(Session& s, const Json& p);
+Result<Json, EngineError> resolve_comment(Session& s, const Json& p);
+Result<Json, EngineError> delete_comment(Session& s, const Json& p);
+Result<Json, EngineError> show_note(Session& s, const Json& p);
+
+}  // namespace quorvane::cmd::insert

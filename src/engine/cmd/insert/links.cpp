@@ -1,0 +1,142 @@
+// Hyperlinks on cells, and a symbol appended to the active cell's entry.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/insert/annotations.h"
+#include "engine/cmd/insert/entry_text.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::insert {
+namespace {
+
+constexpr std::array<std::string_view, 5> safe_schemes = {"http", "https", "ftp", "mailto", "file"};
+
+bool ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+// Browsers drop these anywhere in an address, so they must not hide a scheme from us either.
+bool ignored(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// Letters then digits, as in "A1" or "XFD1048576": the start of a range such as "A1:B2".
+bool cell_like(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && ascii_alpha(s[i])) ++i;
+  if (i == 0 || i > 3 || i == s.size()) return false;
+  for (; i < s.size(); ++i)
+    if (!ascii_digit(s[i])) return false;
+  return true;
+}
+
+Json nothing() { return Json(); }
+
+}  // namespace
+
+bool link_target_allowed(std::string_view target) {
+  std::size_t start = 0;
+  while (start < target.size() && (ignored(target[start]) || target[start] == ' ')) ++start;
+  std::string scheme;
+  for (std::size_t i = start; i < target.size(); ++i) {
+    const char c = target[i];
+    if (ignored(c)) continue;
+    if (c == ':') {
+      if (scheme.empty() || !ascii_alpha(scheme.front())) return true;
+      if (scheme.size() == 1 || cell_like(scheme)) return true;  // a drive letter, or a range
+      for (std::string_view safe : safe_schemes)
+        if (iequals_ascii(scheme, safe)) return true;
+      return false;
+    }
+    if (!(ascii_alpha(c) || ascii_digit(c) || c == '+' || c == '-' || c == '.')) return true;
+    scheme += c;
+  }
+  return true;  // no ":" at all
+}
+
+void apply_link_look(Style& style) {
+  style.font.color = Color::theme(10, 0);
+  style.font.underline = Underline::Single;
+}
+
+Result<Json, EngineError> insert_link(Session& s, const Json& p) {
+  auto sheet = target_sheet(s, p);
+  if (!sheet) return Err{std::move(sheet).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  auto given = cell_param_on(s, p, "cell", *sheet);
+  if (!given) return Err{std::move(given).error()};
+  const CellRef at = given->value_or((*d)->selection.active);
+
+  if (bool_param(p, "remove").value_or(false)) {
+    auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+      if (!c.wb.sheet(*sheet).hyperlinks.contains(at)) return {};
+      auto sh = c.sheet_mut(*sheet);
+      if (!sh) return Err{std::move(sh).error()};
+      (*sh)->hyperlinks.erase(at);
+      return {};
+    });
+    if (!done) return Err{std::move(done).error()};
+    return nothing();
+  }
+
+  const auto target = str_param(p, "target");
+  if (!target) {
+    s.requests.push_back(UiRequest{UiRequest::Dialog{"insertLink", Json::object()}});
+    return nothing();
+  }
+  if (!link_target_allowed(*target))
+    return Err{bad("insert.link", "`target` must be a place in the workbook, a path, or an http, https, ftp, "
+                                  "mailto or file address")};
+  const auto text = str_param(p, "text");
+  const auto tooltip = str_param(p, "tooltip");
+
+  // The wrapper compares cell contents only, and a link on a cell that already shows a value
+  // changes its look alone: a locked cell of a protected sheet is refused here.
+  {
+    const Workbook& wb = *(*d)->wb;
+    const Sheet& sh = wb.sheet(*sheet);
+    if (sh.protection && wb.styles.get(sh.style_id(at.row, at.col)).protection.locked)
+      if (auto refusal = locked_cell_error(sh, at.row, at.col, (*d)->unlocked_ranges))
+        return Err{EngineError::message(*refusal)};
+  }
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    const StyleId look = c.wb.styles.derive(c.wb.sheet(*sheet).style_id(at.row, at.col), apply_link_look);
+    auto sh = c.sheet_mut(*sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    Sheet& target_sheet = **sh;
+    // An in-cell picture shows no value of its own: the link's text takes its place.
+    const bool shows_nothing =
+        target_sheet.value(at.row, at.col).is_empty() || target_sheet.cell_pictures.contains(at);
+    if (text)
+      target_sheet.set_cell(at.row, at.col, Cell(Value::text(*text), look));
+    else if (shows_nothing)
+      target_sheet.set_cell(at.row, at.col, Cell(Value::text(*target), look));
+    else
+      target_sheet.set_style(at.row, at.col, look);
+    Hyperlink link{std::string(*target), std::nullopt};
+    if (tooltip) link.tooltip = std::string(*tooltip);
+    target_sheet.hyperlinks.insert_or_assign(at, std::move(link));
+    c.touch(*sheet, at.row, at.col);
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return nothing();
+}
+
+Result<Json, EngineError> insert_symbol(Session& s, const Json& p) {
+  const std::string_view symbol = str_param(p, "char").value_or("");
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  const CellRef at = (*d)->selection.active;
+  std::string input = entry_text(wb, wb.active_sheet, at.row, at.col);
+  input += symbol;
+  JsonObject set;
+  set.set("cell", Json(at.a1()));
+  set.set("input", Json(std::move(input)));
+  return s.execute("cell.set", Json(std::move(set)));
+}
+
+}  // namespace quorvane::cmd::insert
