@@ -12,10 +12,10 @@ namespace quorvane {
 // A1 notation unless r1c1 is set; the base cell serves only relative R1C1 coordinates.
 struct PrintCtx {
   bool r1c1 = false;
-  // The grammar of saved files: "this row" is written [#This Row], never "@".
-  bool file_form = false;
   std::uint32_t base_row = 0;
   std::uint32_t base_col = 0;
+  // The grammar of saved files: "this row" is written [#This Row], never "@".
+  bool file_form = false;
 };
 
 // The canonical A1 text of a tree.

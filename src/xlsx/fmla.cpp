@@ -157,6 +157,21 @@ std::string text_to_file(std::string_view text) {
   return print_file_form(std::move(prefix_params(std::move(*tree), {})).map(node_to_file));
 }
 
+std::string table_text_to_file(std::string_view text, std::string_view table) {
+  text = drop_equals(text);
+  auto tree = parse_syntax(text, false);
+  if (!tree) return std::string(text);
+  Expr named = std::move(*tree).map([table](Expr e) {
+    if (const auto* s = e.as<Expr::StructRef>(); s && s->ref && s->ref->table.empty()) {
+      StructRef ref = *s->ref;
+      ref.table = std::string(table);
+      return Expr::struct_ref(std::move(ref));
+    }
+    return e;
+  });
+  return print_file_form(std::move(prefix_params(std::move(named), {})).map(node_to_file));
+}
+
 std::string to_file(const Formula& formula) {
   if (formula.tree) return expr_to_file(*formula.tree);
   return text_to_file(formula.text);

@@ -17,6 +17,9 @@ namespace fmla {
 std::string to_file(const Formula& formula);
 // Any other formula text (defined names, validations, conditional formats, chart series).
 std::string text_to_file(std::string_view text);
+// A formula of a table's own columns: references without a table name get that table's name,
+// as saved files always name the table.
+std::string table_text_to_file(std::string_view text, std::string_view table);
 // File text (one leading "=" dropped) to model text; text that does not parse passes unchanged.
 std::string from_file(std::string_view text);
 // The file text of a tree.

@@ -167,9 +167,11 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
         }
       }
       if (c.formula && !c.formula->empty())
-        children += "<calculatedColumnFormula>" + xml::esc(fmla::text_to_file(*c.formula)) + "</calculatedColumnFormula>";
+        children += "<calculatedColumnFormula>" + xml::esc(fmla::table_text_to_file(*c.formula, t.name)) +
+                    "</calculatedColumnFormula>";
       if (t.totals_row && c.totals == TotalsFn::Custom && c.totals_label)
-        children += "<totalsRowFormula>" + xml::esc(fmla::text_to_file(*c.totals_label)) + "</totalsRowFormula>";
+        children += "<totalsRowFormula>" + xml::esc(fmla::table_text_to_file(*c.totals_label, t.name)) +
+                    "</totalsRowFormula>";
     }
     s += children.empty() ? "/>" : ">" + children + "</tableColumn>";
   }

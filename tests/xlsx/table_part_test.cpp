@@ -185,7 +185,7 @@ TEST(TablePart, PartText) {
                 "<autoFilter ref=\"B2:D9\"><filterColumn colId=\"1\"><filters><filter val=\"x\"/></filters></filterColumn></autoFilter>"
                 "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Region\" totalsRowLabel=\"Total\"/>"
                 "<tableColumn id=\"2\" name=\"Amount\" totalsRowFunction=\"sum\"/>"
-                "<tableColumn id=\"3\" name=\"Calc\" totalsRowFunction=\"custom\"><calculatedColumnFormula>[@Amount]*2"
+                "<tableColumn id=\"3\" name=\"Calc\" totalsRowFunction=\"custom\"><calculatedColumnFormula>Sales[[#This Row],[Amount]]*2"
                 "</calculatedColumnFormula><totalsRowFormula>_xlfn.XOR(1,0)</totalsRowFormula></tableColumn></tableColumns>"
                 "<tableStyleInfo name=\"TableStyleMedium2\" showFirstColumn=\"0\" showLastColumn=\"1\" showRowStripes=\"1\""
                 " showColumnStripes=\"1\"/></table>");

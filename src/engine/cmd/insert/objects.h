@@ -28,8 +28,6 @@ Result<Json, EngineError> insert_shape(Session& s, const Json& p);
 Result<Json, EngineError> insert_text_box(Session& s, const Json& p);
 Result<Json, EngineError> insert_icon(Session& s, const Json& p);
 Result<Json, EngineError> shape_set_text(Session& s, const Json& p);
-// A copy of the parameter object (an empty one when it is not an object) with `key` set.
-Json with(const Json& p, std::string_view key, Json value);
 
 // objects.cpp: "object.delete", "object.move" and "object.setAnchorMode".
 Result<Json, EngineError> object_delete(Session& s, const Json& p);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/cmd/edit.h"
+#include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/objects.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
@@ -72,12 +73,6 @@ Result<Json, EngineError> append(Session& s, std::size_t sheet, Shape shape) {
 }
 
 }  // namespace
-
-Json with(const Json& p, std::string_view key, Json value) {
-  JsonObject out = p.as_object() ? *p.as_object() : JsonObject();
-  out.set(std::string(key), std::move(value));
-  return Json(std::move(out));
-}
 
 Result<Json, EngineError> insert_shape(Session& s, const Json& p) {
   const ShapeKind kind = shape_kind(str_param(p, "kind").value_or("rectangle"));
