@@ -321,7 +321,10 @@ TEST(EditRows, FixedOrderAndFlags) {
                                               "edit.clearClipboard",
                                               "edit.clearAll",    "edit.clearFormats",
                                               "edit.clearContents", "edit.clearComments",
-                                              "edit.clearHyperlinks", "edit.find",
+                                              "edit.clearHyperlinks", "edit.fillDown",
+                                              "edit.fillRight",   "edit.fillUp",
+                                              "edit.fillLeft",    "edit.autoFill",
+                                              "edit.fillSeries",  "edit.find",
                                               "edit.replace",     "edit.beginEdit"};
   EXPECT_EQ(ids, want);
   const CommandSpec* undo = find_command("edit.undo");
