@@ -1,5 +1,6 @@
 // The fill commands through the command bus: autofill modes and directions, the four
 // direction fills, fill series and their size checks.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -253,6 +254,22 @@ TEST_F(Fill, UnreadableSourceIsTheSelectionAndFillsUndo) {
   EXPECT_EQ(shown("A4"), "4");
   ASSERT_TRUE(s.execute("edit.undo", params("{}")));
   EXPECT_EQ(shown("A4"), "");
+}
+
+TEST_F(Fill, PicturesTravelWithTheirCellsExceptInFormats) {
+  auto wb = std::make_shared<Workbook>(*(*s.doc())->wb);
+  Sheet& sh = *wb->sheet_mut(0);
+  sh.set_cell(0, 0, Cell(Value::error(CellError::Value)));
+  sh.cell_pictures[CellRef{0, 0}] = std::make_shared<const CellPicture>(CellPicture{{1, 2}, "image/png", "dot"});
+  sh.cell_pictures[CellRef{3, 0}] = std::make_shared<const CellPicture>(CellPicture{{3}, "image/png", "old"});
+  (*s.doc())->wb = std::move(wb);
+  ASSERT_TRUE(s.execute("edit.autoFill", params(R"({"source":"A1","target":"A1:A2"})")));
+  ASSERT_TRUE(sheet().cell_pictures.contains(CellRef{1, 0}));
+  EXPECT_EQ(sheet().cell_pictures.at(CellRef{1, 0})->alt, "dot");
+  ASSERT_TRUE(s.execute("edit.autoFill", params(R"({"source":"A3","target":"A3:A4","mode":"formats"})")));
+  EXPECT_EQ(sheet().cell_pictures.at(CellRef{3, 0})->alt, "old");
+  ASSERT_TRUE(s.execute("edit.autoFill", params(R"({"source":"A3","target":"A3:A4"})")));
+  EXPECT_FALSE(sheet().cell_pictures.contains(CellRef{3, 0}));
 }
 
 }  // namespace
