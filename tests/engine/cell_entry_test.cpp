@@ -324,8 +324,10 @@ TEST(EditRows, FixedOrderAndFlags) {
                                               "edit.clearHyperlinks", "edit.fillDown",
                                               "edit.fillRight",   "edit.fillUp",
                                               "edit.fillLeft",    "edit.autoFill",
-                                              "edit.fillSeries",  "edit.find",
-                                              "edit.replace",     "edit.beginEdit"};
+                                              "edit.fillSeries",  "edit.flashFill",
+                                              "edit.find",
+                                              "edit.replace",     "edit.formatPainter",
+                                              "edit.beginEdit"};
   EXPECT_EQ(ids, want);
   const CommandSpec* undo = find_command("edit.undo");
   ASSERT_NE(undo, nullptr);
