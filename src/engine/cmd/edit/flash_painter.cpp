@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/cmd/edit.h"
+#include "engine/cmd/format/apply.h"
 #include "engine/cmd/params.h"
 #include "engine/fill/flash.h"
 #include "engine/session.h"
@@ -53,6 +54,9 @@ Result<Json, EngineError> paint(Session& s, RangeRef target) {
   if (cell_count(target) > max_paint_cells) return Err{cmd::bad("edit.formatPainter", "range too large")};
   if (held.sheet >= from_wb.sheets.size()) return Err{EngineError::message("no such sheet")};
   const Sheet& from = from_wb.sheet(held.sheet);
+  // The edit wrapper looks at contents only; styles on a protected sheet are refused as the
+  // format commands refuse them.
+  if (auto refusal = cmd::format::protection_refusal(s, sheet, &SheetProtection::format_cells)) return Err{std::move(*refusal)};
 
   auto done = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
     auto writable = c.sheet_mut(sheet);
