@@ -1,4 +1,4 @@
-// Autofill, Fill Down and fill series driven through the built program.
+// Autofill, Fill Down, fill series, flash fill and the format painter driven through the built program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +39,30 @@ TEST(FillProgram, TooLargeFillIsRefused) {
   auto o = run_program({"run", "--quiet", "--csv", "--cmd", R"(edit.fillDown={"range":"A1:F1000000"})"});
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find("invalid parameters for `edit.fill`: range too large"), std::string::npos) << o.err;
+}
+
+TEST(FillProgram, FlashFillAndFormatPainter) {
+  auto o = run_program({"run", "--csv", "--cmd",
+                        R"(range.setValues={"range":"A1","values":[["John Smith","J. Smith"],["Mary Jones",null]]})",
+                        "--cmd", R"(edit.flashFill={"range":"B2"})", "--print", "B2"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "{\"command\":\"range.setValues\",\"result\":{\"cells\":4}}\n"
+            "{\"command\":\"edit.flashFill\",\"result\":{\"filled\":1}}\n"
+            "M. Jones\n");
+
+  const std::vector<std::string> paint = {"run",   "--quiet", "--csv", "--cmd", R"(cell.set={"cell":"A1","input":"10%"})",
+                                          "--cmd", R"(edit.formatPainter={})", "--cmd",
+                                          R"(cell.set={"cell":"C1","input":"0.5"})", "--cmd",
+                                          R"(edit.formatPainter={"apply":"C1"})", "--print", "C1"};
+  o = run_program(paint);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "50%\n");
+  std::vector<std::string> twice = paint;
+  twice.insert(twice.end() - 2, {"--cmd", R"(edit.formatPainter={"apply":"C1"})"});
+  o = run_program(twice);
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("Pick up a format first."), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -147,6 +147,14 @@ std::string apply_case(std::string_view text, CaseForm form) {
 
 std::vector<std::string_view> tokens(std::string_view text) {
   std::vector<std::string_view> out;
+  detail::tokens_into(text, out);
+  return out;
+}
+
+namespace detail {
+
+void tokens_into(std::string_view text, std::vector<std::string_view>& out) {
+  out.clear();
   std::size_t start = 0;
   bool inside = false;
   for (auto it = CodePoints(text).begin(), end = CodePoints(text).end(); it != end; ++it) {
@@ -156,8 +164,9 @@ std::vector<std::string_view> tokens(std::string_view text) {
     inside = member;
   }
   if (inside) out.push_back(text.substr(start));
-  return out;
 }
+
+}  // namespace detail
 
 bool Program::apply_to(const std::vector<std::string_view>& toks, std::string& out) const {
   out.clear();
@@ -232,19 +241,28 @@ Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, st
   const StyleId style = before.style_id(top, col);
   // Outputs are worked out before the sheet is copied, so a block with nothing to write
   // leaves the workbook untouched.
-  std::vector<std::pair<std::uint32_t, std::string>> outputs;
-  std::string out;
+  std::vector<std::pair<std::uint32_t, Value>> outputs;
+  outputs.reserve(pending.size());
+  std::string out, shown;
+  std::vector<std::string_view> toks;
   for (std::uint32_t r : pending) {
-    const Value v = before.value(r, src);
-    const std::string text = v.display();
-    if (program->apply_to(tokens(text), out)) outputs.emplace_back(r, out);
+    const Value* v = before.value_ref(r, src);
+    std::string_view text;
+    if (v && v->is_text()) {
+      text = v->as_text();
+    } else {
+      shown = v ? v->display() : std::string();
+      text = shown;
+    }
+    detail::tokens_into(text, toks);
+    if (program->apply_to(toks, out)) outputs.emplace_back(r, Value::text(out));
   }
   if (outputs.empty()) return std::uint64_t{0};
   auto writable = c.sheet_mut(sheet);
   if (!writable) return Err{std::move(writable).error()};
   Sheet& sh = **writable;
-  for (auto& [r, text] : outputs) {
-    sh.set_cell(r, col, Cell(Value::text(std::move(text)), style));
+  for (auto& [r, value] : outputs) {
+    sh.set_cell(r, col, Cell(std::move(value), style));
     c.touch(sheet, r, col);
   }
   return static_cast<std::uint64_t>(outputs.size());

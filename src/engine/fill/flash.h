@@ -28,6 +28,10 @@ std::string apply_case(std::string_view text, CaseForm form);
 // The maximal runs of letters, digits (Unicode alphabetic or numeric) and apostrophes, in order.
 // The views borrow from the text.
 std::vector<std::string_view> tokens(std::string_view text);
+namespace detail {
+// The same into a list that is cleared first, so a loop over many texts allocates once.
+void tokens_into(std::string_view text, std::vector<std::string_view>& out);
+}  // namespace detail
 
 struct Piece {
   struct Literal {
