@@ -83,6 +83,10 @@ TEST(FlashLearn, CandidatesAndTheirChoice) {
 TEST(FlashLearn, OutputBeyondSixtyFourStepsIsNotLearnt) {
   EXPECT_FALSE(fill::learn({{"a", std::string(65, '-')}}));
   EXPECT_TRUE(fill::learn({{"a", std::string(64, '-')}}));
+  // A source without tokens makes the whole output one literal, however long.
+  const auto fixed = fill::learn({{"--", std::string(100, 'x')}});
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed->apply("?"), std::string(100, 'x'));
 }
 
 class Flash : public ::testing::Test {

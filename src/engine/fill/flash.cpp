@@ -80,6 +80,11 @@ std::optional<Program> candidate(std::string_view source, std::string_view outpu
   const auto count = static_cast<std::int32_t>(toks.size());
   auto index_of = [&](std::size_t i) { return static_cast<std::int32_t>(i) - (from_end ? count : 0); };
   Program program;
+  if (toks.empty()) {
+    // Nothing to build from: the whole output is fixed text.
+    if (!output.empty()) program.pieces.push_back(Piece{Piece::Literal{std::string(output)}});
+    return program;
+  }
   std::size_t pos = 0;
   for (int step = 0; step < max_parse_steps && pos < output.size(); ++step) {
     const std::string_view rest = output.substr(pos);
