@@ -330,8 +330,13 @@ TEST(EditRows, FixedOrderAndFlags) {
                                               "edit.clearClipboard",
                                               "edit.clearAll",    "edit.clearFormats",
                                               "edit.clearContents", "edit.clearComments",
-                                              "edit.clearHyperlinks", "edit.find",
-                                              "edit.replace",     "edit.beginEdit"};
+                                              "edit.clearHyperlinks", "edit.fillDown",
+                                              "edit.fillRight",   "edit.fillUp",
+                                              "edit.fillLeft",    "edit.autoFill",
+                                              "edit.fillSeries",  "edit.flashFill",
+                                              "edit.find",
+                                              "edit.replace",     "edit.formatPainter",
+                                              "edit.beginEdit"};
   EXPECT_EQ(ids, want);
   const CommandSpec* undo = find_command("edit.undo");
   ASSERT_NE(undo, nullptr);

@@ -12,7 +12,9 @@
 #include "engine/cmd/edit.h"
 #include "engine/cmd/edit/clear.h"
 #include "engine/cmd/edit/clipboard_cmds.h"
+#include "engine/cmd/edit/fill_cmds.h"
 #include "engine/cmd/edit/find.h"
+#include "engine/cmd/edit/flash_painter.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/selection_cmds.h"
 #include "engine/session.h"
@@ -474,10 +476,27 @@ constexpr CommandSpec rows[] = {
      {{"Home", "Editing", "Clear"}}, "{range?}"},
     {"edit.clearHyperlinks", "Clear Hyperlinks", has_doc, edit::clear_hyperlinks, Record::JournalUndo,
      {{"Home", "Editing", "Clear"}}, "{range?}"},
+    {"edit.fillDown", "Fill Down", has_doc, edit::fill_down, Record::JournalUndo, {{"Home", "Editing", "Fill"}},
+     "{range?}", "Cmd+D"},
+    {"edit.fillRight", "Fill Right", has_doc, edit::fill_right, Record::JournalUndo, {{"Home", "Editing", "Fill"}},
+     "{range?}", "Cmd+R"},
+    {"edit.fillUp", "Fill Up", has_doc, edit::fill_up, Record::JournalUndo, {{"Home", "Editing", "Fill"}}, "{range?}"},
+    {"edit.fillLeft", "Fill Left", has_doc, edit::fill_left, Record::JournalUndo, {{"Home", "Editing", "Fill"}},
+     "{range?}"},
+    {"edit.autoFill", "AutoFill", has_doc, edit::auto_fill, Record::JournalUndo, {},
+     "{source: \"A1:A2\", target: \"A1:A10\", mode?: series|alternate|copy|formats|values}: the fill-handle drag "
+     "(alternate = Ctrl+drag: a lone number counts up, any other series copies)"},
+    {"edit.fillSeries", "Series…", has_doc, edit::fill_series, Record::JournalUndo, {{"Home", "Editing", "Fill"}},
+     "{range?, direction?: columns|rows, type?: linear|growth|date|autofill, step?: 1, stop?, dateUnit?: "
+     "day|weekday|month|year}"},
+    {"edit.flashFill", "Flash Fill", has_doc, edit::flash_fill, Record::JournalUndo, {{"Home", "Editing", "Fill"}},
+     "{range?}", "Ctrl+E"},
     {"edit.find", "Find…", has_doc, edit::find, Record::JournalOnly, {{"Home", "Editing", "Find & Select"}},
      "{what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook}", "Cmd+F"},
     {"edit.replace", "Replace…", has_doc, edit::replace, Record::JournalUndo, {{"Home", "Editing", "Find & Select"}},
      "{what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook}", "Ctrl+H"},
+    {"edit.formatPainter", "Format Painter", has_doc, edit::format_painter, Record::JournalUndo, {{"Home", "Clipboard"}},
+     "{sticky?: bool} — first call picks up the selection's formats; with {apply: \"C3:D4\"} pastes them"},
     {"edit.beginEdit", "Edit Cell", has_doc, begin_edit, Record::JournalOnly, {}, "{}", "F2"},
 };
 

@@ -1,0 +1,58 @@
+// Fill Down of a million cells through the command bus, against entering the same formula
+// with "range.fill".
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/session.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint32_t rows = 1'000'000;
+
+// Runs `command` on a fresh copy of a sheet whose A1 holds `input`, and checks A1000000.
+void fill_column(benchmark::State& state, std::string_view command, std::string_view params, std::string_view input,
+                 bool formula) {
+  Session s;
+  s.new_workbook();
+  JsonObject entry;
+  entry.set("cell", Json("A1"));
+  entry.set("input", Json(input));
+  entry.set("value", Json(input));
+  if (!s.execute("cell.set", Json(std::move(entry)))) state.SkipWithError("setup failed");
+  s.execute("selection.set", *parse_json(R"({"range":"A1:A1000000","active":"A1"})"));
+  const auto start = (*s.doc())->wb;
+  const Json p = *parse_json(params);
+  bool right = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    (*s.doc())->wb = start;
+    (*s.doc())->undo.clear();
+    state.ResumeTiming();
+    right = right && s.execute(command, p);
+  }
+  const Cell* last = (*s.doc())->wb->sheet(0).cell(rows - 1, 0);
+  const bool ok = last && (formula ? last->formula && last->formula->text == "B1000000+1"
+                                   : last->value == Value::number(7));
+  if (!right || !ok) state.SkipWithError("wrong fill");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows});
+}
+
+void fill_down_numbers(benchmark::State& state) {
+  fill_column(state, "edit.fillDown", R"({"range":"A1:A1000000"})", "7", false);
+}
+BENCHMARK(fill_down_numbers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void fill_down_formula(benchmark::State& state) {
+  fill_column(state, "edit.fillDown", R"({"range":"A1:A1000000"})", "=B1+1", true);
+}
+BENCHMARK(fill_down_formula)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void range_fill_formula(benchmark::State& state) {
+  fill_column(state, "range.fill", R"({"input":"=B1+1"})", "=B1+1", true);
+}
+BENCHMARK(range_fill_formula)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace quorvane

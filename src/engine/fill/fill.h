@@ -1,0 +1,38 @@
+// Autofill (the fill-handle drag) and fill series, run inside the edit wrapper.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/cell_ref.h"
+#include "core/result.h"
+#include "engine/engine_error.h"
+
+namespace quorvane::cmd {
+class Ctx;
+}
+
+namespace quorvane::fill {
+
+enum class Mode { Series, Alternate, Copy, Formats, Values };
+
+// Extends the source block of a sheet over the target block, line by line: values follow each
+// line's pattern, formulas move with their cells, styles and in-cell pictures are copied as the
+// mode says. Cells of the target inside the source are never written; a sheet index past the
+// workbook's sheets does nothing.
+Result<void, EngineError> fill(cmd::Ctx& c, std::size_t sheet, const RangeRef& source, const RangeRef& target, Mode mode);
+
+struct SeriesSpec {
+  bool rows = false;            // lines run along rows, else down columns
+  std::string_view type;        // "growth", "date", anything else adds
+  double step = 1;
+  std::optional<double> stop;
+  std::string_view date_unit;   // "weekday", "month", "year", anything else is days
+};
+
+// Fills each line of the range from the number in its first cell; lines starting with anything
+// else are left alone.
+Result<void, EngineError> series(cmd::Ctx& c, std::size_t sheet, const RangeRef& range, const SeriesSpec& spec);
+
+}  // namespace quorvane::fill

@@ -1,0 +1,277 @@
+// Flash fill: tokens, case forms, learning a program from the first example and filling.
+#include "engine/fill/flash.h"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+
+namespace quorvane::fill {
+namespace {
+
+// The rows of a block reach at most this far below its top.
+constexpr std::uint32_t max_block_span = 1'000'000;
+// The parse of an example's output stops after this many steps.
+constexpr int max_parse_steps = 64;
+
+constexpr std::array<CaseForm, 4> token_forms = {CaseForm::AsIs, CaseForm::Upper, CaseForm::Lower, CaseForm::Title};
+constexpr std::array<CaseForm, 3> initial_forms = {CaseForm::AsIs, CaseForm::Upper, CaseForm::Lower};
+
+bool token_char(char32_t cp) {
+  if (cp < 0x80)
+    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') || cp == '\'';
+  return is_alphabetic(cp) || is_numeric(cp);
+}
+
+// Whole-text lower-casing through ICU, which knows when a capital sigma ends a word.
+std::optional<std::string> icu_lower(std::string_view s) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::int32_t n16 = 0;
+  const auto n8 = static_cast<std::int32_t>(s.size());
+  u_strFromUTF8WithSub(nullptr, 0, &n16, s.data(), n8, 0xFFFD, nullptr, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
+  std::u16string src(static_cast<std::size_t>(n16), u'\0');
+  err = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(src.data(), n16, nullptr, s.data(), n8, 0xFFFD, nullptr, &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  // Full lower-casing never more than triples a UTF-16 length.
+  std::u16string dst(src.size() * 3 + 1, u'\0');
+  err = U_ZERO_ERROR;
+  const std::int32_t n = u_strToLower(dst.data(), static_cast<std::int32_t>(dst.size()), src.data(), n16, "", &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  std::int32_t out8 = 0;
+  err = U_ZERO_ERROR;
+  u_strToUTF8(nullptr, 0, &out8, dst.data(), n, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
+  std::string out(static_cast<std::size_t>(out8), '\0');
+  err = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), out8, nullptr, dst.data(), n, &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  // Only a capital sigma (U+03A3) needs its neighbours; everything else maps on its own.
+  if (s.find("\xCE\xA3") == std::string_view::npos) return to_lower_full(s);
+  if (auto whole = icu_lower(s)) return std::move(*whole);
+  return to_lower_full(s);
+}
+
+std::string_view first_char(std::string_view token) {
+  const Utf8Char ch = utf8_decode(token, 0);
+  return token.substr(0, ch.len);
+}
+
+// The token a piece names; none when the source has no such token.
+std::optional<std::string_view> pick(const std::vector<std::string_view>& toks, std::int32_t index) {
+  const auto n = static_cast<std::int64_t>(toks.size());
+  std::int64_t at = index;
+  if (at < 0) at += n;
+  if (at < 0 || at >= n) return std::nullopt;
+  return toks[static_cast<std::size_t>(at)];
+}
+
+// Parses the output from the start; token indexes count from the end when `from_end`.
+std::optional<Program> candidate(std::string_view source, std::string_view output, bool from_end) {
+  const auto toks = tokens(source);
+  const auto count = static_cast<std::int32_t>(toks.size());
+  auto index_of = [&](std::size_t i) { return static_cast<std::int32_t>(i) - (from_end ? count : 0); };
+  Program program;
+  if (toks.empty()) {
+    // Nothing to build from: the whole output is fixed text.
+    if (!output.empty()) program.pieces.push_back(Piece{Piece::Literal{std::string(output)}});
+    return program;
+  }
+  std::size_t pos = 0;
+  for (int step = 0; step < max_parse_steps && pos < output.size(); ++step) {
+    const std::string_view rest = output.substr(pos);
+    std::size_t best_len = 0;
+    Piece best;
+    for (std::size_t i = 0; i < toks.size(); ++i) {
+      for (CaseForm form : token_forms) {
+        const std::string text = apply_case(toks[i], form);
+        if (!text.empty() && text.size() > best_len && rest.starts_with(text)) {
+          best_len = text.size();
+          best.kind = Piece::Token{index_of(i), form};
+        }
+      }
+    }
+    if (best_len == 0) {
+      for (std::size_t i = 0; i < toks.size() && best_len == 0; ++i) {
+        for (CaseForm form : initial_forms) {
+          const std::string text = apply_case(first_char(toks[i]), form);
+          if (!text.empty() && rest.starts_with(text)) {
+            best_len = text.size();
+            best.kind = Piece::Initial{index_of(i), form};
+            break;
+          }
+        }
+      }
+    }
+    if (best_len > 0) {
+      program.pieces.push_back(std::move(best));
+      pos += best_len;
+      continue;
+    }
+    const std::size_t len = std::max<std::size_t>(1, utf8_decode(output, pos).len);
+    const std::string_view ch = output.substr(pos, len);
+    auto* literal = program.pieces.empty() ? nullptr : std::get_if<Piece::Literal>(&program.pieces.back().kind);
+    if (literal)
+      literal->text += ch;
+    else
+      program.pieces.push_back(Piece{Piece::Literal{std::string(ch)}});
+    pos += len;
+  }
+  if (pos < output.size()) return std::nullopt;  // the rest is not represented
+  return program;
+}
+
+}  // namespace
+
+std::string apply_case(std::string_view text, CaseForm form) {
+  switch (form) {
+    case CaseForm::AsIs:
+      return std::string(text);
+    case CaseForm::Upper:
+      return to_upper_full(text);
+    case CaseForm::Lower:
+      return lower(text);
+    case CaseForm::Title: {
+      if (text.empty()) return {};
+      const std::string_view head = first_char(text);
+      std::string out = to_upper_full(head);
+      out += to_lower_full(text.substr(head.size()));
+      return out;
+    }
+  }
+  return std::string(text);
+}
+
+std::vector<std::string_view> tokens(std::string_view text) {
+  std::vector<std::string_view> out;
+  detail::tokens_into(text, out);
+  return out;
+}
+
+namespace detail {
+
+void tokens_into(std::string_view text, std::vector<std::string_view>& out) {
+  out.clear();
+  std::size_t start = 0;
+  bool inside = false;
+  for (auto it = CodePoints(text).begin(), end = CodePoints(text).end(); it != end; ++it) {
+    const bool member = token_char(*it);
+    if (member && !inside) start = it.offset();
+    if (!member && inside) out.push_back(text.substr(start, it.offset() - start));
+    inside = member;
+  }
+  if (inside) out.push_back(text.substr(start));
+}
+
+}  // namespace detail
+
+bool Program::apply_to(const std::vector<std::string_view>& toks, std::string& out) const {
+  out.clear();
+  for (const Piece& p : pieces) {
+    if (const auto* lit = std::get_if<Piece::Literal>(&p.kind)) {
+      out += lit->text;
+    } else if (const auto* tok = std::get_if<Piece::Token>(&p.kind)) {
+      auto t = pick(toks, tok->index);
+      if (!t) return false;
+      if (tok->form == CaseForm::AsIs)
+        out += *t;
+      else
+        out += apply_case(*t, tok->form);
+    } else {
+      const auto& ini = std::get<Piece::Initial>(p.kind);
+      auto t = pick(toks, ini.index);
+      if (!t) return false;
+      out += apply_case(first_char(*t), ini.form);
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> Program::apply(std::string_view source) const {
+  std::string out;
+  if (!apply_to(tokens(source), out)) return std::nullopt;
+  return out;
+}
+
+std::optional<Program> learn(const std::vector<std::pair<std::string, std::string>>& examples) {
+  if (examples.empty()) return std::nullopt;
+  for (bool from_end : {false, true}) {
+    auto program = candidate(examples[0].first, examples[0].second, from_end);
+    if (!program) continue;
+    bool all = true;
+    for (const auto& [source, output] : examples) {
+      auto got = program->apply(source);
+      if (!got || *got != output) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return program;
+  }
+  return std::nullopt;
+}
+
+Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+  if (col == 0 || sheet >= c.wb.sheets.size()) return std::uint64_t{0};
+  const Sheet& before = c.wb.sheet(sheet);
+  const std::uint32_t src = col - 1;
+  auto filled = [&](std::uint32_t r, std::uint32_t cc) {
+    const Value* v = before.value_ref(r, cc);
+    return v && !v->is_empty();
+  };
+  std::uint32_t top = row, bottom = row;
+  while (top > 0 && filled(top - 1, src)) --top;
+  while (bottom < CellRef::max_row && filled(bottom + 1, src) && bottom + 1 - top <= max_block_span) ++bottom;
+
+  std::vector<std::pair<std::string, std::string>> examples;
+  std::vector<std::uint32_t> pending;
+  for (std::uint32_t r = top; r <= bottom; ++r) {
+    if (filled(r, col))
+      examples.emplace_back(before.value(r, src).display(), before.value(r, col).display());
+    else
+      pending.push_back(r);
+  }
+  if (pending.empty()) return std::uint64_t{0};
+  const auto program = learn(examples);
+  if (!program) return std::uint64_t{0};
+
+  const StyleId style = before.style_id(top, col);
+  // Outputs are worked out before the sheet is copied, so a block with nothing to write
+  // leaves the workbook untouched.
+  std::vector<std::pair<std::uint32_t, Value>> outputs;
+  outputs.reserve(pending.size());
+  std::string out, shown;
+  std::vector<std::string_view> toks;
+  for (std::uint32_t r : pending) {
+    const Value* v = before.value_ref(r, src);
+    std::string_view text;
+    if (v && v->is_text()) {
+      text = v->as_text();
+    } else {
+      shown = v ? v->display() : std::string();
+      text = shown;
+    }
+    detail::tokens_into(text, toks);
+    if (program->apply_to(toks, out)) outputs.emplace_back(r, Value::text(out));
+  }
+  if (outputs.empty()) return std::uint64_t{0};
+  auto writable = c.sheet_mut(sheet);
+  if (!writable) return Err{std::move(writable).error()};
+  Sheet& sh = **writable;
+  for (auto& [r, value] : outputs) {
+    sh.set_cell(r, col, Cell(std::move(value), style));
+    c.touch(sheet, r, col);
+  }
+  return static_cast<std::uint64_t>(outputs.size());
+}
+
+}  // namespace quorvane::fill
