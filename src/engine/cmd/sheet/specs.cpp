@@ -1,9 +1,10 @@
-// The sheet family's registry rows. The line and cell commands (inserting and deleting rows,
-// columns and cells, moving columns, inserting copied cells) take the places before
+// The sheet family's registry rows. The cell commands (moving columns, inserting cells,
+// inserting copied cells, deleting cells) take the places between "home.deleteColumns" and
 // "home.insertSheet", in that order, when they are built.
 #include "engine/cmd/sheet/specs.h"
 
 #include "engine/cmd/sheet/handlers.h"
+#include "engine/cmd/sheet/lines.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
@@ -14,6 +15,14 @@ constexpr MenuPath format_menu{{"Home", "Cells", "Format"}};
 constexpr MenuPath hide_menu{{"Home", "Cells", "Format", "Hide & Unhide"}};
 
 constexpr CommandSpec rows[] = {
+    {.id = "home.insertRows", .label = "Insert Sheet Rows", .enabled = has_doc, .run = insert_rows,
+     .record = Record::JournalUndo, .menu = insert_menu, .params = R"({rows?: "3:5", count?})", .shortcut = "Ctrl+Shift+="},
+    {.id = "home.insertColumns", .label = "Insert Sheet Columns", .enabled = has_doc, .run = insert_columns,
+     .record = Record::JournalUndo, .menu = insert_menu, .params = R"({cols?: "B:C"})", .shortcut = ""},
+    {.id = "home.deleteRows", .label = "Delete Sheet Rows", .enabled = has_doc, .run = delete_rows,
+     .record = Record::JournalUndo, .menu = delete_menu, .params = "{rows?}", .shortcut = "Cmd+-"},
+    {.id = "home.deleteColumns", .label = "Delete Sheet Columns", .enabled = has_doc, .run = delete_columns,
+     .record = Record::JournalUndo, .menu = delete_menu, .params = "{cols?}", .shortcut = ""},
     {.id = "home.insertSheet", .label = "Insert Sheet", .enabled = has_doc, .run = insert_sheet,
      .record = Record::JournalUndo, .menu = insert_menu, .params = "{name?, before?: index}", .shortcut = "Shift+F11"},
     {.id = "home.deleteSheet", .label = "Delete Sheet", .enabled = has_doc, .run = delete_sheet,
