@@ -41,6 +41,22 @@ bool locked(const Workbook& wb, std::optional<StyleId> style) {
   return wb.styles.get(style.value_or(StyleId{})).protection.locked;
 }
 
+// Columns inserted inside a table have new column names; their header cells show them, as every
+// header cell does, so that the header upkeep after the edit keeps those names.
+void label_new_table_columns(Sheet& sheet, const LineEdit& e) {
+  for (const Table& t : sheet.tables) {
+    if (!t.header_row || t.range.start.col >= e.at) continue;
+    const std::uint32_t row = t.range.start.row;
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(e.at) + e.count, std::uint64_t(t.range.end.col) + 1);
+    for (std::uint64_t col = e.at; col < end; ++col) {
+      const std::size_t pos = col - t.range.start.col;
+      const auto c = static_cast<std::uint32_t>(col);
+      if (pos >= t.columns.size() || sheet.cell(row, c)) continue;
+      sheet.set_cell(row, c, Cell(Value::text(t.columns[pos].name), sheet.style_id(row, c)));
+    }
+  }
+}
+
 }  // namespace
 
 EngineError shift_off_sheet() {
@@ -136,6 +152,7 @@ Result<Json, EngineError> insert_lines(Session& s, const Json& params, Axis axis
       sheet.cells.shift_rows(le.at, le.count);
     }
     shift_sheet_features(sheet, le);
+    if (is_cols(axis)) label_new_table_columns(sheet, le);
     LineMap& entries = is_cols(axis) ? sheet.cols : sheet.rows;
     if (le.at > 0) {
       if (auto before = entries.find(le.at - 1); before != entries.end()) {
