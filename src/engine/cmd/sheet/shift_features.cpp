@@ -253,4 +253,59 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
   if (sheet.print.print_area) sheet.print.print_area = map_range(*sheet.print.print_area, edit);
 }
 
+void shift_cell_features(Sheet& sheet, const Edit& edit) {
+  keep_if(sheet.merges, [&](RangeRef& r) {
+    auto m = map_range(r, edit);
+    if (!m || m->is_single()) return false;
+    r = *m;
+    return true;
+  });
+  for (CondFormat& cf : sheet.cond_formats) map_ranges(cf.ranges, edit);
+  keep_if(sheet.edit_ranges, [&](EditRange& er) { return map_ranges(er.ranges, edit); });
+  keep_if(sheet.cond_formats, [](const CondFormat& cf) { return !cf.ranges.empty(); });
+  keep_if(sheet.validations, [&](Validation& v) { return map_ranges(v.ranges, edit); });
+
+  // Cells shifted sideways inside a table's rows add or remove table columns.
+  std::optional<std::pair<RangeRef, LineChange>> sideways;
+  if (auto* ins = std::get_if<Edit::InsertCells>(&edit.v); ins && ins->axis == Axis::Column) {
+    sideways.emplace(ins->rect, LineChange::Insert);
+  } else if (auto* del = std::get_if<Edit::DeleteCells>(&edit.v); del && del->axis == Axis::Column) {
+    sideways.emplace(del->rect, LineChange::Delete);
+  }
+  keep_if(sheet.tables, [&](Table& t) {
+    if (sideways) {
+      const RangeRef& e = sideways->first;
+      if (t.range.start.row >= e.start.row && t.range.end.row <= e.end.row)
+        shift_table_columns(t, e.start.col, e.col_count(), sideways->second);
+    }
+    auto m = map_range(t.range, edit);
+    if (!m) return false;
+    t.range = *m;
+    return !t.columns.empty();
+  });
+  if (sheet.autofilter) {
+    if (auto m = map_range(sheet.autofilter->range, edit)) {
+      sheet.autofilter->range = *m;
+    } else {
+      sheet.autofilter.reset();
+    }
+  }
+
+  const auto remap = [&](auto& map) {
+    if (map.empty()) return;
+    auto in = std::move(map);
+    map.clear();
+    for (auto& [cell, record] : in) {
+      if (auto m = map_range(RangeRef::cell(cell), edit)) map.insert_or_assign(m->start, std::move(record));
+    }
+  };
+  remap(sheet.cell_pictures);
+  remap(sheet.comments);
+  remap(sheet.hyperlinks);
+  for (Sparkline& s : sheet.sparklines) {
+    if (auto m = map_range(RangeRef::cell(s.cell), edit)) s.cell = m->start;
+  }
+  if (sheet.print.print_area) sheet.print.print_area = map_range(*sheet.print.print_area, edit);
+}
+
 }  // namespace quorvane::cmd::sheet

@@ -47,6 +47,11 @@ Corner anchor_corner(const Sheet& sheet, const Anchor& anchor);
 // line entries moved, since a stretched object is measured over the new lines.
 Anchor shift_anchor(const Sheet& sheet, const Anchor& anchor, const Corner& corner, const LineEdit& e);
 
+// Moves the cell-level features with a cell insertion or deletion (Edit::InsertCells,
+// Edit::DeleteCells) or a block move (Edit::MoveBlock): what lies in the moved band or block goes
+// with it, what the deletion removed is dropped. Line entries and floating objects stay.
+void shift_cell_features(Sheet& sheet, const Edit& edit);
+
 // Keeps the table's column list in step with sheet columns inserted inside it or deleted from
 // it; the table still holds its range from before the edit.
 void shift_table_columns(Table& table, std::uint32_t at, std::uint32_t count, LineChange change);

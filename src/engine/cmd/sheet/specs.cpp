@@ -1,8 +1,8 @@
-// The sheet family's registry rows. The cell commands (moving columns, inserting cells,
-// inserting copied cells, deleting cells) take the places between "home.deleteColumns" and
-// "home.insertSheet", in that order, when they are built.
+// The sheet family's registry rows. Inserting copied cells takes its place between
+// "home.insertCells" and "home.deleteCells" when it is built.
 #include "engine/cmd/sheet/specs.h"
 
+#include "engine/cmd/sheet/cells.h"
 #include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
 
@@ -23,6 +23,12 @@ constexpr CommandSpec rows[] = {
      .record = Record::JournalUndo, .menu = delete_menu, .params = "{rows?}", .shortcut = "Cmd+-"},
     {.id = "home.deleteColumns", .label = "Delete Sheet Columns", .enabled = has_doc, .run = delete_columns,
      .record = Record::JournalUndo, .menu = delete_menu, .params = "{cols?}", .shortcut = ""},
+    {.id = "sheet.moveColumns", .label = "Move Columns", .enabled = has_doc, .run = move_columns,
+     .record = Record::JournalUndo, .menu = {}, .params = R"({cols?: "B:C", before: zero-based column index})", .shortcut = ""},
+    {.id = "home.insertCells", .label = "Insert Cells…", .enabled = has_doc, .run = insert_cells,
+     .record = Record::JournalUndo, .menu = insert_menu, .params = "{range?, shift: right|down|row|column}", .shortcut = ""},
+    {.id = "home.deleteCells", .label = "Delete Cells…", .enabled = has_doc, .run = delete_cells,
+     .record = Record::JournalUndo, .menu = delete_menu, .params = "{range?, shift: left|up|row|column}", .shortcut = ""},
     {.id = "home.insertSheet", .label = "Insert Sheet", .enabled = has_doc, .run = insert_sheet,
      .record = Record::JournalUndo, .menu = insert_menu, .params = "{name?, before?: index}", .shortcut = "Shift+F11"},
     {.id = "home.deleteSheet", .label = "Delete Sheet", .enabled = has_doc, .run = delete_sheet,
