@@ -70,5 +70,29 @@ TEST(ProgramLines, MergesAndRowEntriesOfAFile) {
   EXPECT_EQ(rows.begin()->second.size, 30.0f);
 }
 
+TEST(ProgramLines, MoveColumnsAndInsertCells) {
+  const std::vector<std::string> steps = {
+      "run",   "--cmd", R"(range.setValues={"range":"A1","values":[["a","b","c","d","e","f"]]})",
+      "--cmd", R"(cell.set={"cell":"A3","input":"=B1&D1"})",
+      "--cmd", R"(sheet.moveColumns={"cols":"B:C","before":5})"};
+  std::vector<std::string> args = steps;
+  for (const char* a : {"--print", "A1:F1", "--csv"}) args.push_back(a);
+  auto o = run_program(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"({"command":"sheet.moveColumns","result":{"cols":"D:E"}})" "\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1), "a,d,e,b,c,f\n");
+  args = steps;
+  for (const char* a : {"--print", "A3", "--csv", "--formulas", "--quiet"}) args.push_back(a);
+  o = run_program(args);
+  EXPECT_EQ(o.out, "=D1&B1\n");
+
+  o = run_program({"run", "--quiet", "--cmd", R"(cell.set={"cell":"B1048576","input":"5"})", "--cmd",
+                   R"(home.insertCells={"range":"B2"})", "--print", "B1048576", "--csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet."),
+            std::string::npos)
+      << o.err;
+}
+
 }  // namespace
 }  // namespace quorvane::cli
