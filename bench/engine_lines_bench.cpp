@@ -1,6 +1,6 @@
 // Inserting row 1 and deleting it again on a sheet of 1,000,000 numbers with 10,000 formulas
-// over them and 1,000 merges, comments and conditional-format ranges; each command includes the
-// full recalculation.
+// over them and 1,000 merges, comments and conditional-format ranges, and moving columns B:C
+// before column 20 on it; each command includes the full recalculation.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -72,6 +72,34 @@ void insert_row_1(benchmark::State& state) { lines_command(state, "home.insertRo
 void delete_row_1(benchmark::State& state) { lines_command(state, "home.deleteRows", "home.insertRows", true); }
 BENCHMARK(insert_row_1)->Unit(benchmark::kMillisecond);
 BENCHMARK(delete_row_1)->Unit(benchmark::kMillisecond);
+
+// B:C before column 20 (index 19) and back: each move is one edit and one recalculation.
+void move_columns(benchmark::State& state) {
+  Session s;
+  s.add_document(DocState(sample(), std::nullopt, "Book1"));
+  bool forward = true;
+  for (auto _ : state) {
+    JsonObject p;
+    p.set("cols", Json(forward ? "B:C" : "R:S"));
+    p.set("before", Json(forward ? 19u : 1u));
+    if (auto r = s.execute("sheet.moveColumns", Json(std::move(p))); !r) {
+      state.SkipWithError(r.error().text().c_str());
+      break;
+    }
+    forward = !forward;
+    s.documents[0].undo.clear();
+  }
+  const Sheet& sh = s.documents[0].wb->sheet(0);
+  // After an odd number of moves B:C stand at R:S, out of the formulas' ranges, and the formulas
+  // themselves stand in column J; the move back gives the sheet as it was.
+  const std::string want = forward ? "SUM(A1:J1)*2" : "SUM(A1:H1)*2";
+  const Cell* first = sh.cell(0, forward ? 11 : 9);
+  if (!first || !first->formula || first->formula->text != want ||
+      sh.value(0, forward ? 11 : 9).display() != (forward ? "90" : "84"))
+    state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * std::int64_t(data_rows) * data_cols);
+}
+BENCHMARK(move_columns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvane
