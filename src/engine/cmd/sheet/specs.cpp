@@ -1,9 +1,9 @@
-// The sheet family's registry rows. Inserting copied cells takes its place between
-// "home.insertCells" and "home.deleteCells" when it is built.
+// The sheet family's registry rows.
 #include "engine/cmd/sheet/specs.h"
 
 #include "engine/cmd/sheet/cells.h"
 #include "engine/cmd/sheet/handlers.h"
+#include "engine/cmd/sheet/insert_copied.h"
 #include "engine/cmd/sheet/lines.h"
 
 namespace quorvane::cmd::sheet {
@@ -13,6 +13,11 @@ constexpr MenuPath insert_menu{{"Home", "Cells", "Insert"}};
 constexpr MenuPath delete_menu{{"Home", "Cells", "Delete"}};
 constexpr MenuPath format_menu{{"Home", "Cells", "Format"}};
 constexpr MenuPath hide_menu{{"Home", "Cells", "Format", "Hide & Unhide"}};
+
+constexpr std::string_view insert_copied_params =
+    "{at?: \"B3\", shift?: down|right}: inserts the copied cells at `at` (the active cell) and pastes them there. "
+    "Whole copied rows or columns insert whole rows or columns; other blocks shift the cells at `at` down (default) "
+    "or right. A cut of whole rows or columns moves them (Insert Cut Cells)";
 
 constexpr CommandSpec rows[] = {
     {.id = "home.insertRows", .label = "Insert Sheet Rows", .enabled = has_doc, .run = insert_rows,
@@ -27,6 +32,8 @@ constexpr CommandSpec rows[] = {
      .record = Record::JournalUndo, .menu = {}, .params = R"({cols?: "B:C", before: zero-based column index})", .shortcut = ""},
     {.id = "home.insertCells", .label = "Insert Cells…", .enabled = has_doc, .run = insert_cells,
      .record = Record::JournalUndo, .menu = insert_menu, .params = "{range?, shift: right|down|row|column}", .shortcut = ""},
+    {.id = "home.insertCopiedCells", .label = "Insert Copied Cells", .enabled = has_clipboard, .run = insert_copied_cells,
+     .record = Record::JournalUndo, .menu = insert_menu, .params = insert_copied_params, .shortcut = ""},
     {.id = "home.deleteCells", .label = "Delete Cells…", .enabled = has_doc, .run = delete_cells,
      .record = Record::JournalUndo, .menu = delete_menu, .params = "{range?, shift: left|up|row|column}", .shortcut = ""},
     {.id = "home.insertSheet", .label = "Insert Sheet", .enabled = has_doc, .run = insert_sheet,
