@@ -94,5 +94,19 @@ TEST(ProgramLines, MoveColumnsAndInsertCells) {
       << o.err;
 }
 
+TEST(ProgramLines, InsertCopiedRowsIsOneStep) {
+  auto o = run_program({"run",
+                        "--cmd", R"(range.setValues={"range":"A1","values":[["r1"],["r2"],["r3"],["r4"],["r5"],["r6"]]})",
+                        "--cmd", R"(selection.set={"range":"2:3"})",
+                        "--cmd", "edit.copy={}",
+                        "--cmd", R"(selection.set={"range":"A5"})",
+                        "--cmd", "home.insertCopiedCells={}",
+                        "--cmd", "history.list={}",
+                        "--print", "A5:A8", "--csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"("undo":["Insert Copied Cells","Set Values"])"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("r2\nr3\nr5\nr6\n"), std::string::npos) << o.out;
+}
+
 }  // namespace
 }  // namespace quorvane::cli

@@ -3,6 +3,7 @@
 #include "engine/cmd/sheet/cells.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
