@@ -68,14 +68,16 @@ Result<std::pair<RangeRef, Json>, EngineError> steps(Nested& n, const Clipboard&
       const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(at.row) + lines - 1, CellRef::max_row));
       p.set("rows", Json(row_span(at.row, last)));
       inserted = RangeRef::rows(at.row, last);
-      paste = CellRef{at.row + (block.start.row > sel.start.row ? block.start.row - sel.start.row : 0), block.start.col};
+      const std::uint32_t offset = block.start.row > sel.start.row ? block.start.row - sel.start.row : 0;
+      paste = CellRef{std::min(at.row + offset, CellRef::max_row), block.start.col};
       if (auto r = n.run("home.insertRows", std::move(p)); !r) return Err{std::move(r).error()};
     } else {
       lines = sel.col_count();
       const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(at.col) + lines - 1, CellRef::max_col));
       inserted = RangeRef::cols(at.col, last);
       p.set("cols", Json(inserted.a1()));
-      paste = CellRef{block.start.row, at.col + (block.start.col > sel.start.col ? block.start.col - sel.start.col : 0)};
+      const std::uint32_t offset = block.start.col > sel.start.col ? block.start.col - sel.start.col : 0;
+      paste = CellRef{block.start.row, std::min(at.col + offset, CellRef::max_col)};
       if (auto r = n.run("home.insertColumns", std::move(p)); !r) return Err{std::move(r).error()};
     }
   } else {
@@ -180,7 +182,7 @@ Result<Json, EngineError> insert_copied_cells(Session& s, const Json& params) {
   Nested nested{s};
   auto done = steps(nested, clip, *t, at, shift, cut_move);
 
-  // The nested commands may have added documents' worth of state, never documents: find ours again.
+  // Found again by its id rather than kept by reference across the nested commands.
   DocState* mine = nullptr;
   for (DocState& each : s.documents)
     if (each.uid == uid) mine = &each;
