@@ -1,0 +1,233 @@
+// Inserting and deleting whole rows and columns: every refusal is decided on the current
+// snapshot, then one edit moves the cells and features and rewrites every formula.
+#include "engine/cmd/sheet/lines.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "engine/cmd/params.h"
+#include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/rewrite/rewrite.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::sheet {
+namespace {
+
+constexpr std::uint64_t u32_max = std::numeric_limits<std::uint32_t>::max();
+
+bool is_cols(Axis axis) { return axis == Axis::Column; }
+std::uint32_t first_of(const RangeRef& r, Axis axis) { return is_cols(axis) ? r.start.col : r.start.row; }
+std::uint32_t last_of(const RangeRef& r, Axis axis) { return is_cols(axis) ? r.end.col : r.end.row; }
+std::uint32_t last_line(Axis axis) { return is_cols(axis) ? CellRef::max_col : CellRef::max_row; }
+
+// The last line of the span, clamped to the sheet.
+std::uint32_t span_last(const LineSpan& span, Axis axis) {
+  const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t(span.first) + span.count - 1, u32_max);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(last, last_line(axis)));
+}
+
+RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
+  return is_cols(axis) ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
+}
+
+EngineError protected_sheet() {
+  return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
+}
+
+bool locked(const Workbook& wb, std::optional<StyleId> style) {
+  return wb.styles.get(style.value_or(StyleId{})).protection.locked;
+}
+
+// Columns inserted inside a table have new column names; their header cells show them, as every
+// header cell does, so that the header upkeep after the edit keeps those names.
+void label_new_table_columns(Sheet& sheet, const LineEdit& e) {
+  for (const Table& t : sheet.tables) {
+    if (!t.header_row || t.range.start.col >= e.at) continue;
+    const std::uint32_t row = t.range.start.row;
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(e.at) + e.count, std::uint64_t(t.range.end.col) + 1);
+    for (std::uint64_t col = e.at; col < end; ++col) {
+      const std::size_t pos = col - t.range.start.col;
+      const auto c = static_cast<std::uint32_t>(col);
+      if (pos >= t.columns.size() || sheet.cell(row, c)) continue;
+      sheet.set_cell(row, c, Cell(Value::text(t.columns[pos].name), sheet.style_id(row, c)));
+    }
+  }
+}
+
+}  // namespace
+
+EngineError shift_off_sheet() {
+  return EngineError::message("To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet.");
+}
+
+Result<LineSpan, EngineError> lines(const Session& s, const Json& params, Axis axis) {
+  const std::string_view key = is_cols(axis) ? "cols" : "rows";
+  auto text = str_param(params, key);
+  if (!text) text = str_param(params, "range");
+  RangeRef range;
+  if (text) {
+    auto parsed = RangeRef::parse(*text);
+    if (!parsed) return Err{bad(key, "not a range: " + std::string(*text))};
+    range = *parsed;
+  } else {
+    auto d = s.doc();
+    if (!d) return Err{std::move(d).error()};
+    const Selection& sel = (*d)->selection;
+    range = sel.ranges.empty() ? RangeRef::cell(sel.active) : sel.ranges.back();
+  }
+  LineSpan span{first_of(range, axis), last_of(range, axis) - first_of(range, axis) + 1};
+  if (auto count = u32_param(params, "count")) span.count = *count;
+  if (span.count == 0) span.count = 1;
+  return span;
+}
+
+Result<void, EngineError> check_lines_protection(const Session& s, const Json& params, Axis axis,
+                                                 const LineSpan& span, LineChange change) {
+  auto index = target_sheet(s, params);
+  if (!index) return Err{std::move(index).error()};
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  if (*index >= wb.sheets.size()) return {};
+  const Sheet& sheet = wb.sheet(*index);
+  if (!sheet.protection) return {};
+  const SheetProtection& p = *sheet.protection;
+  if (change == LineChange::Insert) {
+    if (is_cols(axis) ? p.insert_columns : p.insert_rows) return {};
+    return Err{protected_sheet()};
+  }
+  if (!(is_cols(axis) ? p.delete_columns : p.delete_rows)) return Err{protected_sheet()};
+  const std::uint32_t last = span_last(span, axis);
+  const LineMap& entries = is_cols(axis) ? sheet.cols : sheet.rows;
+  // Lines without an entry have style 0, which is locked unless the workbook says otherwise;
+  // walk the span only while it can still hold an unlocked line without an entry.
+  const bool default_locked = locked(wb, std::nullopt);
+  auto it = entries.lower_bound(span.first);
+  std::uint64_t expected = span.first;
+  for (; it != entries.end() && it->first <= last; ++it) {
+    if (it->first != expected && default_locked) return Err{protected_sheet()};
+    if (locked(wb, it->second.style)) return Err{protected_sheet()};
+    expected = std::uint64_t(it->first) + 1;
+  }
+  if (expected <= last && default_locked) return Err{protected_sheet()};
+  bool refused = false;
+  sheet.cells.for_each_in(whole_lines(span.first, last, axis), [&](CellRef, const Cell& cell) {
+    refused = locked(wb, cell.style);
+    return !refused;
+  });
+  if (refused) return Err{protected_sheet()};
+  return {};
+}
+
+Result<Json, EngineError> insert_lines(Session& s, const Json& params, Axis axis) {
+  auto span = lines(s, params, axis);
+  if (!span) return Err{std::move(span).error()};
+  auto index = target_sheet(s, params);
+  if (!index) return Err{std::move(index).error()};
+  if (auto ok = check_lines_protection(s, params, axis, *span, LineChange::Insert); !ok) return Err{ok.error()};
+  {
+    auto d = s.doc();
+    if (!d) return Err{std::move(d).error()};
+    const Workbook& wb = *(*d)->wb;
+    if (*index < wb.sheets.size()) {
+      if (auto used = wb.sheet(*index).used_range()) {
+        const std::uint32_t last = last_of(*used, axis);
+        if (last >= span->first && std::uint64_t(last) + span->count > last_line(axis)) return Err{shift_off_sheet()};
+      }
+    }
+  }
+  const LineEdit le{axis, span->first, span->count, LineChange::Insert};
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto target = c.sheet_mut(*index);
+    if (!target) return Err{std::move(target).error()};
+    Sheet& sheet = **target;
+    const std::string name = sheet.name;
+    c.skip_protection = true;
+    if (is_cols(axis)) {
+      sheet.cells.shift_cols(le.at, le.count);
+    } else {
+      sheet.cells.shift_rows(le.at, le.count);
+    }
+    shift_sheet_features(sheet, le);
+    if (is_cols(axis)) label_new_table_columns(sheet, le);
+    LineMap& entries = is_cols(axis) ? sheet.cols : sheet.rows;
+    if (le.at > 0) {
+      if (auto before = entries.find(le.at - 1); before != entries.end()) {
+        LineInfo copy;
+        copy.size = before->second.size;
+        copy.style = before->second.style;
+        copy.custom = before->second.custom;
+        const std::uint32_t last = span_last(*span, axis);
+        auto hint = entries.lower_bound(le.at);
+        for (std::uint64_t line = le.at; line <= last; ++line) {
+          hint = std::next(entries.insert_or_assign(hint, static_cast<std::uint32_t>(line), copy));
+        }
+      }
+    }
+    rewrite(c, name, le.edit());
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  cancel_copy_mode(s);
+  return Json();
+}
+
+Result<Json, EngineError> delete_lines(Session& s, const Json& params, Axis axis) {
+  auto span = lines(s, params, axis);
+  if (!span) return Err{std::move(span).error()};
+  if (auto ok = check_lines_protection(s, params, axis, *span, LineChange::Delete); !ok) return Err{ok.error()};
+  auto index = target_sheet(s, params);
+  if (!index) return Err{std::move(index).error()};
+  const LineEdit le{axis, span->first, span->count, LineChange::Delete};
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto target = c.sheet_mut(*index);
+    if (!target) return Err{std::move(target).error()};
+    Sheet& sheet = **target;
+    const std::string name = sheet.name;
+    c.skip_protection = true;
+    const std::uint32_t last = span_last(*span, axis);
+    (void)sheet.take_cells(whole_lines(le.at, last, axis));
+    const std::uint64_t after = std::uint64_t(le.at) + le.count;
+    if (after <= last_line(axis)) {
+      const std::int64_t back = -static_cast<std::int64_t>(le.count);
+      if (is_cols(axis)) {
+        sheet.cells.shift_cols(static_cast<std::uint32_t>(after), back);
+      } else {
+        sheet.cells.shift_rows(static_cast<std::uint32_t>(after), back);
+      }
+    }
+    shift_sheet_features(sheet, le);
+    rewrite(c, name, le.edit());
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  cancel_copy_mode(s);
+  return Json();
+}
+
+Result<Json, EngineError> insert_rows(Session& s, const Json& p) { return insert_lines(s, p, Axis::Row); }
+Result<Json, EngineError> insert_columns(Session& s, const Json& p) { return insert_lines(s, p, Axis::Column); }
+Result<Json, EngineError> delete_rows(Session& s, const Json& p) { return delete_lines(s, p, Axis::Row); }
+Result<Json, EngineError> delete_columns(Session& s, const Json& p) { return delete_lines(s, p, Axis::Column); }
+
+void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit) {
+  rewrite_all_formulas(c, edited_sheet, edit);
+  // Bubble sizes follow too: a series whose values moved but whose sizes stayed would pair each
+  // point with another row's size.
+  remap_feature_texts(
+      c, HostedMap([&](Expr e, std::string_view host) { return adjust(std::move(e), host, edited_sheet, edit); }),
+      FeatureTexts{.charts = true, .sparklines = true, .rules = false});
+}
+
+void cancel_copy_mode(Session& s) {
+  if (!s.has_document() || !s.clipboard) return;
+  auto d = s.doc();
+  if (d && s.clipboard->doc_id == (*d)->uid) s.clipboard.reset();
+}
+
+}  // namespace quorvane::cmd::sheet

@@ -1,0 +1,131 @@
+// Moving whole columns before another column: blank columns are inserted at the destination,
+// the source block moves into them and the emptied source columns are deleted, all in one edit.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/cmd/sheet/cells.h"
+#include "engine/cmd/sheet/lines.h"
+#include "engine/cmd/sheet/shift_features.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::sheet {
+namespace {
+
+constexpr std::string_view command = "sheet.moveColumns";
+
+Json cols_result(std::uint32_t first, std::uint32_t count) {
+  JsonObject o;
+  o.set("cols", Json(RangeRef::cols(first, first + count - 1).a1()));
+  return Json(std::move(o));
+}
+
+template <class Objects>
+void move_anchors(Objects& objects, std::uint32_t moved, std::uint32_t count, std::uint32_t before) {
+  for (auto& o : objects) {
+    Anchor& a = o.anchor;
+    if (a.mode == AnchorMode::Absolute || a.cell.col < moved || a.cell.col - moved >= count) continue;
+    a.cell.col = before + (a.cell.col - moved);
+  }
+}
+
+}  // namespace
+
+Result<Json, EngineError> move_columns(Session& s, const Json& params) {
+  auto span = lines(s, params, Axis::Column);
+  if (!span) return Err{std::move(span).error()};
+  const auto before_param = u32_param(params, "before");
+  if (!before_param) return Err{bad(command, "missing `before`")};
+  const std::uint64_t before = *before_param;
+  const std::uint64_t first = span->first;
+  const std::uint64_t count = span->count;
+  const std::uint64_t end = first + count;
+  if (end > Sheet::col_limit) return Err{bad(command, "source columns are outside the worksheet")};
+  if (before > CellRef::max_col || before + count > Sheet::col_limit)
+    return Err{bad(command, "destination columns are outside the worksheet")};
+  const auto n = static_cast<std::uint32_t>(count);
+  if (first <= before && before <= end) return cols_result(span->first, n);
+
+  auto index = target_sheet(s, params);
+  if (!index) return Err{std::move(index).error()};
+  {
+    auto d = s.doc();
+    if (!d) return Err{std::move(d).error()};
+    const Workbook& wb = *(*d)->wb;
+    if (*index < wb.sheets.size()) {
+      if (auto used = wb.sheet(*index).used_range(); used && used->end.col >= before && used->end.col + count >= Sheet::col_limit)
+        return Err{EngineError::message("To prevent possible loss of data, columns cannot be shifted off of the worksheet.")};
+    }
+  }
+  const auto at = static_cast<std::uint32_t>(before);
+  if (auto ok = check_lines_protection(s, params, Axis::Column, LineSpan{at, n}, LineChange::Insert); !ok)
+    return Err{ok.error()};
+  if (auto ok = check_lines_protection(s, params, Axis::Column, *span, LineChange::Delete); !ok)
+    return Err{ok.error()};
+  const std::uint64_t moved64 = first < before ? first : first + count;
+  if (moved64 + count > Sheet::col_limit) return Err{bad(command, "the move is too close to the worksheet boundary")};
+  const auto moved = static_cast<std::uint32_t>(moved64);
+  const auto new_first = static_cast<std::uint32_t>(first < before ? before - count : before);
+
+  auto done = edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
+    auto target = c.sheet_mut(*index);
+    if (!target) return Err{std::move(target).error()};
+    Sheet& sheet = **target;
+    const std::string name = sheet.name;
+    c.skip_protection = true;
+    c.full_recalc = true;
+
+    // Blank columns at the destination.
+    const LineEdit insert{Axis::Column, at, n, LineChange::Insert};
+    sheet.cells.shift_cols(at, n);
+    shift_sheet_features(sheet, insert);
+    rewrite(c, name, insert.edit());
+
+    // The source block into them. The rewrite may have copied the sheet again: look it up anew.
+    Sheet& sh = **c.sheet_mut(*index);
+    const RangeRef src = RangeRef::cols(moved, moved + n - 1);
+    const Edit block{Edit::MoveBlock{src, CellRef{0, at}}};
+    std::vector<std::pair<CellRef, std::shared_ptr<const CellPicture>>> pictures;
+    for (auto it = sh.cell_pictures.lower_bound(CellRef{0, 0}); it != sh.cell_pictures.end(); ++it) {
+      if (src.contains(it->first)) pictures.emplace_back(it->first, it->second);
+    }
+    auto taken = sh.take_cells(src);
+    std::vector<std::pair<std::uint32_t, LineInfo>> entries;
+    for (auto it = sh.cols.lower_bound(moved); it != sh.cols.end() && it->first < moved + n;) {
+      entries.emplace_back(it->first - moved, std::move(it->second));
+      it = sh.cols.erase(it);
+    }
+    shift_cell_features(sh, block);
+    move_anchors(sh.charts, moved, n, at);
+    move_anchors(sh.images, moved, n, at);
+    move_anchors(sh.shapes, moved, n, at);
+    for (auto& [cell, value] : taken) {
+      const std::uint32_t col = at + (cell.col - moved);
+      c.touch(*index, cell.row, cell.col);
+      c.touch(*index, cell.row, col);
+      sh.cells.set(cell.row, col, std::move(value));
+    }
+    for (auto& [cell, picture] : pictures) sh.cell_pictures.insert_or_assign(CellRef{cell.row, at + (cell.col - moved)}, std::move(picture));
+    for (auto& [offset, info] : entries) sh.cols.insert_or_assign(at + offset, std::move(info));
+    rewrite(c, name, block);
+
+    // The emptied source columns go.
+    Sheet& last = **c.sheet_mut(*index);
+    const LineEdit remove{Axis::Column, moved, n, LineChange::Delete};
+    if (std::uint64_t(moved) + n <= CellRef::max_col) last.cells.shift_cols(moved + n, -std::int64_t(n));
+    shift_sheet_features(last, remove);
+    rewrite(c, name, remove.edit());
+
+    const std::uint32_t row = c.sel.active.row;
+    c.sel = Selection{{RangeRef::cols(new_first, new_first + n - 1)}, CellRef{row, new_first}, CellRef{row, new_first}};
+    return cols_result(new_first, n);
+  });
+  if (!done) return Err{std::move(done).error()};
+  cancel_copy_mode(s);
+  return std::move(*done);
+}
+
+}  // namespace quorvane::cmd::sheet

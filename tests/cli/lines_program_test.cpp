@@ -1,0 +1,112 @@
+// The built program with the line commands: formulas after deleted rows, the loss-of-data
+// refusal, and merges and row entries of a JSON workbook.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/workbook.h"
+#include "model/workbook_json.h"
+#include "program.h"
+
+namespace quorvane::cli {
+namespace {
+
+using testing::run_program;
+using testing::temp_path;
+
+TEST(ProgramLines, DeletedRowsFollowInFormulas) {
+  std::vector<std::string> args = {
+      "run",   "--quiet",
+      "--cmd", R"(range.setValues={"range":"A1","values":[[1],[2],[3],[4],[5],[6],[7],[8],[9],[10]]})",
+      "--cmd", R"x(cell.set={"cell":"B1","input":"=SUM(A1:A10)"})x",
+      "--cmd", R"x(cell.set={"cell":"B2","input":"=SUM(A3:A5)"})x",
+      "--cmd", R"(home.deleteRows={"rows":"3:5"})",
+      "--print", "B1:B2", "--csv"};
+  auto o = run_program(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "43\n#REF!\n");
+  args.push_back("--formulas");
+  o = run_program(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "=SUM(A1:A7)\n=SUM(#REF!)\n");
+}
+
+TEST(ProgramLines, InsertionRefusedAtTheEdgeChangesNothing) {
+  auto o = run_program({"run", "--quiet", "--cmd", R"(cell.set={"cell":"A1048576","input":"5"})", "--cmd",
+                        R"(home.insertRows={"rows":"1:1"})"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet."),
+            std::string::npos)
+      << o.err;
+}
+
+TEST(ProgramLines, MergesAndRowEntriesOfAFile) {
+  Workbook wb;
+  Sheet& sh = *wb.sheet_mut(0);
+  sh.merges = {*RangeRef::parse("A2:B3"), *RangeRef::parse("C3:C5"), *RangeRef::parse("D1:D2")};
+  sh.rows[9] = LineInfo{.size = 30.0f};
+  const std::string path = temp_path("lines.json");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << write_workbook_json(wb);
+  }
+  auto o = run_program({"run", "--in", path, "--cmd", R"(home.deleteRows={"rows":"2:3"})", "--cmd",
+                        "document.inspect={}"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"("merges":["C2:C3"])"), std::string::npos) << o.out;
+
+  const std::string out = temp_path("lines_out.json");
+  o = run_program({"run", "--in", path, "--quiet", "--cmd", R"(home.insertRows={"rows":"5:7"})", "--out", out});
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::ifstream in(out, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto back = read_workbook_json(saved);
+  ASSERT_TRUE(back);
+  const LineMap& rows = back->sheet(0).rows;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.begin()->first, 12u);
+  EXPECT_EQ(rows.begin()->second.size, 30.0f);
+}
+
+TEST(ProgramLines, MoveColumnsAndInsertCells) {
+  const std::vector<std::string> steps = {
+      "run",   "--cmd", R"(range.setValues={"range":"A1","values":[["a","b","c","d","e","f"]]})",
+      "--cmd", R"(cell.set={"cell":"A3","input":"=B1&D1"})",
+      "--cmd", R"(sheet.moveColumns={"cols":"B:C","before":5})"};
+  std::vector<std::string> args = steps;
+  for (const char* a : {"--print", "A1:F1", "--csv"}) args.push_back(a);
+  auto o = run_program(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"({"command":"sheet.moveColumns","result":{"cols":"D:E"}})" "\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1), "a,d,e,b,c,f\n");
+  args = steps;
+  for (const char* a : {"--print", "A3", "--csv", "--formulas", "--quiet"}) args.push_back(a);
+  o = run_program(args);
+  EXPECT_EQ(o.out, "=D1&B1\n");
+
+  o = run_program({"run", "--quiet", "--cmd", R"(cell.set={"cell":"B1048576","input":"5"})", "--cmd",
+                   R"(home.insertCells={"range":"B2"})", "--print", "B1048576", "--csv"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet."),
+            std::string::npos)
+      << o.err;
+}
+
+TEST(ProgramLines, InsertCopiedRowsIsOneStep) {
+  auto o = run_program({"run",
+                        "--cmd", R"(range.setValues={"range":"A1","values":[["r1"],["r2"],["r3"],["r4"],["r5"],["r6"]]})",
+                        "--cmd", R"(selection.set={"range":"2:3"})",
+                        "--cmd", "edit.copy={}",
+                        "--cmd", R"(selection.set={"range":"A5"})",
+                        "--cmd", "home.insertCopiedCells={}",
+                        "--cmd", "history.list={}",
+                        "--print", "A5:A8", "--csv"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"("undo":["Insert Copied Cells","Set Values"])"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("r2\nr3\nr5\nr6\n"), std::string::npos) << o.out;
+}
+
+}  // namespace
+}  // namespace quorvane::cli
