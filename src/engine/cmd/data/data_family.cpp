@@ -3,6 +3,7 @@
 
 #include "engine/cmd/data/filter.h"
 #include "engine/cmd/data/sort.h"
+#include "engine/cmd/data/validation.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -22,6 +23,15 @@ constexpr CommandSpec rows[] = {
      "and?}, top?: {count, bottom?, percent?}, aboveAverage?: bool, clear?: bool}"},
     {"data.clearFilter", "Clear", has_doc, clear_filter, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
     {"data.reapply", "Reapply", has_doc, reapply, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
+    {"data.validation", "Data Validation…", has_doc, validation, Record::JournalUndo, {{"Data", "Data Tools"}},
+     "{range?, type: any|whole|decimal|list|date|time|textLength|custom, operator?: "
+     "between|notBetween|equal|notEqual|greater|less|greaterOrEqual|lessOrEqual, formula1, formula2?, ignoreBlank?, "
+     "dropdown?, inputTitle?, inputMessage?, errorStyle?: stop|warning|information, errorTitle?, errorMessage?, "
+     "clear?: bool}"},
+    {"data.validate", "Check Value Against Validation", has_doc, validate_cmd, Record::Neither, {},
+     "{cell?, input} → {ok, message?}"},
+    {"data.circleInvalid", "Circle Invalid Data", has_doc, circle_invalid, Record::JournalOnly,
+     {{"Data", "Data Tools", "Data Validation"}}, "{} → invalid cells"},
 };
 
 }  // namespace

@@ -1,0 +1,36 @@
+// The built program running the data tools: validation, text to columns, duplicates, outline.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+namespace quorvane::cli {
+namespace {
+
+using testing::run_program;
+
+TEST(ProgramDataTools, ValidateTypedValues) {
+  auto o = run_program({"run", "--cmd",
+                        R"(data.validation={"range":"A1:A3","type":"whole","operator":"between","formula1":"1","formula2":"10"})",
+                        "--cmd", R"(data.validate={"cell":"A1","input":"7.5"})", "--cmd",
+                        R"(data.validate={"cell":"A1","input":"7"})"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "{\"command\":\"data.validate\",\"result\":{\"message\":\"This value doesn't match the data validation "
+            "restrictions defined for this cell.\",\"ok\":false,\"style\":\"Stop\",\"title\":\"\"}}\n"
+            "{\"command\":\"data.validate\",\"result\":{\"ok\":true}}\n");
+}
+
+TEST(ProgramDataTools, CircleInvalid) {
+  auto o = run_program({"run", "--cmd", R"(range.setValues={"range":"A1","values":[[1],["x"],[2.5]]})", "--cmd",
+                        R"(data.validation={"range":"A1:A3","type":"whole","formula1":"1","formula2":"10"})", "--cmd",
+                        R"(data.circleInvalid={})"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(R"({"command":"data.circleInvalid","result":{"invalid":["A2","A3"]}})"), std::string::npos)
+      << o.out;
+}
+
+}  // namespace
+}  // namespace quorvane::cli
