@@ -1,8 +1,10 @@
 // The data family's command table.
 #include "engine/cmd/data/data_family.h"
 
+#include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/filter.h"
 #include "engine/cmd/data/sort.h"
+#include "engine/cmd/data/text_columns.h"
 #include "engine/cmd/data/validation.h"
 
 namespace quorvane::cmd::data {
@@ -23,6 +25,11 @@ constexpr CommandSpec rows[] = {
      "and?}, top?: {count, bottom?, percent?}, aboveAverage?: bool, clear?: bool}"},
     {"data.clearFilter", "Clear", has_doc, clear_filter, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
     {"data.reapply", "Reapply", has_doc, reapply, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
+    {"data.removeDuplicates", "Remove Duplicates", has_doc, remove_duplicates, Record::JournalUndo,
+     {{"Data", "Data Tools"}}, "{range?, columns?: [\"A\",\"C\"], header?: bool}"},
+    {"data.textToColumns", "Text to Columns", has_doc, text_to_columns, Record::JournalUndo, {{"Data", "Data Tools"}},
+     "{range?, delimiters?: [\",\", \"\\t\", \" \", \";\"], other?: \"|\", fixedWidths?: [5, 10], "
+     "treatConsecutive?: bool, textQualifier?: \"\\\"\", destination?: \"B1\"}"},
     {"data.validation", "Data Validation…", has_doc, validation, Record::JournalUndo, {{"Data", "Data Tools"}},
      "{range?, type: any|whole|decimal|list|date|time|textLength|custom, operator?: "
      "between|notBetween|equal|notEqual|greater|less|greaterOrEqual|lessOrEqual, formula1, formula2?, ignoreBlank?, "

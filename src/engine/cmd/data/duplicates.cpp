@@ -1,0 +1,139 @@
+// "data.removeDuplicates": keeps the first row of every key shown in the key columns (letter
+// case ignored) and packs the kept rows of the block upward.
+#include "engine/cmd/data/duplicates.h"
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "core/text.h"
+#include "engine/cmd/data/block.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/display.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::data {
+namespace {
+
+constexpr std::uint32_t gone = std::numeric_limits<std::uint32_t>::max();
+
+// Appends one key part, length first, so that no two different lists of texts join alike.
+void append_part(std::string& key, std::string_view text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  key.append(text);
+}
+
+// The shown text, lower-cased; plain ASCII avoids the full mapping's allocation.
+void append_shown(std::string& key, const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint64_t col) {
+  if (col > CellRef::max_col) {
+    append_part(key, {});
+    return;
+  }
+  std::string text = display::value_text(wb, sheet, row, static_cast<std::uint32_t>(col));
+  bool ascii = true;
+  for (char& ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    ch = ascii_lower(ch);
+  }
+  if (!ascii) text = to_lower_full(text);
+  append_part(key, text);
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> column_list(const Json& array, std::uint32_t first_col) {
+  std::vector<std::uint64_t> out;
+  const JsonArray* items = array.as_array();
+  if (!items) return out;
+  for (const Json& item : *items) {
+    if (const std::string* text = item.as_string()) {
+      if (auto col = column_letters(*text)) out.push_back(*col);
+    } else if (item.kind() == Json::Kind::UInt) {
+      const std::uint64_t n = *item.as_u64();
+      out.push_back(n > std::numeric_limits<std::uint64_t>::max() - first_col ? std::numeric_limits<std::uint64_t>::max()
+                                                                             : first_col + n);
+    }
+  }
+  return out;
+}
+
+Result<Json, EngineError> remove_duplicates(Session& s, const Json& p) {
+  auto found = data_range(s, p);
+  if (!found) return Err{std::move(found).error()};
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const Workbook& wb = *(*d)->wb;
+  const std::size_t index = wb.active_sheet;
+  const Sheet& sheet = wb.sheet(index);
+  RangeRef block = *found;
+  if (auto used = sheet.used_range())
+    if (auto common = block.intersection(*used)) block = *common;
+
+  const bool header = bool_param(p, "header").value_or(guess_header(wb.styles, sheet, block));
+  std::vector<std::uint64_t> keys;
+  if (const Json* columns = p.get("columns"); columns && columns->is_array()) {
+    keys = column_list(*columns, block.start.col);
+    // With no key every row would match the first and be removed: refused rather than run.
+    if (keys.empty()) return Err{bad("data.removeDuplicates", "`columns` names no column")};
+  } else {
+    for (std::uint32_t c = block.start.col; c <= block.end.col; ++c) keys.push_back(c);
+  }
+
+  const std::uint32_t first = block.start.row + (header ? 1 : 0);
+  if (header && block.row_count() < 2) return Json(JsonObject{{"remaining", Json(0)}, {"removed", Json(0)}});
+  const std::uint32_t rows = block.end.row - first + 1;
+
+  // New row of every data row (gone for duplicates).
+  std::vector<std::uint32_t> moved_to(rows, gone);
+  std::unordered_set<std::string> seen;
+  seen.reserve(rows);
+  std::uint32_t kept = 0;
+  std::string key;
+  for (std::uint32_t k = 0; k < rows; ++k) {
+    key.clear();
+    for (std::uint64_t col : keys) append_shown(key, wb, sheet, first + k, col);
+    if (seen.insert(key).second) moved_to[k] = first + kept++;
+  }
+  const std::uint32_t removed = rows - kept;
+  JsonObject result{{"remaining", Json(kept)}, {"removed", Json(removed)}};
+  if (removed == 0) return Json(std::move(result));
+
+  const RangeRef data(first, block.start.col, block.end.row, block.end.col);
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto target = c.sheet_mut(index);
+    if (!target) return Err{std::move(target).error()};
+    Sheet& sh = **target;
+    // Pictures go with their cells: kept rows take theirs along, removed rows drop them.
+    std::vector<std::pair<CellRef, std::shared_ptr<const CellPicture>>> pictures;
+    for (auto it = sh.cell_pictures.lower_bound(data.start); it != sh.cell_pictures.end() && it->first <= data.end;
+         ++it)
+      if (data.contains(it->first)) pictures.emplace_back(it->first, it->second);
+    auto cells = sh.take_cells(data);
+    for (auto& [at, cell] : cells) {
+      const std::uint32_t to = moved_to[at.row - first];
+      if (to != gone) sh.cells.set(to, at.col, std::move(cell));
+    }
+    for (auto& [at, picture] : pictures) {
+      const std::uint32_t to = moved_to[at.row - first];
+      if (to != gone) sh.cell_pictures.insert_or_assign(CellRef{to, at.col}, std::move(picture));
+    }
+    // Rows above the first removed one keep their cells; from there on every cell may change.
+    std::uint32_t from = 0;
+    while (from < rows && moved_to[from] == first + from) ++from;
+    c.changed.reserve(c.changed.size() + std::uint64_t{rows - from} * data.col_count());
+    for (std::uint32_t r = first + from; r <= data.end.row; ++r)
+      for (std::uint32_t col = data.start.col; col <= data.end.col; ++col) c.touch(index, r, col);
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json(std::move(result));
+}
+
+}  // namespace quorvane::cmd::data
