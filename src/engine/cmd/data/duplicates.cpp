@@ -105,31 +105,42 @@ Result<Json, EngineError> remove_duplicates(Session& s, const Json& p) {
   JsonObject result{{"remaining", Json(kept)}, {"removed", Json(removed)}};
   if (removed == 0) return Json(std::move(result));
 
-  const RangeRef data(first, block.start.col, block.end.row, block.end.col);
+  // Rows above the first removed one keep their cells; from there on every row is rewritten.
+  std::uint32_t from = 0;
+  while (from < rows && moved_to[from] == first + from) ++from;
+  const RangeRef tail(first + from, block.start.col, block.end.row, block.end.col);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto target = c.sheet_mut(index);
     if (!target) return Err{std::move(target).error()};
     Sheet& sh = **target;
     // Pictures go with their cells: kept rows take theirs along, removed rows drop them.
     std::vector<std::pair<CellRef, std::shared_ptr<const CellPicture>>> pictures;
-    for (auto it = sh.cell_pictures.lower_bound(data.start); it != sh.cell_pictures.end() && it->first <= data.end;
-         ++it)
-      if (data.contains(it->first)) pictures.emplace_back(it->first, it->second);
-    auto cells = sh.take_cells(data);
-    for (auto& [at, cell] : cells) {
-      const std::uint32_t to = moved_to[at.row - first];
-      if (to != gone) sh.cells.set(to, at.col, std::move(cell));
+    for (auto it = sh.cell_pictures.lower_bound(tail.start); it != sh.cell_pictures.end() && it->first <= tail.end;) {
+      if (!tail.contains(it->first)) {
+        ++it;
+        continue;
+      }
+      const std::uint32_t to = moved_to[it->first.row - first];
+      if (to != gone) pictures.emplace_back(CellRef{to, it->first.col}, it->second);
+      it = sh.cell_pictures.erase(it);
     }
-    for (auto& [at, picture] : pictures) {
-      const std::uint32_t to = moved_to[at.row - first];
-      if (to != gone) sh.cell_pictures.insert_or_assign(CellRef{to, at.col}, std::move(picture));
+    // Cells are emptied row by row and refilled from the sheet as it was before the edit, which
+    // the copy-on-write store keeps unchanged; no list of every taken cell is built.
+    std::vector<std::uint32_t> cols;
+    for (std::uint32_t r = tail.start.row; r <= tail.end.row; ++r) {
+      cols.clear();
+      for (const CellEntry& e : sh.cells.row(r, tail.start.col, tail.end.col)) cols.push_back(e.col);
+      for (std::uint32_t col : cols) (void)sh.cells.remove(r, col);
     }
-    // Rows above the first removed one keep their cells; from there on every cell may change.
-    std::uint32_t from = 0;
-    while (from < rows && moved_to[from] == first + from) ++from;
-    c.changed.reserve(c.changed.size() + std::uint64_t{rows - from} * data.col_count());
-    for (std::uint32_t r = first + from; r <= data.end.row; ++r)
-      for (std::uint32_t col = data.start.col; col <= data.end.col; ++col) c.touch(index, r, col);
+    for (std::uint32_t k = from; k < rows; ++k) {
+      const std::uint32_t to = moved_to[k];
+      if (to == gone) continue;
+      for (const CellEntry& e : sheet.cells.row(first + k, tail.start.col, tail.end.col)) sh.cells.set(to, e.col, e.cell);
+    }
+    for (auto& [at, picture] : pictures) sh.cell_pictures.insert_or_assign(at, std::move(picture));
+    c.changed.reserve(c.changed.size() + std::uint64_t{tail.row_count()} * tail.col_count());
+    for (std::uint32_t r = tail.start.row; r <= tail.end.row; ++r)
+      for (std::uint32_t col = tail.start.col; col <= tail.end.col; ++col) c.touch(index, r, col);
     return {};
   });
   if (!done) return Err{std::move(done).error()};
