@@ -32,5 +32,21 @@ TEST(ProgramDataTools, CircleInvalid) {
       << o.out;
 }
 
+TEST(ProgramDataTools, TextToColumnsTypesEachPiece) {
+  auto o = run_program({"run", "--quiet", "--cmd", R"(range.setValues={"range":"A1","values":[["1,50%,=1+1"]]})", "--cmd",
+                        R"(data.textToColumns={"range":"A1","delimiters":[","]})", "--print", "A1:C1", "--csv"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1,50%,2\n");
+}
+
+TEST(ProgramDataTools, RemoveDuplicates) {
+  auto o = run_program({"run", "--cmd", R"(range.setValues={"range":"A1","values":[["a"],["A"],["b"],["a"]]})", "--cmd",
+                        R"(data.removeDuplicates={"range":"A1:A4","header":false})", "--print", "A1:A4", "--csv"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("{\"command\":\"data.removeDuplicates\",\"result\":{\"remaining\":2,\"removed\":2}}\na\nb\n\n\n"),
+            std::string::npos)
+      << o.out;
+}
+
 }  // namespace
 }  // namespace quorvane::cli
