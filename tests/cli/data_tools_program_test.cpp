@@ -48,5 +48,17 @@ TEST(ProgramDataTools, RemoveDuplicates) {
       << o.out;
 }
 
+TEST(ProgramDataTools, OutlineLevelsDecideWhatSubtotalsCount) {
+  auto o = run_program({"run", "--cmd", R"(range.setValues={"range":"A1","values":[[1],[2],[3],[4],[5],[6]]})", "--cmd",
+                        R"(data.group={"rows":"2:5"})", "--cmd", R"(data.group={"rows":"3:4"})", "--cmd",
+                        R"(data.hideDetail={"rows":"3:3"})", "--cmd", R"j(formulas.evaluate={"formula":"=SUBTOTAL(103,A1:A6)"})j",
+                        "--cmd", R"(data.showLevels={"rows":1})", "--cmd",
+                        R"j(formulas.evaluate={"formula":"=SUBTOTAL(103,A1:A6)"})j"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("{\"command\":\"formulas.evaluate\",\"result\":4.0}\n{\"command\":\"formulas.evaluate\",\"result\":2.0}"),
+            std::string::npos)
+      << o.out;
+}
+
 }  // namespace
 }  // namespace quorvane::cli

@@ -3,6 +3,7 @@
 
 #include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/filter.h"
+#include "engine/cmd/data/outline.h"
 #include "engine/cmd/data/sort.h"
 #include "engine/cmd/data/text_columns.h"
 #include "engine/cmd/data/validation.h"
@@ -39,6 +40,19 @@ constexpr CommandSpec rows[] = {
      "{cell?, input} → {ok, message?}"},
     {"data.circleInvalid", "Circle Invalid Data", has_doc, circle_invalid, Record::JournalOnly,
      {{"Data", "Data Tools", "Data Validation"}}, "{} → invalid cells"},
+    {"data.group", "Group", has_doc, group, Record::JournalUndo, {{"Data", "Outline"}},
+     "{rows?: \"2:5\" | cols?: \"B:C\" | by?: rows|cols (the selection's rows or columns; a block of cells groups rows by "
+     "default)}",
+     "Alt+Shift+Right"},
+    {"data.ungroup", "Ungroup", has_doc, ungroup, Record::JournalUndo, {{"Data", "Outline"}},
+     "{rows? | cols? | by?: rows|cols}", "Alt+Shift+Left"},
+    {"data.hideDetail", "Hide Detail", has_doc, hide_detail, Record::JournalUndo, {{"Data", "Outline"}},
+     "{rows? | cols? | by?, level?: 1-7} (the innermost group, or the one at `level`, holding the lines or summarised by "
+     "them)"},
+    {"data.showDetail", "Show Detail", has_doc, show_detail, Record::JournalUndo, {{"Data", "Outline"}},
+     "{rows? | cols? | by?, level?: 1-7}"},
+    {"data.showLevels", "Show Outline Levels", has_doc, show_levels, Record::JournalUndo, {},
+     "{rows?: 1-8, cols?: 1-8} (1 shows only the top-level summaries, as the outline's level buttons)"},
 };
 
 }  // namespace
