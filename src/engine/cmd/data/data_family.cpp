@@ -5,6 +5,7 @@
 #include "engine/cmd/data/filter.h"
 #include "engine/cmd/data/outline.h"
 #include "engine/cmd/data/sort.h"
+#include "engine/cmd/data/subtotal.h"
 #include "engine/cmd/data/text_columns.h"
 #include "engine/cmd/data/validation.h"
 
@@ -53,6 +54,8 @@ constexpr CommandSpec rows[] = {
      "{rows? | cols? | by?, level?: 1-7}"},
     {"data.showLevels", "Show Outline Levels", has_doc, show_levels, Record::JournalUndo, {},
      "{rows?: 1-8, cols?: 1-8} (1 shows only the top-level summaries, as the outline's level buttons)"},
+    {"data.subtotal", "Subtotal", has_doc, subtotal, Record::JournalUndo, {{"Data", "Outline"}},
+     "{range?, groupBy: \"A\", function?: sum|count|average|max|min|product, columns: [\"C\"], header?: true}"},
 };
 
 }  // namespace
