@@ -216,7 +216,10 @@ TEST(DataRows, FixedOrder) {
   std::vector<std::string_view> ids;
   for (const CommandSpec& row : cmd::data::specs()) ids.push_back(row.id);
   const std::vector<std::string_view> want = {"data.sortAscending", "data.sortDescending", "data.sort", "data.filter",
-                                              "data.filterBy",      "data.clearFilter",    "data.reapply"};
+                                              "data.filterBy",      "data.clearFilter",    "data.reapply",
+                                              "data.removeDuplicates", "data.textToColumns", "data.validation",    "data.validate",       "data.circleInvalid",
+                                              "data.group",         "data.ungroup",        "data.hideDetail",
+                                              "data.showDetail",    "data.showLevels",     "data.subtotal"};
   EXPECT_EQ(ids, want);
   EXPECT_EQ(find_command("data.filter")->shortcut, "Ctrl+Shift+L");
   EXPECT_TRUE(find_command("data.filterBy")->menu.list().empty());

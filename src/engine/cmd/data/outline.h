@@ -1,0 +1,33 @@
+// The outline commands: group and ungroup lines, hide and show a group's detail, show levels.
+#pragma once
+
+#include <cstdint>
+
+#include "core/result.h"
+#include "engine/engine_error.h"
+#include "json/json.h"
+
+namespace quorvane {
+class Session;
+}
+
+namespace quorvane::cmd::data {
+
+// The span a grouping command acts on.
+struct OutlineLines {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  bool rows = true;  // false: columns
+};
+
+// `rows` (A1 text), else `cols`, else the selection's last range: its rows, or its columns with
+// `by` "cols"/"columns" or when it is made of whole columns (but not the whole sheet).
+Result<OutlineLines, EngineError> outline_lines(const Session& s, const Json& params);
+
+Result<Json, EngineError> group(Session& s, const Json& params);
+Result<Json, EngineError> ungroup(Session& s, const Json& params);
+Result<Json, EngineError> hide_detail(Session& s, const Json& params);
+Result<Json, EngineError> show_detail(Session& s, const Json& params);
+Result<Json, EngineError> show_levels(Session& s, const Json& params);
+
+}  // namespace quorvane::cmd::data

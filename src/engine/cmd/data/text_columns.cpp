@@ -1,0 +1,206 @@
+// "data.textToColumns": every source row is read and split before the first piece is written,
+// so a destination overlapping the source never reads pieces of this command.
+#include "engine/cmd/data/text_columns.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "core/text.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/edit_family.h"
+#include "engine/cmd/params.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::data {
+namespace {
+
+struct Options {
+  std::vector<char32_t> delimiters;
+  std::optional<std::vector<std::uint64_t>> fixed;
+  bool merge = false;
+  char32_t qualifier = '"';
+};
+
+std::optional<char32_t> first_char(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return *CodePoints(text).begin();
+}
+
+Options read_options(const Json& p) {
+  Options o;
+  if (const Json* list = p.get("delimiters"); list && list->is_array()) {
+    for (const Json& item : *list->as_array())
+      if (const std::string* text = item.as_string())
+        if (auto c = first_char(*text)) o.delimiters.push_back(*c);
+  } else {
+    o.delimiters.push_back('\t');
+  }
+  if (auto other = str_param(p, "other"))
+    if (auto c = first_char(*other)) o.delimiters.push_back(*c);
+  if (const Json* widths = p.get("fixedWidths"); widths && widths->is_array()) {
+    o.fixed.emplace();
+    for (const Json& item : *widths->as_array())
+      if (item.kind() == Json::Kind::UInt) o.fixed->push_back(*item.as_u64());
+  }
+  o.merge = bool_param(p, "treatConsecutive").value_or(false);
+  if (auto q = str_param(p, "textQualifier"))
+    if (auto c = first_char(*q)) o.qualifier = *c;
+  return o;
+}
+
+// What a cell shows as splittable text: errors as their literal, numbers by the General rule.
+std::string source_text(const Value* value) {
+  if (!value) return {};
+  const Value& v = *value;
+  if (v.is_text()) return v.as_text();
+  if (v.is_error()) return v.display();
+  auto text = v.to_text();
+  return text ? std::move(*text) : v.display();
+}
+
+struct Piece {
+  std::uint32_t row, col;
+  std::string text;
+};
+
+}  // namespace
+
+std::vector<std::string> split_delimited(std::string_view text, std::span<const char32_t> delimiters, bool merge,
+                                         char32_t qualifier) {
+  std::vector<std::string> out;
+  std::string piece;
+  bool quoted = false;
+  bool after_delimiter = false;  // a delimiter ended the last piece and no character was added since
+  auto is_delimiter = [&](char32_t c) { return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end(); };
+  // With ASCII delimiters and qualifier only ASCII bytes can match, so plain bytes stand in for
+  // characters (UTF-8 never uses an ASCII byte inside a longer sequence).
+  const bool ascii = qualifier < 0x80 && std::all_of(delimiters.begin(), delimiters.end(), [](char32_t c) { return c < 0x80; });
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c;
+    std::size_t len;
+    if (ascii) {
+      c = static_cast<unsigned char>(text[pos]);
+      len = 1;
+    } else {
+      const Utf8Char u = utf8_decode(text, pos);
+      c = u.cp;
+      len = u.len;
+    }
+    const std::string_view bytes = text.substr(pos, len);
+    pos += len;
+    if (quoted) {
+      if (c == qualifier) {
+        if (pos >= text.size()) break;
+        const Utf8Char next = utf8_decode(text, pos);
+        if (next.cp == qualifier) {
+          piece += bytes;  // two qualifiers stand for one
+          pos += next.len;
+        } else {
+          quoted = false;
+        }
+        continue;
+      }
+      piece += bytes;
+      after_delimiter = false;
+      continue;
+    }
+    if (c == qualifier) {
+      quoted = true;
+      continue;
+    }
+    if ((!ascii || c < 0x80) && is_delimiter(c)) {
+      if (merge && after_delimiter) continue;
+      out.push_back(std::move(piece));
+      piece.clear();
+      after_delimiter = true;
+      continue;
+    }
+    piece += bytes;
+    after_delimiter = false;
+  }
+  out.push_back(std::move(piece));
+  return out;
+}
+
+std::vector<std::string> split_fixed(std::string_view text, std::span<const std::uint64_t> positions) {
+  // Byte offset of every character, and of the end.
+  std::vector<std::size_t> at;
+  at.reserve(text.size() + 1);
+  const CodePoints cps(text);
+  for (auto it = cps.begin(); it != cps.end(); ++it) at.push_back(it.offset());
+  const std::uint64_t n = at.size();
+  at.push_back(text.size());
+
+  std::vector<std::uint64_t> breaks;
+  breaks.reserve(positions.size() + 2);
+  breaks.push_back(0);
+  for (std::uint64_t p : positions)
+    if (p < n) breaks.push_back(p);
+  breaks.push_back(n);
+  std::vector<std::string> out;
+  out.reserve(breaks.size() - 1);
+  for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+    const std::uint64_t a = breaks[i], b = breaks[i + 1];
+    if (a <= b) out.emplace_back(trim(text.substr(at[a], at[b] - at[a])));
+    else out.emplace_back();
+  }
+  return out;
+}
+
+Result<Json, EngineError> text_to_columns(Session& s, const Json& raw) {
+  const Json empty = Json::object();
+  const Json& p = raw.is_object() ? raw : empty;
+  auto ranges = target_ranges(s, p);
+  if (!ranges) return Err{std::move(ranges).error()};
+  auto sheet = target_sheet(s, p);
+  if (!sheet) return Err{std::move(sheet).error()};
+  auto dest_param = cell_param_on(s, p, "destination", *sheet);
+  if (!dest_param) return Err{std::move(dest_param).error()};
+  if (ranges->empty()) return Json();
+  const RangeRef block = ranges->front();
+  const CellRef dest = dest_param->value_or(block.start);
+  const Options o = read_options(p);
+
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const Sheet& source = (*d)->wb->sheet(*sheet);
+  std::vector<Piece> pieces;
+  // Refused before anything is written: the grid has no cell for a piece past its edges.
+  const EngineError past_grid = EngineError::message("Text to Columns would write past the last row or column of the sheet");
+  if (std::uint64_t{dest.row} + block.row_count() - 1 > CellRef::max_row) return Err{past_grid};
+  for (std::uint32_t k = 0; k < block.row_count(); ++k) {
+    const std::string text = source_text(source.value_ref(block.start.row + k, block.start.col));
+    std::vector<std::string> split =
+        o.fixed ? split_fixed(text, *o.fixed) : split_delimited(text, o.delimiters, o.merge, o.qualifier);
+    if (std::uint64_t{dest.col} + split.size() - 1 > CellRef::max_col) return Err{past_grid};
+    // Guessed from the first row, and capped: one long first row must not reserve for all.
+    if (k == 0) pieces.reserve(std::min<std::uint64_t>(std::uint64_t{block.row_count()} * split.size(), 1u << 22));
+    for (std::uint32_t i = 0; i < split.size(); ++i) pieces.push_back({dest.row + k, dest.col + i, std::move(split[i])});
+  }
+
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto target = c.sheet_mut(*sheet);
+    if (!target) return Err{std::move(target).error()};
+    Sheet* sh = *target;  // typed entry adds styles only, so the sheet stays where it is
+    c.changed.reserve(c.changed.size() + pieces.size());
+    for (const Piece& piece : pieces) {
+      auto cell = input_to_cell(c.wb, *sheet, piece.row, piece.col, piece.text);
+      if (!cell) {
+        // A formula that does not parse is kept as the text it was, not lost.
+        sh->set_cell(piece.row, piece.col, Cell(Value::text(piece.text), sh->style_id(piece.row, piece.col)));
+      } else if (*cell) {
+        sh->set_cell(piece.row, piece.col, std::move(**cell));
+      } else {
+        sh->remove_cell(piece.row, piece.col);
+      }
+      c.touch(*sheet, piece.row, piece.col);
+    }
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+}  // namespace quorvane::cmd::data

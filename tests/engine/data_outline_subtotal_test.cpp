@@ -1,0 +1,129 @@
+// Subtotals: rows inserted after each run of equal keys, SUBTOTAL formulas, bold, groups, and
+// the workbook taken back when a step fails.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
+#include "engine/command.h"
+#include "engine/rewrite/rewrite.h"
+#include "engine/session.h"
+#include "json/json.h"
+
+namespace quorvane {
+namespace {
+
+// Until the sheet-structure family is on this branch, a plain row insertion stands in for
+// "home.insertRows": cells, row entries and references below the row move down by one.
+Result<Json, EngineError> insert_rows(Session& s, const Json& p) {
+  auto rows = RangeRef::parse(cmd::str_param(p, "rows").value_or(""));
+  if (!rows) return Err{cmd::bad("home.insertRows", "missing `rows`")};
+  const std::uint32_t at = rows->start.row;
+  auto done = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
+    const std::size_t index = c.wb.active_sheet;
+    const std::string name = c.wb.sheet(index).name;
+    rewrite_all_formulas(c, name, Edit{Edit::InsertLines{at, 1, Axis::Row}});
+    Sheet* sh = *c.sheet_mut(index);
+    sh->cells.shift_rows(at, 1);
+    LineMap moved;
+    for (auto& [row, e] : sh->rows) moved[row >= at ? row + 1 : row] = e;
+    sh->rows = std::move(moved);
+    c.full_recalc = true;
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+constexpr CommandSpec stand_in_rows[] = {
+    {"home.insertRows", "Insert Sheet Rows", has_doc, insert_rows, Record::JournalUndo, {}, "{rows}", ""},
+};
+std::span<const CommandSpec> stand_in_specs() { return stand_in_rows; }
+
+CommandRegistry registry_with_insert_rows() {
+  std::vector<CommandFamily> families(command_families().begin(), command_families().end());
+  if (!command_registry().find("home.insertRows")) families.push_back({"stand-in", stand_in_specs});
+  return CommandRegistry::build(families);
+}
+
+class Subtotal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.new_workbook();
+    ASSERT_EQ(run("range.setValues", R"({"range":"A1","values":[["Region","Item","Amount"],["East","a",1],)"
+                                     R"(["East","b",2],["West","c",3],["West","d",4],["East","e",5]]})"),
+              R"({"cells":18})");
+  }
+
+  const Sheet& sheet() { return (*s.doc())->wb->sheet(0); }
+  std::string run(std::string_view id, std::string_view params = "{}") {
+    auto p = parse_json(params);
+    if (!p) return "bad json";
+    auto r = s.execute(id, *p);
+    return r ? r->dump() : "error: " + r.error().text();
+  }
+  // Shown values of A..C, "," between cells and "/" between rows.
+  std::string shown(std::uint32_t rows) {
+    std::string out;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      if (r) out += '/';
+      for (std::uint32_t c = 0; c < 3; ++c) out += (c ? "," : "") + sheet().value(r, c).display();
+    }
+    return out;
+  }
+  bool bold(std::uint32_t row) { return (*s.doc())->wb->styles.get(sheet().style_id(row, 2)).font.bold; }
+
+  CommandRegistry registry = registry_with_insert_rows();
+  Session s{registry};
+};
+
+TEST_F(Subtotal, RowsFormulasBoldAndGroups) {
+  EXPECT_EQ(run("data.subtotal", R"({"range":"A1:C6","groupBy":"A","columns":["C"]})"), R"({"groups":3})");
+  EXPECT_EQ(shown(10),
+            "Region,Item,Amount/East,a,1/East,b,2/East Total,,3/West,c,3/West,d,4/West Total,,7/East,e,5/"
+            "East Total,,5/Grand Total,,15");
+  EXPECT_EQ(sheet().input_text(3, 2), "=SUBTOTAL(9,C2:C3)");
+  EXPECT_EQ(sheet().input_text(9, 2), "=SUBTOTAL(9,C2:C9)");
+  for (std::uint32_t r = 0; r < 10; ++r) EXPECT_EQ(bold(r), r == 3 || r == 6 || r == 8) << r;
+  std::string levels;
+  for (std::uint32_t r = 0; r < 10; ++r) {
+    auto it = sheet().rows.find(r);
+    levels += std::to_string(it == sheet().rows.end() ? 0 : it->second.outline);
+  }
+  EXPECT_EQ(levels, "0110110100");
+}
+
+TEST_F(Subtotal, FunctionsKeysAndDefaultColumn) {
+  ASSERT_FALSE(run("cell.set", R"({"cell":"A3","input":"east"})").starts_with("error"));
+  const std::size_t undo = (*s.doc())->undo.size();
+  EXPECT_EQ(run("data.subtotal", R"({"range":"A1:C6","function":"count"})"), R"({"groups":4})");
+  EXPECT_EQ(sheet().value(2, 0).display(), "East Count");
+  EXPECT_EQ(sheet().input_text(2, 2), "=SUBTOTAL(3,C2)");
+  EXPECT_EQ(sheet().value(4, 0).display(), "east Count");
+  EXPECT_EQ(sheet().value(10, 0).display(), "Grand Count");
+  // Five steps per group and three for the grand total, each its own undo step, then the
+  // command's own step over all of them.
+  EXPECT_EQ((*s.doc())->undo.size() - undo, 4u * 5 + 3 + 1);
+  EXPECT_EQ(run("edit.undo"), R"({"undone":"Subtotal"})");
+  EXPECT_EQ(sheet().value(2, 0).display(), "east");
+  EXPECT_EQ(run("data.subtotal", R"({"range":"A1:C6","function":"COUNT","columns":["B"]})"), R"({"groups":4})");
+  EXPECT_EQ(sheet().value(2, 0).display(), "East Total");
+  EXPECT_EQ(sheet().input_text(2, 1), "=SUBTOTAL(9,B2)");
+}
+
+TEST_F(Subtotal, AFailingStepLeavesTheWorkbookAsBefore) {
+  const std::size_t undo = (*s.doc())->undo.size();
+  ASSERT_EQ(run("review.protectSheet", "{}"), "null");
+  const WorkbookSnapshot protected_wb = (*s.doc())->wb;
+  const std::string r = run("data.subtotal", R"({"range":"A1:C6","columns":["C"]})");
+  EXPECT_TRUE(r.starts_with("error: ")) << r;
+  EXPECT_EQ((*s.doc())->wb, protected_wb);
+  EXPECT_EQ((*s.doc())->undo.size(), undo + 1);
+}
+
+}  // namespace
+}  // namespace quorvane
