@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/command.h"
-#include "engine/rewrite/rewrite.h"
 #include "engine/session.h"
 #include "json/json.h"
 
@@ -18,35 +15,7 @@ namespace {
 
 constexpr std::uint32_t rows = 10'000;
 
-// Stands in for the sheet-structure family's row insertion while it is not in the registry.
-Result<Json, EngineError> insert_rows(Session& s, const Json& p) {
-  auto range = RangeRef::parse(cmd::str_param(p, "rows").value_or(""));
-  if (!range) return Err{cmd::bad("home.insertRows", "missing `rows`")};
-  const std::uint32_t at = range->start.row;
-  auto done = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
-    const std::size_t index = c.wb.active_sheet;
-    const std::string name = c.wb.sheet(index).name;
-    rewrite_all_formulas(c, name, Edit{Edit::InsertLines{at, 1, Axis::Row}});
-    Sheet* sh = *c.sheet_mut(index);
-    sh->cells.shift_rows(at, 1);
-    LineMap moved;
-    for (auto& [row, e] : sh->rows) moved[row >= at ? row + 1 : row] = e;
-    sh->rows = std::move(moved);
-    c.full_recalc = true;
-    return {};
-  });
-  if (!done) return Err{std::move(done).error()};
-  return Json();
-}
-constexpr CommandSpec stand_in_rows[] = {
-    {"home.insertRows", "Insert Sheet Rows", has_doc, insert_rows, Record::JournalUndo, {}, "{rows}", ""},
-};
-std::span<const CommandSpec> stand_in_specs() { return stand_in_rows; }
-
 void subtotal(benchmark::State& state) {
-  std::vector<CommandFamily> families(command_families().begin(), command_families().end());
-  if (!command_registry().find("home.insertRows")) families.push_back({"stand-in", stand_in_specs});
-  const CommandRegistry registry = CommandRegistry::build(families);
   auto wb = std::make_shared<Workbook>();
   Sheet* sh = wb->sheet_mut(0);
   sh->set_value(0, 0, Value::text("Key"));
@@ -56,7 +25,7 @@ void subtotal(benchmark::State& state) {
     sh->set_value(r, 1, Value::number(r));
   }
   const WorkbookSnapshot original = wb;
-  Session s(registry);
+  Session s;
   s.new_workbook();
   const Json params = *parse_json(R"({"range":"A1:B10001","groupBy":"A","columns":["B"]})");
   std::uint64_t groups = 0;

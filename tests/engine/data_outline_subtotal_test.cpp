@@ -7,48 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/command.h"
-#include "engine/rewrite/rewrite.h"
 #include "engine/session.h"
 #include "json/json.h"
 
 namespace quorvane {
 namespace {
-
-// Until the sheet-structure family is on this branch, a plain row insertion stands in for
-// "home.insertRows": cells, row entries and references below the row move down by one.
-Result<Json, EngineError> insert_rows(Session& s, const Json& p) {
-  auto rows = RangeRef::parse(cmd::str_param(p, "rows").value_or(""));
-  if (!rows) return Err{cmd::bad("home.insertRows", "missing `rows`")};
-  const std::uint32_t at = rows->start.row;
-  auto done = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
-    const std::size_t index = c.wb.active_sheet;
-    const std::string name = c.wb.sheet(index).name;
-    rewrite_all_formulas(c, name, Edit{Edit::InsertLines{at, 1, Axis::Row}});
-    Sheet* sh = *c.sheet_mut(index);
-    sh->cells.shift_rows(at, 1);
-    LineMap moved;
-    for (auto& [row, e] : sh->rows) moved[row >= at ? row + 1 : row] = e;
-    sh->rows = std::move(moved);
-    c.full_recalc = true;
-    return {};
-  });
-  if (!done) return Err{std::move(done).error()};
-  return Json();
-}
-
-constexpr CommandSpec stand_in_rows[] = {
-    {"home.insertRows", "Insert Sheet Rows", has_doc, insert_rows, Record::JournalUndo, {}, "{rows}", ""},
-};
-std::span<const CommandSpec> stand_in_specs() { return stand_in_rows; }
-
-CommandRegistry registry_with_insert_rows() {
-  std::vector<CommandFamily> families(command_families().begin(), command_families().end());
-  if (!command_registry().find("home.insertRows")) families.push_back({"stand-in", stand_in_specs});
-  return CommandRegistry::build(families);
-}
 
 class Subtotal : public ::testing::Test {
  protected:
@@ -77,8 +41,7 @@ class Subtotal : public ::testing::Test {
   }
   bool bold(std::uint32_t row) { return (*s.doc())->wb->styles.get(sheet().style_id(row, 2)).font.bold; }
 
-  CommandRegistry registry = registry_with_insert_rows();
-  Session s{registry};
+  Session s;
 };
 
 TEST_F(Subtotal, RowsFormulasBoldAndGroups) {

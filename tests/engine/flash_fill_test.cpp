@@ -121,6 +121,20 @@ TEST_F(Flash, FillsPendingRowsAsTextAndUndoesInOneStep) {
   EXPECT_EQ(at("E2"), Value::text("77"));
 }
 
+// The Data tab's Flash Fill answers exactly what the Home tab's does, refusal included.
+TEST_F(Flash, DataTabAliasAnswersAsTheEditCommand) {
+  values(R"({"range":"A1","values":[["John Smith","J. Smith"],["Mary Jones",null]]})");
+  auto r = s.execute("data.flashFill", *parse_json(R"({"range":"B2"})"));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->dump(), R"({"filled":1})");
+  EXPECT_EQ(at("B2"), Value::text("M. Jones"));
+  auto direct = run(R"({"range":"A2"})");
+  auto alias = s.execute("data.flashFill", *parse_json(R"({"range":"A2"})"));
+  ASSERT_FALSE(direct);
+  ASSERT_FALSE(alias);
+  EXPECT_EQ(alias.error().text(), direct.error().text());
+}
+
 TEST_F(Flash, BlockJoinsRunsAroundAnEmptyAnchorSource) {
   values(R"({"range":"A1","values":[["Ann Lee","Lee"],["Bo Kim",null],[null,null],["Cy Day",null]]})");
   auto r = run(R"({"range":"B3"})");

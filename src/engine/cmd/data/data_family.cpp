@@ -8,9 +8,14 @@
 #include "engine/cmd/data/subtotal.h"
 #include "engine/cmd/data/text_columns.h"
 #include "engine/cmd/data/validation.h"
+#include "engine/session.h"
 
 namespace quorvane::cmd::data {
 namespace {
+
+// The Data tab's Flash Fill is the same command as the Home tab's: it runs that command with the
+// same parameters, which keeps its own journal entry and undo step, and answers what it answers.
+Result<Json, EngineError> flash_fill_alias(Session& s, const Json& p) { return s.execute("edit.flashFill", p); }
 
 constexpr CommandSpec rows[] = {
     {"data.sortAscending", "Sort A to Z", has_doc, sort_ascending, Record::JournalUndo, {{"Data", "Sort & Filter"}},
@@ -56,6 +61,8 @@ constexpr CommandSpec rows[] = {
      "{rows?: 1-8, cols?: 1-8} (1 shows only the top-level summaries, as the outline's level buttons)"},
     {"data.subtotal", "Subtotal", has_doc, subtotal, Record::JournalUndo, {{"Data", "Outline"}},
      "{range?, groupBy: \"A\", function?: sum|count|average|max|min|product, columns: [\"C\"], header?: true}"},
+    {"data.flashFill", "Flash Fill", has_doc, flash_fill_alias, Record::JournalUndo, {{"Data", "Data Tools"}},
+     "{range?}"},
 };
 
 }  // namespace
