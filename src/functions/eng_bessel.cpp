@@ -87,9 +87,10 @@ Result<double, CellError> no_bool_opt_num(Args args, std::size_t pos, double def
   return no_bool_num(args, pos);
 }
 
-// The four Bessel functions' arguments: x, then the order.
+// The four Bessel functions' arguments: x, then the order. A boolean x is #VALUE! in saved
+// workbooks, as for the error functions.
 Result<std::pair<double, int>, CellError> x_and_order(Args args) {
-  auto x = util::num(args, 0);
+  auto x = no_bool_num(args, 0);
   if (!x) return Err{x.error()};
   auto n = order(args);
   if (!n) return Err{n.error()};

@@ -102,6 +102,10 @@ TEST(EngineeringSpecial, BesselOrdersAndDomains) {
       {"BESSELK", {n(0), n(0)}, "#NUM!"},
       {"BESSELK", {n(-1), n(1)}, "#NUM!"},
       {"BESSELJ", {e(CellError::NA), n(-1)}, "#N/A"},
+      {"BESSELI", {b(true), n(1)}, "#VALUE!"},  // saved files: a boolean x, even from a cell
+      {"BESSELK", {cell(boo(true)), n(1)}, "#VALUE!"},
+      {"BESSELY", {cell(boo(true)), n(1)}, "#VALUE!"},
+      {"BESSELJ", {n(1), b(true)}, "0.4400505856771301"},  // the order may be a boolean
   });
   EXPECT_NEAR(number_of("BESSELJ", {n(0), n(1)}), 0, 1e-15);
   EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2.9)}), number_of("BESSELJ", {n(1.9), n(2)}), 0);
