@@ -13,6 +13,8 @@
 #include "engine/file_io.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "engine/cmd/formulas/formulas.h"
+#include "functions/registry.h"
 
 namespace quorvane::check {
 namespace {
@@ -64,6 +66,49 @@ std::unordered_set<std::string> volatile_names(const Workbook& wb) {
     if (!added) break;
   }
   return set;
+}
+
+// The upper-case names of the workbook's defined names, of every scope: a name may hold a LAMBDA
+// that a formula calls like a function.
+std::unordered_set<std::string> defined_names(const Workbook& wb) {
+  std::unordered_set<std::string> set;
+  for (const DefinedName& n : wb.names) set.insert(upper_ascii(n.name));
+  return set;
+}
+
+// The functions the engine knows: the registry's and those the evaluator handles itself.
+const std::unordered_set<std::string>& engine_functions() {
+  static const std::unordered_set<std::string> set = [] {
+    std::unordered_set<std::string> out;
+    for (const Json& row : cmd::formulas::function_list())
+      if (const Json* name = row.get("name"); name && name->is_string()) out.insert(upper_ascii(*name->as_string()));
+    return out;
+  }();
+  return set;
+}
+
+// A call of a function that neither the registry, the evaluator nor the workbook knows: a macro's
+// own function, whose #NAME? here is right and whose saved value cannot be reproduced. Names a
+// formula binds itself (LET and LAMBDA parameters) are known.
+bool calls_unknown(const Expr& tree, const std::unordered_set<std::string>& defined) {
+  std::vector<std::string> calls;
+  std::unordered_set<std::string> bound;
+  tree.walk([&](const Expr& e) {
+    if (const auto* f = e.as<Expr::Func>()) {
+      calls.push_back(f->name);
+    } else if (const auto* nm = e.as<Expr::Name>()) {
+      bound.insert(upper_ascii(nm->name));
+    }
+  });
+  for (const std::string& name : calls) {
+    const std::string n = upper_ascii(name);
+    // ANCHORARRAY is the file form of the spill operator, which the parser keeps as a call.
+    if (engine_functions().count(n) || registry::lookup(n) || n == "ANCHORARRAY" || defined.count(n) ||
+        bound.count(n))
+      continue;
+    return true;
+  }
+  return false;
 }
 
 std::vector<std::string> functions_of(const Formula& f) {
@@ -185,20 +230,41 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       if (tree && is_volatile(*tree, vnames)) volatile_cells.insert(CellKey{s, at});
     });
   }
-  std::vector<CellKey> work(volatile_cells.begin(), volatile_cells.end());
-  std::vector<CellKey> found;
-  while (!work.empty()) {
-    const CellKey k = work.back();
-    work.pop_back();
-    found.clear();
-    calc.graph.dependents(k.sheet, k.cell, found);
-    if (k.sheet < copy.sheets.size()) {
-      const auto& spills = copy.sheet(k.sheet).spill_ranges;
-      if (auto it = spills.find(k.cell); it != spills.end()) calc.graph.dependents_of_range(k.sheet, it->second, found);
+  // Everything downstream of a volatile cell has no reproducible saved value; downstream of a call
+  // nothing here can compute, the cells its #NAME? reached have none either.
+  const auto spread = [&](std::set<CellKey>& cells, const auto& reached) {
+    std::vector<CellKey> work(cells.begin(), cells.end());
+    std::vector<CellKey> found;
+    while (!work.empty()) {
+      const CellKey k = work.back();
+      work.pop_back();
+      found.clear();
+      calc.graph.dependents(k.sheet, k.cell, found);
+      if (k.sheet < copy.sheets.size()) {
+        const auto& spills = copy.sheet(k.sheet).spill_ranges;
+        if (auto it = spills.find(k.cell); it != spills.end())
+          calc.graph.dependents_of_range(k.sheet, it->second, found);
+      }
+      for (const CellKey& d : found)
+        if (reached(d) && cells.insert(d).second) work.push_back(d);
     }
-    for (const CellKey& d : found)
-      if (volatile_cells.insert(d).second) work.push_back(d);
+  };
+  spread(volatile_cells, [](const CellKey&) { return true; });
+  const auto shows_name_error = [&](const CellKey& k) {
+    const Value v = actual_at(copy, k);
+    return v.is_error() && v.as_error() == CellError::Name;
+  };
+  std::set<CellKey> unknown_cells;
+  const std::unordered_set<std::string> dnames = defined_names(wb);
+  for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
+    wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      auto tree = c.formula->expr_arc();
+      // A call on a branch the formula did not take leaves a result that can still be checked.
+      if (tree && calls_unknown(*tree, dnames) && shows_name_error(CellKey{s, at})) unknown_cells.insert(CellKey{s, at});
+    });
   }
+  spread(unknown_cells, shows_name_error);
 
   std::vector<Found> mismatches;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
@@ -209,7 +275,9 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
         r.volatile_ = sat_add(r.volatile_, 1);
         return;
       }
-      if (c.value.is_empty() || r.staleCache) {
+      // A saved #NAME? says the producer did not know the function either: that is checkable.
+      const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
+      if (c.value.is_empty() || r.staleCache || (unknown_cells.count(key) && !saved_name_error)) {
         r.noOracle = sat_add(r.noOracle, 1);
         return;
       }

@@ -95,6 +95,10 @@ Outcome run(std::span<const std::string> args) {
     auto res = exec(*session, "file.save", JsonObject{{"path", Json(*out)}});
     if (!res) return Err{std::move(res).error()};
     const Json* bytes = res.value().get("bytes");
+    if (const Json* warnings = res.value().get("warnings"))
+      if (const JsonArray* list = warnings->as_array())
+        for (const Json& w : *list)
+          if (w.is_string()) write_stderr("Warning: " + *w.as_string() + "\n");
     write_stderr("wrote " + *out + " (" + (bytes ? bytes->dump() : std::string("null")) + " bytes)\n");
   }
   for (const auto& [name, value] : a.options) {

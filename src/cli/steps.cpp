@@ -193,9 +193,11 @@ Outcome convert(std::span<const std::string> args) {
   // never reaches the save command.
   auto doc = (*session)->doc();
   if (!doc) return Err{doc.error().text()};
-  auto bytes = io::save_bytes(*(*doc)->wb, out_path);
+  std::vector<std::string> warnings;
+  auto bytes = io::save_bytes(*(*doc)->wb, out_path, &warnings);
   if (!bytes) return Err{bytes.error().text()};
   if (auto written = io::write_file(out_path, *bytes); !written) return Err{written.error().text()};
+  for (const std::string& w : warnings) write_stderr("Warning: " + w + "\n");
   write_stderr("wrote " + out_path + " (" + std::to_string(bytes->size()) + " bytes)\n");
   return {};
 }

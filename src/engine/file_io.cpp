@@ -176,10 +176,11 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   return open_csv(path, bytes, 0);
 }
 
-Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path) {
+Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path,
+                                            std::vector<std::string>* warnings) {
   const auto kind = FileKind::from_path(path);
   if (!kind || *kind == FileKind::Xlsx) {
-    auto r = write_xlsx(wb, XlsxKind::from_path(path));
+    auto r = write_xlsx(wb, XlsxKind::from_path(path), warnings);
     if (!r) return Err{EngineError::message(r.error().text())};
     return std::move(*r);
   }

@@ -29,7 +29,9 @@ Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std:
 
 // The bytes of the file the path's extension asks for; nothing is written. Names without a
 // known kind are written as XLSX.
-Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path);
+// `warnings`, when given, receives a line for each part of the workbook the file could not hold.
+Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path,
+                                            std::vector<std::string>* warnings = nullptr);
 
 // After a delimited-text import: the first sheet takes the file's stem as its name, without the
 // characters a sheet name cannot hold, cut to 31 characters and without quotes at either end.

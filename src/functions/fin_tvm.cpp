@@ -192,6 +192,9 @@ FnResult fv(Args args) {
   const double rate = r.num(0), nper = r.num(1), pmt = r.num(2), pv = r.opt(3, 0), t = timing(r.opt(4, 0));
   if (r.error()) return Err{*r.error()};
   if (rate == 0) return number(-(pmt * nper + pv));
+  // A rate of -100% over a negative number of periods raises 0 to a negative power: a division
+  // by zero, as saved files show it (other non-finite growth stays #NUM!).
+  if (1 + rate == 0 && nper < 0) return Err{CellError::Div0};
   const double h = std::pow(1 + rate, nper);
   return number(-((h - 1) * pmt * (1 + rate * t) / rate + pv * h));
 }

@@ -251,6 +251,9 @@ Result<std::vector<bool>, CellError> logicals(Args args) {
       case Value::Kind::Empty:
       case Value::Kind::Text: {
         if (a.by_ref) break;
+        // An empty text given directly counts as nothing, like an empty cell: saved files show
+        // OR("",TRUE) as TRUE, while OR("") alone, with no logical value left, is #VALUE!.
+        if (v.is_text() && v.as_text().empty()) break;
         auto b = v.to_bool();
         if (!b) return Err{CellError::Value};
         out.push_back(*b);

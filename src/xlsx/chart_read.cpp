@@ -251,6 +251,7 @@ std::optional<Chart> read_chart(const El& root) {
   if (groups.empty()) return std::nullopt;
 
   Chart c;
+  std::size_t first_group_series = 0;
   const std::vector<std::string> first_ids = axis_ids(*groups.front().first);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const El& group = *groups[g].first;
@@ -260,6 +261,7 @@ std::optional<Chart> read_chart(const El& root) {
       if (shows_value(ser.child("dLbls"))) c.data_labels = true;
       c.series.push_back(read_series(ser, g, groups[g].second, secondary));
     }
+    if (g == 0) first_group_series = c.series.size();
   }
 
   std::vector<const El*> val_axes;
@@ -280,6 +282,10 @@ std::optional<Chart> read_chart(const El& root) {
   }
 
   c.kind = groups.size() == 1 ? first : ChartKind::Combo;
+  // In a combo every series must name its group: a first-group series left without a kind would
+  // be placed by its position when written, and a second bar series would turn into a line.
+  if (c.kind == ChartKind::Combo)
+    for (std::size_t i = 0; i < first_group_series; ++i) c.series[i].kind = first;
   c.legend = LegendPos::None;
   if (const El* legend = ch->child("legend")) {
     c.legend = LegendPos::Right;

@@ -302,8 +302,15 @@ std::string series_xml(std::size_t position, const Series& s, const PlotGroup& g
   const std::string pos = std::to_string(position);
   std::string out = "<c:ser>" + val_el("idx", pos) + val_el("order", pos);
   if (s.name) {
-    if (is_single_ref(*s.name)) {
-      out += str_data("tx", *s.name, book, sheet);
+    // Only what chart resolution reads as a reference is written as one: a bare address such as
+    // Q1 or FY2024 is shown as written, so it stays a literal name.
+    const std::string_view trimmed_name = trim(*s.name);
+    const bool reference = (!trimmed_name.empty() && trimmed_name.front() == '=') ||
+                           (trimmed_name.find('!') != std::string_view::npos && is_single_ref(trimmed_name));
+    if (reference) {
+      std::string_view ref = trimmed_name;
+      if (ref.front() == '=') ref.remove_prefix(1);
+      out += str_data("tx", ref, book, sheet);
     } else {
       std::string_view name = *s.name;
       const std::string_view trimmed = trim(name);

@@ -78,7 +78,7 @@ class PivotWriter {
   using NumFmtLookup = std::function<std::optional<std::uint32_t>(std::string_view code)>;
 
   // Builds the caches of the sheet's PivotTables, stores the cache parts and relates each table
-  // to the sheet; a table whose cache cannot be built is left out.
+  // to the sheet; a table whose cache cannot be built is left out and named in `left_out`.
   void add_sheet(const Workbook& book, std::size_t sheet, write::Out& out, write::Rels& sheet_rels);
   // The workbook part's pivotCaches element, relating each cache to the workbook; "" without caches.
   std::string workbook_xml(write::Rels& workbook_rels) const;
@@ -89,10 +89,13 @@ class PivotWriter {
 
   const std::vector<std::pair<std::uint32_t, std::string>>& caches() const { return caches_; }
   const std::vector<Pending>& pending() const { return pending_; }
+  // One line per PivotTable left out of the package, naming it and its sheet, in save order.
+  const std::vector<std::string>& left_out() const { return left_out_; }
 
  private:
   std::vector<std::pair<std::uint32_t, std::string>> caches_;
   std::vector<Pending> pending_;
+  std::vector<std::string> left_out_;
   std::uint32_t table_count_ = 0;
 };
 

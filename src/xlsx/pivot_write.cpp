@@ -129,7 +129,12 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
   const auto& pivots = book.sheet(s).pivots;
   for (std::size_t i = 0; i < pivots.size(); ++i) {
     auto cache = pivot::build_cache(book, pivots[i], s);
-    if (!cache) continue;
+    if (!cache) {
+      // Without a cache there is nothing the table part could point to; the report cells stay.
+      left_out_.push_back("PivotTable \"" + pivots[i].name + "\" on sheet \"" + book.sheet(s).name +
+                          "\" was not saved: its source data could not be read");
+      continue;
+    }
     const auto n = static_cast<std::uint32_t>(caches_.size() + 1);
     const std::string ns = q(n);
     std::optional<std::string> records_id;

@@ -72,7 +72,7 @@ std::string person_guid(std::uint64_t position) {
   return "{00000000-0000-4000-8002-" + hex + "}";
 }
 
-Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind) {
+Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std::vector<std::string>* warnings) {
   if (book.sheets.empty()) return Err{IoError::invalid("a workbook needs at least one sheet")};
   for (const auto& sheet : book.sheets)
     for (const auto& [at, pic] : sheet->cell_pictures) {
@@ -96,6 +96,7 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind) {
   }
   const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
   std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels));
+  if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
 
   NumFmts num_fmts;
   out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book)));

@@ -37,7 +37,10 @@ struct BookOut : write::Out {
   write::KeptOut kept;  // kept package content: claimed names, pending package relationships
 };
 
-Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind);
+// `warnings`, when given, receives one line per part of the workbook that could not be written
+// (a PivotTable whose source cannot be read); the package is still complete without it.
+Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind,
+                                        std::vector<std::string>* warnings = nullptr);
 inline Result<std::string, IoError> write_xlsx_as(const Workbook& book, XlsxKind kind) { return write_xlsx(book, kind); }
 
 std::string person_guid(std::uint64_t position);

@@ -141,6 +141,25 @@ TEST(CheckOracle, VolatileChains) {
   EXPECT_EQ(r.calc.mismatched, 1u);  // F1: OFFSET gives G1's text
 }
 
+// A macro's own function cannot be computed here: the cells its #NAME? reaches have no oracle,
+// while a branch that never calls it, a saved #NAME? and the engine's own functions are checked.
+TEST(CheckOracle, UnknownFunctionsHaveNoOracle) {
+  const std::string names =
+      "<definedNames><definedName name=\"Twice\">LAMBDA(x,x*2)</definedName></definedNames>";
+  const std::string cells =
+      row(fcell("A1", "SROUND(5.4)", "5") + fcell("B1", "A1+1", "6") + fcell("C1", "IF(TRUE,1,SROUND(2))", "1") +
+          "<c r=\"D1\" t=\"e\"><f>MYFN(1)</f><v>#NAME?</v></c>" + fcell("E1", "TWICE(2)", "4") +
+          fcell("F1", "LET(f,LAMBDA(x,x+1),f(1))", "2") + "<c r=\"G1\" t=\"b\"><f>ISERROR(A1)</f><v>0</v></c>" +
+          fcell("H1", "INDIRECT(\"C1\")+ROW()", "2"));
+  FileReport r = run(workbook_package(cells, names));
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.calc.formulaCells, 8u);
+  EXPECT_EQ(r.calc.noOracle, 2u);     // A1 and B1
+  EXPECT_EQ(r.calc.checked, 6u);
+  EXPECT_EQ(r.calc.matched, 5u);      // C1, D1, E1, F1, H1
+  EXPECT_EQ(r.calc.mismatched, 1u);   // G1: its value does not carry the #NAME? on
+}
+
 TEST(CheckOracle, FullCalcOnLoadMakesTheCacheStale) {
   FileReport r = run(workbook_package(row(fcell("A1", "1+1", "3") + fcell("B1", "NOW()", "3")),
                                       "<calcPr fullCalcOnLoad=\"1\"/>"));

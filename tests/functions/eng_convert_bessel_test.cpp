@@ -92,7 +92,7 @@ TEST(EngineeringSpecial, DeltaGestepErf) {
 
 TEST(EngineeringSpecial, BesselOrdersAndDomains) {
   check_cases({
-      {"BESSELJ", {n(0), n(0)}, "1"},
+      {"BESSELJ", {n(0), n(0)}, "1.00000000283141"},  // as saved files hold it
       {"BESSELJ", {n(1), n(-1)}, "#NUM!"},
       {"BESSELJ", {n(1), n(100001)}, "#NUM!"},
       {"BESSELY", {n(0), n(0)}, "#NUM!"},
@@ -102,23 +102,53 @@ TEST(EngineeringSpecial, BesselOrdersAndDomains) {
       {"BESSELK", {n(0), n(0)}, "#NUM!"},
       {"BESSELK", {n(-1), n(1)}, "#NUM!"},
       {"BESSELJ", {e(CellError::NA), n(-1)}, "#N/A"},
+      {"BESSELI", {b(true), n(1)}, "#VALUE!"},  // saved files: a boolean x, even from a cell
+      {"BESSELK", {cell(boo(true)), n(1)}, "#VALUE!"},
+      {"BESSELY", {cell(boo(true)), n(1)}, "#VALUE!"},
+      {"BESSELJ", {n(1), b(true)}, "0.4400505856771301"},  // the order may be a boolean
   });
   EXPECT_NEAR(number_of("BESSELJ", {n(0), n(1)}), 0, 1e-15);
   EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2.9)}), number_of("BESSELJ", {n(1.9), n(2)}), 0);
-  EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2)}), 0.329925727692, 1e-11);
-  EXPECT_NEAR(number_of("BESSELJ", {n(-2.5), n(1)}), -0.497094102464, 1e-11);
+  // Values of the polynomial forms that saved workbooks carry (eight correct digits).
+  EXPECT_NEAR(number_of("BESSELJ", {n(1.9), n(2)}), 0.3299258286697852, 1e-11);
+  EXPECT_NEAR(number_of("BESSELJ", {n(-2.5), n(1)}), -0.49709410250442176, 1e-11);
   EXPECT_NEAR(number_of("BESSELJ", {n(3e6), n(0)}), std::sqrt(2 / (M_PI * 3e6)) * std::cos(3e6 - M_PI / 4), 1e-9);
-  EXPECT_NEAR(number_of("BESSELY", {n(2.5), n(1)}), 0.145918137966, 1e-10);
-  EXPECT_NEAR(number_of("BESSELY", {n(1), n(3)}), -5.821517605964, 1e-9);
-  // The recurrence and the asymptotic expansion meet at 25.
-  EXPECT_NEAR(number_of("BESSELY", {n(25), n(0)}), -0.127249432268006, 1e-12);
-  EXPECT_NEAR(number_of("BESSELY", {n(25.0001), n(0)}), -0.127239548655064, 1e-12);
-  EXPECT_NEAR(number_of("BESSELI", {n(1.5), n(1)}), 0.981666428577908, 1e-12);
+  EXPECT_NEAR(number_of("BESSELY", {n(2.5), n(1)}), 0.14591813750831284, 1e-10);
+  EXPECT_NEAR(number_of("BESSELY", {n(1), n(3)}), -5.821517632262671, 1e-9);
+  EXPECT_NEAR(number_of("BESSELY", {n(25), n(0)}), -0.12724943231016014, 1e-12);
+  EXPECT_NEAR(number_of("BESSELY", {n(25.0001), n(0)}), -0.12723954869722698, 1e-12);
+  EXPECT_NEAR(number_of("BESSELI", {n(1.5), n(1)}), 0.981666428475166, 1e-12);
   EXPECT_DOUBLE_EQ(number_of("BESSELI", {n(-1), n(1)}), -number_of("BESSELI", {n(1), n(1)}));
-  EXPECT_NEAR(number_of("BESSELK", {n(1), n(0)}), 0.4210244382, 1e-9);
-  EXPECT_NEAR(number_of("BESSELK", {n(1), n(1)}), 0.6019072302, 1e-9);
+  EXPECT_NEAR(number_of("BESSELK", {n(1), n(0)}), 0.42102442108341798, 1e-9);
+  EXPECT_NEAR(number_of("BESSELK", {n(1), n(1)}), 0.60190723166690574, 1e-9);
   EXPECT_DOUBLE_EQ(number_of("BESSELK", {n(1), n(2)}),
                    2 * number_of("BESSELK", {n(1), n(1)}) + number_of("BESSELK", {n(1), n(0)}));
+}
+
+// Cells of saved workbooks: the application computes the four functions with the classic
+// polynomial forms and their recurrences, and its results are matched to the last digits.
+TEST(EngineeringSpecial, BesselAsSavedFilesHoldIt) {
+  struct Case {
+    const char* fn;
+    double x;
+    int n;
+    double want;
+  };
+  for (const Case& c : {
+           Case{"BESSELI", 0.2, 0, 1.0100250221205638},
+           Case{"BESSELI", 3.5, 0, 7.378203477571863},
+           Case{"BESSELI", -10, 7, -238.025587847593},
+           Case{"BESSELK", 0.8, 7, 213959.70228792811},
+           Case{"BESSELK", 1.6, 0, 0.18795476146952933},
+           Case{"BESSELK", 2, 10, 162482.40638167999},
+           Case{"BESSELY", 0.2, 0, -1.0811053301048033},
+           Case{"BESSELY", 1, 7, -30588.9571912165},
+           Case{"BESSELJ", 0.2, 7, 1.9816482028036027E-11},
+           Case{"BESSELJ", 0.2, 0, 0.99002497457268746},
+       }) {
+    SCOPED_TRACE(std::string(c.fn) + " " + std::to_string(c.x) + " " + std::to_string(c.n));
+    EXPECT_NEAR(number_of(c.fn, {n(c.x), n(c.n)}), c.want, 1e-14 * std::fabs(c.want));
+  }
 }
 
 }  // namespace

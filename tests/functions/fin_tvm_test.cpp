@@ -24,6 +24,12 @@ TEST(FinAnnuity, PaymentsAndValues) {
       {"NPER", {n(0), n(-10), n(100)}, "10"},
       {"PV", {n(0), n(10), n(-100)}, "1000"},
       {"FV", {n(0), n(10), n(-100), n(-50)}, "1050"},
+      // Saved files: -100% over negative periods divides by zero; other impossible growth is #NUM!.
+      {"FV", {n(-1), n(-2), n(1)}, "#DIV/0!"},
+      {"FV", {n(-1), n(-1), n(1)}, "#DIV/0!"},
+      {"FV", {n(-3), n(-3.5), n(1)}, "#NUM!"},
+      {"FV", {n(-3), n(0.5), n(1)}, "#NUM!"},
+      {"FV", {n(-1), n(2), n(1)}, "-1"},
       {"ISPMT", {n(0.1), n(1), n(0), n(1000)}, "#DIV/0!"},
       {"EFFECT", {n(0.1), n(0.5)}, "#NUM!"},
       {"NOMINAL", {n(0), n(4)}, "#NUM!"},

@@ -114,7 +114,7 @@ TEST(ChartPart, ComboGroupsAndSecondaryAxes) {
   const auto back = read_chart(parse_el(text));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->kind, ChartKind::Combo);
-  EXPECT_EQ(back->series[0].kind, std::nullopt);
+  EXPECT_EQ(back->series[0].kind, ChartKind::ColumnClustered);  // the first group's series carry its kind
   EXPECT_FALSE(back->series[0].secondary);
   EXPECT_EQ(back->series[1].kind, ChartKind::Line);
   EXPECT_FALSE(back->series[1].secondary);
@@ -181,6 +181,53 @@ TEST(ChartPart, HeadStyleTitleAndLegendTexts) {
   EXPECT_FALSE(has(untitled, "<c:legend>"));
 }
 
+// A combo keeps each series in its group through any number of saves: the first group's series
+// come back with that group's kind, so a second bar series stays a bar.
+TEST(ChartPart, ComboGroupsSurviveRepeatedSaves) {
+  const Workbook b = chart_book();
+  struct Case {
+    std::vector<std::optional<ChartKind>> kinds;
+    std::vector<std::optional<ChartKind>> want;
+    std::size_t bars;
+  };
+  const auto CC = ChartKind::ColumnClustered, L = ChartKind::Line, BS = ChartKind::BarStacked;
+  for (const Case& c : {
+           Case{{CC, CC, L}, {CC, CC, L}, 2},
+           Case{{std::nullopt, CC, L}, {CC, CC, L}, 2},
+           Case{{BS, BS, std::nullopt}, {CC, CC, L}, 2},
+           Case{{L, CC}, {CC, L}, 1},  // written bars first; the kinds follow their series
+       }) {
+    Chart chart = chart_of(ChartKind::Combo, c.kinds.size());
+    for (std::size_t i = 0; i < c.kinds.size(); ++i) chart.series[i].kind = c.kinds[i];
+    const std::string once = write_chart(b, 0, chart);
+    const auto back = read_chart(parse_el(once));
+    ASSERT_TRUE(back);
+    const std::string twice = write_chart(b, 0, *back);
+    for (const std::string* text : {&once, &twice}) {
+      const std::size_t open = text->find("<c:barChart>"), close = text->find("</c:barChart>");
+      ASSERT_NE(open, std::string::npos);
+      EXPECT_EQ(count(text->substr(open, close - open), "<c:ser>"), c.bars);
+    }
+    std::vector<std::optional<ChartKind>> kinds;
+    for (const Series& s : back->series) kinds.push_back(s.kind);
+    EXPECT_EQ(kinds, c.want);
+    const auto again = read_chart(parse_el(twice));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *back);
+  }
+  // A combo read from a file whose first plot group is a line group keeps that group first.
+  const auto line_first = read_chart(part(
+      "<c:lineChart><c:ser><c:val><c:numLit/></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart>"
+      "<c:barChart><c:ser><c:val><c:numLit/></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"));
+  ASSERT_TRUE(line_first);
+  EXPECT_EQ(line_first->series[0].kind, ChartKind::LineMarkers);
+  EXPECT_EQ(line_first->series[1].kind, ChartKind::ColumnClustered);
+  // Charts that are not combos keep absent kinds.
+  const auto single = read_chart(part("<c:barChart><c:ser><c:val><c:numLit/></c:val></c:ser></c:barChart>"));
+  ASSERT_TRUE(single);
+  EXPECT_EQ(single->series[0].kind, std::nullopt);
+}
+
 TEST(ChartPart, SeriesNamesReferencesAndLiterals) {
   const Workbook b = chart_book();
   const chart::PlotGroup bar;
@@ -195,9 +242,14 @@ TEST(ChartPart, SeriesNamesReferencesAndLiterals) {
            Case{"Sales", "<c:tx><c:v>Sales</c:v></c:tx>"},
            Case{"\"Open", "<c:tx><c:v>\"Open</c:v></c:tx>"},
            Case{"A&B", "<c:tx><c:v>A&amp;B</c:v></c:tx>"},
-           Case{"C1", "<c:tx><c:strRef><c:f>C1</c:f><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>3.5</c:v>"
+           // A leading "=" makes any text a reference; a bare address is a name shown as written.
+           Case{" =C1", "<c:tx><c:strRef><c:f>C1</c:f><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>3.5</c:v>"
                       "</c:pt></c:strCache></c:strRef></c:tx>"},
-           Case{"Q1", "<c:tx><c:strRef><c:f>Q1</c:f></c:strRef></c:tx>"},
+           Case{"C1", "<c:tx><c:v>C1</c:v></c:tx>"},
+           Case{"Q1", "<c:tx><c:v>Q1</c:v></c:tx>"},
+           Case{"FY2024", "<c:tx><c:v>FY2024</c:v></c:tx>"},
+           Case{"Sheet1!Q1", "<c:tx><c:strRef><c:f>Sheet1!Q1</c:f></c:strRef></c:tx>"},
+           Case{"Wow!", "<c:tx><c:v>Wow!</c:v></c:tx>"},
        }) {
     SCOPED_TRACE(c.name);
     Series s;

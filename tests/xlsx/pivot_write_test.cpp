@@ -111,6 +111,9 @@ TEST(PivotWrite, NumberingSkipsTablesWithoutCache) {
   ASSERT_EQ(w.pending().size(), 3u);
   EXPECT_EQ(w.pending()[1].pivot, 1u);
   EXPECT_EQ(w.pending()[2].cache_id, 3u);
+  // The table left out is named with its sheet, so the save can say what it dropped.
+  EXPECT_EQ(w.left_out(), std::vector<std::string>{"PivotTable \"PivotTable1\" on sheet \"P3\" was not saved: its "
+                                                   "source data could not be read"});
   // Whole columns are cut to the used range.
   EXPECT_NE(part(out, "xl/pivotCache/pivotCacheDefinition3.xml")->find("<worksheetSource ref=\"A1:D9\" sheet=\"Data\"/>"),
             std::string::npos);
@@ -252,8 +255,10 @@ TEST(PivotWrite, RoundTripKeepsRecords) {
   b.show_headers = false;
   b.values[0].name = "Sum of Sales";
   wb.sheet_mut(1)->pivots = {a, b};
-  auto bytes = write_xlsx(wb, XlsxKind::Workbook);
+  std::vector<std::string> warnings;
+  auto bytes = write_xlsx(wb, XlsxKind::Workbook, &warnings);
   ASSERT_TRUE(bytes) << bytes.error().text();
+  EXPECT_EQ(warnings, std::vector<std::string>{});
   auto back = read_xlsx(*bytes);
   ASSERT_TRUE(back) << back.error().text();
   EXPECT_TRUE(back->first.sheet(0).pivots.empty());
@@ -263,6 +268,35 @@ TEST(PivotWrite, RoundTripKeepsRecords) {
   EXPECT_EQ(to_json(back->first.sheet(1).pivots[0]).dump(), to_json(a).dump());
   EXPECT_EQ(to_json(back->first.sheet(1).pivots[1]).dump(), to_json(b).dump());
   EXPECT_EQ(back->second.warnings(), std::vector<std::string>{});
+}
+
+// Tables whose source is gone, or a table without a header row, are left out of the package and
+// named in the save's warnings; the tables that remain are saved and read back.
+TEST(PivotWrite, SaveNamesTablesLeftOut) {
+  Workbook wb = sales_book();
+  wb.sheets.push_back(Workbook::share(Sheet("Report")));
+  PivotTable gone = region_table("Nowhere!$A$1:$C$6");
+  gone.name = "Lost";
+  PivotTable kept = region_table();
+  kept.name = "Kept";
+  wb.sheet_mut(1)->pivots = {gone, kept};
+  std::vector<std::string> warnings;
+  auto bytes = write_xlsx(wb, XlsxKind::Workbook, &warnings);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  EXPECT_EQ(warnings, std::vector<std::string>{"PivotTable \"Lost\" on sheet \"Report\" was not saved: its source "
+                                               "data could not be read"});
+  auto back = read_xlsx(*bytes);
+  ASSERT_TRUE(back) << back.error().text();
+  ASSERT_EQ(back->first.sheet(1).pivots.size(), 1u);
+  EXPECT_EQ(back->first.sheet(1).pivots[0].name, "Kept");
+
+  wb.sheet_mut(1)->pivots = {gone};
+  warnings.clear();
+  bytes = write_xlsx(wb, XlsxKind::Workbook, &warnings);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(std::string_view(*bytes).find("pivotCache"), std::string_view::npos);
+  EXPECT_EQ(std::string_view(*bytes).find("pivotTable"), std::string_view::npos);
 }
 
 }  // namespace

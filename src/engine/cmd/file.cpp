@@ -151,7 +151,8 @@ Result<Json, EngineError> run_save(Session& s, const Json& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
-  auto bytes = io::save_bytes(*doc.wb, *path);
+  std::vector<std::string> warnings;
+  auto bytes = io::save_bytes(*doc.wb, *path, &warnings);
   if (!bytes) return Err{std::move(bytes).error()};
   auto written = io::write_file(*path, *bytes);
   if (!written) return Err{std::move(written).error()};
@@ -165,6 +166,12 @@ Result<Json, EngineError> run_save(Session& s, const Json& p) {
   JsonObject out;
   out.set("bytes", Json(static_cast<std::uint64_t>(bytes->size())));
   out.set("path", *path);
+  // Present only when something was left out, so a clean save answers as before.
+  if (!warnings.empty()) {
+    JsonArray list;
+    for (std::string& w : warnings) list.push_back(Json(std::move(w)));
+    out.set("warnings", Json(std::move(list)));
+  }
   return Json(std::move(out));
 }
 
