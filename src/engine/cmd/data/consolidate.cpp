@@ -69,7 +69,7 @@ Value result_of(const Agg& a, Fn fn) {
 // The keys of one axis: label keys (trimmed, lower-cased) or positions, each mapped to its line.
 struct Axis {
   std::unordered_map<std::string, std::uint32_t> labels;
-  std::vector<std::string> texts;  // first-met text of each line (empty for a position)
+  std::vector<std::string> texts;  // first-met text of each label line; none for positions
   std::uint32_t size = 0;
 
   std::uint32_t label(std::string_view text) {
@@ -82,10 +82,7 @@ struct Axis {
     return it->second;
   }
   std::uint32_t position(std::uint32_t n) {
-    while (size <= n) {
-      texts.emplace_back();
-      ++size;
-    }
+    size = std::max(size, n + 1);
     return n;
   }
 };
