@@ -180,6 +180,17 @@ TEST_F(Advanced, CopyTo) {
             R"({"matched":0,"range":"K1:L1"})");
 }
 
+TEST_F(Advanced, DefaultListAndCopyAtTheSheetEdge) {
+  values("A1", R"([["Fruit","Qty"],["apple",1],["banana",2],["avocado",3]])");
+  values("D1", R"([["Fruit"],["a"]])");
+  doc().selection = Selection::at(2, 1);
+  EXPECT_EQ(run("data.advancedFilter", R"({"criteria":"D1:D2"})"), R"({"hiddenRows":1,"matched":2})");
+  // Three rows to write, two fit: the last matching row is dropped.
+  EXPECT_EQ(run("data.advancedFilter", R"({"range":"A1:B4","criteria":"D1:D2","copyTo":"XFC1048575"})"),
+            R"({"matched":2,"range":"XFC1048575:XFD1048576"})");
+  EXPECT_EQ(sheet().value(CellRef::max_row, CellRef::max_col).display(), "1");
+}
+
 TEST_F(Advanced, ParametersAndLimits) {
   values("A1", R"([["Fruit"],["apple"]])");
   const auto before = doc().wb;
