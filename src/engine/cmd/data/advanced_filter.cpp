@@ -301,8 +301,10 @@ Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
 
   const auto [to_sheet, to_range] = *copy_to;
   const CellRef at = to_range.start;
-  const RangeRef extract(at.row, at.col, std::min<std::uint64_t>(at.row + std::uint64_t{block.row_count()} - 1, CellRef::max_row),
-                         std::min<std::uint64_t>(at.col + std::uint64_t{block.col_count()} - 1, CellRef::max_col));
+  // The list's size at the target, cut at the sheet's last row and column.
+  const auto last_row = std::min<std::uint64_t>(at.row + std::uint64_t{block.row_count()} - 1, CellRef::max_row);
+  const auto last_col = std::min<std::uint64_t>(at.col + std::uint64_t{block.col_count()} - 1, CellRef::max_col);
+  const RangeRef extract(at.row, at.col, static_cast<std::uint32_t>(last_row), static_cast<std::uint32_t>(last_col));
   if (to_sheet == list_sheet_index && extract.intersection(block))
     return Err{EngineError::message("The extract range can't overlap the list range.")};
   const std::uint32_t width = extract.col_count();

@@ -217,8 +217,9 @@ Result<Json, EngineError> consolidate(Session& s, const Json& p) {
 
   JsonObject out;
   out.set("columns", Json(out_cols.size));
-  const RangeRef area(dest.row, dest.col, static_cast<std::uint32_t>(dest.row + std::max<std::uint64_t>(need_rows, 1) - 1),
-                      static_cast<std::uint32_t>(dest.col + std::max<std::uint64_t>(need_cols, 1) - 1));
+  const auto last_row = static_cast<std::uint32_t>(dest.row + std::max<std::uint64_t>(need_rows, 1) - 1);
+  const auto last_col = static_cast<std::uint32_t>(dest.col + std::max<std::uint64_t>(need_cols, 1) - 1);
+  const RangeRef area(dest.row, dest.col, last_row, last_col);
   out.set("range", Json(area.a1()));
   out.set("rows", Json(out_rows.size));
   return Json(std::move(out));
