@@ -224,10 +224,18 @@ Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
       auto found = name.empty() ? columns.end() : columns.find(name);
       if (found != columns.end()) {
         const Value v = csheet.value(row, col);
-        if (v.is_text()) conds.push_back(text_cond(found->second, v.as_text(), wb.date_system));
-        else conds.push_back(Cond{.col = found->second, .crit = v});
+        if (v.is_text()) {
+          conds.push_back(text_cond(found->second, v.as_text(), wb.date_system));
+        } else {
+          Cond& cond = conds.emplace_back();
+          cond.col = found->second;
+          cond.crit = v;
+        }
       } else if (cell->formula && cell->formula->tree) {
-        conds.push_back(Cond{.computed = true, .tree = cell->formula->tree, .at = CellRef{row, col}});
+        Cond& cond = conds.emplace_back();
+        cond.computed = true;
+        cond.tree = cell->formula->tree;
+        cond.at = CellRef{row, col};
         ++computed;
       } else {
         return Err{EngineError::message("The criteria label `" + name + "` doesn't match a column of the list.")};
