@@ -92,6 +92,12 @@ Value PassHost::compute(const CellKey& key) {
   if (f == formulas.end()) return stored_value(key);
   auto state = due.find(key);
   if ((state != due.end() && state->second) || nesting > max_nesting) return circle(key);
+  if (nesting >= order_floor_ + order_depth) {
+    compute_precedents_first(key);
+    if (auto done = values.find(key); done != values.end()) return done->second;
+    state = due.find(key);
+    if (state != due.end() && state->second) return circle(key);
+  }
 
   if (state == due.end()) {
     due.emplace(key, true);

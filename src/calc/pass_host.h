@@ -22,8 +22,13 @@ using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
 
 class PassHost final : public Host {
  public:
-  // Cells reached while this many are already in progress close a circle.
-  static constexpr std::size_t max_nesting = 2'000;
+  // A cell reached this many levels deeper than the last ordering has its pending precedents
+  // computed first, in an order taken from their references, so a long chain is computed from
+  // its far end instead of by nesting further.
+  static constexpr std::size_t order_depth = 1'000;
+  // Nesting the ordering cannot flatten (inside a circle, or through references only known
+  // when evaluated) counts as a circle beyond this many cells in progress, which bounds memory.
+  static constexpr std::size_t max_nesting = 100'000;
 
   // `formulas` and `rng_state` must outlive the host; the random state advances in place.
   PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
@@ -44,6 +49,8 @@ class PassHost final : public Host {
   bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
   const FormulaMap& formulas;
+  // The references of the formulas, when known; otherwise each formula's tree is read.
+  const Graph* graph = nullptr;
   KeyMap<Value> values;
   // The cells still to compute; the flag is set while a cell is in progress (its computation
   // has begun and not ended), so one lookup answers both questions.
@@ -67,9 +74,18 @@ class PassHost final : public Host {
   }
   Value stored_value(const CellKey& key) const;
   Value circle(const CellKey& key);
+  // Computes the pending formula cells `key` depends on, in an order where each one's pending
+  // precedents come first; a group of cells reading each other is entered where a plain
+  // on-demand computation would enter it. `key` itself, and its own group, are left.
+  void compute_precedents_first(const CellKey& key);
+  // A formula cell of this wave that is neither computed nor in progress.
+  bool pending(const CellKey& key) const;
+  // Appends the pending formula cells the formula of `key` refers to, in reference order.
+  void append_pending_precedents(const CellKey& key, std::vector<CellKey>& out) const;
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
+  std::size_t order_floor_ = 0;  // the nesting at which the innermost ordering runs
 };
 
 // A formula's result as its cell keeps it: Empty becomes 0, and so do Empty elements of an

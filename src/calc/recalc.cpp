@@ -151,6 +151,7 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     {
       PassHost host(wb, formulas, rng, now);
       host.iterating = wb.calc.iterative;
+      host.graph = &graph;
       for (const CellKey& k : seeds) (void)host.compute(k);
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
