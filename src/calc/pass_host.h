@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "calc/graph.h"
 #include "calc/host.h"
+#include "calc/key_index.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
 
@@ -32,9 +34,16 @@ class PassHost final : public Host {
 
   // `formulas` and `rng_state` must outlive the host; the random state advances in place.
   PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
+  // The wave computes the formula cells among `cells` (each once), with the trees the cells
+  // hold; the workbook's formulas must not change while the host lives.
+  PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now);
 
   // The cell's value, computing it first when it is due.
   Value compute(const CellKey& key);
+  // How many formula cells have a computed value.
+  std::size_t computed_count() const;
+  // Moves the computed values out, in the order of the cells given (the host keeps none).
+  void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // Further passes over the cells that depend on a circle, until the circle settles or the
   // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
   std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
@@ -48,13 +57,8 @@ class PassHost final : public Host {
   std::optional<RangeRef> used_range(std::size_t sheet) override;
   bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
-  const FormulaMap& formulas;
   // The references of the formulas, when known; otherwise each formula's tree is read.
   const Graph* graph = nullptr;
-  KeyMap<Value> values;
-  // The cells still to compute; the flag is set while a cell is in progress (its computation
-  // has begun and not ended), so one lookup answers both questions.
-  KeyMap<bool> due;
   KeyMap<std::shared_ptr<const Array>> spills;
   std::unordered_map<std::size_t, std::optional<RangeRef>, FxHash> used_ranges;
   std::uint64_t& rng_state;
@@ -69,6 +73,17 @@ class PassHost final : public Host {
   bool loop_touched = false;
 
  private:
+  // A formula cell of the wave: still to compute, in progress (its computation has begun and
+  // not ended) or computed.
+  enum class State : std::uint8_t { pending, busy, done };
+  struct Slot {
+    const Expr* tree = nullptr;
+    Value value;
+    State state = State::pending;
+  };
+
+  void add_formula(const CellKey& key, const Expr* tree);
+  Value compute_slot(std::uint32_t slot);
   const Sheet* sheet_at(std::size_t index) const {
     return index < wb_.sheets.size() ? wb_.sheets[index].get() : nullptr;
   }
@@ -85,6 +100,11 @@ class PassHost final : public Host {
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
+  // Per-cell state, dense by slot; the slots never move once the host is built.
+  KeyIndex index_;
+  std::vector<CellKey> keys_;
+  std::vector<Slot> slots_;
+  std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;  // the nesting at which the innermost ordering runs
 };
 

@@ -9,8 +9,8 @@
 namespace quorvane::calc {
 
 bool PassHost::pending(const CellKey& key) const {
-  auto state = due.find(key);
-  return state != due.end() && !state->second && !values.contains(key);
+  const std::uint32_t slot = index_.find(key);
+  return slot != KeyIndex::none && slots_[slot].state == State::pending;
 }
 
 void PassHost::append_pending_precedents(const CellKey& key, std::vector<CellKey>& out) const {
@@ -20,9 +20,9 @@ void PassHost::append_pending_precedents(const CellKey& key, std::vector<CellKey
     if (auto it = graph->nodes.find(key); it != graph->nodes.end()) areas = &it->second.areas;
   }
   if (!areas) {
-    auto f = formulas.find(key);
-    if (f == formulas.end()) return;
-    found = precedents(wb_, key.sheet, *f->second);
+    const std::uint32_t slot = index_.find(key);
+    if (slot == KeyIndex::none) return;
+    found = precedents(wb_, key.sheet, *slots_[slot].tree);
     areas = &found.areas;
   }
   for (const Area& a : *areas) {
