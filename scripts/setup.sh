@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libssl-dev zlib1g-dev libdeflate-dev libpcre2-dev
   zip unzip ccache
+  python3-openpyxl
 )
 
 # The MCP client test runs node and npm. NodeSource's nodejs package carries npm itself, so

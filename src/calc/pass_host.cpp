@@ -176,6 +176,7 @@ Value PassHost::compute_slot(std::uint32_t slot) {
     if (a.rows() > 1 || a.cols() > 1) {
       std::shared_ptr<const Array> arr = v.array_ptr();
       v = a.data().empty() ? Value() : a.data().front();
+      ++spills_version_;
       if (spill_blocked(key, *arr)) {
         spills.erase(key);
         v = Value::error(CellError::Spill);
@@ -192,6 +193,7 @@ Value PassHost::compute_slot(std::uint32_t slot) {
 }
 
 Value PassHost::circle(const CellKey& key) {
+  ++circles_met_;
   if (!iterating) {
     circle_list.push_back(key);
     return Value::error(CellError::Circ);
@@ -284,6 +286,31 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
       }
   }
   return out;
+}
+
+Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
+  if (iterating) return Host::range_array(sheet, area);
+  const AreaKey key{sheet, area};
+  {
+    SharedArea& known = shared_areas_[key];
+    if (known.array && known.spills_version == spills_version_) return Value::array(known.array);
+    if (known.array) {  // the spills changed: built anew below
+      shared_cells_ -= known.array->data().size();
+      known.array.reset();
+    }
+    if (++known.reads < 2 || shared_cells_ + area.cell_count() > max_shared_cells) return Host::range_array(sheet, area);
+  }
+  const std::uint64_t circles_before = circles_met_;
+  Value v = Host::range_array(sheet, area);
+  if (circles_met_ != circles_before || !v.is_array()) return v;
+  // Found again: building may have computed cells that read other areas.
+  SharedArea& known = shared_areas_[key];
+  if (!known.array) {
+    known.array = v.array_ptr();
+    known.spills_version = spills_version_;
+    shared_cells_ += known.array->data().size();
+  }
+  return v;
 }
 
 bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {

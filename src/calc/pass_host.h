@@ -54,6 +54,7 @@ class PassHost final : public Host {
   double random() override;
   std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
   std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
+  Value range_array(std::size_t sheet, const RangeRef& area) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
   bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
@@ -84,6 +85,32 @@ class PassHost final : public Host {
 
   void add_formula(const CellKey& key, const Expr* tree);
   Value compute_slot(std::uint32_t slot);
+
+  // An area read as an array more than once in a wave is built once and shared, unless a
+  // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
+  // since, or the wave iterates. The first read only counts, so the many distinct areas of a
+  // running total cost no copies kept.
+  struct AreaKey {
+    std::size_t sheet;
+    RangeRef area;
+    friend bool operator==(const AreaKey&, const AreaKey&) = default;
+  };
+  struct AreaKeyHash {
+    std::size_t operator()(const AreaKey& k) const {
+      FxHasher h;
+      h.feed(k.sheet);
+      h.feed(std::uint64_t(k.area.start.row) << 32 | k.area.start.col);
+      h.feed(std::uint64_t(k.area.end.row) << 32 | k.area.end.col);
+      return static_cast<std::size_t>(h.state);
+    }
+  };
+  struct SharedArea {
+    std::uint32_t reads = 0;
+    std::uint64_t spills_version = 0;
+    std::shared_ptr<const Array> array;
+  };
+  // Cells held by shared arrays at most, which bounds the memory they keep.
+  static constexpr std::uint64_t max_shared_cells = 4'000'000;
   const Sheet* sheet_at(std::size_t index) const {
     return index < wb_.sheets.size() ? wb_.sheets[index].get() : nullptr;
   }
@@ -105,7 +132,11 @@ class PassHost final : public Host {
   std::vector<CellKey> keys_;
   std::vector<Slot> slots_;
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
-  std::size_t order_floor_ = 0;  // the nesting at which the innermost ordering runs
+  std::size_t order_floor_ = 0;
+  std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
+  std::uint64_t shared_cells_ = 0;
+  std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave
+  std::uint64_t circles_met_ = 0;  // the nesting at which the innermost ordering runs
 };
 
 // A formula's result as its cell keeps it: Empty becomes 0, and so do Empty elements of an

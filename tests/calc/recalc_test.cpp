@@ -257,6 +257,23 @@ TEST(Recalc, LongCirclesAreStillCircles) {
   }
 }
 
+TEST(Recalc, AreasReadByManyFormulasSeeLaterSpillsAndCircles) {
+  Workbook wb;
+  // Read before and after the spill from Z1 reaches AA1:AB1.
+  for (const char* c : {"A1", "B1", "C1", "D2"}) put(wb, c, "=SUM(AA1:AB1)");
+  put(wb, "Z1", "=SEQUENCE(1,3)");
+  // A circle through an area read by several formulas.
+  for (const char* c : {"A5", "B5", "C5"}) put(wb, c, "=SUM(A6:B6)");
+  put(wb, "A6", "=1");
+  put(wb, "B6", "=IFERROR(A5,0)+1");
+  Calc calc;
+  calc.recalc_all(wb);
+  for (const char* c : {"A1", "B1", "C1", "D2"}) EXPECT_EQ(show(wb.sheet(0).value(at(c).row, at(c).col)), "5") << c;
+  // A5 meets the circle at itself (B6 reads it as #CIRC!, caught); later readers see B6 settled.
+  for (const char* c : {"A5", "B5", "C5"}) EXPECT_EQ(show(wb.sheet(0).value(at(c).row, at(c).col)), "2") << c;
+  EXPECT_EQ(show(wb.sheet(0).value(5, 1)), "1");
+}
+
 TEST(Recalc, RandomStreamContinuesAcrossRuns) {
   Workbook wb;
   put(wb, "A1", "=RAND()");
