@@ -53,7 +53,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     std::uint32_t node;
     std::size_t begin, next, end;  // its references in `edges`
   };
-  KeyMap<std::uint32_t> number;  // visit number of each cell seen
+  KeyIndex number;  // visit number of each cell seen
   std::vector<CellKey> cells;    // by visit number
   std::vector<std::uint32_t> low;
   std::vector<char> open;        // still on the component stack
@@ -63,7 +63,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
 
   auto visit = [&](const CellKey& k) {
     const auto n = static_cast<std::uint32_t>(cells.size());
-    number.emplace(k, n);
+    number.insert(k, n);
     cells.push_back(k);
     low.push_back(n);
     open.push_back(1);
@@ -79,8 +79,8 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     if (f.next < f.end) {
       const CellKey k = edges[f.next++];
       const std::uint32_t from = f.node;
-      if (auto it = number.find(k); it != number.end()) {
-        if (open[it->second]) low[from] = std::min(low[from], it->second);
+      if (const std::uint32_t seen = number.find(k); seen != KeyIndex::none) {
+        if (open[seen]) low[from] = std::min(low[from], seen);
       } else if (pending(k)) {
         visit(k);
       }
