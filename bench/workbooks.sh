@@ -6,6 +6,7 @@
 # (5,000,000 cells). The workbooks are made once by ../shared/bench/gen_workbook.py (needs
 # python3-openpyxl, which scripts/setup.sh installs) and kept for later runs. Each run is
 # repeated QV_BENCH_REPEAT times (default 3); the median wall time and its peak memory are shown.
+# QV_CLI names another build of the program to time (e.g. an older one, for a before/after).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/qv-workbooks}
@@ -13,7 +14,7 @@ formula_rows=${2:-100000}
 value_rows=${3:-500000}
 repeat=${QV_BENCH_REPEAT:-3}
 gen=$root/../shared/bench/gen_workbook.py
-cli=$root/build/bin/quorvane-cli
+cli=${QV_CLI:-$root/build/bin/quorvane-cli}
 
 [[ -x $cli ]] || { echo "workbooks: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
 [[ -f $gen ]] || { echo "workbooks: $gen not found" >&2; exit 1; }

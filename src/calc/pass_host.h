@@ -30,7 +30,7 @@ class PassHost final : public Host {
   static constexpr std::size_t order_depth = 1'000;
   // Nesting the ordering cannot flatten (inside a circle, or through references only known
   // when evaluated) counts as a circle beyond this many cells in progress, which bounds memory.
-  static constexpr std::size_t max_nesting = 100'000;
+  static constexpr std::size_t max_nesting = 20'000;
 
   // `formulas` and `rng_state` must outlive the host; the random state advances in place.
   PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
