@@ -1,4 +1,4 @@
-// Benchmarks: full recalculation of a million formulas, a long dependency chain, and one
+// Benchmarks: full recalculation of a million formulas, long dependency chains, and one
 // edit in a large workbook that only a few formulas read.
 #include <benchmark/benchmark.h>
 
@@ -65,6 +65,23 @@ void BM_ChainOf100000(benchmark::State& state) {
   if (!(last == Value::number(rows))) state.SkipWithError("the chain's end is wrong");
 }
 BENCHMARK(BM_ChainOf100000)->Unit(benchmark::kMillisecond);
+
+// A1 = A2+1, ..., A1000000 = 1: computed from its far end, A1 ends at a million.
+void BM_DownwardChainOfMillion(benchmark::State& state) {
+  Workbook base;
+  Sheet* s = base.sheet_mut(0);
+  for (std::uint32_t r = 0; r + 1 < million; ++r)
+    s->set_cell(r, 0, Cell::with_formula(Formula("=A" + std::to_string(r + 2) + "+1")));
+  s->set_cell(million - 1, 0, Cell::with_formula(Formula("=1")));
+  Calc calc;
+  Workbook wb = base;
+  for (auto _ : state) {
+    wb = base;
+    calc.recalc_all(wb);
+  }
+  if (!(wb.sheet(0).value(0, 0) == Value::number(million))) state.SkipWithError("A1 is not a million");
+}
+BENCHMARK(BM_DownwardChainOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OneEditTenDependents(benchmark::State& state) {
   Workbook wb = simple_formulas(million);

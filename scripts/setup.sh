@@ -10,6 +10,7 @@ packages=(
   libicu-dev libssl-dev zlib1g-dev libdeflate-dev libpcre2-dev
   libpng-dev libjpeg62-turbo-dev
   zip unzip ccache
+  python3-openpyxl
 )
 
 # The MCP client test runs node and npm. NodeSource's nodejs package carries npm itself, so

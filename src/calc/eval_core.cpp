@@ -200,10 +200,7 @@ Value Evaluator::area_value(const Area& area) {
     if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
   }
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);
-  auto values = host.range_values(a.sheet, a.range());
-  auto arr = Array::create(a.rows(), a.cols(), std::move(values));
-  if (!arr) return Value::error(CellError::Value);
-  return Value::array(std::move(*arr));
+  return host.range_array(a.sheet, a.range());
 }
 
 Ev Evaluator::name(std::string_view text) {

@@ -49,6 +49,13 @@ class Host {
   virtual std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) = 0;
   // rows × cols values, row by row.
   virtual std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) = 0;
+  // The area's values as one array value (an error when no array of that shape can be made).
+  // A host may hand out one shared array for repeated reads of an area that cannot change.
+  virtual Value range_array(std::size_t sheet, const RangeRef& area) {
+    auto arr = Array::create(area.row_count(), area.col_count(), range_values(sheet, area));
+    if (!arr) return Value::error(CellError::Value);
+    return Value::array(std::move(*arr));
+  }
   virtual std::optional<RangeRef> used_range(std::size_t sheet) = 0;
   // Visits the area's values row by row (cells holding nothing may be skipped). False when the
   // host cannot visit it; the caller then reads range_values instead.

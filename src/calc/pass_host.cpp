@@ -70,10 +70,50 @@ bool spill_off_grid(CellRef anchor, const Array& a) {
 }
 
 PassHost::PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
-    : formulas(formulas), rng_state(rng_state), now(now), wb_(wb) {
-  values.reserve(formulas.size());
-  due.reserve(formulas.size());
-  for (const auto& [key, tree] : formulas) due.emplace(key, false);
+    : rng_state(rng_state), now(now), wb_(wb) {
+  index_.reserve(formulas.size());
+  keys_.reserve(formulas.size());
+  slots_.reserve(formulas.size());
+  for (const auto& [key, tree] : formulas)
+    if (tree) add_formula(key, tree.get());
+}
+
+PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now)
+    : rng_state(rng_state), now(now), wb_(wb) {
+  index_.reserve(cells.size());
+  keys_.reserve(cells.size());
+  slots_.reserve(cells.size());
+  for (const CellKey& k : cells) {
+    const Sheet* s = sheet_at(k.sheet);
+    const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
+    if (!c || !c->formula) continue;
+    const Expr* tree = c->formula->tree.get();
+    if (!tree) {
+      auto parsed = c->formula->expr_arc();
+      if (!parsed) continue;
+      tree = parsed.get();
+      parsed_now_.push_back(std::move(parsed));
+    }
+    add_formula(k, tree);
+  }
+}
+
+void PassHost::add_formula(const CellKey& key, const Expr* tree) {
+  const auto slot = static_cast<std::uint32_t>(slots_.size());
+  if (index_.insert(key, slot) != slot) return;  // listed twice
+  keys_.push_back(key);
+  slots_.push_back(Slot{tree, Value(), State::pending});
+}
+
+std::size_t PassHost::computed_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::done; }));
+}
+
+void PassHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
+  out.reserve(out.size() + slots_.size());
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].state == State::done) out.emplace_back(keys_[i], std::move(slots_[i].value));
 }
 
 double PassHost::random() { return xorshift_next(rng_state); }
@@ -84,25 +124,31 @@ Value PassHost::stored_value(const CellKey& key) const {
 }
 
 Value PassHost::compute(const CellKey& key) {
-  if (auto it = values.find(key); it != values.end()) {
-    if (iterating && loop_dependent.contains(key)) loop_touched = true;
-    return it->second;
-  }
-  auto f = formulas.find(key);
-  if (f == formulas.end()) return stored_value(key);
-  auto state = due.find(key);
-  if ((state != due.end() && state->second) || nesting > max_nesting) return circle(key);
+  const std::uint32_t slot = index_.find(key);
+  if (slot == KeyIndex::none) return stored_value(key);
+  return compute_slot(slot);
+}
 
-  if (state == due.end()) {
-    due.emplace(key, true);
-  } else {
-    state->second = true;
+Value PassHost::compute_slot(std::uint32_t slot) {
+  Slot& st = slots_[slot];
+  const CellKey key = keys_[slot];
+  if (st.state == State::done) {
+    if (iterating && loop_dependent.contains(key)) loop_touched = true;
+    return st.value;
   }
+  if (st.state == State::busy || nesting > max_nesting) return circle(key);
+  if (nesting >= order_floor_ + order_depth) {
+    compute_precedents_first(key);
+    if (st.state == State::done) return st.value;
+    if (st.state == State::busy) return circle(key);
+  }
+
+  st.state = State::busy;
   ++nesting;
   const bool touched_before = loop_touched;
   loop_touched = false;
   if (iterating) eval_stack.push_back(key);
-  const Expr& tree = *f->second;
+  const Expr& tree = *st.tree;
   Value raw = with_stack(
       [&] {
         Evaluator ev(*this, key.sheet, key.cell.row, key.cell.col);
@@ -114,7 +160,6 @@ Value PassHost::compute(const CellKey& key) {
       raw = fit_to_range(std::move(raw), *c->formula->array);
   }
   --nesting;
-  due.erase(key);
   if (iterating) {
     eval_stack.pop_back();
     if (loop_touched) {
@@ -131,6 +176,7 @@ Value PassHost::compute(const CellKey& key) {
     if (a.rows() > 1 || a.cols() > 1) {
       std::shared_ptr<const Array> arr = v.array_ptr();
       v = a.data().empty() ? Value() : a.data().front();
+      ++spills_version_;
       if (spill_blocked(key, *arr)) {
         spills.erase(key);
         v = Value::error(CellError::Spill);
@@ -141,11 +187,13 @@ Value PassHost::compute(const CellKey& key) {
       v = a.data().empty() ? Value() : a.data().front();
     }
   }
-  values.insert_or_assign(key, v);
+  st.value = v;
+  st.state = State::done;
   return v;
 }
 
 Value PassHost::circle(const CellKey& key) {
+  ++circles_met_;
   if (!iterating) {
     circle_list.push_back(key);
     return Value::error(CellError::Circ);
@@ -179,7 +227,7 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
   std::optional<RangeRef> own;
   if (auto it = s->spill_ranges.find(key.cell); it != s->spill_ranges.end()) own = it->second;
   for (const auto& [anchor, range] : s->spill_ranges) {
-    if (anchor == key.cell || formulas.contains(CellKey{key.sheet, anchor})) continue;
+    if (anchor == key.cell || index_.find(CellKey{key.sheet, anchor}) != KeyIndex::none) continue;
     auto common = range.intersection(area);
     if (!common) continue;
     spilled_in(*s, *common, [&](CellRef at, const Value&) {
@@ -193,7 +241,7 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
 
 Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
-  if (due.contains(key) || values.contains(key)) return compute(key);
+  if (const std::uint32_t slot = index_.find(key); slot != KeyIndex::none) return compute_slot(slot);
   for (const auto& [anchor, arr] : spills) {
     if (anchor.sheet != sheet || anchor.cell.row > row || anchor.cell.col > col) continue;
     const std::size_t dr = row - anchor.cell.row, dc = col - anchor.cell.col;
@@ -240,6 +288,31 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   return out;
 }
 
+Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
+  if (iterating) return Host::range_array(sheet, area);
+  const AreaKey key{sheet, area};
+  {
+    SharedArea& known = shared_areas_[key];
+    if (known.array && known.spills_version == spills_version_) return Value::array(known.array);
+    if (known.array) {  // the spills changed: built anew below
+      shared_cells_ -= known.array->data().size();
+      known.array.reset();
+    }
+    if (++known.reads < 2 || shared_cells_ + area.cell_count() > max_shared_cells) return Host::range_array(sheet, area);
+  }
+  const std::uint64_t circles_before = circles_met_;
+  Value v = Host::range_array(sheet, area);
+  if (circles_met_ != circles_before || !v.is_array()) return v;
+  // Found again: building may have computed cells that read other areas.
+  SharedArea& known = shared_areas_[key];
+  if (!known.array) {
+    known.array = v.array_ptr();
+    known.spills_version = spills_version_;
+    shared_cells_ += known.array->data().size();
+  }
+  return v;
+}
+
 bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
   const Sheet* s = sheet_at(sheet);
   if (!s) return false;
@@ -265,8 +338,8 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
 
 std::optional<RangeRef> PassHost::spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
-  if (due.contains(key) || values.contains(key)) {
-    (void)compute(key);
+  if (const std::uint32_t slot = index_.find(key); slot != KeyIndex::none) {
+    (void)compute_slot(slot);
     auto it = spills.find(key);
     if (it == spills.end()) return std::nullopt;
     const Array& a = *it->second;
@@ -313,8 +386,8 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
   while (passes < pass_count) {
     bool converged = true;
     for (const CellKey& c : circular) {
-      auto v = values.find(c);
-      if (v == values.end()) continue;
+      const std::uint32_t slot = index_.find(c);
+      if (slot == KeyIndex::none || slots_[slot].state != State::done) continue;
       Value prev;
       if (first) {
         prev = stored_value(c);
@@ -323,7 +396,7 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
       } else {
         continue;  // not recomputed since the preceding pass: unchanged
       }
-      const Value a = circle_safe(v->second), b = circle_safe(std::move(prev));
+      const Value a = circle_safe(slots_[slot].value), b = circle_safe(std::move(prev));
       bool same;
       if (a.is_number() && b.is_number()) {
         same = a.as_number() == b.as_number() || std::abs(a.as_number() - b.as_number()) < settings.max_change;
@@ -338,14 +411,14 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
     if (converged) break;
     first = false;
     for (const CellKey& c : loop_cells) {
-      if (auto v = values.find(c); v != values.end()) {
-        prev_values.insert_or_assign(c, std::move(v->second));
-        values.erase(v);
+      const std::uint32_t slot = index_.find(c);
+      if (slot != KeyIndex::none && slots_[slot].state == State::done) {
+        prev_values.insert_or_assign(c, std::move(slots_[slot].value));
+        slots_[slot].value = Value();
       }
+      if (slot != KeyIndex::none) slots_[slot].state = State::pending;
       spills.erase(c);
     }
-    due.clear();
-    for (const CellKey& c : loop_cells) due.emplace(c, false);
     for (const CellKey& c : loop_cells) (void)compute(c);
     ++passes;
   }

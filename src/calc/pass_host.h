@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "calc/graph.h"
 #include "calc/host.h"
+#include "calc/key_index.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
 
@@ -22,14 +24,26 @@ using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
 
 class PassHost final : public Host {
  public:
-  // Cells reached while this many are already in progress close a circle.
-  static constexpr std::size_t max_nesting = 2'000;
+  // A cell reached this many levels deeper than the last ordering has its pending precedents
+  // computed first, in an order taken from their references, so a long chain is computed from
+  // its far end instead of by nesting further.
+  static constexpr std::size_t order_depth = 1'000;
+  // Nesting the ordering cannot flatten (inside a circle, or through references only known
+  // when evaluated) counts as a circle beyond this many cells in progress, which bounds memory.
+  static constexpr std::size_t max_nesting = 20'000;
 
   // `formulas` and `rng_state` must outlive the host; the random state advances in place.
   PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
+  // The wave computes the formula cells among `cells` (each once), with the trees the cells
+  // hold; the workbook's formulas must not change while the host lives.
+  PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now);
 
   // The cell's value, computing it first when it is due.
   Value compute(const CellKey& key);
+  // How many formula cells have a computed value.
+  std::size_t computed_count() const;
+  // Moves the computed values out, in the order of the cells given (the host keeps none).
+  void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // Further passes over the cells that depend on a circle, until the circle settles or the
   // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
   std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
@@ -40,14 +54,12 @@ class PassHost final : public Host {
   double random() override;
   std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
   std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
+  Value range_array(std::size_t sheet, const RangeRef& area) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
   bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
-  const FormulaMap& formulas;
-  KeyMap<Value> values;
-  // The cells still to compute; the flag is set while a cell is in progress (its computation
-  // has begun and not ended), so one lookup answers both questions.
-  KeyMap<bool> due;
+  // The references of the formulas, when known; otherwise each formula's tree is read.
+  const Graph* graph = nullptr;
   KeyMap<std::shared_ptr<const Array>> spills;
   std::unordered_map<std::size_t, std::optional<RangeRef>, FxHash> used_ranges;
   std::uint64_t& rng_state;
@@ -62,14 +74,69 @@ class PassHost final : public Host {
   bool loop_touched = false;
 
  private:
+  // A formula cell of the wave: still to compute, in progress (its computation has begun and
+  // not ended) or computed.
+  enum class State : std::uint8_t { pending, busy, done };
+  struct Slot {
+    const Expr* tree = nullptr;
+    Value value;
+    State state = State::pending;
+  };
+
+  void add_formula(const CellKey& key, const Expr* tree);
+  Value compute_slot(std::uint32_t slot);
+
+  // An area read as an array more than once in a wave is built once and shared, unless a
+  // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
+  // since, or the wave iterates. The first read only counts, so the many distinct areas of a
+  // running total cost no copies kept.
+  struct AreaKey {
+    std::size_t sheet;
+    RangeRef area;
+    friend bool operator==(const AreaKey&, const AreaKey&) = default;
+  };
+  struct AreaKeyHash {
+    std::size_t operator()(const AreaKey& k) const {
+      FxHasher h;
+      h.feed(k.sheet);
+      h.feed(std::uint64_t(k.area.start.row) << 32 | k.area.start.col);
+      h.feed(std::uint64_t(k.area.end.row) << 32 | k.area.end.col);
+      return static_cast<std::size_t>(h.state);
+    }
+  };
+  struct SharedArea {
+    std::uint32_t reads = 0;
+    std::uint64_t spills_version = 0;
+    std::shared_ptr<const Array> array;
+  };
+  // Cells held by shared arrays at most, which bounds the memory they keep.
+  static constexpr std::uint64_t max_shared_cells = 4'000'000;
   const Sheet* sheet_at(std::size_t index) const {
     return index < wb_.sheets.size() ? wb_.sheets[index].get() : nullptr;
   }
   Value stored_value(const CellKey& key) const;
   Value circle(const CellKey& key);
+  // Computes the pending formula cells `key` depends on, in an order where each one's pending
+  // precedents come first; a group of cells reading each other is entered where a plain
+  // on-demand computation would enter it. `key` itself, and its own group, are left.
+  void compute_precedents_first(const CellKey& key);
+  // A formula cell of this wave that is neither computed nor in progress.
+  bool pending(const CellKey& key) const;
+  // Appends the pending formula cells the formula of `key` refers to, in reference order.
+  void append_pending_precedents(const CellKey& key, std::vector<CellKey>& out) const;
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
+  // Per-cell state, dense by slot; the slots never move once the host is built.
+  KeyIndex index_;
+  std::vector<CellKey> keys_;
+  std::vector<Slot> slots_;
+  std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
+  std::size_t order_floor_ = 0;
+  std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
+  std::uint64_t shared_cells_ = 0;
+  std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave
+  std::uint64_t circles_met_ = 0;  // the nesting at which the innermost ordering runs
 };
 
 // A formula's result as its cell keeps it: Empty becomes 0, and so do Empty elements of an

@@ -15,19 +15,8 @@ namespace {
 // The wave's current time as a 1900-system serial in UTC.
 double clock_serial() { return now_serial(); }
 
-FormulaMap formula_map(const Workbook& wb, const std::vector<CellKey>& seeds) {
-  FormulaMap map;
-  map.reserve(seeds.size());
-  for (const CellKey& k : seeds) {
-    if (k.sheet >= wb.sheets.size()) continue;
-    const Cell* c = wb.sheet(k.sheet).cell(k.cell.row, k.cell.col);
-    if (!c || !c->formula) continue;
-    if (auto tree = c->formula->expr_arc()) map.emplace(k, std::move(tree));
-  }
-  return map;
-}
-
-void write_values(Workbook& wb, KeyMap<Value>& values) {
+// `values` in key order, so each sheet's bands are reached in turn.
+void write_values(Workbook& wb, std::vector<std::pair<CellKey, Value>>& values) {
   std::vector<Sheet*> owned(wb.sheets.size(), nullptr);
   for (auto& [key, v] : values) {
     if (key.sheet >= wb.sheets.size()) continue;
@@ -142,15 +131,15 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
   while (!seeds.empty() && waves < max_waves) {
     sort_keys(seeds);
     ++waves;
-    const FormulaMap formulas = formula_map(wb, seeds);
     const double now = fixed_now ? *fixed_now : clock_serial();
     std::uint64_t rng = random_state;
     const double eval_start = wall_ms();
-    KeyMap<Value> values;
+    std::vector<std::pair<CellKey, Value>> values;
     KeyMap<std::shared_ptr<const Array>> spills;
     {
-      PassHost host(wb, formulas, rng, now);
+      PassHost host(wb, seeds, rng, now);
       host.iterating = wb.calc.iterative;
+      host.graph = &graph;
       for (const CellKey& k : seeds) (void)host.compute(k);
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
@@ -160,11 +149,11 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
       }
       random_state = rng;
       const double eval_ms = wall_ms() - eval_start;
+      last_computed = host.computed_count();
       if (profile_enabled())
-        profile_line("  eval " + std::to_string(host.values.size()) + " formulas " + ms_text(eval_ms) + " ms");
-      last_computed = host.values.size();
+        profile_line("  eval " + std::to_string(last_computed) + " formulas " + ms_text(eval_ms) + " ms");
       last_circular = std::move(host.circle_list);
-      values = std::move(host.values);
+      host.take_values(values);
       spills = std::move(host.spills);
     }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,29 +161,117 @@ TEST(Recalc, CircleIsListedWhereItClosed) {
   EXPECT_EQ(calc.last_circular, keys({"A1", "A1"}));
 }
 
-TEST(Recalc, LongChainDownwardHitsTheNestingLimit) {
+// Puts the formulas of `rows` cells of one column, row r (from 1) holding formula(r); the
+// sheet's cells are set directly, which is much faster than parsing A1 texts one by one.
+void put_column(Workbook& wb, std::uint32_t col, std::uint32_t rows, const std::function<std::string(std::uint32_t)>& formula) {
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 1; r <= rows; ++r) s->set_cell(r - 1, col, Cell::with_formula(Formula(formula(r))));
+}
+
+struct ChainCase {
+  const char* name;
+  std::uint32_t rows;
+  bool down;  // row r reads row r+1 (else row r-1)
+  bool iterative;
+};
+
+void check_chains(std::span<const ChainCase> cases) {
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbook wb;
+    wb.calc.iterative = c.iterative;
+    const std::uint32_t n = c.rows;
+    put_column(wb, 0, n, [&](std::uint32_t r) {
+      const std::uint32_t end = c.down ? n : 1;
+      if (r == end) return std::string("=1");
+      return "=A" + std::to_string(c.down ? r + 1 : r - 1) + "+1";
+    });
+    Calc calc;
+    calc.recalc_all(wb);
+    const Sheet& s = wb.sheet(0);
+    EXPECT_EQ(show(s.value(c.down ? 0 : n - 1, 0)), std::to_string(n));
+    EXPECT_EQ(show(s.value(c.down ? n - 1 : 0, 0)), "1");
+    EXPECT_EQ(show(s.value(n / 2, 0)), std::to_string(c.down ? n - n / 2 : n / 2 + 1));
+    EXPECT_TRUE(calc.last_circular.empty());
+    EXPECT_EQ(calc.last_computed, n);
+  }
+}
+
+TEST(Recalc, LongChainsComputeInEitherDirection) {
+  const ChainCase cases[] = {
+      {"down 3000", 3000, true, false},
+      {"up 3000", 3000, false, false},
+      {"down 3000 iterative", 3000, true, true},
+  };
+  check_chains(cases);
+}
+
+// Slow (seconds): a million formulas are parsed and computed twice.
+TEST(Recalc, MillionCellChainsComputeInEitherDirection) {
+  const ChainCase cases[] = {
+      {"down 1000000", 1'000'000, true, false},
+      {"up 1000000", 1'000'000, false, false},
+  };
+  check_chains(cases);
+}
+
+TEST(Recalc, LongChainThroughRangesAndAfterAnEdit) {
   Workbook wb;
-  for (int r = 1; r < 3000; ++r) put(wb, "A" + std::to_string(r), "=A" + std::to_string(r + 1) + "+1");
-  put(wb, "A3000", "=1");
+  // B(r) = MAX(B(r+1):B(r+2))+1 down to B5000 = 1: each cell is 5001-r.
+  put_column(wb, 1, 4999, [](std::uint32_t r) { return "=MAX(B" + std::to_string(r + 1) + ":B" + std::to_string(r + 2) + ")+1"; });
+  put(wb, "B5000", "=1");
+  put(wb, "C1", "=B1*2");
   Calc calc;
   calc.recalc_all(wb);
   const Sheet& s = wb.sheet(0);
-  EXPECT_EQ(show(s.value(0, 0)), "#CIRC!");
-  EXPECT_EQ(show(s.value(2000, 0)), "#CIRC!");  // A2001
-  EXPECT_EQ(show(s.value(2001, 0)), "999");     // A2002
-  EXPECT_EQ(show(s.value(2999, 0)), "1");
-  EXPECT_EQ(calc.last_circular, keys({"A2002"}));
-  EXPECT_EQ(calc.last_computed, 3000u);
+  EXPECT_EQ(show(s.value(0, 1)), "5000");
+  EXPECT_EQ(show(s.value(0, 2)), "10000");
+  EXPECT_TRUE(calc.last_circular.empty());
+  put(wb, "B5000", "=10");
+  calc.cells_changed(wb, keys({"B5000"}));
+  EXPECT_EQ(show(wb.sheet(0).value(0, 1)), "5009");
+  EXPECT_EQ(show(wb.sheet(0).value(0, 2)), "10018");
+  EXPECT_TRUE(calc.last_circular.empty());
 }
 
-TEST(Recalc, LongChainUpwardIsRight) {
+TEST(Recalc, LongCirclesAreStillCircles) {
+  {
+    // A1 -> A2 -> ... -> A5000 -> A1: closed where the computation re-enters it.
+    Workbook wb;
+    put_column(wb, 0, 5000, [](std::uint32_t r) { return "=A" + std::to_string(r == 5000 ? 1 : r + 1) + "+1"; });
+    Calc calc;
+    calc.recalc_all(wb);
+    for (std::uint32_t r : {0u, 2500u, 4999u}) EXPECT_EQ(show(wb.sheet(0).value(r, 0)), "#CIRC!");
+    EXPECT_EQ(calc.last_circular, keys({"A1"}));
+  }
+  {
+    // A long chain ending in a two-cell circle: the whole chain reads the circle.
+    Workbook wb;
+    put_column(wb, 0, 4000, [](std::uint32_t r) { return "=A" + std::to_string(r == 4000 ? 3999 : r + 1) + "+1"; });
+    put(wb, "B1", "=A1");
+    Calc calc;
+    calc.recalc_all(wb);
+    for (std::uint32_t r : {0u, 2000u, 3998u, 3999u}) EXPECT_EQ(show(wb.sheet(0).value(r, 0)), "#CIRC!");
+    EXPECT_EQ(show(wb.sheet(0).value(0, 1)), "#CIRC!");
+    EXPECT_EQ(calc.last_circular.size(), 1u);
+  }
+}
+
+TEST(Recalc, AreasReadByManyFormulasSeeLaterSpillsAndCircles) {
   Workbook wb;
-  put(wb, "A1", "=1");
-  for (int r = 2; r <= 3000; ++r) put(wb, "A" + std::to_string(r), "=A" + std::to_string(r - 1) + "+1");
+  // Read before and after the spill from Z1 reaches AA1:AB1.
+  for (const char* c : {"A1", "B1", "C1", "D2"}) put(wb, c, "=SUM(AA1:AB1)");
+  put(wb, "Z1", "=SEQUENCE(1,3)");
+  // A circle through an area read by several formulas.
+  for (const char* c : {"A5", "B5", "C5"}) put(wb, c, "=SUM(A6:B6)");
+  put(wb, "A6", "=1");
+  put(wb, "B6", "=IFERROR(A5,0)+1");
   Calc calc;
   calc.recalc_all(wb);
-  EXPECT_EQ(show(wb.sheet(0).value(2999, 0)), "3000");
-  EXPECT_TRUE(calc.last_circular.empty());
+  for (const char* c : {"A1", "B1", "C1", "D2"}) EXPECT_EQ(show(wb.sheet(0).value(at(c).row, at(c).col)), "5") << c;
+  // A5 meets the circle at itself (B6 reads it as #CIRC!, caught); later readers see B6 settled.
+  for (const char* c : {"A5", "B5", "C5"}) EXPECT_EQ(show(wb.sheet(0).value(at(c).row, at(c).col)), "2") << c;
+  EXPECT_EQ(show(wb.sheet(0).value(5, 1)), "1");
 }
 
 TEST(Recalc, RandomStreamContinuesAcrossRuns) {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Whole-program timings on two large generated workbooks: wall time and peak memory of
+# quorvane-cli runs, from /usr/bin/time -v.
+#   bench/workbooks.sh [work-dir] [formula-rows] [value-rows]
+# Defaults: /tmp/qv-workbooks, 100000 formula rows (900,000 formulas), 500000 value rows
+# (5,000,000 cells). The workbooks are made once by ../shared/bench/gen_workbook.py (needs
+# python3-openpyxl, which scripts/setup.sh installs) and kept for later runs. Each run is
+# repeated QV_BENCH_REPEAT times (default 3); the median wall time and its peak memory are shown.
+# QV_CLI names another build of the program to time (e.g. an older one, for a before/after).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-/tmp/qv-workbooks}
+formula_rows=${2:-100000}
+value_rows=${3:-500000}
+repeat=${QV_BENCH_REPEAT:-3}
+gen=$root/../shared/bench/gen_workbook.py
+cli=${QV_CLI:-$root/build/bin/quorvane-cli}
+
+[[ -x $cli ]] || { echo "workbooks: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
+[[ -f $gen ]] || { echo "workbooks: $gen not found" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "workbooks: /usr/bin/time is missing" >&2; exit 1; }
+/usr/bin/python3 -c 'import openpyxl' 2>/dev/null ||
+  { echo "workbooks: python3-openpyxl is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+mkdir -p "$work"
+
+formulas=$work/formulas-$formula_rows.xlsx
+values=$work/values-$value_rows.xlsx
+if [[ ! -f $formulas ]]; then
+  echo "generating $formulas" >&2
+  /usr/bin/python3 "$gen" --kind formulas --rows "$formula_rows" --out "$work/raw-formulas.xlsx" >&2
+  # Re-saved once so that it carries cached values and shared strings, as saved files do.
+  "$cli" convert "$work/raw-formulas.xlsx" "$formulas" >/dev/null
+  rm -f "$work/raw-formulas.xlsx"
+fi
+if [[ ! -f $values ]]; then
+  echo "generating $values" >&2
+  /usr/bin/python3 "$gen" --kind values --rows "$value_rows" --out "$values" >&2
+fi
+
+# measure LABEL ARGS...: runs the program `repeat` times and prints the median run.
+measure() {
+  local label=$1
+  shift
+  local runs=() i log wall peak
+  for ((i = 0; i < repeat; i++)); do
+    log=$(mktemp)
+    if ! /usr/bin/time -v "$cli" "$@" >/dev/null 2>"$log"; then
+      echo "workbooks: $label failed:" >&2
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    # "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:01.23" and "Maximum resident set size (kbytes): N"
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+      n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; printf "%.2f", s }' "$log")
+    peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
+    runs+=("$wall $peak")
+    rm -f "$log"
+  done
+  local median
+  median=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n "$(((repeat + 1) / 2))p")
+  printf '%-34s %8s s %8s MB   (runs: %s)\n' "$label" "${median% *}" "${median#* }" \
+    "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | paste -sd' ')"
+}
+
+echo "quorvane-cli $(basename "$formulas") and $(basename "$values"), median of $repeat runs"
+measure "formulas: info" info "$formulas"
+measure "formulas: convert xlsx->xlsx" convert "$formulas" "$work/out-formulas.xlsx"
+measure "values: convert xlsx->csv" convert "$values" "$work/out-values.csv"
+measure "values: convert xlsx->xlsx" convert "$values" "$work/out-values.xlsx"
+rm -f "$work/out-formulas.xlsx" "$work/out-values.csv" "$work/out-values.xlsx"
