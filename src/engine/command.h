@@ -53,7 +53,7 @@ struct CommandSpec {
   Record record = Record::JournalUndo;
   MenuPath menu;
   std::string_view params = "{}";
-  std::string_view shortcut;  // empty: none
+  std::string_view shortcut = {};  // empty: none
 
   bool journaled() const { return record == Record::JournalUndo || record == Record::JournalOnly; }
   bool undoable() const { return record == Record::JournalUndo || record == Record::UndoOnly; }
