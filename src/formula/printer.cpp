@@ -306,6 +306,23 @@ bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// True when the text of e ends in a number written as plain digits, which would take a "."
+// written right after it as its decimal point. Such a number is followed by "E0", which reads
+// the same with either decimal mark.
+bool ends_in_plain_digits(const Expr* e) {
+  while (true) {
+    if (const auto* n = e->as<Expr::Number>()) return all_digits(number_to_text(n->value));
+    if (const auto* u = e->as<Expr::Unary>();
+        u && (u->op == UnaryOp::Neg || u->op == UnaryOp::Pos || u->op == UnaryOp::Implicit)) {
+      e = u->operand.get();
+    } else if (const auto* b = e->as<Expr::Binary>()) {
+      e = b->rhs.get();
+    } else {
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
@@ -419,6 +436,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
               stack.push({b->rhs.get(), {}});
               stack.push({nullptr, sym});
+              if (sym.front() == '.' && ends_in_plain_digits(b->lhs.get())) stack.push({nullptr, "E0"});
               stack.push({b->lhs.get(), {}});
             } else {
               out += "TRIMRANGE(";
