@@ -16,8 +16,9 @@ template <std::integral Int>
 constexpr Int saturating_cast(double x) {
   if (std::isnan(x)) return 0;
   using L = std::numeric_limits<Int>;
-  // L::max() may not be representable as a double; 2^digits is, and is one past max.
-  constexpr double upper = std::ldexp(1.0, L::digits);
+  // L::max() may not be representable as a double; 2^digits is, and is one past max
+  // (built from integers, since ldexp is not a constant expression everywhere).
+  constexpr double upper = static_cast<double>(L::max() / 2 + 1) * 2.0;
   if (x >= upper) return L::max();
   if constexpr (L::is_signed) {
     if (x <= -upper) return L::min();  // -2^digits is exactly min()

@@ -216,13 +216,14 @@ std::string struct_ref(const StructRef& s, bool file_form) {
     out += '[';
     out += struct_item_text(s.items[0]);
     out += ']';
-  } else if (s.items.empty() && col && !s.last_column && trim(*col).size() == col->size()) {
-    // A column with white space at either end keeps its inner brackets: "Table1[ a]" reads as "a".
+  } else if (s.items.empty() && col && !col->empty() && !s.last_column && trim(*col).size() == col->size()) {
+    // A column with white space at either end keeps its inner brackets: "Table1[ a]" reads as "a";
+    // so does an empty one, since "Table1[]" is the whole table.
     out += '[';
     append_column(out, *col);
     out += ']';
   } else if (this_row_only && col && !s.last_column) {
-    bool plain = col->find_first_of(" #',:[]") == std::string::npos;
+    bool plain = !col->empty() && col->find_first_of(" #',:[]") == std::string::npos;
     out += plain ? "[@" : "[@[";
     append_column(out, *col);
     out += plain ? "]" : "]]";
@@ -301,9 +302,29 @@ namespace {
 // Arrays, not literals: their addresses are their own, so a marker never equals a piece of text.
 constexpr char range_colon[] = ":";
 constexpr char range_end[] = ")";
+// Marker for the symbol of a trim operator between the two sides of a range; its right side
+// is kept apart the same way.
+constexpr char trim_symbol[] = ".";
 
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True when the text of e ends in a number written as plain digits, which would take a "."
+// written right after it as its decimal point. Such a number is followed by "E0", which reads
+// the same with either decimal mark.
+bool ends_in_plain_digits(const Expr* e) {
+  while (true) {
+    if (const auto* n = e->as<Expr::Number>()) return all_digits(number_to_text(n->value));
+    if (const auto* u = e->as<Expr::Unary>();
+        u && (u->op == UnaryOp::Neg || u->op == UnaryOp::Pos || u->op == UnaryOp::Implicit)) {
+      e = u->operand.get();
+    } else if (const auto* b = e->as<Expr::Binary>()) {
+      e = b->rhs.get();
+    } else {
+      return false;
+    }
+  }
 }
 
 }  // namespace
@@ -328,6 +349,11 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       if (const auto* n = task.expr->as<Expr::Number>(); n && all_digits(number_to_text(n->value))) out += ".0";
       if (!out.empty() && out.back() == '.') out += ' ';
       out += ':';
+      range_rhs_starts.push_back(out.size());
+      continue;
+    }
+    if (task.expr && task.text == trim_symbol) {
+      out += unary_op_symbol(task.expr->as<Expr::Unary>()->op);
       range_rhs_starts.push_back(out.size());
       continue;
     }
@@ -417,8 +443,10 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
               append_range(out, r->ref, sym, ctx);
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
+              stack.push({b->rhs.get(), range_end});
               stack.push({b->rhs.get(), {}});
-              stack.push({nullptr, sym});
+              stack.push({&e, trim_symbol});
+              if (sym.front() == '.' && ends_in_plain_digits(b->lhs.get())) stack.push({nullptr, "E0"});
               stack.push({b->lhs.get(), {}});
             } else {
               out += "TRIMRANGE(";

@@ -281,7 +281,7 @@ FnResult f_inv(Args args) {
   const auto [p, d1, d2] = *f;
   if (!(p >= 0 && p < 1)) return Err{CellError::Num};
   if (p == 0) return number(0);
-  return number(special::invert([d1, d2](double x) { return f_cdf(x, d1, d2); }, p, 0, 1, 1e60));
+  return number(special::invert([d1 = d1, d2 = d2](double x) { return f_cdf(x, d1, d2); }, p, 0, 1, 1e60));
 }
 
 FnResult f_inv_rt(Args args) {
@@ -290,7 +290,7 @@ FnResult f_inv_rt(Args args) {
   const auto [p, d1, d2] = *f;
   if (!(p > 0 && p <= 1)) return Err{CellError::Num};
   if (p == 1) return number(0);
-  return number(special::invert([d1, d2](double x) { return f_upper(x, d1, d2); }, p, 0, 1, 1e60));
+  return number(special::invert([d1 = d1, d2 = d2](double x) { return f_upper(x, d1, d2); }, p, 0, 1, 1e60));
 }
 
 constexpr auto S = Category::Statistical;

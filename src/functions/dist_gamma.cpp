@@ -42,7 +42,7 @@ FnResult gamma_inv(Args args) {
   const auto [p, alpha, beta] = *v;
   if (!(p >= 0 && p < 1) || !(alpha > 0) || !(beta > 0)) return Err{CellError::Num};
   if (p == 0) return number(0);
-  return number(special::invert([alpha, beta](double x) { return special::reg_gamma_p(alpha, x / beta); }, p, 0,
+  return number(special::invert([alpha = alpha, beta = beta](double x) { return special::reg_gamma_p(alpha, x / beta); }, p, 0,
                                 std::max(alpha * beta, 0.001), 1e60));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -81,6 +82,22 @@ TEST(RoundTrip, PrintedTextReadsBackToTheSameTree) {
     if (!second) continue;
     EXPECT_EQ(print(*second), printed);
     EXPECT_EQ(*second, *first) << printed;
+  }
+}
+
+// A trim range after a number written as plain digits: "5.:" would read back with "5." as the
+// number, so the number is written "5E0", which reads the same with either decimal mark.
+TEST(RoundTrip, TrimRangeAfterAPlainNumberReadsBackInTheFileForm) {
+  for (const auto& [text, other] : {std::pair{"=5.:+x:0", true}, std::pair{"=5E0.:+x:0", false}}) {
+    SCOPED_TRACE(text);
+    auto first = parse_syntax(text, other);
+    ASSERT_TRUE(first);
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed, "5E0.:+x:0");
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed;
+    EXPECT_EQ(*second, *first);
+    EXPECT_EQ(print(*second), printed);
   }
 }
 

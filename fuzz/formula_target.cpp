@@ -1,0 +1,39 @@
+// Formula text: what parses prints into text that parses again to the same tree and prints the
+// same. The first byte picks the reference convention of the text being read; the printed text
+// is always the canonical (file) form and is read back as such.
+#include <string>
+
+#include "formula/parser.h"
+#include "formula/printer.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+// Formula text writes numbers to 15 significant digits, as a user sees them; the tree read back
+// holds the written number, so the first tree is compared with its numbers written and read.
+quorvane::Expr numbers_as_written(quorvane::Expr tree) {
+  return std::move(tree).map([](quorvane::Expr e) {
+    if (!e.as<quorvane::Expr::Number>()) return e;
+    auto back = quorvane::parse(quorvane::print(e));
+    if (back && back.value().as<quorvane::Expr::Number>()) return std::move(back).value();
+    return e;
+  });
+}
+
+}  // namespace
+
+QV_FUZZ_TARGET(formula) {
+  if (bytes.empty()) return;
+  const bool other = (static_cast<unsigned char>(bytes[0]) & 1) != 0;
+  auto tree = quorvane::parse_syntax(bytes.substr(1), other);
+  if (!tree) return;
+  const std::string first = quorvane::print(tree.value());
+  auto again = quorvane::parse(first);
+  QV_FUZZ_CHECK(again.has_value(), first);
+  // Known gap: a tree read in the other convention can print as text the canonical form groups
+  // differently (nested trim ranges after a row number); only the canonical reading is held to
+  // the full round trip until the printer covers it.
+  if (other) return;
+  QV_FUZZ_CHECK(again.value() == numbers_as_written(tree.value()), first);
+  QV_FUZZ_CHECK(quorvane::print(again.value()) == first, first);
+}
