@@ -262,4 +262,42 @@ bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && iequals_ascii(s.substr(0, prefix.size()), prefix);
 }
 
+std::optional<std::string> icu_lower(std::string_view s) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::int32_t n16 = 0;
+  const auto n8 = static_cast<std::int32_t>(s.size());
+  u_strFromUTF8WithSub(nullptr, 0, &n16, s.data(), n8, 0xFFFD, nullptr, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
+  std::u16string src(static_cast<std::size_t>(n16), u'\0');
+  err = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(src.data(), n16, nullptr, s.data(), n8, 0xFFFD, nullptr, &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  // Full lower-casing never more than triples a UTF-16 length.
+  std::u16string dst(src.size() * 3 + 1, u'\0');
+  err = U_ZERO_ERROR;
+  const std::int32_t n = u_strToLower(dst.data(), static_cast<std::int32_t>(dst.size()), src.data(), n16, "", &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  std::int32_t out8 = 0;
+  err = U_ZERO_ERROR;
+  u_strToUTF8(nullptr, 0, &out8, dst.data(), n, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
+  std::string out(static_cast<std::size_t>(out8), '\0');
+  err = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), out8, nullptr, dst.data(), n, &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  return out;
+}
+
+std::string lower_text(std::string_view s) {
+  bool ascii = true;
+  for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return ascii_lower(s);
+  // Only a capital sigma (U+03A3) depends on its neighbours; without one the mapping of each
+  // character alone is the whole-text mapping.
+  if (s.find("\xCE\xA3") != std::string_view::npos) {
+    if (auto whole = icu_lower(s)) return std::move(*whole);
+  }
+  return to_lower_full(s);
+}
+
 }  // namespace quorvane

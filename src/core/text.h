@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,11 @@ int upper_full(char32_t cp, char32_t out[3]);
 int lower_full_slow(char32_t cp, char32_t out[3]);
 // The full mapping applied code point by code point over a whole text.
 std::string to_lower_full(std::string_view s);
+// Full lower-casing of a whole text, as ICU maps it in the root locale: a capital sigma at the
+// end of a word takes its final form; every other character maps as to_lower_full maps it.
+std::string lower_text(std::string_view s);
+// ICU's whole-text lower-casing alone; none when ICU fails.
+std::optional<std::string> icu_lower(std::string_view s);
 std::string to_upper_full(std::string_view s);
 
 // ASCII-only case helpers for keywords and identifiers; other bytes are left alone.

@@ -1,7 +1,6 @@
 // Flash fill: tokens, case forms, learning a program from the first example and filling.
 #include "engine/fill/flash.h"
 
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
@@ -25,40 +24,6 @@ bool token_char(char32_t cp) {
   if (cp < 0x80)
     return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') || cp == '\'';
   return is_alphabetic(cp) || is_numeric(cp);
-}
-
-// Whole-text lower-casing through ICU, which knows when a capital sigma ends a word.
-std::optional<std::string> icu_lower(std::string_view s) {
-  UErrorCode err = U_ZERO_ERROR;
-  std::int32_t n16 = 0;
-  const auto n8 = static_cast<std::int32_t>(s.size());
-  u_strFromUTF8WithSub(nullptr, 0, &n16, s.data(), n8, 0xFFFD, nullptr, &err);
-  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
-  std::u16string src(static_cast<std::size_t>(n16), u'\0');
-  err = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(src.data(), n16, nullptr, s.data(), n8, 0xFFFD, nullptr, &err);
-  if (U_FAILURE(err)) return std::nullopt;
-  // Full lower-casing never more than triples a UTF-16 length.
-  std::u16string dst(src.size() * 3 + 1, u'\0');
-  err = U_ZERO_ERROR;
-  const std::int32_t n = u_strToLower(dst.data(), static_cast<std::int32_t>(dst.size()), src.data(), n16, "", &err);
-  if (U_FAILURE(err)) return std::nullopt;
-  std::int32_t out8 = 0;
-  err = U_ZERO_ERROR;
-  u_strToUTF8(nullptr, 0, &out8, dst.data(), n, &err);
-  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
-  std::string out(static_cast<std::size_t>(out8), '\0');
-  err = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), out8, nullptr, dst.data(), n, &err);
-  if (U_FAILURE(err)) return std::nullopt;
-  return out;
-}
-
-std::string lower(std::string_view s) {
-  // Only a capital sigma (U+03A3) needs its neighbours; everything else maps on its own.
-  if (s.find("\xCE\xA3") == std::string_view::npos) return to_lower_full(s);
-  if (auto whole = icu_lower(s)) return std::move(*whole);
-  return to_lower_full(s);
 }
 
 std::string_view first_char(std::string_view token) {
@@ -139,7 +104,7 @@ std::string apply_case(std::string_view text, CaseForm form) {
     case CaseForm::Upper:
       return to_upper_full(text);
     case CaseForm::Lower:
-      return lower(text);
+      return lower_text(text);
     case CaseForm::Title: {
       if (text.empty()) return {};
       const std::string_view head = first_char(text);

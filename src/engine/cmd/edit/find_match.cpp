@@ -5,8 +5,6 @@
 #include <optional>
 #include <type_traits>
 
-#include <unicode/ustring.h>
-#include <unicode/utypes.h>
 
 #include "core/text.h"
 
@@ -21,33 +19,6 @@ bool is_ascii(std::string_view s) {
 
 // U+03A3 GREEK CAPITAL LETTER SIGMA: the one letter whose lower case depends on its neighbours.
 constexpr std::string_view capital_sigma = "\xCE\xA3";
-
-// The whole-text mapping of ICU; none when ICU fails.
-std::optional<std::string> icu_lower(std::string_view s) {
-  UErrorCode err = U_ZERO_ERROR;
-  std::int32_t n16 = 0;
-  const auto n8 = static_cast<std::int32_t>(s.size());
-  u_strFromUTF8WithSub(nullptr, 0, &n16, s.data(), n8, 0xFFFD, nullptr, &err);
-  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
-  std::u16string src(static_cast<std::size_t>(n16), u'\0');
-  err = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(src.data(), n16, nullptr, s.data(), n8, 0xFFFD, nullptr, &err);
-  if (U_FAILURE(err)) return std::nullopt;
-  // Full lower-casing never more than triples a UTF-16 length.
-  std::u16string dst(src.size() * 3 + 1, u'\0');
-  err = U_ZERO_ERROR;
-  const std::int32_t n = u_strToLower(dst.data(), static_cast<std::int32_t>(dst.size()), src.data(), n16, "", &err);
-  if (U_FAILURE(err)) return std::nullopt;
-  std::int32_t out8 = 0;
-  err = U_ZERO_ERROR;
-  u_strToUTF8(nullptr, 0, &out8, dst.data(), n, &err);
-  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return std::nullopt;
-  std::string out(static_cast<std::size_t>(out8), '\0');
-  err = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), out8, nullptr, dst.data(), n, &err);
-  if (U_FAILURE(err)) return std::nullopt;
-  return out;
-}
 
 void decode(std::string_view s, std::u32string& out) {
   out.clear();
@@ -86,15 +57,6 @@ bool run(const Items& p, const Text& t) {
 bool has_wild(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 }  // namespace
-
-std::string lower_text(std::string_view text) {
-  if (is_ascii(text)) return ascii_lower(text);
-  if (text.find(capital_sigma) != std::string_view::npos) {
-    if (auto whole = icu_lower(text)) return std::move(*whole);
-  }
-  // Without a capital sigma the mapping of each character alone is the whole-text mapping.
-  return to_lower_full(text);
-}
 
 Pattern::Pattern(std::string_view pattern) {
   std::size_t i = 0;

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace quorvane::edit {
 
-// The text under full Unicode lower-casing of the whole text (root locale, so a capital sigma
-// at the end of a word becomes the final form).
-std::string lower_text(std::string_view text);
+// The text under full Unicode lower-casing of the whole text (core's rule).
+using quorvane::lower_text;
 
 // A wildcard pattern read once: "*" any run, "?" one character, "~" makes the next character
 // literal (a "~" at the end is dropped). Characters are code points, compared exactly.
