@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::int64_t max_period_index = 200'000;
 constexpr std::int64_t max_search_dates = 400'001;
-constexpr std::int64_t max_accrual_periods = 100'001;
 constexpr double default_par = 1000;
 
 FnResult number(double x) { return Value::number(x); }
@@ -129,8 +128,23 @@ struct QuasiCoupons {
   }
 };
 
+// Days of the quasi-coupon period [h, i) as ACCRINT divides by them.
+double accrual_period_days(double h, double i, Basis basis, double freq) {
+  switch (basis) {
+    case Basis::Actual: return i - h;
+    case Basis::Actual365: return 365 / freq;
+    default: return 360 / freq;
+  }
+}
+
 }  // namespace
 
+// Accrued interest as saved workbooks show it. The last period is the quasi-coupon period
+// holding settlement, or, when settlement is on or before the first interest date, the period
+// that ends there (settlement may then lie before it, and the days count negative). The
+// period holding the issue adds the fraction from the issue to its end; every whole period in
+// between adds exactly 1 whatever the basis. With calc_method FALSE the whole periods add
+// nothing, and after the first interest date only the last period accrues.
 FnResult accrint(Args args) {
   Reader r(args);
   const double issue = r.date(0), first = r.date(1), settlement = r.date(2), rate = r.num(3);
@@ -144,33 +158,36 @@ FnResult accrint(Args args) {
   if (!anchor) return Err{anchor.error()};
   const QuasiCoupons q{*anchor, first, at_month_end(*anchor), saturating_cast<std::int64_t>(12 / freq), freq};
 
-  double start = issue;
-  if (first < settlement && !from_issue) {
+  const bool after_first = settlement > first;
+  std::int64_t last = -1;
+  if (after_first) {
     auto k = q.period_of(settlement);
     if (!k) return Err{k.error()};
-    auto d = q.date(*k);
-    if (!d) return Err{d.error()};
-    start = *d;
+    last = *k;
   }
-  auto f = q.period_of(start);
-  if (!f) return Err{f.error()};
-  double sum = 0;
-  std::int64_t index = *f;
-  for (std::int64_t walked = 0;; ++walked, ++index) {
-    if (walked == max_accrual_periods) return Err{CellError::Num};
-    auto h = q.date(index);
+  auto pcd = q.date(last);
+  if (!pcd) return Err{pcd.error()};
+  auto ncd = q.date(last + 1);
+  if (!ncd) return Err{ncd.error()};
+  auto days = day_count(std::max(issue, *pcd), settlement, basis);
+  if (!days) return Err{days.error()};
+  double sum = *days / accrual_period_days(*pcd, *ncd, basis, freq);
+
+  if (issue < *pcd && !(after_first && !from_issue)) {
+    auto f = q.period_of(issue);
+    if (!f) return Err{f.error()};
+    std::int64_t whole_from = *f;
+    auto h = q.date(*f);
     if (!h) return Err{h.error()};
-    if (settlement <= *h) break;
-    auto i = q.date(index + 1);
-    if (!i) return Err{i.error()};
-    const double j = std::min(*i, settlement);
-    const double k = std::max(*h, start);
-    if (j > k) {
-      auto days = day_count(k, j, basis);
-      if (!days) return Err{days.error()};
-      const double nl = basis == Basis::Actual365 ? 365 / freq : basis == Basis::Actual ? *i - *h : 360 / freq;
-      sum += *days / nl;
+    if (issue > *h) {
+      auto i = q.date(*f + 1);
+      if (!i) return Err{i.error()};
+      auto part = day_count(issue, *i, basis);
+      if (!part) return Err{part.error()};
+      sum += *part / accrual_period_days(*h, *i, basis, freq);
+      ++whole_from;
     }
+    if (from_issue) sum += double(last - whole_from);
   }
   return number(rate * par / freq * sum);
 }

@@ -94,14 +94,66 @@ TEST(FinAccrued, AccruedInterest) {
       {"ACCRINT", {issue, first, settle, n(0), n(1000), n(2)}, "#NUM!"},
       {"ACCRINT", {issue, first, settle, n(0.1), n(1000), n(3)}, "#NUM!"},
   });
-  // From issue across every quasi-coupon period, or only from the last coupon before settlement.
+  // From issue across every quasi-coupon period (a whole one adds 1 even when 30/360 gives
+  // it 178 days), or only from the last coupon before settlement.
   const Arg late = date(2009, 5, 1);
   check_near({
-      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(true)}, 50 * (180.0 + 178 + 61) / 180},
+      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(true)}, 50 * (180.0 + 180 + 61) / 180},
       {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(false)}, 50 * 61.0 / 180},
       // month-end anchoring: 30 April 2008 steps to 31 October; actual days over 184-day periods
       {"ACCRINT", {date(2008, 5, 31), date(2008, 10, 31), date(2008, 12, 31), n(0.1), n(1000), n(2), n(1)},
        50 * (153.0 / 184 + 61.0 / 181)},
+  });
+}
+
+// Values saved by the spreadsheet application, for settlement on or before the first interest
+// date. The last period is the one ending on the first interest date, so settlement may count
+// negative days into it; the issue's own period adds its fraction, and every whole period in
+// between adds 1 with calc_method TRUE and nothing with FALSE.
+TEST(FinAccrued, AccruedInterestAsSaved) {
+  const Arg i17 = date(2017, 1, 1), f17 = date(2017, 12, 1), s17 = date(2017, 4, 1);
+  const Arg i20 = date(2020, 2, 3), f23 = date(2023, 12, 1), s23 = date(2023, 4, 12);
+  const Arg r = n(0.33), par = n(3000);
+  check_near({
+      {"ACCRINT", {date(2007, 3, 1), date(2008, 8, 31), date(2008, 5, 1), n(0.1), n(1000), n(2), n(0)}, 116.94444444444446},
+      {"ACCRINT", {date(2007, 3, 1), date(2008, 8, 31), date(2008, 5, 1), n(0.1), n(1000), n(2), n(0), b(false)}, 66.944444444444457},
+      {"ACCRINT", {date(2008, 3, 1), date(2008, 8, 31), date(2008, 5, 1), n(0.1), n(1000), n(4)}, 16.944444444444446},
+      {"ACCRINT", {date(2008, 3, 5), date(2008, 8, 31), date(2008, 5, 1), n(0.1), n(1000), n(2), n(0), b(false)}, 15.555555555555555},
+      {"ACCRINT", {date(2008, 3, 1), date(2008, 9, 1), date(2008, 9, 1), n(0.1), n(1000), n(2), n(0)}, 50},
+      {"ACCRINT", {date(2020, 12, 15), date(2021, 6, 15), date(2021, 2, 25), n(0.05875), n(100), n(2), n(0)}, 1.1423611111111112},
+      {"ACCRINT", {date(2020, 1, 1), date(2020, 7, 1), date(2020, 2, 29), n(0.1), n(1000), n(2), n(1)}, 16.208791208791208},
+      {"ACCRINT", {date(2008, 2, 29), date(2008, 8, 31), date(2008, 5, 1), n(0.1), n(1000), n(2), n(0)}, 16.944444444444446},
+      // quarterly, each basis, TRUE then FALSE
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(1)}, 241.12362637362637},
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(2)}, 236.5},
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(3)}, 240.04109589041096},
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(4)}, 247.49999999999997},
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(1), b(false)}, -253.87637362637361},
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(2), b(false)}, -258.49999999999994},
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(3), b(false)}, -254.95890410958904},
+      {"ACCRINT", {i17, f17, s17, r, par, n(4), n(4), b(false)}, -247.5},
+      {"ACCRINT", {i17, f17, s17, r, par, n(2), n(1)}, 245.68681318681323},
+      {"ACCRINT", {i17, f17, s17, r, par, n(1), n(1), b(false)}, 244.10958904109589},
+      // the issue on a quasi-coupon date starts a whole period
+      {"ACCRINT", {date(2016, 6, 1), f17, date(2016, 9, 1), r, par, n(2), n(2)}, 239.25000000000003},
+      {"ACCRINT", {date(2016, 6, 1), f17, date(2016, 9, 1), r, par, n(2), n(3)}, 249.53424657534242},
+      {"ACCRINT", {date(2016, 6, 1), f17, date(2016, 9, 1), r, par, n(2), n(1)}, 251.55737704918027},
+      {"ACCRINT", {date(2017, 6, 1), f17, date(2017, 7, 1), r, par, n(4), n(1)}, 78.873626373626365},
+      // three years of periods; frequencies and bases truncate
+      {"ACCRINT", {i20, f23, s23, r, par, n(2), n(0), b(false)}, 189.75},
+      {"ACCRINT", {i20, f23, s23, r, par, n(4.3), n(1)}, 3152.2252747252751},
+      {"ACCRINT", {i20, f23, s23, r, par, n(4.3), n(1), b(false)}, -312.77472527472526},
+      {"ACCRINT", {i20, f23, s23, r, par, n(4), n(2.7), b(false)}, -316.25},
+      {"ACCRINT", {i20, f23, s23, r, par, n(1), n(1)}, 3154.9126431619129},
+      {"ACCRINT", {i20, f23, s23, r, par, n(1), n(1), b(false)}, 1174.9126431619134},
+      {"ACCRINT", {i20, f23, s23, r, par, n(1), n(3), b(false)}, 1177.1506849315069},
+      {"ACCRINT", {i20, f23, s23, r, par, n(2), n(1)}, 3156.6393442622948},
+      {"ACCRINT", {i20, f23, s23, r, par, n(2), n(3), b(false)}, 187.15068493150685},
+  });
+  check_cases({
+      {"ACCRINT", {date(2008, 9, 1), date(2009, 3, 1), date(2008, 5, 1), n(0.1), n(1000), n(2), n(0)}, "#NUM!"},
+      {"ACCRINT", {date(2008, 3, 1), date(2008, 9, 1), date(2008, 5, 1), n(0.1), n(-100), n(2), n(0)}, "#NUM!"},
+      {"ACCRINT", {date(2008, 3, 1), date(2008, 9, 1), date(2008, 5, 1), n(0.1), n(1000), n(2), n(5)}, "#NUM!"},
   });
 }
 
