@@ -36,9 +36,11 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
     if (number < 1 || number > 19) return Ev::error(CellError::Value);
     first_ref = 2;
   } else {
+    // Codes from 101 also leave out hidden rows; every code leaves out nested totals, so a
+    // table's total row or a group subtotal inside the reference is never counted twice.
     if (number >= 101) {
       number -= 100;
-      options = 5;
+      options = 1;
     } else {
       skip_filtered = true;
     }

@@ -157,6 +157,10 @@ TEST(StructuredRefs, ItemsAndColumns) {
                 {0, "E1", "=SUM(Sales)", num(66)},
                 {0, "E1", "=SUM(Sales[[#Totals],[Qty]])", num(6)},
                 {0, "E1", "=SUM(Sales[#Totals])", num(1006)},
+                // the total row's own SUBTOTAL is never counted again
+                {0, "E1", "=SUBTOTAL(109,Sales[[#All],[Qty]])", num(6)},
+                {0, "E1", "=SUBTOTAL(102,Sales[[#Data],[#Totals],[Qty]])", num(3)},
+                {0, "E1", "=SUBTOTAL(2,Sales[[#Data],[#Totals],[Qty]])", num(3)},
                 {0, "E1", "=ROWS(Sales[[#Data],[#Totals]])", num(4)},
                 {0, "E1", "=ROWS(Sales[[#Headers],[#Data]])", num(4)},
                 {0, "E1", "=Sales[[#Headers],[Price]]", txt("Price")},
@@ -188,7 +192,11 @@ TEST(Subtotal, HiddenRowsFiltersAndNestedTotals) {
   put(wb, 0, "C3", "TRUE");
   check(wb, {
                 {0, "F1", "=SUBTOTAL(9,A1:A4)", num(6)},
-                {0, "F1", "=SUBTOTAL(109,A1:A4)", num(12)},
+                {0, "F1", "=SUBTOTAL(109,A1:A4)", num(6)},
+                {0, "F1", "=SUBTOTAL(102,A1:A4)", num(3)},
+                {0, "F1", "=SUBTOTAL(110,A1:A4)", num(1)},
+                {0, "F1", "=SUBTOTAL(111,A1:A4)", num(2.0 / 3)},
+                {0, "F1", "=SUBTOTAL(102,OFFSET(A1,0,0,4,1))", num(3)},
                 {0, "F1", "=AGGREGATE(9,4,A1:A4)", num(12)},
                 {0, "F1", "=AGGREGATE(9,0,A1:A4)", num(6)},
                 {0, "F1", "=SUBTOTAL(9,B1:B3)", err(CellError::Div0)},
