@@ -12,9 +12,15 @@ namespace {
 
 enum class Shift : std::uint8_t { SameDay, MonthEnd };
 
+// EDATE and EOMONTH refuse a truth value in either argument, typed or from a cell, as the
+// other functions of their old add-in origin do (saved workbooks show #VALUE!).
+bool truth_value_at(Args args, std::size_t pos) { return pos < args.size() && args[pos].value.scalar().is_bool(); }
+
 FnResult shift_months(Args args, DateSystem sys, Shift how) {
+  if (truth_value_at(args, 0)) return Err{CellError::Value};
   auto s = read_date(args, 0);
   if (!s) return Err{s.error()};
+  if (truth_value_at(args, 1)) return Err{CellError::Value};
   auto months = util::int_(args, 1);
   if (!months) return Err{months.error()};
   if (*months > 200'000 || *months < -200'000) return Err{CellError::Num};

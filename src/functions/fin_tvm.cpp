@@ -258,7 +258,22 @@ FnResult rri(Args args) {
   return number(std::pow(fv / pv, 1 / nper) - 1);
 }
 
+// EFFECT and NOMINAL refuse a truth value in either argument, typed or from a cell, as the
+// other functions of their old add-in origin do.
+// An error argument before the first truth value keeps its own error.
+namespace {
+bool has_truth_value(Args args) {
+  for (const Arg& a : args) {
+    const Value v = a.value.scalar();
+    if (v.is_error()) return false;
+    if (v.is_bool()) return true;
+  }
+  return false;
+}
+}  // namespace
+
 FnResult effect(Args args) {
+  if (has_truth_value(args)) return Err{CellError::Value};
   Reader r(args);
   const double nominal = r.num(0), npery = std::trunc(r.num(1));
   if (r.error()) return Err{*r.error()};
@@ -267,6 +282,7 @@ FnResult effect(Args args) {
 }
 
 FnResult nominal(Args args) {
+  if (has_truth_value(args)) return Err{CellError::Value};
   Reader r(args);
   const double effective = r.num(0), npery = std::trunc(r.num(1));
   if (r.error()) return Err{*r.error()};

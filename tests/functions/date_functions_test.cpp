@@ -233,6 +233,11 @@ TEST(DateFunctions, MonthShiftsClampToMonthEnds) {
       {"EOMONTH", {n(2958465), n(1)}, "#NUM!"},
       {"EDATE", {n(-1), n(1)}, "#NUM!"},
       {"EDATE", {t("2024-01-31"), n(1)}, "45351"},
+      // truth values are refused in either argument, typed or from a cell
+      {"EDATE", {b(true), n(1)}, "#VALUE!"},
+      {"EOMONTH", {n(45306), b(true)}, "#VALUE!"},
+      {"EOMONTH", {cell(boo(false)), n(0)}, "#VALUE!"},
+      {"EOMONTH", {e(CellError::NA), b(true)}, "#N/A"},
   });
   EXPECT_EQ(run1904("EDATE", {n(0), n(-1)}), "#NUM!");
   EXPECT_EQ(run1904("EOMONTH", {n(0), n(0)}), "30");

@@ -33,6 +33,10 @@ TEST(FinAnnuity, PaymentsAndValues) {
       {"ISPMT", {n(0.1), n(1), n(0), n(1000)}, "#DIV/0!"},
       {"EFFECT", {n(0.1), n(0.5)}, "#NUM!"},
       {"NOMINAL", {n(0), n(4)}, "#NUM!"},
+      {"NOMINAL", {b(true), n(4)}, "#VALUE!"},
+      {"NOMINAL", {n(0.05), cell(boo(true))}, "#VALUE!"},
+      {"EFFECT", {n(0.05), b(true)}, "#VALUE!"},
+      {"EFFECT", {e(CellError::Div0), b(true)}, "#DIV/0!"},
       {"PDURATION", {n(0), n(100), n(200)}, "#NUM!"},
       {"RRI", {n(2), n(100), n(-100)}, "#NUM!"},  // the square root of -1
       {"RRI", {n(0), n(100), n(200)}, "#NUM!"},
