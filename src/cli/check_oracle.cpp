@@ -281,8 +281,15 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
         r.noOracle = sat_add(r.noOracle, 1);
         return;
       }
-      r.checked = sat_add(r.checked, 1);
       const Value actual = actual_at(copy, key);
+      // A cell of an unresolved circle holds 0 in files (it is what we save for #CIRC! too): a
+      // stand-in its producer never computed, so there is nothing to compare it with.
+      if (actual.is_error() && actual.as_error() == CellError::Circ && c.value.is_number() &&
+          c.value.as_number() == 0) {
+        r.noOracle = sat_add(r.noOracle, 1);
+        return;
+      }
+      r.checked = sat_add(r.checked, 1);
       std::vector<std::string> fns = functions_of(*c.formula);
       const bool ok = values_match(c.value, actual, tolerance);
       for (const std::string& f : fns) {

@@ -124,6 +124,17 @@ TEST(CheckOracle, MissingCachedValueHasNoOracle) {
   EXPECT_EQ(exit_status(std::span<const FileReport>(&r, 1)), 0);
 }
 
+// Files hold 0 for the cells of an unresolved circle: not a value to compare. A cell that reads
+// the circle and was saved with a number other than 0 is still checked.
+TEST(CheckOracle, CircleCellsSavedAsZeroHaveNoOracle) {
+  FileReport r = run(workbook_package(row(fcell("A1", "B1+1", "0") + fcell("B1", "A1+1", "0") +
+                                          fcell("C1", "A1+5", "5") + fcell("D1", "1/0", "0"))));
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.calc.formulaCells, 4u);
+  EXPECT_EQ(r.calc.noOracle, 2u);     // A1 and B1
+  EXPECT_EQ(r.calc.mismatched, 2u);  // C1: #CIRC! against 5; D1: #DIV/0! against 0
+}
+
 TEST(CheckOracle, VolatileChains) {
   const std::string names =
       "<definedNames><definedName name=\"Stamp\">NOW()</definedName>"
