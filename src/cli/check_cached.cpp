@@ -1,5 +1,6 @@
 // The cells of a package as a reader that does not calculate sees them: each worksheet's cached
 // values straight from its XML, shared strings resolved, nothing recomputed or left out.
+#include <algorithm>
 #include <map>
 
 #include "cli/check_package.h"
@@ -26,11 +27,18 @@ std::string rels_of(std::string_view part) {
   return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
 }
 
-// The listed name whose part key matches, for packages that spell a path in another case.
+// Some producers separate the folders of entry names with backslashes.
+std::string entry_key(std::string_view name) {
+  std::string key = part_key(name);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return key;
+}
+
+// The listed name whose key matches, for packages that spell a path in another case.
 const std::string* listed(std::span<const std::string> names, std::string_view path) {
-  const std::string key = part_key(path);
+  const std::string key = entry_key(path);
   for (const std::string& n : names)
-    if (part_key(n) == key) return &n;
+    if (entry_key(n) == key) return &n;
   return nullptr;
 }
 
@@ -62,7 +70,7 @@ std::map<std::string, std::pair<std::string, std::string>> relations(const ZipRe
 
 class SheetScan {
  public:
-  SheetScan(const std::vector<std::string>& strings, DateSystem dates) : strings_(strings), dates_(dates) {}
+  SheetScan(const std::vector<Value>& strings, DateSystem dates) : strings_(strings), dates_(dates) {}
 
   Result<void, std::string> run(std::string_view bytes, std::vector<RawCell>& out) {
     static constexpr std::string_view streamed[] = {"row"};
@@ -86,7 +94,13 @@ class SheetScan {
         if (const auto parsed = CellRef::parse(trim(*ref))) at = *parsed;
       }
       col = at.col + 1;
-      RawCell cell{at, value(c), c.child("f") != nullptr};
+      RawCell cell{at, value(c)};
+      if (const El* f = c.child("f")) {
+        cell.formula = true;
+        const std::string_view kind = f->attr("t").value_or("normal");
+        cell.empty_formula = trim(f->text).empty() && kind != "shared";
+        if (kind == "array") cell.block = RangeRef::parse(trim(f->attr("ref").value_or("")));
+      }
       if (cell.formula || !cell.value.is_empty()) out.push_back(std::move(cell));
     }
   }
@@ -103,7 +117,7 @@ class SheetScan {
     const std::string_view text = trim(v->text);
     if (t == "s") {
       const auto i = xml::parse_u32(text);
-      return i && *i < strings_.size() ? Value::text(strings_[*i]) : Value();
+      return i && *i < strings_.size() ? strings_[*i] : Value();
     }
     if (t == "b") return Value::boolean(text == "1" || text == "true" || text == "TRUE");
     if (t == "e") return Value::error(cell_error_parse(text).value_or(CellError::Value));
@@ -116,7 +130,7 @@ class SheetScan {
     return x ? Value::number(*x == 0 ? 0.0 : *x) : Value::text(std::string(text));
   }
 
-  const std::vector<std::string>& strings_;
+  const std::vector<Value>& strings_;  // shared by every cell that refers to one
   DateSystem dates_;
   std::uint32_t row_ = 0;
   bool first_ = true;
@@ -137,14 +151,14 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
   if (!book_els) return Err{main_part + ": " + book_els.error()};
   const auto rels = relations(*zip, names, main_part);
 
-  std::vector<std::string> strings;
+  std::vector<Value> strings;
   for (const auto& [id, rel] : rels) {
     if (rel.first != "sharedStrings") continue;
     auto sst = read_listed(*zip, names, rel.second);
     if (!sst) return Err{sst.error()};
     static constexpr std::string_view streamed[] = {"si"};
     auto done = xml::parse_streaming(*sst, streamed, [&](El si) -> Result<void, IoError> {
-      if (si.name == "si") strings.push_back(xml::rich_text(si));
+      if (si.name == "si") strings.push_back(Value::text(xml::rich_text(si)));
       return {};
     });
     if (!done) return Err{rel.second + ": " + done.error().text()};

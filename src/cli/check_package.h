@@ -57,6 +57,8 @@ struct RawCell {
   CellRef at;
   Value value;
   bool formula = false;
+  bool empty_formula = false;    // a formula element with no text that belongs to no shared group
+  std::optional<RangeRef> block;  // the range of an array formula anchored here
 };
 
 // A worksheet as a reader that does not calculate sees it; cells in document order, those with

@@ -4,6 +4,8 @@
 // varied handful in every test run.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,7 +23,7 @@ namespace quorvane::check {
 namespace {
 
 struct Tally {
-  u64 files = 0, cells = 0, held = 0, excused = 0, shaped = 0;
+  u64 files = 0, unopened = 0, cells = 0, held = 0, excused = 0, shaped = 0, empty_formulas = 0;
   std::vector<std::string> faults;
 };
 
@@ -37,10 +39,22 @@ bool same_cached(const Value& a, const Value& b, bool derived) {
   return values_match(a, b, derived ? 1e-9 : 0.0);
 }
 
-void compare_file(const std::string& rel, Tally& t) {
+// `must_open`: a file that does not open is a failure rather than counted apart.
+void print(const Tally& t) {
+  std::cout << "raw round trip: " << t.files << " files (" << t.unopened << " did not open), " << t.cells << " cells, "
+            << t.held << " held, " << t.excused << " computed differently or uncompared (check), " << t.shaped
+            << " in array results shaped otherwise, " << t.empty_formulas << " empty formula elements, "
+            << t.faults.size() << " faults\n";
+}
+
+void compare_file(const std::string& rel, Tally& t, bool must_open = true) {
   SCOPED_TRACE(rel);
   const std::string path = (std::filesystem::path(QV_CORPUS_DIR) / rel).string();
   const std::string bytes = slurp(path);
+  if (!must_open && !io::open_bytes(path, bytes)) {
+    ++t.unopened;
+    return;
+  }
   ASSERT_FALSE(bytes.empty());
   // What check explains: the cells it lists as computed differently, and how many formulas
   // (volatile chains, unknown functions) it could not compare at all.
@@ -79,11 +93,19 @@ void compare_file(const std::string& rel, Tally& t) {
     std::set<CellRef> positions;
     for (const auto& [at, c] : a) positions.insert(at);
     for (const auto& [at, c] : b) positions.insert(at);
+    // Array results: the blocks of the source and the areas the engine's results cover.
+    std::map<CellRef, RangeRef> blocks;
+    for (const RawCell& c : s.cells)
+      if (c.block && !c.block->is_single()) blocks.emplace(c.at, *c.block);
     const auto& spills = (*model)->spill_ranges;
-    const auto block_of = [&](CellRef at) -> std::optional<CellRef> {
-      for (const auto& [anchor, range] : spills)
+    const auto anchor_in = [](const std::map<CellRef, RangeRef>& areas, CellRef at) -> std::optional<CellRef> {
+      for (const auto& [anchor, range] : areas)
         if (range.contains(at)) return anchor;
       return std::nullopt;
+    };
+    const auto area = [](const std::map<CellRef, RangeRef>& areas, CellRef anchor) {
+      const auto it = areas.find(anchor);
+      return it == areas.end() ? RangeRef::cell(anchor) : it->second;
     };
     const std::string label = quote_sheet(s.name);
     for (const CellRef at : positions) {
@@ -92,21 +114,27 @@ void compare_file(const std::string& rel, Tally& t) {
       const RawCell* y = b.count(at) ? b[at] : nullptr;
       const bool sf = x && x->formula, wf = y && y->formula;
       const Value sv = x ? x->value : Value(), wv = y ? y->value : Value();
-      const auto anchor = block_of(at);
-      const bool derived = sf || anchor;
+      const auto anchor = anchor_in(spills, at);
+      const auto source_anchor = anchor_in(blocks, at);
+      const bool derived = sf || anchor || source_anchor;
       if (sf == wf && same_cached(sv, wv, derived)) {
         ++t.held;
         continue;
       }
       const std::string where = label + "!" + at.a1();
-      if (sf != wf) {
+      const std::optional<CellRef> shaped = source_anchor ? source_anchor : anchor;
+      if (sf && !wf && x->empty_formula) {
+        ++t.empty_formulas;  // nothing to keep but the value
+      } else if (shaped && area(blocks, *shaped) != area(spills, *shaped)) {
+        // A formula returning an array in a plain cell spills until such formulas keep their
+        // first value; or a function shapes its result otherwise than the source's producer.
+        ++t.shaped;
+      } else if (sf != wf) {
         t.faults.push_back(rel + ": " + where + ": formula " + (sf ? "lost" : "gained"));
       } else if (listed.count(where) || (anchor && listed.count(label + "!" + anchor->a1()))) {
         ++t.excused;
       } else if (derived && sv.is_empty()) {
-        // A formula that returns an array in a plain cell spills here; the source showed its first value alone.
-        if (!sf && anchor) ++t.shaped;
-        else ++t.excused;
+        ++t.excused;  // the source caches no value
       } else if (derived && excused_uncompared < uncompared) {
         ++excused_uncompared;
         ++t.excused;
@@ -134,14 +162,29 @@ TEST(CheckCorpusRoundTrip, SavedCopiesShowTheSourceCells) {
   };
   Tally t;
   for (const char* f : files) compare_file(f, t);
-  std::cout << "raw round trip: " << t.files << " files, " << t.cells << " cells, " << t.held << " held, " << t.excused
-            << " computed differently or uncompared (check), " << t.shaped << " spilled beside a plain formula, "
-            << t.faults.size() << " faults\n";
+  print(t);
   for (const std::string& f : t.faults) ADD_FAILURE() << f;
   EXPECT_GT(t.held, 1000u);
   // Statistical!C138:C139: a plain-cell LINEST and LOGEST spill until such formulas keep their
   // first value.
   EXPECT_LE(t.shaped, 2u);
+}
+
+// The corpus files whose path holds QV_ROUNDTRIP_FILES, on request ("." for all of them).
+TEST(CheckCorpusRoundTrip, CorpusFilesOnRequest) {
+  const char* wanted = std::getenv("QV_ROUNDTRIP_FILES");
+  if (!wanted || !*wanted || !std::filesystem::exists(QV_CORPUS_DIR))
+    GTEST_SKIP() << "set QV_ROUNDTRIP_FILES to a part of the paths to compare (\".\" for the whole corpus)";
+  Tally t;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(QV_CORPUS_DIR)) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!e.is_regular_file() || (ext != ".xlsx" && ext != ".xlsm")) continue;
+    const std::string rel = std::filesystem::relative(e.path(), QV_CORPUS_DIR).string();
+    if (rel.find(wanted) != std::string::npos) compare_file(rel, t, false);
+  }
+  print(t);
+  for (const std::string& f : t.faults) ADD_FAILURE() << f;
 }
 
 }  // namespace

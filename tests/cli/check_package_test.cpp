@@ -182,7 +182,9 @@ TEST(CheckRawSheets, CachedValuesAsWritten) {
                  test::sheet_xml("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c><c t=\"str\"><f>\"a\"</f><v>t&amp;x</v></c>"
                                  "<c r=\"E2\" t=\"b\"><v>1</v></c><c r=\"F2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
                                  "<c r=\"G2\" t=\"inlineStr\"><is><t>in</t></is></c><c r=\"H2\" s=\"1\"/>"
-                                 "<c r=\"I2\" t=\"s\"><v>9</v></c><c r=\"J2\"><f>A1</f></c></row>"
+                                 "<c r=\"I2\" t=\"s\"><v>9</v></c><c r=\"J2\"><f>A1</f></c>"
+                                 "<c r=\"K2\"><f t=\"array\" ref=\"K2:L2\">{1,2}</f><v>1</v></c><c r=\"L2\"><v>2</v></c>"
+                                 "<c r=\"M2\"><f/><v>3</v></c><c r=\"N2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>"
                                  "<row><c><v>-0</v></c><c r=\"B3\" t=\"d\"><v>1904-01-02T00:00:00</v></c></row>"));
   p.emplace_back("xl/worksheets/Sheet2.xml", test::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c></row>"));
   auto sheets = raw_sheets(zip_parts(p));
@@ -197,8 +199,17 @@ TEST(CheckRawSheets, CachedValuesAsWritten) {
     seen.push_back(c.at.a1() + (c.formula ? " f " : " ") + kind_name(c.value) + ":" +
                    (c.value.is_text() ? c.value.as_text() : c.value.is_number() ? std::to_string(c.value.as_number()) : ""));
   EXPECT_EQ(seen, (std::vector<std::string>{"B2 text:rich\r", "C2 f text:t&x", "E2 bool:", "F2 f #DIV/0!:",
-                                            "G2 text:in", "J2 f blank:", "A3 number:0.000000",
+                                            "G2 text:in", "J2 f blank:", "K2 f number:1.000000",
+                                            "L2 number:2.000000", "M2 f number:3.000000", "N2 f number:4.000000",
+                                            "A3 number:0.000000",
                                             "B3 number:1.000000"}));
+  ASSERT_EQ(a.cells.size(), 12u);
+  EXPECT_EQ(a.cells[6].block, RangeRef::parse("K2:L2"));
+  EXPECT_FALSE(a.cells[7].block);
+  EXPECT_FALSE(a.cells[7].formula);
+  EXPECT_TRUE(a.cells[8].empty_formula);
+  EXPECT_TRUE(a.cells[9].formula);
+  EXPECT_FALSE(a.cells[9].empty_formula);
   EXPECT_FALSE(raw_sheets("not a zip"));
 }
 
