@@ -161,6 +161,9 @@ bool values_match(const Value& expected, const Value& actual, double tolerance);
 
 RoundTrip round_trip(const Workbook& wb, u64 max_report);
 std::vector<Category> diff_workbooks(const Workbook& a, const Workbook& b, u64 max_report);
+// "cachedValues": the value the engine shows at every position (stored or spilled) against the
+// value cached there in the written package, read raw as a reader that does not calculate reads it.
+Category diff_cached(const Workbook& wb, std::string_view bytes, u64 max_report);
 std::string value_show(const Value& v);
 
 // --- report -----------------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/cell_ref.h"
 #include "core/result.h"
+#include "core/value.h"
 #include "xlsx/zip.h"
 
 namespace quorvane::check {
@@ -49,5 +51,24 @@ std::vector<std::string> zip_names(const ZipReader& zip);
 std::string part_key(std::string_view name);
 // The problems of a package's structure, or one error text.
 Result<std::vector<std::string>, std::string> validate_package(std::string_view bytes);
+
+// One cell of a worksheet part as written: its cached value and whether it holds a formula.
+struct RawCell {
+  CellRef at;
+  Value value;
+  bool formula = false;
+  bool empty_formula = false;    // a formula element with no text that belongs to no shared group
+  std::optional<RangeRef> block;  // the range of an array formula anchored here
+};
+
+// A worksheet as a reader that does not calculate sees it; cells in document order, those with
+// neither a value nor a formula left out.
+struct RawSheet {
+  std::string name;
+  std::vector<RawCell> cells;
+};
+
+// The worksheets of a package in workbook order, or one error text.
+Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes);
 
 }  // namespace quorvane::check

@@ -1,6 +1,8 @@
 // The check tool's round trip: write the workbook as XLSX in memory, validate the package, read
 // it back and compare the two workbooks category by category.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "cli/check.h"
@@ -31,9 +33,7 @@ struct Diffs {
   Category done() && { return Category{std::move(name), diffs, std::move(examples)}; }
 };
 
-Value comparable(const Cell* cell) {
-  if (!cell) return Value();
-  Value v = cell->value;
+Value comparable(Value v) {
   if (v.is_array()) {
     const Array& a = v.as_array();
     v = a.data().empty() ? Value() : a.data().front();
@@ -45,6 +45,8 @@ Value comparable(const Cell* cell) {
   }
   return v;
 }
+
+Value comparable(const Cell* cell) { return cell ? comparable(cell->value) : Value(); }
 
 bool same_value(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
@@ -265,6 +267,47 @@ std::vector<Category> diff_workbooks(const Workbook& a, const Workbook& b, u64 m
   return out;
 }
 
+Category diff_cached(const Workbook& wb, std::string_view bytes, u64 max_report) {
+  Diffs d{"cachedValues", 0, {}, max_report};
+  auto raw = raw_sheets(bytes);
+  if (!raw) {
+    d.push(raw.error());
+    return std::move(d).done();
+  }
+  for (const auto& owned : wb.sheets) {
+    const Sheet& sheet = *owned;
+    const std::string label = quote_sheet(sheet.name);
+    const auto part = std::find_if(raw->begin(), raw->end(), [&](const RawSheet& r) { return r.name == sheet.name; });
+    if (part == raw->end()) {
+      d.push(label + ": no worksheet part");
+      continue;
+    }
+    std::map<CellRef, const Value*> cached;
+    for (const RawCell& c : part->cells) cached[c.at] = &c.value;
+    // A cell picture's cached error is what readers without the rich-data parts show.
+    const auto compare = [&](CellRef at, const Value& shown) {
+      if (sheet.cell_pictures.count(at)) return;
+      const auto it = cached.find(at);
+      const Value seen = it == cached.end() ? Value() : comparable(*it->second);
+      if (!same_value(shown, seen))
+        d.push_with([&] { return label + "!" + at.a1() + ": " + value_show(shown) + " → " + value_show(seen); });
+    };
+    std::set<CellRef> shown;
+    sheet.cells.for_each([&](CellRef at, const Cell& c) {
+      if (c.value.is_empty() && !c.formula && sheet.spilled_values.count(at)) return;  // formatting under a spill
+      shown.insert(at);
+      compare(at, comparable(&c));
+    });
+    for (const auto& [at, v] : sheet.spilled_values) {
+      if (!shown.insert(at).second) continue;
+      compare(at, comparable(v));
+    }
+    for (const auto& [at, v] : cached)
+      if (!shown.count(at)) compare(at, Value());
+  }
+  return std::move(d).done();
+}
+
 RoundTrip round_trip(const Workbook& wb, u64 max_report) {
   RoundTrip rt;
   auto bytes = io::save_bytes(wb, "roundtrip.xlsx");
@@ -286,6 +329,7 @@ RoundTrip round_trip(const Workbook& wb, u64 max_report) {
     return rt;
   }
   rt.categories = diff_workbooks(wb, back->wb, max_report);
+  rt.categories.push_back(diff_cached(wb, *bytes, max_report));
   rt.categories.push_back(std::move(package).done());
   return rt;
 }

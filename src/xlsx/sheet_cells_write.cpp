@@ -1,6 +1,8 @@
 // Worksheet writing: rows and cells in order, formulas in full, texts through the shared strings.
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "xlsx/array_formula.h"
 #include "xlsx/fmla.h"
@@ -34,13 +36,17 @@ class SheetWriter {
  private:
   void prepare(const std::map<CellRef, std::string>& header_names) {
     for (const auto& [at, name] : header_names) extras_[at.row][at.col].header = &name;
+    // Every cell of a spilled area carries its value, the legacy array blocks' included: readers
+    // that do not evaluate show the cached values and would otherwise see blanks there.
+    std::vector<std::pair<CellRef, RangeRef>> areas;
     for (const auto& [anchor, range] : sheet_.spill_ranges) {
       if (range.is_single()) continue;
       const Cell* c = sheet_.cells.get(anchor.row, anchor.col);
-      if (!c || !c->formula || c->formula->array) continue;
-      anchors_[anchor] = range;
+      if (!c || !c->formula) continue;
+      areas.emplace_back(anchor, range);
+      if (!c->formula->array) anchors_[anchor] = range;
     }
-    for (const auto& [anchor, range] : anchors_) {
+    for (const auto& [anchor, range] : areas) {
       std::uint64_t visited = 0;
       for (std::uint32_t r = range.start.row; r <= range.end.row && visited < max_spill_walk; ++r)
         for (std::uint32_t c = range.start.col; c <= range.end.col && visited < max_spill_walk; ++c) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "check_fixture.h"
+#include "cli/check.h"
 #include "cli/check_package.h"
 
 namespace quorvane::check {
@@ -163,6 +164,53 @@ TEST(CheckValidatePackage, UnreadableRelationshipsAreOneError) {
   auto r2 = validate_package(zip_parts(bad_ct));
   ASSERT_FALSE(r2);
   EXPECT_EQ(r2.error().rfind("[Content_Types].xml: invalid XML: ", 0), 0u) << r2.error();
+}
+
+// Every cached-value form a producer writes, positions written or implied, and the sheets in
+// workbook order whatever their part names.
+TEST(CheckRawSheets, CachedValuesAsWritten) {
+  test::Parts p = test::book(
+      "<workbookPr date1904=\"1\"/><sheets><sheet name=\"B\" sheetId=\"2\" r:id=\"rId2\"/>"
+      "<sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Chart\" sheetId=\"3\" r:id=\"rId3\"/></sheets>",
+      {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+       {"rId2", "worksheet", "worksheets/Sheet2.xml"},
+       {"rId3", "chartsheet", "chartsheets/sheet1.xml"},
+       {"rId4", "sharedStrings", "sharedStrings.xml"}});
+  p.emplace_back("xl/sharedStrings.xml",
+                 "<sst><si><t>plain</t></si><si><r><t>ri</t></r><r><t>ch_x000D_</t></r></si></sst>");
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 test::sheet_xml("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c><c t=\"str\"><f>\"a\"</f><v>t&amp;x</v></c>"
+                                 "<c r=\"E2\" t=\"b\"><v>1</v></c><c r=\"F2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+                                 "<c r=\"G2\" t=\"inlineStr\"><is><t>in</t></is></c><c r=\"H2\" s=\"1\"/>"
+                                 "<c r=\"I2\" t=\"s\"><v>9</v></c><c r=\"J2\"><f>A1</f></c>"
+                                 "<c r=\"K2\"><f t=\"array\" ref=\"K2:L2\">{1,2}</f><v>1</v></c><c r=\"L2\"><v>2</v></c>"
+                                 "<c r=\"M2\"><f/><v>3</v></c><c r=\"N2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>"
+                                 "<row><c><v>-0</v></c><c r=\"B3\" t=\"d\"><v>1904-01-02T00:00:00</v></c></row>"));
+  p.emplace_back("xl/worksheets/Sheet2.xml", test::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c></row>"));
+  auto sheets = raw_sheets(zip_parts(p));
+  ASSERT_TRUE(sheets) << sheets.error();
+  ASSERT_EQ(sheets->size(), 2u);
+  EXPECT_EQ((*sheets)[0].name, "B");
+  ASSERT_EQ((*sheets)[0].cells.size(), 1u);
+  EXPECT_EQ((*sheets)[0].cells[0].value, Value::number(1.5));
+  const RawSheet& a = (*sheets)[1];
+  std::vector<std::string> seen;
+  for (const RawCell& c : a.cells)
+    seen.push_back(c.at.a1() + (c.formula ? " f " : " ") + kind_name(c.value) + ":" +
+                   (c.value.is_text() ? c.value.as_text() : c.value.is_number() ? std::to_string(c.value.as_number()) : ""));
+  EXPECT_EQ(seen, (std::vector<std::string>{"B2 text:rich\r", "C2 f text:t&x", "E2 bool:", "F2 f #DIV/0!:",
+                                            "G2 text:in", "J2 f blank:", "K2 f number:1.000000",
+                                            "L2 number:2.000000", "M2 f number:3.000000", "N2 f number:4.000000",
+                                            "A3 number:0.000000",
+                                            "B3 number:1.000000"}));
+  ASSERT_EQ(a.cells.size(), 12u);
+  EXPECT_EQ(a.cells[6].block, RangeRef::parse("K2:L2"));
+  EXPECT_FALSE(a.cells[7].block);
+  EXPECT_FALSE(a.cells[7].formula);
+  EXPECT_TRUE(a.cells[8].empty_formula);
+  EXPECT_TRUE(a.cells[9].formula);
+  EXPECT_FALSE(a.cells[9].empty_formula);
+  EXPECT_FALSE(raw_sheets("not a zip"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The round trip's comparison of the workbook written with the workbook read back.
 #include <gtest/gtest.h>
 
+#include "check_fixture.h"
 #include "cli/check.h"
 
 namespace quorvane::check {
@@ -71,8 +72,37 @@ TEST(CheckRoundTrip, PlainWorkbookSurvives) {
   wb.sheet_mut(0)->set_value(0, 1, Value::text("text"));
   const RoundTrip rt = round_trip(wb, 20);
   EXPECT_FALSE(rt.error);
-  ASSERT_EQ(rt.categories.size(), 14u);
+  ASSERT_EQ(rt.categories.size(), 15u);
   EXPECT_EQ(rt.categories.back().name, "package");
+  EXPECT_TRUE(rt.differing().empty()) << rt.differing().front();
+}
+
+// A legacy array block whose other cells the package leaves out reads back the same here (the
+// next calculation fills them) but shows blanks to every reader that does not calculate.
+TEST(CheckRoundTrip, CachedValuesOfThePackage) {
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  Formula legacy("TRANSPOSE(D1:D2)");
+  legacy.array = RangeRef::parse("A1:B1");
+  Cell corner = Cell::with_formula(legacy);
+  corner.value = Value::number(1);
+  s->cells.set(0, 0, corner);
+  s->spill_ranges[CellRef{0, 0}] = *RangeRef::parse("A1:B1");
+  s->spilled_values[CellRef{0, 1}] = Value::number(2);
+  s->set_value(1, 0, Value::error(CellError::Spill));
+  const std::string corner_only = testing::workbook_package(
+      "<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:B1\">TRANSPOSE(D1:D2)</f><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"e\"><v>#VALUE!</v></c><c r=\"C2\"><v>7</v></c></row>");
+  const Category c = diff_cached(wb, corner_only, 20);
+  EXPECT_EQ(c.name, "cachedValues");
+  EXPECT_EQ(c.examples, (std::vector<std::string>{"Sheet1!B1: 2 → (blank)", "Sheet1!C2: (blank) → 7"}));
+  EXPECT_EQ(diff_cached(wb, "not a zip", 20).diffs, 1u);
+  Workbook renamed = wb;
+  renamed.sheet_mut(0)->name = "Other";
+  EXPECT_EQ(diff_cached(renamed, corner_only, 20).examples, std::vector<std::string>{"Other: no worksheet part"});
+  // The writer gives every cell of the block its value.
+  const RoundTrip rt = round_trip(wb, 20);
+  EXPECT_FALSE(rt.error);
   EXPECT_TRUE(rt.differing().empty()) << rt.differing().front();
 }
 

@@ -176,6 +176,40 @@ TEST(XlsxWrite, CellsAndSharedStrings) {
   EXPECT_NE(saved.part("xl/workbook.xml").find("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"), std::string::npos);
 }
 
+// Readers that show cached values without calculating see every cell of an array block: the
+// corner carries the formula and its value, the other cells their values alone.
+TEST(XlsxWrite, ArrayBlockCellsCarryTheirValues) {
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  Formula legacy("TRANSPOSE(D1:D2)");
+  legacy.array = RangeRef::parse("A1:B1");
+  Cell corner = Cell::with_formula(legacy);
+  corner.value = Value::text("x");
+  s->cells.set(0, 0, corner);
+  // What a calculation leaves: the block's area and the values shown beside the corner.
+  s->spill_ranges[CellRef{0, 0}] = *RangeRef::parse("A1:B1");
+  s->spilled_values[CellRef{0, 1}] = Value::number(2);
+  Cell dynamic = Cell::with_formula(Formula("SEQUENCE(2)"));
+  dynamic.value = Value::number(1);
+  s->cells.set(2, 0, dynamic);
+  s->spill_ranges[CellRef{2, 0}] = *RangeRef::parse("A3:A4");
+  s->spilled_values[CellRef{3, 0}] = Value::error(CellError::NA);
+  const std::string xml = save(wb).part("xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<row r=\"1\"><c r=\"A1\" t=\"str\"><f t=\"array\" ref=\"A1:B1\">TRANSPOSE(D1:D2)</f>"
+                     "<v>x</v></c><c r=\"B1\"><v>2</v></c></row>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<row r=\"4\"><c r=\"A4\" t=\"e\"><v>#N/A</v></c></row>"), std::string::npos) << xml;
+  // Reading back keeps the block whole: the corner holds the formula, the next calculation the rest.
+  auto back = read_xlsx(save(wb).bytes);
+  ASSERT_TRUE(back);
+  const Sheet& b = back->first.sheet(0);
+  ASSERT_TRUE(b.cell(0, 0) && b.cell(0, 0)->formula);
+  EXPECT_EQ(b.cell(0, 0)->formula->array, RangeRef::parse("A1:B1"));
+  EXPECT_EQ(b.cell(0, 1), nullptr);
+  EXPECT_EQ(b.cell(3, 0), nullptr);
+}
+
 TEST(XlsxWrite, WorkbookPartSettings) {
   Workbook wb;
   wb.sheets.push_back(std::make_shared<const Sheet>(Sheet("Hidden")));

@@ -1,0 +1,188 @@
+// The cells of a package as a reader that does not calculate sees them: each worksheet's cached
+// values straight from its XML, shared strings resolved, nothing recomputed or left out.
+#include <algorithm>
+#include <map>
+
+#include "cli/check_package.h"
+#include "xlsx/iso_datetime.h"
+#include "xlsx/xml.h"
+
+namespace quorvane::check {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string folder_of(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash));
+}
+
+std::string rels_of(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
+  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
+}
+
+// Some producers separate the folders of entry names with backslashes.
+std::string entry_key(std::string_view name) {
+  std::string key = part_key(name);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  return key;
+}
+
+// The listed name whose key matches, for packages that spell a path in another case.
+const std::string* listed(std::span<const std::string> names, std::string_view path) {
+  const std::string key = entry_key(path);
+  for (const std::string& n : names)
+    if (entry_key(n) == key) return &n;
+  return nullptr;
+}
+
+Result<std::string, std::string> read_listed(const ZipReader& zip, std::span<const std::string> names,
+                                             std::string_view path) {
+  const std::string* name = listed(names, path);
+  if (!name) return Err{std::string(path) + ": no such part"};
+  return read_zip_part(zip, *name);
+}
+
+// Relationship id -> (type's last segment, resolved target) of one part.
+std::map<std::string, std::pair<std::string, std::string>> relations(const ZipReader& zip,
+                                                                     std::span<const std::string> names,
+                                                                     std::string_view part) {
+  std::map<std::string, std::pair<std::string, std::string>> out;
+  auto bytes = read_listed(zip, names, rels_of(part));
+  if (!bytes) return out;
+  auto els = xml_elements(*bytes);
+  if (!els) return out;
+  const std::string base = folder_of(part);
+  for (const XmlElement& e : *els) {
+    if (e.name != "Relationship") continue;
+    const std::string_view type = attr(e.attrs, "Type").value_or("");
+    out[std::string(attr(e.attrs, "Id").value_or(""))] = {
+        std::string(type.substr(type.rfind('/') + 1)), resolve_target(base, attr(e.attrs, "Target").value_or(""))};
+  }
+  return out;
+}
+
+class SheetScan {
+ public:
+  SheetScan(const std::vector<Value>& strings, DateSystem dates) : strings_(strings), dates_(dates) {}
+
+  Result<void, std::string> run(std::string_view bytes, std::vector<RawCell>& out) {
+    static constexpr std::string_view streamed[] = {"row"};
+    auto done = xml::parse_streaming(bytes, streamed, [&](El row) -> Result<void, IoError> {
+      if (row.name == "row") this->row(row, out);
+      return {};
+    });
+    if (!done) return Err{done.error().text()};
+    return {};
+  }
+
+ private:
+  void row(const El& row, std::vector<RawCell>& out) {
+    const auto r = row.attr_u32("r");
+    row_ = r && *r >= 1 ? *r - 1 : row_ + (first_ ? 0 : 1);
+    first_ = false;
+    std::uint32_t col = 0;
+    for (const El& c : row.kids("c")) {
+      CellRef at{row_, col};
+      if (const auto ref = c.attr("r")) {
+        if (const auto parsed = CellRef::parse(trim(*ref))) at = *parsed;
+      }
+      col = at.col + 1;
+      RawCell cell{at, value(c)};
+      if (const El* f = c.child("f")) {
+        cell.formula = true;
+        const std::string_view kind = f->attr("t").value_or("normal");
+        cell.empty_formula = trim(f->text).empty() && kind != "shared";
+        if (kind == "array") cell.block = RangeRef::parse(trim(f->attr("ref").value_or("")));
+      }
+      if (cell.formula || !cell.value.is_empty()) out.push_back(std::move(cell));
+    }
+  }
+
+  Value value(const El& c) const {
+    const std::string_view t = c.attr("t").value_or("n");
+    if (t == "inlineStr") {
+      const El* is = c.child("is");
+      return is ? Value::text(xml::rich_text(*is)) : Value();
+    }
+    const El* v = c.child("v");
+    if (!v) return Value();
+    if (t == "str") return Value::text(xml::decode_xstring(v->text));
+    const std::string_view text = trim(v->text);
+    if (t == "s") {
+      const auto i = xml::parse_u32(text);
+      return i && *i < strings_.size() ? strings_[*i] : Value();
+    }
+    if (t == "b") return Value::boolean(text == "1" || text == "true" || text == "TRUE");
+    if (t == "e") return Value::error(cell_error_parse(text).value_or(CellError::Value));
+    if (t == "d") {
+      const auto serial = parse_iso_datetime(text, dates_);
+      return serial ? Value::number(*serial) : Value::text(std::string(text));
+    }
+    if (text.empty()) return Value();
+    const auto x = xml::parse_f64(text);
+    return x ? Value::number(*x == 0 ? 0.0 : *x) : Value::text(std::string(text));
+  }
+
+  const std::vector<Value>& strings_;  // shared by every cell that refers to one
+  DateSystem dates_;
+  std::uint32_t row_ = 0;
+  bool first_ = true;
+};
+
+}  // namespace
+
+Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
+  auto zip = open_zip(bytes);
+  if (!zip) return Err{"not a zip package: " + zip.error().text};
+  const std::vector<std::string> names = zip_names(*zip);
+  std::string main_part = "xl/workbook.xml";
+  for (const auto& [id, rel] : relations(*zip, names, ""))
+    if (rel.first == "officeDocument") main_part = rel.second;
+  auto book = read_listed(*zip, names, main_part);
+  if (!book) return Err{book.error()};
+  auto book_els = xml_elements(*book);
+  if (!book_els) return Err{main_part + ": " + book_els.error()};
+  const auto rels = relations(*zip, names, main_part);
+
+  std::vector<Value> strings;
+  for (const auto& [id, rel] : rels) {
+    if (rel.first != "sharedStrings") continue;
+    auto sst = read_listed(*zip, names, rel.second);
+    if (!sst) return Err{sst.error()};
+    static constexpr std::string_view streamed[] = {"si"};
+    auto done = xml::parse_streaming(*sst, streamed, [&](El si) -> Result<void, IoError> {
+      if (si.name == "si") strings.push_back(Value::text(xml::rich_text(si)));
+      return {};
+    });
+    if (!done) return Err{rel.second + ": " + done.error().text()};
+    break;
+  }
+
+  DateSystem dates = DateSystem::D1900;
+  std::vector<RawSheet> out;
+  for (const XmlElement& e : *book_els) {
+    if (e.name == "workbookPr") {
+      const std::string_view d = attr(e.attrs, "date1904").value_or("");
+      if (d == "1" || d == "true") dates = DateSystem::D1904;
+    }
+    if (e.name != "sheet") continue;
+    const auto rel = rels.find(std::string(attr(e.attrs, "id").value_or("")));
+    if (rel == rels.end() || rel->second.first != "worksheet") continue;
+    RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), {}};
+    auto part = read_listed(*zip, names, rel->second.second);
+    if (!part) return Err{part.error()};
+    auto scanned = SheetScan(strings, dates).run(*part, sheet.cells);
+    if (!scanned) return Err{rel->second.second + ": " + scanned.error()};
+    out.push_back(std::move(sheet));
+  }
+  return out;
+}
+
+}  // namespace quorvane::check
