@@ -102,6 +102,32 @@ TEST(MathPowers, GcdAndLcmReadSingleCellsStrictly) {
   });
 }
 
+// The elements of an array that is not a range read like single values (numeric text counts,
+// other text and booleans refuse the call); ranges still skip what is not a number. MULTINOMIAL
+// and QUOTIENT read their arguments the same strict way as GCD and LCM.
+TEST(MathPowers, StrictIntegerFunctionsReadArraysAndBooleans) {
+  const Value empty;
+  check_cases({
+      {"LCM", {mixed(1, 3, {num(4), txt("8"), num(12)})}, "24"},
+      {"GCD", {mixed(1, 3, {num(4), txt("8"), num(12)})}, "4"},
+      {"GCD", {mixed(1, 2, {num(4), txt("x")})}, "#VALUE!"},
+      {"LCM", {mixed(1, 2, {num(4), Value::boolean(true)})}, "#VALUE!"},
+      {"LCM", {cells({num(4), txt("8"), num(6)})}, "12"},
+      {"MULTINOMIAL", {b(true), n(2)}, "#VALUE!"},
+      {"MULTINOMIAL", {cell(Value::boolean(true)), n(2)}, "#VALUE!"},
+      {"MULTINOMIAL", {t("2"), n(3)}, "10"},
+      {"MULTINOMIAL", {mixed(1, 2, {txt("2"), num(3)})}, "10"},
+      {"MULTINOMIAL", {t("a"), n(3)}, "#VALUE!"},
+      {"MULTINOMIAL", {cells({num(2), txt("a"), num(3)})}, "10"},
+      {"MULTINOMIAL", {cell(empty), n(3)}, "1"},
+      {"QUOTIENT", {b(true), n(1)}, "#VALUE!"},
+      {"QUOTIENT", {cell(Value::boolean(true)), n(1)}, "#VALUE!"},
+      {"QUOTIENT", {t("7"), n(2)}, "3"},
+      {"QUOTIENT", {n(7), none()}, "#N/A"},
+      {"QUOTIENT", {n(7), cell(empty)}, "#DIV/0!"},
+  });
+}
+
 TEST(MathPowers, FactorialsAreExactProducts) {
   double product = 1;
   for (int f = 2; f <= 170; ++f) product *= f;
