@@ -200,5 +200,26 @@ TEST(MathTrig, LimitsAndQuadrants) {
   EXPECT_NEAR(eval("ACOT", {n(-1)}).as_number(), 3 * 3.141592653589793 / 4, 1e-15);
 }
 
+// Near a multiple of pi/2 the angle functions give what saved workbooks hold: the angle is
+// reduced by pi to 64 bits, not by the exact pi.
+TEST(MathTrig, NearMultiplesOfHalfPiMatchSavedValues) {
+  constexpr double pi = 3.141592653589793;
+  check_cases({
+      {"COT", {n(pi - 1e-12)}, "-999788629259.2037"},
+      {"CSC", {n(pi - 1e-12)}, "999788629259.2037"},
+      {"SEC", {n(pi / 2 - 1e-12)}, "999849864538.9548"},
+      {"SEC", {n(pi / 2 + 1e-12)}, "-999972357604.5276"},
+      {"TAN", {n(pi / 4)}, "0.9999999999999999"},
+      {"COS", {n(pi / 4)}, "0.7071067811865476"},
+      {"SIN", {n(pi / 4)}, "0.7071067811865475"},
+      {"COS", {n(pi)}, "-1"},
+      {"SIN", {n(pi / 2)}, "1"},
+  });
+  EXPECT_NEAR(eval("SIN", {n(pi)}).as_number(), 1.22514845490862e-16, 1e-30);
+  EXPECT_NEAR(eval("TAN", {n(pi)}).as_number(), -1.22514845490862e-16, 1e-30);
+  EXPECT_NEAR(eval("COS", {n(pi / 2)}).as_number(), 6.1257422745431001e-17, 1e-31);
+  EXPECT_NEAR(eval("SIN", {n(-pi)}).as_number(), -1.22514845490862e-16, 1e-30);
+}
+
 }  // namespace
 }  // namespace quorvane
