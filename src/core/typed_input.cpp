@@ -264,8 +264,12 @@ std::optional<NumericText> parse_numeric(std::string_view text, DateSystem sys) 
 }
 
 std::optional<double> parse_number_text(std::string_view text) {
-  auto r = parse_numeric(trim(text), DateSystem::D1900);
+  const std::string_view t = trim(text);
+  auto r = parse_numeric(t, DateSystem::D1900);
   if (!r) return std::nullopt;
+  // A year-first date reads only as the whole text: saved workbooks show " 2024-01-10 " as
+  // #VALUE! in arithmetic, where " 10 " and "2024-01-10" read as numbers.
+  if (t.size() != text.size() && r->format == code(YearFirst)) return std::nullopt;
   return r->value;
 }
 

@@ -81,6 +81,8 @@ TEST(MathPowers, GcdAndLcmReadSingleCellsStrictly) {
       {"GCD", {cell(txt("0")), cell(txt("5")), cell(empty)}, "5"},
       {"LCM", {cell(txt("2024-01-10")), cell(num(7)), cell(empty)}, "317107"},
       {"GCD", {cell(txt("2024-01-10")), cell(num(7)), cell(empty)}, "1"},
+      {"LCM", {cell(txt(" 2024-01-10 ")), cell(num(7)), cell(empty)}, "#VALUE!"},
+      {"GCD", {cell(txt(" 2024-01-10 ")), cell(num(7)), cell(empty)}, "#VALUE!"},
       {"LCM", {cell(txt("eight")), cell(num(2)), cell(empty)}, "#VALUE!"},
       {"GCD", {cell(txt("@")), cell(num(5)), cell(empty)}, "#VALUE!"},
       {"LCM", {cell(num(10)), cell(txt("")), cell(empty)}, "#VALUE!"},
