@@ -83,7 +83,8 @@ std::string whole_digits(double x) {
 
 double round_half_away(double x) { return std::round(x); }
 
-void render_plain(Work& w, const Section& sec, double v) {
+// Returns whether every digit shown is zero.
+bool render_plain(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
   // One pass finds the point, the marker and every placeholder; the three groups of
@@ -169,6 +170,7 @@ void render_plain(Work& w, const Section& sec, double v) {
       w.out[decs[i]].assign(empty_placeholder(placeholder(toks, decs[i])));
   }
   if (point) w.out[*point] = ".";
+  return !any_nonzero && (v == 0 || !exp) && f.int_digits.find_first_not_of('0') == std::string::npos;
 }
 
 // Best p/q for 0 < f < 1e15 with q at most max_q: continued fractions, then one semiconvergent.
@@ -389,12 +391,12 @@ Out render_number(const Section& section, double x) {
   if (!std::isfinite(v)) v = std::numeric_limits<double>::max();
 
   Work w(section.tokens);
+  Out o;
   if (section.fraction)
     render_fraction(w, section, v);
   else
-    render_plain(w, section, v);
+    o.zero = render_plain(w, section, v);
 
-  Out o;
   for (std::size_t i = 0; i < w.toks.size(); ++i) {
     if (i < w.ins.size()) o.text += w.ins[i];
     const FmtTok& t = w.toks[i];
