@@ -211,17 +211,18 @@ void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) 
   }
 }
 
-void render_fraction(Work& w, const Section& sec, double v) {
+// Returns whether the whole part and the numerator shown are both zero.
+bool render_fraction(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
   const auto bar_at = first_of<FmtTok::Slash>(toks);
   w.use_replacements();
-  if (!bar_at) return;
+  if (!bar_at) return false;
   const std::size_t bar = *bar_at;
   std::optional<std::size_t> last_before;
   for (std::size_t i = 0; i < bar; ++i)
     if (toks[i].is<FmtTok::Digit>()) last_before = i;
-  if (!last_before) return;
+  if (!last_before) return false;
   std::size_t num_start = *last_before;
   while (num_start > 0 && toks[num_start - 1].is<FmtTok::Digit>()) --num_start;
   const auto nums = w.digits(num_start, *last_before + 1);
@@ -278,6 +279,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
     p = static_cast<double>(pi % qi);
   }
   const std::string int_text = whole >= 1 ? fixed(whole, 0).int_digits : std::string();
+  const bool zero = int_text.empty() && p == 0;
   const Grouping grouping = sec.thousands ? Grouping::Thousands : Grouping::None;
 
   auto any_q = [&](std::span<const std::size_t> pos) {
@@ -290,7 +292,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
       fill_int(toks, ints, int_text, grouping, ShowZero::Yes, w.out);
       const bool spaces = any_q(ints) || any_q(nums) || any_q(dens);
       blank_range(toks, int_end, den_end, spaces ? Blank::Spaces : Blank::Remove, w.out, w.repl);
-      return;
+      return zero;
     }
     const bool show_zero = int_text.empty() && p == 0 && placeholder(toks, ints.back()) != '#';
     fill_int(toks, ints, int_text, grouping, show_zero ? ShowZero::Yes : ShowZero::No, w.out);
@@ -306,7 +308,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
   const std::string q_text = whole_digits(q);
   if (fixed_den) {
     w.out[bar + 1] = q_text;
-    return;
+    return zero;
   }
   std::size_t zeros = 0;
   for (std::size_t i : dens) zeros += placeholder(toks, i) == '0';
@@ -322,6 +324,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
       w.out[dens[i]] = std::string(empty_placeholder(placeholder(toks, dens[i])));
     }
   }
+  return zero;
 }
 
 }  // namespace
@@ -393,7 +396,7 @@ Out render_number(const Section& section, double x) {
   Work w(section.tokens);
   Out o;
   if (section.fraction)
-    render_fraction(w, section, v);
+    o.zero = render_fraction(w, section, v);
   else
     o.zero = render_plain(w, section, v);
 
