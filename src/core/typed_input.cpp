@@ -264,6 +264,12 @@ std::optional<NumericText> parse_numeric(std::string_view text, DateSystem sys) 
 }
 
 std::optional<double> parse_number_text(std::string_view text) {
+  auto r = parse_numeric(trim(text), DateSystem::D1900);
+  if (!r) return std::nullopt;
+  return r->value;
+}
+
+std::optional<double> formula_number_text(std::string_view text) {
   const std::string_view t = trim(text);
   auto r = parse_numeric(t, DateSystem::D1900);
   if (!r) return std::nullopt;

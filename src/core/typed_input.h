@@ -44,9 +44,11 @@ Parsed parse_input(std::string_view text, DateSystem sys);
 // Numeric text in all its forms (thousands, currency, percent, exponent, fractions, times,
 // dates). The caller trims where it wants trimming.
 std::optional<NumericText> parse_numeric(std::string_view text, DateSystem sys);
-// Numeric text where a formula needs a number: trims, reads in the 1900 system, and keeps the
-// number only. A year-first date with spaces around it does not read.
+// Trims, reads numeric text in the 1900 system, and keeps the number only.
 std::optional<double> parse_number_text(std::string_view text);
+// Text read as a number where a formula needs one (arithmetic, number arguments, VALUE):
+// parse_number_text, except that a year-first date with spaces around it does not read.
+std::optional<double> formula_number_text(std::string_view text);
 std::optional<TimeText> parse_time(std::string_view text);
 // Reads the clock when the date has no year.
 std::optional<DateText> parse_date(std::string_view text, DateSystem sys);

@@ -213,7 +213,7 @@ Result<double, CellError> Value::to_number() const {
     case Kind::Number: return as_number();
     case Kind::Text: {
       // Text always reads in the 1900 system, whatever the workbook uses.
-      auto n = parse_number_text(as_text());
+      auto n = formula_number_text(as_text());
       if (!n) return Err{CellError::Value};
       // A fraction such as "1 nan/2" reads as NaN; like typed input, give #NUM! instead of
       // letting a non-finite number loose in arithmetic and comparisons.

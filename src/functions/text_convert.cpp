@@ -112,7 +112,7 @@ Value value(Args args, Ctx&) {
     case Value::Kind::Array: return fail(CellError::Value);
     case Value::Kind::Text: break;
   }
-  auto n = parse_number_text(v.as_text());
+  auto n = formula_number_text(v.as_text());
   if (!n) return fail(CellError::Value);
   return util::finish(Value::number(*n));
 }
