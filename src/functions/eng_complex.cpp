@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/num.h"
-#include "numfmt/decimal.h"
 #include "functions/eng_shared.h"
+#include "numfmt/decimal.h"
 
 namespace quorvane::engineering {
 namespace {
