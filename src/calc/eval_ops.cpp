@@ -75,9 +75,9 @@ Result<double, CellError> arith_number(const Value& v) {
       return arith_number(a.data().front().is_array() ? Value::error(CellError::Value) : a.data().front());
     }
     case Value::Kind::Text: {
-      auto n = parse_numeric(trim(v.as_text()), DateSystem::D1900);
+      auto n = formula_number_text(v.as_text());
       if (!n) return Err{CellError::Value};
-      return n->value;
+      return *n;
     }
   }
   return Err{CellError::Value};

@@ -269,6 +269,16 @@ std::optional<double> parse_number_text(std::string_view text) {
   return r->value;
 }
 
+std::optional<double> formula_number_text(std::string_view text) {
+  const std::string_view t = trim(text);
+  auto r = parse_numeric(t, DateSystem::D1900);
+  if (!r) return std::nullopt;
+  // A year-first date reads only as the whole text: saved workbooks show " 2024-01-10 " as
+  // #VALUE! in arithmetic, where " 10 " and "2024-01-10" read as numbers.
+  if (t.size() != text.size() && r->format == code(YearFirst)) return std::nullopt;
+  return r->value;
+}
+
 Parsed parse_input(std::string_view text, DateSystem sys) {
   if (text.empty()) return {Value(), std::nullopt};
   if (text[0] == '\'') return {Value::text(text.substr(1)), std::nullopt};

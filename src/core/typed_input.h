@@ -46,6 +46,9 @@ Parsed parse_input(std::string_view text, DateSystem sys);
 std::optional<NumericText> parse_numeric(std::string_view text, DateSystem sys);
 // Trims, reads numeric text in the 1900 system, and keeps the number only.
 std::optional<double> parse_number_text(std::string_view text);
+// Text read as a number where a formula needs one (arithmetic, number arguments, VALUE):
+// parse_number_text, except that a year-first date with spaces around it does not read.
+std::optional<double> formula_number_text(std::string_view text);
 std::optional<TimeText> parse_time(std::string_view text);
 // Reads the clock when the date has no year.
 std::optional<DateText> parse_date(std::string_view text, DateSystem sys);

@@ -213,12 +213,12 @@ Result<double, CellError> Value::to_number() const {
     case Kind::Number: return as_number();
     case Kind::Text: {
       // Text always reads in the 1900 system, whatever the workbook uses.
-      auto n = parse_numeric(trim(as_text()), DateSystem::D1900);
+      auto n = formula_number_text(as_text());
       if (!n) return Err{CellError::Value};
       // A fraction such as "1 nan/2" reads as NaN; like typed input, give #NUM! instead of
       // letting a non-finite number loose in arithmetic and comparisons.
-      if (!std::isfinite(n->value)) return Err{CellError::Num};
-      return n->value;
+      if (!std::isfinite(*n)) return Err{CellError::Num};
+      return *n;
     }
     case Kind::Bool: return as_bool() ? 1.0 : 0.0;
     case Kind::Error: return Err{as_error()};

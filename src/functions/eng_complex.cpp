@@ -5,6 +5,7 @@
 
 #include "core/num.h"
 #include "functions/eng_shared.h"
+#include "numfmt/decimal.h"
 
 namespace quorvane::engineering {
 namespace {
@@ -12,10 +13,19 @@ namespace {
 Cx add(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
 Cx mul(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im}; }
 double norm2(Cx z) { return z.re * z.re + z.im * z.im; }
-// (p + qi) / (r + si); the caller has checked that the divisor is not zero.
+// (p + qi) / (r + si) by scaling with the ratio of the divisor's parts (Smith's method), which
+// neither overflows early nor cancels the way the plain formula does: saved workbooks hold
+// 3.32192809488737-8.28846662730513E-15j for IMLOG2(2+3j) / IMLOG10(2+3j). The caller has
+// checked that the divisor is not zero.
 Cx divide(Cx a, Cx b) {
-  const double d = norm2(b);
-  return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+  if (std::fabs(b.re) >= std::fabs(b.im)) {
+    const double r = b.im / b.re;
+    const double d = b.re + b.im * r;
+    return {(a.re + a.im * r) / d, (a.im - a.re * r) / d};
+  }
+  const double r = b.re / b.im;
+  const double d = b.im + b.re * r;
+  return {(a.re * r + a.im) / d, (a.im * r - a.re) / d};
 }
 
 Cx sin_z(Cx z) { return {std::sin(z.re) * std::cosh(z.im), std::cos(z.re) * std::sinh(z.im)}; }
@@ -192,20 +202,35 @@ double clean(double x) {
   return back ? *back : x;
 }
 
-FnResult fmt_complex(double re, double im, char suffix) {
+// A part below 1 written in plain decimals, up to 15 significant digits: COMPLEX writes its parts
+// this way, so COMPLEX(1E-16, 1) is 0.0000000000000001+i where the other functions write 1E-16.
+std::string plain_text(double x) {
+  std::string s = number_to_text(x);
+  if (s.find('E') == std::string::npos || !(std::fabs(x) < 1)) return s;
+  const Decimal15 d = decimal_digits(std::fabs(x));
+  std::size_t used = d.digits.size();
+  while (used > 1 && d.digits[used - 1] == 0) --used;
+  s.assign(x < 0 ? "-0." : "0.");
+  s.append(static_cast<std::size_t>(-d.exp - 1), '0');
+  for (std::size_t i = 0; i < used; ++i) s += static_cast<char>('0' + d.digits[i]);
+  return s;
+}
+
+FnResult fmt_complex(double re, double im, char suffix, PartText parts) {
   if (!std::isfinite(re) || !std::isfinite(im)) return Err{CellError::Num};
   re = clean(re);
   im = clean(im);
-  if (im == 0) return Value::text(number_to_text(re));
+  const auto text = [parts](double x) { return parts == PartText::Plain ? plain_text(x) : number_to_text(x); };
+  if (im == 0) return Value::text(text(re));
   std::string s;
   if (re != 0) {
-    s = number_to_text(re);
+    s = text(re);
     if (im > 0) s += '+';
   }
   if (im == -1) {
     s += '-';
   } else if (im != 1) {
-    s += number_to_text(im);
+    s += text(im);
   }
   s += suffix;
   return Value::text(std::move(s));
@@ -226,7 +251,7 @@ FnResult complex_fn(Args args) {
       return Err{CellError::Value};
     }
   }
-  return fmt_complex(*re, *im, suffix);
+  return fmt_complex(*re, *im, suffix, PartText::Plain);
 }
 
 FnResult imabs(Args args) { return real_result<abs_of>(args); }

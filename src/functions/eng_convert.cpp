@@ -47,7 +47,7 @@ constexpr Unit units[] = {
     {C::Time, "sec|s", 1, dec, 1},
     {C::Pressure, "Pa|p", 1, dec, 1},
     {C::Pressure, "atm|at", 101325, dec, 1},
-    {C::Pressure, "mmHg", 133.322387415, dec, 1},
+    {C::Pressure, "mmHg", 133.322, dec, 1},  // saved workbooks: 1 atm is 760.002100178515 mmHg
     {C::Pressure, "psi", 6894.75729316836, none, 1},
     {C::Pressure, "Torr", 133.32236842105263, none, 1},
     {C::Force, "N", 1, dec, 1},

@@ -19,11 +19,6 @@ using detail::number;
 
 constexpr double two_pow_53 = 9007199254740992.0;
 
-struct RomanToken {
-  std::string text;
-  int value = 0;
-};
-
 struct Letter {
   char c;
   int value;
@@ -37,27 +32,31 @@ int letter_value(char c) {
   return 0;
 }
 
-bool is_letter_value(int v) {
-  return std::any_of(std::begin(letters), std::end(letters), [v](const Letter& l) { return l.value == v; });
-}
-
-// The tokens of a form, largest value first: single letters and the permitted subtractive pairs.
-std::vector<RomanToken> roman_tokens(int form) {
-  // The largest ratio between the two letters of a subtractive pair, per form.
-  constexpr int reach[] = {10, 20, 50, 100, 1000};
-  std::vector<RomanToken> tokens;
-  for (const auto& l : letters) tokens.push_back({std::string(1, l.c), l.value});
-  for (std::size_t i = 0; i + 1 < std::size(letters); ++i) {
-    const Letter s = letters[i];
-    for (std::size_t j = i + 1; j < std::size(letters); ++j) {
-      const Letter b = letters[j];
-      const int ratio = b.value / s.value;
-      const bool allowed = form == 0 ? (s.c == 'I' || s.c == 'X' || s.c == 'C') && ratio <= 10 : ratio <= reach[form];
-      if (allowed && !is_letter_value(b.value - s.value)) tokens.push_back({std::string{s.c, b.c}, b.value - s.value});
+// n (0 to 3999) in Roman numerals. Form 0 is the classic notation. A decimal place whose digit
+// is 4 or 9 is written as a subtractive pair (CD, CM); each step of the form lets the smaller
+// letter of that pair move down one letter (C, L, X, V, I) while the pair still fits in what
+// is left, and the rest is written the same way: 499 is LDVLIV in form 1, XDIX in form 2.
+std::string roman_text(int n, int form) {
+  constexpr char chars[] = {'M', 'D', 'C', 'L', 'X', 'V', 'I'};
+  constexpr int values[] = {1000, 500, 100, 50, 10, 5, 1};
+  constexpr int last = 6;
+  std::string out;
+  for (int i = 0; i <= last; i += 2) {  // M, C, X, I: one decimal place each
+    const int digit = n / values[i];
+    if (digit % 5 == 4) {
+      const int big = digit == 4 ? i - 1 : i - 2;  // D for 400, M for 900
+      int small = i;
+      for (int step = 0; step < form && small < last && values[big] - values[small + 1] <= n; ++step) ++small;
+      out += chars[small];
+      out += chars[big];
+      n -= values[big] - values[small];
+    } else {
+      if (digit >= 5) out += chars[i - 1];
+      out.append(static_cast<std::size_t>(digit % 5), chars[i]);
+      n %= values[i];
     }
   }
-  std::stable_sort(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) { return a.value > b.value; });
-  return tokens;
+  return out;
 }
 
 FnResult roman(Args args) {
@@ -76,18 +75,7 @@ FnResult roman(Args args) {
     }
   }
   if (!(x >= 0 && x <= 3999) || !(form >= 0 && form <= 4)) return Err{CellError::Value};
-  int rest = static_cast<int>(x);
-  std::string out;
-  const auto tokens = roman_tokens(static_cast<int>(form));
-  while (rest != 0) {
-    for (const auto& t : tokens) {
-      if (t.value <= rest) {
-        out += t.text;
-        rest -= t.value;
-        break;
-      }
-    }
-  }
+  std::string out = roman_text(static_cast<int>(x), static_cast<int>(form));
   return Value::text(std::move(out));
 }
 

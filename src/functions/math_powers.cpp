@@ -158,31 +158,52 @@ FnResult permutationa(const Nums2& v) {
   return number(std::pow(n, k));
 }
 
-// The numbers of all arguments as whole numbers in 0 ≤ n < 2^53. A single value (a cell or a
-// typed value) must be a number, text that reads as one, or an empty cell, which is skipped;
-// ranges and arrays give their numbers and skip everything else. Arguments that are all empty
-// cells give #VALUE!. A number below zero is refused before truncation, so −0.5 is refused too.
-Result<std::vector<std::uint64_t>, CellError> integer_args(Args args) {
+// The numbers of all arguments, read the way GCD, LCM and MULTINOMIAL read them. A single value
+// (a cell or a typed value) must be a number, text that reads as one, or an empty cell, which is
+// skipped; a boolean refuses the call and a blank argument gives #N/A. Ranges give their numbers
+// and skip everything else; the elements of an array that is not a range read like single
+// values, so {4,"8",12} holds 8. `only_empty` tells whether the arguments were all empty cells.
+struct StrictNumbers {
   std::vector<double> xs;
-  bool saw_range = false;
+  bool only_empty = true;
+};
+
+Result<StrictNumbers, CellError> strict_numbers(Args args) {
+  StrictNumbers out;
   for (const Arg& a : args) {
     if (a.value.is_array()) {
-      saw_range = true;
+      out.only_empty = false;
       for (const Value& e : a.value.as_array().data()) {
-        if (e.is_number()) xs.push_back(e.as_number());
-        else if (e.is_error()) return Err{e.as_error()};
+        if (e.is_number()) {
+          out.xs.push_back(e.as_number());
+        } else if (e.is_error()) {
+          return Err{e.as_error()};
+        } else if (!a.by_ref && !e.is_empty()) {
+          auto x = detail::strict_value(e, true);
+          if (!x) return Err{x.error()};
+          out.xs.push_back(*x);
+        }
       }
       continue;
     }
     if (a.value.is_empty() && a.by_ref) continue;
     auto x = detail::strict_value(a.value, a.by_ref);
     if (!x) return Err{x.error()};
-    xs.push_back(*x);
+    out.only_empty = false;
+    out.xs.push_back(*x);
   }
-  if (xs.empty() && !saw_range) return Err{CellError::Value};
+  return out;
+}
+
+// strict_numbers as whole numbers in 0 ≤ n < 2^53; arguments that are all empty cells give
+// #VALUE!. A number below zero is refused before truncation, so −0.5 is refused too.
+Result<std::vector<std::uint64_t>, CellError> integer_args(Args args) {
+  auto read = strict_numbers(args);
+  if (!read) return Err{read.error()};
+  if (read->only_empty) return Err{CellError::Value};
   std::vector<std::uint64_t> out;
-  out.reserve(xs.size());
-  for (double x : xs) {
+  out.reserve(read->xs.size());
+  for (double x : read->xs) {
     const double t = std::trunc(x);
     if (!(x >= 0 && t < two_pow_53)) return Err{CellError::Num};
     out.push_back(static_cast<std::uint64_t>(t));
@@ -250,11 +271,11 @@ FnResult seriessum(Args args) {
 }
 
 FnResult multinomial(Args args) {
-  auto xs = util::numbers(args);
-  if (!xs) return Err{xs.error()};
+  auto read = strict_numbers(args);
+  if (!read) return Err{read.error()};
   double product = 1;
   double s = 0;
-  for (double x : *xs) {
+  for (double x : read->xs) {
     const double t = std::trunc(x);
     if (t < 0) return Err{CellError::Num};
     s += t;

@@ -164,7 +164,7 @@ constexpr FnSpec rows[] = {
     {"INT",             1,  1,  lift_all, M, unary<int_>,                           "INT(number)", "Rounds a number down to the nearest integer."},
     {"TRUNC",           1,  2,  lift_all, M, finished<round_toward<Dir::Down>>,     "TRUNC(number, [num_digits])", "Cuts off the fractional part of a number at the given digits."},
     {"MOD",             2,  2,  lift_all, M, over_nums<2, mod>,                     "MOD(number, divisor)", "Remainder of a division, with the sign of the divisor."},
-    {"QUOTIENT",        2,  2,  lift_all, M, over_nums<2, quotient>,                "QUOTIENT(numerator, denominator)", "Integer part of a division."},
+    {"QUOTIENT",        2,  2,  lift_all, M, over_strict_nums<2, quotient>,         "QUOTIENT(numerator, denominator)", "Integer part of a division."},
     {"ABS",             1,  1,  lift_all, M, unary<abs_>,                           "ABS(number)", "Absolute value of a number."},
     {"SIGN",            1,  1,  lift_all, M, unary<sign>,                           "SIGN(number)", "1 for positive, -1 for negative and 0 for zero."},
 };

@@ -37,14 +37,48 @@ FnResult periodic(const Nums1& v) {
   return number(F(x));
 }
 
-double sin_(double x) { return std::sin(x); }
-double cos_(double x) { return std::cos(x); }
-double tan_(double x) { return std::tan(x); }
-double cot(double x) { return 1 / std::tan(x); }
+// The circular functions reduce the angle by pi held to 64 bits (0xC.90FDAA22168C235p-2, a
+// little above pi), the precision workbooks were calculated with: near a multiple of pi/2 the
+// result is then the one saved files hold, so SIN(PI()) is 1.22514845490862E-16 rather than
+// 1.2246467991473532E-16, and COT(PI()-1E-12) is -999788629259.2037. The remainder is exact, so
+// the reduction loses nothing whatever the angle.
+struct Reduced {
+  long double r;  // in [-pi/4, pi/4]
+  int quadrant;   // the angle is r plus quadrant × pi/2, modulo 2 pi
+};
+
+Reduced reduce(double x) {
+  constexpr long double half_pi_64 = 0xC.90FDAA22168C235p-3L;
+  int quo = 0;
+  const long double r = std::remquo(static_cast<long double>(x), half_pi_64, &quo);
+  return {r, quo & 3};
+}
+
+long double sin_reduced(const Reduced& a) {
+  switch (a.quadrant) {
+    case 0: return std::sin(a.r);
+    case 1: return std::cos(a.r);
+    case 2: return -std::sin(a.r);
+    default: return -std::cos(a.r);
+  }
+}
+
+long double cos_reduced(const Reduced& a) { return sin_reduced({a.r, (a.quadrant + 1) & 3}); }
+
+double sin_(double x) { return static_cast<double>(sin_reduced(reduce(x))); }
+double cos_(double x) { return static_cast<double>(cos_reduced(reduce(x))); }
+double tan_(double x) {
+  const Reduced a = reduce(x);
+  return static_cast<double>(sin_reduced(a) / cos_reduced(a));
+}
+double cot(double x) {
+  const Reduced a = reduce(x);
+  return static_cast<double>(cos_reduced(a) / sin_reduced(a));
+}
 double coth(double x) { return 1 / std::tanh(x); }
-double csc(double x) { return 1 / std::sin(x); }
+double csc(double x) { return static_cast<double>(1 / sin_reduced(reduce(x))); }
 double csch(double x) { return 1 / std::sinh(x); }
-double sec(double x) { return 1 / std::cos(x); }
+double sec(double x) { return static_cast<double>(1 / cos_reduced(reduce(x))); }
 double sech(double x) { return 1 / std::cosh(x); }
 
 FnResult asin_(const Nums1& v) {

@@ -112,9 +112,9 @@ Value value(Args args, Ctx&) {
     case Value::Kind::Array: return fail(CellError::Value);
     case Value::Kind::Text: break;
   }
-  auto n = parse_numeric(quorvane::trim(v.as_text()), DateSystem::D1900);
+  auto n = formula_number_text(v.as_text());
   if (!n) return fail(CellError::Value);
-  return util::finish(Value::number(n->value));
+  return util::finish(Value::number(*n));
 }
 
 Value numbervalue(Args args, Ctx&) {

@@ -17,8 +17,10 @@ namespace {
 constexpr std::string_view hashes = "########";
 constexpr std::uint32_t general_width = 11;
 
-FormattedNumber general_number(double x) {
-  auto g = format_general_fit(x, general_width);
+FormattedNumber general_number(double x, NumberFormat::GeneralSign sign) {
+  const bool outside = sign == NumberFormat::GeneralSign::Outside && x < 0;
+  auto g = format_general_fit(outside ? -x : x, general_width);
+  if (g && outside) g->insert(0, 1, '-');
   return {Formatted{g ? std::move(*g) : std::string(hashes), std::nullopt, std::nullopt, true}, false};
 }
 
@@ -61,10 +63,10 @@ Formatted format_text(const std::string& text, const NumberFormat& f) {
 
 }  // namespace
 
-FormattedNumber NumberFormat::format_number(double x, DateSystem sys) const {
-  if (is_general() || numeric_sections() == 0) return general_number(x);
+FormattedNumber NumberFormat::format_number(double x, DateSystem sys, GeneralSign sign) const {
+  if (is_general() || numeric_sections() == 0) return general_number(x, sign);
   const Choice choice = choose_section(*this, x);
-  if (choice.index >= numeric_sections()) return general_number(x);
+  if (choice.index >= numeric_sections()) return general_number(x, sign);
   const Section& sec = sections()[choice.index];
   const double mag = std::fabs(x);
   Out out;
@@ -81,9 +83,12 @@ FormattedNumber NumberFormat::format_number(double x, DateSystem sys) const {
       auto g = format_general_fit(x, general_width);
       return {from_out(render_text(sec, g ? *g : std::string()), sec.color, true), false};
     }
-    case SectionKind::General: out = render_general(sec, mag, choice.show_sign ? 10 : 11); break;
+    case SectionKind::General:
+      out = render_general(sec, mag, choice.show_sign && sign == GeneralSign::InWidth ? 10 : 11);
+      break;
   }
-  if (choice.show_sign) out.prepend("-");
+  // A negative number that rounds to nothing but zeros shows no sign: -0.001 in "0.00" is 0.00.
+  if (choice.show_sign && !out.zero) out.prepend("-");
   return {from_out(std::move(out), sec.color, true), false};
 }
 
@@ -140,7 +145,7 @@ Result<std::string, CellError> text_function(const Value& value, std::string_vie
     case Value::Kind::Array: return Err{CellError::Value};
   }
   if (!std::isfinite(x)) return Err{CellError::Num};
-  FormattedNumber r = format.format_number(x, sys);
+  FormattedNumber r = format.format_number(x, sys, NumberFormat::GeneralSign::Outside);
   if (r.overflow) return Err{CellError::Value};
   return std::move(r.formatted.text);
 }

@@ -188,8 +188,12 @@ class NumberFormat {
   std::optional<std::size_t> text_section() const { return inner_->text_section; }
   const Inner& inner() const { return *inner_; }
 
+  // Whether the minus sign of a negative number takes one of General's 11 characters (a cell's
+  // display) or comes on top of them (the TEXT function: TEXT(-1/3, "General") is -0.333333333).
+  enum class GeneralSign : bool { InWidth, Outside };
+
   // The number path of format_value; `overflow` tells a date that could not be shown.
-  FormattedNumber format_number(double x, DateSystem sys) const;
+  FormattedNumber format_number(double x, DateSystem sys, GeneralSign sign = GeneralSign::InWidth) const;
 
  private:
   explicit NumberFormat(std::shared_ptr<const Inner> inner) : inner_(std::move(inner)) {}

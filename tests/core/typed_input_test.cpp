@@ -211,6 +211,15 @@ TEST_F(TypedInput, YearlessDatesFollowTheClock) {
 TEST_F(TypedInput, HelperFunctions) {
   EXPECT_EQ(parse_number_text("  12%  "), 0.12);
   EXPECT_EQ(parse_number_text("abc"), std::nullopt);
+  // In formulas, saved workbooks refuse a year-first date with spaces around it, not other
+  // padded numbers.
+  EXPECT_EQ(formula_number_text(" 2024-01-10 "), std::nullopt);
+  EXPECT_EQ(formula_number_text("2024-01-10 "), std::nullopt);
+  EXPECT_EQ(formula_number_text("2024-01-10"), 45301);
+  EXPECT_EQ(formula_number_text(" 10 "), 10);
+  EXPECT_EQ(formula_number_text(" 1/10/2024 "), 45301);
+  EXPECT_EQ(parse_number_text(" 2024-01-10 "), 45301);
+  EXPECT_EQ(Value::text(" 2024-01-10 ").to_number().error(), CellError::Value);
   EXPECT_FALSE(parse_numeric(" 5", d1900));  // no trimming of the whole text
   EXPECT_FALSE(parse_numeric("", d1900));
 

@@ -101,6 +101,11 @@ TEST(EngineeringComplex, BuildingAndReading) {
       {"COMPLEX", {n(3), n(4), t("I")}, "#VALUE!"},
       {"COMPLEX", {n(3), n(4), t("")}, "\"3+4i\""},
       {"COMPLEX", {n(0.1 + 0.2), n(1)}, "\"0.3+i\""},
+      // COMPLEX writes parts below 1 in plain decimals, never with an exponent.
+      {"COMPLEX", {n(1e-16), n(1)}, "\"0.0000000000000001+i\""},
+      {"COMPLEX", {n(0), n(-1.5e-16), t("j")}, "\"-0.00000000000000015j\""},
+      {"COMPLEX", {n(1.23456789012345678e-12), n(0)}, "\"0.00000000000123456789012346\""},
+      {"COMPLEX", {n(1e20), n(1)}, "\"1E+20+i\""},
       {"IMREAL", {t("3+4i")}, "3"},
       {"IMAGINARY", {t("4j")}, "4"},
       {"IMAGINARY", {t("-i")}, "-1"},
@@ -139,6 +144,11 @@ TEST(EngineeringComplex, Arithmetic) {
       {"IMSUB", {t("5+3j"), t("2+i")}, "#VALUE!"},
       {"IMDIV", {t("1+i"), n(0)}, "#NUM!"},
       {"IMDIV", {t("-238+240i"), t("10+24i")}, "\"5+12i\""},
+      // The quotient of two results with 15 digits keeps the tiny imaginary part a saved
+      // workbook holds; other functions still write tiny parts with an exponent.
+      {"IMDIV", {t("1.85021985907055+1.41787163074572j"), t("0.556971676153418+0.426821890855467j")},
+       "\"3.32192809488737-8.28846662730513E-15j\""},
+      {"IMSUB", {t("1+1E-16i"), t("1")}, "\"1E-16i\""},
       {"IMLN", {n(0)}, "#NUM!"},
       {"IMPOWER", {n(0), n(0)}, "#NUM!"},
       {"IMPOWER", {n(0), n(2)}, "\"0\""},

@@ -38,6 +38,11 @@ TEST(EngineeringConvert, ExactConversions) {
       {"CONVERT", {n(1), t("dam"), t("m")}, "10"},
       {"CONVERT", {n(1), t("em"), t("m")}, "10"},
       {"CONVERT", {n(1), t("e"), t("J")}, "1e-07"},
+      // The millimetre of mercury is 133.322 pascals, as saved workbooks have it.
+      {"CONVERT", {n(1), t("mmHg"), t("Pa")}, "133.322"},
+      {"CONVERT", {n(1), t("atm"), t("mmHg")}, "760.0021001785152"},
+      {"CONVERT", {n(1), t("kmmHg"), t("Pa")}, "133322"},
+      {"CONVERT", {n(1), t("atm"), t("Torr")}, "760"},
       {"CONVERT", {n(1), t("kPa"), t("Pa")}, "1000"},
       {"CONVERT", {n(0), t("m"), t("ft")}, "0"},
   });

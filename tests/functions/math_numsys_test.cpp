@@ -24,6 +24,26 @@ TEST(MathRoman, FormsAndLimits) {
       {"ROMAN", {n(499), b(true)}, "\"CDXCIX\""},
       {"ROMAN", {n(499), b(false)}, "\"ID\""},
       {"ROMAN", {n(12.9)}, "\"XII\""},
+  });
+}
+
+// Each form lets the smaller letter of a subtractive pair move down one more letter, while the
+// pair still fits; the values come from saved workbooks.
+TEST(MathRoman, FormsShiftTheSmallerLetter) {
+  check_cases({
+      {"ROMAN", {n(99), n(1)}, "\"VCIV\""},
+      {"ROMAN", {n(99), n(2)}, "\"IC\""},
+      {"ROMAN", {n(99), n(3)}, "\"IC\""},
+      {"ROMAN", {n(3999), n(1)}, "\"MMMLMVLIV\""},
+      {"ROMAN", {n(3999), n(2)}, "\"MMMXMIX\""},
+      {"ROMAN", {n(3999), n(3)}, "\"MMMVMIV\""},
+      {"ROMAN", {n(3999), n(4)}, "\"MMMIM\""},
+      {"ROMAN", {n(45), n(1)}, "\"VL\""},
+      {"ROMAN", {n(40), n(4)}, "\"XL\""},
+      {"ROMAN", {n(490), n(2)}, "\"XD\""},
+      {"ROMAN", {n(1998), n(3)}, "\"MVMIII\""},
+      {"ROMAN", {n(1998), n(4)}, "\"MVMIII\""},
+      {"ROMAN", {n(2024), n(4)}, "\"MMXXIV\""},
       {"ARABIC", {t("mcmxcix")}, "1999"},
       {"ARABIC", {t(" -XIV ")}, "-14"},
       {"ARABIC", {t("IIII")}, "4"},

@@ -81,6 +81,8 @@ TEST(MathPowers, GcdAndLcmReadSingleCellsStrictly) {
       {"GCD", {cell(txt("0")), cell(txt("5")), cell(empty)}, "5"},
       {"LCM", {cell(txt("2024-01-10")), cell(num(7)), cell(empty)}, "317107"},
       {"GCD", {cell(txt("2024-01-10")), cell(num(7)), cell(empty)}, "1"},
+      {"LCM", {cell(txt(" 2024-01-10 ")), cell(num(7)), cell(empty)}, "#VALUE!"},
+      {"GCD", {cell(txt(" 2024-01-10 ")), cell(num(7)), cell(empty)}, "#VALUE!"},
       {"LCM", {cell(txt("eight")), cell(num(2)), cell(empty)}, "#VALUE!"},
       {"GCD", {cell(txt("@")), cell(num(5)), cell(empty)}, "#VALUE!"},
       {"LCM", {cell(num(10)), cell(txt("")), cell(empty)}, "#VALUE!"},
@@ -99,6 +101,32 @@ TEST(MathPowers, GcdAndLcmReadSingleCellsStrictly) {
       {"LCM", {cell(num(0.00037)), cell(num(0.0001)), cell(empty)}, "0"},
       {"LCM", {cell(num(2147483647)), cell(num(1073741823)), n(-1)}, "#NUM!"},
       {"GCD", {cell(Value::error(CellError::Div0)), cell(num(5)), cell(empty)}, "#DIV/0!"},
+  });
+}
+
+// The elements of an array that is not a range read like single values (numeric text counts,
+// other text and booleans refuse the call); ranges still skip what is not a number. MULTINOMIAL
+// and QUOTIENT read their arguments the same strict way as GCD and LCM.
+TEST(MathPowers, StrictIntegerFunctionsReadArraysAndBooleans) {
+  const Value empty;
+  check_cases({
+      {"LCM", {mixed(1, 3, {num(4), txt("8"), num(12)})}, "24"},
+      {"GCD", {mixed(1, 3, {num(4), txt("8"), num(12)})}, "4"},
+      {"GCD", {mixed(1, 2, {num(4), txt("x")})}, "#VALUE!"},
+      {"LCM", {mixed(1, 2, {num(4), Value::boolean(true)})}, "#VALUE!"},
+      {"LCM", {cells({num(4), txt("8"), num(6)})}, "12"},
+      {"MULTINOMIAL", {b(true), n(2)}, "#VALUE!"},
+      {"MULTINOMIAL", {cell(Value::boolean(true)), n(2)}, "#VALUE!"},
+      {"MULTINOMIAL", {t("2"), n(3)}, "10"},
+      {"MULTINOMIAL", {mixed(1, 2, {txt("2"), num(3)})}, "10"},
+      {"MULTINOMIAL", {t("a"), n(3)}, "#VALUE!"},
+      {"MULTINOMIAL", {cells({num(2), txt("a"), num(3)})}, "10"},
+      {"MULTINOMIAL", {cell(empty), n(3)}, "1"},
+      {"QUOTIENT", {b(true), n(1)}, "#VALUE!"},
+      {"QUOTIENT", {cell(Value::boolean(true)), n(1)}, "#VALUE!"},
+      {"QUOTIENT", {t("7"), n(2)}, "3"},
+      {"QUOTIENT", {n(7), none()}, "#N/A"},
+      {"QUOTIENT", {n(7), cell(empty)}, "#DIV/0!"},
   });
 }
 
@@ -172,6 +200,27 @@ TEST(MathTrig, LimitsAndQuadrants) {
   EXPECT_TRUE(eval("SIN", {n(134217727)}).is_number());
   EXPECT_LT(eval("ACOTH", {n(-2)}).as_number(), 0);
   EXPECT_NEAR(eval("ACOT", {n(-1)}).as_number(), 3 * 3.141592653589793 / 4, 1e-15);
+}
+
+// Near a multiple of pi/2 the angle functions give what saved workbooks hold: the angle is
+// reduced by pi to 64 bits, not by the exact pi.
+TEST(MathTrig, NearMultiplesOfHalfPiMatchSavedValues) {
+  constexpr double pi = 3.141592653589793;
+  check_cases({
+      {"COT", {n(pi - 1e-12)}, "-999788629259.2037"},
+      {"CSC", {n(pi - 1e-12)}, "999788629259.2037"},
+      {"SEC", {n(pi / 2 - 1e-12)}, "999849864538.9548"},
+      {"SEC", {n(pi / 2 + 1e-12)}, "-999972357604.5276"},
+      {"TAN", {n(pi / 4)}, "0.9999999999999999"},
+      {"COS", {n(pi / 4)}, "0.7071067811865476"},
+      {"SIN", {n(pi / 4)}, "0.7071067811865475"},
+      {"COS", {n(pi)}, "-1"},
+      {"SIN", {n(pi / 2)}, "1"},
+  });
+  EXPECT_NEAR(eval("SIN", {n(pi)}).as_number(), 1.22514845490862e-16, 1e-30);
+  EXPECT_NEAR(eval("TAN", {n(pi)}).as_number(), -1.22514845490862e-16, 1e-30);
+  EXPECT_NEAR(eval("COS", {n(pi / 2)}).as_number(), 6.1257422745431001e-17, 1e-31);
+  EXPECT_NEAR(eval("SIN", {n(-pi)}).as_number(), -1.22514845490862e-16, 1e-30);
 }
 
 }  // namespace

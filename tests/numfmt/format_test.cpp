@@ -180,5 +180,38 @@ TEST(TextFunction, ReducesValuesThenFormats) {
   EXPECT_EQ(*r, "1/1/1904");
 }
 
+// Values saved workbooks hold: a negative number that rounds to zero shows no minus sign, in
+// TEXT and in a cell's display; TEXT's General keeps 11 characters for the digits of a negative
+// number, where a cell's display gives one of them to the sign.
+TEST(TextFunction, NegativeZeroAndGeneralDigits) {
+  struct Case {
+    double x;
+    const char* code;
+    const char* want;
+  };
+  const Case cases[] = {
+      {-0.001, "0", "0"},
+      {-0.001, "0.00", "0.00"},
+      {-0.001, "00-00-00-00", "00-00-00-00"},
+      {-0.4, "0\" kg\"", "0 kg"},
+      {-0.001, "0%", "0%"},
+      {-0.006, "0.00", "-0.01"},
+      {-0.001, "0.00E+00", "-1.00E-03"},
+      {-0.001, "# ?/?", "0    "},
+      {-0.5, "# ?/?", "- 1/2"},
+      {-1.0 / 3, "General", "-0.333333333"},
+      {1.0 / 3, "General", "0.333333333"},
+      {-12345678901, "General", "-12345678901"},
+      {-123456789012, "General", "-1.23457E+11"},
+      {-1.0 / 3, "\"x\"General", "-x0.333333333"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.code << "' with " << c.x);
+    EXPECT_EQ(text_fn(Value::number(c.x), c.code), c.want);
+  }
+  EXPECT_EQ(text_of(Value::number(-0.001), "0.00"), "0.00");
+  EXPECT_EQ(text_of(Value::number(-1.0 / 3), "General"), "-0.33333333");
+}
+
 }  // namespace
 }  // namespace quorvane

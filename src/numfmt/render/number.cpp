@@ -83,7 +83,8 @@ std::string whole_digits(double x) {
 
 double round_half_away(double x) { return std::round(x); }
 
-void render_plain(Work& w, const Section& sec, double v) {
+// Returns whether every digit shown is zero.
+bool render_plain(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
   // One pass finds the point, the marker and every placeholder; the three groups of
@@ -169,6 +170,7 @@ void render_plain(Work& w, const Section& sec, double v) {
       w.out[decs[i]].assign(empty_placeholder(placeholder(toks, decs[i])));
   }
   if (point) w.out[*point] = ".";
+  return !any_nonzero && (v == 0 || !exp) && f.int_digits.find_first_not_of('0') == std::string::npos;
 }
 
 // Best p/q for 0 < f < 1e15 with q at most max_q: continued fractions, then one semiconvergent.
@@ -209,17 +211,18 @@ void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) 
   }
 }
 
-void render_fraction(Work& w, const Section& sec, double v) {
+// Returns whether the whole part and the numerator shown are both zero.
+bool render_fraction(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
   const auto bar_at = first_of<FmtTok::Slash>(toks);
   w.use_replacements();
-  if (!bar_at) return;
+  if (!bar_at) return false;
   const std::size_t bar = *bar_at;
   std::optional<std::size_t> last_before;
   for (std::size_t i = 0; i < bar; ++i)
     if (toks[i].is<FmtTok::Digit>()) last_before = i;
-  if (!last_before) return;
+  if (!last_before) return false;
   std::size_t num_start = *last_before;
   while (num_start > 0 && toks[num_start - 1].is<FmtTok::Digit>()) --num_start;
   const auto nums = w.digits(num_start, *last_before + 1);
@@ -276,6 +279,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
     p = static_cast<double>(pi % qi);
   }
   const std::string int_text = whole >= 1 ? fixed(whole, 0).int_digits : std::string();
+  const bool zero = int_text.empty() && p == 0;
   const Grouping grouping = sec.thousands ? Grouping::Thousands : Grouping::None;
 
   auto any_q = [&](std::span<const std::size_t> pos) {
@@ -288,7 +292,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
       fill_int(toks, ints, int_text, grouping, ShowZero::Yes, w.out);
       const bool spaces = any_q(ints) || any_q(nums) || any_q(dens);
       blank_range(toks, int_end, den_end, spaces ? Blank::Spaces : Blank::Remove, w.out, w.repl);
-      return;
+      return zero;
     }
     const bool show_zero = int_text.empty() && p == 0 && placeholder(toks, ints.back()) != '#';
     fill_int(toks, ints, int_text, grouping, show_zero ? ShowZero::Yes : ShowZero::No, w.out);
@@ -304,7 +308,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
   const std::string q_text = whole_digits(q);
   if (fixed_den) {
     w.out[bar + 1] = q_text;
-    return;
+    return zero;
   }
   std::size_t zeros = 0;
   for (std::size_t i : dens) zeros += placeholder(toks, i) == '0';
@@ -320,6 +324,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
       w.out[dens[i]] = std::string(empty_placeholder(placeholder(toks, dens[i])));
     }
   }
+  return zero;
 }
 
 }  // namespace
@@ -389,12 +394,12 @@ Out render_number(const Section& section, double x) {
   if (!std::isfinite(v)) v = std::numeric_limits<double>::max();
 
   Work w(section.tokens);
-  if (section.fraction)
-    render_fraction(w, section, v);
-  else
-    render_plain(w, section, v);
-
   Out o;
+  if (section.fraction)
+    o.zero = render_fraction(w, section, v);
+  else
+    o.zero = render_plain(w, section, v);
+
   for (std::size_t i = 0; i < w.toks.size(); ++i) {
     if (i < w.ins.size()) o.text += w.ins[i];
     const FmtTok& t = w.toks[i];

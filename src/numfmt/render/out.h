@@ -19,6 +19,7 @@ struct FillMark {
 struct Out {
   std::string text;
   std::optional<FillMark> fill;  // only the first fill of a section counts
+  bool zero = false;              // a number section showed only zero digits
 
   // Puts text in front; a recorded fill position moves right by the inserted bytes.
   void prepend(std::string_view s) {
