@@ -147,7 +147,7 @@ Ev Evaluator::phonetic(ExprList args) {
   if (!v.is_ref() || v.areas().size() != 1 || v.areas()[0].cells() != 1) return builtin("PHONETIC", args);
   const Area& a = v.areas()[0];
   if (!has_sheet(a.sheet)) return Ev::error(CellError::Ref);
-  const Value cell = host.workbook().sheet(a.sheet).value(a.first_row, a.first_col);
+  const Value cell = area_value(a);
   if (cell.is_error()) return cell;
   if (!cell.is_text()) return Value::text("");
   if (const auto& readings = host.workbook().phonetic_texts) {
