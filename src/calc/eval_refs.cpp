@@ -138,6 +138,24 @@ Ev Evaluator::formula_info(ExprList args, bool text) {
   return Value::text("=" + cell->formula->text);
 }
 
+// PHONETIC of one cell: the reading the workbook stored with the cell's text, else the text
+// itself; a number, a truth value or an empty cell has no reading (""). Other arguments go to
+// the registry row, which returns their text.
+Ev Evaluator::phonetic(ExprList args) {
+  if (args.size() != 1) return builtin("PHONETIC", args);
+  Ev v = eval(args[0]);
+  if (!v.is_ref() || v.areas().size() != 1 || v.areas()[0].cells() != 1) return builtin("PHONETIC", args);
+  const Area& a = v.areas()[0];
+  if (!has_sheet(a.sheet)) return Ev::error(CellError::Ref);
+  const Value cell = area_value(a);
+  if (cell.is_error()) return cell;
+  if (!cell.is_text()) return Value::text("");
+  if (const auto& readings = host.workbook().phonetic_texts) {
+    if (auto it = readings->find(cell.as_text()); it != readings->end()) return Value::text(it->second);
+  }
+  return cell;
+}
+
 Ev Evaluator::index(ExprList args) {
   if (args.empty() || args.size() > 4) return Ev::error(CellError::Value);
   Ev src = eval(args[0]);

@@ -108,6 +108,7 @@ class Evaluator {
   Ev sheet_fn(ExprList args, bool count);
   Ev isref(ExprList args);
   Ev formula_info(ExprList args, bool text);
+  Ev phonetic(ExprList args);
   Ev index(ExprList args);
   Ev index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area, bool only_row);
   Ev offset(ExprList args);

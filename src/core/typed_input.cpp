@@ -221,6 +221,8 @@ std::optional<DateText> parse_date(std::string_view text, DateSystem sys) {
       return make_date(sys, year_from(parts[2], *c), *a, *b, MonthDayYear);
     }
     auto mb = month_from_name(parts[1]);
+    // A four-digit first part is the year: "2020-FEB-01" is read as saved workbooks read it.
+    if (a && mb && c && parts[0].size() == 4) return make_date(sys, *a, *mb, *c, DayMonYear);
     if (a && mb && c) return make_date(sys, year_from(parts[2], *c), *mb, *a, DayMonYear);
   }
   return parse_date_words(t, sys);

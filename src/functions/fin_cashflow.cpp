@@ -153,7 +153,9 @@ FnResult mirr(Args args) {
     if (v > 0) p += v / std::pow(1 + reinvest, double(i));
     if (v < 0) q += v / std::pow(1 + finance, double(i));
   }
-  if (p == 0 || q == 0) return Err{CellError::Div0};
+  // Without a negative flow the ratio divides by zero; without a positive one it is 0 and the
+  // rate is -1, as saved workbooks show.
+  if (q == 0) return Err{CellError::Div0};
   const double periods = double(n - 1);
   return number(std::pow(std::pow(1 + reinvest, periods) * (-p / q), 1 / periods) - 1);
 }

@@ -96,9 +96,12 @@ FnResult match_fn(Args args) {
   if (!is_vector(*arr)) return Err{CellError::NA};
   auto type = util::opt_num(args, 2, 1);
   if (!type) return Err{type.error()};
+  // A wildcard pattern finds its first matching item whatever the match type, as saved
+  // workbooks show; only when nothing matches does an approximate type search by order.
+  const bool pattern = x->is_text() && criteria::has_wildcards(x->as_text());
   std::optional<std::size_t> pos;
-  if (*type == 0) pos = find_exact(*x, arr->data());
-  else pos = bsearch_last(*x, arr->data(), *type < 0 ? Order::Descending : Order::Ascending);
+  if (*type == 0 || pattern) pos = find_exact(*x, arr->data());
+  if (*type != 0 && !pos) pos = bsearch_last(*x, arr->data(), *type < 0 ? Order::Descending : Order::Ascending);
   if (!pos) return Err{CellError::NA};
   return Value::number(static_cast<double>(*pos + 1));
 }
@@ -363,18 +366,47 @@ XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std
   return p < n ? found(p) : not_found();
 }
 
+namespace {
+
+// The row or column index of VLOOKUP and HLOOKUP. Saved workbooks show that an index cell the
+// function cannot read names no column at all: an error value, or a text that is not a whole
+// number ("abc", "0.9", "29.9e-1", "TRUE"), gives #REF! rather than its own error. A value
+// written into the formula keeps the ordinary number reading.
+Result<double, CellError> column_index(Args args) {
+  if (args.size() < 3 || !args[2].by_ref) return util::num(args, 2);
+  const Value v = args[2].value.scalar();
+  if (v.is_error()) return Err{CellError::Ref};
+  if (v.is_text()) {
+    const std::string_view t = trim(v.as_text());
+    if (t.empty() || t.size() > 15 || t.find_first_not_of("0123456789") != std::string_view::npos) {
+      return Err{CellError::Ref};
+    }
+    return std::stod(std::string(t));
+  }
+  return v.to_number();
+}
+
+// The search kind, read before the index (its error wins over a bad index). A text in a cell is
+// refused even when it spells TRUE or FALSE: the saved workbooks give #VALUE! for "false".
+Result<bool, CellError> search_kind(Args args) {
+  if (args.size() > 3 && args[3].by_ref && args[3].value.scalar().is_text()) return Err{CellError::Value};
+  return util::opt_bool(args, 3, true);
+}
+
+}  // namespace
+
 Result<Value, CellError> vh_lookup(Args args, Direction dir) {
   auto x = lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
   if (second.is_error()) return Err{second.as_error()};
   auto table = util::as_array(second);
-  auto index = util::num(args, 2);
+  auto approximate = search_kind(args);
+  if (!approximate) return Err{approximate.error()};
+  auto index = column_index(args);
   if (!index) return Err{index.error()};
   if (*index < 1) return Err{CellError::Value};
   const double idx = std::trunc(*index);
-  auto approximate = util::opt_bool(args, 3, true);
-  if (!approximate) return Err{approximate.error()};
 
   const bool vertical = dir == Direction::Vertical;
   const std::size_t extent = vertical ? table->cols() : table->rows();

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -93,6 +95,9 @@ struct Workbook {
   std::optional<std::uint8_t> csv_delimiter;
   // What the XLSX package held beyond the model; never saved in the JSON form, never edited.
   std::shared_ptr<const Preserved> kept;
+  // Readings (furigana) the file stored with its shared texts, by text; only texts whose reading
+  // differs from them. PHONETIC reads them; shared so that copies of the workbook cost nothing.
+  std::shared_ptr<const std::map<std::string, std::string, std::less<>>> phonetic_texts;
 
   // A new workbook with one sheet, "Sheet1".
   Workbook();

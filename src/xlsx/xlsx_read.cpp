@@ -9,6 +9,7 @@
 #include "xlsx/richdata.h"
 #include "xlsx/sheet_layout.h"
 #include "xlsx/kept_read.h"
+#include "xlsx/phonetic.h"
 #include "xlsx/pivot_part.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/theme_part.h"
@@ -64,7 +65,29 @@ std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t 
   }
 }
 
-Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part) {
+// The reading a string item stores in its phonetic runs; empty when it has none.
+std::string item_reading(const El& si, std::string_view text) {
+  using xlsx_detail::PhoneticKind;
+  std::vector<xlsx_detail::PhoneticRun> runs;
+  for (const El& r : si.kids("rPh")) {
+    xlsx_detail::PhoneticRun run{r.attr_u32("sb").value_or(0), r.attr_u32("eb").value_or(0), {}};
+    for (const El& t : r.kids("t")) run.reading += t.text;
+    run.reading = xml::decode_xstring(run.reading);
+    runs.push_back(std::move(run));
+  }
+  if (runs.empty()) return {};
+  PhoneticKind kind = PhoneticKind::Katakana;
+  if (const El* pr = si.child("phoneticPr")) {
+    const std::string_view type = pr->attr("type").value_or("fullwidthKatakana");
+    if (type == "halfwidthKatakana") kind = PhoneticKind::HalfWidthKatakana;
+    else if (type == "Hiragana") kind = PhoneticKind::Hiragana;
+    else if (type == "noConversion") kind = PhoneticKind::AsTyped;
+  }
+  return xlsx_detail::compose_reading(text, runs, kind);
+}
+
+Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part,
+                                          std::map<std::string, std::string, std::less<>>& readings) {
   auto bytes = imp.ctx.pkg.read_limited(part, max_side_part);
   if (!bytes) return Err{std::move(bytes).error()};
   if (!*bytes) {
@@ -79,6 +102,10 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
       return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
     }
     imp.shared_strings.push_back(std::make_shared<const std::string>(xml::rich_text(si)));
+    if (si.child("rPh")) {
+      std::string reading = item_reading(si, *imp.shared_strings.back());
+      if (!reading.empty() && reading != *imp.shared_strings.back()) readings.emplace(*imp.shared_strings.back(), std::move(reading));
+    }
     return {};
   });
   if (over) return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
@@ -214,7 +241,11 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     if (*el) book.theme = read_theme(**el);
   }
   if (const Rel* sst = find_rel(rels, "sharedStrings")) {
-    if (auto r = read_shared_strings(imp, sst->target); !r) return Err{std::move(r).error()};
+    std::map<std::string, std::string, std::less<>> readings;
+    if (auto r = read_shared_strings(imp, sst->target, readings); !r) return Err{std::move(r).error()};
+    if (!readings.empty()) {
+      book.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(std::move(readings));
+    }
   }
   if (const Rel* person = find_rel(rels, "person")) {
     if (auto el = ctx.pkg.read_xml(person->target); el && *el)

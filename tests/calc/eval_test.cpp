@@ -273,6 +273,27 @@ TEST(ReferenceFunctions, FormulaCells) {
             });
 }
 
+// PHONETIC of one cell reads the reading stored with its text; a text without one is its own
+// reading, a number has none, and a value that is not a reference keeps its text.
+TEST(ReferenceFunctions, PhoneticReadsStoredReadings) {
+  Workbook wb = book();
+  put(wb, 0, "A1", "漢字");
+  put(wb, 0, "A2", "ひらがな");
+  put(wb, 0, "A3", "123.5");
+  put(wb, 0, "A4", "=1/0");
+  wb.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(
+      std::map<std::string, std::string, std::less<>>{{"漢字", "カンジ"}});
+  check(wb, {
+                {0, "D1", "=PHONETIC(A1)", txt("カンジ")},
+                {0, "D1", "=PHONETIC(A2)", txt("ひらがな")},
+                {0, "D1", "=PHONETIC(A3)", txt("")},
+                {0, "D1", "=PHONETIC(A5)", txt("")},
+                {0, "D1", "=PHONETIC(A4)", err(CellError::Div0)},
+                {0, "D1", "=PHONETIC(\"漢字\")", txt("漢字")},
+                {0, "D1", "=PHONETIC(TRUE)", txt("TRUE")},
+            });
+}
+
 TEST(CellInfo, FormatsWidthsAndProtection) {
   struct Case {
     std::string_view code;

@@ -81,5 +81,15 @@ TEST(XlsOpen, CheckMatchesSavedResults) {
   EXPECT_NE(o.out.find("\"mismatched\": 0"), std::string::npos);
 }
 
+// PHONETIC answers with the readings stored with the texts; a number cell has none.
+TEST(XlsOpen, PhoneticReadsStoredReadings) {
+  const std::string book = corpus("libreoffice_test-files/calc/function/phonetic.xls");
+  if (!std::filesystem::exists(book)) GTEST_SKIP() << "corpus not present";
+  const Outcome o = run_program({"check", book, "--json"});
+  EXPECT_NE(o.out.find("\"mismatched\": 0"), std::string::npos) << o.out.substr(0, 600);
+  const Outcome c = run_program({"cat", book, "--range", "B7:B8", "--csv"});
+  EXPECT_EQ(c.out.substr(0, c.out.find("\n\n")), "トウキョウトミナトクアカサカ２チョウメ") << c.out;
+}
+
 }  // namespace
 }  // namespace quorvane::cli::testing

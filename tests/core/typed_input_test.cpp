@@ -168,6 +168,8 @@ TEST_F(TypedInput, Dates) {
       {"12/31/99", ymd(1999, 12, 31), "m/d/yyyy"},
       {"15-Mar-2024", mar15, "d-mmm-yy"},
       {"15-march-24", mar15, "d-mmm-yy"},
+      {"2024-MAR-15", mar15, "d-mmm-yy"},
+      {"2024-march-15", mar15, "d-mmm-yy"},
       {"March 15, 2024", mar15, "d-mmm-yy"},
       {"Mar 15 2024", mar15, "d-mmm-yy"},
       {"15 Mar 2024", mar15, "d-mmm-yy"},

@@ -165,6 +165,7 @@ TEST(FinCashFlows, InternalRates) {
       {"XIRR", {row({-100, 50}), row({40000})}, "#NUM!"},
       {"MIRR", {row({-100}), n(0.1), n(0.1)}, "#DIV/0!"},
       {"MIRR", {row({100, 200}), n(0.1), n(0.1)}, "#DIV/0!"},
+      {"MIRR", {row({-10000, -3400, -6500, -1000}), n(0.07), n(0.01)}, "-1"},
   });
   check_near({
       {"IRR", {arr(1, 3, {num(-100), txt("skip"), num(110)})}, 0.1},

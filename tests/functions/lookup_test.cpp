@@ -34,6 +34,53 @@ TEST(Lookup, Vlookup) {
   });
 }
 
+// Index and search-kind cells as a saved workbook answered them: an index cell that names no
+// column (an error, a text that is not a whole number) gives #REF!, a text search kind #VALUE!,
+// and the search kind's error comes before the index's.
+TEST(Lookup, VlookupArgumentsFromCells) {
+  Arg table = arr(3, 3, {num(30), txt("r1"), txt("s1"), num(47), txt("r5"), txt("s5"), num(80), txt("r8"), txt("s8")});
+  check_cases({
+      {"VLOOKUP", {n(47), table, cell(err(CellError::Value)), b(true)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(err(CellError::Div0)), b(true)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(err(CellError::NA)), b(true)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(err(CellError::Num)), b(true)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(txt("abc")), b(true)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(txt("#DIV/0")), cell(err(CellError::NA))}, "#N/A"},
+      {"VLOOKUP", {cell(err(CellError::NA)), table, cell(txt("#DIV/0")), b(true)}, "#N/A"},
+      {"VLOOKUP", {n(47), table, cell(blank()), b(true)}, "#VALUE!"},
+      {"VLOOKUP", {n(47), table, cell(txt("2")), b(false)}, "\"r5\""},
+      {"VLOOKUP", {n(47), table, cell(txt("0.9")), b(false)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(txt("29.9e-1")), b(false)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(txt("TRUE")), b(false)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(boo(true)), b(false)}, "47"},
+      {"VLOOKUP", {n(47), table, cell(boo(false)), b(false)}, "#VALUE!"},
+      {"VLOOKUP", {n(47), table, cell(num(2.99)), b(false)}, "\"r5\""},
+      {"VLOOKUP", {n(30), table, n(2), cell(blank())}, "\"r1\""},
+      {"VLOOKUP", {n(30), table, n(2), cell(txt("false"))}, "#VALUE!"},
+      {"VLOOKUP", {n(30), table, n(2), cell(txt("TRUE"))}, "#VALUE!"},
+      {"VLOOKUP", {n(30), table, n(2), cell(num(-0.01))}, "\"r1\""},
+      {"HLOOKUP", {n(47), arr(2, 2, {num(30), num(47), txt("a"), txt("b")}), cell(txt("#DIV/0")), b(true)}, "#REF!"},
+  });
+}
+
+// A wildcard pattern finds its first matching item under every match type (values from a saved
+// workbook over an unsorted list); without a match, types 1 and -1 search by order.
+TEST(Lookup, MatchWildcardsUnderEveryType) {
+  Arg names = arr(6, 1, {txt("Albert"), txt("Charles"), txt("Ed"), txt("Greg"), txt("Ian"), txt("Cedric")});
+  const char* patterns[] = {"ed*", "??eg", "G?eg", "G*?eg", "*Ian*", "Ian*"};
+  const char* positions[] = {"3", "4", "4", "4", "5", "5"};
+  for (double type : {-1.0, 0.0, 1.0}) {
+    for (std::size_t i = 0; i < 6; ++i) {
+      check_cases({{"MATCH", {t(patterns[i]), names, n(type)}, positions[i]}});
+    }
+  }
+  check_cases({
+      {"MATCH", {t("Z*"), names, n(0)}, "#N/A"},
+      {"MATCH", {t("Z*"), arr(3, 1, {txt("a"), txt("b"), txt("c")}), n(1)}, "3"},
+      {"MATCH", {t("Dan"), arr(3, 1, {txt("a*"), txt("c"), txt("e")}), n(1)}, "2"},
+  });
+}
+
 TEST(Lookup, MatchApproximateAndExact) {
   check_cases({
       {"MATCH", {n(2), row({1, 2, 2, 2, 3})}, "4"},

@@ -119,7 +119,7 @@ IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
         break;
       }
       case 0x00FC: {  // SST
-        QV_XLS_TRY(sst, shared_strings(c, budget));
+        QV_XLS_TRY(sst, shared_strings(c, budget, g.readings));
         g.sst = std::move(*sst);
         break;
       }
@@ -222,15 +222,18 @@ void read_names(const Globals& g, std::span<const std::optional<std::size_t>> sh
 
 }  // namespace
 
-IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(Cursor& c, Budget& budget) {
+IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(
+    Cursor& c, Budget& budget, std::map<std::string, std::string, std::less<>>& readings) {
   QV_XLS_TRY(total, c.u32());
   QV_XLS_TRY(unique, c.u32());
   if (*unique > max_sst) return Err{IoError::too_large("XLS: too many shared strings")};
   std::vector<std::shared_ptr<const std::string>> out;
   out.reserve(std::min<std::size_t>(*unique, c.remaining() / 3));
   for (std::uint32_t i = 0; i < *unique && c.remaining() > 0; ++i) {
-    QV_XLS_TRY(s, c.rich_string());
-    QV_XLS_TRY(counted, budget.text(s->size()));
+    std::string reading;
+    QV_XLS_TRY(s, c.rich_string(&reading));
+    QV_XLS_TRY(counted, budget.text(s->size() + reading.size()));
+    if (!reading.empty() && reading != *s) readings.emplace(*s, std::move(reading));
     out.push_back(std::make_shared<const std::string>(std::move(*s)));
   }
   return out;
@@ -322,6 +325,9 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
   }
   if (wb.sheets.empty()) return Err{invalid("the workbook has no worksheets Quorvane can read")};
   read_names(g, sheet_of_entry, wb, report);
+  if (!g.readings.empty()) {
+    wb.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(std::move(g.readings));
+  }
   wb.active_sheet = 0;
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
     if (wb.sheets[i]->visibility == Visibility::Visible) {

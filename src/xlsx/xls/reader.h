@@ -40,6 +40,7 @@ struct Globals {
   std::vector<BoundSheet> sheets;
   std::vector<std::uint16_t> xf_formats;
   std::vector<std::shared_ptr<const std::string>> sst;
+  std::map<std::string, std::string, std::less<>> readings;  // phonetic readings, by text
   formula::Links links;
   std::vector<Lbl> labels;
   std::map<std::uint16_t, std::string> formats;
@@ -52,7 +53,9 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
                                          ReadReport& report);
 
 // The shared-string table of one SST record.
-IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(Cursor& c, Budget& budget);
+// Readings stored with the strings go to `readings` (the first reading of a text stays).
+IoResult<std::vector<std::shared_ptr<const std::string>>> shared_strings(
+    Cursor& c, Budget& budget, std::map<std::string, std::string, std::less<>>& readings);
 // One NAME record.
 IoResult<Lbl> label(Cursor& c);
 

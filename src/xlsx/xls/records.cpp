@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "xlsx/phonetic.h"
 #include "xlsx/utf8.h"
 
 namespace quorvane::xls {
@@ -143,6 +145,41 @@ void append_utf16(std::string& out, const std::u16string& u) {
   }
 }
 
+namespace {
+
+std::uint16_t le16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+}  // namespace
+
+std::string phonetic_reading(std::string_view block, std::string_view text) {
+  // reserved (1), size of the rest, font, properties (the script in bits 0-1), run count, base
+  // length, then the phonetic characters (a 16-bit count and UTF-16 units) and the runs (6 bytes
+  // each: first phonetic character, first base character, base character count).
+  if (block.size() < 14 || le16(block, 0) != 1) return {};
+  const std::size_t end = std::min<std::size_t>(block.size(), 4 + std::size_t{le16(block, 2)});
+  const auto kind = static_cast<xlsx_detail::PhoneticKind>(le16(block, 6) & 3);
+  const std::size_t run_count = le16(block, 8);
+  const std::size_t count = le16(block, 12);
+  if (14 + 2 * count > end) return {};
+  std::vector<std::uint16_t> at;
+  std::vector<xlsx_detail::PhoneticRun> runs;
+  for (std::size_t r = 0; r < run_count && 14 + 2 * count + 6 * (r + 1) <= end; ++r) {
+    const std::size_t p = 14 + 2 * count + 6 * r;
+    at.push_back(le16(block, p));
+    runs.push_back({le16(block, p + 2), std::size_t{le16(block, p + 2)} + le16(block, p + 4), {}});
+  }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t from = at[r], to = r + 1 < runs.size() ? at[r + 1] : count;
+    std::u16string units;
+    for (std::size_t i = from; i < to && i < count; ++i) units.push_back(static_cast<char16_t>(le16(block, 14 + 2 * i)));
+    append_utf16(runs[r].reading, units);
+  }
+  if (count == 0 && runs.empty() && kind == xlsx_detail::PhoneticKind::AsTyped) return {};
+  return xlsx_detail::compose_reading(text, runs, kind);
+}
+
 IoResult<std::string> Cursor::chars(std::uint32_t n, bool two_byte) {
   if (n > max_chars) return Err{invalid("string too long")};
   std::u16string units;
@@ -185,7 +222,7 @@ IoResult<std::string> Cursor::string() {
   return chars(*n, (*options & 1) != 0);
 }
 
-IoResult<std::string> Cursor::rich_string() {
+IoResult<std::string> Cursor::rich_string(std::string* reading) {
   auto n = u16();
   if (!n) return Err{std::move(n).error()};
   auto options = u8();
@@ -205,8 +242,16 @@ IoResult<std::string> Cursor::rich_string() {
   if (!text) return text;
   const std::uint64_t after = 4 * runs + phonetic;
   if (after > remaining()) return Err{invalid("string formatting runs past the end of the record")};
-  auto skipped = skip(static_cast<std::size_t>(after));
+  auto skipped = skip(static_cast<std::size_t>(4 * runs));
   if (!skipped) return Err{std::move(skipped).error()};
+  std::string block;
+  block.reserve(static_cast<std::size_t>(phonetic));
+  for (std::uint64_t i = 0; i < phonetic; ++i) {
+    auto b = u8();
+    if (!b) return Err{std::move(b).error()};
+    block.push_back(static_cast<char>(*b));
+  }
+  if (reading) *reading = phonetic_reading(block, *text);
   return text;
 }
 

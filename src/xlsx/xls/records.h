@@ -75,7 +75,8 @@ class Cursor {
   IoResult<std::string> chars(std::uint32_t n, bool two_byte);
   IoResult<std::string> short_string();  // 8-bit count
   IoResult<std::string> string();        // 16-bit count
-  IoResult<std::string> rich_string();   // 16-bit count, runs and phonetic block skipped
+  // 16-bit count; formatting runs skipped; the phonetic block's reading into `reading` when given.
+  IoResult<std::string> rich_string(std::string* reading = nullptr);
 
  private:
   // Moves to the next non-empty part when the current one is used up; false at the end.
@@ -99,6 +100,9 @@ struct Budget {
   IoResult<void> text(std::uint64_t n);
   IoResult<void> record();
 };
+
+// The reading (furigana) a string's phonetic block holds for `text`; empty when it holds none.
+std::string phonetic_reading(std::string_view block, std::string_view text);
 
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
 void append_utf16(std::string& out, const std::u16string& units);
