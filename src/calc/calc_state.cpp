@@ -50,16 +50,18 @@ void erase_spilled(Sheet& s, const RangeRef& r) {
 
 void Calc::rebuild(const Workbook& wb) {
   graph = Graph{};
-  std::uint64_t stored = 0;
-  for (const auto& sheet : wb.sheets) stored += sheet->cells.len();
-  graph.nodes.reserve(static_cast<std::size_t>(stored));
+  std::size_t formulas = 0;
+  for (const auto& sheet : wb.sheets)
+    sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
+  graph.nodes.reserve(formulas);
+  graph.cell_links.reserve(formulas);  // most formulas name a cell or two of their own
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       auto tree = c.formula->expr_arc();
       if (!tree) return;
-      Precedents p = precedents(wb, si, *tree);
-      graph.insert(CellKey{si, at}, Node{std::move(p.areas), p.volatile_});
+      const Precedents p = precedents(wb, si, *tree);
+      graph.insert_new(CellKey{si, at}, p.areas, p.volatile_);
     });
   }
   graph.settle();
@@ -75,7 +77,7 @@ void Calc::recalc_all(Workbook& wb) {
   }
   std::vector<CellKey> seeds;
   seeds.reserve(graph.nodes.size());
-  for (const auto& [key, node] : graph.nodes) seeds.push_back(key);
+  graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
   run(wb, std::move(seeds));
 }
 
@@ -136,10 +138,11 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   if (!cleared.empty() && !graph.nodes.empty()) {
     for (const auto& [sheet, corner] : cleared) {
       const Sheet& s = wb.sheet(sheet);
-      for (const auto& [key, node] : graph.nodes)
+      graph.nodes.for_each_key([&](const CellKey& key) {
         if (key.sheet == sheet && key.cell.row <= corner.row && key.cell.col <= corner.col &&
             is_spill_error(s.value(key.cell.row, key.cell.col)))
           seeds.push_back(key);
+      });
     }
   }
   for (const CellKey& k : cells) {

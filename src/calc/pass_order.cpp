@@ -14,18 +14,22 @@ bool PassHost::pending(const CellKey& key) const {
 }
 
 void PassHost::append_pending_precedents(const CellKey& key, std::vector<CellKey>& out) const {
-  const std::vector<Area>* areas = nullptr;
+  std::span<const Area> areas;
   Precedents found;
+  bool known = false;
   if (graph) {
-    if (auto it = graph->nodes.find(key); it != graph->nodes.end()) areas = &it->second.areas;
+    if (const std::uint32_t id = graph->nodes.id_of(key); id != NodeTable::none) {
+      areas = graph->nodes.areas(id);
+      known = true;
+    }
   }
-  if (!areas) {
+  if (!known) {
     const std::uint32_t slot = index_.find(key);
     if (slot == KeyIndex::none) return;
     found = precedents(wb_, key.sheet, *slots_[slot].tree);
-    areas = &found.areas;
+    areas = found.areas;
   }
-  for (const Area& a : *areas) {
+  for (const Area& a : areas) {
     if (a.is_cell()) {
       const CellKey k{a.sheet, CellRef{a.first_row, a.first_col}};
       if (pending(k)) out.push_back(k);

@@ -171,11 +171,11 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     for (const Area& a : freed) {
       if (a.sheet >= wb.sheets.size()) continue;
       const Sheet& s = wb.sheet(a.sheet);
-      for (const auto& [key, node] : graph.nodes) {
-        if (key.sheet != a.sheet || key.cell.row > a.last_row || key.cell.col > a.last_col) continue;
+      graph.nodes.for_each_key([&](const CellKey& key) {
+        if (key.sheet != a.sheet || key.cell.row > a.last_row || key.cell.col > a.last_col) return;
         const Value v = s.value(key.cell.row, key.cell.col);
         if (v.is_error() && v.as_error() == CellError::Spill) next.push_back(key);
-      }
+      });
     }
     if (profile_enabled()) profile_line("  write-back " + ms_text(wall_ms() - write_start) + " ms");
 
