@@ -2,8 +2,8 @@
 #include "calc/calc_state.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
+#include <utility>
 
 #include "calc/precedents.h"
 #include "calc/profile.h"
@@ -164,11 +164,34 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
 }
 
 std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
-  KeySet visited;
-  std::deque<CellKey> queue;
+  // Visited marks: a small closure keeps them in a flat set; a large one moves them to one
+  // flag per node id, so that neither a small edit pays for the whole graph nor a large one
+  // for hashing.
+  KeyIndex seen_small;
+  std::vector<std::uint8_t> seen;
+  KeySet seen_unknown;  // keys the graph does not know (none should come up)
+  std::vector<CellKey> out;
   std::vector<CellKey> deps;
+  const std::size_t dense_from = std::max<std::size_t>(1024, graph.nodes.id_bound() / 64);
   auto visit = [&](const CellKey& k) {
-    if (visited.insert(k).second) queue.push_back(k);
+    const std::uint32_t id = graph.nodes.id_of(k);
+    bool fresh;
+    if (id == NodeTable::none) {
+      fresh = seen_unknown.insert(k).second;
+    } else if (!seen.empty()) {
+      fresh = !std::exchange(seen[id], 1);
+    } else {
+      const std::size_t before = seen_small.size();
+      seen_small.insert(k, id);
+      fresh = seen_small.size() > before;
+      if (fresh && seen_small.size() >= dense_from) {
+        seen.assign(graph.nodes.id_bound(), 0);
+        for (const CellKey& o : out)
+          if (const std::uint32_t i = graph.nodes.id_of(o); i != NodeTable::none) seen[i] = 1;
+        seen[id] = 1;
+      }
+    }
+    if (fresh) out.push_back(k);
   };
   for (const CellKey& s : seeds) {
     if (!graph.nodes.empty() && graph.nodes.contains(s)) visit(s);
@@ -177,14 +200,14 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
     for (const CellKey& d : deps) visit(d);
   }
   for (const CellKey& v : graph.volatile_cells) visit(v);
-  while (!queue.empty()) {
-    const CellKey k = queue.front();
-    queue.pop_front();
+  // `out` is its own queue: breadth first, each cell once.
+  for (std::size_t next = 0; next < out.size(); ++next) {
+    const CellKey k = out[next];
     deps.clear();
     graph.dependents(k.sheet, k.cell, deps);
     for (const CellKey& d : deps) visit(d);
   }
-  return std::vector<CellKey>(visited.begin(), visited.end());
+  return out;
 }
 
 }  // namespace quorvane::calc
