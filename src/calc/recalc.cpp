@@ -22,9 +22,11 @@ void write_values(Workbook& wb, std::vector<std::pair<CellKey, Value>>& values) 
     if (key.sheet >= wb.sheets.size()) continue;
     Sheet*& s = owned[key.sheet];
     if (!s) s = wb.sheet_mut(key.sheet);
-    if (!s->cells.get(key.cell.row, key.cell.col)) continue;
-    Cell* c = s->cells.get_mut(key.cell.row, key.cell.col);
-    if (!(c->value == v)) c->value = std::move(v);
+    // An unchanged value is left alone, so that a band shared with a snapshot is copied only
+    // when one of its values really changes.
+    const Cell* kept = s->cells.get(key.cell.row, key.cell.col);
+    if (!kept || kept->value == v) continue;
+    s->cells.get_mut(key.cell.row, key.cell.col)->value = std::move(v);
   }
 }
 

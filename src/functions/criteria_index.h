@@ -3,6 +3,7 @@
 // one serves every later call that receives that same array, and goes when the array goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,5 +32,14 @@ class EqualityCandidates {
   std::vector<std::uint32_t> merged_;  // the bucket and the cells offered to every key
   bool use_merged_ = false;
 };
+
+// Exact lookups (VLOOKUP, HLOOKUP, MATCH with an exact match) through the same cache: the
+// first position of the line of `array` (`count` items from `start`, `stride` apart) that
+// equals `x` as exact lookups compare. None inside when no item equals it; none outside when
+// no index serves (wildcards, a kind not indexed, an array seen for the first time): the
+// caller then searches the line itself.
+std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
+                                                             std::size_t start, std::size_t count,
+                                                             std::size_t stride, const Value& x);
 
 }  // namespace quorvane::math
