@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "calc/precedents.h"
@@ -20,6 +21,8 @@ std::shared_ptr<const Expr> formula_tree(const Cell* c) {
   if (!c || !c->formula) return nullptr;
   return c->formula->expr_arc();
 }
+
+std::uint32_t reach_back(std::uint32_t at) { return at >= spill_search_reach ? at - spill_search_reach : 0; }
 
 bool is_spill_error(const Value& v) { return v.is_error() && v.as_error() == CellError::Spill; }
 
@@ -114,6 +117,34 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   }
 
   std::vector<CellKey> seeds(cells.begin(), cells.end());
+  // Blocked spills are looked for up and left of each edited cell. A large edit that covers a
+  // whole rectangle of a sheet (a paste, a fill) searches the union of those blocks once: the
+  // rectangle widened up and left, each blocked anchor found once. Every cell of the rectangle
+  // but its bottom right corner lies in the block of another edited cell.
+  std::unordered_set<std::size_t, FxHash> searched_sheets;
+  if (cells.size() >= 16) {
+    std::vector<CellKey> sorted(cells.begin(), cells.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (std::size_t i = 0; i < sorted.size();) {
+      std::size_t j = i;
+      RangeRef box(sorted[i].cell.row, sorted[i].cell.col, sorted[i].cell.row, sorted[i].cell.col);
+      for (; j < sorted.size() && sorted[j].sheet == sorted[i].sheet; ++j) {
+        box.start.col = std::min(box.start.col, sorted[j].cell.col);
+        box.end.col = std::max(box.end.col, sorted[j].cell.col);
+        box.end.row = std::max(box.end.row, sorted[j].cell.row);
+      }
+      const std::size_t sheet = sorted[i].sheet;
+      if (sheet < wb.sheets.size() && j - i >= 16 && box.cell_count() == j - i) {
+        searched_sheets.insert(sheet);
+        const RangeRef widened(reach_back(box.start.row), reach_back(box.start.col), box.end.row, box.end.col);
+        wb.sheet(sheet).cells.for_each_in(widened, [&](CellRef at, const Cell& c) {
+          if (at != box.end && is_spill_error(c.value)) seeds.push_back(CellKey{sheet, at});
+        });
+      }
+      i = j;
+    }
+  }
   // Per sheet, the largest cleared row and column.
   std::unordered_map<std::size_t, CellRef, FxHash> cleared;
   for (const CellKey& k : cells) {
@@ -121,12 +152,12 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
     const Sheet& s = wb.sheet(k.sheet);
     for (const auto& [anchor, range] : s.spill_ranges)
       if (anchor != k.cell && range.contains(k.cell)) seeds.push_back(CellKey{k.sheet, anchor});
-    const RangeRef block(k.cell.row >= spill_search_reach ? k.cell.row - spill_search_reach : 0,
-                         k.cell.col >= spill_search_reach ? k.cell.col - spill_search_reach : 0, k.cell.row,
-                         k.cell.col);
-    s.cells.for_each_in(block, [&](CellRef at, const Cell& c) {
-      if (at != k.cell && is_spill_error(c.value)) seeds.push_back(CellKey{k.sheet, at});
-    });
+    if (!searched_sheets.contains(k.sheet)) {
+      const RangeRef block(reach_back(k.cell.row), reach_back(k.cell.col), k.cell.row, k.cell.col);
+      s.cells.for_each_in(block, [&](CellRef at, const Cell& c) {
+        if (at != k.cell && is_spill_error(c.value)) seeds.push_back(CellKey{k.sheet, at});
+      });
+    }
     if (!s.cells.has(k.cell.row, k.cell.col)) {
       auto [it, fresh] = cleared.try_emplace(k.sheet, k.cell);
       if (!fresh) {
