@@ -122,8 +122,9 @@ class PassHost final : public Host {
   void compute_precedents_first(const CellKey& key);
   // A formula cell of this wave that is neither computed nor in progress.
   bool pending(const CellKey& key) const;
-  // Appends the pending formula cells the formula of `key` refers to, in reference order.
-  void append_pending_precedents(const CellKey& key, std::vector<CellKey>& out) const;
+  // Appends the slots of the pending formula cells the formula of `key` refers to, in
+  // reference order.
+  void append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const;
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
@@ -133,6 +134,10 @@ class PassHost final : public Host {
   std::vector<Slot> slots_;
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;
+  // The orderings' visit numbers by slot, valid where the round mark is the current round.
+  std::vector<std::uint32_t> visit_round_;
+  std::vector<std::uint32_t> visit_number_;
+  std::uint32_t order_round_ = 0;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave
