@@ -9,8 +9,8 @@
 namespace quorvane::calc {
 
 bool PassHost::pending(const CellKey& key) const {
-  const std::uint32_t slot = index_.find(key);
-  return slot != KeyIndex::none && slots_[slot].state == State::pending;
+  const std::uint32_t slot = slot_of(key);
+  return slot != none_slot && slots_[slot].state == State::pending;
 }
 
 void PassHost::append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const {
@@ -24,14 +24,14 @@ void PassHost::append_pending_precedents(const CellKey& key, std::vector<std::ui
     }
   }
   if (!known) {
-    const std::uint32_t slot = index_.find(key);
-    if (slot == KeyIndex::none) return;
+    const std::uint32_t slot = slot_of(key);
+    if (slot == none_slot) return;
     found = precedents(wb_, key.sheet, *slots_[slot].tree);
     areas = found.areas;
   }
   auto add = [&](const CellKey& k) {
-    const std::uint32_t slot = index_.find(k);
-    if (slot != KeyIndex::none && slots_[slot].state == State::pending) out.push_back(slot);
+    const std::uint32_t slot = slot_of(k);
+    if (slot != none_slot && slots_[slot].state == State::pending) out.push_back(slot);
   };
   for (const Area& a : areas) {
     if (a.is_cell()) {
@@ -49,8 +49,8 @@ void PassHost::append_pending_precedents(const CellKey& key, std::vector<std::ui
 // Tarjan's strongly connected components over the pending cells reachable from `root`, with
 // explicit stacks: each component is emitted once every component it reads is computed.
 void PassHost::compute_precedents_first(const CellKey& root) {
-  const std::uint32_t root_slot = index_.find(root);
-  if (root_slot == KeyIndex::none) return;
+  const std::uint32_t root_slot = slot_of(root);
+  if (root_slot == none_slot) return;
   const std::size_t floor_before = order_floor_;
   const bool touched_before = loop_touched;
   order_floor_ = nesting;
@@ -82,7 +82,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     open.push_back(1);
     component.push_back(n);
     const std::size_t begin = edges.size();
-    append_pending_precedents(keys_[slot], edges);
+    append_pending_precedents(key_of(slot), edges);
     frames.push_back(Frame{n, begin, begin, edges.size()});
   };
 

@@ -232,6 +232,9 @@ TEST(Recalc, LongChainsComputeInEitherDirection) {
       {"down 3000", 3000, true, false},
       {"up 3000", 3000, false, false},
       {"down 3000 iterative", 3000, true, true},
+      // Waves this large keep their state by graph node id.
+      {"up 6000", 6000, false, false},
+      {"down 6000 iterative", 6000, true, true},
   };
   check_chains(cases);
 }
