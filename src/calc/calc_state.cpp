@@ -52,10 +52,16 @@ void erase_spilled(Sheet& s, const RangeRef& r) {
 }  // namespace
 
 void Calc::rebuild(const Workbook& wb) {
-  graph = Graph{};
   std::size_t formulas = 0;
   for (const auto& sheet : wb.sheets)
     sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
+  // The tables keep their room for a refill of about the same size; a much smaller workbook
+  // starts afresh instead of holding on to it.
+  if (graph.nodes.size() > 4 * formulas + 4096) {
+    graph = Graph{};
+  } else {
+    graph.clear();
+  }
   graph.nodes.reserve(formulas);
   graph.cell_links.reserve(formulas);  // most formulas name a cell or two of their own
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {

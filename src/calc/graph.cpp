@@ -128,6 +128,13 @@ void LinkTable::reserve(std::size_t count) {
   sets_.reserve(count);
 }
 
+void LinkTable::clear() {
+  index_.clear();
+  cells_.clear();
+  sets_.clear();
+  free_.clear();
+}
+
 void LinkTable::add(const CellKey& cell, const CellKey& reader) {
   std::uint32_t i = index_.find(cell);
   if (i == KeyIndex::none) {
@@ -178,6 +185,16 @@ void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
   sort_unique(out.cells);
   sort_unique(out.lines);
   sort_unique(out.wides);
+}
+
+void Graph::clear() {
+  nodes.clear();
+  cell_links.clear();
+  column_index.clear();
+  wide_index.clear();
+  volatile_cells.clear();
+  dirty_columns.clear();
+  dirty_sheets.clear();
 }
 
 void Graph::insert(const CellKey& key, Node node) {

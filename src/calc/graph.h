@@ -124,6 +124,7 @@ class LinkTable {
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
   void reserve(std::size_t count);
+  void clear();
   void add(const CellKey& cell, const CellKey& reader);
   void erase(const CellKey& cell, const CellKey& reader);
   // Appends the formulas naming `cell`.
@@ -183,6 +184,8 @@ class Graph {
   std::unordered_set<SheetCol, FxHash> dirty_columns;
   std::unordered_set<std::size_t, FxHash> dirty_sheets;
 
+  // Forgets every node and entry, keeping the room of the dense tables for a refill.
+  void clear();
   // Makes `node` the node of `key`, replacing any earlier one.
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.

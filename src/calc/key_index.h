@@ -2,6 +2,7 @@
 // recalculation pass keeps its per-cell state in plain vectors and a lookup touches one line.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -61,8 +62,9 @@ class KeyIndex {
     --size_;
     return slot;
   }
+  // Forgets every key; the table keeps its room, so refilling it touches no fresh memory.
   void clear() {
-    table_.clear();
+    std::fill(table_.begin(), table_.end(), Entry{});
     size_ = 0;
   }
   // Gives `key` the slot unless it has one already; answers the slot it has.
