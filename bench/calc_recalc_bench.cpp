@@ -2,8 +2,10 @@
 // edit in a large workbook that only a few formulas read.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/calc_state.h"
 #include "model/workbook.h"
@@ -102,6 +104,97 @@ void BM_OneEditTenDependents(benchmark::State& state) {
     state.SkipWithError("the edit did not reach exactly its dependents");
 }
 BENCHMARK(BM_OneEditTenDependents)->Unit(benchmark::kMicrosecond);
+
+// The shape of the generated 100,000-row formula workbook: a Data sheet of arithmetic, row
+// sums, exact lookups, nested IFs, two-criteria SUMIFS, concatenation and a running total;
+// a 1,000-row Lookup sheet; a Summary of conditional aggregates over every Data row.
+Workbook formula_workbook(std::uint32_t rows) {
+  constexpr std::uint32_t lookup_rows = 1'000, cats = 20;
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&](std::uint32_t n) {
+    seed ^= seed >> 12, seed ^= seed << 25, seed ^= seed >> 27;
+    return static_cast<std::uint32_t>((seed * 0x2545F4914F6CDD1Dull) >> 33) % n;
+  };
+  auto cat = [](std::uint32_t c) { return std::string(c < 10 ? "cat0" : "cat") + std::to_string(c); };
+  auto f = [](std::string text) { return Cell::with_formula(Formula(text)); };
+  const std::string lk = "Lookup!$", lk_end = "$" + std::to_string(lookup_rows + 1);
+  auto lk_col = [&](char c) { return lk + c + "$2:$" + c + lk_end; };
+  Workbook wb;
+  wb.sheet_mut(0)->name = "Data";
+  wb.sheets.push_back(Workbook::share(Sheet("Lookup")));
+  wb.sheets.push_back(Workbook::share(Sheet("Summary")));
+  Sheet* d = wb.sheet_mut(0);
+  for (std::uint32_t i = 1; i <= rows; ++i) {
+    const std::uint32_t r = i;  // zero-based sheet row; the text row is r + 1
+    const std::string n = std::to_string(r + 1), p = std::to_string(r);
+    d->set_value(r, 0, Value::number(i));
+    d->set_value(r, 1, Value::number(1 + next(lookup_rows)));
+    d->set_value(r, 2, Value::number(1 + next(100)));
+    d->set_value(r, 3, Value::number(0.5 + next(9949) / 100.0));
+    d->set_value(r, 4, Value::text(cat(next(cats))));
+    d->set_cell(r, 5, f("=C" + n + "*D" + n));
+    d->set_cell(r, 6, f("=SUM(A" + n + ":F" + n + ")"));
+    d->set_cell(r, 7, f("=VLOOKUP(B" + n + "," + lk + "A$2:$D" + lk_end + ",2,FALSE)"));
+    d->set_cell(r, 8, f("=INDEX(" + lk_col('C') + ",MATCH(B" + n + "," + lk_col('A') + ",0))"));
+    d->set_cell(r, 9, f("=IF(F" + n + ">=2500,\"high\",IF(F" + n + ">=500,\"mid\",\"low\"))"));
+    d->set_cell(r, 10, f("=SUMIFS(" + lk_col('C') + "," + lk_col('D') + ",E" + n + "," + lk_col('A') + ",\"<=\"&B" + n + ")"));
+    d->set_cell(r, 11, f("=E" + n + "&\"-\"&H" + n + "&\"-\"&J" + n));
+    d->set_cell(r, 12, f(i == 1 ? "=F" + n : "=M" + p + "+F" + n));
+    d->set_cell(r, 13, f("=ROUND(M" + n + "/A" + n + ",4)"));
+  }
+  Sheet* l = wb.sheet_mut(1);
+  for (std::uint32_t r = 1; r <= lookup_rows; ++r) {
+    l->set_value(r, 0, Value::number(1 + (r * 7919) % lookup_rows));
+    l->set_value(r, 1, Value::text("name" + std::to_string(r)));
+    l->set_value(r, 2, Value::number(next(5000) / 10000.0));
+    l->set_value(r, 3, Value::text(cat(next(cats))));
+  }
+  Sheet* s = wb.sheet_mut(2);
+  const std::string last = std::to_string(rows + 1);
+  const std::string rf = "Data!$F$2:$F$" + last, re = "Data!$E$2:$E$" + last, rk = "Data!$K$2:$K$" + last;
+  for (std::uint32_t c = 0; c < cats; ++c) {
+    const std::uint32_t r = c + 1;
+    const std::string a = "A" + std::to_string(r + 1);
+    s->set_value(r, 0, Value::text(cat(c)));
+    s->set_cell(r, 1, f("=SUMIFS(" + rf + "," + re + "," + a + ")"));
+    s->set_cell(r, 2, f("=COUNTIFS(" + re + "," + a + ")"));
+    s->set_cell(r, 3, f("=IFERROR(AVERAGEIFS(" + rf + "," + re + "," + a + "),0)"));
+    s->set_cell(r, 4, f("=MAXIFS(" + rk + "," + re + "," + a + ")"));
+  }
+  s->set_cell(cats + 1, 1, f("=Data!M" + last));
+  return wb;
+}
+
+// One edit at the head of the running total: about 200,000 formulas depend on it.
+void BM_EditRunningTotalHead(benchmark::State& state) {
+  constexpr std::uint32_t rows = 100'000;
+  Workbook wb = formula_workbook(rows);
+  Calc calc;
+  calc.recalc_all(wb);
+  const std::vector<CellKey> edited{CellKey{0, CellRef{1, 2}}};  // Data!C2
+  double x = 1;
+  for (auto _ : state) {
+    x = x == 1 ? 2 : 1;
+    wb.sheet_mut(0)->set_value(1, 2, Value::number(x));
+    calc.cells_changed(wb, edited);
+  }
+  if (calc.last_computed < 2 * rows) state.SkipWithError("the edit did not reach the running total");
+  state.counters["formulas"] = static_cast<double>(calc.last_computed);
+}
+BENCHMARK(BM_EditRunningTotalHead)->Unit(benchmark::kMillisecond);
+
+// The same workbook recalculated in full.
+void BM_FullRecalcFormulaWorkbook(benchmark::State& state) {
+  const Workbook base = formula_workbook(100'000);
+  Calc calc;
+  for (auto _ : state) {
+    Workbook wb = base;
+    calc.recalc_all(wb);
+    benchmark::DoNotOptimize(wb.sheets.front().get());
+  }
+  state.counters["formulas"] = static_cast<double>(calc.last_computed);
+}
+BENCHMARK(BM_FullRecalcFormulaWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace quorvane::calc

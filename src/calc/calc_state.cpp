@@ -2,8 +2,9 @@
 #include "calc/calc_state.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "calc/precedents.h"
 #include "calc/profile.h"
@@ -20,6 +21,8 @@ std::shared_ptr<const Expr> formula_tree(const Cell* c) {
   if (!c || !c->formula) return nullptr;
   return c->formula->expr_arc();
 }
+
+std::uint32_t reach_back(std::uint32_t at) { return at >= spill_search_reach ? at - spill_search_reach : 0; }
 
 bool is_spill_error(const Value& v) { return v.is_error() && v.as_error() == CellError::Spill; }
 
@@ -49,17 +52,25 @@ void erase_spilled(Sheet& s, const RangeRef& r) {
 }  // namespace
 
 void Calc::rebuild(const Workbook& wb) {
-  graph = Graph{};
-  std::uint64_t stored = 0;
-  for (const auto& sheet : wb.sheets) stored += sheet->cells.len();
-  graph.nodes.reserve(static_cast<std::size_t>(stored));
+  std::size_t formulas = 0;
+  for (const auto& sheet : wb.sheets)
+    sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
+  // The tables keep their room for a refill of about the same size; a much smaller workbook
+  // starts afresh instead of holding on to it.
+  if (graph.nodes.size() > 4 * formulas + 4096) {
+    graph = Graph{};
+  } else {
+    graph.clear();
+  }
+  graph.nodes.reserve(formulas);
+  graph.cell_links.reserve(formulas);  // most formulas name a cell or two of their own
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       auto tree = c.formula->expr_arc();
       if (!tree) return;
-      Precedents p = precedents(wb, si, *tree);
-      graph.insert(CellKey{si, at}, Node{std::move(p.areas), p.volatile_});
+      const Precedents p = precedents(wb, si, *tree);
+      graph.insert_new(CellKey{si, at}, p.areas, p.volatile_);
     });
   }
   graph.settle();
@@ -75,7 +86,7 @@ void Calc::recalc_all(Workbook& wb) {
   }
   std::vector<CellKey> seeds;
   seeds.reserve(graph.nodes.size());
-  for (const auto& [key, node] : graph.nodes) seeds.push_back(key);
+  graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
   run(wb, std::move(seeds));
 }
 
@@ -112,6 +123,34 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   }
 
   std::vector<CellKey> seeds(cells.begin(), cells.end());
+  // Blocked spills are looked for up and left of each edited cell. A large edit that covers a
+  // whole rectangle of a sheet (a paste, a fill) searches the union of those blocks once: the
+  // rectangle widened up and left, each blocked anchor found once. Every cell of the rectangle
+  // but its bottom right corner lies in the block of another edited cell.
+  std::unordered_set<std::size_t, FxHash> searched_sheets;
+  if (cells.size() >= 16) {
+    std::vector<CellKey> sorted(cells.begin(), cells.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (std::size_t i = 0; i < sorted.size();) {
+      std::size_t j = i;
+      RangeRef box(sorted[i].cell.row, sorted[i].cell.col, sorted[i].cell.row, sorted[i].cell.col);
+      for (; j < sorted.size() && sorted[j].sheet == sorted[i].sheet; ++j) {
+        box.start.col = std::min(box.start.col, sorted[j].cell.col);
+        box.end.col = std::max(box.end.col, sorted[j].cell.col);
+        box.end.row = std::max(box.end.row, sorted[j].cell.row);
+      }
+      const std::size_t sheet = sorted[i].sheet;
+      if (sheet < wb.sheets.size() && j - i >= 16 && box.cell_count() == j - i) {
+        searched_sheets.insert(sheet);
+        const RangeRef widened(reach_back(box.start.row), reach_back(box.start.col), box.end.row, box.end.col);
+        wb.sheet(sheet).cells.for_each_in(widened, [&](CellRef at, const Cell& c) {
+          if (at != box.end && is_spill_error(c.value)) seeds.push_back(CellKey{sheet, at});
+        });
+      }
+      i = j;
+    }
+  }
   // Per sheet, the largest cleared row and column.
   std::unordered_map<std::size_t, CellRef, FxHash> cleared;
   for (const CellKey& k : cells) {
@@ -119,12 +158,12 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
     const Sheet& s = wb.sheet(k.sheet);
     for (const auto& [anchor, range] : s.spill_ranges)
       if (anchor != k.cell && range.contains(k.cell)) seeds.push_back(CellKey{k.sheet, anchor});
-    const RangeRef block(k.cell.row >= spill_search_reach ? k.cell.row - spill_search_reach : 0,
-                         k.cell.col >= spill_search_reach ? k.cell.col - spill_search_reach : 0, k.cell.row,
-                         k.cell.col);
-    s.cells.for_each_in(block, [&](CellRef at, const Cell& c) {
-      if (at != k.cell && is_spill_error(c.value)) seeds.push_back(CellKey{k.sheet, at});
-    });
+    if (!searched_sheets.contains(k.sheet)) {
+      const RangeRef block(reach_back(k.cell.row), reach_back(k.cell.col), k.cell.row, k.cell.col);
+      s.cells.for_each_in(block, [&](CellRef at, const Cell& c) {
+        if (at != k.cell && is_spill_error(c.value)) seeds.push_back(CellKey{k.sheet, at});
+      });
+    }
     if (!s.cells.has(k.cell.row, k.cell.col)) {
       auto [it, fresh] = cleared.try_emplace(k.sheet, k.cell);
       if (!fresh) {
@@ -136,10 +175,11 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   if (!cleared.empty() && !graph.nodes.empty()) {
     for (const auto& [sheet, corner] : cleared) {
       const Sheet& s = wb.sheet(sheet);
-      for (const auto& [key, node] : graph.nodes)
+      graph.nodes.for_each_key([&](const CellKey& key) {
         if (key.sheet == sheet && key.cell.row <= corner.row && key.cell.col <= corner.col &&
             is_spill_error(s.value(key.cell.row, key.cell.col)))
           seeds.push_back(key);
+      });
     }
   }
   for (const CellKey& k : cells) {
@@ -161,11 +201,34 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
 }
 
 std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
-  KeySet visited;
-  std::deque<CellKey> queue;
+  // Visited marks: a small closure keeps them in a flat set; a large one moves them to one
+  // flag per node id, so that neither a small edit pays for the whole graph nor a large one
+  // for hashing.
+  KeyIndex seen_small;
+  std::vector<std::uint8_t> seen;
+  KeySet seen_unknown;  // keys the graph does not know (none should come up)
+  std::vector<CellKey> out;
   std::vector<CellKey> deps;
+  const std::size_t dense_from = std::max<std::size_t>(1024, graph.nodes.id_bound() / 64);
   auto visit = [&](const CellKey& k) {
-    if (visited.insert(k).second) queue.push_back(k);
+    const std::uint32_t id = graph.nodes.id_of(k);
+    bool fresh;
+    if (id == NodeTable::none) {
+      fresh = seen_unknown.insert(k).second;
+    } else if (!seen.empty()) {
+      fresh = !std::exchange(seen[id], 1);
+    } else {
+      const std::size_t before = seen_small.size();
+      seen_small.insert(k, id);
+      fresh = seen_small.size() > before;
+      if (fresh && seen_small.size() >= dense_from) {
+        seen.assign(graph.nodes.id_bound(), 0);
+        for (const CellKey& o : out)
+          if (const std::uint32_t i = graph.nodes.id_of(o); i != NodeTable::none) seen[i] = 1;
+        seen[id] = 1;
+      }
+    }
+    if (fresh) out.push_back(k);
   };
   for (const CellKey& s : seeds) {
     if (!graph.nodes.empty() && graph.nodes.contains(s)) visit(s);
@@ -174,14 +237,14 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
     for (const CellKey& d : deps) visit(d);
   }
   for (const CellKey& v : graph.volatile_cells) visit(v);
-  while (!queue.empty()) {
-    const CellKey k = queue.front();
-    queue.pop_front();
+  // `out` is its own queue: breadth first, each cell once.
+  for (std::size_t next = 0; next < out.size(); ++next) {
+    const CellKey k = out[next];
     deps.clear();
     graph.dependents(k.sheet, k.cell, deps);
     for (const CellKey& d : deps) visit(d);
   }
-  return std::vector<CellKey>(visited.begin(), visited.end());
+  return out;
 }
 
 }  // namespace quorvane::calc

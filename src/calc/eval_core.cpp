@@ -2,7 +2,9 @@
 #include "calc/evaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
@@ -91,11 +93,22 @@ Ev Evaluator::eval_inner(const Expr& e) {
 // plain recursion would (left operand first), and nodes beyond the limit give #CALC!.
 Ev Evaluator::operator_chain(const Expr::Binary& top) {
   const std::size_t base = depth;  // the level of `top`
-  std::vector<const Expr::Binary*> spine{&top};
+  // Most chains are short: their spine stays in a fixed buffer, a longer one moves to the heap.
+  std::array<const Expr::Binary*, 16> inline_spine;
+  std::vector<const Expr::Binary*> long_spine;
+  std::span<const Expr::Binary*> spine(inline_spine.data(), 1);
+  inline_spine[0] = &top;
   while (base + spine.size() <= max_depth) {
     const Expr::Binary* next = value_operator(*spine.back()->lhs);
     if (!next) break;
-    spine.push_back(next);
+    if (long_spine.empty() && spine.size() < inline_spine.size()) {
+      inline_spine[spine.size()] = next;
+      spine = std::span<const Expr::Binary*>(inline_spine.data(), spine.size() + 1);
+    } else {
+      if (long_spine.empty()) long_spine.assign(spine.begin(), spine.end());
+      long_spine.push_back(next);
+      spine = std::span<const Expr::Binary*>(long_spine);
+    }
   }
   // The leftmost operand sits one level below the last spine node.
   const std::size_t leaf_level = base + spine.size();
@@ -176,6 +189,17 @@ Result<std::vector<Area>, CellError> Evaluator::reference_areas(const Reference&
   out.reserve(last - first + 1);
   for (std::size_t s = first; s <= last; ++s) out.push_back(normalised(r1, c1, r2, c2, s));
   return out;
+}
+
+Value Evaluator::value(const Expr& e) {
+  // A plain cell of the formula's own sheet is read straight from the host: no reference
+  // value is built for the commonest operand of all.
+  if (e.kind() == Expr::Kind::Ref && depth + 1 <= max_depth) {
+    const Reference& r = e.as<Expr::Ref>()->ref;
+    if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v); c && r.sheet.is_none())
+      return host.cell_value(sheet, c->anchor.row, c->anchor.col);
+  }
+  return deref(eval(e));
 }
 
 Value Evaluator::deref(const Ev& ev) {

@@ -59,7 +59,7 @@ class Evaluator {
   Ev reference_op(BinaryOp op, const Expr& lhs, const Expr& rhs);
   Ev operator_chain(const Expr::Binary& top);
   Ev special_unary(UnaryOp op, const Expr& operand);
-  Value value(const Expr& e) { return deref(eval(e)); }
+  Value value(const Expr& e);
   Value arg_val(const Expr& e) { return value(e); }
   Value deref(const Ev& ev);
   Value area_value(const Area& a);

@@ -40,7 +40,7 @@ void LinkSet::insert(const CellKey& k) {
     small_.push_back(k);
     return;
   }
-  big_.emplace(small_.begin(), small_.end());
+  big_ = std::make_unique<KeySet>(small_.begin(), small_.end());
   big_->insert(one_);
   big_->insert(k);
   has_one_ = false;
@@ -66,13 +66,109 @@ void LinkSet::erase(const CellKey& k) {
   if (it != small_.end()) small_.erase(it);
 }
 
+void NodeTable::reserve(std::size_t count) {
+  index_.reserve(count);
+  keys_.reserve(count);
+  meta_.reserve(count);
+  pool_.reserve(count);
+}
+
+void NodeTable::clear() {
+  index_.clear();
+  keys_.clear();
+  meta_.clear();
+  free_.clear();
+  pool_.clear();
+  pool_garbage_ = 0;
+}
+
+std::uint32_t NodeTable::put(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  std::uint32_t id;
+  if (!free_.empty()) {
+    id = free_.back();
+    free_.pop_back();
+    keys_[id] = key;
+  } else {
+    id = static_cast<std::uint32_t>(keys_.size());
+    keys_.push_back(key);
+    meta_.emplace_back();
+  }
+  index_.insert(key, id);
+  meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
+  pool_.insert(pool_.end(), areas.begin(), areas.end());
+  return id;
+}
+
+bool NodeTable::erase(const CellKey& key) {
+  const std::uint32_t id = index_.erase(key);
+  if (id == none) return false;
+  pool_garbage_ += meta_[id].count;
+  meta_[id] = Meta{};
+  free_.push_back(id);
+  if (pool_garbage_ > 4096 && pool_garbage_ * 2 > pool_.size()) compact();
+  return true;
+}
+
+void NodeTable::compact() {
+  std::vector<Area> next;
+  next.reserve(pool_.size() - pool_garbage_);
+  for (Meta& m : meta_) {
+    if (!m.live) continue;
+    const std::uint32_t offset = static_cast<std::uint32_t>(next.size());
+    next.insert(next.end(), pool_.begin() + m.offset, pool_.begin() + m.offset + m.count);
+    m.offset = offset;
+  }
+  pool_ = std::move(next);
+  pool_garbage_ = 0;
+}
+
+void LinkTable::reserve(std::size_t count) {
+  index_.reserve(count);
+  cells_.reserve(count);
+  sets_.reserve(count);
+}
+
+void LinkTable::clear() {
+  index_.clear();
+  cells_.clear();
+  sets_.clear();
+  free_.clear();
+}
+
+void LinkTable::add(const CellKey& cell, const CellKey& reader) {
+  std::uint32_t i = index_.find(cell);
+  if (i == KeyIndex::none) {
+    if (!free_.empty()) {
+      i = free_.back();
+      free_.pop_back();
+      cells_[i] = cell;
+    } else {
+      i = static_cast<std::uint32_t>(cells_.size());
+      cells_.push_back(cell);
+      sets_.emplace_back();
+    }
+    index_.insert(cell, i);
+  }
+  sets_[i].insert(reader);
+}
+
+void LinkTable::erase(const CellKey& cell, const CellKey& reader) {
+  const std::uint32_t i = index_.find(cell);
+  if (i == KeyIndex::none) return;
+  sets_[i].erase(reader);
+  if (!sets_[i].empty()) return;
+  index_.erase(cell);
+  sets_[i] = LinkSet();
+  free_.push_back(i);
+}
+
 GraphEntries Graph::entries(const std::vector<Area>& areas) {
   GraphEntries out;
   collect_entries(areas, out);
   return out;
 }
 
-void Graph::collect_entries(const std::vector<Area>& areas, GraphEntries& out) {
+void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
   out.cells.clear();
   out.lines.clear();
   out.wides.clear();
@@ -91,11 +187,25 @@ void Graph::collect_entries(const std::vector<Area>& areas, GraphEntries& out) {
   sort_unique(out.wides);
 }
 
+void Graph::clear() {
+  nodes.clear();
+  cell_links.clear();
+  column_index.clear();
+  wide_index.clear();
+  volatile_cells.clear();
+  dirty_columns.clear();
+  dirty_sheets.clear();
+}
+
 void Graph::insert(const CellKey& key, Node node) {
   remove(key);
+  insert_new(key, node.areas, node.volatile_);
+}
+
+void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_) {
   thread_local GraphEntries es;
-  collect_entries(node.areas, es);
-  for (const CellKey& c : es.cells) cell_links[c].insert(key);
+  collect_entries(areas, es);
+  for (const CellKey& c : es.cells) cell_links.add(c, key);
   for (const auto& l : es.lines) {
     const SheetCol sc{l.sheet, l.col};
     column_index[sc].add(IntervalEntry<CellKey>{l.first, l.last, key});
@@ -105,21 +215,16 @@ void Graph::insert(const CellKey& key, Node node) {
     wide_index[w.sheet].add(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
     dirty_sheets.insert(w.sheet);
   }
-  if (node.volatile_) volatile_cells.insert(key);
-  nodes.insert_or_assign(key, std::move(node));
+  if (volatile_) volatile_cells.insert(key);
+  nodes.put(key, areas, volatile_);
 }
 
 void Graph::remove(const CellKey& key) {
-  if (auto it = nodes.find(key); it != nodes.end()) {
+  if (const std::uint32_t id = nodes.id_of(key); id != NodeTable::none) {
     thread_local GraphEntries es;
-    collect_entries(it->second.areas, es);
-    nodes.erase(it);
-    for (const CellKey& c : es.cells) {
-      auto link = cell_links.find(c);
-      if (link == cell_links.end()) continue;
-      link->second.erase(key);
-      if (link->second.empty()) cell_links.erase(link);
-    }
+    collect_entries(nodes.areas(id), es);
+    nodes.erase(key);
+    for (const CellKey& c : es.cells) cell_links.erase(c, key);
     for (const auto& l : es.lines) {
       const SheetCol sc{l.sheet, l.col};
       auto list = column_index.find(sc);
@@ -153,7 +258,7 @@ void Graph::settle() {
 }
 
 void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const {
-  if (auto it = cell_links.find(CellKey{sheet, cell}); it != cell_links.end()) it->second.append_to(out);
+  cell_links.append(CellKey{sheet, cell}, out);
   if (auto it = column_index.find(SheetCol{sheet, cell.col}); it != column_index.end())
     it->second.query(cell.row, cell.row, [&](const CellKey& k) { out.push_back(k); });
   if (auto it = wide_index.find(sheet); it != wide_index.end())
@@ -167,12 +272,12 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
   // Probing every cell of a large range would visit millions of empty cells; scanning the
   // links is bounded by the graph instead.
   if (range.cell_count() > 4096) {
-    for (const auto& [cell, set] : cell_links)
+    cell_links.for_each([&](const CellKey& cell, const LinkSet& set) {
       if (cell.sheet == sheet && range.contains(cell.cell)) set.append_to(out);
+    });
   } else {
     for (std::uint32_t r = r0; r <= r1; ++r)
-      for (std::uint32_t c = c0; c <= c1; ++c)
-        if (auto it = cell_links.find(CellKey{sheet, CellRef{r, c}}); it != cell_links.end()) it->second.append_to(out);
+      for (std::uint32_t c = c0; c <= c1; ++c) cell_links.append(CellKey{sheet, CellRef{r, c}}, out);
   }
   auto report = [&](const CellKey& k) { out.push_back(k); };
   if (column_index.size() < range.col_count()) {
@@ -189,8 +294,10 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
 }
 
 std::vector<Area> Graph::precedents_of(const CellKey& key) const {
-  auto it = nodes.find(key);
-  return it == nodes.end() ? std::vector<Area>{} : it->second.areas;
+  const std::uint32_t id = nodes.id_of(key);
+  if (id == NodeTable::none) return {};
+  const auto areas = nodes.areas(id);
+  return std::vector<Area>(areas.begin(), areas.end());
 }
 
 }  // namespace quorvane::calc

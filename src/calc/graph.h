@@ -5,71 +5,38 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "calc/cell_key.h"
 #include "calc/graph_intervals.h"
+#include "calc/key_index.h"
 #include "calc/host.h"
 #include "core/cell_ref.h"
 
 namespace quorvane::calc {
 
-// The identity of a cell throughout the engine; ordered by sheet, then row, then column.
-struct CellKey {
-  std::size_t sheet = 0;
-  CellRef cell;
-
-  friend auto operator<=>(const CellKey&, const CellKey&) = default;
-};
-
-// A cheap multiplicative hash: each integer rotates the state, is mixed in and multiplied.
-struct FxHasher {
-  std::uint64_t state = 0;
-
-  void feed(std::uint64_t x) {
-    state = (((state << 5) | (state >> 59)) ^ x) * 0x517CC1B727220A95ull;
-  }
-};
-
-struct SheetCol {
-  std::size_t sheet = 0;
-  std::uint32_t col = 0;
-  friend bool operator==(const SheetCol&, const SheetCol&) = default;
-};
-
-struct FxHash {
-  std::size_t operator()(const CellKey& k) const {
-    FxHasher h;
-    h.feed(k.sheet);
-    h.feed(k.cell.row);
-    h.feed(k.cell.col);
-    return static_cast<std::size_t>(h.state);
-  }
-  std::size_t operator()(const SheetCol& k) const {
-    FxHasher h;
-    h.feed(k.sheet);
-    h.feed(k.col);
-    return static_cast<std::size_t>(h.state);
-  }
-  std::size_t operator()(std::size_t sheet) const {
-    FxHasher h;
-    h.feed(sheet);
-    return static_cast<std::size_t>(h.state);
-  }
-};
-
-template <class V>
-using KeyMap = std::unordered_map<CellKey, V, FxHash>;
-using KeySet = std::unordered_set<CellKey, FxHash>;
-
-// The formulas naming one cell: a short list while there are few, a hash set beyond that, so
-// the common cell with one or two readers costs no hash table of its own.
+// The formulas naming one cell: the first reader inline (most cells have one), a short list
+// while there are few more, a hash set beyond that.
 class LinkSet {
  public:
   static constexpr std::size_t small_limit = 8;
+
+  LinkSet() = default;
+  LinkSet(const LinkSet& o) : one_(o.one_), has_one_(o.has_one_), small_(o.small_) {
+    if (o.big_) big_ = std::make_unique<KeySet>(*o.big_);
+  }
+  LinkSet(LinkSet&&) noexcept = default;
+  LinkSet& operator=(const LinkSet& o) {
+    if (this != &o) *this = LinkSet(o);
+    return *this;
+  }
+  LinkSet& operator=(LinkSet&&) noexcept = default;
 
   void insert(const CellKey& k);
   void erase(const CellKey& k);
@@ -87,18 +54,95 @@ class LinkSet {
  private:
   bool contains_small(const CellKey& k) const;
 
-  // Without the hash set: the first reader inline (most cells have one), the others in the
-  // list; the list is never filled while the inline place is free.
+  // The list is never filled while the inline place is free.
   CellKey one_;
   bool has_one_ = false;
   std::vector<CellKey> small_;
-  std::optional<KeySet> big_;
+  std::unique_ptr<KeySet> big_;
 };
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
 struct Node {
   std::vector<Area> areas;
   bool volatile_ = false;
+};
+
+// The formula cells of the graph, each under a dense id that stays with its cell while the
+// node lives (freed ids are reused), so per-cell state of a pass can live in plain vectors.
+// The areas of every node share one pool.
+class NodeTable {
+ public:
+  static constexpr std::uint32_t none = KeyIndex::none;
+
+  std::size_t size() const { return index_.size(); }
+  bool empty() const { return index_.size() == 0; }
+  bool contains(const CellKey& k) const { return index_.find(k) != none; }
+  // The id of the cell's node, or `none`.
+  std::uint32_t id_of(const CellKey& k) const { return index_.find(k); }
+  // Every id is below this bound; `live` tells which ones have a node.
+  std::uint32_t id_bound() const { return static_cast<std::uint32_t>(keys_.size()); }
+  bool live(std::uint32_t id) const { return meta_[id].live; }
+  const CellKey& key(std::uint32_t id) const { return keys_[id]; }
+  bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_; }
+  std::span<const Area> areas(std::uint32_t id) const {
+    return std::span<const Area>(pool_.data() + meta_[id].offset, meta_[id].count);
+  }
+  // The cells with a node, in id order.
+  template <class F>
+  void for_each_key(F&& f) const {
+    for (std::uint32_t id = 0; id < id_bound(); ++id)
+      if (meta_[id].live) f(keys_[id]);
+  }
+
+  void reserve(std::size_t count);
+  void clear();
+  // Makes the node of `key` (which must have none); answers its id.
+  std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_);
+  // Forgets the node of `key`; answers whether there was one.
+  bool erase(const CellKey& key);
+
+ private:
+  struct Meta {
+    std::uint32_t offset = 0;
+    std::uint32_t count = 0;
+    bool live = false;
+    bool volatile_ = false;
+  };
+  void compact();
+
+  KeyIndex index_;
+  std::vector<CellKey> keys_;
+  std::vector<Meta> meta_;
+  std::vector<std::uint32_t> free_;
+  std::vector<Area> pool_;
+  std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
+};
+
+// The single-cell links: for each cell named alone by some formula, the formulas naming it.
+class LinkTable {
+ public:
+  std::size_t size() const { return index_.size(); }
+  bool empty() const { return index_.size() == 0; }
+  void reserve(std::size_t count);
+  void clear();
+  void add(const CellKey& cell, const CellKey& reader);
+  void erase(const CellKey& cell, const CellKey& reader);
+  // Appends the formulas naming `cell`.
+  void append(const CellKey& cell, std::vector<CellKey>& out) const {
+    if (const std::uint32_t i = index_.find(cell); i != KeyIndex::none) sets_[i].append_to(out);
+  }
+  // f(cell, links) for every cell with links.
+  template <class F>
+  void for_each(F&& f) const {
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+      if (!sets_[i].empty()) f(cells_[i], sets_[i]);
+  }
+
+ private:
+  KeyIndex index_;
+  std::vector<CellKey> cells_;
+  std::vector<LinkSet> sets_;
+  std::vector<std::uint32_t> free_;
 };
 
 // The value of a wide entry: the column span and the formula reading it.
@@ -132,16 +176,20 @@ class Graph {
   // Areas 65 columns wide or wider go to the per-sheet wide index.
   static constexpr std::uint32_t widest_column_span = 64;
 
-  KeyMap<Node> nodes;
-  KeyMap<LinkSet> cell_links;
+  NodeTable nodes;
+  LinkTable cell_links;
   std::unordered_map<SheetCol, Intervals<CellKey>, FxHash> column_index;
   std::unordered_map<std::size_t, Intervals<WideRef>, FxHash> wide_index;
   KeySet volatile_cells;
   std::unordered_set<SheetCol, FxHash> dirty_columns;
   std::unordered_set<std::size_t, FxHash> dirty_sheets;
 
+  // Forgets every node and entry, keeping the room of the dense tables for a refill.
+  void clear();
   // Makes `node` the node of `key`, replacing any earlier one.
   void insert(const CellKey& key, Node node);
+  // The same for a key known to have no node (a graph being filled), without looking.
+  void insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_);
   // Forgets the node of `key` and its index entries; `key` leaves the volatile set.
   void remove(const CellKey& key);
   // Merges pending additions and removal marks of the lists changed since the last settle.
@@ -157,7 +205,7 @@ class Graph {
   // Splits areas into single cells, column lines and wide areas, each sorted and deduplicated.
   static GraphEntries entries(const std::vector<Area>& areas);
   // The same into lists that are cleared first, so their storage is reused.
-  static void collect_entries(const std::vector<Area>& areas, GraphEntries& out);
+  static void collect_entries(std::span<const Area> areas, GraphEntries& out);
 };
 
 }  // namespace quorvane::calc

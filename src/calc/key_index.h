@@ -2,12 +2,13 @@
 // recalculation pass keeps its per-cell state in plain vectors and a lookup touches one line.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "calc/graph.h"
+#include "calc/cell_key.h"
 
 namespace quorvane::calc {
 
@@ -32,6 +33,39 @@ class KeyIndex {
       if (e.slot == none) return none;
       if (e.row == key.cell.row && e.col == key.cell.col && e.sheet == key.sheet) return e.slot;
     }
+  }
+  // Forgets `key`; answers the slot it had, or `none`. Later entries of its probe run move
+  // back, so lookups never need tombstones.
+  std::uint32_t erase(const CellKey& key) {
+    if (table_.empty()) return none;
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = hash(key) & mask;
+    for (;; i = (i + 1) & mask) {
+      const Entry& e = table_[i];
+      if (e.slot == none) return none;
+      if (e.row == key.cell.row && e.col == key.cell.col && e.sheet == key.sheet) break;
+    }
+    const std::uint32_t slot = table_[i].slot;
+    std::size_t hole = i;
+    for (std::size_t j = (i + 1) & mask;; j = (j + 1) & mask) {
+      const Entry& e = table_[j];
+      if (e.slot == none) break;
+      const std::size_t home = hash(CellKey{e.sheet, CellRef{e.row, e.col}}) & mask;
+      // The entry may fill the hole unless its home lies cyclically in (hole, j].
+      const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+      if (!stays) {
+        table_[hole] = e;
+        hole = j;
+      }
+    }
+    table_[hole] = Entry{};
+    --size_;
+    return slot;
+  }
+  // Forgets every key; the table keeps its room, so refilling it touches no fresh memory.
+  void clear() {
+    std::fill(table_.begin(), table_.end(), Entry{});
+    size_ = 0;
   }
   // Gives `key` the slot unless it has one already; answers the slot it has.
   std::uint32_t insert(const CellKey& key, std::uint32_t slot) {

@@ -83,9 +83,47 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
   index_.reserve(cells.size());
   keys_.reserve(cells.size());
   slots_.reserve(cells.size());
+  for (const CellKey& k : cells) add_cell(k);
+}
+
+PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
+                   double now)
+    : rng_state(rng_state), now(now), wb_(wb) {
+  graph = &g;
+  // A wave over a good part of the graph keeps its state by node id: no index of its own to
+  // build, and seeds in key order mostly follow the ids of a graph built in key order.
+  auto own_index = [&] {
+    ids_ = nullptr;
+    slots_.clear();
+    order_.clear();
+    parsed_now_.clear();
+    index_.reserve(cells.size());
+    keys_.reserve(cells.size());
+    slots_.reserve(cells.size());
+    for (const CellKey& k : cells) add_cell(k);
+  };
+  if (cells.size() < 4096 || cells.size() * 4 < g.nodes.id_bound()) {
+    own_index();
+    return;
+  }
+  ids_ = &g.nodes;
+  slots_.resize(g.nodes.id_bound());
+  order_.reserve(cells.size());
+  std::uint32_t hint = 0;
   for (const CellKey& k : cells) {
+    std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k);
     const Sheet* s = sheet_at(k.sheet);
     const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
+    if (id == NodeTable::none) {
+      // A formula the graph does not know (none should come up) cannot be kept by id.
+      if (c && c->formula && c->formula->expr_arc()) {
+        own_index();
+        return;
+      }
+      continue;
+    }
+    hint = id + 1;
+    if (slots_[id].tree) continue;  // listed twice
     if (!c || !c->formula) continue;
     const Expr* tree = c->formula->tree.get();
     if (!tree) {
@@ -94,8 +132,23 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
       tree = parsed.get();
       parsed_now_.push_back(std::move(parsed));
     }
-    add_formula(k, tree);
+    slots_[id].tree = tree;
+    order_.push_back(id);
   }
+}
+
+void PassHost::add_cell(const CellKey& k) {
+  const Sheet* s = sheet_at(k.sheet);
+  const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
+  if (!c || !c->formula) return;
+  const Expr* tree = c->formula->tree.get();
+  if (!tree) {
+    auto parsed = c->formula->expr_arc();
+    if (!parsed) return;
+    tree = parsed.get();
+    parsed_now_.push_back(std::move(parsed));
+  }
+  add_formula(k, tree);
 }
 
 void PassHost::add_formula(const CellKey& key, const Expr* tree) {
@@ -111,9 +164,8 @@ std::size_t PassHost::computed_count() const {
 }
 
 void PassHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
-  out.reserve(out.size() + slots_.size());
-  for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].state == State::done) out.emplace_back(keys_[i], std::move(slots_[i].value));
+  out.reserve(out.size() + (ids_ ? order_.size() : slots_.size()));
+  drain_values([&](const CellKey& key, Value&& v) { out.emplace_back(key, std::move(v)); });
 }
 
 double PassHost::random() { return xorshift_next(rng_state); }
@@ -124,14 +176,14 @@ Value PassHost::stored_value(const CellKey& key) const {
 }
 
 Value PassHost::compute(const CellKey& key) {
-  const std::uint32_t slot = index_.find(key);
-  if (slot == KeyIndex::none) return stored_value(key);
+  const std::uint32_t slot = slot_of(key);
+  if (slot == none_slot) return stored_value(key);
   return compute_slot(slot);
 }
 
 Value PassHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
-  const CellKey key = keys_[slot];
+  const CellKey key = key_of(slot);
   if (st.state == State::done) {
     if (iterating && loop_dependent.contains(key)) loop_touched = true;
     return st.value;
@@ -227,7 +279,7 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
   std::optional<RangeRef> own;
   if (auto it = s->spill_ranges.find(key.cell); it != s->spill_ranges.end()) own = it->second;
   for (const auto& [anchor, range] : s->spill_ranges) {
-    if (anchor == key.cell || index_.find(CellKey{key.sheet, anchor}) != KeyIndex::none) continue;
+    if (anchor == key.cell || slot_of(CellKey{key.sheet, anchor}) != none_slot) continue;
     auto common = range.intersection(area);
     if (!common) continue;
     spilled_in(*s, *common, [&](CellRef at, const Value&) {
@@ -241,7 +293,7 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
 
 Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
-  if (const std::uint32_t slot = index_.find(key); slot != KeyIndex::none) return compute_slot(slot);
+  if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
   for (const auto& [anchor, arr] : spills) {
     if (anchor.sheet != sheet || anchor.cell.row > row || anchor.cell.col > col) continue;
     const std::size_t dr = row - anchor.cell.row, dc = col - anchor.cell.col;
@@ -338,7 +390,7 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
 
 std::optional<RangeRef> PassHost::spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
-  if (const std::uint32_t slot = index_.find(key); slot != KeyIndex::none) {
+  if (const std::uint32_t slot = slot_of(key); slot != none_slot) {
     (void)compute_slot(slot);
     auto it = spills.find(key);
     if (it == spills.end()) return std::nullopt;
@@ -386,8 +438,8 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
   while (passes < pass_count) {
     bool converged = true;
     for (const CellKey& c : circular) {
-      const std::uint32_t slot = index_.find(c);
-      if (slot == KeyIndex::none || slots_[slot].state != State::done) continue;
+      const std::uint32_t slot = slot_of(c);
+      if (slot == none_slot || slots_[slot].state != State::done) continue;
       Value prev;
       if (first) {
         prev = stored_value(c);
@@ -411,12 +463,12 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
     if (converged) break;
     first = false;
     for (const CellKey& c : loop_cells) {
-      const std::uint32_t slot = index_.find(c);
-      if (slot != KeyIndex::none && slots_[slot].state == State::done) {
+      const std::uint32_t slot = slot_of(c);
+      if (slot != none_slot && slots_[slot].state == State::done) {
         prev_values.insert_or_assign(c, std::move(slots_[slot].value));
         slots_[slot].value = Value();
       }
-      if (slot != KeyIndex::none) slots_[slot].state = State::pending;
+      if (slot != none_slot) slots_[slot].state = State::pending;
       spills.erase(c);
     }
     for (const CellKey& c : loop_cells) (void)compute(c);

@@ -37,6 +37,10 @@ class PassHost final : public Host {
   // The wave computes the formula cells among `cells` (each once), with the trees the cells
   // hold; the workbook's formulas must not change while the host lives.
   PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now);
+  // The same with the graph known: `graph` is set, and a wave over a good part of the graph
+  // keeps its per-cell state by node id. The graph must not change while the host lives.
+  PassHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
+           double now);
 
   // The cell's value, computing it first when it is due.
   Value compute(const CellKey& key);
@@ -44,6 +48,17 @@ class PassHost final : public Host {
   std::size_t computed_count() const;
   // Moves the computed values out, in the order of the cells given (the host keeps none).
   void take_values(std::vector<std::pair<CellKey, Value>>& out);
+  // The same, handing each computed cell and its value to f(key, value) in turn.
+  template <class F>
+  void drain_values(F&& f) {
+    if (ids_) {
+      for (std::uint32_t id : order_)
+        if (slots_[id].state == State::done) f(ids_->key(id), std::move(slots_[id].value));
+      return;
+    }
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].state == State::done) f(keys_[i], std::move(slots_[i].value));
+  }
   // Further passes over the cells that depend on a circle, until the circle settles or the
   // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
   std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
@@ -83,6 +98,15 @@ class PassHost final : public Host {
     State state = State::pending;
   };
 
+  static constexpr std::uint32_t none_slot = KeyIndex::none;
+  // The slot of a formula cell of this wave, or `none_slot`.
+  std::uint32_t slot_of(const CellKey& key) const {
+    if (!ids_) return index_.find(key);
+    const std::uint32_t id = ids_->id_of(key);
+    return id != NodeTable::none && slots_[id].tree ? id : none_slot;
+  }
+  const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
+  void add_cell(const CellKey& key);
   void add_formula(const CellKey& key, const Expr* tree);
   Value compute_slot(std::uint32_t slot);
 
@@ -122,17 +146,26 @@ class PassHost final : public Host {
   void compute_precedents_first(const CellKey& key);
   // A formula cell of this wave that is neither computed nor in progress.
   bool pending(const CellKey& key) const;
-  // Appends the pending formula cells the formula of `key` refers to, in reference order.
-  void append_pending_precedents(const CellKey& key, std::vector<CellKey>& out) const;
+  // Appends the slots of the pending formula cells the formula of `key` refers to, in
+  // reference order.
+  void append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const;
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
-  // Per-cell state, dense by slot; the slots never move once the host is built.
+  // Per-cell state, dense by slot; the slots never move once the host is built. Either the
+  // wave's own index gives the slots, or (`ids_` set) the slots are the graph's node ids, those
+  // of the wave's cells listed in `order_` and the others without a tree.
+  const NodeTable* ids_ = nullptr;
+  std::vector<std::uint32_t> order_;
   KeyIndex index_;
   std::vector<CellKey> keys_;
   std::vector<Slot> slots_;
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;
+  // The orderings' visit numbers by slot, valid where the round mark is the current round.
+  std::vector<std::uint32_t> visit_round_;
+  std::vector<std::uint32_t> visit_number_;
+  std::uint32_t order_round_ = 0;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave

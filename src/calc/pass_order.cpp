@@ -9,34 +9,38 @@
 namespace quorvane::calc {
 
 bool PassHost::pending(const CellKey& key) const {
-  const std::uint32_t slot = index_.find(key);
-  return slot != KeyIndex::none && slots_[slot].state == State::pending;
+  const std::uint32_t slot = slot_of(key);
+  return slot != none_slot && slots_[slot].state == State::pending;
 }
 
-void PassHost::append_pending_precedents(const CellKey& key, std::vector<CellKey>& out) const {
-  const std::vector<Area>* areas = nullptr;
+void PassHost::append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const {
+  std::span<const Area> areas;
   Precedents found;
+  bool known = false;
   if (graph) {
-    if (auto it = graph->nodes.find(key); it != graph->nodes.end()) areas = &it->second.areas;
+    if (const std::uint32_t id = graph->nodes.id_of(key); id != NodeTable::none) {
+      areas = graph->nodes.areas(id);
+      known = true;
+    }
   }
-  if (!areas) {
-    const std::uint32_t slot = index_.find(key);
-    if (slot == KeyIndex::none) return;
+  if (!known) {
+    const std::uint32_t slot = slot_of(key);
+    if (slot == none_slot) return;
     found = precedents(wb_, key.sheet, *slots_[slot].tree);
-    areas = &found.areas;
+    areas = found.areas;
   }
-  for (const Area& a : *areas) {
+  auto add = [&](const CellKey& k) {
+    const std::uint32_t slot = slot_of(k);
+    if (slot != none_slot && slots_[slot].state == State::pending) out.push_back(slot);
+  };
+  for (const Area& a : areas) {
     if (a.is_cell()) {
-      const CellKey k{a.sheet, CellRef{a.first_row, a.first_col}};
-      if (pending(k)) out.push_back(k);
+      add(CellKey{a.sheet, CellRef{a.first_row, a.first_col}});
       continue;
     }
     if (a.sheet >= wb_.sheets.size()) continue;
     wb_.sheets[a.sheet]->cells.for_each_in(a.range(), [&](CellRef at, const Cell& c) {
-      if (c.formula) {
-        const CellKey k{a.sheet, at};
-        if (pending(k)) out.push_back(k);
-      }
+      if (c.formula) add(CellKey{a.sheet, at});
       return true;
     });
   }
@@ -45,6 +49,8 @@ void PassHost::append_pending_precedents(const CellKey& key, std::vector<CellKey
 // Tarjan's strongly connected components over the pending cells reachable from `root`, with
 // explicit stacks: each component is emitted once every component it reads is computed.
 void PassHost::compute_precedents_first(const CellKey& root) {
+  const std::uint32_t root_slot = slot_of(root);
+  if (root_slot == none_slot) return;
   const std::size_t floor_before = order_floor_;
   const bool touched_before = loop_touched;
   order_floor_ = nesting;
@@ -53,35 +59,43 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     std::uint32_t node;
     std::size_t begin, next, end;  // its references in `edges`
   };
-  KeyIndex number;  // visit number of each cell seen
-  std::vector<CellKey> cells;    // by visit number
+  // Visit numbers by slot, valid where the mark holds this ordering's round; kept across
+  // orderings so that none of them pays for the whole wave.
+  if (visit_round_.size() != slots_.size()) {
+    visit_round_.assign(slots_.size(), 0);
+    visit_number_.assign(slots_.size(), 0);
+  }
+  const std::uint32_t round = ++order_round_;
+  std::vector<std::uint32_t> cells;  // slots by visit number
   std::vector<std::uint32_t> low;
-  std::vector<char> open;        // still on the component stack
+  std::vector<char> open;            // still on the component stack
   std::vector<std::uint32_t> component;
   std::vector<Frame> frames;
-  std::vector<CellKey> edges;
+  std::vector<std::uint32_t> edges;
 
-  auto visit = [&](const CellKey& k) {
+  auto visit = [&](std::uint32_t slot) {
     const auto n = static_cast<std::uint32_t>(cells.size());
-    number.insert(k, n);
-    cells.push_back(k);
+    visit_round_[slot] = round;
+    visit_number_[slot] = n;
+    cells.push_back(slot);
     low.push_back(n);
     open.push_back(1);
     component.push_back(n);
     const std::size_t begin = edges.size();
-    append_pending_precedents(k, edges);
+    append_pending_precedents(key_of(slot), edges);
     frames.push_back(Frame{n, begin, begin, edges.size()});
   };
 
-  visit(root);
+  visit(root_slot);
   while (!frames.empty()) {
     Frame& f = frames.back();
     if (f.next < f.end) {
-      const CellKey k = edges[f.next++];
+      const std::uint32_t k = edges[f.next++];
       const std::uint32_t from = f.node;
-      if (const std::uint32_t seen = number.find(k); seen != KeyIndex::none) {
+      if (visit_round_[k] == round) {
+        const std::uint32_t seen = visit_number_[k];
         if (open[seen]) low[from] = std::min(low[from], seen);
-      } else if (pending(k)) {
+      } else if (slots_[k].state == State::pending) {
         visit(k);
       }
       continue;
@@ -98,7 +112,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     for (auto it = first; it != component.end(); ++it) open[*it] = 0;
     if (!is_root) {
       for (auto it = first; it != component.end(); ++it)
-        if (pending(cells[*it])) (void)compute(cells[*it]);
+        if (slots_[cells[*it]].state == State::pending) (void)compute_slot(cells[*it]);
     }
     component.erase(first, component.end());
   }

@@ -15,17 +15,20 @@ namespace {
 // The wave's current time as a 1900-system serial in UTC.
 double clock_serial() { return now_serial(); }
 
-// `values` in key order, so each sheet's bands are reached in turn.
-void write_values(Workbook& wb, std::vector<std::pair<CellKey, Value>>& values) {
+// The host's values in key order (the order of the sorted seeds), so each sheet's bands are
+// reached in turn.
+void write_values(Workbook& wb, PassHost& host) {
   std::vector<Sheet*> owned(wb.sheets.size(), nullptr);
-  for (auto& [key, v] : values) {
-    if (key.sheet >= wb.sheets.size()) continue;
+  host.drain_values([&](const CellKey& key, Value&& v) {
+    if (key.sheet >= wb.sheets.size()) return;
     Sheet*& s = owned[key.sheet];
     if (!s) s = wb.sheet_mut(key.sheet);
-    if (!s->cells.get(key.cell.row, key.cell.col)) continue;
-    Cell* c = s->cells.get_mut(key.cell.row, key.cell.col);
-    if (!(c->value == v)) c->value = std::move(v);
-  }
+    // An unchanged value is left alone, so that a band shared with a snapshot is copied only
+    // when one of its values really changes.
+    const Cell* kept = s->cells.get(key.cell.row, key.cell.col);
+    if (!kept || kept->value == v) return;
+    s->cells.get_mut(key.cell.row, key.cell.col)->value = std::move(v);
+  });
 }
 
 void erase_spilled(Sheet& s, const RangeRef& r) {
@@ -134,12 +137,11 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     const double now = fixed_now ? *fixed_now : clock_serial();
     std::uint64_t rng = random_state;
     const double eval_start = wall_ms();
-    std::vector<std::pair<CellKey, Value>> values;
     KeyMap<std::shared_ptr<const Array>> spills;
+    double write_start = 0;
     {
-      PassHost host(wb, seeds, rng, now);
+      PassHost host(wb, graph, seeds, rng, now);
       host.iterating = wb.calc.iterative;
-      host.graph = &graph;
       for (const CellKey& k : seeds) (void)host.compute(k);
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
@@ -153,12 +155,12 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
       if (profile_enabled())
         profile_line("  eval " + std::to_string(last_computed) + " formulas " + ms_text(eval_ms) + " ms");
       last_circular = std::move(host.circle_list);
-      host.take_values(values);
       spills = std::move(host.spills);
+      // The host reads the workbook no more: its values go straight into the cells.
+      write_start = wall_ms();
+      write_values(wb, host);
     }
 
-    const double write_start = wall_ms();
-    write_values(wb, values);
     std::vector<CellKey> next;
     std::vector<Area> freed;
     for (const CellKey& seed : seeds)
@@ -171,11 +173,11 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     for (const Area& a : freed) {
       if (a.sheet >= wb.sheets.size()) continue;
       const Sheet& s = wb.sheet(a.sheet);
-      for (const auto& [key, node] : graph.nodes) {
-        if (key.sheet != a.sheet || key.cell.row > a.last_row || key.cell.col > a.last_col) continue;
+      graph.nodes.for_each_key([&](const CellKey& key) {
+        if (key.sheet != a.sheet || key.cell.row > a.last_row || key.cell.col > a.last_col) return;
         const Value v = s.value(key.cell.row, key.cell.col);
         if (v.is_error() && v.as_error() == CellError::Spill) next.push_back(key);
-      }
+      });
     }
     if (profile_enabled()) profile_line("  write-back " + ms_text(wall_ms() - write_start) + " ms");
 

@@ -1,9 +1,13 @@
 // SUMIF, SUMIFS, COUNTIF, COUNTIFS, AVERAGEIF, AVERAGEIFS, MAXIFS and MINIFS.
 #include "functions/conditional.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "functions/criteria.h"
+#include "functions/criteria_index.h"
 #include "functions/util.h"
 
 namespace quorvane::math {
@@ -65,11 +69,15 @@ FnResult countif(Args args) {
 
 FnResult countifs(Args args) {
   auto first = util::as_array(util::value_at(args, 0));
-  auto mask = criteria_mask(args, 0, first->rows(), first->cols());
-  if (!mask) return Err{mask.error()};
   double n = 0;
-  for (bool b : *mask)
-    if (b) ++n;
+  if (auto positions = criteria_positions(args, 0, first->rows(), first->cols())) {
+    n = static_cast<double>(positions->size());
+  } else {
+    auto mask = criteria_mask(args, 0, first->rows(), first->cols());
+    if (!mask) return Err{mask.error()};
+    for (bool b : *mask)
+      if (b) ++n;
+  }
   // The empty cells cut off beyond the used area line up only when every range lost the same
   // number of them; then they count when every criterion accepts an empty cell.
   const std::uint64_t cut = args.empty() ? 0 : args[0].unseen_empty;
@@ -131,8 +139,44 @@ Result<std::vector<bool>, CellError> criteria_mask(Args args, std::size_t first,
   return mask;
 }
 
+std::optional<std::vector<std::uint32_t>> criteria_positions(Args args, std::size_t first, std::size_t rows,
+                                                             std::size_t cols) {
+  if (args.size() <= first || (args.size() - first) % 2 != 0) return std::nullopt;
+  struct Pair {
+    std::shared_ptr<const Array> range;
+    Criterion crit;
+  };
+  std::vector<Pair> pairs;
+  pairs.reserve((args.size() - first) / 2);
+  for (std::size_t p = first; p + 1 < args.size(); p += 2) {
+    auto range = util::as_array(args[p].value);
+    if (range->rows() != rows || range->cols() != cols) return std::nullopt;  // the mask tells the error
+    pairs.push_back(Pair{std::move(range), Criterion::parse(args[p + 1].value)});
+  }
+  for (const Pair& indexed : pairs) {
+    auto candidates = EqualityCandidates::find(indexed.range, indexed.crit);
+    if (!candidates) continue;
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i : candidates->positions()) {
+      const bool all = std::all_of(pairs.begin(), pairs.end(),
+                                   [&](const Pair& p) { return p.crit.matches(p.range->data()[i]); });
+      if (all) out.push_back(i);
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
 Result<std::vector<double>, CellError> ifs_numbers(Args args) {
   auto target = util::as_array(util::value_at(args, 0));
+  if (auto positions = criteria_positions(args, 1, target->rows(), target->cols())) {
+    std::vector<double> out;
+    for (std::uint32_t i : *positions) {
+      auto ok = take(target->data()[i], out);
+      if (!ok) return Err{ok.error()};
+    }
+    return out;
+  }
   auto mask = criteria_mask(args, 1, target->rows(), target->cols());
   if (!mask) return Err{mask.error()};
   std::vector<double> out;

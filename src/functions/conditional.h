@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,6 +22,12 @@ Result<std::vector<double>, CellError> ifs_numbers(Args args);
 // One flag per cell of a rows × cols target, cleared where a pair from position `first` on
 // does not match. #VALUE! for an odd or empty pair list or a criteria range of another shape.
 Result<std::vector<bool>, CellError> criteria_mask(Args args, std::size_t first, std::size_t rows, std::size_t cols);
+
+// The positions, ascending, that every pair from position `first` on selects, found through an
+// index of one criteria range; none when no pair can use an index (the caller then builds the
+// mask, which also reports the errors).
+std::optional<std::vector<std::uint32_t>> criteria_positions(Args args, std::size_t first, std::size_t rows,
+                                                             std::size_t cols);
 
 // The eight rows, in registry order.
 std::span<const FnSpec> conditional_specs();

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "functions/criteria.h"
+#include "functions/criteria_index.h"
 #include "functions/regex_text.h"
 #include "functions/shape.h"
 #include "functions/util.h"
@@ -100,7 +101,11 @@ FnResult match_fn(Args args) {
   // workbooks show; only when nothing matches does an approximate type search by order.
   const bool pattern = x->is_text() && criteria::has_wildcards(x->as_text());
   std::optional<std::size_t> pos;
-  if (*type == 0 || pattern) pos = find_exact(*x, arr->data());
+  if (*type == 0 || pattern) {
+    // The shared index gives up on wildcard patterns, so it serves both cases.
+    auto indexed = math::indexed_exact_find(arr, 0, arr->data().size(), 1, *x);
+    pos = indexed ? *indexed : find_exact(*x, arr->data());
+  }
   if (*type != 0 && !pos) pos = bsearch_last(*x, arr->data(), *type < 0 ? Order::Descending : Order::Ascending);
   if (!pos) return Err{CellError::NA};
   return Value::number(static_cast<double>(*pos + 1));
@@ -414,7 +419,13 @@ Result<Value, CellError> vh_lookup(Args args, Direction dir) {
   const auto offset = static_cast<std::size_t>(idx) - 1;
 
   const Line searched = vertical ? first_column(*table) : first_row(*table);
-  auto pos = *approximate ? bsearch_last_in(*x, searched, Order::Ascending) : find_exact_in(*x, searched);
+  std::optional<std::size_t> pos;
+  if (*approximate) {
+    pos = bsearch_last_in(*x, searched, Order::Ascending);
+  } else {
+    auto indexed = math::indexed_exact_find(table, 0, searched.count, searched.stride, *x);
+    pos = indexed ? *indexed : find_exact_in(*x, searched);
+  }
   if (!pos) return Err{CellError::NA};
   return zero_if_empty(vertical ? table->at(*pos, offset) : table->at(offset, *pos));
 }

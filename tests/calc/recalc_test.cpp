@@ -148,6 +148,36 @@ TEST(Recalc, ScenarioTable) {
   }
 }
 
+// A paste that clears a whole block lets the spills it blocked, anchored up and left of it,
+// through; a block of the same cells plus a stray one (searched cell by cell) does the same.
+TEST(Recalc, ClearingAWholeBlockLetsBlockedSpillsThrough) {
+  for (const bool stray : {false, true}) {
+    SCOPED_TRACE(stray ? "with a stray cell" : "a whole rectangle");
+    Workbook wb;
+    put(wb, "A1", "=SEQUENCE(3,3)");
+    put(wb, "A4", "=SEQUENCE(1,3)");
+    put(wb, "H1", "=SEQUENCE(2)");  // right of the block: not blocked by it, stays as it is
+    put(wb, "C3", "9");
+    put(wb, "B4", "x");
+    put(wb, "H2", "5");
+    Calc calc;
+    calc.recalc_all(wb);
+    ASSERT_EQ(show(wb.sheet(0).value(0, 0)), "#SPILL!");
+    ASSERT_EQ(show(wb.sheet(0).value(3, 0)), "#SPILL!");
+    std::vector<std::string> edited;
+    for (const char* col : {"B", "C", "D", "E", "F"})
+      for (int row = 2; row <= 5; ++row) edited.push_back(col + std::to_string(row));
+    if (stray) edited.push_back("Z99");
+    for (const auto& cell : edited) put(wb, cell, "");
+    calc.cells_changed(wb, keys(edited));
+    EXPECT_EQ(show(wb.sheet(0).value(0, 0)), "1");
+    EXPECT_EQ(show(wb.sheet(0).value(2, 2)), "9");
+    EXPECT_EQ(show(wb.sheet(0).value(3, 2)), "3");
+    EXPECT_EQ(show(wb.sheet(0).value(0, 7)), "#SPILL!");
+    EXPECT_EQ(spill_map(wb), "A1:C3,A4:C4");
+  }
+}
+
 TEST(Recalc, CircleIsListedWhereItClosed) {
   Workbook wb;
   put(wb, "A1", "=B1");
@@ -202,6 +232,9 @@ TEST(Recalc, LongChainsComputeInEitherDirection) {
       {"down 3000", 3000, true, false},
       {"up 3000", 3000, false, false},
       {"down 3000 iterative", 3000, true, true},
+      // Waves this large keep their state by graph node id.
+      {"up 6000", 6000, false, false},
+      {"down 6000 iterative", 6000, true, true},
   };
   check_chains(cases);
 }

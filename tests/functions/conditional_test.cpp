@@ -121,3 +121,42 @@ TEST(Conditional, CountifsCountsCutOffCellsOnlyWhenEveryCriterionTakesThem) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+using namespace testing_fn;
+
+// An array seen again is searched through an index of its texts; every answer must stay the
+// one a plain scan gives, for every kind of cell and key.
+TEST(Conditional, RepeatedRangesGiveTheAnswersOfAPlainScan) {
+  const std::vector<Value> kinds = {txt("ab"), txt("AB"), txt("aB "), txt("k"), txt("\u212A"), txt("Stra\u00DFe"),
+                                    txt("STRASSE"), txt("5"), num(5), blank(), txt(""), boo(true), err(CellError::NA),
+                                    txt("x1"), txt("X1"), txt("\u00C9cole"), txt("\u00E9cole")};
+  std::vector<Value> keys_cells, tags, amounts;
+  for (std::size_t i = 0; i < 300; ++i) {
+    keys_cells.push_back(kinds[(i * 7) % kinds.size()]);
+    tags.push_back(txt(i % 3 == 0 ? "even" : "odd"));
+    amounts.push_back(i == 250 ? err(CellError::Div0) : num(static_cast<double>(i) + 0.25));
+  }
+  auto fresh = [&](const std::vector<Value>& v) { return range(v.size(), 1, v); };
+  const Arg keys = fresh(keys_cells), tag = fresh(tags), amount = fresh(amounts);
+  const std::vector<std::string> criteria = {"ab", "Ab", "k", "K", "stra\u00DFe", "strasse", "5", "x1", "=x1", "<>ab",
+                                             "a*", "", "none", "\u00C9COLE", "TRUE", "#N/A"};
+  for (int round = 0; round < 3; ++round) {  // the first sight only notes an array
+    for (const std::string& c : criteria) {
+      SCOPED_TRACE(c);
+      EXPECT_EQ(run("SUMIFS", {amount, keys, t(c), tag, t("odd")}),
+                run("SUMIFS", {fresh(amounts), fresh(keys_cells), t(c), fresh(tags), t("odd")}));
+      EXPECT_EQ(run("AVERAGEIFS", {amount, tag, t("even"), keys, t(c)}),
+                run("AVERAGEIFS", {fresh(amounts), fresh(tags), t("even"), fresh(keys_cells), t(c)}));
+      EXPECT_EQ(run("COUNTIFS", {keys, t(c)}), run("COUNTIFS", {fresh(keys_cells), t(c)}));
+      EXPECT_EQ(run("MAXIFS", {amount, keys, t(c)}), run("MAXIFS", {fresh(amounts), fresh(keys_cells), t(c)}));
+    }
+  }
+  // A criteria range of another shape is still refused.
+  EXPECT_EQ(run("SUMIFS", {amount, keys, t("ab"), range(2, 1, {txt("a"), txt("b")}), t("a")}), "#VALUE!");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -195,3 +195,40 @@ TEST(Lookup, SearchRoutinesDirectly) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+using namespace testing_fn;
+
+// An array searched again for exact matches is searched through an index; the answers must
+// stay those of a plain scan: the first equal item, numbers equal within the comparison's
+// tolerance, texts without regard to case.
+TEST(Lookup, RepeatedExactSearchesGiveTheAnswersOfAPlainScan) {
+  const std::vector<Value> kinds = {num(1), num(1 + 1e-15), num(0.1 + 0.2), num(0.3), num(-0.0), num(0),
+                                    txt("ab"), txt("AB"), txt("k"), txt("\u212A"), txt("Stra\u00DFe"), blank(),
+                                    boo(true), err(CellError::NA), num(1e300), num(-7.5), txt("7.5"), num(2)};
+  std::vector<Value> cells, column;
+  for (std::size_t i = 0; i < 150; ++i) {
+    const Value& v = kinds[(i * 5) % kinds.size()];
+    cells.push_back(v);
+    cells.push_back(num(static_cast<double>(i)));
+    column.push_back(v);
+  }
+  auto table = [&] { return range(150, 2, cells); };
+  auto list = [&] { return range(150, 1, column); };
+  const Arg kept_table = table(), kept_list = list();
+  const std::vector<Value> sought = {num(1), num(1 + 2e-16), num(0.3), num(0.1 + 0.2), num(0), num(-0.0), txt("AB"),
+                                     txt("K"), txt("stra\u00DFe"), num(1e300), num(-7.5), txt("7.5"), num(3),
+                                     txt("a*"), boo(true), txt("zz"), num(2)};
+  for (int round = 0; round < 3; ++round) {  // the first sight only notes an array
+    for (const Value& x : sought) {
+      SCOPED_TRACE(show(x));
+      EXPECT_EQ(run("VLOOKUP", {lit(x), kept_table, n(2), b(false)}), run("VLOOKUP", {lit(x), table(), n(2), b(false)}));
+      EXPECT_EQ(run("MATCH", {lit(x), kept_list, n(0)}), run("MATCH", {lit(x), list(), n(0)}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,166 @@
+// Text-equality indexes of arrays tested by criteria, kept in a small cache by array identity.
+#include "functions/criteria_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/text.h"
+
+namespace quorvane::math {
+namespace {
+
+// Smaller arrays are cheaper to test than to index.
+constexpr std::size_t min_indexed_cells = 64;
+// Arrays remembered at once; the oldest entry makes room.
+constexpr std::size_t cache_entries = 64;
+
+bool ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Positions of the ASCII text items by their lower-cased text, and of the finite numbers
+// sorted by value (for exact lookups); every other item a key could still match (non-ASCII
+// text, whose case mapping may reach ASCII letters, a nested array, a number beyond the finite
+// ones) is listed apart and offered to every key.
+struct TextIndex {
+  std::unordered_map<std::string, std::vector<std::uint32_t>> by_text;
+  std::vector<std::uint32_t> others;
+  std::vector<std::pair<double, std::uint32_t>> numbers;
+};
+
+// A line of an array: `count` items from `start`, `stride` apart.
+struct LineOf {
+  std::size_t start = 0, count = 0, stride = 1;
+  friend bool operator==(const LineOf&, const LineOf&) = default;
+};
+
+std::shared_ptr<const TextIndex> build(const Array& a, LineOf line) {
+  auto index = std::make_shared<TextIndex>();
+  const auto& cells = a.data();
+  for (std::size_t i = 0; i < line.count; ++i) {
+    const Value& v = cells[line.start + i * line.stride];
+    const auto pos = static_cast<std::uint32_t>(i);
+    if (v.is_text()) {
+      if (ascii(v.as_text())) index->by_text[ascii_lower(v.as_text())].push_back(pos);
+      else index->others.push_back(pos);
+    } else if (v.is_array()) {
+      index->others.push_back(pos);
+    } else if (v.is_number()) {
+      if (std::isfinite(v.as_number())) index->numbers.emplace_back(v.as_number(), pos);
+      else index->others.push_back(pos);  // kept out of the sort
+    }
+  }
+  std::sort(index->numbers.begin(), index->numbers.end());
+  return index;
+}
+
+struct Entry {
+  const Array* address = nullptr;
+  LineOf line;
+  std::weak_ptr<const Array> array;  // tells a live array from a later one at the same address
+  std::shared_ptr<const TextIndex> index;  // none until the line is seen a second time
+};
+
+bool same_array(const Entry& e, const std::shared_ptr<const Array>& a, LineOf line) {
+  return e.address == a.get() && e.line == line && !e.array.expired() && !e.array.owner_before(a) &&
+         !a.owner_before(e.array);
+}
+
+// Per thread, so that evaluation moved onto a fresh stack never shares it.
+thread_local std::vector<Entry> cache;
+
+std::shared_ptr<const TextIndex> index_of(const std::shared_ptr<const Array>& a, LineOf line) {
+  for (Entry& e : cache) {
+    if (!same_array(e, a, line)) continue;
+    if (!e.index) e.index = build(*a, line);
+    return e.index;
+  }
+  std::erase_if(cache, [](const Entry& e) { return e.array.expired(); });
+  if (cache.size() >= cache_entries) cache.erase(cache.begin());
+  cache.push_back(Entry{a.get(), line, a, nullptr});
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<EqualityCandidates> EqualityCandidates::find(const std::shared_ptr<const Array>& range,
+                                                           const Criterion& crit) {
+  if (!range || range->data().size() < min_indexed_cells) return std::nullopt;
+  if (range->data().size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (crit.operand() != Criterion::Operand::Text || crit.op() != Criterion::Op::Eq || crit.empty_text()) return std::nullopt;
+  const std::string& text = crit.text();
+  if (!ascii(text) || criteria::has_wildcards(text)) return std::nullopt;
+  auto index = index_of(range, LineOf{0, range->data().size(), 1});
+  if (!index) return std::nullopt;
+  EqualityCandidates out;
+  static const std::vector<std::uint32_t> none;
+  auto it = index->by_text.find(ascii_lower(text));
+  const std::vector<std::uint32_t>& bucket = it == index->by_text.end() ? none : it->second;
+  if (index->others.empty()) {
+    out.bucket_ = bucket;
+  } else {
+    out.merged_.resize(bucket.size() + index->others.size());
+    std::merge(bucket.begin(), bucket.end(), index->others.begin(), index->others.end(), out.merged_.begin());
+    out.use_merged_ = true;
+  }
+  out.keep_ = std::move(index);
+  return out;
+}
+
+std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
+                                                             std::size_t start, std::size_t count,
+                                                             std::size_t stride, const Value& x) {
+  if (!array || count < min_indexed_cells || count > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (stride == 0 || start + (count - 1) * stride >= array->data().size()) return std::nullopt;
+  double lo = 0, hi = 0;
+  if (x.is_text()) {
+    if (!ascii(x.as_text()) || criteria::has_wildcards(x.as_text())) return std::nullopt;
+  } else if (x.is_number() && std::isfinite(x.as_number())) {
+    // Equal numbers differ by at most 1e-13 of the larger; this window holds every one.
+    const double n = x.as_number(), reach = 2e-13 * std::fabs(n);
+    lo = n - reach;
+    hi = n + reach;
+  } else {
+    return std::nullopt;
+  }
+  auto index = index_of(array, LineOf{start, count, stride});
+  if (!index) return std::nullopt;
+  const auto& cells = array->data();
+  auto equal_at = [&](std::uint32_t pos) {
+    return criteria::lookup_equal(x, cells[start + pos * stride], criteria::Wildcards::Off);
+  };
+  std::optional<std::size_t> first;
+  auto consider = [&](std::uint32_t pos) {
+    if ((!first || pos < *first) && equal_at(pos)) first = pos;
+  };
+  if (x.is_text()) {
+    if (auto it = index->by_text.find(ascii_lower(x.as_text())); it != index->by_text.end())
+      for (std::uint32_t pos : it->second) {
+        if (equal_at(pos)) {
+          first = pos;
+          break;
+        }
+      }
+  } else {
+    auto it = std::lower_bound(index->numbers.begin(), index->numbers.end(), std::make_pair(lo, std::uint32_t{0}));
+    for (; it != index->numbers.end() && it->first <= hi; ++it) consider(it->second);
+  }
+  for (std::uint32_t pos : index->others) {
+    if (first && pos > *first) break;
+    consider(pos);
+  }
+  return first;
+}
+
+}  // namespace quorvane::math
