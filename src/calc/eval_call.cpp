@@ -48,6 +48,17 @@ constexpr FormName forms[] = {
     {"RANDBETWEEN", Form::Volatile}, {"ANCHORARRAY", Form::AnchorArray},
 };
 
+// Functions whose arguments are computed as whole arrays even in a formula that intersects, as
+// the programs that wrote such formulas did.
+constexpr std::string_view array_argument_functions[] = {
+    "MMULT", "TREND", "LINEST", "LOGEST", "GROWTH", "MDETERM", "MINVERSE", "TRANSPOSE", "FREQUENCY", "SUMPRODUCT", "LOOKUP",
+};
+
+bool takes_array_arguments(std::string_view name) {
+  return std::find(std::begin(array_argument_functions), std::end(array_argument_functions), name) !=
+         std::end(array_argument_functions);
+}
+
 Form form_of(std::string_view name) {
   if (name.size() < 2 || name.size() > 11) return Form::None;
   for (const FormName& f : forms)
@@ -140,6 +151,12 @@ Arg Evaluator::to_arg(const Ev& ev) {
 }
 
 Ev Evaluator::builtin(std::string_view fn, ExprList args) {
+  if (intersect && takes_array_arguments(fn)) {
+    intersect = false;
+    Ev out = builtin(fn, args);
+    intersect = true;
+    return out;
+  }
   const FnSpec* spec = registry::lookup(fn);
   if (!spec) {
     Ev callee = name(fn);
@@ -209,6 +226,7 @@ Value Evaluator::call_built(const FnSpec& spec, std::vector<Ev> evs) {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
   for (std::size_t i = 0; i < evs.size(); ++i) {
     Ev ev = std::move(evs[i]);
+    if (intersect && spec.lifts(i)) ev = intersected(std::move(ev));
     if (resize && i == 0) {
       if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};
       else if (ev.is_value() && ev.value().is_array())
