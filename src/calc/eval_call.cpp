@@ -17,7 +17,7 @@ namespace {
 enum class Form : std::uint8_t {
   None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
   Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
-  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, Volatile, AnchorArray,
+  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, VLookup, HLookup, Volatile, AnchorArray,
 };
 
 struct FormName {
@@ -43,6 +43,7 @@ constexpr FormName forms[] = {
     {"CELL", Form::Cell},       {"TEXT", Form::Text},
     {"SUBTOTAL", Form::Subtotal}, {"AGGREGATE", Form::Aggregate},
     {"TRIMRANGE", Form::TrimRange}, {"XLOOKUP", Form::XLookup},
+    {"VLOOKUP", Form::VLookup},  {"HLOOKUP", Form::HLookup},
     {"NOW", Form::Volatile},    {"TODAY", Form::Volatile},
     {"RAND", Form::Volatile},   {"RANDARRAY", Form::Volatile},
     {"RANDBETWEEN", Form::Volatile}, {"ANCHORARRAY", Form::AnchorArray},
@@ -110,6 +111,8 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
     case Form::Aggregate: return subtotal(args, true);
     case Form::TrimRange: return trimrange(args);
     case Form::XLookup: return xlookup(args);
+    case Form::VLookup: return vh_lookup(args, false);
+    case Form::HLookup: return vh_lookup(args, true);
     // The spill of a cell a formula computes, such as OFFSET(A1,1,1)#; the parser keeps the
     // call form for anything but a plain cell.
     case Form::AnchorArray:

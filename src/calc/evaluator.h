@@ -142,6 +142,12 @@ class Evaluator {
   // XLOOKUP's reference path (eval_xlookup.cpp).
   Ev xlookup(ExprList args);
 
+  // VLOOKUP and HLOOKUP, reading only the cells they use inside a loop of tables
+  // (eval_lookup.cpp).
+  Ev vh_lookup(ExprList args, bool horizontal);
+  // The part of an area that reading its values covers (large areas end at the used range).
+  Area used_part(const Area& a);
+
   DateSystem date_system() const { return host.workbook().date_system; }
   bool has_sheet(std::size_t s) const { return s < host.workbook().sheets.size(); }
 };

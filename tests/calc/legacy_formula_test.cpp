@@ -93,5 +93,49 @@ TEST(LegacyFormula, ABlockOnAnotherSheetMeetsTheFormulasCell) {
   EXPECT_EQ(wb.sheet(1).value(1, 1), Value::number(20));
 }
 
+void put_on(Workbook& wb, std::size_t sheet, const std::string& a1, const std::string& input) {
+  const CellRef c = at(a1);
+  if (input[0] == '=') wb.sheet_mut(sheet)->set_cell(c.row, c.col, Cell::with_formula(Formula(input)));
+  else wb.sheet_mut(sheet)->set_value(c.row, c.col, Value::number(std::stod(input)));
+}
+
+// Two sheets look up each other's tables row by row: each row needs the other sheet's row
+// before it, so the cells used form no circle, although each table read whole would.
+TEST(LookupLoops, TablesThatLookUpEachOtherRowByRow) {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Costs")));
+  for (int r = 1; r <= 3; ++r) {
+    const std::string n = std::to_string(r), prev = std::to_string(r - 1);
+    put_on(wb, 0, "A" + n, n);
+    put_on(wb, 1, "A" + n, n);
+    put_on(wb, 0, "B" + n, r == 1 ? "1" : "=VLOOKUP(A" + prev + ",Costs!A1:C3,3,FALSE)");
+    put_on(wb, 1, "B" + n, "=HLOOKUP(" + n + ",Sheet1!E1:G2,2,FALSE)");
+    put_on(wb, 1, "C" + n, "=B" + n + "*10");
+    // The same column of Sheet1 laid out as a row, for HLOOKUP.
+    const std::string col(1, static_cast<char>('E' + r - 1));
+    put_on(wb, 0, col + "1", n);
+    put_on(wb, 0, col + "2", "=B" + n);
+  }
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_TRUE(calc.last_circular.empty());
+  EXPECT_EQ(wb.sheet(0).value(2, 1), Value::number(100));
+  EXPECT_EQ(wb.sheet(1).value(2, 2), Value::number(1000));
+}
+
+TEST(LookupLoops, CirclesOfTheCellsUsedStayCircles) {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Other")));
+  put_on(wb, 0, "A1", "1");
+  put_on(wb, 1, "A1", "1");
+  put_on(wb, 0, "B1", "=VLOOKUP(1,Other!A1:C1,2,FALSE)");
+  put_on(wb, 1, "B1", "=VLOOKUP(1,Sheet1!A1:C1,2,FALSE)");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(0, 1), Value::error(CellError::Circ));
+  EXPECT_EQ(wb.sheet(1).value(0, 1), Value::error(CellError::Circ));
+}
+
+
 }  // namespace
 }  // namespace quorvane::calc
