@@ -17,7 +17,7 @@ namespace {
 enum class Form : std::uint8_t {
   None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
   Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
-  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, Volatile, AnchorArray, Phonetic,
+  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, VLookup, HLookup, Volatile, AnchorArray, Phonetic,
 };
 
 struct FormName {
@@ -43,11 +43,23 @@ constexpr FormName forms[] = {
     {"CELL", Form::Cell},       {"TEXT", Form::Text},
     {"SUBTOTAL", Form::Subtotal}, {"AGGREGATE", Form::Aggregate},
     {"TRIMRANGE", Form::TrimRange}, {"XLOOKUP", Form::XLookup},
+    {"VLOOKUP", Form::VLookup},  {"HLOOKUP", Form::HLookup},
     {"NOW", Form::Volatile},    {"TODAY", Form::Volatile},
     {"RAND", Form::Volatile},   {"RANDARRAY", Form::Volatile},
     {"RANDBETWEEN", Form::Volatile}, {"ANCHORARRAY", Form::AnchorArray},
     {"PHONETIC", Form::Phonetic},
 };
+
+// Functions whose arguments are computed as whole arrays even in a formula that intersects, as
+// the programs that wrote such formulas did.
+constexpr std::string_view array_argument_functions[] = {
+    "MMULT", "TREND", "LINEST", "LOGEST", "GROWTH", "MDETERM", "MINVERSE", "TRANSPOSE", "FREQUENCY", "SUMPRODUCT", "LOOKUP",
+};
+
+bool takes_array_arguments(std::string_view name) {
+  return std::find(std::begin(array_argument_functions), std::end(array_argument_functions), name) !=
+         std::end(array_argument_functions);
+}
 
 Form form_of(std::string_view name) {
   if (name.size() < 2 || name.size() > 11) return Form::None;
@@ -101,6 +113,8 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
     case Form::TrimRange: return trimrange(args);
     case Form::XLookup: return xlookup(args);
     case Form::Phonetic: return phonetic(args);
+    case Form::VLookup: return vh_lookup(args, false);
+    case Form::HLookup: return vh_lookup(args, true);
     // The spill of a cell a formula computes, such as OFFSET(A1,1,1)#; the parser keeps the
     // call form for anything but a plain cell.
     case Form::AnchorArray:
@@ -142,6 +156,12 @@ Arg Evaluator::to_arg(const Ev& ev) {
 }
 
 Ev Evaluator::builtin(std::string_view fn, ExprList args) {
+  if (intersect && takes_array_arguments(fn)) {
+    intersect = false;
+    Ev out = builtin(fn, args);
+    intersect = true;
+    return out;
+  }
   const FnSpec* spec = registry::lookup(fn);
   if (!spec) {
     Ev callee = name(fn);
@@ -211,6 +231,7 @@ Value Evaluator::call_built(const FnSpec& spec, std::vector<Ev> evs) {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
   for (std::size_t i = 0; i < evs.size(); ++i) {
     Ev ev = std::move(evs[i]);
+    if (intersect && spec.lifts(i)) ev = intersected(std::move(ev));
     if (resize && i == 0) {
       if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};
       else if (ev.is_value() && ev.value().is_array())

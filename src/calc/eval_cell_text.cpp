@@ -40,7 +40,7 @@ double round_half_away(double x) { return std::round(x); }
 
 Ev Evaluator::cell_info(ExprList args) {
   if (args.empty()) return Ev::error(CellError::Value);
-  auto info = value(args[0]).scalar().to_text();
+  auto info = one_value(args[0]).scalar().to_text();
   if (!info) return Ev::error(info.error());
   const std::string kind = ascii_lower(*info);
   std::size_t s = sheet;
@@ -83,8 +83,8 @@ Ev Evaluator::cell_info(ExprList args) {
 
 Ev Evaluator::text(ExprList args) {
   if (args.size() != 2) return Ev::error(CellError::Value);
-  Value v = value(args[0]);
-  Value f = value(args[1]);
+  Value v = one_value(args[0]);
+  Value f = one_value(args[1]);
   const DateSystem sys = date_system();
   return zip2(v, f, [sys](const Value& x, const Value& fmt) {
     if (x.is_error()) return x;

@@ -23,7 +23,7 @@ bool array_has_caught(const Value& v, bool na_only) {
 
 Ev Evaluator::if_(ExprList args) {
   if (args.empty() || args.size() > 3) return Ev::error(CellError::Value);
-  Value cond = value(args[0]);
+  Value cond = one_value(args[0]);
   if (cond.is_array()) {
     Value then_v = args.size() >= 2 ? value(args[1]) : Value::boolean(true);
     Value else_v = args.size() >= 3 ? value(args[2]) : Value::boolean(false);
@@ -48,7 +48,7 @@ Ev Evaluator::if_(ExprList args) {
 Ev Evaluator::ifs(ExprList args) {
   if (args.size() < 2 || args.size() % 2 != 0) return Ev::error(CellError::Value);
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    auto b = value(args[i]).scalar().to_bool();
+    auto b = one_value(args[i]).scalar().to_bool();
     if (!b) return Ev::error(b.error());
     if (*b) return eval(args[i + 1]);
   }
@@ -58,6 +58,7 @@ Ev Evaluator::ifs(ExprList args) {
 Ev Evaluator::if_error(ExprList args, bool na_only) {
   if (args.size() != 2) return Ev::error(CellError::Value);
   Ev first = eval(args[0]);
+  if (intersect) first = intersected(std::move(first));
   if (first.is_lambda()) return first;
   Value v = first.is_ref() ? deref(first) : first.value();
   if (caught(v, na_only)) return eval(args[1]);
@@ -73,7 +74,7 @@ Ev Evaluator::if_error(ExprList args, bool na_only) {
 
 Ev Evaluator::choose(ExprList args) {
   if (args.size() < 2) return Ev::error(CellError::Value);
-  Value index = value(args[0]);
+  Value index = one_value(args[0]);
   if (index.is_array()) {
     const FnSpec* spec = registry::lookup("CHOOSE");
     if (!spec) return Ev::error(CellError::Name);
@@ -92,11 +93,11 @@ Ev Evaluator::choose(ExprList args) {
 
 Ev Evaluator::switch_(ExprList args) {
   if (args.size() < 3) return Ev::error(CellError::Value);
-  Value subject = value(args[0]).scalar();
+  Value subject = one_value(args[0]).scalar();
   if (subject.is_error()) return subject;
   const std::size_t rest = args.size() - 1;
   for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
-    Value c = value(args[i]).scalar();
+    Value c = one_value(args[i]).scalar();
     if (c.is_error()) continue;
     const bool same_kind = c.kind() == subject.kind() || c.is_empty() || subject.is_empty();
     if (same_kind && compare(subject, c) == 0) return eval(args[i + 1]);

@@ -117,11 +117,11 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
     acc = Value::error(CellError::Calc);
   } else {
     depth = leaf_level - 1;
-    acc = value(*spine.back()->lhs);
+    acc = one_value(*spine.back()->lhs);
   }
   for (std::size_t i = spine.size(); i-- > 0;) {
     depth = base + i;  // spine[i]'s level; its right operand is one below
-    Value rhs = value(*spine[i]->rhs);
+    Value rhs = one_value(*spine[i]->rhs);
     acc = binary_values(spine[i]->op, acc, rhs);
   }
   depth = base;
@@ -207,6 +207,21 @@ Value Evaluator::deref(const Ev& ev) {
   if (ev.is_lambda()) return Value::error(CellError::Calc);
   if (ev.areas().size() != 1) return Value::error(CellError::Value);
   return area_value(ev.areas().front());
+}
+
+Ev Evaluator::intersected(Ev ev) const {
+  if (!ev.is_ref()) return ev;
+  if (ev.areas().size() != 1) return Ev::error(CellError::Value);
+  const Area& a = ev.areas()[0];
+  if (a.is_cell()) return ev;
+  if (a.first_col == a.last_col && row >= a.first_row && row <= a.last_row)
+    return Ev::ref(Area{row, a.first_col, row, a.first_col, a.sheet});
+  if (a.first_row == a.last_row && col >= a.first_col && col <= a.last_col)
+    return Ev::ref(Area{a.first_row, col, a.first_row, col, a.sheet});
+  // A block (on another sheet, or the formula would read itself) meets in one cell too.
+  if (row >= a.first_row && row <= a.last_row && col >= a.first_col && col <= a.last_col)
+    return Ev::ref(Area{row, col, row, col, a.sheet});
+  return Ev::error(CellError::Value);
 }
 
 Value Evaluator::area_value(const Area& area) {
@@ -324,7 +339,7 @@ Ev Evaluator::struct_ref(const StructRef& s) {
 }
 
 Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
-  if (op == UnaryOp::Neg || op == UnaryOp::Pos || op == UnaryOp::Percent) return map_unary(value(operand), op);
+  if (op == UnaryOp::Neg || op == UnaryOp::Pos || op == UnaryOp::Percent) return map_unary(one_value(operand), op);
   return special_unary(op, operand);
 }
 
@@ -355,14 +370,14 @@ Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
         return host.cell_value(a.sheet, a.first_row, col);
       return Ev::error(CellError::Value);
     }
-    default: return map_unary(value(operand), op);
+    default: return map_unary(one_value(operand), op);
   }
 }
 
 Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
   if (op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect) return reference_op(op, lhs, rhs);
-  Value a = value(lhs);
-  Value b = value(rhs);
+  Value a = one_value(lhs);
+  Value b = one_value(rhs);
   return binary_values(op, a, b);
 }
 
@@ -403,7 +418,7 @@ Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
 
 Result<double, CellError> Evaluator::arg_num(ExprList args, std::size_t index, double def) {
   if (index >= args.size() || args[index].kind() == Expr::Kind::Missing) return def;
-  Value v = value(args[index]).scalar();
+  Value v = one_value(args[index]).scalar();
   return arith_number(v);
 }
 

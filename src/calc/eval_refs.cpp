@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <set>
+#include <utility>
 
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
@@ -158,10 +159,13 @@ Ev Evaluator::phonetic(ExprList args) {
 
 Ev Evaluator::index(ExprList args) {
   if (args.empty() || args.size() > 4) return Ev::error(CellError::Value);
+  // The array argument is computed whole, also in a formula that intersects.
+  const bool was_intersecting = std::exchange(intersect, false);
   Ev src = eval(args[0]);
+  intersect = was_intersecting;
   std::optional<Value> rv, cv;
-  if (is_given(args, 1)) rv = value(args[1]);
-  if (is_given(args, 2)) cv = value(args[2]);
+  if (is_given(args, 1)) rv = one_value(args[1]);
+  if (is_given(args, 2)) cv = one_value(args[2]);
   auto area_n = arg_num(args, 3, 1);
   if (!area_n) return Ev::error(area_n.error());
   const std::int64_t area = trunc_index(*area_n);
@@ -272,7 +276,7 @@ Ev Evaluator::indirect(ExprList args) {
     host.note_volatile();
     return Ev::error(CellError::Value);
   }
-  return indirect_of(value(args[0]), args);
+  return indirect_of(one_value(args[0]), args);
 }
 
 Ev Evaluator::indirect_of(const Value& text_value, ExprList args) {
@@ -281,7 +285,7 @@ Ev Evaluator::indirect_of(const Value& text_value, ExprList args) {
   if (!ref_text) return Ev::error(ref_text.error());
   bool a1 = true;
   if (is_given(args, 1)) {
-    auto b = value(args[1]).scalar().to_bool();
+    auto b = one_value(args[1]).scalar().to_bool();
     if (b && !*b) a1 = false;
   }
   std::string text = *ref_text;

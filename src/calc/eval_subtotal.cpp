@@ -52,13 +52,17 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
   std::size_t last_ref = args.size();
   std::optional<Value> k;
   if (is_aggregate && number >= 14 && args.size() >= first_ref + 2) {
-    k = value(args[first_ref + 1]);
+    k = one_value(args[first_ref + 1]);
     last_ref = first_ref + 1;
   }
   const Workbook& wb = host.workbook();
   std::vector<Value> gathered;
   for (std::size_t i = first_ref; i < last_ref; ++i) {
+    // The array form reads its array whole, also in a formula that intersects.
+    const bool was_intersecting = intersect;
+    if (last_ref == first_ref + 1) intersect = false;
     Ev ev = eval(args[i]);
+    intersect = was_intersecting;
     if (ev.is_lambda()) return Ev::error(CellError::Value);
     if (ev.is_value()) {
       const Value& v = ev.value();

@@ -48,6 +48,10 @@ class Evaluator {
   std::uint32_t row;
   std::uint32_t col;
   std::size_t depth = 1;
+  // Set while a formula read as an ordinary formula of a file is computed outside an argument
+  // that takes a whole array: a range where one value is expected is then intersected with the
+  // formula's row or column.
+  bool intersect = false;
 
   // With the nesting check; continues on a fresh stack when this one runs low.
   Ev eval(const Expr& e);
@@ -60,6 +64,12 @@ class Evaluator {
   Ev operator_chain(const Expr::Binary& top);
   Ev special_unary(UnaryOp op, const Expr& operand);
   Value value(const Expr& e);
+  // The value of a position that takes one value: with `intersect` set, a range gives the cell
+  // it shares with the formula's row or column.
+  Value one_value(const Expr& e) { return intersect ? deref(intersected(eval(e))) : value(e); }
+  // A reference narrowed to the cell in the formula's row or column (#VALUE! when there is none
+  // or it has several areas); other results are returned unchanged.
+  Ev intersected(Ev ev) const;
   Value arg_val(const Expr& e) { return value(e); }
   Value deref(const Ev& ev);
   Value area_value(const Area& a);
@@ -132,6 +142,12 @@ class Evaluator {
 
   // XLOOKUP's reference path (eval_xlookup.cpp).
   Ev xlookup(ExprList args);
+
+  // VLOOKUP and HLOOKUP, reading only the cells they use inside a loop of tables
+  // (eval_lookup.cpp).
+  Ev vh_lookup(ExprList args, bool horizontal);
+  // The part of an area that reading its values covers (large areas end at the used range).
+  Area used_part(const Area& a);
 
   DateSystem date_system() const { return host.workbook().date_system; }
   bool has_sheet(std::size_t s) const { return s < host.workbook().sheets.size(); }

@@ -201,16 +201,21 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   loop_touched = false;
   if (iterating) eval_stack.push_back(key);
   const Expr& tree = *st.tree;
+  const Sheet* on = sheet_at(key.sheet);
+  const Cell* cell = on ? on->cell(key.cell.row, key.cell.col) : nullptr;
+  const Formula* formula = cell && cell->formula ? cell->formula.get() : nullptr;
+  const bool legacy = formula && formula->legacy && !formula->array;
   Value raw = with_stack(
       [&] {
         Evaluator ev(*this, key.sheet, key.cell.row, key.cell.col);
-        return ev.deref(ev.eval_inner(tree));
+        if (!legacy) return ev.deref(ev.eval_inner(tree));
+        // The result is one value: a range meets the formula's row or column, an array shows
+        // its top-left value and never spills.
+        ev.intersect = true;
+        return ev.deref(ev.intersected(ev.eval_inner(tree))).scalar();
       },
       Value::error(CellError::Calc));
-  if (const Sheet* s = sheet_at(key.sheet)) {
-    if (const Cell* c = s->cell(key.cell.row, key.cell.col); c && c->formula && c->formula->array)
-      raw = fit_to_range(std::move(raw), *c->formula->array);
-  }
+  if (formula && formula->array) raw = fit_to_range(std::move(raw), *formula->array);
   --nesting;
   if (iterating) {
     eval_stack.pop_back();

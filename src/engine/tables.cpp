@@ -158,6 +158,7 @@ void sync_headers(cmd::Ctx& ctx) {
       if (auto out = rewrite(*tree, si, at, renames)) {
         Formula f = Formula::from_expr(std::move(*out));
         f.array = c.formula->array;
+        f.legacy = c.formula->legacy;
         updates.emplace_back(at, std::move(f));
       }
     });

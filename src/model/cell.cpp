@@ -46,7 +46,7 @@ std::shared_ptr<const Expr> Formula::expr_arc() const {
 }
 
 bool operator==(const Formula& a, const Formula& b) {
-  if (a.text != b.text || a.array != b.array) return false;
+  if (a.text != b.text || a.array != b.array || a.legacy != b.legacy) return false;
   if (!a.tree || !b.tree) return !a.tree && !b.tree;
   return a.tree == b.tree || *a.tree == *b.tree;
 }

@@ -20,6 +20,11 @@ namespace quorvane {
 struct Formula {
   std::string text;
   std::optional<RangeRef> array;
+  // Read from a file as an ordinary cell formula: computed the way programs without dynamic
+  // arrays compute it (a range where one value is expected is intersected with the formula's
+  // row or column, and an array result shows its top-left value without spilling). Typing the
+  // formula makes it dynamic; moving or copying it keeps the mode.
+  bool legacy = false;
   // Present only when built from parseable text or from a tree; then `text` is its A1 print.
   std::shared_ptr<const Expr> tree;
 
@@ -35,7 +40,7 @@ struct Formula {
   // The shared tree, or one parsed now from the text and not kept.
   std::shared_ptr<const Expr> expr_arc() const;
 
-  // Same text, trees both absent or equal, same array range.
+  // Same text, trees both absent or equal, same array range and mode.
   friend bool operator==(const Formula& a, const Formula& b);
 };
 

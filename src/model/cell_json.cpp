@@ -101,12 +101,15 @@ void write_json(JsonWriter& w, const Formula& f) {
   w.begin_object();
   w.field("text", f.text);
   w.field("array", f.array);
+  if (f.legacy) w.field("legacy", true);
   w.end_object();
 }
 
 JsonStatus read_json(JsonReader& r, Formula& f) {
   f = Formula();
-  if (auto st = read_record(r, "struct Formula", json::required("text", f.text), json::optional("array", f.array)); !st)
+  if (auto st = read_record(r, "struct Formula", json::required("text", f.text), json::optional("array", f.array),
+                             json::defaulted("legacy", f.legacy));
+      !st)
     return st;
   if (f.array) {
     if (!inside_sheet(*f.array)) return Err{r.error("array range " + f.array->a1() + " is outside the sheet")};

@@ -62,6 +62,7 @@ void Workbook::apply_name_call_case() {
       if (respelled == *tree) return;
       Formula f = Formula::from_expr(std::move(respelled));
       f.array = cell.formula->array;
+      f.legacy = cell.formula->legacy;
       changes.emplace_back(at, std::make_shared<const Formula>(std::move(f)));
     });
     if (changes.empty()) continue;

@@ -243,7 +243,9 @@ class SheetReader {
       const auto si = f.attr_u32("si");
       if (!si) return nullptr;
       if (!text.empty()) {
-        auto fm = std::make_shared<const Formula>(text);
+        Formula master(text);
+        master.legacy = !has_cm;
+        auto fm = std::make_shared<const Formula>(std::move(master));
         Shared rec{text, fm->tree, r, col};
         if (!rec.expr) {
           if (auto parsed = parse_syntax(text, false)) rec.expr = std::make_shared<const Expr>(std::move(*parsed));
@@ -257,16 +259,20 @@ class SheetReader {
         return nullptr;
       }
       const Shared& m = it->second;
-      if (!m.expr) return std::make_shared<const Formula>(m.text);
-      Expr moved = shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col);
-      return std::make_shared<const Formula>(Formula::from_expr(std::move(moved)));
+      Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
+                          : Formula(m.text);
+      fm.legacy = !has_cm;
+      return std::make_shared<const Formula>(std::move(fm));
     }
     if (kind == "dataTable") {
       imp_.ctx.warn("what-if data tables are not supported; kept their values");
       return nullptr;
     }
     if (text.empty()) return nullptr;
-    return std::make_shared<const Formula>(text);
+    // An ordinary formula without the dynamic-array mark computes as its author saw it.
+    Formula fm(text);
+    fm.legacy = !has_cm;
+    return std::make_shared<const Formula>(std::move(fm));
   }
 
   void cell(const El& c, std::uint32_t r, std::uint32_t& implied) {

@@ -124,7 +124,7 @@ class SheetWriter {
     if (const auto a = anchors_.find(at); a != anchors_.end()) {
       array_ref = a->second;
       dynamic = true;
-    } else if (stored && stored->formula && !stored->formula->array &&
+    } else if (stored && stored->formula && !stored->formula->array && !stored->formula->legacy &&
                needs_array(book_, index_, at.row, at.col, *stored->formula)) {
       array_ref = RangeRef::cell(at);
       dynamic = true;

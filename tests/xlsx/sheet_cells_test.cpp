@@ -3,6 +3,7 @@
 
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
+#include "xlsx/package.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {
@@ -60,6 +61,58 @@ TEST(SheetCells, CarriageReturnsSurviveASave) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->first.sheet(0).value(0, 0), Value::text(text));
   EXPECT_EQ(r->first.sheet(0).value(0, 1), Value::text("x\r"));
+}
+
+// Ordinary formulas (plain and shared) come in marked as computed with implicit intersection;
+// array formulas and those the file marks dynamic do not. The mark survives a save unchanged,
+// while the same text typed in is saved as a dynamic array.
+TEST(SheetCells, OrdinaryFormulasKeepTheirModeThroughASave) {
+  const std::string head = std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>";
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\"><f>ROW(B3:B8)</f><v>3</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" ref=\"A2:A3\" si=\"0\">B1:B5</f><v>0</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+      "<row r=\"4\"><c r=\"A4\" cm=\"1\"><f t=\"array\" ref=\"A4:A9\">ROW(B3:B8)</f><v>3</v></c></row>"
+      "<row r=\"10\"><c r=\"A10\"><f t=\"array\" ref=\"A10\">SUM(B1:B2*2)</f><v>0</v></c></row>";
+  auto r = read_xlsx(test::zip_parts(one_sheet_part(head + rows + "</sheetData></worksheet>")));
+  ASSERT_TRUE(r) << r.error().text();
+  Workbook& wb = r->first;
+  auto legacy = [&](std::uint32_t row) { return wb.sheet(0).cell(row, 0)->formula->legacy; };
+  EXPECT_TRUE(legacy(0));
+  EXPECT_TRUE(legacy(1));
+  EXPECT_TRUE(legacy(2));
+  EXPECT_EQ(wb.sheet(0).cell(2, 0)->formula->text, "B2:B6");
+  EXPECT_FALSE(legacy(3));
+  EXPECT_FALSE(wb.sheet(0).cell(3, 0)->formula->array);
+  EXPECT_FALSE(legacy(9));
+  EXPECT_TRUE(wb.sheet(0).cell(9, 0)->formula->array);
+
+  // A one-cell formula whose result is an array stays ordinary, with its top-left value.
+  Formula inverse("MINVERSE(C1:D2)");
+  inverse.legacy = true;
+  Cell kept = Cell::with_formula(std::move(inverse));
+  kept.value = Value::number(-2);
+  wb.sheet_mut(0)->set_cell(12, 0, kept);
+  Cell typed = Cell::with_formula(Formula("ROW(B3:B8)"));
+  typed.value = Value::number(3);
+  wb.sheet_mut(0)->set_cell(11, 0, typed);
+  auto bytes = write_xlsx(wb, XlsxKind::Workbook);
+  ASSERT_TRUE(bytes);
+  auto pkg = Package::open(*bytes);
+  ASSERT_TRUE(pkg);
+  auto part = pkg->read("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(part && *part);
+  const std::string& xml = **part;
+  EXPECT_NE(xml.find("<c r=\"A1\"><f>ROW(B3:B8)</f><v>3</v></c>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<c r=\"A3\"><f>B2:B6</f><v>0</v></c>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<c r=\"A12\" cm=\"1\"><f t=\"array\" ref=\"A12\">ROW(B3:B8)</f>"), std::string::npos) << xml;
+
+  EXPECT_NE(xml.find("<c r=\"A13\"><f>MINVERSE(C1:D2)</f><v>-2</v></c>"), std::string::npos) << xml;
+
+  auto back = read_xlsx(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->first.sheet(0).cell(0, 0)->formula->legacy);
+  EXPECT_FALSE(back->first.sheet(0).cell(11, 0)->formula->legacy);
 }
 
 }  // namespace

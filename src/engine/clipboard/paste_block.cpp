@@ -132,8 +132,11 @@ std::optional<Formula> Paster::convert(const Formula& f, CellRef from, CellRef t
   }
   if (!tree) return std::nullopt;
   if (!plan_.move) {
-    return Formula::from_expr(shift_relative(std::move(*tree), std::int64_t{to.row} - from.row,
-                                             std::int64_t{to.col} - from.col));
+    // A copy computes the way its source does.
+    Formula out = Formula::from_expr(shift_relative(std::move(*tree), std::int64_t{to.row} - from.row,
+                                                    std::int64_t{to.col} - from.col));
+    out.legacy = f.legacy;
+    return out;
   }
   // A moved formula keeps its references; on another sheet they name the sheet they came from.
   if (plan_.target_sheet != clip_.sheet) {
@@ -144,6 +147,7 @@ std::optional<Formula> Paster::convert(const Formula& f, CellRef from, CellRef t
     });
   }
   Formula out = Formula::from_expr(std::move(*tree));
+  out.legacy = f.legacy;
   if (f.array) {
     const std::int64_t dr = std::int64_t{to.row} - from.row, dc = std::int64_t{to.col} - from.col;
     auto a = f.array->start.offset(dr, dc);

@@ -76,7 +76,9 @@ std::shared_ptr<const Formula> shifted_formula(Line& line, std::size_t index, Ce
   if (!tree) tree.emplace(original->expr());
   if (!*tree) return original;  // text that does not parse travels unchanged
   Expr moved = shift_relative(**tree, std::int64_t{to.row} - from.row, std::int64_t{to.col} - from.col);
-  return std::make_shared<const Formula>(Formula::from_expr(std::move(moved)));
+  Formula f = Formula::from_expr(std::move(moved));
+  f.legacy = original->legacy;  // a copy computes the way its source does
+  return std::make_shared<const Formula>(std::move(f));
 }
 
 }  // namespace

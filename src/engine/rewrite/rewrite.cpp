@@ -55,6 +55,7 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       if (text == f.text && array == f.array) return;
       Formula out = Formula::from_expr(std::move(moved));
       out.array = array;
+      out.legacy = f.legacy;
       changes.push_back({at, std::make_shared<const Formula>(std::move(out))});
     });
     if (changes.empty()) continue;

@@ -84,6 +84,9 @@ struct SheetState {
       return false;
     }
     if (array && (array->start.row != array->end.row || array->start.col != array->end.col)) f.array = array;
+    // The format predates dynamic arrays: every formula not entered as an array computes with
+    // implicit intersection. A one-cell array formula keeps array evaluation.
+    f.legacy = !array;
     auto shared_f = std::make_shared<const Formula>(std::move(f));
     if (Cell* cell = sheet.cells.get_mut(at.row, at.col)) {
       cell->formula = std::move(shared_f);

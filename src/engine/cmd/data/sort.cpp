@@ -39,8 +39,11 @@ bool array_in(const Sheet& sheet, const RangeRef& block) {
 Cell moved(const Cell& cell, std::int64_t dr, std::int64_t dc) {
   Cell out = cell;
   if (cell.formula && (dr != 0 || dc != 0)) {
-    if (auto tree = cell.formula->expr())
-      out.formula = std::make_shared<const Formula>(Formula::from_expr(shift_relative(std::move(*tree), dr, dc)));
+    if (auto tree = cell.formula->expr()) {
+      Formula f = Formula::from_expr(shift_relative(std::move(*tree), dr, dc));
+      f.legacy = cell.formula->legacy;
+      out.formula = std::make_shared<const Formula>(std::move(f));
+    }
   }
   return out;
 }

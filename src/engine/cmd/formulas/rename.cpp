@@ -94,6 +94,7 @@ void rewrite_cells(Workbook& wb, std::size_t index, const Renamer& r) {
     if (!tree || !r.uses(*tree)) return;
     Formula f = Formula::from_expr(r.apply(*tree));
     f.array = cell.formula->array;
+    f.legacy = cell.formula->legacy;
     changed.emplace_back(at, std::make_shared<const Formula>(std::move(f)));
   });
   if (changed.empty()) return;

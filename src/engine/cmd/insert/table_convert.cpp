@@ -147,6 +147,7 @@ void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
       const bool bare = c.wb.name(t.name, i) == nullptr;
       Formula next = Formula::from_expr(unname(*tree, t, sheet_name, host_sheet, at, bare));
       next.array = cell.formula->array;
+      next.legacy = cell.formula->legacy;
       found.emplace_back(at, std::make_shared<const Formula>(std::move(next)));
     });
     if (found.empty()) continue;

@@ -1,0 +1,141 @@
+// Formulas read from files as ordinary formulas: implicit intersection, whole-array arguments
+// and results that show their top-left value without spilling.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calc/calc_state.h"
+
+namespace quorvane::calc {
+namespace {
+
+CellRef at(const std::string& a1) { return *CellRef::parse(a1); }
+
+void put_formula(Workbook& wb, const std::string& a1, const std::string& text, bool legacy) {
+  Formula f(text);
+  f.legacy = legacy;
+  const CellRef c = at(a1);
+  wb.sheet_mut(0)->set_cell(c.row, c.col, Cell::with_formula(std::move(f)));
+}
+
+// B1:B8 hold 10, 20, ... 80.
+Workbook numbers() {
+  Workbook wb;
+  for (std::uint32_t r = 0; r < 8; ++r) wb.sheet_mut(0)->set_value(r, 1, Value::number(10.0 * (r + 1)));
+  return wb;
+}
+
+TEST(LegacyFormula, IntersectsWhereOneValueIsExpected) {
+  struct Case {
+    const char* cell;
+    const char* formula;
+    Value expect;
+  } cases[] = {
+      {"D1", "ROW(B3:B8)", Value::number(3)},
+      {"D3", "B1:B5", Value::number(30)},
+      {"D9", "B1:B5", Value::error(CellError::Value)},
+      {"D20", "H1:O3", Value::error(CellError::Value)},
+      {"D2", "B1:B5*2", Value::number(40)},
+      {"D2", "SUM(B1:B5*2)", Value::number(40)},
+      {"D9", "SUM(B1:B5*2)", Value::error(CellError::Value)},
+      {"D9", "SUM(B1:B5)", Value::number(150)},
+      {"D3", "ROMAN(B1:B5)", Value::text("XXX")},
+      {"D4", "FLOOR(B1:B8/3,1)", Value::number(13)},
+      {"D4", "VLOOKUP(B1:B5,B1:B5,1,FALSE)", Value::number(40)},
+      {"D2", "IF(B1:B5>25,\"y\",\"n\")", Value::text("n")},
+      {"D4", "IF(B1:B5>25,\"y\",\"n\")", Value::text("y")},
+      {"D4", "B1:B5&\"x\"", Value::text("40x")},
+      {"D9", "B1:B5&\"x\"", Value::error(CellError::Value)},
+      // Arguments that take whole arrays are computed whole.
+      {"D9", "SUMPRODUCT(B1:B3*2)", Value::number(120)},
+      {"D9", "INDEX(B1:B5*2,3)", Value::number(60)},
+      {"D9", "LOOKUP(2,1/(B1:B5=30),B1:B5)", Value::number(30)},
+      {"D9", "COUNTIF(B1:B8,\">35\")", Value::number(5)},
+      // Array results show their top-left value.
+      {"D9", "MINVERSE({2,0;0,4})", Value::number(0.5)},
+      {"D9", "MMULT(B1:B2,{1,2})", Value::number(10)},
+      {"D9", "FREQUENCY(B1:B8,{25;55})", Value::number(2)},
+      {"D9", "TRANSPOSE(B1:B3)", Value::number(10)},
+      {"D9", "COLUMN(INDIRECT(\"C1:E1\"))", Value::number(3)},
+      {"D9", "{5,6,7}", Value::number(5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cell) + " =" + c.formula);
+    Workbook wb = numbers();
+    put_formula(wb, c.cell, c.formula, true);
+    Calc calc;
+    calc.recalc_all(wb);
+    const CellRef where = at(c.cell);
+    EXPECT_EQ(wb.sheet(0).value(where.row, where.col), c.expect);
+    EXPECT_TRUE(wb.sheet(0).spill_ranges.empty());
+  }
+}
+
+TEST(LegacyFormula, TheSameTextTypedSpills) {
+  Workbook wb = numbers();
+  put_formula(wb, "D1", "ROW(B3:B8)", false);
+  put_formula(wb, "E3", "B1:B5", false);
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(0, 3), Value::number(3));
+  EXPECT_EQ(wb.sheet(0).value(5, 3), Value::number(8));
+  EXPECT_EQ(wb.sheet(0).spill_ranges.size(), 2u);
+}
+
+TEST(LegacyFormula, ABlockOnAnotherSheetMeetsTheFormulasCell) {
+  Workbook wb = numbers();
+  wb.sheets.push_back(Workbook::share(Sheet("Other")));
+  Formula f("Sheet1!A1:C5");
+  f.legacy = true;
+  wb.sheet_mut(1)->set_cell(1, 1, Cell::with_formula(std::move(f)));
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(1).value(1, 1), Value::number(20));
+}
+
+void put_on(Workbook& wb, std::size_t sheet, const std::string& a1, const std::string& input) {
+  const CellRef c = at(a1);
+  if (input[0] == '=') wb.sheet_mut(sheet)->set_cell(c.row, c.col, Cell::with_formula(Formula(input)));
+  else wb.sheet_mut(sheet)->set_value(c.row, c.col, Value::number(std::stod(input)));
+}
+
+// Two sheets look up each other's tables row by row: each row needs the other sheet's row
+// before it, so the cells used form no circle, although each table read whole would.
+TEST(LookupLoops, TablesThatLookUpEachOtherRowByRow) {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Costs")));
+  for (int r = 1; r <= 3; ++r) {
+    const std::string n = std::to_string(r), prev = std::to_string(r - 1);
+    put_on(wb, 0, "A" + n, n);
+    put_on(wb, 1, "A" + n, n);
+    put_on(wb, 0, "B" + n, r == 1 ? "1" : "=VLOOKUP(A" + prev + ",Costs!A1:C3,3,FALSE)");
+    put_on(wb, 1, "B" + n, "=HLOOKUP(" + n + ",Sheet1!E1:G2,2,FALSE)");
+    put_on(wb, 1, "C" + n, "=B" + n + "*10");
+    // The same column of Sheet1 laid out as a row, for HLOOKUP.
+    const std::string col(1, static_cast<char>('E' + r - 1));
+    put_on(wb, 0, col + "1", n);
+    put_on(wb, 0, col + "2", "=B" + n);
+  }
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_TRUE(calc.last_circular.empty());
+  EXPECT_EQ(wb.sheet(0).value(2, 1), Value::number(100));
+  EXPECT_EQ(wb.sheet(1).value(2, 2), Value::number(1000));
+}
+
+TEST(LookupLoops, CirclesOfTheCellsUsedStayCircles) {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Other")));
+  put_on(wb, 0, "A1", "1");
+  put_on(wb, 1, "A1", "1");
+  put_on(wb, 0, "B1", "=VLOOKUP(1,Other!A1:C1,2,FALSE)");
+  put_on(wb, 1, "B1", "=VLOOKUP(1,Sheet1!A1:C1,2,FALSE)");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(0, 1), Value::error(CellError::Circ));
+  EXPECT_EQ(wb.sheet(1).value(0, 1), Value::error(CellError::Circ));
+}
+
+
+}  // namespace
+}  // namespace quorvane::calc
