@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Makes a clean build (program, tests and benchmarks) in a scratch folder, without the compiler
 # cache, and prints the CPU time and wall time it cost per module, from ninja's log.
-# Usage: scripts/build-time.sh [-jN]   (default: every core)
+# Usage: scripts/build-time.sh [-jN] [target]   (default: every core, everything; the program
+# alone is `scripts/build-time.sh -j3 quorvane-cli`)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:--j$(nproc)}
+target=${2:-}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qv-build-time.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export CCACHE_DISABLE=1
 cmake -S . -B "$scratch" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
-/usr/bin/time -f '%U %S %e' -o "$scratch/time.txt" ninja -C "$scratch" "$jobs" >/dev/null
+/usr/bin/time -f '%U %S %e' -o "$scratch/time.txt" ninja -C "$scratch" "$jobs" $target >/dev/null
 read -r user sys wall < "$scratch/time.txt"
 # Each step of ninja's log is one process: its length is CPU time spent on one core.
 awk -F'\t' '

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 constexpr auto d1900 = DateSystem::D1900;
 constexpr auto d1904 = DateSystem::D1904;

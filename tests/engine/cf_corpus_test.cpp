@@ -14,7 +14,7 @@
 #include "xlsx/xlsx_read.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 struct Book {
   std::string name;

@@ -12,7 +12,7 @@
 #include "formula/parser.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using cf_testing::at;
 using cf_testing::Book;

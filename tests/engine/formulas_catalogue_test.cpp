@@ -11,7 +11,7 @@
 #include "functions/registry.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Json obj(std::initializer_list<JsonObject::Member> members) { return Json(JsonObject(members)); }
 

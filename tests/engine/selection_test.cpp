@@ -9,7 +9,7 @@
 #include "model/sheet.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 RangeRef rng(std::string_view a1) { return *RangeRef::parse(a1); }
 CellRef at(std::string_view a1) { return *CellRef::parse(a1); }

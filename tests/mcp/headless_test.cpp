@@ -17,7 +17,7 @@
 #include "mcp/tools.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 std::unique_ptr<Session> blank_session() {
   auto s = std::make_unique<Session>();

@@ -19,7 +19,7 @@
 #include "peer.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing_support::Peer;
 using testing_support::PeerConn;

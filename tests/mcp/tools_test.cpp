@@ -11,7 +11,7 @@
 #include "json/json_reader.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing_support::FakeBackend;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 std::string pretty(const CellStore& s) {
   JsonWriter w(JsonWriter::Layout::Pretty);

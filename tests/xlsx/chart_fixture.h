@@ -11,6 +11,7 @@
 #include "model/workbook.h"
 #include "xlsx/dml_color.h"
 #include "xlsx/xml.h"
+#include "xml_fixture.h"
 
 namespace quorvane {
 
@@ -44,12 +45,6 @@ inline Workbook chart_book() {
   other.set_value(1, 0, Value::number(8));
   b.sheets.push_back(Workbook::share(std::move(other)));
   return b;
-}
-
-inline El parse_el(const std::string& text) {
-  auto el = xml::parse(text);
-  EXPECT_TRUE(el) << text;
-  return el ? std::move(*el) : El{};
 }
 
 // The colour reader may still be a placeholder; colour round trips need the real one.

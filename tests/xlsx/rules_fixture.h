@@ -13,6 +13,7 @@
 #include "xlsx/xlsx_write.h"
 #include "xlsx/xml.h"
 #include "xlsx_fixture.h"
+#include "xml_fixture.h"
 
 namespace quorvane {
 
@@ -34,12 +35,6 @@ struct ReadEnv {
   explicit ReadEnv(const Parts& parts = {{"a.xml", "<a/>"}}) : ctx(std::move(*Package::open(zip_parts(parts)))), imp(ctx) {}
   const std::vector<std::string>& warnings() const { return ctx.report.warnings(); }
 };
-
-inline El parse_el(const std::string& text) {
-  auto r = xml::parse(text);
-  EXPECT_TRUE(r) << text;
-  return r ? std::move(*r) : El{};
-}
 
 inline std::string save_book(const Workbook& wb) {
   auto r = write_xlsx_as(wb, XlsxKind::Workbook);
