@@ -17,7 +17,7 @@
 #include "core/clock.h"
 
 namespace quorvane::calc {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 CellRef at(const std::string& a1) { return *CellRef::parse(a1); }
 

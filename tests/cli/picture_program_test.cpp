@@ -7,7 +7,7 @@
 #include "program.h"
 
 namespace quorvane::cli {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing::run_program;
 using testing::slurp;

@@ -8,7 +8,7 @@
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using test::chart_book;
 using test::parse_el;

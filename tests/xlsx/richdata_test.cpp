@@ -11,7 +11,7 @@
 #include "xlsx_fixture.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using test::Parts;
 

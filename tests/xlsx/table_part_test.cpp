@@ -6,7 +6,7 @@
 #include "rules_fixture.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using test::Parts;
 

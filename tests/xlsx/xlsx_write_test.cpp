@@ -9,7 +9,7 @@
 #include "xlsx/xlsx_read.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -304,7 +304,7 @@ TEST(XlsxWrite, Refusals) {
 }  // namespace quorvane
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 TEST(XlsxWrite, WorkbookSettingsRoundTrip) {
   Workbook wb;
