@@ -158,11 +158,16 @@ class SheetReader {
     st.next_row = r + 1;
     line_info(row, r);
     std::uint32_t implied = 0;
-    for (const El& c : row.kids("c")) {
-      if (st.over_limit) return;
+    for (const El& c : row.children) {
+      if (c.name != "c") continue;
+      if (st.over_limit) break;
       cell(c, r, implied);
     }
+    flush();
   }
+
+  // Cells are gathered by row and stored a row at a time, in the order they were read.
+  void flush() { sheet_.cells.set_row(pending_row_, pending_); }
 
  private:
   void line_info(const El& row, std::uint32_t r) {
@@ -293,6 +298,7 @@ class SheetReader {
         if (f)
           imp_.ctx.warn(
               "formula-generated cell pictures were imported as static pictures; their formulas were not retained");
+        flush();
         sheet_.set_picture(at.row, at.col, imp_.pictures[idx - 1]);
         sheet_.set_style(at.row, at.col, style);
         implied = at.col + 1;
@@ -314,11 +320,15 @@ class SheetReader {
       st.over_limit = true;
       return;
     }
-    sheet_.cells.set(at.row, at.col, std::move(cell));
+    if (!pending_.empty() && (pending_row_ != at.row || pending_.back().col >= at.col)) flush();
+    pending_row_ = at.row;
+    pending_.push_back(CellEntry{at.col, std::move(cell)});
   }
 
   Import& imp_;
   Sheet& sheet_;
+  std::vector<CellEntry> pending_;
+  std::uint32_t pending_row_ = 0;
 };
 
 }  // namespace
