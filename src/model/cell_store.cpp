@@ -104,6 +104,30 @@ void CellStore::set(std::uint32_t row, std::uint32_t col, Cell cell) {
   ++len_;
 }
 
+void CellStore::set_row(std::uint32_t row, std::vector<CellEntry>& cells) {
+  if (cells.empty()) return;
+  QV_ASSERT(row <= CellRef::max_row && cells.back().col <= CellRef::max_col, "cell outside the sheet");
+  bool plain = true;
+  for (std::size_t i = 0; i < cells.size() && plain; ++i)
+    plain = !cells[i].cell.is_blank() && (i == 0 || cells[i - 1].col < cells[i].col);
+  const std::uint32_t index = row >> band_shift;
+  auto it = slot_pos(slots_, index);
+  if (plain) {
+    if (it == slots_.end() || it->index != index) it = slots_.insert(it, Slot{index, std::make_shared<Band>()});
+    Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
+    auto r = row_pos(b.rows, row);
+    if (r == b.rows.end() || r->row != row) {
+      b.rows.insert(r, BandRow{row, std::vector<CellEntry>(std::make_move_iterator(cells.begin()),
+                                                           std::make_move_iterator(cells.end()))});
+      len_ += cells.size();
+      cells.clear();
+      return;
+    }
+  }
+  for (CellEntry& e : cells) set(row, e.col, std::move(e.cell));
+  cells.clear();
+}
+
 Cell* CellStore::get_mut(std::uint32_t row, std::uint32_t col) {
   if (!get(row, col)) return nullptr;
   Band& b = own(*find_slot(row >> band_shift));

@@ -58,6 +58,10 @@ class CellStore {
 
   // Writing. A blank cell removes what is stored; where nothing is stored it changes nothing.
   void set(std::uint32_t row, std::uint32_t col, Cell cell);
+  // Sets a row's cells in one step, as set() of each in turn would; `cells` is left empty. Cells
+  // in ascending columns, none blank, for a row not stored yet (a reader's common case) become the
+  // row as they are, with no spare capacity.
+  void set_row(std::uint32_t row, std::vector<CellEntry>& cells);
   // The cell for changing in place (its band made this store's own), or null when none is
   // stored. The caller must not leave the cell blank: emptying goes through set or remove.
   Cell* get_mut(std::uint32_t row, std::uint32_t col);

@@ -42,6 +42,10 @@ class ReadReport {
   void warn(std::string_view text) { warn(std::string(text)); }
   void warn(const char* text) { warn(std::string(text)); }
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // Drops the warnings given after the first `n`, for work that is undone.
+  void truncate(std::size_t n) {
+    if (n < warnings_.size()) warnings_.resize(n);
+  }
 
  private:
   std::vector<std::string> warnings_;

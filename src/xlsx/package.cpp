@@ -112,6 +112,116 @@ Result<std::optional<std::string>, IoError> Package::read_limited(std::string_vi
   return std::optional<std::string>(std::move(*bytes));
 }
 
+Result<std::optional<PartStream>, IoError> Package::stream(std::string_view name, std::uint64_t limit) {
+  const std::uint64_t cap = std::min(limit, max_part);
+  const auto it = index_.find(package::normalize(name));
+  if (it == index_.end()) return std::optional<PartStream>();
+  const std::size_t i = it->second;
+  auto data = zip_.open_entry(i);
+  if (!data) return Err{IoError::zip(std::string(name) + ": " + data.error())};
+  const ZipEntry& e = zip_.entry(i);
+  if (e.usize > cap)
+    return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
+  const std::uint64_t remaining = total_ < max_total ? max_total - total_ : 0;
+  return std::optional<PartStream>(PartStream(*this, std::string(name), zip_.stream(i, *data), cap, remaining));
+}
+
+Result<void, IoError> Package::check_budget(std::span<const std::string> names) const {
+  std::vector<std::size_t> parts;
+  std::uint64_t declared = total_;
+  for (const std::string& name : names) {
+    const auto it = index_.find(package::normalize(name));
+    if (it == index_.end() || std::find(parts.begin(), parts.end(), it->second) != parts.end()) continue;
+    parts.push_back(it->second);
+    declared += std::min(zip_.entry(it->second).usize, max_part + 1);
+  }
+  if (declared <= max_total) return {};
+  std::uint64_t actual = total_;
+  std::string scratch;
+  scratch.reserve(256 * 1024);
+  for (const std::size_t i : parts) {
+    const ZipEntry& e = zip_.entry(i);
+    auto data = zip_.open_entry(i);
+    if (!data || e.usize > max_part) continue;
+    ZipEntryStream zs = zip_.stream(i, *data);
+    bool ok = true;
+    for (;;) {
+      scratch.clear();
+      auto got = zs.read(scratch, 256 * 1024);
+      // A part larger than it declares fails by itself, and maybe first: leave it all to the reads.
+      if (zs.produced() > e.usize) return {};
+      if (!got) {
+        ok = false;  // damaged: its read fails without counting
+        break;
+      }
+      if (*got == 0) break;
+      if (actual + zs.produced() > max_total) return Err{IoError::too_large("package expands to more than 1 GB")};
+    }
+    if (ok) actual += zs.produced();
+  }
+  return {};
+}
+
+PartStream::PartStream(Package& pkg, std::string name, ZipEntryStream zs, std::uint64_t cap, std::uint64_t remaining)
+    : pkg_(&pkg), name_(std::move(name)), zs_(std::move(zs)), cap_(cap), remaining_(remaining),
+      allowed_(std::min(cap, remaining)) {}
+
+Result<bool, IoError> PartStream::fail_with(std::string text) {
+  error_ = IoError::zip(name_ + ": " + text);
+  return Err{*error_};
+}
+
+Result<bool, IoError> PartStream::more(std::string& out, std::size_t want) {
+  if (error_) return Err{*error_};
+  std::size_t appended = 0;
+  while (appended < want) {
+    const std::size_t at = out.size();
+    auto got = zs_.read(out, want - appended);
+    if (!got) return fail_with(got.error());
+    if (*got == 0) break;
+    appended += *got;
+    if (zs_.produced() > allowed_ || zs_.produced() > zs_.entry().usize) {
+      // Past the cap, or past the size the directory declares: the part fails either way, and how
+      // it fails is settled without keeping or parsing any more of it.
+      out.resize(at);
+      auto r = drain();
+      if (!r) return Err{std::move(r).error()};
+      return fail_with("invalid Zip archive: entry size does not match its header");
+    }
+  }
+  return appended != 0;
+}
+
+Result<void, IoError> PartStream::drain() {
+  if (error_) return Err{*error_};
+  std::string scratch;
+  scratch.reserve(256 * 1024);
+  for (;;) {
+    if (zs_.produced() > allowed_) {
+      if (remaining_ >= cap_)
+        error_ = IoError::too_large(name_ + " expands to more than " + std::to_string(cap_) + " bytes");
+      else
+        error_ = IoError::too_large("package expands to more than 1 GB");
+      return Err{*error_};
+    }
+    scratch.clear();
+    auto got = zs_.read(scratch, 256 * 1024);
+    if (!got) {
+      (void)fail_with(got.error());
+      return Err{*error_};
+    }
+    if (*got == 0) return {};
+  }
+}
+
+Result<void, IoError> PartStream::finish() {
+  if (counted_) return {};
+  if (auto r = drain(); !r) return r;
+  counted_ = true;
+  pkg_->total_ += zs_.produced();
+  return {};
+}
+
 Result<std::optional<El>, IoError> Package::read_xml(std::string_view name) {
   auto bytes = read_limited(name, max_part);
   if (!bytes) return Err{std::move(bytes).error()};

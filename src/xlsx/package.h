@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,35 @@ struct Rel {
   bool operator==(const Rel&) const = default;
 };
 
+class Package;
+
+// One part read a piece at a time, under the same limits as a whole read: its cap and the
+// package's budget are counted as the bytes come, so a part that is too large is refused after
+// at most its cap, without ever being held whole.
+class PartStream {
+ public:
+  // Appends about `want` more bytes to `out`; false once the part has ended and passed its checks.
+  Result<bool, IoError> more(std::string& out, std::size_t want);
+  // Checks the rest of a part that was not read to its end (size, checksum, limits) by inflating
+  // it without keeping it, then counts the whole part into the package's total. The outcome of
+  // the part is the one a whole read would have given.
+  Result<void, IoError> finish();
+
+ private:
+  friend class Package;
+  PartStream(Package& pkg, std::string name, ZipEntryStream zs, std::uint64_t cap, std::uint64_t remaining);
+  Result<bool, IoError> fail_with(std::string text);
+  // The rest inflated into a scratch buffer, for the outcome only.
+  Result<void, IoError> drain();
+
+  Package* pkg_;
+  std::string name_;
+  ZipEntryStream zs_;
+  std::uint64_t cap_, remaining_, allowed_;
+  std::optional<IoError> error_;
+  bool counted_ = false;
+};
+
 class Package {
  public:
   static constexpr std::size_t max_entries = 200'000;
@@ -42,15 +72,25 @@ class Package {
   Result<std::optional<std::string>, IoError> read_limited(std::string_view name, std::uint64_t limit);
   Result<std::optional<std::string>, IoError> read(std::string_view name) { return read_limited(name, max_part); }
   Result<std::optional<El>, IoError> read_xml(std::string_view name);
+  // The part as a stream of pieces (see PartStream), under the cap of read_limited; none when the
+  // part is missing. The package must outlive the stream.
+  Result<std::optional<PartStream>, IoError> stream(std::string_view name, std::uint64_t limit);
   // The relationships of a part ("" for the package's own). A relationship part that is not
   // well-formed gives no relationships and a warning in `report`, so the loss is visible.
   Result<std::vector<Rel>, IoError> rels(std::string_view name, ReadReport& report);
+
+  // Whether reading these parts whole would take the package past its budget. Only when their
+  // declared sizes say so are they inflated, without keeping anything, to see whether the real
+  // bytes do too; then the read is refused before any of them is parsed. A part that is missing,
+  // damaged or larger than it declares is left to its own read, which fails by itself.
+  Result<void, IoError> check_budget(std::span<const std::string> names) const;
 
   std::uint64_t total() const { return total_; }
   // Entry names in central-directory order.
   std::vector<std::string> entry_names() const;
 
  private:
+  friend class PartStream;
   explicit Package(ZipReader zip) : zip_(std::move(zip)) {}
   ZipReader zip_;
   std::unordered_map<std::string, std::size_t> index_;

@@ -158,11 +158,16 @@ class SheetReader {
     st.next_row = r + 1;
     line_info(row, r);
     std::uint32_t implied = 0;
-    for (const El& c : row.kids("c")) {
-      if (st.over_limit) return;
+    for (const El& c : row.children) {
+      if (c.name != "c") continue;
+      if (st.over_limit) break;
       cell(c, r, implied);
     }
+    flush();
   }
+
+  // Cells are gathered by row and stored a row at a time, in the order they were read.
+  void flush() { sheet_.cells.set_row(pending_row_, pending_); }
 
  private:
   void line_info(const El& row, std::uint32_t r) {
@@ -299,6 +304,7 @@ class SheetReader {
         if (f)
           imp_.ctx.warn(
               "formula-generated cell pictures were imported as static pictures; their formulas were not retained");
+        flush();
         sheet_.set_picture(at.row, at.col, imp_.pictures[idx - 1]);
         sheet_.set_style(at.row, at.col, style);
         implied = at.col + 1;
@@ -320,30 +326,45 @@ class SheetReader {
       st.over_limit = true;
       return;
     }
-    sheet_.cells.set(at.row, at.col, std::move(cell));
+    if (!pending_.empty() && (pending_row_ != at.row || pending_.back().col >= at.col)) flush();
+    pending_row_ = at.row;
+    pending_.push_back(CellEntry{at.col, std::move(cell)});
   }
 
   Import& imp_;
   Sheet& sheet_;
+  std::vector<CellEntry> pending_;
+  std::uint32_t pending_row_ = 0;
 };
 
 }  // namespace
 
 Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name) {
-  auto bytes = imp.ctx.pkg.read_limited(path, max_sheet_part);
-  if (!bytes) return Err{std::move(bytes).error()};
-  if (!*bytes) return Err{IoError::invalid("missing part " + std::string(path))};
+  auto opened = imp.ctx.pkg.stream(path, max_sheet_part);
+  if (!opened) return Err{std::move(opened).error()};
+  if (!*opened) return Err{IoError::invalid("missing part " + std::string(path))};
+  PartStream& part = **opened;
+  // What the rows change outside this sheet, undone when the part itself turns out bad: then the
+  // sheet fails as it would have had the part been checked whole before any row was read.
+  const std::size_t warnings_before = imp.ctx.report.warnings().size();
+  const std::uint64_t cells_before = imp.cells_stored;
   auto rels = imp.ctx.rels(path);
   if (!rels) return Err{std::move(rels).error()};
   Sheet sheet(name);
   SheetReader reader(imp, sheet);
   static constexpr std::string_view row_names[] = {"row"};
-  auto tree = xml::parse_streaming(**bytes, row_names, [&](El row) -> Result<void, IoError> {
+  const xml::Refill refill = [&](std::string& out, std::size_t want) { return part.more(out, want); };
+  auto tree = xml::parse_streaming(refill, row_names, [&](El row) -> Result<void, IoError> {
     reader.row(row);
     if (reader.st.over_limit)
       return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
     return {};
   });
+  if (auto whole = part.finish(); !whole) {
+    imp.ctx.report.truncate(warnings_before);
+    imp.cells_stored = cells_before;
+    return Err{std::move(whole).error()};
+  }
   if (reader.st.over_limit) return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
   if (!tree)
     imp.ctx.warn("sheet \"" + std::string(name) + "\" is damaged (" + tree.error().text() + "); kept " +

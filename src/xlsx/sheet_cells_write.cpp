@@ -1,4 +1,5 @@
 // Worksheet writing: rows and cells in order, formulas in full, texts through the shared strings.
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -14,6 +15,22 @@ namespace quorvane {
 namespace {
 
 constexpr std::uint64_t max_spill_walk = 1'000'000;
+
+void append_uint(std::string& s, std::uint64_t v) {
+  char buf[20];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+// "AB12": the column letters, then the row number.
+void append_a1(std::string& s, CellRef at) {
+  char buf[8];
+  std::size_t n = 0;
+  for (std::uint32_t c = at.col + 1; c > 0 && n < sizeof buf; c = (c - 1) / 26)
+    buf[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0) s += buf[--n];
+  append_uint(s, std::uint64_t(at.row) + 1);
+}
 
 struct Extra {
   std::optional<Value> spilled;
@@ -85,7 +102,9 @@ class SheetWriter {
       if (row >= Sheet::row_limit) continue;
       const bool has_cells = cells || extra;
       if (!has_cells && !(info && row_worth_writing(*info))) continue;
-      s += "<row r=\"" + std::to_string(row + 1) + "\"";
+      s += "<row r=\"";
+      append_uint(s, row + 1);
+      s += '"';
       if (info) {
         if (info->style) s += " s=\"" + std::to_string(*info->style < style_count_ ? *info->style : 0) + "\" customFormat=\"1\"";
         if (info->size) {
@@ -131,8 +150,15 @@ class SheetWriter {
     }
     StyleId style = stored ? stored->style : 0;
     if (style >= style_count_) style = 0;
-    s += "<c r=\"" + col_to_letters(at.col) + std::to_string(at.row + 1) + "\"";
-    if (style != 0) s += " s=\"" + std::to_string(style) + "\"";
+    // Appended piece by piece: this runs once per cell, and temporaries would cost an allocation each.
+    s += "<c r=\"";
+    append_a1(s, at);
+    s += '"';
+    if (style != 0) {
+      s += " s=\"";
+      append_uint(s, style);
+      s += '"';
+    }
     if (extra && extra->picture) {
       // The picture travels through the rich-data parts; the error is what readers without them show.
       s += " t=\"e\" vm=\"" + std::to_string(out_.pictures.index(extra->picture)) + "\"><v>#VALUE!</v></c>";
@@ -150,8 +176,16 @@ class SheetWriter {
     }
     if (!f) {
       switch (v.kind()) {
-        case Value::Kind::Number: s += "><v>" + xml::num(v.as_number()) + "</v></c>"; return;
-        case Value::Kind::Text: s += " t=\"s\"><v>" + std::to_string(out_.sst.index(v.as_text())) + "</v></c>"; return;
+        case Value::Kind::Number:
+          s += "><v>";
+          s += xml::num(v.as_number());
+          s += "</v></c>";
+          return;
+        case Value::Kind::Text:
+          s += " t=\"s\"><v>";
+          append_uint(s, out_.sst.index(v.as_text()));
+          s += "</v></c>";
+          return;
         case Value::Kind::Bool: s += std::string(" t=\"b\"><v>") + (v.as_bool() ? "1" : "0") + "</v></c>"; return;
         case Value::Kind::Error: s += " t=\"e\"><v>" + std::string(cell_error_text(v.as_error())) + "</v></c>"; return;
         default: s += "/>"; return;

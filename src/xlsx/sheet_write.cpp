@@ -17,6 +17,9 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
   const std::map<CellRef, std::string> header_names = write::table_header_names(sheet);
 
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
+  // Room for the cells up front: growing a large text by doubling copies it and holds both copies
+  // at once, while room that stays unused is never touched and costs no memory.
+  s.reserve(std::min<std::uint64_t>(sheet.cells.len(), 50'000'000) * 64 + 65536);
   s += names::ns_main;
   s += "\" xmlns:r=\"";
   s += names::ns_rel;

@@ -88,15 +88,17 @@ std::string item_reading(const El& si, std::string_view text) {
 
 Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part,
                                           std::map<std::string, std::string, std::less<>>& readings) {
-  auto bytes = imp.ctx.pkg.read_limited(part, max_side_part);
-  if (!bytes) return Err{std::move(bytes).error()};
-  if (!*bytes) {
+  auto opened = imp.ctx.pkg.stream(part, max_side_part);
+  if (!opened) return Err{std::move(opened).error()};
+  if (!*opened) {
     imp.ctx.warn("missing part " + std::string(part));
     return {};
   }
+  PartStream& stream = **opened;
   bool over = false;
   static constexpr std::string_view names[] = {"si"};
-  auto tree = xml::parse_streaming(**bytes, names, [&](El si) -> Result<void, IoError> {
+  const xml::Refill refill = [&](std::string& out, std::size_t want) { return stream.more(out, want); };
+  auto tree = xml::parse_streaming(refill, names, [&](El si) -> Result<void, IoError> {
     if (imp.shared_strings.size() >= imp.string_limit) {
       over = true;
       return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
@@ -108,6 +110,11 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
     }
     return {};
   });
+  // The part's own outcome (size, checksum, limits) comes first, as when it was read whole.
+  if (auto whole = stream.finish(); !whole) {
+    imp.shared_strings.clear();
+    return Err{std::move(whole).error()};
+  }
   if (over) return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
   if (!tree)
     imp.ctx.warn("shared strings are damaged (" + tree.error().text() + "); kept " +
@@ -268,6 +275,15 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (const El* views = wb.child("bookViews"))
     if (const El* view = views->child("workbookView")) active_tab = view->attr_u32("activeTab").value_or(0);
 
+  // Worksheets that would take the package past its budget are refused before any is parsed.
+  if (const El* sheets = wb.child("sheets")) {
+    std::vector<std::string> parts;
+    for (const El& s : sheets->kids("sheet"))
+      if (const auto id = s.attr("id"))
+        for (const Rel& r : rels)
+          if (r.id == *id && r.kind == "worksheet") parts.push_back(r.target);
+    if (auto r = ctx.pkg.check_budget(parts); !r) return Err{std::move(r).error()};
+  }
   CachesIn pivot_caches(wb, rels);
   std::vector<std::optional<std::size_t>> positions;
   TakenNames taken;

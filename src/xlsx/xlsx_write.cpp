@@ -149,8 +149,10 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
                    [&](std::size_t a, std::size_t b) { return rank(out.parts[a].first) < rank(out.parts[b].first); });
   ZipOut zip;
   if (auto r = zip.add("[Content_Types].xml", out.content_types_xml()); !r) return Err{std::move(r).error()};
-  for (const std::size_t i : order)
+  for (const std::size_t i : order) {
     if (auto r = zip.add(out.parts[i].first, out.parts[i].second); !r) return Err{std::move(r).error()};
+    std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
+  }
   return zip.finish();
 }
 

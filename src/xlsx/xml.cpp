@@ -121,8 +121,19 @@ std::string_view trim_unicode(std::string_view s) {
   return s.substr(first, last_end - first);
 }
 
-IoError markup_fault(const Reader& r) {
-  return IoError::xml(r.error() + " at byte " + std::to_string(r.pos()));
+IoError markup_fault(const Reader& r, std::size_t base) {
+  return IoError::xml(r.error() + " at byte " + std::to_string(base + r.pos()));
+}
+
+// How much a streamed parse asks for at a time: small enough to stay in cache, large enough that
+// a refill is rare.
+constexpr std::size_t piece_size = 256 * 1024;
+
+bool utf16_start(std::string_view b) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
+  const std::size_t n = b.size();
+  return (n >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) ||
+         (n >= 4 && at(0) != 0 && at(1) == 0 && at(3) == 0) || (n >= 4 && at(0) == 0 && at(1) != 0 && at(2) == 0);
 }
 
 }  // namespace
@@ -218,10 +229,40 @@ std::string_view to_utf8(std::string_view bytes, std::string& storage) {
 
 Result<El, IoError> parse(std::string_view bytes) { return parse_streaming(bytes, {}, OnElement{}); }
 
-Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
-                                    const OnElement& on_element) {
+namespace {
+
+// The tree builder over either a whole text (`refill` null) or pieces. In pieces, an event that
+// ran into the end of what has arrived is read again once the next piece is there; `base` is the
+// offset of the held text in the document, for the positions in messages.
+Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std::span<const std::string_view> names,
+                               const OnElement& on_element) {
   std::string storage;
-  const std::string_view text = to_utf8(bytes, storage);
+  std::string_view text;
+  std::size_t base = 0;
+  bool more = refill != nullptr;
+  if (refill) {
+    // Enough of the start to tell the encoding; UTF-16, rare and converted whole, is read whole.
+    while (more && storage.size() < 4) {
+      auto got = (*refill)(storage, piece_size);
+      if (!got) return Err{std::move(got).error()};
+      more = *got;
+    }
+    if (utf16_start(storage)) {
+      while (more) {
+        auto got = (*refill)(storage, std::max(piece_size, storage.size()));
+        if (!got) return Err{std::move(got).error()};
+        more = *got;
+      }
+      std::string converted;
+      const std::string_view utf8 = to_utf8(storage, converted);
+      storage.assign(utf8);
+    } else if (storage.size() >= 3 && storage.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      storage.erase(0, 3);
+    }
+    text = storage;
+  } else {
+    text = to_utf8(bytes, storage);
+  }
   Reader reader(text);
   std::vector<El> stack;
   stack.reserve(16);
@@ -245,6 +286,19 @@ Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std:
 
   for (;;) {
     const Event ev = reader.next();
+    if (more && reader.truncated()) {
+      // Keep the unread rest, from the start of this event, and read it again with what follows.
+      // Asking for at least as much as is held keeps a long token from being scanned over and over.
+      const std::size_t keep_from = ev.kind == Tok::Eof ? text.size() : ev.offset;
+      storage.erase(0, keep_from);
+      base += keep_from;
+      auto got = (*refill)(storage, std::max(piece_size, storage.size()));
+      if (!got) return Err{std::move(got).error()};
+      more = *got;
+      text = storage;
+      reader = Reader(text);
+      continue;
+    }
     switch (ev.kind) {
       case Tok::Start:
         if (stack.size() >= max_open) return Err{IoError::xml("XML nested too deeply")};
@@ -289,13 +343,13 @@ Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std:
       case Tok::Doctype:
         break;
       case Tok::Error:
-        return Err{markup_fault(reader)};
+        return Err{markup_fault(reader, base)};
       case Tok::Eof:
         // A streamed part is a large one whose items the caller keeps as they come: one that ends
         // inside an element was cut short, and its last item may be partial, so say so.
         if (!names.empty() && !stack.empty())
           return Err{IoError::xml("unexpected end of input inside \"" + stack.back().name + "\" at byte " +
-                                  std::to_string(reader.pos()))};
+                                  std::to_string(base + reader.pos()))};
         while (!stack.empty()) {
           El e = std::move(stack.back());
           stack.pop_back();
@@ -306,6 +360,18 @@ Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std:
         return std::move(*root);
     }
   }
+}
+
+}  // namespace
+
+Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
+                                    const OnElement& on_element) {
+  return build_tree(bytes, nullptr, names, on_element);
+}
+
+Result<El, IoError> parse_streaming(const Refill& refill, std::span<const std::string_view> names,
+                                    const OnElement& on_element) {
+  return build_tree({}, &refill, names, on_element);
 }
 
 std::string rich_text(const El& el) {

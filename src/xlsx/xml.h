@@ -57,6 +57,16 @@ Result<El, IoError> parse(std::string_view bytes);
 Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
                                     const OnElement& on_element);
 
+// Appends the next piece of a document to `out`, about `want` bytes; false once the document has
+// ended and nothing was appended.
+using Refill = std::function<Result<bool, IoError>(std::string& out, std::size_t want)>;
+
+// parse_streaming over a document that arrives in pieces: only the unread rest of one piece is
+// held at a time, so a large part is parsed while it inflates. An error of `refill` ends the parse
+// with that error.
+Result<El, IoError> parse_streaming(const Refill& refill, std::span<const std::string_view> names,
+                                    const OnElement& on_element);
+
 // The part's bytes as UTF-8 text: a view of `bytes` when no conversion is needed, else a view of
 // `storage`, which receives the converted text.
 std::string_view to_utf8(std::string_view bytes, std::string& storage);

@@ -25,6 +25,9 @@ bool starts_with_nocase(std::string_view s, std::size_t at, std::string_view wha
 }  // namespace
 
 Event Reader::fail(std::string what, std::size_t start) {
+  // Every fault found here is markup left open at the end of the input, except a "<!" that
+  // starts nothing known while enough input follows to tell.
+  truncated_ = what != "invalid markup after \"<!\"" || s_.size() - start < 9;
   error_ = std::move(what);
   pos_ = s_.size();
   Event e;
@@ -36,7 +39,11 @@ Event Reader::fail(std::string what, std::size_t start) {
 
 Event Reader::next() {
   const std::size_t n = s_.size();
-  if (pos_ >= n) return Event{Tok::Eof, n, {}, {}, {}};
+  truncated_ = false;
+  if (pos_ >= n) {
+    truncated_ = true;
+    return Event{Tok::Eof, n, {}, {}, {}};
+  }
   const std::size_t start = pos_;
   const char c = s_[start];
   if (c == '<') return markup();
@@ -52,6 +59,7 @@ Event Reader::next() {
       pos_ = j + 1;
     } else {
       // A lone "&" is ordinary text.
+      truncated_ = j >= n;
       e.kind = Tok::Text;
       e.raw = e.body = s_.substr(start, 1);
       pos_ = start + 1;
@@ -62,6 +70,7 @@ Event Reader::next() {
   if (end == std::string_view::npos) end = n;
   const std::size_t amp = find_from(s_.substr(0, end), start, '&');
   if (amp != std::string_view::npos) end = amp;
+  truncated_ = end == n;
   pos_ = end;
   Event e;
   e.kind = Tok::Text;

@@ -46,6 +46,10 @@ class Reader {
   std::size_t pos() const { return pos_; }
   // Description of the fault behind the last Error event.
   const std::string& error() const { return error_; }
+  // Whether the last event ran into the end of the input, so that more input could have made it
+  // longer or different (Eof, text, an unclosed reference or markup). A reader of a document that
+  // arrives in pieces reads such an event again once the next piece is there.
+  bool truncated() const { return truncated_; }
 
  private:
   Event fail(std::string what, std::size_t start);
@@ -54,6 +58,7 @@ class Reader {
   std::string_view s_;
   std::size_t pos_ = 0;
   std::string error_;
+  bool truncated_ = false;
 };
 
 // One attribute as written: qualified name and the value between its quotes, unresolved.

@@ -13,6 +13,7 @@
 #include "xlsx/io_error.h"
 
 struct libdeflate_decompressor;
+struct z_stream_s;
 struct libdeflate_compressor;
 
 namespace quorvane {
@@ -31,6 +32,33 @@ struct ZipEntry {
 struct ZipOpenError {
   std::string text;          // "invalid Zip archive: ..." or "unsupported Zip archive: ..."
   std::uint64_t declared = 0;  // set when the archive declares more entries than allowed
+};
+
+// One entry inflated a piece at a time. At its end the size and CRC are checked against the
+// central directory, as a whole inflate checks them.
+class ZipEntryStream {
+ public:
+  ZipEntryStream(const ZipEntry& entry, std::string_view data);
+  ZipEntryStream(ZipEntryStream&&) noexcept;
+  ZipEntryStream& operator=(ZipEntryStream&&) = delete;
+  ~ZipEntryStream();
+
+  // Appends at most `want` bytes to `out` and gives how many; 0 only once the entry has ended
+  // and passed its checks (then done()). An error text for a damaged stream or a failed check.
+  Result<std::size_t, std::string> read(std::string& out, std::size_t want);
+  bool done() const { return done_; }
+  std::uint64_t produced() const { return produced_; }
+  const ZipEntry& entry() const { return entry_; }
+
+ private:
+  Result<std::size_t, std::string> end_check();
+  ZipEntry entry_;
+  std::string_view data_;
+  std::size_t consumed_ = 0;
+  std::uint64_t produced_ = 0;
+  std::uint32_t crc_ = 0;
+  bool done_ = false;
+  std::unique_ptr<z_stream_s> z_;
 };
 
 // Reads an archive in place: the caller's bytes are borrowed for the reader's whole life.
@@ -52,6 +80,8 @@ class ZipReader {
   // otherwise the size and CRC are checked against the central directory.
   Result<std::string, std::string> inflate(std::size_t i, std::string_view data, std::uint64_t max_out,
                                            std::uint64_t reserve_cap) const;
+  // The opened entry as a stream of pieces.
+  ZipEntryStream stream(std::size_t i, std::string_view data) const { return ZipEntryStream(entries_[i], data); }
 
  private:
   ZipReader() = default;

@@ -267,4 +267,81 @@ Result<std::string, std::string> ZipReader::inflate(std::size_t i, std::string_v
   return check(out);
 }
 
+ZipEntryStream::ZipEntryStream(const ZipEntry& entry, std::string_view data) : entry_(entry), data_(data) {
+  if (entry_.method != 0) {
+    z_ = std::make_unique<z_stream_s>();
+    if (inflateInit2(z_.get(), -MAX_WBITS) != Z_OK) z_.reset();
+  }
+}
+
+ZipEntryStream::ZipEntryStream(ZipEntryStream&& o) noexcept
+    : entry_(std::move(o.entry_)),
+      data_(o.data_),
+      consumed_(o.consumed_),
+      produced_(o.produced_),
+      crc_(o.crc_),
+      done_(o.done_),
+      z_(std::move(o.z_)) {}
+
+ZipEntryStream::~ZipEntryStream() {
+  if (z_) inflateEnd(z_.get());
+}
+
+Result<std::size_t, std::string> ZipEntryStream::end_check() {
+  done_ = true;
+  if (produced_ != entry_.usize) return Err{std::string("invalid Zip archive: entry size does not match its header")};
+  if (crc_ != entry_.crc) return Err{std::string("invalid checksum")};
+  return std::size_t{0};
+}
+
+Result<std::size_t, std::string> ZipEntryStream::read(std::string& out, std::size_t want) {
+  if (done_) return std::size_t{0};
+  if (want == 0) return std::size_t{0};
+  const std::size_t at = out.size();
+  if (entry_.method == 0) {
+    const std::size_t n = std::min(want, data_.size() - consumed_);
+    if (n == 0) return end_check();
+    out.append(data_.substr(consumed_, n));
+    consumed_ += n;
+    produced_ += n;
+    crc_ = libdeflate_crc32(crc_, out.data() + at, n);
+    return n;
+  }
+  if (!z_) return Err{std::string("i/o error")};
+  out.resize(at + want);
+  std::size_t got = 0;
+  while (got == 0) {
+    z_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data_.data() + consumed_));
+    z_->avail_in = static_cast<uInt>(std::min<std::size_t>(data_.size() - consumed_, UINT_MAX));
+    z_->next_out = reinterpret_cast<Bytef*>(out.data() + at);
+    z_->avail_out = static_cast<uInt>(std::min<std::size_t>(want, UINT_MAX));
+    const uInt in_before = z_->avail_in, out_before = z_->avail_out;
+    const int rc = ::inflate(z_.get(), Z_NO_FLUSH);
+    consumed_ += in_before - z_->avail_in;
+    got = out_before - z_->avail_out;
+    out.resize(at + got);
+    produced_ += got;
+    crc_ = libdeflate_crc32(crc_, out.data() + at, got);
+    if (rc == Z_STREAM_END) {
+      if (got != 0) {
+        // The checks come with the next call, which gives 0.
+        inflateEnd(z_.get());
+        z_.reset();
+        data_ = {};
+        consumed_ = 0;
+        entry_.method = 0;  // nothing left: the stored path ends it
+        return got;
+      }
+      return end_check();
+    }
+    if (rc == Z_BUF_ERROR && consumed_ == data_.size())
+      return Err{std::string("invalid Zip archive: unexpected end of compressed data")};
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return Err{std::string("invalid Zip archive: corrupt deflate stream")};
+    if (got == 0 && in_before == z_->avail_in) return Err{std::string("invalid Zip archive: unexpected end of compressed data")};
+    out.resize(at + want);
+  }
+  out.resize(at + got);
+  return got;
+}
+
 }  // namespace quorvane

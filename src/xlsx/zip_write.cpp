@@ -128,19 +128,13 @@ Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes)
   if (!comp_) comp_ = libdeflate_alloc_compressor(6);
   if (!comp_) return Err{IoError::zip("i/o error")};
 
-  // Compress straight into the archive buffer, after room for the largest local header; the
-  // header is then written in front and the data moved down only when the header is shorter.
+  // Compressed into scratch memory that is never cleared, so that only the pages the output
+  // reaches are touched rather than the whole bound (about the size of the input), then appended.
   const std::size_t start = buf_.size();
-  const std::size_t room = 30 + name.size() + 20;
   const std::size_t bound = libdeflate_deflate_compress_bound(comp_, bytes.size());
-  if (buf_.capacity() < start + room + bound) buf_.reserve(std::max(start + room + bound, buf_.capacity() * 3 / 2));
-  buf_.resize(start + room + bound);
-  const std::size_t csize =
-      libdeflate_deflate_compress(comp_, bytes.data(), bytes.size(), buf_.data() + start + room, bound);
-  if (csize == 0 && !bytes.empty()) {
-    buf_.resize(start);
-    return Err{IoError::zip("i/o error while compressing " + std::string(name))};
-  }
+  const std::unique_ptr<char[]> packed(new char[bound]);
+  const std::size_t csize = libdeflate_deflate_compress(comp_, bytes.data(), bytes.size(), packed.get(), bound);
+  if (csize == 0 && !bytes.empty()) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
   Written w{std::string(name), libdeflate_crc32(0, bytes.data(), bytes.size()), csize, bytes.size(), start};
   const bool z64 = needs_zip64(w.usize) || needs_zip64(w.csize);
   const std::uint16_t flags = is_ascii(name) ? 0 : 0x0800;
@@ -163,9 +157,8 @@ Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes)
     put64(hdr, w.usize);
     put64(hdr, w.csize);
   }
-  if (hdr.size() < room) std::memmove(buf_.data() + start + hdr.size(), buf_.data() + start + room, csize);
-  std::memcpy(buf_.data() + start, hdr.data(), hdr.size());
-  buf_.resize(start + hdr.size() + csize);
+  buf_ += hdr;
+  buf_.append(packed.get(), csize);
   entries_.push_back(std::move(w));
   keys_.insert(std::move(key));
   return {};
