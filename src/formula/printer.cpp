@@ -217,9 +217,11 @@ std::string struct_ref(const StructRef& s, bool file_form) {
     out += '[';
     out += struct_item_text(s.items[0]);
     out += ']';
-  } else if (s.items.empty() && col && !col->empty() && !s.last_column && trim(*col).size() == col->size()) {
+  } else if (s.items.empty() && col && !col->empty() && col->front() != '@' && !s.last_column &&
+             trim(*col).size() == col->size()) {
     // A column with white space at either end keeps its inner brackets: "Table1[ a]" reads as "a";
-    // so does an empty one, since "Table1[]" is the whole table.
+    // so does an empty one, since "Table1[]" is the whole table, and one starting with "@", since
+    // "Table1[@a]" is this row.
     out += '[';
     append_column(out, *col);
     out += ']';

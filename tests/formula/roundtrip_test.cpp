@@ -122,6 +122,7 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=_xlfn._xlfn.x(1)", "_XLUDF._XLFN.X(1)"},
       {"=_xlfn.(2)", "_XLUDF.(2)"},
       {"=_xlws._xludf.tdp(3)", "_XLUDF._XLUDF.TDP(3)"},
+      {"=Table1['@a]", "Table1[[@a]]"},          // "Table1[@a]" is this row's "a"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
