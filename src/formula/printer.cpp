@@ -557,7 +557,9 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       }
       case Expr::Kind::Func: {
         const auto& f = *e.as<Expr::Func>();
-        if (function_name_needs_prefix(f.name)) out += "_XLUDF.";
+        // The file form spells its own prefixes (node_to_file adds them); only the display form
+        // needs one to read back.
+        if (!ctx.file_form && function_name_needs_prefix(f.name)) out += "_XLUDF.";
         out += f.name;
         out += '(';
         push_args(f.args);

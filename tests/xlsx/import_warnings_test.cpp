@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "formula/parser.h"
+#include "ods_fixture.h"
+#include "xls_fixture.h"
+#include "xlsb_fixture.h"
+#include "xlsx/xls/xls_read.h"
+#include "xlsx/xlsb/xlsb.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx_fixture.h"
 
@@ -125,6 +129,26 @@ TEST(ImportWarnings, FormulaPastTheParserLimitsKeepsItsTextAndCachedValue) {
   }
   // A formula that is simply wrong is no limit case.
   EXPECT_EQ(r.warnings.size(), 4u);
+}
+
+// One rule in every reader: control characters leave a sheet name as it is read, with a warning,
+// so the name does not change again when the workbook is saved.
+TEST(ImportWarnings, ControlCharactersLeaveSheetNamesInEveryReader) {
+  namespace biff = test::biff;
+  auto xls = read_xls(biff::file(biff::stream(biff::default_xfs(), {{"a\tb", ""}, {"c", ""}})));
+  ASSERT_TRUE(xls) << xls.error().text();
+  EXPECT_EQ(xls->first.sheet(0).name, "ab");
+  EXPECT_TRUE(has(xls->second.warnings(), "sheet \"ab\": control characters were removed from its name"));
+
+  auto xlsb = read_xlsb(xlsb_test::book({.sheets = {{.name = std::string("x\ny\0", 4), .part = xlsb_test::sheet_part("")}}}));
+  ASSERT_TRUE(xlsb) << xlsb.error().text();
+  EXPECT_EQ(xlsb->first.sheet(0).name, "xy");
+  EXPECT_TRUE(has(xlsb->second.warnings(), "sheet \"xy\": control characters were removed from its name"));
+
+  auto ods = read_ods(test::ods_package(test::ods_content(test::ods_table("", "p&#9;q"))));
+  ASSERT_TRUE(ods) << ods.error().text();
+  EXPECT_EQ(ods->first.sheet(0).name, "pq");
+  EXPECT_FALSE(ods->second.warnings().empty());
 }
 
 }  // namespace
