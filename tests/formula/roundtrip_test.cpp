@@ -123,6 +123,7 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=_xlfn.(2)", "_XLUDF.(2)"},
       {"=_xlws._xludf.tdp(3)", "_XLUDF._XLUDF.TDP(3)"},
       {"=Table1['@a]", "Table1[[@a]]"},          // "Table1[@a]" is this row's "a"
+      {"=Ta[@' ]", "Ta[@]"},                     // a lone escape names no column
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
