@@ -2,6 +2,8 @@
 // same. The first byte picks the reference convention of the text being read; the printed text
 // is always the canonical (file) form and is read back as such.
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -20,6 +22,34 @@ quorvane::Expr numbers_as_written(quorvane::Expr tree) {
   });
 }
 
+// A trim operator over anything but a range or an error is written as the TRIMRANGE call by
+// design (no symbol can stand there), and reads back as that call; an error under one prints
+// as the error alone.
+quorvane::Expr trims_as_written(quorvane::Expr tree) {
+  using quorvane::Expr;
+  // Calls first, with the operands as the printer saw them; then the errors.
+  Expr calls = std::move(tree).map([](Expr e) {
+    const auto* u = e.as<Expr::Unary>();
+    if (!u || !quorvane::is_trim_op(u->op)) return e;
+    const Expr& operand = *u->operand;
+    if (operand.as<Expr::Error>()) return e;
+    if (const auto* r = operand.as<Expr::Ref>(); r && !std::holds_alternative<quorvane::RefKind::Cell>(r->ref.kind.v))
+      return e;
+    if (const auto* b = operand.as<Expr::Binary>(); b && b->op == quorvane::BinaryOp::Range) return e;
+    const double mode = u->op == quorvane::UnaryOp::TrimLeading ? 1 : u->op == quorvane::UnaryOp::TrimTrailing ? 2 : 3;
+    std::vector<Expr> args;
+    args.push_back(operand);
+    args.push_back(Expr::number(mode));
+    args.push_back(Expr::number(mode));
+    return Expr::func("TRIMRANGE", std::move(args));
+  });
+  return std::move(calls).map([](Expr e) {
+    const auto* u = e.as<Expr::Unary>();
+    if (u && quorvane::is_trim_op(u->op) && u->operand->as<Expr::Error>()) return Expr(*u->operand);
+    return e;
+  });
+}
+
 }  // namespace
 
 QV_FUZZ_TARGET(formula) {
@@ -34,6 +64,6 @@ QV_FUZZ_TARGET(formula) {
   // differently (nested trim ranges after a row number); only the canonical reading is held to
   // the full round trip until the printer covers it.
   if (other) return;
-  QV_FUZZ_CHECK(again.value() == numbers_as_written(tree.value()), first);
+  QV_FUZZ_CHECK(again.value() == trims_as_written(numbers_as_written(tree.value())), first);
   QV_FUZZ_CHECK(quorvane::print(again.value()) == first, first);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a number of seconds: scripts/fuzz.sh TARGET SECONDS [libFuzzer flags...]
-# Targets: open formula numfmt json mcp. Builds build-fuzz/ with clang and QV_FUZZ=ON when needed;
+# Targets: open xlsx formula numfmt json mcp. Builds build-fuzz/ with clang and QV_FUZZ=ON when needed;
 # works in a scratch folder (build-fuzz/work/TARGET: the growing corpus and any failing input).
 # A failing input belongs, once fixed, under tests/fuzz/regress/TARGET/, where ctest replays it.
 set -euo pipefail
@@ -30,6 +30,14 @@ if [ -z "$(ls -A "$seeds")" ]; then
   # (the first byte of an "open" input picks the file name: 0 .xlsx, 1 .csv, 2 .tsv, 3 .json).
   cp "$root"/fuzz/seeds/"$target"/* "$seeds"/ 2>/dev/null || true
   cp "$root"/tests/fuzz/regress/"$target"/* "$seeds"/ 2>/dev/null || true
+  if [ "$target" = xlsx ] && [ -d "$corpus_root" ]; then
+    # Whole packages: the target's mutator unpacks them, mutates one part and packs them again.
+    i=0
+    while IFS= read -r -d '' f; do
+      cp "$f" "$seeds/corpus$i"
+      i=$((i + 1))
+    done < <(find "$corpus_root" -type f \( -name '*.xlsx' -o -name '*.xlsm' \) -size -64k -print0 | sort -z | head -z -n 400)
+  fi
   if [ "$target" = open ] && [ -d "$corpus_root" ]; then
     i=0
     while IFS= read -r -d '' f; do

@@ -30,7 +30,16 @@ Result<Opened, EngineError> open_json(std::string_view bytes) {
   Workbook wb = std::move(*r);
   wb.styles.rebuild_index();
   if (wb.sheets.empty()) wb = Workbook();
-  return Opened{std::move(wb), {}};
+  // Control characters leave sheet names here as in every other reader: no saved file keeps them.
+  std::vector<std::string> warnings;
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
+    std::string name = wb.sheets[i]->name;
+    if (!remove_sheet_name_controls(name)) continue;
+    if (name.empty() || wb.sheet_index(name)) name = wb.next_sheet_name();
+    wb.sheet_mut(i)->name = name;
+    warnings.push_back(sheet_name_controls_warning(name));
+  }
+  return Opened{std::move(wb), std::move(warnings)};
 }
 
 Result<Opened, EngineError> open_ods(std::string_view path, std::string_view bytes) {

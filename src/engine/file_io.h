@@ -15,7 +15,7 @@ namespace quorvane::io {
 
 struct Opened {
   Workbook wb;
-  std::vector<std::string> warnings;  // in order; empty for JSON input
+  std::vector<std::string> warnings;  // the import report, in order
 };
 
 // Decides the format by content first, then by the path's extension, and reads it. The path is

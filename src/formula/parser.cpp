@@ -723,6 +723,8 @@ Result<StructRef, std::string> parse_struct(std::string_view table, std::string_
     } else if (!rest.empty() && rest != "[]") {
       if (auto e = add_column(rest)) return Err{std::move(*e)};
     }
+    // A lone escape ("[@']") leaves no column, as "[@[]]" names none.
+    if (!columns.empty() && columns.back().empty()) columns.pop_back();
   } else if (!t.empty() && t.front() == '[') {
     std::size_t i = 0;
     while (true) {

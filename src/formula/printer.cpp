@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "formula/lexer.h"
 
 namespace quorvane {
 namespace {
@@ -216,9 +217,11 @@ std::string struct_ref(const StructRef& s, bool file_form) {
     out += '[';
     out += struct_item_text(s.items[0]);
     out += ']';
-  } else if (s.items.empty() && col && !col->empty() && !s.last_column && trim(*col).size() == col->size()) {
+  } else if (s.items.empty() && col && !col->empty() && col->front() != '@' && !s.last_column &&
+             trim(*col).size() == col->size()) {
     // A column with white space at either end keeps its inner brackets: "Table1[ a]" reads as "a";
-    // so does an empty one, since "Table1[]" is the whole table.
+    // so does an empty one, since "Table1[]" is the whole table, and one starting with "@", since
+    // "Table1[@a]" is this row.
     out += '[';
     append_column(out, *col);
     out += ']';
@@ -296,29 +299,43 @@ std::string range_r1c1(const Reference& ref, std::string_view sep, const PrintCt
 
 namespace {
 
-// Markers around the ":" of a range operator between two expressions (not a stored reference).
-// Printed plainly, such a range can read back as something else: "0:84" as rows, ". :TRUE" as a
-// trim operator ".:", "C: .l" as "C:." and a name. The markers keep the two sides apart.
+// Markers around the separator of a range operator between two expressions (not a stored
+// reference): ":" or the symbol of a trim operator. Printed plainly, such a range can read back as
+// something else: "0:84" as rows, ". :TRUE" as a trim operator ".:", "C: .l" as "C:." and a name,
+// "y.p.:q" as the name "y.p." and ":". The markers let the printer look at the text on both sides
+// of the separator once both are written and keep them apart.
 // Arrays, not literals: their addresses are their own, so a marker never equals a piece of text.
 constexpr char range_colon[] = ":";
 constexpr char range_end[] = ")";
-// Marker for the symbol of a trim operator between the two sides of a range; its right side
-// is kept apart the same way.
 constexpr char trim_symbol[] = ".";
+
+// Where the pieces of a range being printed start in the output.
+struct RangeMarks {
+  std::size_t lhs = 0;
+  std::size_t sep = 0;
+  std::size_t rhs = 0;
+  std::string_view trim_function;  // for a trim operator: its function form, when the symbol cannot be used
+};
 
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// True when the text of e ends in a number written as plain digits, which would take a "."
-// written right after it as its decimal point. Such a number is followed by "E0", which reads
-// the same with either decimal mark.
+bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+// A byte the lexer may take into a word: an ASCII word character or part of a longer character.
+bool word_byte(char c) { return static_cast<unsigned char>(c) >= 0x80 || is_word_char(static_cast<unsigned char>(c)); }
+
+// True when the text of e ends in a number written as plain digits, which would read as a row
+// number before a range separator.
 bool ends_in_plain_digits(const Expr* e) {
   while (true) {
     if (const auto* n = e->as<Expr::Number>()) return all_digits(number_to_text(n->value));
     if (const auto* u = e->as<Expr::Unary>();
         u && (u->op == UnaryOp::Neg || u->op == UnaryOp::Pos || u->op == UnaryOp::Implicit)) {
       e = u->operand.get();
+    } else if (const auto* t = e->as<Expr::Unary>(); t && is_trim_op(t->op) && t->operand->as<Expr::Binary>()) {
+      e = t->operand.get();
     } else if (const auto* b = e->as<Expr::Binary>()) {
       e = b->rhs.get();
     } else {
@@ -327,12 +344,80 @@ bool ends_in_plain_digits(const Expr* e) {
   }
 }
 
+// True when a "." written right after the text reads as part of its last word: "y.p" + ".:"
+// lexes as the word "y.p." and ":". A cell or column end ("B5", "$C") keeps the dot as the start
+// of the trim operator.
+bool dot_joins_word(std::string_view out) {
+  std::size_t k = out.size();
+  while (k > 0 && static_cast<unsigned char>(out[k - 1]) < 0x80 && is_word_char(static_cast<unsigned char>(out[k - 1]))) --k;
+  if (k == out.size()) return k > 0;  // ends in a longer character, or the text is empty: nothing joins
+  if (k > 0 && static_cast<unsigned char>(out[k - 1]) >= 0x80) return true;
+  std::string_view run = out.substr(k);
+  return ascii_digit(run.front()) || !is_range_end(run);
+}
+
+// True when the text at `at` is a word followed by "!": after "x:" it would read as the sheet
+// span "x:y!".
+bool starts_with_sheet_word(std::string_view out, std::size_t at) {
+  std::size_t k = at;
+  while (k < out.size() && word_byte(out[k])) ++k;
+  return k > at && k < out.size() && out[k] == '!';
+}
+
+// Before the separator of a range: the left side must end where its text ends.
+void end_range_lhs(std::string& out, const Expr* lhs, std::string_view sep) {
+  const bool trim = sep != ":";
+  if (ends_in_plain_digits(lhs) && !out.empty() && ascii_digit(out.back())) {
+    // "5:" or "5:." would read as a row number, "5." as a number with a decimal point. "E0"
+    // reads the same with either decimal mark.
+    out += trim ? "E0" : ".0";
+  } else if (!out.empty() && out.back() == '.') {
+    out += ' ';
+  } else if (sep.front() == '.' && !out.empty() && word_byte(out.back()) && dot_joins_word(out)) {
+    out += ' ';
+  }
+}
+
+// After the right side of a range: keeps it from running into the separator, or writes the trim
+// operator in its function form where no symbol can stand before that right side.
+void end_range_rhs(std::string& out, const RangeMarks& m) {
+  const std::string_view sep = std::string_view(out).substr(m.sep, m.rhs - m.sep);
+  const char first = m.rhs < out.size() ? out[m.rhs] : '\0';
+  // ":." and ".:." are read as trim operators only before "$", a letter or a digit.
+  const bool symbol_fits = sep.back() != '.' || first == '$' || ascii_letter(first) || ascii_digit(first);
+  if (!symbol_fits) {
+    out.replace(m.sep, sep.size(), ":");
+    RangeMarks plain = m;
+    plain.rhs = m.sep + 1;
+    plain.trim_function = {};
+    end_range_rhs(out, plain);
+    out.insert(m.lhs, m.trim_function);
+    out += ')';
+    return;
+  }
+  if (first == '.') out.insert(m.rhs, 1, ' ');
+  const char before = m.sep > 0 ? out[m.sep - 1] : '\0';
+  if (word_byte(before) && starts_with_sheet_word(out, m.rhs)) out.insert(m.sep, 1, ' ');
+}
+
+// A function name that would not read back as itself: reading takes one file prefix off
+// ("_XLFN._XLFN.X" is the function "_XLFN.X"), and a name that is empty or starts like a number
+// does not read as a function at all. Such a name is written behind a prefix reading removes.
+bool function_name_needs_prefix(std::string_view name) {
+  if (name.empty() || ascii_digit(name[0]) || (name[0] == '.' && name.size() > 1 && ascii_digit(name[1]))) return true;
+  for (std::string_view prefix : {"_XLFN.", "_XLWS.", "_XLUDF."}) {
+    if (name.size() >= prefix.size() && iequals_ascii(name.substr(0, prefix.size()), prefix)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   static constexpr std::string_view trim_args[] = {",1,1)", ",2,2)", ",3,3)"};
+  static constexpr std::string_view trim_functions[] = {"_TRO_LEADING(", "_TRO_TRAILING(", "_TRO_ALL("};
   TaskStack stack;
-  std::vector<std::size_t> range_rhs_starts;
+  std::vector<RangeMarks> ranges;
   stack.push({&root, {}});
   // Pushes the pieces of "(a,b,c)" so they pop in order.
   auto push_args = [&stack](const std::vector<Expr>& args) {
@@ -344,23 +429,21 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   };
   while (!stack.empty()) {
     Task task = stack.pop();
-    if (task.expr && task.text == range_colon) {
-      // A number written as plain digits before ":" would read back as a row number.
-      if (const auto* n = task.expr->as<Expr::Number>(); n && all_digits(number_to_text(n->value))) out += ".0";
-      if (!out.empty() && out.back() == '.') out += ' ';
-      out += ':';
-      range_rhs_starts.push_back(out.size());
-      continue;
-    }
-    if (task.expr && task.text == trim_symbol) {
-      out += unary_op_symbol(task.expr->as<Expr::Unary>()->op);
-      range_rhs_starts.push_back(out.size());
+    if (task.expr && (task.text == range_colon || task.text == trim_symbol)) {
+      // task.expr is the range (a binary range, or the trim operator around one).
+      const auto* trim = task.expr->as<Expr::Unary>();
+      const Expr& range = trim ? *trim->operand : *task.expr;
+      const std::string_view sep = trim ? unary_op_symbol(trim->op) : std::string_view(":");
+      end_range_lhs(out, range.as<Expr::Binary>()->lhs.get(), sep);
+      RangeMarks& m = ranges.back();
+      m.sep = out.size();
+      out += sep;
+      m.rhs = out.size();
       continue;
     }
     if (task.expr && task.text == range_end) {
-      const std::size_t at = range_rhs_starts.back();
-      range_rhs_starts.pop_back();
-      if (at < out.size() && out[at] == '.') out.insert(at, 1, ' ');
+      end_range_rhs(out, ranges.back());
+      ranges.pop_back();
       continue;
     }
     if (!task.expr) {
@@ -443,10 +526,10 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
               append_range(out, r->ref, sym, ctx);
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
-              stack.push({b->rhs.get(), range_end});
+              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)]});
+              stack.push({&e, range_end});
               stack.push({b->rhs.get(), {}});
               stack.push({&e, trim_symbol});
-              if (sym.front() == '.' && ends_in_plain_digits(b->lhs.get())) stack.push({nullptr, "E0"});
               stack.push({b->lhs.get(), {}});
             } else {
               out += "TRIMRANGE(";
@@ -461,9 +544,10 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       case Expr::Kind::Binary: {
         const auto& b = *e.as<Expr::Binary>();
         if (b.op == BinaryOp::Range) {
-          stack.push({b.rhs.get(), range_end});
+          ranges.push_back({out.size(), 0, 0, {}});
+          stack.push({&e, range_end});
           stack.push({b.rhs.get(), {}});
-          stack.push({b.lhs.get(), range_colon});
+          stack.push({&e, range_colon});
         } else {
           stack.push({b.rhs.get(), {}});
           stack.push({nullptr, binary_op_symbol(b.op)});
@@ -473,6 +557,9 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       }
       case Expr::Kind::Func: {
         const auto& f = *e.as<Expr::Func>();
+        // The file form spells its own prefixes (node_to_file adds them); only the display form
+        // needs one to read back.
+        if (!ctx.file_form && function_name_needs_prefix(f.name)) out += "_XLUDF.";
         out += f.name;
         out += '(';
         push_args(f.args);

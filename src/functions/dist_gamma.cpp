@@ -112,7 +112,8 @@ FnResult beta_inv(Args args) {
   } else if (p == 1) {
     root = 1;
   } else {
-    root = special::invert([alpha, beta](double x) { return special::reg_inc_beta(x, alpha, beta); }, p, 0, 1, 1);
+    // Structured bindings are captured through copies: clang 14 cannot capture them by name.
+    root = special::invert([al = alpha, be = beta](double x) { return special::reg_inc_beta(x, al, be); }, p, 0, 1, 1);
   }
   return number((b - a) * root + a);
 }

@@ -103,4 +103,12 @@ std::optional<std::string> Workbook::check_sheet_name(std::string_view name, std
   return std::nullopt;
 }
 
+bool remove_sheet_name_controls(std::string& name) {
+  return std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) > 0;
+}
+
+std::string sheet_name_controls_warning(std::string_view final_name) {
+  return "sheet \"" + std::string(final_name) + "\": control characters were removed from its name";
+}
+
 }  // namespace quorvane

@@ -141,4 +141,11 @@ struct Workbook {
   explicit Workbook(NoSheets) {}
 };
 
+// Removes the control characters (U+0000 to U+001F and U+007F) from a sheet name read from a
+// file: a saved file cannot hold them, so every reader drops them as it reads and the name stays
+// the same from open to save. True when something was removed.
+bool remove_sheet_name_controls(std::string& name);
+// The import warning for it, naming the sheet as it was finally named.
+std::string sheet_name_controls_warning(std::string_view final_name);
+
 }  // namespace quorvane

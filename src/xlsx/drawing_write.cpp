@@ -324,13 +324,13 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     const std::string name = "image" + m + "." + ext;
     so.out.part("xl/media/" + name, std::nullopt, std::string(bytes.begin(), bytes.end()));
     std::string rid = rels.add("image", "../media/" + name);
-    objects.emplace_back().v.emplace<Obj::Picture>(&img, std::move(rid));
+    objects.emplace_back().v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid)});
   }
   for (const Chart& chart : sheet.charts) {
     std::string rid = chart_parts(so, chart, rels);
-    objects.emplace_back().v.emplace<Obj::ChartFrame>(&chart, std::move(rid));
+    objects.emplace_back().v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
   }
-  for (const Shape& shape : sheet.shapes) objects.emplace_back().v.emplace<Obj::ShapeItem>(&shape);
+  for (const Shape& shape : sheet.shapes) objects.emplace_back().v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape});
   so.out.part("xl/drawings/drawing" + n + ".xml", ct_drawing, write_drawing(sheet, so.book.theme, objects));
   if (!rels.empty()) so.out.part("xl/drawings/_rels/drawing" + n + ".xml.rels", std::nullopt, rels.xml());
   s += "<drawing r:id=\"" + so.rels.add("drawing", "../drawings/drawing" + n + ".xml") + "\"/>";

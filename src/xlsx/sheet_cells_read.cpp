@@ -190,9 +190,18 @@ class SheetReader {
     info.outline = static_cast<std::uint8_t>(std::min<std::uint32_t>(row.attr_u32("outlineLevel").value_or(0), 7));
     info.collapsed = row.flag("collapsed", false);
     if (row.flag("customFormat", false))
-      if (const auto s = row.attr_u32("s")) info.style = *s < imp_.xf_styles.size() ? imp_.xf_styles[*s] : 0;
+      if (const auto s = row.attr("s")) info.style = style_of(*s);
     any = any || info.hidden || info.outline > 0 || info.collapsed || info.style;
     if (any) sheet_.rows[r] = info;
+  }
+
+  // The style of an "s" attribute; an index of no cell format falls back to the default style,
+  // which the import report says.
+  StyleId style_of(std::string_view s) {
+    const auto i = parse_index(trim(s));
+    if (i && *i < imp_.xf_styles.size()) return imp_.xf_styles[static_cast<std::size_t>(*i)];
+    if (!i || *i != 0) imp_.ctx.warn("some cells or rows refer to a cell format that does not exist; they have the default style");
+    return 0;
   }
 
   Value value_of(const El& c, std::string_view t) {
@@ -242,6 +251,7 @@ class SheetReader {
         if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;
       if (!range.is_single()) st.array_ranges.add(range);
       if (!has_cm) fm.array = range;
+      if (!fm.tree) warn_if_past_limits(text, r, col);
       return std::make_shared<const Formula>(std::move(fm));
     }
     if (kind == "shared") {
@@ -254,6 +264,7 @@ class SheetReader {
         Shared rec{text, fm->tree, r, col};
         if (!rec.expr) {
           if (auto parsed = parse_syntax(text, false)) rec.expr = std::make_shared<const Expr>(std::move(*parsed));
+          else warn_if_past_limits(text, r, col);
         }
         st.shared[*si] = std::move(rec);
         return fm;
@@ -277,7 +288,19 @@ class SheetReader {
     // An ordinary formula without the dynamic-array mark computes as its author saw it.
     Formula fm(text);
     fm.legacy = !has_cm;
+    if (!fm.tree) warn_if_past_limits(text, r, col);
     return std::make_shared<const Formula>(std::move(fm));
+  }
+
+  // A formula the parser refuses for its size (nesting, tree depth, argument count) keeps its
+  // text and the value the file gave it, and the report names the cell.
+  void warn_if_past_limits(std::string_view text, std::uint32_t r, std::uint32_t col) {
+    auto parsed = parse_syntax(text, false);
+    if (parsed) return;
+    const std::string& why = parsed.error().message;
+    if (why != "formula is nested too deeply" && why != "too many arguments") return;
+    imp_.ctx.warn("sheet \"" + sheet_.name + "\", cell " + CellRef{r, col}.a1() +
+                  ": the formula is too long or nested too deeply to be read; kept its text and last value");
   }
 
   void cell(const El& c, std::uint32_t r, std::uint32_t& implied) {
@@ -295,7 +318,7 @@ class SheetReader {
       return;
     }
     StyleId style = 0;
-    if (const auto s = c.attr_u32("s"); s && *s < imp_.xf_styles.size()) style = imp_.xf_styles[*s];
+    if (const auto s = c.attr("s")) style = style_of(*s);
     Value value = value_of(c, c.attr("t").value_or("n"));
     const El* f = c.child("f");
     if (const auto vm = c.attr("vm"); vm && trim(*vm) != "0") {

@@ -50,19 +50,32 @@ struct TakenNames {
   std::unordered_map<std::string, std::size_t> next_suffix;
 };
 
-std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t index) {
-  std::string cleaned;
-  for (const char c : raw)
-    if (std::string_view("*/:?[\\]").find(c) == std::string_view::npos) cleaned += c;
+// The name, and with a report, a warning for each way in which it differs from the raw name.
+std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t index, ReadReport* report = nullptr) {
+  std::string cleaned(raw);
+  const bool controls = remove_sheet_name_controls(cleaned);
+  const bool removed = std::erase_if(cleaned, [](char c) { return std::string_view("*/:?[\\]").find(c) != std::string_view::npos; }) > 0;
   std::string name = first_chars(cleaned, Workbook::max_sheet_name_chars);
-  if (trim(name).empty()) name = "Sheet" + std::to_string(index + 1);
-  if (taken.names.insert(lower(name)).second) return name;
-  const std::string stem = first_chars(name, 25);
-  std::size_t& n = taken.next_suffix.try_emplace(lower(stem), 2).first->second;
-  for (;; ++n) {
-    std::string candidate = stem + " (" + std::to_string(n) + ")";
-    if (taken.names.insert(lower(candidate)).second) return candidate;
+  const bool cut = name.size() < cleaned.size();
+  const bool blank = trim(name).empty();
+  if (blank) name = "Sheet" + std::to_string(index + 1);
+  if (!taken.names.insert(lower(name)).second) {
+    const std::string stem = first_chars(name, 25);
+    std::size_t& n = taken.next_suffix.try_emplace(lower(stem), 2).first->second;
+    for (;; ++n) {
+      std::string candidate = stem + " (" + std::to_string(n) + ")";
+      if (taken.names.insert(lower(candidate)).second) {
+        if (report) report->warn("sheet \"" + name + "\" was renamed \"" + candidate + "\": another sheet has that name");
+        name = std::move(candidate);
+        break;
+      }
+    }
   }
+  if (report && controls) report->warn(sheet_name_controls_warning(name));
+  if (report && removed) report->warn("sheet \"" + name + "\": the characters * / : ? [ \\ ] were removed from its name");
+  if (report && cut) report->warn("sheet \"" + name + "\": its name was cut to 31 characters");
+  if (report && blank) report->warn("a sheet with a blank name was named \"" + name + "\"");
+  return name;
 }
 
 // The reading a string item stores in its phonetic runs; empty when it has none.
@@ -307,7 +320,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         ctx.warn("sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
         continue;
       }
-      const std::string name = unique_name_in(taken, raw, i);
+      const std::string name = unique_name_in(taken, raw, i, &ctx.report);
       auto sheet = read::read_sheet(imp, rel->target, name);
       Sheet result;
       if (sheet) {

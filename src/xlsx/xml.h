@@ -1,7 +1,9 @@
 // El, the element tree of every XML-based reader, and the escaping helpers of every XML writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -41,10 +43,58 @@ struct El {
   const El* path(std::span<const std::string_view> names) const;
 
   // The children with that name, in document order.
-  auto kids(std::string_view name) const {
-    return children | std::views::filter([name](const El& e) { return e.name == name; });
-  }
+  class Kids;
+  Kids kids(std::string_view name) const;
 };
+
+// A view of the children of one name. Written out rather than a filter view: clang 14 cannot
+// use the standard library's range adaptors of libstdc++ 12.
+class El::Kids {
+ public:
+  class iterator {
+   public:
+    using value_type = El;
+    using difference_type = std::ptrdiff_t;
+    using reference = const El&;
+    using pointer = const El*;
+    using iterator_category = std::forward_iterator_tag;
+
+    iterator() = default;
+    iterator(const El* at, const El* end, std::string_view name) : at_(at), end_(end), name_(name) { skip(); }
+    const El& operator*() const { return *at_; }
+    const El* operator->() const { return at_; }
+    iterator& operator++() {
+      ++at_;
+      skip();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    void skip() {
+      while (at_ != end_ && at_->name != name_) ++at_;
+    }
+    const El* at_ = nullptr;
+    const El* end_ = nullptr;
+    std::string_view name_;
+  };
+
+  Kids(const std::vector<El>& all, std::string_view name) : all_(all), name_(name) {}
+  iterator begin() const { return iterator(all_.data(), all_.data() + all_.size(), name_); }
+  iterator end() const { return iterator(all_.data() + all_.size(), all_.data() + all_.size(), name_); }
+  bool empty() const { return begin() == end(); }
+
+ private:
+  const std::vector<El>& all_;
+  std::string_view name_;
+};
+
+inline El::Kids El::kids(std::string_view name) const { return Kids(children, name); }
 
 namespace xml {
 

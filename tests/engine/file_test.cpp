@@ -108,6 +108,31 @@ TEST(FileDispatch, OpeningByContentAndExtension) {
 
 }
 
+// A JSON workbook may name sheets with control characters, which no saved file keeps: they leave
+// the name on opening, with a warning, and a name left empty or taken becomes a free "SheetN".
+TEST(FileDispatch, JsonSheetNamesLoseControlCharactersOnOpening) {
+  Workbook wb;
+  wb.sheet_mut(0)->name = std::string("a\x01" "b\0", 4);
+  wb.sheets.push_back(Workbook::share(Sheet(std::string("\t\n"))));
+  wb.sheets.push_back(Workbook::share(Sheet("cd")));
+  wb.sheets.push_back(Workbook::share(Sheet("cd\x7F")));
+  auto r = io::open_bytes("w.json", write_workbook_json(wb));
+  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_EQ(r->wb.sheets.size(), 4u);
+  EXPECT_EQ(r->wb.sheets[0]->name, "ab");
+  EXPECT_EQ(r->wb.sheets[1]->name, "Sheet1");
+  EXPECT_EQ(r->wb.sheets[3]->name, "Sheet2");
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{"sheet \"ab\": control characters were removed from its name",
+                                                   "sheet \"Sheet1\": control characters were removed from its name",
+                                                   "sheet \"Sheet2\": control characters were removed from its name"}));
+  // Saved and opened again, nothing changes any more.
+  auto saved = io::save_bytes(r->wb, "w.xlsx");
+  ASSERT_TRUE(saved);
+  auto again = io::open_bytes("w.xlsx", *saved);
+  ASSERT_TRUE(again) << again.error().text();
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(again->wb.sheets[i]->name, r->wb.sheets[i]->name);
+}
+
 TEST(FileDispatch, DelimitedTextTakesItsSheetNameFromTheFile) {
   struct Case {
     const char* path;

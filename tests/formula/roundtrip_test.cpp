@@ -101,5 +101,42 @@ TEST(RoundTrip, TrimRangeAfterAPlainNumberReadsBackInTheFileForm) {
   }
 }
 
+// Ranges between names with dots, row numbers and trim operators, and function names that keep a
+// file prefix: each prints as text that reads back to the same tree and prints the same.
+TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=y.p .:q", "y.p .:q"},                  // "y.p.:q" reads as the name "y.p." and ":"
+      {"=x. :.y", "x. :.y"},                    // "x.:.y" reads as "x" and ".:."
+      {"=a: . .:b", "a: . .:b"},                // a name "." before a trim operator
+      {"=0E0:.400", "0E0:.400"},                // "0:.400" reads as rows
+      {"=x:1.0:0", "x:1.0:0"},                  // "1:0" reads as rows
+      {"=1:5 .:+x", "1:5 .:+x"},                // "5.:" reads as the number "5."
+      {"=A1.:x", "A1.:x"},                      // a cell keeps the trim operator next to it
+      {"=_TRO_TRAILING(x:+y)", "_TRO_TRAILING(x:+y)"},  // ":.+" is no trim operator
+      {"=_TRO_ALL(x:#N/A)", "_TRO_ALL(x:#N/A)"},
+      {"=j: y! u", "j :y!u"},                   // "j:y!" reads as a sheet span
+      {"=_xlfn._xlfn.x(1)", "_XLUDF._XLFN.X(1)"},
+      {"=_xlfn.(2)", "_XLUDF.(2)"},
+      {"=_xlws._xludf.tdp(3)", "_XLUDF._XLUDF.TDP(3)"},
+      {"=Table1['@a]", "Table1[[@a]]"},          // "Table1[@a]" is this row's "a"
+      {"=Ta[@' ]", "Ta[@]"},                     // a lone escape names no column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto first = parse(c.text);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed, c.printed);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed << ": " << second.error().message;
+    EXPECT_EQ(*second, *first) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

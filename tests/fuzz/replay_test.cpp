@@ -48,7 +48,7 @@ std::string read_file(const fs::path& path) {
 
 TEST(FuzzReplay, EveryTargetIsRegisteredWithARegressionFolder) {
   const auto& all = quorvane::fuzz::targets();
-  for (const char* name : {"open", "formula", "numfmt", "json", "mcp"}) {
+  for (const char* name : {"open", "xlsx", "formula", "numfmt", "json", "mcp"}) {
     EXPECT_TRUE(all.contains(name)) << name;
     EXPECT_TRUE(fs::is_directory(fs::path(QV_SOURCE_DIR) / "tests/fuzz/regress" / name)) << name;
   }

@@ -83,6 +83,8 @@ TEST(XlsxRead, SheetNamesAndSkippedSheets) {
   ASSERT_TRUE(r);
   const Workbook& wb = r->first;
   EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{"sheet \"Chart1\" is a chartsheet and was skipped",
+                                                            "sheet \"data\" was renamed \"data (2)\": another sheet has that name",
+                                                            "sheet \"DATA\" was renamed \"DATA (3)\": another sheet has that name",
                                                             "sheet \"Lost\" has no part; skipped"}));
   ASSERT_EQ(wb.sheets.size(), 3u);
   EXPECT_EQ(wb.sheet(0).name, "Data");

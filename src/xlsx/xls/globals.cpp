@@ -303,6 +303,14 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
   const std::vector<StyleId> styles = xf_styles(g, wb.styles);
   ReadReport report;
   std::vector<std::optional<std::size_t>> sheet_of_entry(g.sheets.size());
+  // Before any sheet is read, so that formulas naming a later sheet name it as it will be named.
+  for (std::size_t i = 0; i < g.sheets.size(); ++i) {
+    BoundSheet& entry = g.sheets[i];
+    if (entry.kind != 0 || !remove_sheet_name_controls(entry.name)) continue;
+    if (entry.name.empty()) entry.name = "Sheet" + std::to_string(i + 1);
+    if (i < g.links.sheet_names.size()) g.links.sheet_names[i] = entry.name;
+    report.warn(sheet_name_controls_warning(entry.name));
+  }
   for (std::size_t i = 0; i < g.sheets.size(); ++i) {
     const BoundSheet& entry = g.sheets[i];
     switch (entry.kind) {

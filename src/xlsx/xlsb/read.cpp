@@ -71,7 +71,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsb(std::string_view byte
   auto strings = read_shared_strings(*pkg, *types, *book_rels, budget, report);
   if (!strings) return Err{strings.error()};
 
-  for (const SheetInfo& info : *infos) {
+  for (SheetInfo& info : *infos) {
     if (!info.rel_id) {
       if (info.visibility != Visibility::VeryHidden) return Err{invalid("worksheet relationship is null")};
       report.warn("XLSB module sheets were skipped.");
@@ -92,6 +92,10 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsb(std::string_view byte
     if (rel->kind != "worksheet") return Err{invalid("unknown sheet relationship type")};
     auto sheet_typed = check_type(*types, rel->target, ct_worksheet);
     if (!sheet_typed) return Err{sheet_typed.error()};
+    if (remove_sheet_name_controls(info.name)) {
+      if (info.name.empty()) info.name = wb.next_sheet_name();
+      report.warn(sheet_name_controls_warning(info.name));
+    }
     if (auto refusal = wb.check_sheet_name(info.name)) return Err{invalid(*refusal)};
     auto part = required(*pkg, rel->target);
     if (!part) return Err{part.error()};

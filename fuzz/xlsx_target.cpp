@@ -1,0 +1,65 @@
+// The XLSX reader on packages mutated part by part: the mutator unpacks the package, mutates the
+// bytes of one part and packs it again, so the archive stays readable and the mutations reach
+// the XML of the parts instead of dying in the ZIP layer.
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_target.h"
+#include "xlsx/xlsx_read.h"
+#include "xlsx/zip.h"
+
+QV_FUZZ_TARGET(xlsx) {
+  auto read = quorvane::read_xlsx(bytes);
+  (void)read;
+}
+
+#ifndef QV_FUZZ_REPLAY
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+namespace {
+
+// Parts bigger than this are left alone, so that one mutation stays cheap.
+constexpr std::size_t max_part = 1 << 20;
+
+struct Part {
+  std::string name;
+  std::string bytes;
+};
+
+bool unpack(std::string_view zip, std::vector<Part>& parts) {
+  auto reader = quorvane::ZipReader::open(zip, 4096);
+  if (!reader) return false;
+  for (std::size_t i = 0; i < reader->size(); ++i) {
+    auto raw = reader->open_entry(i);
+    if (!raw) return false;
+    auto data = reader->inflate(i, *raw, max_part, max_part);
+    if (!data) return false;
+    parts.push_back({reader->entry(i).name, std::move(*data)});
+  }
+  return !parts.empty();
+}
+
+}  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned int seed) {
+  std::vector<Part> parts;
+  if (!unpack(std::string_view(reinterpret_cast<const char*>(data), size), parts))
+    return LLVMFuzzerMutate(data, size, max_size);
+  Part& part = parts[seed % parts.size()];
+  const std::size_t room = std::min<std::size_t>(max_part, part.bytes.size() * 2 + 64);
+  std::string& b = part.bytes;
+  const std::size_t used = b.size();
+  b.resize(room);
+  b.resize(LLVMFuzzerMutate(reinterpret_cast<std::uint8_t*>(b.data()), used, room));
+  quorvane::ZipOut out;
+  for (const Part& p : parts)
+    if (!out.add(p.name, p.bytes)) return LLVMFuzzerMutate(data, size, max_size);
+  auto packed = out.finish();
+  if (!packed || packed->size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+  std::memcpy(data, packed->data(), packed->size());
+  return packed->size();
+}
+#endif
