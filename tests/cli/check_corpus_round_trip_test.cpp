@@ -165,9 +165,9 @@ TEST(CheckCorpusRoundTrip, SavedCopiesShowTheSourceCells) {
   print(t);
   for (const std::string& f : t.faults) ADD_FAILURE() << f;
   EXPECT_GT(t.held, 1000u);
-  // Statistical!C138:C139: a plain-cell LINEST and LOGEST spill until such formulas keep their
-  // first value.
-  EXPECT_LE(t.shaped, 2u);
+  // Plain-cell formulas from files that return arrays (LINEST, LOGEST, MINVERSE) keep their first
+  // value and are saved as the source had them.
+  EXPECT_EQ(t.shaped, 0u);
 }
 
 // The corpus files whose path holds QV_ROUNDTRIP_FILES, on request ("." for all of them).
