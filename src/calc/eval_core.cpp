@@ -226,18 +226,8 @@ Ev Evaluator::intersected(Ev ev) const {
 
 Value Evaluator::area_value(const Area& area) {
   if (area.is_cell()) return host.cell_value(area.sheet, area.first_row, area.first_col);
-  Area a = area;
-  if (a.cells() > trim_to_used_cells && has_sheet(a.sheet)) {
-    auto used = host.used_range(a.sheet);
-    if (!used) {
-      a.last_row = a.first_row;
-      a.last_col = a.first_col;
-    } else {
-      a.last_row = std::clamp(used->end.row, a.first_row, a.last_row);
-      a.last_col = std::clamp(used->end.col, a.first_col, a.last_col);
-    }
-    if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
-  }
+  const Area a = used_part(area);
+  if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);
   return host.range_array(a.sheet, a.range());
 }
