@@ -11,7 +11,7 @@
 #include "engine/session.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // A session whose one document is the given workbook, opened (and so recalculated) as a file would be.
 class Inspect : public ::testing::Test {

@@ -8,7 +8,7 @@
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 CellRef C(std::string_view a1) { return *CellRef::parse(a1); }
 

@@ -11,7 +11,7 @@
 #include "model/sheet_json.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing_json::file_form;
 using testing_json::read_error;

@@ -9,7 +9,7 @@
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // Offsets and sizes go through whole EMU counts, so they may move by a fraction of a pixel.
 bool near(float a, float b) { return std::fabs(double(a) - double(b)) <= 0.01 + 1e-6 * std::fabs(double(a)); }
