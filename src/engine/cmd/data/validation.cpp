@@ -26,25 +26,6 @@ constexpr KindName kind_names[] = {
     {"custom", ValidationKind::Custom},
 };
 
-struct OpName {
-  std::string_view text;
-  CfOperator op;
-};
-constexpr OpName op_names[] = {
-    {"between", CfOperator::Between},
-    {"notBetween", CfOperator::NotBetween},
-    {"equal", CfOperator::Equal},
-    {"notEqual", CfOperator::NotEqual},
-    {"greater", CfOperator::Greater},
-    {"greaterThan", CfOperator::Greater},
-    {"less", CfOperator::Less},
-    {"lessThan", CfOperator::Less},
-    {"greaterOrEqual", CfOperator::GreaterOrEqual},
-    {"greaterThanOrEqual", CfOperator::GreaterOrEqual},
-    {"lessOrEqual", CfOperator::LessOrEqual},
-    {"lessThanOrEqual", CfOperator::LessOrEqual},
-};
-
 // Names are compared exactly: "List" is no list, so it falls back like any unknown name.
 ValidationKind kind_param(const Json& p) {
   const auto text = str_param(p, "type");
@@ -55,9 +36,7 @@ ValidationKind kind_param(const Json& p) {
 
 CfOperator op_param(const Json& p) {
   const auto text = str_param(p, "operator");
-  for (const auto& o : op_names)
-    if (text == o.text) return o.op;
-  return CfOperator::Between;
+  return cf_operator_from_param(text).value_or(CfOperator::Between);
 }
 
 ErrorStyle style_param(const Json& p) {

@@ -19,25 +19,6 @@ namespace {
 
 constexpr std::string_view command = "home.conditionalFormat";
 
-struct OperatorName {
-  std::string_view text;
-  CfOperator op;
-};
-constexpr std::array<OperatorName, 12> operator_names{{
-    {"between", CfOperator::Between},
-    {"notBetween", CfOperator::NotBetween},
-    {"equal", CfOperator::Equal},
-    {"notEqual", CfOperator::NotEqual},
-    {"greater", CfOperator::Greater},
-    {"greaterThan", CfOperator::Greater},
-    {"less", CfOperator::Less},
-    {"lessThan", CfOperator::Less},
-    {"greaterOrEqual", CfOperator::GreaterOrEqual},
-    {"greaterThanOrEqual", CfOperator::GreaterOrEqual},
-    {"lessOrEqual", CfOperator::LessOrEqual},
-    {"lessThanOrEqual", CfOperator::LessOrEqual},
-}};
-
 // The rule types in the order of the rule kinds.
 constexpr std::array<std::string_view, 18> type_names{
     "cellIs",    "expression", "containsText", "notContainsText", "beginsWith", "endsWith",
@@ -105,11 +86,9 @@ Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style
   switch (type) {
     case 0: {
       const std::string op_text = text_or(rule, "operator", "greater");
-      const OperatorName* op = nullptr;
-      for (const OperatorName& o : operator_names)
-        if (o.text == op_text) op = &o;
+      const auto op = cf_operator_from_param(op_text);
       if (!op) return Err{bad(command, "unknown operator `" + op_text + "`")};
-      CfRule::CellIs k{.op = op->op, .a = "", .b = std::nullopt, .style = std::move(style)};
+      CfRule::CellIs k{.op = *op, .a = "", .b = std::nullopt, .style = std::move(style)};
       const Json* value = rule.get("value");
       k.a = operand_text(value ? json_to_input(*value) : std::string());
       if (const Json* value2 = rule.get("value2")) k.b = operand_text(json_to_input(*value2));
