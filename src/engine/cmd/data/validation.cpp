@@ -36,7 +36,8 @@ ValidationKind kind_param(const Json& p) {
 
 CfOperator op_param(const Json& p) {
   const auto text = str_param(p, "operator");
-  return cf_operator_from_param(text).value_or(CfOperator::Between);
+  if (!text) return CfOperator::Between;
+  return cf_operator_from_param(*text).value_or(CfOperator::Between);
 }
 
 ErrorStyle style_param(const Json& p) {
