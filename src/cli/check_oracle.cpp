@@ -111,6 +111,27 @@ bool calls_unknown(const Expr& tree, const std::unordered_set<std::string>& defi
   return false;
 }
 
+// A sheet written "[1]Sheet" names a sheet of another workbook: the file's value came from that
+// workbook, which is not here to compute from.
+bool is_other_book(std::string_view sheet) {
+  if (sheet.size() < 3 || sheet.front() != '[') return false;
+  const std::size_t close = sheet.find(']');
+  if (close == std::string_view::npos || close < 2) return false;
+  return std::all_of(sheet.begin() + 1, sheet.begin() + static_cast<std::ptrdiff_t>(close),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool refers_to_other_book(const Expr& tree) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    const auto* r = e.as<Expr::Ref>();
+    if (!r || found) return;
+    if (const auto* one = std::get_if<SheetSel::Sheet>(&r->ref.sheet.v)) found = is_other_book(one->name);
+    else if (const auto* span = std::get_if<SheetSel::Span>(&r->ref.sheet.v)) found = is_other_book(span->first);
+  });
+  return found;
+}
+
 std::vector<std::string> functions_of(const Formula& f) {
   auto tree = f.expr_arc();
   if (!tree) return {"(unparsed)"};
@@ -265,6 +286,21 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     });
   }
   spread(unknown_cells, shows_name_error);
+  // Links to other workbooks are not followed, so a reference into one shows #REF! here; the cells
+  // that show it because of such a link have no value to compare with.
+  const auto shows_ref_error = [&](const CellKey& k) {
+    const Value v = actual_at(copy, k);
+    return v.is_error() && v.as_error() == CellError::Ref;
+  };
+  std::set<CellKey> linked_cells;
+  for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
+    wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      auto tree = c.formula->expr_arc();
+      if (tree && refers_to_other_book(*tree) && shows_ref_error(CellKey{s, at})) linked_cells.insert(CellKey{s, at});
+    });
+  }
+  spread(linked_cells, shows_ref_error);
 
   std::vector<Found> mismatches;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
@@ -277,7 +313,8 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       // A saved #NAME? says the producer did not know the function either: that is checkable.
       const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
-      if (c.value.is_empty() || r.staleCache || (unknown_cells.count(key) && !saved_name_error)) {
+      if (c.value.is_empty() || r.staleCache || (unknown_cells.count(key) && !saved_name_error) ||
+          (linked_cells.count(key) && !(c.value.is_error() && c.value.as_error() == CellError::Ref))) {
         r.noOracle = sat_add(r.noOracle, 1);
         return;
       }

@@ -171,6 +171,22 @@ TEST(CheckOracle, UnknownFunctionsHaveNoOracle) {
   EXPECT_EQ(r.calc.mismatched, 1u);   // G1: its value does not carry the #NAME? on
 }
 
+// A link into another workbook is not followed: what its #REF! reaches has no oracle, while a
+// saved #REF!, a sheet of this workbook named like a link and an unaffected branch are checked.
+TEST(CheckOracle, ReferencesIntoOtherWorkbooksHaveNoOracle) {
+  const std::string cells =
+      row(fcell("A1", "'[1]Rates'!B8", "2541.87") + fcell("B1", "A1*2", "5083.74") +
+          "<c r=\"C1\" t=\"e\"><f>[2]Old!A1</f><v>#REF!</v></c>" + fcell("D1", "IF(TRUE,1,[1]Rates!A1)", "1") +
+          fcell("E1", "SUM('[1]Rates:[1]Other'!A1)", "3") + fcell("F1", "'[x]Rates'!A1", "7"));
+  FileReport r = run(workbook_package(cells));
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.calc.formulaCells, 6u);
+  EXPECT_EQ(r.calc.noOracle, 3u);    // A1, B1, E1
+  EXPECT_EQ(r.calc.checked, 3u);
+  EXPECT_EQ(r.calc.matched, 2u);     // C1, D1
+  EXPECT_EQ(r.calc.mismatched, 1u);  // F1: "[x]" names no workbook
+}
+
 TEST(CheckOracle, FullCalcOnLoadMakesTheCacheStale) {
   FileReport r = run(workbook_package(row(fcell("A1", "1+1", "3") + fcell("B1", "NOW()", "3")),
                                       "<calcPr fullCalcOnLoad=\"1\"/>"));
