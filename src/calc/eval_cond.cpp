@@ -12,6 +12,8 @@ namespace {
 
 bool caught(const Value& v, bool na_only) { return v.is_error() && (!na_only || v.as_error() == CellError::NA); }
 
+bool is_circ(const Value& v) { return v.is_error() && v.as_error() == CellError::Circ; }
+
 bool array_has_caught(const Value& v, bool na_only) {
   if (!v.is_array()) return false;
   for (const Value& e : v.as_array().data())
@@ -27,9 +29,12 @@ Ev Evaluator::if_(ExprList args) {
   if (cond.is_array()) {
     Value then_v = args.size() >= 2 ? value(args[1]) : Value::boolean(true);
     Value else_v = args.size() >= 3 ? value(args[2]) : Value::boolean(false);
+    // Every element reads both branches here, so a branch element on a circle makes the
+    // element circular whichever way its condition goes.
     return zip3(cond, then_v, else_v, [](const Value& c, const Value& t, const Value& f) {
       auto b = c.to_bool();
       if (!b) return Value::error(b.error());
+      if (is_circ(t) || is_circ(f)) return Value::error(CellError::Circ);
       return *b ? t : f;
     });
   }
