@@ -310,7 +310,11 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
   const CellKey key{sheet, CellRef{row, col}};
   if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
   if (!busy_blocks_.empty()) {
-    if (const CellKey* anchor = busy_block_at(sheet, key.cell)) return circle(*anchor);
+    if (const CellKey* anchor = busy_block_at(sheet, key.cell)) {
+      Value v = circle(*anchor);
+      // Iterating, the circle is recorded and the element reads its earlier value below.
+      if (!iterating) return v;
+    }
   }
   for (const auto& [anchor, arr] : spills) {
     if (anchor.sheet != sheet || anchor.cell.row > row || anchor.cell.col > col) continue;
@@ -358,9 +362,13 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   for (const auto& [anchor, block] : busy_blocks_) {
     if (anchor.sheet != sheet) continue;
     auto common = block.intersection(area);
-    if (!common) continue;
+    if (!common || (common->cell_count() == 1 && common->start == anchor.cell)) continue;  // the anchor read above
+    // One circle for the block; iterating, its elements keep their earlier values.
+    const Value v = circle(anchor);
+    if (iterating) continue;
     for (std::uint32_t r = common->start.row; r <= common->end.row; ++r)
-      for (std::uint32_t c = common->start.col; c <= common->end.col; ++c) out[pos(CellRef{r, c})] = circle(anchor);
+      for (std::uint32_t c = common->start.col; c <= common->end.col; ++c)
+        if (CellRef{r, c} != anchor.cell) out[pos(CellRef{r, c})] = v;
   }
   return out;
 }

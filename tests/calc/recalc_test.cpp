@@ -245,6 +245,23 @@ TEST(Recalc, CirclesThroughArrayFormulaBlocks) {
   }
 }
 
+// Iterating, a read of a block in progress is a circle too, so the passes run until the
+// block and the cell reading it agree.
+TEST(Recalc, IterationSettlesACircleThroughABlock) {
+  Workbook wb;
+  wb.calc.iterative = true;
+  wb.calc.max_iterations = 100;
+  auto f = std::make_shared<Formula>("B1:B2+1");
+  f->array = *RangeRef::parse("A1:A2");
+  wb.sheet_mut(0)->set_cell(0, 0, Cell::with_formula(std::shared_ptr<const Formula>(f)));
+  put(wb, "B1", "=A2");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(show(wb.sheet(0).value(0, 1)), "1");
+  EXPECT_EQ(show(wb.sheet(0).value(0, 0)), "2");
+  EXPECT_EQ(show(wb.sheet(0).value(1, 0)), "1");
+}
+
 // Puts the formulas of `rows` cells of one column, row r (from 1) holding formula(r); the
 // sheet's cells are set directly, which is much faster than parsing A1 texts one by one.
 void put_column(Workbook& wb, std::uint32_t col, std::uint32_t rows, const std::function<std::string(std::uint32_t)>& formula) {
