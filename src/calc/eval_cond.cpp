@@ -12,8 +12,6 @@ namespace {
 
 bool caught(const Value& v, bool na_only) { return v.is_error() && (!na_only || v.as_error() == CellError::NA); }
 
-bool is_circ(const Value& v) { return v.is_error() && v.as_error() == CellError::Circ; }
-
 bool array_has_caught(const Value& v, bool na_only) {
   if (!v.is_array()) return false;
   for (const Value& e : v.as_array().data())
@@ -34,7 +32,8 @@ Ev Evaluator::if_(ExprList args) {
     return zip3(cond, then_v, else_v, [](const Value& c, const Value& t, const Value& f) {
       auto b = c.to_bool();
       if (!b) return Value::error(b.error());
-      if (is_circ(t) || is_circ(f)) return Value::error(CellError::Circ);
+      for (const Value* branch : {&t, &f})
+        if (branch->is_error() && branch->as_error() == CellError::Circ) return Value::error(CellError::Circ);
       return *b ? t : f;
     });
   }
