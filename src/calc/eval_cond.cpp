@@ -27,9 +27,13 @@ Ev Evaluator::if_(ExprList args) {
   if (cond.is_array()) {
     Value then_v = args.size() >= 2 ? value(args[1]) : Value::boolean(true);
     Value else_v = args.size() >= 3 ? value(args[2]) : Value::boolean(false);
+    // Every element reads both branches here, so a branch element on a circle makes the
+    // element circular whichever way its condition goes.
     return zip3(cond, then_v, else_v, [](const Value& c, const Value& t, const Value& f) {
       auto b = c.to_bool();
       if (!b) return Value::error(b.error());
+      for (const Value* branch : {&t, &f})
+        if (branch->is_error() && branch->as_error() == CellError::Circ) return Value::error(CellError::Circ);
       return *b ? t : f;
     });
   }

@@ -205,6 +205,7 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   const Cell* cell = on ? on->cell(key.cell.row, key.cell.col) : nullptr;
   const Formula* formula = cell && cell->formula ? cell->formula.get() : nullptr;
   const bool legacy = formula && formula->legacy && !formula->array;
+  if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
   Value raw = with_stack(
       [&] {
         Evaluator ev(*this, key.sheet, key.cell.row, key.cell.col);
@@ -215,7 +216,10 @@ Value PassHost::compute_slot(std::uint32_t slot) {
         return ev.deref(ev.intersected(ev.eval_inner(tree))).scalar();
       },
       Value::error(CellError::Calc));
-  if (formula && formula->array) raw = fit_to_range(std::move(raw), *formula->array);
+  if (formula && formula->array) {
+    busy_blocks_.pop_back();
+    raw = fit_to_range(std::move(raw), *formula->array);
+  }
   --nesting;
   if (iterating) {
     eval_stack.pop_back();
@@ -247,6 +251,12 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   st.value = v;
   st.state = State::done;
   return v;
+}
+
+const CellKey* PassHost::busy_block_at(std::size_t sheet, CellRef at) const {
+  for (const auto& [anchor, block] : busy_blocks_)
+    if (anchor.sheet == sheet && block.contains(at)) return &anchor;
+  return nullptr;
 }
 
 Value PassHost::circle(const CellKey& key) {
@@ -299,6 +309,13 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
 Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
   if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+  if (!busy_blocks_.empty()) {
+    if (const CellKey* anchor = busy_block_at(sheet, key.cell)) {
+      Value v = circle(*anchor);
+      // Iterating, the circle is recorded and the element reads its earlier value below.
+      if (!iterating) return v;
+    }
+  }
   for (const auto& [anchor, arr] : spills) {
     if (anchor.sheet != sheet || anchor.cell.row > row || anchor.cell.col > col) continue;
     const std::size_t dr = row - anchor.cell.row, dc = col - anchor.cell.col;
@@ -342,6 +359,17 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
         out[pos(CellRef{r, c})] = i < arr->data().size() ? arr->data()[i] : Value();
       }
   }
+  for (const auto& [anchor, block] : busy_blocks_) {
+    if (anchor.sheet != sheet) continue;
+    auto common = block.intersection(area);
+    if (!common || (common->cell_count() == 1 && common->start == anchor.cell)) continue;  // the anchor read above
+    // One circle for the block; iterating, its elements keep their earlier values.
+    const Value v = circle(anchor);
+    if (iterating) continue;
+    for (std::uint32_t r = common->start.row; r <= common->end.row; ++r)
+      for (std::uint32_t c = common->start.col; c <= common->end.col; ++c)
+        if (CellRef{r, c} != anchor.cell) out[pos(CellRef{r, c})] = v;
+  }
   return out;
 }
 
@@ -373,6 +401,8 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
 bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
   const Sheet* s = sheet_at(sheet);
   if (!s) return false;
+  for (const auto& [anchor, block] : busy_blocks_)
+    if (anchor.sheet == sheet && block.intersection(area)) return false;
   std::vector<CellRef> formula_cells;
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
     if (c.formula) formula_cells.push_back(at);

@@ -170,6 +170,11 @@ class PassHost final : public Host {
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave
   std::uint64_t circles_met_ = 0;  // the nesting at which the innermost ordering runs
+  // Array formulas in progress with their blocks: a cell of such a block read before the block
+  // is computed closes a circle through the anchor (usually empty, at most the nesting deep).
+  std::vector<std::pair<CellKey, RangeRef>> busy_blocks_;
+  // The anchor whose block in progress holds the cell, if any.
+  const CellKey* busy_block_at(std::size_t sheet, CellRef at) const;
 };
 
 // A formula's result as its cell keeps it: Empty becomes 0, and so do Empty elements of an

@@ -191,6 +191,77 @@ TEST(Recalc, CircleIsListedWhereItClosed) {
   EXPECT_EQ(calc.last_circular, keys({"A1", "A1"}));
 }
 
+// Circles through the block of an array formula, as saved workbooks show them: reading a cell
+// of a block still being computed closes a circle at its anchor, and an IF over an array
+// condition reads both branches, so each element on a circle is circular whichever branch its
+// condition picks. Elements off the circle keep their values. Each case runs with the cells
+// listed in both orders, so the result does not hang on where the circle is entered.
+TEST(Recalc, CirclesThroughArrayFormulaBlocks) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> cells;  // "{=...}" an array formula over its block
+    std::string block_anchor, block;
+    std::vector<std::pair<std::string, std::string>> expect;
+  };
+  const Case cases[] = {
+      {"every element reads itself through a false condition",
+       {{"A8", "0"}, {"A9", "0"}, {"B8", "=C8"}, {"C8", "=D8"}, {"B9", "=C9"}, {"C9", "=D9"},
+        {"E8", "=B8+1"}, {"E9", "=B9+1"}},
+       "D8", "D8:D9",
+       {{"B8", "#CIRC!"}, {"C8", "#CIRC!"}, {"D8", "#CIRC!"}, {"D9", "#CIRC!"}, {"B9", "#CIRC!"}, {"C9", "#CIRC!"},
+        {"E8", "#CIRC!"}, {"E9", "#CIRC!"}}},
+      {"only the element whose condition follows the loop",
+       {{"A10", "0"}, {"A11", "1"}, {"A12", "0"}, {"B10", "=IF(A10,C10,1)"}, {"B11", "=IF(A11,C11,1)"},
+        {"B12", "=IF(A12,C12,1)"}, {"C10", "=D10"}, {"C11", "=D11"}, {"C12", "=D12"}, {"E10", "=B10+1"},
+        {"E11", "=B11+1"}, {"E12", "=B12+1"}},
+       "D10", "D10:D12",
+       {{"D10", "1"}, {"D11", "#CIRC!"}, {"D12", "1"}, {"B11", "#CIRC!"}, {"C11", "#CIRC!"}, {"E10", "2"},
+        {"E11", "#CIRC!"}, {"E12", "2"}, {"C12", "1"}}},
+  };
+  const std::string formulas[] = {"IF(A8:A9,B8:B9,1)", "IF(A10:A12,B10:B12,1)"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    for (const bool block_first : {true, false}) {
+      SCOPED_TRACE(c.name + (block_first ? ", block first" : ", block last"));
+      Workbook wb;
+      Sheet* s = wb.sheet_mut(0);
+      const CellRef anchor = at(c.block_anchor);
+      auto put_block = [&] {
+        auto f = std::make_shared<Formula>(formulas[i]);
+        f->array = *RangeRef::parse(c.block);
+        s->set_cell(anchor.row, anchor.col, Cell::with_formula(std::shared_ptr<const Formula>(f)));
+      };
+      if (block_first) put_block();
+      for (const auto& [cell, input] : c.cells) put(wb, cell, input);
+      if (!block_first) put_block();
+      Calc calc;
+      calc.recalc_all(wb);
+      for (const auto& [cell, want] : c.expect) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(show(wb.sheet(0).value(at(cell).row, at(cell).col)), want);
+      }
+      EXPECT_FALSE(calc.last_circular.empty());
+    }
+  }
+}
+
+// Iterating, a read of a block in progress is a circle too, so the passes run until the
+// block and the cell reading it agree.
+TEST(Recalc, IterationSettlesACircleThroughABlock) {
+  Workbook wb;
+  wb.calc.iterative = true;
+  wb.calc.max_iterations = 100;
+  auto f = std::make_shared<Formula>("B1:B2+1");
+  f->array = *RangeRef::parse("A1:A2");
+  wb.sheet_mut(0)->set_cell(0, 0, Cell::with_formula(std::shared_ptr<const Formula>(f)));
+  put(wb, "B1", "=A2");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(show(wb.sheet(0).value(0, 1)), "1");
+  EXPECT_EQ(show(wb.sheet(0).value(0, 0)), "2");
+  EXPECT_EQ(show(wb.sheet(0).value(1, 0)), "1");
+}
+
 // Puts the formulas of `rows` cells of one column, row r (from 1) holding formula(r); the
 // sheet's cells are set directly, which is much faster than parsing A1 texts one by one.
 void put_column(Workbook& wb, std::uint32_t col, std::uint32_t rows, const std::function<std::string(std::uint32_t)>& formula) {
