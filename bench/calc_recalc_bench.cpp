@@ -183,6 +183,35 @@ void BM_EditRunningTotalHead(benchmark::State& state) {
 }
 BENCHMARK(BM_EditRunningTotalHead)->Unit(benchmark::kMillisecond);
 
+// The same edit as a session makes it: the workbook from before the edit is kept for undo, so
+// every band the edit writes into is shared with that snapshot.
+void BM_EditRunningTotalHeadKeepingUndo(benchmark::State& state) {
+  constexpr std::uint32_t rows = 100'000;
+  // Built once for every run of the benchmark: the setup costs far more than the edits.
+  static Workbook wb = formula_workbook(rows);
+  static Calc calc;
+  if (calc.graph.nodes.empty()) calc.recalc_all(wb);
+  const std::vector<CellKey> edited{CellKey{0, CellRef{1, 2}}};  // Data!C2
+  double x = wb.sheet(0).value(1, 2).as_number();
+  std::vector<Workbook> undo;
+  Value before;
+  for (auto _ : state) {
+    x = x == 1 ? 2 : 1;
+    before = wb.sheet(0).value(1, 2);
+    undo.push_back(wb);
+    wb.sheet_mut(0)->set_value(1, 2, Value::number(x));
+    calc.cells_changed(wb, edited);
+    state.PauseTiming();
+    if (undo.size() > 4) undo.erase(undo.begin());
+    state.ResumeTiming();
+  }
+  if (calc.last_computed < 2 * rows) state.SkipWithError("the edit did not reach the running total");
+  if (!(undo.back().sheet(0).value(1, 2) == before))
+    state.SkipWithError("the snapshot saw the edit");
+  state.counters["formulas"] = static_cast<double>(calc.last_computed);
+}
+BENCHMARK(BM_EditRunningTotalHeadKeepingUndo)->Unit(benchmark::kMillisecond);
+
 // The same workbook recalculated in full.
 void BM_FullRecalcFormulaWorkbook(benchmark::State& state) {
   const Workbook base = formula_workbook(100'000);
