@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/calc_state.h"
@@ -183,14 +184,33 @@ void BM_EditRunningTotalHead(benchmark::State& state) {
 }
 BENCHMARK(BM_EditRunningTotalHead)->Unit(benchmark::kMillisecond);
 
+// The formula workbook computed once, for every run of the benchmarks that edit it: the setup
+// costs far more than an edit.
+std::pair<Workbook, Calc>& computed_formula_workbook() {
+  static std::pair<Workbook, Calc> made = [] {
+    std::pair<Workbook, Calc> m{formula_workbook(100'000), Calc{}};
+    m.second.recalc_all(m.first);
+    return m;
+  }();
+  return made;
+}
+
+// Working out what an edit of the running total's head recomputes, alone.
+void BM_DirtyClosureRunningTotalHead(benchmark::State& state) {
+  auto& [wb, calc] = computed_formula_workbook();
+  const std::vector<CellKey> edited{CellKey{0, CellRef{1, 2}}};  // Data!C2
+  std::size_t size = 0;
+  for (auto _ : state) size = calc.dirty_closure(edited).size();
+  if (size < 200'000) state.SkipWithError("the closure missed the running total");
+  state.counters["cells"] = static_cast<double>(size);
+}
+BENCHMARK(BM_DirtyClosureRunningTotalHead)->Unit(benchmark::kMillisecond);
+
 // The same edit as a session makes it: the workbook from before the edit is kept for undo, so
 // every band the edit writes into is shared with that snapshot.
 void BM_EditRunningTotalHeadKeepingUndo(benchmark::State& state) {
   constexpr std::uint32_t rows = 100'000;
-  // Built once for every run of the benchmark: the setup costs far more than the edits.
-  static Workbook wb = formula_workbook(rows);
-  static Calc calc;
-  if (calc.graph.nodes.empty()) calc.recalc_all(wb);
+  auto& [wb, calc] = computed_formula_workbook();
   const std::vector<CellKey> edited{CellKey{0, CellRef{1, 2}}};  // Data!C2
   double x = wb.sheet(0).value(1, 2).as_number();
   std::vector<Workbook> undo;
