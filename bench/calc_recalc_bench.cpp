@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/calc_state.h"
@@ -182,6 +183,54 @@ void BM_EditRunningTotalHead(benchmark::State& state) {
   state.counters["formulas"] = static_cast<double>(calc.last_computed);
 }
 BENCHMARK(BM_EditRunningTotalHead)->Unit(benchmark::kMillisecond);
+
+// The formula workbook computed once, for every run of the benchmarks that edit it: the setup
+// costs far more than an edit.
+std::pair<Workbook, Calc>& computed_formula_workbook() {
+  static std::pair<Workbook, Calc> made = [] {
+    std::pair<Workbook, Calc> m{formula_workbook(100'000), Calc{}};
+    m.second.recalc_all(m.first);
+    return m;
+  }();
+  return made;
+}
+
+// Working out what an edit of the running total's head recomputes, alone.
+void BM_DirtyClosureRunningTotalHead(benchmark::State& state) {
+  auto& [wb, calc] = computed_formula_workbook();
+  const std::vector<CellKey> edited{CellKey{0, CellRef{1, 2}}};  // Data!C2
+  std::size_t size = 0;
+  for (auto _ : state) size = calc.dirty_closure(edited).size();
+  if (size < 200'000) state.SkipWithError("the closure missed the running total");
+  state.counters["cells"] = static_cast<double>(size);
+}
+BENCHMARK(BM_DirtyClosureRunningTotalHead)->Unit(benchmark::kMillisecond);
+
+// The same edit as a session makes it: the workbook from before the edit is kept for undo, so
+// every band the edit writes into is shared with that snapshot.
+void BM_EditRunningTotalHeadKeepingUndo(benchmark::State& state) {
+  constexpr std::uint32_t rows = 100'000;
+  auto& [wb, calc] = computed_formula_workbook();
+  const std::vector<CellKey> edited{CellKey{0, CellRef{1, 2}}};  // Data!C2
+  double x = wb.sheet(0).value(1, 2).as_number();
+  std::vector<Workbook> undo;
+  Value before;
+  for (auto _ : state) {
+    x = x == 1 ? 2 : 1;
+    before = wb.sheet(0).value(1, 2);
+    undo.push_back(wb);
+    wb.sheet_mut(0)->set_value(1, 2, Value::number(x));
+    calc.cells_changed(wb, edited);
+    state.PauseTiming();
+    if (undo.size() > 4) undo.erase(undo.begin());
+    state.ResumeTiming();
+  }
+  if (calc.last_computed < 2 * rows) state.SkipWithError("the edit did not reach the running total");
+  if (!(undo.back().sheet(0).value(1, 2) == before))
+    state.SkipWithError("the snapshot saw the edit");
+  state.counters["formulas"] = static_cast<double>(calc.last_computed);
+}
+BENCHMARK(BM_EditRunningTotalHeadKeepingUndo)->Unit(benchmark::kMillisecond);
 
 // The same workbook recalculated in full.
 void BM_FullRecalcFormulaWorkbook(benchmark::State& state) {

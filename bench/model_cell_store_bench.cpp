@@ -107,3 +107,31 @@ void diff_unshared_stores(benchmark::State& state) {
 BENCHMARK(diff_unshared_stores)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A formula result changed in every row of a copied store, as a recalculation after an edit
+// does when the workbook from before the edit is kept for undo.
+void copy_and_update_every_row(benchmark::State& state) {
+  CellStore base;
+  auto formula = std::make_shared<const Formula>(Formula::unparsed("A1+1"));
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < 14; ++c) {
+      Cell cell(Value::number(cell_number(r, c)));
+      if (c >= 5) cell.formula = formula;
+      base.set(r, c, std::move(cell));
+    }
+  std::uint64_t changed = 0;
+  for (auto _ : state) {
+    CellStore copy = base;
+    changed = 0;
+    for (std::uint32_t r = 0; r < rows; ++r) changed += copy.update_value(r, 12, Value::number(-1.0 * r - 1));
+    benchmark::DoNotOptimize(copy);
+  }
+  if (changed != rows || base.get(7, 12)->value.as_number() != cell_number(7, 12))
+    state.SkipWithError("the update missed rows or wrote through");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows});
+}
+BENCHMARK(copy_and_update_every_row)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -88,10 +88,12 @@ class KeyIndex {
     std::uint32_t slot = none;
   };
 
+  // Runs of eight rows of one column hash to neighbouring entries: a pass mostly walks cells
+  // down a column, so its lookups then share cache lines instead of each missing one.
   static std::size_t hash(const CellKey& k) {
-    std::uint64_t h = (std::uint64_t(k.cell.row) << 20 | k.cell.col) ^ (std::uint64_t(k.sheet) << 52);
+    std::uint64_t h = (std::uint64_t(k.cell.row >> 3) << 20 | k.cell.col) ^ (std::uint64_t(k.sheet) << 52);
     h *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    return static_cast<std::size_t>((h ^ (h >> 29)) + (k.cell.row & 7));
   }
   void rehash(std::size_t cap) {
     std::vector<Entry> old(cap);

@@ -25,9 +25,7 @@ void write_values(Workbook& wb, PassHost& host) {
     if (!s) s = wb.sheet_mut(key.sheet);
     // An unchanged value is left alone, so that a band shared with a snapshot is copied only
     // when one of its values really changes.
-    const Cell* kept = s->cells.get(key.cell.row, key.cell.col);
-    if (!kept || kept->value == v) return;
-    s->cells.get_mut(key.cell.row, key.cell.col)->value = std::move(v);
+    (void)s->cells.update_value(key.cell.row, key.cell.col, std::move(v));
   });
 }
 
@@ -163,8 +161,12 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
 
     std::vector<CellKey> next;
     std::vector<Area> freed;
-    for (const CellKey& seed : seeds)
-      if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
+    for (const CellKey& seed : seeds) {
+      if (seed.sheet >= wb.sheets.size()) continue;
+      // Without an array result in the wave or a spill on the sheet there is nothing to write.
+      if (spills.empty() && wb.sheet(seed.sheet).spill_ranges.empty()) continue;
+      write_spill(wb, graph, seed, spills, next, freed);
+    }
 
     if (!spills.empty() && requeue_volatile) {
       next.insert(next.end(), graph.volatile_cells.begin(), graph.volatile_cells.end());

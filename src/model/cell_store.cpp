@@ -135,6 +135,23 @@ Cell* CellStore::get_mut(std::uint32_t row, std::uint32_t col) {
   return &col_pos(r->cells, col)->cell;
 }
 
+bool CellStore::update_value(std::uint32_t row, std::uint32_t col, Value&& value) {
+  auto it = slot_pos(slots_, row >> band_shift);
+  if (it == slots_.end() || it->index != (row >> band_shift)) return false;
+  const Band* seen = it->band.get();
+  auto r = row_pos(seen->rows, row);
+  if (r == seen->rows.end() || r->row != row) return false;
+  auto e = col_pos(r->cells, col);
+  if (e == r->cells.end() || e->col != col || e->cell.value == value) return false;
+  const auto ri = r - seen->rows.begin();
+  const auto ei = e - r->cells.begin();
+  Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
+  Cell& cell = b.rows[static_cast<std::size_t>(ri)].cells[static_cast<std::size_t>(ei)].cell;
+  QV_ASSERT(!value.is_empty() || cell.formula || cell.style != 0, "a stored cell left blank");
+  cell.value = std::move(value);
+  return true;
+}
+
 std::optional<Cell> CellStore::remove(std::uint32_t row, std::uint32_t col) {
   if (!get(row, col)) return std::nullopt;
   const std::size_t slot = *find_slot(row >> band_shift);

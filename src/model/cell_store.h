@@ -66,6 +66,11 @@ class CellStore {
   // stored. The caller must not leave the cell blank: emptying goes through set or remove.
   Cell* get_mut(std::uint32_t row, std::uint32_t col);
   std::optional<Cell> remove(std::uint32_t row, std::uint32_t col);
+  // Gives a stored cell a new value, in one lookup; the band is copied only when the value
+  // differs from the stored one, so an unchanged result leaves a shared band shared. False
+  // (and nothing changed) when no cell is stored there or the value is the same. The value
+  // must not be Empty unless the cell keeps a formula or a style.
+  bool update_value(std::uint32_t row, std::uint32_t col, Value&& value);
 
   // Row-major walks. f(CellRef, const Cell&) may return bool: false stops the walk.
   // Nothing may write into the store during a walk.

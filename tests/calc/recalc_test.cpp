@@ -447,6 +447,35 @@ TEST(Recalc, OnlyTheDirtyClosureIsComputed) {
   EXPECT_EQ(show(wb.sheet(0).value(0, 2)), "11");
 }
 
+// A copy taken before an edit (as undo keeps it) never sees the results written after it, and
+// the bands where no result changed stay shared with it.
+TEST(Recalc, ResultsAfterAnEditLeaveAnEarlierCopyAlone) {
+  Workbook wb;
+  put(wb, "A1", "1");
+  for (int r = 1; r <= 200; ++r) put(wb, "B" + std::to_string(r), r == 1 ? "=A1" : "=B" + std::to_string(r - 1) + "+1");
+  put(wb, "C1", "=A1*0");  // the same result after the edit
+  put(wb, "D300", "=LEN(\"x\")");  // in a band the edit never reaches
+  Calc calc;
+  calc.recalc_all(wb);
+  const Workbook before = wb;
+  put(wb, "A1", "10");
+  calc.cells_changed(wb, keys({"A1"}));
+  EXPECT_EQ(show(wb.sheet(0).value(199, 1)), "209");
+  EXPECT_EQ(show(before.sheet(0).value(199, 1)), "200");
+  EXPECT_EQ(show(before.sheet(0).value(0, 0)), "1");
+  EXPECT_EQ(show(wb.sheet(0).value(0, 2)), "0");
+  const CellStore& now = wb.sheet(0).cells;
+  const CellStore& then = before.sheet(0).cells;
+  EXPECT_NE(now.band(0), then.band(0));
+  EXPECT_EQ(now.band(4), then.band(4));  // rows 257 to 320
+  std::vector<CellRef> changed = then.diff(now);
+  std::sort(changed.begin(), changed.end());
+  std::vector<CellRef> want{at("A1")};
+  for (int r = 1; r <= 200; ++r) want.push_back(at("B" + std::to_string(r)));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(changed, want);
+}
+
 TEST(Recalc, EmptySeedListDoesNothing) {
   ScopedEnv env("QUORVANE_PROFILE", "");
   Workbook wb;

@@ -134,6 +134,34 @@ TEST(CellStore, ReadsAndMissesNeverCopy) {
   EXPECT_EQ(a.get(1, 1)->value, Value::number(1));
 }
 
+TEST(CellStore, UpdateValueCopiesOnlyOnChange) {
+  CellStore a;
+  Cell f = Cell::with_formula(Formula::unparsed("B1+1"));
+  f.value = Value::number(1);
+  a.set(3, 2, f);
+  a.set(100, 0, num(7));
+  CellStore b = a;
+  // Missing cells and equal values change nothing and copy nothing.
+  EXPECT_FALSE(b.update_value(3, 3, Value::number(5)));
+  EXPECT_FALSE(b.update_value(40, 2, Value::number(5)));
+  EXPECT_FALSE(b.update_value(3, 2, Value::number(1)));
+  EXPECT_EQ(a.band(0), b.band(0));
+  // A new value lands in this store's own band; the snapshot keeps the old one.
+  EXPECT_TRUE(b.update_value(3, 2, Value::text("x")));
+  EXPECT_NE(a.band(0), b.band(0));
+  EXPECT_EQ(a.band(1), b.band(1));
+  EXPECT_EQ(a.get(3, 2)->value, Value::number(1));
+  EXPECT_EQ(b.get(3, 2)->value, Value::text("x"));
+  EXPECT_EQ(b.get(3, 2)->formula, a.get(3, 2)->formula);
+  const Band* own = b.band(0);
+  EXPECT_TRUE(b.update_value(3, 2, Value::number(2)));
+  EXPECT_EQ(b.band(0), own);
+  EXPECT_EQ(a.diff(b), (std::vector<CellRef>{CellRef{3, 2}}));
+  EXPECT_EQ(b.len(), 2u);
+  expect_sound(a);
+  expect_sound(b);
+}
+
 TEST(CellStore, DiffOrder) {
   CellStore a, b;
   a.set(2, 5, num(1));
