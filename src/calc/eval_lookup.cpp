@@ -40,8 +40,10 @@ Area Evaluator::used_part(const Area& area) {
 // Lookups that are not one search with a plain index and match mode read the table whole.
 Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   const std::string_view fn = horizontal ? "HLOOKUP" : "VLOOKUP";
-  const FnSpec* spec = registry::lookup(fn);
-  const FnSpec* match = registry::lookup("MATCH");
+  static const FnSpec* const vlookup = registry::lookup("VLOOKUP");
+  static const FnSpec* const hlookup = registry::lookup("HLOOKUP");
+  static const FnSpec* const match = registry::lookup("MATCH");
+  const FnSpec* spec = horizontal ? hlookup : vlookup;
   if (!spec || !match || args.size() < 3 || args.size() > 4) return builtin(fn, args);
   if (const auto* f = args[1].as<Expr::Func>(); f && f->name == "INDIRECT") return builtin(fn, args);
   std::vector<Ev> evs;

@@ -29,6 +29,9 @@ inline constexpr std::uint64_t trim_to_used_cells = 16'384;
 
 using ExprList = std::span<const Expr>;
 
+// A function name resolved to what a call by it runs (eval_call.cpp).
+struct FnBinding;
+
 enum class AggKind : std::uint8_t { Sum, Count, Average };
 
 // The running totals of SUM, COUNT and AVERAGE over references.
@@ -83,6 +86,7 @@ class Evaluator {
   // Calls (eval_call.cpp).
   Ev call(const std::string& name, ExprList args);
   Ev builtin(std::string_view name, ExprList args);
+  Ev builtin(const FnBinding& binding, std::string_view name, ExprList args);
   // A registry row's call from evaluated arguments (SUMIF and AVERAGEIF size their third
   // range by the first).
   Value call_built(const FnSpec& spec, std::vector<Ev> evs);

@@ -156,10 +156,12 @@ std::optional<std::vector<std::uint32_t>> criteria_positions(Args args, std::siz
   for (const Pair& indexed : pairs) {
     auto candidates = EqualityCandidates::find(indexed.range, indexed.crit);
     if (!candidates) continue;
+    const Pair* known = candidates->exact() ? &indexed : nullptr;
     std::vector<std::uint32_t> out;
     for (std::uint32_t i : candidates->positions()) {
-      const bool all = std::all_of(pairs.begin(), pairs.end(),
-                                   [&](const Pair& p) { return p.crit.matches(p.range->data()[i]); });
+      const bool all = std::all_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+        return &p == known || p.crit.matches(p.range->data()[i]);
+      });
       if (all) out.push_back(i);
     }
     return out;
