@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <compare>
+#include <cstdint>
+#include <optional>
 
 #include "core/text.h"
 #include "core/typed_input.h"
@@ -53,6 +55,18 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   return criteria::lower_chars(a) == criteria::lower_chars(b);
 }
 
+// A text of at most 15 digits, the commonest operand ("<="&B2), read without the general
+// number reader: such a number is exact, whichever way it is read.
+std::optional<double> plain_digits(std::string_view s) {
+  if (s.empty() || s.size() > 15) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(ch - '0');
+  }
+  return static_cast<double>(n);
+}
+
 }  // namespace
 
 Criterion Criterion::parse(const Value& given) {
@@ -100,6 +114,9 @@ Criterion Criterion::parse(const Value& given) {
   }
   if (rest.empty()) {
     c.operand_ = Operand::Nothing;
+  } else if (auto d = plain_digits(rest)) {
+    c.operand_ = Operand::Number;
+    c.number_ = *d;
   } else if (auto n = parse_number_text(rest)) {
     c.operand_ = Operand::Number;
     c.number_ = *n;
@@ -112,8 +129,8 @@ Criterion Criterion::parse(const Value& given) {
   } else {
     c.operand_ = Operand::Text;
     c.text_ = std::string(rest);
-    c.pattern_ = criteria::tokenize(rest);
     c.plain_ = !criteria::has_wildcards(rest);
+    if (!c.plain_) c.pattern_ = criteria::tokenize(rest);  // a plain text compares without it
   }
   return c;
 }
