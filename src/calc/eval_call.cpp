@@ -1,6 +1,7 @@
 // Function calls: the dispatch to the evaluator's own forms, registry calls and the streaming
 // path of SUM, COUNT and AVERAGE.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -111,6 +112,25 @@ FnBinding binding_of(std::string_view name) {
   b.special = special_of(b.spec);
   return b;
 }
+
+// A call's arguments: the few of most calls live in place, more on the heap.
+template <class T>
+class SmallBuffer {
+ public:
+  explicit SmallBuffer(std::size_t n) {
+    if (n > in_place) heap_.resize(n);
+    view_ = n > in_place ? std::span<T>(heap_) : std::span<T>(fixed_.data(), n);
+  }
+  std::span<T> view() { return view_; }
+  std::size_t size() const { return view_.size(); }
+  T& operator[](std::size_t i) { return view_[i]; }
+
+ private:
+  static constexpr std::size_t in_place = 6;
+  std::array<T, in_place> fixed_;
+  std::vector<T> heap_;
+  std::span<T> view_;
+};
 
 void add_saturating(std::uint64_t& to, std::uint64_t n) {
   to = n > std::numeric_limits<std::uint64_t>::max() - to ? std::numeric_limits<std::uint64_t>::max() : to + n;
@@ -226,24 +246,22 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
   }
   // INDIRECT given several reference texts where a row takes a reference: the row runs once
   // per text, as SUMPRODUCT(SUMIF(INDIRECT(sheet names&"!A:A"), ...)) expects.
-  std::vector<Ev> evs;
-  evs.reserve(args.size());
+  SmallBuffer<Ev> evs(args.size());
   std::vector<std::pair<std::size_t, Value>> texts;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto* f = args[i].kind() == Expr::Kind::Func ? args[i].as<Expr::Func>() : nullptr;
     if (spec->lifts(i) || !f || f->name != "INDIRECT" || f->args.empty() || f->args.size() > 2) {
-      evs.push_back(eval(args[i]));
+      evs[i] = eval(args[i]);
       continue;
     }
     Value text = value(f->args[0]);
     if (text.is_array() && text.as_array().rows() * text.as_array().cols() > 1) {
       texts.emplace_back(i, std::move(text));
-      evs.emplace_back();
     } else {
-      evs.push_back(indirect_of(text, f->args));
+      evs[i] = indirect_of(text, f->args);
     }
   }
-  if (texts.empty()) return call_built(*spec, std::move(evs));
+  if (texts.empty()) return call_built(*spec, evs.view());
   std::size_t rows = 1, cols = 1;
   for (const auto& t : texts) {
     rows = std::max(rows, t.second.as_array().rows());
@@ -254,7 +272,7 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
   out.reserve(rows * cols);
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
-      std::vector<Ev> one = evs;
+      std::vector<Ev> one(evs.view().begin(), evs.view().end());
       bool missing = false;
       for (const auto& [pos, t] : texts) {
         const Array& a = t.as_array();
@@ -266,7 +284,7 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
         }
         one[pos] = indirect_of(a.at(tr, tc), args[pos].as<Expr::Func>()->args);
       }
-      out.push_back(missing ? Value::error(CellError::NA) : call_built(*spec, std::move(one)).scalar());
+      out.push_back(missing ? Value::error(CellError::NA) : call_built(*spec, one).scalar());
     }
   }
   auto result = Array::create(rows, cols, std::move(out));
@@ -274,10 +292,9 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
   return Value::array(std::move(*result));
 }
 
-Value Evaluator::call_built(const FnSpec& spec, std::vector<Ev> evs) {
+Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
   const bool resize = evs.size() == 3 && (spec.name == "SUMIF" || spec.name == "AVERAGEIF");
-  std::vector<Arg> built;
-  built.reserve(evs.size());
+  SmallBuffer<Arg> built(evs.size());
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
   for (std::size_t i = 0; i < evs.size(); ++i) {
     Ev ev = std::move(evs[i]);
@@ -295,11 +312,11 @@ Value Evaluator::call_built(const FnSpec& spec, std::vector<Ev> evs) {
       a.last_col = static_cast<std::uint32_t>(std::min<std::uint64_t>(a.first_col + shape->second - 1, CellRef::max_col));
       ev = Ev::ref(a);
     }
-    built.push_back(to_arg(ev));
+    built[i] = to_arg(ev);
   }
   if (built.size() > max_call_args || !spec.accepts(built.size())) return Value::error(CellError::Value);
   FnCtx ctx(*this);
-  return lift::call_lifted(spec, built, ctx);
+  return lift::call_lifted(spec, built.view(), ctx);
 }
 
 Ev Evaluator::aggregate(AggKind kind, ExprList args) {

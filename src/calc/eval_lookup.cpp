@@ -49,32 +49,32 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   std::vector<Ev> evs;
   evs.reserve(args.size());
   for (const Expr& a : args) evs.push_back(eval(a));
-  if (!evs[1].is_ref() || evs[1].areas().size() != 1) return call_built(*spec, std::move(evs));
+  if (!evs[1].is_ref() || evs[1].areas().size() != 1) return call_built(*spec, evs);
   const Area t = used_part(evs[1].areas()[0]);
   // A table holding the formula's own cell is a circle, wherever the search ends.
-  if (t.sheet == sheet && t.range().contains(CellRef{row, col})) return call_built(*spec, std::move(evs));
+  if (t.sheet == sheet && t.range().contains(CellRef{row, col})) return call_built(*spec, evs);
   const std::uint32_t extent = horizontal ? t.rows() : t.cols();
   std::vector<Ev> ones;
   for (std::size_t i = 0; i < evs.size(); ++i) {
     if (i == 1) continue;
     ones.push_back(intersect ? intersected(evs[i]) : evs[i]);
-    if (!single(ones.back())) return call_built(*spec, std::move(evs));
+    if (!single(ones.back())) return call_built(*spec, evs);
   }
   const Value index = deref(ones[1]);
-  if (!index.is_number()) return call_built(*spec, std::move(evs));
+  if (!index.is_number()) return call_built(*spec, evs);
   const double k = std::trunc(index.as_number());
   bool approximate = true;
   if (ones.size() > 2) {
     const Value mode = deref(ones[2]);
     if (mode.is_bool()) approximate = mode.as_bool();
     else if (mode.is_number()) approximate = mode.as_number() != 0;
-    else return call_built(*spec, std::move(evs));
+    else return call_built(*spec, evs);
   }
   Area keys = t;
   if (horizontal) keys.last_row = keys.first_row;
   else keys.last_col = keys.first_col;
   const Value key_values = area_value(keys);
-  if (!(k >= 1 && k <= extent) || key_values.is_error()) return call_built(*spec, std::move(evs));
+  if (!(k >= 1 && k <= extent) || key_values.is_error()) return call_built(*spec, evs);
 
   FnCtx ctx(*this);
   const Arg built[] = {to_arg(ones[0]), Arg{key_values, true}, Arg::val(Value::number(approximate ? 1 : 0))};

@@ -5,6 +5,9 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/text.h"
 #include "core/typed_input.h"
@@ -67,9 +70,31 @@ std::optional<double> plain_digits(std::string_view s) {
   return static_cast<double>(n);
 }
 
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Criteria texts read lately: the same few texts ("east", "<="&B2 over a column) are read by
+// call after call, and reading one goes through the general number reader. Per thread, so that
+// evaluation moved onto a fresh stack never shares it.
+constexpr std::size_t parsed_texts_kept = 4096;
+constexpr std::size_t parsed_text_bytes = 64;
+thread_local std::unordered_map<std::string, Criterion, TextHash, std::equal_to<>> parsed_texts;
+
 }  // namespace
 
 Criterion Criterion::parse(const Value& given) {
+  if (!given.is_text() || given.as_text().size() > parsed_text_bytes) return parse_value(given);
+  const std::string_view text = given.as_text();
+  if (auto it = parsed_texts.find(text); it != parsed_texts.end()) return it->second;
+  Criterion c = parse_value(given);
+  if (parsed_texts.size() >= parsed_texts_kept) parsed_texts.clear();
+  parsed_texts.emplace(std::string(text), c);
+  return c;
+}
+
+Criterion Criterion::parse_value(const Value& given) {
   // An array stands for its top-left element (descending iteratively through nesting).
   Value v = given;
   while (v.is_array()) v = v.scalar();

@@ -45,6 +45,8 @@ class Criterion {
   const std::string& text() const { return text_; }
 
  private:
+  static Criterion parse_value(const Value& v);
+
   Op op_ = Op::Eq;
   Operand operand_ = Operand::Nothing;
   bool empty_text_ = false;
