@@ -1,13 +1,13 @@
 // Function calls: the dispatch to the evaluator's own forms, registry calls and the streaming
 // path of SUM, COUNT and AVERAGE.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
+#include "calc/small_buffer.h"
 #include "core/num.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
@@ -112,25 +112,6 @@ FnBinding binding_of(std::string_view name) {
   b.special = special_of(b.spec);
   return b;
 }
-
-// A call's arguments: the few of most calls live in place, more on the heap.
-template <class T>
-class SmallBuffer {
- public:
-  explicit SmallBuffer(std::size_t n) {
-    if (n > in_place) heap_.resize(n);
-    view_ = n > in_place ? std::span<T>(heap_) : std::span<T>(fixed_.data(), n);
-  }
-  std::span<T> view() { return view_; }
-  std::size_t size() const { return view_.size(); }
-  T& operator[](std::size_t i) { return view_[i]; }
-
- private:
-  static constexpr std::size_t in_place = 6;
-  std::array<T, in_place> fixed_;
-  std::vector<T> heap_;
-  std::span<T> view_;
-};
 
 void add_saturating(std::uint64_t& to, std::uint64_t n) {
   to = n > std::numeric_limits<std::uint64_t>::max() - to ? std::numeric_limits<std::uint64_t>::max() : to + n;

@@ -162,8 +162,11 @@ Criterion Criterion::parse_value(const Value& given) {
 
 bool Criterion::matches(const Value& given) const {
   // A cell that holds an array is tested through its top-left element.
-  const Value top = given.is_array() ? given.scalar() : Value();
-  const Value& v = given.is_array() ? top : given;
+  if (given.is_array()) return matches_scalar(given.scalar());
+  return matches_scalar(given);
+}
+
+bool Criterion::matches_scalar(const Value& v) const {
   if (empty_text_) return v.is_empty() || (v.is_text() && v.as_text().empty());
   const bool ne = op_ == Op::Ne;
   switch (operand_) {

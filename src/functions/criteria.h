@@ -46,6 +46,7 @@ class Criterion {
 
  private:
   static Criterion parse_value(const Value& v);
+  bool matches_scalar(const Value& v) const;
 
   Op op_ = Op::Eq;
   Operand operand_ = Operand::Nothing;
