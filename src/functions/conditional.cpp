@@ -160,9 +160,13 @@ std::optional<std::vector<std::uint32_t>> criteria_positions(Args args, std::siz
     std::vector<std::uint32_t> out;
     out.reserve(candidates->positions().size());
     for (std::uint32_t i : candidates->positions()) {
-      const bool all = std::all_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
-        return &p == known || p.crit.matches(p.range->data()[i]);
-      });
+      bool all = true;
+      for (const Pair& p : pairs) {
+        if (&p != known && !p.crit.matches(p.range->data()[i])) {
+          all = false;
+          break;
+        }
+      }
       if (all) out.push_back(i);
     }
     return out;

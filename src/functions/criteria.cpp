@@ -1,6 +1,7 @@
 // Criteria parsing and testing, wildcard patterns, and the equality of exact lookups.
 #include "functions/criteria.h"
 
+#include <algorithm>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -171,7 +172,13 @@ bool Criterion::matches_scalar(const Value& v) const {
   const bool ne = op_ == Op::Ne;
   switch (operand_) {
     case Operand::Number:
-      if (v.is_number()) return answer(op_, compare_numbers(v.as_number(), number_));
+      if (v.is_number()) {
+        // Numbers far apart order plainly; near ones take the 15-digit comparison.
+        const double x = v.as_number();
+        if (std::fabs(x - number_) > 1e-13 * std::max(std::fabs(x), std::fabs(number_)))
+          return answer(op_, x < number_ ? std::weak_ordering::less : std::weak_ordering::greater);
+        return answer(op_, compare_numbers(x, number_));
+      }
       // Equality reads a number from text, but "not equal" leaves every text standing: "<>23"
       // counts the text "23" among the cells that differ.
       if (v.is_text() && op_ == Op::Eq) {
