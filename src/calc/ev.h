@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -20,21 +21,28 @@ class Ev {
  public:
   Ev() = default;
   Ev(Value v) : v_(std::move(v)) {}  // NOLINT: a value is the common case
-  static Ev ref(std::vector<Area> areas) { return Ev(Payload(std::in_place_index<1>, std::move(areas))); }
-  static Ev ref(Area a) { return ref(std::vector<Area>{a}); }
+  static Ev ref(std::vector<Area> areas) {
+    if (areas.size() == 1) return ref(areas.front());
+    return Ev(Payload(std::in_place_index<1>, std::move(areas)));
+  }
+  // One area, the common case, is held in place.
+  static Ev ref(Area a) { return Ev(Payload(std::in_place_index<3>, a)); }
   static Ev lambda(LambdaPtr l) { return Ev(Payload(std::in_place_index<2>, std::move(l))); }
   static Ev error(CellError e) { return Ev(Value::error(e)); }
 
   bool is_value() const { return v_.index() == 0; }
-  bool is_ref() const { return v_.index() == 1; }
+  bool is_ref() const { return v_.index() == 1 || v_.index() == 3; }
   bool is_lambda() const { return v_.index() == 2; }
   const Value& value() const { return std::get<0>(v_); }
   Value& value_mut() { return std::get<0>(v_); }
-  const std::vector<Area>& areas() const { return std::get<1>(v_); }
+  std::span<const Area> areas() const {
+    if (const Area* one = std::get_if<3>(&v_)) return {one, 1};
+    return std::get<1>(v_);
+  }
   const LambdaPtr& lambda() const { return std::get<2>(v_); }
 
  private:
-  using Payload = std::variant<Value, std::vector<Area>, LambdaPtr>;
+  using Payload = std::variant<Value, std::vector<Area>, LambdaPtr, Area>;
   explicit Ev(Payload p) : v_(std::move(p)) {}
   Payload v_;
 };

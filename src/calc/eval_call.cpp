@@ -3,22 +3,28 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
+#include "calc/small_buffer.h"
 #include "core/num.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
 
 namespace quorvane::calc {
 
-namespace {
-
+// The calls the evaluator runs itself rather than through the registry.
 enum class Form : std::uint8_t {
   None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
   Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
   Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, VLookup, HLookup, Volatile, AnchorArray, Phonetic,
 };
+
+// A row the evaluator runs itself.
+enum class Special : std::uint8_t { None, Sum, Count, Average };
+
+namespace {
 
 struct FormName {
   std::string_view name;
@@ -56,16 +62,55 @@ constexpr std::string_view array_argument_functions[] = {
     "MMULT", "TREND", "LINEST", "LOGEST", "GROWTH", "MDETERM", "MINVERSE", "TRANSPOSE", "FREQUENCY", "SUMPRODUCT", "LOOKUP",
 };
 
-bool takes_array_arguments(std::string_view name) {
-  return std::find(std::begin(array_argument_functions), std::end(array_argument_functions), name) !=
-         std::end(array_argument_functions);
+Special special_of(const FnSpec* spec) {
+  if (!spec) return Special::None;
+  if (spec->name == "SUM") return Special::Sum;
+  if (spec->name == "COUNT") return Special::Count;
+  if (spec->name == "AVERAGE") return Special::Average;
+  return Special::None;
 }
 
-Form form_of(std::string_view name) {
-  if (name.size() < 2 || name.size() > 11) return Form::None;
-  for (const FormName& f : forms)
-    if (f.name.size() == name.size() && f.name == name) return f.form;
-  return Form::None;
+}  // namespace
+
+// What a call by that name runs, found once per name: the evaluator's own form, the registry
+// row and how the evaluator treats the row.
+struct FnBinding {
+  Form form = Form::None;
+  const FnSpec* spec = nullptr;
+  Special special = Special::None;
+  bool array_arguments = false;  // computed as whole arrays even in a formula that intersects
+};
+
+namespace {
+
+using BindingMap = std::unordered_map<std::string_view, FnBinding>;
+
+BindingMap build_bindings() {
+  BindingMap out;
+  auto add = [&](std::string_view name) -> FnBinding& {
+    auto [it, fresh] = out.try_emplace(name);
+    if (fresh) {
+      it->second.spec = registry::lookup(name);
+      it->second.special = special_of(it->second.spec);
+    }
+    return it->second;
+  };
+  for (const FnSpec& row : registry::all().rows) add(row.name);
+  for (const FormName& f : forms) add(f.name).form = f.form;
+  for (std::string_view name : array_argument_functions) add(name).array_arguments = true;
+  return out;
+}
+
+// Formulas name functions in upper case without file prefixes, so an exact match finds every
+// known name at once; any other name (a LAMBDA held by a defined name, say) is no form, and the
+// registry's own normalising lookup decides whether a row answers it.
+FnBinding binding_of(std::string_view name) {
+  static const BindingMap bindings = build_bindings();
+  if (auto it = bindings.find(name); it != bindings.end()) return it->second;
+  FnBinding b;
+  b.spec = registry::lookup(name);
+  b.special = special_of(b.spec);
+  return b;
 }
 
 void add_saturating(std::uint64_t& to, std::uint64_t n) {
@@ -75,9 +120,10 @@ void add_saturating(std::uint64_t& to, std::uint64_t n) {
 }  // namespace
 
 Ev Evaluator::call(const std::string& fn, ExprList args) {
-  switch (form_of(fn)) {
-    case Form::None: return builtin(fn, args);
-    case Form::Volatile: host.note_volatile(); return builtin(fn, args);
+  const FnBinding b = binding_of(fn);
+  switch (b.form) {
+    case Form::None: return builtin(b, fn, args);
+    case Form::Volatile: host.note_volatile(); return builtin(b, fn, args);
     case Form::If: return if_(args);
     case Form::Ifs: return ifs(args);
     case Form::IfNa: return if_error(args, true);
@@ -121,7 +167,7 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
       if (args.size() != 1) return Ev::error(CellError::Value);
       return special_unary(UnaryOp::Spill, args[0]);
   }
-  return builtin(fn, args);
+  return builtin(b, fn, args);
 }
 
 Arg Evaluator::to_arg(const Ev& ev) {
@@ -155,14 +201,16 @@ Arg Evaluator::to_arg(const Ev& ev) {
   return Arg{Value::array(Array::row(std::move(flat))), true, cut};
 }
 
-Ev Evaluator::builtin(std::string_view fn, ExprList args) {
-  if (intersect && takes_array_arguments(fn)) {
+Ev Evaluator::builtin(std::string_view fn, ExprList args) { return builtin(binding_of(fn), fn, args); }
+
+Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
+  if (intersect && b.array_arguments) {
     intersect = false;
-    Ev out = builtin(fn, args);
+    Ev out = builtin(b, fn, args);
     intersect = true;
     return out;
   }
-  const FnSpec* spec = registry::lookup(fn);
+  const FnSpec* spec = b.spec;
   if (!spec) {
     Ev callee = name(fn);
     if (callee.is_lambda()) return apply_lambda(*callee.lambda(), args);
@@ -171,29 +219,30 @@ Ev Evaluator::builtin(std::string_view fn, ExprList args) {
     return Ev::error(CellError::Name);
   }
   if (args.size() < spec->min_args || args.size() > spec->max_args) return Ev::error(CellError::Value);
-  if (spec->name == "SUM") return aggregate(AggKind::Sum, args);
-  if (spec->name == "COUNT") return aggregate(AggKind::Count, args);
-  if (spec->name == "AVERAGE") return aggregate(AggKind::Average, args);
+  switch (b.special) {
+    case Special::Sum: return aggregate(AggKind::Sum, args);
+    case Special::Count: return aggregate(AggKind::Count, args);
+    case Special::Average: return aggregate(AggKind::Average, args);
+    case Special::None: break;
+  }
   // INDIRECT given several reference texts where a row takes a reference: the row runs once
   // per text, as SUMPRODUCT(SUMIF(INDIRECT(sheet names&"!A:A"), ...)) expects.
-  std::vector<Ev> evs;
-  evs.reserve(args.size());
+  SmallBuffer<Ev> evs(args.size());
   std::vector<std::pair<std::size_t, Value>> texts;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto* f = args[i].kind() == Expr::Kind::Func ? args[i].as<Expr::Func>() : nullptr;
     if (spec->lifts(i) || !f || f->name != "INDIRECT" || f->args.empty() || f->args.size() > 2) {
-      evs.push_back(eval(args[i]));
+      evs[i] = eval(args[i]);
       continue;
     }
     Value text = value(f->args[0]);
     if (text.is_array() && text.as_array().rows() * text.as_array().cols() > 1) {
       texts.emplace_back(i, std::move(text));
-      evs.emplace_back();
     } else {
-      evs.push_back(indirect_of(text, f->args));
+      evs[i] = indirect_of(text, f->args);
     }
   }
-  if (texts.empty()) return call_built(*spec, std::move(evs));
+  if (texts.empty()) return call_built(*spec, evs.view());
   std::size_t rows = 1, cols = 1;
   for (const auto& t : texts) {
     rows = std::max(rows, t.second.as_array().rows());
@@ -204,7 +253,7 @@ Ev Evaluator::builtin(std::string_view fn, ExprList args) {
   out.reserve(rows * cols);
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
-      std::vector<Ev> one = evs;
+      std::vector<Ev> one(evs.view().begin(), evs.view().end());
       bool missing = false;
       for (const auto& [pos, t] : texts) {
         const Array& a = t.as_array();
@@ -216,7 +265,7 @@ Ev Evaluator::builtin(std::string_view fn, ExprList args) {
         }
         one[pos] = indirect_of(a.at(tr, tc), args[pos].as<Expr::Func>()->args);
       }
-      out.push_back(missing ? Value::error(CellError::NA) : call_built(*spec, std::move(one)).scalar());
+      out.push_back(missing ? Value::error(CellError::NA) : call_built(*spec, one).scalar());
     }
   }
   auto result = Array::create(rows, cols, std::move(out));
@@ -224,10 +273,9 @@ Ev Evaluator::builtin(std::string_view fn, ExprList args) {
   return Value::array(std::move(*result));
 }
 
-Value Evaluator::call_built(const FnSpec& spec, std::vector<Ev> evs) {
+Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
   const bool resize = evs.size() == 3 && (spec.name == "SUMIF" || spec.name == "AVERAGEIF");
-  std::vector<Arg> built;
-  built.reserve(evs.size());
+  SmallBuffer<Arg> built(evs.size());
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
   for (std::size_t i = 0; i < evs.size(); ++i) {
     Ev ev = std::move(evs[i]);
@@ -245,11 +293,11 @@ Value Evaluator::call_built(const FnSpec& spec, std::vector<Ev> evs) {
       a.last_col = static_cast<std::uint32_t>(std::min<std::uint64_t>(a.first_col + shape->second - 1, CellRef::max_col));
       ev = Ev::ref(a);
     }
-    built.push_back(to_arg(ev));
+    built[i] = to_arg(ev);
   }
   if (built.size() > max_call_args || !spec.accepts(built.size())) return Value::error(CellError::Value);
   FnCtx ctx(*this);
-  return lift::call_lifted(spec, built, ctx);
+  return lift::call_lifted(spec, built.view(), ctx);
 }
 
 Ev Evaluator::aggregate(AggKind kind, ExprList args) {
@@ -297,8 +345,8 @@ std::optional<CellError> Evaluator::aggregate_area(AggKind kind, const Area& a, 
 }
 
 std::optional<CellError> Evaluator::aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc) {
-  const FnSpec* sum = registry::lookup("SUM");
-  const FnSpec* count = registry::lookup("COUNT");
+  static const FnSpec* const sum = registry::lookup("SUM");
+  static const FnSpec* const count = registry::lookup("COUNT");
   if (!sum || !count) return CellError::Name;
   FnCtx ctx(*this);
   const Arg one[] = {Arg{v, by_ref}};

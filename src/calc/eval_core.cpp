@@ -147,9 +147,9 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
 }
 
 [[gnu::noinline]] Ev Evaluator::reference(const Reference& r) {
-  auto areas = reference_areas(r);
-  if (!areas) return Ev::error(areas.error());
-  return Ev::ref(std::move(*areas));
+  auto ref = reference_areas(r);
+  if (!ref) return Ev::error(ref.error());
+  return std::move(*ref);
 }
 
 [[gnu::noinline]] Ev Evaluator::apply(const Expr& e) {
@@ -160,7 +160,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
   return Ev::error(CellError::Value);
 }
 
-Result<std::vector<Area>, CellError> Evaluator::reference_areas(const Reference& r) {
+Result<Ev, CellError> Evaluator::reference_areas(const Reference& r) {
   std::uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v)) {
     r1 = r2 = c->anchor.row;
@@ -185,10 +185,12 @@ Result<std::vector<Area>, CellError> Evaluator::reference_areas(const Reference&
     first = std::min(*a, *b);
     last = std::max(*a, *b);
   }
+  // One sheet, the common case, makes no list.
+  if (first == last) return Ev::ref(normalised(r1, c1, r2, c2, first));
   std::vector<Area> out;
   out.reserve(last - first + 1);
   for (std::size_t s = first; s <= last; ++s) out.push_back(normalised(r1, c1, r2, c2, s));
-  return out;
+  return Ev::ref(std::move(out));
 }
 
 Value Evaluator::value(const Expr& e) {
@@ -376,7 +378,7 @@ Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
     Ev l = eval(lhs);
     Ev r = eval(rhs);
     if (!l.is_ref() || !r.is_ref()) return reference_operand_error(l, r);
-    std::vector<Area> all = l.areas();
+    std::vector<Area> all(l.areas().begin(), l.areas().end());
     if (op == BinaryOp::Union) {
       all.insert(all.end(), r.areas().begin(), r.areas().end());
       return Ev::ref(std::move(all));

@@ -1,8 +1,10 @@
 // VLOOKUP and HLOOKUP over a reference: only the cells the search uses are read.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "calc/evaluator.h"
+#include "calc/small_buffer.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
 
@@ -40,39 +42,43 @@ Area Evaluator::used_part(const Area& area) {
 // Lookups that are not one search with a plain index and match mode read the table whole.
 Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   const std::string_view fn = horizontal ? "HLOOKUP" : "VLOOKUP";
-  const FnSpec* spec = registry::lookup(fn);
-  const FnSpec* match = registry::lookup("MATCH");
+  static const FnSpec* const vlookup = registry::lookup("VLOOKUP");
+  static const FnSpec* const hlookup = registry::lookup("HLOOKUP");
+  static const FnSpec* const match = registry::lookup("MATCH");
+  const FnSpec* spec = horizontal ? hlookup : vlookup;
   if (!spec || !match || args.size() < 3 || args.size() > 4) return builtin(fn, args);
   if (const auto* f = args[1].as<Expr::Func>(); f && f->name == "INDIRECT") return builtin(fn, args);
-  std::vector<Ev> evs;
-  evs.reserve(args.size());
-  for (const Expr& a : args) evs.push_back(eval(a));
-  if (!evs[1].is_ref() || evs[1].areas().size() != 1) return call_built(*spec, std::move(evs));
+  SmallBuffer<Ev> evs(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) evs[i] = eval(args[i]);
+  if (!evs[1].is_ref() || evs[1].areas().size() != 1) return call_built(*spec, evs.view());
   const Area t = used_part(evs[1].areas()[0]);
   // A table holding the formula's own cell is a circle, wherever the search ends.
-  if (t.sheet == sheet && t.range().contains(CellRef{row, col})) return call_built(*spec, std::move(evs));
+  if (t.sheet == sheet && t.range().contains(CellRef{row, col})) return call_built(*spec, evs.view());
   const std::uint32_t extent = horizontal ? t.rows() : t.cols();
-  std::vector<Ev> ones;
+  // The arguments other than the table: the key, the index and the match mode when given.
+  std::array<Ev, 3> ones;
+  std::size_t given = 0;
   for (std::size_t i = 0; i < evs.size(); ++i) {
     if (i == 1) continue;
-    ones.push_back(intersect ? intersected(evs[i]) : evs[i]);
-    if (!single(ones.back())) return call_built(*spec, std::move(evs));
+    Ev& one = ones[given++];
+    one = intersect ? intersected(evs[i]) : evs[i];
+    if (!single(one)) return call_built(*spec, evs.view());
   }
   const Value index = deref(ones[1]);
-  if (!index.is_number()) return call_built(*spec, std::move(evs));
+  if (!index.is_number()) return call_built(*spec, evs.view());
   const double k = std::trunc(index.as_number());
   bool approximate = true;
-  if (ones.size() > 2) {
+  if (given > 2) {
     const Value mode = deref(ones[2]);
     if (mode.is_bool()) approximate = mode.as_bool();
     else if (mode.is_number()) approximate = mode.as_number() != 0;
-    else return call_built(*spec, std::move(evs));
+    else return call_built(*spec, evs.view());
   }
   Area keys = t;
   if (horizontal) keys.last_row = keys.first_row;
   else keys.last_col = keys.first_col;
   const Value key_values = area_value(keys);
-  if (!(k >= 1 && k <= extent) || key_values.is_error()) return call_built(*spec, std::move(evs));
+  if (!(k >= 1 && k <= extent) || key_values.is_error()) return call_built(*spec, evs.view());
 
   FnCtx ctx(*this);
   const Arg built[] = {to_arg(ones[0]), Arg{key_values, true}, Arg::val(Value::number(approximate ? 1 : 0))};

@@ -12,7 +12,7 @@ Ev Evaluator::xlookup(ExprList args) {
   if (args.size() < 3 || args.size() > 6) return builtin("XLOOKUP", args);
   Ev look = eval(args[1]);
   Ev ret = eval(args[2]);
-  const FnSpec* xmatch = registry::lookup("XMATCH");
+  static const FnSpec* const xmatch = registry::lookup("XMATCH");
   if (!look.is_ref() || !ret.is_ref() || look.areas().size() != 1 || ret.areas().size() != 1 || !xmatch)
     return builtin("XLOOKUP", args);
   Value needle = deref(eval(args[0]));

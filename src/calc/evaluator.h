@@ -29,6 +29,9 @@ inline constexpr std::uint64_t trim_to_used_cells = 16'384;
 
 using ExprList = std::span<const Expr>;
 
+// A function name resolved to what a call by it runs (eval_call.cpp).
+struct FnBinding;
+
 enum class AggKind : std::uint8_t { Sum, Count, Average };
 
 // The running totals of SUM, COUNT and AVERAGE over references.
@@ -73,7 +76,7 @@ class Evaluator {
   Value arg_val(const Expr& e) { return value(e); }
   Value deref(const Ev& ev);
   Value area_value(const Area& a);
-  Result<std::vector<Area>, CellError> reference_areas(const Reference& r);
+  Result<Ev, CellError> reference_areas(const Reference& r);
   Ev name(std::string_view text);
   Ev struct_ref(const StructRef& s);
   Ev unary(UnaryOp op, const Expr& operand);
@@ -83,9 +86,11 @@ class Evaluator {
   // Calls (eval_call.cpp).
   Ev call(const std::string& name, ExprList args);
   Ev builtin(std::string_view name, ExprList args);
+  Ev builtin(const FnBinding& binding, std::string_view name, ExprList args);
   // A registry row's call from evaluated arguments (SUMIF and AVERAGEIF size their third
   // range by the first).
-  Value call_built(const FnSpec& spec, std::vector<Ev> evs);
+  // The arguments are moved from.
+  Value call_built(const FnSpec& spec, std::span<Ev> evs);
   Ev aggregate(AggKind kind, ExprList args);
   std::optional<CellError> aggregate_area(AggKind kind, const Area& a, AggAcc& acc);
   std::optional<CellError> aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc);

@@ -156,10 +156,17 @@ std::optional<std::vector<std::uint32_t>> criteria_positions(Args args, std::siz
   for (const Pair& indexed : pairs) {
     auto candidates = EqualityCandidates::find(indexed.range, indexed.crit);
     if (!candidates) continue;
+    const Pair* known = candidates->exact() ? &indexed : nullptr;
     std::vector<std::uint32_t> out;
+    out.reserve(candidates->positions().size());
     for (std::uint32_t i : candidates->positions()) {
-      const bool all = std::all_of(pairs.begin(), pairs.end(),
-                                   [&](const Pair& p) { return p.crit.matches(p.range->data()[i]); });
+      bool all = true;
+      for (const Pair& p : pairs) {
+        if (&p != known && !p.crit.matches(p.range->data()[i])) {
+          all = false;
+          break;
+        }
+      }
       if (all) out.push_back(i);
     }
     return out;
@@ -171,6 +178,7 @@ Result<std::vector<double>, CellError> ifs_numbers(Args args) {
   auto target = util::as_array(util::value_at(args, 0));
   if (auto positions = criteria_positions(args, 1, target->rows(), target->cols())) {
     std::vector<double> out;
+    out.reserve(positions->size());
     for (std::uint32_t i : *positions) {
       auto ok = take(target->data()[i], out);
       if (!ok) return Err{ok.error()};

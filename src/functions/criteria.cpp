@@ -1,8 +1,14 @@
 // Criteria parsing and testing, wildcard patterns, and the equality of exact lookups.
 #include "functions/criteria.h"
 
+#include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/text.h"
 #include "core/typed_input.h"
@@ -53,9 +59,43 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   return criteria::lower_chars(a) == criteria::lower_chars(b);
 }
 
+// A text of at most 15 digits, the commonest operand ("<="&B2), read without the general
+// number reader: such a number is exact, whichever way it is read.
+std::optional<double> plain_digits(std::string_view s) {
+  if (s.empty() || s.size() > 15) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(ch - '0');
+  }
+  return static_cast<double>(n);
+}
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Criteria texts read lately: the same few texts ("east", "<="&B2 over a column) are read by
+// call after call, and reading one goes through the general number reader. Per thread, so that
+// evaluation moved onto a fresh stack never shares it.
+constexpr std::size_t parsed_texts_kept = 4096;
+constexpr std::size_t parsed_text_bytes = 64;
+thread_local std::unordered_map<std::string, Criterion, TextHash, std::equal_to<>> parsed_texts;
+
 }  // namespace
 
 Criterion Criterion::parse(const Value& given) {
+  if (!given.is_text() || given.as_text().size() > parsed_text_bytes) return parse_value(given);
+  const std::string_view text = given.as_text();
+  if (auto it = parsed_texts.find(text); it != parsed_texts.end()) return it->second;
+  Criterion c = parse_value(given);
+  if (parsed_texts.size() >= parsed_texts_kept) parsed_texts.clear();
+  parsed_texts.emplace(std::string(text), c);
+  return c;
+}
+
+Criterion Criterion::parse_value(const Value& given) {
   // An array stands for its top-left element (descending iteratively through nesting).
   Value v = given;
   while (v.is_array()) v = v.scalar();
@@ -100,6 +140,9 @@ Criterion Criterion::parse(const Value& given) {
   }
   if (rest.empty()) {
     c.operand_ = Operand::Nothing;
+  } else if (auto d = plain_digits(rest)) {
+    c.operand_ = Operand::Number;
+    c.number_ = *d;
   } else if (auto n = parse_number_text(rest)) {
     c.operand_ = Operand::Number;
     c.number_ = *n;
@@ -112,21 +155,30 @@ Criterion Criterion::parse(const Value& given) {
   } else {
     c.operand_ = Operand::Text;
     c.text_ = std::string(rest);
-    c.pattern_ = criteria::tokenize(rest);
     c.plain_ = !criteria::has_wildcards(rest);
+    if (!c.plain_) c.pattern_ = criteria::tokenize(rest);  // a plain text compares without it
   }
   return c;
 }
 
 bool Criterion::matches(const Value& given) const {
   // A cell that holds an array is tested through its top-left element.
-  const Value top = given.is_array() ? given.scalar() : Value();
-  const Value& v = given.is_array() ? top : given;
+  if (given.is_array()) return matches_scalar(given.scalar());
+  return matches_scalar(given);
+}
+
+bool Criterion::matches_scalar(const Value& v) const {
   if (empty_text_) return v.is_empty() || (v.is_text() && v.as_text().empty());
   const bool ne = op_ == Op::Ne;
   switch (operand_) {
     case Operand::Number:
-      if (v.is_number()) return answer(op_, compare_numbers(v.as_number(), number_));
+      if (v.is_number()) {
+        // Numbers far apart order plainly; near ones take the 15-digit comparison.
+        const double x = v.as_number();
+        if (std::fabs(x - number_) > 1e-13 * std::max(std::fabs(x), std::fabs(number_)))
+          return answer(op_, x < number_ ? std::weak_ordering::less : std::weak_ordering::greater);
+        return answer(op_, compare_numbers(x, number_));
+      }
       // Equality reads a number from text, but "not equal" leaves every text standing: "<>23"
       // counts the text "23" among the cells that differ.
       if (v.is_text() && op_ == Op::Eq) {

@@ -45,6 +45,9 @@ class Criterion {
   const std::string& text() const { return text_; }
 
  private:
+  static Criterion parse_value(const Value& v);
+  bool matches_scalar(const Value& v) const;
+
   Op op_ = Op::Eq;
   Operand operand_ = Operand::Nothing;
   bool empty_text_ = false;

@@ -25,6 +25,9 @@ class EqualityCandidates {
   std::span<const std::uint32_t> positions() const {
     return use_merged_ ? std::span<const std::uint32_t>(merged_) : bucket_;
   }
+  // Every position listed matches the criterion (no cell is offered to every key), so the
+  // caller need not test it again.
+  bool exact() const { return !use_merged_; }
 
  private:
   std::shared_ptr<const void> keep_;  // the index `bucket_` points into

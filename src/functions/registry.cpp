@@ -1,6 +1,7 @@
 // The function registry: joins the families' rows once, in a fixed order, and indexes names.
 #include "functions/registry.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -89,8 +90,26 @@ std::string normalize_name(std::string_view name) {
   return std::string(v);
 }
 
+namespace {
+
+// A name that normalising leaves as it is: printable ASCII without lower-case letters (so no
+// white space to trim) and no file prefix. Formulas hand names over in this form.
+bool normalized(std::string_view name) {
+  if (name.starts_with("_XL")) return false;
+  return std::all_of(name.begin(), name.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c > 0x20 && c < 0x7F && !(c >= 'a' && c <= 'z');
+  });
+}
+
+}  // namespace
+
 const FnSpec* lookup(std::string_view name) {
   const Registry& reg = all();
+  if (normalized(name)) {
+    auto it = reg.index.find(name);
+    return it == reg.index.end() ? nullptr : &reg.rows[it->second];
+  }
   auto it = reg.index.find(normalize_name(name));
   return it == reg.index.end() ? nullptr : &reg.rows[it->second];
 }

@@ -126,6 +126,42 @@ TEST(Criterion, ParsedParts) {
   EXPECT_EQ(Criterion::parse(txt("<>")).operand(), Criterion::Operand::Nothing);
 }
 
+// Digits alone take a short road; they must read as the general number reader reads them,
+// and a text read again (criteria texts are kept once read) must give the same criterion.
+TEST(Criterion, DigitOperandsAndRepeatedTexts) {
+  struct Number {
+    std::string text;
+    Criterion::Op op;
+    double want;
+  };
+  const Number numbers[] = {
+      {"<=523", Criterion::Op::Le, 523},
+      {"0", Criterion::Op::Eq, 0},
+      {"=0042", Criterion::Op::Eq, 42},
+      {">999999999999999", Criterion::Op::Gt, 999999999999999},     // 15 digits
+      {"<1234567890123456", Criterion::Op::Lt, 1234567890123456},  // 16: the general reader
+      {"<>-7", Criterion::Op::Ne, -7},
+      {"1e3", Criterion::Op::Eq, 1000},
+      {"50%", Criterion::Op::Eq, 0.5},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Number& n : numbers) {
+      SCOPED_TRACE(n.text);
+      const Criterion c = Criterion::parse(txt(n.text));
+      EXPECT_EQ(c.operand(), Criterion::Operand::Number);
+      EXPECT_EQ(c.op(), n.op);
+      EXPECT_EQ(c.number(), n.want);
+    }
+    const Criterion pattern = Criterion::parse(txt("a*b"));
+    EXPECT_TRUE(pattern.matches(txt("AxxB")));
+    EXPECT_FALSE(pattern.matches(txt("ba")));
+    const Criterion plain = Criterion::parse(txt("Stra\u00DFe"));
+    EXPECT_TRUE(plain.matches(txt("stra\u00DFe")));
+    const std::string long_text(100, 'q');  // longer than any kept text
+    EXPECT_TRUE(Criterion::parse(txt(long_text)).matches(txt(std::string(100, 'Q'))));
+  }
+}
+
 TEST(Wildcards, TokensMatchingAndFinding) {
   using criteria::Tok;
   EXPECT_EQ(criteria::tokenize("A~?*~"), (std::vector<Tok>{{Tok::Kind::Char, U'a'},

@@ -255,6 +255,9 @@ TEST(Registry, LookupNormalisesNames) {
       {" Sum\t", "SUM"},
       {"\xE2\x80\x83sum\xC2\xA0", "SUM"},  // em space and no-break space are white space too
       {"SUM", "SUM"},
+      {"Sum", "SUM"},
+      {"_XLFN.SUM", "SUM"},
+      {"SUM.", ""},
       {"_xlfn.CONCAT", "CONCAT"},
       {"_xlws._xlfn.concat", "CONCAT"},
       {"_xlfn.XLOOKUP", "XLOOKUP"},
