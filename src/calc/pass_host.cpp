@@ -70,12 +70,17 @@ bool spill_off_grid(CellRef anchor, const Array& a) {
 }
 
 PassHost::PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
-    : rng_state(rng_state), now(now), wb_(wb) {
+    : rng_state(rng_state), now(now), wb_(wb), due_cells_hold_formulas_(formulas.empty()) {
   index_.reserve(formulas.size());
   keys_.reserve(formulas.size());
   slots_.reserve(formulas.size());
   for (const auto& [key, tree] : formulas)
-    if (tree) add_formula(key, tree.get());
+    if (tree) {
+      // The tree is given; the cell may hold the formula's other settings.
+      const Sheet* s = sheet_at(key.sheet);
+      const Cell* c = s ? s->cell(key.cell.row, key.cell.col) : nullptr;
+      add_formula(key, tree.get(), c && c->formula ? c->formula.get() : nullptr);
+    }
 }
 
 PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now)
@@ -133,6 +138,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
       parsed_now_.push_back(std::move(parsed));
     }
     slots_[id].tree = tree;
+    slots_[id].formula = c->formula.get();
     order_.push_back(id);
   }
 }
@@ -148,14 +154,14 @@ void PassHost::add_cell(const CellKey& k) {
     tree = parsed.get();
     parsed_now_.push_back(std::move(parsed));
   }
-  add_formula(k, tree);
+  add_formula(k, tree, c->formula.get());
 }
 
-void PassHost::add_formula(const CellKey& key, const Expr* tree) {
+void PassHost::add_formula(const CellKey& key, const Expr* tree, const Formula* formula) {
   const auto slot = static_cast<std::uint32_t>(slots_.size());
   if (index_.insert(key, slot) != slot) return;  // listed twice
   keys_.push_back(key);
-  slots_.push_back(Slot{tree, Value(), State::pending});
+  slots_.push_back(Slot{tree, formula, Value(), State::pending});
 }
 
 std::size_t PassHost::computed_count() const {
@@ -201,9 +207,7 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   loop_touched = false;
   if (iterating) eval_stack.push_back(key);
   const Expr& tree = *st.tree;
-  const Sheet* on = sheet_at(key.sheet);
-  const Cell* cell = on ? on->cell(key.cell.row, key.cell.col) : nullptr;
-  const Formula* formula = cell && cell->formula ? cell->formula.get() : nullptr;
+  const Formula* formula = st.formula;
   const bool legacy = formula && formula->legacy && !formula->array;
   Value raw = with_stack(
       [&] {
@@ -298,7 +302,18 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
 
 Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
-  if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+  // The store is read first: only a formula cell can be due, so a plain value costs no slot
+  // lookup. No spill of the wave covers a cell holding a value (it would be blocked).
+  if (!due_cells_hold_formulas_) {
+    if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+  } else if (const Sheet* s = sheet_at(sheet)) {
+    const Cell* c = s->cell(row, col);
+    if (c && c->formula) {
+      if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+    } else if (c && !c->value.is_empty()) {
+      return c->value;
+    }
+  }
   for (const auto& [anchor, arr] : spills) {
     if (anchor.sheet != sheet || anchor.cell.row > row || anchor.cell.col > col) continue;
     const std::size_t dr = row - anchor.cell.row, dc = col - anchor.cell.col;

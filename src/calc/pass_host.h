@@ -94,6 +94,7 @@ class PassHost final : public Host {
   enum class State : std::uint8_t { pending, busy, done };
   struct Slot {
     const Expr* tree = nullptr;
+    const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
     Value value;
     State state = State::pending;
   };
@@ -107,7 +108,7 @@ class PassHost final : public Host {
   }
   const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   void add_cell(const CellKey& key);
-  void add_formula(const CellKey& key, const Expr* tree);
+  void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
   Value compute_slot(std::uint32_t slot);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
@@ -146,12 +147,15 @@ class PassHost final : public Host {
   void compute_precedents_first(const CellKey& key);
   // A formula cell of this wave that is neither computed nor in progress.
   bool pending(const CellKey& key) const;
-  // Appends the slots of the pending formula cells the formula of `key` refers to, in
+  // Appends the slots of the pending formula cells the formula of slot `of` refers to, in
   // reference order.
-  void append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const;
+  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const;
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
+  // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
+  // cell without one is read from the store without a slot lookup.
+  bool due_cells_hold_formulas_ = true;
   // Per-cell state, dense by slot; the slots never move once the host is built. Either the
   // wave's own index gives the slots, or (`ids_` set) the slots are the graph's node ids, those
   // of the wave's cells listed in `order_` and the others without a tree.

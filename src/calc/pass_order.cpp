@@ -13,20 +13,22 @@ bool PassHost::pending(const CellKey& key) const {
   return slot != none_slot && slots_[slot].state == State::pending;
 }
 
-void PassHost::append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const {
+void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const {
+  const CellKey& key = key_of(of);
   std::span<const Area> areas;
   Precedents found;
   bool known = false;
-  if (graph) {
+  if (ids_) {
+    areas = ids_->areas(of);  // slots are node ids
+    known = true;
+  } else if (graph) {
     if (const std::uint32_t id = graph->nodes.id_of(key); id != NodeTable::none) {
       areas = graph->nodes.areas(id);
       known = true;
     }
   }
   if (!known) {
-    const std::uint32_t slot = slot_of(key);
-    if (slot == none_slot) return;
-    found = precedents(wb_, key.sheet, *slots_[slot].tree);
+    found = precedents(wb_, key.sheet, *slots_[of].tree);
     areas = found.areas;
   }
   auto add = [&](const CellKey& k) {
@@ -82,7 +84,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     open.push_back(1);
     component.push_back(n);
     const std::size_t begin = edges.size();
-    append_pending_precedents(key_of(slot), edges);
+    append_pending_precedents(slot, edges);
     frames.push_back(Frame{n, begin, begin, edges.size()});
   };
 

@@ -123,9 +123,18 @@ void range_boxes(const std::vector<Area>& found, const std::vector<bool>& is_box
 
 Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
   Precedents result;
+  precedents(wb, sheet, expr, result);
+  return result;
+}
+
+void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result) {
+  result.volatile_ = false;
   // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
-  // every range operator; the areas of its operands follow it contiguously.
-  std::vector<Area> found;
+  // every range operator; the areas of its operands follow it contiguously. Without range
+  // operators they are the result as they stand, so they go straight into its storage.
+  std::vector<Area>& found = result.areas;
+  found.clear();
+  thread_local std::vector<Area> boxed_found;
   struct Open {
     std::size_t placeholder;
     std::size_t end = 0;
@@ -182,24 +191,22 @@ Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
     e.children(kids);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(Step{*it, 0});
   }
-  if (ranges.empty()) {
-    result.areas = std::move(found);
-    return result;
-  }
+  if (ranges.empty()) return;
   // Second pass: each placeholder becomes the per-sheet boxes of the areas after it.
-  result.areas.reserve(found.size());
+  boxed_found.swap(found);
+  found.clear();
+  found.reserve(boxed_found.size());
   std::vector<Area> boxes;
   std::size_t next_range = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
+  for (std::size_t i = 0; i < boxed_found.size(); ++i) {
     if (!is_box[i]) {
-      result.areas.push_back(found[i]);
+      found.push_back(boxed_found[i]);
       continue;
     }
     const Open& open = ranges[next_range++];
-    range_boxes(found, is_box, i + 1, open.end, boxes);
-    result.areas.insert(result.areas.end(), boxes.begin(), boxes.end());
+    range_boxes(boxed_found, is_box, i + 1, open.end, boxes);
+    found.insert(found.end(), boxes.begin(), boxes.end());
   }
-  return result;
 }
 
 }  // namespace quorvane::calc

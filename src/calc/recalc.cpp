@@ -123,7 +123,8 @@ void write_spill(Workbook& wb, const Graph& graph, const CellKey& seed, const Ke
 }
 
 void sort_keys(std::vector<CellKey>& keys) {
-  if (keys.size() >= 2) std::stable_sort(keys.begin(), keys.end());
+  // Seeds of a full recalculation come in key order already.
+  if (keys.size() >= 2 && !std::is_sorted(keys.begin(), keys.end())) std::stable_sort(keys.begin(), keys.end());
 }
 
 }  // namespace
@@ -163,8 +164,13 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
 
     std::vector<CellKey> next;
     std::vector<Area> freed;
-    for (const CellKey& seed : seeds)
-      if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
+    // Without new spills a seed has something to write only where it anchored a spill.
+    bool any_spill = !spills.empty();
+    for (std::size_t si = 0; si < wb.sheets.size() && !any_spill; ++si) any_spill = !wb.sheets[si]->spill_ranges.empty();
+    if (any_spill) {
+      for (const CellKey& seed : seeds)
+        if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
+    }
 
     if (!spills.empty() && requeue_volatile) {
       next.insert(next.end(), graph.volatile_cells.begin(), graph.volatile_cells.end());
