@@ -153,7 +153,7 @@ void LinkTable::add(const CellKey& cell, const CellKey& reader) {
 
 void LinkTable::erase(const CellKey& cell, const CellKey& reader) {
   const std::uint32_t i = index_.find(cell);
-  if (i == KeyIndex::none) return;
+  if (i == BlockIndex::none) return;
   sets_[i].erase(reader);
   if (!sets_[i].empty()) return;
   index_.erase(cell);

@@ -187,6 +187,14 @@ Value PassHost::compute(const CellKey& key) {
   return compute_slot(slot);
 }
 
+void PassHost::compute_due() {
+  if (ids_) {
+    for (std::size_t i = 0; i < order_.size(); ++i) (void)compute_slot(order_[i]);
+    return;
+  }
+  for (std::size_t i = 0; i < slots_.size(); ++i) (void)compute_slot(static_cast<std::uint32_t>(i));
+}
+
 Value PassHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
   const CellKey key = key_of(slot);

@@ -44,6 +44,9 @@ class PassHost final : public Host {
 
   // The cell's value, computing it first when it is due.
   Value compute(const CellKey& key);
+  // Computes every due cell, in the order of the cells the host was given (as compute() of
+  // each in turn would, without looking the cells up).
+  void compute_due();
   // How many formula cells have a computed value.
   std::size_t computed_count() const;
   // Moves the computed values out, in the order of the cells given (the host keeps none).

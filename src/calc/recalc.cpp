@@ -143,7 +143,7 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     {
       PassHost host(wb, graph, seeds, rng, now);
       host.iterating = wb.calc.iterative;
-      for (const CellKey& k : seeds) (void)host.compute(k);
+      host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
         if (profile_enabled())

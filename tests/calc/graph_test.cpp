@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -104,6 +105,41 @@ std::vector<CellKey> range_deps(const Graph& g, const char* range, std::size_t s
   g.dependents_of_range(sheet, *RangeRef::parse(range), out);
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Inserts, lookups and erasures over a few sheets, columns and row blocks (blocks emptied and
+// reused) agree with an ordered map.
+TEST(BlockIndex, RandomOperationsMatchAMap) {
+  std::mt19937 rng(20'261'214);
+  BlockIndex index;
+  std::map<CellKey, std::uint32_t> truth;
+  for (int op = 0; op < 20'000; ++op) {
+    if (op == 10'000) {
+      index.clear();
+      truth.clear();
+    }
+    const CellKey k{rng() % 3, CellRef{rng() % 70 + (rng() % 2 ? CellRef::max_row - 80 : 0), rng() % 4}};
+    const auto number = static_cast<std::uint32_t>(op);
+    switch (rng() % 3) {
+      case 0: {
+        auto [it, fresh] = truth.emplace(k, number);
+        ASSERT_EQ(index.insert(k, number), it->second);
+        break;
+      }
+      case 1: {
+        auto it = truth.find(k);
+        ASSERT_EQ(index.erase(k), it == truth.end() ? BlockIndex::none : it->second);
+        if (it != truth.end()) truth.erase(it);
+        break;
+      }
+      default: {
+        auto it = truth.find(k);
+        ASSERT_EQ(index.find(k), it == truth.end() ? BlockIndex::none : it->second);
+      }
+    }
+    ASSERT_EQ(index.size(), truth.size());
+  }
+  for (const auto& [k, number] : truth) EXPECT_EQ(index.find(k), number);
 }
 
 TEST(Graph, AFormulaReachingACellTwiceIsListedTwice) {
