@@ -59,6 +59,7 @@ void Calc::rebuild(const Workbook& wb) {
   // starts afresh instead of holding on to it.
   if (graph.nodes.size() > 4 * formulas + 4096) {
     graph = Graph{};
+    pass_scratch.reset();
   } else {
     graph.clear();
   }

@@ -92,8 +92,8 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
 }
 
 PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
-                   double now)
-    : rng_state(rng_state), now(now), wb_(wb) {
+                   double now, PassScratch* scratch)
+    : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch) {
   graph = &g;
   // A wave over a good part of the graph keeps its state by node id: no index of its own to
   // build, and seeds in key order mostly follow the ids of a graph built in key order.
@@ -112,6 +112,12 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     return;
   }
   ids_ = &g.nodes;
+  if (scratch_) {
+    slots_ = std::move(scratch_->slots);
+    order_ = std::move(scratch_->order);
+    slots_.clear();
+    order_.clear();
+  }
   slots_.resize(g.nodes.id_bound());
   order_.reserve(cells.size());
   std::uint32_t hint = 0;
@@ -141,6 +147,14 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     slots_[id].formula = c->formula.get();
     order_.push_back(id);
   }
+}
+
+PassHost::~PassHost() {
+  if (!scratch_ || !ids_) return;
+  slots_.clear();
+  order_.clear();
+  scratch_->slots = std::move(slots_);
+  scratch_->order = std::move(order_);
 }
 
 void PassHost::add_cell(const CellKey& k) {

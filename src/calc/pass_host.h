@@ -22,6 +22,23 @@ namespace quorvane::calc {
 // The formula cells a wave computes, with their parsed trees.
 using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
 
+// A formula cell of a wave: still to compute, in progress (its computation has begun and not
+// ended) or computed.
+enum class PassState : std::uint8_t { pending, busy, done };
+struct PassSlot {
+  const Expr* tree = nullptr;
+  const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
+  Value value;
+  PassState state = PassState::pending;
+};
+
+// Room a recalculation keeps from one wave to the next, so that a large wave keeping its state
+// by node id does not map and zero fresh memory each time. A host takes it while it lives.
+struct PassScratch {
+  std::vector<PassSlot> slots;
+  std::vector<std::uint32_t> order;
+};
+
 class PassHost final : public Host {
  public:
   // A cell reached this many levels deeper than the last ordering has its pending precedents
@@ -40,7 +57,10 @@ class PassHost final : public Host {
   // The same with the graph known: `graph` is set, and a wave over a good part of the graph
   // keeps its per-cell state by node id. The graph must not change while the host lives.
   PassHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
-           double now);
+           double now, PassScratch* scratch = nullptr);
+  ~PassHost() override;
+  PassHost(const PassHost&) = delete;
+  PassHost& operator=(const PassHost&) = delete;
 
   // The cell's value, computing it first when it is due.
   Value compute(const CellKey& key);
@@ -92,15 +112,8 @@ class PassHost final : public Host {
   bool loop_touched = false;
 
  private:
-  // A formula cell of the wave: still to compute, in progress (its computation has begun and
-  // not ended) or computed.
-  enum class State : std::uint8_t { pending, busy, done };
-  struct Slot {
-    const Expr* tree = nullptr;
-    const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
-    Value value;
-    State state = State::pending;
-  };
+  using State = PassState;
+  using Slot = PassSlot;
 
   static constexpr std::uint32_t none_slot = KeyIndex::none;
   // The slot of a formula cell of this wave, or `none_slot`.
@@ -163,6 +176,7 @@ class PassHost final : public Host {
   // wave's own index gives the slots, or (`ids_` set) the slots are the graph's node ids, those
   // of the wave's cells listed in `order_` and the others without a tree.
   const NodeTable* ids_ = nullptr;
+  PassScratch* scratch_ = nullptr;  // given back its room when the host ends
   std::vector<std::uint32_t> order_;
   KeyIndex index_;
   std::vector<CellKey> keys_;
@@ -173,6 +187,24 @@ class PassHost final : public Host {
   std::vector<std::uint32_t> visit_round_;
   std::vector<std::uint32_t> visit_number_;
   std::uint32_t order_round_ = 0;
+  // The working lists of an ordering.
+  struct OrderVisit {
+    std::uint32_t slot;
+    std::uint32_t low;
+    bool open;  // still on the component stack
+  };
+  struct OrderFrame {
+    std::uint32_t node;
+    std::size_t begin, next, end;  // its references in `edges`
+  };
+  struct OrderLists {
+    std::vector<OrderVisit> visits;  // by visit number
+    std::vector<std::uint32_t> component;
+    std::vector<OrderFrame> frames;
+    std::vector<std::uint32_t> edges;
+  };
+  OrderLists order_lists_;
+  bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave

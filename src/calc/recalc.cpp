@@ -141,7 +141,8 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     KeyMap<std::shared_ptr<const Array>> spills;
     double write_start = 0;
     {
-      PassHost host(wb, graph, seeds, rng, now);
+      if (!pass_scratch) pass_scratch = std::make_shared<PassScratch>();
+      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get());
       host.iterating = wb.calc.iterative;
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {

@@ -118,7 +118,9 @@ TEST(BlockIndex, RandomOperationsMatchAMap) {
       index.clear();
       truth.clear();
     }
-    const CellKey k{rng() % 3, CellRef{rng() % 70 + (rng() % 2 ? CellRef::max_row - 80 : 0), rng() % 4}};
+    const std::size_t sheet = rng() % 3;
+    const auto row = static_cast<std::uint32_t>(rng() % 70 + (rng() % 2 ? CellRef::max_row - 80 : 0));
+    const CellKey k{sheet, CellRef{row, static_cast<std::uint32_t>(rng() % 4)}};
     const auto number = static_cast<std::uint32_t>(op);
     switch (rng() % 3) {
       case 0: {
