@@ -148,7 +148,6 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
   thread_local std::vector<Open> ranges;
   thread_local std::vector<Step> stack;
   thread_local std::vector<const Expr*> kids;
-  is_box.clear();
   ranges.clear();
   stack.clear();
   stack.push_back(Step{&expr, 0});
@@ -164,7 +163,6 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
       case Expr::Kind::Ref: {
         const Reference& r = e.as<Expr::Ref>()->ref;
         put(found, rect_of(r), sheets_of(wb, sheet, r.sheet));
-        is_box.resize(found.size(), false);
         break;
       }
       case Expr::Kind::Name:
@@ -173,26 +171,45 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
         break;
       case Expr::Kind::Func:
         examine_call(wb, sheet, *e.as<Expr::Func>(), found, result.volatile_);
-        is_box.resize(found.size(), false);
         break;
       case Expr::Kind::Binary:
         // Both plain operands are given the box too: the evaluator reads all of it.
         if (e.as<Expr::Binary>()->op == BinaryOp::Range) {
           ranges.push_back(Open{found.size()});
           found.push_back(Area{});
-          is_box.push_back(true);
           stack.push_back(Step{nullptr, ranges.size()});
         }
         break;
       default:
         break;
     }
-    kids.clear();
-    e.children(kids);
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(Step{*it, 0});
+    // The commonest nodes push their operands directly (right first, so the left is walked
+    // first); the others list theirs.
+    switch (e.kind()) {
+      case Expr::Kind::Binary:
+        stack.push_back(Step{e.as<Expr::Binary>()->rhs.get(), 0});
+        stack.push_back(Step{e.as<Expr::Binary>()->lhs.get(), 0});
+        break;
+      case Expr::Kind::Unary: stack.push_back(Step{e.as<Expr::Unary>()->operand.get(), 0}); break;
+      case Expr::Kind::Paren: stack.push_back(Step{e.as<Expr::Paren>()->inner.get(), 0}); break;
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Error:
+      case Expr::Kind::Missing:
+      case Expr::Kind::Ref:
+      case Expr::Kind::Name:
+        break;
+      default:
+        kids.clear();
+        e.children(kids);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(Step{*it, 0});
+    }
   }
   if (ranges.empty()) return;
   // Second pass: each placeholder becomes the per-sheet boxes of the areas after it.
+  is_box.assign(found.size(), false);
+  for (const Open& open : ranges) is_box[open.placeholder] = true;
   boxed_found.swap(found);
   found.clear();
   found.reserve(boxed_found.size());
