@@ -124,7 +124,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   for (const CellKey& k : cells) {
     std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k);
     const Sheet* s = sheet_at(k.sheet);
-    const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
+    const Cell* c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
     if (id == NodeTable::none) {
       // A formula the graph does not know (none should come up) cannot be kept by id.
       if (c && c->formula && c->formula->expr_arc()) {
@@ -329,7 +329,7 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
   if (!due_cells_hold_formulas_) {
     if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
   } else if (const Sheet* s = sheet_at(sheet)) {
-    const Cell* c = s->cell(row, col);
+    const Cell* c = cursor_.get(s->cells, row, col);
     if (c && c->formula) {
       if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
     } else if (c && !c->value.is_empty()) {

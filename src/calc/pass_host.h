@@ -14,6 +14,7 @@
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
+#include "calc/store_cursor.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
 
@@ -169,6 +170,7 @@ class PassHost final : public Host {
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
+  StoreCursor cursor_;  // the workbook's cells read lately
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
   bool due_cells_hold_formulas_ = true;

@@ -7,6 +7,7 @@
 #include "calc/evaluate.h"
 #include "calc/pass_host.h"
 #include "calc/profile.h"
+#include "calc/store_cursor.h"
 #include "core/clock.h"
 
 namespace quorvane::calc {
@@ -19,13 +20,14 @@ double clock_serial() { return now_serial(); }
 // reached in turn.
 void write_values(Workbook& wb, PassHost& host) {
   std::vector<Sheet*> owned(wb.sheets.size(), nullptr);
+  StoreCursor cursor;
   host.drain_values([&](const CellKey& key, Value&& v) {
     if (key.sheet >= wb.sheets.size()) return;
     Sheet*& s = owned[key.sheet];
     if (!s) s = wb.sheet_mut(key.sheet);
     // An unchanged value is left alone, so that a band shared with a snapshot is copied only
     // when one of its values really changes.
-    const Cell* kept = s->cells.get(key.cell.row, key.cell.col);
+    const Cell* kept = cursor.get(s->cells, key.cell.row, key.cell.col);
     if (!kept || kept->value == v) return;
     s->cells.get_mut(key.cell.row, key.cell.col)->value = std::move(v);
   });
