@@ -197,7 +197,7 @@ class PassHost final : public Host {
   };
   struct OrderFrame {
     std::uint32_t node;
-    std::size_t begin, next, end;  // its references in `edges`
+    std::size_t next, end;  // its next reference in `edges` and the end of its references
   };
   struct OrderLists {
     std::vector<OrderVisit> visits;  // by visit number

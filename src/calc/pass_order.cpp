@@ -75,6 +75,15 @@ void PassHost::compute_precedents_first(const CellKey& root) {
   component.clear();
   frames.clear();
   edges.clear();
+  // Room for every cell of the wave up front: a long chain then grows no list by copying, and
+  // room never used is never touched. Nested orderings start small.
+  const std::size_t wave = ids_ ? order_.size() : slots_.size();
+  if (borrowed && visits.capacity() < wave) {
+    visits.reserve(wave);
+    component.reserve(wave);
+    frames.reserve(wave);
+    edges.reserve(wave);
+  }
 
   auto visit = [&](std::uint32_t slot) {
     const auto n = static_cast<std::uint32_t>(visits.size());
@@ -84,7 +93,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     component.push_back(n);
     const std::size_t begin = edges.size();
     append_pending_precedents(slot, edges);
-    frames.push_back(OrderFrame{n, begin, begin, edges.size()});
+    frames.push_back(OrderFrame{n, begin, edges.size()});
   };
 
   visit(root_slot);
@@ -102,8 +111,9 @@ void PassHost::compute_precedents_first(const CellKey& root) {
       continue;
     }
     const std::uint32_t n = f.node;
-    edges.resize(f.begin);
     frames.pop_back();
+    // A frame's references follow those of the frame below it.
+    edges.resize(frames.empty() ? 0 : frames.back().end);
     if (!frames.empty()) {
       std::uint32_t& up = visits[frames.back().node].low;
       up = std::min(up, visits[n].low);
