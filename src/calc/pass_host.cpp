@@ -179,8 +179,7 @@ void PassHost::add_formula(const CellKey& key, const Expr* tree, const Formula* 
 }
 
 std::size_t PassHost::computed_count() const {
-  return static_cast<std::size_t>(
-      std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::done; }));
+  return done_count_;
 }
 
 void PassHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
@@ -272,6 +271,7 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   }
   st.value = v;
   st.state = State::done;
+  ++done_count_;
   return v;
 }
 
@@ -509,6 +509,7 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
       if (slot != none_slot && slots_[slot].state == State::done) {
         prev_values.insert_or_assign(c, std::move(slots_[slot].value));
         slots_[slot].value = Value();
+        --done_count_;
       }
       if (slot != none_slot) slots_[slot].state = State::pending;
       spills.erase(c);

@@ -183,6 +183,7 @@ class PassHost final : public Host {
   KeyIndex index_;
   std::vector<CellKey> keys_;
   std::vector<Slot> slots_;
+  std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;
   // The orderings' visit numbers by slot, valid where the round mark is the current round.
