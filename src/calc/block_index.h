@@ -33,8 +33,11 @@ class BlockIndex {
   }
   // Gives `key` the number unless it has one already; answers the number it has.
   std::uint32_t insert(const CellKey& key, std::uint32_t number) {
+    const CellKey bk = block_key(key);
+    // A column filled in order inserts into the block of the last insertion most of the time.
+    if (last_block_ != none && bk == last_key_) return place(last_block_, key, number);
     const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
-    const std::uint32_t b = index_.insert(block_key(key), fresh);
+    const std::uint32_t b = index_.insert(bk, fresh);
     if (b == fresh) {
       if (free_.empty()) {
         blocks_.emplace_back();
@@ -43,12 +46,9 @@ class BlockIndex {
         free_.pop_back();
       }
     }
-    std::uint32_t& at = blocks_[b].ids[key.cell.row & (block_rows - 1)];
-    if (at != none) return at;
-    at = number;
-    ++fill_[b];
-    ++size_;
-    return number;
+    last_key_ = bk;
+    last_block_ = b;
+    return place(b, key, number);
   }
   // Forgets `key`; answers the number it had, or `none`.
   std::uint32_t erase(const CellKey& key) {
@@ -63,6 +63,7 @@ class BlockIndex {
     if (--fill_[b] == 0) {
       index_.erase(bk);
       free_.push_back(b);
+      if (b == last_block_) last_block_ = none;
     }
     return number;
   }
@@ -73,6 +74,7 @@ class BlockIndex {
     fill_.clear();
     free_.clear();
     size_ = 0;
+    last_block_ = none;
   }
 
  private:
@@ -81,6 +83,14 @@ class BlockIndex {
     std::array<std::uint32_t, block_rows> ids;
   };
 
+  std::uint32_t place(std::uint32_t b, const CellKey& key, std::uint32_t number) {
+    std::uint32_t& at = blocks_[b].ids[key.cell.row & (block_rows - 1)];
+    if (at != none) return at;
+    at = number;
+    ++fill_[b];
+    ++size_;
+    return number;
+  }
   static CellKey block_key(const CellKey& k) { return CellKey{k.sheet, CellRef{k.cell.row >> block_shift, k.cell.col}}; }
 
   KeyIndex index_;  // block key to block
@@ -88,6 +98,8 @@ class BlockIndex {
   std::vector<std::uint8_t> fill_;  // keys held by each block
   std::vector<std::uint32_t> free_;
   std::size_t size_ = 0;
+  CellKey last_key_;  // the block key of the last insertion, while `last_block_` is set
+  std::uint32_t last_block_ = none;
 };
 
 }  // namespace quorvane::calc

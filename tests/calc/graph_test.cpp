@@ -142,6 +142,16 @@ TEST(BlockIndex, RandomOperationsMatchAMap) {
     ASSERT_EQ(index.size(), truth.size());
   }
   for (const auto& [k, number] : truth) EXPECT_EQ(index.find(k), number);
+  // A column filled in order, a block emptied and its room taken by another column.
+  index.clear();
+  for (std::uint32_t r = 0; r < 40; ++r) ASSERT_EQ(index.insert(CellKey{0, CellRef{r, 2}}, r), r);
+  for (std::uint32_t r = 32; r < 40; ++r) ASSERT_EQ(index.erase(CellKey{0, CellRef{r, 2}}), r);
+  for (std::uint32_t r = 32; r < 48; ++r) ASSERT_EQ(index.insert(CellKey{0, CellRef{r, 3}}, 100 + r), 100 + r);
+  ASSERT_EQ(index.insert(CellKey{0, CellRef{35, 2}}, 7), 7u);
+  EXPECT_EQ(index.find(CellKey{0, CellRef{35, 3}}), 135u);
+  EXPECT_EQ(index.find(CellKey{0, CellRef{36, 2}}), BlockIndex::none);
+  EXPECT_EQ(index.find(CellKey{0, CellRef{31, 2}}), 31u);
+  EXPECT_EQ(index.size(), 32u + 16u + 1u);
 }
 
 TEST(Graph, AFormulaReachingACellTwiceIsListedTwice) {
