@@ -59,17 +59,24 @@ void Calc::rebuild(const Workbook& wb) {
   // starts afresh instead of holding on to it.
   if (graph.nodes.size() > 4 * formulas + 4096) {
     graph = Graph{};
+    pass_scratch.reset();
   } else {
     graph.clear();
   }
   graph.nodes.reserve(formulas);
   graph.cell_links.reserve(formulas);  // most formulas name a cell or two of their own
+  Precedents p;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
-      auto tree = c.formula->expr_arc();
-      if (!tree) return;
-      const Precedents p = precedents(wb, si, *tree);
+      const Expr* tree = c.formula->tree.get();
+      std::shared_ptr<const Expr> parsed;
+      if (!tree) {
+        parsed = c.formula->expr_arc();
+        if (!parsed) return;
+        tree = parsed.get();
+      }
+      precedents(wb, si, *tree, p);
       graph.insert_new(CellKey{si, at}, p.areas, p.volatile_);
     });
   }

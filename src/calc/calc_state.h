@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "model/workbook.h"
 
 namespace quorvane::calc {
+
+struct PassScratch;
 
 struct Calc {
   // The state every new document's random stream starts from.
@@ -23,6 +26,9 @@ struct Calc {
   Graph graph;
   std::uint64_t random_state = initial_random_state;
   std::uint64_t last_computed = 0;
+  // Room the waves of a run reuse (made on first use; copies of the state share it, each wave
+  // taking it while it runs).
+  std::shared_ptr<PassScratch> pass_scratch;
 
   // Replaces the graph by one built from the workbook's formulas; computes nothing.
   void rebuild(const Workbook& wb);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <utility>
 
 #include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
@@ -194,14 +195,24 @@ Result<Ev, CellError> Evaluator::reference_areas(const Reference& r) {
 }
 
 Value Evaluator::value(const Expr& e) {
-  // A plain cell of the formula's own sheet is read straight from the host: no reference
-  // value is built for the commonest operand of all.
-  if (e.kind() == Expr::Kind::Ref && depth + 1 <= max_depth) {
-    const Reference& r = e.as<Expr::Ref>()->ref;
-    if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v); c && r.sheet.is_none())
-      return host.cell_value(sheet, c->anchor.row, c->anchor.col);
+  // A plain cell of the formula's own sheet is read straight from the host, and a number
+  // written in the formula is taken as it is: no reference or Ev is built for the commonest
+  // operands of all.
+  if (depth + 1 <= max_depth) {
+    if (e.kind() == Expr::Kind::Ref) {
+      const Reference& r = e.as<Expr::Ref>()->ref;
+      if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v); c && r.sheet.is_none())
+        return host.cell_value(sheet, c->anchor.row, c->anchor.col);
+    } else if (e.kind() == Expr::Kind::Number) {
+      return finish_number(e.as<Expr::Number>()->value);
+    }
   }
   return deref(eval(e));
+}
+
+Value Evaluator::deref(Ev&& ev) {
+  if (ev.is_value()) return std::move(ev.value_mut());
+  return deref(std::as_const(ev));
 }
 
 Value Evaluator::deref(const Ev& ev) {

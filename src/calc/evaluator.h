@@ -75,6 +75,7 @@ class Evaluator {
   Ev intersected(Ev ev) const;
   Value arg_val(const Expr& e) { return value(e); }
   Value deref(const Ev& ev);
+  Value deref(Ev&& ev);  // moves a value out
   Value area_value(const Area& a);
   Result<Ev, CellError> reference_areas(const Reference& r);
   Ev name(std::string_view text);

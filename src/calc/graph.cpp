@@ -136,25 +136,24 @@ void LinkTable::clear() {
 }
 
 void LinkTable::add(const CellKey& cell, const CellKey& reader) {
-  std::uint32_t i = index_.find(cell);
-  if (i == KeyIndex::none) {
+  // One probe: the place a new cell would take is offered, and kept only when it was new.
+  const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(cells_.size()) : free_.back();
+  const std::uint32_t i = index_.insert(cell, fresh);
+  if (i == fresh) {
     if (!free_.empty()) {
-      i = free_.back();
       free_.pop_back();
       cells_[i] = cell;
     } else {
-      i = static_cast<std::uint32_t>(cells_.size());
       cells_.push_back(cell);
       sets_.emplace_back();
     }
-    index_.insert(cell, i);
   }
   sets_[i].insert(reader);
 }
 
 void LinkTable::erase(const CellKey& cell, const CellKey& reader) {
   const std::uint32_t i = index_.find(cell);
-  if (i == KeyIndex::none) return;
+  if (i == BlockIndex::none) return;
   sets_[i].erase(reader);
   if (!sets_[i].empty()) return;
   index_.erase(cell);

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "calc/block_index.h"
 #include "calc/cell_key.h"
 #include "calc/graph_intervals.h"
 #include "calc/key_index.h"
@@ -110,7 +111,7 @@ class NodeTable {
   };
   void compact();
 
-  KeyIndex index_;
+  BlockIndex index_;
   std::vector<CellKey> keys_;
   std::vector<Meta> meta_;
   std::vector<std::uint32_t> free_;
@@ -129,7 +130,7 @@ class LinkTable {
   void erase(const CellKey& cell, const CellKey& reader);
   // Appends the formulas naming `cell`.
   void append(const CellKey& cell, std::vector<CellKey>& out) const {
-    if (const std::uint32_t i = index_.find(cell); i != KeyIndex::none) sets_[i].append_to(out);
+    if (const std::uint32_t i = index_.find(cell); i != BlockIndex::none) sets_[i].append_to(out);
   }
   // f(cell, links) for every cell with links.
   template <class F>
@@ -139,7 +140,7 @@ class LinkTable {
   }
 
  private:
-  KeyIndex index_;
+  BlockIndex index_;
   std::vector<CellKey> cells_;
   std::vector<LinkSet> sets_;
   std::vector<std::uint32_t> free_;

@@ -70,12 +70,17 @@ bool spill_off_grid(CellRef anchor, const Array& a) {
 }
 
 PassHost::PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
-    : rng_state(rng_state), now(now), wb_(wb) {
+    : rng_state(rng_state), now(now), wb_(wb), due_cells_hold_formulas_(formulas.empty()) {
   index_.reserve(formulas.size());
   keys_.reserve(formulas.size());
   slots_.reserve(formulas.size());
   for (const auto& [key, tree] : formulas)
-    if (tree) add_formula(key, tree.get());
+    if (tree) {
+      // The tree is given; the cell may hold the formula's other settings.
+      const Sheet* s = sheet_at(key.sheet);
+      const Cell* c = s ? s->cell(key.cell.row, key.cell.col) : nullptr;
+      add_formula(key, tree.get(), c && c->formula ? c->formula.get() : nullptr);
+    }
 }
 
 PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now)
@@ -87,8 +92,8 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
 }
 
 PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
-                   double now)
-    : rng_state(rng_state), now(now), wb_(wb) {
+                   double now, PassScratch* scratch)
+    : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch) {
   graph = &g;
   // A wave over a good part of the graph keeps its state by node id: no index of its own to
   // build, and seeds in key order mostly follow the ids of a graph built in key order.
@@ -107,13 +112,19 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     return;
   }
   ids_ = &g.nodes;
+  if (scratch_) {
+    slots_ = std::move(scratch_->slots);
+    order_ = std::move(scratch_->order);
+    slots_.clear();
+    order_.clear();
+  }
   slots_.resize(g.nodes.id_bound());
   order_.reserve(cells.size());
   std::uint32_t hint = 0;
   for (const CellKey& k : cells) {
     std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k);
     const Sheet* s = sheet_at(k.sheet);
-    const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
+    const Cell* c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
     if (id == NodeTable::none) {
       // A formula the graph does not know (none should come up) cannot be kept by id.
       if (c && c->formula && c->formula->expr_arc()) {
@@ -133,8 +144,17 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
       parsed_now_.push_back(std::move(parsed));
     }
     slots_[id].tree = tree;
+    slots_[id].formula = c->formula.get();
     order_.push_back(id);
   }
+}
+
+PassHost::~PassHost() {
+  if (!scratch_ || !ids_) return;
+  slots_.clear();
+  order_.clear();
+  scratch_->slots = std::move(slots_);
+  scratch_->order = std::move(order_);
 }
 
 void PassHost::add_cell(const CellKey& k) {
@@ -148,19 +168,18 @@ void PassHost::add_cell(const CellKey& k) {
     tree = parsed.get();
     parsed_now_.push_back(std::move(parsed));
   }
-  add_formula(k, tree);
+  add_formula(k, tree, c->formula.get());
 }
 
-void PassHost::add_formula(const CellKey& key, const Expr* tree) {
+void PassHost::add_formula(const CellKey& key, const Expr* tree, const Formula* formula) {
   const auto slot = static_cast<std::uint32_t>(slots_.size());
   if (index_.insert(key, slot) != slot) return;  // listed twice
   keys_.push_back(key);
-  slots_.push_back(Slot{tree, Value(), State::pending});
+  slots_.push_back(Slot{tree, formula, Value(), State::pending});
 }
 
 std::size_t PassHost::computed_count() const {
-  return static_cast<std::size_t>(
-      std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::done; }));
+  return done_count_;
 }
 
 void PassHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
@@ -179,6 +198,14 @@ Value PassHost::compute(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
   if (slot == none_slot) return stored_value(key);
   return compute_slot(slot);
+}
+
+void PassHost::compute_due() {
+  if (ids_) {
+    for (std::size_t i = 0; i < order_.size(); ++i) (void)compute_slot(order_[i]);
+    return;
+  }
+  for (std::size_t i = 0; i < slots_.size(); ++i) (void)compute_slot(static_cast<std::uint32_t>(i));
 }
 
 Value PassHost::compute_slot(std::uint32_t slot) {
@@ -201,9 +228,7 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   loop_touched = false;
   if (iterating) eval_stack.push_back(key);
   const Expr& tree = *st.tree;
-  const Sheet* on = sheet_at(key.sheet);
-  const Cell* cell = on ? on->cell(key.cell.row, key.cell.col) : nullptr;
-  const Formula* formula = cell && cell->formula ? cell->formula.get() : nullptr;
+  const Formula* formula = st.formula;
   const bool legacy = formula && formula->legacy && !formula->array;
   if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
   Value raw = with_stack(
@@ -250,6 +275,7 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   }
   st.value = v;
   st.state = State::done;
+  ++done_count_;
   return v;
 }
 
@@ -308,7 +334,18 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
 
 Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
-  if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+  // The store is read first: only a formula cell can be due, so a plain value costs no slot
+  // lookup. No spill of the wave covers a cell holding a value (it would be blocked).
+  if (!due_cells_hold_formulas_) {
+    if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+  } else if (const Sheet* s = sheet_at(sheet)) {
+    const Cell* c = cursor_.get(s->cells, row, col);
+    if (c && c->formula) {
+      if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+    } else if (c && !c->value.is_empty() && busy_blocks_.empty()) {
+      return c->value;
+    }
+  }
   if (!busy_blocks_.empty()) {
     if (const CellKey* anchor = busy_block_at(sheet, key.cell)) {
       Value v = circle(*anchor);
@@ -502,6 +539,7 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
       if (slot != none_slot && slots_[slot].state == State::done) {
         prev_values.insert_or_assign(c, std::move(slots_[slot].value));
         slots_[slot].value = Value();
+        --done_count_;
       }
       if (slot != none_slot) slots_[slot].state = State::pending;
       spills.erase(c);

@@ -14,6 +14,7 @@
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
+#include "calc/store_cursor.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
 
@@ -21,6 +22,23 @@ namespace quorvane::calc {
 
 // The formula cells a wave computes, with their parsed trees.
 using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
+
+// A formula cell of a wave: still to compute, in progress (its computation has begun and not
+// ended) or computed.
+enum class PassState : std::uint8_t { pending, busy, done };
+struct PassSlot {
+  const Expr* tree = nullptr;
+  const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
+  Value value;
+  PassState state = PassState::pending;
+};
+
+// Room a recalculation keeps from one wave to the next, so that a large wave keeping its state
+// by node id does not map and zero fresh memory each time. A host takes it while it lives.
+struct PassScratch {
+  std::vector<PassSlot> slots;
+  std::vector<std::uint32_t> order;
+};
 
 class PassHost final : public Host {
  public:
@@ -40,10 +58,16 @@ class PassHost final : public Host {
   // The same with the graph known: `graph` is set, and a wave over a good part of the graph
   // keeps its per-cell state by node id. The graph must not change while the host lives.
   PassHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
-           double now);
+           double now, PassScratch* scratch = nullptr);
+  ~PassHost() override;
+  PassHost(const PassHost&) = delete;
+  PassHost& operator=(const PassHost&) = delete;
 
   // The cell's value, computing it first when it is due.
   Value compute(const CellKey& key);
+  // Computes every due cell, in the order of the cells the host was given (as compute() of
+  // each in turn would, without looking the cells up).
+  void compute_due();
   // How many formula cells have a computed value.
   std::size_t computed_count() const;
   // Moves the computed values out, in the order of the cells given (the host keeps none).
@@ -89,14 +113,8 @@ class PassHost final : public Host {
   bool loop_touched = false;
 
  private:
-  // A formula cell of the wave: still to compute, in progress (its computation has begun and
-  // not ended) or computed.
-  enum class State : std::uint8_t { pending, busy, done };
-  struct Slot {
-    const Expr* tree = nullptr;
-    Value value;
-    State state = State::pending;
-  };
+  using State = PassState;
+  using Slot = PassSlot;
 
   static constexpr std::uint32_t none_slot = KeyIndex::none;
   // The slot of a formula cell of this wave, or `none_slot`.
@@ -107,7 +125,7 @@ class PassHost final : public Host {
   }
   const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   void add_cell(const CellKey& key);
-  void add_formula(const CellKey& key, const Expr* tree);
+  void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
   Value compute_slot(std::uint32_t slot);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
@@ -146,26 +164,50 @@ class PassHost final : public Host {
   void compute_precedents_first(const CellKey& key);
   // A formula cell of this wave that is neither computed nor in progress.
   bool pending(const CellKey& key) const;
-  // Appends the slots of the pending formula cells the formula of `key` refers to, in
+  // Appends the slots of the pending formula cells the formula of slot `of` refers to, in
   // reference order.
-  void append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const;
+  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const;
   bool spill_blocked(const CellKey& key, const Array& a) const;
 
   const Workbook& wb_;
+  StoreCursor cursor_;  // the workbook's cells read lately
+  // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
+  // cell without one is read from the store without a slot lookup.
+  bool due_cells_hold_formulas_ = true;
   // Per-cell state, dense by slot; the slots never move once the host is built. Either the
   // wave's own index gives the slots, or (`ids_` set) the slots are the graph's node ids, those
   // of the wave's cells listed in `order_` and the others without a tree.
   const NodeTable* ids_ = nullptr;
+  PassScratch* scratch_ = nullptr;  // given back its room when the host ends
   std::vector<std::uint32_t> order_;
   KeyIndex index_;
   std::vector<CellKey> keys_;
   std::vector<Slot> slots_;
+  std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;
   // The orderings' visit numbers by slot, valid where the round mark is the current round.
   std::vector<std::uint32_t> visit_round_;
   std::vector<std::uint32_t> visit_number_;
   std::uint32_t order_round_ = 0;
+  // The working lists of an ordering.
+  struct OrderVisit {
+    std::uint32_t slot;
+    std::uint32_t low;
+    bool open;  // still on the component stack
+  };
+  struct OrderFrame {
+    std::uint32_t node;
+    std::size_t next, end;  // its next reference in `edges` and the end of its references
+  };
+  struct OrderLists {
+    std::vector<OrderVisit> visits;  // by visit number
+    std::vector<std::uint32_t> component;
+    std::vector<OrderFrame> frames;
+    std::vector<std::uint32_t> edges;
+  };
+  OrderLists order_lists_;
+  bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave

@@ -13,20 +13,22 @@ bool PassHost::pending(const CellKey& key) const {
   return slot != none_slot && slots_[slot].state == State::pending;
 }
 
-void PassHost::append_pending_precedents(const CellKey& key, std::vector<std::uint32_t>& out) const {
+void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const {
+  const CellKey& key = key_of(of);
   std::span<const Area> areas;
   Precedents found;
   bool known = false;
-  if (graph) {
+  if (ids_) {
+    areas = ids_->areas(of);  // slots are node ids
+    known = true;
+  } else if (graph) {
     if (const std::uint32_t id = graph->nodes.id_of(key); id != NodeTable::none) {
       areas = graph->nodes.areas(id);
       known = true;
     }
   }
   if (!known) {
-    const std::uint32_t slot = slot_of(key);
-    if (slot == none_slot) return;
-    found = precedents(wb_, key.sheet, *slots_[slot].tree);
+    found = precedents(wb_, key.sheet, *slots_[of].tree);
     areas = found.areas;
   }
   auto add = [&](const CellKey& k) {
@@ -55,10 +57,6 @@ void PassHost::compute_precedents_first(const CellKey& root) {
   const bool touched_before = loop_touched;
   order_floor_ = nesting;
 
-  struct Frame {
-    std::uint32_t node;
-    std::size_t begin, next, end;  // its references in `edges`
-  };
   // Visit numbers by slot, valid where the mark holds this ordering's round; kept across
   // orderings so that none of them pays for the whole wave.
   if (visit_round_.size() != slots_.size()) {
@@ -66,57 +64,76 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     visit_number_.assign(slots_.size(), 0);
   }
   const std::uint32_t round = ++order_round_;
-  std::vector<std::uint32_t> cells;  // slots by visit number
-  std::vector<std::uint32_t> low;
-  std::vector<char> open;            // still on the component stack
-  std::vector<std::uint32_t> component;
-  std::vector<Frame> frames;
-  std::vector<std::uint32_t> edges;
+  // The lists keep their room from one ordering to the next; an ordering met while computing
+  // a component (deeper nesting) works on lists of its own.
+  OrderLists own;
+  const bool borrowed = !order_lists_busy_;
+  OrderLists& lists = borrowed ? order_lists_ : own;
+  order_lists_busy_ = true;
+  auto& [visits, component, frames, edges] = lists;
+  visits.clear();
+  component.clear();
+  frames.clear();
+  edges.clear();
+  // Room for every cell of the wave up front: a long chain then grows no list by copying, and
+  // room never used is never touched. Nested orderings start small.
+  const std::size_t wave = ids_ ? order_.size() : slots_.size();
+  if (borrowed && visits.capacity() < wave) {
+    visits.reserve(wave);
+    component.reserve(wave);
+    frames.reserve(wave);
+    edges.reserve(wave);
+  }
 
   auto visit = [&](std::uint32_t slot) {
-    const auto n = static_cast<std::uint32_t>(cells.size());
+    const auto n = static_cast<std::uint32_t>(visits.size());
     visit_round_[slot] = round;
     visit_number_[slot] = n;
-    cells.push_back(slot);
-    low.push_back(n);
-    open.push_back(1);
+    visits.push_back(OrderVisit{slot, n, true});
     component.push_back(n);
     const std::size_t begin = edges.size();
-    append_pending_precedents(key_of(slot), edges);
-    frames.push_back(Frame{n, begin, begin, edges.size()});
+    append_pending_precedents(slot, edges);
+    frames.push_back(OrderFrame{n, begin, edges.size()});
   };
 
   visit(root_slot);
   while (!frames.empty()) {
-    Frame& f = frames.back();
+    OrderFrame& f = frames.back();
     if (f.next < f.end) {
       const std::uint32_t k = edges[f.next++];
       const std::uint32_t from = f.node;
       if (visit_round_[k] == round) {
         const std::uint32_t seen = visit_number_[k];
-        if (open[seen]) low[from] = std::min(low[from], seen);
+        if (visits[seen].open) visits[from].low = std::min(visits[from].low, seen);
       } else if (slots_[k].state == State::pending) {
         visit(k);
       }
       continue;
     }
     const std::uint32_t n = f.node;
-    edges.resize(f.begin);
     frames.pop_back();
-    if (!frames.empty()) low[frames.back().node] = std::min(low[frames.back().node], low[n]);
-    if (low[n] != n) continue;
+    // A frame's references follow those of the frame below it.
+    edges.resize(frames.empty() ? 0 : frames.back().end);
+    if (!frames.empty()) {
+      std::uint32_t& up = visits[frames.back().node].low;
+      up = std::min(up, visits[n].low);
+    }
+    if (visits[n].low != n) continue;
     // A component is complete: its first-visited cell is computed first, so a circle among
     // its cells is entered (and reported) where a plain on-demand computation enters it.
     auto first = std::lower_bound(component.begin(), component.end(), n);  // ascending
     const bool is_root = n == 0;
-    for (auto it = first; it != component.end(); ++it) open[*it] = 0;
+    for (auto it = first; it != component.end(); ++it) visits[*it].open = false;
     if (!is_root) {
-      for (auto it = first; it != component.end(); ++it)
-        if (slots_[cells[*it]].state == State::pending) (void)compute_slot(cells[*it]);
+      for (auto it = first; it != component.end(); ++it) {
+        const std::uint32_t slot = visits[*it].slot;
+        if (slots_[slot].state == State::pending) (void)compute_slot(slot);
+      }
     }
     component.erase(first, component.end());
   }
 
+  if (borrowed) order_lists_busy_ = false;
   order_floor_ = floor_before;
   loop_touched = touched_before;
 }

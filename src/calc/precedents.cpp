@@ -123,9 +123,18 @@ void range_boxes(const std::vector<Area>& found, const std::vector<bool>& is_box
 
 Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
   Precedents result;
+  precedents(wb, sheet, expr, result);
+  return result;
+}
+
+void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result) {
+  result.volatile_ = false;
   // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
-  // every range operator; the areas of its operands follow it contiguously.
-  std::vector<Area> found;
+  // every range operator; the areas of its operands follow it contiguously. Without range
+  // operators they are the result as they stand, so they go straight into its storage.
+  std::vector<Area>& found = result.areas;
+  found.clear();
+  thread_local std::vector<Area> boxed_found;
   struct Open {
     std::size_t placeholder;
     std::size_t end = 0;
@@ -139,7 +148,6 @@ Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
   thread_local std::vector<Open> ranges;
   thread_local std::vector<Step> stack;
   thread_local std::vector<const Expr*> kids;
-  is_box.clear();
   ranges.clear();
   stack.clear();
   stack.push_back(Step{&expr, 0});
@@ -155,7 +163,6 @@ Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
       case Expr::Kind::Ref: {
         const Reference& r = e.as<Expr::Ref>()->ref;
         put(found, rect_of(r), sheets_of(wb, sheet, r.sheet));
-        is_box.resize(found.size(), false);
         break;
       }
       case Expr::Kind::Name:
@@ -164,42 +171,59 @@ Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
         break;
       case Expr::Kind::Func:
         examine_call(wb, sheet, *e.as<Expr::Func>(), found, result.volatile_);
-        is_box.resize(found.size(), false);
         break;
       case Expr::Kind::Binary:
         // Both plain operands are given the box too: the evaluator reads all of it.
         if (e.as<Expr::Binary>()->op == BinaryOp::Range) {
           ranges.push_back(Open{found.size()});
           found.push_back(Area{});
-          is_box.push_back(true);
           stack.push_back(Step{nullptr, ranges.size()});
         }
         break;
       default:
         break;
     }
-    kids.clear();
-    e.children(kids);
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(Step{*it, 0});
+    // The commonest nodes push their operands directly (right first, so the left is walked
+    // first); the others list theirs.
+    switch (e.kind()) {
+      case Expr::Kind::Binary:
+        stack.push_back(Step{e.as<Expr::Binary>()->rhs.get(), 0});
+        stack.push_back(Step{e.as<Expr::Binary>()->lhs.get(), 0});
+        break;
+      case Expr::Kind::Unary: stack.push_back(Step{e.as<Expr::Unary>()->operand.get(), 0}); break;
+      case Expr::Kind::Paren: stack.push_back(Step{e.as<Expr::Paren>()->inner.get(), 0}); break;
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Error:
+      case Expr::Kind::Missing:
+      case Expr::Kind::Ref:
+      case Expr::Kind::Name:
+        break;
+      default:
+        kids.clear();
+        e.children(kids);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(Step{*it, 0});
+    }
   }
-  if (ranges.empty()) {
-    result.areas = std::move(found);
-    return result;
-  }
+  if (ranges.empty()) return;
   // Second pass: each placeholder becomes the per-sheet boxes of the areas after it.
-  result.areas.reserve(found.size());
+  is_box.assign(found.size(), false);
+  for (const Open& open : ranges) is_box[open.placeholder] = true;
+  boxed_found.swap(found);
+  found.clear();
+  found.reserve(boxed_found.size());
   std::vector<Area> boxes;
   std::size_t next_range = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
+  for (std::size_t i = 0; i < boxed_found.size(); ++i) {
     if (!is_box[i]) {
-      result.areas.push_back(found[i]);
+      found.push_back(boxed_found[i]);
       continue;
     }
     const Open& open = ranges[next_range++];
-    range_boxes(found, is_box, i + 1, open.end, boxes);
-    result.areas.insert(result.areas.end(), boxes.begin(), boxes.end());
+    range_boxes(boxed_found, is_box, i + 1, open.end, boxes);
+    found.insert(found.end(), boxes.begin(), boxes.end());
   }
-  return result;
 }
 
 }  // namespace quorvane::calc

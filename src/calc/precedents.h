@@ -19,5 +19,7 @@ struct Precedents {
 // tree cannot tell which cells are read (names, structured references, OFFSET, INDIRECT,
 // unknown functions, ...) the formula is marked volatile; written references still count.
 Precedents precedents(const Workbook& workbook, std::size_t sheet, const Expr& expr);
+// The same into `out`, whose storage is reused (a rebuild calls this once per formula).
+void precedents(const Workbook& workbook, std::size_t sheet, const Expr& expr, Precedents& out);
 
 }  // namespace quorvane::calc

@@ -121,7 +121,8 @@ void write_spill(Workbook& wb, const Graph& graph, const CellKey& seed, const Ke
 }
 
 void sort_keys(std::vector<CellKey>& keys) {
-  if (keys.size() >= 2) std::stable_sort(keys.begin(), keys.end());
+  // Seeds of a full recalculation come in key order already.
+  if (keys.size() >= 2 && !std::is_sorted(keys.begin(), keys.end())) std::stable_sort(keys.begin(), keys.end());
 }
 
 }  // namespace
@@ -138,9 +139,10 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     KeyMap<std::shared_ptr<const Array>> spills;
     double write_start = 0;
     {
-      PassHost host(wb, graph, seeds, rng, now);
+      if (!pass_scratch) pass_scratch = std::make_shared<PassScratch>();
+      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get());
       host.iterating = wb.calc.iterative;
-      for (const CellKey& k : seeds) (void)host.compute(k);
+      host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
         if (profile_enabled())
@@ -161,11 +163,12 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
 
     std::vector<CellKey> next;
     std::vector<Area> freed;
-    for (const CellKey& seed : seeds) {
-      if (seed.sheet >= wb.sheets.size()) continue;
-      // Without an array result in the wave or a spill on the sheet there is nothing to write.
-      if (spills.empty() && wb.sheet(seed.sheet).spill_ranges.empty()) continue;
-      write_spill(wb, graph, seed, spills, next, freed);
+    // Without new spills a seed has something to write only where it anchored a spill.
+    bool any_spill = !spills.empty();
+    for (std::size_t si = 0; si < wb.sheets.size() && !any_spill; ++si) any_spill = !wb.sheets[si]->spill_ranges.empty();
+    if (any_spill) {
+      for (const CellKey& seed : seeds)
+        if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
     }
 
     if (!spills.empty() && requeue_volatile) {

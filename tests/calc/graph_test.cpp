@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -104,6 +105,53 @@ std::vector<CellKey> range_deps(const Graph& g, const char* range, std::size_t s
   g.dependents_of_range(sheet, *RangeRef::parse(range), out);
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Inserts, lookups and erasures over a few sheets, columns and row blocks (blocks emptied and
+// reused) agree with an ordered map.
+TEST(BlockIndex, RandomOperationsMatchAMap) {
+  std::mt19937 rng(20'261'214);
+  BlockIndex index;
+  std::map<CellKey, std::uint32_t> truth;
+  for (int op = 0; op < 20'000; ++op) {
+    if (op == 10'000) {
+      index.clear();
+      truth.clear();
+    }
+    const std::size_t sheet = rng() % 3;
+    const auto row = static_cast<std::uint32_t>(rng() % 70 + (rng() % 2 ? CellRef::max_row - 80 : 0));
+    const CellKey k{sheet, CellRef{row, static_cast<std::uint32_t>(rng() % 4)}};
+    const auto number = static_cast<std::uint32_t>(op);
+    switch (rng() % 3) {
+      case 0: {
+        auto [it, fresh] = truth.emplace(k, number);
+        ASSERT_EQ(index.insert(k, number), it->second);
+        break;
+      }
+      case 1: {
+        auto it = truth.find(k);
+        ASSERT_EQ(index.erase(k), it == truth.end() ? BlockIndex::none : it->second);
+        if (it != truth.end()) truth.erase(it);
+        break;
+      }
+      default: {
+        auto it = truth.find(k);
+        ASSERT_EQ(index.find(k), it == truth.end() ? BlockIndex::none : it->second);
+      }
+    }
+    ASSERT_EQ(index.size(), truth.size());
+  }
+  for (const auto& [k, number] : truth) EXPECT_EQ(index.find(k), number);
+  // A column filled in order, a block emptied and its room taken by another column.
+  index.clear();
+  for (std::uint32_t r = 0; r < 40; ++r) ASSERT_EQ(index.insert(CellKey{0, CellRef{r, 2}}, r), r);
+  for (std::uint32_t r = 32; r < 40; ++r) ASSERT_EQ(index.erase(CellKey{0, CellRef{r, 2}}), r);
+  for (std::uint32_t r = 32; r < 48; ++r) ASSERT_EQ(index.insert(CellKey{0, CellRef{r, 3}}, 100 + r), 100 + r);
+  ASSERT_EQ(index.insert(CellKey{0, CellRef{35, 2}}, 7), 7u);
+  EXPECT_EQ(index.find(CellKey{0, CellRef{35, 3}}), 135u);
+  EXPECT_EQ(index.find(CellKey{0, CellRef{36, 2}}), BlockIndex::none);
+  EXPECT_EQ(index.find(CellKey{0, CellRef{31, 2}}), 31u);
+  EXPECT_EQ(index.size(), 32u + 16u + 1u);
 }
 
 TEST(Graph, AFormulaReachingACellTwiceIsListedTwice) {

@@ -1,0 +1,105 @@
+// BlockIndex: cell key to a dense number, as KeyIndex does, with the cells of 16 rows of one
+// column kept side by side in one cache line. A walk down a column then touches one block per
+// 16 cells, and a column full of formulas costs about 4 bytes a cell instead of a hash entry.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "calc/key_index.h"
+
+namespace quorvane::calc {
+
+class BlockIndex {
+ public:
+  static constexpr std::uint32_t none = KeyIndex::none;
+  static constexpr std::uint32_t block_shift = 4;
+  static constexpr std::uint32_t block_rows = 1u << block_shift;
+
+  // Room for `count` keys in full blocks without growing.
+  void reserve(std::size_t count) {
+    blocks_.reserve(count / block_rows + 1);
+    fill_.reserve(count / block_rows + 1);
+    index_.reserve(count / block_rows + 1);
+  }
+  std::size_t size() const { return size_; }
+
+  // The number of `key`, or `none`.
+  std::uint32_t find(const CellKey& key) const {
+    const std::uint32_t b = index_.find(block_key(key));
+    return b == none ? none : blocks_[b].ids[key.cell.row & (block_rows - 1)];
+  }
+  // Gives `key` the number unless it has one already; answers the number it has.
+  std::uint32_t insert(const CellKey& key, std::uint32_t number) {
+    const CellKey bk = block_key(key);
+    // A column filled in order inserts into the block of the last insertion most of the time.
+    if (last_block_ != none && bk == last_key_) return place(last_block_, key, number);
+    const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
+    const std::uint32_t b = index_.insert(bk, fresh);
+    if (b == fresh) {
+      if (free_.empty()) {
+        blocks_.emplace_back();
+        fill_.push_back(0);
+      } else {
+        free_.pop_back();
+      }
+    }
+    last_key_ = bk;
+    last_block_ = b;
+    return place(b, key, number);
+  }
+  // Forgets `key`; answers the number it had, or `none`.
+  std::uint32_t erase(const CellKey& key) {
+    const CellKey bk = block_key(key);
+    const std::uint32_t b = index_.find(bk);
+    if (b == none) return none;
+    std::uint32_t& at = blocks_[b].ids[key.cell.row & (block_rows - 1)];
+    const std::uint32_t number = at;
+    if (number == none) return none;
+    at = none;
+    --size_;
+    if (--fill_[b] == 0) {
+      index_.erase(bk);
+      free_.push_back(b);
+      if (b == last_block_) last_block_ = none;
+    }
+    return number;
+  }
+  // Forgets every key, keeping the room for a refill.
+  void clear() {
+    index_.clear();
+    blocks_.clear();
+    fill_.clear();
+    free_.clear();
+    size_ = 0;
+    last_block_ = none;
+  }
+
+ private:
+  struct alignas(64) Block {
+    Block() { ids.fill(none); }
+    std::array<std::uint32_t, block_rows> ids;
+  };
+
+  std::uint32_t place(std::uint32_t b, const CellKey& key, std::uint32_t number) {
+    std::uint32_t& at = blocks_[b].ids[key.cell.row & (block_rows - 1)];
+    if (at != none) return at;
+    at = number;
+    ++fill_[b];
+    ++size_;
+    return number;
+  }
+  static CellKey block_key(const CellKey& k) { return CellKey{k.sheet, CellRef{k.cell.row >> block_shift, k.cell.col}}; }
+
+  KeyIndex index_;  // block key to block
+  std::vector<Block> blocks_;
+  std::vector<std::uint8_t> fill_;  // keys held by each block
+  std::vector<std::uint32_t> free_;
+  std::size_t size_ = 0;
+  CellKey last_key_;  // the block key of the last insertion, while `last_block_` is set
+  std::uint32_t last_block_ = none;
+};
+
+}  // namespace quorvane::calc
