@@ -10,6 +10,7 @@
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "xlsx/fmla.h"
+#include "xlsx/formula_copies.h"
 #include "xlsx/iso_datetime.h"
 #include "xlsx/sheet_io.h"
 
@@ -22,6 +23,10 @@ struct Shared {
   std::string text;
   std::shared_ptr<const Expr> expr;
   std::uint32_t row = 0, col = 0;
+  // The master's formula when its copies can be made without printing each tree.
+  std::shared_ptr<const Formula> formula;
+  std::optional<FormulaCopier> copier;
+  bool relative = false;
 };
 
 // Which cells lie inside an array block other than at its top-left corner. A sweep over the rows
@@ -107,6 +112,7 @@ class ArrayCover {
 struct RowState {
   ArrayCover array_ranges;
   std::unordered_map<std::uint32_t, Shared> shared;
+  FormulaCopies copies;
   std::uint64_t dropped = 0;
   std::uint64_t rows_seen = 0;
   std::uint32_t next_row = 0;
@@ -241,9 +247,12 @@ class SheetReader {
   }
 
   std::shared_ptr<const Formula> formula_of(const El& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
-    const std::string text = fmla::from_file(trim(f.text));
+    // The text as written; the conversion drops one leading "=", so no formula is the text "=".
+    const std::string_view file_text = trim(f.text);
+    const bool empty = file_text.empty() || file_text == "=";
     const std::string_view kind = f.attr("t").value_or("normal");
     if (kind == "array") {
+      const std::string text = fmla::from_file(file_text);
       if (text.empty()) return nullptr;
       Formula fm(text);
       RangeRef range = RangeRef::cell(CellRef{r, col});
@@ -257,14 +266,17 @@ class SheetReader {
     if (kind == "shared") {
       const auto si = f.attr_u32("si");
       if (!si) return nullptr;
-      if (!text.empty()) {
-        Formula master(text);
-        master.legacy = !has_cm;
-        auto fm = std::make_shared<const Formula>(std::move(master));
-        Shared rec{text, fm->tree, r, col};
-        if (!rec.expr) {
-          if (auto parsed = parse_syntax(text, false)) rec.expr = std::make_shared<const Expr>(std::move(*parsed));
-          else warn_if_past_limits(text, r, col);
+      if (!empty) {
+        auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
+        Shared rec{fm->tree ? fm->text : fmla::from_file(file_text), fm->tree, r, col};
+        if (fm->tree) {
+          rec.copier = FormulaCopier::make(fm->text, *fm->tree);
+          rec.relative = has_relative_refs(*fm->tree);
+          if (rec.copier) rec.formula = fm;
+        } else if (auto parsed = parse_syntax(rec.text, false)) {
+          rec.expr = std::make_shared<const Expr>(std::move(*parsed));
+        } else {
+          warn_if_past_limits(rec.text, r, col);
         }
         st.shared[*si] = std::move(rec);
         return fm;
@@ -275,6 +287,10 @@ class SheetReader {
         return nullptr;
       }
       const Shared& m = it->second;
+      if (m.formula)
+        if (auto fm = FormulaCopies::moved(m.formula, *m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
+                                           !has_cm))
+          return fm;
       Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
                           : Formula(m.text);
       fm.legacy = !has_cm;
@@ -284,14 +300,13 @@ class SheetReader {
       imp_.ctx.warn("what-if data tables are not supported; kept their values");
       return nullptr;
     }
-    if (text.empty()) return nullptr;
-    // An ordinary formula without the dynamic-array mark computes as its author saw it.
-    Formula fm(text);
-    fm.legacy = !has_cm;
-    if (!fm.tree) warn_if_past_limits(text, r, col);
-    return std::make_shared<const Formula>(std::move(fm));
+    if (empty) return nullptr;
+    // An ordinary formula without the dynamic-array mark computes as its author saw it. Texts of
+    // one shape down a column are parsed once.
+    auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
+    if (!fm->tree) warn_if_past_limits(fm->text, r, col);
+    return fm;
   }
-
   // A formula the parser refuses for its size (nesting, tree depth, argument count) keeps its
   // text and the value the file gave it, and the report names the cell.
   void warn_if_past_limits(std::string_view text, std::uint32_t r, std::uint32_t col) {
