@@ -145,7 +145,7 @@ class SheetReader {
 
   RowState st;
 
-  void row(const El& row) {
+  void row(const xml::Node& row) {
     ++st.rows_seen;
     std::uint32_t r;
     if (const auto attr = row.attr_u32("r")) {
@@ -164,8 +164,8 @@ class SheetReader {
     st.next_row = r + 1;
     line_info(row, r);
     std::uint32_t implied = 0;
-    for (const El& c : row.children) {
-      if (c.name != "c") continue;
+    for (xml::Node c = row.first_child(); c; c = c.next_sibling()) {
+      if (c.name() != "c") continue;
       if (st.over_limit) break;
       cell(c, r, implied);
     }
@@ -176,7 +176,7 @@ class SheetReader {
   void flush() { sheet_.cells.set_row(pending_row_, pending_); }
 
  private:
-  void line_info(const El& row, std::uint32_t r) {
+  void line_info(const xml::Node& row, std::uint32_t r) {
     LineInfo info;
     bool any = false;
     if (const auto ht_text = row.attr("ht")) {
@@ -210,16 +210,16 @@ class SheetReader {
     return 0;
   }
 
-  Value value_of(const El& c, std::string_view t) {
-    const El* v = c.child("v");
+  Value value_of(const xml::Node& c, std::string_view t) {
+    const xml::Node v = c.child("v");
     if (t == "inlineStr") {
-      if (const El* is = c.child("is")) return Value::text(xml::rich_text(*is));
-      if (v) return Value::text(xml::decode_xstring(v->text));
+      if (const xml::Node is = c.child("is")) return Value::text(xml::rich_text(is));
+      if (v) return Value::text(xml::decode_xstring(v.text()));
       return Value();
     }
     if (!v) return Value();
-    if (t == "str") return Value::text(xml::decode_xstring(v->text));
-    const std::string_view text = trim(v->text);
+    if (t == "str") return Value::text(xml::decode_xstring(v.text()));
+    const std::string_view text = trim(v.text());
     if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
     if (t == "d") {
       if (const auto serial = parse_iso_datetime(text, imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900))
@@ -246,9 +246,9 @@ class SheetReader {
     return Value::number(*x == 0 ? 0.0 : *x);
   }
 
-  std::shared_ptr<const Formula> formula_of(const El& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
+  std::shared_ptr<const Formula> formula_of(const xml::Node& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
     // The text as written; the conversion drops one leading "=", so no formula is the text "=".
-    const std::string_view file_text = trim(f.text);
+    const std::string_view file_text = trim(f.text());
     const bool empty = file_text.empty() || file_text == "=";
     const std::string_view kind = f.attr("t").value_or("normal");
     if (kind == "array") {
@@ -318,7 +318,7 @@ class SheetReader {
                   ": the formula is too long or nested too deeply to be read; kept its text and last value");
   }
 
-  void cell(const El& c, std::uint32_t r, std::uint32_t& implied) {
+  void cell(const xml::Node& c, std::uint32_t r, std::uint32_t& implied) {
     CellRef at{r, implied};
     if (const auto ref = c.attr("r")) {
       const auto p = parse_a1_prefix(trim(*ref));
@@ -335,7 +335,7 @@ class SheetReader {
     StyleId style = 0;
     if (const auto s = c.attr("s")) style = style_of(*s);
     Value value = value_of(c, c.attr("t").value_or("n"));
-    const El* f = c.child("f");
+    const xml::Node f = c.child("f");
     if (const auto vm = c.attr("vm"); vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);
       if (idx >= 1 && idx - 1 < imp_.pictures.size() && imp_.pictures[idx - 1]) {
@@ -353,7 +353,7 @@ class SheetReader {
           "missing)");
     }
     Cell cell(std::move(value), style);
-    if (f) cell.formula = formula_of(*f, at.row, at.col, c.attr("cm").has_value());
+    if (f) cell.formula = formula_of(f, at.row, at.col, c.attr("cm").has_value());
     if (!cell.formula && !st.array_ranges.empty()) {
       st.array_ranges.at_row(at.row);
       if (st.array_ranges.blanks(at)) cell.value = Value();
@@ -392,7 +392,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   SheetReader reader(imp, sheet);
   static constexpr std::string_view row_names[] = {"row"};
   const xml::Refill refill = [&](std::string& out, std::size_t want) { return part.more(out, want); };
-  auto tree = xml::parse_streaming(refill, row_names, [&](El row) -> Result<void, IoError> {
+  auto tree = xml::parse_streaming_nodes(refill, row_names, [&](const xml::Node& row) -> Result<void, IoError> {
     reader.row(row);
     if (reader.st.over_limit)
       return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
