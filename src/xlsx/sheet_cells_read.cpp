@@ -109,10 +109,30 @@ class ArrayCover {
   std::uint32_t row_ = 0;
 };
 
+// Texts written in the cells themselves (inline strings, cached formula texts) repeat down their
+// columns; the short ones are stored once and shared. Bounded, so a sheet of distinct texts costs
+// one lookup per text and no more memory than the table's cap.
+class TextPool {
+ public:
+  std::shared_ptr<const std::string> get(std::string&& text) {
+    if (text.size() > max_length) return std::make_shared<const std::string>(std::move(text));
+    if (const auto it = pool_.find(std::string_view(text)); it != pool_.end()) return it->second;
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    if (pool_.size() < max_entries) pool_.emplace(std::string_view(*shared), shared);
+    return shared;
+  }
+
+ private:
+  static constexpr std::size_t max_length = 48;
+  static constexpr std::size_t max_entries = 1 << 16;
+  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> pool_;
+};
+
 struct RowState {
   ArrayCover array_ranges;
   std::unordered_map<std::uint32_t, Shared> shared;
   FormulaCopies copies;
+  TextPool texts;
   std::uint64_t dropped = 0;
   std::uint64_t rows_seen = 0;
   std::uint32_t next_row = 0;
@@ -213,12 +233,12 @@ class SheetReader {
   Value value_of(const xml::Node& c, std::string_view t) {
     const xml::Node v = c.child("v");
     if (t == "inlineStr") {
-      if (const xml::Node is = c.child("is")) return Value::text(xml::rich_text(is));
-      if (v) return Value::text(xml::decode_xstring(v.text()));
+      if (const xml::Node is = c.child("is")) return Value::text(st.texts.get(xml::rich_text(is)));
+      if (v) return Value::text(st.texts.get(xml::decode_xstring(v.text())));
       return Value();
     }
     if (!v) return Value();
-    if (t == "str") return Value::text(xml::decode_xstring(v.text()));
+    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(v.text())));
     const std::string_view text = trim(v.text());
     if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
     if (t == "d") {

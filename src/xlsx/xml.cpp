@@ -532,12 +532,13 @@ std::optional<double> parse_f64(std::string_view s) {
     if (i == exp_start) return std::nullopt;
   }
   if (i != body.size()) return std::nullopt;
-  std::string copy(s[0] == '+' ? s.substr(1) : s);
+  const std::string_view number = s[0] == '+' ? s.substr(1) : s;
   double v = 0;
-  const auto [ptr, ec] = std::from_chars(copy.data(), copy.data() + copy.size(), v);
+  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
   if (ec == std::errc::result_out_of_range) {
+    const std::string copy(number);
     v = std::strtod(copy.c_str(), nullptr);  // underflow reads as (sub)normal or zero
-  } else if (ec != std::errc() || ptr != copy.data() + copy.size()) {
+  } else if (ec != std::errc() || ptr != number.data() + number.size()) {
     return std::nullopt;
   }
   if (!(v - v == 0)) return std::nullopt;  // keeps finite values only
