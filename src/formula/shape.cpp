@@ -144,22 +144,99 @@ std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Ex
 }
 
 bool FormulaCopier::copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,
-                         std::string& out_text) const {
-  out_tree = tree;
-  std::vector<RefAnchor*> anchors;
-  if (!ref_corners<Expr, RefAnchor>(out_tree, anchors) || anchors.size() != spans_.size()) return false;
+                         std::string& out_text, Scratch& scratch) const {
+  // The tree is copied bottom-up with an explicit stack, as Expr's own copy is; references are
+  // leaves, so they are met in the order a pre-order walk meets them, which is the text's order.
+  auto& [stack, done, kids, anchors] = scratch;
+  stack.clear();
+  done.clear();
+  anchors.clear();
+  stack.emplace_back(&tree, false);
+  while (!stack.empty()) {
+    const auto [node, expanded] = stack.back();
+    stack.pop_back();
+    kids.clear();
+    node->children(kids);
+    if (kids.empty()) {
+      Expr leaf(*node);
+      if (auto* r = leaf.as_mut<Expr::Ref>()) {
+        auto& kind = r->ref.kind.v;
+        RefAnchor* corners[2] = {nullptr, nullptr};
+        if (auto* c = std::get_if<RefKind::Cell>(&kind)) {
+          corners[0] = &c->anchor;
+        } else if (auto* g = std::get_if<RefKind::Range>(&kind)) {
+          corners[0] = &g->first;
+          corners[1] = &g->second;
+        } else {
+          return false;
+        }
+        for (RefAnchor* a : corners) {
+          if (!a) continue;
+          if (!move_coord(a->row, a->row_abs, row_offset, CellRef::max_row) ||
+              !move_coord(a->col, a->col_abs, col_offset, CellRef::max_col))
+            return false;
+          anchors.push_back(*a);
+        }
+      }
+      done.push_back(std::move(leaf));
+      continue;
+    }
+    if (!expanded) {
+      stack.emplace_back(node, true);
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, false);
+      continue;
+    }
+    const std::size_t n = kids.size();
+    Expr* k = done.data() + (done.size() - n);
+    Expr built;
+    switch (node->kind()) {
+      case Expr::Kind::Array: {
+        std::vector<std::vector<Expr>> rows;
+        rows.reserve(node->as<Expr::Array>()->rows.size());
+        for (const auto& row : node->as<Expr::Array>()->rows) {
+          std::vector<Expr> out;
+          out.reserve(row.size());
+          for (std::size_t i = 0; i < row.size(); ++i) out.push_back(std::move(*k++));
+          rows.push_back(std::move(out));
+        }
+        built = Expr::array(std::move(rows));
+        break;
+      }
+      case Expr::Kind::Unary:
+        built = Expr::unary(node->as<Expr::Unary>()->op, std::move(k[0]));
+        break;
+      case Expr::Kind::Binary:
+        built = Expr::binary(node->as<Expr::Binary>()->op, std::move(k[0]), std::move(k[1]));
+        break;
+      case Expr::Kind::Func:
+        built = Expr::func(node->as<Expr::Func>()->name,
+                           std::vector<Expr>(std::make_move_iterator(k), std::make_move_iterator(k + n)));
+        break;
+      case Expr::Kind::Apply:
+        built = Expr::apply(std::move(k[0]),
+                            std::vector<Expr>(std::make_move_iterator(k + 1), std::make_move_iterator(k + n)));
+        break;
+      case Expr::Kind::Paren:
+        built = Expr::paren(std::move(k[0]));
+        break;
+      default:
+        return false;
+    }
+    done.resize(done.size() - n);
+    done.push_back(std::move(built));
+  }
+  if (done.size() != 1 || anchors.size() != spans_.size()) return false;
+  out_tree = std::move(done.back());
+  done.clear();
   out_text.clear();
   out_text.reserve(text_.size() + 8);
-  std::uint32_t done = 0;
+  std::uint32_t written = 0;
   for (std::size_t i = 0; i < anchors.size(); ++i) {
-    RefAnchor& a = *anchors[i];
-    if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) || !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
-      return false;
-    out_text.append(text_, done, spans_[i].start - done);
-    put_address(out_text, a);
-    done = spans_[i].end;
+    out_text.append(text_, written, spans_[i].start - written);
+    put_address(out_text, anchors[i]);
+    written = spans_[i].end;
   }
-  out_text.append(text_, done, std::string::npos);
+  out_text.append(text_, written, std::string::npos);
   return true;
 }
 

@@ -32,10 +32,24 @@ class FormulaCopier {
   // Number of cell addresses in the text.
   std::size_t addresses() const { return spans_.size(); }
 
+  // Working storage of copy, kept by a caller that makes many copies so that only the copies
+  // themselves allocate.
+  struct Scratch {
+    std::vector<std::pair<const Expr*, bool>> stack;
+    std::vector<Expr> done;
+    std::vector<const Expr*> kids;
+    std::vector<RefAnchor> anchors;
+  };
+
   // The tree moved by (row_offset, col_offset) and its canonical text; false (outputs unspecified)
   // when a reference would leave the grid. `tree` is the tree the copier was made from.
   bool copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,
-            std::string& out_text) const;
+            std::string& out_text, Scratch& scratch) const;
+  bool copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,
+            std::string& out_text) const {
+    Scratch scratch;
+    return copy(tree, row_offset, col_offset, out_tree, out_text, scratch);
+  }
 
  private:
   struct Span {

@@ -14,7 +14,7 @@ std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const 
   if (master->legacy == legacy && !relative) return master;
   Expr tree;
   Formula f;
-  if (!copier.copy(*master->tree, dr, dc, tree, f.text)) return nullptr;
+  if (!copier.copy(*master->tree, dr, dc, tree, f.text, scratch_)) return nullptr;
   f.tree = std::make_shared<const Expr>(std::move(tree));
   f.legacy = legacy;
   return std::make_shared<const Formula>(std::move(f));
@@ -32,7 +32,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
       Expr tree;
       Formula f;
       if (last.copier.copy(*last.formula->tree, std::int64_t(at.row) - last.at.row,
-                           std::int64_t(at.col) - last.at.col, tree, f.text)) {
+                           std::int64_t(at.col) - last.at.col, tree, f.text, scratch_)) {
         f.tree = std::make_shared<const Expr>(std::move(tree));
         f.legacy = legacy;
         return std::make_shared<const Formula>(std::move(f));

@@ -24,8 +24,8 @@ class FormulaCopies {
 
   // A copy of `master` (read at `from`; `relative` when any of its references lacks a "$") at `to`,
   // as its tree moved by the offset and printed; none when a reference would leave the grid.
-  static std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master, const FormulaCopier& copier,
-                                              bool relative, CellRef from, CellRef to, bool legacy);
+  std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master, const FormulaCopier& copier,
+                                       bool relative, CellRef from, CellRef to, bool legacy);
 
  private:
   struct Last {
@@ -37,6 +37,7 @@ class FormulaCopies {
   };
   std::unordered_map<std::uint32_t, Last> by_col_;
   std::string key_;
+  FormulaCopier::Scratch scratch_;
 };
 
 }  // namespace quorvane::read

@@ -272,15 +272,15 @@ class SheetReader {
     const bool empty = file_text.empty() || file_text == "=";
     const std::string_view kind = f.attr("t").value_or("normal");
     if (kind == "array") {
-      const std::string text = fmla::from_file(file_text);
-      if (text.empty()) return nullptr;
-      Formula fm(text);
+      if (empty) return nullptr;
+      // The block and mode are this cell's own; the text and tree may be a copy's.
+      Formula fm = *st.copies.read(file_text, CellRef{r, col}, false);
       RangeRef range = RangeRef::cell(CellRef{r, col});
       if (const auto ref = f.attr("ref"))
         if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;
       if (!range.is_single()) st.array_ranges.add(range);
       if (!has_cm) fm.array = range;
-      if (!fm.tree) warn_if_past_limits(text, r, col);
+      if (!fm.tree) warn_if_past_limits(fm.text, r, col);
       return std::make_shared<const Formula>(std::move(fm));
     }
     if (kind == "shared") {
@@ -308,8 +308,8 @@ class SheetReader {
       }
       const Shared& m = it->second;
       if (m.formula)
-        if (auto fm = FormulaCopies::moved(m.formula, *m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
-                                           !has_cm))
+        if (auto fm = st.copies.moved(m.formula, *m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
+                                      !has_cm))
           return fm;
       Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
                           : Formula(m.text);
