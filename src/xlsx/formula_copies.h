@@ -30,9 +30,11 @@ class FormulaCopies {
  private:
   struct Last {
     std::string key;
-    std::shared_ptr<const Formula> formula;
+    std::shared_ptr<const Formula> formula;  // parsed, with a tree
     CellRef at;
-    FormulaCopier copier;
+    std::size_t addresses = 0;  // cell addresses in the file text
+    std::optional<FormulaCopier> copier;
+    bool refused = false;   // the formula cannot be copied without parsing
     bool relative = false;  // any reference without "$" on some coordinate
   };
   std::unordered_map<std::uint32_t, Last> by_col_;
