@@ -10,6 +10,7 @@
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "xlsx/fmla.h"
+#include "xlsx/formula_copies.h"
 #include "xlsx/iso_datetime.h"
 #include "xlsx/sheet_io.h"
 
@@ -22,6 +23,10 @@ struct Shared {
   std::string text;
   std::shared_ptr<const Expr> expr;
   std::uint32_t row = 0, col = 0;
+  // The master's formula when its copies can be made without printing each tree.
+  std::shared_ptr<const Formula> formula;
+  std::optional<FormulaCopier> copier;
+  bool relative = false;
 };
 
 // Which cells lie inside an array block other than at its top-left corner. A sweep over the rows
@@ -104,9 +109,30 @@ class ArrayCover {
   std::uint32_t row_ = 0;
 };
 
+// Texts written in the cells themselves (inline strings, cached formula texts) repeat down their
+// columns; the short ones are stored once and shared. Bounded, so a sheet of distinct texts costs
+// one lookup per text and no more memory than the table's cap.
+class TextPool {
+ public:
+  std::shared_ptr<const std::string> get(std::string&& text) {
+    if (text.size() > max_length) return std::make_shared<const std::string>(std::move(text));
+    if (const auto it = pool_.find(std::string_view(text)); it != pool_.end()) return it->second;
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    if (pool_.size() < max_entries) pool_.emplace(std::string_view(*shared), shared);
+    return shared;
+  }
+
+ private:
+  static constexpr std::size_t max_length = 48;
+  static constexpr std::size_t max_entries = 1 << 16;
+  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> pool_;
+};
+
 struct RowState {
   ArrayCover array_ranges;
   std::unordered_map<std::uint32_t, Shared> shared;
+  FormulaCopies copies;
+  TextPool texts;
   std::uint64_t dropped = 0;
   std::uint64_t rows_seen = 0;
   std::uint32_t next_row = 0;
@@ -139,7 +165,7 @@ class SheetReader {
 
   RowState st;
 
-  void row(const El& row) {
+  void row(const xml::Node& row) {
     ++st.rows_seen;
     std::uint32_t r;
     if (const auto attr = row.attr_u32("r")) {
@@ -158,8 +184,8 @@ class SheetReader {
     st.next_row = r + 1;
     line_info(row, r);
     std::uint32_t implied = 0;
-    for (const El& c : row.children) {
-      if (c.name != "c") continue;
+    for (xml::Node c = row.first_child(); c; c = c.next_sibling()) {
+      if (c.name() != "c") continue;
       if (st.over_limit) break;
       cell(c, r, implied);
     }
@@ -170,7 +196,7 @@ class SheetReader {
   void flush() { sheet_.cells.set_row(pending_row_, pending_); }
 
  private:
-  void line_info(const El& row, std::uint32_t r) {
+  void line_info(const xml::Node& row, std::uint32_t r) {
     LineInfo info;
     bool any = false;
     if (const auto ht_text = row.attr("ht")) {
@@ -204,16 +230,16 @@ class SheetReader {
     return 0;
   }
 
-  Value value_of(const El& c, std::string_view t) {
-    const El* v = c.child("v");
+  Value value_of(const xml::Node& c, std::string_view t) {
+    const xml::Node v = c.child("v");
     if (t == "inlineStr") {
-      if (const El* is = c.child("is")) return Value::text(xml::rich_text(*is));
-      if (v) return Value::text(xml::decode_xstring(v->text));
+      if (const xml::Node is = c.child("is")) return Value::text(st.texts.get(xml::rich_text(is)));
+      if (v) return Value::text(st.texts.get(xml::decode_xstring(v.text())));
       return Value();
     }
     if (!v) return Value();
-    if (t == "str") return Value::text(xml::decode_xstring(v->text));
-    const std::string_view text = trim(v->text);
+    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(v.text())));
+    const std::string_view text = trim(v.text());
     if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
     if (t == "d") {
       if (const auto serial = parse_iso_datetime(text, imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900))
@@ -240,31 +266,37 @@ class SheetReader {
     return Value::number(*x == 0 ? 0.0 : *x);
   }
 
-  std::shared_ptr<const Formula> formula_of(const El& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
-    const std::string text = fmla::from_file(trim(f.text));
+  std::shared_ptr<const Formula> formula_of(const xml::Node& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
+    // The text as written; the conversion drops one leading "=", so no formula is the text "=".
+    const std::string_view file_text = trim(f.text());
+    const bool empty = file_text.empty() || file_text == "=";
     const std::string_view kind = f.attr("t").value_or("normal");
     if (kind == "array") {
-      if (text.empty()) return nullptr;
-      Formula fm(text);
+      if (empty) return nullptr;
+      // The block and mode are this cell's own; the text and tree may be a copy's.
+      Formula fm = *st.copies.read(file_text, CellRef{r, col}, false);
       RangeRef range = RangeRef::cell(CellRef{r, col});
       if (const auto ref = f.attr("ref"))
         if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;
       if (!range.is_single()) st.array_ranges.add(range);
       if (!has_cm) fm.array = range;
-      if (!fm.tree) warn_if_past_limits(text, r, col);
+      if (!fm.tree) warn_if_past_limits(fm.text, r, col);
       return std::make_shared<const Formula>(std::move(fm));
     }
     if (kind == "shared") {
       const auto si = f.attr_u32("si");
       if (!si) return nullptr;
-      if (!text.empty()) {
-        Formula master(text);
-        master.legacy = !has_cm;
-        auto fm = std::make_shared<const Formula>(std::move(master));
-        Shared rec{text, fm->tree, r, col};
-        if (!rec.expr) {
-          if (auto parsed = parse_syntax(text, false)) rec.expr = std::make_shared<const Expr>(std::move(*parsed));
-          else warn_if_past_limits(text, r, col);
+      if (!empty) {
+        auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
+        Shared rec{fm->tree ? fm->text : fmla::from_file(file_text), fm->tree, r, col};
+        if (fm->tree) {
+          rec.copier = FormulaCopier::make(fm->text, *fm->tree);
+          rec.relative = has_relative_refs(*fm->tree);
+          if (rec.copier) rec.formula = fm;
+        } else if (auto parsed = parse_syntax(rec.text, false)) {
+          rec.expr = std::make_shared<const Expr>(std::move(*parsed));
+        } else {
+          warn_if_past_limits(rec.text, r, col);
         }
         st.shared[*si] = std::move(rec);
         return fm;
@@ -275,6 +307,10 @@ class SheetReader {
         return nullptr;
       }
       const Shared& m = it->second;
+      if (m.formula)
+        if (auto fm = st.copies.moved(m.formula, *m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
+                                      !has_cm))
+          return fm;
       Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
                           : Formula(m.text);
       fm.legacy = !has_cm;
@@ -284,14 +320,13 @@ class SheetReader {
       imp_.ctx.warn("what-if data tables are not supported; kept their values");
       return nullptr;
     }
-    if (text.empty()) return nullptr;
-    // An ordinary formula without the dynamic-array mark computes as its author saw it.
-    Formula fm(text);
-    fm.legacy = !has_cm;
-    if (!fm.tree) warn_if_past_limits(text, r, col);
-    return std::make_shared<const Formula>(std::move(fm));
+    if (empty) return nullptr;
+    // An ordinary formula without the dynamic-array mark computes as its author saw it. Texts of
+    // one shape down a column are parsed once.
+    auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
+    if (!fm->tree) warn_if_past_limits(fm->text, r, col);
+    return fm;
   }
-
   // A formula the parser refuses for its size (nesting, tree depth, argument count) keeps its
   // text and the value the file gave it, and the report names the cell.
   void warn_if_past_limits(std::string_view text, std::uint32_t r, std::uint32_t col) {
@@ -303,7 +338,7 @@ class SheetReader {
                   ": the formula is too long or nested too deeply to be read; kept its text and last value");
   }
 
-  void cell(const El& c, std::uint32_t r, std::uint32_t& implied) {
+  void cell(const xml::Node& c, std::uint32_t r, std::uint32_t& implied) {
     CellRef at{r, implied};
     if (const auto ref = c.attr("r")) {
       const auto p = parse_a1_prefix(trim(*ref));
@@ -320,7 +355,7 @@ class SheetReader {
     StyleId style = 0;
     if (const auto s = c.attr("s")) style = style_of(*s);
     Value value = value_of(c, c.attr("t").value_or("n"));
-    const El* f = c.child("f");
+    const xml::Node f = c.child("f");
     if (const auto vm = c.attr("vm"); vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);
       if (idx >= 1 && idx - 1 < imp_.pictures.size() && imp_.pictures[idx - 1]) {
@@ -338,7 +373,7 @@ class SheetReader {
           "missing)");
     }
     Cell cell(std::move(value), style);
-    if (f) cell.formula = formula_of(*f, at.row, at.col, c.attr("cm").has_value());
+    if (f) cell.formula = formula_of(f, at.row, at.col, c.attr("cm").has_value());
     if (!cell.formula && !st.array_ranges.empty()) {
       st.array_ranges.at_row(at.row);
       if (st.array_ranges.blanks(at)) cell.value = Value();
@@ -377,7 +412,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   SheetReader reader(imp, sheet);
   static constexpr std::string_view row_names[] = {"row"};
   const xml::Refill refill = [&](std::string& out, std::size_t want) { return part.more(out, want); };
-  auto tree = xml::parse_streaming(refill, row_names, [&](El row) -> Result<void, IoError> {
+  auto tree = xml::parse_streaming_nodes(refill, row_names, [&](const xml::Node& row) -> Result<void, IoError> {
     reader.row(row);
     if (reader.st.over_limit)
       return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};

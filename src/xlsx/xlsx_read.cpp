@@ -79,19 +79,21 @@ std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t 
 }
 
 // The reading a string item stores in its phonetic runs; empty when it has none.
-std::string item_reading(const El& si, std::string_view text) {
+std::string item_reading(const xml::Node& si, std::string_view text) {
   using xlsx_detail::PhoneticKind;
   std::vector<xlsx_detail::PhoneticRun> runs;
-  for (const El& r : si.kids("rPh")) {
+  for (xml::Node r = si.first_child(); r; r = r.next_sibling()) {
+    if (r.name() != "rPh") continue;
     xlsx_detail::PhoneticRun run{r.attr_u32("sb").value_or(0), r.attr_u32("eb").value_or(0), {}};
-    for (const El& t : r.kids("t")) run.reading += t.text;
+    for (xml::Node t = r.first_child(); t; t = t.next_sibling())
+      if (t.name() == "t") run.reading += t.text();
     run.reading = xml::decode_xstring(run.reading);
     runs.push_back(std::move(run));
   }
   if (runs.empty()) return {};
   PhoneticKind kind = PhoneticKind::Katakana;
-  if (const El* pr = si.child("phoneticPr")) {
-    const std::string_view type = pr->attr("type").value_or("fullwidthKatakana");
+  if (const xml::Node pr = si.child("phoneticPr")) {
+    const std::string_view type = pr.attr("type").value_or("fullwidthKatakana");
     if (type == "halfwidthKatakana") kind = PhoneticKind::HalfWidthKatakana;
     else if (type == "Hiragana") kind = PhoneticKind::Hiragana;
     else if (type == "noConversion") kind = PhoneticKind::AsTyped;
@@ -111,7 +113,7 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
   bool over = false;
   static constexpr std::string_view names[] = {"si"};
   const xml::Refill refill = [&](std::string& out, std::size_t want) { return stream.more(out, want); };
-  auto tree = xml::parse_streaming(refill, names, [&](El si) -> Result<void, IoError> {
+  auto tree = xml::parse_streaming_nodes(refill, names, [&](const xml::Node& si) -> Result<void, IoError> {
     if (imp.shared_strings.size() >= imp.string_limit) {
       over = true;
       return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "xlsx/utf8.h"
+#include "xlsx/xml_node.h"
 
 namespace quorvane {
 namespace xml {
@@ -204,6 +205,56 @@ El start_el(const Event& tag) {
   return el;
 }
 
+std::uint32_t NodePool::open(const Event& tag) {
+  if (used_ == nodes_.size()) nodes_.emplace_back();
+  const std::uint32_t i = used_++;
+  Item& it = nodes_[i];
+  const std::string_view local = local_name(tag.name);
+  if (is_ascii_plain(local)) {
+    it.name.assign(local);
+  } else {
+    it.name = xlsx_detail::lossy(local);
+  }
+  it.text.clear();
+  it.first = it.last = it.next = none;
+  it.attrs_begin = attrs_used_;
+  AttrScan scan(tag.body);
+  RawAttr a;
+  for (;;) {
+    const auto step = scan.next(a);
+    if (step == AttrScan::Step::Done) break;
+    if (step == AttrScan::Step::Malformed) continue;
+    if (a.qname == "xmlns" || a.qname.substr(0, 6) == "xmlns:") continue;
+    if (attrs_used_ == attrs_.size()) attrs_.emplace_back();
+    auto& [name, value] = attrs_[attrs_used_++];
+    const std::string_view attr_local = local_name(a.qname);
+    if (is_ascii_plain(attr_local)) {
+      name.assign(attr_local);
+    } else {
+      name = xlsx_detail::lossy(attr_local);
+    }
+    value.clear();
+    if (!needs_attr_work(a.value)) {
+      value.assign(a.value);
+    } else if (!normalise_attr(a.value, value)) {
+      value = xlsx_detail::lossy(a.value);
+    }
+  }
+  it.attrs_end = attrs_used_;
+  open_.push_back(i);
+  return i;
+}
+
+void NodePool::link(std::uint32_t child) {
+  Item& parent = nodes_[open_.back()];
+  if (parent.last == none) {
+    parent.first = child;
+  } else {
+    nodes_[parent.last].next = child;
+  }
+  parent.last = child;
+}
+
 std::string_view to_utf8(std::string_view bytes, std::string& storage) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
   const std::size_t n = bytes.size();
@@ -235,7 +286,7 @@ namespace {
 // ran into the end of what has arrived is read again once the next piece is there; `base` is the
 // offset of the held text in the document, for the positions in messages.
 Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std::span<const std::string_view> names,
-                               const OnElement& on_element) {
+                               const OnElement& on_element, const OnNode* on_node) {
   std::string storage;
   std::string_view text;
   std::size_t base = 0;
@@ -268,10 +319,21 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
   stack.reserve(16);
   std::optional<El> root;
 
-  auto streamed = [&](const std::string& name) {
+  auto streamed = [&](std::string_view name) {
     for (const auto& n : names)
       if (n == name) return true;
     return false;
+  };
+  // With on_node, a streamed element and its subtree are built in the pool instead of as El trees.
+  NodePool pool;
+  auto finish_node = [&](std::uint32_t i) -> Result<void, IoError> {
+    if (streamed(pool.node(i).name()) || !pool.any_open()) {
+      auto r = (*on_node)(pool.node(i));
+      if (!pool.any_open()) pool.clear();
+      return r;
+    }
+    pool.link(i);
+    return {};
   };
   // Finishing an element: to its parent, to the caller, to the root slot, or dropped.
   auto finish = [&](El e) -> Result<void, IoError> {
@@ -299,17 +361,36 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
       reader = Reader(text);
       continue;
     }
+    // Whether a start tag begins (or continues) an element built in the pool.
+    const auto pooled = [&] {
+      return on_node && (pool.any_open() || (!stack.empty() && streamed(local_name(ev.name))));
+    };
     switch (ev.kind) {
       case Tok::Start:
-        if (stack.size() >= max_open) return Err{IoError::xml("XML nested too deeply")};
+        if (stack.size() + pool.depth() >= max_open) return Err{IoError::xml("XML nested too deeply")};
+        if (pooled()) {
+          pool.open(ev);
+          break;
+        }
         stack.push_back(start_el(ev));
         break;
       case Tok::Empty: {
+        if (pooled()) {
+          pool.open(ev);
+          auto r = finish_node(pool.close());
+          if (!r) return Err{std::move(r).error()};
+          break;
+        }
         auto r = finish(start_el(ev));
         if (!r) return Err{std::move(r).error()};
         break;
       }
       case Tok::End: {
+        if (pool.any_open()) {
+          auto r = finish_node(pool.close());
+          if (!r) return Err{std::move(r).error()};
+          break;
+        }
         if (stack.empty()) break;
         El e = std::move(stack.back());
         stack.pop_back();
@@ -318,17 +399,21 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
         break;
       }
       case Tok::Text:
-        if (!stack.empty()) {
-          if (auto fault = append_text(stack.back().text, ev.body))
+        if (pool.any_open() || !stack.empty()) {
+          if (auto fault = append_text(pool.any_open() ? pool.open_text() : stack.back().text, ev.body))
             return Err{IoError::xml("cannot decode input using UTF-8: " + xlsx_detail::utf8_fault_text(*fault))};
         }
         break;
       case Tok::CData:
-        if (!stack.empty()) append_lossy(stack.back().text, ev.body);
+        if (pool.any_open()) {
+          append_lossy(pool.open_text(), ev.body);
+        } else if (!stack.empty()) {
+          append_lossy(stack.back().text, ev.body);
+        }
         break;
       case Tok::Ref:
-        if (!stack.empty()) {
-          std::string& out = stack.back().text;
+        if (pool.any_open() || !stack.empty()) {
+          std::string& out = pool.any_open() ? pool.open_text() : stack.back().text;
           if (!resolve_ref(ev.name, out)) {
             // Unknown or malformed references stay as written.
             out += '&';
@@ -348,7 +433,8 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
         // A streamed part is a large one whose items the caller keeps as they come: one that ends
         // inside an element was cut short, and its last item may be partial, so say so.
         if (!names.empty() && !stack.empty())
-          return Err{IoError::xml("unexpected end of input inside \"" + stack.back().name + "\" at byte " +
+          return Err{IoError::xml("unexpected end of input inside \"" +
+                                  (pool.any_open() ? pool.open_name() : stack.back().name) + "\" at byte " +
                                   std::to_string(base + reader.pos()))};
         while (!stack.empty()) {
           El e = std::move(stack.back());
@@ -366,12 +452,17 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
 
 Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
                                     const OnElement& on_element) {
-  return build_tree(bytes, nullptr, names, on_element);
+  return build_tree(bytes, nullptr, names, on_element, nullptr);
 }
 
 Result<El, IoError> parse_streaming(const Refill& refill, std::span<const std::string_view> names,
                                     const OnElement& on_element) {
-  return build_tree({}, &refill, names, on_element);
+  return build_tree({}, &refill, names, on_element, nullptr);
+}
+
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node) {
+  return build_tree({}, &refill, names, OnElement{}, &on_node);
 }
 
 std::string rich_text(const El& el) {
@@ -441,12 +532,13 @@ std::optional<double> parse_f64(std::string_view s) {
     if (i == exp_start) return std::nullopt;
   }
   if (i != body.size()) return std::nullopt;
-  std::string copy(s[0] == '+' ? s.substr(1) : s);
+  const std::string_view number = s[0] == '+' ? s.substr(1) : s;
   double v = 0;
-  const auto [ptr, ec] = std::from_chars(copy.data(), copy.data() + copy.size(), v);
+  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
   if (ec == std::errc::result_out_of_range) {
+    const std::string copy(number);
     v = std::strtod(copy.c_str(), nullptr);  // underflow reads as (sub)normal or zero
-  } else if (ec != std::errc() || ptr != copy.data() + copy.size()) {
+  } else if (ec != std::errc() || ptr != number.data() + number.size()) {
     return std::nullopt;
   }
   if (!(v - v == 0)) return std::nullopt;  // keeps finite values only

@@ -16,6 +16,7 @@
 
 #include "core/result.h"
 #include "xlsx/io_error.h"
+#include "xlsx/xml_node.h"
 #include "xlsx/xml_reader.h"
 
 namespace quorvane {
@@ -116,6 +117,14 @@ using Refill = std::function<Result<bool, IoError>(std::string& out, std::size_t
 // with that error.
 Result<El, IoError> parse_streaming(const Refill& refill, std::span<const std::string_view> names,
                                     const OnElement& on_element);
+
+// Receives each streamed element once it has ended, as nodes valid during the call.
+using OnNode = std::function<Result<void, IoError>(const Node&)>;
+
+// parse_streaming over pieces, with each streamed element built in storage reused from one to the
+// next rather than as an El tree: the same content, without allocations per element.
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node);
 
 // The part's bytes as UTF-8 text: a view of `bytes` when no conversion is needed, else a view of
 // `storage`, which receives the converted text.

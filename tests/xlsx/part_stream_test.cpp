@@ -90,6 +90,79 @@ TEST(PartStream, XmlFromPiecesEqualsXmlWhole) {
   }
 }
 
+// Names, texts and children; attributes are compared through the accessors (show_attrs).
+std::string show_plain(const El& e) {
+  std::string s = "<" + e.name + ">" + e.text;
+  for (const El& c : e.children) s += show_plain(c);
+  return s + "</>";
+}
+
+std::string show_node(const xml::Node& e) {
+  std::string s = "<" + std::string(e.name()) + ">" + std::string(e.text());
+  for (xml::Node c = e.first_child(); c; c = c.next_sibling()) s += show_node(c);
+  return s + "</>";
+}
+
+std::string show_attrs(const El& e, std::span<const std::string_view> keys) {
+  std::string s;
+  for (const auto k : keys) s += std::string(k) + "=" + std::string(e.attr(k).value_or("-")) + ";";
+  for (const El& c : e.children) s += show_attrs(c, keys);
+  return s;
+}
+
+std::string show_attrs(const xml::Node& e, std::span<const std::string_view> keys) {
+  std::string s;
+  for (const auto k : keys) s += std::string(k) + "=" + std::string(e.attr(k).value_or("-")) + ";";
+  for (xml::Node c = e.first_child(); c; c = c.next_sibling()) s += show_attrs(c, keys);
+  return s;
+}
+
+// Streamed elements built as pooled nodes hold what the El trees hold, and the parse ends the
+// same way, whatever the pieces.
+TEST(PartStream, NodesEqualElements) {
+  static constexpr std::string_view names[] = {"r"};
+  static constexpr std::string_view keys[] = {"n", "x", "b", "t"};
+  const std::string docs[] = {
+      "<a x='1'><r n='1' x='&amp;&#65;' n='2'>one &lt; two &unknown; &amp<t>in</t>more</r><r/>tail</a>",
+      "<a><r n='1'><r n='2'>inner<q/></r>outer<q b='\t'>x<![CDATA[<c>]]></q></r><z/><r n='3'/></a>",
+      "<p:a xmlns:p='u'><p:r xmlns:q='v' q:n='7' t=\"s\"><p:v>1</p:v></p:r></p:a>",
+      "<a><r>caf\xC3\xA9\r\nx</r><r>\xC3</r></a>",
+      "<a><r><v>1</v><v>2</v>",
+      "<a><r>1</r>< ></a>",
+  };
+  for (const std::string& doc : docs) {
+    SCOPED_TRACE(doc);
+    for (const std::size_t step : {1, 3, 100000}) {
+      SCOPED_TRACE(step);
+      std::string from_els, from_nodes;
+      auto refill_of = [&doc, step](std::size_t& at) {
+        return xml::Refill([&doc, step, &at](std::string& out, std::size_t) -> Result<bool, IoError> {
+          const std::size_t n = std::min(step, doc.size() - at);
+          out.append(doc.substr(at, n));
+          at += n;
+          return n != 0;
+        });
+      };
+      std::size_t at1 = 0, at2 = 0;
+      auto t1 = xml::parse_streaming(refill_of(at1), names, [&](El e) -> Result<void, IoError> {
+        from_els += show_plain(e) + show_attrs(e, keys);
+        return {};
+      });
+      auto t2 = xml::parse_streaming_nodes(refill_of(at2), names, [&](const xml::Node& e) -> Result<void, IoError> {
+        from_nodes += show_node(e) + show_attrs(e, keys);
+        return {};
+      });
+      EXPECT_EQ(from_nodes, from_els);
+      ASSERT_EQ(t1.has_value(), t2.has_value());
+      if (t1) {
+        EXPECT_EQ(show(*t2), show(*t1));
+      } else {
+        EXPECT_EQ(t2.error().text(), t1.error().text());
+      }
+    }
+  }
+}
+
 // The outcome of reading a part whole, and of streaming it in small pieces and finishing.
 struct Outcome {
   std::string bytes_or_error;

@@ -1,9 +1,15 @@
 // Worksheet cells through a package: damaged sheet parts, and texts whose line ends must survive a save.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "formula/adjust.h"
+#include "formula/parser.h"
+#include "xlsx/fmla.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
 #include "xlsx/package.h"
+#include "xlsx/xml.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {
@@ -113,6 +119,87 @@ TEST(SheetCells, OrdinaryFormulasKeepTheirModeThroughASave) {
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->first.sheet(0).cell(0, 0)->formula->legacy);
   EXPECT_FALSE(back->first.sheet(0).cell(11, 0)->formula->legacy);
+}
+
+// Formulas written in full down their columns are read once per shape and copied; every cell must
+// hold exactly what parsing its own text gives, whatever the mix of shapes, marks and kinds.
+TEST(SheetCells, FormulasDownAColumnEqualTheirOwnParse) {
+  const std::vector<std::string> shapes = {
+      "B{r}*2",      "SUM($C$1:C{r})", "AB1!A{r}+A{r}", "SUM(A:A)+B{r}", "_xlfn.XLOOKUP(B{r},C:C,D:D)",
+      "LET(_xlpm.x,B{r},_xlpm.x*2)",  "b{r}+1",        "B{r}+{q}",      "IF(B{r}>0,B{q},\"A{r}\")",
+  };
+  auto fill = [](std::string text, std::uint32_t r) {
+    for (std::size_t at; (at = text.find("{r}")) != std::string::npos;) text.replace(at, 3, std::to_string(r));
+    // Every third row changes shape: a different constant, so that the cache must tell them apart.
+    const std::string q = std::to_string(r % 3 == 0 ? 7 : 5);
+    for (std::size_t at; (at = text.find("{q}")) != std::string::npos;) text.replace(at, 3, q);
+    return text;
+  };
+  std::string xml = std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>";
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Formula> expected;
+  for (std::uint32_t r = 1; r <= 9; ++r) {
+    xml += "<row r=\"" + std::to_string(r) + "\">";
+    for (std::uint32_t k = 0; k < shapes.size(); ++k) {
+      const std::string text = fill(shapes[k], r);
+      const std::string ref = col_to_letters(5 + k) + std::to_string(r);
+      const bool dynamic = r == 5;  // one row carries the dynamic-array mark
+      const bool array = r == 7;    // and one is written as single-cell array formulas
+      xml += "<c r=\"" + ref + "\"" + (dynamic ? " cm=\"1\"" : "") + "><f" +
+             (array ? " t=\"array\" ref=\"" + ref + "\"" : "") + ">" + xml::esc(text) + "</f><v>0</v></c>";
+      Formula f(fmla::from_file(text));
+      f.legacy = !dynamic && !array;
+      if (array) f.array = RangeRef::cell(CellRef{r - 1, 5 + k});
+      expected.emplace(std::pair{r - 1, 5 + k}, std::move(f));
+    }
+    xml += "</row>";
+  }
+  xml += "</sheetData></worksheet>";
+  auto book = read_xlsx(test::zip_parts(one_sheet_part(xml)));
+  ASSERT_TRUE(book) << book.error().text();
+  const Sheet& s = book->first.sheet(0);
+  for (const auto& [at, f] : expected) {
+    SCOPED_TRACE((CellRef{at.first, at.second}.a1()));
+    const Cell* c = s.cell(at.first, at.second);
+    ASSERT_TRUE(c && c->formula);
+    EXPECT_EQ(c->formula->text, f.text);
+    EXPECT_TRUE(*c->formula == f);
+  }
+}
+
+// Copies of a shared formula are its master's tree moved, including moves that leave the grid.
+TEST(SheetCells, SharedFormulaCopiesEqualTheMovedMaster) {
+  const std::string xml =
+      std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>" +
+      "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" ref=\"B1:B4\" si=\"0\">A1+$A$1+SUM(A$1:A1)</f><v>0</v></c>"
+      "<c r=\"C2\"><f t=\"shared\" ref=\"C2:D4\" si=\"1\">$A$1*2</f><v>0</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c><c r=\"D3\" cm=\"1\"><f t=\"shared\" si=\"1\"/><v>0</v></c></row>"
+      "<row r=\"4\"><c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>0</v></c><c r=\"A4\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+      "</sheetData></worksheet>";
+  auto book = read_xlsx(test::zip_parts(one_sheet_part(xml)));
+  ASSERT_TRUE(book) << book.error().text();
+  const Sheet& s = book->first.sheet(0);
+  auto master = parse("A1+$A$1+SUM(A$1:A1)");
+  ASSERT_TRUE(master);
+  struct Case {
+    const char* cell;
+    std::int64_t dr, dc;
+  } cases[] = {{"B3", 1, 0}, {"B4", 2, 0}, {"A4", 2, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const CellRef at = *CellRef::parse(c.cell);
+    Formula f = Formula::from_expr(shift_relative(Expr(*master), c.dr, c.dc));
+    f.legacy = true;
+    const Cell* cell = s.cell(at.row, at.col);
+    ASSERT_TRUE(cell && cell->formula);
+    EXPECT_EQ(cell->formula->text, f.text);
+    EXPECT_TRUE(*cell->formula == f);
+  }
+  EXPECT_EQ(s.cell(3, 0)->formula->text, "#REF!+$A$1+SUM(#REF!)");
+  // An absolute formula is the same formula in every copy, the mode apart.
+  EXPECT_EQ(s.cell(1, 2)->formula->text, "$A$1*2");
+  EXPECT_EQ(s.cell(2, 3)->formula->text, "$A$1*2");
+  EXPECT_FALSE(s.cell(2, 3)->formula->legacy);
+  EXPECT_TRUE(s.cell(1, 2)->formula->legacy);
 }
 
 }  // namespace

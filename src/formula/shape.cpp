@@ -1,0 +1,243 @@
+// Formula shapes and copies: tokens with relative addresses as the key, moved trees as the copy.
+#include "formula/shape.h"
+
+#include <cstring>
+
+#include "formula/lexer.h"
+
+namespace quorvane {
+namespace {
+
+// The address a word stands for when the whole word is one cell address; the parser reads such a
+// word as a reference wherever a word may stand, whatever its coordinates.
+std::optional<A1Prefix> whole_address(const Token& t) {
+  if (t.tok != Tok::Word) return std::nullopt;
+  auto a = parse_a1_prefix(t.text);
+  if (!a || !a->rest.empty()) return std::nullopt;
+  return a;
+}
+
+template <class T>
+void put_bytes(std::string& key, T v) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &v, sizeof(T));
+  key.append(bytes, sizeof(T));
+}
+
+// One coordinate: absolute ones by value, relative ones as the offset from the formula's cell.
+void put_coordinate(std::string& key, std::uint32_t v, bool abs, std::uint32_t base) {
+  key += abs ? 'a' : 'r';
+  put_bytes(key, abs ? std::int64_t(v) : std::int64_t(v) - std::int64_t(base));
+}
+
+void put_address_letters(std::string& out, std::uint32_t col) {
+  char buf[8];
+  int len = 0;
+  std::uint64_t n = std::uint64_t(col) + 1;
+  while (n > 0) {
+    buf[len++] = char('A' + (n - 1) % 26);
+    n = (n - 1) / 26;
+  }
+  while (len > 0) out += buf[--len];
+}
+
+// "$B$3", "B3", "$B3": an address as the printer writes it.
+void put_address(std::string& out, const RefAnchor& a) {
+  if (a.col_abs) out += '$';
+  put_address_letters(out, a.col);
+  if (a.row_abs) out += '$';
+  char digits[12];
+  int len = 0;
+  std::uint64_t n = std::uint64_t(a.row) + 1;
+  do {
+    digits[len++] = char('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) out += digits[--len];
+}
+
+// The corners of every reference in walk order (pre-order, children in order); false when a
+// reference covers whole rows or columns.
+template <class ExprT, class AnchorT>
+bool ref_corners(ExprT& root, std::vector<AnchorT*>& out) {
+  std::vector<ExprT*> stack{&root};
+  std::vector<const Expr*> kids;
+  while (!stack.empty()) {
+    ExprT* e = stack.back();
+    stack.pop_back();
+    if (e->kind() == Expr::Kind::Ref) {
+      auto& kind = const_cast<RefKind&>(e->template as<Expr::Ref>()->ref.kind);
+      if (auto* c = std::get_if<RefKind::Cell>(&kind.v)) {
+        out.push_back(&c->anchor);
+      } else if (auto* r = std::get_if<RefKind::Range>(&kind.v)) {
+        out.push_back(&r->first);
+        out.push_back(&r->second);
+      } else {
+        return false;
+      }
+      continue;
+    }
+    kids.clear();
+    e->children(kids);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(const_cast<ExprT*>(*it));
+  }
+  return true;
+}
+
+bool move_coord(std::uint32_t& v, bool abs, std::int64_t d, std::int64_t limit) {
+  if (abs) return true;
+  const std::int64_t moved = std::int64_t(v) + d;
+  if (moved < 0 || moved > limit) return false;
+  v = static_cast<std::uint32_t>(moved);
+  return true;
+}
+
+}  // namespace
+
+bool formula_shape(std::string_view text, CellRef at, std::string& key, std::size_t& addresses) {
+  key.clear();
+  addresses = 0;
+  if (text.size() > UINT32_MAX) return false;
+  detail::Lexer lexer(text, false);
+  Token t;
+  for (;;) {
+    if (!lexer.next(t)) return false;
+    key += static_cast<char>(t.tok);
+    if (t.tok == Tok::Eof) return true;
+    if (const auto a = whole_address(t)) {
+      ++addresses;
+      put_coordinate(key, a->row, a->row_abs, at.row);
+      put_coordinate(key, a->col, a->col_abs, at.col);
+      continue;
+    }
+    // Everything else exactly as written, its length first so that no two texts run together.
+    put_bytes(key, t.end - t.start);
+    key.append(text.substr(t.start, t.end - t.start));
+  }
+}
+
+std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Expr& tree) {
+  if (text.size() > UINT32_MAX) return std::nullopt;
+  std::vector<const RefAnchor*> anchors;
+  if (!ref_corners<const Expr, const RefAnchor>(tree, anchors)) return std::nullopt;
+  FormulaCopier out;
+  out.text_ = std::string(text);
+  detail::Lexer lexer(text, false);
+  Token t;
+  std::string printed;
+  for (;;) {
+    if (!lexer.next(t)) return std::nullopt;
+    if (t.tok == Tok::Eof) break;
+    const auto a = whole_address(t);
+    if (!a) continue;
+    const std::size_t i = out.spans_.size();
+    if (i >= anchors.size()) return std::nullopt;
+    const RefAnchor& r = *anchors[i];
+    if (r.row != a->row || r.col != a->col || r.row_abs != a->row_abs || r.col_abs != a->col_abs) return std::nullopt;
+    printed.clear();
+    put_address(printed, r);
+    if (text.substr(t.start, t.end - t.start) != printed) return std::nullopt;
+    out.spans_.push_back(Span{t.start, t.end});
+  }
+  if (out.spans_.size() != anchors.size()) return std::nullopt;
+  return out;
+}
+
+bool FormulaCopier::copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,
+                         std::string& out_text, Scratch& scratch) const {
+  // The tree is copied bottom-up with an explicit stack, as Expr's own copy is; references are
+  // leaves, so they are met in the order a pre-order walk meets them, which is the text's order.
+  auto& [stack, done, kids, anchors] = scratch;
+  stack.clear();
+  done.clear();
+  anchors.clear();
+  stack.emplace_back(&tree, false);
+  while (!stack.empty()) {
+    const auto [node, expanded] = stack.back();
+    stack.pop_back();
+    kids.clear();
+    node->children(kids);
+    if (kids.empty()) {
+      Expr leaf(*node);
+      if (auto* r = leaf.as_mut<Expr::Ref>()) {
+        auto& kind = r->ref.kind.v;
+        RefAnchor* corners[2] = {nullptr, nullptr};
+        if (auto* c = std::get_if<RefKind::Cell>(&kind)) {
+          corners[0] = &c->anchor;
+        } else if (auto* g = std::get_if<RefKind::Range>(&kind)) {
+          corners[0] = &g->first;
+          corners[1] = &g->second;
+        } else {
+          return false;
+        }
+        for (RefAnchor* a : corners) {
+          if (!a) continue;
+          if (!move_coord(a->row, a->row_abs, row_offset, CellRef::max_row) ||
+              !move_coord(a->col, a->col_abs, col_offset, CellRef::max_col))
+            return false;
+          anchors.push_back(*a);
+        }
+      }
+      done.push_back(std::move(leaf));
+      continue;
+    }
+    if (!expanded) {
+      stack.emplace_back(node, true);
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, false);
+      continue;
+    }
+    const std::size_t n = kids.size();
+    Expr* k = done.data() + (done.size() - n);
+    Expr built;
+    switch (node->kind()) {
+      case Expr::Kind::Array: {
+        std::vector<std::vector<Expr>> rows;
+        rows.reserve(node->as<Expr::Array>()->rows.size());
+        for (const auto& row : node->as<Expr::Array>()->rows) {
+          std::vector<Expr> out;
+          out.reserve(row.size());
+          for (std::size_t i = 0; i < row.size(); ++i) out.push_back(std::move(*k++));
+          rows.push_back(std::move(out));
+        }
+        built = Expr::array(std::move(rows));
+        break;
+      }
+      case Expr::Kind::Unary:
+        built = Expr::unary(node->as<Expr::Unary>()->op, std::move(k[0]));
+        break;
+      case Expr::Kind::Binary:
+        built = Expr::binary(node->as<Expr::Binary>()->op, std::move(k[0]), std::move(k[1]));
+        break;
+      case Expr::Kind::Func:
+        built = Expr::func(node->as<Expr::Func>()->name,
+                           std::vector<Expr>(std::make_move_iterator(k), std::make_move_iterator(k + n)));
+        break;
+      case Expr::Kind::Apply:
+        built = Expr::apply(std::move(k[0]),
+                            std::vector<Expr>(std::make_move_iterator(k + 1), std::make_move_iterator(k + n)));
+        break;
+      case Expr::Kind::Paren:
+        built = Expr::paren(std::move(k[0]));
+        break;
+      default:
+        return false;
+    }
+    done.resize(done.size() - n);
+    done.push_back(std::move(built));
+  }
+  if (done.size() != 1 || anchors.size() != spans_.size()) return false;
+  out_tree = std::move(done.back());
+  done.clear();
+  out_text.clear();
+  out_text.reserve(text_.size() + 8);
+  std::uint32_t written = 0;
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    out_text.append(text_, written, spans_[i].start - written);
+    put_address(out_text, anchors[i]);
+    written = spans_[i].end;
+  }
+  out_text.append(text_, written, std::string::npos);
+  return true;
+}
+
+}  // namespace quorvane

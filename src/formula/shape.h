@@ -1,0 +1,63 @@
+// Formula shapes: a formula copied down a column or across a row is parsed once, and every copy
+// is the parsed tree moved by the offset between the cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cell_ref.h"
+#include "formula/ast.h"
+
+namespace quorvane {
+
+// The shape of a formula text written at `at`, into `key` (cleared first): its tokens as written,
+// except that every cell address is kept as its offset from `at` where it has no "$". Texts of one
+// shape lex to the same tokens but for addresses moved by one offset, so they parse to trees that
+// differ by that offset alone. `addresses` receives the number of cell addresses. False when the
+// text does not lex.
+bool formula_shape(std::string_view text, CellRef at, std::string& key, std::size_t& addresses);
+
+// A parsed formula and its canonical text, ready to give copies of itself at other cells without
+// parsing: a copy's tree has the relative references moved, its text the addresses rewritten.
+class FormulaCopier {
+ public:
+  // None when the tree holds whole rows or columns, or when the text's cell addresses are not its
+  // references' corners one for one, in order, as the printer writes them.
+  static std::optional<FormulaCopier> make(std::string_view text, const Expr& tree);
+
+  // Number of cell addresses in the text.
+  std::size_t addresses() const { return spans_.size(); }
+
+  // Working storage of copy, kept by a caller that makes many copies so that only the copies
+  // themselves allocate.
+  struct Scratch {
+    std::vector<std::pair<const Expr*, bool>> stack;
+    std::vector<Expr> done;
+    std::vector<const Expr*> kids;
+    std::vector<RefAnchor> anchors;
+  };
+
+  // The tree moved by (row_offset, col_offset) and its canonical text; false (outputs unspecified)
+  // when a reference would leave the grid. `tree` is the tree the copier was made from.
+  bool copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,
+            std::string& out_text, Scratch& scratch) const;
+  bool copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,
+            std::string& out_text) const {
+    Scratch scratch;
+    return copy(tree, row_offset, col_offset, out_tree, out_text, scratch);
+  }
+
+ private:
+  struct Span {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+  };
+  std::string text_;
+  std::vector<Span> spans_;  // the addresses in the text, in order
+};
+
+}  // namespace quorvane

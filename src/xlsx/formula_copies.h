@@ -1,0 +1,45 @@
+// Formulas of one worksheet read from file text, parsed once per shape rather than once per cell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/cell_ref.h"
+#include "formula/shape.h"
+#include "model/cell.h"
+
+namespace quorvane::read {
+
+// A formula of the same shape as the last one parsed in its column (the usual formula filled down
+// a column, written in full in every cell) is that formula's tree moved by the offset, with its
+// text rewritten; nothing is parsed. Results are exactly those of parsing each text.
+class FormulaCopies {
+ public:
+  // The formula of a file text at a cell, as Formula(fmla::from_file(text)) with `legacy` set.
+  std::shared_ptr<const Formula> read(std::string_view text, CellRef at, bool legacy);
+
+  // A copy of `master` (read at `from`; `relative` when any of its references lacks a "$") at `to`,
+  // as its tree moved by the offset and printed; none when a reference would leave the grid.
+  std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master, const FormulaCopier& copier,
+                                       bool relative, CellRef from, CellRef to, bool legacy);
+
+ private:
+  struct Last {
+    std::string key;
+    std::shared_ptr<const Formula> formula;  // parsed, with a tree
+    CellRef at;
+    std::size_t addresses = 0;  // cell addresses in the file text
+    std::optional<FormulaCopier> copier;
+    bool refused = false;   // the formula cannot be copied without parsing
+    bool relative = false;  // any reference without "$" on some coordinate
+  };
+  std::unordered_map<std::uint32_t, Last> by_col_;
+  std::string key_;
+  FormulaCopier::Scratch scratch_;
+};
+
+}  // namespace quorvane::read

@@ -1,0 +1,122 @@
+// Tests of formula shapes and copies: a copy made from a parsed formula equals parsing the copy.
+#include "formula/shape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formula/adjust.h"
+#include "formula/parser.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+namespace {
+
+std::string shape_of(std::string_view text, CellRef at) {
+  std::string key;
+  std::size_t n = 0;
+  EXPECT_TRUE(formula_shape(text, at, key, n)) << text;
+  return key;
+}
+
+// For each text at B2 and each offset: the text of the moved tree has the same shape at the moved
+// cell, and the copier gives exactly that tree and text without parsing.
+TEST(FormulaShape, CopiesEqualParsedCopies) {
+  const std::string_view texts[] = {
+      "C2*D2",
+      "SUM(A2:F2)",
+      "VLOOKUP(B2,Lookup!$A$2:$D$1001,2,FALSE)",
+      "INDEX(Lookup!$C$2:$C$1001,MATCH(B2,Lookup!$A$2:$A$1001,0))",
+      "IF(F2>=2500,\"high\",IF(F2>=500,\"mid\",\"low\"))",
+      "SUMIFS('My Sheet'!$C$2:$C$1001,Lookup!$D$2:$D$1001,E2,Lookup!$A$2:$A$1001,\"<=\"&B2)",
+      "E2&\"-A1-\"&H2",
+      "M1+F2",
+      "ROUND(M2/A2,4)",
+      "$A2+B$2+$C$2",
+      "A1#+1",
+      "SUM(A1:B2 B1:C3)",
+      "SUM((A1,B2))",
+      "Jan:Mar!B2*2",
+      "-A1%",
+      "{1,2;3,4}+A1",
+      "LET(x,A1,x+B1)",
+      "SUM(A1.:.A9)",
+      "A1:B2:C3",
+  };
+  const std::pair<std::int64_t, std::int64_t> offsets[] = {{0, 0}, {1, 0}, {7, 0}, {0, 3}, {25, 40}};
+  const CellRef at{1, 1};
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    auto tree = parse(text);
+    ASSERT_TRUE(tree) << tree.error().message;
+    const std::string canonical = print(*tree);
+    const auto copier = FormulaCopier::make(canonical, *tree);
+    ASSERT_TRUE(copier);
+    std::size_t addresses = 0;
+    std::string key;
+    ASSERT_TRUE(formula_shape(text, at, key, addresses));
+    EXPECT_EQ(addresses, copier->addresses());
+    for (const auto& [dr, dc] : offsets) {
+      const Expr moved = shift_relative(Expr(*tree), dr, dc);
+      const std::string moved_text = print(moved);
+      const CellRef to{std::uint32_t(at.row + dr), std::uint32_t(at.col + dc)};
+      EXPECT_EQ(shape_of(moved_text, to), shape_of(canonical, at)) << moved_text;
+      Expr copy;
+      std::string copy_text;
+      ASSERT_TRUE(copier->copy(*tree, dr, dc, copy, copy_text));
+      EXPECT_EQ(copy_text, moved_text);
+      EXPECT_TRUE(copy == moved);
+      auto reparsed = parse(moved_text);
+      ASSERT_TRUE(reparsed);
+      EXPECT_TRUE(copy == *reparsed);
+    }
+  }
+}
+
+TEST(FormulaShape, DifferentShapesDiffer) {
+  const CellRef a{1, 0}, b{2, 0};
+  // Same offsets, same shape; anything else written differently is another shape.
+  EXPECT_EQ(shape_of("A1+1", a), shape_of("A2+1", b));
+  EXPECT_EQ(shape_of("$A$1+B1", a), shape_of("$A$1+B2", b));
+  EXPECT_NE(shape_of("$A$1+1", a), shape_of("$A$2+1", b));
+  EXPECT_NE(shape_of("A1+1", a), shape_of("A1+1", b));
+  EXPECT_NE(shape_of("A1+1", a), shape_of("A2+2", b));
+  EXPECT_NE(shape_of("A1+1", a), shape_of("A2 +1", b));
+  EXPECT_NE(shape_of("SUM(A1)", a), shape_of("SUMX(A2)", b));
+  EXPECT_NE(shape_of("\"A1\"", a), shape_of("\"A2\"", b));
+  // A sheet named like a cell is a sheet, never moved.
+  EXPECT_NE(shape_of("AB1!A1", a), shape_of("AB2!A2", b));
+  // Whole rows and columns are words and numbers as written.
+  EXPECT_NE(shape_of("SUM(1:1)", a), shape_of("SUM(2:2)", b));
+  std::string key;
+  std::size_t n = 0;
+  EXPECT_FALSE(formula_shape("\"open", a, key, n));
+}
+
+TEST(FormulaShape, CopierRefusals) {
+  auto make = [](std::string_view text) {
+    auto tree = parse(text);
+    EXPECT_TRUE(tree);
+    return FormulaCopier::make(print(*tree), *tree);
+  };
+  EXPECT_FALSE(make("SUM(A:A)"));
+  EXPECT_FALSE(make("SUM(2:3)+A1"));
+  // The text must be the tree's own print, corner for corner.
+  auto tree = parse("A1+B2");
+  ASSERT_TRUE(tree);
+  EXPECT_FALSE(FormulaCopier::make("B2+A1", *tree));
+  EXPECT_FALSE(FormulaCopier::make("A1+B2+C3", *tree));
+  EXPECT_FALSE(FormulaCopier::make("a1+B2", *tree));
+  // Moving off the grid is refused; parsing would give #REF!.
+  const auto copier = make("A2+1");
+  ASSERT_TRUE(copier);
+  auto t = parse("A2+1");
+  Expr out;
+  std::string text;
+  EXPECT_FALSE(copier->copy(*t, -2, 0, out, text));
+  EXPECT_TRUE(copier->copy(*t, -1, 0, out, text));
+  EXPECT_EQ(text, "A1+1");
+}
+
+}  // namespace
+}  // namespace quorvane
