@@ -43,11 +43,14 @@ class SheetWriter {
   SheetWriter(const Workbook& book, std::size_t index, BookOut& out)
       : book_(book), index_(index), sheet_(book.sheet(index)), out_(out), style_count_(book.styles.size()) {}
 
-  void run(const std::map<CellRef, std::string>& header_names, std::string& s) {
+  Result<void, IoError> run(const std::map<CellRef, std::string>& header_names, std::string& s, ZipDeflate* stream) {
     prepare(header_names);
+    stream_ = stream;
     s += "<sheetData>";
     sheet_data(s);
     s += "</sheetData>";
+    if (fault_) return Err{std::move(*fault_)};
+    return {};
   }
 
  private:
@@ -134,6 +137,9 @@ class SheetWriter {
         if (col < Sheet::col_limit) cell(s, CellRef{row, col}, c, x);
       }
       s += "</row>";
+      if (stream_ && !fault_ && s.size() >= ZipDeflate::chunk) {
+        if (auto r = stream_->drain(s); !r) fault_ = std::move(r).error();
+      }
     }
   }
 
@@ -218,14 +224,17 @@ class SheetWriter {
   const Sheet& sheet_;
   BookOut& out_;
   std::size_t style_count_;
+  ZipDeflate* stream_ = nullptr;
+  std::optional<IoError> fault_;
   std::map<CellRef, RangeRef> anchors_;
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
 };
 
 }  // namespace
 
-void write::sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names, std::string& s) {
-  SheetWriter(so.book, so.index, so.out).run(header_names, s);
+Result<void, IoError> write::sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names,
+                                            std::string& s, ZipDeflate* stream) {
+  return SheetWriter(so.book, so.index, so.out).run(header_names, s, stream);
 }
 
 }  // namespace quorvane
