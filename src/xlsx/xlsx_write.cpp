@@ -154,6 +154,12 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return rank(out.parts[a].first) < rank(out.parts[b].first); });
   ZipOut zip;
+  // At most the compressed parts, the texts still to compress (DEFLATE barely grows any) and the
+  // headers; the room left unused is never touched.
+  std::uint64_t room = 65536;
+  for (const auto& [name, packed] : out.deflated) room += packed.packed_size() + 2 * name.size() + 128;
+  for (const auto& [name, text] : out.parts) room += text.size() + text.size() / 1024 + 2 * name.size() + 128;
+  zip.reserve(room);
   if (auto r = zip.add("[Content_Types].xml", out.content_types_xml()); !r) return Err{std::move(r).error()};
   for (const std::size_t i : order) {
     const std::string& name = out.parts[i].first;

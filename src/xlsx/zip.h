@@ -146,6 +146,8 @@ class ZipOut {
   // An entry compressed already; its stream must have been finished.
   Result<void, IoError> add_deflated(std::string_view name, ZipDeflate&& packed);
   Result<std::string, IoError> finish();
+  // Room for an archive of about that many bytes, so that growing it copies nothing.
+  void reserve(std::uint64_t bytes) { buf_.reserve(bytes); }
 
   // For tests: whether the entry of that size gets ZIP64 fields.
   static bool needs_zip64(std::uint64_t size) { return size >= 0xFFFFFFFFull; }
