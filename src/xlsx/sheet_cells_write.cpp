@@ -184,7 +184,7 @@ class SheetWriter {
       switch (v.kind()) {
         case Value::Kind::Number:
           s += "><v>";
-          s += xml::num(v.as_number());
+          xml::append_num(s, v.as_number());
           s += "</v></c>";
           return;
         case Value::Kind::Text:
@@ -205,13 +205,26 @@ class SheetWriter {
     else if (v.is_bool()) s += " t=\"b\"";
     else if (v.is_error()) s += " t=\"e\"";
     s += ">";
-    const std::string text = xml::esc(fmla::to_file(*f));
-    if (f->array) s += "<f t=\"array\" ref=\"" + f->array->a1() + "\">" + text + "</f>";
-    else if (dynamic) s += "<f t=\"array\" ref=\"" + array_ref->a1() + "\">" + text + "</f>";
-    else s += "<f>" + text + "</f>";
+    s += "<f";
+    if (f->array || dynamic) {
+      s += " t=\"array\" ref=\"";
+      s += f->array ? f->array->a1() : array_ref->a1();
+      s += '"';
+    }
+    s += '>';
+    xml::append_esc(s, fmla::to_file(*f));
+    s += "</f>";
     switch (v.kind()) {
-      case Value::Kind::Number: s += "<v>" + xml::num(v.as_number()) + "</v>"; break;
-      case Value::Kind::Text: s += "<v>" + xml::esc(xml::encode_xstring(v.as_text())) + "</v>"; break;
+      case Value::Kind::Number:
+        s += "<v>";
+        xml::append_num(s, v.as_number());
+        s += "</v>";
+        break;
+      case Value::Kind::Text:
+        s += "<v>";
+        xml::append_esc(s, xml::encode_xstring(v.as_text()));
+        s += "</v>";
+        break;
       case Value::Kind::Bool: s += std::string("<v>") + (v.as_bool() ? "1" : "0") + "</v>"; break;
       case Value::Kind::Error: s += "<v>" + std::string(cell_error_text(v.as_error())) + "</v>"; break;
       default: out_.full_calc = true; break;
