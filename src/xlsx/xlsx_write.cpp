@@ -79,6 +79,7 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
       const Cell* c = sheet->cells.get(at.row, at.col);
       if (c && c->formula) return Err{IoError::invalid("a static cell picture cannot also contain a formula")};
     }
+  ZipOut zip;  // before the parts: they borrow its compressor, so they must be gone first
   BookOut out;
   out.default_type("rels", names::ct_rels);
   out.default_type("xml", names::ct_xml);
@@ -88,7 +89,7 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
   PivotWriter pivots;
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    ZipDeflate text;
+    ZipDeflate text = zip.deflate();
     auto rels = write_sheet(book, i, i == active, out, text);
     if (!rels) return Err{std::move(rels).error()};
     pivots.add_sheet(book, i, out, *rels);
@@ -117,7 +118,7 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
   }
   out.part("xl/theme/theme1.xml", ct_theme, write_theme(book.theme));
   wb_rels.add("theme", "theme/theme1.xml");
-  ZipDeflate sst;
+  ZipDeflate sst = zip.deflate();
   if (auto r = out.sst.write(sst); !r) return Err{std::move(r).error()};
   out.part("xl/sharedStrings.xml", ct_sst, std::string());
   out.deflated.emplace("xl/sharedStrings.xml", std::move(sst));
@@ -153,7 +154,6 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return rank(out.parts[a].first) < rank(out.parts[b].first); });
-  ZipOut zip;
   // At most the compressed parts, the texts still to compress (DEFLATE barely grows any) and the
   // headers; the room left unused is never touched.
   std::uint64_t room = 65536;

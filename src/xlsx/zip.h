@@ -145,6 +145,9 @@ class ZipOut {
   Result<void, IoError> add(std::string_view name, std::string_view bytes);
   // An entry compressed already; its stream must have been finished.
   Result<void, IoError> add_deflated(std::string_view name, ZipDeflate&& packed);
+  // A stream that shares this archive's compressor, so that many parts need not each allocate
+  // one; it must not be used after the archive is gone.
+  ZipDeflate deflate();
   Result<std::string, IoError> finish();
   // Room for an archive of about that many bytes, so that growing it copies nothing.
   void reserve(std::uint64_t bytes) { buf_.reserve(bytes); }

@@ -131,6 +131,11 @@ Result<void, IoError> ZipDeflate::finish(std::string_view rest) {
   // The final chunk may be empty: a stream still ends with a final block.
   if (auto r = compress(rest.substr(*taken), true); !r) return r;
   finished_ = true;
+  // Only the compressed bytes wait for the archive; many parts may be waiting at once.
+  if (comp_ && owned_) libdeflate_free_compressor(comp_);
+  comp_ = nullptr;
+  scratch_.reset();
+  scratch_size_ = 0;
   return {};
 }
 

@@ -153,11 +153,15 @@ void ZipOut::local_header(const Written& w) {
   buf_ += hdr;
 }
 
+ZipDeflate ZipOut::deflate() {
+  if (!comp_) comp_ = libdeflate_alloc_compressor(6);
+  // Without a compressor of its own to borrow, the stream allocates its own (and reports failure).
+  return comp_ ? ZipDeflate(comp_) : ZipDeflate();
+}
+
 Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes) {
   if (auto key = check_name(name); !key) return Err{std::move(key).error()};
-  if (!comp_) comp_ = libdeflate_alloc_compressor(6);
-  if (!comp_) return Err{IoError::zip("i/o error")};
-  ZipDeflate packed(comp_);
+  ZipDeflate packed = deflate();
   if (auto r = packed.finish(bytes); !r) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
   return add_deflated(name, std::move(packed));
 }
