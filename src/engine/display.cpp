@@ -56,8 +56,11 @@ const Style& effective_style(const Workbook& wb, const Sheet& sheet, std::uint32
 }
 
 std::string value_text(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
-  const Value v = sheet.value(row, col);
-  const NumberFormat fmt = parsed(effective_style(wb, sheet, row, col).num_fmt.text());
+  const Value* v = sheet.value_ref(row, col);
+  return value_text(wb, v ? *v : Value(), parsed(effective_style(wb, sheet, row, col).num_fmt.text()));
+}
+
+std::string value_text(const Workbook& wb, const Value& v, const NumberFormat& fmt) {
   // The grid has room for more than the 11 characters format_value gives General numbers.
   constexpr std::uint32_t general_width = 21;
   if (v.is_number() && fmt.is_general()) {

@@ -29,6 +29,8 @@ const Style& effective_style(const Workbook& wb, const Sheet& sheet, std::uint32
 
 // The text the cell's value shows (General numbers get up to 21 characters).
 std::string value_text(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col);
+// The same for a value and its cell's parsed format, for callers that walk many cells.
+std::string value_text(const Workbook& wb, const Value& v, const NumberFormat& fmt);
 // Whether the formula behind the cell (its own, or the spill anchor's) is hidden by protection.
 bool formula_hidden(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col);
 // The formula ("=" and its text) when the sheet shows formulas and it is not hidden, else the value text.

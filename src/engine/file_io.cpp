@@ -2,6 +2,8 @@
 #include "engine/file_io.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/text.h"
 #include "engine/display.h"
@@ -75,8 +77,15 @@ Result<Opened, EngineError> open_csv(std::string_view path, std::string_view byt
 Result<std::string, EngineError> save_csv(const Workbook& wb, std::uint8_t delimiter) {
   if (wb.active_sheet >= wb.sheets.size()) return std::string();
   const Sheet& sheet = *wb.sheets[wb.active_sheet];
+  // Each style's format is parsed once rather than looked up for every cell.
+  std::vector<std::optional<NumberFormat>> formats(wb.styles.size());
+  const Value empty;
   auto r = write_csv(sheet, delimiter, [&](std::uint32_t row, std::uint32_t col) {
-    return display::value_text(wb, sheet, row, col);
+    const Value* v = sheet.value_ref(row, col);
+    const StyleId id = sheet.style_id(row, col);
+    if (id >= formats.size()) return display::value_text(wb, sheet, row, col);
+    if (!formats[id]) formats[id] = display::parsed(wb.styles.get(id).num_fmt.text());
+    return display::value_text(wb, v ? *v : empty, *formats[id]);
   });
   if (!r) return Err{EngineError::message(r.error().text())};
   return std::move(*r);

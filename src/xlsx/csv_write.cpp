@@ -1,4 +1,5 @@
 // Writing one sheet as delimited text, and the default display text of a cell for it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,7 +28,11 @@ Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimite
   // The delimiters and line ends alone, before any text function is called.
   const std::uint64_t rows = std::uint64_t{range->end.row} - range->start.row + 1;
   const std::uint64_t cols = std::uint64_t{range->end.col} - range->start.col + 1;
-  if (rows * ((cols - 1) * delim.size() + 2) > csv_max_output) return Err{output_too_large()};
+  const std::uint64_t frame = rows * ((cols - 1) * delim.size() + 2);
+  if (frame > csv_max_output) return Err{output_too_large()};
+  // Room for the frame and a typical field per stored cell: growing a large text by doubling
+  // copies it each time, while room that stays unused is never touched and costs no memory.
+  out.reserve(std::min<std::uint64_t>(frame + sheet.cells.len() * 24, csv_max_output));
   for (std::uint32_t row = range->start.row; row <= range->end.row; ++row) {
     for (std::uint32_t col = range->start.col; col <= range->end.col; ++col) {
       if (col != range->start.col) out += delim;

@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "core/result.h"
+#include "xlsx/io_error.h"
+
 namespace quorvane {
+
+class ZipDeflate;
 
 // Element text with each carriage return as a character reference, so readers keep it.
 std::string keep_cr(std::string text);
@@ -19,10 +23,15 @@ class Sst {
   const std::vector<std::string>& strings() const { return strings_; }
   std::uint64_t count() const { return count_; }
   std::string xml() const;
+  // The same text, compressed as it is written.
+  Result<void, IoError> write(ZipDeflate& into) const;
 
  private:
+  void grow();
   std::vector<std::string> strings_;
-  std::unordered_map<std::string, std::uint32_t> positions_;
+  std::vector<std::uint64_t> hashes_;  // of each text, so growing the table reads no text
+  // Open addressing: a position in `strings_` plus one, 0 for a free slot; the size is a power of two.
+  std::vector<std::uint32_t> slots_;
   std::uint64_t count_ = 0;
 };
 

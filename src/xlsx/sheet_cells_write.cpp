@@ -43,11 +43,14 @@ class SheetWriter {
   SheetWriter(const Workbook& book, std::size_t index, BookOut& out)
       : book_(book), index_(index), sheet_(book.sheet(index)), out_(out), style_count_(book.styles.size()) {}
 
-  void run(const std::map<CellRef, std::string>& header_names, std::string& s) {
+  Result<void, IoError> run(const std::map<CellRef, std::string>& header_names, std::string& s, ZipDeflate* stream) {
     prepare(header_names);
+    stream_ = stream;
     s += "<sheetData>";
     sheet_data(s);
     s += "</sheetData>";
+    if (fault_) return Err{std::move(*fault_)};
+    return {};
   }
 
  private:
@@ -134,6 +137,9 @@ class SheetWriter {
         if (col < Sheet::col_limit) cell(s, CellRef{row, col}, c, x);
       }
       s += "</row>";
+      if (stream_ && !fault_ && s.size() >= ZipDeflate::chunk) {
+        if (auto r = stream_->drain(s); !r) fault_ = std::move(r).error();
+      }
     }
   }
 
@@ -178,7 +184,7 @@ class SheetWriter {
       switch (v.kind()) {
         case Value::Kind::Number:
           s += "><v>";
-          s += xml::num(v.as_number());
+          xml::append_num(s, v.as_number());
           s += "</v></c>";
           return;
         case Value::Kind::Text:
@@ -199,13 +205,26 @@ class SheetWriter {
     else if (v.is_bool()) s += " t=\"b\"";
     else if (v.is_error()) s += " t=\"e\"";
     s += ">";
-    const std::string text = xml::esc(fmla::to_file(*f));
-    if (f->array) s += "<f t=\"array\" ref=\"" + f->array->a1() + "\">" + text + "</f>";
-    else if (dynamic) s += "<f t=\"array\" ref=\"" + array_ref->a1() + "\">" + text + "</f>";
-    else s += "<f>" + text + "</f>";
+    s += "<f";
+    if (f->array || dynamic) {
+      s += " t=\"array\" ref=\"";
+      s += f->array ? f->array->a1() : array_ref->a1();
+      s += '"';
+    }
+    s += '>';
+    xml::append_esc(s, fmla::to_file(*f));
+    s += "</f>";
     switch (v.kind()) {
-      case Value::Kind::Number: s += "<v>" + xml::num(v.as_number()) + "</v>"; break;
-      case Value::Kind::Text: s += "<v>" + xml::esc(xml::encode_xstring(v.as_text())) + "</v>"; break;
+      case Value::Kind::Number:
+        s += "<v>";
+        xml::append_num(s, v.as_number());
+        s += "</v>";
+        break;
+      case Value::Kind::Text:
+        s += "<v>";
+        xml::append_esc(s, xml::encode_xstring(v.as_text()));
+        s += "</v>";
+        break;
       case Value::Kind::Bool: s += std::string("<v>") + (v.as_bool() ? "1" : "0") + "</v>"; break;
       case Value::Kind::Error: s += "<v>" + std::string(cell_error_text(v.as_error())) + "</v>"; break;
       default: out_.full_calc = true; break;
@@ -218,14 +237,17 @@ class SheetWriter {
   const Sheet& sheet_;
   BookOut& out_;
   std::size_t style_count_;
+  ZipDeflate* stream_ = nullptr;
+  std::optional<IoError> fault_;
   std::map<CellRef, RangeRef> anchors_;
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
 };
 
 }  // namespace
 
-void write::sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names, std::string& s) {
-  SheetWriter(so.book, so.index, so.out).run(header_names, s);
+Result<void, IoError> write::sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names,
+                                            std::string& s, ZipDeflate* stream) {
+  return SheetWriter(so.book, so.index, so.out).run(header_names, s, stream);
 }
 
 }  // namespace quorvane

@@ -11,6 +11,7 @@
 #include "xlsx/package.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
+#include "xlsx/zip.h"
 
 namespace quorvane {
 
@@ -47,8 +48,10 @@ struct SheetOut {
 };
 
 // The sheetData element: rows, cells, formulas and cached values. `header_names` are the cells
-// that carry table column names.
-void sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names, std::string& s);
+// that carry table column names. With `stream`, the text is handed to it as it grows, so that
+// `s` stays small.
+Result<void, IoError> sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names,
+                                     std::string& s, ZipDeflate* stream = nullptr);
 
 }  // namespace write
 

@@ -7,10 +7,12 @@
 #include "xlsx/sheet_rules.h"
 
 namespace quorvane {
+namespace {
 
-std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab,
-                                                BookOut& out) {
-  if (index >= book.sheets.size()) return {};
+// The worksheet's text; with `stream`, all of it but a tail has gone there by the end.
+Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& book, std::size_t index,
+                                                                bool is_active_tab, BookOut& out, ZipDeflate* stream) {
+  if (index >= book.sheets.size()) return std::pair<std::string, write::Rels>{};
   write::Rels rels;
   write::SheetOut so{book, index, book.sheet(index), out, rels, is_active_tab};
   const Sheet& sheet = so.sheet;
@@ -19,7 +21,8 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"";
   // Room for the cells up front: growing a large text by doubling copies it and holds both copies
   // at once, while room that stays unused is never touched and costs no memory.
-  s.reserve(std::min<std::uint64_t>(sheet.cells.len(), 50'000'000) * 64 + 65536);
+  if (stream) s.reserve(2 * ZipDeflate::chunk);
+  else s.reserve(std::min<std::uint64_t>(sheet.cells.len(), 50'000'000) * 64 + 65536);
   s += names::ns_main;
   s += "\" xmlns:r=\"";
   s += names::ns_rel;
@@ -29,7 +32,7 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
   write::sheet_views_xml(so, s);
   write::sheet_format_pr_xml(so, s);
   write::cols_xml(so, s);
-  write::sheet_data_xml(so, header_names, s);
+  if (auto r = write::sheet_data_xml(so, header_names, s, stream); !r) return Err{std::move(r).error()};
   write::sheet_protection_xml(so, s);
   write::protected_ranges_xml(so, s);
   write::auto_filter_xml(so, s);
@@ -58,7 +61,23 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
   write::table_parts_xml(so, s);
   write::sparklines_xml(so, s);
   s += "</worksheet>";
-  return {std::move(s), std::move(rels)};
+  return std::pair{std::move(s), std::move(rels)};
+}
+
+}  // namespace
+
+std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab,
+                                                BookOut& out) {
+  auto r = sheet_text(book, index, is_active_tab, out, nullptr);
+  return r ? std::move(*r) : std::pair<std::string, write::Rels>{};  // only a stream can fail
+}
+
+Result<write::Rels, IoError> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab, BookOut& out,
+                                         ZipDeflate& into) {
+  auto r = sheet_text(book, index, is_active_tab, out, &into);
+  if (!r) return Err{std::move(r).error()};
+  if (auto done = into.finish(r->first); !done) return Err{std::move(done).error()};
+  return std::move(r->second);
 }
 
 }  // namespace quorvane

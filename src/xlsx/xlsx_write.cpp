@@ -79,6 +79,7 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
       const Cell* c = sheet->cells.get(at.row, at.col);
       if (c && c->formula) return Err{IoError::invalid("a static cell picture cannot also contain a formula")};
     }
+  ZipOut zip;  // before the parts: they borrow its compressor, so they must be gone first
   BookOut out;
   out.default_type("rels", names::ct_rels);
   out.default_type("xml", names::ct_xml);
@@ -88,10 +89,13 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
   PivotWriter pivots;
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    auto [text, rels] = write_sheet(book, i, i == active, out);
-    pivots.add_sheet(book, i, out, rels);
-    out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::move(text));
-    if (!rels.empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels.xml());
+    ZipDeflate text = zip.deflate();
+    auto rels = write_sheet(book, i, i == active, out, text);
+    if (!rels) return Err{std::move(rels).error()};
+    pivots.add_sheet(book, i, out, *rels);
+    out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::string());
+    out.deflated.emplace("xl/worksheets/sheet" + n + ".xml", std::move(text));
+    if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
   const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
@@ -114,7 +118,10 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
   }
   out.part("xl/theme/theme1.xml", ct_theme, write_theme(book.theme));
   wb_rels.add("theme", "theme/theme1.xml");
-  out.part("xl/sharedStrings.xml", ct_sst, out.sst.xml());
+  ZipDeflate sst = zip.deflate();
+  if (auto r = out.sst.write(sst); !r) return Err{std::move(r).error()};
+  out.part("xl/sharedStrings.xml", ct_sst, std::string());
+  out.deflated.emplace("xl/sharedStrings.xml", std::move(sst));
   wb_rels.add("sharedStrings", "sharedStrings.xml");
   if (auto r = richdata::write_metadata(out, wb_rels); !r) return Err{std::move(r).error()};
   if (!out.persons.empty()) {
@@ -147,10 +154,21 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return rank(out.parts[a].first) < rank(out.parts[b].first); });
-  ZipOut zip;
+  // At most the compressed parts, the texts still to compress (DEFLATE barely grows any) and the
+  // headers; the room left unused is never touched.
+  std::uint64_t room = 65536;
+  for (const auto& [name, packed] : out.deflated) room += packed.packed_size() + 2 * name.size() + 128;
+  for (const auto& [name, text] : out.parts) room += text.size() + text.size() / 1024 + 2 * name.size() + 128;
+  zip.reserve(room);
   if (auto r = zip.add("[Content_Types].xml", out.content_types_xml()); !r) return Err{std::move(r).error()};
   for (const std::size_t i : order) {
-    if (auto r = zip.add(out.parts[i].first, out.parts[i].second); !r) return Err{std::move(r).error()};
+    const std::string& name = out.parts[i].first;
+    if (const auto packed = out.deflated.find(name); packed != out.deflated.end()) {
+      if (auto r = zip.add_deflated(name, std::move(packed->second)); !r) return Err{std::move(r).error()};
+      out.deflated.erase(packed);
+      continue;
+    }
+    if (auto r = zip.add(name, out.parts[i].second); !r) return Err{std::move(r).error()};
     std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
   }
   return zip.finish();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "xlsx/shared_strings.h"
 #include "xlsx/sniff.h"
 #include "xlsx/write_out.h"
+#include "xlsx/zip.h"
 
 namespace quorvane {
 
@@ -35,6 +37,8 @@ struct BookOut : write::Out {
   std::uint32_t table_parts = 0;
   std::uint32_t table_ids = 0;
   write::KeptOut kept;  // kept package content: claimed names, pending package relationships
+  // Parts compressed as they were written, by name; their entry in `parts` holds no bytes.
+  std::map<std::string, ZipDeflate> deflated;
 };
 
 // `warnings`, when given, receives one line per part of the workbook that could not be written
@@ -48,6 +52,9 @@ std::string person_guid(std::uint64_t position);
 // One worksheet's text and relationships.
 std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab,
                                                 BookOut& out);
+// The same text compressed while it is written, so that a large sheet is never whole in memory.
+Result<write::Rels, IoError> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab, BookOut& out,
+                                         ZipDeflate& into);
 
 // The workbook part: the active tab, the absolute A1 text of print ranges and the part's text.
 std::size_t active_tab(const Workbook& book);

@@ -145,6 +145,9 @@ std::string encode_xstring(std::string_view text);
 std::string decode_xstring(std::string_view text);
 std::string t_el(std::string_view text);
 std::string num(double x);
+// The same texts appended to `out`, for writers that run once per cell.
+void append_esc(std::string& out, std::string_view text);
+void append_num(std::string& out, double x);
 
 // The strict number and flag readings behind the El accessors, for callers holding plain text.
 std::optional<std::uint32_t> parse_u32(std::string_view s);

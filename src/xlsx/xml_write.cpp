@@ -26,9 +26,7 @@ bool is_nonchar_at(std::string_view s, std::size_t i) {
 }
 
 // Shared by esc and esc_attr: `attr` also escapes quotes, tabs and line feeds.
-std::string escape(std::string_view text, bool attr) {
-  std::string out;
-  out.reserve(text.size());
+void escape_into(std::string& out, std::string_view text, bool attr) {
   std::size_t run = 0;
   auto flush = [&](std::size_t i) { out.append(text.data() + run, i - run); };
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -62,6 +60,12 @@ std::string escape(std::string_view text, bool attr) {
     run = i + 1;
   }
   flush(text.size());
+}
+
+std::string escape(std::string_view text, bool attr) {
+  std::string out;
+  out.reserve(text.size());
+  escape_into(out, text, attr);
   return out;
 }
 
@@ -79,6 +83,7 @@ bool lookalike_at(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string esc(std::string_view text) { return escape(text, false); }
+void append_esc(std::string& out, std::string_view text) { escape_into(out, text, false); }
 std::string esc_attr(std::string_view text) { return escape(text, true); }
 
 std::string encode_xstring(std::string_view text) {
@@ -138,25 +143,35 @@ std::string t_el(std::string_view text) {
 }
 
 std::string num(double x) {
-  if (!std::isfinite(x)) return "0";
-  if (x == 0) return "0";
+  std::string out;
+  append_num(out, x);
+  return out;
+}
+
+void append_num(std::string& out, double x) {
+  if (!std::isfinite(x) || x == 0) {
+    out += '0';
+    return;
+  }
   char buf[64];
   if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
-    return std::string(buf, r.ptr);
+    out.append(buf, r.ptr);
+    return;
   }
   // Shortest round-trip digits and exponent from the scientific form ("-1.5e-05").
   const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  std::string out;
   if (sci[0] == '-') {
     out += '-';
     sci.remove_prefix(1);
   }
   const std::size_t e_pos = sci.find('e');
-  std::string digits;
+  char digit_buf[32];
+  std::size_t n = 0;
   for (const char c : sci.substr(0, e_pos))
-    if (c != '.') digits += c;
+    if (c != '.' && n < sizeof digit_buf) digit_buf[n++] = c;
+  const std::string_view digits(digit_buf, n);
   int exp = 0;
   std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
   const double mag = std::fabs(x);
@@ -164,11 +179,12 @@ std::string num(double x) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
-      out.append(digits, 1);
+      out.append(digits.substr(1));
     }
     out += 'E';
-    out += std::to_string(exp);
-    return out;
+    const auto e = std::to_chars(digit_buf, digit_buf + sizeof digit_buf, exp);
+    out.append(digit_buf, e.ptr);
+    return;
   }
   if (exp >= 0) {
     const auto int_len = static_cast<std::size_t>(exp) + 1;
@@ -177,16 +193,15 @@ std::string num(double x) {
       out.append(int_len - digits.size(), '0');
       out += ".0";
     } else {
-      out.append(digits, 0, int_len);
+      out.append(digits.substr(0, int_len));
       out += '.';
-      out.append(digits, int_len);
+      out.append(digits.substr(int_len));
     }
   } else {
     out += "0.";
     out.append(static_cast<std::size_t>(-exp - 1), '0');
     out += digits;
   }
-  return out;
 }
 
 }  // namespace quorvane::xml

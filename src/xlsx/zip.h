@@ -90,6 +90,46 @@ class ZipReader {
   mutable libdeflate_decompressor* dec_ = nullptr;
 };
 
+// One entry's DEFLATE stream made a chunk at a time, so that a large part is never whole in
+// memory: each chunk is compressed on its own (level 6) and the chunks are joined into one stream.
+// The result depends only on the bytes, never on how they were handed over. The compressed bytes
+// wait here for ZipOut::add_deflated.
+class ZipDeflate {
+ public:
+  static constexpr std::size_t chunk = std::size_t{1} << 20;
+
+  ZipDeflate();
+  ZipDeflate(ZipDeflate&&) noexcept;
+  ZipDeflate& operator=(ZipDeflate&&) noexcept;
+  ~ZipDeflate();
+
+  // Compresses the whole chunks at the front of `text` and removes them, so that the caller can
+  // go on appending to the same string.
+  Result<void, IoError> drain(std::string& text);
+  // Compresses everything left, `rest` last; no more bytes may follow.
+  Result<void, IoError> finish(std::string_view rest);
+
+  std::uint32_t crc() const { return crc_; }
+  std::uint64_t size() const { return usize_; }
+  std::uint64_t packed_size() const { return csize_; }
+
+ private:
+  friend class ZipOut;
+  explicit ZipDeflate(libdeflate_compressor* borrowed);
+  Result<std::size_t, IoError> whole_chunks(std::string_view bytes);
+  Result<void, IoError> compress(std::string_view piece, bool last);
+
+  libdeflate_compressor* comp_ = nullptr;
+  bool owned_ = true;
+  std::unique_ptr<char[]> scratch_;
+  std::size_t scratch_size_ = 0;
+  std::vector<std::string> packed_;
+  std::uint32_t crc_ = 0;
+  std::uint64_t usize_ = 0;
+  std::uint64_t csize_ = 0;
+  bool finished_ = false;
+};
+
 // An archive written into memory: DEFLATE level 6, every entry dated 1980-01-01 00:00:00, no extra
 // fields beyond the ZIP64 ones an entry, an offset or the entry count needs.
 class ZipOut {
@@ -103,7 +143,14 @@ class ZipOut {
   // "." or ".." segments, invalid UTF-8) and names the archive holds already (ASCII case ignored,
   // since readers look parts up that way).
   Result<void, IoError> add(std::string_view name, std::string_view bytes);
+  // An entry compressed already; its stream must have been finished.
+  Result<void, IoError> add_deflated(std::string_view name, ZipDeflate&& packed);
+  // A stream that shares this archive's compressor, so that many parts need not each allocate
+  // one; it must not be used after the archive is gone.
+  ZipDeflate deflate();
   Result<std::string, IoError> finish();
+  // Room for an archive of about that many bytes, so that growing it copies nothing.
+  void reserve(std::uint64_t bytes) { buf_.reserve(bytes); }
 
   // For tests: whether the entry of that size gets ZIP64 fields.
   static bool needs_zip64(std::uint64_t size) { return size >= 0xFFFFFFFFull; }
@@ -114,6 +161,8 @@ class ZipOut {
     std::uint32_t crc;
     std::uint64_t csize, usize, offset;
   };
+  Result<std::string, IoError> check_name(std::string_view name) const;
+  void local_header(const Written& w);
   std::string buf_;
   std::vector<Written> entries_;
   std::unordered_set<std::string> keys_;

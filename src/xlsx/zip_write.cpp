@@ -1,4 +1,4 @@
-// ZIP writing: deterministic entries compressed whole by libdeflate, ZIP64 records where needed.
+// ZIP writing: deterministic entries compressed by libdeflate, ZIP64 records where needed.
 #include "xlsx/zip.h"
 
 #include <algorithm>
@@ -120,24 +120,17 @@ ZipOut::~ZipOut() {
   if (comp_) libdeflate_free_compressor(comp_);
 }
 
-Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes) {
+Result<std::string, IoError> ZipOut::check_name(std::string_view name) const {
   if (!is_safe_entry_name(name) || name.size() > 0xFFFF)
     return Err{IoError::zip("invalid Zip archive: invalid file name \"" + xlsx_detail::lossy(name) + "\"")};
   std::string key = name_key(name);
   if (keys_.count(key)) return Err{IoError::zip("invalid Zip archive: duplicate file name: " + std::string(name))};
-  if (!comp_) comp_ = libdeflate_alloc_compressor(6);
-  if (!comp_) return Err{IoError::zip("i/o error")};
+  return key;
+}
 
-  // Compressed into scratch memory that is never cleared, so that only the pages the output
-  // reaches are touched rather than the whole bound (about the size of the input), then appended.
-  const std::size_t start = buf_.size();
-  const std::size_t bound = libdeflate_deflate_compress_bound(comp_, bytes.size());
-  const std::unique_ptr<char[]> packed(new char[bound]);
-  const std::size_t csize = libdeflate_deflate_compress(comp_, bytes.data(), bytes.size(), packed.get(), bound);
-  if (csize == 0 && !bytes.empty()) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
-  Written w{std::string(name), libdeflate_crc32(0, bytes.data(), bytes.size()), csize, bytes.size(), start};
+void ZipOut::local_header(const Written& w) {
   const bool z64 = needs_zip64(w.usize) || needs_zip64(w.csize);
-  const std::uint16_t flags = is_ascii(name) ? 0 : 0x0800;
+  const std::uint16_t flags = is_ascii(w.name) ? 0 : 0x0800;
   std::string hdr;
   put32(hdr, 0x04034b50);
   put16(hdr, z64 ? 45 : 20);
@@ -148,9 +141,9 @@ Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes)
   put32(hdr, w.crc);
   put32(hdr, z64 ? max32 : w.csize);
   put32(hdr, z64 ? max32 : w.usize);
-  put16(hdr, name.size());
+  put16(hdr, w.name.size());
   put16(hdr, z64 ? 20 : 0);
-  hdr += name;
+  hdr += w.name;
   if (z64) {
     put16(hdr, 0x0001);
     put16(hdr, 16);
@@ -158,9 +151,34 @@ Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes)
     put64(hdr, w.csize);
   }
   buf_ += hdr;
-  buf_.append(packed.get(), csize);
+}
+
+ZipDeflate ZipOut::deflate() {
+  if (!comp_) comp_ = libdeflate_alloc_compressor(6);
+  // Without a compressor of its own to borrow, the stream allocates its own (and reports failure).
+  return comp_ ? ZipDeflate(comp_) : ZipDeflate();
+}
+
+Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes) {
+  if (auto key = check_name(name); !key) return Err{std::move(key).error()};
+  ZipDeflate packed = deflate();
+  if (auto r = packed.finish(bytes); !r) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
+  return add_deflated(name, std::move(packed));
+}
+
+Result<void, IoError> ZipOut::add_deflated(std::string_view name, ZipDeflate&& packed) {
+  auto key = check_name(name);
+  if (!key) return Err{std::move(key).error()};
+  if (!packed.finished_) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
+  Written w{std::string(name), packed.crc(), packed.packed_size(), packed.size(), buf_.size()};
+  local_header(w);
+  // Each piece is let go once copied, so the entry is not held twice.
+  for (std::string& piece : packed.packed_) {
+    buf_ += piece;
+    std::string().swap(piece);
+  }
   entries_.push_back(std::move(w));
-  keys_.insert(std::move(key));
+  keys_.insert(std::move(*key));
   return {};
 }
 

@@ -142,6 +142,35 @@ TEST(XlsxWrite, DefaultTheme) {
   EXPECT_EQ(read_theme(*root), t);
 }
 
+// A sheet and a string table of several megabytes are compressed while they are written: the
+// parts read back exactly as the whole texts, and as many distinct texts as cells keep their order.
+TEST(XlsxWrite, LargePartsWrittenInPieces) {
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < 60'000; ++r) {
+    s->cells.set(r, 0, Cell(Value::number(r * 0.37)));
+    const std::uint32_t k = r % 40'000;
+    s->cells.set(r, 1, Cell(Value::text("item " + std::to_string(k) + (k % 7 == 3 ? " & more" : ""))));
+    Cell f = Cell::with_formula(Formula("A" + std::to_string(r + 1) + "*2"));
+    f.value = Value::number(r * 0.74);
+    s->cells.set(r, 2, f);
+  }
+  BookOut whole;
+  const auto [text, rels] = write_sheet(wb, 0, true, whole);
+  ASSERT_GT(text.size(), 3 * ZipDeflate::chunk);
+  ASSERT_EQ(whole.sst.strings().size(), 40'000u);
+  EXPECT_EQ(whole.sst.strings()[39'999], "item 39999");
+  const Saved saved = save(wb);
+  EXPECT_TRUE(saved.part("xl/worksheets/sheet1.xml") == text);
+  EXPECT_TRUE(saved.part("xl/sharedStrings.xml") == whole.sst.xml());
+  auto back = read_xlsx(saved.bytes);
+  ASSERT_TRUE(back);
+  const Sheet& read = back->first.sheet(0);
+  EXPECT_EQ(read.cells.len(), 180'000u);
+  EXPECT_EQ(read.value(59'999, 1), Value::text("item 19999"));
+  EXPECT_EQ(read.value(59'995, 1), Value::text("item 19995 & more"));
+}
+
 TEST(XlsxWrite, CellsAndSharedStrings) {
   Workbook wb;
   Sheet* s = wb.sheet_mut(0);

@@ -86,6 +86,53 @@ TEST(ZipWrite, PassesUnzipAndReadsBack) {
   EXPECT_EQ(pkg->total(), big.size() + 8 + 10);
 }
 
+// Large entries are compressed in chunks joined into one stream: text, bytes that do not
+// compress (stored blocks), sizes on and around the chunk boundary.
+TEST(ZipWrite, ChunkedEntriesReadBack) {
+  const std::size_t chunk = ZipDeflate::chunk;
+  std::string text;
+  for (int i = 0; text.size() < 3 * chunk + 12345; ++i) text += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7) + "</v></c>";
+  std::string noise(2 * chunk + 7, '\0');
+  std::uint64_t x = 88172645463325252ull;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    c = static_cast<char>(x);
+  }
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"text.xml", text},
+      {"noise.bin", noise},
+      {"exact.xml", text.substr(0, 2 * chunk)},
+      {"one.xml", text.substr(0, chunk)},
+      {"one_more.xml", text.substr(0, chunk + 1)},
+      {"mixed.bin", text.substr(0, chunk - 3) + noise.substr(0, chunk + 5)},
+  };
+  const std::string zip = build(entries);
+  auto pkg = Package::open(zip);
+  ASSERT_TRUE(pkg);
+  for (const auto& [name, bytes] : entries) EXPECT_TRUE(read_part(*pkg, name) == bytes) << name;
+  TempDir dir;
+  test::write_file(dir.file("chunked.zip"), zip);
+  EXPECT_EQ(run("unzip -tq " + dir.file("chunked.zip") + " >/dev/null 2>&1").status, 0);
+
+  // Handing the text over in pieces, drained at odd points, gives the same stream.
+  ZipDeflate pieces;
+  std::string pending;
+  for (std::size_t at = 0; at < text.size(); at += 99991) {
+    pending += text.substr(at, 99991);
+    if (at % 3 != 0) continue;
+    ASSERT_TRUE(pieces.drain(pending));
+    EXPECT_LT(pending.size(), chunk);
+  }
+  ASSERT_TRUE(pieces.finish(pending));
+  EXPECT_FALSE(pieces.finish(""));  // nothing may follow the end
+  ZipOut z;
+  ASSERT_TRUE(z.add_deflated("text.xml", std::move(pieces)));
+  auto single = z.finish();
+  ASSERT_TRUE(single);
+  EXPECT_EQ(*single, build({{"text.xml", text}}));
+  EXPECT_FALSE(ZipOut().add_deflated("unfinished.xml", ZipDeflate()));
+}
+
 TEST(ZipWrite, RefusesUnsafeAndDuplicateNames) {
   const char* bad[] = {"",         "/abs.xml",    "C:/x.xml",   "c:x.xml",     "a\\b.xml",   "a/../b.xml",
                        "a/./b.xml", "a//b.xml",    "..",         "x\x01y.xml", "tab\t.xml",  "bad\xFF.xml",

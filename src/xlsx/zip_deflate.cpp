@@ -1,0 +1,142 @@
+// DEFLATE of one entry a chunk at a time: each chunk compressed whole, the streams joined.
+#include "xlsx/zip.h"
+
+#include <utility>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+namespace quorvane {
+namespace {
+
+IoError compress_fault() { return IoError::zip("i/o error while compressing"); }
+
+// Turns the complete stream in `packed` into one that goes on: its last block loses the final
+// flag, and an empty stored block after it brings the stream to a byte boundary, where the next
+// chunk's stream can start. The block boundaries are found by decoding the stream once, which
+// also checks that it gives back `size` bytes.
+bool continue_stream(std::string& packed, std::size_t size) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  constexpr std::size_t sink_size = 64 * 1024;  // the decoder keeps its own window
+  const std::unique_ptr<unsigned char[]> sink(new unsigned char[sink_size]);
+  z.next_in = reinterpret_cast<unsigned char*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::uint64_t last_start = 0;  // bit position of the latest block header
+  std::uint64_t end = 0;         // bit position just past the final block
+  bool ended = false;
+  while (!ended) {
+    z.next_out = sink.get();
+    z.avail_out = static_cast<uInt>(sink_size);
+    const int r = inflate(&z, Z_BLOCK);
+    if (r != Z_OK) break;  // the final block always stops the loop first
+    if (z.data_type & 128) {
+      const std::uint64_t bit = (packed.size() - z.avail_in) * 8 - static_cast<unsigned>(z.data_type & 63);
+      if (z.data_type & 64) {
+        end = bit;
+        ended = true;
+      } else {
+        last_start = bit;
+      }
+    } else if (z.avail_in == 0 && z.avail_out != 0) {
+      break;  // cut short
+    }
+  }
+  const bool whole = ended && z.total_out == size;
+  inflateEnd(&z);
+  if (!whole) return false;
+  auto* bytes = reinterpret_cast<unsigned char*>(packed.data());
+  bytes[last_start / 8] &= static_cast<unsigned char>(~(1u << (last_start % 8)));
+  // The stored block's three header bits are zero, then zero padding to the byte.
+  packed.resize((end + 3 + 7) / 8, '\0');
+  bytes = reinterpret_cast<unsigned char*>(packed.data());
+  if (end % 8 != 0) bytes[end / 8] &= static_cast<unsigned char>((1u << (end % 8)) - 1);
+  for (std::size_t i = (end + 7) / 8; i < packed.size(); ++i) bytes[i] = 0;
+  packed.append("\x00\x00\xFF\xFF", 4);  // length 0 and its complement
+  return true;
+}
+
+}  // namespace
+
+ZipDeflate::ZipDeflate() = default;
+
+ZipDeflate::ZipDeflate(libdeflate_compressor* borrowed) : comp_(borrowed), owned_(false) {}
+
+ZipDeflate::ZipDeflate(ZipDeflate&& o) noexcept
+    : comp_(std::exchange(o.comp_, nullptr)), owned_(o.owned_), scratch_(std::move(o.scratch_)),
+      scratch_size_(std::exchange(o.scratch_size_, 0)), packed_(std::move(o.packed_)), crc_(o.crc_),
+      usize_(o.usize_), csize_(o.csize_), finished_(o.finished_) {}
+
+ZipDeflate& ZipDeflate::operator=(ZipDeflate&& o) noexcept {
+  if (this != &o) {
+    if (comp_ && owned_) libdeflate_free_compressor(comp_);
+    comp_ = std::exchange(o.comp_, nullptr);
+    owned_ = o.owned_;
+    scratch_ = std::move(o.scratch_);
+    scratch_size_ = std::exchange(o.scratch_size_, 0);
+    packed_ = std::move(o.packed_);
+    crc_ = o.crc_;
+    usize_ = o.usize_;
+    csize_ = o.csize_;
+    finished_ = o.finished_;
+  }
+  return *this;
+}
+
+ZipDeflate::~ZipDeflate() {
+  if (comp_ && owned_) libdeflate_free_compressor(comp_);
+}
+
+Result<void, IoError> ZipDeflate::compress(std::string_view piece, bool last) {
+  if (!comp_) {
+    comp_ = libdeflate_alloc_compressor(6);
+    owned_ = true;
+    if (!comp_) return Err{IoError::zip("i/o error")};
+  }
+  // Scratch memory that is never cleared, so that only the pages the output reaches are touched.
+  const std::size_t bound = libdeflate_deflate_compress_bound(comp_, piece.size());
+  if (bound > scratch_size_) {
+    scratch_.reset(new char[bound]);
+    scratch_size_ = bound;
+  }
+  const std::size_t n = libdeflate_deflate_compress(comp_, piece.data(), piece.size(), scratch_.get(), bound);
+  if (n == 0) return Err{compress_fault()};
+  std::string packed(scratch_.get(), n);
+  if (!last && !continue_stream(packed, piece.size())) return Err{compress_fault()};
+  crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, piece.data(), piece.size()));
+  usize_ += piece.size();
+  csize_ += packed.size();
+  packed_.push_back(std::move(packed));
+  return {};
+}
+
+Result<std::size_t, IoError> ZipDeflate::whole_chunks(std::string_view bytes) {
+  if (finished_) return Err{compress_fault()};
+  std::size_t at = 0;
+  for (; bytes.size() - at >= chunk; at += chunk)
+    if (auto r = compress(bytes.substr(at, chunk), false); !r) return Err{std::move(r).error()};
+  return at;
+}
+
+Result<void, IoError> ZipDeflate::drain(std::string& text) {
+  auto taken = whole_chunks(text);
+  if (!taken) return Err{std::move(taken).error()};
+  text.erase(0, *taken);
+  return {};
+}
+
+Result<void, IoError> ZipDeflate::finish(std::string_view rest) {
+  auto taken = whole_chunks(rest);
+  if (!taken) return Err{std::move(taken).error()};
+  // The final chunk may be empty: a stream still ends with a final block.
+  if (auto r = compress(rest.substr(*taken), true); !r) return r;
+  finished_ = true;
+  // Only the compressed bytes wait for the archive; many parts may be waiting at once.
+  if (comp_ && owned_) libdeflate_free_compressor(comp_);
+  comp_ = nullptr;
+  scratch_.reset();
+  scratch_size_ = 0;
+  return {};
+}
+
+}  // namespace quorvane
