@@ -11,7 +11,7 @@
 #include "formula/parser.h"
 #include "model/workbook.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

@@ -9,7 +9,7 @@
 #include "model/workbook.h"
 
 namespace quorvane::calc {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 constexpr std::uint32_t rows = 100'000;
 constexpr std::uint32_t kept = (rows + 2) / 3;  // rows whose B is 0

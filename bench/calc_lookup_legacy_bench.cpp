@@ -8,7 +8,7 @@
 #include "model/workbook.h"
 
 namespace quorvane::calc {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 constexpr std::uint32_t rows = 20'000;
 

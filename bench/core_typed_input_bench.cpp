@@ -10,7 +10,7 @@
 #include "core/typed_input.h"
 #include "core/value.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

@@ -5,7 +5,7 @@
 #include "engine/session.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Workbook many_comments() {
   Workbook wb;

@@ -10,7 +10,7 @@
 #include "json/json.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 void text_to_columns(benchmark::State& state) {
   constexpr std::uint32_t rows = 100'000;

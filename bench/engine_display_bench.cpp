@@ -8,7 +8,7 @@
 #include "engine/display.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Workbook sample(std::uint32_t rows, std::uint32_t seed) {
   Workbook wb;

@@ -7,7 +7,7 @@
 #include "engine/session.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 constexpr std::uint32_t rows = 1'000'000;
 

@@ -13,7 +13,7 @@
 #include "json/json.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 constexpr std::uint32_t block_rows = 100'000;
 constexpr std::uint32_t block_cols = 10;

@@ -6,7 +6,7 @@
 #include "engine/session.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // 250,000 rows of four cells; one cell in a thousand holds an error, so the list stays short
 // and the whole store is walked.

@@ -9,7 +9,7 @@
 #include "json/json.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 std::shared_ptr<const Workbook> filled(std::uint32_t rows, std::uint32_t cols, std::uint32_t first_col) {
   Workbook wb;

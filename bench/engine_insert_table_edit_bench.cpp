@@ -8,7 +8,7 @@
 #include "json/json.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Table make_table(std::string name, RangeRef range, std::uint32_t id) {
   Table t;

@@ -7,7 +7,7 @@
 #include "engine/session.h"
 #include "json/json.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

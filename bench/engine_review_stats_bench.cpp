@@ -7,7 +7,7 @@
 #include "engine/session.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // 250,000 rows of four numbers.
 Workbook million_cells() {

@@ -8,7 +8,7 @@
 #include "engine/session.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // The i-th made-up word: letters of i in base 26, three to nine letters long.
 std::string word(std::size_t i) {

@@ -10,7 +10,7 @@
 #include "formula/parser.h"
 #include "formula/printer.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

@@ -10,7 +10,7 @@
 #include "functions/lift.h"
 #include "functions/registry.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

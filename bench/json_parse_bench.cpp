@@ -7,7 +7,7 @@
 #include "json/json.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // The 50 MB document; the 1 MB one shows the parser's own speed once the allocator reuses the
 // memory of the previous round instead of taking fresh pages from the system.

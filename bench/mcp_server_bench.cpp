@@ -6,7 +6,7 @@
 #include "mcp/backend.h"
 #include "mcp/server.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

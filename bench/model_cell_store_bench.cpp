@@ -5,7 +5,7 @@
 
 #include "model/cell_store.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

@@ -11,7 +11,7 @@
 #include "model/features/cond_format.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 struct Annotations {
   std::map<CellRef, Comment> comments;

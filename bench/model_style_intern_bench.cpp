@@ -8,7 +8,7 @@
 #include "model/style_table.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 std::vector<Style> sample_styles(std::size_t n, std::size_t distinct, unsigned seed) {
   std::mt19937 rng(seed);

@@ -12,7 +12,7 @@
 #include "numfmt/number_format.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 constexpr std::size_t value_count = 1'000'000;
 

@@ -5,7 +5,7 @@
 #include "../tests/xlsx/crypto_fixture.h"
 #include "xlsx/crypto/decrypt.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

@@ -6,7 +6,7 @@
 
 #include "xlsx/csv.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

@@ -13,7 +13,7 @@
 #include "xlsx/zip.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 struct Expected {
   std::uint64_t cells = 0;

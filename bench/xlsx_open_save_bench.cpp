@@ -8,7 +8,7 @@
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // rows × 10 cells: numbers, every third column text; with `formulas` the last column sums its row.
 Workbook make_book(std::uint32_t rows, bool formulas) {

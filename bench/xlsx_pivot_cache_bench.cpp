@@ -6,7 +6,7 @@
 #include "xlsx/pivot_cache.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Workbook source_book(std::uint32_t rows) {
   Workbook wb;

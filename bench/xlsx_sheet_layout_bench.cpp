@@ -5,7 +5,7 @@
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Workbook linked_book() {
   Workbook wb;

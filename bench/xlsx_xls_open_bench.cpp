@@ -11,7 +11,7 @@
 #include "../tests/xlsx/xls_fixture.h"
 #include "xlsx/xls/xls_read.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 using namespace quorvane::test::biff;

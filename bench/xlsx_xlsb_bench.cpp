@@ -13,7 +13,7 @@
 #include "xlsx/xlsb/xlsb.h"
 #include "xlsx/zip.h"
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 

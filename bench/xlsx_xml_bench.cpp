@@ -7,7 +7,7 @@
 #include "xlsx/xml_reader.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // About 64 MB of worksheet XML: numbers, shared strings, formulas, styled cells.
 const std::string& sheet_xml() {

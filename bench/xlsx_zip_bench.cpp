@@ -8,7 +8,7 @@
 #include "xlsx/zip.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
