@@ -108,7 +108,7 @@ BENCHMARK(diff_unshared_stores)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // A formula result changed in every row of a copied store, as a recalculation after an edit
 // does when the workbook from before the edit is kept for undo.

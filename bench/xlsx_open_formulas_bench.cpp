@@ -9,7 +9,7 @@
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Workbook make_book(std::uint32_t rows) {
   Workbook wb;
