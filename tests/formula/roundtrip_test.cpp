@@ -138,5 +138,20 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
   }
 }
 
+// A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
+// is without a sheet: read as a name it printed as text that did not read back.
+TEST(RoundTrip, DigitsAfterASheetNameAreNoName) {
+  for (const auto& [text, other] : {std::pair{"=.!0.:5", false}, std::pair{"=.!0.:5", true},
+                                    std::pair{"=Sheet1!0:5", false}, std::pair{"=0:5", false}}) {
+    SCOPED_TRACE(text);
+    auto tree = parse_syntax(text, other);
+    ASSERT_FALSE(tree) << print(*tree);
+    EXPECT_EQ(tree.error().message, "unexpected `0`");
+  }
+  auto rows = parse("=Sheet1!1:5");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(print(*rows), "Sheet1!1:5");
+}
+
 }  // namespace
 }  // namespace quorvane
