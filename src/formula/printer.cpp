@@ -226,7 +226,9 @@ std::string struct_ref(const StructRef& s, bool file_form) {
     append_column(out, *col);
     out += ']';
   } else if (this_row_only && col && !s.last_column) {
-    bool plain = !col->empty() && col->find_first_of(" #',:[]") == std::string::npos;
+    // "[@a]" reads its column trimmed, so white space of any kind at either end needs brackets.
+    bool plain = !col->empty() && col->find_first_of(" #',:[]") == std::string::npos &&
+                 trim(*col).size() == col->size();
     out += plain ? "[@" : "[@[";
     append_column(out, *col);
     out += plain ? "]" : "]]";

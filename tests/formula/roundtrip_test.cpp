@@ -124,6 +124,8 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=_xlws._xludf.tdp(3)", "_XLUDF._XLUDF.TDP(3)"},
       {"=Table1['@a]", "Table1[[@a]]"},          // "Table1[@a]" is this row's "a"
       {"=Ta[@' ]", "Ta[@]"},                     // a lone escape names no column
+      {"=Ta[[#This Row],[\ta]]", "Ta[@[\ta]]"},    // "Ta[@\ta]" reads the column trimmed
+      {"=Ta[[#This Row],[a\n]]", "Ta[@[a\n]]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
