@@ -219,7 +219,9 @@ class TokenSource {
       }
       bool before = last_kept_ == Tok::Word || last_kept_ == Tok::Struct || last_kept_ == Tok::RParen;
       Tok next = pending_.tok;
-      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen;
+      // "@" is never a binary operator, so a space before it can only intersect ("x @y").
+      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen ||
+                   (next == Tok::Op && pending_.text == "@");
       if (before && after) {
         have_pending_ = true;
         break;

@@ -130,6 +130,7 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=x:_TRO_ALL(A:B)", "x:_TRO_ALL(A:B)"},        // "x:A.:.B" reads "x:A" first
       {"=_TRO_TRAILING(f(G):A1):B1", "_TRO_TRAILING(F(G):A1):B1"},
       {"=A.:.B:C", "A.:.B:C"},                        // a stored range on the left reads first
+      {"=x @y", "x @y"},                              // "@" is never binary: the space intersects
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
