@@ -60,10 +60,6 @@ QV_FUZZ_TARGET(formula) {
   const std::string first = quorvane::print(tree.value());
   auto again = quorvane::parse(first);
   QV_FUZZ_CHECK(again.has_value(), first);
-  // Known gap: a tree read in the other convention can print as text the canonical form groups
-  // differently (nested trim ranges after a row number); only the canonical reading is held to
-  // the full round trip until the printer covers it.
-  if (other) return;
   QV_FUZZ_CHECK(again.value() == trims_as_written(numbers_as_written(tree.value())), first);
   QV_FUZZ_CHECK(quorvane::print(again.value()) == first, first);
 }

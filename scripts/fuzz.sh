@@ -20,7 +20,10 @@ if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 fi
-ninja -C "$build" -j"$jobs" "fuzz_$target" >/dev/null
+# QV_FUZZ_NO_BUILD=1 runs the program as built (while another build of the same tree is running).
+if [ -z "${QV_FUZZ_NO_BUILD:-}" ]; then
+  ninja -C "$build" -j"$jobs" "fuzz_$target" >/dev/null
+fi
 
 work=$build/work/$target
 seeds=$work/seeds

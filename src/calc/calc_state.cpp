@@ -182,7 +182,7 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   if (!cleared.empty() && !graph.nodes.empty()) {
     for (const auto& [sheet, corner] : cleared) {
       const Sheet& s = wb.sheet(sheet);
-      graph.nodes.for_each_key([&](const CellKey& key) {
+      graph.nodes.for_each_key([&, &sheet = sheet, &corner = corner](const CellKey& key) {
         if (key.sheet == sheet && key.cell.row <= corner.row && key.cell.col <= corner.col &&
             is_spill_error(s.value(key.cell.row, key.cell.col)))
           seeds.push_back(key);

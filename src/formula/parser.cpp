@@ -219,7 +219,9 @@ class TokenSource {
       }
       bool before = last_kept_ == Tok::Word || last_kept_ == Tok::Struct || last_kept_ == Tok::RParen;
       Tok next = pending_.tok;
-      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen;
+      // "@" is never a binary operator, so a space before it can only intersect ("x @y").
+      bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen ||
+                   (next == Tok::Op && pending_.text == "@");
       if (before && after) {
         have_pending_ = true;
         break;
@@ -597,14 +599,16 @@ class Parser {
         }
       }
     }
+    if (sheet.as_span()) return fail("invalid 3-D reference", here());
+    // A word starting with a digit is a row number that made no range ("0:5"); no name starts
+    // with one, with or without a sheet before it.
+    if (!w.empty() && w[0] >= '0' && w[0] <= '9') return fail("unexpected `" + w + "`", here());
     if (const auto* s = sheet.as_sheet()) {
       // The sheet part is written as a reference would write it, so the printed name reads
       // back as the same name even when the sheet needs quotes.
       out.expr = Expr::name(quote_sheet(s->name) + "!" + w);
       return true;
     }
-    if (sheet.as_span()) return fail("invalid 3-D reference", here());
-    if (!w.empty() && w[0] >= '0' && w[0] <= '9') return fail("unexpected `" + w + "`", here());
     out.expr = Expr::name(w);
     return true;
   }

@@ -226,7 +226,9 @@ std::string struct_ref(const StructRef& s, bool file_form) {
     append_column(out, *col);
     out += ']';
   } else if (this_row_only && col && !s.last_column) {
-    bool plain = !col->empty() && col->find_first_of(" #',:[]") == std::string::npos;
+    // "[@a]" reads its column trimmed, so white space of any kind at either end needs brackets.
+    bool plain = !col->empty() && col->find_first_of(" #',:[]") == std::string::npos &&
+                 trim(*col).size() == col->size();
     out += plain ? "[@" : "[@[";
     append_column(out, *col);
     out += plain ? "]" : "]]";
@@ -427,6 +429,23 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       if (i > 0) stack.push({nullptr, ","});
     }
   };
+  // A trim range standing as an operand of another range is written as its function: with the
+  // symbol, "F(G).:.L:L" reads "L:L" as columns and "X:A.:.B" reads "X:A" as one range. A stored
+  // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first.
+  auto push_range_operand = [&stack](const Expr* side, bool right) {
+    if (const auto* u = side->as<Expr::Unary>(); u && is_trim_op(u->op)) {
+      const Expr& operand = *u->operand;
+      const auto* r = operand.as<Expr::Ref>();
+      const auto* b = operand.as<Expr::Binary>();
+      if ((right && r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) || (b && b->op == BinaryOp::Range)) {
+        stack.push({nullptr, ")"});
+        stack.push({&operand, {}});
+        stack.push({nullptr, trim_functions[static_cast<int>(u->op)]});
+        return;
+      }
+    }
+    stack.push({side, {}});
+  };
   while (!stack.empty()) {
     Task task = stack.pop();
     if (task.expr && (task.text == range_colon || task.text == trim_symbol)) {
@@ -528,9 +547,9 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
               ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)]});
               stack.push({&e, range_end});
-              stack.push({b->rhs.get(), {}});
+              push_range_operand(b->rhs.get(), true);
               stack.push({&e, trim_symbol});
-              stack.push({b->lhs.get(), {}});
+              push_range_operand(b->lhs.get(), false);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
@@ -546,12 +565,13 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         if (b.op == BinaryOp::Range) {
           ranges.push_back({out.size(), 0, 0, {}});
           stack.push({&e, range_end});
-          stack.push({b.rhs.get(), {}});
+          push_range_operand(b.rhs.get(), true);
           stack.push({&e, range_colon});
-        } else {
-          stack.push({b.rhs.get(), {}});
-          stack.push({nullptr, binary_op_symbol(b.op)});
+          push_range_operand(b.lhs.get(), false);
+          break;
         }
+        stack.push({b.rhs.get(), {}});
+        stack.push({nullptr, binary_op_symbol(b.op)});
         stack.push({b.lhs.get(), {}});
         break;
       }

@@ -124,6 +124,13 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=_xlws._xludf.tdp(3)", "_XLUDF._XLUDF.TDP(3)"},
       {"=Table1['@a]", "Table1[[@a]]"},          // "Table1[@a]" is this row's "a"
       {"=Ta[@' ]", "Ta[@]"},                     // a lone escape names no column
+      {"=Ta[[#This Row],[\ta]]", "Ta[@[\ta]]"},    // "Ta[@\ta]" reads the column trimmed
+      {"=Ta[[#This Row],[a\n]]", "Ta[@[a\n]]"},
+      {"=_TRO_ALL(f(G):L):L", "_TRO_ALL(F(G):L):L"},  // "F(G).:.L:L" reads "L:L" as columns
+      {"=x:_TRO_ALL(A:B)", "x:_TRO_ALL(A:B)"},        // "x:A.:.B" reads "x:A" first
+      {"=_TRO_TRAILING(f(G):A1):B1", "_TRO_TRAILING(F(G):A1):B1"},
+      {"=A.:.B:C", "A.:.B:C"},                        // a stored range on the left reads first
+      {"=x @y", "x @y"},                              // "@" is never binary: the space intersects
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -136,6 +143,21 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
     EXPECT_EQ(*second, *first) << printed;
     EXPECT_EQ(print(*second), printed);
   }
+}
+
+// A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
+// is without a sheet: read as a name it printed as text that did not read back.
+TEST(RoundTrip, DigitsAfterASheetNameAreNoName) {
+  for (const auto& [text, other] : {std::pair{"=.!0.:5", false}, std::pair{"=.!0.:5", true},
+                                    std::pair{"=Sheet1!0:5", false}, std::pair{"=0:5", false}}) {
+    SCOPED_TRACE(text);
+    auto tree = parse_syntax(text, other);
+    ASSERT_FALSE(tree) << print(*tree);
+    EXPECT_EQ(tree.error().message, "unexpected `0`");
+  }
+  auto rows = parse("=Sheet1!1:5");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(print(*rows), "Sheet1!1:5");
 }
 
 }  // namespace

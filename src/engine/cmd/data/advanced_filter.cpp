@@ -290,7 +290,7 @@ Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
 
   JsonObject out;
   if (!copy_to) {
-    auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto done = edit(s, [&, &list_sheet_index = list_sheet_index](Ctx& c) -> Result<void, EngineError> {
       auto sh = c.sheet_mut(list_sheet_index);
       if (!sh) return Err{std::move(sh).error()};
       for (std::uint32_t k = 0; k < data_rows; ++k) {
@@ -317,7 +317,7 @@ Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
     return Err{EngineError::message("The extract range can't overlap the list range.")};
   const std::uint32_t width = extract.col_count();
   const std::uint32_t rows_written = std::min<std::uint64_t>(std::uint64_t{matched} + 1, CellRef::max_row - at.row + 1);
-  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+  auto done = edit(s, [&, &to_sheet = to_sheet, &block = block](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(to_sheet);
     if (!sh) return Err{std::move(sh).error()};
     std::uint32_t target = at.row;

@@ -234,7 +234,7 @@ Result<Json, EngineError> insert_chart(Session& s, const Json& p) {
   if (!built) return Err{std::move(built).error()};
   auto& [sheet, chart] = *built;
   const std::uint32_t id = chart.id;
-  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+  auto done = edit(s, [&, &sheet = sheet, &chart = chart](Ctx& c) -> Result<void, EngineError> {
     auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
     (*target)->charts.push_back(std::move(chart));
