@@ -94,7 +94,7 @@ std::optional<std::uint32_t> letters_to_col(std::string_view letters) {
   return n - 1;
 }
 
-std::string col_to_letters(std::uint32_t col) {
+void append_col_letters(std::string& out, std::uint32_t col) {
   char buf[8];
   int len = 0;
   std::uint64_t n = std::uint64_t(col) + 1;
@@ -102,8 +102,13 @@ std::string col_to_letters(std::uint32_t col) {
     buf[len++] = char('A' + (n - 1) % 26);
     n = (n - 1) / 26;
   }
-  std::reverse(buf, buf + len);
-  return std::string(buf, std::size_t(len));
+  while (len > 0) out += buf[--len];
+}
+
+std::string col_to_letters(std::uint32_t col) {
+  std::string out;
+  append_col_letters(out, col);
+  return out;
 }
 
 std::optional<CellRef> CellRef::parse(std::string_view text) {

@@ -49,6 +49,8 @@ bool whole_a1_cell(std::string_view text);
 
 // Bijective base-26 column letters: 0 is "A", 701 "ZZ", 16,383 "XFD"; larger indices are allowed.
 std::string col_to_letters(std::uint32_t col);
+// The same letters added to `out`, for writers that build a text without temporaries.
+void append_col_letters(std::string& out, std::uint32_t col);
 
 // The column index of one to three ASCII letters (any case) naming A to XFD; none otherwise.
 std::optional<std::uint32_t> letters_to_col(std::string_view letters);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "core/cell_ref.h"
 #include "core/text.h"
 #include "formula/lexer.h"
 
@@ -23,20 +24,9 @@ void append_i64(std::string& out, std::int64_t v) {
   out.append(buf, r.ptr);
 }
 
-void append_letters(std::string& out, std::uint32_t col) {
-  char buf[8];
-  int len = 0;
-  std::uint64_t n = std::uint64_t(col) + 1;
-  while (n > 0) {
-    buf[len++] = char('A' + (n - 1) % 26);
-    n = (n - 1) / 26;
-  }
-  while (len > 0) out += buf[--len];
-}
-
 void append_anchor(std::string& out, const RefAnchor& a) {
   if (a.col_abs) out += '$';
-  append_letters(out, a.col);
+  append_col_letters(out, a.col);
   if (a.row_abs) out += '$';
   append_u64(out, std::uint64_t(a.row) + 1);
 }
@@ -86,10 +76,10 @@ void append_range_a1(std::string& out, const Reference& ref, std::string_view se
   } else {
     const auto& c = std::get<RefKind::Cols>(ref.kind.v);
     if (c.first_abs) out += '$';
-    append_letters(out, c.first);
+    append_col_letters(out, c.first);
     out += sep;
     if (c.last_abs) out += '$';
-    append_letters(out, c.last);
+    append_col_letters(out, c.last);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/cell_ref.h"
 #include "formula/lexer.h"
 
 namespace quorvane {
@@ -30,21 +31,10 @@ void put_coordinate(std::string& key, std::uint32_t v, bool abs, std::uint32_t b
   put_bytes(key, abs ? std::int64_t(v) : std::int64_t(v) - std::int64_t(base));
 }
 
-void put_address_letters(std::string& out, std::uint32_t col) {
-  char buf[8];
-  int len = 0;
-  std::uint64_t n = std::uint64_t(col) + 1;
-  while (n > 0) {
-    buf[len++] = char('A' + (n - 1) % 26);
-    n = (n - 1) / 26;
-  }
-  while (len > 0) out += buf[--len];
-}
-
 // "$B$3", "B3", "$B3": an address as the printer writes it.
 void put_address(std::string& out, const RefAnchor& a) {
   if (a.col_abs) out += '$';
-  put_address_letters(out, a.col);
+  append_col_letters(out, a.col);
   if (a.row_abs) out += '$';
   char digits[12];
   int len = 0;
