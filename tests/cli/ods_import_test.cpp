@@ -10,7 +10,7 @@
 #include "xlsx/zip.h"
 
 namespace quorvane::cli {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing::run_program;
 using testing::temp_path;

@@ -13,7 +13,7 @@
 #include "json/json.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 Json params(std::string_view text) { return *parse_json(text); }
 

@@ -8,7 +8,7 @@
 #include "view_fixture.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using view_testing::json;
 using view_testing::ViewFixture;

@@ -7,7 +7,7 @@
 #include "xlsx/drawing_part.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using drawing::Obj;
 

@@ -15,7 +15,7 @@
 #include "xlsx_fixture.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using test::book;
 using test::Parts;

@@ -6,7 +6,7 @@
 #include "feature_test_util.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace testing_json;
 
