@@ -85,7 +85,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     edges.reserve(wave);
   }
 
-  auto visit = [&](std::uint32_t slot) {
+  auto visit = [&, &visits = visits, &component = component, &frames = frames, &edges = edges](std::uint32_t slot) {
     const auto n = static_cast<std::uint32_t>(visits.size());
     visit_round_[slot] = round;
     visit_number_[slot] = n;
