@@ -217,11 +217,14 @@ class TokenSource {
         ended_ = true;
         return;
       }
-      bool before = last_kept_ == Tok::Word || last_kept_ == Tok::Struct || last_kept_ == Tok::RParen;
+      // #REF! stands where a reference was lost, so it intersects like one ("A1 #REF!").
+      bool before = last_kept_ == Tok::Word || last_kept_ == Tok::Struct || last_kept_ == Tok::RParen ||
+                    last_kept_ref_error_;
       Tok next = pending_.tok;
       // "@" is never a binary operator, so a space before it can only intersect ("x @y").
       bool after = next == Tok::Word || next == Tok::Sheet || next == Tok::Func || next == Tok::LParen ||
-                   (next == Tok::Op && pending_.text == "@");
+                   (next == Tok::Op && pending_.text == "@") ||
+                   (next == Tok::Error && pending_.error == CellError::Ref);
       if (before && after) {
         have_pending_ = true;
         break;
@@ -229,6 +232,7 @@ class TokenSource {
       slot = std::move(pending_);
     }
     last_kept_ = slot.tok;
+    last_kept_ref_error_ = slot.tok == Tok::Error && slot.error == CellError::Ref;
     if (slot.tok == Tok::Eof) {
       ended_ = true;
       lex_done_ = true;
@@ -243,6 +247,7 @@ class TokenSource {
   Token pending_;
   bool have_pending_ = false;
   Tok last_kept_ = Tok::Eof;
+  bool last_kept_ref_error_ = false;
   bool ended_ = false;
   bool lex_done_ = false;
   bool lex_failed_ = false;

@@ -131,6 +131,8 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=_TRO_TRAILING(f(G):A1):B1", "_TRO_TRAILING(F(G):A1):B1"},
       {"=A.:.B:C", "A.:.B:C"},                        // a stored range on the left reads first
       {"=x @y", "x @y"},                              // "@" is never binary: the space intersects
+      {"=x #REF!", "x #REF!"},                        // a lost reference intersects like one
+      {"=#REF! f(A1)", "#REF! F(A1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
