@@ -183,23 +183,36 @@ bool resolve_ref(std::string_view name, std::string& out) {
   return true;
 }
 
+// The next attribute that is kept: malformed ones and namespace declarations are passed over.
+bool next_kept_attr(AttrScan& scan, RawAttr& a) {
+  for (;;) {
+    const auto step = scan.next(a);
+    if (step == AttrScan::Step::Done) return false;
+    if (step == AttrScan::Step::Malformed) continue;
+    if (a.qname == "xmlns" || a.qname.substr(0, 6) == "xmlns:") continue;
+    return true;
+  }
+}
+
+// An attribute's value with references undone and white space normalised; undecodable bytes
+// are replaced rather than refused.
+void attr_value(std::string_view raw, std::string& out) {
+  if (!needs_attr_work(raw)) {
+    out.assign(raw);
+  } else if (!normalise_attr(raw, out)) {
+    out = xlsx_detail::lossy(raw);
+  }
+}
+
 El start_el(const Event& tag) {
   El el;
   el.name = name_text(tag.name);
   if (tag.body.size() > 2) el.attrs.reserve(4);
   AttrScan scan(tag.body);
   RawAttr a;
-  for (;;) {
-    const auto step = scan.next(a);
-    if (step == AttrScan::Step::Done) break;
-    if (step == AttrScan::Step::Malformed) continue;
-    if (a.qname == "xmlns" || a.qname.substr(0, 6) == "xmlns:") continue;
+  while (next_kept_attr(scan, a)) {
     std::string value;
-    if (!needs_attr_work(a.value)) {
-      value.assign(a.value);
-    } else if (!normalise_attr(a.value, value)) {
-      value = xlsx_detail::lossy(a.value);
-    }
+    attr_value(a.value, value);
     el.attrs.emplace_back(name_text(a.qname), std::move(value));
   }
   return el;
@@ -220,11 +233,7 @@ std::uint32_t NodePool::open(const Event& tag) {
   it.attrs_begin = attrs_used_;
   AttrScan scan(tag.body);
   RawAttr a;
-  for (;;) {
-    const auto step = scan.next(a);
-    if (step == AttrScan::Step::Done) break;
-    if (step == AttrScan::Step::Malformed) continue;
-    if (a.qname == "xmlns" || a.qname.substr(0, 6) == "xmlns:") continue;
+  while (next_kept_attr(scan, a)) {
     if (attrs_used_ == attrs_.size()) attrs_.emplace_back();
     auto& [name, value] = attrs_[attrs_used_++];
     const std::string_view attr_local = local_name(a.qname);
@@ -234,11 +243,7 @@ std::uint32_t NodePool::open(const Event& tag) {
       name = xlsx_detail::lossy(attr_local);
     }
     value.clear();
-    if (!needs_attr_work(a.value)) {
-      value.assign(a.value);
-    } else if (!normalise_attr(a.value, value)) {
-      value = xlsx_detail::lossy(a.value);
-    }
+    attr_value(a.value, value);
   }
   it.attrs_end = attrs_used_;
   open_.push_back(i);
