@@ -92,6 +92,45 @@ void countifs_two_columns(benchmark::State& state) {
 }
 BENCHMARK(countifs_two_columns)->Arg(100'000);
 
+// Exact XMATCH of many number keys in one column, as a column of XLOOKUPs into one table runs.
+void xmatch_exact_numbers(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Value> keys;
+  for (std::size_t i = 0; i < n; ++i) keys.push_back(Value::number(static_cast<double>((i * 7919) % n)));
+  const Arg table{column_of(keys), true};
+  const Arg exact = Arg::val(Value::number(0));
+  double got = 0, want = 0;
+  for (std::size_t k = 0; k < 1000; ++k) want += static_cast<double>((k * 7919 % n) + 1);
+  for (auto _ : state) {
+    got = 0;
+    for (std::size_t k = 0; k < 1000; ++k) {
+      const Value v = call_row("XMATCH", {Arg::val(Value::number(static_cast<double>((k * 7919 * 7919) % n))), table, exact});
+      got += v.is_number() ? v.as_number() : -1e9;
+    }
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != want) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(xmatch_exact_numbers)->Arg(100'000);
+
+// COUNTIF of many number keys over one column, as a column of duplicate counts runs.
+void countif_number_keys(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Value> xs;
+  for (std::size_t i = 0; i < n; ++i) xs.push_back(Value::number(static_cast<double>(i % 1000)));
+  const Arg column{column_of(xs), true};
+  double got = 0;
+  for (auto _ : state) {
+    got = 0;
+    for (std::size_t k = 0; k < 1000; ++k) got += call_row("COUNTIF", {column, Arg::val(Value::number(static_cast<double>(k)))}).as_number();
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != static_cast<double>(n)) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(countif_number_keys)->Arg(100'000);
+
 // ISODD lifted over a large column: the cost of the per-element calling.
 void lifted_isodd(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));

@@ -60,8 +60,17 @@ FnResult countif(Args args) {
   auto range = util::as_array(util::value_at(args, 0));
   Criterion crit = Criterion::parse(util::value_at(args, 1));
   double n = 0;
-  for (const Value& v : range->data())
-    if (crit.matches(v)) ++n;
+  if (auto candidates = EqualityCandidates::find(range, crit)) {
+    if (candidates->exact()) {
+      n = static_cast<double>(candidates->positions().size());
+    } else {
+      for (std::uint32_t i : candidates->positions())
+        if (crit.matches(range->data()[i])) ++n;
+    }
+  } else {
+    for (const Value& v : range->data())
+      if (crit.matches(v)) ++n;
+  }
   // The cells cut off beyond the used area are empty: they count together or not at all.
   if (!args.empty() && args[0].unseen_empty > 0 && crit.matches(Value())) n += static_cast<double>(args[0].unseen_empty);
   return Value::number(n);
@@ -113,6 +122,18 @@ Result<std::vector<double>, CellError> if_numbers(Args args) {
   Criterion crit = Criterion::parse(util::value_at(args, 1));
   std::shared_ptr<const Array> target = util::supplied(args, 2) ? util::as_array(util::value_at(args, 2)) : range;
   std::vector<double> out;
+  if (auto candidates = EqualityCandidates::find(range, crit)) {
+    // The candidates ascend, so the cells are taken in the order of the scan below.
+    const std::size_t cols = range->cols();
+    for (std::uint32_t i : candidates->positions()) {
+      if (!candidates->exact() && !crit.matches(range->data()[i])) continue;
+      const std::size_t r = i / cols, c = i % cols;
+      if (r >= target->rows() || c >= target->cols()) continue;
+      auto ok = take(target->at(r, c), out);
+      if (!ok) return Err{ok.error()};
+    }
+    return out;
+  }
   for (std::size_t r = 0; r < range->rows(); ++r) {
     for (std::size_t c = 0; c < range->cols(); ++c) {
       if (!crit.matches(range->at(r, c))) continue;

@@ -6,9 +6,11 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/text.h"
+#include "core/typed_input.h"
 
 namespace quorvane::math {
 namespace {
@@ -30,14 +32,25 @@ std::string ascii_lower(std::string_view s) {
 }
 
 // Positions of the ASCII text items by their lower-cased text, and of the finite numbers
-// sorted by value (for exact lookups); every other item a key could still match (non-ASCII
-// text, whose case mapping may reach ASCII letters, a nested array, a number beyond the finite
-// ones) is listed apart and offered to every key.
+// sorted by value; every other item a key could still match (non-ASCII text, whose case
+// mapping may reach ASCII letters, a nested array, a number beyond the finite ones) is listed
+// apart and offered to every key.
 struct TextIndex {
   std::unordered_map<std::string, std::vector<std::uint32_t>> by_text;
   std::vector<std::uint32_t> others;
   std::vector<std::pair<double, std::uint32_t>> numbers;
+  // The ASCII texts that read as numbers, which an equality on a number also tests; listed
+  // when a number criterion first asks, so that ranges only ever tested against texts never
+  // read their texts as numbers.
+  mutable std::optional<std::vector<std::uint32_t>> numeric_texts;
 };
+
+// Equal numbers differ by at most 1e-13 of the larger (criteria and exact lookups alike); the
+// sorted numbers within this window around `n` hold every one.
+std::pair<double, double> equal_window(double n) {
+  const double reach = 2e-13 * std::fabs(n);
+  return {n - reach, n + reach};
+}
 
 // A line of an array: `count` items from `start`, `stride` apart.
 struct LineOf {
@@ -92,13 +105,29 @@ std::shared_ptr<const TextIndex> index_of(const std::shared_ptr<const Array>& a,
   return nullptr;
 }
 
+// Each text is read as it stands, not lower-cased: reading a number may depend on case.
+const std::vector<std::uint32_t>& numeric_texts(const Array& a, LineOf line, const TextIndex& index) {
+  if (!index.numeric_texts) {
+    std::vector<std::uint32_t> out;
+    const auto& cells = a.data();
+    for (const auto& [text, bucket] : index.by_text)
+      for (std::uint32_t pos : bucket)
+        if (parse_number_text(cells[line.start + pos * line.stride].as_text())) out.push_back(pos);
+    std::sort(out.begin(), out.end());
+    index.numeric_texts = std::move(out);
+  }
+  return *index.numeric_texts;
+}
+
 }  // namespace
 
 std::optional<EqualityCandidates> EqualityCandidates::find(const std::shared_ptr<const Array>& range,
                                                            const Criterion& crit) {
   if (!range || range->data().size() < min_indexed_cells) return std::nullopt;
   if (range->data().size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  if (crit.operand() != Criterion::Operand::Text || crit.op() != Criterion::Op::Eq || crit.empty_text()) return std::nullopt;
+  if (crit.op() != Criterion::Op::Eq || crit.empty_text()) return std::nullopt;
+  if (crit.operand() == Criterion::Operand::Number) return find_number(range, crit.number());
+  if (crit.operand() != Criterion::Operand::Text) return std::nullopt;
   const std::string& text = crit.text();
   if (!ascii(text) || criteria::has_wildcards(text)) return std::nullopt;
   auto index = index_of(range, LineOf{0, range->data().size(), 1});
@@ -118,19 +147,40 @@ std::optional<EqualityCandidates> EqualityCandidates::find(const std::shared_ptr
   return out;
 }
 
+// A number criterion matches the numbers equal to it and the texts reading as such a number;
+// every candidate is tested again by the caller.
+std::optional<EqualityCandidates> EqualityCandidates::find_number(const std::shared_ptr<const Array>& range,
+                                                                  double n) {
+  if (!std::isfinite(n)) return std::nullopt;
+  const LineOf whole{0, range->data().size(), 1};
+  auto index = index_of(range, whole);
+  if (!index) return std::nullopt;
+  const auto [lo, hi] = equal_window(n);
+  EqualityCandidates out;
+  auto it = std::lower_bound(index->numbers.begin(), index->numbers.end(), std::make_pair(lo, std::uint32_t{0}));
+  for (; it != index->numbers.end() && it->first <= hi; ++it) out.merged_.push_back(it->second);
+  std::sort(out.merged_.begin(), out.merged_.end());
+  for (const std::vector<std::uint32_t>* more : {&numeric_texts(*range, whole, *index), &index->others}) {
+    if (more->empty()) continue;
+    const std::size_t mid = out.merged_.size();
+    out.merged_.insert(out.merged_.end(), more->begin(), more->end());
+    std::inplace_merge(out.merged_.begin(), out.merged_.begin() + static_cast<std::ptrdiff_t>(mid), out.merged_.end());
+  }
+  out.use_merged_ = true;
+  out.keep_ = std::move(index);
+  return out;
+}
+
 std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
                                                              std::size_t start, std::size_t count,
-                                                             std::size_t stride, const Value& x) {
+                                                             std::size_t stride, const Value& x, bool last) {
   if (!array || count < min_indexed_cells || count > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (stride == 0 || start + (count - 1) * stride >= array->data().size()) return std::nullopt;
   double lo = 0, hi = 0;
   if (x.is_text()) {
     if (!ascii(x.as_text()) || criteria::has_wildcards(x.as_text())) return std::nullopt;
   } else if (x.is_number() && std::isfinite(x.as_number())) {
-    // Equal numbers differ by at most 1e-13 of the larger; this window holds every one.
-    const double n = x.as_number(), reach = 2e-13 * std::fabs(n);
-    lo = n - reach;
-    hi = n + reach;
+    std::tie(lo, hi) = equal_window(x.as_number());
   } else {
     return std::nullopt;
   }
@@ -140,27 +190,28 @@ std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_p
   auto equal_at = [&](std::uint32_t pos) {
     return criteria::lookup_equal(x, cells[start + pos * stride], criteria::Wildcards::Off);
   };
-  std::optional<std::size_t> first;
+  // The position found so far: the smallest equal one, or the largest with `last` set.
+  std::optional<std::size_t> found;
+  auto beats = [&](std::uint32_t pos) { return !found || (last ? pos > *found : pos < *found); };
   auto consider = [&](std::uint32_t pos) {
-    if ((!first || pos < *first) && equal_at(pos)) first = pos;
+    if (beats(pos) && equal_at(pos)) found = pos;
   };
   if (x.is_text()) {
-    if (auto it = index->by_text.find(ascii_lower(x.as_text())); it != index->by_text.end())
-      for (std::uint32_t pos : it->second) {
-        if (equal_at(pos)) {
-          first = pos;
-          break;
-        }
-      }
+    if (auto it = index->by_text.find(ascii_lower(x.as_text())); it != index->by_text.end()) {
+      const auto& bucket = it->second;
+      for (std::size_t k = 0; k < bucket.size() && !found; ++k) consider(bucket[last ? bucket.size() - 1 - k : k]);
+    }
   } else {
     auto it = std::lower_bound(index->numbers.begin(), index->numbers.end(), std::make_pair(lo, std::uint32_t{0}));
     for (; it != index->numbers.end() && it->first <= hi; ++it) consider(it->second);
   }
-  for (std::uint32_t pos : index->others) {
-    if (first && pos > *first) break;
+  const auto& others = index->others;
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    const std::uint32_t pos = others[last ? others.size() - 1 - k : k];
+    if (!beats(pos)) break;
     consider(pos);
   }
-  return first;
+  return found;
 }
 
 }  // namespace quorvane::math

@@ -17,8 +17,8 @@ namespace quorvane::math {
 
 // The positions, ascending, of the cells of `range` that the criterion can match: a superset
 // of the matching cells, which the caller still tests with the criterion. None when the
-// criterion is no plain equality on text, or the range is not worth an index (yet): the first
-// sight of an array only notes it, the second builds its index.
+// criterion is no plain equality on a text or a number, or the range is not worth an index
+// (yet): the first sight of an array only notes it, the second builds its index.
 class EqualityCandidates {
  public:
   static std::optional<EqualityCandidates> find(const std::shared_ptr<const Array>& range, const Criterion& crit);
@@ -30,6 +30,8 @@ class EqualityCandidates {
   bool exact() const { return !use_merged_; }
 
  private:
+  static std::optional<EqualityCandidates> find_number(const std::shared_ptr<const Array>& range, double n);
+
   std::shared_ptr<const void> keep_;  // the index `bucket_` points into
   std::span<const std::uint32_t> bucket_;
   std::vector<std::uint32_t> merged_;  // the bucket and the cells offered to every key
@@ -37,12 +39,13 @@ class EqualityCandidates {
 };
 
 // Exact lookups (VLOOKUP, HLOOKUP, MATCH with an exact match) through the same cache: the
-// first position of the line of `array` (`count` items from `start`, `stride` apart) that
-// equals `x` as exact lookups compare. None inside when no item equals it; none outside when
-// no index serves (wildcards, a kind not indexed, an array seen for the first time): the
-// caller then searches the line itself.
+// first position (the last with `last` set) of the line of `array` (`count` items from `start`,
+// `stride` apart) that equals `x` as exact lookups compare. None inside when no item equals
+// it; none outside when no index serves (wildcards, a kind not indexed, an array seen for the
+// first time): the caller then searches the line itself.
 std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
                                                              std::size_t start, std::size_t count,
-                                                             std::size_t stride, const Value& x);
+                                                             std::size_t stride, const Value& x,
+                                                             bool last = false);
 
 }  // namespace quorvane::math

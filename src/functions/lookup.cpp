@@ -117,6 +117,16 @@ Result<std::int64_t, CellError> mode(Args args, std::size_t pos, std::int64_t de
   return util::int_(args, pos);
 }
 
+// xsearch, through the shared index for an exact match searched from either end.
+XFound indexed_xsearch(const Value& x, const std::shared_ptr<const Array>& items, std::int64_t m, std::int64_t s) {
+  if ((m == 0 || m == 2) && (s == 1 || s == -1)) {
+    // The index gives up on wildcard patterns, so it serves both modes.
+    if (auto indexed = math::indexed_exact_find(items, 0, items->data().size(), 1, x, s == -1))
+      return *indexed ? XFound{XFound::Kind::Found, **indexed} : XFound{XFound::Kind::NotFound, 0};
+  }
+  return xsearch(x, items->data(), m, s);
+}
+
 FnResult xmatch(Args args) {
   auto x = lookup_value(args);
   if (!x) return Err{x.error()};
@@ -128,7 +138,7 @@ FnResult xmatch(Args args) {
   if (!m) return Err{m.error()};
   auto s = mode(args, 3, 1);
   if (!s) return Err{s.error()};
-  XFound f = xsearch(*x, arr->data(), *m, *s);
+  XFound f = indexed_xsearch(*x, arr, *m, *s);
   if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
   if (f.kind == XFound::Kind::NotFound) return Err{CellError::NA};
   return Value::number(static_cast<double>(f.pos + 1));
@@ -164,7 +174,7 @@ FnResult xlookup(Args args) {
   if (!m) return Err{m.error()};
   auto s = mode(args, 5, 1);
   if (!s) return Err{s.error()};
-  XFound f = xsearch(*x, look->data(), *m, *s);
+  XFound f = indexed_xsearch(*x, look, *m, *s);
   if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
   if (f.kind == XFound::Kind::NotFound) {
     if (util::supplied(args, 3)) return args[3].value;

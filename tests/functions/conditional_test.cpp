@@ -158,5 +158,43 @@ TEST(Conditional, RepeatedRangesGiveTheAnswersOfAPlainScan) {
   EXPECT_EQ(run("SUMIFS", {amount, keys, t("ab"), range(2, 1, {txt("a"), txt("b")}), t("a")}), "#VALUE!");
 }
 
+// Equality on a number goes through the same index: it must still find the numbers equal
+// within the comparison's tolerance and the texts reading as such a number, and nothing of
+// another kind; the one-range forms (COUNTIF, SUMIF, AVERAGEIF) take the index as well.
+TEST(Conditional, RepeatedRangesUnderNumberCriteriaGiveTheAnswersOfAPlainScan) {
+  const std::vector<Value> kinds = {num(5), num(5 + 1e-15), num(0.1 + 0.2), num(0.3), num(-0.0), num(0), num(-5),
+                                    num(1e300), txt("5"), txt(" 5 "), txt("5.0"), txt("$5"), txt("50%"), txt("0.5"),
+                                    txt("1/2/2020"), txt("2-Jan"), txt("5 PM"), txt("£5"), txt("0"), blank(),
+                                    txt(""), boo(true), boo(false), err(CellError::NA), txt("five"), num(43832)};
+  std::vector<Value> keys_cells, amounts;
+  for (std::size_t i = 0; i < 300; ++i) {
+    keys_cells.push_back(kinds[(i * 7) % kinds.size()]);
+    amounts.push_back(i == 260 ? err(CellError::Div0) : num(static_cast<double>(i) * 0.5 + 0.125));
+  }
+  auto fresh = [&](const std::vector<Value>& v) { return range(v.size(), 1, v); };
+  const Arg keys = fresh(keys_cells), amount = fresh(amounts);
+  const std::vector<Arg> criteria = {n(5),        n(5 + 2e-16), n(0.3),  n(0.1 + 0.2), n(0),  lit(num(-0.0)), none(),
+                                     n(-5),       n(1e300),     n(0.5),  n(43832),     n(7),  t("5"),          t("=5"),
+                                     t("0.3"),    t("=0"),      t("<>5"), t(">=5"),    b(true)};
+  for (int round = 0; round < 3; ++round) {  // the first sight only notes an array
+    for (std::size_t k = 0; k < criteria.size(); ++k) {
+      const Arg& c = criteria[k];
+      SCOPED_TRACE(show(c.value));
+      EXPECT_EQ(run("COUNTIF", {keys, c}), run("COUNTIF", {fresh(keys_cells), c}));
+      EXPECT_EQ(run("SUMIF", {keys, c, amount}), run("SUMIF", {fresh(keys_cells), c, fresh(amounts)}));
+      EXPECT_EQ(run("AVERAGEIF", {keys, c, amount}), run("AVERAGEIF", {fresh(keys_cells), c, fresh(amounts)}));
+      EXPECT_EQ(run("SUMIFS", {amount, keys, c}), run("SUMIFS", {fresh(amounts), fresh(keys_cells), c}));
+      EXPECT_EQ(run("COUNTIFS", {keys, c, keys, c}), run("COUNTIFS", {fresh(keys_cells), c, fresh(keys_cells), c}));
+    }
+  }
+  // A text criterion through COUNTIF and SUMIF, whose target keeps its own (shorter) shape.
+  const Arg tags = fresh(std::vector<Value>(300, txt("x")));
+  const Arg short_target = range(100, 1, std::vector<Value>(100, num(2)));
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(run("COUNTIF", {tags, t("X")}), "300");
+    EXPECT_EQ(run("SUMIF", {tags, t("x"), short_target}), "200");
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

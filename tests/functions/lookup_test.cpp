@@ -226,6 +226,14 @@ TEST(Lookup, RepeatedExactSearchesGiveTheAnswersOfAPlainScan) {
       SCOPED_TRACE(show(x));
       EXPECT_EQ(run("VLOOKUP", {lit(x), kept_table, n(2), b(false)}), run("VLOOKUP", {lit(x), table(), n(2), b(false)}));
       EXPECT_EQ(run("MATCH", {lit(x), kept_list, n(0)}), run("MATCH", {lit(x), list(), n(0)}));
+      // XMATCH and XLOOKUP, exact and with wildcards, from the first item and from the last.
+      for (double mode : {0.0, 2.0})
+        for (double from : {1.0, -1.0}) {
+          SCOPED_TRACE(mode * 10 + from);
+          EXPECT_EQ(run("XMATCH", {lit(x), kept_list, n(mode), n(from)}), run("XMATCH", {lit(x), list(), n(mode), n(from)}));
+          EXPECT_EQ(run("XLOOKUP", {lit(x), kept_list, kept_list, t("none"), n(mode), n(from)}),
+                    run("XLOOKUP", {lit(x), list(), list(), t("none"), n(mode), n(from)}));
+        }
     }
   }
 }
