@@ -170,7 +170,15 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
   return builtin(b, fn, args);
 }
 
-Arg Evaluator::to_arg(const Ev& ev) {
+Value Evaluator::searched_area_value(const Area& area) {
+  if (area.is_cell()) return host.cell_value(area.sheet, area.first_row, area.first_col);
+  const Area a = used_part(area);
+  if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+  if (a.cells() > max_array_cells) return Value::error(CellError::Num);
+  return host.searched_range_array(a.sheet, a.range());
+}
+
+Arg Evaluator::to_arg(const Ev& ev, bool searched) {
   if (ev.is_lambda()) return Arg::val(Value::error(CellError::Calc));
   if (ev.is_value()) return Arg::val(ev.value());
   const auto& areas = ev.areas();
@@ -181,7 +189,7 @@ Arg Evaluator::to_arg(const Ev& ev) {
     return a.cells() > held ? a.cells() - held : 0;
   };
   if (areas.size() == 1) {
-    Value v = area_value(areas.front());
+    Value v = searched ? searched_area_value(areas.front()) : area_value(areas.front());
     const std::uint64_t cut = unseen(areas.front(), v);
     return Arg{std::move(v), true, cut};
   }
@@ -273,8 +281,26 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
   return Value::array(std::move(*result));
 }
 
+namespace {
+
+// The rows that search their ranges through the index kept with an array: the criteria and
+// exact lookups.
+bool searches_ranges(const FnSpec& spec) {
+  static const auto rows = [] {
+    std::vector<const FnSpec*> out;
+    for (std::string_view name : {"SUMIF", "SUMIFS", "COUNTIF", "COUNTIFS", "AVERAGEIF", "AVERAGEIFS", "MAXIFS",
+                                  "MINIFS", "MATCH", "XMATCH", "XLOOKUP", "VLOOKUP", "HLOOKUP"})
+      if (const FnSpec* row = registry::lookup(name)) out.push_back(row);
+    return out;
+  }();
+  return std::find(rows.begin(), rows.end(), &spec) != rows.end();
+}
+
+}  // namespace
+
 Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
   const bool resize = evs.size() == 3 && (spec.name == "SUMIF" || spec.name == "AVERAGEIF");
+  const bool searched = searches_ranges(spec);
   SmallBuffer<Arg> built(evs.size());
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
   for (std::size_t i = 0; i < evs.size(); ++i) {
@@ -293,7 +319,7 @@ Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
       a.last_col = static_cast<std::uint32_t>(std::min<std::uint64_t>(a.first_col + shape->second - 1, CellRef::max_col));
       ev = Ev::ref(a);
     }
-    built[i] = to_arg(ev);
+    built[i] = to_arg(ev, searched);
   }
   if (built.size() > max_call_args || !spec.accepts(built.size())) return Value::error(CellError::Value);
   FnCtx ctx(*this);

@@ -77,7 +77,7 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   Area keys = t;
   if (horizontal) keys.last_row = keys.first_row;
   else keys.last_col = keys.first_col;
-  const Value key_values = area_value(keys);
+  const Value key_values = searched_area_value(keys);
   if (!(k >= 1 && k <= extent) || key_values.is_error()) return call_built(*spec, evs.view());
 
   FnCtx ctx(*this);

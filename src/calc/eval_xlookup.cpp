@@ -22,7 +22,7 @@ Ev Evaluator::xlookup(ExprList args) {
   if ((!vertical && !horizontal) || needle.is_array()) return builtin("XLOOKUP", args);
   std::vector<Arg> built;
   built.push_back(Arg::val(needle));
-  built.push_back(Arg{area_value(L), true});
+  built.push_back(Arg{searched_area_value(L), true});
   if (is_given(args, 5)) {
     built.push_back(Arg::val(is_given(args, 4) ? deref(eval(args[4])) : Value::number(0)));
     built.push_back(Arg::val(deref(eval(args[5]))));

@@ -95,8 +95,11 @@ class Evaluator {
   Ev aggregate(AggKind kind, ExprList args);
   std::optional<CellError> aggregate_area(AggKind kind, const Area& a, AggAcc& acc);
   std::optional<CellError> aggregate_value(AggKind kind, const Value& v, bool by_ref, AggAcc& acc);
-  // An evaluated argument as the registry receives it.
-  Arg to_arg(const Ev& ev);
+  // An evaluated argument as the registry receives it; `searched` when the row searches its
+  // ranges through an index kept with their arrays.
+  Arg to_arg(const Ev& ev, bool searched = false);
+  // area_value for an area that is searched through such an index.
+  Value searched_area_value(const Area& a);
 
   // Conditionals (eval_cond.cpp).
   Ev if_(ExprList args);

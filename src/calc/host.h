@@ -56,6 +56,9 @@ class Host {
     if (!arr) return Value::error(CellError::Value);
     return Value::array(std::move(*arr));
   }
+  // The same for a caller that searches the area through an index kept with its array (the
+  // criteria and exact lookups): a host sharing arrays may keep this one from its first read.
+  virtual Value searched_range_array(std::size_t sheet, const RangeRef& area) { return range_array(sheet, area); }
   virtual std::optional<RangeRef> used_range(std::size_t sheet) = 0;
   // Visits the area's values row by row (cells holding nothing may be skipped). False when the
   // host cannot visit it; the caller then reads range_values instead.

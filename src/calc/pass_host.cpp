@@ -411,6 +411,7 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
 }
 
 Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
+  const bool keep_first_read = std::exchange(keep_first_read_, false);
   if (iterating) return Host::range_array(sheet, area);
   const AreaKey key{sheet, area};
   {
@@ -420,7 +421,7 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
       shared_cells_ -= known.array->data().size();
       known.array.reset();
     }
-    if (++known.reads < 2 || shared_cells_ + area.cell_count() > max_shared_cells) return Host::range_array(sheet, area);
+    if (++known.reads < (keep_first_read ? 1u : 2u) || shared_cells_ + area.cell_count() > max_shared_cells) return Host::range_array(sheet, area);
   }
   const std::uint64_t circles_before = circles_met_;
   Value v = Host::range_array(sheet, area);
@@ -433,6 +434,12 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
     shared_cells_ += known.array->data().size();
   }
   return v;
+}
+
+Value PassHost::searched_range_array(std::size_t sheet, const RangeRef& area) {
+  const std::uint64_t cells = area.cell_count();
+  keep_first_read_ = cells >= min_searched_kept_cells && shared_cells_ + cells <= max_searched_kept_cells;
+  return range_array(sheet, area);
 }
 
 bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {

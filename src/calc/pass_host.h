@@ -94,6 +94,7 @@ class PassHost final : public Host {
   std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
   std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
   Value range_array(std::size_t sheet, const RangeRef& area) override;
+  Value searched_range_array(std::size_t sheet, const RangeRef& area) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
   bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
@@ -153,6 +154,12 @@ class PassHost final : public Host {
   };
   // Cells held by shared arrays at most, which bounds the memory they keep.
   static constexpr std::uint64_t max_shared_cells = 4'000'000;
+  // A searched area this large is kept from its first read, while the shared arrays hold fewer
+  // cells than the second bound: its index then serves the second call, and a range that a
+  // summary searches once per key is not copied twice.
+  static constexpr std::uint64_t min_searched_kept_cells = 4'096;
+  static constexpr std::uint64_t max_searched_kept_cells = 1'000'000;
+  bool keep_first_read_ = false;  // set for the one range_array call searched_range_array makes
   const Sheet* sheet_at(std::size_t index) const {
     return index < wb_.sheets.size() ? wb_.sheets[index].get() : nullptr;
   }
