@@ -131,6 +131,25 @@ void countif_number_keys(benchmark::State& state) {
 }
 BENCHMARK(countif_number_keys)->Arg(100'000);
 
+// COUNTIF of ">"&x over one column for many x, as a column of ranks runs.
+void countif_rank_comparisons(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Value> xs;
+  for (std::size_t i = 0; i < n; ++i) xs.push_back(Value::number(static_cast<double>((i * 7919) % n)));
+  const Arg column{column_of(xs), true};
+  double got = 0, want = 0;
+  for (std::size_t k = 0; k < 1000; ++k) want += static_cast<double>(n - 1 - k);
+  for (auto _ : state) {
+    got = 0;
+    for (std::size_t k = 0; k < 1000; ++k)
+      got += call_row("COUNTIF", {column, Arg::val(Value::text(">" + std::to_string(k)))}).as_number();
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != want) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(countif_rank_comparisons)->Arg(100'000);
+
 // ISODD lifted over a large column: the cost of the per-element calling.
 void lifted_isodd(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));

@@ -60,7 +60,9 @@ FnResult countif(Args args) {
   auto range = util::as_array(util::value_at(args, 0));
   Criterion crit = Criterion::parse(util::value_at(args, 1));
   double n = 0;
-  if (auto candidates = EqualityCandidates::find(range, crit)) {
+  if (auto counted = indexed_comparison_count(range, crit)) {
+    n = static_cast<double>(*counted);
+  } else if (auto candidates = EqualityCandidates::find(range, crit)) {
     if (candidates->exact()) {
       n = static_cast<double>(candidates->positions().size());
     } else {
@@ -79,7 +81,11 @@ FnResult countif(Args args) {
 FnResult countifs(Args args) {
   auto first = util::as_array(util::value_at(args, 0));
   double n = 0;
-  if (auto positions = criteria_positions(args, 0, first->rows(), first->cols())) {
+  std::optional<std::uint64_t> counted;
+  if (args.size() == 2) counted = indexed_comparison_count(first, Criterion::parse(args[1].value));
+  if (counted) {
+    n = static_cast<double>(*counted);
+  } else if (auto positions = criteria_positions(args, 0, first->rows(), first->cols())) {
     n = static_cast<double>(positions->size());
   } else {
     auto mask = criteria_mask(args, 0, first->rows(), first->cols());

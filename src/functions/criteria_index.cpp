@@ -171,6 +171,34 @@ std::optional<EqualityCandidates> EqualityCandidates::find_number(const std::sha
   return out;
 }
 
+std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<const Array>& range,
+                                                      const Criterion& crit) {
+  if (!range || range->data().size() < min_indexed_cells) return std::nullopt;
+  if (range->data().size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (crit.empty_text() || crit.operand() != Criterion::Operand::Number) return std::nullopt;
+  const Criterion::Op op = crit.op();
+  const bool below = op == Criterion::Op::Lt || op == Criterion::Op::Le;
+  if (!below && op != Criterion::Op::Gt && op != Criterion::Op::Ge) return std::nullopt;
+  if (!std::isfinite(crit.number())) return std::nullopt;
+  auto index = index_of(range, LineOf{0, range->data().size(), 1});
+  if (!index) return std::nullopt;
+  // Outside the window the comparison is the plain order of the numbers, which the sort
+  // already gives; the numbers within it take the criterion's own test. Items that are no
+  // number never satisfy a comparison with one, except through an array's first element.
+  const auto [lo, hi] = equal_window(crit.number());
+  const auto& numbers = index->numbers;
+  const auto first = std::lower_bound(numbers.begin(), numbers.end(), std::make_pair(lo, std::uint32_t{0}));
+  const auto last = std::partition_point(first, numbers.end(), [hi](const auto& e) { return e.first <= hi; });
+  std::uint64_t n = below ? static_cast<std::uint64_t>(first - numbers.begin())
+                          : static_cast<std::uint64_t>(numbers.end() - last);
+  const auto& cells = range->data();
+  for (auto it = first; it != last; ++it)
+    if (crit.matches(cells[it->second])) ++n;
+  for (std::uint32_t pos : index->others)
+    if (crit.matches(cells[pos])) ++n;
+  return n;
+}
+
 std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
                                                              std::size_t start, std::size_t count,
                                                              std::size_t stride, const Value& x, bool last) {

@@ -38,6 +38,12 @@ class EqualityCandidates {
   bool use_merged_ = false;
 };
 
+// How many cells of `range` a comparison with a number ("<5", ">="&x) selects, counted through
+// the index's sorted numbers: only the numbers near the operand and the items offered to every
+// key are tested. None when no index serves (another criterion, an array seen for the first
+// time).
+std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<const Array>& range, const Criterion& crit);
+
 // Exact lookups (VLOOKUP, HLOOKUP, MATCH with an exact match) through the same cache: the
 // first position (the last with `last` set) of the line of `array` (`count` items from `start`,
 // `stride` apart) that equals `x` as exact lookups compare. None inside when no item equals

@@ -160,12 +160,14 @@ TEST(Conditional, RepeatedRangesGiveTheAnswersOfAPlainScan) {
 
 // Equality on a number goes through the same index: it must still find the numbers equal
 // within the comparison's tolerance and the texts reading as such a number, and nothing of
-// another kind; the one-range forms (COUNTIF, SUMIF, AVERAGEIF) take the index as well.
+// another kind; the one-range forms (COUNTIF, SUMIF, AVERAGEIF) take the index as well, and
+// COUNTIF counts a comparison with a number through the index's sorted numbers.
 TEST(Conditional, RepeatedRangesUnderNumberCriteriaGiveTheAnswersOfAPlainScan) {
   const std::vector<Value> kinds = {num(5), num(5 + 1e-15), num(0.1 + 0.2), num(0.3), num(-0.0), num(0), num(-5),
                                     num(1e300), txt("5"), txt(" 5 "), txt("5.0"), txt("$5"), txt("50%"), txt("0.5"),
                                     txt("1/2/2020"), txt("2-Jan"), txt("5 PM"), txt("£5"), txt("0"), blank(),
-                                    txt(""), boo(true), boo(false), err(CellError::NA), txt("five"), num(43832)};
+                                    txt(""), boo(true), boo(false), err(CellError::NA), txt("five"), num(43832),
+                                    num(4.999999999999999), num(5.000000000000001), grid(1, 2, {num(5), txt("x")})};
   std::vector<Value> keys_cells, amounts;
   for (std::size_t i = 0; i < 300; ++i) {
     keys_cells.push_back(kinds[(i * 7) % kinds.size()]);
@@ -175,7 +177,10 @@ TEST(Conditional, RepeatedRangesUnderNumberCriteriaGiveTheAnswersOfAPlainScan) {
   const Arg keys = fresh(keys_cells), amount = fresh(amounts);
   const std::vector<Arg> criteria = {n(5),        n(5 + 2e-16), n(0.3),  n(0.1 + 0.2), n(0),  lit(num(-0.0)), none(),
                                      n(-5),       n(1e300),     n(0.5),  n(43832),     n(7),  t("5"),          t("=5"),
-                                     t("0.3"),    t("=0"),      t("<>5"), t(">=5"),    b(true)};
+                                     t("0.3"),    t("=0"),      t("<>5"), t(">=5"),    b(true),
+                                     // Comparisons, counted through the sorted numbers by COUNTIF.
+                                     t("<5"), t("<=5"), t(">5"), t(">=0.3"), t("<0.30000000000000004"), t("<0"),
+                                     t(">-0"), t("<=1e300"), t(">1e300"), t(">=-5"), t("<5.000000000000001"), t(">x")};
   for (int round = 0; round < 3; ++round) {  // the first sight only notes an array
     for (std::size_t k = 0; k < criteria.size(); ++k) {
       const Arg& c = criteria[k];
@@ -185,6 +190,7 @@ TEST(Conditional, RepeatedRangesUnderNumberCriteriaGiveTheAnswersOfAPlainScan) {
       EXPECT_EQ(run("AVERAGEIF", {keys, c, amount}), run("AVERAGEIF", {fresh(keys_cells), c, fresh(amounts)}));
       EXPECT_EQ(run("SUMIFS", {amount, keys, c}), run("SUMIFS", {fresh(amounts), fresh(keys_cells), c}));
       EXPECT_EQ(run("COUNTIFS", {keys, c, keys, c}), run("COUNTIFS", {fresh(keys_cells), c, fresh(keys_cells), c}));
+      EXPECT_EQ(run("COUNTIFS", {keys, c}), run("COUNTIFS", {fresh(keys_cells), c}));
     }
   }
   // A text criterion through COUNTIF and SUMIF, whose target keeps its own (shorter) shape.
