@@ -1,7 +1,9 @@
 // Function calls: the dispatch to the evaluator's own forms, registry calls and the streaming
 // path of SUM, COUNT and AVERAGE.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 
@@ -104,13 +106,40 @@ BindingMap build_bindings() {
 // Formulas name functions in upper case without file prefixes, so an exact match finds every
 // known name at once; any other name (a LAMBDA held by a defined name, say) is no form, and the
 // registry's own normalising lookup decides whether a row answers it.
-FnBinding binding_of(std::string_view name) {
+const BindingMap& known_bindings() {
   static const BindingMap bindings = build_bindings();
+  return bindings;
+}
+
+FnBinding binding_of(std::string_view name) {
+  const BindingMap& bindings = known_bindings();
   if (auto it = bindings.find(name); it != bindings.end()) return it->second;
   FnBinding b;
   b.spec = registry::lookup(name);
   b.special = special_of(b.spec);
   return b;
+}
+
+// The bindings of the names of formula trees met lately, by the address of the name's text in
+// its tree: a column of formulas calls the same few functions from the same shared trees, and
+// this spares hashing the name on every call. The text is compared on each hit, since a freed
+// tree's address may come back holding another name. Per thread, like the evaluation itself.
+struct BoundName {
+  const std::string* text = nullptr;
+  std::string_view name;  // the registry's copy of the text, which outlives every tree
+  FnBinding binding;
+};
+thread_local std::array<BoundName, 256> bound_names;
+
+FnBinding bound(const std::string& fn) {
+  const auto address = reinterpret_cast<std::uintptr_t>(&fn);
+  BoundName& slot = bound_names[(address >> 4 ^ address >> 12) & (bound_names.size() - 1)];
+  if (slot.text == &fn && slot.name == fn) return slot.binding;
+  const BindingMap& bindings = known_bindings();
+  auto it = bindings.find(fn);
+  if (it == bindings.end()) return binding_of(fn);
+  slot = BoundName{&fn, it->first, it->second};
+  return it->second;
 }
 
 void add_saturating(std::uint64_t& to, std::uint64_t n) {
@@ -120,7 +149,7 @@ void add_saturating(std::uint64_t& to, std::uint64_t n) {
 }  // namespace
 
 Ev Evaluator::call(const std::string& fn, ExprList args) {
-  const FnBinding b = binding_of(fn);
+  const FnBinding b = bound(fn);
   switch (b.form) {
     case Form::None: return builtin(b, fn, args);
     case Form::Volatile: host.note_volatile(); return builtin(b, fn, args);
