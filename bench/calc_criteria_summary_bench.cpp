@@ -62,7 +62,8 @@ void BM_XlookupExactColumn(benchmark::State& state) {
     s->set_value(r, 0, Value::number((r * 7919) % rows));
     s->set_value(r, 1, Value::number(r));
     s->set_value(r, 3, Value::number(r));
-    s->set_cell(r, 4, Cell::with_formula(Formula("=XLOOKUP(D" + std::to_string(r + 1) + ",$A$1:$A$" + n + ",$B$1:$B$" + n + ")")));
+    const std::string f = "=XLOOKUP(D" + std::to_string(r + 1) + ",$A$1:$A$" + n + ",$B$1:$B$" + n + ")";
+    s->set_cell(r, 4, Cell::with_formula(Formula(f)));
   }
   Calc calc;
   Value first;

@@ -104,7 +104,8 @@ void xmatch_exact_numbers(benchmark::State& state) {
   for (auto _ : state) {
     got = 0;
     for (std::size_t k = 0; k < 1000; ++k) {
-      const Value v = call_row("XMATCH", {Arg::val(Value::number(static_cast<double>((k * 7919 * 7919) % n))), table, exact});
+      const Arg sought = Arg::val(Value::number(static_cast<double>((k * 7919 * 7919) % n)));
+      const Value v = call_row("XMATCH", {sought, table, exact});
       got += v.is_number() ? v.as_number() : -1e9;
     }
     benchmark::DoNotOptimize(got);
@@ -123,7 +124,8 @@ void countif_number_keys(benchmark::State& state) {
   double got = 0;
   for (auto _ : state) {
     got = 0;
-    for (std::size_t k = 0; k < 1000; ++k) got += call_row("COUNTIF", {column, Arg::val(Value::number(static_cast<double>(k)))}).as_number();
+    for (std::size_t k = 0; k < 1000; ++k)
+      got += call_row("COUNTIF", {column, Arg::val(Value::number(static_cast<double>(k)))}).as_number();
     benchmark::DoNotOptimize(got);
   }
   if (got != static_cast<double>(n)) state.SkipWithError("wrong result");

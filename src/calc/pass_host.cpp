@@ -421,7 +421,9 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
       shared_cells_ -= known.array->data().size();
       known.array.reset();
     }
-    if (++known.reads < (keep_first_read ? 1u : 2u) || shared_cells_ + area.cell_count() > max_shared_cells) return Host::range_array(sheet, area);
+    const std::uint32_t reads_to_keep = keep_first_read ? 1 : 2;
+    if (++known.reads < reads_to_keep || shared_cells_ + area.cell_count() > max_shared_cells)
+      return Host::range_array(sheet, area);
   }
   const std::uint64_t circles_before = circles_met_;
   Value v = Host::range_array(sheet, area);
