@@ -32,6 +32,11 @@ class FormulaCopier {
   // Number of cell addresses in the text.
   std::size_t addresses() const { return spans_.size(); }
 
+  // The text of the copy moved by (row_offset, col_offset), written into `out`; false (output
+  // unspecified) when a reference would leave the grid. The tree is not needed: a cell that
+  // shares the shape's tree keeps only this text and its offset.
+  bool text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const;
+
   // Working storage of copy, kept by a caller that makes many copies so that only the copies
   // themselves allocate.
   struct Scratch {
@@ -57,7 +62,8 @@ class FormulaCopier {
     std::uint32_t end = 0;
   };
   std::string text_;
-  std::vector<Span> spans_;  // the addresses in the text, in order
+  std::vector<Span> spans_;        // the addresses in the text, in order
+  std::vector<RefAnchor> anchors_;  // the references' corners, one per address
 };
 
 }  // namespace quorvane
