@@ -106,6 +106,16 @@ bool formula_shape(std::string_view text, CellRef at, std::string& key, std::siz
   }
 }
 
+bool move_relative_in_place(Expr& tree, std::int64_t row_offset, std::int64_t col_offset) {
+  std::vector<RefAnchor*> anchors;
+  if (!ref_corners<Expr, RefAnchor>(tree, anchors)) return false;
+  for (RefAnchor* a : anchors)
+    if (!move_coord(a->row, a->row_abs, row_offset, CellRef::max_row) ||
+        !move_coord(a->col, a->col_abs, col_offset, CellRef::max_col))
+      return false;
+  return true;
+}
+
 std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Expr& tree) {
   if (text.size() > UINT32_MAX) return std::nullopt;
   std::vector<const RefAnchor*> anchors;

@@ -21,6 +21,11 @@ namespace quorvane {
 // text does not lex.
 bool formula_shape(std::string_view text, CellRef at, std::string& key, std::size_t& addresses);
 
+// Moves the relative coordinates of every reference of the tree in place, as a copy of its formula
+// at the offset has them; false (the tree partly moved) when a reference covers whole rows or
+// columns or would leave the grid.
+bool move_relative_in_place(Expr& tree, std::int64_t row_offset, std::int64_t col_offset);
+
 // A parsed formula and its canonical text, ready to give copies of itself at other cells without
 // parsing: a copy's tree has the relative references moved, its text the addresses rewritten.
 class FormulaCopier {

@@ -4,6 +4,7 @@
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "formula/shape.h"
 
 namespace quorvane {
 
@@ -32,16 +33,27 @@ Formula Formula::unparsed(std::string text, std::optional<RangeRef> array) {
   return f;
 }
 
+namespace {
+
+// The shape tree moved by the formula's offset: a copy whose corners move in place (copies of a
+// shape are made only where every moved reference stays on the grid).
+Expr moved_tree(const Formula& f) {
+  Expr out(*f.shape_tree);
+  if (move_relative_in_place(out, f.row_offset, f.col_offset)) return out;
+  return shift_relative(*f.shape_tree, f.row_offset, f.col_offset);
+}
+
+}  // namespace
+
 std::shared_ptr<const Expr> Formula::tree() const {
   if (!shape_tree || !is_moved()) return shape_tree;
-  // Copies of a shape are made only where every moved reference stays on the grid.
-  return std::make_shared<const Expr>(shift_relative(*shape_tree, row_offset, col_offset));
+  return std::make_shared<const Expr>(moved_tree(*this));
 }
 
 std::optional<Expr> Formula::expr() const {
   if (shape_tree) {
     if (!is_moved()) return Expr(*shape_tree);
-    return shift_relative(*shape_tree, row_offset, col_offset);
+    return moved_tree(*this);
   }
   auto parsed = parse_syntax(text, false);
   if (!parsed) return std::nullopt;
