@@ -70,8 +70,11 @@ std::shared_ptr<const Expr> Formula::expr_arc() const {
 bool operator==(const Formula& a, const Formula& b) {
   if (a.text != b.text || a.array != b.array || a.legacy != b.legacy) return false;
   if (!a.shape_tree || !b.shape_tree) return !a.shape_tree && !b.shape_tree;
-  if (a.shape_tree == b.shape_tree && a.row_offset == b.row_offset && a.col_offset == b.col_offset) return true;
-  if (!a.is_moved() && !b.is_moved()) return *a.shape_tree == *b.shape_tree;
+  // Equal trees read with equal offsets are equal formulas without moving either.
+  if (a.row_offset == b.row_offset && a.col_offset == b.col_offset &&
+      (a.shape_tree == b.shape_tree || *a.shape_tree == *b.shape_tree))
+    return true;
+  if (!a.is_moved() && !b.is_moved()) return false;
   return *a.tree() == *b.tree();
 }
 
