@@ -69,14 +69,14 @@ void Calc::rebuild(const Workbook& wb) {
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
-      const Expr* tree = c.formula->tree.get();
+      const Expr* tree = c.formula->shape_tree.get();
       std::shared_ptr<const Expr> parsed;
       if (!tree) {
         parsed = c.formula->expr_arc();
         if (!parsed) return;
         tree = parsed.get();
       }
-      precedents(wb, si, *tree, p);
+      precedents(wb, si, *tree, p, c.formula->row_offset, c.formula->col_offset);
       graph.insert_new(CellKey{si, at}, p.areas, p.volatile_);
     });
   }

@@ -55,6 +55,9 @@ struct Lambda {
   std::vector<std::string> params;
   Scope captured;
   std::shared_ptr<const Expr> body;
+  // The offset the body's references are read with: that of the formula it was written in.
+  std::int32_t row_offset = 0;
+  std::int32_t col_offset = 0;
 };
 
 }  // namespace quorvane::calc

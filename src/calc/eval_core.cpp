@@ -164,10 +164,11 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
 Result<Ev, CellError> Evaluator::reference_areas(const Reference& r) {
   std::uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v)) {
-    r1 = r2 = c->anchor.row;
-    c1 = c2 = c->anchor.col;
+    r1 = r2 = c->anchor.row_at(row_offset);
+    c1 = c2 = c->anchor.col_at(col_offset);
   } else if (const auto* g = std::get_if<RefKind::Range>(&r.kind.v)) {
-    r1 = g->first.row, c1 = g->first.col, r2 = g->second.row, c2 = g->second.col;
+    r1 = g->first.row_at(row_offset), c1 = g->first.col_at(col_offset);
+    r2 = g->second.row_at(row_offset), c2 = g->second.col_at(col_offset);
   } else if (const auto* rw = std::get_if<RefKind::Rows>(&r.kind.v)) {
     r1 = rw->first, r2 = rw->last, c1 = 0, c2 = CellRef::max_col;
   } else if (const auto* cl = std::get_if<RefKind::Cols>(&r.kind.v)) {
@@ -202,7 +203,7 @@ Value Evaluator::value(const Expr& e) {
     if (e.kind() == Expr::Kind::Ref) {
       const Reference& r = e.as<Expr::Ref>()->ref;
       if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v); c && r.sheet.is_none())
-        return host.cell_value(sheet, c->anchor.row, c->anchor.col);
+        return host.cell_value(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset));
     } else if (e.kind() == Expr::Kind::Number) {
       return finish_number(e.as<Expr::Number>()->value);
     }
@@ -267,6 +268,7 @@ Ev Evaluator::name(std::string_view text) {
     if (has_relative_refs(expr)) expr = shift_relative_wrapping(std::move(expr), row, col);
     const std::size_t saved = sheet;
     if (dn->scope) sheet = *dn->scope;
+    Unmoved unmoved(*this);  // the name's own tree, already moved to this cell
     Ev out = eval(expr);
     sheet = saved;
     return out;

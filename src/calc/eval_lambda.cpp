@@ -62,6 +62,8 @@ Ev Evaluator::lambda(ExprList args) {
   }
   l->captured = scopes;
   l->body = std::make_shared<const Expr>(args.back());
+  l->row_offset = row_offset;
+  l->col_offset = col_offset;
   return Ev::lambda(std::move(l));
 }
 
@@ -94,7 +96,12 @@ Ev Evaluator::call_lambda_values(const Lambda& l, Scope bindings) {
   Scope saved = std::move(scopes);
   scopes = l.captured;
   for (auto& b : bindings) scopes.push_back(std::move(b));
+  const std::int32_t rows = row_offset, cols = col_offset;
+  row_offset = l.row_offset;
+  col_offset = l.col_offset;
   Ev out = eval(*l.body);
+  row_offset = rows;
+  col_offset = cols;
   scopes = std::move(saved);
   return out;
 }

@@ -304,6 +304,7 @@ Ev Evaluator::indirect_of(const Value& text_value, ExprList args) {
     if (auto quoted = quote_sheet_prefix(text)) tree = parse_syntax(*quoted, false);
   }
   if (!is_reference(tree)) return Ev::error(CellError::Ref);
+  Unmoved unmoved(*this);  // a reference text names its cells as written
   Ev out = eval(*tree);
   if (!out.is_ref()) return Ev::error(CellError::Ref);
   return out;

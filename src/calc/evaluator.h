@@ -51,6 +51,10 @@ class Evaluator {
   std::uint32_t row;
   std::uint32_t col;
   std::size_t depth = 1;
+  // The formula's offset from the tree it shares with the other cells of its shape: relative
+  // references in the tree are read moved by it (RefAnchor::row_at / col_at).
+  std::int32_t row_offset = 0;
+  std::int32_t col_offset = 0;
   // Set while a formula read as an ordinary formula of a file is computed outside an argument
   // that takes a whole array: a range where one value is expected is then intersected with the
   // formula's row or column.
@@ -160,6 +164,26 @@ class Evaluator {
 
   DateSystem date_system() const { return host.workbook().date_system; }
   bool has_sheet(std::size_t s) const { return s < host.workbook().sheets.size(); }
+};
+
+// While alive, trees other than the formula's own (a defined name's, a reference text's) are
+// read unmoved.
+class Unmoved {
+ public:
+  explicit Unmoved(Evaluator& ev) : ev_(ev), rows_(ev.row_offset), cols_(ev.col_offset) {
+    ev.row_offset = ev.col_offset = 0;
+  }
+  ~Unmoved() {
+    ev_.row_offset = rows_;
+    ev_.col_offset = cols_;
+  }
+  Unmoved(const Unmoved&) = delete;
+  Unmoved& operator=(const Unmoved&) = delete;
+
+ private:
+  Evaluator& ev_;
+  std::int32_t rows_;
+  std::int32_t cols_;
 };
 
 // The worksheet functions' host interface, answered through the evaluator's host.

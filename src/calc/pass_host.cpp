@@ -136,7 +136,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     hint = id + 1;
     if (slots_[id].tree) continue;  // listed twice
     if (!c || !c->formula) continue;
-    const Expr* tree = c->formula->tree.get();
+    const Expr* tree = c->formula->shape_tree.get();  // read with the formula's offset
     if (!tree) {
       auto parsed = c->formula->expr_arc();
       if (!parsed) continue;
@@ -161,7 +161,7 @@ void PassHost::add_cell(const CellKey& k) {
   const Sheet* s = sheet_at(k.sheet);
   const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
   if (!c || !c->formula) return;
-  const Expr* tree = c->formula->tree.get();
+  const Expr* tree = c->formula->shape_tree.get();  // read with the formula's offset
   if (!tree) {
     auto parsed = c->formula->expr_arc();
     if (!parsed) return;
@@ -234,6 +234,9 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   Value raw = with_stack(
       [&] {
         Evaluator ev(*this, key.sheet, key.cell.row, key.cell.col);
+        // A tree shared by the cells of a shape is read with this cell's offset from it.
+        if (formula && &tree == formula->shape_tree.get())
+          ev.row_offset = formula->row_offset, ev.col_offset = formula->col_offset;
         if (!legacy) return ev.deref(ev.eval_inner(tree));
         // The result is one value: a range meets the formula's row or column, an array shows
         // its top-left value and never spills.

@@ -28,7 +28,9 @@ void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint
     }
   }
   if (!known) {
-    found = precedents(wb_, key.sheet, *slots_[of].tree);
+    const Formula* f = slots_[of].formula;
+    const bool shared = f && slots_[of].tree == f->shape_tree.get();  // read with the cell's offset
+    found = precedents(wb_, key.sheet, *slots_[of].tree, shared ? f->row_offset : 0, shared ? f->col_offset : 0);
     areas = found.areas;
   }
   auto add = [&](const CellKey& k) {

@@ -26,9 +26,15 @@ bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Where the formula reads its tree moved (it shares the tree of its shape).
+struct Offset {
+  std::int64_t rows = 0;
+  std::int64_t cols = 0;
+};
+
 // The rectangle of a reference, held inside the grid.
-Area rect_of(const Reference& r) {
-  const RangeRef rr = r.range();
+Area rect_of(const Reference& r, Offset by) {
+  const RangeRef rr = r.range_at(by.rows, by.cols);
   return Area{std::min(rr.start.row, CellRef::max_row), std::min(rr.start.col, CellRef::max_col),
               std::min(rr.end.row, CellRef::max_row), std::min(rr.end.col, CellRef::max_col), 0};
 }
@@ -69,14 +75,14 @@ bool is_constant(Expr::Kind k) {
 // SUMIF and AVERAGEIF read a sum range shaped like their range, starting at the sum range's
 // corner; anything but a plain reference there cannot be followed statically.
 void conditional_sum(const Workbook& wb, std::size_t own, const Expr::Func& f, std::vector<Area>& out,
-                     bool& volatile_) {
+                     bool& volatile_, Offset by) {
   const Expr& range = f.args[0];
   const Expr& sum = f.args[2];
   const auto* range_ref = range.as<Expr::Ref>();
   const auto* sum_ref = sum.as<Expr::Ref>();
   if (range_ref && sum_ref) {
-    const Area r = rect_of(range_ref->ref);
-    const Area s = rect_of(sum_ref->ref);
+    const Area r = rect_of(range_ref->ref, by);
+    const Area s = rect_of(sum_ref->ref, by);
     const std::uint64_t last_row = std::uint64_t(s.first_row) + (r.last_row - r.first_row);
     const std::uint64_t last_col = std::uint64_t(s.first_col) + (r.last_col - r.first_col);
     const Area moved{s.first_row, s.first_col, static_cast<std::uint32_t>(std::min<std::uint64_t>(last_row, CellRef::max_row)),
@@ -88,10 +94,11 @@ void conditional_sum(const Workbook& wb, std::size_t own, const Expr::Func& f, s
   volatile_ = true;
 }
 
-void examine_call(const Workbook& wb, std::size_t own, const Expr::Func& f, std::vector<Area>& out, bool& volatile_) {
+void examine_call(const Workbook& wb, std::size_t own, const Expr::Func& f, std::vector<Area>& out, bool& volatile_,
+                  Offset by) {
   if (listed(volatile_functions, f.name)) volatile_ = true;
   if ((f.name == "SUMIF" || f.name == "AVERAGEIF") && f.args.size() == 3) {
-    conditional_sum(wb, own, f, out, volatile_);
+    conditional_sum(wb, own, f, out, volatile_, by);
     return;
   }
   if (registry::lookup(f.name) != nullptr) return;
@@ -121,13 +128,16 @@ void range_boxes(const std::vector<Area>& found, const std::vector<bool>& is_box
 
 }  // namespace
 
-Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr) {
+Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, std::int32_t row_offset,
+                      std::int32_t col_offset) {
   Precedents result;
-  precedents(wb, sheet, expr, result);
+  precedents(wb, sheet, expr, result, row_offset, col_offset);
   return result;
 }
 
-void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result) {
+void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, std::int32_t row_offset,
+                std::int32_t col_offset) {
+  const Offset by{row_offset, col_offset};
   result.volatile_ = false;
   // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
   // every range operator; the areas of its operands follow it contiguously. Without range
@@ -162,7 +172,7 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
     switch (e.kind()) {
       case Expr::Kind::Ref: {
         const Reference& r = e.as<Expr::Ref>()->ref;
-        put(found, rect_of(r), sheets_of(wb, sheet, r.sheet));
+        put(found, rect_of(r, by), sheets_of(wb, sheet, r.sheet));
         break;
       }
       case Expr::Kind::Name:
@@ -170,7 +180,7 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
         result.volatile_ = true;
         break;
       case Expr::Kind::Func:
-        examine_call(wb, sheet, *e.as<Expr::Func>(), found, result.volatile_);
+        examine_call(wb, sheet, *e.as<Expr::Func>(), found, result.volatile_, by);
         break;
       case Expr::Kind::Binary:
         // Both plain operands are given the box too: the evaluator reads all of it.

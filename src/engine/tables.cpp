@@ -149,7 +149,7 @@ void sync_headers(cmd::Ctx& ctx) {
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       // The cached tree, else the text parsed now; text that does not parse is left alone.
-      std::shared_ptr<const Expr> tree = c.formula->tree;
+      std::shared_ptr<const Expr> tree = c.formula->tree();
       if (!tree) {
         auto parsed = c.formula->expr();
         if (!parsed) return;

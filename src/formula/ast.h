@@ -36,7 +36,17 @@ struct RefAnchor {
   bool col_abs = false;
 
   CellRef cell() const { return CellRef{row, col}; }
+  // The coordinates in a copy of the formula moved by an offset: relative ones move (held inside
+  // the grid), absolute ones stay.
+  std::uint32_t row_at(std::int64_t offset) const { return row_abs ? row : moved(row, offset, CellRef::max_row); }
+  std::uint32_t col_at(std::int64_t offset) const { return col_abs ? col : moved(col, offset, CellRef::max_col); }
   friend bool operator==(const RefAnchor&, const RefAnchor&) = default;
+
+ private:
+  static std::uint32_t moved(std::uint32_t v, std::int64_t offset, std::uint32_t limit) {
+    const std::int64_t m = std::int64_t(v) + offset;
+    return m < 0 ? 0 : m > std::int64_t(limit) ? limit : static_cast<std::uint32_t>(m);
+  }
 };
 
 // Which sheet or sheets a reference points into; names are as written, without quotes.
@@ -103,6 +113,8 @@ struct Reference {
 
   // The covered rectangle, smaller row and column first; the sheet is not part of it.
   RangeRef range() const;
+  // The same in a copy of the formula moved by an offset (RefAnchor::row_at / col_at).
+  RangeRef range_at(std::int64_t row_offset, std::int64_t col_offset) const;
 
   friend bool operator==(const Reference&, const Reference&) = default;
 };

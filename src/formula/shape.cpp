@@ -106,6 +106,16 @@ bool formula_shape(std::string_view text, CellRef at, std::string& key, std::siz
   }
 }
 
+bool move_relative_in_place(Expr& tree, std::int64_t row_offset, std::int64_t col_offset) {
+  std::vector<RefAnchor*> anchors;
+  if (!ref_corners<Expr, RefAnchor>(tree, anchors)) return false;
+  for (RefAnchor* a : anchors)
+    if (!move_coord(a->row, a->row_abs, row_offset, CellRef::max_row) ||
+        !move_coord(a->col, a->col_abs, col_offset, CellRef::max_col))
+      return false;
+  return true;
+}
+
 std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Expr& tree) {
   if (text.size() > UINT32_MAX) return std::nullopt;
   std::vector<const RefAnchor*> anchors;
@@ -128,9 +138,27 @@ std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Ex
     put_address(printed, r);
     if (text.substr(t.start, t.end - t.start) != printed) return std::nullopt;
     out.spans_.push_back(Span{t.start, t.end});
+    out.anchors_.push_back(r);
   }
   if (out.spans_.size() != anchors.size()) return std::nullopt;
   return out;
+}
+
+bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const {
+  out.clear();
+  out.reserve(text_.size() + 8);
+  std::uint32_t written = 0;
+  for (std::size_t i = 0; i < anchors_.size(); ++i) {
+    RefAnchor a = anchors_[i];
+    if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
+        !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
+      return false;
+    out.append(text_, written, spans_[i].start - written);
+    put_address(out, a);
+    written = spans_[i].end;
+  }
+  out.append(text_, written, std::string::npos);
+  return true;
 }
 
 bool FormulaCopier::copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,

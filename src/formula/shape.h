@@ -21,6 +21,11 @@ namespace quorvane {
 // text does not lex.
 bool formula_shape(std::string_view text, CellRef at, std::string& key, std::size_t& addresses);
 
+// Moves the relative coordinates of every reference of the tree in place, as a copy of its formula
+// at the offset has them; false (the tree partly moved) when a reference covers whole rows or
+// columns or would leave the grid.
+bool move_relative_in_place(Expr& tree, std::int64_t row_offset, std::int64_t col_offset);
+
 // A parsed formula and its canonical text, ready to give copies of itself at other cells without
 // parsing: a copy's tree has the relative references moved, its text the addresses rewritten.
 class FormulaCopier {
@@ -31,6 +36,11 @@ class FormulaCopier {
 
   // Number of cell addresses in the text.
   std::size_t addresses() const { return spans_.size(); }
+
+  // The text of the copy moved by (row_offset, col_offset), written into `out`; false (output
+  // unspecified) when a reference would leave the grid. The tree is not needed: a cell that
+  // shares the shape's tree keeps only this text and its offset.
+  bool text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const;
 
   // Working storage of copy, kept by a caller that makes many copies so that only the copies
   // themselves allocate.
@@ -57,7 +67,8 @@ class FormulaCopier {
     std::uint32_t end = 0;
   };
   std::string text_;
-  std::vector<Span> spans_;  // the addresses in the text, in order
+  std::vector<Span> spans_;        // the addresses in the text, in order
+  std::vector<RefAnchor> anchors_;  // the references' corners, one per address
 };
 
 }  // namespace quorvane

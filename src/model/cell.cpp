@@ -1,8 +1,10 @@
 // Formulas keep their canonical text and tree together; cells give their edit texts.
 #include "model/cell.h"
 
+#include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "formula/shape.h"
 
 namespace quorvane {
 
@@ -20,7 +22,7 @@ Formula::Formula(std::string_view source) {
 Formula Formula::from_expr(Expr expr) {
   Formula f;
   f.text = print(expr);
-  f.tree = std::make_shared<const Expr>(std::move(expr));
+  f.shape_tree = std::make_shared<const Expr>(std::move(expr));
   return f;
 }
 
@@ -31,15 +33,35 @@ Formula Formula::unparsed(std::string text, std::optional<RangeRef> array) {
   return f;
 }
 
+namespace {
+
+// The shape tree moved by the formula's offset: a copy whose corners move in place (copies of a
+// shape are made only where every moved reference stays on the grid).
+Expr moved_tree(const Formula& f) {
+  Expr out(*f.shape_tree);
+  if (move_relative_in_place(out, f.row_offset, f.col_offset)) return out;
+  return shift_relative(*f.shape_tree, f.row_offset, f.col_offset);
+}
+
+}  // namespace
+
+std::shared_ptr<const Expr> Formula::tree() const {
+  if (!shape_tree || !is_moved()) return shape_tree;
+  return std::make_shared<const Expr>(moved_tree(*this));
+}
+
 std::optional<Expr> Formula::expr() const {
-  if (tree) return Expr(*tree);
+  if (shape_tree) {
+    if (!is_moved()) return Expr(*shape_tree);
+    return moved_tree(*this);
+  }
   auto parsed = parse_syntax(text, false);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
 }
 
 std::shared_ptr<const Expr> Formula::expr_arc() const {
-  if (tree) return tree;
+  if (shape_tree) return tree();
   auto parsed = parse_syntax(text, false);
   if (!parsed) return nullptr;
   return std::make_shared<const Expr>(std::move(*parsed));
@@ -47,8 +69,13 @@ std::shared_ptr<const Expr> Formula::expr_arc() const {
 
 bool operator==(const Formula& a, const Formula& b) {
   if (a.text != b.text || a.array != b.array || a.legacy != b.legacy) return false;
-  if (!a.tree || !b.tree) return !a.tree && !b.tree;
-  return a.tree == b.tree || *a.tree == *b.tree;
+  if (!a.shape_tree || !b.shape_tree) return !a.shape_tree && !b.shape_tree;
+  // Equal trees read with equal offsets are equal formulas without moving either.
+  if (a.row_offset == b.row_offset && a.col_offset == b.col_offset &&
+      (a.shape_tree == b.shape_tree || *a.shape_tree == *b.shape_tree))
+    return true;
+  if (!a.is_moved() && !b.is_moved()) return false;
+  return *a.tree() == *b.tree();
 }
 
 Cell Cell::with_formula(Formula f) { return with_formula(std::make_shared<const Formula>(std::move(f))); }

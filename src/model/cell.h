@@ -26,7 +26,13 @@ struct Formula {
   // formula makes it dynamic; moving or copying it keeps the mode.
   bool legacy = false;
   // Present only when built from parseable text or from a tree; then `text` is its A1 print.
-  std::shared_ptr<const Expr> tree;
+  // Formulas of one shape (a formula copied down a column) share the tree of the first one read,
+  // and each keeps its offset from that cell: this formula's own tree is the shape tree with
+  // every relative coordinate moved by (row_offset, col_offset). The calculation reads the shape
+  // tree with the offset; other readers take tree().
+  std::shared_ptr<const Expr> shape_tree;
+  std::int32_t row_offset = 0;
+  std::int32_t col_offset = 0;
 
   Formula() = default;
   // Drops one leading "=" and parses; text that does not parse is kept as given, without a tree.
@@ -35,12 +41,19 @@ struct Formula {
   // Text exactly as stored, no tree (the JSON workbook form).
   static Formula unparsed(std::string text, std::optional<RangeRef> array = std::nullopt);
 
+  bool has_tree() const { return shape_tree != nullptr; }
+  // Whether the shape tree is read with an offset.
+  bool is_moved() const { return row_offset != 0 || col_offset != 0; }
+  // This formula's own tree: the shape tree itself, or a moved copy made now (not kept); none
+  // when the formula has no tree.
+  std::shared_ptr<const Expr> tree() const;
+
   // An owned copy of the tree, parsing the text when there is none (nothing is cached).
   std::optional<Expr> expr() const;
   // The shared tree, or one parsed now from the text and not kept.
   std::shared_ptr<const Expr> expr_arc() const;
 
-  // Same text, trees both absent or equal, same array range and mode.
+  // Same text, trees both absent or equal (as moved to their cells), same array range and mode.
   friend bool operator==(const Formula& a, const Formula& b);
 };
 

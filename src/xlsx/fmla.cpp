@@ -145,8 +145,10 @@ Expr prefix_params(Expr expr, const std::vector<std::string>& outer) {
   return expr;
 }
 
-std::string expr_to_file(const Expr& tree) {
-  Expr prefixed = prefix_params(Expr(tree), {});
+std::string expr_to_file(const Expr& tree) { return expr_to_file(Expr(tree)); }
+
+std::string expr_to_file(Expr&& tree) {
+  Expr prefixed = prefix_params(std::move(tree), {});
   return print_file_form(std::move(prefixed).map(node_to_file));
 }
 
@@ -173,7 +175,8 @@ std::string table_text_to_file(std::string_view text, std::string_view table) {
 }
 
 std::string to_file(const Formula& formula) {
-  if (formula.tree) return expr_to_file(*formula.tree);
+  if (formula.is_moved()) return expr_to_file(*formula.expr());
+  if (formula.has_tree()) return expr_to_file(*formula.shape_tree);
   return text_to_file(formula.text);
 }
 

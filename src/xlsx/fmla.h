@@ -24,6 +24,7 @@ std::string table_text_to_file(std::string_view text, std::string_view table);
 std::string from_file(std::string_view text);
 // The file text of a tree.
 std::string expr_to_file(const Expr& tree);
+std::string expr_to_file(Expr&& tree);
 
 // Gives "_xlpm." to LAMBDA parameters, LET names and their uses. `scope` lists names already
 // bound outside the tree (compared without regard to ASCII case).

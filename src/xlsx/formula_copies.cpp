@@ -9,13 +9,19 @@ namespace quorvane::read {
 std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const Formula>& master,
                                                     const FormulaCopier& copier, bool relative, CellRef from,
                                                     CellRef to, bool legacy) {
-  if (!master || !master->tree) return nullptr;
+  if (!master || !master->has_tree()) return nullptr;
   const std::int64_t dr = std::int64_t(to.row) - from.row, dc = std::int64_t(to.col) - from.col;
   if (master->legacy == legacy && !relative) return master;
-  Expr tree;
   Formula f;
-  if (!copier.copy(*master->tree, dr, dc, tree, f.text, scratch_)) return nullptr;
-  f.tree = std::make_shared<const Expr>(std::move(tree));
+  if (!copier.text_at(dr, dc, f.text)) return nullptr;
+  f.shape_tree = master->shape_tree;
+  if (relative) {
+    f.row_offset = static_cast<std::int32_t>(master->row_offset + dr);
+    f.col_offset = static_cast<std::int32_t>(master->col_offset + dc);
+  } else {
+    f.row_offset = master->row_offset;
+    f.col_offset = master->col_offset;
+  }
   f.legacy = legacy;
   return std::make_shared<const Formula>(std::move(f));
 }
@@ -31,19 +37,21 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
       // The copier is made when a second formula of the shape turns up, so that a column of
       // formulas that all differ costs no more than their parses and shape keys.
       if (!last.copier && !last.refused) {
-        last.copier = FormulaCopier::make(last.formula->text, *last.formula->tree);
+        last.copier = FormulaCopier::make(last.formula->text, *last.formula->shape_tree);
         last.refused = !last.copier || last.copier->addresses() != last.addresses;
-        last.relative = has_relative_refs(*last.formula->tree);
+        last.relative = has_relative_refs(*last.formula->shape_tree);
       }
       keep = last.refused;
       if (!last.refused) {
         // Absolute references alone: the very same formula.
         if (!last.relative) return last.formula;
-        Expr tree;
+        // The copy shares the column formula's tree and keeps its offset from it.
+        const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
         Formula f;
-        if (last.copier->copy(*last.formula->tree, std::int64_t(at.row) - last.at.row,
-                              std::int64_t(at.col) - last.at.col, tree, f.text, scratch_)) {
-          f.tree = std::make_shared<const Expr>(std::move(tree));
+        if (last.copier->text_at(dr, dc, f.text)) {
+          f.shape_tree = last.formula->shape_tree;
+          f.row_offset = static_cast<std::int32_t>(dr);
+          f.col_offset = static_cast<std::int32_t>(dc);
           f.legacy = legacy;
           return std::make_shared<const Formula>(std::move(f));
         }
@@ -53,7 +61,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
   Formula parsed(fmla::from_file(text));
   parsed.legacy = legacy;
   auto out = std::make_shared<const Formula>(std::move(parsed));
-  if (shaped && out->tree && !keep) {
+  if (shaped && out->has_tree() && !keep) {
     Last& last = by_col_[at.col];
     last.key.swap(key_);
     last.formula = out;

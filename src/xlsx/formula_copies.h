@@ -15,15 +15,17 @@
 namespace quorvane::read {
 
 // A formula of the same shape as the last one parsed in its column (the usual formula filled down
-// a column, written in full in every cell) is that formula's tree moved by the offset, with its
-// text rewritten; nothing is parsed. Results are exactly those of parsing each text.
+// a column, written in full in every cell) shares that formula's tree with its offset from it,
+// and has its text rewritten; nothing is parsed and no tree is copied. Results are exactly those
+// of parsing each text.
 class FormulaCopies {
  public:
   // The formula of a file text at a cell, as Formula(fmla::from_file(text)) with `legacy` set.
   std::shared_ptr<const Formula> read(std::string_view text, CellRef at, bool legacy);
 
   // A copy of `master` (read at `from`; `relative` when any of its references lacks a "$") at `to`,
-  // as its tree moved by the offset and printed; none when a reference would leave the grid.
+  // sharing its tree with the offset added and its text rewritten; none when a reference would
+  // leave the grid.
   std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master, const FormulaCopier& copier,
                                        bool relative, CellRef from, CellRef to, bool legacy);
 

@@ -280,7 +280,12 @@ class SheetReader {
         if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;
       if (!range.is_single()) st.array_ranges.add(range);
       if (!has_cm) fm.array = range;
-      if (!fm.tree) warn_if_past_limits(fm.text, r, col);
+      // Array formulas keep a tree of their own.
+      if (fm.is_moved()) {
+        fm.shape_tree = fm.tree();
+        fm.row_offset = fm.col_offset = 0;
+      }
+      if (!fm.has_tree()) warn_if_past_limits(fm.text, r, col);
       return std::make_shared<const Formula>(std::move(fm));
     }
     if (kind == "shared") {
@@ -288,10 +293,10 @@ class SheetReader {
       if (!si) return nullptr;
       if (!empty) {
         auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-        Shared rec{fm->tree ? fm->text : fmla::from_file(file_text), fm->tree, r, col};
-        if (fm->tree) {
-          rec.copier = FormulaCopier::make(fm->text, *fm->tree);
-          rec.relative = has_relative_refs(*fm->tree);
+        Shared rec{fm->has_tree() ? fm->text : fmla::from_file(file_text), fm->tree(), r, col};
+        if (rec.expr) {
+          rec.copier = FormulaCopier::make(fm->text, *rec.expr);
+          rec.relative = has_relative_refs(*rec.expr);
           if (rec.copier) rec.formula = fm;
         } else if (auto parsed = parse_syntax(rec.text, false)) {
           rec.expr = std::make_shared<const Expr>(std::move(*parsed));
@@ -324,7 +329,7 @@ class SheetReader {
     // An ordinary formula without the dynamic-array mark computes as its author saw it. Texts of
     // one shape down a column are parsed once.
     auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-    if (!fm->tree) warn_if_past_limits(fm->text, r, col);
+    if (!fm->has_tree()) warn_if_past_limits(fm->text, r, col);
     return fm;
   }
   // A formula the parser refuses for its size (nesting, tree depth, argument count) keeps its

@@ -149,6 +149,39 @@ TEST_F(Fill, Modes) {
   for (const Case& c : cases) run(c);
 }
 
+// Formulas filled down and across share the source's tree, each with its offset from it, and are
+// the formulas their texts parse to; they compute as such, and a fill of a filled copy too.
+TEST_F(Fill, FilledFormulasShareTheSourceTree) {
+  set("A1", "1");
+  set("A2", "2");
+  set("A3", "3");
+  set("A4", "4");
+  set("B1", "=SUM($A$1:A1)*2+ROW(A1)");
+  auto r = s.execute("edit.autoFill", params(R"({"source":"B1","target":"B1:B4"})"));
+  ASSERT_TRUE(r) << r.error().text();
+  r = s.execute("edit.autoFill", params(R"({"source":"B3","target":"B3:D3"})"));
+  ASSERT_TRUE(r) << r.error().text();
+  const Formula& top = *sheet().cell(0, 1)->formula;
+  struct Want {
+    const char* cell;
+    const char* text;
+    const char* value;
+  };
+  const Want wants[] = {{"B2", "=SUM($A$1:A2)*2+ROW(A2)", "8"},
+                        {"B4", "=SUM($A$1:A4)*2+ROW(A4)", "24"},
+                        {"C3", "=SUM($A$1:B3)*2+ROW(B3)", "67"},  // 6 + 3 + 8 + 15, twice, + 3
+                        {"D3", "=SUM($A$1:C3)*2+ROW(C3)", "201"}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.cell);
+    const CellRef at = *CellRef::parse(w.cell);
+    const Formula& f = *sheet().cell(at.row, at.col)->formula;
+    EXPECT_EQ(shown(w.cell), w.text);
+    EXPECT_EQ(f.shape_tree, top.shape_tree);
+    EXPECT_TRUE(f == Formula(std::string_view(w.text)));
+    EXPECT_EQ(display::cell_text(*(*s.doc())->wb, sheet(), at.row, at.col), w.value);
+  }
+}
+
 TEST_F(Fill, FormatsAndValuesModesKeepWhatTheyDoNotCopy) {
   set("A1", "10%");
   set("A2", "7");

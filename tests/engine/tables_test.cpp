@@ -115,7 +115,7 @@ TEST_F(HeaderUpkeep, LongFormulaChainsAreRewrittenWithoutDeepRecursion) {
     auto wb = std::make_shared<Workbook>(*s.documents[0].wb);
     auto sheet = std::make_shared<Sheet>(wb->sheet(0));
     sheet->set_cell(5, 5, Cell::with_formula(Formula::from_expr(std::move(chain))));
-    ASSERT_TRUE(sheet->cell(5, 5)->formula->tree);
+    ASSERT_TRUE(sheet->cell(5, 5)->formula->has_tree());
     wb->sheets[0] = sheet;
     s.documents[0].wb = wb;
   }

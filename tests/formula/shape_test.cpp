@@ -69,6 +69,13 @@ TEST(FormulaShape, CopiesEqualParsedCopies) {
       auto reparsed = parse(moved_text);
       ASSERT_TRUE(reparsed);
       EXPECT_TRUE(copy == *reparsed);
+      // A copy that shares the tree keeps the text alone; its tree is moved when asked for.
+      std::string shared_text;
+      ASSERT_TRUE(copier->text_at(dr, dc, shared_text));
+      EXPECT_EQ(shared_text, moved_text);
+      Expr in_place(*tree);
+      ASSERT_TRUE(move_relative_in_place(in_place, dr, dc));
+      EXPECT_TRUE(in_place == moved);
     }
   }
 }
@@ -114,8 +121,18 @@ TEST(FormulaShape, CopierRefusals) {
   Expr out;
   std::string text;
   EXPECT_FALSE(copier->copy(*t, -2, 0, out, text));
+  EXPECT_FALSE(copier->text_at(-2, 0, text));
+  EXPECT_FALSE(copier->text_at(0, -1, text));
+  EXPECT_FALSE(copier->text_at(0, CellRef::max_col + 1, text));
+  EXPECT_TRUE(copier->text_at(-1, 0, text));
+  EXPECT_EQ(text, "A1+1");
   EXPECT_TRUE(copier->copy(*t, -1, 0, out, text));
   EXPECT_EQ(text, "A1+1");
+  Expr moved(*t);
+  EXPECT_FALSE(move_relative_in_place(moved, -2, 0));
+  auto whole = parse("SUM(2:3)+A1");
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(move_relative_in_place(*whole, 1, 0));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(CellStoreJson, RoundTrip) {
     if (x.formula) {
       EXPECT_EQ(x.formula->text, y.formula->text);
       EXPECT_EQ(x.formula->array, y.formula->array);
-      EXPECT_FALSE(y.formula->tree);  // trees are never written
+      EXPECT_FALSE(y.formula->has_tree());  // trees are never written
     }
   }
 }

@@ -9,11 +9,11 @@ namespace {
 TEST(Formula, ParsesToCanonicalTextWithOrWithoutEquals) {
   Formula with("=sum( A1 , 2 )");
   Formula without("sum( A1 , 2 )");
-  ASSERT_TRUE(with.tree);
-  ASSERT_TRUE(without.tree);
+  ASSERT_TRUE(with.tree());
+  ASSERT_TRUE(without.tree());
   EXPECT_EQ(with.text, "SUM(A1,2)");
   EXPECT_EQ(with.text, without.text);
-  EXPECT_EQ(*with.tree, *without.tree);
+  EXPECT_EQ(*with.tree(), *without.tree());
   EXPECT_FALSE(with.array);
   EXPECT_EQ(with, without);
 }
@@ -31,26 +31,26 @@ TEST(Formula, DoubleEqualsAndUnparseableText) {
     SCOPED_TRACE(c.in);
     Formula f(c.in);
     EXPECT_EQ(f.text, c.text);
-    EXPECT_EQ(bool(f.tree), c.tree);
+    EXPECT_EQ(bool(f.tree()), c.tree);
   }
   EXPECT_EQ(Cell::with_formula(Formula("=SUM(1")).input_text(), "=SUM(1");
 }
 
 TEST(Formula, ExprParsesWithoutCaching) {
   Formula f = Formula::unparsed("1+2");
-  EXPECT_FALSE(f.tree);
+  EXPECT_FALSE(f.tree());
   auto e = f.expr();
   ASSERT_TRUE(e);
   auto arc = f.expr_arc();
   ASSERT_TRUE(arc);
   EXPECT_EQ(*e, *arc);
-  EXPECT_FALSE(f.tree);
+  EXPECT_FALSE(f.tree());
   EXPECT_FALSE(Formula::unparsed("SUM(").expr());
   EXPECT_FALSE(Formula::unparsed("SUM(").expr_arc());
 
   Formula parsed("1+2");
-  EXPECT_EQ(parsed.expr_arc().get(), parsed.tree.get());  // shared, not copied
-  EXPECT_EQ(*parsed.expr(), *parsed.tree);
+  EXPECT_EQ(parsed.expr_arc().get(), parsed.tree().get());  // shared, not copied
+  EXPECT_EQ(*parsed.expr(), *parsed.tree());
 }
 
 TEST(Formula, FromExprAndEquality) {

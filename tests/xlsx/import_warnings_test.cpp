@@ -118,7 +118,7 @@ TEST(ImportWarnings, FormulaPastTheParserLimitsKeepsItsTextAndCachedValue) {
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->formula);
     EXPECT_EQ(c->formula->text, k.text);
-    EXPECT_FALSE(c->formula->tree);
+    EXPECT_FALSE(c->formula->has_tree());
     EXPECT_EQ(c->value, k.value);
   }
   for (const char* cell : {"A1", "B1", "C1", "D1"}) {

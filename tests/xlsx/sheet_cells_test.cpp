@@ -164,6 +164,14 @@ TEST(SheetCells, FormulasDownAColumnEqualTheirOwnParse) {
     EXPECT_EQ(c->formula->text, f.text);
     EXPECT_TRUE(*c->formula == f);
   }
+  // The copies share the tree of the first formula of their shape, each with its offset from it.
+  const Formula& top = *s.cell(0, 5)->formula;
+  for (std::uint32_t r = 1; r <= 3; ++r) {
+    const Formula& f = *s.cell(r, 5)->formula;
+    EXPECT_EQ(f.shape_tree, top.shape_tree);
+    EXPECT_EQ(f.row_offset, std::int32_t(r));
+    EXPECT_EQ(f.col_offset, 0);
+  }
 }
 
 // Copies of a shared formula are its master's tree moved, including moves that leave the grid.
@@ -194,6 +202,7 @@ TEST(SheetCells, SharedFormulaCopiesEqualTheMovedMaster) {
     EXPECT_EQ(cell->formula->text, f.text);
     EXPECT_TRUE(*cell->formula == f);
   }
+  EXPECT_EQ(s.cell(3, 1)->formula->shape_tree, s.cell(1, 1)->formula->shape_tree);
   EXPECT_EQ(s.cell(3, 0)->formula->text, "#REF!+$A$1+SUM(#REF!)");
   // An absolute formula is the same formula in every copy, the mode apart.
   EXPECT_EQ(s.cell(1, 2)->formula->text, "$A$1*2");

@@ -124,12 +124,8 @@ StyleId Paster::map_style(StyleId id) {
 }
 
 std::optional<Formula> Paster::convert(const Formula& f, CellRef from, CellRef to) const {
-  std::optional<Expr> tree;
-  if (f.tree) {
-    tree = *f.tree;
-  } else if (auto parsed = parse_syntax(f.text, false)) {
-    tree = std::move(*parsed);
-  }
+  // The formula's own tree (moved when it shares its shape's), else its text parsed now.
+  std::optional<Expr> tree = f.expr();
   if (!tree) return std::nullopt;
   if (!plan_.move) {
     // A copy computes the way its source does.

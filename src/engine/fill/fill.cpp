@@ -12,6 +12,7 @@
 #include "engine/cmd/edit.h"
 #include "engine/fill/pattern.h"
 #include "formula/adjust.h"
+#include "formula/shape.h"
 
 namespace quorvane::fill {
 namespace {
@@ -37,12 +38,19 @@ struct Line {
   std::vector<SourceCell> refs;
   std::vector<std::shared_ptr<const CellPicture>> pictures;
   std::vector<std::optional<std::optional<Expr>>> trees;  // parsed on first use
+  // Made with the tree: copies of a formula whose text is its tree's print share its shape's tree.
+  struct Copies {
+    FormulaCopier copier;
+    bool relative = false;
+  };
+  std::vector<std::optional<Copies>> copiers;
 
   void load(const Sheet& sh, const Axes& axes, std::uint32_t across, std::uint32_t first, std::uint32_t last) {
     cells.clear();
     refs.clear();
     pictures.clear();
     trees.clear();
+    copiers.clear();
     const std::size_t n = std::size_t{last} - first + 1;
     cells.reserve(n);
     refs.reserve(n);
@@ -57,6 +65,7 @@ struct Line {
     for (std::size_t i = 0; i < n; ++i)
       refs.push_back(SourceCell{axes.at(first + static_cast<std::uint32_t>(i), across), cells[i] ? &*cells[i] : nullptr});
     trees.resize(n);
+    copiers.resize(n);
   }
 };
 
@@ -73,9 +82,32 @@ Pattern alternate(Pattern detected, const Line& line) {
 std::shared_ptr<const Formula> shifted_formula(Line& line, std::size_t index, CellRef from, CellRef to) {
   const auto& original = line.cells[index]->formula;
   auto& tree = line.trees[index];
-  if (!tree) tree.emplace(original->expr());
+  auto& copies = line.copiers[index];
+  if (!tree) {
+    tree.emplace(original->expr());
+    if (*tree && original->has_tree())
+      if (auto copier = FormulaCopier::make(original->text, **tree))
+        copies.emplace(Line::Copies{std::move(*copier), has_relative_refs(**tree)});
+  }
   if (!*tree) return original;  // text that does not parse travels unchanged
-  Expr moved = shift_relative(**tree, std::int64_t{to.row} - from.row, std::int64_t{to.col} - from.col);
+  const std::int64_t dr = std::int64_t{to.row} - from.row, dc = std::int64_t{to.col} - from.col;
+  if (copies) {
+    // The copy keeps its text and its offset from the shape's tree; no tree of its own. Moves
+    // off the grid (#REF!) are printed from a moved tree below.
+    Formula f;
+    if (copies->copier.text_at(dr, dc, f.text)) {
+      f.shape_tree = original->shape_tree;
+      f.row_offset = original->row_offset;
+      f.col_offset = original->col_offset;
+      if (copies->relative) {  // every relative corner stays on the grid, so the sums are small
+        f.row_offset = static_cast<std::int32_t>(f.row_offset + dr);
+        f.col_offset = static_cast<std::int32_t>(f.col_offset + dc);
+      }
+      f.legacy = original->legacy;
+      return std::make_shared<const Formula>(std::move(f));
+    }
+  }
+  Expr moved = shift_relative(**tree, dr, dc);
   Formula f = Formula::from_expr(std::move(moved));
   f.legacy = original->legacy;  // a copy computes the way its source does
   return std::make_shared<const Formula>(std::move(f));

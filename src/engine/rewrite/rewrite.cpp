@@ -24,10 +24,7 @@ bool is_line_or_cell_edit(const Edit& edit) {
 constexpr std::string_view no_sheet = ":";
 
 std::optional<Expr> tree_of(const Formula& f) {
-  if (f.tree) return *f.tree;
-  auto parsed = parse_syntax(f.text, false);
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
+  return f.expr();
 }
 
 struct Rewritten {

@@ -79,7 +79,7 @@ struct SheetState {
     std::string text;
     write_expr(text, *tree, PrintCtx{});
     Formula f(text);
-    if (!f.tree) {
+    if (!f.has_tree()) {
       reason("syntax Quorvane can't parse yet");
       return false;
     }

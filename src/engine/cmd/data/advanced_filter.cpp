@@ -231,10 +231,10 @@ Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
           cond.col = found->second;
           cond.crit = v;
         }
-      } else if (cell->formula && cell->formula->tree) {
+      } else if (cell->formula && cell->formula->has_tree()) {
         Cond& cond = conds.emplace_back();
         cond.computed = true;
-        cond.tree = cell->formula->tree;
+        cond.tree = cell->formula->tree();
         cond.at = CellRef{row, col};
         ++computed;
       } else {
