@@ -201,27 +201,42 @@ Value PassHost::compute(const CellKey& key) {
 }
 
 void PassHost::compute_due() {
+  // Nothing is in progress here, so a pending cell is computed at once and a computed one
+  // (reached earlier as a precedent) is left; no value is copied out.
+  auto due = [&](std::uint32_t slot) {
+    const State state = slots_[slot].state;
+    if (state == State::pending && nesting < order_floor_ + order_depth && nesting <= max_nesting) {
+      evaluate_slot(slot);
+    } else if (state != State::done || iterating) {
+      (void)compute_slot(slot);
+    }
+  };
   if (ids_) {
-    for (std::size_t i = 0; i < order_.size(); ++i) (void)compute_slot(order_[i]);
+    for (std::size_t i = 0; i < order_.size(); ++i) due(order_[i]);
     return;
   }
-  for (std::size_t i = 0; i < slots_.size(); ++i) (void)compute_slot(static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < slots_.size(); ++i) due(static_cast<std::uint32_t>(i));
 }
 
 Value PassHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
-  const CellKey key = key_of(slot);
   if (st.state == State::done) {
-    if (iterating && loop_dependent.contains(key)) loop_touched = true;
+    if (iterating && loop_dependent.contains(key_of(slot))) loop_touched = true;
     return st.value;
   }
-  if (st.state == State::busy || nesting > max_nesting) return circle(key);
+  if (st.state == State::busy || nesting > max_nesting) return circle(key_of(slot));
   if (nesting >= order_floor_ + order_depth) {
-    compute_precedents_first(key);
+    compute_precedents_first(key_of(slot));
     if (st.state == State::done) return st.value;
-    if (st.state == State::busy) return circle(key);
+    if (st.state == State::busy) return circle(key_of(slot));
   }
+  evaluate_slot(slot);
+  return st.value;
+}
 
+void PassHost::evaluate_slot(std::uint32_t slot) {
+  Slot& st = slots_[slot];
+  const CellKey key = key_of(slot);
   st.state = State::busy;
   ++nesting;
   const bool touched_before = loop_touched;
@@ -273,10 +288,9 @@ Value PassHost::compute_slot(std::uint32_t slot) {
       v = a.data().empty() ? Value() : a.data().front();
     }
   }
-  st.value = v;
+  st.value = std::move(v);
   st.state = State::done;
   ++done_count_;
-  return v;
 }
 
 const CellKey* PassHost::busy_block_at(std::size_t sheet, CellRef at) const {

@@ -127,6 +127,8 @@ class PassHost final : public Host {
   void add_cell(const CellKey& key);
   void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
   Value compute_slot(std::uint32_t slot);
+  // Computes a pending slot that may be entered now (not in progress, nesting allowed).
+  void evaluate_slot(std::uint32_t slot);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
