@@ -31,10 +31,14 @@ struct PassSlot {
   const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
   Value value;
   PassState state = PassState::pending;
+  // Listed in a wave kept by node id and not looked up yet: the cell's formula is read when
+  // the slot is first reached, so a wave reads each cell's row once, where it computes it.
+  bool unresolved = false;
 };
 
 // Room a recalculation keeps from one wave to the next, so that a large wave keeping its state
-// by node id does not map and zero fresh memory each time. A host takes it while it lives.
+// by node id does not map and zero fresh memory each time. A host takes it while it lives and
+// gives its slots back as new (only those it used are cleared).
 struct PassScratch {
   std::vector<PassSlot> slots;
   std::vector<std::uint32_t> order;
@@ -70,14 +74,20 @@ class PassHost final : public Host {
   void compute_due();
   // How many formula cells have a computed value.
   std::size_t computed_count() const;
-  // Moves the computed values out, in the order of the cells given (the host keeps none).
+  // Moves the computed values out, in the order of the cells given (the host keeps none and
+  // computes nothing more).
   void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // The same, handing each computed cell and its value to f(key, value) in turn.
   template <class F>
   void drain_values(F&& f) {
     if (ids_) {
-      for (std::uint32_t id : order_)
-        if (slots_[id].state == State::done) f(ids_->key(id), std::move(slots_[id].value));
+      // Each slot is left as new on the way, while it is at hand.
+      for (std::uint32_t id : order_) {
+        Slot& st = slots_[id];
+        if (st.state == State::done) f(ids_->key(id), std::move(st.value));
+        st = Slot{};
+      }
+      order_.clear();
       return;
     }
     for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -117,12 +127,17 @@ class PassHost final : public Host {
   using Slot = PassSlot;
 
   static constexpr std::uint32_t none_slot = KeyIndex::none;
-  // The slot of a formula cell of this wave, or `none_slot`.
-  std::uint32_t slot_of(const CellKey& key) const {
+  // The slot of a formula cell of this wave, or `none_slot`; `cell`, when given, is the cell
+  // stored at `key` (saves looking it up).
+  std::uint32_t slot_of(const CellKey& key, const Cell* cell = nullptr) {
     if (!ids_) return index_.find(key);
     const std::uint32_t id = ids_->id_of(key);
-    return id != NodeTable::none && slots_[id].tree ? id : none_slot;
+    if (id == NodeTable::none) return none_slot;
+    if (slots_[id].unresolved) resolve(id, cell);
+    return slots_[id].tree ? id : none_slot;
   }
+  // Reads the formula of a listed slot from its cell (`cell`, or looked up when null).
+  void resolve(std::uint32_t id, const Cell* cell);
   const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   void add_cell(const CellKey& key);
   void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
@@ -165,11 +180,11 @@ class PassHost final : public Host {
   // on-demand computation would enter it. `key` itself, and its own group, are left.
   void compute_precedents_first(const CellKey& key);
   // A formula cell of this wave that is neither computed nor in progress.
-  bool pending(const CellKey& key) const;
+  bool pending(const CellKey& key);
   // Appends the slots of the pending formula cells the formula of slot `of` refers to, in
   // reference order.
-  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const;
-  bool spill_blocked(const CellKey& key, const Array& a) const;
+  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out);
+  bool spill_blocked(const CellKey& key, const Array& a);
 
   const Workbook& wb_;
   StoreCursor cursor_;  // the workbook's cells read lately

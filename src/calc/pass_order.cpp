@@ -8,12 +8,12 @@
 
 namespace quorvane::calc {
 
-bool PassHost::pending(const CellKey& key) const {
+bool PassHost::pending(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
   return slot != none_slot && slots_[slot].state == State::pending;
 }
 
-void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const {
+void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) {
   const CellKey& key = key_of(of);
   std::span<const Area> areas;
   Precedents found;
@@ -31,8 +31,8 @@ void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint
     found = precedents(wb_, key.sheet, *slots_[of].tree);
     areas = found.areas;
   }
-  auto add = [&](const CellKey& k) {
-    const std::uint32_t slot = slot_of(k);
+  auto add = [&](const CellKey& k, const Cell* c = nullptr) {
+    const std::uint32_t slot = slot_of(k, c);
     if (slot != none_slot && slots_[slot].state == State::pending) out.push_back(slot);
   };
   for (const Area& a : areas) {
@@ -42,7 +42,7 @@ void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint
     }
     if (a.sheet >= wb_.sheets.size()) continue;
     wb_.sheets[a.sheet]->cells.for_each_in(a.range(), [&](CellRef at, const Cell& c) {
-      if (c.formula) add(CellKey{a.sheet, at});
+      if (c.formula) add(CellKey{a.sheet, at}, &c);
       return true;
     });
   }
