@@ -117,6 +117,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     slots_ = std::move(scratch_->slots);
     order_ = std::move(scratch_->order);
     order_.clear();
+    ordering_ = std::move(scratch_->ordering);
   }
   if (slots_.size() < g.nodes.id_bound()) slots_.resize(g.nodes.id_bound());
   order_.reserve(cells.size());
@@ -146,6 +147,7 @@ PassHost::~PassHost() {
   order_.clear();
   scratch_->slots = std::move(slots_);
   scratch_->order = std::move(order_);
+  scratch_->ordering = std::move(ordering_);
 }
 
 void PassHost::resolve(std::uint32_t id, const Cell* c) {

@@ -36,12 +36,39 @@ struct PassSlot {
   bool unresolved = false;
 };
 
+// The working lists of an ordering of pending cells.
+struct PassOrderLists {
+  struct Visit {
+    std::uint32_t slot;
+    std::uint32_t low;
+    bool open;  // still on the component stack
+  };
+  struct Frame {
+    std::uint32_t node;
+    std::size_t next, end;  // its next reference in `edges` and the end of its references
+  };
+  std::vector<Visit> visits;  // by visit number
+  std::vector<std::uint32_t> component;
+  std::vector<Frame> frames;
+  std::vector<std::uint32_t> edges;
+};
+
+// The orderings' visit numbers by slot, valid where the round mark is the current round, and
+// the lists the outermost ordering works on.
+struct PassOrderState {
+  std::vector<std::uint32_t> visit_round;
+  std::vector<std::uint32_t> visit_number;
+  std::uint32_t round = 0;
+  PassOrderLists lists;
+};
+
 // Room a recalculation keeps from one wave to the next, so that a large wave keeping its state
 // by node id does not map and zero fresh memory each time. A host takes it while it lives and
 // gives its slots back as new (only those it used are cleared).
 struct PassScratch {
   std::vector<PassSlot> slots;
   std::vector<std::uint32_t> order;
+  PassOrderState ordering;
 };
 
 class PassHost final : public Host {
@@ -203,27 +230,9 @@ class PassHost final : public Host {
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;
-  // The orderings' visit numbers by slot, valid where the round mark is the current round.
-  std::vector<std::uint32_t> visit_round_;
-  std::vector<std::uint32_t> visit_number_;
-  std::uint32_t order_round_ = 0;
-  // The working lists of an ordering.
-  struct OrderVisit {
-    std::uint32_t slot;
-    std::uint32_t low;
-    bool open;  // still on the component stack
-  };
-  struct OrderFrame {
-    std::uint32_t node;
-    std::size_t next, end;  // its next reference in `edges` and the end of its references
-  };
-  struct OrderLists {
-    std::vector<OrderVisit> visits;  // by visit number
-    std::vector<std::uint32_t> component;
-    std::vector<OrderFrame> frames;
-    std::vector<std::uint32_t> edges;
-  };
-  OrderLists order_lists_;
+  // The orderings' visit numbers by slot and their working lists (kept with the slots in the
+  // scratch room from wave to wave).
+  PassOrderState ordering_;
   bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
   std::uint64_t shared_cells_ = 0;
