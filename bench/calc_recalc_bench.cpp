@@ -42,6 +42,30 @@ void BM_FullRecalcMillionFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRecalcMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The pass alone over a built graph: computing a million formulas and writing their values
+// into a workbook that shares no band, where each value is written anew (the column A
+// numbers change between runs).
+void BM_PassMillionFormulas(benchmark::State& state) {
+  Workbook wb = simple_formulas(million);
+  Calc calc;
+  calc.rebuild(wb);
+  std::vector<CellKey> seeds;
+  seeds.reserve(calc.graph.nodes.size());
+  calc.graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
+  double shift = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    shift += 1;
+    Sheet* s = wb.sheet_mut(0);
+    for (std::uint32_t r = 0; r < million; ++r) s->set_value(r, 0, Value::number(r + shift));
+    state.ResumeTiming();
+    calc.run(wb, seeds);
+  }
+  if (calc.last_computed != million || !(wb.sheet(0).value(9, 1) == Value::number((9 + shift) * 2 + 1)))
+    state.SkipWithError("not every formula was computed");
+}
+BENCHMARK(BM_PassMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The graph alone, without computing: the share of a full recalculation spent on building it.
 void BM_RebuildMillionFormulas(benchmark::State& state) {
   const Workbook wb = simple_formulas(million);

@@ -120,12 +120,22 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
     depth = leaf_level - 1;
     acc = one_value(*spine.back()->lhs);
   }
+  // While every operand is a number the running result stays a plain double; the first
+  // operand or result that is not a finite number hands over to the general rules.
+  bool numeric = acc.is_number();
+  double num = numeric ? acc.as_number() : 0;
   for (std::size_t i = spine.size(); i-- > 0;) {
     depth = base + i;  // spine[i]'s level; its right operand is one below
     Value rhs = one_value(*spine[i]->rhs);
+    if (numeric) {
+      if (rhs.is_number() && number_op(spine[i]->op, num, rhs.as_number(), num)) continue;
+      acc = Value::number(num);
+      numeric = false;
+    }
     acc = binary_values(spine[i]->op, acc, rhs);
   }
   depth = base;
+  if (numeric) return Value::number(num);
   return acc;
 }
 

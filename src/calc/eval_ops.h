@@ -1,6 +1,7 @@
 // The element rules of the formula operators and their broadcasting over arrays.
 #pragma once
 
+#include <cmath>
 #include <functional>
 
 #include "core/result.h"
@@ -19,6 +20,25 @@ Value map_unary(const Value& v, UnaryOp op);
 // ":", "," and the space: operators that combine references rather than values.
 bool is_reference_op(BinaryOp op);
 Value binary_scalar(BinaryOp op, const Value& a, const Value& b);
+// The arithmetic operators on two numbers: true with the result in `out` when it is a finite
+// number, as binary_scalar would give it; false (out untouched) when the operator is not
+// arithmetic or the result is an error.
+inline bool number_op(BinaryOp op, double x, double y, double& out) {
+  double r;
+  switch (op) {
+    case BinaryOp::Add: r = x + y; break;
+    case BinaryOp::Sub: r = x - y; break;
+    case BinaryOp::Mul: r = x * y; break;
+    case BinaryOp::Div:
+      if (y == 0) return false;
+      r = x / y;
+      break;
+    default: return false;  // powers and the other operators take the general rules
+  }
+  if (!std::isfinite(r)) return false;
+  out = r == 0 ? 0.0 : r;  // drops the sign of -0
+  return true;
+}
 // Broadcasts arrays against each other; results above max_array_cells give #NUM!.
 Value binary_values(BinaryOp op, const Value& a, const Value& b);
 

@@ -113,20 +113,21 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   }
   ids_ = &g.nodes;
   if (scratch_) {
+    // Slots come back as new: only room the graph has grown by is made here.
     slots_ = std::move(scratch_->slots);
     order_ = std::move(scratch_->order);
-    slots_.clear();
     order_.clear();
+    ordering_ = std::move(scratch_->ordering);
   }
-  slots_.resize(g.nodes.id_bound());
+  if (slots_.size() < g.nodes.id_bound()) slots_.resize(g.nodes.id_bound());
   order_.reserve(cells.size());
   std::uint32_t hint = 0;
   for (const CellKey& k : cells) {
     std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k);
-    const Sheet* s = sheet_at(k.sheet);
-    const Cell* c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
     if (id == NodeTable::none) {
       // A formula the graph does not know (none should come up) cannot be kept by id.
+      const Sheet* s = sheet_at(k.sheet);
+      const Cell* c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
       if (c && c->formula && c->formula->expr_arc()) {
         own_index();
         return;
@@ -134,27 +135,39 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
       continue;
     }
     hint = id + 1;
-    if (slots_[id].tree) continue;  // listed twice
-    if (!c || !c->formula) continue;
-    const Expr* tree = c->formula->shape_tree.get();  // read with the formula's offset
-    if (!tree) {
-      auto parsed = c->formula->expr_arc();
-      if (!parsed) continue;
-      tree = parsed.get();
-      parsed_now_.push_back(std::move(parsed));
-    }
-    slots_[id].tree = tree;
-    slots_[id].formula = c->formula.get();
+    if (slots_[id].unresolved) continue;  // listed twice
+    slots_[id].unresolved = true;
     order_.push_back(id);
   }
 }
 
 PassHost::~PassHost() {
   if (!scratch_ || !ids_) return;
-  slots_.clear();
+  for (std::uint32_t id : order_) slots_[id] = Slot{};
   order_.clear();
   scratch_->slots = std::move(slots_);
   scratch_->order = std::move(order_);
+  scratch_->ordering = std::move(ordering_);
+}
+
+void PassHost::resolve(std::uint32_t id, const Cell* c) {
+  Slot& st = slots_[id];
+  st.unresolved = false;
+  if (!c) {
+    const CellKey& k = ids_->key(id);
+    const Sheet* s = sheet_at(k.sheet);
+    c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
+  }
+  if (!c || !c->formula) return;
+  const Expr* tree = c->formula->shape_tree.get();  // read with the formula's offset
+  if (!tree) {
+    auto parsed = c->formula->expr_arc();
+    if (!parsed) return;
+    tree = parsed.get();
+    parsed_now_.push_back(std::move(parsed));
+  }
+  st.tree = tree;
+  st.formula = c->formula.get();
 }
 
 void PassHost::add_cell(const CellKey& k) {
@@ -201,27 +214,44 @@ Value PassHost::compute(const CellKey& key) {
 }
 
 void PassHost::compute_due() {
+  // Nothing is in progress here, so a pending cell is computed at once and a computed one
+  // (reached earlier as a precedent) is left; no value is copied out.
+  auto due = [&](std::uint32_t slot) {
+    if (slots_[slot].unresolved) resolve(slot, nullptr);
+    if (!slots_[slot].tree) return;  // no formula there
+    const State state = slots_[slot].state;
+    if (state == State::pending && nesting < order_floor_ + order_depth && nesting <= max_nesting) {
+      evaluate_slot(slot);
+    } else if (state != State::done || iterating) {
+      (void)compute_slot(slot);
+    }
+  };
   if (ids_) {
-    for (std::size_t i = 0; i < order_.size(); ++i) (void)compute_slot(order_[i]);
+    for (std::size_t i = 0; i < order_.size(); ++i) due(order_[i]);
     return;
   }
-  for (std::size_t i = 0; i < slots_.size(); ++i) (void)compute_slot(static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < slots_.size(); ++i) due(static_cast<std::uint32_t>(i));
 }
 
 Value PassHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
-  const CellKey key = key_of(slot);
   if (st.state == State::done) {
-    if (iterating && loop_dependent.contains(key)) loop_touched = true;
+    if (iterating && loop_dependent.contains(key_of(slot))) loop_touched = true;
     return st.value;
   }
-  if (st.state == State::busy || nesting > max_nesting) return circle(key);
+  if (st.state == State::busy || nesting > max_nesting) return circle(key_of(slot));
   if (nesting >= order_floor_ + order_depth) {
-    compute_precedents_first(key);
+    compute_precedents_first(key_of(slot));
     if (st.state == State::done) return st.value;
-    if (st.state == State::busy) return circle(key);
+    if (st.state == State::busy) return circle(key_of(slot));
   }
+  evaluate_slot(slot);
+  return st.value;
+}
 
+void PassHost::evaluate_slot(std::uint32_t slot) {
+  Slot& st = slots_[slot];
+  const CellKey key = key_of(slot);
   st.state = State::busy;
   ++nesting;
   const bool touched_before = loop_touched;
@@ -276,10 +306,9 @@ Value PassHost::compute_slot(std::uint32_t slot) {
       v = a.data().empty() ? Value() : a.data().front();
     }
   }
-  st.value = v;
+  st.value = std::move(v);
   st.state = State::done;
   ++done_count_;
-  return v;
 }
 
 const CellKey* PassHost::busy_block_at(std::size_t sheet, CellRef at) const {
@@ -305,7 +334,7 @@ Value PassHost::circle(const CellKey& key) {
   return circle_safe(stored_value(key));
 }
 
-bool PassHost::spill_blocked(const CellKey& key, const Array& a) const {
+bool PassHost::spill_blocked(const CellKey& key, const Array& a) {
   if (spill_off_grid(key.cell, a)) return true;
   const Sheet* s = sheet_at(key.sheet);
   if (!s) return true;
@@ -344,7 +373,7 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
   } else if (const Sheet* s = sheet_at(sheet)) {
     const Cell* c = cursor_.get(s->cells, row, col);
     if (c && c->formula) {
-      if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
+      if (const std::uint32_t slot = slot_of(key, c); slot != none_slot) return compute_slot(slot);
     } else if (c && !c->value.is_empty() && busy_blocks_.empty()) {
       return c->value;
     }

@@ -31,13 +31,44 @@ struct PassSlot {
   const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
   Value value;
   PassState state = PassState::pending;
+  // Listed in a wave kept by node id and not looked up yet: the cell's formula is read when
+  // the slot is first reached, so a wave reads each cell's row once, where it computes it.
+  bool unresolved = false;
+};
+
+// The working lists of an ordering of pending cells.
+struct PassOrderLists {
+  struct Visit {
+    std::uint32_t slot;
+    std::uint32_t low;
+    bool open;  // still on the component stack
+  };
+  struct Frame {
+    std::uint32_t node;
+    std::size_t next, end;  // its next reference in `edges` and the end of its references
+  };
+  std::vector<Visit> visits;  // by visit number
+  std::vector<std::uint32_t> component;
+  std::vector<Frame> frames;
+  std::vector<std::uint32_t> edges;
+};
+
+// The orderings' visit numbers by slot, valid where the round mark is the current round, and
+// the lists the outermost ordering works on.
+struct PassOrderState {
+  std::vector<std::uint32_t> visit_round;
+  std::vector<std::uint32_t> visit_number;
+  std::uint32_t round = 0;
+  PassOrderLists lists;
 };
 
 // Room a recalculation keeps from one wave to the next, so that a large wave keeping its state
-// by node id does not map and zero fresh memory each time. A host takes it while it lives.
+// by node id does not map and zero fresh memory each time. A host takes it while it lives and
+// gives its slots back as new (only those it used are cleared).
 struct PassScratch {
   std::vector<PassSlot> slots;
   std::vector<std::uint32_t> order;
+  PassOrderState ordering;
 };
 
 class PassHost final : public Host {
@@ -70,14 +101,20 @@ class PassHost final : public Host {
   void compute_due();
   // How many formula cells have a computed value.
   std::size_t computed_count() const;
-  // Moves the computed values out, in the order of the cells given (the host keeps none).
+  // Moves the computed values out, in the order of the cells given (the host keeps none and
+  // computes nothing more).
   void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // The same, handing each computed cell and its value to f(key, value) in turn.
   template <class F>
   void drain_values(F&& f) {
     if (ids_) {
-      for (std::uint32_t id : order_)
-        if (slots_[id].state == State::done) f(ids_->key(id), std::move(slots_[id].value));
+      // Each slot is left as new on the way, while it is at hand.
+      for (std::uint32_t id : order_) {
+        Slot& st = slots_[id];
+        if (st.state == State::done) f(ids_->key(id), std::move(st.value));
+        st = Slot{};
+      }
+      order_.clear();
       return;
     }
     for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -118,16 +155,23 @@ class PassHost final : public Host {
   using Slot = PassSlot;
 
   static constexpr std::uint32_t none_slot = KeyIndex::none;
-  // The slot of a formula cell of this wave, or `none_slot`.
-  std::uint32_t slot_of(const CellKey& key) const {
+  // The slot of a formula cell of this wave, or `none_slot`; `cell`, when given, is the cell
+  // stored at `key` (saves looking it up).
+  std::uint32_t slot_of(const CellKey& key, const Cell* cell = nullptr) {
     if (!ids_) return index_.find(key);
     const std::uint32_t id = ids_->id_of(key);
-    return id != NodeTable::none && slots_[id].tree ? id : none_slot;
+    if (id == NodeTable::none) return none_slot;
+    if (slots_[id].unresolved) resolve(id, cell);
+    return slots_[id].tree ? id : none_slot;
   }
+  // Reads the formula of a listed slot from its cell (`cell`, or looked up when null).
+  void resolve(std::uint32_t id, const Cell* cell);
   const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   void add_cell(const CellKey& key);
   void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
   Value compute_slot(std::uint32_t slot);
+  // Computes a pending slot that may be entered now (not in progress, nesting allowed).
+  void evaluate_slot(std::uint32_t slot);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
@@ -170,11 +214,11 @@ class PassHost final : public Host {
   // on-demand computation would enter it. `key` itself, and its own group, are left.
   void compute_precedents_first(const CellKey& key);
   // A formula cell of this wave that is neither computed nor in progress.
-  bool pending(const CellKey& key) const;
+  bool pending(const CellKey& key);
   // Appends the slots of the pending formula cells the formula of slot `of` refers to, in
   // reference order.
-  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const;
-  bool spill_blocked(const CellKey& key, const Array& a) const;
+  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out);
+  bool spill_blocked(const CellKey& key, const Array& a);
 
   const Workbook& wb_;
   StoreCursor cursor_;  // the workbook's cells read lately
@@ -193,27 +237,9 @@ class PassHost final : public Host {
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;
-  // The orderings' visit numbers by slot, valid where the round mark is the current round.
-  std::vector<std::uint32_t> visit_round_;
-  std::vector<std::uint32_t> visit_number_;
-  std::uint32_t order_round_ = 0;
-  // The working lists of an ordering.
-  struct OrderVisit {
-    std::uint32_t slot;
-    std::uint32_t low;
-    bool open;  // still on the component stack
-  };
-  struct OrderFrame {
-    std::uint32_t node;
-    std::size_t next, end;  // its next reference in `edges` and the end of its references
-  };
-  struct OrderLists {
-    std::vector<OrderVisit> visits;  // by visit number
-    std::vector<std::uint32_t> component;
-    std::vector<OrderFrame> frames;
-    std::vector<std::uint32_t> edges;
-  };
-  OrderLists order_lists_;
+  // The orderings' visit numbers by slot and their working lists (kept with the slots in the
+  // scratch room from wave to wave).
+  PassOrderState ordering_;
   bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
   std::uint64_t shared_cells_ = 0;

@@ -2,18 +2,19 @@
 // that chains of any length are computed without nesting as deep as the chain is long.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "calc/pass_host.h"
 #include "calc/precedents.h"
 
 namespace quorvane::calc {
 
-bool PassHost::pending(const CellKey& key) const {
+bool PassHost::pending(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
   return slot != none_slot && slots_[slot].state == State::pending;
 }
 
-void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) const {
+void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) {
   const CellKey& key = key_of(of);
   std::span<const Area> areas;
   Precedents found;
@@ -33,8 +34,8 @@ void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint
     found = precedents(wb_, key.sheet, *slots_[of].tree, shared ? f->row_offset : 0, shared ? f->col_offset : 0);
     areas = found.areas;
   }
-  auto add = [&](const CellKey& k) {
-    const std::uint32_t slot = slot_of(k);
+  auto add = [&](const CellKey& k, const Cell* c = nullptr) {
+    const std::uint32_t slot = slot_of(k, c);
     if (slot != none_slot && slots_[slot].state == State::pending) out.push_back(slot);
   };
   for (const Area& a : areas) {
@@ -44,7 +45,7 @@ void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint
     }
     if (a.sheet >= wb_.sheets.size()) continue;
     wb_.sheets[a.sheet]->cells.for_each_in(a.range(), [&](CellRef at, const Cell& c) {
-      if (c.formula) add(CellKey{a.sheet, at});
+      if (c.formula) add(CellKey{a.sheet, at}, &c);
       return true;
     });
   }
@@ -60,17 +61,20 @@ void PassHost::compute_precedents_first(const CellKey& root) {
   order_floor_ = nesting;
 
   // Visit numbers by slot, valid where the mark holds this ordering's round; kept across
-  // orderings so that none of them pays for the whole wave.
-  if (visit_round_.size() != slots_.size()) {
-    visit_round_.assign(slots_.size(), 0);
-    visit_number_.assign(slots_.size(), 0);
+  // orderings (and waves) so that none of them pays for the whole wave.
+  auto& round_of = ordering_.visit_round;
+  auto& number_of = ordering_.visit_number;
+  if (round_of.size() != slots_.size() || ordering_.round == std::numeric_limits<std::uint32_t>::max()) {
+    round_of.assign(slots_.size(), 0);
+    number_of.assign(slots_.size(), 0);
+    ordering_.round = 0;
   }
-  const std::uint32_t round = ++order_round_;
+  const std::uint32_t round = ++ordering_.round;
   // The lists keep their room from one ordering to the next; an ordering met while computing
   // a component (deeper nesting) works on lists of its own.
-  OrderLists own;
+  PassOrderLists own;
   const bool borrowed = !order_lists_busy_;
-  OrderLists& lists = borrowed ? order_lists_ : own;
+  PassOrderLists& lists = borrowed ? ordering_.lists : own;
   order_lists_busy_ = true;
   auto& [visits, component, frames, edges] = lists;
   visits.clear();
@@ -89,23 +93,23 @@ void PassHost::compute_precedents_first(const CellKey& root) {
 
   auto visit = [&, &visits = visits, &component = component, &frames = frames, &edges = edges](std::uint32_t slot) {
     const auto n = static_cast<std::uint32_t>(visits.size());
-    visit_round_[slot] = round;
-    visit_number_[slot] = n;
-    visits.push_back(OrderVisit{slot, n, true});
+    round_of[slot] = round;
+    number_of[slot] = n;
+    visits.push_back(PassOrderLists::Visit{slot, n, true});
     component.push_back(n);
     const std::size_t begin = edges.size();
     append_pending_precedents(slot, edges);
-    frames.push_back(OrderFrame{n, begin, edges.size()});
+    frames.push_back(PassOrderLists::Frame{n, begin, edges.size()});
   };
 
   visit(root_slot);
   while (!frames.empty()) {
-    OrderFrame& f = frames.back();
+    PassOrderLists::Frame& f = frames.back();
     if (f.next < f.end) {
       const std::uint32_t k = edges[f.next++];
       const std::uint32_t from = f.node;
-      if (visit_round_[k] == round) {
-        const std::uint32_t seen = visit_number_[k];
+      if (round_of[k] == round) {
+        const std::uint32_t seen = number_of[k];
         if (visits[seen].open) visits[from].low = std::min(visits[from].low, seen);
       } else if (slots_[k].state == State::pending) {
         visit(k);

@@ -319,6 +319,47 @@ TEST(Recalc, MillionCellChainsComputeInEitherDirection) {
   check_chains(cases);
 }
 
+// Waves over most of a large graph keep their state by node id in room kept from run to run:
+// every run, large or small, after the formulas or their inputs changed, computes afresh.
+TEST(Recalc, LargeWavesReuseTheirRoomAcrossRuns) {
+  constexpr std::uint32_t n = 5000;
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < n; ++r) s->set_value(r, 0, Value::number(r));
+  put_column(wb, 1, n, [](std::uint32_t r) { return "=A" + std::to_string(r) + "*2+1"; });
+  auto b = [&](std::uint32_t row) { return show(wb.sheet(0).value(row, 1)); };
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(b(0), "1");
+  EXPECT_EQ(b(n - 1), std::to_string((n - 1) * 2 + 1));
+  EXPECT_EQ(calc.last_computed, n);
+
+  // New inputs and one formula fewer: a full run again.
+  for (std::uint32_t r = 0; r < n; ++r) wb.sheet_mut(0)->set_value(r, 0, Value::number(r + 10));
+  put(wb, "B100", "7");
+  calc.recalc_all(wb);
+  EXPECT_EQ(b(0), "21");
+  EXPECT_EQ(b(99), "7");
+  EXPECT_EQ(b(n - 1), std::to_string((n - 1 + 10) * 2 + 1));
+  EXPECT_EQ(calc.last_computed, n - 1);
+
+  // A small wave (its own index), then a large one over every input (by node id).
+  wb.sheet_mut(0)->set_value(0, 0, Value::number(-1));
+  calc.cells_changed(wb, keys({"A1"}));
+  EXPECT_EQ(b(0), "-1");
+  EXPECT_EQ(calc.last_computed, 1u);
+  std::vector<CellKey> all;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    wb.sheet_mut(0)->set_value(r, 0, Value::number(r + 100));
+    all.push_back(CellKey{0, CellRef{r, 0}});
+  }
+  calc.cells_changed(wb, all);
+  EXPECT_EQ(b(0), "201");
+  EXPECT_EQ(b(99), "7");
+  EXPECT_EQ(b(n - 1), std::to_string((n - 1 + 100) * 2 + 1));
+  EXPECT_EQ(calc.last_computed, n - 1);
+}
+
 TEST(Recalc, LongChainThroughRangesAndAfterAnEdit) {
   Workbook wb;
   // B(r) = MAX(B(r+1):B(r+2))+1 down to B5000 = 1: each cell is 5001-r.
