@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "engine/display.h"
 #include "engine/file_kind.h"
+#include "engine/fs.h"
 #include "engine/html.h"
 #include "xlsx/crypto/decrypt.h"
 #include "xlsx/csv.h"
@@ -224,6 +225,60 @@ Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view
       break;
   }
   return Err{EngineError::message("saving this kind of file is not supported yet")};
+}
+
+namespace {
+
+// The archive's bytes into the temporary file, created with the first of them, so that a workbook
+// refused before anything is written leaves no file behind and answers as save_bytes would.
+class FileSink : public ZipSink {
+ public:
+  explicit FileSink(std::string_view path) : path_(path) {}
+
+  Result<void, IoError> write(std::string_view bytes) override {
+    if (!file_) {
+      auto made = AtomicFile::create(path_);
+      if (!made) return fault(std::move(made).error());
+      file_.emplace(std::move(*made));
+    }
+    if (auto r = file_->write(bytes); !r) return fault(std::move(r).error());
+    return {};
+  }
+
+  std::optional<AtomicFile>& file() { return file_; }
+  std::optional<EngineError>& os_error() { return os_error_; }
+
+ private:
+  Result<void, IoError> fault(EngineError e) {
+    IoError io = IoError::zip(e.text());
+    os_error_ = std::move(e);
+    return Err{std::move(io)};
+  }
+  std::string_view path_;
+  std::optional<AtomicFile> file_;
+  std::optional<EngineError> os_error_;
+};
+
+}  // namespace
+
+Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_view path,
+                                             std::vector<std::string>* warnings) {
+  const auto kind = FileKind::from_path(path);
+  if (!kind || *kind == FileKind::Xlsx) {
+    FileSink sink(path);
+    auto size = write_xlsx(wb, XlsxKind::from_path(path), sink, warnings);
+    if (!size) {
+      if (sink.os_error()) return Err{std::move(*sink.os_error())};
+      return Err{EngineError::message(size.error().text())};
+    }
+    if (!sink.file()) return Err{EngineError::message("nothing was written")};  // an archive always has bytes
+    if (auto r = sink.file()->commit(); !r) return Err{std::move(r).error()};
+    return *size;
+  }
+  auto bytes = save_bytes(wb, path, warnings);
+  if (!bytes) return Err{std::move(bytes).error()};
+  if (auto r = write_file(path, *bytes); !r) return Err{std::move(r).error()};
+  return static_cast<std::uint64_t>(bytes->size());
 }
 
 }  // namespace quorvane::io

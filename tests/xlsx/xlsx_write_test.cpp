@@ -158,8 +158,8 @@ TEST(XlsxWrite, LargePartsWrittenInPieces) {
   BookOut whole;
   const auto [text, rels] = write_sheet(wb, 0, true, whole);
   ASSERT_GT(text.size(), 3 * ZipDeflate::chunk);
-  ASSERT_EQ(whole.sst.strings().size(), 40'000u);
-  EXPECT_EQ(whole.sst.strings()[39'999], "item 39999");
+  ASSERT_EQ(whole.sst.size(), 40'000u);
+  EXPECT_EQ(whole.sst.text(39'999), "item 39999");
   const Saved saved = save(wb);
   EXPECT_TRUE(saved.part("xl/worksheets/sheet1.xml") == text);
   EXPECT_TRUE(saved.part("xl/sharedStrings.xml") == whole.sst.xml());
