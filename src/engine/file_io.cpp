@@ -80,13 +80,16 @@ Result<std::string, EngineError> save_csv(const Workbook& wb, std::uint8_t delim
   const Sheet& sheet = *wb.sheets[wb.active_sheet];
   // Each style's format is parsed once rather than looked up for every cell.
   std::vector<std::optional<NumberFormat>> formats(wb.styles.size());
-  const Value empty;
-  auto r = write_csv(sheet, delimiter, [&](std::uint32_t row, std::uint32_t col) {
+  auto r = write_csv(sheet, delimiter, [&](std::string& field, std::uint32_t row, std::uint32_t col) {
     const Value* v = sheet.value_ref(row, col);
+    if (v == nullptr || v->is_empty()) return;  // shows nothing under any format
     const StyleId id = sheet.style_id(row, col);
-    if (id >= formats.size()) return display::value_text(wb, sheet, row, col);
+    if (id >= formats.size()) {
+      field += display::value_text(wb, sheet, row, col);
+      return;
+    }
     if (!formats[id]) formats[id] = display::parsed(wb.styles.get(id).num_fmt.text());
-    return display::value_text(wb, v ? *v : empty, *formats[id]);
+    display::append_value_text(field, wb, *v, *formats[id]);
   });
   if (!r) return Err{EngineError::message(r.error().text())};
   return std::move(*r);

@@ -20,6 +20,11 @@ IoError output_too_large() {
 }  // namespace
 
 Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text) {
+  return write_csv(sheet, delimiter,
+                   [&](std::string& field, std::uint32_t row, std::uint32_t col) { field = text(row, col); });
+}
+
+Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text) {
   std::string out;
   const auto range = sheet.used_range();
   if (!range) return out;
@@ -33,13 +38,27 @@ Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimite
   // Room for the frame and a typical field per stored cell: growing a large text by doubling
   // copies it each time, while room that stays unused is never touched and costs no memory.
   out.reserve(std::min<std::uint64_t>(frame + sheet.cells.len() * 24, csv_max_output));
+  const bool one_byte = delim.size() == 1;
+  const char d = delim[0];
+  std::string field;
   for (std::uint32_t row = range->start.row; row <= range->end.row; ++row) {
     for (std::uint32_t col = range->start.col; col <= range->end.col; ++col) {
       if (col != range->start.col) out += delim;
-      const std::string field = text(row, col);
+      field.clear();
+      text(field, row, col);
+      if (field.empty()) continue;
       if (out.size() + 2 * field.size() + 4 > csv_max_output) return Err{output_too_large()};
-      const bool quoted = field.find_first_of("\"\r\n") != std::string::npos ||
-                          field.find(delim) != std::string::npos;
+      bool quoted = false;
+      if (one_byte) {
+        for (const char c : field) {
+          if (c == '"' || c == '\r' || c == '\n' || c == d) {
+            quoted = true;
+            break;
+          }
+        }
+      } else {
+        quoted = field.find_first_of("\"\r\n") != std::string::npos || field.find(delim) != std::string::npos;
+      }
       if (!quoted) {
         out += field;
         continue;

@@ -125,5 +125,21 @@ TEST(CsvWrite, RoundTripOfAwkwardTexts) {
   }
 }
 
+// A field function appends to a field that comes empty for every cell; the writer quotes what
+// holds the delimiter (one byte or a multi-byte character), a quote, CR or LF.
+TEST(CsvWrite, FieldFunctionAppendsToAnEmptyField) {
+  Sheet sheet("Sheet1");
+  const char* texts[] = {"plain", "a,b", "say \"hi\"", "cr\rlf\n", "x\xC2\xA7y", ""};
+  for (std::uint32_t c = 0; c < 6; ++c) sheet.set_value(0, c, Value::text(texts[c]));
+  const CsvFieldFn field = [&](std::string& out, std::uint32_t row, std::uint32_t col) {
+    EXPECT_TRUE(out.empty());
+    const Value* v = sheet.value_ref(row, col);
+    if (v) out += v->display();
+  };
+  EXPECT_EQ(csv_bytes(sheet, ',', field), "plain,\"a,b\",\"say \"\"hi\"\"\",\"cr\rlf\n\",x\xC2\xA7y,\r\n");
+  EXPECT_EQ(csv_bytes(sheet, 0xA7, field),
+            "plain\xC2\xA7" "a,b\xC2\xA7\"say \"\"hi\"\"\"\xC2\xA7\"cr\rlf\n\"\xC2\xA7\"x\xC2\xA7y\"\xC2\xA7\r\n");
+}
+
 }  // namespace
 }  // namespace quorvane
