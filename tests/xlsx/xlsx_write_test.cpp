@@ -171,6 +171,25 @@ TEST(XlsxWrite, LargePartsWrittenInPieces) {
   EXPECT_EQ(read.value(59'995, 1), Value::text("item 19995 & more"));
 }
 
+// A text keeps its first position whether it comes again as the same shared text, as an equal
+// text elsewhere or by value; texts that live only for one call never find another's position.
+TEST(SharedStrings, OnePositionPerText) {
+  Sst sst;
+  const auto alpha = std::make_shared<const std::string>("alpha");
+  EXPECT_EQ(sst.index(alpha), 0u);
+  EXPECT_EQ(sst.index(alpha), 0u);
+  EXPECT_EQ(sst.index(std::make_shared<const std::string>("alpha")), 0u);
+  EXPECT_EQ(sst.index("beta"), 1u);
+  EXPECT_EQ(sst.index(std::make_shared<const std::string>("beta")), 1u);
+  EXPECT_EQ(sst.index("alpha"), 0u);
+  for (std::uint32_t i = 0; i < 5000; ++i)
+    ASSERT_EQ(sst.index(std::make_shared<const std::string>("t" + std::to_string(i))), 2u + i);
+  EXPECT_EQ(sst.index(alpha), 0u);
+  EXPECT_EQ(sst.count(), 5007u);
+  ASSERT_EQ(sst.size(), 5002u);
+  EXPECT_EQ(sst.text(4999), "t4997");
+}
+
 TEST(XlsxWrite, CellsAndSharedStrings) {
   Workbook wb;
   Sheet* s = wb.sheet_mut(0);
