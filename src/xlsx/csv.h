@@ -55,6 +55,12 @@ using CsvFieldFn = std::function<void(std::string& field, std::uint32_t row, std
 // pass csv_max_output.
 Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text);
 Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text);
+// Where the text goes a piece at a time.
+using CsvSinkFn = std::function<Result<void, IoError>(std::string_view piece)>;
+// The same text handed to `sink` in pieces of about a mebibyte, so that it is never whole in
+// memory; gives its size. A failure of the sink ends the writing with its error.
+Result<std::uint64_t, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text,
+                                         const CsvSinkFn& sink);
 
 // The text a cell shows under its style's number format (a spilled value where the cell holds
 // nothing of its own); empty for an empty cell. The fallback for callers that have no display
