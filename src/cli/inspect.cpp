@@ -88,11 +88,8 @@ Outcome info(std::span<const std::string> args) {
   auto res = exec(*session.value(), "document.inspect", Json::object());
   if (!res) return Err{std::move(res).error()};
   const Json& doc = res.value();
-  if (a.has("json")) {
-    write_stdout(pretty(doc) + "\n");
-    return {};
-  }
-  write_stdout(info_text(doc, a.positionals[0]));
+  write_stdout(a.has("json") ? pretty(doc) + "\n" : info_text(doc, a.positionals[0]));
+  keep_until_exit(std::move(*session));
   return {};
 }
 

@@ -164,6 +164,17 @@ Outcome print_range(Session& session, const std::optional<std::string>& range,
   return {};
 }
 
+void keep_until_exit(std::unique_ptr<Session> session) {
+#if defined(__SANITIZE_ADDRESS__)
+  session.reset();
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  session.reset();
+#endif
+#endif
+  static_cast<void>(session.release());
+}
+
 Outcome require_commands(std::string_view subcommand, std::span<const std::string_view> ids) {
   for (std::string_view id : ids) {
     if (!find_command(id)) {
@@ -194,11 +205,11 @@ Outcome convert(std::span<const std::string> args) {
   auto doc = (*session)->doc();
   if (!doc) return Err{doc.error().text()};
   std::vector<std::string> warnings;
-  auto bytes = io::save_bytes(*(*doc)->wb, out_path, &warnings);
-  if (!bytes) return Err{bytes.error().text()};
-  if (auto written = io::write_file(out_path, *bytes); !written) return Err{written.error().text()};
+  auto size = io::save_file(*(*doc)->wb, out_path, &warnings);
+  if (!size) return Err{size.error().text()};
   for (const std::string& w : warnings) write_stderr("Warning: " + w + "\n");
-  write_stderr("wrote " + out_path + " (" + std::to_string(bytes->size()) + " bytes)\n");
+  write_stderr("wrote " + out_path + " (" + std::to_string(*size) + " bytes)\n");
+  keep_until_exit(std::move(*session));
   return {};
 }
 
@@ -229,6 +240,7 @@ Outcome eval(std::span<const std::string> args) {
   auto res = exec(*session, "formulas.evaluate", Json(std::move(params)));
   if (!res) return Err{std::move(res).error()};
   write_stdout((a.has("json") ? res.value().dump() : value_text(res.value())) + "\n");
+  keep_until_exit(std::move(session));
   return {};
 }
 
@@ -244,7 +256,9 @@ Outcome cat(std::span<const std::string> args) {
   if (auto ok = require_commands("cat", needed); !ok) return ok;
   auto session = open(a.positionals[0]);
   if (!session) return Err{std::move(session).error()};
-  return print_range(*session.value(), a.opt("range"), a.opt("sheet"), a.has("formulas"), a.has("csv"));
+  Outcome printed = print_range(*session.value(), a.opt("range"), a.opt("sheet"), a.has("formulas"), a.has("csv"));
+  if (printed) keep_until_exit(std::move(*session));
+  return printed;
 }
 
 }  // namespace quorvane::cli

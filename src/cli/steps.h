@@ -39,6 +39,12 @@ Outcome print_range(Session& session, const std::optional<std::string>& range,
 // subcommand needs, so a partly built engine refuses up front instead of half-way.
 Outcome require_commands(std::string_view subcommand, std::span<const std::string_view> ids);
 
+// Ends a one-shot subcommand's use of its session once its output is written and its files are
+// closed: the process exits right after and the system takes the memory back at once, while
+// freeing a large workbook piece by piece costs a noticeable share of the run. Sanitizer builds
+// free it as usual, so that their leak check keeps its meaning.
+void keep_until_exit(std::unique_ptr<Session> session);
+
 Outcome convert(std::span<const std::string> args);
 Outcome eval(std::span<const std::string> args);
 Outcome cat(std::span<const std::string> args);

@@ -73,6 +73,17 @@ std::string value_text(const Workbook& wb, const Value& v, const NumberFormat& f
   return std::move(out.text);
 }
 
+void append_value_text(std::string& out, const Workbook& wb, const Value& v, const NumberFormat& fmt) {
+  constexpr std::uint32_t general_width = 21;  // as value_text
+  if (v.is_number() && fmt.is_general() && append_general_fit(out, v.as_number(), general_width)) return;
+  // A format without a text section shows a text as it is.
+  if (v.is_text() && !fmt.text_section()) {
+    out += v.as_text();
+    return;
+  }
+  out += value_text(wb, v, fmt);
+}
+
 bool formula_hidden(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
   if (!sheet.protection) return false;
   CellRef at{row, col};

@@ -31,6 +31,8 @@ const Style& effective_style(const Workbook& wb, const Sheet& sheet, std::uint32
 std::string value_text(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col);
 // The same for a value and its cell's parsed format, for callers that walk many cells.
 std::string value_text(const Workbook& wb, const Value& v, const NumberFormat& fmt);
+// The same text appended to `out`; General numbers and plain texts allocate nothing.
+void append_value_text(std::string& out, const Workbook& wb, const Value& v, const NumberFormat& fmt);
 // Whether the formula behind the cell (its own, or the spill anchor's) is hidden by protection.
 bool formula_hidden(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col);
 // The formula ("=" and its text) when the sheet shows formulas and it is not hidden, else the value text.

@@ -2,12 +2,14 @@
 #include "engine/file_io.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/text.h"
 #include "engine/display.h"
 #include "engine/file_kind.h"
+#include "engine/fs.h"
 #include "engine/html.h"
 #include "xlsx/crypto/decrypt.h"
 #include "xlsx/csv.h"
@@ -74,19 +76,35 @@ Result<Opened, EngineError> open_csv(std::string_view path, std::string_view byt
   return Opened{std::move(wb), r->second.warnings()};
 }
 
-Result<std::string, EngineError> save_csv(const Workbook& wb, std::uint8_t delimiter) {
-  if (wb.active_sheet >= wb.sheets.size()) return std::string();
+// What save_csv writes: the sheet and the text of its cells as they show.
+struct CsvSource {
+  const Sheet* sheet = nullptr;  // none when the workbook has no active sheet
+  CsvFieldFn text;
+};
+
+CsvSource csv_source(const Workbook& wb) {
+  if (wb.active_sheet >= wb.sheets.size()) return {};
   const Sheet& sheet = *wb.sheets[wb.active_sheet];
   // Each style's format is parsed once rather than looked up for every cell.
-  std::vector<std::optional<NumberFormat>> formats(wb.styles.size());
-  const Value empty;
-  auto r = write_csv(sheet, delimiter, [&](std::uint32_t row, std::uint32_t col) {
-    const Value* v = sheet.value_ref(row, col);
-    const StyleId id = sheet.style_id(row, col);
-    if (id >= formats.size()) return display::value_text(wb, sheet, row, col);
-    if (!formats[id]) formats[id] = display::parsed(wb.styles.get(id).num_fmt.text());
-    return display::value_text(wb, v ? *v : empty, *formats[id]);
-  });
+  auto formats = std::make_shared<std::vector<std::optional<NumberFormat>>>(wb.styles.size());
+  return {&sheet, [&wb, &sheet, formats](std::string& field, std::uint32_t row, std::uint32_t col) {
+            const Value* v = sheet.value_ref(row, col);
+            if (v == nullptr || v->is_empty()) return;  // shows nothing under any format
+            const StyleId id = sheet.style_id(row, col);
+            if (id >= formats->size()) {
+              field += display::value_text(wb, sheet, row, col);
+              return;
+            }
+            auto& fmt = (*formats)[id];
+            if (!fmt) fmt = display::parsed(wb.styles.get(id).num_fmt.text());
+            display::append_value_text(field, wb, *v, *fmt);
+          }};
+}
+
+Result<std::string, EngineError> save_csv(const Workbook& wb, std::uint8_t delimiter) {
+  const CsvSource source = csv_source(wb);
+  if (!source.sheet) return std::string();
+  auto r = write_csv(*source.sheet, delimiter, source.text);
   if (!r) return Err{EngineError::message(r.error().text())};
   return std::move(*r);
 }
@@ -224,6 +242,79 @@ Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view
       break;
   }
   return Err{EngineError::message("saving this kind of file is not supported yet")};
+}
+
+namespace {
+
+// The archive's bytes into the temporary file, created with the first of them, so that a workbook
+// refused before anything is written leaves no file behind and answers as save_bytes would.
+class FileSink : public ZipSink {
+ public:
+  explicit FileSink(std::string_view path) : path_(path) {}
+
+  Result<void, IoError> write(std::string_view bytes) override {
+    if (!file_) {
+      auto made = AtomicFile::create(path_);
+      if (!made) return fault(std::move(made).error());
+      file_.emplace(std::move(*made));
+    }
+    if (auto r = file_->write(bytes); !r) return fault(std::move(r).error());
+    return {};
+  }
+
+  std::optional<AtomicFile>& file() { return file_; }
+  std::optional<EngineError>& os_error() { return os_error_; }
+
+ private:
+  Result<void, IoError> fault(EngineError e) {
+    IoError io = IoError::zip(e.text());
+    os_error_ = std::move(e);
+    return Err{std::move(io)};
+  }
+  std::string_view path_;
+  std::optional<AtomicFile> file_;
+  std::optional<EngineError> os_error_;
+};
+
+}  // namespace
+
+Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_view path,
+                                             std::vector<std::string>* warnings) {
+  const auto kind = FileKind::from_path(path);
+  if (!kind || *kind == FileKind::Xlsx) {
+    FileSink sink(path);
+    auto size = write_xlsx(wb, XlsxKind::from_path(path), sink, warnings);
+    if (!size) {
+      if (sink.os_error()) return Err{std::move(*sink.os_error())};
+      return Err{EngineError::message(size.error().text())};
+    }
+    if (!sink.file()) return Err{EngineError::message("nothing was written")};  // an archive always has bytes
+    if (auto r = sink.file()->commit(); !r) return Err{std::move(r).error()};
+    return *size;
+  }
+  if (*kind == FileKind::Csv || *kind == FileKind::Tsv) {
+    const CsvSource source = csv_source(wb);
+    if (source.sheet) {
+      const std::uint8_t delimiter = *kind == FileKind::Tsv ? '\t' : wb.csv_delimiter.value_or(',');
+      FileSink sink(path);
+      auto size = write_csv(*source.sheet, delimiter, source.text,
+                            [&sink](std::string_view piece) { return sink.write(piece); });
+      if (!size) {
+        if (sink.os_error()) return Err{std::move(*sink.os_error())};
+        return Err{EngineError::message(size.error().text())};
+      }
+      // A sheet without a used range gives an empty file.
+      if (!sink.file()) {
+        if (auto r = sink.write({}); !r) return Err{std::move(*sink.os_error())};
+      }
+      if (auto r = sink.file()->commit(); !r) return Err{std::move(r).error()};
+      return *size;
+    }
+  }
+  auto bytes = save_bytes(wb, path, warnings);
+  if (!bytes) return Err{std::move(bytes).error()};
+  if (auto r = write_file(path, *bytes); !r) return Err{std::move(r).error()};
+  return static_cast<std::uint64_t>(bytes->size());
 }
 
 }  // namespace quorvane::io

@@ -33,6 +33,12 @@ Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std:
 Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path,
                                             std::vector<std::string>* warnings = nullptr);
 
+// Writes the file the path's extension asks for (as save_bytes) through io::AtomicFile: the
+// target is replaced only once the new file is complete on disk. An XLSX package goes to the file
+// as it is made, so it is never whole in memory. Gives the file's size.
+Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_view path,
+                                             std::vector<std::string>* warnings = nullptr);
+
 // After a delimited-text import: the first sheet takes the file's stem as its name, without the
 // characters a sheet name cannot hold, cut to 31 characters and without quotes at either end.
 void rename_first_sheet(Workbook& wb, std::string_view path);

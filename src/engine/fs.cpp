@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace quorvane::io {
 namespace {
@@ -70,8 +71,8 @@ Result<std::string, EngineError> read_file(std::string_view path, std::uint64_t 
   return out;
 }
 
-Result<void, EngineError> write_file(std::string_view path, std::string_view bytes) {
-  const std::string tmp = std::string(path) + ".zqtmp";
+Result<AtomicFile, EngineError> AtomicFile::create(std::string_view path) {
+  std::string tmp = std::string(path) + ".zqtmp";
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int raw = ::open(tmp.c_str(), flags, 0666);
   if (raw < 0 && errno == EEXIST) {
@@ -81,24 +82,61 @@ Result<void, EngineError> write_file(std::string_view path, std::string_view byt
     raw = ::open(tmp.c_str(), flags, 0666);
   }
   if (raw < 0) return Err{os_error(path, errno)};
-  Fd fd(raw);
-  auto fail = [&](int err) -> Result<void, EngineError> {
-    ::unlink(tmp.c_str());
-    return Err{os_error(path, err)};
-  };
+  return AtomicFile(std::string(path), std::move(tmp), raw);
+}
+
+AtomicFile::AtomicFile(AtomicFile&& o) noexcept
+    : path_(std::move(o.path_)), tmp_(std::move(o.tmp_)), fd_(std::exchange(o.fd_, -1)) {}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(tmp_.c_str());
+}
+
+Result<void, EngineError> AtomicFile::fail(int err) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
+  return Err{os_error(path_, err)};
+}
+
+Result<void, EngineError> AtomicFile::write(std::string_view bytes) {
+  if (fd_ < 0) return Err{os_error(path_, EBADF)};
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (!fd.close()) return fail(errno);
-  if (::rename(tmp.c_str(), std::string(path).c_str()) != 0) return fail(errno);
   return {};
+}
+
+Result<void, EngineError> AtomicFile::commit() {
+  if (fd_ < 0) return Err{os_error(path_, EBADF)};
+  if (::fsync(fd_) != 0) return fail(errno);
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp_.c_str());
+    return Err{os_error(path_, err)};
+  }
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp_.c_str());
+    return Err{os_error(path_, err)};
+  }
+  return {};
+}
+
+Result<void, EngineError> write_file(std::string_view path, std::string_view bytes) {
+  auto file = AtomicFile::create(path);
+  if (!file) return Err{std::move(file).error()};
+  if (auto r = file->write(bytes); !r) return r;
+  return file->commit();
 }
 
 }  // namespace quorvane::io

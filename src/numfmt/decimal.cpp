@@ -204,56 +204,140 @@ Fixed fixed(double x, std::uint32_t places) {
   return Fixed{{}, std::string(std::min<std::uint32_t>(places, 1600), '0')};
 }
 
-std::optional<std::string> format_general_fit(double x, std::uint32_t width) {
-  if (!std::isfinite(x)) return std::nullopt;
+namespace {
+
+// fixed_from_digits for the few places a General text can show, into fixed buffers: the integer
+// digits (none for a value below one) and exactly `places` decimals.
+struct SmallFixed {
+  char digits[720];
+  std::size_t int_len = 0;
+  std::size_t frac_len = 0;
+  std::string_view int_digits() const { return {digits, int_len}; }
+  std::string_view frac_digits() const { return {digits + int_len, frac_len}; }
+  void strip_trailing_zeros() {
+    while (frac_len > 0 && digits[int_len + frac_len - 1] == '0') --frac_len;
+  }
+};
+
+constexpr std::uint32_t max_fit_width = 64;
+
+void small_fixed(const std::array<std::uint8_t, 15>& digits, std::int32_t e, std::uint32_t places, SmallFixed& r) {
+  const std::int64_t m = places;
+  const std::int64_t k = std::int64_t{e} + 1 + m;
+  char kept[720];
+  std::size_t len = 0;
+  if (k >= 1 && k <= 14) {
+    kept[0] = '0';  // room for a carry out of the first digit
+    for (std::int64_t i = 0; i < k; ++i) kept[1 + i] = static_cast<char>('0' + digits[static_cast<std::size_t>(i)]);
+    len = static_cast<std::size_t>(k) + 1;
+    if (digits[static_cast<std::size_t>(k)] >= 5) {
+      std::size_t i = len - 1;
+      while (kept[i] == '9') kept[i--] = '0';
+      kept[i] += 1;
+    }
+  } else if (k >= 15) {
+    for (std::size_t i = 0; i < 15; ++i) kept[i] = static_cast<char>('0' + digits[i]);
+    len = static_cast<std::size_t>(std::min<std::int64_t>(k, sizeof kept));
+    std::fill(kept + 15, kept + len, '0');
+  } else if (k == 0 && digits[0] >= 5) {
+    kept[0] = '1';
+    len = 1;
+  }
+  std::size_t lead = 0;
+  while (lead < len && kept[lead] == '0') ++lead;
+  const std::string_view rest(kept + lead, len - lead);
+  const auto mm = static_cast<std::size_t>(m);
+  if (rest.size() > mm) {
+    r.int_len = rest.size() - mm;
+    std::copy(rest.begin(), rest.end(), r.digits);
+  } else {
+    r.int_len = 0;
+    std::fill(r.digits, r.digits + (mm - rest.size()), '0');
+    std::copy(rest.begin(), rest.end(), r.digits + (mm - rest.size()));
+  }
+  r.frac_len = mm;
+}
+
+// The fitted text into `buf` (at least `width` bytes); its length, 0 when no form fits.
+std::size_t general_fit(double x, std::uint32_t width, char* buf) {
+  if (!std::isfinite(x)) return 0;
   if (x == 0) {
-    if (width >= 1) return std::string("0");
-    return std::nullopt;
+    if (width < 1) return 0;
+    buf[0] = '0';
+    return 1;
   }
   const bool neg = x < 0;
   const Decimal15 d = decimal_digits(std::fabs(x));
   const std::int64_t e = d.exp;
-  const std::string_view sign = neg ? "-" : "";
+  const std::size_t sign = neg ? 1 : 0;
   const std::int64_t w = width;
+  SmallFixed f;
 
   const std::int64_t j = std::max<std::int64_t>(e, 0) + (neg ? 1 : 0);
   if (e >= -4 && j < w) {
     for (std::int64_t dec = std::max<std::int64_t>(w - j - 2, 0); dec >= 0; --dec) {
-      Fixed f = fixed_from_digits(d.digits, d.exp, static_cast<std::uint32_t>(dec));
-      strip_trailing_zeros(f.frac_digits);
-      if (f.int_digits.empty() && f.frac_digits.empty()) break;
-      std::string text(sign);
-      text += f.int_digits.empty() ? std::string_view("0") : std::string_view(f.int_digits);
-      if (!f.frac_digits.empty()) {
-        text += '.';
-        text += f.frac_digits;
+      small_fixed(d.digits, d.exp, static_cast<std::uint32_t>(dec), f);
+      f.strip_trailing_zeros();
+      if (f.int_len == 0 && f.frac_len == 0) break;
+      const std::string_view whole = f.int_len == 0 ? std::string_view("0") : f.int_digits();
+      const std::size_t size = sign + whole.size() + (f.frac_len ? 1 + f.frac_len : 0);
+      if (static_cast<std::int64_t>(size) > w) continue;
+      char* p = buf;
+      if (neg) *p++ = '-';
+      p = std::copy(whole.begin(), whole.end(), p);
+      if (f.frac_len) {
+        *p++ = '.';
+        p = std::copy(f.frac_digits().begin(), f.frac_digits().end(), p);
       }
-      if (static_cast<std::int64_t>(text.size()) <= w) return text;
+      return size;
     }
   }
 
   for (std::int64_t m = std::min<std::int64_t>(w, 14); m >= 0; --m) {
     std::int64_t shown_exp = e;
-    Fixed f = fixed_from_digits(d.digits, 0, static_cast<std::uint32_t>(m));
-    if (f.int_digits.size() > 1) {
-      f = fixed_from_digits(d.digits, -1, static_cast<std::uint32_t>(m));
+    small_fixed(d.digits, 0, static_cast<std::uint32_t>(m), f);
+    if (f.int_len > 1) {
+      small_fixed(d.digits, -1, static_cast<std::uint32_t>(m), f);
       shown_exp = e + 1;
     }
-    strip_trailing_zeros(f.frac_digits);
-    std::string text(sign);
-    text += f.int_digits;
-    if (!f.frac_digits.empty()) {
-      text += '.';
-      text += f.frac_digits;
-    }
-    text += 'E';
-    text += shown_exp < 0 ? '-' : '+';
+    f.strip_trailing_zeros();
     const std::int64_t mag = shown_exp < 0 ? -shown_exp : shown_exp;
-    if (mag < 10) text += '0';
-    text += std::to_string(mag);
-    if (static_cast<std::int64_t>(text.size()) <= w) return text;
+    char mag_digits[24];
+    const auto mag_end = std::to_chars(mag_digits, mag_digits + sizeof mag_digits, mag).ptr;
+    const auto mag_len = static_cast<std::size_t>(mag_end - mag_digits);
+    const std::size_t size =
+        sign + f.int_len + (f.frac_len ? 1 + f.frac_len : 0) + 2 + (mag < 10 ? 1 : 0) + mag_len;
+    if (static_cast<std::int64_t>(size) > w) continue;
+    char* p = buf;
+    if (neg) *p++ = '-';
+    p = std::copy(f.int_digits().begin(), f.int_digits().end(), p);
+    if (f.frac_len) {
+      *p++ = '.';
+      p = std::copy(f.frac_digits().begin(), f.frac_digits().end(), p);
+    }
+    *p++ = 'E';
+    *p++ = shown_exp < 0 ? '-' : '+';
+    if (mag < 10) *p++ = '0';
+    std::copy(mag_digits, mag_end, p);
+    return size;
   }
-  return std::nullopt;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> format_general_fit(double x, std::uint32_t width) {
+  std::string out;
+  if (!append_general_fit(out, x, width)) return std::nullopt;
+  return out;
+}
+
+bool append_general_fit(std::string& out, double x, std::uint32_t width) {
+  char buf[max_fit_width];
+  const std::size_t n = general_fit(x, std::min(width, max_fit_width), buf);
+  if (n == 0) return false;
+  out.append(buf, n);
+  return true;
 }
 
 }  // namespace quorvane

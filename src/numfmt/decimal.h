@@ -42,6 +42,9 @@ Fixed fixed_from_digits(const std::array<std::uint8_t, 15>& digits, std::int32_t
 Fixed fixed(double x, std::uint32_t places);
 
 // The General text of x in at most `width` characters, fixed or scientific; none when no form fits.
+// Widths above 64 (more than any cell shows) count as 64.
 std::optional<std::string> format_general_fit(double x, std::uint32_t width);
+// The same text appended to `out`, without allocating; false (and `out` as it was) when no form fits.
+bool append_general_fit(std::string& out, double x, std::uint32_t width);
 
 }  // namespace quorvane

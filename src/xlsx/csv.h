@@ -45,12 +45,22 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_csv(std::string_view bytes
 
 // The text to write for the cell at (row, column).
 using CsvTextFn = std::function<std::string(std::uint32_t row, std::uint32_t col)>;
+// The same text appended to `field`, which comes empty; its room is kept from cell to cell, so
+// that writing a sheet allocates nothing per cell.
+using CsvFieldFn = std::function<void(std::string& field, std::uint32_t row, std::uint32_t col)>;
 
 // The sheet's used range as delimited text: UTF-8 without a byte-order mark, CR LF after every
 // row, a field quoted when it holds the delimiter, a double quote, CR or LF. A delimiter of 0
 // is the comma. A sheet with no used range gives no bytes. Fails only when the output would
 // pass csv_max_output.
 Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text);
+Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text);
+// Where the text goes a piece at a time.
+using CsvSinkFn = std::function<Result<void, IoError>(std::string_view piece)>;
+// The same text handed to `sink` in pieces of about a mebibyte, so that it is never whole in
+// memory; gives its size. A failure of the sink ends the writing with its error.
+Result<std::uint64_t, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text,
+                                         const CsvSinkFn& sink);
 
 // The text a cell shows under its style's number format (a spilled value where the cell holds
 // nothing of its own); empty for an empty cell. The fallback for callers that have no display

@@ -20,9 +20,19 @@ IoError output_too_large() {
 }  // namespace
 
 Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvTextFn& text) {
-  std::string out;
+  return write_csv(sheet, delimiter,
+                   [&](std::string& field, std::uint32_t row, std::uint32_t col) { field = text(row, col); });
+}
+
+namespace {
+
+// The rows into `out`; with `sink`, `out` is handed over whenever it passes a mebibyte and at the
+// end, so that it stays small. Gives the whole text's size.
+Result<std::uint64_t, IoError> write_rows(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text,
+                                          std::string& out, const CsvSinkFn* sink) {
+  constexpr std::size_t piece = std::size_t{1} << 20;
   const auto range = sheet.used_range();
-  if (!range) return out;
+  if (!range) return std::uint64_t{0};
   // A delimiter byte from 0x80 up stands for the character of that number.
   const std::string delim = utf8_encode(delimiter == 0 ? U',' : char32_t{delimiter});
   // The delimiters and line ends alone, before any text function is called.
@@ -32,14 +42,30 @@ Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimite
   if (frame > csv_max_output) return Err{output_too_large()};
   // Room for the frame and a typical field per stored cell: growing a large text by doubling
   // copies it each time, while room that stays unused is never touched and costs no memory.
-  out.reserve(std::min<std::uint64_t>(frame + sheet.cells.len() * 24, csv_max_output));
+  if (sink) out.reserve(piece + 65536);
+  else out.reserve(std::min<std::uint64_t>(frame + sheet.cells.len() * 24, csv_max_output));
+  std::uint64_t sent = 0;
+  const bool one_byte = delim.size() == 1;
+  const char d = delim[0];
+  std::string field;
   for (std::uint32_t row = range->start.row; row <= range->end.row; ++row) {
     for (std::uint32_t col = range->start.col; col <= range->end.col; ++col) {
       if (col != range->start.col) out += delim;
-      const std::string field = text(row, col);
-      if (out.size() + 2 * field.size() + 4 > csv_max_output) return Err{output_too_large()};
-      const bool quoted = field.find_first_of("\"\r\n") != std::string::npos ||
-                          field.find(delim) != std::string::npos;
+      field.clear();
+      text(field, row, col);
+      if (field.empty()) continue;
+      if (sent + out.size() + 2 * field.size() + 4 > csv_max_output) return Err{output_too_large()};
+      bool quoted = false;
+      if (one_byte) {
+        for (const char c : field) {
+          if (c == '"' || c == '\r' || c == '\n' || c == d) {
+            quoted = true;
+            break;
+          }
+        }
+      } else {
+        quoted = field.find_first_of("\"\r\n") != std::string::npos || field.find(delim) != std::string::npos;
+      }
       if (!quoted) {
         out += field;
         continue;
@@ -52,8 +78,32 @@ Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimite
       out += '"';
     }
     out += "\r\n";
+    if (sink && out.size() >= piece) {
+      if (auto r = (*sink)(out); !r) return Err{std::move(r).error()};
+      sent += out.size();
+      out.clear();
+    }
   }
+  if (sink && !out.empty()) {
+    if (auto r = (*sink)(out); !r) return Err{std::move(r).error()};
+    sent += out.size();
+    out.clear();
+  }
+  return sent + out.size();
+}
+
+}  // namespace
+
+Result<std::string, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text) {
+  std::string out;
+  if (auto r = write_rows(sheet, delimiter, text, out, nullptr); !r) return Err{std::move(r).error()};
   return out;
+}
+
+Result<std::uint64_t, IoError> write_csv(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text,
+                                         const CsvSinkFn& sink) {
+  std::string out;
+  return write_rows(sheet, delimiter, text, out, &sink);
 }
 
 std::string csv_cell_text(const Workbook& book, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {

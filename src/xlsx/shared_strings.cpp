@@ -17,10 +17,10 @@ template <class Drain>
 bool append_sst(const Sst& sst, std::string& s, Drain&& drain) {
   s += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
   s += names::ns_main;
-  s += "\" count=\"" + std::to_string(sst.count()) + "\" uniqueCount=\"" + std::to_string(sst.strings().size()) + "\">";
-  for (const std::string& t : sst.strings()) {
+  s += "\" count=\"" + std::to_string(sst.count()) + "\" uniqueCount=\"" + std::to_string(sst.size()) + "\">";
+  for (std::size_t i = 0; i < sst.size(); ++i) {
     s += "<si>";
-    s += keep_cr(xml::t_el(t));
+    s += keep_cr(xml::t_el(sst.text(i)));
     s += "</si>";
     if (s.size() >= ZipDeflate::chunk && !drain(s)) return false;
   }
@@ -41,22 +41,38 @@ std::string keep_cr(std::string text) {
   return out;
 }
 
+std::size_t Sst::find(std::string_view text, std::uint64_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = slots_[at];
+    if (slot == 0 || (hashes_[slot - 1] == h && *strings_[slot - 1] == text)) return at;
+  }
+}
+
 std::uint32_t Sst::index(std::string_view text) {
   ++count_;
   if ((strings_.size() + 1) * 4 > slots_.size() * 3) grow();
   const std::uint64_t h = text_hash(text);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = h & mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = slots_[at];
-    if (slot == 0) {
-      const auto next = static_cast<std::uint32_t>(strings_.size());
-      strings_.emplace_back(text);
-      hashes_.push_back(h);
-      slots_[at] = next + 1;
-      return next;
-    }
-    if (hashes_[slot - 1] == h && strings_[slot - 1] == text) return slot - 1;
-  }
+  const std::size_t at = find(text, h);
+  if (slots_[at] != 0) return slots_[at] - 1;
+  const auto next = static_cast<std::uint32_t>(strings_.size());
+  strings_.push_back(std::make_shared<const std::string>(text));
+  hashes_.push_back(h);
+  slots_[at] = next + 1;
+  return next;
+}
+
+std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
+  ++count_;
+  if ((strings_.size() + 1) * 4 > slots_.size() * 3) grow();
+  const std::uint64_t h = text_hash(*text);
+  const std::size_t at = find(*text, h);
+  if (slots_[at] != 0) return slots_[at] - 1;
+  const auto next = static_cast<std::uint32_t>(strings_.size());
+  strings_.push_back(text);
+  hashes_.push_back(h);
+  slots_[at] = next + 1;
+  return next;
 }
 
 void Sst::grow() {

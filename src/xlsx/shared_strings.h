@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,10 @@ class Sst {
  public:
   // The text's position, entering it when new; every call counts as one reference.
   std::uint32_t index(std::string_view text);
-  const std::vector<std::string>& strings() const { return strings_; }
+  // The same for a cell's shared text, which the table then shares instead of copying.
+  std::uint32_t index(const std::shared_ptr<const std::string>& text);
+  std::size_t size() const { return strings_.size(); }
+  const std::string& text(std::size_t i) const { return *strings_[i]; }
   std::uint64_t count() const { return count_; }
   std::string xml() const;
   // The same text, compressed as it is written.
@@ -28,7 +32,9 @@ class Sst {
 
  private:
   void grow();
-  std::vector<std::string> strings_;
+  // The slot where the text is, or the free one where it goes, for its hash.
+  std::size_t find(std::string_view text, std::uint64_t h) const;
+  std::vector<std::shared_ptr<const std::string>> strings_;
   std::vector<std::uint64_t> hashes_;  // of each text, so growing the table reads no text
   // Open addressing: a position in `strings_` plus one, 0 for a free slot; the size is a power of two.
   std::vector<std::uint32_t> slots_;

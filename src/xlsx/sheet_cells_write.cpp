@@ -172,14 +172,24 @@ class SheetWriter {
     }
     const bool header = extra && extra->header;
     const Formula* f = !header && stored && stored->formula ? stored->formula.get() : nullptr;
-    Value v = header ? Value::text(*extra->header)
-                     : extra && extra->spilled ? *extra->spilled : (stored ? stored->value : Value());
-    if (v.is_array()) v = v.as_array().data().empty() ? Value() : Value(v.as_array().data().front());
-    if (v.is_error()) {
-      const CellError e = v.as_error();
-      if (e == CellError::Spill || e == CellError::Calc) v = Value::error(CellError::Value);
-      else if (e == CellError::Circ) v = Value::number(0);
+    // The stored value is read where it is; only a value this writer changes is made here.
+    Value made;
+    const Value* shown = header ? &(made = Value::text(*extra->header))
+                         : extra && extra->spilled ? &*extra->spilled
+                         : stored                  ? &stored->value
+                                                   : &made;
+    if (shown->is_array()) {
+      const auto& data = shown->as_array().data();
+      Value first = data.empty() ? Value() : Value(data.front());
+      made = std::move(first);
+      shown = &made;
     }
+    if (shown->is_error()) {
+      const CellError e = shown->as_error();
+      if (e == CellError::Spill || e == CellError::Calc) shown = &(made = Value::error(CellError::Value));
+      else if (e == CellError::Circ) shown = &(made = Value::number(0));
+    }
+    const Value& v = *shown;
     if (!f) {
       switch (v.kind()) {
         case Value::Kind::Number:
@@ -189,7 +199,7 @@ class SheetWriter {
           return;
         case Value::Kind::Text:
           s += " t=\"s\"><v>";
-          append_uint(s, out_.sst.index(v.as_text()));
+          append_uint(s, out_.sst.index(v.text_ptr()));
           s += "</v></c>";
           return;
         case Value::Kind::Bool: s += std::string(" t=\"b\"><v>") + (v.as_bool() ? "1" : "0") + "</v></c>"; return;

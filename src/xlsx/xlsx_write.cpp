@@ -72,14 +72,18 @@ std::string person_guid(std::uint64_t position) {
   return "{00000000-0000-4000-8002-" + hex + "}";
 }
 
-Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std::vector<std::string>* warnings) {
+namespace {
+
+// Every entry of the package into `zip`, which must outlive what borrows its compressors here;
+// the caller finishes the archive.
+Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut& zip,
+                                    std::vector<std::string>* warnings) {
   if (book.sheets.empty()) return Err{IoError::invalid("a workbook needs at least one sheet")};
   for (const auto& sheet : book.sheets)
     for (const auto& [at, pic] : sheet->cell_pictures) {
       const Cell* c = sheet->cells.get(at.row, at.col);
       if (c && c->formula) return Err{IoError::invalid("a static cell picture cannot also contain a formula")};
     }
-  ZipOut zip;  // before the parts: they borrow its compressor, so they must be gone first
   BookOut out;
   out.default_type("rels", names::ct_rels);
   out.default_type("xml", names::ct_xml);
@@ -171,7 +175,23 @@ Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std
     if (auto r = zip.add(name, out.parts[i].second); !r) return Err{std::move(r).error()};
     std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
   }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind, std::vector<std::string>* warnings) {
+  ZipOut zip;
+  if (auto r = write_entries(book, kind, zip, warnings); !r) return Err{std::move(r).error()};
   return zip.finish();
+}
+
+Result<std::uint64_t, IoError> write_xlsx(const Workbook& book, XlsxKind kind, ZipSink& sink,
+                                          std::vector<std::string>* warnings) {
+  ZipOut zip(sink);
+  if (auto r = write_entries(book, kind, zip, warnings); !r) return Err{std::move(r).error()};
+  if (auto r = zip.finish(); !r) return Err{std::move(r).error()};
+  return zip.size();
 }
 
 }  // namespace quorvane

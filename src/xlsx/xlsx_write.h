@@ -45,6 +45,10 @@ struct BookOut : write::Out {
 // (a PivotTable whose source cannot be read); the package is still complete without it.
 Result<std::string, IoError> write_xlsx(const Workbook& book, XlsxKind kind,
                                         std::vector<std::string>* warnings = nullptr);
+// The same package handed to `sink` entry by entry, so that it is never whole in memory; gives its
+// size. On failure the sink may have received part of it.
+Result<std::uint64_t, IoError> write_xlsx(const Workbook& book, XlsxKind kind, ZipSink& sink,
+                                          std::vector<std::string>* warnings = nullptr);
 inline Result<std::string, IoError> write_xlsx_as(const Workbook& book, XlsxKind kind) { return write_xlsx(book, kind); }
 
 std::string person_guid(std::uint64_t position);

@@ -91,12 +91,16 @@ class ZipReader {
 };
 
 // One entry's DEFLATE stream made a chunk at a time, so that a large part is never whole in
-// memory: each chunk is compressed on its own (level 6) and the chunks are joined into one stream.
-// The result depends only on the bytes, never on how they were handed over. The compressed bytes
-// wait here for ZipOut::add_deflated.
+// memory: each chunk is compressed on its own and the chunks are joined into one stream. An entry
+// that fits below one chunk is compressed at level 6; a larger one (a big worksheet) at
+// `large_level`, which is several times faster for about a sixth more bytes. The result depends
+// only on the bytes, never on how they were handed over. The compressed bytes wait here for
+// ZipOut::add_deflated.
 class ZipDeflate {
  public:
   static constexpr std::size_t chunk = std::size_t{1} << 20;
+  static constexpr int small_level = 6;
+  static constexpr int large_level = 2;
 
   ZipDeflate();
   ZipDeflate(ZipDeflate&&) noexcept;
@@ -115,11 +119,14 @@ class ZipDeflate {
 
  private:
   friend class ZipOut;
-  explicit ZipDeflate(libdeflate_compressor* borrowed);
+  ZipDeflate(libdeflate_compressor* small, libdeflate_compressor* large);
   Result<std::size_t, IoError> whole_chunks(std::string_view bytes);
   Result<void, IoError> compress(std::string_view piece, bool last);
+  void release();
 
-  libdeflate_compressor* comp_ = nullptr;
+  // Either both borrowed from an archive or both owned (made when first needed).
+  libdeflate_compressor* small_ = nullptr;
+  libdeflate_compressor* large_ = nullptr;
   bool owned_ = true;
   std::unique_ptr<char[]> scratch_;
   std::size_t scratch_size_ = 0;
@@ -130,11 +137,23 @@ class ZipDeflate {
   bool finished_ = false;
 };
 
-// An archive written into memory: DEFLATE level 6, every entry dated 1980-01-01 00:00:00, no extra
-// fields beyond the ZIP64 ones an entry, an offset or the entry count needs.
+// Where an archive's bytes go as it is written: a file, say, so that the archive is never whole
+// in memory.
+class ZipSink {
+ public:
+  virtual ~ZipSink() = default;
+  virtual Result<void, IoError> write(std::string_view bytes) = 0;
+};
+
+// An archive written into memory, or handed to a sink entry by entry: DEFLATE (see ZipDeflate for
+// the level), every entry dated 1980-01-01 00:00:00, no extra fields beyond the ZIP64 ones an
+// entry, an offset or the entry count needs.
 class ZipOut {
  public:
   ZipOut();
+  // The archive's bytes go to `sink` (which must outlive the archive) as each entry is complete;
+  // finish() then gives an empty text and size() the number of bytes written.
+  explicit ZipOut(ZipSink& sink);
   ZipOut(ZipOut&&) noexcept;
   ZipOut& operator=(ZipOut&&) noexcept;
   ~ZipOut();
@@ -150,7 +169,11 @@ class ZipOut {
   ZipDeflate deflate();
   Result<std::string, IoError> finish();
   // Room for an archive of about that many bytes, so that growing it copies nothing.
-  void reserve(std::uint64_t bytes) { buf_.reserve(bytes); }
+  void reserve(std::uint64_t bytes) {
+    if (!sink_) buf_.reserve(bytes);
+  }
+  // The archive's size so far.
+  std::uint64_t size() const { return sent_ + buf_.size(); }
 
   // For tests: whether the entry of that size gets ZIP64 fields.
   static bool needs_zip64(std::uint64_t size) { return size >= 0xFFFFFFFFull; }
@@ -163,10 +186,15 @@ class ZipOut {
   };
   Result<std::string, IoError> check_name(std::string_view name) const;
   void local_header(const Written& w);
+  // Hands what `buf_` holds to the sink; nothing without one.
+  Result<void, IoError> send();
   std::string buf_;
+  ZipSink* sink_ = nullptr;
+  std::uint64_t sent_ = 0;  // bytes already handed to the sink
   std::vector<Written> entries_;
   std::unordered_set<std::string> keys_;
-  libdeflate_compressor* comp_ = nullptr;
+  libdeflate_compressor* small_ = nullptr;
+  libdeflate_compressor* large_ = nullptr;
 };
 
 // Whether a name is one the writer accepts (see ZipOut::add).

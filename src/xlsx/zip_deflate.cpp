@@ -60,17 +60,19 @@ bool continue_stream(std::string& packed, std::size_t size) {
 
 ZipDeflate::ZipDeflate() = default;
 
-ZipDeflate::ZipDeflate(libdeflate_compressor* borrowed) : comp_(borrowed), owned_(false) {}
+ZipDeflate::ZipDeflate(libdeflate_compressor* small, libdeflate_compressor* large)
+    : small_(small), large_(large), owned_(false) {}
 
 ZipDeflate::ZipDeflate(ZipDeflate&& o) noexcept
-    : comp_(std::exchange(o.comp_, nullptr)), owned_(o.owned_), scratch_(std::move(o.scratch_)),
-      scratch_size_(std::exchange(o.scratch_size_, 0)), packed_(std::move(o.packed_)), crc_(o.crc_),
-      usize_(o.usize_), csize_(o.csize_), finished_(o.finished_) {}
+    : small_(std::exchange(o.small_, nullptr)), large_(std::exchange(o.large_, nullptr)), owned_(o.owned_),
+      scratch_(std::move(o.scratch_)), scratch_size_(std::exchange(o.scratch_size_, 0)), packed_(std::move(o.packed_)),
+      crc_(o.crc_), usize_(o.usize_), csize_(o.csize_), finished_(o.finished_) {}
 
 ZipDeflate& ZipDeflate::operator=(ZipDeflate&& o) noexcept {
   if (this != &o) {
-    if (comp_ && owned_) libdeflate_free_compressor(comp_);
-    comp_ = std::exchange(o.comp_, nullptr);
+    release();
+    small_ = std::exchange(o.small_, nullptr);
+    large_ = std::exchange(o.large_, nullptr);
     owned_ = o.owned_;
     scratch_ = std::move(o.scratch_);
     scratch_size_ = std::exchange(o.scratch_size_, 0);
@@ -83,25 +85,37 @@ ZipDeflate& ZipDeflate::operator=(ZipDeflate&& o) noexcept {
   return *this;
 }
 
-ZipDeflate::~ZipDeflate() {
-  if (comp_ && owned_) libdeflate_free_compressor(comp_);
+ZipDeflate::~ZipDeflate() { release(); }
+
+void ZipDeflate::release() {
+  if (owned_) {
+    if (small_) libdeflate_free_compressor(small_);
+    if (large_) libdeflate_free_compressor(large_);
+  }
+  small_ = nullptr;
+  large_ = nullptr;
 }
 
 Result<void, IoError> ZipDeflate::compress(std::string_view piece, bool last) {
-  if (!comp_) {
-    comp_ = libdeflate_alloc_compressor(6);
-    owned_ = true;
-    if (!comp_) return Err{IoError::zip("i/o error")};
+  // A piece that is not the whole entry belongs to a large one.
+  const bool large = !last || usize_ > 0;
+  libdeflate_compressor*& comp = large ? large_ : small_;
+  if (!comp) {
+    if (!owned_) return Err{IoError::zip("i/o error")};
+    comp = libdeflate_alloc_compressor(large ? large_level : small_level);
+    if (!comp) return Err{IoError::zip("i/o error")};
   }
   // Scratch memory that is never cleared, so that only the pages the output reaches are touched.
-  const std::size_t bound = libdeflate_deflate_compress_bound(comp_, piece.size());
+  const std::size_t bound = libdeflate_deflate_compress_bound(comp, piece.size());
   if (bound > scratch_size_) {
     scratch_.reset(new char[bound]);
     scratch_size_ = bound;
   }
-  const std::size_t n = libdeflate_deflate_compress(comp_, piece.data(), piece.size(), scratch_.get(), bound);
+  const std::size_t n = libdeflate_deflate_compress(comp, piece.data(), piece.size(), scratch_.get(), bound);
   if (n == 0) return Err{compress_fault()};
-  std::string packed(scratch_.get(), n);
+  std::string packed;
+  packed.reserve(n + 8);  // room for the joining block, so that it copies nothing
+  packed.assign(scratch_.get(), n);
   if (!last && !continue_stream(packed, piece.size())) return Err{compress_fault()};
   crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, piece.data(), piece.size()));
   usize_ += piece.size();
@@ -132,8 +146,7 @@ Result<void, IoError> ZipDeflate::finish(std::string_view rest) {
   if (auto r = compress(rest.substr(*taken), true); !r) return r;
   finished_ = true;
   // Only the compressed bytes wait for the archive; many parts may be waiting at once.
-  if (comp_ && owned_) libdeflate_free_compressor(comp_);
-  comp_ = nullptr;
+  release();
   scratch_.reset();
   scratch_size_ = 0;
   return {};

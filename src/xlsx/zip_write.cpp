@@ -101,23 +101,39 @@ std::string sanitize_entry_name(std::string_view name) {
 
 ZipOut::ZipOut() = default;
 
+ZipOut::ZipOut(ZipSink& sink) : sink_(&sink) {}
+
 ZipOut::ZipOut(ZipOut&& o) noexcept
-    : buf_(std::move(o.buf_)), entries_(std::move(o.entries_)), keys_(std::move(o.keys_)),
-      comp_(std::exchange(o.comp_, nullptr)) {}
+    : buf_(std::move(o.buf_)), sink_(std::exchange(o.sink_, nullptr)), sent_(std::exchange(o.sent_, 0)),
+      entries_(std::move(o.entries_)), keys_(std::move(o.keys_)), small_(std::exchange(o.small_, nullptr)),
+      large_(std::exchange(o.large_, nullptr)) {}
 
 ZipOut& ZipOut::operator=(ZipOut&& o) noexcept {
   if (this != &o) {
-    if (comp_) libdeflate_free_compressor(comp_);
+    if (small_) libdeflate_free_compressor(small_);
+    if (large_) libdeflate_free_compressor(large_);
     buf_ = std::move(o.buf_);
+    sink_ = std::exchange(o.sink_, nullptr);
+    sent_ = std::exchange(o.sent_, 0);
     entries_ = std::move(o.entries_);
     keys_ = std::move(o.keys_);
-    comp_ = std::exchange(o.comp_, nullptr);
+    small_ = std::exchange(o.small_, nullptr);
+    large_ = std::exchange(o.large_, nullptr);
   }
   return *this;
 }
 
 ZipOut::~ZipOut() {
-  if (comp_) libdeflate_free_compressor(comp_);
+  if (small_) libdeflate_free_compressor(small_);
+  if (large_) libdeflate_free_compressor(large_);
+}
+
+Result<void, IoError> ZipOut::send() {
+  if (!sink_ || buf_.empty()) return {};
+  if (auto r = sink_->write(buf_); !r) return r;
+  sent_ += buf_.size();
+  buf_.clear();
+  return {};
 }
 
 Result<std::string, IoError> ZipOut::check_name(std::string_view name) const {
@@ -154,9 +170,10 @@ void ZipOut::local_header(const Written& w) {
 }
 
 ZipDeflate ZipOut::deflate() {
-  if (!comp_) comp_ = libdeflate_alloc_compressor(6);
-  // Without a compressor of its own to borrow, the stream allocates its own (and reports failure).
-  return comp_ ? ZipDeflate(comp_) : ZipDeflate();
+  if (!small_) small_ = libdeflate_alloc_compressor(ZipDeflate::small_level);
+  if (!large_) large_ = libdeflate_alloc_compressor(ZipDeflate::large_level);
+  // Without compressors of its own to borrow, the stream allocates its own (and reports failure).
+  return small_ && large_ ? ZipDeflate(small_, large_) : ZipDeflate();
 }
 
 Result<void, IoError> ZipOut::add(std::string_view name, std::string_view bytes) {
@@ -170,11 +187,18 @@ Result<void, IoError> ZipOut::add_deflated(std::string_view name, ZipDeflate&& p
   auto key = check_name(name);
   if (!key) return Err{std::move(key).error()};
   if (!packed.finished_) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
-  Written w{std::string(name), packed.crc(), packed.packed_size(), packed.size(), buf_.size()};
+  Written w{std::string(name), packed.crc(), packed.packed_size(), packed.size(), size()};
   local_header(w);
-  // Each piece is let go once copied, so the entry is not held twice.
+  // Each piece is let go once copied, so the entry is not held twice; a sink takes the pieces as
+  // they are.
+  if (auto r = send(); !r) return r;
   for (std::string& piece : packed.packed_) {
-    buf_ += piece;
+    if (sink_) {
+      if (auto r = sink_->write(piece); !r) return r;
+      sent_ += piece.size();
+    } else {
+      buf_ += piece;
+    }
     std::string().swap(piece);
   }
   entries_.push_back(std::move(w));
@@ -183,7 +207,7 @@ Result<void, IoError> ZipOut::add_deflated(std::string_view name, ZipDeflate&& p
 }
 
 Result<std::string, IoError> ZipOut::finish() {
-  const std::uint64_t cd_offset = buf_.size();
+  const std::uint64_t cd_offset = size();
   for (const Written& w : entries_) {
     const bool big_u = needs_zip64(w.usize), big_c = needs_zip64(w.csize);
     const bool big_o = w.offset >= max32;
@@ -219,13 +243,13 @@ Result<std::string, IoError> ZipOut::finish() {
       if (big_o) put64(buf_, w.offset);
     }
   }
-  const std::uint64_t cd_size = buf_.size() - cd_offset;
+  const std::uint64_t cd_size = size() - cd_offset;
   const std::uint64_t count = entries_.size();
   // Past 65,535 entries, or with an offset or size beyond 32 bits, the ZIP64 end records carry
   // the true values and the classic record holds the all-ones markers.
   const bool z64 = count > 0xFFFF || cd_offset >= max32 || cd_size >= max32;
   if (z64) {
-    const std::uint64_t end64 = buf_.size();
+    const std::uint64_t end64 = size();
     put32(buf_, 0x06064b50);
     put64(buf_, 44);
     put16(buf_, 45);
@@ -251,6 +275,7 @@ Result<std::string, IoError> ZipOut::finish() {
   put16(buf_, 0);
   entries_.clear();
   keys_.clear();
+  if (auto r = send(); !r) return Err{std::move(r).error()};
   return std::move(buf_);
 }
 

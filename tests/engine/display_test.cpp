@@ -30,6 +30,25 @@ TEST(ValueText, GeneralShowsUpToTwentyOneCharacters) {
   EXPECT_EQ(display::value_text(wb, wb.sheet(0), 1, 0), "0.50");
 }
 
+// Appending gives the text value_text gives, whatever the value and format, after what is there.
+TEST(ValueText, AppendingMatchesTheText) {
+  Workbook wb;
+  const Value values[] = {Value::number(123456789.123456), Value::number(-0.000012345), Value::number(1e21),
+                          Value::number(0),  Value::number(45000.75),  Value::number(std::nan("")),
+                          Value::text("a,b"), Value::text(""),           Value::boolean(true),
+                          Value::error(CellError::Div0), Value()};
+  const char* formats[] = {"General", "0.00", "@", "0;-0;0;\"[\"@\"]\"", "yyyy-mm-dd", "0*-", "#,##0.0 \"kg\""};
+  for (const char* code : formats) {
+    const NumberFormat fmt = display::parsed(code);
+    for (const Value& v : values) {
+      SCOPED_TRACE(std::string(code) + " " + v.display());
+      std::string out = "x|";
+      display::append_value_text(out, wb, v, fmt);
+      EXPECT_EQ(out, "x|" + display::value_text(wb, v, fmt));
+    }
+  }
+}
+
 TEST(ValueText, ShowFormulasUnlessHidden) {
   Workbook wb;
   Sheet& s = first(wb);

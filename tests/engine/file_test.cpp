@@ -233,6 +233,54 @@ TEST(FileSystem, WritingReplacesOnlyWhenCompleteAndNeverFollowsALink) {
   EXPECT_EQ(n.error().text(), nowhere + ": No such file or directory");
 }
 
+// A package saved straight into its file is the package save_bytes gives; a failed save leaves the
+// old file as it was and no temporary file behind.
+TEST(FileSystem, SavingAPackageStreamsItIntoPlace) {
+  TempDir dir;
+  Workbook wb;
+  Sheet* sheet = wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < 40'000; ++r) {
+    sheet->cells.set(r, 0, Cell(Value::number(r * 1.5)));
+    sheet->cells.set(r, 1, Cell(Value::text("row " + std::to_string(r % 3000))));
+  }
+  const std::string path = dir / "book.xlsx";
+  auto size = io::save_file(wb, path);
+  ASSERT_TRUE(size) << size.error().text();
+  const auto bytes = io::save_bytes(wb, path);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*size, bytes->size());
+  EXPECT_TRUE(slurp(path) == *bytes);
+  EXPECT_FALSE(std::filesystem::exists(path + ".zqtmp"));
+
+  const std::string text_path = dir / "book.csv";
+  auto csv = io::save_file(wb, text_path);
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(slurp(text_path), *io::save_bytes(wb, text_path));
+
+  // Refused before anything is written: the same answer as save_bytes, the old file untouched.
+  Workbook empty;
+  empty.sheets.clear();
+  auto refused = io::save_file(empty, path);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), io::save_bytes(empty, path).error().text());
+  EXPECT_TRUE(slurp(path) == *bytes);
+  EXPECT_FALSE(std::filesystem::exists(path + ".zqtmp"));
+
+  // Renaming over a directory fails after the whole package was written: it goes, the directory stays.
+  const std::string blocked = dir / "sub.xlsx";
+  std::filesystem::create_directory(blocked);
+  auto r = io::save_file(wb, blocked);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().text().starts_with(blocked + ": ")) << r.error().text();
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+  EXPECT_FALSE(std::filesystem::exists(blocked + ".zqtmp"));
+
+  const std::string nowhere = dir / "no/such/dir/out.xlsx";
+  auto n = io::save_file(wb, nowhere);
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().text(), nowhere + ": No such file or directory");
+}
+
 TEST(FileCommands, JsonRoundTrip) {
   TempDir dir;
   const std::string path = dir / "copy.json";

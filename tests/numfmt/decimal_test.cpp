@@ -164,5 +164,31 @@ TEST(FormatGeneralFit, Width11AndSmallWidths) {
   }
 }
 
+// Appending adds the fitted text after what is there, and nothing when no form fits; the
+// grid's width of 21 keeps every digit of a 15-digit value.
+TEST(GeneralFit, AppendsInPlace) {
+  struct Case {
+    double x;
+    std::uint32_t width;
+    const char* want;
+  } cases[] = {
+      {123456789.123456, 21, "123456789.123456"},
+      {-0.00012345678901234, 21, "-0.00012345678901234"},
+      {-0.000012345678901234, 21, "-1.2345678901234E-05"},
+      {1.23456789012345e20, 21, "123456789012345000000"},
+      {-1.23456789012345e20, 21, "-1.23456789012345E+20"},
+      {9.99999999999999e-5, 21, "9.99999999999999E-05"},
+      {12345, 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " width " << c.width);
+    std::string out = "a;";
+    const bool fitted = append_general_fit(out, c.x, c.width);
+    EXPECT_EQ(fitted, c.want != nullptr);
+    EXPECT_EQ(out, std::string("a;") + (c.want ? c.want : ""));
+    if (c.want) EXPECT_EQ(format_general_fit(c.x, c.width), std::optional<std::string>(c.want));
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

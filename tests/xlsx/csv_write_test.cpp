@@ -125,5 +125,52 @@ TEST(CsvWrite, RoundTripOfAwkwardTexts) {
   }
 }
 
+// A field function appends to a field that comes empty for every cell; the writer quotes what
+// holds the delimiter (one byte or a multi-byte character), a quote, CR or LF.
+TEST(CsvWrite, FieldFunctionAppendsToAnEmptyField) {
+  Sheet sheet("Sheet1");
+  const char* texts[] = {"plain", "a,b", "say \"hi\"", "cr\rlf\n", "x\xC2\xA7y", ""};
+  for (std::uint32_t c = 0; c < 6; ++c) sheet.set_value(0, c, Value::text(texts[c]));
+  const CsvFieldFn field = [&](std::string& out, std::uint32_t row, std::uint32_t col) {
+    EXPECT_TRUE(out.empty());
+    const Value* v = sheet.value_ref(row, col);
+    if (v) out += v->display();
+  };
+  EXPECT_EQ(csv_bytes(sheet, ',', field), "plain,\"a,b\",\"say \"\"hi\"\"\",\"cr\rlf\n\",x\xC2\xA7y,\r\n");
+  EXPECT_EQ(csv_bytes(sheet, 0xA7, field),
+            "plain\xC2\xA7" "a,b\xC2\xA7\"say \"\"hi\"\"\"\xC2\xA7\"cr\rlf\n\"\xC2\xA7\"x\xC2\xA7y\"\xC2\xA7\r\n");
+}
+
+// Handed to a sink, a large sheet comes in pieces that join into the text written whole; a
+// failing sink ends the writing with its error.
+TEST(CsvWrite, SinkGetsTheSameTextInPieces) {
+  Sheet sheet("Sheet1");
+  for (std::uint32_t r = 0; r < 120'000; ++r) {
+    sheet.set_value(r, 0, Value::number(r * 0.5));
+    sheet.set_value(r, 2, Value::text(r % 3 ? "plain text" : "with, comma"));
+  }
+  const std::string whole = csv_bytes(sheet, ',', raw(sheet));
+  ASSERT_GT(whole.size(), std::size_t{2} << 20);
+  const CsvFieldFn field = [&](std::string& out, std::uint32_t row, std::uint32_t col) {
+    const Value* v = sheet.value_ref(row, col);
+    if (v) out += v->display();
+  };
+  std::string joined;
+  std::size_t pieces = 0;
+  auto size = write_csv(sheet, ',', field, [&](std::string_view piece) -> Result<void, IoError> {
+    joined += piece;
+    ++pieces;
+    return {};
+  });
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, whole.size());
+  EXPECT_GT(pieces, 1u);
+  EXPECT_TRUE(joined == whole);
+  auto failed = write_csv(sheet, ',', field,
+                          [](std::string_view) -> Result<void, IoError> { return Err{IoError::invalid("disk full")}; });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, IoError::Invalid);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -158,8 +158,8 @@ TEST(XlsxWrite, LargePartsWrittenInPieces) {
   BookOut whole;
   const auto [text, rels] = write_sheet(wb, 0, true, whole);
   ASSERT_GT(text.size(), 3 * ZipDeflate::chunk);
-  ASSERT_EQ(whole.sst.strings().size(), 40'000u);
-  EXPECT_EQ(whole.sst.strings()[39'999], "item 39999");
+  ASSERT_EQ(whole.sst.size(), 40'000u);
+  EXPECT_EQ(whole.sst.text(39'999), "item 39999");
   const Saved saved = save(wb);
   EXPECT_TRUE(saved.part("xl/worksheets/sheet1.xml") == text);
   EXPECT_TRUE(saved.part("xl/sharedStrings.xml") == whole.sst.xml());
@@ -169,6 +169,25 @@ TEST(XlsxWrite, LargePartsWrittenInPieces) {
   EXPECT_EQ(read.cells.len(), 180'000u);
   EXPECT_EQ(read.value(59'999, 1), Value::text("item 19999"));
   EXPECT_EQ(read.value(59'995, 1), Value::text("item 19995 & more"));
+}
+
+// A text keeps its first position whether it comes again as the same shared text, as an equal
+// text elsewhere or by value; texts that live only for one call never find another's position.
+TEST(SharedStrings, OnePositionPerText) {
+  Sst sst;
+  const auto alpha = std::make_shared<const std::string>("alpha");
+  EXPECT_EQ(sst.index(alpha), 0u);
+  EXPECT_EQ(sst.index(alpha), 0u);
+  EXPECT_EQ(sst.index(std::make_shared<const std::string>("alpha")), 0u);
+  EXPECT_EQ(sst.index("beta"), 1u);
+  EXPECT_EQ(sst.index(std::make_shared<const std::string>("beta")), 1u);
+  EXPECT_EQ(sst.index("alpha"), 0u);
+  for (std::uint32_t i = 0; i < 5000; ++i)
+    ASSERT_EQ(sst.index(std::make_shared<const std::string>("t" + std::to_string(i))), 2u + i);
+  EXPECT_EQ(sst.index(alpha), 0u);
+  EXPECT_EQ(sst.count(), 5007u);
+  ASSERT_EQ(sst.size(), 5002u);
+  EXPECT_EQ(sst.text(4999), "t4997");
 }
 
 TEST(XlsxWrite, CellsAndSharedStrings) {

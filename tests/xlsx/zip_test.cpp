@@ -133,6 +133,67 @@ TEST(ZipWrite, ChunkedEntriesReadBack) {
   EXPECT_FALSE(ZipOut().add_deflated("unfinished.xml", ZipDeflate()));
 }
 
+// Collects what an archive hands over, failing from a given write on.
+class PieceSink : public ZipSink {
+ public:
+  explicit PieceSink(std::size_t fail_at = SIZE_MAX) : fail_at_(fail_at) {}
+  Result<void, IoError> write(std::string_view bytes) override {
+    if (writes_++ >= fail_at_) return Err{IoError::zip("disk full")};
+    bytes_ += bytes;
+    return {};
+  }
+  const std::string& bytes() const { return bytes_; }
+  std::size_t writes() const { return writes_; }
+
+ private:
+  std::size_t fail_at_;
+  std::size_t writes_ = 0;
+  std::string bytes_;
+};
+
+// An archive handed to a sink entry by entry is the archive written into memory, byte for byte;
+// a failing sink stops the archive with its error.
+TEST(ZipWrite, SinkGetsTheSameArchive) {
+  std::string big;
+  for (int i = 0; big.size() < 2 * ZipDeflate::chunk + 777; ++i) big += "<v>" + std::to_string(i * 13) + "</v>";
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"[Content_Types].xml", "<Types/>"}, {"xl/worksheets/sheet1.xml", big}, {"xl/empty.bin", ""}};
+  auto make = [&](ZipOut& z) -> Result<std::string, IoError> {
+    for (const auto& [name, bytes] : entries) {
+      if (name == "xl/worksheets/sheet1.xml") {
+        ZipDeflate d = z.deflate();
+        std::string pending = bytes;
+        if (auto r = d.drain(pending); !r) return Err{std::move(r).error()};
+        if (auto r = d.finish(pending); !r) return Err{std::move(r).error()};
+        if (auto r = z.add_deflated(name, std::move(d)); !r) return Err{std::move(r).error()};
+      } else if (auto r = z.add(name, bytes); !r) {
+        return Err{std::move(r).error()};
+      }
+    }
+    return z.finish();
+  };
+  ZipOut whole;
+  const auto expected = make(whole);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(*expected, build(entries));
+  PieceSink sink;
+  ZipOut streamed(sink);
+  const auto rest = make(streamed);
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(*rest, "");
+  EXPECT_GT(sink.writes(), 3u);
+  EXPECT_TRUE(sink.bytes() == *expected);
+  EXPECT_EQ(streamed.size(), expected->size());
+  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{2}, sink.writes() - 1}) {
+    SCOPED_TRACE(fail_at);
+    PieceSink failing(fail_at);
+    ZipOut z(failing);
+    const auto r = make(z);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "the file is not a valid zip package: disk full");
+  }
+}
+
 TEST(ZipWrite, RefusesUnsafeAndDuplicateNames) {
   const char* bad[] = {"",         "/abs.xml",    "C:/x.xml",   "c:x.xml",     "a\\b.xml",   "a/../b.xml",
                        "a/./b.xml", "a//b.xml",    "..",         "x\x01y.xml", "tab\t.xml",  "bad\xFF.xml",

@@ -152,10 +152,8 @@ Result<Json, EngineError> run_save(Session& s, const Json& p) {
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
   std::vector<std::string> warnings;
-  auto bytes = io::save_bytes(*doc.wb, *path, &warnings);
-  if (!bytes) return Err{std::move(bytes).error()};
-  auto written = io::write_file(*path, *bytes);
-  if (!written) return Err{std::move(written).error()};
+  auto size = io::save_file(*doc.wb, *path, &warnings);
+  if (!size) return Err{std::move(size).error()};
   const auto kind = FileKind::from_path(*path);
   // Only files that hold the whole workbook make it clean; a CSV or HTML file keeps one sheet's
   // text and the document's own path stays where it was.
@@ -164,7 +162,7 @@ Result<Json, EngineError> run_save(Session& s, const Json& p) {
     doc.path = *path;
   }
   JsonObject out;
-  out.set("bytes", Json(static_cast<std::uint64_t>(bytes->size())));
+  out.set("bytes", Json(*size));
   out.set("path", *path);
   // Present only when something was left out, so a clean save answers as before.
   if (!warnings.empty()) {
