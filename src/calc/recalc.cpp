@@ -29,7 +29,7 @@ void write_values(Workbook& wb, PassHost& host) {
   });
 }
 
-void erase_spilled(Sheet& s, const RangeRef& r) {
+void clear_spilled_values(Sheet& s, const RangeRef& r) {
   auto& m = s.spilled_values;
   auto it = m.lower_bound(r.start);
   while (it != m.end() && it->first.row <= r.end.row) {
@@ -68,7 +68,7 @@ void write_spill(Workbook& wb, const Graph& graph, const CellKey& seed, const Ke
   std::optional<RangeRef> old;
   if (auto it = s->spill_ranges.find(seed.cell); it != s->spill_ranges.end()) {
     old = it->second;
-    erase_spilled(*s, *old);
+    clear_spilled_values(*s, *old);
     s->spill_ranges.erase(it);
   }
   std::optional<RangeRef> written;

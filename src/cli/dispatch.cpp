@@ -4,6 +4,7 @@
 #include "cli/args.h"
 #include "cli/check.h"
 #include "cli/steps.h"
+#include "engine/session.h"
 #include "mcp/entry.h"
 #include "mcp/headless.h"
 

@@ -5,6 +5,7 @@
 #include "cli/steps.h"
 #include "cli/text.h"
 #include "engine/command.h"
+#include "engine/session.h"
 
 namespace quorvane::cli {
 

@@ -9,6 +9,7 @@
 
 #include "cli/args.h"
 #include "cli/steps.h"
+#include "engine/session.h"
 
 namespace quorvane::cli {
 

@@ -10,6 +10,7 @@
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
 #include "engine/fs.h"
+#include "engine/session.h"
 
 namespace quorvane::cli {
 

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/command.h"
-#include "engine/session.h"
 #include "json/json_value.h"
+
+namespace quorvane {
+class Session;
+struct CommandInfo;
+}  // namespace quorvane
 
 namespace quorvane::cli {
 

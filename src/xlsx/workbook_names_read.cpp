@@ -1,22 +1,16 @@
 // Defined names of the workbook part: ordinary names, print areas and titles, chart data names.
 #include <string>
 
+#include "core/text.h"
 #include "xlsx/fmla.h"
 #include "xlsx/xlsx_read.h"
 
 namespace quorvane {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+bool equals_nocase(std::string_view a, std::string_view b) { return a.size() == b.size() && ascii_lower(a) == ascii_lower(b); }
 
-bool equals_nocase(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
-
-std::string_view trim(std::string_view s) {
+std::string_view trim_xml_space(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
   return s;
@@ -24,7 +18,7 @@ std::string_view trim(std::string_view s) {
 
 // Trimmed, the text after the last "!", every "$" removed.
 std::string bare_ref(std::string_view piece) {
-  piece = trim(piece);
+  piece = trim_xml_space(piece);
   if (const auto bang = piece.rfind('!'); bang != std::string_view::npos) piece.remove_prefix(bang + 1);
   std::string out;
   for (const char c : piece)
@@ -90,8 +84,8 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
       if (*pos >= positions.size() || !positions[*pos]) continue;
       scope = positions[*pos];
     }
-    const std::string_view text = trim(el.text);
-    const std::string key = lower(*name);
+    const std::string_view text = trim_xml_space(el.text);
+    const std::string key = ascii_lower(*name);
     if (key == "_xlnm._filterdatabase") continue;
     if (key.size() >= 9 && key.starts_with("_xlchart.")) {
       chart_names.emplace_back(key, fmla::from_file(text));

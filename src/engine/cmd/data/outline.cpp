@@ -40,7 +40,7 @@ std::optional<std::uint8_t> level_param(const Json& p) {
   return static_cast<std::uint8_t>(std::min<std::uint32_t>(*n, outline::max_level));
 }
 
-Result<std::size_t, EngineError> active_sheet(const Session& s) {
+Result<std::size_t, EngineError> active_index(const Session& s) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   return (*d)->wb->active_sheet;
@@ -49,7 +49,7 @@ Result<std::size_t, EngineError> active_sheet(const Session& s) {
 Result<Json, EngineError> regroup(Session& s, const Json& p, Grouping how) {
   auto span = outline_lines(s, p);
   if (!span) return Err{std::move(span).error()};
-  auto index = active_sheet(s);
+  auto index = active_index(s);
   if (!index) return Err{std::move(index).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(*index);
@@ -84,7 +84,7 @@ bool within(const OutlineGroup& inner, const OutlineGroup& outer) {
 Result<Json, EngineError> detail(Session& s, const Json& p, Detail how) {
   auto span = outline_lines(s, p);
   if (!span) return Err{std::move(span).error()};
-  auto index = active_sheet(s);
+  auto index = active_index(s);
   if (!index) return Err{std::move(index).error()};
   const auto level = level_param(p);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
@@ -181,7 +181,7 @@ Result<Json, EngineError> show_levels(Session& s, const Json& p) {
   const auto cols = shown_level(p, "cols");
   if (!rows && !cols)
     return Err{bad("data.showLevels", "give `rows` or `cols`: the outline level to show (1 = top-level summaries only)")};
-  auto index = active_sheet(s);
+  auto index = active_index(s);
   if (!index) return Err{std::move(index).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(*index);

@@ -18,7 +18,7 @@
 namespace quorvane::cmd::formulas {
 namespace {
 
-constexpr std::string_view command_id = "formulas.createFromSelection";
+constexpr std::string_view selection_command_id = "formulas.createFromSelection";
 
 struct Pair {
   std::string name;
@@ -55,7 +55,7 @@ std::string absolute_cell(std::uint32_t row, std::uint32_t col) {
 }  // namespace
 
 Outcome create_from_selection(Session& s, const Json& p) {
-  auto block = active_block(s, p, command_id, Pick::First);
+  auto block = active_block(s, p, selection_command_id, Pick::First);
   if (!block) return Err{block.error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};
