@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/block_pool.h"
 #include "core/cell_ref.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -111,21 +112,67 @@ class ArrayCover {
 
 // Texts written in the cells themselves (inline strings, cached formula texts) repeat down their
 // columns; the short ones are stored once and shared. Bounded, so a sheet of distinct texts costs
-// one lookup per text and no more memory than the table's cap.
+// one lookup per text and no more memory than the table's cap. The table is open-addressed and
+// compact (a slot is part of the text's hash and the index of its entry), so a probe mostly stays
+// in cache and the text itself is compared only when the hashes agree; a lookup that runs past
+// the probe limit treats the text as new.
 class TextPool {
  public:
   std::shared_ptr<const std::string> get(std::string&& text) {
-    if (text.size() > max_length) return std::make_shared<const std::string>(std::move(text));
-    if (const auto it = pool_.find(std::string_view(text)); it != pool_.end()) return it->second;
-    auto shared = std::make_shared<const std::string>(std::move(text));
-    if (pool_.size() < max_entries) pool_.emplace(std::string_view(*shared), shared);
-    return shared;
+    if (text.size() > max_length) return make(std::move(text));
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
+    if (slots_.empty()) slots_.resize(first_slots);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (std::size_t probe = 0; probe < max_probe; ++probe, i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.tag == 0) {
+        auto shared = make(std::move(text));
+        if (texts_.size() >= max_entries) return shared;
+        s = Slot{tag, static_cast<std::uint32_t>(texts_.size())};
+        texts_.push_back(Entry{hash, shared});
+        if (texts_.size() * 2 > slots_.size()) grow();
+        return shared;
+      }
+      if (s.tag == tag && *texts_[s.entry].text == text) return texts_[s.entry].text;
+    }
+    return make(std::move(text));
   }
 
  private:
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;
+  };
+  struct Entry {
+    std::size_t hash;
+    std::shared_ptr<const std::string> text;
+  };
+
+  // Short texts are as many as the cells; they share the cells' pooled pages.
+  static std::shared_ptr<const std::string> make(std::string&& text) {
+    return std::allocate_shared<const std::string>(BlockAllocator<std::string>(), std::move(text));
+  }
+
+  // Doubles the table up to twice the entry cap, keeping it at most half full.
+  void grow() {
+    if (slots_.size() >= 2 * max_entries) return;
+    slots_.assign(slots_.size() * 2, Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t e = 0; e < texts_.size(); ++e) {
+      std::size_t i = texts_[e].hash & mask;
+      while (slots_[i].tag != 0) i = (i + 1) & mask;
+      slots_[i] = Slot{static_cast<std::uint32_t>(texts_[e].hash >> 32) | 1, static_cast<std::uint32_t>(e)};
+    }
+  }
+
   static constexpr std::size_t max_length = 48;
   static constexpr std::size_t max_entries = 1 << 16;
-  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> pool_;
+  static constexpr std::size_t first_slots = 1 << 10;
+  static constexpr std::size_t max_probe = 64;
+  std::vector<Slot> slots_;
+  std::vector<Entry> texts_;
 };
 
 struct RowState {
