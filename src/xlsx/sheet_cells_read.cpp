@@ -115,11 +115,16 @@ class ArrayCover {
 // one lookup per text and no more memory than the table's cap. The table is open-addressed and
 // compact (a slot is part of the text's hash and the index of its entry), so a probe mostly stays
 // in cache and the text itself is compared only when the hashes agree; a lookup that runs past
-// the probe limit treats the text as new.
+// the probe limit treats the text as new. A column whose texts hardly ever repeat (ids, keys) stops
+// being looked up once that is clear, so it costs neither lookups nor places in the table.
 class TextPool {
  public:
-  std::shared_ptr<const std::string> get(std::string&& text) {
+  std::shared_ptr<const std::string> get(std::string&& text, std::uint32_t col) {
     if (text.size() > max_length) return make(std::move(text));
+    if (col >= columns_.size()) columns_.resize(col + 1);
+    Column& column = columns_[col];
+    if (column.lookups >= trial && column.hits * 16 < column.lookups) return make(std::move(text));
+    ++column.lookups;
     const std::size_t hash = std::hash<std::string_view>{}(text);
     const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
     if (slots_.empty()) slots_.resize(first_slots);
@@ -135,7 +140,10 @@ class TextPool {
         if (texts_.size() * 2 > slots_.size()) grow();
         return shared;
       }
-      if (s.tag == tag && *texts_[s.entry].text == text) return texts_[s.entry].text;
+      if (s.tag == tag && *texts_[s.entry].text == text) {
+        ++column.hits;
+        return texts_[s.entry].text;
+      }
     }
     return make(std::move(text));
   }
@@ -144,6 +152,9 @@ class TextPool {
   struct Slot {
     std::uint32_t tag = 0;
     std::uint32_t entry = 0;
+  };
+  struct Column {
+    std::uint64_t lookups = 0, hits = 0;
   };
   struct Entry {
     std::size_t hash;
@@ -171,6 +182,8 @@ class TextPool {
   static constexpr std::size_t max_entries = 1 << 16;
   static constexpr std::size_t first_slots = 1 << 10;
   static constexpr std::size_t max_probe = 64;
+  static constexpr std::uint64_t trial = 4096;
+  std::vector<Column> columns_;
   std::vector<Slot> slots_;
   std::vector<Entry> texts_;
 };
@@ -277,15 +290,15 @@ class SheetReader {
     return 0;
   }
 
-  Value value_of(const xml::Node& c, std::string_view t) {
+  Value value_of(const xml::Node& c, std::string_view t, std::uint32_t col) {
     const xml::Node v = c.child("v");
     if (t == "inlineStr") {
-      if (const xml::Node is = c.child("is")) return Value::text(st.texts.get(xml::rich_text(is)));
-      if (v) return Value::text(st.texts.get(xml::decode_xstring(v.text())));
+      if (const xml::Node is = c.child("is")) return Value::text(st.texts.get(xml::rich_text(is), col));
+      if (v) return Value::text(st.texts.get(xml::decode_xstring(v.text()), col));
       return Value();
     }
     if (!v) return Value();
-    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(v.text())));
+    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(v.text()), col));
     const std::string_view text = trim(v.text());
     if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
     if (t == "d") {
@@ -401,7 +414,7 @@ class SheetReader {
     }
     StyleId style = 0;
     if (const auto s = c.attr("s")) style = style_of(*s);
-    Value value = value_of(c, c.attr("t").value_or("n"));
+    Value value = value_of(c, c.attr("t").value_or("n"), at.col);
     const xml::Node f = c.child("f");
     if (const auto vm = c.attr("vm"); vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);
