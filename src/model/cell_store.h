@@ -36,7 +36,7 @@ struct BandRow {
 
 // Rows 64·b to 64·b + 63, sorted by row; only rows that hold cells. Never empty inside a store.
 struct Band {
-  std::vector<BandRow> rows;
+  std::vector<BandRow, BlockAllocator<BandRow>> rows;
 };
 
 class CellStore {
