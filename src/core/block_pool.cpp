@@ -158,12 +158,13 @@ void release(void* block, std::size_t bytes) noexcept {
             "block released to the wrong size");
   *static_cast<void**>(block) = s->free;
   s->free = block;
-  if (--s->live == 0) {
-    if (s->listed) unlink(c, s);
-    retire(p, s);
-    return;
-  }
   if (!s->listed) link(c, s);
+  // An emptied slab stays while it is its size's only one with room: a row that grows block by
+  // block empties the smaller sizes' slabs over and over, and must not map one each time.
+  if (--s->live == 0 && (c.open != s || s->next)) {
+    unlink(c, s);
+    retire(p, s);
+  }
 }
 
 std::size_t mapped_bytes() {

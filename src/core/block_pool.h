@@ -11,9 +11,10 @@ namespace block_pool {
 inline constexpr std::size_t max_block = 4096;
 
 // A block of at least `bytes` bytes, aligned for any type the general heap aligns for. Blocks
-// of one size share slabs; a slab goes back to the system once its last block is released
-// (a couple of empty slabs are kept for reuse). Slabs past a size's first are advised for huge
-// pages, so a large sheet faults its cells in by the 2 MB page while a small one stays small.
+// of one size share slabs; a slab goes back to the system once its last block is released,
+// except a size's last slab with room and a couple of empty ones kept for reuse. Slabs past a
+// size's first are advised for huge pages, so a large sheet faults its cells in by the 2 MB page
+// while a small one stays small.
 void* allocate(std::size_t bytes);
 // `bytes` as given to allocate for this block.
 void release(void* block, std::size_t bytes) noexcept;

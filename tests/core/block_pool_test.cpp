@@ -40,8 +40,27 @@ TEST(BlockPool, BlocksOfEverySizeKeepTheirBytesAndGoBack) {
     ASSERT_TRUE(p[0] == want && p[size - 1] == want) << "block " << i << " of " << size << " bytes overwritten";
   }
   for (const auto& [p, size] : blocks) block_pool::release(p, size);
-  // Only the couple of empty slabs kept for reuse stay mapped.
-  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{4} << 20));
+  // At most a slab per size used and the two spare ones stay mapped.
+  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{12} << 20));
+}
+
+TEST(BlockPool, EmptiedSlabsGoBackButAGrowingRowDoesNotChurn) {
+  const std::size_t before = block_pool::mapped_bytes();
+  std::vector<void*> blocks;
+  for (int i = 0; i < 200000; ++i) blocks.push_back(block_pool::allocate(192));  // 38 MB
+  if (before != 0 || block_pool::mapped_bytes() != 0)  // zero when the pool is off (sanitizers)
+    EXPECT_GE(block_pool::mapped_bytes(), std::size_t{36} << 20);
+  for (void* b : blocks) block_pool::release(b, 192);
+  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{6} << 20));
+  // A block taken and given back alone, again and again, keeps its slab: nothing is mapped anew.
+  const std::size_t settled = block_pool::mapped_bytes();
+  for (int i = 0; i < 1000; ++i) {
+    void* a = block_pool::allocate(200);
+    void* b = block_pool::allocate(300);
+    block_pool::release(a, 200);
+    block_pool::release(b, 300);
+  }
+  EXPECT_LE(block_pool::mapped_bytes(), settled + (std::size_t{4} << 20));
 }
 
 TEST(BlockPool, ContainersAndSharedTextsUseIt) {
