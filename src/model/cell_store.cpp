@@ -113,12 +113,17 @@ void CellStore::set_row(std::uint32_t row, std::vector<CellEntry>& cells) {
   const std::uint32_t index = row >> band_shift;
   auto it = slot_pos(slots_, index);
   if (plain) {
-    if (it == slots_.end() || it->index != index) it = slots_.insert(it, Slot{index, std::make_shared<Band>()});
+    if (it == slots_.end() || it->index != index) {
+      auto band = std::make_shared<Band>();
+      // A sheet read row by row fills its bands alike: the band before tells how many rows to
+      // expect, so the band's row list is allocated once.
+      if (it != slots_.begin()) band->rows.reserve(std::prev(it)->band->rows.size());
+      it = slots_.insert(it, Slot{index, std::move(band)});
+    }
     Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
     auto r = row_pos(b.rows, row);
     if (r == b.rows.end() || r->row != row) {
-      b.rows.insert(r, BandRow{row, std::vector<CellEntry>(std::make_move_iterator(cells.begin()),
-                                                           std::make_move_iterator(cells.end()))});
+      b.rows.insert(r, BandRow{row, CellRow(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()))});
       len_ += cells.size();
       cells.clear();
       return;

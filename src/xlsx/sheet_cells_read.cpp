@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/block_pool.h"
 #include "core/cell_ref.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -111,21 +112,80 @@ class ArrayCover {
 
 // Texts written in the cells themselves (inline strings, cached formula texts) repeat down their
 // columns; the short ones are stored once and shared. Bounded, so a sheet of distinct texts costs
-// one lookup per text and no more memory than the table's cap.
+// one lookup per text and no more memory than the table's cap. The table is open-addressed and
+// compact (a slot is part of the text's hash and the index of its entry), so a probe mostly stays
+// in cache and the text itself is compared only when the hashes agree; a lookup that runs past
+// the probe limit treats the text as new. A column whose texts hardly ever repeat (ids, keys) stops
+// being looked up once that is clear, so it costs neither lookups nor places in the table.
 class TextPool {
  public:
-  std::shared_ptr<const std::string> get(std::string&& text) {
-    if (text.size() > max_length) return std::make_shared<const std::string>(std::move(text));
-    if (const auto it = pool_.find(std::string_view(text)); it != pool_.end()) return it->second;
-    auto shared = std::make_shared<const std::string>(std::move(text));
-    if (pool_.size() < max_entries) pool_.emplace(std::string_view(*shared), shared);
-    return shared;
+  std::shared_ptr<const std::string> get(std::string&& text, std::uint32_t col) {
+    if (text.size() > max_length) return make(std::move(text));
+    if (col >= columns_.size()) columns_.resize(col + 1);
+    Column& column = columns_[col];
+    if (column.lookups >= trial && column.hits * 16 < column.lookups) return make(std::move(text));
+    ++column.lookups;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
+    if (slots_.empty()) slots_.resize(first_slots);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (std::size_t probe = 0; probe < max_probe; ++probe, i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.tag == 0) {
+        auto shared = make(std::move(text));
+        if (texts_.size() >= max_entries) return shared;
+        s = Slot{tag, static_cast<std::uint32_t>(texts_.size())};
+        texts_.push_back(Entry{hash, shared});
+        if (texts_.size() * 2 > slots_.size()) grow();
+        return shared;
+      }
+      if (s.tag == tag && *texts_[s.entry].text == text) {
+        ++column.hits;
+        return texts_[s.entry].text;
+      }
+    }
+    return make(std::move(text));
   }
 
  private:
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;
+  };
+  struct Column {
+    std::uint64_t lookups = 0, hits = 0;
+  };
+  struct Entry {
+    std::size_t hash;
+    std::shared_ptr<const std::string> text;
+  };
+
+  // Short texts are as many as the cells; they share the cells' pooled pages.
+  static std::shared_ptr<const std::string> make(std::string&& text) {
+    return std::allocate_shared<const std::string>(BlockAllocator<std::string>(), std::move(text));
+  }
+
+  // Doubles the table up to twice the entry cap, keeping it at most half full.
+  void grow() {
+    if (slots_.size() >= 2 * max_entries) return;
+    slots_.assign(slots_.size() * 2, Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t e = 0; e < texts_.size(); ++e) {
+      std::size_t i = texts_[e].hash & mask;
+      while (slots_[i].tag != 0) i = (i + 1) & mask;
+      slots_[i] = Slot{static_cast<std::uint32_t>(texts_[e].hash >> 32) | 1, static_cast<std::uint32_t>(e)};
+    }
+  }
+
   static constexpr std::size_t max_length = 48;
   static constexpr std::size_t max_entries = 1 << 16;
-  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> pool_;
+  static constexpr std::size_t first_slots = 1 << 10;
+  static constexpr std::size_t max_probe = 64;
+  static constexpr std::uint64_t trial = 4096;
+  std::vector<Column> columns_;
+  std::vector<Slot> slots_;
+  std::vector<Entry> texts_;
 };
 
 struct RowState {
@@ -230,15 +290,15 @@ class SheetReader {
     return 0;
   }
 
-  Value value_of(const xml::Node& c, std::string_view t) {
+  Value value_of(const xml::Node& c, std::string_view t, std::uint32_t col) {
     const xml::Node v = c.child("v");
     if (t == "inlineStr") {
-      if (const xml::Node is = c.child("is")) return Value::text(st.texts.get(xml::rich_text(is)));
-      if (v) return Value::text(st.texts.get(xml::decode_xstring(v.text())));
+      if (const xml::Node is = c.child("is")) return Value::text(st.texts.get(xml::rich_text(is), col));
+      if (v) return Value::text(st.texts.get(xml::decode_xstring(v.text()), col));
       return Value();
     }
     if (!v) return Value();
-    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(v.text())));
+    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(v.text()), col));
     const std::string_view text = trim(v.text());
     if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
     if (t == "d") {
@@ -359,7 +419,7 @@ class SheetReader {
     }
     StyleId style = 0;
     if (const auto s = c.attr("s")) style = style_of(*s);
-    Value value = value_of(c, c.attr("t").value_or("n"));
+    Value value = value_of(c, c.attr("t").value_or("n"), at.col);
     const xml::Node f = c.child("f");
     if (const auto vm = c.attr("vm"); vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);

@@ -219,6 +219,36 @@ TEST(XlsxRead, CellValueKinds) {
   EXPECT_EQ(s.value(0, 6), Value::error(CellError::Value));
 }
 
+// Texts written in the cells read back exactly whether their column repeats a few texts (shared,
+// one string each), never repeats one (ids: no longer looked up once that is clear) or holds texts
+// too long to share; a text seen in one column is found again from another.
+TEST(XlsxRead, InlineTextsReadBackExactlyAndRepeatsAreShared) {
+  const std::string words[] = {"alpha", "beta", "gamma", "delta", "omega"};
+  const std::string long_text(60, 'x');
+  constexpr int rows = 6000;
+  std::string data;
+  auto inline_cell = [](const std::string& ref, const std::string& text) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+  };
+  for (int i = 0; i < rows; ++i) {
+    const std::string n = std::to_string(i + 1);
+    data += "<row r=\"" + n + "\">" + inline_cell("A" + n, words[i % 5]) + inline_cell("B" + n, "id" + n) +
+            "<c r=\"C" + n + "\" t=\"str\"><f>\"k\"</f><v>" + words[(i + 2) % 5] + "</v></c>" +
+            inline_cell("D" + n, long_text + n) + "</row>";
+  }
+  const Workbook wb = open(one_sheet(data));
+  const Sheet& s = wb.sheet(0);
+  for (int i = 0; i < rows; ++i) {
+    const auto r = static_cast<std::uint32_t>(i);
+    ASSERT_EQ(s.value(r, 0), Value::text(words[i % 5])) << i;
+    ASSERT_EQ(s.value(r, 1), Value::text("id" + std::to_string(i + 1))) << i;
+    ASSERT_EQ(s.value(r, 2), Value::text(words[(i + 2) % 5])) << i;
+    ASSERT_EQ(s.value(r, 3), Value::text(long_text + std::to_string(i + 1))) << i;
+  }
+  EXPECT_EQ(s.value(0, 0).text_ptr(), s.value(rows - 5, 0).text_ptr());
+  EXPECT_EQ(s.value(0, 0).text_ptr(), s.value(3, 2).text_ptr());  // "alpha" in both columns
+}
+
 TEST(XlsxRead, StoredCellsAndStringsAreBounded) {
   EXPECT_EQ(over_limit_text(read::Import::max_cells, "cells"), "the workbook holds more than 50,000,000 cells");
   Parts p = one_sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"

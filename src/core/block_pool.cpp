@@ -1,0 +1,184 @@
+// BlockPool: slabs of one block size each, their free lists, and the pages under them.
+#include "core/block_pool.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "core/assert.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_BLOCK_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define QV_BLOCK_POOL_OFF 1
+#endif
+#endif
+#if !defined(__linux__)
+#define QV_BLOCK_POOL_OFF 1
+#endif
+
+namespace quorvane::block_pool {
+namespace {
+
+#if !defined(QV_BLOCK_POOL_OFF)
+
+constexpr std::size_t slab_size = std::size_t{2} << 20;
+constexpr std::size_t grain = 64;
+constexpr std::size_t class_count = max_block / grain;
+constexpr std::size_t kept_empty = 2;
+
+// The head of a slab, in its first grain; the blocks follow. Slabs are aligned to their size, so
+// a block finds its slab by masking its address.
+struct Slab {
+  Slab* prev;
+  Slab* next;  // in its size's list of slabs with room
+  void* free;  // released blocks, linked through their first word
+  std::uint32_t block;
+  std::uint32_t live;
+  std::uint32_t bump;  // offset of the first block never handed out
+  bool listed;
+};
+static_assert(sizeof(Slab) <= grain);
+
+struct SizeClass {
+  Slab* open = nullptr;
+  std::size_t slabs = 0;
+};
+
+struct Pool {
+  std::mutex mutex;
+  SizeClass classes[class_count];
+  std::vector<Slab*> empty;
+  std::size_t mapped = 0;
+};
+
+// Never destroyed: stores that outlive static destruction still release their blocks here.
+Pool& pool() {
+  static Pool* p = new Pool;
+  return *p;
+}
+
+Slab* map_slab() {
+  // Twice the size, then the unaligned ends given back, leaves one aligned slab.
+  void* raw = mmap(nullptr, 2 * slab_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (at + slab_size - 1) & ~(slab_size - 1);
+  if (start > at) munmap(raw, start - at);
+  if (const std::uintptr_t end = at + 2 * slab_size; end > start + slab_size)
+    munmap(reinterpret_cast<void*>(start + slab_size), end - (start + slab_size));
+  return reinterpret_cast<Slab*>(start);
+}
+
+void link(SizeClass& c, Slab* s) {
+  s->prev = nullptr;
+  s->next = c.open;
+  if (c.open) c.open->prev = s;
+  c.open = s;
+  s->listed = true;
+}
+
+void unlink(SizeClass& c, Slab* s) {
+  if (s->prev) s->prev->next = s->next;
+  else c.open = s->next;
+  if (s->next) s->next->prev = s->prev;
+  s->listed = false;
+}
+
+Slab* new_slab(Pool& p, std::size_t cls) {
+  Slab* s;
+  if (!p.empty.empty()) {
+    s = p.empty.back();
+    p.empty.pop_back();
+  } else {
+    s = map_slab();
+    p.mapped += slab_size;
+    // A size's first slab stays on small pages: a workbook of a few cells must not cost 2 MB per
+    // row width. Further slabs mean a large sheet, where huge pages save most of the faults.
+    if (p.classes[cls].slabs > 0) madvise(s, slab_size, MADV_HUGEPAGE);
+  }
+  *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, grain, false};
+  ++p.classes[cls].slabs;
+  link(p.classes[cls], s);
+  return s;
+}
+
+void retire(Pool& p, Slab* s) {
+  --p.classes[s->block / grain - 1].slabs;
+  if (p.empty.size() < kept_empty) {
+    p.empty.push_back(s);
+    return;
+  }
+  munmap(s, slab_size);
+  p.mapped -= slab_size;
+}
+
+#endif
+
+}  // namespace
+
+#if !defined(QV_BLOCK_POOL_OFF)
+
+void* allocate(std::size_t bytes) {
+  if (bytes > max_block) return ::operator new(bytes);
+  const std::size_t cls = bytes == 0 ? 0 : (bytes - 1) / grain;
+  Pool& p = pool();
+  std::lock_guard lock(p.mutex);
+  SizeClass& c = p.classes[cls];
+  Slab* s = c.open ? c.open : new_slab(p, cls);
+  void* block;
+  if (s->free) {
+    block = s->free;
+    s->free = *static_cast<void**>(block);
+  } else {
+    block = reinterpret_cast<char*>(s) + s->bump;
+    s->bump += s->block;
+  }
+  ++s->live;
+  if (!s->free && s->bump + s->block > slab_size) unlink(c, s);  // full
+  return block;
+}
+
+void release(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+  if (bytes > max_block) {
+    ::operator delete(block);
+    return;
+  }
+  Pool& p = pool();
+  std::lock_guard lock(p.mutex);
+  auto* s = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slab_size - 1));
+  SizeClass& c = p.classes[s->block / grain - 1];
+  QV_ASSERT(s->live > 0 && (bytes == 0 ? grain : (bytes + grain - 1) / grain * grain) == s->block,
+            "block released to the wrong size");
+  *static_cast<void**>(block) = s->free;
+  s->free = block;
+  if (!s->listed) link(c, s);
+  // An emptied slab stays while it is its size's only one with room: a row that grows block by
+  // block empties the smaller sizes' slabs over and over, and must not map one each time.
+  if (--s->live == 0 && (c.open != s || s->next)) {
+    unlink(c, s);
+    retire(p, s);
+  }
+}
+
+std::size_t mapped_bytes() {
+  Pool& p = pool();
+  std::lock_guard lock(p.mutex);
+  return p.mapped;
+}
+
+#else
+
+void* allocate(std::size_t bytes) { return ::operator new(bytes); }
+void release(void* block, std::size_t) noexcept { ::operator delete(block); }
+std::size_t mapped_bytes() { return 0; }
+
+#endif
+
+}  // namespace quorvane::block_pool

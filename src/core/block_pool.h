@@ -1,0 +1,49 @@
+// BlockPool: small blocks of a few sizes carved from 2 MB slabs, and an allocator over it.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace quorvane {
+namespace block_pool {
+
+// Blocks of more bytes than this come from the general heap.
+inline constexpr std::size_t max_block = 4096;
+
+// A block of at least `bytes` bytes, aligned for any type the general heap aligns for. Blocks
+// of one size share slabs; a slab goes back to the system once its last block is released,
+// except a size's last slab with room and a couple of empty ones kept for reuse. Slabs past a
+// size's first are advised for huge pages, so a large sheet faults its cells in by the 2 MB page
+// while a small one stays small.
+void* allocate(std::size_t bytes);
+// `bytes` as given to allocate for this block.
+void release(void* block, std::size_t bytes) noexcept;
+// Bytes of slabs currently taken from the system, empty ones kept for reuse included.
+std::size_t mapped_bytes();
+
+}  // namespace block_pool
+
+// A standard allocator over the block pool, for containers holding the bulk of a sheet.
+template <class T>
+class BlockAllocator {
+ public:
+  using value_type = T;
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks are aligned like the general heap");
+
+  BlockAllocator() noexcept = default;
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(block_pool::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { block_pool::release(p, n * sizeof(T)); }
+
+  template <class U>
+  friend bool operator==(const BlockAllocator&, const BlockAllocator<U>&) noexcept {
+    return true;
+  }
+};
+
+}  // namespace quorvane

@@ -1,0 +1,84 @@
+// Block pool: blocks of every size are distinct and keep their bytes; slabs go back when emptied.
+#include "core/block_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+namespace {
+
+TEST(BlockPool, BlocksOfEverySizeKeepTheirBytesAndGoBack) {
+  const std::size_t before = block_pool::mapped_bytes();
+  // Sizes at and around the pool's steps and limit, enough of each to fill more than one slab.
+  const std::size_t sizes[] = {1, 48, 64, 65, 480, 512, 4095, 4096, 4097, 100000};
+  std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+  for (const std::size_t size : sizes) {
+    const std::size_t count = size <= block_pool::max_block ? (std::size_t{5} << 20) / size / 2 + 1 : 8;
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 20000); ++i) {
+      auto* p = static_cast<unsigned char*>(block_pool::allocate(size));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u) << size;
+      std::memset(p, static_cast<int>(blocks.size() & 0xff), size);
+      blocks.emplace_back(p, size);
+    }
+  }
+  // Every other block released and taken again, so freed blocks are reused among live ones.
+  for (std::size_t i = 0; i < blocks.size(); i += 2) block_pool::release(blocks[i].first, blocks[i].second);
+  for (std::size_t i = 0; i < blocks.size(); i += 2) {
+    blocks[i].first = static_cast<unsigned char*>(block_pool::allocate(blocks[i].second));
+    std::memset(blocks[i].first, static_cast<int>(i & 0xff), blocks[i].second);
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [p, size] = blocks[i];
+    const auto want = static_cast<unsigned char>(i & 0xff);
+    ASSERT_TRUE(p[0] == want && p[size - 1] == want) << "block " << i << " of " << size << " bytes overwritten";
+  }
+  for (const auto& [p, size] : blocks) block_pool::release(p, size);
+  // At most a slab per size used and the two spare ones stay mapped.
+  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{12} << 20));
+}
+
+TEST(BlockPool, EmptiedSlabsGoBackButAGrowingRowDoesNotChurn) {
+  const std::size_t before = block_pool::mapped_bytes();
+  std::vector<void*> blocks;
+  for (int i = 0; i < 200000; ++i) blocks.push_back(block_pool::allocate(192));  // 38 MB
+  if (before != 0 || block_pool::mapped_bytes() != 0)  // zero when the pool is off (sanitizers)
+    EXPECT_GE(block_pool::mapped_bytes(), std::size_t{36} << 20);
+  for (void* b : blocks) block_pool::release(b, 192);
+  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{6} << 20));
+  // A block taken and given back alone, again and again, keeps its slab: nothing is mapped anew.
+  const std::size_t settled = block_pool::mapped_bytes();
+  for (int i = 0; i < 1000; ++i) {
+    void* a = block_pool::allocate(200);
+    void* b = block_pool::allocate(300);
+    block_pool::release(a, 200);
+    block_pool::release(b, 300);
+  }
+  EXPECT_LE(block_pool::mapped_bytes(), settled + (std::size_t{4} << 20));
+}
+
+TEST(BlockPool, ContainersAndSharedTextsUseIt) {
+  std::vector<std::uint64_t, BlockAllocator<std::uint64_t>> v;
+  for (std::uint64_t i = 0; i < 100000; ++i) v.push_back(i * 3);
+  std::uint64_t sum = 0;
+  for (const std::uint64_t x : v) sum += x;
+  EXPECT_EQ(sum, 3 * (99999ull * 100000 / 2));
+  auto copy = v;
+  v.clear();
+  v.shrink_to_fit();
+  EXPECT_EQ(copy.back(), 299997u);
+
+  auto text = std::allocate_shared<const std::string>(BlockAllocator<std::string>(), "pooled text");
+  std::shared_ptr<const std::string> other = text;
+  text.reset();
+  EXPECT_EQ(*other, "pooled text");
+}
+
+}  // namespace
+}  // namespace quorvane
