@@ -34,8 +34,10 @@ class BlockIndex {
   // Gives `key` the number unless it has one already; answers the number it has.
   std::uint32_t insert(const CellKey& key, std::uint32_t number) {
     const CellKey bk = block_key(key);
-    // A column filled in order inserts into the block of the last insertion most of the time.
-    if (last_block_ != none && bk == last_key_) return place(last_block_, key, number);
+    // Columns filled in order insert into the block of the last insertion in the same column
+    // most of the time, even when a row's formulas name cells of several columns in turn.
+    Recent& recent = recent_[(bk.cell.col ^ (bk.sheet << 2)) & (recent_.size() - 1)];
+    if (recent.block != none && bk == recent.key) return place(recent.block, key, number);
     const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
     const std::uint32_t b = index_.insert(bk, fresh);
     if (b == fresh) {
@@ -46,8 +48,7 @@ class BlockIndex {
         free_.pop_back();
       }
     }
-    last_key_ = bk;
-    last_block_ = b;
+    recent = Recent{bk, b};
     return place(b, key, number);
   }
   // Forgets `key`; answers the number it had, or `none`.
@@ -63,7 +64,8 @@ class BlockIndex {
     if (--fill_[b] == 0) {
       index_.erase(bk);
       free_.push_back(b);
-      if (b == last_block_) last_block_ = none;
+      for (Recent& r : recent_)
+        if (r.block == b) r.block = none;
     }
     return number;
   }
@@ -74,7 +76,7 @@ class BlockIndex {
     fill_.clear();
     free_.clear();
     size_ = 0;
-    last_block_ = none;
+    recent_.fill(Recent{});
   }
 
  private:
@@ -98,8 +100,11 @@ class BlockIndex {
   std::vector<std::uint8_t> fill_;  // keys held by each block
   std::vector<std::uint32_t> free_;
   std::size_t size_ = 0;
-  CellKey last_key_;  // the block key of the last insertion, while `last_block_` is set
-  std::uint32_t last_block_ = none;
+  struct Recent {
+    CellKey key;  // a block key, while `block` is set
+    std::uint32_t block = none;
+  };
+  std::array<Recent, 16> recent_{};
 };
 
 }  // namespace quorvane::calc

@@ -63,8 +63,10 @@ void Calc::rebuild(const Workbook& wb) {
   } else {
     graph.clear();
   }
-  graph.nodes.reserve(formulas);
-  graph.cell_links.reserve(formulas);  // most formulas name a cell or two of their own
+  // Most formulas read two or three areas and name a cell or two of their own; room beyond
+  // what is used is never touched.
+  graph.nodes.reserve(formulas, 3 * formulas);
+  graph.cell_links.reserve(formulas);
   Precedents p;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
@@ -77,7 +79,7 @@ void Calc::rebuild(const Workbook& wb) {
         tree = parsed.get();
       }
       precedents(wb, si, *tree, p);
-      graph.insert_new(CellKey{si, at}, p.areas, p.volatile_);
+      graph.fill(CellKey{si, at}, p.areas, p.volatile_);
     });
   }
   graph.settle();

@@ -22,55 +22,58 @@ void sort_unique(std::vector<T>& v) {
 }  // namespace
 
 bool LinkSet::contains_small(const CellKey& k) const {
-  return (has_one_ && one_ == k) || std::find(small_.begin(), small_.end(), k) != small_.end();
+  if (std::find(near_.begin(), near_.begin() + near_count_, k) != near_.begin() + near_count_) return true;
+  return more_ && std::find(more_->small.begin(), more_->small.end(), k) != more_->small.end();
 }
 
 void LinkSet::insert(const CellKey& k) {
-  if (big_) {
-    big_->insert(k);
+  if (big()) {
+    more_->big->insert(k);
     return;
   }
   if (contains_small(k)) return;
-  if (!has_one_) {
-    one_ = k;
-    has_one_ = true;
+  if (near_count_ < inline_limit) {
+    near_[near_count_++] = k;
     return;
   }
-  if (small_.size() + 1 < small_limit) {
-    small_.push_back(k);
+  if (!more_) more_ = std::make_unique<More>();
+  if (size() < small_limit) {
+    more_->small.push_back(k);
     return;
   }
-  big_ = std::make_unique<KeySet>(small_.begin(), small_.end());
-  big_->insert(one_);
-  big_->insert(k);
-  has_one_ = false;
-  small_.clear();
-  small_.shrink_to_fit();
+  more_->big = std::make_unique<KeySet>(more_->small.begin(), more_->small.end());
+  more_->big->insert(near_.begin(), near_.end());
+  more_->big->insert(k);
+  near_count_ = 0;
+  more_->small = std::vector<CellKey>();
 }
 
 void LinkSet::erase(const CellKey& k) {
-  if (big_) {
-    big_->erase(k);
+  if (big()) {
+    more_->big->erase(k);
     return;
   }
-  if (has_one_ && one_ == k) {
-    if (small_.empty()) {
-      has_one_ = false;
-    } else {
-      one_ = small_.back();
-      small_.pop_back();
+  auto at = std::find(near_.begin(), near_.begin() + near_count_, k);
+  if (at != near_.begin() + near_count_) {
+    // The inline places stay in order and full while the list holds any.
+    std::move(at + 1, near_.begin() + near_count_, at);
+    --near_count_;
+    if (more_ && !more_->small.empty()) {
+      near_[near_count_++] = more_->small.front();
+      more_->small.erase(more_->small.begin());
     }
-    return;
+  } else if (more_) {
+    auto it = std::find(more_->small.begin(), more_->small.end(), k);
+    if (it != more_->small.end()) more_->small.erase(it);
   }
-  auto it = std::find(small_.begin(), small_.end(), k);
-  if (it != small_.end()) small_.erase(it);
+  if (more_ && more_->small.empty()) more_.reset();
 }
 
-void NodeTable::reserve(std::size_t count) {
+void NodeTable::reserve(std::size_t count, std::size_t areas) {
   index_.reserve(count);
   keys_.reserve(count);
   meta_.reserve(count);
-  pool_.reserve(count);
+  pool_.reserve(areas);
 }
 
 void NodeTable::clear() {
@@ -187,6 +190,9 @@ void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
 }
 
 void Graph::clear() {
+  column_cache_.reset();
+  staged_columns_.clear();
+  staged_sheets_.clear();
   nodes.clear();
   cell_links.clear();
   column_index.clear();
@@ -218,6 +224,32 @@ void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool vol
   nodes.put(key, areas, volatile_);
 }
 
+Intervals<CellKey>& Graph::staged_column(SheetCol sc) {
+  ColumnCache::Slot& slot = column_cache_.slots[(sc.col ^ (sc.sheet << 3)) & (column_cache_.slots.size() - 1)];
+  if (slot.list && slot.key == sc) return *slot.list;
+  Intervals<CellKey>& list = column_index[sc];
+  slot = ColumnCache::Slot{sc, &list};
+  return list;
+}
+
+void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  thread_local GraphEntries es;
+  collect_entries(areas, es);
+  for (const CellKey& c : es.cells) cell_links.add(c, key);
+  for (const auto& l : es.lines) {
+    Intervals<CellKey>& list = staged_column(SheetCol{l.sheet, l.col});
+    if (!list.has_staged()) staged_columns_.push_back(SheetCol{l.sheet, l.col});
+    list.stage(IntervalEntry<CellKey>{l.first, l.last, key});
+  }
+  for (const auto& w : es.wides) {
+    Intervals<WideRef>& list = wide_index[w.sheet];
+    if (!list.has_staged()) staged_sheets_.push_back(w.sheet);
+    list.stage(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
+  }
+  if (volatile_) volatile_cells.insert(key);
+  nodes.put(key, areas, volatile_);
+}
+
 void Graph::remove(const CellKey& key) {
   if (const std::uint32_t id = nodes.id_of(key); id != NodeTable::none) {
     thread_local GraphEntries es;
@@ -242,6 +274,14 @@ void Graph::remove(const CellKey& key) {
 }
 
 void Graph::settle() {
+  column_cache_.reset();
+  // A staged list is never empty once settled.
+  for (const SheetCol& sc : staged_columns_)
+    if (auto it = column_index.find(sc); it != column_index.end()) it->second.settle();
+  for (std::size_t s : staged_sheets_)
+    if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();
+  staged_columns_.clear();
+  staged_sheets_.clear();
   auto columns = std::move(dirty_columns);
   dirty_columns.clear();
   for (const SheetCol& sc : columns) {

@@ -2,6 +2,7 @@
 // an area are found fast; with the cell key and the hash used across the calculation engine.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -22,15 +23,16 @@
 
 namespace quorvane::calc {
 
-// The formulas naming one cell: the first reader inline (most cells have one), a short list
-// while there are few more, a hash set beyond that.
+// The formulas naming one cell: the first few readers inline (most cells have one to three),
+// then a short list while there are few more, a hash set beyond that; one cache line in all.
 class LinkSet {
  public:
+  static constexpr std::size_t inline_limit = 3;
   static constexpr std::size_t small_limit = 8;
 
   LinkSet() = default;
-  LinkSet(const LinkSet& o) : one_(o.one_), has_one_(o.has_one_), small_(o.small_) {
-    if (o.big_) big_ = std::make_unique<KeySet>(*o.big_);
+  LinkSet(const LinkSet& o) : near_(o.near_), near_count_(o.near_count_) {
+    if (o.more_) more_ = std::make_unique<More>(*o.more_);
   }
   LinkSet(LinkSet&&) noexcept = default;
   LinkSet& operator=(const LinkSet& o) {
@@ -41,25 +43,33 @@ class LinkSet {
 
   void insert(const CellKey& k);
   void erase(const CellKey& k);
-  bool empty() const { return big_ ? big_->empty() : !has_one_; }
-  std::size_t size() const { return big_ ? big_->size() : (has_one_ ? 1 + small_.size() : 0); }
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return big() ? more_->big->size() : near_count_ + (more_ ? more_->small.size() : 0); }
   void append_to(std::vector<CellKey>& out) const {
-    if (big_) {
-      out.insert(out.end(), big_->begin(), big_->end());
+    if (big()) {
+      out.insert(out.end(), more_->big->begin(), more_->big->end());
       return;
     }
-    if (has_one_) out.push_back(one_);
-    out.insert(out.end(), small_.begin(), small_.end());
+    out.insert(out.end(), near_.begin(), near_.begin() + near_count_);
+    if (more_) out.insert(out.end(), more_->small.begin(), more_->small.end());
   }
 
  private:
+  struct More {
+    More() = default;
+    More(const More& o) : small(o.small) {
+      if (o.big) big = std::make_unique<KeySet>(*o.big);
+    }
+    std::vector<CellKey> small;  // readers past the inline places, in order
+    std::unique_ptr<KeySet> big;  // every reader, once there are too many for lists
+  };
+  bool big() const { return more_ && more_->big; }
   bool contains_small(const CellKey& k) const;
 
-  // The list is never filled while the inline place is free.
-  CellKey one_;
-  bool has_one_ = false;
-  std::vector<CellKey> small_;
-  std::unique_ptr<KeySet> big_;
+  // The list is never filled while an inline place is free.
+  std::array<CellKey, inline_limit> near_{};
+  std::uint8_t near_count_ = 0;
+  std::unique_ptr<More> more_;
 };
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
@@ -95,7 +105,8 @@ class NodeTable {
       if (meta_[id].live) f(keys_[id]);
   }
 
-  void reserve(std::size_t count);
+  // Room for `count` nodes with `areas` areas in all.
+  void reserve(std::size_t count, std::size_t areas);
   void clear();
   // Makes the node of `key` (which must have none); answers its id.
   std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_);
@@ -191,6 +202,9 @@ class Graph {
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.
   void insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_);
+  // The same for a graph being filled from empty (after `clear`): the range entries are
+  // staged and sorted once by the next `settle`, before which nothing may be removed or asked.
+  void fill(const CellKey& key, std::span<const Area> areas, bool volatile_);
   // Forgets the node of `key` and its index entries; `key` leaves the volatile set.
   void remove(const CellKey& key);
   // Merges pending additions and removal marks of the lists changed since the last settle.
@@ -207,6 +221,30 @@ class Graph {
   static GraphEntries entries(const std::vector<Area>& areas);
   // The same into lists that are cleared first, so their storage is reused.
   static void collect_entries(std::span<const Area> areas, GraphEntries& out);
+
+ private:
+  // The list of a column for `fill`, found through a small cache of recent columns. The cache
+  // holds pointers into `column_index` (its values stay where they are until erased); it is
+  // emptied by `clear` and `settle`, and a copy of the graph starts without it.
+  Intervals<CellKey>& staged_column(SheetCol sc);
+
+  struct ColumnCache {
+    struct Slot {
+      SheetCol key;
+      Intervals<CellKey>* list = nullptr;
+    };
+    ColumnCache() = default;
+    ColumnCache(const ColumnCache&) {}
+    ColumnCache& operator=(const ColumnCache&) {
+      reset();
+      return *this;
+    }
+    void reset() { slots.fill(Slot{}); }
+    std::array<Slot, 64> slots{};
+  };
+  ColumnCache column_cache_;
+  std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once
+  std::vector<std::size_t> staged_sheets_;
 };
 
 }  // namespace quorvane::calc
