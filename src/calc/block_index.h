@@ -26,10 +26,32 @@ class BlockIndex {
   }
   std::size_t size() const { return size_; }
 
+  // The blocks a run of lookups found last, one per column slot, for runs that walk down a
+  // few columns; valid while the index is unchanged.
+  class Hint {
+    friend class BlockIndex;
+    struct Slot {
+      CellKey key;  // a block key, while `block` is set
+      std::uint32_t block = none;
+    };
+    std::array<Slot, 16> slots_{};
+  };
+
   // The number of `key`, or `none`.
   std::uint32_t find(const CellKey& key) const {
     const std::uint32_t b = index_.find(block_key(key));
     return b == none ? none : blocks_[b].ids[key.cell.row & (block_rows - 1)];
+  }
+  // The same, looking at the blocks of `hint` first (a block found absent is not remembered).
+  std::uint32_t find(const CellKey& key, Hint& hint) const {
+    const CellKey bk = block_key(key);
+    Hint::Slot& slot = hint.slots_[(bk.cell.col ^ (bk.sheet << 2)) & (hint.slots_.size() - 1)];
+    if (slot.block == none || !(slot.key == bk)) {
+      const std::uint32_t b = index_.find(bk);
+      if (b == none) return none;
+      slot = Hint::Slot{bk, b};
+    }
+    return blocks_[slot.block].ids[key.cell.row & (block_rows - 1)];
   }
   // Gives `key` the number unless it has one already; answers the number it has.
   std::uint32_t insert(const CellKey& key, std::uint32_t number) {

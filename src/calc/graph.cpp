@@ -21,39 +21,39 @@ void sort_unique(std::vector<T>& v) {
 
 }  // namespace
 
-bool LinkSet::contains_small(const CellKey& k) const {
-  if (std::find(near_.begin(), near_.begin() + near_count_, k) != near_.begin() + near_count_) return true;
-  return more_ && std::find(more_->small.begin(), more_->small.end(), k) != more_->small.end();
+bool LinkSet::contains_small(std::uint32_t id) const {
+  if (std::find(near_.begin(), near_.begin() + near_count_, id) != near_.begin() + near_count_) return true;
+  return more_ && std::find(more_->small.begin(), more_->small.end(), id) != more_->small.end();
 }
 
-void LinkSet::insert(const CellKey& k) {
+void LinkSet::insert(std::uint32_t id) {
   if (big()) {
-    more_->big->insert(k);
+    more_->big->insert(id);
     return;
   }
-  if (contains_small(k)) return;
+  if (contains_small(id)) return;
   if (near_count_ < inline_limit) {
-    near_[near_count_++] = k;
+    near_[near_count_++] = id;
     return;
   }
   if (!more_) more_ = std::make_unique<More>();
   if (size() < small_limit) {
-    more_->small.push_back(k);
+    more_->small.push_back(id);
     return;
   }
-  more_->big = std::make_unique<KeySet>(more_->small.begin(), more_->small.end());
+  more_->big = std::make_unique<std::unordered_set<std::uint32_t>>(more_->small.begin(), more_->small.end());
   more_->big->insert(near_.begin(), near_.end());
-  more_->big->insert(k);
+  more_->big->insert(id);
   near_count_ = 0;
-  more_->small = std::vector<CellKey>();
+  more_->small = std::vector<std::uint32_t>();
 }
 
-void LinkSet::erase(const CellKey& k) {
+void LinkSet::erase(std::uint32_t id) {
   if (big()) {
-    more_->big->erase(k);
+    more_->big->erase(id);
     return;
   }
-  auto at = std::find(near_.begin(), near_.begin() + near_count_, k);
+  auto at = std::find(near_.begin(), near_.begin() + near_count_, id);
   if (at != near_.begin() + near_count_) {
     // The inline places stay in order and full while the list holds any.
     std::move(at + 1, near_.begin() + near_count_, at);
@@ -63,7 +63,7 @@ void LinkSet::erase(const CellKey& k) {
       more_->small.erase(more_->small.begin());
     }
   } else if (more_) {
-    auto it = std::find(more_->small.begin(), more_->small.end(), k);
+    auto it = std::find(more_->small.begin(), more_->small.end(), id);
     if (it != more_->small.end()) more_->small.erase(it);
   }
   if (more_ && more_->small.empty()) more_.reset();
@@ -138,7 +138,7 @@ void LinkTable::clear() {
   free_.clear();
 }
 
-void LinkTable::add(const CellKey& cell, const CellKey& reader) {
+void LinkTable::add(const CellKey& cell, std::uint32_t reader) {
   // One probe: the place a new cell would take is offered, and kept only when it was new.
   const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(cells_.size()) : free_.back();
   const std::uint32_t i = index_.insert(cell, fresh);
@@ -154,7 +154,7 @@ void LinkTable::add(const CellKey& cell, const CellKey& reader) {
   sets_[i].insert(reader);
 }
 
-void LinkTable::erase(const CellKey& cell, const CellKey& reader) {
+void LinkTable::erase(const CellKey& cell, std::uint32_t reader) {
   const std::uint32_t i = index_.find(cell);
   if (i == BlockIndex::none) return;
   sets_[i].erase(reader);
@@ -210,7 +210,8 @@ void Graph::insert(const CellKey& key, Node node) {
 void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_) {
   thread_local GraphEntries es;
   collect_entries(areas, es);
-  for (const CellKey& c : es.cells) cell_links.add(c, key);
+  const std::uint32_t id = nodes.put(key, areas, volatile_);
+  for (const CellKey& c : es.cells) cell_links.add(c, id);
   for (const auto& l : es.lines) {
     const SheetCol sc{l.sheet, l.col};
     column_index[sc].add(IntervalEntry<CellKey>{l.first, l.last, key});
@@ -221,7 +222,6 @@ void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool vol
     dirty_sheets.insert(w.sheet);
   }
   if (volatile_) volatile_cells.insert(key);
-  nodes.put(key, areas, volatile_);
 }
 
 Intervals<CellKey>& Graph::staged_column(SheetCol sc) {
@@ -235,7 +235,8 @@ Intervals<CellKey>& Graph::staged_column(SheetCol sc) {
 void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
   thread_local GraphEntries es;
   collect_entries(areas, es);
-  for (const CellKey& c : es.cells) cell_links.add(c, key);
+  const std::uint32_t id = nodes.put(key, areas, volatile_);
+  for (const CellKey& c : es.cells) cell_links.add(c, id);
   for (const auto& l : es.lines) {
     Intervals<CellKey>& list = staged_column(SheetCol{l.sheet, l.col});
     if (!list.has_staged()) staged_columns_.push_back(SheetCol{l.sheet, l.col});
@@ -247,7 +248,6 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
     list.stage(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
   }
   if (volatile_) volatile_cells.insert(key);
-  nodes.put(key, areas, volatile_);
 }
 
 void Graph::remove(const CellKey& key) {
@@ -255,7 +255,7 @@ void Graph::remove(const CellKey& key) {
     thread_local GraphEntries es;
     collect_entries(nodes.areas(id), es);
     nodes.erase(key);
-    for (const CellKey& c : es.cells) cell_links.erase(c, key);
+    for (const CellKey& c : es.cells) cell_links.erase(c, id);
     for (const auto& l : es.lines) {
       const SheetCol sc{l.sheet, l.col};
       auto list = column_index.find(sc);
@@ -297,11 +297,33 @@ void Graph::settle() {
 }
 
 void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const {
-  cell_links.append(CellKey{sheet, cell}, out);
+  cell_links.for_each_reader(CellKey{sheet, cell}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   if (auto it = column_index.find(SheetCol{sheet, cell.col}); it != column_index.end())
     it->second.query(cell.row, cell.row, [&](const CellKey& k) { out.push_back(k); });
   if (auto it = wide_index.find(sheet); it != wide_index.end())
     it->second.query(cell.row, cell.row, [&](const WideRef& w) {
+      if (w.first_col <= cell.col && cell.col <= w.last_col) out.push_back(w.key);
+    });
+}
+
+void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, std::vector<CellKey>& out,
+                       Lookup& lookup) const {
+  cell_links.for_each_reader(CellKey{sheet, cell}, lookup.links_, [&](std::uint32_t id) { ids.push_back(id); });
+  const SheetCol sc{sheet, cell.col};
+  Lookup::Column& column = lookup.columns_[(sc.col ^ (sc.sheet << 2)) & (lookup.columns_.size() - 1)];
+  if (!column.known || !(column.key == sc)) {
+    const auto it = column_index.find(sc);
+    column = Lookup::Column{sc, it == column_index.end() ? nullptr : &it->second, true};
+  }
+  if (column.list) column.list->query(cell.row, cell.row, [&](const CellKey& k) { out.push_back(k); });
+  if (!lookup.wide_known_ || lookup.wide_sheet_ != sheet) {
+    const auto it = wide_index.find(sheet);
+    lookup.wide_sheet_ = sheet;
+    lookup.wide_ = it == wide_index.end() ? nullptr : &it->second;
+    lookup.wide_known_ = true;
+  }
+  if (lookup.wide_)
+    lookup.wide_->query(cell.row, cell.row, [&](const WideRef& w) {
       if (w.first_col <= cell.col && cell.col <= w.last_col) out.push_back(w.key);
     });
 }
@@ -312,11 +334,12 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
   // links is bounded by the graph instead.
   if (range.cell_count() > 4096) {
     cell_links.for_each([&](const CellKey& cell, const LinkSet& set) {
-      if (cell.sheet == sheet && range.contains(cell.cell)) set.append_to(out);
+      if (cell.sheet == sheet && range.contains(cell.cell)) set.for_each([&](std::uint32_t id) { out.push_back(nodes.key(id)); });
     });
   } else {
     for (std::uint32_t r = r0; r <= r1; ++r)
-      for (std::uint32_t c = c0; c <= c1; ++c) cell_links.append(CellKey{sheet, CellRef{r, c}}, out);
+      for (std::uint32_t c = c0; c <= c1; ++c)
+        cell_links.for_each_reader(CellKey{sheet, CellRef{r, c}}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   }
   auto report = [&](const CellKey& k) { out.push_back(k); };
   if (column_index.size() < range.col_count()) {

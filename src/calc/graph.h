@@ -23,11 +23,11 @@
 
 namespace quorvane::calc {
 
-// The formulas naming one cell: the first few readers inline (most cells have one to three),
-// then a short list while there are few more, a hash set beyond that; one cache line in all.
+// The formulas naming one cell, by node id: the first few inline (most cells have one to
+// four readers), then a short list while there are few more, a hash set beyond that.
 class LinkSet {
  public:
-  static constexpr std::size_t inline_limit = 3;
+  static constexpr std::size_t inline_limit = 4;
   static constexpr std::size_t small_limit = 8;
 
   LinkSet() = default;
@@ -41,33 +41,36 @@ class LinkSet {
   }
   LinkSet& operator=(LinkSet&&) noexcept = default;
 
-  void insert(const CellKey& k);
-  void erase(const CellKey& k);
+  void insert(std::uint32_t id);
+  void erase(std::uint32_t id);
   bool empty() const { return size() == 0; }
   std::size_t size() const { return big() ? more_->big->size() : near_count_ + (more_ ? more_->small.size() : 0); }
-  void append_to(std::vector<CellKey>& out) const {
+  // f(id) for every reader.
+  template <class F>
+  void for_each(F&& f) const {
     if (big()) {
-      out.insert(out.end(), more_->big->begin(), more_->big->end());
+      for (std::uint32_t id : *more_->big) f(id);
       return;
     }
-    out.insert(out.end(), near_.begin(), near_.begin() + near_count_);
-    if (more_) out.insert(out.end(), more_->small.begin(), more_->small.end());
+    for (std::uint8_t i = 0; i < near_count_; ++i) f(near_[i]);
+    if (more_)
+      for (std::uint32_t id : more_->small) f(id);
   }
 
  private:
   struct More {
     More() = default;
     More(const More& o) : small(o.small) {
-      if (o.big) big = std::make_unique<KeySet>(*o.big);
+      if (o.big) big = std::make_unique<std::unordered_set<std::uint32_t>>(*o.big);
     }
-    std::vector<CellKey> small;  // readers past the inline places, in order
-    std::unique_ptr<KeySet> big;  // every reader, once there are too many for lists
+    std::vector<std::uint32_t> small;  // readers past the inline places, in order
+    std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
   };
   bool big() const { return more_ && more_->big; }
-  bool contains_small(const CellKey& k) const;
+  bool contains_small(std::uint32_t id) const;
 
   // The list is never filled while an inline place is free.
-  std::array<CellKey, inline_limit> near_{};
+  std::array<std::uint32_t, inline_limit> near_{};
   std::uint8_t near_count_ = 0;
   std::unique_ptr<More> more_;
 };
@@ -90,6 +93,7 @@ class NodeTable {
   bool contains(const CellKey& k) const { return index_.find(k) != none; }
   // The id of the cell's node, or `none`.
   std::uint32_t id_of(const CellKey& k) const { return index_.find(k); }
+  std::uint32_t id_of(const CellKey& k, BlockIndex::Hint& hint) const { return index_.find(k, hint); }
   // Every id is below this bound; `live` tells which ones have a node.
   std::uint32_t id_bound() const { return static_cast<std::uint32_t>(keys_.size()); }
   bool live(std::uint32_t id) const { return meta_[id].live; }
@@ -130,18 +134,24 @@ class NodeTable {
   std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
 };
 
-// The single-cell links: for each cell named alone by some formula, the formulas naming it.
+// The single-cell links: for each cell named alone by some formula, the node ids of the
+// formulas naming it.
 class LinkTable {
  public:
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
   void reserve(std::size_t count);
   void clear();
-  void add(const CellKey& cell, const CellKey& reader);
-  void erase(const CellKey& cell, const CellKey& reader);
-  // Appends the formulas naming `cell`.
-  void append(const CellKey& cell, std::vector<CellKey>& out) const {
-    if (const std::uint32_t i = index_.find(cell); i != BlockIndex::none) sets_[i].append_to(out);
+  void add(const CellKey& cell, std::uint32_t reader);
+  void erase(const CellKey& cell, std::uint32_t reader);
+  // f(id) for the formulas naming `cell`.
+  template <class F>
+  void for_each_reader(const CellKey& cell, F&& f) const {
+    if (const std::uint32_t i = index_.find(cell); i != BlockIndex::none) sets_[i].for_each(f);
+  }
+  template <class F>
+  void for_each_reader(const CellKey& cell, BlockIndex::Hint& hint, F&& f) const {
+    if (const std::uint32_t i = index_.find(cell, hint); i != BlockIndex::none) sets_[i].for_each(f);
   }
   // f(cell, links) for every cell with links.
   template <class F>
@@ -210,8 +220,29 @@ class Graph {
   // Merges pending additions and removal marks of the lists changed since the last settle.
   void settle();
 
+  // What a run of `dependents` calls found last (index blocks, the lists of a few columns and
+  // sheets), so that a walk over many cells of a few columns looks each up once; valid while
+  // the graph is unchanged.
+  class Lookup {
+    friend class Graph;
+    BlockIndex::Hint links_;
+    struct Column {
+      SheetCol key;
+      const Intervals<CellKey>* list = nullptr;  // null: no list
+      bool known = false;
+    };
+    std::array<Column, 16> columns_{};
+    std::size_t wide_sheet_ = 0;
+    const Intervals<WideRef>* wide_ = nullptr;
+    bool wide_known_ = false;
+  };
+
   // Appends the formulas whose areas contain the cell, once per area reaching it.
   void dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const;
+  // The same through what `lookup` remembers, as node ids: `ids` gets the formulas naming the
+  // cell alone, `keys` those reading it through a range.
+  void dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, std::vector<CellKey>& keys,
+                  Lookup& lookup) const;
   // Appends the formulas whose areas overlap the range, once per overlapping area.
   void dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out) const;
   // A copy of the node's areas; empty when `key` has no node.
