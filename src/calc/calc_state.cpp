@@ -212,12 +212,11 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
 std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
   // Visited marks: a small closure keeps them in a flat set; a large one moves them to one
   // flag per node id, so that neither a small edit pays for the whole graph nor a large one
-  // for hashing. Formulas naming a cell alone come as node ids, with no lookup of their own.
+  // for hashing. Dependents come as node ids, with no lookup of their own.
   KeyIndex seen_small;
   std::vector<std::uint8_t> seen;
   KeySet seen_unknown;  // keys the graph does not know (none should come up)
   std::vector<CellKey> out;
-  std::vector<CellKey> deps;
   std::vector<std::uint32_t> dep_ids;
   Graph::Lookup lookup;
   BlockIndex::Hint node_hint;
@@ -248,11 +247,9 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
     }
   };
   auto visit_dependents = [&](const CellKey k) {  // a copy: `out` may grow meanwhile
-    deps.clear();
     dep_ids.clear();
-    graph.dependents(k.sheet, k.cell, dep_ids, deps, lookup);
+    graph.dependents(k.sheet, k.cell, dep_ids, lookup);
     for (std::uint32_t id : dep_ids) visit_id(id);
-    for (const CellKey& d : deps) visit(d);
   };
   for (const CellKey& s : seeds) {
     if (!graph.nodes.empty() && graph.nodes.contains(s)) visit(s);

@@ -214,20 +214,20 @@ void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool vol
   for (const CellKey& c : es.cells) cell_links.add(c, id);
   for (const auto& l : es.lines) {
     const SheetCol sc{l.sheet, l.col};
-    column_index[sc].add(IntervalEntry<CellKey>{l.first, l.last, key});
+    column_index[sc].add(IntervalEntry<std::uint32_t>{l.first, l.last, id});
     dirty_columns.insert(sc);
   }
   for (const auto& w : es.wides) {
-    wide_index[w.sheet].add(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
+    wide_index[w.sheet].add(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, id}});
     dirty_sheets.insert(w.sheet);
   }
   if (volatile_) volatile_cells.insert(key);
 }
 
-Intervals<CellKey>& Graph::staged_column(SheetCol sc) {
+Intervals<std::uint32_t>& Graph::staged_column(SheetCol sc) {
   ColumnCache::Slot& slot = column_cache_.slots[(sc.col ^ (sc.sheet << 3)) & (column_cache_.slots.size() - 1)];
   if (slot.list && slot.key == sc) return *slot.list;
-  Intervals<CellKey>& list = column_index[sc];
+  Intervals<std::uint32_t>& list = column_index[sc];
   slot = ColumnCache::Slot{sc, &list};
   return list;
 }
@@ -238,14 +238,14 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
   const std::uint32_t id = nodes.put(key, areas, volatile_);
   for (const CellKey& c : es.cells) cell_links.add(c, id);
   for (const auto& l : es.lines) {
-    Intervals<CellKey>& list = staged_column(SheetCol{l.sheet, l.col});
+    Intervals<std::uint32_t>& list = staged_column(SheetCol{l.sheet, l.col});
     if (!list.has_staged()) staged_columns_.push_back(SheetCol{l.sheet, l.col});
-    list.stage(IntervalEntry<CellKey>{l.first, l.last, key});
+    list.stage(IntervalEntry<std::uint32_t>{l.first, l.last, id});
   }
   for (const auto& w : es.wides) {
     Intervals<WideRef>& list = wide_index[w.sheet];
     if (!list.has_staged()) staged_sheets_.push_back(w.sheet);
-    list.stage(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
+    list.stage(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, id}});
   }
   if (volatile_) volatile_cells.insert(key);
 }
@@ -260,13 +260,13 @@ void Graph::remove(const CellKey& key) {
       const SheetCol sc{l.sheet, l.col};
       auto list = column_index.find(sc);
       if (list == column_index.end()) continue;
-      list->second.remove(IntervalEntry<CellKey>{l.first, l.last, key});
+      list->second.remove(IntervalEntry<std::uint32_t>{l.first, l.last, id});
       dirty_columns.insert(sc);
     }
     for (const auto& w : es.wides) {
       auto list = wide_index.find(w.sheet);
       if (list == wide_index.end()) continue;
-      list->second.remove(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
+      list->second.remove(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, id}});
       dirty_sheets.insert(w.sheet);
     }
   }
@@ -299,15 +299,14 @@ void Graph::settle() {
 void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const {
   cell_links.for_each_reader(CellKey{sheet, cell}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   if (auto it = column_index.find(SheetCol{sheet, cell.col}); it != column_index.end())
-    it->second.query(cell.row, cell.row, [&](const CellKey& k) { out.push_back(k); });
+    it->second.query(cell.row, cell.row, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   if (auto it = wide_index.find(sheet); it != wide_index.end())
     it->second.query(cell.row, cell.row, [&](const WideRef& w) {
-      if (w.first_col <= cell.col && cell.col <= w.last_col) out.push_back(w.key);
+      if (w.first_col <= cell.col && cell.col <= w.last_col) out.push_back(nodes.key(w.id));
     });
 }
 
-void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, std::vector<CellKey>& out,
-                       Lookup& lookup) const {
+void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, Lookup& lookup) const {
   cell_links.for_each_reader(CellKey{sheet, cell}, lookup.links_, [&](std::uint32_t id) { ids.push_back(id); });
   const SheetCol sc{sheet, cell.col};
   Lookup::Column& column = lookup.columns_[(sc.col ^ (sc.sheet << 2)) & (lookup.columns_.size() - 1)];
@@ -315,7 +314,7 @@ void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_
     const auto it = column_index.find(sc);
     column = Lookup::Column{sc, it == column_index.end() ? nullptr : &it->second, true};
   }
-  if (column.list) column.list->query(cell.row, cell.row, [&](const CellKey& k) { out.push_back(k); });
+  if (column.list) column.list->query(cell.row, cell.row, [&](std::uint32_t id) { ids.push_back(id); });
   if (!lookup.wide_known_ || lookup.wide_sheet_ != sheet) {
     const auto it = wide_index.find(sheet);
     lookup.wide_sheet_ = sheet;
@@ -324,7 +323,7 @@ void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_
   }
   if (lookup.wide_)
     lookup.wide_->query(cell.row, cell.row, [&](const WideRef& w) {
-      if (w.first_col <= cell.col && cell.col <= w.last_col) out.push_back(w.key);
+      if (w.first_col <= cell.col && cell.col <= w.last_col) ids.push_back(w.id);
     });
 }
 
@@ -341,7 +340,7 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
       for (std::uint32_t c = c0; c <= c1; ++c)
         cell_links.for_each_reader(CellKey{sheet, CellRef{r, c}}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   }
-  auto report = [&](const CellKey& k) { out.push_back(k); };
+  auto report = [&](std::uint32_t id) { out.push_back(nodes.key(id)); };
   if (column_index.size() < range.col_count()) {
     for (const auto& [sc, list] : column_index)
       if (sc.sheet == sheet && sc.col >= c0 && sc.col <= c1) list.query(r0, r1, report);
@@ -351,7 +350,7 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
   }
   if (auto it = wide_index.find(sheet); it != wide_index.end())
     it->second.query(r0, r1, [&](const WideRef& w) {
-      if (w.first_col <= c1 && c0 <= w.last_col) out.push_back(w.key);
+      if (w.first_col <= c1 && c0 <= w.last_col) out.push_back(nodes.key(w.id));
     });
 }
 

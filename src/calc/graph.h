@@ -167,11 +167,11 @@ class LinkTable {
   std::vector<std::uint32_t> free_;
 };
 
-// The value of a wide entry: the column span and the formula reading it.
+// The value of a wide entry: the column span and the node id of the formula reading it.
 struct WideRef {
   std::uint32_t first_col = 0;
   std::uint32_t last_col = 0;
-  CellKey key;
+  std::uint32_t id = 0;
 
   friend auto operator<=>(const WideRef&, const WideRef&) = default;
 };
@@ -200,7 +200,8 @@ class Graph {
 
   NodeTable nodes;
   LinkTable cell_links;
-  std::unordered_map<SheetCol, Intervals<CellKey>, FxHash> column_index;
+  // Range entries hold the node ids of their readers.
+  std::unordered_map<SheetCol, Intervals<std::uint32_t>, FxHash> column_index;
   std::unordered_map<std::size_t, Intervals<WideRef>, FxHash> wide_index;
   KeySet volatile_cells;
   std::unordered_set<SheetCol, FxHash> dirty_columns;
@@ -228,7 +229,7 @@ class Graph {
     BlockIndex::Hint links_;
     struct Column {
       SheetCol key;
-      const Intervals<CellKey>* list = nullptr;  // null: no list
+      const Intervals<std::uint32_t>* list = nullptr;  // null: no list
       bool known = false;
     };
     std::array<Column, 16> columns_{};
@@ -239,10 +240,8 @@ class Graph {
 
   // Appends the formulas whose areas contain the cell, once per area reaching it.
   void dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const;
-  // The same through what `lookup` remembers, as node ids: `ids` gets the formulas naming the
-  // cell alone, `keys` those reading it through a range.
-  void dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, std::vector<CellKey>& keys,
-                  Lookup& lookup) const;
+  // The same as node ids, through what `lookup` remembers.
+  void dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, Lookup& lookup) const;
   // Appends the formulas whose areas overlap the range, once per overlapping area.
   void dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out) const;
   // A copy of the node's areas; empty when `key` has no node.
@@ -257,12 +256,12 @@ class Graph {
   // The list of a column for `fill`, found through a small cache of recent columns. The cache
   // holds pointers into `column_index` (its values stay where they are until erased); it is
   // emptied by `clear` and `settle`, and a copy of the graph starts without it.
-  Intervals<CellKey>& staged_column(SheetCol sc);
+  Intervals<std::uint32_t>& staged_column(SheetCol sc);
 
   struct ColumnCache {
     struct Slot {
       SheetCol key;
-      Intervals<CellKey>* list = nullptr;
+      Intervals<std::uint32_t>* list = nullptr;
     };
     ColumnCache() = default;
     ColumnCache(const ColumnCache&) {}
