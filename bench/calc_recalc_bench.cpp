@@ -269,5 +269,14 @@ void BM_FullRecalcFormulaWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRecalcFormulaWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The graph of the same workbook alone: many formulas read the same columns of another sheet.
+void BM_RebuildFormulaWorkbook(benchmark::State& state) {
+  const Workbook& wb = computed_formula_workbook().first;
+  Calc calc;
+  for (auto _ : state) calc.rebuild(wb);
+  if (calc.graph.nodes.size() != 900'081) state.SkipWithError("not every formula got a node");
+}
+BENCHMARK(BM_RebuildFormulaWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 }  // namespace quorvane::calc

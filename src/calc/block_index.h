@@ -26,16 +26,40 @@ class BlockIndex {
   }
   std::size_t size() const { return size_; }
 
+  // The blocks a run of lookups found last, one per column slot, for runs that walk down a
+  // few columns; valid while the index is unchanged.
+  class Hint {
+    friend class BlockIndex;
+    struct Slot {
+      CellKey key;  // a block key, while `block` is set
+      std::uint32_t block = none;
+    };
+    std::array<Slot, 16> slots_{};
+  };
+
   // The number of `key`, or `none`.
   std::uint32_t find(const CellKey& key) const {
     const std::uint32_t b = index_.find(block_key(key));
     return b == none ? none : blocks_[b].ids[key.cell.row & (block_rows - 1)];
   }
+  // The same, looking at the blocks of `hint` first (a block found absent is not remembered).
+  std::uint32_t find(const CellKey& key, Hint& hint) const {
+    const CellKey bk = block_key(key);
+    Hint::Slot& slot = hint.slots_[(bk.cell.col ^ (bk.sheet << 2)) & (hint.slots_.size() - 1)];
+    if (slot.block == none || !(slot.key == bk)) {
+      const std::uint32_t b = index_.find(bk);
+      if (b == none) return none;
+      slot = Hint::Slot{bk, b};
+    }
+    return blocks_[slot.block].ids[key.cell.row & (block_rows - 1)];
+  }
   // Gives `key` the number unless it has one already; answers the number it has.
   std::uint32_t insert(const CellKey& key, std::uint32_t number) {
     const CellKey bk = block_key(key);
-    // A column filled in order inserts into the block of the last insertion most of the time.
-    if (last_block_ != none && bk == last_key_) return place(last_block_, key, number);
+    // Columns filled in order insert into the block of the last insertion in the same column
+    // most of the time, even when a row's formulas name cells of several columns in turn.
+    Recent& recent = recent_[(bk.cell.col ^ (bk.sheet << 2)) & (recent_.size() - 1)];
+    if (recent.block != none && bk == recent.key) return place(recent.block, key, number);
     const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
     const std::uint32_t b = index_.insert(bk, fresh);
     if (b == fresh) {
@@ -46,8 +70,7 @@ class BlockIndex {
         free_.pop_back();
       }
     }
-    last_key_ = bk;
-    last_block_ = b;
+    recent = Recent{bk, b};
     return place(b, key, number);
   }
   // Forgets `key`; answers the number it had, or `none`.
@@ -63,7 +86,8 @@ class BlockIndex {
     if (--fill_[b] == 0) {
       index_.erase(bk);
       free_.push_back(b);
-      if (b == last_block_) last_block_ = none;
+      for (Recent& r : recent_)
+        if (r.block == b) r.block = none;
     }
     return number;
   }
@@ -74,7 +98,7 @@ class BlockIndex {
     fill_.clear();
     free_.clear();
     size_ = 0;
-    last_block_ = none;
+    recent_.fill(Recent{});
   }
 
  private:
@@ -98,8 +122,11 @@ class BlockIndex {
   std::vector<std::uint8_t> fill_;  // keys held by each block
   std::vector<std::uint32_t> free_;
   std::size_t size_ = 0;
-  CellKey last_key_;  // the block key of the last insertion, while `last_block_` is set
-  std::uint32_t last_block_ = none;
+  struct Recent {
+    CellKey key;  // a block key, while `block` is set
+    std::uint32_t block = none;
+  };
+  std::array<Recent, 16> recent_{};
 };
 
 }  // namespace quorvane::calc

@@ -63,8 +63,10 @@ void Calc::rebuild(const Workbook& wb) {
   } else {
     graph.clear();
   }
-  graph.nodes.reserve(formulas);
-  graph.cell_links.reserve(formulas);  // most formulas name a cell or two of their own
+  // Most formulas read two or three areas and name a cell or two of their own; room beyond
+  // what is used is never touched.
+  graph.nodes.reserve(formulas, 3 * formulas);
+  graph.cell_links.reserve(formulas);
   Precedents p;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
@@ -77,7 +79,7 @@ void Calc::rebuild(const Workbook& wb) {
         tree = parsed.get();
       }
       precedents(wb, si, *tree, p, c.formula->row_offset, c.formula->col_offset);
-      graph.insert_new(CellKey{si, at}, p.areas, p.volatile_);
+      graph.fill(CellKey{si, at}, p.areas, p.volatile_);
     });
   }
   graph.settle();
@@ -210,23 +212,22 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
 std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
   // Visited marks: a small closure keeps them in a flat set; a large one moves them to one
   // flag per node id, so that neither a small edit pays for the whole graph nor a large one
-  // for hashing.
+  // for hashing. Dependents come as node ids, with no lookup of their own.
   KeyIndex seen_small;
   std::vector<std::uint8_t> seen;
   KeySet seen_unknown;  // keys the graph does not know (none should come up)
   std::vector<CellKey> out;
-  std::vector<CellKey> deps;
+  std::vector<std::uint32_t> dep_ids;
+  Graph::Lookup lookup;
+  BlockIndex::Hint node_hint;
   const std::size_t dense_from = std::max<std::size_t>(1024, graph.nodes.id_bound() / 64);
-  auto visit = [&](const CellKey& k) {
-    const std::uint32_t id = graph.nodes.id_of(k);
+  auto visit_id = [&](std::uint32_t id) {
     bool fresh;
-    if (id == NodeTable::none) {
-      fresh = seen_unknown.insert(k).second;
-    } else if (!seen.empty()) {
+    if (!seen.empty()) {
       fresh = !std::exchange(seen[id], 1);
     } else {
       const std::size_t before = seen_small.size();
-      seen_small.insert(k, id);
+      seen_small.insert(graph.nodes.key(id), id);
       fresh = seen_small.size() > before;
       if (fresh && seen_small.size() >= dense_from) {
         seen.assign(graph.nodes.id_bound(), 0);
@@ -235,22 +236,28 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
         seen[id] = 1;
       }
     }
-    if (fresh) out.push_back(k);
+    if (fresh) out.push_back(graph.nodes.key(id));
+  };
+  auto visit = [&](const CellKey& k) {
+    const std::uint32_t id = graph.nodes.id_of(k, node_hint);
+    if (id != NodeTable::none) {
+      visit_id(id);
+    } else if (seen_unknown.insert(k).second) {
+      out.push_back(k);
+    }
+  };
+  auto visit_dependents = [&](const CellKey k) {  // a copy: `out` may grow meanwhile
+    dep_ids.clear();
+    graph.dependents(k.sheet, k.cell, dep_ids, lookup);
+    for (std::uint32_t id : dep_ids) visit_id(id);
   };
   for (const CellKey& s : seeds) {
     if (!graph.nodes.empty() && graph.nodes.contains(s)) visit(s);
-    deps.clear();
-    graph.dependents(s.sheet, s.cell, deps);
-    for (const CellKey& d : deps) visit(d);
+    visit_dependents(s);
   }
   for (const CellKey& v : graph.volatile_cells) visit(v);
   // `out` is its own queue: breadth first, each cell once.
-  for (std::size_t next = 0; next < out.size(); ++next) {
-    const CellKey k = out[next];
-    deps.clear();
-    graph.dependents(k.sheet, k.cell, deps);
-    for (const CellKey& d : deps) visit(d);
-  }
+  for (std::size_t next = 0; next < out.size(); ++next) visit_dependents(out[next]);
   return out;
 }
 

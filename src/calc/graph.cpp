@@ -21,56 +21,59 @@ void sort_unique(std::vector<T>& v) {
 
 }  // namespace
 
-bool LinkSet::contains_small(const CellKey& k) const {
-  return (has_one_ && one_ == k) || std::find(small_.begin(), small_.end(), k) != small_.end();
+bool LinkSet::contains_small(std::uint32_t id) const {
+  if (std::find(near_.begin(), near_.begin() + near_count_, id) != near_.begin() + near_count_) return true;
+  return more_ && std::find(more_->small.begin(), more_->small.end(), id) != more_->small.end();
 }
 
-void LinkSet::insert(const CellKey& k) {
-  if (big_) {
-    big_->insert(k);
+void LinkSet::insert(std::uint32_t id) {
+  if (big()) {
+    more_->big->insert(id);
     return;
   }
-  if (contains_small(k)) return;
-  if (!has_one_) {
-    one_ = k;
-    has_one_ = true;
+  if (contains_small(id)) return;
+  if (near_count_ < inline_limit) {
+    near_[near_count_++] = id;
     return;
   }
-  if (small_.size() + 1 < small_limit) {
-    small_.push_back(k);
+  if (!more_) more_ = std::make_unique<More>();
+  if (size() < small_limit) {
+    more_->small.push_back(id);
     return;
   }
-  big_ = std::make_unique<KeySet>(small_.begin(), small_.end());
-  big_->insert(one_);
-  big_->insert(k);
-  has_one_ = false;
-  small_.clear();
-  small_.shrink_to_fit();
+  more_->big = std::make_unique<std::unordered_set<std::uint32_t>>(more_->small.begin(), more_->small.end());
+  more_->big->insert(near_.begin(), near_.end());
+  more_->big->insert(id);
+  near_count_ = 0;
+  more_->small = std::vector<std::uint32_t>();
 }
 
-void LinkSet::erase(const CellKey& k) {
-  if (big_) {
-    big_->erase(k);
+void LinkSet::erase(std::uint32_t id) {
+  if (big()) {
+    more_->big->erase(id);
     return;
   }
-  if (has_one_ && one_ == k) {
-    if (small_.empty()) {
-      has_one_ = false;
-    } else {
-      one_ = small_.back();
-      small_.pop_back();
+  auto at = std::find(near_.begin(), near_.begin() + near_count_, id);
+  if (at != near_.begin() + near_count_) {
+    // The inline places stay in order and full while the list holds any.
+    std::move(at + 1, near_.begin() + near_count_, at);
+    --near_count_;
+    if (more_ && !more_->small.empty()) {
+      near_[near_count_++] = more_->small.front();
+      more_->small.erase(more_->small.begin());
     }
-    return;
+  } else if (more_) {
+    auto it = std::find(more_->small.begin(), more_->small.end(), id);
+    if (it != more_->small.end()) more_->small.erase(it);
   }
-  auto it = std::find(small_.begin(), small_.end(), k);
-  if (it != small_.end()) small_.erase(it);
+  if (more_ && more_->small.empty()) more_.reset();
 }
 
-void NodeTable::reserve(std::size_t count) {
+void NodeTable::reserve(std::size_t count, std::size_t areas) {
   index_.reserve(count);
   keys_.reserve(count);
   meta_.reserve(count);
-  pool_.reserve(count);
+  pool_.reserve(areas);
 }
 
 void NodeTable::clear() {
@@ -135,7 +138,7 @@ void LinkTable::clear() {
   free_.clear();
 }
 
-void LinkTable::add(const CellKey& cell, const CellKey& reader) {
+void LinkTable::add(const CellKey& cell, std::uint32_t reader) {
   // One probe: the place a new cell would take is offered, and kept only when it was new.
   const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(cells_.size()) : free_.back();
   const std::uint32_t i = index_.insert(cell, fresh);
@@ -151,7 +154,7 @@ void LinkTable::add(const CellKey& cell, const CellKey& reader) {
   sets_[i].insert(reader);
 }
 
-void LinkTable::erase(const CellKey& cell, const CellKey& reader) {
+void LinkTable::erase(const CellKey& cell, std::uint32_t reader) {
   const std::uint32_t i = index_.find(cell);
   if (i == BlockIndex::none) return;
   sets_[i].erase(reader);
@@ -187,6 +190,9 @@ void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
 }
 
 void Graph::clear() {
+  column_cache_.reset();
+  staged_columns_.clear();
+  staged_sheets_.clear();
   nodes.clear();
   cell_links.clear();
   column_index.clear();
@@ -204,18 +210,44 @@ void Graph::insert(const CellKey& key, Node node) {
 void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_) {
   thread_local GraphEntries es;
   collect_entries(areas, es);
-  for (const CellKey& c : es.cells) cell_links.add(c, key);
+  const std::uint32_t id = nodes.put(key, areas, volatile_);
+  for (const CellKey& c : es.cells) cell_links.add(c, id);
   for (const auto& l : es.lines) {
     const SheetCol sc{l.sheet, l.col};
-    column_index[sc].add(IntervalEntry<CellKey>{l.first, l.last, key});
+    column_index[sc].add(IntervalEntry<std::uint32_t>{l.first, l.last, id});
     dirty_columns.insert(sc);
   }
   for (const auto& w : es.wides) {
-    wide_index[w.sheet].add(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
+    wide_index[w.sheet].add(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, id}});
     dirty_sheets.insert(w.sheet);
   }
   if (volatile_) volatile_cells.insert(key);
-  nodes.put(key, areas, volatile_);
+}
+
+Intervals<std::uint32_t>& Graph::staged_column(SheetCol sc) {
+  ColumnCache::Slot& slot = column_cache_.slots[(sc.col ^ (sc.sheet << 3)) & (column_cache_.slots.size() - 1)];
+  if (slot.list && slot.key == sc) return *slot.list;
+  Intervals<std::uint32_t>& list = column_index[sc];
+  slot = ColumnCache::Slot{sc, &list};
+  return list;
+}
+
+void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  thread_local GraphEntries es;
+  collect_entries(areas, es);
+  const std::uint32_t id = nodes.put(key, areas, volatile_);
+  for (const CellKey& c : es.cells) cell_links.add(c, id);
+  for (const auto& l : es.lines) {
+    Intervals<std::uint32_t>& list = staged_column(SheetCol{l.sheet, l.col});
+    if (!list.has_staged()) staged_columns_.push_back(SheetCol{l.sheet, l.col});
+    list.stage(IntervalEntry<std::uint32_t>{l.first, l.last, id});
+  }
+  for (const auto& w : es.wides) {
+    Intervals<WideRef>& list = wide_index[w.sheet];
+    if (!list.has_staged()) staged_sheets_.push_back(w.sheet);
+    list.stage(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, id}});
+  }
+  if (volatile_) volatile_cells.insert(key);
 }
 
 void Graph::remove(const CellKey& key) {
@@ -223,18 +255,18 @@ void Graph::remove(const CellKey& key) {
     thread_local GraphEntries es;
     collect_entries(nodes.areas(id), es);
     nodes.erase(key);
-    for (const CellKey& c : es.cells) cell_links.erase(c, key);
+    for (const CellKey& c : es.cells) cell_links.erase(c, id);
     for (const auto& l : es.lines) {
       const SheetCol sc{l.sheet, l.col};
       auto list = column_index.find(sc);
       if (list == column_index.end()) continue;
-      list->second.remove(IntervalEntry<CellKey>{l.first, l.last, key});
+      list->second.remove(IntervalEntry<std::uint32_t>{l.first, l.last, id});
       dirty_columns.insert(sc);
     }
     for (const auto& w : es.wides) {
       auto list = wide_index.find(w.sheet);
       if (list == wide_index.end()) continue;
-      list->second.remove(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, key}});
+      list->second.remove(IntervalEntry<WideRef>{w.first_row, w.last_row, WideRef{w.first_col, w.last_col, id}});
       dirty_sheets.insert(w.sheet);
     }
   }
@@ -242,6 +274,14 @@ void Graph::remove(const CellKey& key) {
 }
 
 void Graph::settle() {
+  column_cache_.reset();
+  // A staged list is never empty once settled.
+  for (const SheetCol& sc : staged_columns_)
+    if (auto it = column_index.find(sc); it != column_index.end()) it->second.settle();
+  for (std::size_t s : staged_sheets_)
+    if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();
+  staged_columns_.clear();
+  staged_sheets_.clear();
   auto columns = std::move(dirty_columns);
   dirty_columns.clear();
   for (const SheetCol& sc : columns) {
@@ -257,12 +297,33 @@ void Graph::settle() {
 }
 
 void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const {
-  cell_links.append(CellKey{sheet, cell}, out);
+  cell_links.for_each_reader(CellKey{sheet, cell}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   if (auto it = column_index.find(SheetCol{sheet, cell.col}); it != column_index.end())
-    it->second.query(cell.row, cell.row, [&](const CellKey& k) { out.push_back(k); });
+    it->second.query(cell.row, cell.row, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   if (auto it = wide_index.find(sheet); it != wide_index.end())
     it->second.query(cell.row, cell.row, [&](const WideRef& w) {
-      if (w.first_col <= cell.col && cell.col <= w.last_col) out.push_back(w.key);
+      if (w.first_col <= cell.col && cell.col <= w.last_col) out.push_back(nodes.key(w.id));
+    });
+}
+
+void Graph::dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, Lookup& lookup) const {
+  cell_links.for_each_reader(CellKey{sheet, cell}, lookup.links_, [&](std::uint32_t id) { ids.push_back(id); });
+  const SheetCol sc{sheet, cell.col};
+  Lookup::Column& column = lookup.columns_[(sc.col ^ (sc.sheet << 2)) & (lookup.columns_.size() - 1)];
+  if (!column.known || !(column.key == sc)) {
+    const auto it = column_index.find(sc);
+    column = Lookup::Column{sc, it == column_index.end() ? nullptr : &it->second, true};
+  }
+  if (column.list) column.list->query(cell.row, cell.row, [&](std::uint32_t id) { ids.push_back(id); });
+  if (!lookup.wide_known_ || lookup.wide_sheet_ != sheet) {
+    const auto it = wide_index.find(sheet);
+    lookup.wide_sheet_ = sheet;
+    lookup.wide_ = it == wide_index.end() ? nullptr : &it->second;
+    lookup.wide_known_ = true;
+  }
+  if (lookup.wide_)
+    lookup.wide_->query(cell.row, cell.row, [&](const WideRef& w) {
+      if (w.first_col <= cell.col && cell.col <= w.last_col) ids.push_back(w.id);
     });
 }
 
@@ -272,13 +333,14 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
   // links is bounded by the graph instead.
   if (range.cell_count() > 4096) {
     cell_links.for_each([&](const CellKey& cell, const LinkSet& set) {
-      if (cell.sheet == sheet && range.contains(cell.cell)) set.append_to(out);
+      if (cell.sheet == sheet && range.contains(cell.cell)) set.for_each([&](std::uint32_t id) { out.push_back(nodes.key(id)); });
     });
   } else {
     for (std::uint32_t r = r0; r <= r1; ++r)
-      for (std::uint32_t c = c0; c <= c1; ++c) cell_links.append(CellKey{sheet, CellRef{r, c}}, out);
+      for (std::uint32_t c = c0; c <= c1; ++c)
+        cell_links.for_each_reader(CellKey{sheet, CellRef{r, c}}, [&](std::uint32_t id) { out.push_back(nodes.key(id)); });
   }
-  auto report = [&](const CellKey& k) { out.push_back(k); };
+  auto report = [&](std::uint32_t id) { out.push_back(nodes.key(id)); };
   if (column_index.size() < range.col_count()) {
     for (const auto& [sc, list] : column_index)
       if (sc.sheet == sheet && sc.col >= c0 && sc.col <= c1) list.query(r0, r1, report);
@@ -288,7 +350,7 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
   }
   if (auto it = wide_index.find(sheet); it != wide_index.end())
     it->second.query(r0, r1, [&](const WideRef& w) {
-      if (w.first_col <= c1 && c0 <= w.last_col) out.push_back(w.key);
+      if (w.first_col <= c1 && c0 <= w.last_col) out.push_back(nodes.key(w.id));
     });
 }
 

@@ -2,6 +2,7 @@
 // an area are found fast; with the cell key and the hash used across the calculation engine.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -22,15 +23,16 @@
 
 namespace quorvane::calc {
 
-// The formulas naming one cell: the first reader inline (most cells have one), a short list
-// while there are few more, a hash set beyond that.
+// The formulas naming one cell, by node id: the first few inline (most cells have one to
+// four readers), then a short list while there are few more, a hash set beyond that.
 class LinkSet {
  public:
+  static constexpr std::size_t inline_limit = 4;
   static constexpr std::size_t small_limit = 8;
 
   LinkSet() = default;
-  LinkSet(const LinkSet& o) : one_(o.one_), has_one_(o.has_one_), small_(o.small_) {
-    if (o.big_) big_ = std::make_unique<KeySet>(*o.big_);
+  LinkSet(const LinkSet& o) : near_(o.near_), near_count_(o.near_count_) {
+    if (o.more_) more_ = std::make_unique<More>(*o.more_);
   }
   LinkSet(LinkSet&&) noexcept = default;
   LinkSet& operator=(const LinkSet& o) {
@@ -39,27 +41,38 @@ class LinkSet {
   }
   LinkSet& operator=(LinkSet&&) noexcept = default;
 
-  void insert(const CellKey& k);
-  void erase(const CellKey& k);
-  bool empty() const { return big_ ? big_->empty() : !has_one_; }
-  std::size_t size() const { return big_ ? big_->size() : (has_one_ ? 1 + small_.size() : 0); }
-  void append_to(std::vector<CellKey>& out) const {
-    if (big_) {
-      out.insert(out.end(), big_->begin(), big_->end());
+  void insert(std::uint32_t id);
+  void erase(std::uint32_t id);
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return big() ? more_->big->size() : near_count_ + (more_ ? more_->small.size() : 0); }
+  // f(id) for every reader.
+  template <class F>
+  void for_each(F&& f) const {
+    if (big()) {
+      for (std::uint32_t id : *more_->big) f(id);
       return;
     }
-    if (has_one_) out.push_back(one_);
-    out.insert(out.end(), small_.begin(), small_.end());
+    for (std::uint8_t i = 0; i < near_count_; ++i) f(near_[i]);
+    if (more_)
+      for (std::uint32_t id : more_->small) f(id);
   }
 
  private:
-  bool contains_small(const CellKey& k) const;
+  struct More {
+    More() = default;
+    More(const More& o) : small(o.small) {
+      if (o.big) big = std::make_unique<std::unordered_set<std::uint32_t>>(*o.big);
+    }
+    std::vector<std::uint32_t> small;  // readers past the inline places, in order
+    std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
+  };
+  bool big() const { return more_ && more_->big; }
+  bool contains_small(std::uint32_t id) const;
 
-  // The list is never filled while the inline place is free.
-  CellKey one_;
-  bool has_one_ = false;
-  std::vector<CellKey> small_;
-  std::unique_ptr<KeySet> big_;
+  // The list is never filled while an inline place is free.
+  std::array<std::uint32_t, inline_limit> near_{};
+  std::uint8_t near_count_ = 0;
+  std::unique_ptr<More> more_;
 };
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
@@ -80,6 +93,7 @@ class NodeTable {
   bool contains(const CellKey& k) const { return index_.find(k) != none; }
   // The id of the cell's node, or `none`.
   std::uint32_t id_of(const CellKey& k) const { return index_.find(k); }
+  std::uint32_t id_of(const CellKey& k, BlockIndex::Hint& hint) const { return index_.find(k, hint); }
   // Every id is below this bound; `live` tells which ones have a node.
   std::uint32_t id_bound() const { return static_cast<std::uint32_t>(keys_.size()); }
   bool live(std::uint32_t id) const { return meta_[id].live; }
@@ -95,7 +109,8 @@ class NodeTable {
       if (meta_[id].live) f(keys_[id]);
   }
 
-  void reserve(std::size_t count);
+  // Room for `count` nodes with `areas` areas in all.
+  void reserve(std::size_t count, std::size_t areas);
   void clear();
   // Makes the node of `key` (which must have none); answers its id.
   std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_);
@@ -119,18 +134,24 @@ class NodeTable {
   std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
 };
 
-// The single-cell links: for each cell named alone by some formula, the formulas naming it.
+// The single-cell links: for each cell named alone by some formula, the node ids of the
+// formulas naming it.
 class LinkTable {
  public:
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
   void reserve(std::size_t count);
   void clear();
-  void add(const CellKey& cell, const CellKey& reader);
-  void erase(const CellKey& cell, const CellKey& reader);
-  // Appends the formulas naming `cell`.
-  void append(const CellKey& cell, std::vector<CellKey>& out) const {
-    if (const std::uint32_t i = index_.find(cell); i != BlockIndex::none) sets_[i].append_to(out);
+  void add(const CellKey& cell, std::uint32_t reader);
+  void erase(const CellKey& cell, std::uint32_t reader);
+  // f(id) for the formulas naming `cell`.
+  template <class F>
+  void for_each_reader(const CellKey& cell, F&& f) const {
+    if (const std::uint32_t i = index_.find(cell); i != BlockIndex::none) sets_[i].for_each(f);
+  }
+  template <class F>
+  void for_each_reader(const CellKey& cell, BlockIndex::Hint& hint, F&& f) const {
+    if (const std::uint32_t i = index_.find(cell, hint); i != BlockIndex::none) sets_[i].for_each(f);
   }
   // f(cell, links) for every cell with links.
   template <class F>
@@ -146,11 +167,11 @@ class LinkTable {
   std::vector<std::uint32_t> free_;
 };
 
-// The value of a wide entry: the column span and the formula reading it.
+// The value of a wide entry: the column span and the node id of the formula reading it.
 struct WideRef {
   std::uint32_t first_col = 0;
   std::uint32_t last_col = 0;
-  CellKey key;
+  std::uint32_t id = 0;
 
   friend auto operator<=>(const WideRef&, const WideRef&) = default;
 };
@@ -179,7 +200,8 @@ class Graph {
 
   NodeTable nodes;
   LinkTable cell_links;
-  std::unordered_map<SheetCol, Intervals<CellKey>, FxHash> column_index;
+  // Range entries hold the node ids of their readers.
+  std::unordered_map<SheetCol, Intervals<std::uint32_t>, FxHash> column_index;
   std::unordered_map<std::size_t, Intervals<WideRef>, FxHash> wide_index;
   KeySet volatile_cells;
   std::unordered_set<SheetCol, FxHash> dirty_columns;
@@ -191,13 +213,35 @@ class Graph {
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.
   void insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_);
+  // The same for a graph being filled from empty (after `clear`): the range entries are
+  // staged and sorted once by the next `settle`, before which nothing may be removed or asked.
+  void fill(const CellKey& key, std::span<const Area> areas, bool volatile_);
   // Forgets the node of `key` and its index entries; `key` leaves the volatile set.
   void remove(const CellKey& key);
   // Merges pending additions and removal marks of the lists changed since the last settle.
   void settle();
 
+  // What a run of `dependents` calls found last (index blocks, the lists of a few columns and
+  // sheets), so that a walk over many cells of a few columns looks each up once; valid while
+  // the graph is unchanged.
+  class Lookup {
+    friend class Graph;
+    BlockIndex::Hint links_;
+    struct Column {
+      SheetCol key;
+      const Intervals<std::uint32_t>* list = nullptr;  // null: no list
+      bool known = false;
+    };
+    std::array<Column, 16> columns_{};
+    std::size_t wide_sheet_ = 0;
+    const Intervals<WideRef>* wide_ = nullptr;
+    bool wide_known_ = false;
+  };
+
   // Appends the formulas whose areas contain the cell, once per area reaching it.
   void dependents(std::size_t sheet, CellRef cell, std::vector<CellKey>& out) const;
+  // The same as node ids, through what `lookup` remembers.
+  void dependents(std::size_t sheet, CellRef cell, std::vector<std::uint32_t>& ids, Lookup& lookup) const;
   // Appends the formulas whose areas overlap the range, once per overlapping area.
   void dependents_of_range(std::size_t sheet, const RangeRef& range, std::vector<CellKey>& out) const;
   // A copy of the node's areas; empty when `key` has no node.
@@ -207,6 +251,30 @@ class Graph {
   static GraphEntries entries(const std::vector<Area>& areas);
   // The same into lists that are cleared first, so their storage is reused.
   static void collect_entries(std::span<const Area> areas, GraphEntries& out);
+
+ private:
+  // The list of a column for `fill`, found through a small cache of recent columns. The cache
+  // holds pointers into `column_index` (its values stay where they are until erased); it is
+  // emptied by `clear` and `settle`, and a copy of the graph starts without it.
+  Intervals<std::uint32_t>& staged_column(SheetCol sc);
+
+  struct ColumnCache {
+    struct Slot {
+      SheetCol key;
+      Intervals<std::uint32_t>* list = nullptr;
+    };
+    ColumnCache() = default;
+    ColumnCache(const ColumnCache&) {}
+    ColumnCache& operator=(const ColumnCache&) {
+      reset();
+      return *this;
+    }
+    void reset() { slots.fill(Slot{}); }
+    std::array<Slot, 64> slots{};
+  };
+  ColumnCache column_cache_;
+  std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once
+  std::vector<std::size_t> staged_sheets_;
 };
 
 }  // namespace quorvane::calc

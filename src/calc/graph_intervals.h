@@ -1,5 +1,5 @@
 // Intervals: row intervals with values, settled into a sorted list with a max-end tree, with
-// cheap additions (pending) and removals (flags) between settles.
+// cheap additions (pending) and removals (flags) between settles, and a bulk fill (staged).
 #pragma once
 
 #include <algorithm>
@@ -58,22 +58,36 @@ class Intervals {
     pending_.erase(e);
   }
 
-  // Rebuilds when enough has piled up; answers whether the list is now without live entries.
+  // Appends an entry to a list being filled in bulk: no lookup, no tree node. Staged entries
+  // are neither seen by queries nor reached by `remove` until the next settle.
+  void stage(const Entry& e) { staged_.push_back(e); }
+  bool has_staged() const { return !staged_.empty(); }
+
+  // Rebuilds when enough has piled up (or anything is staged); answers whether the list is
+  // now without live entries.
   bool settle_if_needed() {
     const std::size_t half = sorted_.size() / 2;
     const std::size_t removed_limit = half <= 32 ? 32 : half;
-    if (pending_.size() > pending_limit || removed_count_ > removed_limit) settle();
+    if (pending_.size() > pending_limit || removed_count_ > removed_limit || !staged_.empty()) settle();
     return removed_count_ == sorted_.size() && pending_.empty();
   }
 
-  // Unflagged settled entries and pending ones, sorted, deduplicated, with a fresh tree.
+  // Unflagged settled entries, pending and staged ones, sorted, deduplicated, with a fresh tree.
   void settle() {
     std::vector<Entry> next;
-    next.reserve(sorted_.size() - removed_count_ + pending_.size());
-    for (std::size_t i = 0; i < sorted_.size(); ++i)
-      if (!removed_[i]) next.push_back(sorted_[i]);
-    next.insert(next.end(), pending_.begin(), pending_.end());
-    std::stable_sort(next.begin(), next.end());
+    if (sorted_.empty() && pending_.empty()) {
+      next = std::move(staged_);  // a fresh fill: its room becomes the list's
+    } else {
+      next.reserve(sorted_.size() - removed_count_ + pending_.size() + staged_.size());
+      for (std::size_t i = 0; i < sorted_.size(); ++i)
+        if (!removed_[i]) next.push_back(sorted_[i]);
+      next.insert(next.end(), pending_.begin(), pending_.end());
+      next.insert(next.end(), staged_.begin(), staged_.end());
+    }
+    staged_ = std::vector<Entry>();
+    // Entries equal under the order are equal in every field, so an unstable sort gives the
+    // same list; a fill in key order is mostly sorted already.
+    if (!std::is_sorted(next.begin(), next.end())) std::sort(next.begin(), next.end());
     next.erase(std::unique(next.begin(), next.end()), next.end());
     sorted_ = std::move(next);
     pending_.clear();
@@ -147,6 +161,7 @@ class Intervals {
   std::vector<std::uint32_t> max_end_ = std::vector<std::uint32_t>(2, 0);
   std::size_t leaves_ = 1;
   std::set<Entry> pending_;
+  std::vector<Entry> staged_;
 };
 
 }  // namespace quorvane

@@ -263,7 +263,7 @@ TEST(Graph, ACellReadByManyFormulas) {
   for (std::uint32_t r = 1; r < 20; r += 2) g.remove(CellKey{0, CellRef{r, 1}});
   EXPECT_TRUE(g.cell_links.empty());
   // Below the hash-set size: readers leave in any order and come back without duplicates.
-  for (std::uint32_t n : {1u, 2u, 7u, 8u}) {
+  for (std::uint32_t n : {1u, 2u, 3u, 4u, 7u, 8u, 9u}) {
     SCOPED_TRACE(n);
     for (std::uint32_t r = 0; r < n; ++r) g.insert(CellKey{0, CellRef{r, 1}}, Node{{area("A1")}, false});
     g.insert(CellKey{0, CellRef{0, 1}}, Node{{area("A1")}, false});
@@ -273,6 +273,67 @@ TEST(Graph, ACellReadByManyFormulas) {
     for (std::uint32_t r = n; r-- > 1;) g.remove(CellKey{0, CellRef{r, 1}});
     EXPECT_TRUE(g.cell_links.empty());
   }
+}
+
+// A graph filled in bulk answers every query as one built by single insertions, before and
+// after later edits; cells read by one to many formulas, lines, wide areas, several sheets.
+TEST(Graph, FillAgreesWithInsert) {
+  std::mt19937 rng(20'261'214);
+  auto random_area = [&] {
+    const std::uint32_t r = rng() % 40, c = rng() % 6;
+    switch (rng() % 4) {
+      case 0:
+      case 1:
+        return Area{r % 8, c, r % 8, c, rng() % 2};  // a few cells read by many
+      case 2:
+        return Area{r, c, r + rng() % 30, c + rng() % 3, rng() % 2};
+      default:
+        return Area{r, 0, r + rng() % 5, 70 + rng() % 10, rng() % 2};
+    }
+  };
+  std::vector<std::pair<CellKey, Node>> nodes;
+  for (std::uint32_t i = 0; i < 400; ++i) {
+    Node n;
+    for (std::uint32_t a = rng() % 4; a > 0; --a) n.areas.push_back(random_area());
+    n.volatile_ = rng() % 10 == 0;
+    nodes.emplace_back(CellKey{rng() % 2, CellRef{i / 8, 10 + i % 8}}, std::move(n));
+  }
+  Graph inserted, filled;
+  for (const auto& [k, n] : nodes) inserted.insert(k, n);
+  inserted.settle();
+  filled.insert(key("A1"), Node{{area("B1:B3")}, false});  // a fill starts from a cleared graph
+  filled.settle();
+  filled.clear();
+  for (const auto& [k, n] : nodes) filled.fill(k, n.areas, n.volatile_);
+  filled.settle();
+  auto same = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(filled.nodes.size(), inserted.nodes.size());
+    EXPECT_EQ(filled.volatile_cells, inserted.volatile_cells);
+    for (std::size_t sheet = 0; sheet < 2; ++sheet)
+      for (std::uint32_t r = 0; r < 80; ++r)
+        for (std::uint32_t c = 0; c < 90; ++c) {
+          std::vector<CellKey> a, b;
+          inserted.dependents(sheet, CellRef{r, c}, a);
+          filled.dependents(sheet, CellRef{r, c}, b);
+          std::sort(a.begin(), a.end());
+          std::sort(b.begin(), b.end());
+          ASSERT_EQ(a, b) << sheet << " " << r << " " << c;
+        }
+    for (const auto& [k, n] : nodes) ASSERT_EQ(filled.precedents_of(k), inserted.precedents_of(k));
+  };
+  same("filled");
+  for (std::size_t i = 0; i < nodes.size(); i += 3) {
+    inserted.remove(nodes[i].first);
+    filled.remove(nodes[i].first);
+  }
+  for (std::size_t i = 0; i < nodes.size(); i += 7) {
+    inserted.insert(nodes[i].first, nodes[i].second);
+    filled.insert(nodes[i].first, nodes[i].second);
+  }
+  inserted.settle();
+  filled.settle();
+  same("edited");
 }
 
 TEST(Graph, FxHashOfACellKey) {
