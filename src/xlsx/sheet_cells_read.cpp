@@ -353,7 +353,7 @@ class SheetReader {
       if (!si) return nullptr;
       if (!empty) {
         auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-        Shared rec{fm->has_tree() ? fm->text : fmla::from_file(file_text), fm->tree(), r, col};
+        Shared rec{fm->has_tree() ? fm->text : fmla::from_file(file_text), fm->tree(), r, col, nullptr, std::nullopt};
         if (rec.expr) {
           rec.copier = FormulaCopier::make(fm->text, *rec.expr);
           rec.relative = has_relative_refs(*rec.expr);
@@ -495,7 +495,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   if (reader.st.dropped != 0)
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
-  SheetIn in{imp, sheet, path, *rels};
+  SheetIn in{imp, sheet, path, *rels, false, std::nullopt};
   apply_sheet_elements(in, tree ? *tree : El{});
   if (in.fatal) return Err{std::move(*in.fatal)};
   return sheet;

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -222,7 +223,7 @@ class SheetWriter {
       s += '"';
     }
     s += '>';
-    xml::append_esc(s, fmla::to_file(*f));
+    append_formula(s, *f);
     s += "</f>";
     switch (v.kind()) {
       case Value::Kind::Number:
@@ -242,6 +243,27 @@ class SheetWriter {
     s += "</c>";
   }
 
+  // Cells of one shape share a tree. When the file form of that tree is its own text (no
+  // prefixed function, no "@", spill or trim, nothing renamed), the file form of every cell of
+  // the shape is that cell's text, since moving a tree changes only its addresses: the shape is
+  // converted once instead of once per cell.
+  void append_formula(std::string& s, const Formula& f) {
+    if (f.has_tree() && f.shape_tree.use_count() > 1) {
+      const auto it = plain_shapes_.find(f.shape_tree.get());
+      if (it != plain_shapes_.end() && it->second) {
+        xml::append_esc(s, f.text);
+        return;
+      }
+      if (it == plain_shapes_.end() && !f.is_moved()) {
+        const std::string file = fmla::to_file(f);
+        plain_shapes_.emplace(f.shape_tree.get(), file == f.text);
+        xml::append_esc(s, file);
+        return;
+      }
+    }
+    xml::append_esc(s, fmla::to_file(f));
+  }
+
   const Workbook& book_;
   std::size_t index_;
   const Sheet& sheet_;
@@ -251,6 +273,7 @@ class SheetWriter {
   std::optional<IoError> fault_;
   std::map<CellRef, RangeRef> anchors_;
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
+  std::unordered_map<const Expr*, bool> plain_shapes_;  // shared tree: its file form is its text
 };
 
 }  // namespace

@@ -164,6 +164,23 @@ TEST(SheetCells, FormulasDownAColumnEqualTheirOwnParse) {
     EXPECT_EQ(c->formula->text, f.text);
     EXPECT_TRUE(*c->formula == f);
   }
+  // Saved, every cell's formula is the file form of its own parse: prefixed functions and
+  // parameters in every copy of a shape, not only in the first.
+  auto saved = write_xlsx(book->first, XlsxKind{});
+  ASSERT_TRUE(saved) << saved.error().text();
+  auto pkg = Package::open(*saved);
+  ASSERT_TRUE(pkg);
+  auto part = pkg->read("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(part && *part);
+  const std::string& sheet_xml = **part;
+  for (const auto& [at, f] : expected) {
+    const std::string ref = "r=\"" + CellRef{at.first, at.second}.a1() + "\"";
+    SCOPED_TRACE(ref);
+    const auto cell = sheet_xml.find(ref);
+    ASSERT_NE(cell, std::string::npos);
+    const auto open = sheet_xml.find('>', sheet_xml.find("<f", cell)) + 1;
+    EXPECT_EQ(sheet_xml.substr(open, sheet_xml.find("</f>", open) - open), xml::esc(fmla::to_file(f)));
+  }
   // The copies share the tree of the first formula of their shape, each with its offset from it.
   const Formula& top = *s.cell(0, 5)->formula;
   for (std::uint32_t r = 1; r <= 3; ++r) {
