@@ -8,6 +8,7 @@
 #include "core/cell_ref.h"
 #include "core/text.h"
 #include "formula/lexer.h"
+#include "formula/parser.h"
 
 namespace quorvane {
 namespace {
@@ -112,8 +113,12 @@ struct Task {
   const Expr* expr;
   const char* text;  // with len, when expr is null; plain members keep the buffer uninitialised
   std::size_t len;
+  // The node's text is followed right away by an operator that binds at least as tightly as a
+  // prefix "-" takes its operand ("%", ":", a trim symbol, a space or "," between references).
+  bool tight;
   Task() = default;
-  Task(const Expr* e, std::string_view t) : expr(e), text(t.data()), len(t.size()) {}
+  Task(const Expr* e, std::string_view t, bool tight_after = false)
+      : expr(e), text(t.data()), len(t.size()), tight(tight_after) {}
 };
 
 // A last-in first-out stack of tasks that lives on the call stack for ordinary formulas
@@ -307,6 +312,7 @@ struct RangeMarks {
   std::size_t sep = 0;
   std::size_t rhs = 0;
   std::string_view trim_function;  // for a trim operator: its function form, when the symbol cannot be used
+  bool implicit_lhs = false;        // the left side is an "@" operator
 };
 
 bool all_digits(std::string_view text) {
@@ -370,6 +376,49 @@ void end_range_lhs(std::string& out, const Expr* lhs, std::string_view sep) {
   }
 }
 
+// True when the text of e holds a union's "," outside any parentheses, call or array.
+bool has_bare_union(const Expr& e) {
+  std::vector<const Expr*> todo{&e};
+  while (!todo.empty()) {
+    const Expr* x = todo.back();
+    todo.pop_back();
+    if (const auto* b = x->as<Expr::Binary>()) {
+      if (b->op == BinaryOp::Union) return true;
+      todo.push_back(b->lhs.get());
+      todo.push_back(b->rhs.get());
+    } else if (const auto* u = x->as<Expr::Unary>()) {
+      todo.push_back(u->operand.get());
+    }
+  }
+  return false;
+}
+
+bool is_implicit(const Expr& e) {
+  const auto* u = e.as<Expr::Unary>();
+  return u && u->op == UnaryOp::Implicit;
+}
+
+// An "@" on the left side of a range takes the whole range when its operand and the word after
+// the separator read as one reference: "@p:L" reads "p:L" as columns, "@A1:B2" as one range.
+// The innermost "@" is then written as its call, which keeps the operand whole: "SINGLE(p):L".
+void keep_implicit_operand_whole(std::string& out, RangeMarks& m) {
+  std::size_t k = m.lhs;
+  while (k < m.sep && out[k] == '@') ++k;
+  if (k == m.lhs || k >= m.sep) return;
+  // Only a word or number right after the separator can join the operand.
+  detail::Lexer lexer(std::string_view(out).substr(m.rhs), false);
+  Token next;
+  if (!lexer.next(next) || (next.tok != Tok::Word && next.tok != Tok::Number)) return;
+  std::string probe = out.substr(k - 1, m.rhs + next.end - (k - 1));
+  auto read = parse(probe);
+  if (!read || !is_implicit(*read)) return;
+  constexpr std::string_view call = "SINGLE(";
+  out.insert(m.sep, 1, ')');
+  out.replace(k - 1, 1, call);
+  m.sep += call.size();
+  m.rhs += call.size();
+}
+
 // After the right side of a range: keeps it from running into the separator, or writes the trim
 // operator in its function form where no symbol can stand before that right side.
 void end_range_rhs(std::string& out, const RangeMarks& m) {
@@ -421,20 +470,22 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   };
   // A trim range standing as an operand of another range is written as its function: with the
   // symbol, "F(G).:.L:L" reads "L:L" as columns and "X:A.:.B" reads "X:A" as one range. A stored
-  // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first.
-  auto push_range_operand = [&stack](const Expr* side, bool right) {
+  // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first. So does a range holding a
+  // union outside parentheses, whose "," a call would read as a second argument.
+  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight) {
     if (const auto* u = side->as<Expr::Unary>(); u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
       const auto* b = operand.as<Expr::Binary>();
-      if ((right && r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) || (b && b->op == BinaryOp::Range)) {
+      if ((right && r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) ||
+          (b && b->op == BinaryOp::Range && !has_bare_union(operand))) {
         stack.push({nullptr, ")"});
         stack.push({&operand, {}});
         stack.push({nullptr, trim_functions[static_cast<int>(u->op)]});
         return;
       }
     }
-    stack.push({side, {}});
+    stack.push({side, {}, tight});
   };
   while (!stack.empty()) {
     Task task = stack.pop();
@@ -451,6 +502,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       continue;
     }
     if (task.expr && task.text == range_end) {
+      if (ranges.back().implicit_lhs) keep_implicit_operand_whole(out, ranges.back());
       end_range_rhs(out, ranges.back());
       ranges.pop_back();
       continue;
@@ -501,24 +553,32 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         const auto& u = *e.as<Expr::Unary>();
         const Expr& operand = *u.operand;
         switch (u.op) {
-          case UnaryOp::Implicit:
-            // The file form SINGLE(A1:A9 B2) takes a whole expression, but "@" binds tighter
-            // than every binary operator: without parentheses the text would regroup.
-            if (operand.kind() == Expr::Kind::Binary) {
-              out += "@(";
+          case UnaryOp::Implicit: {
+            // SINGLE(A1:A9 B2) takes a whole expression, but "@" binds tighter than every binary
+            // operator and than "%", and a "-" after it takes what a following ":", "%" or space
+            // binds: "@(7=p)" would read back with the parentheses, "@p%" as (@p)%. Such operands
+            // keep the call form, which reads back as written.
+            const auto* inner = operand.as<Expr::Unary>();
+            if (operand.kind() == Expr::Kind::Binary ||
+                (inner && (inner->op == UnaryOp::Percent ||
+                           (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos))))) {
+              out += "SINGLE(";
               stack.push({nullptr, ")"});
               stack.push({&operand, {}});
               break;
             }
-            [[fallthrough]];
+            out += '@';
+            stack.push({&operand, {}, task.tight});
+            break;
+          }
           case UnaryOp::Neg:
           case UnaryOp::Pos:
             out += unary_op_symbol(u.op);
-            stack.push({&operand, {}});
+            stack.push({&operand, {}, task.tight});
             break;
           case UnaryOp::Percent:
             stack.push({nullptr, "%"});
-            stack.push({&operand, {}});
+            stack.push({&operand, {}, true});
             break;
           case UnaryOp::Spill:
             // A spilled reference whose cell became an error prints as that error alone.
@@ -535,11 +595,11 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
               append_range(out, r->ref, sym, ctx);
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
-              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)]});
+              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], is_implicit(*b->lhs)});
               stack.push({&e, range_end});
-              push_range_operand(b->rhs.get(), true);
+              push_range_operand(b->rhs.get(), true, task.tight);
               stack.push({&e, trim_symbol});
-              push_range_operand(b->lhs.get(), false);
+              push_range_operand(b->lhs.get(), false, true);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
@@ -553,16 +613,18 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       case Expr::Kind::Binary: {
         const auto& b = *e.as<Expr::Binary>();
         if (b.op == BinaryOp::Range) {
-          ranges.push_back({out.size(), 0, 0, {}});
+          ranges.push_back({out.size(), 0, 0, {}, is_implicit(*b.lhs)});
           stack.push({&e, range_end});
-          push_range_operand(b.rhs.get(), true);
+          push_range_operand(b.rhs.get(), true, task.tight);
           stack.push({&e, range_colon});
-          push_range_operand(b.lhs.get(), false);
+          push_range_operand(b.lhs.get(), false, true);
           break;
         }
-        stack.push({b.rhs.get(), {}});
+        // Of the binary operators, only a space and "," bind more tightly than a prefix "-".
+        const bool lhs_tight = b.op == BinaryOp::Intersect || b.op == BinaryOp::Union;
+        stack.push({b.rhs.get(), {}, task.tight});
         stack.push({nullptr, binary_op_symbol(b.op)});
-        stack.push({b.lhs.get(), {}});
+        stack.push({b.lhs.get(), {}, lhs_tight});
         break;
       }
       case Expr::Kind::Func: {

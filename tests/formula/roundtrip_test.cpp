@@ -147,6 +147,75 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
   }
 }
 
+// "@" binds tighter than every binary operator and than "%", a "-" after it takes what a
+// following ":", "%" or space binds, and before ":" its operand can join the word after it into
+// one reference. Exactly there the call form is written; everywhere else "@" stays.
+TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=SINGLE(p):L", "SINGLE(p):L"},            // "@p:L" reads "p:L" as columns
+      {"=SINGLE(A1):B2", "SINGLE(A1):B2"},        // "@A1:B2" reads one range
+      {"=SINGLE(p).:.L", "SINGLE(p).:.L"},
+      {"=SINGLE(SINGLE(p)):L", "@SINGLE(p):L"},   // only the innermost "@" joins
+      {"=SINGLE(7=p)", "SINGLE(7=p)"},            // "@(7=p)" reads back with the parentheses
+      {"=SINGLE(p%)", "SINGLE(p%)"},              // "@p%" reads as (@p)%
+      {"=SINGLE(-p)%", "SINGLE(-p)%"},            // "@-p%" reads as @(-(p%))
+      {"=SINGLE(-p):L", "SINGLE(-p):L"},
+      {"=x:SINGLE(-p) L", "x:SINGLE(-p) L"},
+      {"=(SINGLE(-p),L)", "(SINGLE(-p),L)"},
+      {"=SINGLE(-p)", "@-p"},
+      {"=SINGLE(-p)+1", "@-p+1"},
+      {"=SINGLE(p)%", "@p%"},
+      {"=SINGLE(p) L", "@p L"},
+      {"=L:SINGLE(p)", "L:@p"},
+      {"=SINGLE(x1y):L", "@x1y:L"},               // no reference to join
+      {"=SINGLE(A1:B2):C3", "@A1:B2:C3"},
+      {"=SINGLE(5):L", "@5.0:L"},
+      {"=SINGLE(T[a]):L", "@T[a]:L"},
+      {"=_xlfn.SINGLE(INDEX(A:A,2)):B9", "@INDEX(A:A,2):B9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto first = parse(c.text);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed, c.printed);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed << ": " << second.error().message;
+    EXPECT_EQ(*second, *first) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
+// A trim range written on the left of another is written as its call, unless it holds a union
+// outside parentheses: in a call its "," would read as a second argument.
+TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=(C7,_%:.I.:I_)", "(C7,_%:.I .:I_)"},
+      {"=(C3,C7,_%:.I .:I_)", "(C3,C7,_%:.I .:I_)"},
+      {"=_TRO_LEADING(_TRO_TRAILING(__:I):I_)", "_TRO_TRAILING(__:I).:I_"},
+      {"=_TRO_LEADING(_TRO_TRAILING((C7,_):I):I_)", "_TRO_TRAILING((C7,_):I).:I_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto first = parse(c.text);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed, c.printed);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed << ": " << second.error().message;
+    EXPECT_EQ(*second, *first) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
 // A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
 // is without a sheet: read as a name it printed as text that did not read back.
 TEST(RoundTrip, DigitsAfterASheetNameAreNoName) {
