@@ -471,9 +471,10 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   // A trim range standing as an operand of another range is written as its function: with the
   // symbol, "F(G).:.L:L" reads "L:L" as columns and "X:A.:.B" reads "X:A" as one range. A stored
   // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first. So does a range holding a
-  // union outside parentheses, whose "," a call would read as a second argument.
-  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight) {
-    if (const auto* u = side->as<Expr::Unary>(); u && is_trim_op(u->op)) {
+  // union outside parentheses, whose "," a call would read as a second argument, and any operand
+  // when `calls` is false.
+  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool calls = true) {
+    if (const auto* u = side->as<Expr::Unary>(); calls && u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
       const auto* b = operand.as<Expr::Binary>();
@@ -597,7 +598,10 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
               ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], is_implicit(*b->lhs)});
               stack.push({&e, range_end});
-              push_range_operand(b->rhs.get(), true, task.tight);
+              // A right side written as a call leaves no room for the symbol, and the range is then
+              // written as a call itself; one holding a bare union cannot be, so its right side
+              // keeps the symbol form.
+              push_range_operand(b->rhs.get(), true, task.tight, !has_bare_union(operand));
               stack.push({&e, trim_symbol});
               push_range_operand(b->lhs.get(), false, true);
             } else {

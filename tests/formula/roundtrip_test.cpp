@@ -190,8 +190,8 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
   }
 }
 
-// A trim range written on the left of another is written as its call, unless it holds a union
-// outside parentheses: in a call its "," would read as a second argument.
+// A trim range written beside another is written as its call, unless a union outside parentheses
+// would then stand inside a call, where its "," reads as a second argument.
 TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
   struct Case {
     std::string_view text;
@@ -202,6 +202,10 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
       {"=(C3,C7,_%:.I .:I_)", "(C3,C7,_%:.I .:I_)"},
       {"=_TRO_LEADING(_TRO_TRAILING(__:I):I_)", "_TRO_TRAILING(__:I).:I_"},
       {"=_TRO_LEADING(_TRO_TRAILING((C7,_):I):I_)", "_TRO_TRAILING((C7,_):I).:I_"},
+      // The right side of a trim range holding a bare union keeps its symbol too, so that the
+      // range needs no call around it.
+      {"=(C7,_%:.I.:ID)", "(C7,_%:.I.:ID)"},
+      {"=_TRO_TRAILING(x:_TRO_LEADING(I:ID))", "_TRO_TRAILING(x:_TRO_LEADING(I:ID))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
