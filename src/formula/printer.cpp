@@ -116,9 +116,11 @@ struct Task {
   // The node's text is followed right away by an operator that binds at least as tightly as a
   // prefix "-" takes its operand ("%", ":", a trim symbol, a space or "," between references).
   bool tight;
+  // The node's text is followed right away by the space of an intersection.
+  bool space;
   Task() = default;
-  Task(const Expr* e, std::string_view t, bool tight_after = false)
-      : expr(e), text(t.data()), len(t.size()), tight(tight_after) {}
+  Task(const Expr* e, std::string_view t, bool tight_after = false, bool space_after = false)
+      : expr(e), text(t.data()), len(t.size()), tight(tight_after), space(space_after) {}
 };
 
 // A last-in first-out stack of tasks that lives on the call stack for ordinary formulas
@@ -393,6 +395,56 @@ bool has_bare_union(const Expr& e) {
   return false;
 }
 
+// True when a space written after the text of an "@" or "#" operator reads as an intersection,
+// which it does only after a word, a table reference, ")" or "#REF!": "@5 x" and "A1# x" do not
+// read at all.
+bool intersects_after(const Expr& e) {
+  const Expr* x = &e;
+  while (true) {
+    if (const auto* u = x->as<Expr::Unary>()) {
+      switch (u->op) {
+        case UnaryOp::Implicit: {
+          const auto* inner = u->operand->as<Expr::Unary>();
+          // These operands are written in the call form, which ends in ")".
+          if (u->operand->kind() == Expr::Kind::Binary ||
+              (inner && (inner->op == UnaryOp::Percent || inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))
+            return true;
+          x = u->operand.get();
+          continue;
+        }
+        case UnaryOp::Spill:
+          if (u->operand->kind() != Expr::Kind::Error) return false;
+          x = u->operand.get();
+          continue;
+        case UnaryOp::Percent:
+          return false;
+        case UnaryOp::Neg:
+        case UnaryOp::Pos:
+          x = u->operand.get();
+          continue;
+        default:
+          return true;  // trims: a range's end, or a call
+      }
+    }
+    switch (x->kind()) {
+      case Expr::Kind::Ref: {
+        const auto* r = std::get_if<RefKind::Rows>(&x->as<Expr::Ref>()->ref.kind.v);
+        return !r || r->last_abs;  // "1:5" ends in a number, "$1:$5" in a word
+      }
+      case Expr::Kind::Name:
+      case Expr::Kind::StructRef:
+      case Expr::Kind::Func:
+      case Expr::Kind::Apply:
+      case Expr::Kind::Paren:
+        return true;
+      case Expr::Kind::Error:
+        return x->as<Expr::Error>()->value == CellError::Ref;
+      default:
+        return false;
+    }
+  }
+}
+
 bool is_implicit(const Expr& e) {
   const auto* u = e.as<Expr::Unary>();
   return u && u->op == UnaryOp::Implicit;
@@ -473,7 +525,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first. So does a range holding a
   // union outside parentheses, whose "," a call would read as a second argument, and any operand
   // when `calls` is false.
-  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool calls = true) {
+  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool space, bool calls = true) {
     if (const auto* u = side->as<Expr::Unary>(); calls && u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
@@ -486,7 +538,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         return;
       }
     }
-    stack.push({side, {}, tight});
+    stack.push({side, {}, tight, space});
   };
   while (!stack.empty()) {
     Task task = stack.pop();
@@ -558,30 +610,39 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             // SINGLE(A1:A9 B2) takes a whole expression, but "@" binds tighter than every binary
             // operator and than "%", and a "-" after it takes what a following ":", "%" or space
             // binds: "@(7=p)" would read back with the parentheses, "@p%" as (@p)%. Such operands
-            // keep the call form, which reads back as written.
+            // keep the call form, which reads back as written; so does "@5" before an intersecting
+            // space, which does not intersect after a number.
             const auto* inner = operand.as<Expr::Unary>();
             if (operand.kind() == Expr::Kind::Binary ||
                 (inner && (inner->op == UnaryOp::Percent ||
-                           (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos))))) {
+                           (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))) ||
+                (task.space && !intersects_after(e))) {
               out += "SINGLE(";
               stack.push({nullptr, ")"});
               stack.push({&operand, {}});
               break;
             }
             out += '@';
-            stack.push({&operand, {}, task.tight});
+            stack.push({&operand, {}, task.tight, task.space});
             break;
           }
           case UnaryOp::Neg:
           case UnaryOp::Pos:
             out += unary_op_symbol(u.op);
-            stack.push({&operand, {}, task.tight});
+            stack.push({&operand, {}, task.tight, task.space});
             break;
           case UnaryOp::Percent:
             stack.push({nullptr, "%"});
             stack.push({&operand, {}, true});
             break;
           case UnaryOp::Spill:
+            if (task.space && operand.kind() != Expr::Kind::Error) {
+              // "A1# x" does not intersect: the call form does.
+              out += "ANCHORARRAY(";
+              stack.push({nullptr, ")"});
+              stack.push({&operand, {}});
+              break;
+            }
             // A spilled reference whose cell became an error prints as that error alone.
             if (operand.kind() != Expr::Kind::Error) stack.push({nullptr, "#"});
             stack.push({&operand, {}});
@@ -601,9 +662,9 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
               // A right side written as a call leaves no room for the symbol, and the range is then
               // written as a call itself; one holding a bare union cannot be, so its right side
               // keeps the symbol form.
-              push_range_operand(b->rhs.get(), true, task.tight, !has_bare_union(operand));
+              push_range_operand(b->rhs.get(), true, task.tight, task.space, !has_bare_union(operand));
               stack.push({&e, trim_symbol});
-              push_range_operand(b->lhs.get(), false, true);
+              push_range_operand(b->lhs.get(), false, true, false);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
@@ -619,16 +680,16 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         if (b.op == BinaryOp::Range) {
           ranges.push_back({out.size(), 0, 0, {}, is_implicit(*b.lhs)});
           stack.push({&e, range_end});
-          push_range_operand(b.rhs.get(), true, task.tight);
+          push_range_operand(b.rhs.get(), true, task.tight, task.space);
           stack.push({&e, range_colon});
-          push_range_operand(b.lhs.get(), false, true);
+          push_range_operand(b.lhs.get(), false, true, false);
           break;
         }
         // Of the binary operators, only a space and "," bind more tightly than a prefix "-".
         const bool lhs_tight = b.op == BinaryOp::Intersect || b.op == BinaryOp::Union;
-        stack.push({b.rhs.get(), {}, task.tight});
+        stack.push({b.rhs.get(), {}, task.tight, task.space});
         stack.push({nullptr, binary_op_symbol(b.op)});
-        stack.push({b.lhs.get(), {}, lhs_tight});
+        stack.push({b.lhs.get(), {}, lhs_tight, b.op == BinaryOp::Intersect});
         break;
       }
       case Expr::Kind::Func: {

@@ -149,7 +149,8 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
 
 // "@" binds tighter than every binary operator and than "%", a "-" after it takes what a
 // following ":", "%" or space binds, and before ":" its operand can join the word after it into
-// one reference. Exactly there the call form is written; everywhere else "@" stays.
+// one reference; and a space after a number or "#" does not intersect. Exactly there the call
+// form is written; everywhere else "@" and "#" stay.
 TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
   struct Case {
     std::string_view text;
@@ -176,6 +177,14 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
       {"=SINGLE(5):L", "@5.0:L"},
       {"=SINGLE(T[a]):L", "@T[a]:L"},
       {"=_xlfn.SINGLE(INDEX(A:A,2)):B9", "@INDEX(A:A,2):B9"},
+      // A space intersects only after a word, a table, ")" or "#REF!".
+      {"=SINGLE(5) L", "SINGLE(5) L"},
+      {"=L:SINGLE(TRUE) L", "L:SINGLE(TRUE) L"},
+      {"=SINGLE(A1#) L", "SINGLE(A1#) L"},
+      {"=ANCHORARRAY(A1) L", "ANCHORARRAY(A1) L"},
+      {"=L ANCHORARRAY(A1)", "L A1#"},
+      {"=SINGLE(#REF!) L", "@#REF! L"},
+      {"=SINGLE($1:$2) L", "@$1:$2 L"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
