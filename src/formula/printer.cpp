@@ -118,9 +118,13 @@ struct Task {
   bool tight;
   // The node's text is followed right away by the space of an intersection.
   bool space;
+  // The range (a binary range, or a trim operator around one) whose separator follows the node's
+  // text right away, if any.
+  const Expr* range;
   Task() = default;
-  Task(const Expr* e, std::string_view t, bool tight_after = false, bool space_after = false)
-      : expr(e), text(t.data()), len(t.size()), tight(tight_after), space(space_after) {}
+  Task(const Expr* e, std::string_view t, bool tight_after = false, bool space_after = false,
+       const Expr* range_after = nullptr)
+      : expr(e), text(t.data()), len(t.size()), tight(tight_after), space(space_after), range(range_after) {}
 };
 
 // A last-in first-out stack of tasks that lives on the call stack for ordinary formulas
@@ -314,7 +318,6 @@ struct RangeMarks {
   std::size_t sep = 0;
   std::size_t rhs = 0;
   std::string_view trim_function;  // for a trim operator: its function form, when the symbol cannot be used
-  bool implicit_lhs = false;        // the left side is an "@" operator
 };
 
 bool all_digits(std::string_view text) {
@@ -450,25 +453,44 @@ bool is_implicit(const Expr& e) {
   return u && u->op == UnaryOp::Implicit;
 }
 
-// An "@" on the left side of a range takes the whole range when its operand and the word after
-// the separator read as one reference: "@p:L" reads "p:L" as columns, "@A1:B2" as one range.
-// The innermost "@" is then written as its call, which keeps the operand whole: "SINGLE(p):L".
-void keep_implicit_operand_whole(std::string& out, RangeMarks& m) {
-  std::size_t k = m.lhs;
-  while (k < m.sep && out[k] == '@') ++k;
-  if (k == m.lhs || k >= m.sep) return;
-  // Only a word or number right after the separator can join the operand.
-  detail::Lexer lexer(std::string_view(out).substr(m.rhs), false);
-  Token next;
-  if (!lexer.next(next) || (next.tok != Tok::Word && next.tok != Tok::Number)) return;
-  std::string probe = out.substr(k - 1, m.rhs + next.end - (k - 1));
-  auto read = parse(probe);
-  if (!read || !is_implicit(*read)) return;
-  constexpr std::string_view call = "SINGLE(";
-  out.insert(m.sep, 1, ')');
-  out.replace(k - 1, 1, call);
-  m.sep += call.size();
-  m.rhs += call.size();
+// An "@" before a range separator takes the whole range when its operand and the word after the
+// separator read as one reference: "@p:L" reads "p:L" as columns, "@A1:B2" as one range. True
+// when that happens to the operand of an "@" followed by the separator of `range`.
+bool joins_next_word(const Expr& operand, const Expr& range) {
+  if (operand.kind() != Expr::Kind::Ref && operand.kind() != Expr::Kind::Name) return false;
+  const Expr* r = &range;
+  if (const auto* u = r->as<Expr::Unary>()) r = u->operand.get();
+  const auto* b = r->as<Expr::Binary>();
+  if (!b) return false;
+  // A trim range on the right is written as its call (see push_range_operand), which joins nothing.
+  if (const auto* t = b->rhs->as<Expr::Unary>(); t && is_trim_op(t->op)) {
+    const auto* r = t->operand->as<Expr::Ref>();
+    const auto* tb = t->operand->as<Expr::Binary>();
+    if ((r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) ||
+        (tb && tb->op == BinaryOp::Range && !has_bare_union(*t->operand)))
+      return false;
+  }
+  // The first word of the right side: only a reference, a name or a number can join.
+  const Expr* first = b->rhs.get();
+  while (true) {
+    if (const auto* l = first->as<Expr::Binary>()) {
+      first = l->lhs.get();
+    } else if (const auto* u = first->as<Expr::Unary>();
+               u && (u->op == UnaryOp::Percent || u->op == UnaryOp::Spill || is_trim_op(u->op))) {
+      first = u->operand.get();
+    } else {
+      break;
+    }
+  }
+  const auto k = first->kind();
+  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::Number) return false;
+  const std::string lhs = "@" + print(operand);
+  const std::string rhs = print(*first);
+  auto apart = parse(lhs);
+  auto next = parse(rhs);
+  auto read = parse(lhs + ":" + rhs);
+  if (!apart || !next || !read) return false;
+  return !(*read == Expr::binary(BinaryOp::Range, std::move(*apart), std::move(*next)));
 }
 
 // After the right side of a range: keeps it from running into the separator, or writes the trim
@@ -525,7 +547,8 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first. So does a range holding a
   // union outside parentheses, whose "," a call would read as a second argument, and any operand
   // when `calls` is false.
-  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool space, bool calls = true) {
+  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool space, const Expr* range,
+                                     bool calls = true) {
     if (const auto* u = side->as<Expr::Unary>(); calls && u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
@@ -538,7 +561,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         return;
       }
     }
-    stack.push({side, {}, tight, space});
+    stack.push({side, {}, tight, space, range});
   };
   while (!stack.empty()) {
     Task task = stack.pop();
@@ -555,7 +578,6 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       continue;
     }
     if (task.expr && task.text == range_end) {
-      if (ranges.back().implicit_lhs) keep_implicit_operand_whole(out, ranges.back());
       end_range_rhs(out, ranges.back());
       ranges.pop_back();
       continue;
@@ -610,26 +632,27 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             // SINGLE(A1:A9 B2) takes a whole expression, but "@" binds tighter than every binary
             // operator and than "%", and a "-" after it takes what a following ":", "%" or space
             // binds: "@(7=p)" would read back with the parentheses, "@p%" as (@p)%. Such operands
-            // keep the call form, which reads back as written; so does "@5" before an intersecting
-            // space, which does not intersect after a number.
+            // keep the call form, which reads back as written; so do "@5" before an intersecting
+            // space, which does not intersect after a number, and "@p" before ":L" (see
+            // joins_next_word).
             const auto* inner = operand.as<Expr::Unary>();
             if (operand.kind() == Expr::Kind::Binary ||
                 (inner && (inner->op == UnaryOp::Percent ||
                            (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))) ||
-                (task.space && !intersects_after(e))) {
+                (task.space && !intersects_after(e)) || (task.range && joins_next_word(operand, *task.range))) {
               out += "SINGLE(";
               stack.push({nullptr, ")"});
               stack.push({&operand, {}});
               break;
             }
             out += '@';
-            stack.push({&operand, {}, task.tight, task.space});
+            stack.push({&operand, {}, task.tight, task.space, task.range});
             break;
           }
           case UnaryOp::Neg:
           case UnaryOp::Pos:
             out += unary_op_symbol(u.op);
-            stack.push({&operand, {}, task.tight, task.space});
+            stack.push({&operand, {}, task.tight, task.space, task.range});
             break;
           case UnaryOp::Percent:
             stack.push({nullptr, "%"});
@@ -657,14 +680,14 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
               append_range(out, r->ref, sym, ctx);
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
-              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], is_implicit(*b->lhs)});
+              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)]});
               stack.push({&e, range_end});
               // A right side written as a call leaves no room for the symbol, and the range is then
               // written as a call itself; one holding a bare union cannot be, so its right side
               // keeps the symbol form.
-              push_range_operand(b->rhs.get(), true, task.tight, task.space, !has_bare_union(operand));
+              push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !has_bare_union(operand));
               stack.push({&e, trim_symbol});
-              push_range_operand(b->lhs.get(), false, true, false);
+              push_range_operand(b->lhs.get(), false, true, false, &e);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
@@ -678,16 +701,16 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       case Expr::Kind::Binary: {
         const auto& b = *e.as<Expr::Binary>();
         if (b.op == BinaryOp::Range) {
-          ranges.push_back({out.size(), 0, 0, {}, is_implicit(*b.lhs)});
+          ranges.push_back({out.size(), 0, 0, {}});
           stack.push({&e, range_end});
-          push_range_operand(b.rhs.get(), true, task.tight, task.space);
+          push_range_operand(b.rhs.get(), true, task.tight, task.space, task.range);
           stack.push({&e, range_colon});
-          push_range_operand(b.lhs.get(), false, true, false);
+          push_range_operand(b.lhs.get(), false, true, false, &e);
           break;
         }
         // Of the binary operators, only a space and "," bind more tightly than a prefix "-".
         const bool lhs_tight = b.op == BinaryOp::Intersect || b.op == BinaryOp::Union;
-        stack.push({b.rhs.get(), {}, task.tight, task.space});
+        stack.push({b.rhs.get(), {}, task.tight, task.space, task.range});
         stack.push({nullptr, binary_op_symbol(b.op)});
         stack.push({b.lhs.get(), {}, lhs_tight, b.op == BinaryOp::Intersect});
         break;

@@ -161,6 +161,9 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
       {"=SINGLE(A1):B2", "SINGLE(A1):B2"},        // "@A1:B2" reads one range
       {"=SINGLE(p).:.L", "SINGLE(p).:.L"},
       {"=SINGLE(SINGLE(p)):L", "@SINGLE(p):L"},   // only the innermost "@" joins
+      {"=L:SINGLE(p):L", "L:SINGLE(p):L"},        // the right side of a range before another
+      {"=SINGLE(p):L:M", "SINGLE(p):L:M"},
+      {"=SINGLE(p):_TRO_LEADING(I:ID)", "@p:_TRO_LEADING(I:ID)"},  // a call joins nothing
       {"=SINGLE(7=p)", "SINGLE(7=p)"},            // "@(7=p)" reads back with the parentheses
       {"=SINGLE(p%)", "SINGLE(p%)"},              // "@p%" reads as (@p)%
       {"=SINGLE(-p)%", "SINGLE(-p)%"},            // "@-p%" reads as @(-(p%))
