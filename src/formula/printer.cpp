@@ -638,6 +638,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             const auto* inner = operand.as<Expr::Unary>();
             if (operand.kind() == Expr::Kind::Binary ||
                 (inner && (inner->op == UnaryOp::Percent ||
+                           (is_trim_op(inner->op) && inner->operand->kind() == Expr::Kind::Binary) ||
                            (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))) ||
                 (task.space && !intersects_after(e)) || (task.range && joins_next_word(operand, *task.range))) {
               out += "SINGLE(";

@@ -166,6 +166,7 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
       {"=SINGLE(p):_TRO_LEADING(I:ID)", "@p:_TRO_LEADING(I:ID)"},  // a call joins nothing
       {"=SINGLE(7=p)", "SINGLE(7=p)"},            // "@(7=p)" reads back with the parentheses
       {"=SINGLE(p%)", "SINGLE(p%)"},              // "@p%" reads as (@p)%
+      {"=SINGLE(_TRO_LEADING(ed:IT_))", "SINGLE(ed.:IT_)"},  // "@ed.:IT_" trims (@ed):IT_
       {"=SINGLE(-p)%", "SINGLE(-p)%"},            // "@-p%" reads as @(-(p%))
       {"=SINGLE(-p):L", "SINGLE(-p):L"},
       {"=x:SINGLE(-p) L", "x:SINGLE(-p) L"},
