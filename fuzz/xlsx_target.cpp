@@ -1,6 +1,7 @@
 // The XLSX reader on packages mutated part by part: the mutator unpacks the package, mutates the
 // bytes of one part and packs it again, so the archive stays readable and the mutations reach
 // the XML of the parts instead of dying in the ZIP layer.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -49,7 +50,10 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
   if (!unpack(std::string_view(reinterpret_cast<const char*>(data), size), parts))
     return LLVMFuzzerMutate(data, size, max_size);
   Part& part = parts[seed % parts.size()];
-  const std::size_t room = std::min<std::size_t>(max_part, part.bytes.size() * 2 + 64);
+  // Growth is bounded by the input bound too: a part that packs small can still unpack huge,
+  // and reading it would then cost every later execution that starts from it.
+  const std::size_t room =
+      std::max(part.bytes.size(), std::min({max_part, part.bytes.size() * 2 + 64, max_size * 8}));
   std::string& b = part.bytes;
   const std::size_t used = b.size();
   b.resize(room);

@@ -29,25 +29,15 @@ work=$build/work/$target
 seeds=$work/seeds
 mkdir -p "$work/corpus" "$seeds" "$work/artifacts"
 if [ -z "$(ls -A "$seeds")" ]; then
-  # Committed seeds, every earlier failure, and for the file readers small files of the corpus
-  # (the first byte of an "open" input picks the file name: 0 .xlsx, 1 .csv, 2 .tsv, 3 .json).
+  # Committed seeds, every earlier failure, and for the file readers small files of the corpus.
   cp "$root"/fuzz/seeds/"$target"/* "$seeds"/ 2>/dev/null || true
   cp "$root"/tests/fuzz/regress/"$target"/* "$seeds"/ 2>/dev/null || true
-  if [ "$target" = xlsx ] && [ -d "$corpus_root" ]; then
-    # Whole packages: the target's mutator unpacks them, mutates one part and packs them again.
-    i=0
-    while IFS= read -r -d '' f; do
-      cp "$f" "$seeds/corpus$i"
-      i=$((i + 1))
-    done < <(find "$corpus_root" -type f \( -name '*.xlsx' -o -name '*.xlsm' \) -size -64k -print0 | sort -z | head -z -n 400)
-  fi
-  if [ "$target" = open ] && [ -d "$corpus_root" ]; then
-    i=0
-    while IFS= read -r -d '' f; do
-      case "$f" in *.xlsx | *.xlsm) k='\x00' ;; *.csv) k='\x01' ;; *.tsv) k='\x02' ;; *) continue ;; esac
-      { printf "$k"; cat "$f"; } >"$seeds/corpus$i"
-      i=$((i + 1))
-    done < <(find "$corpus_root" -type f \( -name '*.xlsx' -o -name '*.xlsm' -o -name '*.csv' -o -name '*.tsv' \) -size -64k -print0 | sort -z | head -z -n 400)
+  if { [ "$target" = xlsx ] || [ "$target" = open ]; } && [ -d "$corpus_root" ]; then
+    # Small files of the corpus, each made to fit the input bound (packages packed again, and
+    # shorn of parts the sheet readers can do without when still too long): see fuzz_seeds.py.
+    max_seed=${QV_MAX_LEN:-65536}
+    [ "$max_seed" -gt 65536 ] && max_seed=65536
+    python3 "$root/scripts/fuzz_seeds.py" "$target" "$corpus_root" "$seeds" "$max_seed"
   fi
 fi
 

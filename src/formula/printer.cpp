@@ -8,6 +8,7 @@
 #include "core/cell_ref.h"
 #include "core/text.h"
 #include "formula/lexer.h"
+#include "formula/parser.h"
 
 namespace quorvane {
 namespace {
@@ -112,8 +113,18 @@ struct Task {
   const Expr* expr;
   const char* text;  // with len, when expr is null; plain members keep the buffer uninitialised
   std::size_t len;
+  // The node's text is followed right away by an operator that binds at least as tightly as a
+  // prefix "-" takes its operand ("%", ":", a trim symbol, a space or "," between references).
+  bool tight;
+  // The node's text is followed right away by the space of an intersection.
+  bool space;
+  // The range (a binary range, or a trim operator around one) whose separator follows the node's
+  // text right away, if any.
+  const Expr* range;
   Task() = default;
-  Task(const Expr* e, std::string_view t) : expr(e), text(t.data()), len(t.size()) {}
+  Task(const Expr* e, std::string_view t, bool tight_after = false, bool space_after = false,
+       const Expr* range_after = nullptr)
+      : expr(e), text(t.data()), len(t.size()), tight(tight_after), space(space_after), range(range_after) {}
 };
 
 // A last-in first-out stack of tasks that lives on the call stack for ordinary formulas
@@ -370,6 +381,118 @@ void end_range_lhs(std::string& out, const Expr* lhs, std::string_view sep) {
   }
 }
 
+// True when the text of e holds a union's "," outside any parentheses, call or array.
+bool has_bare_union(const Expr& e) {
+  std::vector<const Expr*> todo{&e};
+  while (!todo.empty()) {
+    const Expr* x = todo.back();
+    todo.pop_back();
+    if (const auto* b = x->as<Expr::Binary>()) {
+      if (b->op == BinaryOp::Union) return true;
+      todo.push_back(b->lhs.get());
+      todo.push_back(b->rhs.get());
+    } else if (const auto* u = x->as<Expr::Unary>()) {
+      todo.push_back(u->operand.get());
+    }
+  }
+  return false;
+}
+
+// True when a space written after the text of an "@" or "#" operator reads as an intersection,
+// which it does only after a word, a table reference, ")" or "#REF!": "@5 x" and "A1# x" do not
+// read at all.
+bool intersects_after(const Expr& e) {
+  const Expr* x = &e;
+  while (true) {
+    if (const auto* u = x->as<Expr::Unary>()) {
+      switch (u->op) {
+        case UnaryOp::Implicit: {
+          const auto* inner = u->operand->as<Expr::Unary>();
+          // These operands are written in the call form, which ends in ")".
+          if (u->operand->kind() == Expr::Kind::Binary ||
+              (inner && (inner->op == UnaryOp::Percent || inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))
+            return true;
+          x = u->operand.get();
+          continue;
+        }
+        case UnaryOp::Spill:
+          if (u->operand->kind() != Expr::Kind::Error) return false;
+          x = u->operand.get();
+          continue;
+        case UnaryOp::Percent:
+          return false;
+        case UnaryOp::Neg:
+        case UnaryOp::Pos:
+          x = u->operand.get();
+          continue;
+        default:
+          return true;  // trims: a range's end, or a call
+      }
+    }
+    switch (x->kind()) {
+      case Expr::Kind::Ref: {
+        const auto* r = std::get_if<RefKind::Rows>(&x->as<Expr::Ref>()->ref.kind.v);
+        return !r || r->last_abs;  // "1:5" ends in a number, "$1:$5" in a word
+      }
+      case Expr::Kind::Name:
+      case Expr::Kind::StructRef:
+      case Expr::Kind::Func:
+      case Expr::Kind::Apply:
+      case Expr::Kind::Paren:
+        return true;
+      case Expr::Kind::Error:
+        return x->as<Expr::Error>()->value == CellError::Ref;
+      default:
+        return false;
+    }
+  }
+}
+
+bool is_implicit(const Expr& e) {
+  const auto* u = e.as<Expr::Unary>();
+  return u && u->op == UnaryOp::Implicit;
+}
+
+// An "@" before a range separator takes the whole range when its operand and the word after the
+// separator read as one reference: "@p:L" reads "p:L" as columns, "@A1:B2" as one range. True
+// when that happens to the operand of an "@" followed by the separator of `range`.
+bool joins_next_word(const Expr& operand, const Expr& range) {
+  if (operand.kind() != Expr::Kind::Ref && operand.kind() != Expr::Kind::Name) return false;
+  const Expr* r = &range;
+  if (const auto* u = r->as<Expr::Unary>()) r = u->operand.get();
+  const auto* b = r->as<Expr::Binary>();
+  if (!b) return false;
+  // A trim range on the right is written as its call (see push_range_operand), which joins nothing.
+  if (const auto* t = b->rhs->as<Expr::Unary>(); t && is_trim_op(t->op)) {
+    const auto* r = t->operand->as<Expr::Ref>();
+    const auto* tb = t->operand->as<Expr::Binary>();
+    if ((r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) ||
+        (tb && tb->op == BinaryOp::Range && !has_bare_union(*t->operand)))
+      return false;
+  }
+  // The first word of the right side: only a reference, a name or a number can join.
+  const Expr* first = b->rhs.get();
+  while (true) {
+    if (const auto* l = first->as<Expr::Binary>()) {
+      first = l->lhs.get();
+    } else if (const auto* u = first->as<Expr::Unary>();
+               u && (u->op == UnaryOp::Percent || u->op == UnaryOp::Spill || is_trim_op(u->op))) {
+      first = u->operand.get();
+    } else {
+      break;
+    }
+  }
+  const auto k = first->kind();
+  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::Number) return false;
+  const std::string lhs = "@" + print(operand);
+  const std::string rhs = print(*first);
+  auto apart = parse(lhs);
+  auto next = parse(rhs);
+  auto read = parse(lhs + ":" + rhs);
+  if (!apart || !next || !read) return false;
+  return !(*read == Expr::binary(BinaryOp::Range, std::move(*apart), std::move(*next)));
+}
+
 // After the right side of a range: keeps it from running into the separator, or writes the trim
 // operator in its function form where no symbol can stand before that right side.
 void end_range_rhs(std::string& out, const RangeMarks& m) {
@@ -421,20 +544,24 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   };
   // A trim range standing as an operand of another range is written as its function: with the
   // symbol, "F(G).:.L:L" reads "L:L" as columns and "X:A.:.B" reads "X:A" as one range. A stored
-  // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first.
-  auto push_range_operand = [&stack](const Expr* side, bool right) {
-    if (const auto* u = side->as<Expr::Unary>(); u && is_trim_op(u->op)) {
+  // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first. So does a range holding a
+  // union outside parentheses, whose "," a call would read as a second argument, and any operand
+  // when `calls` is false.
+  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool space, const Expr* range,
+                                     bool calls = true) {
+    if (const auto* u = side->as<Expr::Unary>(); calls && u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
       const auto* b = operand.as<Expr::Binary>();
-      if ((right && r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) || (b && b->op == BinaryOp::Range)) {
+      if ((right && r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) ||
+          (b && b->op == BinaryOp::Range && !has_bare_union(operand))) {
         stack.push({nullptr, ")"});
         stack.push({&operand, {}});
         stack.push({nullptr, trim_functions[static_cast<int>(u->op)]});
         return;
       }
     }
-    stack.push({side, {}});
+    stack.push({side, {}, tight, space, range});
   };
   while (!stack.empty()) {
     Task task = stack.pop();
@@ -501,26 +628,45 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         const auto& u = *e.as<Expr::Unary>();
         const Expr& operand = *u.operand;
         switch (u.op) {
-          case UnaryOp::Implicit:
-            // The file form SINGLE(A1:A9 B2) takes a whole expression, but "@" binds tighter
-            // than every binary operator: without parentheses the text would regroup.
-            if (operand.kind() == Expr::Kind::Binary) {
-              out += "@(";
+          case UnaryOp::Implicit: {
+            // SINGLE(A1:A9 B2) takes a whole expression, but "@" binds tighter than every binary
+            // operator and than "%", and a "-" after it takes what a following ":", "%" or space
+            // binds: "@(7=p)" would read back with the parentheses, "@p%" as (@p)%. Such operands
+            // keep the call form, which reads back as written; so do "@5" before an intersecting
+            // space, which does not intersect after a number, and "@p" before ":L" (see
+            // joins_next_word).
+            const auto* inner = operand.as<Expr::Unary>();
+            if (operand.kind() == Expr::Kind::Binary ||
+                (inner && (inner->op == UnaryOp::Percent ||
+                           (is_trim_op(inner->op) && inner->operand->kind() == Expr::Kind::Binary) ||
+                           (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))) ||
+                (task.space && !intersects_after(e)) || (task.range && joins_next_word(operand, *task.range))) {
+              out += "SINGLE(";
               stack.push({nullptr, ")"});
               stack.push({&operand, {}});
               break;
             }
-            [[fallthrough]];
+            out += '@';
+            stack.push({&operand, {}, task.tight, task.space, task.range});
+            break;
+          }
           case UnaryOp::Neg:
           case UnaryOp::Pos:
             out += unary_op_symbol(u.op);
-            stack.push({&operand, {}});
+            stack.push({&operand, {}, task.tight, task.space, task.range});
             break;
           case UnaryOp::Percent:
             stack.push({nullptr, "%"});
-            stack.push({&operand, {}});
+            stack.push({&operand, {}, true});
             break;
           case UnaryOp::Spill:
+            if (task.space && operand.kind() != Expr::Kind::Error) {
+              // "A1# x" does not intersect: the call form does.
+              out += "ANCHORARRAY(";
+              stack.push({nullptr, ")"});
+              stack.push({&operand, {}});
+              break;
+            }
             // A spilled reference whose cell became an error prints as that error alone.
             if (operand.kind() != Expr::Kind::Error) stack.push({nullptr, "#"});
             stack.push({&operand, {}});
@@ -537,9 +683,12 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
               ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)]});
               stack.push({&e, range_end});
-              push_range_operand(b->rhs.get(), true);
+              // A right side written as a call leaves no room for the symbol, and the range is then
+              // written as a call itself; one holding a bare union cannot be, so its right side
+              // keeps the symbol form.
+              push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !has_bare_union(operand));
               stack.push({&e, trim_symbol});
-              push_range_operand(b->lhs.get(), false);
+              push_range_operand(b->lhs.get(), false, true, false, &e);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
@@ -555,14 +704,16 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         if (b.op == BinaryOp::Range) {
           ranges.push_back({out.size(), 0, 0, {}});
           stack.push({&e, range_end});
-          push_range_operand(b.rhs.get(), true);
+          push_range_operand(b.rhs.get(), true, task.tight, task.space, task.range);
           stack.push({&e, range_colon});
-          push_range_operand(b.lhs.get(), false);
+          push_range_operand(b.lhs.get(), false, true, false, &e);
           break;
         }
-        stack.push({b.rhs.get(), {}});
+        // Of the binary operators, only a space and "," bind more tightly than a prefix "-".
+        const bool lhs_tight = b.op == BinaryOp::Intersect || b.op == BinaryOp::Union;
+        stack.push({b.rhs.get(), {}, task.tight, task.space, task.range});
         stack.push({nullptr, binary_op_symbol(b.op)});
-        stack.push({b.lhs.get(), {}});
+        stack.push({b.lhs.get(), {}, lhs_tight, b.op == BinaryOp::Intersect});
         break;
       }
       case Expr::Kind::Func: {

@@ -195,7 +195,6 @@ Result<bool, IoError> PartStream::more(std::string& out, std::size_t want) {
 Result<void, IoError> PartStream::drain() {
   if (error_) return Err{*error_};
   std::string scratch;
-  scratch.reserve(256 * 1024);
   for (;;) {
     if (zs_.produced() > allowed_) {
       if (remaining_ >= cap_)

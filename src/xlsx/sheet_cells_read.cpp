@@ -35,11 +35,11 @@ struct Shared {
 // sheet with many array formulas costs a logarithm per cell rather than one test per block.
 class ArrayCover {
  public:
-  ArrayCover() : tree_(Sheet::col_limit + 2, 0) {}
-
   bool empty() const { return all_.empty(); }
 
   void add(const RangeRef& r) {
+    // The tree spans every column: made with the first block, so a sheet without any costs nothing.
+    if (tree_.empty()) tree_.assign(Sheet::col_limit + 2, 0);
     all_.push_back(r);
     ++corners_[key(r.start)];
     place(all_.size() - 1);

@@ -308,6 +308,10 @@ Result<std::size_t, std::string> ZipEntryStream::read(std::string& out, std::siz
     return n;
   }
   if (!z_) return Err{std::string("i/o error")};
+  // While the entry keeps to its declared size, room for one byte past it is enough to notice a
+  // longer one; small parts then never zero a whole piece of buffer.
+  if (produced_ <= entry_.usize)
+    want = static_cast<std::size_t>(std::min<std::uint64_t>(want, entry_.usize - produced_ + 1));
   out.resize(at + want);
   std::size_t got = 0;
   while (got == 0) {

@@ -41,8 +41,8 @@ TEST(Printer, CanonicalText) {
       {"=-5%", "-5%"},
       {"=@A1:A9", "@A1:A9"},
       {"=_xlfn.SINGLE(A1:A9)", "@A1:A9"},
-      {"=_xlfn.SINGLE(A1:A9 B2)", "@(A1:A9 B2)"},
-      {"=_xlfn.SINGLE(A1:Rate)", "@(A1:Rate)"},
+      {"=_xlfn.SINGLE(A1:A9 B2)", "SINGLE(A1:A9 B2)"},  // "@(...)" would read back with the parentheses
+      {"=_xlfn.SINGLE(A1:Rate)", "SINGLE(A1:Rate)"},
       {"=_xlfn.SINGLE(INDEX(A:A,2))", "@INDEX(A:A,2)"},
       {"=_xlfn.ANCHORARRAY(B2)", "B2#"},
       {"=A1.:B5", "A1.:B5"},

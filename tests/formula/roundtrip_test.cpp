@@ -147,6 +147,92 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
   }
 }
 
+// "@" binds tighter than every binary operator and than "%", a "-" after it takes what a
+// following ":", "%" or space binds, and before ":" its operand can join the word after it into
+// one reference; and a space after a number or "#" does not intersect. Exactly there the call
+// form is written; everywhere else "@" and "#" stay.
+TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=SINGLE(p):L", "SINGLE(p):L"},            // "@p:L" reads "p:L" as columns
+      {"=SINGLE(A1):B2", "SINGLE(A1):B2"},        // "@A1:B2" reads one range
+      {"=SINGLE(p).:.L", "SINGLE(p).:.L"},
+      {"=SINGLE(SINGLE(p)):L", "@SINGLE(p):L"},   // only the innermost "@" joins
+      {"=L:SINGLE(p):L", "L:SINGLE(p):L"},        // the right side of a range before another
+      {"=SINGLE(p):L:M", "SINGLE(p):L:M"},
+      {"=SINGLE(p):_TRO_LEADING(I:ID)", "@p:_TRO_LEADING(I:ID)"},  // a call joins nothing
+      {"=SINGLE(7=p)", "SINGLE(7=p)"},            // "@(7=p)" reads back with the parentheses
+      {"=SINGLE(p%)", "SINGLE(p%)"},              // "@p%" reads as (@p)%
+      {"=SINGLE(_TRO_LEADING(ed:IT_))", "SINGLE(ed.:IT_)"},  // "@ed.:IT_" trims (@ed):IT_
+      {"=SINGLE(-p)%", "SINGLE(-p)%"},            // "@-p%" reads as @(-(p%))
+      {"=SINGLE(-p):L", "SINGLE(-p):L"},
+      {"=x:SINGLE(-p) L", "x:SINGLE(-p) L"},
+      {"=(SINGLE(-p),L)", "(SINGLE(-p),L)"},
+      {"=SINGLE(-p)", "@-p"},
+      {"=SINGLE(-p)+1", "@-p+1"},
+      {"=SINGLE(p)%", "@p%"},
+      {"=SINGLE(p) L", "@p L"},
+      {"=L:SINGLE(p)", "L:@p"},
+      {"=SINGLE(x1y):L", "@x1y:L"},               // no reference to join
+      {"=SINGLE(A1:B2):C3", "@A1:B2:C3"},
+      {"=SINGLE(5):L", "@5.0:L"},
+      {"=SINGLE(T[a]):L", "@T[a]:L"},
+      {"=_xlfn.SINGLE(INDEX(A:A,2)):B9", "@INDEX(A:A,2):B9"},
+      // A space intersects only after a word, a table, ")" or "#REF!".
+      {"=SINGLE(5) L", "SINGLE(5) L"},
+      {"=L:SINGLE(TRUE) L", "L:SINGLE(TRUE) L"},
+      {"=SINGLE(A1#) L", "SINGLE(A1#) L"},
+      {"=ANCHORARRAY(A1) L", "ANCHORARRAY(A1) L"},
+      {"=L ANCHORARRAY(A1)", "L A1#"},
+      {"=SINGLE(#REF!) L", "@#REF! L"},
+      {"=SINGLE($1:$2) L", "@$1:$2 L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto first = parse(c.text);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed, c.printed);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed << ": " << second.error().message;
+    EXPECT_EQ(*second, *first) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
+// A trim range written beside another is written as its call, unless a union outside parentheses
+// would then stand inside a call, where its "," reads as a second argument.
+TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=(C7,_%:.I.:I_)", "(C7,_%:.I .:I_)"},
+      {"=(C3,C7,_%:.I .:I_)", "(C3,C7,_%:.I .:I_)"},
+      {"=_TRO_LEADING(_TRO_TRAILING(__:I):I_)", "_TRO_TRAILING(__:I).:I_"},
+      {"=_TRO_LEADING(_TRO_TRAILING((C7,_):I):I_)", "_TRO_TRAILING((C7,_):I).:I_"},
+      // The right side of a trim range holding a bare union keeps its symbol too, so that the
+      // range needs no call around it.
+      {"=(C7,_%:.I.:ID)", "(C7,_%:.I.:ID)"},
+      {"=_TRO_TRAILING(x:_TRO_LEADING(I:ID))", "_TRO_TRAILING(x:_TRO_LEADING(I:ID))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto first = parse(c.text);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed, c.printed);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed << ": " << second.error().message;
+    EXPECT_EQ(*second, *first) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
 // A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
 // is without a sheet: read as a name it printed as text that did not read back.
 TEST(RoundTrip, DigitsAfterASheetNameAreNoName) {
