@@ -154,8 +154,16 @@ void ShapePrecedents::get(const Workbook& wb, std::size_t sheet, const Expr& tre
   Slot& slot = slots_[at];
   const Offset by{row_offset, col_offset};
   if (slot.tree != &tree || slot.sheet != sheet) {
+    // A formula that was not copied has a tree of its own: its areas are kept for moving only
+    // once a second cell reads the same tree.
     slot.tree = &tree;
     slot.sheet = sheet;
+    slot.kept = false;
+    precedents(wb, sheet, tree, out, row_offset, col_offset);
+    return;
+  }
+  if (!slot.kept) {
+    slot.kept = true;
     slot.movable = true;
     slot.sources.clear();
     walk(wb, sheet, tree, out, by, &slot.sources, slot.movable);

@@ -41,6 +41,7 @@ class ShapePrecedents {
   struct Slot {
     const Expr* tree = nullptr;
     std::size_t sheet = 0;
+    bool kept = false;  // whether the rest is filled in
     bool movable = false;
     bool volatile_ = false;
     std::vector<const Reference*> sources;  // per area, the reference it is the rectangle of
