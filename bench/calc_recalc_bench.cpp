@@ -75,6 +75,28 @@ void BM_RebuildMillionFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same formulas copied down as a saved file holds them: four shapes, each tree shared by its
+// column with the cell's offset from the first row.
+void BM_RebuildMillionSharedShapes(benchmark::State& state) {
+  const std::vector<std::string> shapes = {"A1*2+1", "SUM($A$1:A1)", "A1+B1*$A$2", "IF(A1>B1,C1,D1)"};
+  constexpr std::uint32_t rows = million / 4;
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < rows; ++r) s->set_value(r, 0, Value::number(r));
+  for (std::uint32_t k = 0; k < shapes.size(); ++k) {
+    const Formula first(shapes[k]);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      auto f = std::make_shared<Formula>(first);
+      f->row_offset = static_cast<std::int32_t>(r);
+      s->set_cell(r, 1 + k, Cell::with_formula(std::move(f)));
+    }
+  }
+  Calc calc;
+  for (auto _ : state) calc.rebuild(wb);
+  if (calc.graph.nodes.size() != million) state.SkipWithError("not every formula got a node");
+}
+BENCHMARK(BM_RebuildMillionSharedShapes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ChainOf100000(benchmark::State& state) {
   constexpr std::uint32_t rows = 100'000;
   Workbook base;

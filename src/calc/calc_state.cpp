@@ -68,17 +68,17 @@ void Calc::rebuild(const Workbook& wb) {
   graph.nodes.reserve(formulas, 3 * formulas);
   graph.cell_links.reserve(formulas);
   Precedents p;
+  ShapePrecedents shapes;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
-      const Expr* tree = c.formula->shape_tree.get();
-      std::shared_ptr<const Expr> parsed;
-      if (!tree) {
-        parsed = c.formula->expr_arc();
+      if (const Expr* tree = c.formula->shape_tree.get()) {
+        shapes.get(wb, si, *tree, c.formula->row_offset, c.formula->col_offset, p);
+      } else {
+        const std::shared_ptr<const Expr> parsed = c.formula->expr_arc();
         if (!parsed) return;
-        tree = parsed.get();
+        precedents(wb, si, *parsed, p);
       }
-      precedents(wb, si, *tree, p, c.formula->row_offset, c.formula->col_offset);
       graph.fill(CellKey{si, at}, p.areas, p.volatile_);
     });
   }

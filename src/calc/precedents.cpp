@@ -126,6 +126,13 @@ void range_boxes(const std::vector<Area>& found, const std::vector<bool>& is_box
   }
 }
 
+// One walk over a tree at an offset. With `sources`, each area found is paired with the
+// reference it was read from (null where none alone decides it); `movable` tells whether every
+// area is that reference's rectangle at the offset, so that another offset can be had by
+// reading the references again.
+void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, Offset by,
+          std::vector<const Reference*>* sources, bool& movable);
+
 }  // namespace
 
 Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, std::int32_t row_offset,
@@ -137,7 +144,50 @@ Precedents precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, s
 
 void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, std::int32_t row_offset,
                 std::int32_t col_offset) {
+  bool movable = true;
+  walk(wb, sheet, expr, result, Offset{row_offset, col_offset}, nullptr, movable);
+}
+
+void ShapePrecedents::get(const Workbook& wb, std::size_t sheet, const Expr& tree, std::int32_t row_offset,
+                          std::int32_t col_offset, Precedents& out) {
+  const std::size_t at = ((reinterpret_cast<std::uintptr_t>(&tree) >> 4) ^ sheet) % slots_.size();
+  Slot& slot = slots_[at];
   const Offset by{row_offset, col_offset};
+  if (slot.tree != &tree || slot.sheet != sheet) {
+    // A formula that was not copied has a tree of its own: its areas are kept for moving only
+    // once a second cell reads the same tree.
+    slot.tree = &tree;
+    slot.sheet = sheet;
+    slot.kept = false;
+    precedents(wb, sheet, tree, out, row_offset, col_offset);
+    return;
+  }
+  if (!slot.kept) {
+    slot.kept = true;
+    slot.movable = true;
+    slot.sources.clear();
+    walk(wb, sheet, tree, out, by, &slot.sources, slot.movable);
+    slot.volatile_ = out.volatile_;
+    slot.sheets.clear();
+    for (const Area& a : out.areas) slot.sheets.push_back(a.sheet);
+    return;
+  }
+  if (!slot.movable) {
+    precedents(wb, sheet, tree, out, row_offset, col_offset);
+    return;
+  }
+  out.volatile_ = slot.volatile_;
+  out.areas.resize(slot.sources.size());
+  for (std::size_t i = 0; i < slot.sources.size(); ++i) {
+    out.areas[i] = rect_of(*slot.sources[i], by);
+    out.areas[i].sheet = slot.sheets[i];
+  }
+}
+
+namespace {
+
+void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, Offset by,
+          std::vector<const Reference*>* sources, bool& movable) {
   result.volatile_ = false;
   // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
   // every range operator; the areas of its operands follow it contiguously. Without range
@@ -173,20 +223,25 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
       case Expr::Kind::Ref: {
         const Reference& r = e.as<Expr::Ref>()->ref;
         put(found, rect_of(r, by), sheets_of(wb, sheet, r.sheet));
+        if (sources) sources->resize(found.size(), &r);
         break;
       }
       case Expr::Kind::Name:
       case Expr::Kind::StructRef:
         result.volatile_ = true;
         break;
-      case Expr::Kind::Func:
+      case Expr::Kind::Func: {
+        const std::size_t before = found.size();
         examine_call(wb, sheet, *e.as<Expr::Func>(), found, result.volatile_, by);
+        if (found.size() != before) movable = false;  // a sum range shaped by another range
         break;
+      }
       case Expr::Kind::Binary:
         // Both plain operands are given the box too: the evaluator reads all of it.
         if (e.as<Expr::Binary>()->op == BinaryOp::Range) {
           ranges.push_back(Open{found.size()});
           found.push_back(Area{});
+          movable = false;  // the boxes are bounds over several moved areas
           stack.push_back(Step{nullptr, ranges.size()});
         }
         break;
@@ -235,5 +290,7 @@ void precedents(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
     found.insert(found.end(), boxes.begin(), boxes.end());
   }
 }
+
+}  // namespace
 
 }  // namespace quorvane::calc

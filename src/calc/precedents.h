@@ -1,6 +1,7 @@
 // precedents: the areas a formula may read and whether it must be recomputed every time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,5 +26,29 @@ Precedents precedents(const Workbook& workbook, std::size_t sheet, const Expr& e
 // The same into `out`, whose storage is reused (a rebuild calls this once per formula).
 void precedents(const Workbook& workbook, std::size_t sheet, const Expr& expr, Precedents& out,
                 std::int32_t row_offset = 0, std::int32_t col_offset = 0);
+
+// The precedents of the cells of formula shapes, for a rebuild that asks for every formula in
+// turn: a shared tree is walked once and its references are read again at each cell's offset,
+// which gives what a walk would. Trees whose areas do not simply follow one reference each
+// (range operators, conditional sums) are walked per cell. Holds pointers to the trees it was
+// given: use one only while the workbook stays as it is.
+class ShapePrecedents {
+ public:
+  void get(const Workbook& workbook, std::size_t sheet, const Expr& tree, std::int32_t row_offset,
+           std::int32_t col_offset, Precedents& out);
+
+ private:
+  struct Slot {
+    const Expr* tree = nullptr;
+    std::size_t sheet = 0;
+    bool kept = false;  // whether the rest is filled in
+    bool movable = false;
+    bool volatile_ = false;
+    std::vector<const Reference*> sources;  // per area, the reference it is the rectangle of
+    std::vector<std::size_t> sheets;        // per area
+  };
+  // Recently seen shapes; cells of several shapes alternate along a row.
+  std::array<Slot, 64> slots_;
+};
 
 }  // namespace quorvane::calc

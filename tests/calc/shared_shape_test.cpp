@@ -2,6 +2,7 @@
 // the same formulas parsed cell by cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -141,6 +142,79 @@ TEST(SharedShape, PrecedentsAreTheMovedReferences) {
       }
     }
   }
+}
+
+// A rebuild reads each shape's tree once and moves its areas to the following cells: the graph
+// it builds answers like one filled from every cell's own tree, for shapes copied down and across.
+TEST(SharedShape, RebuildGraphMatchesPerCellWalks) {
+  const std::vector<std::string> more = {
+      "$A$1+B$2+$A{r}+SUM(Sheet1:Other!A{r}:B{s})",
+      "SUM($A:$A)+SUM($1:$2)+B{r}",
+      "NOW()+Left+A{r}",
+      "SUM(Missing!A{r})+A{r}",
+      "AVERAGEIF(A{r}:A{s},\">1\",B{r})+SUM((A{r}:B{r}):A{s})",
+  };
+  Workbook wb = shape_book(true);
+  Sheet* s = wb.sheet_mut(0);
+  const std::uint32_t across = first_col + static_cast<std::uint32_t>(shapes.size());
+  const std::uint32_t width = static_cast<std::uint32_t>(shapes.size() + more.size());
+  for (std::uint32_t k = 0; k < more.size(); ++k) {
+    std::shared_ptr<const Expr> tree;
+    for (std::uint32_t r = 1; r <= rows; ++r) {
+      auto f = std::make_shared<Formula>(at_row(more[k], r));
+      if (!tree) tree = f->shape_tree;
+      f->shape_tree = tree;
+      f->row_offset = static_cast<std::int32_t>(r - 1);
+      s->set_cell(r - 1, across + k, Cell::with_formula(f));
+    }
+  }
+  // Every shape once more, one block to the right, on both sheets: moved across as well.
+  for (std::size_t sheet : {0u, 1u})
+    for (std::uint32_t k = 0; k < width; ++k)
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        auto f = std::make_shared<Formula>(*wb.sheet(0).cell(r, first_col + k)->formula);
+        f->col_offset = static_cast<std::int32_t>(width);
+        wb.sheet_mut(sheet)->set_cell(r, first_col + width + k, Cell::with_formula(f));
+      }
+
+  Calc shaped;
+  shaped.rebuild(wb);
+  Graph walked;
+  std::size_t formulas = 0;
+  for (std::size_t si = 0; si < wb.sheets.size(); ++si)
+    wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      ++formulas;
+      Precedents p = precedents(wb, si, *c.formula->tree());
+      walked.insert(CellKey{si, at}, Node{std::move(p.areas), p.volatile_});
+    });
+  walked.settle();
+  ASSERT_EQ(shaped.graph.nodes.size(), formulas);
+  ASSERT_EQ(walked.nodes.size(), formulas);
+  EXPECT_EQ(shaped.graph.volatile_cells.size(), walked.volatile_cells.size());
+  for (std::size_t si = 0; si < wb.sheets.size(); ++si)
+    wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      const CellKey key{si, at};
+      SCOPED_TRACE(c.formula->text + " in " + at.a1());
+      const std::uint32_t a = shaped.graph.nodes.id_of(key), b = walked.nodes.id_of(key);
+      ASSERT_NE(a, NodeTable::none);
+      ASSERT_NE(b, NodeTable::none);
+      EXPECT_EQ(shaped.graph.nodes.is_volatile(a), walked.nodes.is_volatile(b));
+      const auto got = shaped.graph.nodes.areas(a), want = walked.nodes.areas(b);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()));
+      EXPECT_EQ(shaped.graph.volatile_cells.contains(key), walked.volatile_cells.contains(key));
+    });
+  for (std::size_t si = 0; si < wb.sheets.size(); ++si)
+    for (std::uint32_t r = 0; r <= rows + 1; ++r)
+      for (std::uint32_t col = 0; col < first_col + 2 * width; ++col) {
+        std::vector<CellKey> got, want;
+        shaped.graph.dependents(si, CellRef{r, col}, got);
+        walked.dependents(si, CellRef{r, col}, want);
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << si << " " << CellRef{r, col}.a1();
+      }
 }
 
 }  // namespace QV_UNITY_ID
