@@ -188,7 +188,7 @@ std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<cons
   const auto [lo, hi] = equal_window(crit.number());
   const auto& numbers = index->numbers;
   const auto first = std::lower_bound(numbers.begin(), numbers.end(), std::make_pair(lo, std::uint32_t{0}));
-  const auto last = std::partition_point(first, numbers.end(), [hi](const auto& e) { return e.first <= hi; });
+  const auto last = std::partition_point(first, numbers.end(), [hi = hi](const auto& e) { return e.first <= hi; });
   std::uint64_t n = below ? static_cast<std::uint64_t>(first - numbers.begin())
                           : static_cast<std::uint64_t>(numbers.end() - last);
   const auto& cells = range->data();
