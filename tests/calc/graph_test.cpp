@@ -279,16 +279,17 @@ TEST(Graph, ACellReadByManyFormulas) {
 // after later edits; cells read by one to many formulas, lines, wide areas, several sheets.
 TEST(Graph, FillAgreesWithInsert) {
   std::mt19937 rng(20'261'214);
+  auto next = [&] { return static_cast<std::uint32_t>(rng()); };
   auto random_area = [&] {
-    const std::uint32_t r = rng() % 40, c = rng() % 6;
-    switch (rng() % 4) {
+    const std::uint32_t r = next() % 40, c = next() % 6;
+    switch (next() % 4) {
       case 0:
       case 1:
-        return Area{r % 8, c, r % 8, c, rng() % 2};  // a few cells read by many
+        return Area{r % 8, c, r % 8, c, next() % 2};  // a few cells read by many
       case 2:
-        return Area{r, c, r + rng() % 30, c + rng() % 3, rng() % 2};
+        return Area{r, c, r + next() % 30, c + next() % 3, next() % 2};
       default:
-        return Area{r, 0, r + rng() % 5, 70 + rng() % 10, rng() % 2};
+        return Area{r, 0, r + next() % 5, 70 + next() % 10, next() % 2};
     }
   };
   std::vector<std::pair<CellKey, Node>> nodes;
