@@ -150,6 +150,14 @@ PassHost::~PassHost() {
   scratch_->ordering = std::move(ordering_);
 }
 
+const Expr* PassHost::tree_of(const Formula& f) {
+  if (const Expr* tree = f.shape_tree.get()) return tree;  // read with the formula's offset
+  auto parsed = f.expr_arc();
+  if (!parsed) return nullptr;
+  parsed_now_.push_back(std::move(parsed));
+  return parsed_now_.back().get();
+}
+
 void PassHost::resolve(std::uint32_t id, const Cell* c) {
   Slot& st = slots_[id];
   st.unresolved = false;
@@ -159,13 +167,8 @@ void PassHost::resolve(std::uint32_t id, const Cell* c) {
     c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
   }
   if (!c || !c->formula) return;
-  const Expr* tree = c->formula->shape_tree.get();  // read with the formula's offset
-  if (!tree) {
-    auto parsed = c->formula->expr_arc();
-    if (!parsed) return;
-    tree = parsed.get();
-    parsed_now_.push_back(std::move(parsed));
-  }
+  const Expr* tree = tree_of(*c->formula);
+  if (!tree) return;
   st.tree = tree;
   st.formula = c->formula.get();
 }
@@ -174,13 +177,8 @@ void PassHost::add_cell(const CellKey& k) {
   const Sheet* s = sheet_at(k.sheet);
   const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
   if (!c || !c->formula) return;
-  const Expr* tree = c->formula->shape_tree.get();  // read with the formula's offset
-  if (!tree) {
-    auto parsed = c->formula->expr_arc();
-    if (!parsed) return;
-    tree = parsed.get();
-    parsed_now_.push_back(std::move(parsed));
-  }
+  const Expr* tree = tree_of(*c->formula);
+  if (!tree) return;
   add_formula(k, tree, c->formula.get());
 }
 

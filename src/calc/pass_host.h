@@ -166,6 +166,9 @@ class PassHost final : public Host {
   }
   // Reads the formula of a listed slot from its cell (`cell`, or looked up when null).
   void resolve(std::uint32_t id, const Cell* cell);
+  // The tree a formula is computed from: its shape's, read with its offset, or one parsed now
+  // from its text and kept for the pass; null when the text does not parse.
+  const Expr* tree_of(const Formula& formula);
   const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   void add_cell(const CellKey& key);
   void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);

@@ -155,12 +155,11 @@ Decimal15 decimal_digits(double x) {
   return from_chars15(d15, e15);
 }
 
-Fixed fixed_from_digits(const std::array<std::uint8_t, 15>& digits, std::int32_t e, std::uint32_t places) {
-  const std::int64_t m = std::min<std::uint32_t>(places, 400);
-  const std::int64_t k = std::int64_t{e} + 1 + m;
-  // At most 1 + 308 + 1 + 400 digits are kept (a carry, the largest exponent, 400 places);
-  // exponents beyond any double's are cut to the buffer.
-  char kept[720];
+namespace {
+
+// The integer part of 0.d1d2…d15 × 10^k rounded half up, as digits into `kept` (a leading zero
+// leaves room for a carry; zeros stand for places beyond the fifteen digits); gives the length.
+std::size_t rounded_digits(const std::array<std::uint8_t, 15>& digits, std::int64_t k, char (&kept)[720]) {
   std::size_t len = 0;
   if (k >= 1 && k <= 14) {
     kept[0] = '0';  // room for a carry out of the first digit
@@ -179,6 +178,18 @@ Fixed fixed_from_digits(const std::array<std::uint8_t, 15>& digits, std::int32_t
     kept[0] = '1';
     len = 1;
   }
+  return len;
+}
+
+}  // namespace
+
+Fixed fixed_from_digits(const std::array<std::uint8_t, 15>& digits, std::int32_t e, std::uint32_t places) {
+  const std::int64_t m = std::min<std::uint32_t>(places, 400);
+  const std::int64_t k = std::int64_t{e} + 1 + m;
+  // At most 1 + 308 + 1 + 400 digits are kept (a carry, the largest exponent, 400 places);
+  // exponents beyond any double's are cut to the buffer.
+  char kept[720];
+  const std::size_t len = rounded_digits(digits, k, kept);
   std::size_t lead = 0;
   while (lead < len && kept[lead] == '0') ++lead;
   std::string_view rest(kept + lead, len - lead);
@@ -225,24 +236,7 @@ void small_fixed(const std::array<std::uint8_t, 15>& digits, std::int32_t e, std
   const std::int64_t m = places;
   const std::int64_t k = std::int64_t{e} + 1 + m;
   char kept[720];
-  std::size_t len = 0;
-  if (k >= 1 && k <= 14) {
-    kept[0] = '0';  // room for a carry out of the first digit
-    for (std::int64_t i = 0; i < k; ++i) kept[1 + i] = static_cast<char>('0' + digits[static_cast<std::size_t>(i)]);
-    len = static_cast<std::size_t>(k) + 1;
-    if (digits[static_cast<std::size_t>(k)] >= 5) {
-      std::size_t i = len - 1;
-      while (kept[i] == '9') kept[i--] = '0';
-      kept[i] += 1;
-    }
-  } else if (k >= 15) {
-    for (std::size_t i = 0; i < 15; ++i) kept[i] = static_cast<char>('0' + digits[i]);
-    len = static_cast<std::size_t>(std::min<std::int64_t>(k, sizeof kept));
-    std::fill(kept + 15, kept + len, '0');
-  } else if (k == 0 && digits[0] >= 5) {
-    kept[0] = '1';
-    len = 1;
-  }
+  const std::size_t len = rounded_digits(digits, k, kept);
   std::size_t lead = 0;
   while (lead < len && kept[lead] == '0') ++lead;
   const std::string_view rest(kept + lead, len - lead);
