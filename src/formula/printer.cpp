@@ -226,7 +226,8 @@ std::string struct_ref(const StructRef& s, bool file_form) {
     out += '[';
     append_column(out, *col);
     out += ']';
-  } else if (this_row_only && col && !s.last_column) {
+  } else if (this_row_only && col && !col->empty() && !s.last_column) {
+    // An empty column has no short form: "[@[]]" reads as this row alone.
     // "[@a]" reads its column trimmed, so white space of any kind at either end needs brackets.
     bool plain = !col->empty() && col->find_first_of(" #',:[]") == std::string::npos &&
                  trim(*col).size() == col->size();

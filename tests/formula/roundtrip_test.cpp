@@ -126,6 +126,7 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=Ta[@' ]", "Ta[@]"},                     // a lone escape names no column
       {"=Ta[[#This Row],[\ta]]", "Ta[@[\ta]]"},    // "Ta[@\ta]" reads the column trimmed
       {"=Ta[[#This Row],[a\n]]", "Ta[@[a\n]]"},
+      {"=Ta[[#This Row],[]]*Ta[@x]", "Ta[[#This Row],[]]*Ta[@x]"},  // "Ta[@[]]" is this row alone
       {"=_TRO_ALL(f(G):L):L", "_TRO_ALL(F(G):L):L"},  // "F(G).:.L:L" reads "L:L" as columns
       {"=x:_TRO_ALL(A:B)", "x:_TRO_ALL(A:B)"},        // "x:A.:.B" reads "x:A" first
       {"=_TRO_TRAILING(f(G):A1):B1", "_TRO_TRAILING(F(G):A1):B1"},
