@@ -10,6 +10,19 @@
 namespace quorvane {
 namespace {
 
+// `text` prints as `printed`, which parses to the same tree and prints the same again.
+void expect_prints_and_reads_back(std::string_view text, std::string_view printed_as) {
+  SCOPED_TRACE(text);
+  auto first = parse(text);
+  ASSERT_TRUE(first) << first.error().message;
+  const std::string printed = print(*first);
+  EXPECT_EQ(printed, printed_as);
+  auto second = parse(printed);
+  ASSERT_TRUE(second) << printed << ": " << second.error().message;
+  EXPECT_EQ(*second, *first) << printed;
+  EXPECT_EQ(print(*second), printed);
+}
+
 // Every formula that parses among the examples of the lexer, parser and printer tests.
 constexpr std::string_view examples[] = {
     "=1+2*3", "=2^3^2", "=-2^2", "=2^-1", "=-5%", "=1=2=3", "=1-2-3", "=\"a\"&1<=2", "=A1:B2", "=Sheet1!A1:B2",
@@ -135,17 +148,7 @@ TEST(RoundTrip, RangesAroundTrimOperatorsAndDottedNamesReadBack) {
       {"=x #REF!", "x #REF!"},                        // a lost reference intersects like one
       {"=#REF! f(A1)", "#REF! F(A1)"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto first = parse(c.text);
-    ASSERT_TRUE(first) << first.error().message;
-    const std::string printed = print(*first);
-    EXPECT_EQ(printed, c.printed);
-    auto second = parse(printed);
-    ASSERT_TRUE(second) << printed << ": " << second.error().message;
-    EXPECT_EQ(*second, *first) << printed;
-    EXPECT_EQ(print(*second), printed);
-  }
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
 
 // "@" binds tighter than every binary operator and than "%", a "-" after it takes what a
@@ -191,17 +194,7 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
       {"=SINGLE(#REF!) L", "@#REF! L"},
       {"=SINGLE($1:$2) L", "@$1:$2 L"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto first = parse(c.text);
-    ASSERT_TRUE(first) << first.error().message;
-    const std::string printed = print(*first);
-    EXPECT_EQ(printed, c.printed);
-    auto second = parse(printed);
-    ASSERT_TRUE(second) << printed << ": " << second.error().message;
-    EXPECT_EQ(*second, *first) << printed;
-    EXPECT_EQ(print(*second), printed);
-  }
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
 
 // A trim range written beside another is written as its call, unless a union outside parentheses
@@ -221,17 +214,7 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
       {"=(C7,_%:.I.:ID)", "(C7,_%:.I.:ID)"},
       {"=_TRO_TRAILING(x:_TRO_LEADING(I:ID))", "_TRO_TRAILING(x:_TRO_LEADING(I:ID))"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto first = parse(c.text);
-    ASSERT_TRUE(first) << first.error().message;
-    const std::string printed = print(*first);
-    EXPECT_EQ(printed, c.printed);
-    auto second = parse(printed);
-    ASSERT_TRUE(second) << printed << ": " << second.error().message;
-    EXPECT_EQ(*second, *first) << printed;
-    EXPECT_EQ(print(*second), printed);
-  }
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
 
 // A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
