@@ -46,6 +46,22 @@ void put_address(std::string& out, const RefAnchor& a) {
   while (len > 0) out += digits[--len];
 }
 
+// The address as put_address writes it, into `out` (room for the longest, "$XFD$1048576");
+// its length.
+std::size_t address_chars(const RefAnchor& a, char (&out)[16]) {
+  std::size_t n = 0;
+  if (a.col_abs) out[n++] = '$';
+  char letters[4];
+  std::size_t len = 0;
+  for (std::uint64_t c = std::uint64_t(a.col) + 1; c > 0 && len < 4; c = (c - 1) / 26) letters[len++] = char('A' + (c - 1) % 26);
+  while (len > 0) out[n++] = letters[--len];
+  if (a.row_abs) out[n++] = '$';
+  char digits[8];
+  for (std::uint64_t r = std::uint64_t(a.row) + 1; r > 0 && len < 8; r /= 10) digits[len++] = char('0' + r % 10);
+  while (len > 0) out[n++] = digits[--len];
+  return n;
+}
+
 // The corners of every reference in walk order (pre-order, children in order); false when a
 // reference covers whole rows or columns.
 template <class ExprT, class AnchorT>
@@ -137,6 +153,12 @@ std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Ex
     printed.clear();
     put_address(printed, r);
     if (text.substr(t.start, t.end - t.start) != printed) return std::nullopt;
+    // A number, a word or an error literal just before an address may take in its first
+    // characters once it moves ("1F5" as 1E5): such a text is compared by its tokens.
+    if (t.start > 0) {
+      const auto before = static_cast<unsigned char>(text[t.start - 1]);
+      if (before >= 0x80 || before == '#' || is_word_char(before)) out.apart_ = false;
+    }
     out.spans_.push_back(Span{t.start, t.end});
     out.anchors_.push_back(r);
   }
@@ -159,6 +181,27 @@ bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, st
   }
   out.append(text_, written, std::string::npos);
   return true;
+}
+
+bool FormulaCopier::is_text_at(std::string_view text, std::int64_t row_offset, std::int64_t col_offset) const {
+  if (!apart_) return false;
+  char address[16];
+  std::size_t at = 0;  // compared so far in `text`
+  std::uint32_t written = 0;
+  for (std::size_t i = 0; i < anchors_.size(); ++i) {
+    RefAnchor a = anchors_[i];
+    if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
+        !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
+      return false;
+    const std::string_view fixed = std::string_view(text_).substr(written, spans_[i].start - written);
+    if (text.substr(at, fixed.size()) != fixed) return false;
+    at += fixed.size();
+    const std::string_view moved(address, address_chars(a, address));
+    if (text.substr(at, moved.size()) != moved) return false;
+    at += moved.size();
+    written = spans_[i].end;
+  }
+  return text.substr(at) == std::string_view(text_).substr(written);
 }
 
 bool FormulaCopier::copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,

@@ -42,6 +42,13 @@ class FormulaCopier {
   // shares the shape's tree keeps only this text and its offset.
   bool text_at(std::int64_t row_offset, std::int64_t col_offset, std::string& out) const;
 
+  // Whether `text` is exactly the text of the copy moved by (row_offset, col_offset), compared in
+  // place. When the copier's text is the file text its tree was read from, such a text lexes to
+  // the same tokens but for the moved addresses (every address starts a token of its own), so it
+  // reads as the copy's tree without lexing it; false when the addresses could run into their
+  // neighbours.
+  bool is_text_at(std::string_view text, std::int64_t row_offset, std::int64_t col_offset) const;
+
   // Working storage of copy, kept by a caller that makes many copies so that only the copies
   // themselves allocate.
   struct Scratch {
@@ -69,6 +76,7 @@ class FormulaCopier {
   std::string text_;
   std::vector<Span> spans_;        // the addresses in the text, in order
   std::vector<RefAnchor> anchors_;  // the references' corners, one per address
+  bool apart_ = true;               // no address follows a character that could join its token
 };
 
 }  // namespace quorvane

@@ -26,14 +26,37 @@ std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const 
   return std::make_shared<const Formula>(std::move(f));
 }
 
+std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy, std::string text) {
+  const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
+  Formula f;
+  f.text = std::move(text);
+  f.shape_tree = last.formula->shape_tree;
+  f.row_offset = static_cast<std::int32_t>(dr);
+  f.col_offset = static_cast<std::int32_t>(dc);
+  f.legacy = legacy;
+  return std::make_shared<const Formula>(std::move(f));
+}
+
 std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
+  // The usual case first: the text is the column formula's own file text with its addresses moved
+  // to this cell, which is compared in place; that formula's shape key then is this one's too.
+  if (const Last* found = last_of(at.col)) {
+    const Last& last = *found;
+    if (last.as_written && last.copier && !last.refused && last.formula->legacy == legacy) {
+      const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
+      if (last.copier->is_text_at(text, dr, dc)) {
+        if (!last.relative) return last.formula;
+        return copy_of(last, at, legacy, std::string(text));
+      }
+    }
+  }
   std::size_t addresses = 0;
   const bool shaped = formula_shape(text, at, key_, addresses);
   bool keep = false;  // the column's formula is of this shape but cannot be copied: no need to replace it
   if (shaped) {
-    const auto it = by_col_.find(at.col);
-    if (it != by_col_.end() && it->second.key == key_ && it->second.formula->legacy == legacy) {
-      Last& last = it->second;
+    Last* found = last_of(at.col);
+    if (found && found->key == key_ && found->formula->legacy == legacy) {
+      Last& last = *found;
       // The copier is made when a second formula of the shape turns up, so that a column of
       // formulas that all differ costs no more than their parses and shape keys.
       if (!last.copier && !last.refused) {
@@ -47,14 +70,8 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
         if (!last.relative) return last.formula;
         // The copy shares the column formula's tree and keeps its offset from it.
         const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
-        Formula f;
-        if (last.copier->text_at(dr, dc, f.text)) {
-          f.shape_tree = last.formula->shape_tree;
-          f.row_offset = static_cast<std::int32_t>(dr);
-          f.col_offset = static_cast<std::int32_t>(dc);
-          f.legacy = legacy;
-          return std::make_shared<const Formula>(std::move(f));
-        }
+        std::string moved;
+        if (last.copier->text_at(dr, dc, moved)) return copy_of(last, at, legacy, std::move(moved));
       }
     }
   }
@@ -62,7 +79,9 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
   parsed.legacy = legacy;
   auto out = std::make_shared<const Formula>(std::move(parsed));
   if (shaped && out->has_tree() && !keep) {
-    Last& last = by_col_[at.col];
+    if (at.col >= by_col_.size()) by_col_.resize(std::size_t(at.col) + 1);
+    if (!by_col_[at.col]) by_col_[at.col] = std::make_unique<Last>();
+    Last& last = *by_col_[at.col];
     last.key.swap(key_);
     last.formula = out;
     last.at = at;
@@ -70,6 +89,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
     last.copier.reset();
     last.refused = false;
     last.relative = false;
+    last.as_written = out->text == text;
   }
   return out;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "core/cell_ref.h"
 #include "formula/shape.h"
@@ -38,8 +38,15 @@ class FormulaCopies {
     std::optional<FormulaCopier> copier;
     bool refused = false;   // the formula cannot be copied without parsing
     bool relative = false;  // any reference without "$" on some coordinate
+    bool as_written = false;  // the file text is the formula's own text
   };
-  std::unordered_map<std::uint32_t, Last> by_col_;
+  // A formula of the shape of `last` at `at`, with its text given.
+  static std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy, std::string text);
+
+  // The column's entry, if any.
+  Last* last_of(std::uint32_t col) { return col < by_col_.size() ? by_col_[col].get() : nullptr; }
+  // Indexed by column: looked up for every formula cell, so a plain index rather than a hash.
+  std::vector<std::unique_ptr<Last>> by_col_;
   std::string key_;
   FormulaCopier::Scratch scratch_;
 };

@@ -73,6 +73,12 @@ TEST(FormulaShape, CopiesEqualParsedCopies) {
       std::string shared_text;
       ASSERT_TRUE(copier->text_at(dr, dc, shared_text));
       EXPECT_EQ(shared_text, moved_text);
+      // The moved text is recognised in place, and nothing else is; an address right after a "."
+      // of a trimmed range is left to the shape key.
+      EXPECT_EQ(copier->is_text_at(moved_text, dr, dc), text.find(".:.") == std::string_view::npos);
+      EXPECT_FALSE(copier->is_text_at(moved_text + " ", dr, dc));
+      EXPECT_FALSE(copier->is_text_at(moved_text.substr(0, moved_text.size() - 1), dr, dc));
+      if (copier->addresses() > 0) EXPECT_FALSE(copier->is_text_at(moved_text, dr + 1, dc));
       Expr in_place(*tree);
       ASSERT_TRUE(move_relative_in_place(in_place, dr, dc));
       EXPECT_TRUE(in_place == moved);
@@ -126,6 +132,11 @@ TEST(FormulaShape, CopierRefusals) {
   EXPECT_FALSE(copier->text_at(0, CellRef::max_col + 1, text));
   EXPECT_TRUE(copier->text_at(-1, 0, text));
   EXPECT_EQ(text, "A1+1");
+  EXPECT_FALSE(copier->is_text_at("#REF!+1", -2, 0));
+  EXPECT_TRUE(copier->is_text_at("A1+1", -1, 0));
+  EXPECT_FALSE(copier->is_text_at("A1+2", -1, 0));
+  EXPECT_FALSE(copier->is_text_at("A01+1", -1, 0));
+  EXPECT_FALSE(copier->is_text_at("a1+1", -1, 0));
   EXPECT_TRUE(copier->copy(*t, -1, 0, out, text));
   EXPECT_EQ(text, "A1+1");
   Expr moved(*t);

@@ -127,6 +127,7 @@ TEST(SheetCells, FormulasDownAColumnEqualTheirOwnParse) {
   const std::vector<std::string> shapes = {
       "B{r}*2",      "SUM($C$1:C{r})", "AB1!A{r}+A{r}", "SUM(A:A)+B{r}", "_xlfn.XLOOKUP(B{r},C:C,D:D)",
       "LET(_xlpm.x,B{r},_xlpm.x*2)",  "b{r}+1",        "B{r}+{q}",      "IF(B{r}>0,B{q},\"A{r}\")",
+      "SUM(A{r}.:.C{r})",             "A{r}#+$B1",     "B{r}+B{r}",     "B{r}+B{q}",
   };
   auto fill = [](std::string text, std::uint32_t r) {
     for (std::size_t at; (at = text.find("{r}")) != std::string::npos;) text.replace(at, 3, std::to_string(r));
