@@ -14,6 +14,7 @@
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
+#include "calc/pass_memory.h"
 #include "calc/store_cursor.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
@@ -36,6 +37,10 @@ struct PassSlot {
   bool unresolved = false;
 };
 
+// The pass's per-node arrays; large ones sit on huge pages.
+template <class T>
+using PassVector = std::vector<T, PassAllocator<T>>;
+
 // The working lists of an ordering of pending cells.
 struct PassOrderLists {
   struct Visit {
@@ -47,17 +52,17 @@ struct PassOrderLists {
     std::uint32_t node;
     std::size_t next, end;  // its next reference in `edges` and the end of its references
   };
-  std::vector<Visit> visits;  // by visit number
-  std::vector<std::uint32_t> component;
-  std::vector<Frame> frames;
-  std::vector<std::uint32_t> edges;
+  PassVector<Visit> visits;  // by visit number
+  PassVector<std::uint32_t> component;
+  PassVector<Frame> frames;
+  PassVector<std::uint32_t> edges;
 };
 
 // The orderings' visit numbers by slot, valid where the round mark is the current round, and
 // the lists the outermost ordering works on.
 struct PassOrderState {
-  std::vector<std::uint32_t> visit_round;
-  std::vector<std::uint32_t> visit_number;
+  PassVector<std::uint32_t> visit_round;
+  PassVector<std::uint32_t> visit_number;
   std::uint32_t round = 0;
   PassOrderLists lists;
 };
@@ -66,8 +71,8 @@ struct PassOrderState {
 // by node id does not map and zero fresh memory each time. A host takes it while it lives and
 // gives its slots back as new (only those it used are cleared).
 struct PassScratch {
-  std::vector<PassSlot> slots;
-  std::vector<std::uint32_t> order;
+  PassVector<PassSlot> slots;
+  PassVector<std::uint32_t> order;
   PassOrderState ordering;
 };
 
@@ -220,7 +225,7 @@ class PassHost final : public Host {
   bool pending(const CellKey& key);
   // Appends the slots of the pending formula cells the formula of slot `of` refers to, in
   // reference order.
-  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out);
+  void append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out);
   bool spill_blocked(const CellKey& key, const Array& a);
 
   const Workbook& wb_;
@@ -233,10 +238,10 @@ class PassHost final : public Host {
   // of the wave's cells listed in `order_` and the others without a tree.
   const NodeTable* ids_ = nullptr;
   PassScratch* scratch_ = nullptr;  // given back its room when the host ends
-  std::vector<std::uint32_t> order_;
+  PassVector<std::uint32_t> order_;
   KeyIndex index_;
   std::vector<CellKey> keys_;
-  std::vector<Slot> slots_;
+  PassVector<Slot> slots_;
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;

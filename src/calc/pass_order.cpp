@@ -14,7 +14,7 @@ bool PassHost::pending(const CellKey& key) {
   return slot != none_slot && slots_[slot].state == State::pending;
 }
 
-void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) {
+void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out) {
   const CellKey& key = key_of(of);
   std::span<const Area> areas;
   Precedents found;
