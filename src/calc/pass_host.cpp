@@ -287,6 +287,12 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   }
   loop_touched = loop_touched || touched_before;
 
+  if (raw.is_number()) {  // the commonest result needs no normalizing
+    st.value = std::move(raw);
+    st.state = State::done;
+    ++done_count_;
+    return;
+  }
   Value v = normalize_result(std::move(raw), tree);
   if (v.is_array()) {
     const Array& a = v.as_array();
