@@ -35,6 +35,16 @@ void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint3
     areas = found.areas;
   }
   auto add = [&](const CellKey& k, const Cell* c = nullptr) {
+    if (ids_) {
+      // A cell listed in the wave and not read yet holds the formula its node was made from:
+      // it is pending, and its formula is read only when it is computed (its references come
+      // from the graph), so a long chain is not looked up in the store twice.
+      const std::uint32_t id = ids_->id_of(k);
+      if (id == NodeTable::none) return;
+      const Slot& st = slots_[id];
+      if (st.unresolved || (st.tree && st.state == State::pending)) out.push_back(id);
+      return;
+    }
     const std::uint32_t slot = slot_of(k, c);
     if (slot != none_slot && slots_[slot].state == State::pending) out.push_back(slot);
   };
@@ -133,7 +143,8 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     if (!is_root) {
       for (auto it = first; it != component.end(); ++it) {
         const std::uint32_t slot = visits[*it].slot;
-        if (slots_[slot].state == State::pending) (void)compute_slot(slot);
+        if (slots_[slot].unresolved) resolve(slot, nullptr);
+        if (slots_[slot].tree && slots_[slot].state == State::pending) (void)compute_slot(slot);
       }
     }
     component.erase(first, component.end());
