@@ -11,7 +11,7 @@ namespace quorvane::calc {
 
 bool PassHost::pending(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
-  return slot != none_slot && slots_[slot].state == State::pending;
+  return slot != none_slot && slots_[slot].state() == State::pending;
 }
 
 void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out) {
@@ -30,8 +30,8 @@ void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint3
   }
   if (!known) {
     const Formula* f = slots_[of].formula;
-    const bool shared = f && slots_[of].tree == f->shape_tree.get();  // read with the cell's offset
-    found = precedents(wb_, key.sheet, *slots_[of].tree, shared ? f->row_offset : 0, shared ? f->col_offset : 0);
+    const bool shared = f && slots_[of].tree() == f->shape_tree.get();  // read with the cell's offset
+    found = precedents(wb_, key.sheet, *slots_[of].tree(), shared ? f->row_offset : 0, shared ? f->col_offset : 0);
     areas = found.areas;
   }
   auto add = [&](const CellKey& k, const Cell* c = nullptr) {
@@ -42,11 +42,11 @@ void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint3
       const std::uint32_t id = ids_->id_of(k);
       if (id == NodeTable::none) return;
       const Slot& st = slots_[id];
-      if (st.unresolved || (st.tree && st.state == State::pending)) out.push_back(id);
+      if (st.unresolved() || (st.tree() && st.state() == State::pending)) out.push_back(id);
       return;
     }
     const std::uint32_t slot = slot_of(k, c);
-    if (slot != none_slot && slots_[slot].state == State::pending) out.push_back(slot);
+    if (slot != none_slot && slots_[slot].state() == State::pending) out.push_back(slot);
   };
   for (const Area& a : areas) {
     if (a.is_cell()) {
@@ -121,7 +121,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
       if (round_of[k] == round) {
         const std::uint32_t seen = number_of[k];
         if (visits[seen].open) visits[from].low = std::min(visits[from].low, seen);
-      } else if (slots_[k].state == State::pending) {
+      } else if (slots_[k].state() == State::pending) {
         visit(k);
       }
       continue;
@@ -143,8 +143,8 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     if (!is_root) {
       for (auto it = first; it != component.end(); ++it) {
         const std::uint32_t slot = visits[*it].slot;
-        if (slots_[slot].unresolved) resolve(slot, nullptr);
-        if (slots_[slot].tree && slots_[slot].state == State::pending) (void)compute_slot(slot);
+        if (slots_[slot].unresolved()) resolve(slot, nullptr);
+        if (slots_[slot].tree() && slots_[slot].state() == State::pending) (void)compute_slot(slot);
       }
     }
     component.erase(first, component.end());
