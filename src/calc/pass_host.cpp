@@ -135,8 +135,8 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
       continue;
     }
     hint = id + 1;
-    if (slots_[id].unresolved) continue;  // listed twice
-    slots_[id].unresolved = true;
+    if (slots_[id].unresolved()) continue;  // listed twice
+    slots_[id].set_unresolved(true);
     order_.push_back(id);
   }
 }
@@ -160,7 +160,7 @@ const Expr* PassHost::tree_of(const Formula& f) {
 
 void PassHost::resolve(std::uint32_t id, const Cell* c) {
   Slot& st = slots_[id];
-  st.unresolved = false;
+  st.set_unresolved(false);
   if (!c) {
     const CellKey& k = ids_->key(id);
     const Sheet* s = sheet_at(k.sheet);
@@ -169,7 +169,7 @@ void PassHost::resolve(std::uint32_t id, const Cell* c) {
   if (!c || !c->formula) return;
   const Expr* tree = tree_of(*c->formula);
   if (!tree) return;
-  st.tree = tree;
+  st.set_tree(tree);
   st.formula = c->formula.get();
 }
 
@@ -186,7 +186,7 @@ void PassHost::add_formula(const CellKey& key, const Expr* tree, const Formula* 
   const auto slot = static_cast<std::uint32_t>(slots_.size());
   if (index_.insert(key, slot) != slot) return;  // listed twice
   keys_.push_back(key);
-  slots_.push_back(Slot{tree, formula, Value(), State::pending});
+  slots_.push_back(Slot::of(tree, formula));
 }
 
 std::size_t PassHost::computed_count() const {
@@ -215,9 +215,9 @@ void PassHost::compute_due() {
   // Nothing is in progress here, so a pending cell is computed at once and a computed one
   // (reached earlier as a precedent) is left; no value is copied out.
   auto due = [&](std::uint32_t slot) {
-    if (slots_[slot].unresolved) resolve(slot, nullptr);
-    if (!slots_[slot].tree) return;  // no formula there
-    const State state = slots_[slot].state;
+    if (slots_[slot].unresolved()) resolve(slot, nullptr);
+    if (!slots_[slot].tree()) return;  // no formula there
+    const State state = slots_[slot].state();
     if (state == State::pending && nesting < order_floor_ + order_depth && nesting <= max_nesting) {
       evaluate_slot(slot);
     } else if (state != State::done || iterating) {
@@ -233,15 +233,15 @@ void PassHost::compute_due() {
 
 Value PassHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
-  if (st.state == State::done) {
+  if (st.state() == State::done) {
     if (iterating && loop_dependent.contains(key_of(slot))) loop_touched = true;
     return st.value;
   }
-  if (st.state == State::busy || nesting > max_nesting) return circle(key_of(slot));
+  if (st.state() == State::busy || nesting > max_nesting) return circle(key_of(slot));
   if (nesting >= order_floor_ + order_depth) {
     compute_precedents_first(key_of(slot));
-    if (st.state == State::done) return st.value;
-    if (st.state == State::busy) return circle(key_of(slot));
+    if (st.state() == State::done) return st.value;
+    if (st.state() == State::busy) return circle(key_of(slot));
   }
   evaluate_slot(slot);
   return st.value;
@@ -250,12 +250,12 @@ Value PassHost::compute_slot(std::uint32_t slot) {
 void PassHost::evaluate_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
   const CellKey key = key_of(slot);
-  st.state = State::busy;
+  st.set_state(State::busy);
   ++nesting;
   const bool touched_before = loop_touched;
   loop_touched = false;
   if (iterating) eval_stack.push_back(key);
-  const Expr& tree = *st.tree;
+  const Expr& tree = *st.tree();
   const Formula* formula = st.formula;
   const bool legacy = formula && formula->legacy && !formula->array;
   if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
@@ -287,6 +287,12 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   }
   loop_touched = loop_touched || touched_before;
 
+  if (raw.is_number()) {  // the commonest result needs no normalizing
+    st.value = std::move(raw);
+    st.set_state(State::done);
+    ++done_count_;
+    return;
+  }
   Value v = normalize_result(std::move(raw), tree);
   if (v.is_array()) {
     const Array& a = v.as_array();
@@ -305,7 +311,7 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
     }
   }
   st.value = std::move(v);
-  st.state = State::done;
+  st.set_state(State::done);
   ++done_count_;
 }
 
@@ -550,7 +556,7 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
     bool converged = true;
     for (const CellKey& c : circular) {
       const std::uint32_t slot = slot_of(c);
-      if (slot == none_slot || slots_[slot].state != State::done) continue;
+      if (slot == none_slot || slots_[slot].state() != State::done) continue;
       Value prev;
       if (first) {
         prev = stored_value(c);
@@ -575,12 +581,12 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
     first = false;
     for (const CellKey& c : loop_cells) {
       const std::uint32_t slot = slot_of(c);
-      if (slot != none_slot && slots_[slot].state == State::done) {
+      if (slot != none_slot && slots_[slot].state() == State::done) {
         prev_values.insert_or_assign(c, std::move(slots_[slot].value));
         slots_[slot].value = Value();
         --done_count_;
       }
-      if (slot != none_slot) slots_[slot].state = State::pending;
+      if (slot != none_slot) slots_[slot].set_state(State::pending);
       spills.erase(c);
     }
     for (const CellKey& c : loop_cells) (void)compute(c);

@@ -14,6 +14,7 @@
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
+#include "calc/pass_memory.h"
 #include "calc/store_cursor.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
@@ -26,15 +27,37 @@ using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
 // A formula cell of a wave: still to compute, in progress (its computation has begun and not
 // ended) or computed.
 enum class PassState : std::uint8_t { pending, busy, done };
-struct PassSlot {
-  const Expr* tree = nullptr;
-  const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
-  Value value;
-  PassState state = PassState::pending;
+// One formula cell's state; a large wave has one per graph node, so it is kept to a value and
+// two pointers, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
+class PassSlot {
+ public:
+  static PassSlot of(const Expr* tree, const Formula* formula) {
+    PassSlot s;
+    s.set_tree(tree);
+    s.formula = formula;
+    return s;
+  }
+  const Expr* tree() const { return reinterpret_cast<const Expr*>(bits_ & ~mark_bits); }
+  void set_tree(const Expr* tree) { bits_ = reinterpret_cast<std::uintptr_t>(tree) | (bits_ & mark_bits); }
+  PassState state() const { return static_cast<PassState>(bits_ & state_bits); }
+  void set_state(PassState s) { bits_ = (bits_ & ~state_bits) | static_cast<std::uintptr_t>(s); }
   // Listed in a wave kept by node id and not looked up yet: the cell's formula is read when
   // the slot is first reached, so a wave reads each cell's row once, where it computes it.
-  bool unresolved = false;
+  bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
+  void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
+
+  const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
+  Value value;
+
+ private:
+  static constexpr std::uintptr_t state_bits = 3, unresolved_bit = 4, mark_bits = 7;
+  static_assert(alignof(Expr) >= 8);
+  std::uintptr_t bits_ = 0;  // the tree (null: no formula), the state and the unresolved mark
 };
+
+// The pass's per-node arrays; large ones sit on huge pages.
+template <class T>
+using PassVector = std::vector<T, PassAllocator<T>>;
 
 // The working lists of an ordering of pending cells.
 struct PassOrderLists {
@@ -47,17 +70,17 @@ struct PassOrderLists {
     std::uint32_t node;
     std::size_t next, end;  // its next reference in `edges` and the end of its references
   };
-  std::vector<Visit> visits;  // by visit number
-  std::vector<std::uint32_t> component;
-  std::vector<Frame> frames;
-  std::vector<std::uint32_t> edges;
+  PassVector<Visit> visits;  // by visit number
+  PassVector<std::uint32_t> component;
+  PassVector<Frame> frames;
+  PassVector<std::uint32_t> edges;
 };
 
 // The orderings' visit numbers by slot, valid where the round mark is the current round, and
 // the lists the outermost ordering works on.
 struct PassOrderState {
-  std::vector<std::uint32_t> visit_round;
-  std::vector<std::uint32_t> visit_number;
+  PassVector<std::uint32_t> visit_round;
+  PassVector<std::uint32_t> visit_number;
   std::uint32_t round = 0;
   PassOrderLists lists;
 };
@@ -66,8 +89,8 @@ struct PassOrderState {
 // by node id does not map and zero fresh memory each time. A host takes it while it lives and
 // gives its slots back as new (only those it used are cleared).
 struct PassScratch {
-  std::vector<PassSlot> slots;
-  std::vector<std::uint32_t> order;
+  PassVector<PassSlot> slots;
+  PassVector<std::uint32_t> order;
   PassOrderState ordering;
 };
 
@@ -111,14 +134,14 @@ class PassHost final : public Host {
       // Each slot is left as new on the way, while it is at hand.
       for (std::uint32_t id : order_) {
         Slot& st = slots_[id];
-        if (st.state == State::done) f(ids_->key(id), std::move(st.value));
+        if (st.state() == State::done) f(ids_->key(id), std::move(st.value));
         st = Slot{};
       }
       order_.clear();
       return;
     }
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].state == State::done) f(keys_[i], std::move(slots_[i].value));
+      if (slots_[i].state() == State::done) f(keys_[i], std::move(slots_[i].value));
   }
   // Further passes over the cells that depend on a circle, until the circle settles or the
   // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
@@ -161,8 +184,8 @@ class PassHost final : public Host {
     if (!ids_) return index_.find(key);
     const std::uint32_t id = ids_->id_of(key);
     if (id == NodeTable::none) return none_slot;
-    if (slots_[id].unresolved) resolve(id, cell);
-    return slots_[id].tree ? id : none_slot;
+    if (slots_[id].unresolved()) resolve(id, cell);
+    return slots_[id].tree() ? id : none_slot;
   }
   // Reads the formula of a listed slot from its cell (`cell`, or looked up when null).
   void resolve(std::uint32_t id, const Cell* cell);
@@ -220,7 +243,7 @@ class PassHost final : public Host {
   bool pending(const CellKey& key);
   // Appends the slots of the pending formula cells the formula of slot `of` refers to, in
   // reference order.
-  void append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out);
+  void append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out);
   bool spill_blocked(const CellKey& key, const Array& a);
 
   const Workbook& wb_;
@@ -233,10 +256,10 @@ class PassHost final : public Host {
   // of the wave's cells listed in `order_` and the others without a tree.
   const NodeTable* ids_ = nullptr;
   PassScratch* scratch_ = nullptr;  // given back its room when the host ends
-  std::vector<std::uint32_t> order_;
+  PassVector<std::uint32_t> order_;
   KeyIndex index_;
   std::vector<CellKey> keys_;
-  std::vector<Slot> slots_;
+  PassVector<Slot> slots_;
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   std::size_t order_floor_ = 0;

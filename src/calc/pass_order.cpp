@@ -11,10 +11,10 @@ namespace quorvane::calc {
 
 bool PassHost::pending(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
-  return slot != none_slot && slots_[slot].state == State::pending;
+  return slot != none_slot && slots_[slot].state() == State::pending;
 }
 
-void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint32_t>& out) {
+void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out) {
   const CellKey& key = key_of(of);
   std::span<const Area> areas;
   Precedents found;
@@ -30,13 +30,23 @@ void PassHost::append_pending_precedents(std::uint32_t of, std::vector<std::uint
   }
   if (!known) {
     const Formula* f = slots_[of].formula;
-    const bool shared = f && slots_[of].tree == f->shape_tree.get();  // read with the cell's offset
-    found = precedents(wb_, key.sheet, *slots_[of].tree, shared ? f->row_offset : 0, shared ? f->col_offset : 0);
+    const bool shared = f && slots_[of].tree() == f->shape_tree.get();  // read with the cell's offset
+    found = precedents(wb_, key.sheet, *slots_[of].tree(), shared ? f->row_offset : 0, shared ? f->col_offset : 0);
     areas = found.areas;
   }
   auto add = [&](const CellKey& k, const Cell* c = nullptr) {
+    if (ids_) {
+      // A cell listed in the wave and not read yet holds the formula its node was made from:
+      // it is pending, and its formula is read only when it is computed (its references come
+      // from the graph), so a long chain is not looked up in the store twice.
+      const std::uint32_t id = ids_->id_of(k);
+      if (id == NodeTable::none) return;
+      const Slot& st = slots_[id];
+      if (st.unresolved() || (st.tree() && st.state() == State::pending)) out.push_back(id);
+      return;
+    }
     const std::uint32_t slot = slot_of(k, c);
-    if (slot != none_slot && slots_[slot].state == State::pending) out.push_back(slot);
+    if (slot != none_slot && slots_[slot].state() == State::pending) out.push_back(slot);
   };
   for (const Area& a : areas) {
     if (a.is_cell()) {
@@ -111,7 +121,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
       if (round_of[k] == round) {
         const std::uint32_t seen = number_of[k];
         if (visits[seen].open) visits[from].low = std::min(visits[from].low, seen);
-      } else if (slots_[k].state == State::pending) {
+      } else if (slots_[k].state() == State::pending) {
         visit(k);
       }
       continue;
@@ -133,7 +143,8 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     if (!is_root) {
       for (auto it = first; it != component.end(); ++it) {
         const std::uint32_t slot = visits[*it].slot;
-        if (slots_[slot].state == State::pending) (void)compute_slot(slot);
+        if (slots_[slot].unresolved()) resolve(slot, nullptr);
+        if (slots_[slot].tree() && slots_[slot].state() == State::pending) (void)compute_slot(slot);
       }
     }
     component.erase(first, component.end());
