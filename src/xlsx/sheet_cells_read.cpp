@@ -114,10 +114,10 @@ class ArrayCover {
 // Texts written in the cells themselves (inline strings, cached formula texts) repeat down their
 // columns; the short ones are stored once and shared. Bounded, so a sheet of distinct texts costs
 // one lookup per text and no more memory than the table's cap. The table is open-addressed and
-// compact (a slot is part of the text's hash and the index of its entry), so a probe mostly stays
-// in cache and the text itself is compared only when the hashes agree; a lookup that runs past
-// the probe limit treats the text as new. A column whose texts hardly ever repeat (ids, keys) stops
-// being looked up once that is clear, so it costs neither lookups nor places in the table.
+// each slot holds the shared text with part of its hash, so a lookup touches the slot and, when
+// the hashes agree, the text it then shares; a lookup that runs past the probe limit treats the
+// text as new. A column whose texts hardly ever repeat (ids, keys) stops being looked up once that
+// is clear, so it costs neither lookups nor places in the table.
 class TextPool {
  public:
   std::shared_ptr<const std::string> get(std::string&& text, std::uint32_t col) {
@@ -127,23 +127,23 @@ class TextPool {
     if (column.lookups >= trial && column.hits * 16 < column.lookups) return make(std::move(text));
     ++column.lookups;
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     if (slots_.empty()) slots_.resize(first_slots);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (std::size_t probe = 0; probe < max_probe; ++probe, i = (i + 1) & mask) {
       Slot& s = slots_[i];
-      if (s.tag == 0) {
+      if (!s.text) {
         auto shared = make(std::move(text));
-        if (texts_.size() >= max_entries) return shared;
-        s = Slot{tag, static_cast<std::uint32_t>(texts_.size())};
-        texts_.push_back(Entry{hash, shared});
-        if (texts_.size() * 2 > slots_.size()) grow();
+        if (entries_ >= max_entries) return shared;
+        s = Slot{shared, tag};
+        ++entries_;
+        if (entries_ * 2 > slots_.size()) grow();
         return shared;
       }
-      if (s.tag == tag && *texts_[s.entry].text == text) {
+      if (s.tag == tag && *s.text == text) {
         ++column.hits;
-        return texts_[s.entry].text;
+        return s.text;
       }
     }
     return make(std::move(text));
@@ -151,15 +151,11 @@ class TextPool {
 
  private:
   struct Slot {
+    std::shared_ptr<const std::string> text;  // null marks a free slot
     std::uint32_t tag = 0;
-    std::uint32_t entry = 0;
   };
   struct Column {
     std::uint64_t lookups = 0, hits = 0;
-  };
-  struct Entry {
-    std::size_t hash;
-    std::shared_ptr<const std::string> text;
   };
 
   // Short texts are as many as the cells; they share the cells' pooled pages.
@@ -170,12 +166,14 @@ class TextPool {
   // Doubles the table up to twice the entry cap, keeping it at most half full.
   void grow() {
     if (slots_.size() >= 2 * max_entries) return;
-    slots_.assign(slots_.size() * 2, Slot{});
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t e = 0; e < texts_.size(); ++e) {
-      std::size_t i = texts_[e].hash & mask;
-      while (slots_[i].tag != 0) i = (i + 1) & mask;
-      slots_[i] = Slot{static_cast<std::uint32_t>(texts_[e].hash >> 32) | 1, static_cast<std::uint32_t>(e)};
+    for (Slot& s : old) {
+      if (!s.text) continue;
+      std::size_t i = std::hash<std::string_view>{}(*s.text) & mask;
+      while (slots_[i].text) i = (i + 1) & mask;
+      slots_[i] = std::move(s);
     }
   }
 
@@ -186,7 +184,7 @@ class TextPool {
   static constexpr std::uint64_t trial = 4096;
   std::vector<Column> columns_;
   std::vector<Slot> slots_;
-  std::vector<Entry> texts_;
+  std::size_t entries_ = 0;
 };
 
 struct RowState {

@@ -97,9 +97,10 @@ class Scanner {
       const std::string_view value = s_.substr(i_ + 1, end - i_ - 1);
       i_ = end + 1;
       if (!plain_attr_value(value)) return Outcome::Declined;
-      if (qname == "xmlns" || qname.substr(0, 6) == "xmlns:") continue;
-      const std::size_t colon = qname.rfind(':');
-      on_attr(colon == std::string_view::npos ? qname : qname.substr(colon + 1), value);
+      if (qname[0] == 'x' && (qname == "xmlns" || qname.substr(0, 6) == "xmlns:")) continue;
+      std::size_t local = qname.size();
+      while (local > 0 && qname[local - 1] != ':') --local;
+      on_attr(qname.substr(local), value);
     }
   }
 
@@ -217,11 +218,14 @@ RowScan::Outcome RowScan::scan(std::string_view text) {
       bool cell_empty = false;
       QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
         std::optional<std::string_view>* slot = nullptr;
-        if (name == "r") slot = &cell.r;
-        else if (name == "s") slot = &cell.s;
-        else if (name == "t") slot = &cell.t;
-        else if (name == "vm") slot = &cell.vm;
-        else if (name == "cm") cell.cm = true;
+        if (name.size() == 1) {
+          if (name[0] == 'r') slot = &cell.r;
+          else if (name[0] == 's') slot = &cell.s;
+          else if (name[0] == 't') slot = &cell.t;
+        } else if (name.size() == 2 && name[1] == 'm') {
+          if (name[0] == 'v') slot = &cell.vm;
+          else if (name[0] == 'c') cell.cm = true;
+        }
         if (slot && !*slot) *slot = value;
       }));
       if (!cell_empty) QV_SCAN(scan_cell_body(sc, cell));
