@@ -88,9 +88,12 @@ CsvSource csv_source(const Workbook& wb) {
   // Each style's format is parsed once rather than looked up for every cell.
   auto formats = std::make_shared<std::vector<std::optional<NumberFormat>>>(wb.styles.size());
   return {&sheet, [&wb, &sheet, formats](std::string& field, std::uint32_t row, std::uint32_t col) {
-            const Value* v = sheet.value_ref(row, col);
+            // A stored cell with a value gives both at one lookup; the rest ask the sheet.
+            const Cell* c = sheet.cell(row, col);
+            const bool stored = c != nullptr && !c->value.is_empty();
+            const Value* v = stored ? &c->value : sheet.value_ref(row, col);
             if (v == nullptr || v->is_empty()) return;  // shows nothing under any format
-            const StyleId id = sheet.style_id(row, col);
+            const StyleId id = stored ? c->style : sheet.style_id(row, col);
             if (id >= formats->size()) {
               field += display::value_text(wb, sheet, row, col);
               return;

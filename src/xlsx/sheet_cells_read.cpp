@@ -149,6 +149,20 @@ class TextPool {
     return make(std::move(text));
   }
 
+  // Starts fetching the slot a lookup of `text` probes first (`shared` false), or the text that slot
+  // holds when its hash agrees (`shared` true, once the slot has had time to arrive). A row's texts
+  // fetched together wait for memory once rather than once per text.
+  void prefetch(std::string_view text, bool shared) const {
+    if (text.size() > max_length || slots_.empty()) return;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const Slot& s = slots_[hash & (slots_.size() - 1)];
+    if (!shared) {
+      __builtin_prefetch(&s);
+    } else if (s.tag == static_cast<std::uint32_t>(hash >> 32) && s.text) {
+      __builtin_prefetch(s.text.get());
+    }
+  }
+
  private:
   struct Slot {
     std::shared_ptr<const std::string> text;  // null marks a free slot
@@ -197,6 +211,12 @@ struct RowState {
   std::uint32_t next_row = 0;
   bool over_limit = false;
 };
+
+// Whether a short text is the literal `lit`, compared without a call.
+template <std::size_t N>
+bool is(std::string_view s, const char (&lit)[N]) {
+  return s.size() == N - 1 && std::char_traits<char>::compare(s.data(), lit, N - 1) == 0;
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -252,6 +272,9 @@ class SheetReader {
   void row(const RowScan& row) {
     const auto r = begin_row(row);
     if (!r) return;
+    for (const bool shared : {false, true})
+      for (const CellIn& c : row.cells())
+        if (c.is && c.t && is(*c.t, "inlineStr")) st.texts.prefetch(c.is_raw, shared);
     std::uint32_t implied = 0;
     for (const CellIn& c : row.cells()) {
       if (st.over_limit) break;
@@ -323,7 +346,7 @@ class SheetReader {
   }
 
   Value value_of(const CellIn& c, std::string_view t, std::uint32_t col) {
-    if (t == "inlineStr") {
+    if (is(t, "inlineStr")) {
       if (c.is)
         return Value::text(
             st.texts.get(c.is_node ? xml::rich_text(c.is_node) : xml::decode_xstring(c.is_raw), col));
@@ -331,17 +354,17 @@ class SheetReader {
       return Value();
     }
     if (!c.v) return Value();
-    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
+    if (is(t, "str")) return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
     const std::string_view text = trim(*c.v);
-    if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
-    if (t == "d") {
+    if (is(t, "b")) return Value::boolean(text == "true" || text == "TRUE" || text == "1");
+    if (is(t, "d")) {
       if (const auto serial = parse_iso_datetime(text, imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900))
         return Value::number(*serial);
       imp_.ctx.warn("some date cells could not be read");
       return Value();
     }
-    if (t == "e") return Value::error(cell_error_parse(text).value_or(CellError::Value));
-    if (t == "s") {
+    if (is(t, "e")) return Value::error(cell_error_parse(text).value_or(CellError::Value));
+    if (is(t, "s")) {
       const auto i = parse_index(text);
       if (!i) return Value();
       if (*i >= imp_.shared_strings.size()) {

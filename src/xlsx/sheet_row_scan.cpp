@@ -51,10 +51,8 @@ class Scanner {
   // Whether the text at the cursor is `lit`; Short when it ends inside.
   Outcome looking_at(std::string_view lit, bool& yes) const {
     const std::size_t have = std::min(lit.size(), s_.size() - i_);
-    if (s_.compare(i_, have, lit.substr(0, have)) != 0) {
-      yes = false;
-      return Outcome::Row;
-    }
+    yes = false;
+    if (!same(i_, lit.substr(0, have))) return Outcome::Row;
     if (have < lit.size()) return Outcome::Short;
     yes = true;
     return Outcome::Row;
@@ -110,7 +108,7 @@ class Scanner {
     yes = false;
     if (s_[i_] != '<') return Outcome::Row;
     if (i_ + 1 + name.size() >= s_.size()) return Outcome::Short;
-    if (s_.compare(i_ + 1, name.size(), name) != 0) return Outcome::Row;
+    if (!same(i_ + 1, name)) return Outcome::Row;
     const char after = s_[i_ + 1 + name.size()];
     yes = after == '>' || after == '/' || xml::is_xml_space(after);
     return Outcome::Row;
@@ -134,6 +132,13 @@ class Scanner {
   void advance(std::size_t n) { i_ += n; }
 
  private:
+  // Whether the text at `at` begins with `lit`, which fits; byte by byte, as the names are short.
+  bool same(std::size_t at, std::string_view lit) const {
+    for (std::size_t k = 0; k < lit.size(); ++k)
+      if (s_[at + k] != lit[k]) return false;
+    return true;
+  }
+
   std::string_view s_;
   std::size_t i_ = 0;
 };
