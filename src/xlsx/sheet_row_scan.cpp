@@ -106,6 +106,7 @@ class Scanner {
   // name's end is where the tokenizer ends it too, so the attributes that follow are the same.
   Outcome at_start(std::string_view name, bool& yes) {
     yes = false;
+    if (i_ >= s_.size()) return Outcome::Short;
     if (s_[i_] != '<') return Outcome::Row;
     if (i_ + 1 + name.size() >= s_.size()) return Outcome::Short;
     if (!same(i_ + 1, name)) return Outcome::Row;

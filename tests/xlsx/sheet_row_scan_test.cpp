@@ -2,6 +2,7 @@
 // does not know, and gives the same outcome wherever the text is cut into pieces.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,11 +195,47 @@ TEST(RowScan, FaultsAreTheNodePathsOwn) {
   }
 }
 
+// Rows damaged at random, a few bytes at a time: whatever the scanner takes, it reads as the nodes
+// do, and whatever it declines, the node path reads or refuses as it always has.
+TEST(RowScan, DamagedRowsReadAsTheNodePathReadsThem) {
+  std::string rows;
+  for (const Case& c : cases())
+    if (c.scanned) rows += c.row;
+  static constexpr char alphabet[] = "<>/=\"' &;#x:acvirstn10\r\n\t\xC3\xA9\xFF";
+  std::mt19937 rng(1214);
+  for (int round = 0; round < 3000; ++round) {
+    std::string damaged = rows;
+    const int edits = 1 + static_cast<int>(rng() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = rng() % damaged.size();
+      const char c = alphabet[rng() % (sizeof alphabet - 1)];
+      switch (rng() % 3) {
+        case 0:
+          damaged[at] = c;
+          break;
+        case 1:
+          damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(at), c);
+          break;
+        default:
+          damaged.erase(at, 1);
+      }
+    }
+    const std::string doc = sheet(damaged);
+    const Outcome nodes = read_rows(doc, 1 << 20, false);
+    for (const std::size_t piece : {std::size_t{1 << 20}, std::size_t{1 + rng() % 40}}) {
+      const Outcome scanned = read_rows(doc, piece, true);
+      ASSERT_EQ(scanned.rows, nodes.rows) << damaged;
+      ASSERT_EQ(scanned.error, nodes.error) << damaged;
+    }
+  }
+}
+
 // A row far longer than any real one is left to the node path, so the text held stays bounded.
 TEST(RowScan, DeclinesARowPastItsLimit) {
   std::string row = "<row r=\"1\">";
   while (row.size() <= RowScan::max_row_bytes) row += "<c><v>1</v></c>";
   RowScan scan;
+  EXPECT_EQ(scan.scan(""), RowScan::Outcome::Short);
   EXPECT_EQ(scan.scan(row), RowScan::Outcome::Declined);
   EXPECT_EQ(scan.scan(row.substr(0, 1000)), RowScan::Outcome::Short);
   EXPECT_EQ(scan.scan(row + "</row>"), RowScan::Outcome::Row);
