@@ -202,7 +202,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
 
 RowScan::Outcome RowScan::scan(std::string_view text) {
   attrs_.clear();
-  cells_.clear();
+  used_cells_ = 0;
   const auto outcome = [&] {
     Scanner sc(text);
     bool yes = false, empty = false;
@@ -220,7 +220,7 @@ RowScan::Outcome RowScan::scan(std::string_view text) {
       }
       QV_SCAN(sc.at_start("c", yes));
       if (!yes) return Outcome::Declined;
-      CellIn& cell = cells_.emplace_back();
+      CellIn& cell = next_cell();
       bool cell_empty = false;
       QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
         std::optional<std::string_view>* slot = nullptr;
@@ -267,6 +267,22 @@ CellIn cell_in(const xml::Node& c) {
     }
   }
   return in;
+}
+
+CellIn& RowScan::next_cell() {
+  if (used_cells_ == cells_.size()) cells_.emplace_back();
+  CellIn& c = cells_[used_cells_++];
+  c.r.reset();
+  c.s.reset();
+  c.t.reset();
+  c.vm.reset();
+  c.cm = false;
+  c.v.reset();
+  c.is = false;
+  c.is_raw = {};
+  c.is_node = {};
+  c.f = {};
+  return c;
 }
 
 std::optional<std::string_view> RowScan::attr(std::string_view name) const {

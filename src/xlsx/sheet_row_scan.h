@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,17 +41,22 @@ class RowScan {
   std::size_t used() const { return used_; }
 
   std::optional<std::string_view> attr(std::string_view name) const;
-  const std::vector<CellIn>& cells() const { return cells_; }
+  std::span<const CellIn> cells() const { return {cells_.data(), used_cells_}; }
 
   // A row longer than this is left to the node path, which holds no more than a token at a time.
   static constexpr std::size_t max_row_bytes = 1 << 20;
 
  private:
+  // The parts of the next cell, empty.
+  CellIn& next_cell();
+
   struct Attr {
     std::string_view name, value;
   };
   std::vector<Attr> attrs_;
+  // Kept from row to row: a cell's parts are reset one by one rather than made anew.
   std::vector<CellIn> cells_;
+  std::size_t used_cells_ = 0;
   std::size_t used_ = 0;
 };
 
