@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/text.h"
@@ -87,10 +88,28 @@ CsvSource csv_source(const Workbook& wb) {
   const Sheet& sheet = *wb.sheets[wb.active_sheet];
   // Each style's format is parsed once rather than looked up for every cell.
   auto formats = std::make_shared<std::vector<std::optional<NumberFormat>>>(wb.styles.size());
-  return {&sheet, [&wb, &sheet, formats](std::string& field, std::uint32_t row, std::uint32_t col) {
-            const Value* v = sheet.value_ref(row, col);
+  // Fields come row by row, left to right: the row's stored cells are found once and walked along.
+  struct RowCursor {
+    std::uint32_t row = UINT32_MAX, col = 0;
+    std::span<const CellEntry> cells;
+    std::size_t at = 0;
+  };
+  auto cursor = std::make_shared<RowCursor>();
+  return {&sheet, [&wb, &sheet, formats, cursor](std::string& field, std::uint32_t row, std::uint32_t col) {
+            RowCursor& rc = *cursor;
+            if (row != rc.row || col < rc.col) {
+              rc.row = row;
+              rc.cells = sheet.cells.row(row, 0, CellRef::max_col);
+              rc.at = 0;
+            }
+            rc.col = col;
+            while (rc.at < rc.cells.size() && rc.cells[rc.at].col < col) ++rc.at;
+            // A stored cell with a value gives both; the rest ask the sheet.
+            const Cell* c = rc.at < rc.cells.size() && rc.cells[rc.at].col == col ? &rc.cells[rc.at].cell : nullptr;
+            const bool stored = c != nullptr && !c->value.is_empty();
+            const Value* v = stored ? &c->value : sheet.value_ref(row, col);
             if (v == nullptr || v->is_empty()) return;  // shows nothing under any format
-            const StyleId id = sheet.style_id(row, col);
+            const StyleId id = stored ? c->style : sheet.style_id(row, col);
             if (id >= formats->size()) {
               field += display::value_text(wb, sheet, row, col);
               return;

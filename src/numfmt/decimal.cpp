@@ -260,6 +260,18 @@ std::size_t general_fit(double x, std::uint32_t width, char* buf) {
     buf[0] = '0';
     return 1;
   }
+  // A whole number of at most fifteen digits has those digits as its fifteen significant ones, and
+  // when they fit, the fixed form below shows them with no point: written directly, as most
+  // numbers in sheets are such.
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x)).ptr;
+    const auto len = static_cast<std::size_t>(end - digits);
+    if (len <= width) {
+      std::copy(digits, end, buf);
+      return len;
+    }
+  }
   const bool neg = x < 0;
   const Decimal15 d = decimal_digits(std::fabs(x));
   const std::int64_t e = d.exp;

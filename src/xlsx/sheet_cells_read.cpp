@@ -14,6 +14,7 @@
 #include "xlsx/formula_copies.h"
 #include "xlsx/iso_datetime.h"
 #include "xlsx/sheet_io.h"
+#include "xlsx/sheet_row_scan.h"
 
 namespace quorvane::read {
 namespace {
@@ -113,10 +114,10 @@ class ArrayCover {
 // Texts written in the cells themselves (inline strings, cached formula texts) repeat down their
 // columns; the short ones are stored once and shared. Bounded, so a sheet of distinct texts costs
 // one lookup per text and no more memory than the table's cap. The table is open-addressed and
-// compact (a slot is part of the text's hash and the index of its entry), so a probe mostly stays
-// in cache and the text itself is compared only when the hashes agree; a lookup that runs past
-// the probe limit treats the text as new. A column whose texts hardly ever repeat (ids, keys) stops
-// being looked up once that is clear, so it costs neither lookups nor places in the table.
+// each slot holds the shared text with part of its hash, so a lookup touches the slot and, when
+// the hashes agree, the text it then shares; a lookup that runs past the probe limit treats the
+// text as new. A column whose texts hardly ever repeat (ids, keys) stops being looked up once that
+// is clear, so it costs neither lookups nor places in the table.
 class TextPool {
  public:
   std::shared_ptr<const std::string> get(std::string&& text, std::uint32_t col) {
@@ -126,39 +127,49 @@ class TextPool {
     if (column.lookups >= trial && column.hits * 16 < column.lookups) return make(std::move(text));
     ++column.lookups;
     const std::size_t hash = std::hash<std::string_view>{}(text);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1;  // 0 marks a free slot
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     if (slots_.empty()) slots_.resize(first_slots);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (std::size_t probe = 0; probe < max_probe; ++probe, i = (i + 1) & mask) {
       Slot& s = slots_[i];
-      if (s.tag == 0) {
+      if (!s.text) {
         auto shared = make(std::move(text));
-        if (texts_.size() >= max_entries) return shared;
-        s = Slot{tag, static_cast<std::uint32_t>(texts_.size())};
-        texts_.push_back(Entry{hash, shared});
-        if (texts_.size() * 2 > slots_.size()) grow();
+        if (entries_ >= max_entries) return shared;
+        s = Slot{shared, tag};
+        ++entries_;
+        if (entries_ * 2 > slots_.size()) grow();
         return shared;
       }
-      if (s.tag == tag && *texts_[s.entry].text == text) {
+      if (s.tag == tag && *s.text == text) {
         ++column.hits;
-        return texts_[s.entry].text;
+        return s.text;
       }
     }
     return make(std::move(text));
   }
 
+  // Starts fetching the slot a lookup of `text` probes first (`shared` false), or the text that slot
+  // holds when its hash agrees (`shared` true, once the slot has had time to arrive). A row's texts
+  // fetched together wait for memory once rather than once per text.
+  void prefetch(std::string_view text, bool shared) const {
+    if (text.size() > max_length || slots_.empty()) return;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const Slot& s = slots_[hash & (slots_.size() - 1)];
+    if (!shared) {
+      __builtin_prefetch(&s);
+    } else if (s.tag == static_cast<std::uint32_t>(hash >> 32) && s.text) {
+      __builtin_prefetch(s.text.get());
+    }
+  }
+
  private:
   struct Slot {
+    std::shared_ptr<const std::string> text;  // null marks a free slot
     std::uint32_t tag = 0;
-    std::uint32_t entry = 0;
   };
   struct Column {
     std::uint64_t lookups = 0, hits = 0;
-  };
-  struct Entry {
-    std::size_t hash;
-    std::shared_ptr<const std::string> text;
   };
 
   // Short texts are as many as the cells; they share the cells' pooled pages.
@@ -169,12 +180,14 @@ class TextPool {
   // Doubles the table up to twice the entry cap, keeping it at most half full.
   void grow() {
     if (slots_.size() >= 2 * max_entries) return;
-    slots_.assign(slots_.size() * 2, Slot{});
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t e = 0; e < texts_.size(); ++e) {
-      std::size_t i = texts_[e].hash & mask;
-      while (slots_[i].tag != 0) i = (i + 1) & mask;
-      slots_[i] = Slot{static_cast<std::uint32_t>(texts_[e].hash >> 32) | 1, static_cast<std::uint32_t>(e)};
+    for (Slot& s : old) {
+      if (!s.text) continue;
+      std::size_t i = std::hash<std::string_view>{}(*s.text) & mask;
+      while (slots_[i].text) i = (i + 1) & mask;
+      slots_[i] = std::move(s);
     }
   }
 
@@ -185,7 +198,7 @@ class TextPool {
   static constexpr std::uint64_t trial = 4096;
   std::vector<Column> columns_;
   std::vector<Slot> slots_;
-  std::vector<Entry> texts_;
+  std::size_t entries_ = 0;
 };
 
 struct RowState {
@@ -198,6 +211,12 @@ struct RowState {
   std::uint32_t next_row = 0;
   bool over_limit = false;
 };
+
+// Whether a short text is the literal `lit`, compared without a call.
+template <std::size_t N>
+bool is(std::string_view s, const char (&lit)[N]) {
+  return s.size() == N - 1 && std::char_traits<char>::compare(s.data(), lit, N - 1) == 0;
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -219,6 +238,19 @@ std::optional<std::uint64_t> parse_index(std::string_view s) {
   return v;
 }
 
+// A row's attributes read as the node accessors read them, for rows from nodes or the scanner.
+template <class Row>
+std::optional<std::uint32_t> row_u32(const Row& row, std::string_view name) {
+  const auto v = row.attr(name);
+  return v ? xml::parse_u32(*v) : std::nullopt;
+}
+
+template <class Row>
+bool row_flag(const Row& row, std::string_view name, bool def) {
+  const auto v = row.attr(name);
+  return v ? xml::parse_bool(*v).value_or(def) : def;
+}
+
 class SheetReader {
  public:
   SheetReader(Import& imp, Sheet& sheet) : imp_(imp), sheet_(sheet) {}
@@ -226,28 +258,27 @@ class SheetReader {
   RowState st;
 
   void row(const xml::Node& row) {
-    ++st.rows_seen;
-    std::uint32_t r;
-    if (const auto attr = row.attr_u32("r")) {
-      if (*attr < 1 || *attr > Sheet::row_limit) {
-        ++st.dropped;
-        return;
-      }
-      r = *attr - 1;
-    } else {
-      if (st.next_row >= Sheet::row_limit) {
-        ++st.dropped;
-        return;
-      }
-      r = st.next_row;
-    }
-    st.next_row = r + 1;
-    line_info(row, r);
+    const auto r = begin_row(row);
+    if (!r) return;
     std::uint32_t implied = 0;
     for (xml::Node c = row.first_child(); c; c = c.next_sibling()) {
       if (c.name() != "c") continue;
       if (st.over_limit) break;
-      cell(c, r, implied);
+      cell(cell_in(c), *r, implied);
+    }
+    flush();
+  }
+
+  void row(const RowScan& row) {
+    const auto r = begin_row(row);
+    if (!r) return;
+    for (const bool shared : {false, true})
+      for (const CellIn& c : row.cells())
+        if (c.is && c.t && is(*c.t, "inlineStr")) st.texts.prefetch(c.is_raw, shared);
+    std::uint32_t implied = 0;
+    for (const CellIn& c : row.cells()) {
+      if (st.over_limit) break;
+      cell(c, *r, implied);
     }
     flush();
   }
@@ -256,13 +287,37 @@ class SheetReader {
   void flush() { sheet_.cells.set_row(pending_row_, pending_); }
 
  private:
-  void line_info(const xml::Node& row, std::uint32_t r) {
+  // The row's index and line settings; none when the row lies outside the grid.
+  template <class Row>
+  std::optional<std::uint32_t> begin_row(const Row& row) {
+    ++st.rows_seen;
+    std::uint32_t r;
+    if (const auto attr = row_u32(row, "r")) {
+      if (*attr < 1 || *attr > Sheet::row_limit) {
+        ++st.dropped;
+        return std::nullopt;
+      }
+      r = *attr - 1;
+    } else {
+      if (st.next_row >= Sheet::row_limit) {
+        ++st.dropped;
+        return std::nullopt;
+      }
+      r = st.next_row;
+    }
+    st.next_row = r + 1;
+    line_info(row, r);
+    return r;
+  }
+
+  template <class Row>
+  void line_info(const Row& row, std::uint32_t r) {
     LineInfo info;
     bool any = false;
     if (const auto ht_text = row.attr("ht")) {
       if (const auto ht = xml::parse_f64(*ht_text); ht && std::isfinite(*ht)) {
         const float h = *ht <= 0 ? 0.0f : static_cast<float>(std::min(*ht, 409.5) * 4.0 / 3.0);
-        if (row.flag("customHeight", false)) {
+        if (row_flag(row, "customHeight", false)) {
           info.size = h;
           info.custom = true;
           any = true;
@@ -272,10 +327,10 @@ class SheetReader {
         }
       }
     }
-    info.hidden = row.flag("hidden", false);
-    info.outline = static_cast<std::uint8_t>(std::min<std::uint32_t>(row.attr_u32("outlineLevel").value_or(0), 7));
-    info.collapsed = row.flag("collapsed", false);
-    if (row.flag("customFormat", false))
+    info.hidden = row_flag(row, "hidden", false);
+    info.outline = static_cast<std::uint8_t>(std::min<std::uint32_t>(row_u32(row, "outlineLevel").value_or(0), 7));
+    info.collapsed = row_flag(row, "collapsed", false);
+    if (row_flag(row, "customFormat", false))
       if (const auto s = row.attr("s")) info.style = style_of(*s);
     any = any || info.hidden || info.outline > 0 || info.collapsed || info.style;
     if (any) sheet_.rows[r] = info;
@@ -290,25 +345,26 @@ class SheetReader {
     return 0;
   }
 
-  Value value_of(const xml::Node& c, std::string_view t, std::uint32_t col) {
-    const xml::Node v = c.child("v");
-    if (t == "inlineStr") {
-      if (const xml::Node is = c.child("is")) return Value::text(st.texts.get(xml::rich_text(is), col));
-      if (v) return Value::text(st.texts.get(xml::decode_xstring(v.text()), col));
+  Value value_of(const CellIn& c, std::string_view t, std::uint32_t col) {
+    if (is(t, "inlineStr")) {
+      if (c.is)
+        return Value::text(
+            st.texts.get(c.is_node ? xml::rich_text(c.is_node) : xml::decode_xstring(c.is_raw), col));
+      if (c.v) return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
       return Value();
     }
-    if (!v) return Value();
-    if (t == "str") return Value::text(st.texts.get(xml::decode_xstring(v.text()), col));
-    const std::string_view text = trim(v.text());
-    if (t == "b") return Value::boolean(text == "true" || text == "TRUE" || text == "1");
-    if (t == "d") {
+    if (!c.v) return Value();
+    if (is(t, "str")) return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
+    const std::string_view text = trim(*c.v);
+    if (is(t, "b")) return Value::boolean(text == "true" || text == "TRUE" || text == "1");
+    if (is(t, "d")) {
       if (const auto serial = parse_iso_datetime(text, imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900))
         return Value::number(*serial);
       imp_.ctx.warn("some date cells could not be read");
       return Value();
     }
-    if (t == "e") return Value::error(cell_error_parse(text).value_or(CellError::Value));
-    if (t == "s") {
+    if (is(t, "e")) return Value::error(cell_error_parse(text).value_or(CellError::Value));
+    if (is(t, "s")) {
       const auto i = parse_index(text);
       if (!i) return Value();
       if (*i >= imp_.shared_strings.size()) {
@@ -403,9 +459,9 @@ class SheetReader {
                   ": the formula is too long or nested too deeply to be read; kept its text and last value");
   }
 
-  void cell(const xml::Node& c, std::uint32_t r, std::uint32_t& implied) {
+  void cell(const CellIn& c, std::uint32_t r, std::uint32_t& implied) {
     CellRef at{r, implied};
-    if (const auto ref = c.attr("r")) {
+    if (const auto& ref = c.r) {
       const auto p = parse_a1_prefix(trim(*ref));
       if (!p || !p->rest.empty()) {
         ++st.dropped;
@@ -418,10 +474,10 @@ class SheetReader {
       return;
     }
     StyleId style = 0;
-    if (const auto s = c.attr("s")) style = style_of(*s);
-    Value value = value_of(c, c.attr("t").value_or("n"), at.col);
-    const xml::Node f = c.child("f");
-    if (const auto vm = c.attr("vm"); vm && trim(*vm) != "0") {
+    if (c.s) style = style_of(*c.s);
+    Value value = value_of(c, c.t.value_or("n"), at.col);
+    const xml::Node& f = c.f;
+    if (const auto& vm = c.vm; vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);
       if (idx >= 1 && idx - 1 < imp_.pictures.size() && imp_.pictures[idx - 1]) {
         if (f)
@@ -438,7 +494,7 @@ class SheetReader {
           "missing)");
     }
     Cell cell(std::move(value), style);
-    if (f) cell.formula = formula_of(f, at.row, at.col, c.attr("cm").has_value());
+    if (f) cell.formula = formula_of(f, at.row, at.col, c.cm);
     if (!cell.formula && !st.array_ranges.empty()) {
       st.array_ranges.at_row(at.row);
       if (st.array_ranges.blanks(at)) cell.value = Value();
@@ -477,12 +533,29 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   SheetReader reader(imp, sheet);
   static constexpr std::string_view row_names[] = {"row"};
   const xml::Refill refill = [&](std::string& out, std::size_t want) { return part.more(out, want); };
-  auto tree = xml::parse_streaming_nodes(refill, row_names, [&](const xml::Node& row) -> Result<void, IoError> {
+  const xml::OnNode on_row = [&](const xml::Node& row) -> Result<void, IoError> {
     reader.row(row);
     if (reader.st.over_limit)
       return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
     return {};
-  });
+  };
+  // Rows in the common forms are read straight from the text; the rest go through nodes.
+  RowScan scan;
+  const xml::OnRaw on_raw = [&](std::string_view rest) -> Result<xml::Taken, IoError> {
+    switch (scan.scan(rest)) {
+      case RowScan::Outcome::Declined:
+        return xml::Taken{xml::Take::Declined, 0};
+      case RowScan::Outcome::Short:
+        return xml::Taken{xml::Take::Short, 0};
+      case RowScan::Outcome::Row:
+        break;
+    }
+    reader.row(scan);
+    if (reader.st.over_limit)
+      return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
+    return xml::Taken{xml::Take::Read, scan.used()};
+  };
+  auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw);
   if (auto whole = part.finish(); !whole) {
     imp.ctx.report.truncate(warnings_before);
     imp.cells_stored = cells_before;

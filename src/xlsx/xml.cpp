@@ -16,6 +16,9 @@ using xlsx_detail::append_cp;
 using xlsx_detail::append_lossy;
 
 constexpr std::size_t max_open = 256;
+// Elements a caller reading raw text may open inside a streamed one (a cell, its inline string and
+// its text), so that it reads only where the node path would not reach the nesting limit.
+constexpr std::size_t raw_depth = 4;
 
 std::string_view local_name(std::string_view qname) {
   const std::size_t colon = qname.rfind(':');
@@ -120,6 +123,40 @@ std::string_view trim_unicode(std::string_view s) {
   }
   if (first == std::string_view::npos) return {};
   return s.substr(first, last_end - first);
+}
+
+// The common forms of a number ("12377", "-989.23", "0.087397") whose digits make an integer of
+// at most 2^53 and that have at most 22 digits after the point: the integer and the power of ten
+// are exact doubles, so one division rounds correctly and gives the double a full conversion gives.
+// None for any other form, which the full conversion reads.
+std::optional<double> plain_decimal(std::string_view s) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::uint64_t m = 0;
+  const char* const int_start = p;
+  while (p != end && *p >= '0' && *p <= '9') {
+    m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    if (m > exact_limit) return std::nullopt;
+  }
+  if (p == int_start) return std::nullopt;
+  std::size_t scale = 0;
+  if (p != end && *p == '.') {
+    const char* const frac_start = ++p;
+    while (p != end && *p >= '0' && *p <= '9') {
+      m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      if (m > exact_limit) return std::nullopt;
+    }
+    scale = static_cast<std::size_t>(p - frac_start);
+    if (scale == 0 || scale >= std::size(powers)) return std::nullopt;
+  }
+  if (p != end) return std::nullopt;
+  const double v = static_cast<double>(m) / powers[scale];
+  return negative ? -v : v;
 }
 
 IoError markup_fault(const Reader& r, std::size_t base) {
@@ -291,7 +328,7 @@ namespace {
 // ran into the end of what has arrived is read again once the next piece is there; `base` is the
 // offset of the held text in the document, for the positions in messages.
 Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std::span<const std::string_view> names,
-                               const OnElement& on_element, const OnNode* on_node) {
+                               const OnElement& on_element, const OnNode* on_node, const OnRaw* on_raw = nullptr) {
   std::string storage;
   std::string_view text;
   std::size_t base = 0;
@@ -353,7 +390,18 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
 
   for (;;) {
     const Event ev = reader.next();
-    if (more && reader.truncated()) {
+    bool short_raw = false;
+    if (on_raw && (ev.kind == Tok::Start || ev.kind == Tok::Empty) && !pool.any_open() && !stack.empty() &&
+        stack.size() + raw_depth < max_open && streamed(local_name(ev.name))) {
+      auto taken = (*on_raw)(text.substr(ev.offset));
+      if (!taken) return Err{std::move(taken).error()};
+      if (taken->take == Take::Read) {
+        reader.seek(ev.offset + taken->used);
+        continue;
+      }
+      short_raw = taken->take == Take::Short && more;
+    }
+    if (more && (reader.truncated() || short_raw)) {
       // Keep the unread rest, from the start of this event, and read it again with what follows.
       // Asking for at least as much as is held keeps a long token from being scanned over and over.
       const std::size_t keep_from = ev.kind == Tok::Eof ? text.size() : ev.offset;
@@ -470,6 +518,11 @@ Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const 
   return build_tree({}, &refill, names, OnElement{}, &on_node);
 }
 
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node, const OnRaw& on_raw) {
+  return build_tree({}, &refill, names, OnElement{}, &on_node, &on_raw);
+}
+
 std::string rich_text(const El& el) {
   std::string raw;
   for (const El& c : el.children) {
@@ -516,6 +569,7 @@ std::optional<std::int64_t> parse_i64(std::string_view s) {
 }
 
 std::optional<double> parse_f64(std::string_view s) {
+  if (const auto quick = plain_decimal(s)) return *quick;
   s = trim_unicode(s);
   std::string_view body = s;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);

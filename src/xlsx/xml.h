@@ -126,6 +126,21 @@ using OnNode = std::function<Result<void, IoError>(const Node&)>;
 Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
                                           const OnNode& on_node);
 
+// What a caller made of a streamed element offered as text: read whole (`used` bytes from its "<"),
+// left to the node path, or not yet told because the text ended first.
+enum class Take { Read, Declined, Short };
+struct Taken {
+  Take take = Take::Declined;
+  std::size_t used = 0;
+};
+// Offered the text from the start tag of each streamed element on, before any node is built; a
+// caller that reads the common forms itself declines the rest, which the node path then reads.
+using OnRaw = std::function<Result<Taken, IoError>(std::string_view rest)>;
+
+// parse_streaming_nodes with each streamed element offered to `on_raw` first.
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node, const OnRaw& on_raw);
+
 // The part's bytes as UTF-8 text: a view of `bytes` when no conversion is needed, else a view of
 // `storage`, which receives the converted text.
 std::string_view to_utf8(std::string_view bytes, std::string& storage);

@@ -44,6 +44,11 @@ class Reader {
   Event next();
   // Bytes consumed so far; after an Error event, where the reader stopped.
   std::size_t pos() const { return pos_; }
+  // Goes on from `pos`, a byte offset where an event begins (after a caller read past some events).
+  void seek(std::size_t pos) {
+    pos_ = pos;
+    truncated_ = false;
+  }
   // Description of the fault behind the last Error event.
   const std::string& error() const { return error_; }
   // Whether the last event ran into the end of the input, so that more input could have made it

@@ -172,6 +172,24 @@ TEST(FileDispatch, DelimitersFollowTheExtensionAndTheSource) {
   EXPECT_EQ(*as_tsv, "x\ty\r\n1\t2\r\n");
 }
 
+// The export walks each row's stored cells: gaps, style-only cells, formulas without a value yet and
+// spilled values each give the field they give when looked up one by one.
+TEST(FileDispatch, CsvFieldsOfSparseRows) {
+  Workbook wb;
+  Sheet& s = *wb.sheet_mut(0);
+  s.cells.set(0, 0, Cell(Value::number(1)));
+  s.cells.set(0, 2, Cell(Value::text("x")));
+  s.cells.set(0, 5, Cell(Value::number(-2.5)));
+  s.cells.set(1, 0, Cell(Value(), 0));
+  s.spilled_values[CellRef{1, 1}] = Value::number(5);
+  s.cells.set(2, 3, Cell::with_formula(Formula("1+1")));
+  s.spilled_values[CellRef{2, 4}] = Value::text("s");
+  s.cells.set(3, 1, Cell(Value::boolean(true)));
+  auto out = io::save_bytes(wb, "out.csv");
+  ASSERT_TRUE(out) << out.error().text();
+  EXPECT_EQ(*out, "1,,x,,,-2.5\r\n,5,,,,\r\n,,,,s,\r\n,TRUE,,,,\r\n");
+}
+
 TEST(FileSystem, ReadingRefusesWhatIsNotARegularFile) {
   TempDir dir;
   auto zero = io::read_file("/dev/zero");

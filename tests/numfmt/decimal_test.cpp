@@ -190,5 +190,35 @@ TEST(GeneralFit, AppendsInPlace) {
   }
 }
 
+// Whole numbers show all their digits when they fit and the scientific form when they do not,
+// on both sides of each length.
+TEST(GeneralFit, WholeNumbers) {
+  std::mt19937_64 rng(15);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 15);
+    std::int64_t n = 0;
+    for (int d = 0; d < digits; ++d) n = n * 10 + static_cast<std::int64_t>(rng() % 10);
+    if (rng() % 2) n = -n;
+    const std::string text = std::to_string(n);
+    SCOPED_TRACE(text);
+    const auto width = static_cast<std::uint32_t>(text.size());
+    EXPECT_EQ(format_general_fit(static_cast<double>(n), 21), std::optional<std::string>(text));
+    EXPECT_EQ(format_general_fit(static_cast<double>(n), width), std::optional<std::string>(text));
+  }
+  struct Case {
+    double x;
+    std::uint32_t width;
+    const char* want;
+  };
+  const Case cases[] = {{123456, 5, "1E+05"}, {-123456, 6, "-1E+05"}, {999999, 5, "1E+06"},
+                        {100000000000000, 21, "100000000000000"}, {999999999999999, 21, "999999999999999"},
+                        {1e15, 21, "1000000000000000"}, {-42, 2, nullptr}, {7, 1, "7"}, {-7, 2, "-7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " width " << c.width);
+    const auto got = format_general_fit(c.x, c.width);
+    EXPECT_EQ(got, c.want ? std::optional<std::string>(c.want) : std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

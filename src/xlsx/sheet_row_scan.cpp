@@ -1,0 +1,294 @@
+// The row scanner: one pass over a row's bytes, no nodes, no copies; anything unusual is declined.
+#include "xlsx/sheet_row_scan.h"
+
+#include <cstring>
+
+#include "xlsx/utf8.h"
+#include "xlsx/xml_reader.h"
+
+namespace quorvane::read {
+namespace {
+
+using Outcome = RowScan::Outcome;
+
+bool attr_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == ':';
+}
+
+// Bytes the node path would change in an attribute value (references, white space other than
+// blanks, text that is not ASCII) or that no well-made file holds there.
+bool plain_attr_value(std::string_view v) {
+  for (const char c : v) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<' || u >= 0x80) return false;
+  }
+  return true;
+}
+
+// Character data the node path keeps as written: no reference, no carriage return, UTF-8.
+bool plain_text(std::string_view t) {
+  bool ascii = true;
+  for (const char c : t) {
+    if (c == '&' || c == '\r') return false;
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  }
+  return ascii || !xlsx_detail::utf8_first_fault(t);
+}
+
+// A cursor over the row's text. Every reader returns Short when the text ends before it can tell.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view s) : s_(s) {}
+
+  std::size_t pos() const { return i_; }
+
+  Outcome skip_space() {
+    while (i_ < s_.size() && xml::is_xml_space(s_[i_])) ++i_;
+    return i_ < s_.size() ? Outcome::Row : Outcome::Short;
+  }
+
+  // Whether the text at the cursor is `lit`; Short when it ends inside.
+  Outcome looking_at(std::string_view lit, bool& yes) const {
+    const std::size_t have = std::min(lit.size(), s_.size() - i_);
+    yes = false;
+    if (!same(i_, lit.substr(0, have))) return Outcome::Row;
+    if (have < lit.size()) return Outcome::Short;
+    yes = true;
+    return Outcome::Row;
+  }
+
+  // The start tag "<name" at the cursor, whose name the caller has matched: its attributes go to
+  // `on_attr(local name, value)`, namespace declarations excepted. `empty` tells "/>" from ">".
+  template <class OnAttr>
+  Outcome tag(std::size_t name_len, bool& empty, OnAttr&& on_attr) {
+    i_ += 1 + name_len;
+    for (;;) {
+      if (const auto o = skip_space(); o != Outcome::Row) return o;
+      const char c = s_[i_];
+      if (c == '>') {
+        ++i_;
+        empty = false;
+        return Outcome::Row;
+      }
+      if (c == '/') {
+        if (i_ + 1 >= s_.size()) return Outcome::Short;
+        if (s_[i_ + 1] != '>') return Outcome::Declined;
+        i_ += 2;
+        empty = true;
+        return Outcome::Row;
+      }
+      const std::size_t name_start = i_;
+      while (i_ < s_.size() && attr_name_char(s_[i_])) ++i_;
+      if (i_ >= s_.size()) return Outcome::Short;
+      if (i_ == name_start) return Outcome::Declined;
+      const std::string_view qname = s_.substr(name_start, i_ - name_start);
+      if (const auto o = skip_space(); o != Outcome::Row) return o;
+      if (s_[i_] != '=') return Outcome::Declined;
+      ++i_;
+      if (const auto o = skip_space(); o != Outcome::Row) return o;
+      const char quote = s_[i_];
+      if (quote != '"' && quote != '\'') return Outcome::Declined;
+      const void* close = std::memchr(s_.data() + i_ + 1, quote, s_.size() - i_ - 1);
+      if (!close) return Outcome::Short;
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - s_.data());
+      const std::string_view value = s_.substr(i_ + 1, end - i_ - 1);
+      i_ = end + 1;
+      if (!plain_attr_value(value)) return Outcome::Declined;
+      if (qname[0] == 'x' && (qname == "xmlns" || qname.substr(0, 6) == "xmlns:")) continue;
+      std::size_t local = qname.size();
+      while (local > 0 && qname[local - 1] != ':') --local;
+      on_attr(qname.substr(local), value);
+    }
+  }
+
+  // Whether the cursor is at the start tag of `name` (followed by white space, ">" or "/"). The
+  // name's end is where the tokenizer ends it too, so the attributes that follow are the same.
+  Outcome at_start(std::string_view name, bool& yes) {
+    yes = false;
+    if (i_ >= s_.size()) return Outcome::Short;
+    if (s_[i_] != '<') return Outcome::Row;
+    if (i_ + 1 + name.size() >= s_.size()) return Outcome::Short;
+    if (!same(i_ + 1, name)) return Outcome::Row;
+    const char after = s_[i_ + 1 + name.size()];
+    yes = after == '>' || after == '/' || xml::is_xml_space(after);
+    return Outcome::Row;
+  }
+
+  // Character data up to the end tag "</name>", taken as it is.
+  Outcome text_until(std::string_view end_tag, std::string_view& out) {
+    const void* lt = std::memchr(s_.data() + i_, '<', s_.size() - i_);
+    if (!lt) return Outcome::Short;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data());
+    out = s_.substr(i_, at - i_);
+    i_ = at;
+    bool closes = false;
+    if (const auto o = looking_at(end_tag, closes); o != Outcome::Row) return o;
+    if (!closes || !plain_text(out)) return Outcome::Declined;
+    i_ += end_tag.size();
+    return Outcome::Row;
+  }
+
+  // An element of no interest but its presence ("<v/>"), or one that holds text only.
+  void advance(std::size_t n) { i_ += n; }
+
+ private:
+  // Whether the text at `at` begins with `lit`, which fits; byte by byte, as the names are short.
+  bool same(std::size_t at, std::string_view lit) const {
+    for (std::size_t k = 0; k < lit.size(); ++k)
+      if (s_[at + k] != lit[k]) return false;
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+#define QV_SCAN(expr)                                  \
+  do {                                                 \
+    if (const auto o_ = (expr); o_ != Outcome::Row) return o_; \
+  } while (0)
+
+// The inline string after its "<is" start tag: one "t" at most, white space around it.
+Outcome scan_is(Scanner& sc, CellIn& cell) {
+  bool seen_t = false;
+  for (;;) {
+    QV_SCAN(sc.skip_space());
+    bool yes = false;
+    QV_SCAN(sc.looking_at("</is>", yes));
+    if (yes) {
+      sc.advance(5);
+      return Outcome::Row;
+    }
+    QV_SCAN(sc.at_start("t", yes));
+    if (!yes || seen_t) return Outcome::Declined;
+    seen_t = true;
+    bool empty = false;
+    QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+    if (!empty) QV_SCAN(sc.text_until("</t>", cell.is_raw));
+  }
+}
+
+// A cell after its "<c" start tag: a "v", an "is", white space.
+Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
+  for (;;) {
+    QV_SCAN(sc.skip_space());
+    bool yes = false;
+    QV_SCAN(sc.looking_at("</c>", yes));
+    if (yes) {
+      sc.advance(4);
+      return Outcome::Row;
+    }
+    QV_SCAN(sc.at_start("v", yes));
+    if (yes) {
+      if (cell.v) return Outcome::Declined;
+      bool empty = false;
+      QV_SCAN(sc.tag(1, empty, [](std::string_view, std::string_view) {}));
+      std::string_view text;
+      if (!empty) QV_SCAN(sc.text_until("</v>", text));
+      cell.v = text;
+      continue;
+    }
+    QV_SCAN(sc.at_start("is", yes));
+    if (!yes || cell.is) return Outcome::Declined;
+    cell.is = true;
+    bool empty = false;
+    QV_SCAN(sc.tag(2, empty, [](std::string_view, std::string_view) {}));
+    if (!empty) QV_SCAN(scan_is(sc, cell));
+  }
+}
+
+}  // namespace
+
+RowScan::Outcome RowScan::scan(std::string_view text) {
+  attrs_.clear();
+  used_cells_ = 0;
+  const auto outcome = [&] {
+    Scanner sc(text);
+    bool yes = false, empty = false;
+    QV_SCAN(sc.at_start("row", yes));
+    if (!yes) return Outcome::Declined;
+    QV_SCAN(sc.tag(3, empty, [&](std::string_view name, std::string_view value) {
+      attrs_.push_back(Attr{name, value});
+    }));
+    while (!empty) {
+      QV_SCAN(sc.skip_space());
+      QV_SCAN(sc.looking_at("</row>", yes));
+      if (yes) {
+        sc.advance(6);
+        break;
+      }
+      QV_SCAN(sc.at_start("c", yes));
+      if (!yes) return Outcome::Declined;
+      CellIn& cell = next_cell();
+      bool cell_empty = false;
+      QV_SCAN(sc.tag(1, cell_empty, [&](std::string_view name, std::string_view value) {
+        std::optional<std::string_view>* slot = nullptr;
+        if (name.size() == 1) {
+          if (name[0] == 'r') slot = &cell.r;
+          else if (name[0] == 's') slot = &cell.s;
+          else if (name[0] == 't') slot = &cell.t;
+        } else if (name.size() == 2 && name[1] == 'm') {
+          if (name[0] == 'v') slot = &cell.vm;
+          else if (name[0] == 'c') cell.cm = true;
+        }
+        if (slot && !*slot) *slot = value;
+      }));
+      if (!cell_empty) QV_SCAN(scan_cell_body(sc, cell));
+    }
+    used_ = sc.pos();
+    return Outcome::Row;
+  }();
+  if (outcome == Outcome::Short && text.size() >= max_row_bytes) return Outcome::Declined;
+  return outcome;
+}
+
+#undef QV_SCAN
+
+// A cell element's parts: the first attribute of each name and the first child of each name.
+CellIn cell_in(const xml::Node& c) {
+  CellIn in;
+  in.r = c.attr("r");
+  in.s = c.attr("s");
+  in.t = c.attr("t");
+  in.vm = c.attr("vm");
+  in.cm = c.attr("cm").has_value();
+  for (xml::Node k = c.first_child(); k; k = k.next_sibling()) {
+    const std::string_view name = k.name();
+    if (name == "v") {
+      if (!in.v) in.v = k.text();
+    } else if (name == "is") {
+      if (!in.is) {
+        in.is = true;
+        in.is_node = k;
+      }
+    } else if (name == "f") {
+      if (!in.f) in.f = k;
+    }
+  }
+  return in;
+}
+
+CellIn& RowScan::next_cell() {
+  if (used_cells_ == cells_.size()) cells_.emplace_back();
+  CellIn& c = cells_[used_cells_++];
+  c.r.reset();
+  c.s.reset();
+  c.t.reset();
+  c.vm.reset();
+  c.cm = false;
+  c.v.reset();
+  c.is = false;
+  c.is_raw = {};
+  c.is_node = {};
+  c.f = {};
+  return c;
+}
+
+std::optional<std::string_view> RowScan::attr(std::string_view name) const {
+  for (const Attr& a : attrs_)
+    if (a.name == name) return a.value;
+  return std::nullopt;
+}
+
+}  // namespace quorvane::read
