@@ -4,7 +4,8 @@
 #include <utility>
 
 #include <libdeflate.h>
-#include <zlib.h>
+
+#include "xlsx/deflate_blocks.h"
 
 namespace quorvane {
 namespace {
@@ -13,38 +14,13 @@ IoError compress_fault() { return IoError::zip("i/o error while compressing"); }
 
 // Turns the complete stream in `packed` into one that goes on: its last block loses the final
 // flag, and an empty stored block after it brings the stream to a byte boundary, where the next
-// chunk's stream can start. The block boundaries are found by decoding the stream once, which
+// chunk's stream can start. The block boundaries are found by walking the stream once, which
 // also checks that it gives back `size` bytes.
 bool continue_stream(std::string& packed, std::size_t size) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return false;
-  constexpr std::size_t sink_size = 64 * 1024;  // the decoder keeps its own window
-  const std::unique_ptr<unsigned char[]> sink(new unsigned char[sink_size]);
-  z.next_in = reinterpret_cast<unsigned char*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  std::uint64_t last_start = 0;  // bit position of the latest block header
-  std::uint64_t end = 0;         // bit position just past the final block
-  bool ended = false;
-  while (!ended) {
-    z.next_out = sink.get();
-    z.avail_out = static_cast<uInt>(sink_size);
-    const int r = inflate(&z, Z_BLOCK);
-    if (r != Z_OK) break;  // the final block always stops the loop first
-    if (z.data_type & 128) {
-      const std::uint64_t bit = (packed.size() - z.avail_in) * 8 - static_cast<unsigned>(z.data_type & 63);
-      if (z.data_type & 64) {
-        end = bit;
-        ended = true;
-      } else {
-        last_start = bit;
-      }
-    } else if (z.avail_in == 0 && z.avail_out != 0) {
-      break;  // cut short
-    }
-  }
-  const bool whole = ended && z.total_out == size;
-  inflateEnd(&z);
-  if (!whole) return false;
+  const auto ends = deflate_ends(packed);
+  if (!ends || ends->size != size) return false;
+  const std::uint64_t last_start = ends->last_block;
+  const std::uint64_t end = ends->end;
   auto* bytes = reinterpret_cast<unsigned char*>(packed.data());
   bytes[last_start / 8] &= static_cast<unsigned char>(~(1u << (last_start % 8)));
   // The stored block's three header bits are zero, then zero padding to the byte.
