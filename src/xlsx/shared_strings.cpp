@@ -12,6 +12,17 @@ namespace {
 
 std::uint64_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
+// A text written as it is: printable ASCII with nothing to escape or encode ("_" may start an
+// encoded character) and no space at an edge that would need preserving.
+bool is_plain(std::string_view text) {
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F || c == '&' || c == '<' || c == '>' || c == '_') return false;
+  }
+  return true;
+}
+
 // The part text, handed to `drain` whenever the pending text has grown large.
 template <class Drain>
 bool append_sst(const Sst& sst, std::string& s, Drain&& drain) {
@@ -19,9 +30,16 @@ bool append_sst(const Sst& sst, std::string& s, Drain&& drain) {
   s += names::ns_main;
   s += "\" count=\"" + std::to_string(sst.count()) + "\" uniqueCount=\"" + std::to_string(sst.size()) + "\">";
   for (std::size_t i = 0; i < sst.size(); ++i) {
-    s += "<si>";
-    s += keep_cr(xml::t_el(sst.text(i)));
-    s += "</si>";
+    const std::string& text = sst.text(i);
+    if (is_plain(text)) {
+      s += "<si><t>";
+      s += text;
+      s += "</t></si>";
+    } else {
+      s += "<si>";
+      s += keep_cr(xml::t_el(text));
+      s += "</si>";
+    }
     if (s.size() >= ZipDeflate::chunk && !drain(s)) return false;
   }
   s += "</sst>";
@@ -41,47 +59,51 @@ std::string keep_cr(std::string text) {
   return out;
 }
 
-std::size_t Sst::find(std::string_view text, std::uint64_t h) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = h & mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = slots_[at];
-    if (slot == 0 || (hashes_[slot - 1] == h && *strings_[slot - 1] == text)) return at;
+std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
+
+std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
+  if (seen_.empty()) seen_.resize(seen_size);
+  // Pointers of separately allocated texts differ in their low bits only above the alignment.
+  Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(text.get()) >> 4) & (seen_size - 1)];
+  if (seen.text == text.get()) {
+    ++count_;
+    return seen.index;
   }
+  const std::uint32_t at = enter(*text, &text);
+  // Only a pointer the table holds is remembered: a text let go elsewhere could leave its address
+  // to a different one.
+  seen = Seen{strings_[at].get(), at};
+  return at;
 }
 
-std::uint32_t Sst::index(std::string_view text) {
+std::uint32_t Sst::enter(std::string_view text, const std::shared_ptr<const std::string>* shared) {
   ++count_;
   if ((strings_.size() + 1) * 4 > slots_.size() * 3) grow();
   const std::uint64_t h = text_hash(text);
-  const std::size_t at = find(text, h);
-  if (slots_[at] != 0) return slots_[at] - 1;
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = h & mask;
+  for (;; at = (at + 1) & mask) {
+    const Slot slot = slots_[at];
+    if (slot.index == 0) break;
+    if (slot.tag != tag) continue;
+    const std::string& held = *strings_[slot.index - 1];
+    if ((shared && &held == shared->get()) || held == text) return slot.index - 1;
+  }
   const auto next = static_cast<std::uint32_t>(strings_.size());
-  strings_.push_back(std::make_shared<const std::string>(text));
+  strings_.push_back(shared ? *shared : std::make_shared<const std::string>(text));
   hashes_.push_back(h);
-  slots_[at] = next + 1;
-  return next;
-}
-
-std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
-  ++count_;
-  if ((strings_.size() + 1) * 4 > slots_.size() * 3) grow();
-  const std::uint64_t h = text_hash(*text);
-  const std::size_t at = find(*text, h);
-  if (slots_[at] != 0) return slots_[at] - 1;
-  const auto next = static_cast<std::uint32_t>(strings_.size());
-  strings_.push_back(text);
-  hashes_.push_back(h);
-  slots_[at] = next + 1;
+  slots_[at] = Slot{next + 1, tag};
   return next;
 }
 
 void Sst::grow() {
-  std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  std::vector<Slot> slots(slots_.empty() ? 1024 : slots_.size() * 2);
   const std::size_t mask = slots.size() - 1;
   for (std::uint32_t i = 0; i < strings_.size(); ++i) {
     std::size_t at = hashes_[i] & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = i + 1;
+    while (slots[at].index != 0) at = (at + 1) & mask;
+    slots[at] = Slot{i + 1, static_cast<std::uint32_t>(hashes_[i] >> 32)};
   }
   slots_ = std::move(slots);
 }

@@ -31,13 +31,26 @@ class Sst {
   Result<void, IoError> write(ZipDeflate& into) const;
 
  private:
+  // One slot of the open-addressed table: a position in `strings_` plus one (0 for a free slot)
+  // and the high half of the text's hash, so that a probe reads no text unless the hashes agree.
+  struct Slot {
+    std::uint32_t index = 0;
+    std::uint32_t tag = 0;
+  };
+  // The same text met again through the same pointer, as cells that share a text do: found
+  // without reading the text. Direct-mapped and lossy: a miss only means the longer way.
+  struct Seen {
+    const std::string* text = nullptr;
+    std::uint32_t index = 0;
+  };
+  static constexpr std::size_t seen_size = std::size_t{1} << 16;
+
+  std::uint32_t enter(std::string_view text, const std::shared_ptr<const std::string>* shared);
   void grow();
-  // The slot where the text is, or the free one where it goes, for its hash.
-  std::size_t find(std::string_view text, std::uint64_t h) const;
   std::vector<std::shared_ptr<const std::string>> strings_;
   std::vector<std::uint64_t> hashes_;  // of each text, so growing the table reads no text
-  // Open addressing: a position in `strings_` plus one, 0 for a free slot; the size is a power of two.
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;  // the size is a power of two
+  std::vector<Seen> seen_;
   std::uint64_t count_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // Worksheet writing: rows and cells in order, formulas in full, texts through the shared strings.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -21,16 +22,6 @@ void append_uint(std::string& s, std::uint64_t v) {
   char buf[20];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   s.append(buf, r.ptr);
-}
-
-// "AB12": the column letters, then the row number.
-void append_a1(std::string& s, CellRef at) {
-  char buf[8];
-  std::size_t n = 0;
-  for (std::uint32_t c = at.col + 1; c > 0 && n < sizeof buf; c = (c - 1) / 26)
-    buf[n++] = static_cast<char>('A' + (c - 1) % 26);
-  while (n > 0) s += buf[--n];
-  append_uint(s, std::uint64_t(at.row) + 1);
 }
 
 struct Extra {
@@ -107,7 +98,9 @@ class SheetWriter {
       const bool has_cells = cells || extra;
       if (!has_cells && !(info && row_worth_writing(*info))) continue;
       s += "<row r=\"";
-      append_uint(s, row + 1);
+      // The row number is made once for the row and each cell's reference.
+      row_digits_ = static_cast<std::size_t>(std::to_chars(row_text_, row_text_ + sizeof row_text_, std::uint64_t(row) + 1).ptr - row_text_);
+      s.append(row_text_, row_digits_);
       s += '"';
       if (info) {
         if (info->style) s += " s=\"" + std::to_string(*info->style < style_count_ ? *info->style : 0) + "\" customFormat=\"1\"";
@@ -157,14 +150,26 @@ class SheetWriter {
     }
     StyleId style = stored ? stored->style : 0;
     if (style >= style_count_) style = 0;
-    // Appended piece by piece: this runs once per cell, and temporaries would cost an allocation each.
-    s += "<c r=\"";
-    append_a1(s, at);
-    s += '"';
-    if (style != 0) {
-      s += " s=\"";
-      append_uint(s, style);
-      s += '"';
+    // The start of the element made in place and appended at once: this runs once per cell.
+    {
+      char head[64];
+      std::memcpy(head, "<c r=\"", 6);
+      std::size_t n = 6;
+      char letters[4];
+      std::size_t k = 0;
+      for (std::uint32_t c = at.col + 1; c > 0 && k < sizeof letters; c = (c - 1) / 26)
+        letters[k++] = static_cast<char>('A' + (c - 1) % 26);
+      while (k > 0) head[n++] = letters[--k];
+      std::memcpy(head + n, row_text_, row_digits_);
+      n += row_digits_;
+      head[n++] = '"';
+      if (style != 0) {
+        std::memcpy(head + n, " s=\"", 4);
+        n += 4;
+        n = static_cast<std::size_t>(std::to_chars(head + n, head + sizeof head, style).ptr - head);
+        head[n++] = '"';
+      }
+      s.append(head, n);
     }
     if (extra && extra->picture) {
       // The picture travels through the rich-data parts; the error is what readers without them show.
@@ -270,6 +275,8 @@ class SheetWriter {
   BookOut& out_;
   std::size_t style_count_;
   ZipDeflate* stream_ = nullptr;
+  char row_text_[12] = {};  // the current row's number as written
+  std::size_t row_digits_ = 0;
   std::optional<IoError> fault_;
   std::map<CellRef, RangeRef> anchors_;
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;

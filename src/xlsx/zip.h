@@ -128,9 +128,17 @@ class ZipDeflate {
   libdeflate_compressor* small_ = nullptr;
   libdeflate_compressor* large_ = nullptr;
   bool owned_ = true;
-  std::unique_ptr<char[]> scratch_;
-  std::size_t scratch_size_ = 0;
-  std::vector<std::string> packed_;
+  // The compressed pieces lie one after another in large slabs, written there by the compressor
+  // itself: no copy, and no allocation per piece. A piece knows its slab, so that the archive can
+  // let each slab go once it has taken the pieces in it.
+  struct Piece {
+    std::string_view bytes;
+    std::size_t slab;
+  };
+  static constexpr std::size_t slab_size = std::size_t{4} << 20;
+  std::vector<std::unique_ptr<char[]>> slabs_;
+  std::size_t slab_used_ = 0, slab_cap_ = 0;  // of the last slab
+  std::vector<Piece> packed_;
   std::uint32_t crc_ = 0;
   std::uint64_t usize_ = 0;
   std::uint64_t csize_ = 0;

@@ -1,10 +1,13 @@
 // DEFLATE of one entry a chunk at a time: each chunk compressed whole, the streams joined.
 #include "xlsx/zip.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <libdeflate.h>
-#include <zlib.h>
+
+#include "xlsx/deflate_blocks.h"
 
 namespace quorvane {
 namespace {
@@ -13,47 +16,23 @@ IoError compress_fault() { return IoError::zip("i/o error while compressing"); }
 
 // Turns the complete stream in `packed` into one that goes on: its last block loses the final
 // flag, and an empty stored block after it brings the stream to a byte boundary, where the next
-// chunk's stream can start. The block boundaries are found by decoding the stream once, which
+// chunk's stream can start. The block boundaries are found by walking the stream once, which
 // also checks that it gives back `size` bytes.
-bool continue_stream(std::string& packed, std::size_t size) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return false;
-  constexpr std::size_t sink_size = 64 * 1024;  // the decoder keeps its own window
-  const std::unique_ptr<unsigned char[]> sink(new unsigned char[sink_size]);
-  z.next_in = reinterpret_cast<unsigned char*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  std::uint64_t last_start = 0;  // bit position of the latest block header
-  std::uint64_t end = 0;         // bit position just past the final block
-  bool ended = false;
-  while (!ended) {
-    z.next_out = sink.get();
-    z.avail_out = static_cast<uInt>(sink_size);
-    const int r = inflate(&z, Z_BLOCK);
-    if (r != Z_OK) break;  // the final block always stops the loop first
-    if (z.data_type & 128) {
-      const std::uint64_t bit = (packed.size() - z.avail_in) * 8 - static_cast<unsigned>(z.data_type & 63);
-      if (z.data_type & 64) {
-        end = bit;
-        ended = true;
-      } else {
-        last_start = bit;
-      }
-    } else if (z.avail_in == 0 && z.avail_out != 0) {
-      break;  // cut short
-    }
-  }
-  const bool whole = ended && z.total_out == size;
-  inflateEnd(&z);
-  if (!whole) return false;
-  auto* bytes = reinterpret_cast<unsigned char*>(packed.data());
+// `bytes` holds `n` bytes and room for 5 more; gives the stream's new length, 0 when it is not
+// whole.
+std::size_t continue_stream(char* data, std::size_t n, std::size_t size) {
+  const auto ends = deflate_ends(std::string_view(data, n));
+  if (!ends || ends->size != size) return 0;
+  const std::uint64_t last_start = ends->last_block;
+  const std::uint64_t end = ends->end;
+  auto* bytes = reinterpret_cast<unsigned char*>(data);
   bytes[last_start / 8] &= static_cast<unsigned char>(~(1u << (last_start % 8)));
   // The stored block's three header bits are zero, then zero padding to the byte.
-  packed.resize((end + 3 + 7) / 8, '\0');
-  bytes = reinterpret_cast<unsigned char*>(packed.data());
+  const std::size_t joined = static_cast<std::size_t>((end + 3 + 7) / 8);
   if (end % 8 != 0) bytes[end / 8] &= static_cast<unsigned char>((1u << (end % 8)) - 1);
-  for (std::size_t i = (end + 7) / 8; i < packed.size(); ++i) bytes[i] = 0;
-  packed.append("\x00\x00\xFF\xFF", 4);  // length 0 and its complement
-  return true;
+  for (std::size_t i = (end + 7) / 8; i < joined; ++i) bytes[i] = 0;
+  std::memcpy(bytes + joined, "\x00\x00\xFF\xFF", 4);  // length 0 and its complement
+  return joined + 4;
 }
 
 }  // namespace
@@ -65,7 +44,7 @@ ZipDeflate::ZipDeflate(libdeflate_compressor* small, libdeflate_compressor* larg
 
 ZipDeflate::ZipDeflate(ZipDeflate&& o) noexcept
     : small_(std::exchange(o.small_, nullptr)), large_(std::exchange(o.large_, nullptr)), owned_(o.owned_),
-      scratch_(std::move(o.scratch_)), scratch_size_(std::exchange(o.scratch_size_, 0)), packed_(std::move(o.packed_)),
+      slabs_(std::move(o.slabs_)), slab_used_(std::exchange(o.slab_used_, 0)), slab_cap_(std::exchange(o.slab_cap_, 0)), packed_(std::move(o.packed_)),
       crc_(o.crc_), usize_(o.usize_), csize_(o.csize_), finished_(o.finished_) {}
 
 ZipDeflate& ZipDeflate::operator=(ZipDeflate&& o) noexcept {
@@ -74,8 +53,9 @@ ZipDeflate& ZipDeflate::operator=(ZipDeflate&& o) noexcept {
     small_ = std::exchange(o.small_, nullptr);
     large_ = std::exchange(o.large_, nullptr);
     owned_ = o.owned_;
-    scratch_ = std::move(o.scratch_);
-    scratch_size_ = std::exchange(o.scratch_size_, 0);
+    slabs_ = std::move(o.slabs_);
+    slab_used_ = std::exchange(o.slab_used_, 0);
+    slab_cap_ = std::exchange(o.slab_cap_, 0);
     packed_ = std::move(o.packed_);
     crc_ = o.crc_;
     usize_ = o.usize_;
@@ -105,22 +85,24 @@ Result<void, IoError> ZipDeflate::compress(std::string_view piece, bool last) {
     comp = libdeflate_alloc_compressor(large ? large_level : small_level);
     if (!comp) return Err{IoError::zip("i/o error")};
   }
-  // Scratch memory that is never cleared, so that only the pages the output reaches are touched.
-  const std::size_t bound = libdeflate_deflate_compress_bound(comp, piece.size());
-  if (bound > scratch_size_) {
-    scratch_.reset(new char[bound]);
-    scratch_size_ = bound;
+  // Room for the stream and the joining block. A whole entry that fits one piece gets a slab of
+  // its own size; the pieces of a large one share big slabs, whose unused tails are never touched
+  // and so cost no memory.
+  const std::size_t bound = libdeflate_deflate_compress_bound(comp, piece.size()) + 8;
+  if (slabs_.empty() || slab_cap_ - slab_used_ < bound) {
+    slab_cap_ = large ? std::max(bound, slab_size) : bound;
+    slabs_.emplace_back(new char[slab_cap_]);
+    slab_used_ = 0;
   }
-  const std::size_t n = libdeflate_deflate_compress(comp, piece.data(), piece.size(), scratch_.get(), bound);
+  char* at = slabs_.back().get() + slab_used_;
+  std::size_t n = libdeflate_deflate_compress(comp, piece.data(), piece.size(), at, bound - 8);
   if (n == 0) return Err{compress_fault()};
-  std::string packed;
-  packed.reserve(n + 8);  // room for the joining block, so that it copies nothing
-  packed.assign(scratch_.get(), n);
-  if (!last && !continue_stream(packed, piece.size())) return Err{compress_fault()};
+  if (!last && (n = continue_stream(at, n, piece.size())) == 0) return Err{compress_fault()};
+  slab_used_ += n;
   crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, piece.data(), piece.size()));
   usize_ += piece.size();
-  csize_ += packed.size();
-  packed_.push_back(std::move(packed));
+  csize_ += n;
+  packed_.push_back(Piece{std::string_view(at, n), slabs_.size() - 1});
   return {};
 }
 
@@ -147,8 +129,6 @@ Result<void, IoError> ZipDeflate::finish(std::string_view rest) {
   finished_ = true;
   // Only the compressed bytes wait for the archive; many parts may be waiting at once.
   release();
-  scratch_.reset();
-  scratch_size_ = 0;
   return {};
 }
 

@@ -189,17 +189,18 @@ Result<void, IoError> ZipOut::add_deflated(std::string_view name, ZipDeflate&& p
   if (!packed.finished_) return Err{IoError::zip("i/o error while compressing " + std::string(name))};
   Written w{std::string(name), packed.crc(), packed.packed_size(), packed.size(), size()};
   local_header(w);
-  // Each piece is let go once copied, so the entry is not held twice; a sink takes the pieces as
-  // they are.
+  // Each slab is let go once its pieces are copied, so the entry is not held twice; a sink takes
+  // the pieces as they are.
   if (auto r = send(); !r) return r;
-  for (std::string& piece : packed.packed_) {
+  for (std::size_t i = 0; i < packed.packed_.size(); ++i) {
+    const auto& piece = packed.packed_[i];
     if (sink_) {
-      if (auto r = sink_->write(piece); !r) return r;
-      sent_ += piece.size();
+      if (auto r = sink_->write(piece.bytes); !r) return r;
+      sent_ += piece.bytes.size();
     } else {
-      buf_ += piece;
+      buf_ += piece.bytes;
     }
-    std::string().swap(piece);
+    if (i + 1 == packed.packed_.size() || packed.packed_[i + 1].slab != piece.slab) packed.slabs_[piece.slab].reset();
   }
   entries_.push_back(std::move(w));
   keys_.insert(std::move(*key));

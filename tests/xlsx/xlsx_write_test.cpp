@@ -188,6 +188,25 @@ TEST(SharedStrings, OnePositionPerText) {
   EXPECT_EQ(sst.count(), 5007u);
   ASSERT_EQ(sst.size(), 5002u);
   EXPECT_EQ(sst.text(4999), "t4997");
+  // A text let go after its call may leave its address to a different text.
+  for (std::uint32_t i = 0; i < 200; ++i) {
+    EXPECT_EQ(sst.index(std::make_shared<const std::string>("beta")), 1u);
+    ASSERT_EQ(sst.index(std::make_shared<const std::string>("n" + std::to_string(i))), 5002u + i);
+  }
+}
+
+// Texts with nothing to escape are written as they are; any other goes the escaping way.
+TEST(SharedStrings, PartText) {
+  Sst sst;
+  for (const char* t : {"plain text", "", " lead", "trail ", "a&b<c>", "x_x0041_y", "caf\xC3\xA9", "tab\there",
+                        "line\nfeed", "cr\rhere", "q\"uote'"})
+    sst.index(std::string_view(t));
+  EXPECT_EQ(sst.xml(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + main_ns +
+                           "\" count=\"11\" uniqueCount=\"11\"><si><t>plain text</t></si><si><t></t></si>"
+                           "<si><t xml:space=\"preserve\"> lead</t></si><si><t xml:space=\"preserve\">trail </t></si>"
+                           "<si><t>a&amp;b&lt;c&gt;</t></si><si><t>x_x005F_x0041_y</t></si><si><t>caf\xC3\xA9</t></si>"
+                           "<si><t>tab\there</t></si><si><t xml:space=\"preserve\">line\nfeed</t></si>"
+                           "<si><t>cr&#13;here</t></si><si><t>q\"uote'</t></si></sst>");
 }
 
 TEST(XlsxWrite, CellsAndSharedStrings) {

@@ -1,0 +1,286 @@
+// A DEFLATE reader that decodes every code of a stream but writes nothing: it finds block
+// boundaries and the output size, which is all that joining compressed chunks needs.
+#include "xlsx/deflate_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace quorvane {
+namespace {
+
+constexpr unsigned deflate_max_bits = 15;
+
+constexpr std::uint64_t byteswap64(std::uint64_t v) {
+  std::uint64_t r = 0;
+  for (unsigned i = 0; i < 8; ++i) r |= ((v >> (8 * i)) & 0xFF) << (56 - 8 * i);
+  return r;
+}
+
+// Bits least significant first, as DEFLATE packs them. Past the end it reads zeros and counts
+// them, so that a stream cut short is told apart once the walk is over.
+class BlockBits {
+ public:
+  BlockBits(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
+
+  // At least 56 bits ready.
+  void refill() {
+    if (at_ + 8 <= n_) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p_ + at_, 8);
+      if constexpr (std::endian::native == std::endian::big) word = byteswap64(word);
+      buf_ |= word << have_;
+      at_ += (63 - have_) >> 3;
+      have_ |= 56;
+      return;
+    }
+    while (have_ <= 56) {
+      if (at_ < n_) buf_ |= std::uint64_t(p_[at_]) << have_;
+      ++at_;
+      have_ += 8;
+    }
+  }
+  std::uint32_t peek(unsigned bits) const { return static_cast<std::uint32_t>(buf_ & ((std::uint64_t{1} << bits) - 1)); }
+  void drop(unsigned bits) {
+    buf_ >>= bits;
+    have_ -= bits;
+  }
+  std::uint32_t take(unsigned bits) {
+    const std::uint32_t v = peek(bits);
+    drop(bits);
+    return v;
+  }
+  std::uint64_t position() const { return std::uint64_t(at_) * 8 - have_; }
+  bool overrun() const { return position() > std::uint64_t(n_) * 8; }
+  // Moves to a byte position, dropping what was buffered.
+  void seek_byte(std::size_t byte) {
+    at_ = byte;
+    buf_ = 0;
+    have_ = 0;
+  }
+  std::size_t size() const { return n_; }
+  const unsigned char* data() const { return p_; }
+
+ private:
+  const unsigned char* p_;
+  std::size_t n_;
+  std::size_t at_ = 0;
+  std::uint64_t buf_ = 0;
+  unsigned have_ = 0;
+};
+
+// A canonical Huffman code as a table indexed by the next `bits` input bits, small enough to stay
+// in the nearest cache; codes longer than that continue in a second table reached from the entry
+// of their first `bits` bits. An entry holds the symbol above its low byte and the bits it takes
+// in the low four (0 for bits that start no code); a link has 0x80 set, the second table's start
+// above its low byte and the further bits it reads in the low four.
+struct HuffTable {
+  std::vector<std::uint32_t> entries;
+  unsigned bits = 0;
+
+  bool build(const std::uint8_t* lengths, unsigned count, unsigned first_bits) {
+    std::array<unsigned, deflate_max_bits + 1> per_length{};
+    for (unsigned i = 0; i < count; ++i) ++per_length[lengths[i]];
+    per_length[0] = 0;
+    unsigned longest = 0;
+    for (unsigned l = 1; l <= deflate_max_bits; ++l)
+      if (per_length[l]) longest = l;
+    bits = std::max(1u, std::min(first_bits, longest));
+    // Over-subscribed lengths are no code; an incomplete code leaves empty entries.
+    int left = 1;
+    for (unsigned l = 1; l <= deflate_max_bits; ++l) {
+      left = (left << 1) - static_cast<int>(per_length[l]);
+      if (left < 0) return false;
+    }
+    std::array<std::uint32_t, deflate_max_bits + 2> next{};
+    std::uint32_t code = 0;
+    for (unsigned l = 1; l <= deflate_max_bits; ++l) {
+      code = (code + per_length[l - 1]) << 1;
+      next[l] = code;
+    }
+    const std::uint32_t first_size = std::uint32_t{1} << bits;
+    reversed_.resize(count);
+    for (unsigned sym = 0; sym < count; ++sym) {
+      const unsigned len = lengths[sym];
+      if (len == 0) continue;
+      const std::uint32_t c = next[len]++;
+      std::uint32_t r = 0;
+      for (unsigned i = 0; i < len; ++i) r |= ((c >> i) & 1u) << (len - 1 - i);
+      reversed_[sym] = r;
+    }
+    // Each long code's first bits get a second table wide enough for the longest code among them.
+    further_.assign(first_size, 0);
+    for (unsigned sym = 0; sym < count; ++sym)
+      if (lengths[sym] > bits) {
+        std::uint8_t& f = further_[reversed_[sym] & (first_size - 1)];
+        f = std::max<std::uint8_t>(f, static_cast<std::uint8_t>(lengths[sym] - bits));
+      }
+    entries.assign(first_size, 0);
+    for (std::uint32_t prefix = 0; prefix < first_size; ++prefix)
+      if (further_[prefix]) {
+        entries[prefix] = static_cast<std::uint32_t>(entries.size()) << 8 | 0x80 | further_[prefix];
+        entries.resize(entries.size() + (std::size_t{1} << further_[prefix]), 0);
+      }
+    for (unsigned sym = 0; sym < count; ++sym) {
+      const unsigned len = lengths[sym];
+      if (len == 0) continue;
+      const std::uint32_t r = reversed_[sym];
+      if (len <= bits) {
+        for (std::uint32_t at = r; at < first_size; at += std::uint32_t{1} << len) entries[at] = sym << 8 | len;
+        continue;
+      }
+      const std::uint32_t link = entries[r & (first_size - 1)];
+      const unsigned rest = len - bits;
+      const std::uint32_t start = link >> 8, size = std::uint32_t{1} << (link & 15);
+      for (std::uint32_t at = r >> bits; at < size; at += std::uint32_t{1} << rest) entries[start + at] = sym << 8 | rest;
+    }
+    return true;
+  }
+
+  // The next symbol, or -1 for bits that start no code. Needs 15 bits ready.
+  int decode(BlockBits& in) const {
+    std::uint32_t e = entries[in.peek(bits)];
+    if (e & 0x80) {
+      in.drop(bits);
+      e = entries[(e >> 8) + in.peek(e & 15)];
+    }
+    if ((e & 15) == 0) return -1;
+    in.drop(e & 15);
+    return static_cast<int>(e >> 8);
+  }
+
+ private:
+  std::vector<std::uint32_t> reversed_;
+  std::vector<std::uint8_t> further_;
+};
+
+constexpr std::array<std::uint16_t, 29> deflate_length_base = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> deflate_length_extra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 30> deflate_dist_base = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+
+class DeflateWalk {
+  static constexpr unsigned lit_bits = 10, dist_bits = 8;
+
+ public:
+  explicit DeflateWalk(std::string_view stream)
+      : in_(reinterpret_cast<const unsigned char*>(stream.data()), stream.size()) {}
+
+  std::optional<DeflateEnds> run() {
+    DeflateEnds ends;
+    for (bool final = false; !final;) {
+      in_.refill();
+      ends.last_block = in_.position();
+      final = in_.take(1) != 0;
+      const std::uint32_t type = in_.take(2);
+      bool ok = false;
+      if (type == 0) ok = stored();
+      else if (type == 1) ok = fixed_codes() && codes();
+      else if (type == 2) ok = dynamic_codes() && codes();
+      if (!ok || in_.overrun()) return std::nullopt;
+    }
+    ends.end = in_.position();
+    ends.size = produced_;
+    return ends;
+  }
+
+ private:
+  bool stored() {
+    const std::uint64_t byte = (in_.position() + 7) / 8;
+    if (byte + 4 > in_.size()) return false;
+    const unsigned char* p = in_.data() + byte;
+    const unsigned len = p[0] | unsigned(p[1]) << 8;
+    const unsigned nlen = p[2] | unsigned(p[3]) << 8;
+    if ((len ^ 0xFFFF) != nlen || byte + 4 + len > in_.size()) return false;
+    produced_ += len;
+    in_.seek_byte(byte + 4 + len);
+    return true;
+  }
+
+  bool fixed_codes() {
+    std::array<std::uint8_t, 288 + 32> lengths{};
+    for (unsigned i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    for (unsigned i = 0; i < 32; ++i) lengths[288 + i] = 5;
+    return lit_.build(lengths.data(), 288, lit_bits) && dist_.build(lengths.data() + 288, 32, dist_bits);
+  }
+
+  bool dynamic_codes() {
+    in_.refill();
+    const unsigned nlit = in_.take(5) + 257, ndist = in_.take(5) + 1, nclen = in_.take(4) + 4;
+    if (nlit > 286 || ndist > 30) return false;
+    static constexpr std::array<std::uint8_t, 19> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    std::array<std::uint8_t, 19> clen{};
+    for (unsigned i = 0; i < nclen; ++i) {
+      in_.refill();
+      clen[order[i]] = static_cast<std::uint8_t>(in_.take(3));
+    }
+    HuffTable lens;
+    if (!lens.build(clen.data(), 19, 7)) return false;
+    std::array<std::uint8_t, 286 + 30> lengths{};
+    for (unsigned i = 0; i < nlit + ndist;) {
+      in_.refill();
+      const int sym = lens.decode(in_);
+      if (sym < 0) return false;
+      if (sym < 16) {
+        lengths[i++] = static_cast<std::uint8_t>(sym);
+        continue;
+      }
+      unsigned repeat = 0;
+      std::uint8_t value = 0;
+      if (sym == 16) {
+        if (i == 0) return false;
+        value = lengths[i - 1];
+        repeat = 3 + in_.take(2);
+      } else if (sym == 17) {
+        repeat = 3 + in_.take(3);
+      } else {
+        repeat = 11 + in_.take(7);
+      }
+      if (i + repeat > nlit + ndist) return false;
+      for (; repeat > 0; --repeat) lengths[i++] = value;
+    }
+    if (lengths[256] == 0) return false;
+    return lit_.build(lengths.data(), nlit, lit_bits) && dist_.build(lengths.data() + nlit, ndist, dist_bits);
+  }
+
+  // The block's codes up to its end-of-block symbol. One refill covers a whole symbol: at most
+  // 15 + 5 bits of length and 15 + 13 of distance.
+  bool codes() {
+    for (;;) {
+      // Past the end the reader gives zeros, which may well decode: stop there.
+      if (in_.overrun()) return false;
+      in_.refill();
+      const int sym = lit_.decode(in_);
+      if (sym < 0) return false;
+      if (sym < 256) {
+        ++produced_;
+        continue;
+      }
+      if (sym == 256) return true;
+      const unsigned l = static_cast<unsigned>(sym) - 257;
+      if (l >= deflate_length_base.size()) return false;
+      const std::uint32_t length = deflate_length_base[l] + in_.take(deflate_length_extra[l]);
+      const int d = dist_.decode(in_);
+      if (d < 0 || d >= 30) return false;
+      const unsigned extra = d < 4 ? 0 : static_cast<unsigned>(d) / 2 - 1;
+      const std::uint32_t distance = deflate_dist_base[static_cast<unsigned>(d)] + in_.take(extra);
+      if (distance > produced_) return false;
+      produced_ += length;
+    }
+  }
+
+  BlockBits in_;
+  HuffTable lit_, dist_;
+  std::uint64_t produced_ = 0;
+};
+
+}  // namespace
+
+std::optional<DeflateEnds> deflate_ends(std::string_view stream) { return DeflateWalk(stream).run(); }
+
+}  // namespace quorvane
