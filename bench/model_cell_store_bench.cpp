@@ -135,3 +135,38 @@ void copy_and_update_every_row(benchmark::State& state) {
 BENCHMARK(copy_and_update_every_row)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+// As above, with a formula of its own in each formula cell, as a workbook read from a file has
+// them, and the copies kept as an undo history of four steps keeps them: copying a row then
+// touches every formula's count, scattered over the heap.
+void copy_and_update_every_row_keeping_four(benchmark::State& state) {
+  CellStore base;
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < 14; ++c) {
+      Cell cell(Value::number(cell_number(r, c)));
+      if (c >= 5) cell.formula = std::make_shared<const Formula>(Formula::unparsed("A1+1"));
+      base.set(r, c, std::move(cell));
+    }
+  std::vector<CellStore> history;
+  CellStore live = base;
+  std::uint64_t changed = 0;
+  double x = 0;
+  for (auto _ : state) {
+    history.push_back(live);
+    x += 1;
+    changed = 0;
+    for (std::uint32_t r = 0; r < rows; ++r) changed += live.update_value(r, 12, Value::number(x * 1e6 + r));
+    state.PauseTiming();
+    if (history.size() > 4) history.erase(history.begin());
+    state.ResumeTiming();
+  }
+  if (changed != rows || base.get(7, 12)->value.as_number() != cell_number(7, 12) ||
+      history.back().get(7, 12)->value.as_number() != (x == 1 ? cell_number(7, 12) : (x - 1) * 1e6 + 7))
+    state.SkipWithError("the update missed rows or wrote through");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows});
+}
+BENCHMARK(copy_and_update_every_row_keeping_four)->Unit(benchmark::kMillisecond);
+
+}  // namespace

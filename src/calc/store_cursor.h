@@ -29,19 +29,28 @@ class StoreCursor {
     }
     if (pos_ == none) return nullptr;
     const Band& band = *store.bands()[pos_].band;
-    auto r = std::lower_bound(band.rows.begin(), band.rows.end(), row,
-                              [](const BandRow& x, std::uint32_t v) { return x.row < v; });
-    if (r == band.rows.end() || r->row != row) return nullptr;
-    auto e = std::lower_bound(r->cells.begin(), r->cells.end(), col,
-                              [](const CellEntry& x, std::uint32_t v) { return x.col < v; });
-    if (e == r->cells.end() || e->col != col) return nullptr;
-    return &e->cell;
+    const BandRow* r = dense_find(band.rows, row, [](const BandRow& x) { return x.row; });
+    if (!r) return nullptr;
+    const CellEntry* e = dense_find(r->cells, col, [](const CellEntry& x) { return x.col; });
+    return e ? &e->cell : nullptr;
   }
   // Forgets what was found, for a store that may have changed its bands.
   void reset() { store_ = nullptr; }
 
  private:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  // The element with key `key` in a vector sorted by unique keys, or null. Rows of a band and
+  // cells of a row are mostly without gaps, so the place `key - first key` is tried first.
+  template <class Vec, class KeyOf>
+  static const typename Vec::value_type* dense_find(const Vec& v, std::uint32_t key, KeyOf key_of) {
+    if (v.empty()) return nullptr;
+    const std::uint32_t first = key_of(v.front());
+    if (key < first) return nullptr;
+    if (const std::size_t guess = key - first; guess < v.size() && key_of(v[guess]) == key) return &v[guess];
+    auto it = std::lower_bound(v.begin(), v.end(), key, [&](const auto& x, std::uint32_t k) { return key_of(x) < k; });
+    return it != v.end() && key_of(*it) == key ? &*it : nullptr;
+  }
   const CellStore* store_ = nullptr;
   std::uint32_t index_ = 0;
   std::size_t pos_ = none;

@@ -1,6 +1,7 @@
 // BlockPool: slabs of one block size each, their free lists, and the pages under them.
 #include "core/block_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -30,7 +31,11 @@ namespace {
 constexpr std::size_t slab_size = std::size_t{2} << 20;
 constexpr std::size_t grain = 64;
 constexpr std::size_t class_count = max_block / grain;
+// Empty slabs kept for reuse: at least this many, and up to a quarter as many as hold blocks.
+// A recalculation that keeps the workbook from before an edit copies and later drops tens of
+// megabytes of rows each time; mapping them afresh would fault and zero every page again.
 constexpr std::size_t kept_empty = 2;
+constexpr std::size_t kept_empty_share = 4;
 
 // The head of a slab, in its first grain; the blocks follow. Slabs are aligned to their size, so
 // a block finds its slab by masking its address.
@@ -55,6 +60,7 @@ struct Pool {
   SizeClass classes[class_count];
   std::vector<Slab*> empty;
   std::size_t mapped = 0;
+  std::size_t slabs = 0;  // slabs holding blocks or open for them, over all sizes
 };
 
 // Never destroyed: stores that outlive static destruction still release their blocks here.
@@ -104,18 +110,22 @@ Slab* new_slab(Pool& p, std::size_t cls) {
   }
   *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, grain, false};
   ++p.classes[cls].slabs;
+  ++p.slabs;
   link(p.classes[cls], s);
   return s;
 }
 
 void retire(Pool& p, Slab* s) {
   --p.classes[s->block / grain - 1].slabs;
-  if (p.empty.size() < kept_empty) {
-    p.empty.push_back(s);
-    return;
+  --p.slabs;
+  p.empty.push_back(s);
+  // As the blocks in use shrink, so does what is kept: the slabs beyond the bound go back.
+  const std::size_t bound = std::max(kept_empty, p.slabs / kept_empty_share);
+  while (p.empty.size() > bound) {
+    munmap(p.empty.back(), slab_size);
+    p.empty.pop_back();
+    p.mapped -= slab_size;
   }
-  munmap(s, slab_size);
-  p.mapped -= slab_size;
 }
 
 #endif

@@ -63,6 +63,23 @@ TEST(BlockPool, EmptiedSlabsGoBackButAGrowingRowDoesNotChurn) {
   EXPECT_LE(block_pool::mapped_bytes(), settled + (std::size_t{4} << 20));
 }
 
+// An undo step dropped while the workbook lives: its slabs stay for the next edit's copies, and
+// go back once the blocks that justified keeping them are gone too.
+TEST(BlockPool, SlabsEmptiedAmongManyInUseAreKeptForTheNext) {
+  const std::size_t before = block_pool::mapped_bytes();
+  std::vector<void*> live, step;
+  for (int i = 0; i < 420000; ++i) live.push_back(block_pool::allocate(192));  // 80 MB
+  for (int i = 0; i < 42000; ++i) step.push_back(block_pool::allocate(192));   // 8 MB
+  const std::size_t full = block_pool::mapped_bytes();
+  for (void* b : step) block_pool::release(b, 192);
+  if (full != 0) EXPECT_EQ(block_pool::mapped_bytes(), full);  // zero when the pool is off
+  for (void*& b : step) b = block_pool::allocate(192);
+  EXPECT_EQ(block_pool::mapped_bytes(), full);
+  for (void* b : step) block_pool::release(b, 192);
+  for (void* b : live) block_pool::release(b, 192);
+  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{6} << 20));
+}
+
 TEST(BlockPool, ContainersAndSharedTextsUseIt) {
   std::vector<std::uint64_t, BlockAllocator<std::uint64_t>> v;
   for (std::uint64_t i = 0; i < 100000; ++i) v.push_back(i * 3);
