@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "calc/huge_pages.h"
+
 namespace quorvane::calc {
 namespace {
 
@@ -74,6 +76,9 @@ void NodeTable::reserve(std::size_t count, std::size_t areas) {
   keys_.reserve(count);
   meta_.reserve(count);
   pool_.reserve(areas);
+  advise_huge_room(keys_);
+  advise_huge_room(meta_);
+  advise_huge_room(pool_);
 }
 
 void NodeTable::clear() {
@@ -129,6 +134,8 @@ void LinkTable::reserve(std::size_t count) {
   index_.reserve(count);
   cells_.reserve(count);
   sets_.reserve(count);
+  advise_huge_room(cells_);
+  advise_huge_room(sets_);
 }
 
 void LinkTable::clear() {
