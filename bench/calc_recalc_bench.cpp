@@ -319,5 +319,23 @@ void BM_RebuildFormulaWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildFormulaWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same into a fresh state each time, as opening the workbook builds it.
+void BM_RebuildFormulaWorkbookFresh(benchmark::State& state) {
+  const Workbook& wb = computed_formula_workbook().first;
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto calc = std::make_unique<Calc>();
+    state.ResumeTiming();
+    calc->rebuild(wb);
+    state.PauseTiming();
+    nodes = calc->graph.nodes.size();
+    calc.reset();
+    state.ResumeTiming();
+  }
+  if (nodes != 900'081) state.SkipWithError("not every formula got a node");
+}
+BENCHMARK(BM_RebuildFormulaWorkbookFresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 }  // namespace quorvane::calc

@@ -67,6 +67,7 @@ void Calc::rebuild(const Workbook& wb) {
   // what is used is never touched.
   graph.nodes.reserve(formulas, 3 * formulas);
   graph.cell_links.reserve(formulas);
+  graph.reserve_fill_lines(2 * formulas);
   Precedents p;
   ShapePrecedents shapes;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {

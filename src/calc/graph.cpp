@@ -196,9 +196,16 @@ void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
   sort_unique(out.wides);
 }
 
+void Graph::reserve_fill_lines(std::size_t count) {
+  staged_lines_.reserve(count);
+  advise_huge_room(staged_lines_);
+}
+
 void Graph::clear() {
   column_cache_.reset();
+  staged_lines_.clear();
   staged_columns_.clear();
+  staged_numbers_.clear();
   staged_sheets_.clear();
   nodes.clear();
   cell_links.clear();
@@ -231,12 +238,13 @@ void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool vol
   if (volatile_) volatile_cells.insert(key);
 }
 
-Intervals<std::uint32_t>& Graph::staged_column(SheetCol sc) {
+std::uint32_t Graph::staged_column(SheetCol sc) {
   ColumnCache::Slot& slot = column_cache_.slots[(sc.col ^ (sc.sheet << 3)) & (column_cache_.slots.size() - 1)];
-  if (slot.list && slot.key == sc) return *slot.list;
-  Intervals<std::uint32_t>& list = column_index[sc];
-  slot = ColumnCache::Slot{sc, &list};
-  return list;
+  if (slot.column != KeyIndex::none && slot.key == sc) return slot.column;
+  const auto [it, fresh] = staged_numbers_.try_emplace(sc, static_cast<std::uint32_t>(staged_columns_.size()));
+  if (fresh) staged_columns_.push_back(sc);
+  slot = ColumnCache::Slot{sc, it->second};
+  return it->second;
 }
 
 void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
@@ -244,11 +252,8 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
   collect_entries(areas, es);
   const std::uint32_t id = nodes.put(key, areas, volatile_);
   for (const CellKey& c : es.cells) cell_links.add(c, id);
-  for (const auto& l : es.lines) {
-    Intervals<std::uint32_t>& list = staged_column(SheetCol{l.sheet, l.col});
-    if (!list.has_staged()) staged_columns_.push_back(SheetCol{l.sheet, l.col});
-    list.stage(IntervalEntry<std::uint32_t>{l.first, l.last, id});
-  }
+  for (const auto& l : es.lines)
+    staged_lines_.push_back(StagedLine{staged_column(SheetCol{l.sheet, l.col}), IntervalEntry<std::uint32_t>{l.first, l.last, id}});
   for (const auto& w : es.wides) {
     Intervals<WideRef>& list = wide_index[w.sheet];
     if (!list.has_staged()) staged_sheets_.push_back(w.sheet);
@@ -282,12 +287,24 @@ void Graph::remove(const CellKey& key) {
 
 void Graph::settle() {
   column_cache_.reset();
-  // A staged list is never empty once settled.
-  for (const SheetCol& sc : staged_columns_)
-    if (auto it = column_index.find(sc); it != column_index.end()) it->second.settle();
+  if (!staged_columns_.empty()) {
+    // Each column's list gets room for exactly its entries, then its entries in staged order.
+    std::vector<std::uint32_t> counts(staged_columns_.size(), 0);
+    for (const StagedLine& l : staged_lines_) ++counts[l.column];
+    std::vector<Intervals<std::uint32_t>*> lists(staged_columns_.size());
+    for (std::size_t c = 0; c < staged_columns_.size(); ++c) {
+      lists[c] = &column_index[staged_columns_[c]];
+      lists[c]->reserve_staged(counts[c]);
+    }
+    for (const StagedLine& l : staged_lines_) lists[l.column]->stage(l.entry);
+    // A staged list is never empty once settled.
+    for (Intervals<std::uint32_t>* list : lists) list->settle();
+  }
   for (std::size_t s : staged_sheets_)
     if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();
+  staged_lines_ = std::vector<StagedLine>();  // held only while a fill runs
   staged_columns_.clear();
+  staged_numbers_.clear();
   staged_sheets_.clear();
   auto columns = std::move(dirty_columns);
   dirty_columns.clear();

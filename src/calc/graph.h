@@ -209,6 +209,8 @@ class Graph {
 
   // Forgets every node and entry, keeping the room of the dense tables for a refill.
   void clear();
+  // Room for `count` column entries staged by `fill` before the next settle.
+  void reserve_fill_lines(std::size_t count);
   // Makes `node` the node of `key`, replacing any earlier one.
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.
@@ -253,15 +255,15 @@ class Graph {
   static void collect_entries(std::span<const Area> areas, GraphEntries& out);
 
  private:
-  // The list of a column for `fill`, found through a small cache of recent columns. The cache
-  // holds pointers into `column_index` (its values stay where they are until erased); it is
-  // emptied by `clear` and `settle`, and a copy of the graph starts without it.
-  Intervals<std::uint32_t>& staged_column(SheetCol sc);
+  // The number of a column among those with entries staged by `fill`, found through a small
+  // cache of recent columns; the cache is emptied by `clear` and `settle`, and a copy of the
+  // graph starts without it.
+  std::uint32_t staged_column(SheetCol sc);
 
   struct ColumnCache {
     struct Slot {
       SheetCol key;
-      Intervals<std::uint32_t>* list = nullptr;
+      std::uint32_t column = KeyIndex::none;
     };
     ColumnCache() = default;
     ColumnCache(const ColumnCache&) {}
@@ -272,8 +274,18 @@ class Graph {
     void reset() { slots.fill(Slot{}); }
     std::array<Slot, 64> slots{};
   };
+  // A line entry staged by `fill`, with the number of its column.
+  struct StagedLine {
+    std::uint32_t column;
+    IntervalEntry<std::uint32_t> entry;
+  };
+
   ColumnCache column_cache_;
-  std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once
+  // Every column's entries are staged in one list, in the order made, and handed to the columns
+  // by `settle` into lists of their exact size: a fill grows no column's list by copying.
+  std::vector<StagedLine> staged_lines_;
+  std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
+  std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;
 };
 

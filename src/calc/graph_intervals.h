@@ -61,6 +61,8 @@ class Intervals {
   // Appends an entry to a list being filled in bulk: no lookup, no tree node. Staged entries
   // are neither seen by queries nor reached by `remove` until the next settle.
   void stage(const Entry& e) { staged_.push_back(e); }
+  // Room for `count` more staged entries.
+  void reserve_staged(std::size_t count) { staged_.reserve(staged_.size() + count); }
   bool has_staged() const { return !staged_.empty(); }
 
   // Rebuilds when enough has piled up (or anything is staged); answers whether the list is
