@@ -75,6 +75,25 @@ void BM_RebuildMillionFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same into a fresh state each time, as a one-shot run builds it: the tables' memory is
+// touched for the first time.
+void BM_RebuildMillionFormulasFresh(benchmark::State& state) {
+  const Workbook wb = simple_formulas(million);
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto calc = std::make_unique<Calc>();
+    state.ResumeTiming();
+    calc->rebuild(wb);
+    state.PauseTiming();
+    nodes = calc->graph.nodes.size();
+    calc.reset();
+    state.ResumeTiming();
+  }
+  if (nodes != million) state.SkipWithError("not every formula got a node");
+}
+BENCHMARK(BM_RebuildMillionFormulasFresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The same formulas copied down as a saved file holds them: four shapes, each tree shared by its
 // column with the cell's offset from the first row.
 void BM_RebuildMillionSharedShapes(benchmark::State& state) {
@@ -299,6 +318,24 @@ void BM_RebuildFormulaWorkbook(benchmark::State& state) {
   if (calc.graph.nodes.size() != 900'081) state.SkipWithError("not every formula got a node");
 }
 BENCHMARK(BM_RebuildFormulaWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same into a fresh state each time, as opening the workbook builds it.
+void BM_RebuildFormulaWorkbookFresh(benchmark::State& state) {
+  const Workbook& wb = computed_formula_workbook().first;
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto calc = std::make_unique<Calc>();
+    state.ResumeTiming();
+    calc->rebuild(wb);
+    state.PauseTiming();
+    nodes = calc->graph.nodes.size();
+    calc.reset();
+    state.ResumeTiming();
+  }
+  if (nodes != 900'081) state.SkipWithError("not every formula got a node");
+}
+BENCHMARK(BM_RebuildFormulaWorkbookFresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace quorvane::calc

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/huge_pages.h"
 #include "calc/key_index.h"
 
 namespace quorvane::calc {
@@ -18,11 +19,14 @@ class BlockIndex {
   static constexpr std::uint32_t block_shift = 4;
   static constexpr std::uint32_t block_rows = 1u << block_shift;
 
-  // Room for `count` keys in full blocks without growing.
+  // Room for about `count` keys without growing: full blocks, and a quarter more, since columns
+  // rarely fill their first and last blocks.
   void reserve(std::size_t count) {
-    blocks_.reserve(count / block_rows + 1);
-    fill_.reserve(count / block_rows + 1);
-    index_.reserve(count / block_rows + 1);
+    const std::size_t blocks = count / block_rows + count / (4 * block_rows) + 16;
+    blocks_.reserve(blocks);
+    fill_.reserve(blocks);
+    index_.reserve(blocks);
+    advise_huge_room(blocks_);
   }
   std::size_t size() const { return size_; }
 

@@ -2,12 +2,14 @@
 #include "calc/calc_state.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
 #include "calc/precedents.h"
 #include "calc/profile.h"
+#include "calc/tree_prefetch.h"
 
 namespace quorvane::calc {
 namespace {
@@ -67,20 +69,48 @@ void Calc::rebuild(const Workbook& wb) {
   // what is used is never touched.
   graph.nodes.reserve(formulas, 3 * formulas);
   graph.cell_links.reserve(formulas);
+  graph.reserve_fill_lines(2 * formulas);
   Precedents p;
   ShapePrecedents shapes;
+  // Formulas are taken a batch at a time: the formulas, then the top three levels of their
+  // trees, are asked of memory for the whole batch before the first walk, one level per sweep.
+  struct Pending {
+    CellRef at;
+    const Formula* formula;
+  };
+  constexpr std::size_t batch_size = 32;
+  std::array<Pending, batch_size> batch;
+  std::size_t batched = 0;
+  auto take_batch = [&](std::size_t si) {
+    for (std::size_t i = 0; i < batched; ++i) prefetch_node(batch[i].formula->shape_tree.get());
+    for (std::size_t i = 0; i < batched; ++i)
+      if (const Expr* tree = batch[i].formula->shape_tree.get()) for_near_children(*tree, prefetch_node);
+    for (std::size_t i = 0; i < batched; ++i)
+      if (const Expr* tree = batch[i].formula->shape_tree.get())
+        for_near_children(*tree, [](const Expr* kid) {
+          if (kid) for_near_children(*kid, prefetch_node);
+        });
+    for (std::size_t i = 0; i < batched; ++i) {
+      const Formula& f = *batch[i].formula;
+      if (const Expr* tree = f.shape_tree.get()) {
+        shapes.get(wb, si, *tree, f.row_offset, f.col_offset, p);
+      } else {
+        const std::shared_ptr<const Expr> parsed = f.expr_arc();
+        if (!parsed) continue;
+        precedents(wb, si, *parsed, p);
+      }
+      graph.fill(CellKey{si, batch[i].at}, p.areas, p.volatile_);
+    }
+    batched = 0;
+  };
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
-      if (const Expr* tree = c.formula->shape_tree.get()) {
-        shapes.get(wb, si, *tree, c.formula->row_offset, c.formula->col_offset, p);
-      } else {
-        const std::shared_ptr<const Expr> parsed = c.formula->expr_arc();
-        if (!parsed) return;
-        precedents(wb, si, *parsed, p);
-      }
-      graph.fill(CellKey{si, at}, p.areas, p.volatile_);
+      prefetch_object(c.formula.get(), sizeof(Formula));
+      batch[batched++] = Pending{at, c.formula.get()};
+      if (batched == batch_size) take_batch(si);
     });
+    take_batch(si);
   }
   graph.settle();
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "calc/huge_pages.h"
+
 namespace quorvane::calc {
 namespace {
 
@@ -21,52 +23,67 @@ void sort_unique(std::vector<T>& v) {
 
 }  // namespace
 
-bool LinkSet::contains_small(std::uint32_t id) const {
-  if (std::find(near_.begin(), near_.begin() + near_count_, id) != near_.begin() + near_count_) return true;
-  return more_ && std::find(more_->small.begin(), more_->small.end(), id) != more_->small.end();
+LinkSet::LinkSet(const LinkSet& o) : w_(o.w_) {
+  if (!o.spilled()) return;
+  const More* from = o.more();
+  auto* m = new More{from->list, nullptr};
+  if (from->big) m->big = std::make_unique<std::unordered_set<std::uint32_t>>(*from->big);
+  spill(m);
 }
 
 void LinkSet::insert(std::uint32_t id) {
-  if (big()) {
-    more_->big->insert(id);
+  if (!spilled()) {
+    const std::uint32_t n = w_[3];
+    if (std::find(w_.begin(), w_.begin() + n, id) != w_.begin() + n) return;
+    if (n < inline_limit) {
+      w_[n] = id;
+      w_[3] = n + 1;
+      return;
+    }
+    spill(new More{{w_[0], w_[1], w_[2], id}, nullptr});
     return;
   }
-  if (contains_small(id)) return;
-  if (near_count_ < inline_limit) {
-    near_[near_count_++] = id;
+  More& m = *more();
+  if (m.big) {
+    m.big->insert(id);
     return;
   }
-  if (!more_) more_ = std::make_unique<More>();
-  if (size() < small_limit) {
-    more_->small.push_back(id);
+  if (std::find(m.list.begin(), m.list.end(), id) != m.list.end()) return;
+  if (m.list.size() < small_limit) {
+    m.list.push_back(id);
     return;
   }
-  more_->big = std::make_unique<std::unordered_set<std::uint32_t>>(more_->small.begin(), more_->small.end());
-  more_->big->insert(near_.begin(), near_.end());
-  more_->big->insert(id);
-  near_count_ = 0;
-  more_->small = std::vector<std::uint32_t>();
+  // The set is filled in the order that gives the readers' order it has always had.
+  m.big = std::make_unique<std::unordered_set<std::uint32_t>>(m.list.begin() + 4, m.list.end());
+  m.big->insert(m.list.begin(), m.list.begin() + 4);
+  m.big->insert(id);
+  m.list = std::vector<std::uint32_t>();
 }
 
 void LinkSet::erase(std::uint32_t id) {
-  if (big()) {
-    more_->big->erase(id);
+  if (!spilled()) {
+    const std::uint32_t n = w_[3];
+    auto at = std::find(w_.begin(), w_.begin() + n, id);
+    if (at == w_.begin() + n) return;
+    std::move(at + 1, w_.begin() + n, at);
+    w_[n - 1] = 0;
+    w_[3] = n - 1;
     return;
   }
-  auto at = std::find(near_.begin(), near_.begin() + near_count_, id);
-  if (at != near_.begin() + near_count_) {
-    // The inline places stay in order and full while the list holds any.
-    std::move(at + 1, near_.begin() + near_count_, at);
-    --near_count_;
-    if (more_ && !more_->small.empty()) {
-      near_[near_count_++] = more_->small.front();
-      more_->small.erase(more_->small.begin());
-    }
-  } else if (more_) {
-    auto it = std::find(more_->small.begin(), more_->small.end(), id);
-    if (it != more_->small.end()) more_->small.erase(it);
+  More& m = *more();
+  if (m.big) {
+    m.big->erase(id);
+    return;
   }
-  if (more_ && more_->small.empty()) more_.reset();
+  auto it = std::find(m.list.begin(), m.list.end(), id);
+  if (it == m.list.end()) return;
+  m.list.erase(it);
+  if (m.list.size() > inline_limit) return;
+  // Few enough to sit inline again, in the same order.
+  const std::vector<std::uint32_t> kept = std::move(m.list);
+  release();
+  for (std::size_t i = 0; i < kept.size(); ++i) w_[i] = kept[i];
+  w_[3] = static_cast<std::uint32_t>(kept.size());
 }
 
 void NodeTable::reserve(std::size_t count, std::size_t areas) {
@@ -74,6 +91,9 @@ void NodeTable::reserve(std::size_t count, std::size_t areas) {
   keys_.reserve(count);
   meta_.reserve(count);
   pool_.reserve(areas);
+  advise_huge_room(keys_);
+  advise_huge_room(meta_);
+  advise_huge_room(pool_);
 }
 
 void NodeTable::clear() {
@@ -126,42 +146,72 @@ void NodeTable::compact() {
 }
 
 void LinkTable::reserve(std::size_t count) {
-  index_.reserve(count);
-  cells_.reserve(count);
-  sets_.reserve(count);
+  // Columns rarely fill their blocks to the last row: a quarter more room than full blocks need.
+  const std::size_t blocks = count / block_rows + count / (4 * block_rows) + 16;
+  index_.reserve(blocks);
+  blocks_.reserve(blocks);
+  block_keys_.reserve(blocks);
+  fill_.reserve(blocks);
+  advise_huge_room(blocks_);
 }
 
 void LinkTable::clear() {
   index_.clear();
-  cells_.clear();
-  sets_.clear();
+  blocks_.clear();
+  block_keys_.clear();
+  fill_.clear();
   free_.clear();
+  size_ = 0;
+  recent_.fill(Recent{});
+}
+
+std::uint32_t LinkTable::block_for(const CellKey& cell) {
+  const CellKey bk = block_key(cell);
+  Recent& recent = recent_[(bk.cell.col ^ (bk.sheet << 2)) & (recent_.size() - 1)];
+  if (recent.block != none && recent.key == bk) return recent.block;
+  // One probe: the place a new block would take is offered, and kept only when it was new.
+  const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
+  const std::uint32_t b = index_.insert(bk, fresh);
+  if (b == fresh) {
+    if (free_.empty()) {
+      blocks_.emplace_back();
+      block_keys_.push_back(bk);
+      fill_.push_back(0);
+    } else {
+      free_.pop_back();
+      block_keys_[b] = bk;
+    }
+  }
+  recent = Recent{bk, b};
+  return b;
 }
 
 void LinkTable::add(const CellKey& cell, std::uint32_t reader) {
-  // One probe: the place a new cell would take is offered, and kept only when it was new.
-  const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(cells_.size()) : free_.back();
-  const std::uint32_t i = index_.insert(cell, fresh);
-  if (i == fresh) {
-    if (!free_.empty()) {
-      free_.pop_back();
-      cells_[i] = cell;
-    } else {
-      cells_.push_back(cell);
-      sets_.emplace_back();
-    }
+  const std::uint32_t b = block_for(cell);
+  LinkSet& set = blocks_[b].sets[cell.cell.row & row_mask];
+  const bool was_empty = set.empty();
+  set.insert(reader);
+  if (was_empty) {
+    ++fill_[b];
+    ++size_;
   }
-  sets_[i].insert(reader);
 }
 
 void LinkTable::erase(const CellKey& cell, std::uint32_t reader) {
-  const std::uint32_t i = index_.find(cell);
-  if (i == BlockIndex::none) return;
-  sets_[i].erase(reader);
-  if (!sets_[i].empty()) return;
-  index_.erase(cell);
-  sets_[i] = LinkSet();
-  free_.push_back(i);
+  const CellKey bk = block_key(cell);
+  const std::uint32_t b = index_.find(bk);
+  if (b == none) return;
+  LinkSet& set = blocks_[b].sets[cell.cell.row & row_mask];
+  if (set.empty()) return;
+  set.erase(reader);
+  if (!set.empty()) return;
+  set = LinkSet();
+  --size_;
+  if (--fill_[b] != 0) return;
+  index_.erase(bk);
+  free_.push_back(b);
+  for (Recent& r : recent_)
+    if (r.block == b) r.block = none;
 }
 
 GraphEntries Graph::entries(const std::vector<Area>& areas) {
@@ -189,9 +239,16 @@ void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
   sort_unique(out.wides);
 }
 
+void Graph::reserve_fill_lines(std::size_t count) {
+  staged_lines_.reserve(count);
+  advise_huge_room(staged_lines_);
+}
+
 void Graph::clear() {
   column_cache_.reset();
+  staged_lines_.clear();
   staged_columns_.clear();
+  staged_numbers_.clear();
   staged_sheets_.clear();
   nodes.clear();
   cell_links.clear();
@@ -224,12 +281,13 @@ void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool vol
   if (volatile_) volatile_cells.insert(key);
 }
 
-Intervals<std::uint32_t>& Graph::staged_column(SheetCol sc) {
+std::uint32_t Graph::staged_column(SheetCol sc) {
   ColumnCache::Slot& slot = column_cache_.slots[(sc.col ^ (sc.sheet << 3)) & (column_cache_.slots.size() - 1)];
-  if (slot.list && slot.key == sc) return *slot.list;
-  Intervals<std::uint32_t>& list = column_index[sc];
-  slot = ColumnCache::Slot{sc, &list};
-  return list;
+  if (slot.column != KeyIndex::none && slot.key == sc) return slot.column;
+  const auto [it, fresh] = staged_numbers_.try_emplace(sc, static_cast<std::uint32_t>(staged_columns_.size()));
+  if (fresh) staged_columns_.push_back(sc);
+  slot = ColumnCache::Slot{sc, it->second};
+  return it->second;
 }
 
 void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
@@ -237,11 +295,8 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
   collect_entries(areas, es);
   const std::uint32_t id = nodes.put(key, areas, volatile_);
   for (const CellKey& c : es.cells) cell_links.add(c, id);
-  for (const auto& l : es.lines) {
-    Intervals<std::uint32_t>& list = staged_column(SheetCol{l.sheet, l.col});
-    if (!list.has_staged()) staged_columns_.push_back(SheetCol{l.sheet, l.col});
-    list.stage(IntervalEntry<std::uint32_t>{l.first, l.last, id});
-  }
+  for (const auto& l : es.lines)
+    staged_lines_.push_back(StagedLine{staged_column(SheetCol{l.sheet, l.col}), IntervalEntry<std::uint32_t>{l.first, l.last, id}});
   for (const auto& w : es.wides) {
     Intervals<WideRef>& list = wide_index[w.sheet];
     if (!list.has_staged()) staged_sheets_.push_back(w.sheet);
@@ -275,12 +330,24 @@ void Graph::remove(const CellKey& key) {
 
 void Graph::settle() {
   column_cache_.reset();
-  // A staged list is never empty once settled.
-  for (const SheetCol& sc : staged_columns_)
-    if (auto it = column_index.find(sc); it != column_index.end()) it->second.settle();
+  if (!staged_columns_.empty()) {
+    // Each column's list gets room for exactly its entries, then its entries in staged order.
+    std::vector<std::uint32_t> counts(staged_columns_.size(), 0);
+    for (const StagedLine& l : staged_lines_) ++counts[l.column];
+    std::vector<Intervals<std::uint32_t>*> lists(staged_columns_.size());
+    for (std::size_t c = 0; c < staged_columns_.size(); ++c) {
+      lists[c] = &column_index[staged_columns_[c]];
+      lists[c]->reserve_staged(counts[c]);
+    }
+    for (const StagedLine& l : staged_lines_) lists[l.column]->stage(l.entry);
+    // A staged list is never empty once settled.
+    for (Intervals<std::uint32_t>* list : lists) list->settle();
+  }
   for (std::size_t s : staged_sheets_)
     if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();
+  staged_lines_ = std::vector<StagedLine>();  // held only while a fill runs
   staged_columns_.clear();
+  staged_numbers_.clear();
   staged_sheets_.clear();
   auto columns = std::move(dirty_columns);
   dirty_columns.clear();

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,56 +24,77 @@
 
 namespace quorvane::calc {
 
-// The formulas naming one cell, by node id: the first few inline (most cells have one to
-// four readers), then a short list while there are few more, a hash set beyond that.
+// The formulas naming one cell, by node id, in 16 bytes: up to three inline (most cells have
+// one to three readers), then a list in order while there are few more, a hash set beyond that.
 class LinkSet {
  public:
-  static constexpr std::size_t inline_limit = 4;
+  static constexpr std::size_t inline_limit = 3;
   static constexpr std::size_t small_limit = 8;
 
   LinkSet() = default;
-  LinkSet(const LinkSet& o) : near_(o.near_), near_count_(o.near_count_) {
-    if (o.more_) more_ = std::make_unique<More>(*o.more_);
-  }
-  LinkSet(LinkSet&&) noexcept = default;
+  LinkSet(const LinkSet& o);
+  LinkSet(LinkSet&& o) noexcept : w_(o.w_) { o.w_ = {}; }
   LinkSet& operator=(const LinkSet& o) {
     if (this != &o) *this = LinkSet(o);
     return *this;
   }
-  LinkSet& operator=(LinkSet&&) noexcept = default;
+  LinkSet& operator=(LinkSet&& o) noexcept {
+    if (this != &o) {
+      release();
+      w_ = o.w_;
+      o.w_ = {};
+    }
+    return *this;
+  }
+  ~LinkSet() { release(); }
 
   void insert(std::uint32_t id);
   void erase(std::uint32_t id);
   bool empty() const { return size() == 0; }
-  std::size_t size() const { return big() ? more_->big->size() : near_count_ + (more_ ? more_->small.size() : 0); }
+  std::size_t size() const {
+    if (!spilled()) return w_[3];
+    const More* m = more();
+    return m->big ? m->big->size() : m->list.size();
+  }
   // f(id) for every reader.
   template <class F>
   void for_each(F&& f) const {
-    if (big()) {
-      for (std::uint32_t id : *more_->big) f(id);
+    if (!spilled()) {
+      for (std::uint32_t i = 0; i < w_[3]; ++i) f(w_[i]);
       return;
     }
-    for (std::uint8_t i = 0; i < near_count_; ++i) f(near_[i]);
-    if (more_)
-      for (std::uint32_t id : more_->small) f(id);
+    const More* m = more();
+    if (m->big) {
+      for (std::uint32_t id : *m->big) f(id);
+      return;
+    }
+    for (std::uint32_t id : m->list) f(id);
   }
 
  private:
   struct More {
-    More() = default;
-    More(const More& o) : small(o.small) {
-      if (o.big) big = std::make_unique<std::unordered_set<std::uint32_t>>(*o.big);
-    }
-    std::vector<std::uint32_t> small;  // readers past the inline places, in order
+    std::vector<std::uint32_t> list;  // every reader in order, while there are few
     std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
   };
-  bool big() const { return more_ && more_->big; }
-  bool contains_small(std::uint32_t id) const;
+  static constexpr std::uint32_t spilled_mark = 0xFFFFFFFFu;
 
-  // The list is never filled while an inline place is free.
-  std::array<std::uint32_t, inline_limit> near_{};
-  std::uint8_t near_count_ = 0;
-  std::unique_ptr<More> more_;
+  // Inline: w_[0..w_[3]) are the readers. Spilled: w_[0..1] hold the More, w_[3] the mark.
+  bool spilled() const { return w_[3] == spilled_mark; }
+  More* more() const {
+    More* m;
+    std::memcpy(&m, w_.data(), sizeof m);
+    return m;
+  }
+  void spill(More* m) {
+    std::memcpy(w_.data(), &m, sizeof m);
+    w_[3] = spilled_mark;
+  }
+  void release() {
+    if (spilled()) delete more();
+    w_ = {};
+  }
+
+  std::array<std::uint32_t, 4> w_{};
 };
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
@@ -135,11 +157,27 @@ class NodeTable {
 };
 
 // The single-cell links: for each cell named alone by some formula, the node ids of the
-// formulas naming it.
+// formulas naming it. The sets of 16 rows of one column sit together in one block, found by a
+// hash of the block: a column of cells each read by a few formulas costs 16 bytes a cell.
 class LinkTable {
  public:
-  std::size_t size() const { return index_.size(); }
-  bool empty() const { return index_.size() == 0; }
+  static constexpr std::uint32_t none = KeyIndex::none;
+
+  // The blocks a run of lookups found last, one per column slot; valid while the table is
+  // unchanged.
+  class Hint {
+    friend class LinkTable;
+    struct Slot {
+      CellKey key;  // a block key, while `block` is set
+      std::uint32_t block = none;
+    };
+    std::array<Slot, 16> slots_{};
+  };
+
+  // Cells with links.
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Room for about `count` linked cells in full blocks.
   void reserve(std::size_t count);
   void clear();
   void add(const CellKey& cell, std::uint32_t reader);
@@ -147,24 +185,54 @@ class LinkTable {
   // f(id) for the formulas naming `cell`.
   template <class F>
   void for_each_reader(const CellKey& cell, F&& f) const {
-    if (const std::uint32_t i = index_.find(cell); i != BlockIndex::none) sets_[i].for_each(f);
+    if (const std::uint32_t b = index_.find(block_key(cell)); b != none) blocks_[b].sets[cell.cell.row & row_mask].for_each(f);
   }
   template <class F>
-  void for_each_reader(const CellKey& cell, BlockIndex::Hint& hint, F&& f) const {
-    if (const std::uint32_t i = index_.find(cell, hint); i != BlockIndex::none) sets_[i].for_each(f);
+  void for_each_reader(const CellKey& cell, Hint& hint, F&& f) const {
+    const CellKey bk = block_key(cell);
+    Hint::Slot& slot = hint.slots_[(bk.cell.col ^ (bk.sheet << 2)) & (hint.slots_.size() - 1)];
+    if (slot.block == none || !(slot.key == bk)) {
+      const std::uint32_t b = index_.find(bk);
+      if (b == none) return;
+      slot = Hint::Slot{bk, b};
+    }
+    blocks_[slot.block].sets[cell.cell.row & row_mask].for_each(f);
   }
-  // f(cell, links) for every cell with links.
+  // f(cell, links) for every cell with links, a block of 16 rows of one column at a time.
   template <class F>
   void for_each(F&& f) const {
-    for (std::size_t i = 0; i < cells_.size(); ++i)
-      if (!sets_[i].empty()) f(cells_[i], sets_[i]);
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      if (fill_[b] == 0) continue;
+      const CellKey& bk = block_keys_[b];
+      for (std::uint32_t i = 0; i < block_rows; ++i)
+        if (!blocks_[b].sets[i].empty())
+          f(CellKey{bk.sheet, CellRef{(bk.cell.row << block_shift) + i, bk.cell.col}}, blocks_[b].sets[i]);
+    }
   }
 
  private:
-  BlockIndex index_;
-  std::vector<CellKey> cells_;
-  std::vector<LinkSet> sets_;
+  static constexpr std::uint32_t block_shift = 4;
+  static constexpr std::uint32_t block_rows = 1u << block_shift;
+  static constexpr std::uint32_t row_mask = block_rows - 1;
+  struct Block {
+    std::array<LinkSet, block_rows> sets;
+  };
+  static CellKey block_key(const CellKey& k) { return CellKey{k.sheet, CellRef{k.cell.row >> block_shift, k.cell.col}}; }
+  // The block of `cell`'s rows, made when there is none.
+  std::uint32_t block_for(const CellKey& cell);
+
+  KeyIndex index_;  // block key to block
+  std::vector<Block> blocks_;
+  std::vector<CellKey> block_keys_;
+  std::vector<std::uint8_t> fill_;  // cells with links in each block; 0 for a free block
   std::vector<std::uint32_t> free_;
+  std::size_t size_ = 0;
+  // The block of the last addition in a few columns: a fill adds down columns.
+  struct Recent {
+    CellKey key;
+    std::uint32_t block = none;
+  };
+  std::array<Recent, 16> recent_{};
 };
 
 // The value of a wide entry: the column span and the node id of the formula reading it.
@@ -209,6 +277,8 @@ class Graph {
 
   // Forgets every node and entry, keeping the room of the dense tables for a refill.
   void clear();
+  // Room for `count` column entries staged by `fill` before the next settle.
+  void reserve_fill_lines(std::size_t count);
   // Makes `node` the node of `key`, replacing any earlier one.
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.
@@ -226,7 +296,7 @@ class Graph {
   // the graph is unchanged.
   class Lookup {
     friend class Graph;
-    BlockIndex::Hint links_;
+    LinkTable::Hint links_;
     struct Column {
       SheetCol key;
       const Intervals<std::uint32_t>* list = nullptr;  // null: no list
@@ -253,15 +323,15 @@ class Graph {
   static void collect_entries(std::span<const Area> areas, GraphEntries& out);
 
  private:
-  // The list of a column for `fill`, found through a small cache of recent columns. The cache
-  // holds pointers into `column_index` (its values stay where they are until erased); it is
-  // emptied by `clear` and `settle`, and a copy of the graph starts without it.
-  Intervals<std::uint32_t>& staged_column(SheetCol sc);
+  // The number of a column among those with entries staged by `fill`, found through a small
+  // cache of recent columns; the cache is emptied by `clear` and `settle`, and a copy of the
+  // graph starts without it.
+  std::uint32_t staged_column(SheetCol sc);
 
   struct ColumnCache {
     struct Slot {
       SheetCol key;
-      Intervals<std::uint32_t>* list = nullptr;
+      std::uint32_t column = KeyIndex::none;
     };
     ColumnCache() = default;
     ColumnCache(const ColumnCache&) {}
@@ -272,8 +342,18 @@ class Graph {
     void reset() { slots.fill(Slot{}); }
     std::array<Slot, 64> slots{};
   };
+  // A line entry staged by `fill`, with the number of its column.
+  struct StagedLine {
+    std::uint32_t column;
+    IntervalEntry<std::uint32_t> entry;
+  };
+
   ColumnCache column_cache_;
-  std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once
+  // Every column's entries are staged in one list, in the order made, and handed to the columns
+  // by `settle` into lists of their exact size: a fill grows no column's list by copying.
+  std::vector<StagedLine> staged_lines_;
+  std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
+  std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;
 };
 

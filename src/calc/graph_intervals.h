@@ -61,6 +61,8 @@ class Intervals {
   // Appends an entry to a list being filled in bulk: no lookup, no tree node. Staged entries
   // are neither seen by queries nor reached by `remove` until the next settle.
   void stage(const Entry& e) { staged_.push_back(e); }
+  // Room for `count` more staged entries.
+  void reserve_staged(std::size_t count) { staged_.reserve(staged_.size() + count); }
   bool has_staged() const { return !staged_.empty(); }
 
   // Rebuilds when enough has piled up (or anything is staged); answers whether the list is
@@ -86,8 +88,12 @@ class Intervals {
     }
     staged_ = std::vector<Entry>();
     // Entries equal under the order are equal in every field, so an unstable sort gives the
-    // same list; a fill in key order is mostly sorted already.
-    if (!std::is_sorted(next.begin(), next.end())) std::sort(next.begin(), next.end());
+    // same list; a fill in key order is mostly sorted already, often with a short unsorted tail
+    // (formulas of a later sheet reading the column), which is sorted alone and merged in.
+    if (const auto tail = std::is_sorted_until(next.begin(), next.end()); tail != next.end()) {
+      std::sort(tail, next.end());
+      std::inplace_merge(next.begin(), tail, next.end());
+    }
     next.erase(std::unique(next.begin(), next.end()), next.end());
     sorted_ = std::move(next);
     pending_.clear();

@@ -154,6 +154,60 @@ TEST(BlockIndex, RandomOperationsMatchAMap) {
   EXPECT_EQ(index.size(), 32u + 16u + 1u);
 }
 
+// Readers of a cell through every form its set takes (inline, spilled list, hash set, back
+// inline), against ordered lists: the order of insertion is kept while there are few readers.
+TEST(LinkTable, RandomOperationsMatchOrderedLists) {
+  std::mt19937 rng(20'261'214);
+  LinkTable links;
+  std::map<CellKey, std::vector<std::uint32_t>> truth;
+  std::set<CellKey> hashed;  // cells whose set has had more readers than a list holds, until emptied
+  for (int op = 0; op < 30'000; ++op) {
+    if (op == 15'000) {
+      links.clear();
+      truth.clear();
+      hashed.clear();
+    }
+    const CellKey k{rng() % 2, CellRef{static_cast<std::uint32_t>(rng() % 40 + (rng() % 2 ? CellRef::max_row - 40 : 0)),
+                                       static_cast<std::uint32_t>(rng() % 3)}};
+    const auto id = static_cast<std::uint32_t>(rng() % 14);
+    auto& want = truth[k];
+    if (rng() % 5 < 3) {
+      links.add(k, id);
+      if (std::find(want.begin(), want.end(), id) == want.end()) want.push_back(id);
+    } else {
+      links.erase(k, id);
+      if (auto it = std::find(want.begin(), want.end(), id); it != want.end()) want.erase(it);
+    }
+    std::vector<std::uint32_t> got;
+    links.for_each_reader(k, [&](std::uint32_t r) { got.push_back(r); });
+    if (want.size() > LinkSet::small_limit) hashed.insert(k);
+    if (hashed.contains(k)) {
+      std::sort(got.begin(), got.end());
+      std::vector<std::uint32_t> sorted = want;
+      std::sort(sorted.begin(), sorted.end());
+      ASSERT_EQ(got, sorted);
+    } else {
+      ASSERT_EQ(got, want);
+    }
+    if (want.empty()) {
+      truth.erase(k);
+      hashed.erase(k);
+    }
+    ASSERT_EQ(links.size(), truth.size());
+  }
+  std::size_t cells = 0;
+  LinkTable::Hint hint;
+  links.for_each([&](const CellKey& k, const LinkSet& set) {
+    ++cells;
+    ASSERT_TRUE(truth.contains(k));
+    EXPECT_EQ(set.size(), truth[k].size());
+    std::size_t through_hint = 0;
+    links.for_each_reader(k, hint, [&](std::uint32_t) { ++through_hint; });
+    EXPECT_EQ(through_hint, truth[k].size());
+  });
+  EXPECT_EQ(cells, truth.size());
+}
+
 TEST(Graph, AFormulaReachingACellTwiceIsListedTwice) {
   Graph g;
   g.insert(key("B1"), Node{{area("A1:A10"), area("A5")}, false});

@@ -1,0 +1,43 @@
+// Fetching the top of formula trees into the cache ahead of their walks: a rebuild reads a
+// million trees each allocated on its own, and asking for a batch of them at once lets their
+// cache misses overlap instead of coming one after another.
+#pragma once
+
+#include <cstddef>
+
+#include "formula/ast.h"
+#include "model/cell.h"
+
+namespace quorvane::calc {
+
+// Asks for the lines of one object of `bytes` bytes; a hint only, it never faults.
+inline void prefetch_object(const void* p, std::size_t bytes) {
+  const char* at = static_cast<const char*>(p);
+  for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(at + off);
+  __builtin_prefetch(at + bytes - 1);
+}
+
+inline void prefetch_node(const Expr* e) {
+  if (e) prefetch_object(e, sizeof(Expr));
+}
+
+// f(child) for the first few children of a node of the common kinds; reads the node itself.
+template <class F>
+void for_near_children(const Expr& e, F&& f) {
+  switch (e.kind()) {
+    case Expr::Kind::Binary:
+      f(e.as<Expr::Binary>()->lhs.get());
+      f(e.as<Expr::Binary>()->rhs.get());
+      break;
+    case Expr::Kind::Unary: f(e.as<Expr::Unary>()->operand.get()); break;
+    case Expr::Kind::Paren: f(e.as<Expr::Paren>()->inner.get()); break;
+    case Expr::Kind::Func: {
+      const auto& args = e.as<Expr::Func>()->args;
+      for (std::size_t i = 0; i < args.size() && i < 4; ++i) f(&args[i]);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace quorvane::calc
