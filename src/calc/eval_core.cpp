@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "calc/deep_stack.h"
@@ -124,18 +125,39 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
   // operand or result that is not a finite number hands over to the general rules.
   bool numeric = acc.is_number();
   double num = numeric ? acc.as_number() : 0;
+  // Likewise a run of "&" joins into one growing text, not a new text value per operator; a
+  // text written in the formula is appended without making a value of it.
+  bool joining = false;
+  std::string text;
   for (std::size_t i = spine.size(); i-- > 0;) {
     depth = base + i;  // spine[i]'s level; its right operand is one below
-    Value rhs = one_value(*spine[i]->rhs);
+    const Expr& rhs_expr = *spine[i]->rhs;
+    if (joining && spine[i]->op == BinaryOp::Concat && rhs_expr.kind() == Expr::Kind::Text &&
+        depth + 1 <= max_depth && concat_append(text, std::string_view(*rhs_expr.as<Expr::Text>()->value)))
+      continue;
+    Value rhs = one_value(rhs_expr);
     if (numeric) {
       if (rhs.is_number() && number_op(spine[i]->op, num, rhs.as_number(), num)) continue;
       acc = Value::number(num);
       numeric = false;
     }
+    if (spine[i]->op == BinaryOp::Concat && (joining || (!acc.is_error() && !acc.is_array()))) {
+      if (!joining) {
+        text = std::move(*acc.to_text());  // a scalar that is not an error always has a text
+        joining = true;
+      }
+      if (concat_append(text, rhs)) continue;
+    }
+    if (joining) {
+      acc = Value::text(std::move(text));
+      text.clear();
+      joining = false;
+    }
     acc = binary_values(spine[i]->op, acc, rhs);
   }
   depth = base;
   if (numeric) return Value::number(num);
+  if (joining) return Value::text(std::move(text));
   return acc;
 }
 

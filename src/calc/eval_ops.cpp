@@ -166,6 +166,24 @@ Value binary_scalar(BinaryOp op, const Value& a, const Value& b) {
   }
 }
 
+bool concat_append(std::string& text, std::string_view piece) {
+  if (text.size() + piece.size() > max_concat_bytes) return false;
+  text += piece;
+  return true;
+}
+
+bool concat_append(std::string& text, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Error:
+    case Value::Kind::Array: return false;
+    case Value::Kind::Text: return concat_append(text, std::string_view(v.as_text()));
+    default: {
+      auto t = v.to_text();
+      return t && concat_append(text, std::string_view(*t));
+    }
+  }
+}
+
 Value binary_values(BinaryOp op, const Value& a, const Value& b) {
   if (is_reference_op(op)) return binary_scalar(op, a, b);
   if (!a.is_array() && !b.is_array()) return binary_scalar(op, a, b);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "core/value.h"
@@ -41,6 +43,11 @@ inline bool number_op(BinaryOp op, double x, double y, double& out) {
 }
 // Broadcasts arrays against each other; results above max_array_cells give #NUM!.
 Value binary_values(BinaryOp op, const Value& a, const Value& b);
+// "&" onto a running text, as binary_scalar would join it: true with `v` appended; false (text
+// untouched) when `v` is an error or an array or the result would be too long, where the general
+// rules give the answer.
+bool concat_append(std::string& text, const Value& v);
+bool concat_append(std::string& text, std::string_view piece);
 
 using Elem2 = std::function<Value(const Value&, const Value&)>;
 using Elem3 = std::function<Value(const Value&, const Value&, const Value&)>;

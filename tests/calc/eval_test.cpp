@@ -356,6 +356,38 @@ TEST(Nesting, LongOperatorChainsInCellsComputedOnDemand) {
   EXPECT_EQ(host.computed, std::size_t(cells));
 }
 
+std::string joined(int terms) {
+  std::string f = "=\"a\"";
+  for (int i = 1; i < terms; ++i) f += "&\"a\"";
+  return f;
+}
+
+TEST(Operators, ConcatChainsJoinAsSingleOperatorsWould) {
+  Workbook wb = book();
+  put(wb, 0, "B1", "t");
+  put(wb, 0, "B2", "1.5");
+  put(wb, 0, "B3", "TRUE");
+  const std::string quarter = "REPT(\"a\",32767)";
+  const std::string longest = "=" + quarter + "&" + quarter + "&" + quarter + "&" + quarter;
+  const Value pair = Value::array(*Array::create(1, 2, {txt("x1y"), txt("x2y")}));
+  check(wb, {
+                {0, "A1", "=B1&\"-\"&B2&\"-\"&B3&B4", txt("t-1.5-TRUE")},
+                {0, "A1", "=1+2&\"x\"&B2*2", txt("3x3")},
+                {0, "A1", "=B4&B4", txt("")},
+                {0, "A1", "=\"a\"&NA()&\"b\"", err(CellError::NA)},
+                {0, "A1", "=NA()&\"b\"&1/0", err(CellError::NA)},
+                {0, "A1", "=\"a\"&1/0&NA()", err(CellError::Div0)},
+                {0, "A1", "=\"x\"&{1,2}&\"y\"", pair},
+                {0, "A1", "=\"a\"&\"b\"=\"ab\"", Value::boolean(true)},
+                {0, "A1", "=LEN(" + longest.substr(1) + ")", num(131068)},
+                {0, "A1", longest + "&\"x\"", err(CellError::Value)},
+                {0, "A1", longest + "&\"\"&B1", err(CellError::Value)},
+                {0, "A1", longest + "&1&\"x\"", err(CellError::Value)},
+                {0, "A1", "=LEN(" + joined(399).substr(1) + ")", num(399)},
+                {0, "A1", joined(401), err(CellError::Calc)},
+            });
+}
+
 // A reference to `above` wrapped in parentheses so that it sits at nesting level `levels`.
 Expr wrapped(std::string_view above, int levels) {
   Expr e = *parse(std::string("=") + std::string(above));
