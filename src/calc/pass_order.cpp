@@ -137,7 +137,12 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     if (visits[n].low != n) continue;
     // A component is complete: its first-visited cell is computed first, so a circle among
     // its cells is entered (and reported) where a plain on-demand computation enters it.
-    auto first = std::lower_bound(component.begin(), component.end(), n);  // ascending
+    // The component is the top of the stack from `n` up (ascending); found from the top, the
+    // search costs the component's size, where a search of the whole stack would cost a long
+    // chain (a component per cell, the stack a million deep) a miss per step.
+    auto first = component.end();
+    while (*(first - 1) != n) --first;
+    --first;
     const bool is_root = n == 0;
     for (auto it = first; it != component.end(); ++it) visits[*it].open = false;
     if (!is_root) {
