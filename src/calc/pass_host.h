@@ -79,8 +79,11 @@ struct PassOrderLists {
 // The orderings' visit numbers by slot, valid where the round mark is the current round, and
 // the lists the outermost ordering works on.
 struct PassOrderState {
-  PassVector<std::uint32_t> visit_round;
-  PassVector<std::uint32_t> visit_number;
+  struct Mark {
+    std::uint32_t round;
+    std::uint32_t number;
+  };
+  PassVector<Mark> visits;  // by slot; the two side by side, so a cell reached costs one miss
   std::uint32_t round = 0;
   PassOrderLists lists;
 };

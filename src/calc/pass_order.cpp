@@ -72,11 +72,9 @@ void PassHost::compute_precedents_first(const CellKey& root) {
 
   // Visit numbers by slot, valid where the mark holds this ordering's round; kept across
   // orderings (and waves) so that none of them pays for the whole wave.
-  auto& round_of = ordering_.visit_round;
-  auto& number_of = ordering_.visit_number;
-  if (round_of.size() != slots_.size() || ordering_.round == std::numeric_limits<std::uint32_t>::max()) {
-    round_of.assign(slots_.size(), 0);
-    number_of.assign(slots_.size(), 0);
+  auto& marks = ordering_.visits;
+  if (marks.size() != slots_.size() || ordering_.round == std::numeric_limits<std::uint32_t>::max()) {
+    marks.assign(slots_.size(), PassOrderState::Mark{0, 0});
     ordering_.round = 0;
   }
   const std::uint32_t round = ++ordering_.round;
@@ -103,8 +101,7 @@ void PassHost::compute_precedents_first(const CellKey& root) {
 
   auto visit = [&, &visits = visits, &component = component, &frames = frames, &edges = edges](std::uint32_t slot) {
     const auto n = static_cast<std::uint32_t>(visits.size());
-    round_of[slot] = round;
-    number_of[slot] = n;
+    marks[slot] = PassOrderState::Mark{round, n};
     visits.push_back(PassOrderLists::Visit{slot, n, true});
     component.push_back(n);
     const std::size_t begin = edges.size();
@@ -118,8 +115,8 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     if (f.next < f.end) {
       const std::uint32_t k = edges[f.next++];
       const std::uint32_t from = f.node;
-      if (round_of[k] == round) {
-        const std::uint32_t seen = number_of[k];
+      if (const PassOrderState::Mark m = marks[k]; m.round == round) {
+        const std::uint32_t seen = m.number;
         if (visits[seen].open) visits[from].low = std::min(visits[from].low, seen);
       } else if (slots_[k].state() == State::pending) {
         visit(k);
@@ -137,7 +134,12 @@ void PassHost::compute_precedents_first(const CellKey& root) {
     if (visits[n].low != n) continue;
     // A component is complete: its first-visited cell is computed first, so a circle among
     // its cells is entered (and reported) where a plain on-demand computation enters it.
-    auto first = std::lower_bound(component.begin(), component.end(), n);  // ascending
+    // The component is the top of the stack from `n` up (ascending); found from the top, the
+    // search costs the component's size, where a search of the whole stack would cost a long
+    // chain (a component per cell, the stack a million deep) a miss per step.
+    auto first = component.end();
+    while (*(first - 1) != n) --first;
+    --first;
     const bool is_root = n == 0;
     for (auto it = first; it != component.end(); ++it) visits[*it].open = false;
     if (!is_root) {
