@@ -1,9 +1,9 @@
 // Typed input: numbers with thousands, currency and percent, fractions, times and dates.
 #include "core/typed_input.h"
 
+#include <array>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "core/num.h"
 #include "core/text.h"
@@ -122,12 +122,24 @@ std::optional<DateText> make_date(DateSystem sys, long long y, long long m, long
   return DateText{*serial, code(c)};
 }
 
-std::vector<std::string_view> split_any(std::string_view s, std::string_view seps) {
-  std::vector<std::string_view> out;
+// The pieces of `s` between separators, up to four: no form reads more than three, so a text with
+// more stops being split there (size 4 then means "more than three"). Nothing is allocated, since
+// every cell of a CSV file goes through here, most of them plain text.
+struct Pieces {
+  std::array<std::string_view, 4> at;
+  std::size_t size = 0;
+  std::string_view& operator[](std::size_t i) { return at[i]; }
+};
+
+Pieces split_any(std::string_view s, std::string_view seps, bool skip_empty = false) {
+  Pieces out;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= s.size(); ++i) {
     if (i == s.size() || contains(seps, s[i])) {
-      out.push_back(s.substr(start, i - start));
+      if (!skip_empty || i > start) {
+        out.at[out.size++] = s.substr(start, i - start);
+        if (out.size == out.at.size()) break;
+      }
       start = i + 1;
     }
   }
@@ -135,10 +147,8 @@ std::vector<std::string_view> split_any(std::string_view s, std::string_view sep
 }
 
 std::optional<DateText> parse_date_words(std::string_view t, DateSystem sys) {
-  std::vector<std::string_view> words;
-  for (auto w : split_any(t, " ,"))
-    if (!w.empty()) words.push_back(w);
-  if (words.size() != 3) return std::nullopt;
+  Pieces words = split_any(t, " ,", true);
+  if (words.size != 3) return std::nullopt;
   auto m0 = month_from_name(words[0]);
   auto i1 = integer(words[1]);
   auto i2 = integer(words[2]);
@@ -154,7 +164,8 @@ std::optional<DateText> parse_date_words(std::string_view t, DateSystem sys) {
 std::optional<int> month_from_name(std::string_view text) {
   static constexpr std::string_view names[] = {"january", "february", "march",     "april",   "may",      "june",
                                                "july",    "august",   "september", "october", "november", "december"};
-  if (text.size() < 3) return std::nullopt;
+  // No name is longer than nine letters, and a longer text cannot be the start of one.
+  if (text.size() < 3 || text.size() > 9) return std::nullopt;
   std::string lower = ascii_lower(text);
   for (int i = 0; i < 12; ++i)
     if (names[i].starts_with(lower)) return i + 1;
@@ -175,10 +186,10 @@ std::optional<TimeText> parse_time(std::string_view text) {
     body.remove_suffix(1);
   }
   if (ampm) body = trim(body);
-  auto parts = split_any(body, ":");
-  if (parts.size() > 3 || (!ampm && parts.size() < 2)) return std::nullopt;
+  Pieces parts = split_any(body, ":");
+  if (parts.size > 3 || (!ampm && parts.size < 2)) return std::nullopt;
   double hms[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = 0; i < parts.size; ++i) {
     if (parts[i].empty()) return std::nullopt;
     auto v = parse_float(parts[i]);
     if (!v) return std::nullopt;
@@ -193,15 +204,15 @@ std::optional<TimeText> parse_time(std::string_view text) {
   } else if (!(h < 10000)) {
     return std::nullopt;
   }
-  return TimeText{(s + (m * 60 + h * 3600)) / 86400, parts.size() == 3, ampm};
+  return TimeText{(s + (m * 60 + h * 3600)) / 86400, parts.size == 3, ampm};
 }
 
 std::optional<DateText> parse_date(std::string_view text, DateSystem sys) {
   std::string_view t = trim(text);
   while (!t.empty() && t.back() == ',') t.remove_suffix(1);
-  auto parts = split_any(t, "/-.");
-  for (auto& p : parts) p = trim(p);
-  if (parts.size() == 2) {
+  Pieces parts = split_any(t, "/-.");
+  for (std::size_t i = 0; i < parts.size; ++i) parts[i] = trim(parts[i]);
+  if (parts.size == 2) {
     auto a = integer(parts[0]);
     auto b = integer(parts[1]);
     if (a && b && *a >= 1 && *a <= 12) {
@@ -212,7 +223,7 @@ std::optional<DateText> parse_date(std::string_view text, DateSystem sys) {
     if (a && mb) return make_date(sys, current_utc_year(), *mb, *a, DayMon);
     auto ma = month_from_name(parts[0]);
     if (ma && b) return make_date(sys, year_from(parts[1], *b), *ma, 1, MonYear);
-  } else if (parts.size() == 3) {
+  } else if (parts.size == 3) {
     auto a = integer(parts[0]);
     auto b = integer(parts[1]);
     auto c = integer(parts[2]);
@@ -252,7 +263,26 @@ std::optional<NumericText> parse_numeric(std::string_view text, DateSystem sys) 
     if (auto d = parse_date(text, sys)) r = NumericText{d->serial, d->format};
   }
   if (!r) {
+    // A date before the space has at most three words, and either at most three pieces between
+    // "/", "-" and "." or a first piece that is one number or month name. Once the text before the
+    // space has more words and fails the other test, so does every longer start: the search stops
+    // there instead of costing the square of the length of a long text.
+    std::size_t marks = 0, words = 0, lead_words = 0, scanned = 0;
+    bool in_word = false;
     for (std::size_t i = text.find(' '); i != std::string_view::npos; i = text.find(' ', i + 1)) {
+      for (; scanned < i; ++scanned) {
+        const char c = text[scanned];
+        if (c == '/' || c == '-' || c == '.') ++marks;
+        if (c == ' ' || c == ',') {
+          in_word = false;
+        } else if (!in_word && c > ' ' && c < 0x7f) {
+          // Counted only with a printable character, which trimming never removes.
+          in_word = true;
+          ++words;
+          if (marks == 0) ++lead_words;
+        }
+      }
+      if (words > 3 && (marks > 2 || lead_words > 1)) break;
       auto d = parse_date(text.substr(0, i), sys);
       if (!d) continue;
       auto t = parse_time(text.substr(i + 1));

@@ -209,6 +209,11 @@ Result<std::string, std::string> ZipReader::inflate(std::size_t i, std::string_v
     out.assign(data);
     return check(out);
   }
+  // DEFLATE gives at most 258 bytes for two bits of input (1032 to 1), so a declared size beyond
+  // that cannot be honest: the first buffer is held to it, and a lying header costs what the
+  // stream really gives instead of its declared size zeroed.
+  const std::uint64_t plausible = static_cast<std::uint64_t>(data.size()) * 1032 + 1024;
+  reserve_cap = std::min(reserve_cap, plausible);
   // Fast path: a declared size within both caps is decompressed in one call into a buffer of
   // exactly that size; a stream that needs more space falls through to the capped stream below.
   if (e.usize < max_out && e.usize <= reserve_cap) {

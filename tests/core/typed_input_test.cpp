@@ -183,6 +183,10 @@ TEST_F(TypedInput, Dates) {
       {"3/15/2024 14:30", mar15 + 14.5 / 24, "m/d/yyyy h:mm"},
       {"Mar 15 2024 2:30 pm", mar15 + 14.5 / 24, "m/d/yyyy h:mm"},
       {"2024-03-15 25:00", mar15 + 25.0 / 24, "m/d/yyyy h:mm"},
+      {"3 - 15 - 2024 14:30", mar15 + 14.5 / 24, "m/d/yyyy h:mm"},
+      {"March 15, 2024 2:30 pm", mar15 + 14.5 / 24, "m/d/yyyy h:mm"},
+      {"15 Mar , 2024 14:30", mar15 + 14.5 / 24, "m/d/yyyy h:mm"},
+      {"15 - Mar - 2024 2:30 p", mar15 + 14.5 / 24, "m/d/yyyy h:mm"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -228,7 +232,7 @@ TEST_F(TypedInput, HelperFunctions) {
   struct Month { std::string_view text; std::optional<int> want; };
   const Month months[] = {{"jan", 1}, {"Janu", 1}, {"SEPT", 9}, {"september", 9}, {"may", 5},
                           {"ju", std::nullopt}, {"jun", 6}, {"jul", 7}, {"mar", 3}, {"marc", 3},
-                          {"janx", std::nullopt}, {"", std::nullopt}};
+                          {"janx", std::nullopt}, {"", std::nullopt}, {"septemberx", std::nullopt}};
   for (const auto& m : months) {
     SCOPED_TRACE(m.text);
     EXPECT_EQ(month_from_name(m.text), m.want);
@@ -247,6 +251,19 @@ TEST_F(TypedInput, HelperFunctions) {
   auto d = parse_date("March 15, 2024,,", d1900);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->format, "d-mmm-yy");
+}
+
+// The search for a date before a time gives up once no longer start can be one; texts on either
+// side of that line read as before.
+TEST_F(TypedInput, WordsBeforeADateTimeKeepTheTextAText) {
+  for (std::string_view in : {"on 3/15/2024 14:30", "a b c d", "3/15/2024 x 14:30", "1 2 3 4 5 6 7 8",
+                              "x.y.z.w 1 2 3 4", "a, b, c, d 3/15/2024 1:00", "3.15.2024. 14:30"}) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(parse_input(in, d1900).value, Value::text(in));
+  }
+  std::string long_text;
+  for (int i = 0; i < 20'000; ++i) long_text += i % 7 == 0 ? "1/2 " : "word ";
+  EXPECT_EQ(parse_input(long_text, d1900).value, Value::text(long_text));
 }
 
 TEST(ImpliedFormats, NineteenDistinctCodes) {

@@ -415,6 +415,20 @@ TEST(ZipRead, LyingSizesAreCaughtByCounting) {
   EXPECT_EQ(pkg->total(), 0u);
 }
 
+// A declared size the compressed bytes cannot reach is not reserved up front; the part still reads
+// or fails exactly as its stream decides, and a part compressed close to DEFLATE's limit reads whole.
+TEST(ZipRead, DeclaredSizeBeyondWhatTheStreamCanGive) {
+  std::string zip = build({{"p.xml", std::string(120, 'b')}, {"runs.xml", std::string(3'000'000, 'a')}});
+  wr32(zip, central_record(zip, "p.xml") + 24, 10'000'000);
+  auto pkg = Package::open(zip);
+  ASSERT_TRUE(pkg);
+  EXPECT_EQ(read_error(*pkg, "p.xml"),
+            "the file is not a valid zip package: p.xml: invalid Zip archive: entry size does not match its header");
+  auto runs = pkg->read("runs.xml");
+  ASSERT_TRUE(runs && *runs);
+  EXPECT_EQ(**runs, std::string(3'000'000, 'a'));
+}
+
 TEST(ZipRead, DamagedArchives) {
   struct Case {
     const char* what;
