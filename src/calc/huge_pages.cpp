@@ -1,17 +1,26 @@
-// Huge pages: the advice, on the aligned interior of a block.
+// Huge pages: the advice on the aligned interior of a block, and blocks mapped on their own.
 #include "calc/huge_pages.h"
 
 #include <cstdint>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#else
+#include <cstdlib>
 #endif
 
 namespace quorvane::calc {
+namespace {
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) & ~(huge_page - 1); }
+
+}  // namespace
 
 void advise_huge_pages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t huge = huge_page;
   // Below this a table keeps its small pages: the advice would round a small workbook's tables
   // up to whole 2 MB pages.
   constexpr std::size_t least = 4 * huge;
@@ -25,5 +34,35 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
   (void)bytes;
 #endif
 }
+
+#if defined(__linux__)
+
+void* map_huge(std::size_t bytes) {
+  const std::size_t size = rounded(bytes);
+  if (size < bytes) return nullptr;
+  // One huge page more than needed, then the unaligned ends given back, leaves an aligned run.
+  void* raw = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (at + huge_page - 1) & ~(huge_page - 1);
+  if (start > at) munmap(raw, start - at);
+  if (const std::uintptr_t end = at + size + huge_page; end > start + size)
+    munmap(reinterpret_cast<void*>(start + size), end - (start + size));
+#if defined(MADV_HUGEPAGE)
+  madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(start);
+}
+
+void unmap_huge(void* p, std::size_t bytes) {
+  if (p) munmap(p, rounded(bytes));
+}
+
+#else
+
+void* map_huge(std::size_t bytes) { return std::calloc(1, bytes); }
+void unmap_huge(void* p, std::size_t) { std::free(p); }
+
+#endif
 
 }  // namespace quorvane::calc

@@ -1,5 +1,5 @@
-// Huge pages for the large tables of the graph: a table of millions of entries filled once from
-// empty faults its memory in by the 2 MB page instead of the 4 KB one.
+// Huge pages for the large tables of the graph and the pass: a table of millions of entries filled
+// once from empty faults its memory in by the 2 MB page instead of the 4 KB one.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +15,10 @@ template <class V>
 void advise_huge_room(const V& v) {
   advise_huge_pages(v.data(), v.capacity() * sizeof(typename V::value_type));
 }
+
+// Fresh zeroed memory of its own, aligned to the huge page size and advised for huge pages (null
+// on failure); given back with unmap_huge and the same size.
+void* map_huge(std::size_t bytes);
+void unmap_huge(void* p, std::size_t bytes);
 
 }  // namespace quorvane::calc

@@ -7,14 +7,13 @@
 #include <cstddef>
 #include <new>
 
+#include "calc/huge_pages.h"
+
 namespace quorvane::calc {
 
 namespace pass_memory {
 // Arrays at least this large are mapped on their own.
 inline constexpr std::size_t mapped_from = std::size_t{4} << 20;
-// Fresh zeroed pages, aligned to the huge page size, advised for huge pages (null on failure).
-void* map(std::size_t bytes);
-void unmap(void* p, std::size_t bytes);
 }  // namespace pass_memory
 
 template <class T>
@@ -29,7 +28,7 @@ struct PassAllocator {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
     const std::size_t bytes = n * sizeof(T);
     if (bytes >= pass_memory::mapped_from) {
-      if (void* p = pass_memory::map(bytes)) return static_cast<T*>(p);
+      if (void* p = map_huge(bytes)) return static_cast<T*>(p);
       throw std::bad_alloc();
     }
     return static_cast<T*>(::operator new(bytes, std::align_val_t{alignof(T)}));
@@ -37,7 +36,7 @@ struct PassAllocator {
   void deallocate(T* p, std::size_t n) noexcept {
     const std::size_t bytes = n * sizeof(T);
     if (bytes >= pass_memory::mapped_from) {
-      pass_memory::unmap(p, bytes);
+      unmap_huge(p, bytes);
       return;
     }
     ::operator delete(p, std::align_val_t{alignof(T)});
