@@ -108,6 +108,10 @@ void append_text_literal(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// What the text of a node follows right away: a union's "," and an intersecting space read what
+// comes next more tightly than "%" binds, and the space only when a reference starts after it.
+enum class Before : std::uint8_t { Other, Union, Space };
+
 // One unit of work: a node to print, or a piece of fixed text to emit.
 struct Task {
   const Expr* expr;
@@ -121,10 +125,18 @@ struct Task {
   // The range (a binary range, or a trim operator around one) whose separator follows the node's
   // text right away, if any.
   const Expr* range;
+  // What the node's text follows right away.
+  Before before;
   Task() = default;
   Task(const Expr* e, std::string_view t, bool tight_after = false, bool space_after = false,
-       const Expr* range_after = nullptr)
-      : expr(e), text(t.data()), len(t.size()), tight(tight_after), space(space_after), range(range_after) {}
+       const Expr* range_after = nullptr, Before before_text = Before::Other)
+      : expr(e),
+        text(t.data()),
+        len(t.size()),
+        tight(tight_after),
+        space(space_after),
+        range(range_after),
+        before(before_text) {}
 };
 
 // A last-in first-out stack of tasks that lives on the call stack for ordinary formulas
@@ -319,6 +331,9 @@ struct RangeMarks {
   std::size_t sep = 0;
   std::size_t rhs = 0;
   std::string_view trim_function;  // for a trim operator: its function form, when the symbol cannot be used
+  // False for a trim range holding a union outside parentheses, whose "," a call would read as a
+  // second argument.
+  bool call = true;
 };
 
 bool all_digits(std::string_view text) {
@@ -494,6 +509,168 @@ bool joins_next_word(const Expr& operand, const Expr& range) {
   return !(*read == Expr::binary(BinaryOp::Range, std::move(*apart), std::move(*next)));
 }
 
+bool is_rows_ending_in_a_number(const Expr& e) {
+  const auto* r = e.as<Expr::Ref>();
+  const auto* rows = r ? std::get_if<RefKind::Rows>(&r->ref.kind.v) : nullptr;
+  return rows && !rows->last_abs;  // "1:5" ends in a number, "$1:$5" in a word
+}
+
+// True when a space written after the text of e, printed as followed by an intersecting space,
+// reads as an intersection. Unlike intersects_after, this looks at what is printed: "@" and "#"
+// take their call forms where their symbol would not intersect, and so does a trim range.
+bool ends_intersecting(const Expr& e) {
+  const Expr* x = &e;
+  while (true) {
+    if (const auto* u = x->as<Expr::Unary>()) {
+      switch (u->op) {
+        case UnaryOp::Implicit:
+          return true;
+        case UnaryOp::Spill:
+          if (u->operand->kind() != Expr::Kind::Error) return true;
+          x = u->operand.get();
+          continue;
+        case UnaryOp::Percent:
+          return false;
+        case UnaryOp::Neg:
+        case UnaryOp::Pos:
+          x = u->operand.get();
+          continue;
+        default: {
+          const auto* b = u->operand->as<Expr::Binary>();
+          if (u->operand->kind() == Expr::Kind::Error) {
+            x = u->operand.get();
+          } else if (b && b->op == BinaryOp::Range && has_bare_union(*u->operand)) {
+            x = b->rhs.get();  // keeps its symbol: it ends as its right side does
+          } else {
+            return true;  // a call, or a trim range that ends in a reference
+          }
+          continue;
+        }
+      }
+    }
+    switch (x->kind()) {
+      case Expr::Kind::Binary:
+        x = x->as<Expr::Binary>()->rhs.get();
+        continue;
+      case Expr::Kind::Ref:
+        return !is_rows_ending_in_a_number(*x);
+      case Expr::Kind::Name:
+      case Expr::Kind::StructRef:
+      case Expr::Kind::Func:
+      case Expr::Kind::Apply:
+      case Expr::Kind::Paren:
+        return true;
+      case Expr::Kind::Error:
+        return x->as<Expr::Error>()->value == CellError::Ref;
+      default:
+        return false;
+    }
+  }
+}
+
+// True when the left side of a trim range, written with the symbol right after `before`, would
+// not start the trim range there: a "%" on its left edge binds less tightly than a union's "," or
+// an intersecting space before it ("x p%.:.L" reads as (x p)%), and after the space only a
+// reference, a call, "(", "@" or "#REF!" intersects ("x 5.:.L" does not read).
+bool left_edge_regroups(const Expr& lhs, Before before) {
+  if (before == Before::Other) return false;
+  const Expr* x = &lhs;
+  while (true) {
+    if (const auto* b = x->as<Expr::Binary>()) {
+      if (b->op != BinaryOp::Range) return true;
+      x = b->lhs.get();
+      continue;
+    }
+    if (const auto* u = x->as<Expr::Unary>()) {
+      switch (u->op) {
+        case UnaryOp::Percent:
+          return true;
+        case UnaryOp::Spill:
+          x = u->operand.get();
+          continue;
+        case UnaryOp::Implicit:
+          return false;  // "@" or SINGLE(
+        case UnaryOp::Neg:
+        case UnaryOp::Pos:
+          return before == Before::Space;
+        default: {
+          const auto* b = u->operand->as<Expr::Binary>();
+          if (u->operand->kind() == Expr::Kind::Error) {
+            x = u->operand.get();
+          } else if (b && b->op == BinaryOp::Range && has_bare_union(*u->operand)) {
+            x = b->lhs.get();  // keeps its symbol: it starts as its left side does
+          } else {
+            return false;  // a call, or a range of rows or columns
+          }
+          continue;
+        }
+      }
+    }
+    if (const auto* a = x->as<Expr::Apply>()) {
+      x = a->callee.get();
+      continue;
+    }
+    if (before == Before::Union) return false;
+    switch (x->kind()) {
+      case Expr::Kind::Ref:
+      case Expr::Kind::Name:
+      case Expr::Kind::Func:
+      case Expr::Kind::Paren:
+        return false;
+      case Expr::Kind::StructRef: {
+        const auto& sref = x->as<Expr::StructRef>()->ref;
+        return !sref || sref->table.empty();  // "[@a]" after a space does not intersect
+      }
+      case Expr::Kind::Error:
+        return x->as<Expr::Error>()->value != CellError::Ref;
+      default:
+        return true;
+    }
+  }
+}
+
+// True when the symbol form of a trim range over a range of two expressions would not read back
+// where it stands: its left side regroups with what precedes it (see left_edge_regroups), a
+// prefix "-" or "+" starting its right side would take what a following tight operator binds
+// ("L.:-p L" reads as L.:-(p L)), or a following intersecting space would not intersect after
+// its right side ("L.:5 L" does not read).
+bool trim_symbol_regroups(const Expr::Binary& range, const Task& task) {
+  if (left_edge_regroups(*range.lhs, task.before)) return true;
+  if (const auto* u = range.rhs->as<Expr::Unary>();
+      task.tight && u && (u->op == UnaryOp::Neg || u->op == UnaryOp::Pos))
+    return true;
+  return task.space && !ends_intersecting(*range.rhs);
+}
+
+// Writes the quoted sheet name starting the text at `at` (the end of out) without its quotes, when
+// that starts with "$", a letter or a digit and reads back the same: "'$'!A" as "$!A". A trim
+// symbol ending in "." stands only before such a start.
+bool unquote_sheet_at(std::string& out, std::size_t at) {
+  if (at >= out.size() || out[at] != '\'') return false;
+  std::string body;
+  std::size_t j = at + 1;
+  while (true) {
+    const std::size_t q = out.find('\'', j);
+    if (q == std::string::npos) return false;
+    body.append(out, j, q - j);
+    if (q + 1 < out.size() && out[q + 1] == '\'') {
+      body += '\'';
+      j = q + 2;
+      continue;
+    }
+    j = q + 1;
+    break;
+  }
+  if (body.empty() || !(body[0] == '$' || ascii_letter(body[0]) || ascii_digit(body[0]))) return false;
+  std::string plain = body;
+  plain.append(out, j);
+  auto quoted = parse(std::string_view(out).substr(at));
+  auto unquoted = parse(plain);
+  if (!quoted || !unquoted || !(*quoted == *unquoted)) return false;
+  out.replace(at, out.size() - at, plain);
+  return true;
+}
+
 // After the right side of a range: keeps it from running into the separator, or writes the trim
 // operator in its function form where no symbol can stand before that right side.
 void end_range_rhs(std::string& out, const RangeMarks& m) {
@@ -501,6 +678,7 @@ void end_range_rhs(std::string& out, const RangeMarks& m) {
   const char first = m.rhs < out.size() ? out[m.rhs] : '\0';
   // ":." and ".:." are read as trim operators only before "$", a letter or a digit.
   const bool symbol_fits = sep.back() != '.' || first == '$' || ascii_letter(first) || ascii_digit(first);
+  if (!symbol_fits && !m.call && unquote_sheet_at(out, m.rhs)) return end_range_rhs(out, m);
   if (!symbol_fits) {
     out.replace(m.sep, sep.size(), ":");
     RangeMarks plain = m;
@@ -549,7 +727,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   // union outside parentheses, whose "," a call would read as a second argument, and any operand
   // when `calls` is false.
   auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool space, const Expr* range,
-                                     bool calls = true) {
+                                     bool calls = true, Before before = Before::Other) {
     if (const auto* u = side->as<Expr::Unary>(); calls && u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
@@ -562,7 +740,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         return;
       }
     }
-    stack.push({side, {}, tight, space, range});
+    stack.push({side, {}, tight, space, range, before});
   };
   while (!stack.empty()) {
     Task task = stack.pop();
@@ -658,7 +836,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             break;
           case UnaryOp::Percent:
             stack.push({nullptr, "%"});
-            stack.push({&operand, {}, true});
+            stack.push({&operand, {}, true, false, nullptr, task.before});
             break;
           case UnaryOp::Spill:
             if (task.space && operand.kind() != Expr::Kind::Error) {
@@ -670,26 +848,38 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             }
             // A spilled reference whose cell became an error prints as that error alone.
             if (operand.kind() != Expr::Kind::Error) stack.push({nullptr, "#"});
-            stack.push({&operand, {}});
+            stack.push({&operand, {}, false, false, nullptr, task.before});
             break;
           case UnaryOp::TrimLeading:
           case UnaryOp::TrimTrailing:
           case UnaryOp::TrimAll: {
             std::string_view sym = unary_op_symbol(u.op);
             if (operand.kind() == Expr::Kind::Error) {
-              stack.push({&operand, {}});
+              stack.push({&operand, {}, false, false, nullptr, task.before});
             } else if (const auto* r = operand.as<Expr::Ref>();
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
-              append_range(out, r->ref, sym, ctx);
-            } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
-              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)]});
+              if (task.space && is_rows_ending_in_a_number(operand)) {
+                // "1.:5 L" does not intersect after the number.
+                out += trim_functions[static_cast<int>(u.op)];
+                append_range(out, r->ref, ":", ctx);
+                out += ')';
+              } else {
+                append_range(out, r->ref, sym, ctx);
+              }
+            } else if (const auto* b = operand.as<Expr::Binary>();
+                       b && b->op == BinaryOp::Range && !has_bare_union(operand) && trim_symbol_regroups(*b, task)) {
+              out += trim_functions[static_cast<int>(u.op)];
+              stack.push({nullptr, ")"});
+              stack.push({&operand, {}});
+            } else if (b && b->op == BinaryOp::Range) {
+              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], !has_bare_union(operand)});
               stack.push({&e, range_end});
               // A right side written as a call leaves no room for the symbol, and the range is then
               // written as a call itself; one holding a bare union cannot be, so its right side
               // keeps the symbol form.
               push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !has_bare_union(operand));
               stack.push({&e, trim_symbol});
-              push_range_operand(b->lhs.get(), false, true, false, &e);
+              push_range_operand(b->lhs.get(), false, true, false, &e, true, task.before);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
@@ -707,14 +897,17 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
           stack.push({&e, range_end});
           push_range_operand(b.rhs.get(), true, task.tight, task.space, task.range);
           stack.push({&e, range_colon});
-          push_range_operand(b.lhs.get(), false, true, false, &e);
+          push_range_operand(b.lhs.get(), false, true, false, &e, true, task.before);
           break;
         }
         // Of the binary operators, only a space and "," bind more tightly than a prefix "-".
         const bool lhs_tight = b.op == BinaryOp::Intersect || b.op == BinaryOp::Union;
-        stack.push({b.rhs.get(), {}, task.tight, task.space, task.range});
+        const Before rhs_before = b.op == BinaryOp::Intersect ? Before::Space
+                                  : b.op == BinaryOp::Union   ? Before::Union
+                                                              : Before::Other;
+        stack.push({b.rhs.get(), {}, task.tight, task.space, task.range, rhs_before});
         stack.push({nullptr, binary_op_symbol(b.op)});
-        stack.push({b.lhs.get(), {}, lhs_tight, b.op == BinaryOp::Intersect});
+        stack.push({b.lhs.get(), {}, lhs_tight, b.op == BinaryOp::Intersect, nullptr, task.before});
         break;
       }
       case Expr::Kind::Func: {
@@ -731,7 +924,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         const auto& a = *e.as<Expr::Apply>();
         push_args(a.args);
         stack.push({nullptr, "("});
-        stack.push({a.callee.get(), {}});
+        stack.push({a.callee.get(), {}, false, false, nullptr, task.before});
         break;
       }
       case Expr::Kind::Missing:

@@ -217,6 +217,44 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
 
+// A trim range is written with its symbol only where its ends stay its own: a prefix "-" on its
+// right side takes what a following space, "%" or "," binds, a space does not intersect after a
+// number or before one, and a "%" on its left side binds less tightly than a space or "," before
+// it. There it is written as its call; a trim range holding a bare union, which no call can hold,
+// writes the sheet of its right side unquoted where that reads the same.
+TEST(RoundTrip, TrimRangeSymbolStandsOnlyWhereItsEndsStayItsOwn) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=_TRO_LEADING(L:-p) L", "_TRO_LEADING(L:-p) L"},  // "L.:-p L" reads as L.:-(p L)
+      {"=_TRO_LEADING(L:-p)%", "_TRO_LEADING(L:-p)%"},
+      {"=(_TRO_LEADING(L:+p),x)", "(_TRO_LEADING(L:+p),x)"},
+      {"=_TRO_LEADING(L:5) L", "_TRO_LEADING(L:5) L"},    // no space intersects after a number
+      {"=_TRO_LEADING(L:\"a\") L", "_TRO_LEADING(L:\"a\") L"},
+      {"=_TRO_ALL(L:1:5) L", "_TRO_ALL(L:1:5) L"},
+      {"=_TRO_ALL(1:5) L", "_TRO_ALL(1:5) L"},
+      {"=L _TRO_ALL(5:L)", "L _TRO_ALL(5.0:L)"},          // nor before one
+      {"=L _TRO_ALL(#N/A:M)", "L _TRO_ALL(#N/A:M)"},
+      {"=L _TRO_ALL([@Q]:M)", "L _TRO_ALL([@Q]:M)"},
+      {"=L _TRO_ALL(p%:L)", "L _TRO_ALL(p%:L)"},          // "L p%.:.L" reads as (L p)%.:.L
+      {"=(x,_TRO_ALL(p%:M))", "(x,_TRO_ALL(p%:M))"},
+      {"=(.,.%:.$!A)", "(.,.%:.$!A)"},                    // ":.'$'!A" is no trim operator
+      {"=(I,$%:.A1!p)", "(I,$%:.A1!p)"},
+      // Where the ends stay their own, the symbol stays.
+      {"=_TRO_LEADING(L:F(1)) L", "L.:F(1) L"},
+      {"=_TRO_LEADING(L:-p)+1", "L.:-p+1"},
+      {"=_TRO_LEADING(L:SINGLE(5)) L", "L.:SINGLE(5) L"},
+      {"=L _TRO_ALL(SINGLE(-p):M)", "L SINGLE(-p).:.M"},
+      {"=L _TRO_ALL(1:5)", "L 1.:.5"},
+      {"=L _TRO_ALL(Sheet1!A1:L)", "L Sheet1!A1.:.L"},
+      {"=-_TRO_ALL(5:L)", "-5E0.:.L"},
+      {"=x+_TRO_ALL(p%:L)", "x+p%.:.L"},
+  };
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
+}
+
 // A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
 // is without a sheet: read as a name it printed as text that did not read back.
 TEST(RoundTrip, DigitsAfterASheetNameAreNoName) {
