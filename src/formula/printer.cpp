@@ -493,6 +493,14 @@ bool joins_next_word(const Expr& operand, const Expr& range) {
       first = l->lhs.get();
     } else if (const auto* u = first->as<Expr::Unary>();
                u && (u->op == UnaryOp::Percent || u->op == UnaryOp::Spill || is_trim_op(u->op))) {
+      // A trim over anything but a range or an error is written as the TRIMRANGE call.
+      if (is_trim_op(u->op)) {
+        const auto* r = u->operand->as<Expr::Ref>();
+        const auto* tb = u->operand->as<Expr::Binary>();
+        if (u->operand->kind() != Expr::Kind::Error && !(r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) &&
+            !(tb && tb->op == BinaryOp::Range))
+          return false;
+      }
       first = u->operand.get();
     } else {
       break;

@@ -217,6 +217,21 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
 
+// A trim over anything but a range is written as the TRIMRANGE call, so an "@" before the range
+// whose right side it starts joins no word and keeps its symbol.
+TEST(RoundTrip, ImplicitBeforeATrimCallKeepsItsSymbol) {
+  for (std::string_view text : {"=SINGLE(p):_TRO_ALL(L:5%)", "=_TRO_LEADING(SINGLE(p):_TRO_LEADING(x.:\"a\"))"}) {
+    SCOPED_TRACE(text);
+    auto first = parse(text);
+    ASSERT_TRUE(first);
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed.substr(0, 2), "@p") << printed;
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
 // A trim range is written with its symbol only where its ends stay its own: a prefix "-" on its
 // right side takes what a following space, "%" or "," binds, a space does not intersect after a
 // number or before one, and a "%" on its left side binds less tightly than a space or "," before
