@@ -507,13 +507,15 @@ bool joins_next_word(const Expr& operand, const Expr& range) {
     }
   }
   const auto k = first->kind();
-  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::Number) return false;
+  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::Number && k != Expr::Kind::StructRef)
+    return false;
   const std::string lhs = "@" + print(operand);
   const std::string rhs = print(*first);
   auto apart = parse(lhs);
   auto next = parse(rhs);
   auto read = parse(lhs + ":" + rhs);
-  if (!apart || !next || !read) return false;
+  if (!apart || !next) return false;
+  if (!read) return true;  // "@p:T[Q]" reads "p:T" as columns and then fails
   return !(*read == Expr::binary(BinaryOp::Range, std::move(*apart), std::move(*next)));
 }
 
@@ -679,9 +681,38 @@ bool unquote_sheet_at(std::string& out, std::size_t at) {
   return true;
 }
 
+// True when the whole A1 cell written right before the separator at `sep` starts a reference,
+// so that a cell after the separator joins it into one range: in "x:A1:B1" the "A1" starts one
+// ("x" is a name), in "C1:A1:B1" it ends the range "C1:A1".
+bool cell_before_starts_range(std::string_view out, std::size_t sep) {
+  std::size_t cells = 0;
+  std::size_t end = sep;
+  while (true) {
+    std::size_t start = end;
+    while (start > 0 && word_byte(out[start - 1])) --start;
+    std::string_view word = out.substr(start, end - start);
+    // ":." ends in a dot the word run takes: "A1:.B2".
+    if (start > 0 && out[start - 1] == ':' && !word.empty() && word.front() == '.') word.remove_prefix(1);
+    if (!whole_a1_cell(word)) break;
+    ++cells;
+    if (start == 0 || out[start - 1] != ':') break;
+    end = start - 1;
+    if (end > 0 && out[end - 1] == '.') --end;  // ".:" and ".:."
+  }
+  return cells % 2 == 1;
+}
+
 // After the right side of a range: keeps it from running into the separator, or writes the trim
 // operator in its function form where no symbol can stand before that right side.
 void end_range_rhs(std::string& out, const RangeMarks& m) {
+  // "A1:B1#" reads "A1:B1" as one range, after which "#" does not read: the spill takes its call.
+  if (out.size() > m.rhs + 1 && out.back() == '#' &&
+      whole_a1_cell(std::string_view(out).substr(m.rhs, out.size() - 1 - m.rhs)) &&
+      cell_before_starts_range(out, m.sep)) {
+    out.pop_back();
+    out.insert(m.rhs, "ANCHORARRAY(");
+    out += ')';
+  }
   const std::string_view sep = std::string_view(out).substr(m.sep, m.rhs - m.sep);
   const char first = m.rhs < out.size() ? out[m.rhs] : '\0';
   // ":." and ".:." are read as trim operators only before "$", a letter or a digit.
@@ -825,7 +856,8 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             const auto* inner = operand.as<Expr::Unary>();
             if (operand.kind() == Expr::Kind::Binary ||
                 (inner && (inner->op == UnaryOp::Percent ||
-                           (is_trim_op(inner->op) && inner->operand->kind() == Expr::Kind::Binary) ||
+                           (is_trim_op(inner->op) && inner->operand->as<Expr::Binary>() &&
+                            inner->operand->as<Expr::Binary>()->op == BinaryOp::Range) ||
                            (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))) ||
                 (task.space && !intersects_after(e)) || (task.range && joins_next_word(operand, *task.range))) {
               out += "SINGLE(";

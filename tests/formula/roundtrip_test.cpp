@@ -193,6 +193,7 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
       {"=L ANCHORARRAY(A1)", "L A1#"},
       {"=SINGLE(#REF!) L", "@#REF! L"},
       {"=SINGLE($1:$2) L", "@$1:$2 L"},
+      {"=SINGLE(p):T[Q]", "SINGLE(p):T[Q]"},      // "@p:T[Q]" reads "p:T" as columns, then fails
   };
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
@@ -266,6 +267,30 @@ TEST(RoundTrip, TrimRangeSymbolStandsOnlyWhereItsEndsStayItsOwn) {
       {"=L _TRO_ALL(Sheet1!A1:L)", "L Sheet1!A1.:.L"},
       {"=-_TRO_ALL(5:L)", "-5E0.:.L"},
       {"=x+_TRO_ALL(p%:L)", "x+p%.:.L"},
+  };
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
+}
+
+// A spilled cell after a range separator takes its call where the cell before the separator
+// starts a reference, which the cell after it would join into one range: "A1:A1#" reads "A1:A1"
+// and then a "#" that does not read.
+TEST(RoundTrip, SpillAfterACellStartingARangeTakesItsCall) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=A1:ANCHORARRAY(A1)", "A1:ANCHORARRAY(A1)"},
+      {"=x:A1:ANCHORARRAY(B1)", "x:A1:ANCHORARRAY(B1)"},
+      {"=Sheet1!A1:ANCHORARRAY(B1)", "Sheet1!A1:ANCHORARRAY(B1)"},
+      {"=A1:B2:C3:ANCHORARRAY(D4)", "A1:B2:C3:ANCHORARRAY(D4)"},
+      {"=_TRO_TRAILING(A1:ANCHORARRAY(A1))", "A1:.ANCHORARRAY(A1)"},
+      {"=_TRO_ALL(A1:ANCHORARRAY(A1))", "A1.:.ANCHORARRAY(A1)"},
+      // Where the cell before ends a range, or no cell stands there, "#" stays.
+      {"=B2:A1:ANCHORARRAY(A1)", "B2:A1:A1#"},
+      {"=A1.:B2:ANCHORARRAY(A1)", "A1.:B2:A1#"},
+      {"=x:ANCHORARRAY(A1)", "x:A1#"},
+      {"=Sheet1!A1:Sheet1!A1#", "Sheet1!A1 :Sheet1!A1#"},
   };
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
