@@ -108,6 +108,10 @@ void append_text_literal(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// What the text of a node follows right away: a union's "," and an intersecting space read what
+// comes next more tightly than "%" binds, and the space only when a reference starts after it.
+enum class Before : std::uint8_t { Other, Union, Space };
+
 // One unit of work: a node to print, or a piece of fixed text to emit.
 struct Task {
   const Expr* expr;
@@ -121,10 +125,18 @@ struct Task {
   // The range (a binary range, or a trim operator around one) whose separator follows the node's
   // text right away, if any.
   const Expr* range;
+  // What the node's text follows right away.
+  Before before;
   Task() = default;
   Task(const Expr* e, std::string_view t, bool tight_after = false, bool space_after = false,
-       const Expr* range_after = nullptr)
-      : expr(e), text(t.data()), len(t.size()), tight(tight_after), space(space_after), range(range_after) {}
+       const Expr* range_after = nullptr, Before before_text = Before::Other)
+      : expr(e),
+        text(t.data()),
+        len(t.size()),
+        tight(tight_after),
+        space(space_after),
+        range(range_after),
+        before(before_text) {}
 };
 
 // A last-in first-out stack of tasks that lives on the call stack for ordinary formulas
@@ -319,6 +331,9 @@ struct RangeMarks {
   std::size_t sep = 0;
   std::size_t rhs = 0;
   std::string_view trim_function;  // for a trim operator: its function form, when the symbol cannot be used
+  // False for a trim range holding a union outside parentheses, whose "," a call would read as a
+  // second argument.
+  bool call = true;
 };
 
 bool all_digits(std::string_view text) {
@@ -478,29 +493,231 @@ bool joins_next_word(const Expr& operand, const Expr& range) {
       first = l->lhs.get();
     } else if (const auto* u = first->as<Expr::Unary>();
                u && (u->op == UnaryOp::Percent || u->op == UnaryOp::Spill || is_trim_op(u->op))) {
+      // A trim over anything but a range or an error is written as the TRIMRANGE call.
+      if (is_trim_op(u->op)) {
+        const auto* r = u->operand->as<Expr::Ref>();
+        const auto* tb = u->operand->as<Expr::Binary>();
+        if (u->operand->kind() != Expr::Kind::Error && !(r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) &&
+            !(tb && tb->op == BinaryOp::Range))
+          return false;
+      }
       first = u->operand.get();
     } else {
       break;
     }
   }
   const auto k = first->kind();
-  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::Number) return false;
+  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::Number && k != Expr::Kind::StructRef)
+    return false;
   const std::string lhs = "@" + print(operand);
   const std::string rhs = print(*first);
   auto apart = parse(lhs);
   auto next = parse(rhs);
   auto read = parse(lhs + ":" + rhs);
-  if (!apart || !next || !read) return false;
+  if (!apart || !next) return false;
+  if (!read) return true;  // "@p:T[Q]" reads "p:T" as columns and then fails
   return !(*read == Expr::binary(BinaryOp::Range, std::move(*apart), std::move(*next)));
+}
+
+bool is_rows_ending_in_a_number(const Expr& e) {
+  const auto* r = e.as<Expr::Ref>();
+  const auto* rows = r ? std::get_if<RefKind::Rows>(&r->ref.kind.v) : nullptr;
+  return rows && !rows->last_abs;  // "1:5" ends in a number, "$1:$5" in a word
+}
+
+// True when a space written after the text of e, printed as followed by an intersecting space,
+// reads as an intersection. Unlike intersects_after, this looks at what is printed: "@" and "#"
+// take their call forms where their symbol would not intersect, and so does a trim range.
+bool ends_intersecting(const Expr& e) {
+  const Expr* x = &e;
+  while (true) {
+    if (const auto* u = x->as<Expr::Unary>()) {
+      switch (u->op) {
+        case UnaryOp::Implicit:
+          return true;
+        case UnaryOp::Spill:
+          if (u->operand->kind() != Expr::Kind::Error) return true;
+          x = u->operand.get();
+          continue;
+        case UnaryOp::Percent:
+          return false;
+        case UnaryOp::Neg:
+        case UnaryOp::Pos:
+          x = u->operand.get();
+          continue;
+        default: {
+          const auto* b = u->operand->as<Expr::Binary>();
+          if (u->operand->kind() == Expr::Kind::Error) {
+            x = u->operand.get();
+          } else if (b && b->op == BinaryOp::Range && has_bare_union(*u->operand)) {
+            x = b->rhs.get();  // keeps its symbol: it ends as its right side does
+          } else {
+            return true;  // a call, or a trim range that ends in a reference
+          }
+          continue;
+        }
+      }
+    }
+    switch (x->kind()) {
+      case Expr::Kind::Binary:
+        x = x->as<Expr::Binary>()->rhs.get();
+        continue;
+      case Expr::Kind::Ref:
+        return !is_rows_ending_in_a_number(*x);
+      case Expr::Kind::Name:
+      case Expr::Kind::StructRef:
+      case Expr::Kind::Func:
+      case Expr::Kind::Apply:
+      case Expr::Kind::Paren:
+        return true;
+      case Expr::Kind::Error:
+        return x->as<Expr::Error>()->value == CellError::Ref;
+      default:
+        return false;
+    }
+  }
+}
+
+// True when the left side of a trim range, written with the symbol right after `before`, would
+// not start the trim range there: a "%" on its left edge binds less tightly than a union's "," or
+// an intersecting space before it ("x p%.:.L" reads as (x p)%), and after the space only a
+// reference, a call, "(", "@" or "#REF!" intersects ("x 5.:.L" does not read).
+bool left_edge_regroups(const Expr& lhs, Before before) {
+  if (before == Before::Other) return false;
+  const Expr* x = &lhs;
+  while (true) {
+    if (const auto* b = x->as<Expr::Binary>()) {
+      if (b->op != BinaryOp::Range) return true;
+      x = b->lhs.get();
+      continue;
+    }
+    if (const auto* u = x->as<Expr::Unary>()) {
+      switch (u->op) {
+        case UnaryOp::Percent:
+          return true;
+        case UnaryOp::Spill:
+          x = u->operand.get();
+          continue;
+        case UnaryOp::Implicit:
+          return false;  // "@" or SINGLE(
+        case UnaryOp::Neg:
+        case UnaryOp::Pos:
+          return before == Before::Space;
+        default: {
+          const auto* b = u->operand->as<Expr::Binary>();
+          if (u->operand->kind() == Expr::Kind::Error) {
+            x = u->operand.get();
+          } else if (b && b->op == BinaryOp::Range && has_bare_union(*u->operand)) {
+            x = b->lhs.get();  // keeps its symbol: it starts as its left side does
+          } else {
+            return false;  // a call, or a range of rows or columns
+          }
+          continue;
+        }
+      }
+    }
+    if (const auto* a = x->as<Expr::Apply>()) {
+      x = a->callee.get();
+      continue;
+    }
+    if (before == Before::Union) return false;
+    switch (x->kind()) {
+      case Expr::Kind::Ref:
+      case Expr::Kind::Name:
+      case Expr::Kind::Func:
+      case Expr::Kind::Paren:
+        return false;
+      case Expr::Kind::StructRef: {
+        const auto& sref = x->as<Expr::StructRef>()->ref;
+        return !sref || sref->table.empty();  // "[@a]" after a space does not intersect
+      }
+      case Expr::Kind::Error:
+        return x->as<Expr::Error>()->value != CellError::Ref;
+      default:
+        return true;
+    }
+  }
+}
+
+// True when the symbol form of a trim range over a range of two expressions would not read back
+// where it stands: its left side regroups with what precedes it (see left_edge_regroups), a
+// prefix "-" or "+" starting its right side would take what a following tight operator binds
+// ("L.:-p L" reads as L.:-(p L)), or a following intersecting space would not intersect after
+// its right side ("L.:5 L" does not read).
+bool trim_symbol_regroups(const Expr::Binary& range, const Task& task) {
+  if (left_edge_regroups(*range.lhs, task.before)) return true;
+  if (const auto* u = range.rhs->as<Expr::Unary>();
+      task.tight && u && (u->op == UnaryOp::Neg || u->op == UnaryOp::Pos))
+    return true;
+  return task.space && !ends_intersecting(*range.rhs);
+}
+
+// Writes the quoted sheet name starting the text at `at` (the end of out) without its quotes, when
+// that starts with "$", a letter or a digit and reads back the same: "'$'!A" as "$!A". A trim
+// symbol ending in "." stands only before such a start.
+bool unquote_sheet_at(std::string& out, std::size_t at) {
+  if (at >= out.size() || out[at] != '\'') return false;
+  std::string body;
+  std::size_t j = at + 1;
+  while (true) {
+    const std::size_t q = out.find('\'', j);
+    if (q == std::string::npos) return false;
+    body.append(out, j, q - j);
+    if (q + 1 < out.size() && out[q + 1] == '\'') {
+      body += '\'';
+      j = q + 2;
+      continue;
+    }
+    j = q + 1;
+    break;
+  }
+  if (body.empty() || !(body[0] == '$' || ascii_letter(body[0]) || ascii_digit(body[0]))) return false;
+  std::string plain = body;
+  plain.append(out, j);
+  auto quoted = parse(std::string_view(out).substr(at));
+  auto unquoted = parse(plain);
+  if (!quoted || !unquoted || !(*quoted == *unquoted)) return false;
+  out.replace(at, out.size() - at, plain);
+  return true;
+}
+
+// True when the whole A1 cell written right before the separator at `sep` starts a reference,
+// so that a cell after the separator joins it into one range: in "x:A1:B1" the "A1" starts one
+// ("x" is a name), in "C1:A1:B1" it ends the range "C1:A1".
+bool cell_before_starts_range(std::string_view out, std::size_t sep) {
+  std::size_t cells = 0;
+  std::size_t end = sep;
+  while (true) {
+    std::size_t start = end;
+    while (start > 0 && word_byte(out[start - 1])) --start;
+    std::string_view word = out.substr(start, end - start);
+    // ":." ends in a dot the word run takes: "A1:.B2".
+    if (start > 0 && out[start - 1] == ':' && !word.empty() && word.front() == '.') word.remove_prefix(1);
+    if (!whole_a1_cell(word)) break;
+    ++cells;
+    if (start == 0 || out[start - 1] != ':') break;
+    end = start - 1;
+    if (end > 0 && out[end - 1] == '.') --end;  // ".:" and ".:."
+  }
+  return cells % 2 == 1;
 }
 
 // After the right side of a range: keeps it from running into the separator, or writes the trim
 // operator in its function form where no symbol can stand before that right side.
 void end_range_rhs(std::string& out, const RangeMarks& m) {
+  // "A1:B1#" reads "A1:B1" as one range, after which "#" does not read: the spill takes its call.
+  if (out.size() > m.rhs + 1 && out.back() == '#' &&
+      whole_a1_cell(std::string_view(out).substr(m.rhs, out.size() - 1 - m.rhs)) &&
+      cell_before_starts_range(out, m.sep)) {
+    out.pop_back();
+    out.insert(m.rhs, "ANCHORARRAY(");
+    out += ')';
+  }
   const std::string_view sep = std::string_view(out).substr(m.sep, m.rhs - m.sep);
   const char first = m.rhs < out.size() ? out[m.rhs] : '\0';
   // ":." and ".:." are read as trim operators only before "$", a letter or a digit.
   const bool symbol_fits = sep.back() != '.' || first == '$' || ascii_letter(first) || ascii_digit(first);
+  if (!symbol_fits && !m.call && unquote_sheet_at(out, m.rhs)) return end_range_rhs(out, m);
   if (!symbol_fits) {
     out.replace(m.sep, sep.size(), ":");
     RangeMarks plain = m;
@@ -549,7 +766,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
   // union outside parentheses, whose "," a call would read as a second argument, and any operand
   // when `calls` is false.
   auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool space, const Expr* range,
-                                     bool calls = true) {
+                                     bool calls = true, Before before = Before::Other) {
     if (const auto* u = side->as<Expr::Unary>(); calls && u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
@@ -562,7 +779,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         return;
       }
     }
-    stack.push({side, {}, tight, space, range});
+    stack.push({side, {}, tight, space, range, before});
   };
   while (!stack.empty()) {
     Task task = stack.pop();
@@ -639,7 +856,8 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             const auto* inner = operand.as<Expr::Unary>();
             if (operand.kind() == Expr::Kind::Binary ||
                 (inner && (inner->op == UnaryOp::Percent ||
-                           (is_trim_op(inner->op) && inner->operand->kind() == Expr::Kind::Binary) ||
+                           (is_trim_op(inner->op) && inner->operand->as<Expr::Binary>() &&
+                            inner->operand->as<Expr::Binary>()->op == BinaryOp::Range) ||
                            (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))) ||
                 (task.space && !intersects_after(e)) || (task.range && joins_next_word(operand, *task.range))) {
               out += "SINGLE(";
@@ -658,7 +876,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             break;
           case UnaryOp::Percent:
             stack.push({nullptr, "%"});
-            stack.push({&operand, {}, true});
+            stack.push({&operand, {}, true, false, nullptr, task.before});
             break;
           case UnaryOp::Spill:
             if (task.space && operand.kind() != Expr::Kind::Error) {
@@ -670,26 +888,38 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             }
             // A spilled reference whose cell became an error prints as that error alone.
             if (operand.kind() != Expr::Kind::Error) stack.push({nullptr, "#"});
-            stack.push({&operand, {}});
+            stack.push({&operand, {}, false, false, nullptr, task.before});
             break;
           case UnaryOp::TrimLeading:
           case UnaryOp::TrimTrailing:
           case UnaryOp::TrimAll: {
             std::string_view sym = unary_op_symbol(u.op);
             if (operand.kind() == Expr::Kind::Error) {
-              stack.push({&operand, {}});
+              stack.push({&operand, {}, false, false, nullptr, task.before});
             } else if (const auto* r = operand.as<Expr::Ref>();
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
-              append_range(out, r->ref, sym, ctx);
-            } else if (const auto* b = operand.as<Expr::Binary>(); b && b->op == BinaryOp::Range) {
-              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)]});
+              if (task.space && is_rows_ending_in_a_number(operand)) {
+                // "1.:5 L" does not intersect after the number.
+                out += trim_functions[static_cast<int>(u.op)];
+                append_range(out, r->ref, ":", ctx);
+                out += ')';
+              } else {
+                append_range(out, r->ref, sym, ctx);
+              }
+            } else if (const auto* b = operand.as<Expr::Binary>();
+                       b && b->op == BinaryOp::Range && !has_bare_union(operand) && trim_symbol_regroups(*b, task)) {
+              out += trim_functions[static_cast<int>(u.op)];
+              stack.push({nullptr, ")"});
+              stack.push({&operand, {}});
+            } else if (b && b->op == BinaryOp::Range) {
+              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], !has_bare_union(operand)});
               stack.push({&e, range_end});
               // A right side written as a call leaves no room for the symbol, and the range is then
               // written as a call itself; one holding a bare union cannot be, so its right side
               // keeps the symbol form.
               push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !has_bare_union(operand));
               stack.push({&e, trim_symbol});
-              push_range_operand(b->lhs.get(), false, true, false, &e);
+              push_range_operand(b->lhs.get(), false, true, false, &e, true, task.before);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
@@ -707,14 +937,17 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
           stack.push({&e, range_end});
           push_range_operand(b.rhs.get(), true, task.tight, task.space, task.range);
           stack.push({&e, range_colon});
-          push_range_operand(b.lhs.get(), false, true, false, &e);
+          push_range_operand(b.lhs.get(), false, true, false, &e, true, task.before);
           break;
         }
         // Of the binary operators, only a space and "," bind more tightly than a prefix "-".
         const bool lhs_tight = b.op == BinaryOp::Intersect || b.op == BinaryOp::Union;
-        stack.push({b.rhs.get(), {}, task.tight, task.space, task.range});
+        const Before rhs_before = b.op == BinaryOp::Intersect ? Before::Space
+                                  : b.op == BinaryOp::Union   ? Before::Union
+                                                              : Before::Other;
+        stack.push({b.rhs.get(), {}, task.tight, task.space, task.range, rhs_before});
         stack.push({nullptr, binary_op_symbol(b.op)});
-        stack.push({b.lhs.get(), {}, lhs_tight, b.op == BinaryOp::Intersect});
+        stack.push({b.lhs.get(), {}, lhs_tight, b.op == BinaryOp::Intersect, nullptr, task.before});
         break;
       }
       case Expr::Kind::Func: {
@@ -731,7 +964,7 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
         const auto& a = *e.as<Expr::Apply>();
         push_args(a.args);
         stack.push({nullptr, "("});
-        stack.push({a.callee.get(), {}});
+        stack.push({a.callee.get(), {}, false, false, nullptr, task.before});
         break;
       }
       case Expr::Kind::Missing:

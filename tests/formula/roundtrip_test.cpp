@@ -193,6 +193,7 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
       {"=L ANCHORARRAY(A1)", "L A1#"},
       {"=SINGLE(#REF!) L", "@#REF! L"},
       {"=SINGLE($1:$2) L", "@$1:$2 L"},
+      {"=SINGLE(p):T[Q]", "SINGLE(p):T[Q]"},      // "@p:T[Q]" reads "p:T" as columns, then fails
   };
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
@@ -213,6 +214,83 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
       // range needs no call around it.
       {"=(C7,_%:.I.:ID)", "(C7,_%:.I.:ID)"},
       {"=_TRO_TRAILING(x:_TRO_LEADING(I:ID))", "_TRO_TRAILING(x:_TRO_LEADING(I:ID))"},
+  };
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
+}
+
+// A trim over anything but a range is written as the TRIMRANGE call, so an "@" before the range
+// whose right side it starts joins no word and keeps its symbol.
+TEST(RoundTrip, ImplicitBeforeATrimCallKeepsItsSymbol) {
+  for (std::string_view text : {"=SINGLE(p):_TRO_ALL(L:5%)", "=_TRO_LEADING(SINGLE(p):_TRO_LEADING(x.:\"a\"))"}) {
+    SCOPED_TRACE(text);
+    auto first = parse(text);
+    ASSERT_TRUE(first);
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed.substr(0, 2), "@p") << printed;
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << printed;
+    EXPECT_EQ(print(*second), printed);
+  }
+}
+
+// A trim range is written with its symbol only where its ends stay its own: a prefix "-" on its
+// right side takes what a following space, "%" or "," binds, a space does not intersect after a
+// number or before one, and a "%" on its left side binds less tightly than a space or "," before
+// it. There it is written as its call; a trim range holding a bare union, which no call can hold,
+// writes the sheet of its right side unquoted where that reads the same.
+TEST(RoundTrip, TrimRangeSymbolStandsOnlyWhereItsEndsStayItsOwn) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=_TRO_LEADING(L:-p) L", "_TRO_LEADING(L:-p) L"},  // "L.:-p L" reads as L.:-(p L)
+      {"=_TRO_LEADING(L:-p)%", "_TRO_LEADING(L:-p)%"},
+      {"=(_TRO_LEADING(L:+p),x)", "(_TRO_LEADING(L:+p),x)"},
+      {"=_TRO_LEADING(L:5) L", "_TRO_LEADING(L:5) L"},    // no space intersects after a number
+      {"=_TRO_LEADING(L:\"a\") L", "_TRO_LEADING(L:\"a\") L"},
+      {"=_TRO_ALL(L:1:5) L", "_TRO_ALL(L:1:5) L"},
+      {"=_TRO_ALL(1:5) L", "_TRO_ALL(1:5) L"},
+      {"=L _TRO_ALL(5:L)", "L _TRO_ALL(5.0:L)"},          // nor before one
+      {"=L _TRO_ALL(#N/A:M)", "L _TRO_ALL(#N/A:M)"},
+      {"=L _TRO_ALL([@Q]:M)", "L _TRO_ALL([@Q]:M)"},
+      {"=L _TRO_ALL(p%:L)", "L _TRO_ALL(p%:L)"},          // "L p%.:.L" reads as (L p)%.:.L
+      {"=(x,_TRO_ALL(p%:M))", "(x,_TRO_ALL(p%:M))"},
+      {"=(.,.%:.$!A)", "(.,.%:.$!A)"},                    // ":.'$'!A" is no trim operator
+      {"=(I,$%:.A1!p)", "(I,$%:.A1!p)"},
+      // Where the ends stay their own, the symbol stays.
+      {"=_TRO_LEADING(L:F(1)) L", "L.:F(1) L"},
+      {"=_TRO_LEADING(L:-p)+1", "L.:-p+1"},
+      {"=_TRO_LEADING(L:SINGLE(5)) L", "L.:SINGLE(5) L"},
+      {"=L _TRO_ALL(SINGLE(-p):M)", "L SINGLE(-p).:.M"},
+      {"=L _TRO_ALL(1:5)", "L 1.:.5"},
+      {"=L _TRO_ALL(Sheet1!A1:L)", "L Sheet1!A1.:.L"},
+      {"=-_TRO_ALL(5:L)", "-5E0.:.L"},
+      {"=x+_TRO_ALL(p%:L)", "x+p%.:.L"},
+  };
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
+}
+
+// A spilled cell after a range separator takes its call where the cell before the separator
+// starts a reference, which the cell after it would join into one range: "A1:A1#" reads "A1:A1"
+// and then a "#" that does not read.
+TEST(RoundTrip, SpillAfterACellStartingARangeTakesItsCall) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=A1:ANCHORARRAY(A1)", "A1:ANCHORARRAY(A1)"},
+      {"=x:A1:ANCHORARRAY(B1)", "x:A1:ANCHORARRAY(B1)"},
+      {"=Sheet1!A1:ANCHORARRAY(B1)", "Sheet1!A1:ANCHORARRAY(B1)"},
+      {"=A1:B2:C3:ANCHORARRAY(D4)", "A1:B2:C3:ANCHORARRAY(D4)"},
+      {"=_TRO_TRAILING(A1:ANCHORARRAY(A1))", "A1:.ANCHORARRAY(A1)"},
+      {"=_TRO_ALL(A1:ANCHORARRAY(A1))", "A1.:.ANCHORARRAY(A1)"},
+      // Where the cell before ends a range, or no cell stands there, "#" stays.
+      {"=B2:A1:ANCHORARRAY(A1)", "B2:A1:A1#"},
+      {"=A1.:B2:ANCHORARRAY(A1)", "A1.:B2:A1#"},
+      {"=x:ANCHORARRAY(A1)", "x:A1#"},
+      {"=Sheet1!A1:Sheet1!A1#", "Sheet1!A1 :Sheet1!A1#"},
   };
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
