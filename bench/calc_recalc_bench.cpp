@@ -77,8 +77,7 @@ BENCHMARK(BM_RebuildMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The same into a fresh state each time, as a one-shot run builds it: the tables' memory is
 // touched for the first time.
-void BM_RebuildMillionFormulasFresh(benchmark::State& state) {
-  const Workbook wb = simple_formulas(million);
+void rebuild_fresh(benchmark::State& state, const Workbook& wb, std::size_t formulas) {
   std::size_t nodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -90,7 +89,11 @@ void BM_RebuildMillionFormulasFresh(benchmark::State& state) {
     calc.reset();
     state.ResumeTiming();
   }
-  if (nodes != million) state.SkipWithError("not every formula got a node");
+  if (nodes != formulas) state.SkipWithError("not every formula got a node");
+}
+
+void BM_RebuildMillionFormulasFresh(benchmark::State& state) {
+  rebuild_fresh(state, simple_formulas(million), million);
 }
 BENCHMARK(BM_RebuildMillionFormulasFresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -321,19 +324,7 @@ BENCHMARK(BM_RebuildFormulaWorkbook)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The same into a fresh state each time, as opening the workbook builds it.
 void BM_RebuildFormulaWorkbookFresh(benchmark::State& state) {
-  const Workbook& wb = computed_formula_workbook().first;
-  std::size_t nodes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto calc = std::make_unique<Calc>();
-    state.ResumeTiming();
-    calc->rebuild(wb);
-    state.PauseTiming();
-    nodes = calc->graph.nodes.size();
-    calc.reset();
-    state.ResumeTiming();
-  }
-  if (nodes != 900'081) state.SkipWithError("not every formula got a node");
+  rebuild_fresh(state, computed_formula_workbook().first, 900'081);
 }
 BENCHMARK(BM_RebuildFormulaWorkbookFresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 
