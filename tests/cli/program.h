@@ -32,8 +32,9 @@ inline std::string temp_path(const std::string& name) {
   return std::string(::testing::TempDir()) + "qv_cli_" + std::to_string(::getpid()) + "_" + name;
 }
 
-// stdout_fd, when not -1, replaces the captured standard output (a pipe or /dev/full).
-inline Outcome run_program(const std::vector<std::string>& args, int stdout_fd = -1) {
+// Runs `program` with `args`. stdout_fd, when not -1, replaces the captured standard output (a
+// pipe or /dev/full).
+inline Outcome run_executable(const std::string& program, const std::vector<std::string>& args, int stdout_fd = -1) {
   std::string out_path = temp_path("stdout"), err_path = temp_path("stderr");
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -44,8 +45,8 @@ inline Outcome run_program(const std::vector<std::string>& args, int stdout_fd =
     ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<char*> argv;
-    std::string program = QV_CLI_PATH;
-    argv.push_back(program.data());
+    std::string name = program;
+    argv.push_back(name.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -61,6 +62,10 @@ inline Outcome run_program(const std::vector<std::string>& args, int stdout_fd =
   std::remove(out_path.c_str());
   std::remove(err_path.c_str());
   return o;
+}
+
+inline Outcome run_program(const std::vector<std::string>& args, int stdout_fd = -1) {
+  return run_executable(QV_CLI_PATH, args, stdout_fd);
 }
 
 }  // namespace quorvane::cli::testing
