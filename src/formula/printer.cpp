@@ -109,8 +109,9 @@ void append_text_literal(std::string& out, std::string_view s) {
 }
 
 // What the text of a node follows right away: a union's "," and an intersecting space read what
-// comes next more tightly than "%" binds, and the space only when a reference starts after it.
-enum class Before : std::uint8_t { Other, Union, Space };
+// comes next more tightly than "%" binds, and the space only when a reference starts after it;
+// ":." and ".:." read as trim symbols only before "$", a letter or a digit.
+enum class Before : std::uint8_t { Other, Union, Space, DotSymbol };
 
 // One unit of work: a node to print, or a piece of fixed text to emit.
 struct Task {
@@ -464,6 +465,11 @@ bool intersects_after(const Expr& e) {
   }
 }
 
+// True when a trim range of operator op holding a bare union (which no call can hold) keeps the
+// symbol form of trim ranges on its right side: ":." and ".:." read as trim symbols only before
+// "$", a letter or a digit, so no "_TRO_" call can follow them.
+bool keeps_rhs_trim_symbols(UnaryOp op) { return op != UnaryOp::TrimLeading; }
+
 bool is_implicit(const Expr& e) {
   const auto* u = e.as<Expr::Unary>();
   return u && u->op == UnaryOp::Implicit;
@@ -475,11 +481,16 @@ bool is_implicit(const Expr& e) {
 bool joins_next_word(const Expr& operand, const Expr& range) {
   if (operand.kind() != Expr::Kind::Ref && operand.kind() != Expr::Kind::Name) return false;
   const Expr* r = &range;
-  if (const auto* u = r->as<Expr::Unary>()) r = u->operand.get();
+  bool rhs_trim_calls = true;
+  if (const auto* u = r->as<Expr::Unary>()) {
+    r = u->operand.get();
+    rhs_trim_calls = !(is_trim_op(u->op) && keeps_rhs_trim_symbols(u->op) && has_bare_union(*r));
+  }
   const auto* b = r->as<Expr::Binary>();
   if (!b) return false;
-  // A trim range on the right is written as its call (see push_range_operand), which joins nothing.
-  if (const auto* t = b->rhs->as<Expr::Unary>(); t && is_trim_op(t->op)) {
+  // A trim range on the right is written as its call (see push_range_operand), which joins
+  // nothing, except after a trim symbol that keeps the symbols of its right side.
+  if (const auto* t = b->rhs->as<Expr::Unary>(); rhs_trim_calls && t && is_trim_op(t->op)) {
     const auto* r = t->operand->as<Expr::Ref>();
     const auto* tb = t->operand->as<Expr::Binary>();
     if ((r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) ||
@@ -583,7 +594,7 @@ bool ends_intersecting(const Expr& e) {
 // an intersecting space before it ("x p%.:.L" reads as (x p)%), and after the space only a
 // reference, a call, "(", "@" or "#REF!" intersects ("x 5.:.L" does not read).
 bool left_edge_regroups(const Expr& lhs, Before before) {
-  if (before == Before::Other) return false;
+  if (before != Before::Union && before != Before::Space) return false;
   const Expr* x = &lhs;
   while (true) {
     if (const auto* b = x->as<Expr::Binary>()) {
@@ -688,6 +699,8 @@ bool cell_before_starts_range(std::string_view out, std::size_t sep) {
   std::size_t cells = 0;
   std::size_t end = sep;
   while (true) {
+    // A space before a separator does not read: "A1 .:.B1" is "A1.:.B1".
+    if (end > 0 && out[end - 1] == ' ') --end;
     std::size_t start = end;
     while (start > 0 && word_byte(out[start - 1])) --start;
     std::string_view word = out.substr(start, end - start);
@@ -851,15 +864,16 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             // operator and than "%", and a "-" after it takes what a following ":", "%" or space
             // binds: "@(7=p)" would read back with the parentheses, "@p%" as (@p)%. Such operands
             // keep the call form, which reads back as written; so do "@5" before an intersecting
-            // space, which does not intersect after a number, and "@p" before ":L" (see
-            // joins_next_word).
+            // space, which does not intersect after a number, "@p" before ":L" (see
+            // joins_next_word), and "@" after ":." or ".:.", which are then no trim symbols.
             const auto* inner = operand.as<Expr::Unary>();
             if (operand.kind() == Expr::Kind::Binary ||
                 (inner && (inner->op == UnaryOp::Percent ||
                            (is_trim_op(inner->op) && inner->operand->as<Expr::Binary>() &&
                             inner->operand->as<Expr::Binary>()->op == BinaryOp::Range) ||
                            (task.tight && (inner->op == UnaryOp::Neg || inner->op == UnaryOp::Pos)))) ||
-                (task.space && !intersects_after(e)) || (task.range && joins_next_word(operand, *task.range))) {
+                (task.space && !intersects_after(e)) || (task.range && joins_next_word(operand, *task.range)) ||
+                task.before == Before::DotSymbol) {
               out += "SINGLE(";
               stack.push({nullptr, ")"});
               stack.push({&operand, {}});
@@ -912,12 +926,17 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
               stack.push({nullptr, ")"});
               stack.push({&operand, {}});
             } else if (b && b->op == BinaryOp::Range) {
-              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], !has_bare_union(operand)});
+              const bool bare_union = has_bare_union(operand);
+              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], !bare_union});
               stack.push({&e, range_end});
-              // A right side written as a call leaves no room for the symbol, and the range is then
-              // written as a call itself; one holding a bare union cannot be, so its right side
-              // keeps the symbol form.
-              push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !has_bare_union(operand));
+              // A right side written as a call leaves no room for ":." or ".:.", and the range is
+              // then written as a call itself. One holding a bare union cannot be: its right side
+              // must start as the symbol allows. ".:" stands before anything, so a trim range there
+              // takes its call as anywhere else; after ":." and ".:." trim ranges keep their
+              // symbol, and "@" takes its call, which starts with a letter.
+              const bool keeps_symbols = bare_union && keeps_rhs_trim_symbols(u.op);
+              push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !keeps_symbols,
+                                 keeps_symbols ? Before::DotSymbol : Before::Other);
               stack.push({&e, trim_symbol});
               push_range_operand(b->lhs.get(), false, true, false, &e, true, task.before);
             } else {
