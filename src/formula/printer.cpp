@@ -109,9 +109,11 @@ void append_text_literal(std::string& out, std::string_view s) {
 }
 
 // What the text of a node follows right away: a union's "," and an intersecting space read what
-// comes next more tightly than "%" binds, and the space only when a reference starts after it;
-// ":." and ".:." read as trim symbols only before "$", a letter or a digit.
-enum class Before : std::uint8_t { Other, Union, Space, DotSymbol };
+// comes next more tightly than "%" binds, and the space only when a reference starts after it.
+// The symbol of a trim range holding a bare union, which is never written as a call, is
+// DotSymbol for ":." and ".:.", which read as trim symbols only before "$", a letter or a digit,
+// and LeadingSymbol for ".:", which stands before anything.
+enum class Before : std::uint8_t { Other, Union, Space, DotSymbol, LeadingSymbol };
 
 // One unit of work: a node to print, or a piece of fixed text to emit.
 struct Task {
@@ -335,6 +337,8 @@ struct RangeMarks {
   // False for a trim range holding a union outside parentheses, whose "," a call would read as a
   // second argument.
   bool call = true;
+  // False where no trim symbol can stand, whatever starts the right side.
+  bool symbol = true;
 };
 
 bool all_digits(std::string_view text) {
@@ -465,11 +469,6 @@ bool intersects_after(const Expr& e) {
   }
 }
 
-// True when a trim range of operator op holding a bare union (which no call can hold) keeps the
-// symbol form of trim ranges on its right side: ":." and ".:." read as trim symbols only before
-// "$", a letter or a digit, so no "_TRO_" call can follow them.
-bool keeps_rhs_trim_symbols(UnaryOp op) { return op != UnaryOp::TrimLeading; }
-
 bool is_implicit(const Expr& e) {
   const auto* u = e.as<Expr::Unary>();
   return u && u->op == UnaryOp::Implicit;
@@ -481,15 +480,16 @@ bool is_implicit(const Expr& e) {
 bool joins_next_word(const Expr& operand, const Expr& range) {
   if (operand.kind() != Expr::Kind::Ref && operand.kind() != Expr::Kind::Name) return false;
   const Expr* r = &range;
+  // A trim range on the right is written as its call (see push_range_operand), which joins nothing.
+  // After ":." or ".:." of a trim range holding a bare union it keeps its symbol instead; after
+  // ".:" it takes its call wherever its symbol would join (see joins_range_before).
   bool rhs_trim_calls = true;
   if (const auto* u = r->as<Expr::Unary>()) {
     r = u->operand.get();
-    rhs_trim_calls = !(is_trim_op(u->op) && keeps_rhs_trim_symbols(u->op) && has_bare_union(*r));
+    rhs_trim_calls = !(is_trim_op(u->op) && u->op != UnaryOp::TrimLeading && has_bare_union(*r));
   }
   const auto* b = r->as<Expr::Binary>();
   if (!b) return false;
-  // A trim range on the right is written as its call (see push_range_operand), which joins
-  // nothing, except after a trim symbol that keeps the symbols of its right side.
   if (const auto* t = b->rhs->as<Expr::Unary>(); rhs_trim_calls && t && is_trim_op(t->op)) {
     const auto* r = t->operand->as<Expr::Ref>();
     const auto* tb = t->operand->as<Expr::Binary>();
@@ -729,21 +729,47 @@ void end_range_rhs(std::string& out, const RangeMarks& m) {
   const std::string_view sep = std::string_view(out).substr(m.sep, m.rhs - m.sep);
   const char first = m.rhs < out.size() ? out[m.rhs] : '\0';
   // ":." and ".:." are read as trim operators only before "$", a letter or a digit.
-  const bool symbol_fits = sep.back() != '.' || first == '$' || ascii_letter(first) || ascii_digit(first);
+  const bool symbol_fits =
+      m.symbol && (sep.back() != '.' || first == '$' || ascii_letter(first) || ascii_digit(first));
   if (!symbol_fits && !m.call && unquote_sheet_at(out, m.rhs)) return end_range_rhs(out, m);
   if (!symbol_fits) {
-    out.replace(m.sep, sep.size(), ":");
-    RangeMarks plain = m;
-    plain.rhs = m.sep + 1;
-    plain.trim_function = {};
-    end_range_rhs(out, plain);
+    // The call goes in first: its "(" ends the run of cells a spilled cell after ":" would join.
+    const std::size_t sep_size = sep.size();
     out.insert(m.lhs, m.trim_function);
+    RangeMarks plain = m;
+    plain.sep = m.sep + m.trim_function.size();
+    out.replace(plain.sep, sep_size, ":");
+    plain.rhs = plain.sep + 1;
+    plain.trim_function = {};
+    plain.symbol = true;
+    end_range_rhs(out, plain);
     out += ')';
     return;
   }
   if (first == '.') out.insert(m.rhs, 1, ' ');
   const char before = m.sep > 0 ? out[m.sep - 1] : '\0';
   if (word_byte(before) && starts_with_sheet_word(out, m.rhs)) out.insert(m.sep, 1, ' ');
+}
+
+// True when a trim over a stored range written with its symbol right after the symbol of a
+// range that keeps it (the end of out) would join that range's last word: after "x.:", "I:.P"
+// reads "x.:I" as columns. Reads the written text back to tell.
+bool joins_range_before(std::string_view out, const RangeMarks& m, const Expr& trim) {
+  const auto& u = *trim.as<Expr::Unary>();
+  const std::string rhs = range_a1(u.operand->as<Expr::Ref>()->ref, unary_op_symbol(u.op));
+  std::string text = "(";
+  text.append(out.substr(m.lhs, m.sep - m.lhs));
+  // As end_range_rhs will write it.
+  if (m.sep > 0 && word_byte(out[m.sep - 1]) && starts_with_sheet_word(rhs, 0)) text += ' ';
+  text.append(out.substr(m.sep));
+  text += rhs;
+  text += ')';
+  auto read = parse(text);
+  if (!read) return true;
+  const auto* p = read->as<Expr::Paren>();
+  const auto* outer = p ? p->inner->as<Expr::Unary>() : nullptr;
+  const auto* range = outer ? outer->operand->as<Expr::Binary>() : nullptr;
+  return !range || !(*range->rhs == trim);
 }
 
 // A function name that would not read back as itself: reading takes one file prefix off
@@ -912,8 +938,10 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
               stack.push({&operand, {}, false, false, nullptr, task.before});
             } else if (const auto* r = operand.as<Expr::Ref>();
                        r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
-              if (task.space && is_rows_ending_in_a_number(operand)) {
-                // "1.:5 L" does not intersect after the number.
+              if ((task.space && is_rows_ending_in_a_number(operand)) ||
+                  (task.before == Before::LeadingSymbol && !ctx.r1c1 && joins_range_before(out, ranges.back(), e))) {
+                // "1.:5 L" does not intersect after the number, and after ".:" "I:.P" can join the
+                // word before it.
                 out += trim_functions[static_cast<int>(u.op)];
                 append_range(out, r->ref, ":", ctx);
                 out += ')';
@@ -927,18 +955,24 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
               stack.push({&operand, {}});
             } else if (b && b->op == BinaryOp::Range) {
               const bool bare_union = has_bare_union(operand);
-              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], !bare_union});
+              // After the symbol of a range that keeps it, this range's own symbol would take that
+              // range as its left side: "x.:x.:.5" reads as (x.:x).:.5.
+              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], !bare_union,
+                                bare_union || task.before != Before::LeadingSymbol});
               stack.push({&e, range_end});
-              // A right side written as a call leaves no room for ":." or ".:.", and the range is
-              // then written as a call itself. One holding a bare union cannot be: its right side
-              // must start as the symbol allows. ".:" stands before anything, so a trim range there
-              // takes its call as anywhere else; after ":." and ".:." trim ranges keep their
-              // symbol, and "@" takes its call, which starts with a letter.
-              const bool keeps_symbols = bare_union && keeps_rhs_trim_symbols(u.op);
-              push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !keeps_symbols,
-                                 keeps_symbols ? Before::DotSymbol : Before::Other);
+              // A right side written as a call leaves no room for the symbol, and the range is then
+              // written as a call itself; one holding a bare union cannot be, so its right side
+              // keeps the symbol form where it can: "@" after ":." or ".:." takes its call, which
+              // starts with a letter, and after ".:" so does a trim range whose symbol would
+              // regroup (see above and joins_range_before).
+              const Before rhs_before = !bare_union                    ? Before::Other
+                                        : u.op == UnaryOp::TrimLeading ? Before::LeadingSymbol
+                                                                       : Before::DotSymbol;
+              push_range_operand(b->rhs.get(), true, task.tight, task.space, task.range, !bare_union, rhs_before);
               stack.push({&e, trim_symbol});
-              push_range_operand(b->lhs.get(), false, true, false, &e, true, task.before);
+              // Written as a call, the left side follows its "(".
+              push_range_operand(b->lhs.get(), false, true, false, &e, true,
+                                 ranges.back().symbol ? task.before : Before::Other);
             } else {
               out += "TRIMRANGE(";
               stack.push({nullptr, trim_args[static_cast<int>(u.op)]});
