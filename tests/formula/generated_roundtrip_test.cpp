@@ -14,9 +14,13 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view atoms[] = {
-    "x",  "p",  "L",  "I",    "ID",       "_",        "y.p",     "A1",      "B2",     "$C$3", "A",     "$1",
-    "5",  "0",  "1",  "2.5",  "\"a\"",    "TRUE",     "#N/A",    "#REF!",   "T[a]",   "[@Q]", "A1#",   "Sheet1!A1",
-    "'A1'!B2",   "'$'!A", "F(1)", "1:5",  "A:C",      "A1:B2",   "A1.:B2",  "A:.C",   "1.:.5", ".",     "x.",
+    "x",         "p",        "L",        "I",          "ID",        "_",         "y.p",     "A1",
+    "B2",        "$C$3",     "A",        "$1",         "5",         "0",         "1",       "2.5",
+    "\"a\"",     "TRUE",     "#N/A",     "#REF!",      "T[a]",      "[@Q]",      "A1#",     "Sheet1!A1",
+    "'A1'!B2",   "'$'!A",    "F(1)",     "1:5",        "A:C",       "A1:B2",     "A1.:B2",  "A:.C",
+    "1.:.5",     ".",        "x.",       "SINGLE(p)",  "A1.:.B2",   "'x y'!A1",  "XFD1",    "Sheet1!A:C",
+    "$A$1:$B$2", "R1C1",     "C",        "$A",         "{1,2}",     "-1",        "1E+20",   "0.5",
+    "T[[#This Row],[a]]",
 };
 
 // Forms with one or two holes ("~" each), filled by smaller formulas.
@@ -26,12 +30,18 @@ constexpr std::string_view forms[] = {
     "_TRO_TRAILING(~:~)", "ANCHORARRAY(A1)", "~&~",
 };
 
-// Places for a whole generated formula: the places that change how its ends are read.
+// Places for a whole generated formula: the places that change how its ends are read, above all
+// beside the symbol of a trim range holding a union outside parentheses, which no call can hold.
 constexpr std::string_view surroundings[] = {
-    "~",         "(~,x)",       "(x,~)",      "~ L",      "L ~",        "~%",        "-~",       "@~",
-    "x:~",       "~:L",         "(x,~:L)",    "(x,y%:.~)", "(x,y%.:~)", "(x,y%.:.~)", "(x,p%%:x.:~)",
-    "(x,~%:.L)", "(x,~%.:L:M)", "~.:L",       "L.:~",     "~:.L",       "L:.~",      "SUM(~)",   "(x,~) L",
-    "(x,y%:@p:.~)", "(x,y%:@p.:~)", "(x,y%:@p.:.~)", "(x,y%:A1.:~)", "(x,y%:A1:.~)", "(x,y%:A.:.~)",
+    "~",                    "(~,x)",          "(x,~)",          "~ L",            "L ~",
+    "~%",                   "-~",             "@~",             "x:~",            "~:L",
+    "(x,~:L)",              "~.:L",           "L.:~",           "~:.L",           "L:.~",
+    "SUM(~)",               "(x,~) L",        "(x,~%:.L)",      "(x,~%.:L:M)",    "(x,~%.:.L:M)",
+    "(~,y%.:L)",            "(x,y%:.~)",      "(x,y%.:~)",      "(x,y%.:.~)",     "(x,p%%:x.:~)",
+    "(x,y%:.~:L)",          "(x,y%:.~.:L)",   "(x,y%.:.~ L)",   "(x,y%.:.~:.L)",  "(x,y%.:~%)",
+    "(x,y%.:~,z)",          "(x,y%.:~:A1#)",  "(x,y%:@p:.~)",   "(x,y%:@p.:~)",   "(x,y%:@p.:.~)",
+    "(x,p%:SINGLE(p).:~)",  "(x,y%:A1.:~)",   "(x,y%:A1:.~)",   "(x,y%:A.:.~)",   "(x,y%:A:.~)",
+    "(x,y%:Sheet1!A1.:~)",  "(x,y%:5.:~)",    "(x,y%:1:5.:~)",  "(x,y%:'x y'!A1.:.~)",
 };
 
 std::string fill(std::string_view form, std::mt19937& rng, int depth);
