@@ -504,9 +504,12 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
             } else if (b && b->op == BinaryOp::Range) {
               const bool bare_union = has_bare_union(operand);
               // After the symbol of a range that keeps it, this range's own symbol would take that
-              // range as its left side: "x.:x.:.5" reads as (x.:x).:.5.
-              ranges.push_back({out.size(), 0, 0, trim_functions[static_cast<int>(u.op)], !bare_union,
-                                bare_union || task.before != Before::LeadingSymbol});
+              // range as its left side: "x.:x.:.5" reads as (x.:x).:.5. It is then written as its
+              // call, whose "(" goes in first to end what a cell inside can join from outside.
+              const bool symbol = bare_union || task.before != Before::LeadingSymbol;
+              if (!symbol) out += trim_functions[static_cast<int>(u.op)];
+              ranges.push_back({out.size(), 0, 0, symbol ? trim_functions[static_cast<int>(u.op)] : std::string_view(),
+                                !bare_union, symbol});
               stack.push({&e, range_end});
               // A right side written as a call leaves no room for the symbol, and the range is then
               // written as a call itself; one holding a bare union cannot be, so its right side

@@ -389,16 +389,13 @@ void end_range_rhs(std::string& out, const RangeMarks& m) {
       m.symbol && (sep.back() != '.' || first == '$' || ascii_letter(first) || ascii_digit(first));
   if (!symbol_fits && !m.call && unquote_sheet_at(out, m.rhs)) return end_range_rhs(out, m);
   if (!symbol_fits) {
-    // The call goes in first: its "(" ends the run of cells a spilled cell after ":" would join.
-    const std::size_t sep_size = sep.size();
-    out.insert(m.lhs, m.trim_function);
+    out.replace(m.sep, sep.size(), ":");
     RangeMarks plain = m;
-    plain.sep = m.sep + m.trim_function.size();
-    out.replace(plain.sep, sep_size, ":");
-    plain.rhs = plain.sep + 1;
+    plain.rhs = m.sep + 1;
     plain.trim_function = {};
     plain.symbol = true;
     end_range_rhs(out, plain);
+    out.insert(m.lhs, m.trim_function);
     out += ')';
     return;
   }

@@ -27,7 +27,8 @@ struct RangeMarks {
   // False for a trim range holding a union outside parentheses, whose "," a call would read as a
   // second argument.
   bool call = true;
-  // False where no trim symbol can stand, whatever starts the right side.
+  // False where no trim symbol can stand, whatever starts the right side; the function form is
+  // then written before the range, and trim_function is empty.
   bool symbol = true;
 };
 
