@@ -223,6 +223,7 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
       {"=(x,y%.:SINGLE(5))", "(x,y%.:@5)"},
       {"=(x,p%%:x.:_TRO_ALL(x:5))", "(x,p%%:x.:_TRO_ALL(x:5))"},
       {"=(x,y%:A1.:_TRO_TRAILING(B2:ANCHORARRAY(A1)))", "(x,y%:A1.:_TRO_TRAILING(B2:ANCHORARRAY(A1)))"},
+      {"=(x,y%:A1.:_TRO_LEADING(B2:ANCHORARRAY(A1):C))", "(x,y%:A1.:_TRO_LEADING(B2:ANCHORARRAY(A1):C))"},
       {"=(x,p%%:x.:_TRO_TRAILING(I:p))", "(x,p%%:x.:_TRO_TRAILING(I:P))"},  // "x.:I" reads as columns
       {"=(x,y%.:I:.ID)", "(x,y%.:I:.ID)"},
       {"=(x,y%:SINGLE(p):.I.:ID)", "(x,y%:SINGLE(p):.I.:ID)"},              // "@p:.I" reads as columns
