@@ -214,6 +214,21 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
       // range needs no call around it.
       {"=(C7,_%:.I.:ID)", "(C7,_%:.I.:ID)"},
       {"=_TRO_TRAILING(x:_TRO_LEADING(I:ID))", "_TRO_TRAILING(x:_TRO_LEADING(I:ID))"},
+      // After ":." and ".:.", which are trim symbols only before "$", a letter or a digit, "@"
+      // takes its call. ".:" stands before anything: a trim range over two expressions after it
+      // takes its call ("x.:x.:.5" reads the first range as the left side of the second), and so
+      // does one over a stored range whose first word would join the word before.
+      {"=(x,y%:.SINGLE(5):L)", "(x,y%:.SINGLE(5):L)"},
+      {"=(x,y%.:.SINGLE(A:.C))", "(x,y%.:.SINGLE(A:.C))"},
+      {"=(x,y%.:SINGLE(5))", "(x,y%.:@5)"},
+      {"=(x,p%%:x.:_TRO_ALL(x:5))", "(x,p%%:x.:_TRO_ALL(x:5))"},
+      {"=(x,y%:A1.:_TRO_TRAILING(B2:ANCHORARRAY(A1)))", "(x,y%:A1.:_TRO_TRAILING(B2:ANCHORARRAY(A1)))"},
+      {"=(x,y%:A1.:_TRO_LEADING(B2:ANCHORARRAY(A1):C))", "(x,y%:A1.:_TRO_LEADING(B2:ANCHORARRAY(A1):C))"},
+      {"=(x,p%%:x.:_TRO_TRAILING(I:p))", "(x,p%%:x.:_TRO_TRAILING(I:P))"},  // "x.:I" reads as columns
+      {"=(x,y%.:I:.ID)", "(x,y%.:I:.ID)"},
+      {"=(x,y%:SINGLE(p):.I.:ID)", "(x,y%:SINGLE(p):.I.:ID)"},              // "@p:.I" reads as columns
+      // A spilled cell after a cell the symbol keeps apart only by a space, which does not read.
+      {"=(x,y%:A.:.A1.:.ANCHORARRAY(A1))", "(x,y%:A.:.A1 .:.ANCHORARRAY(A1))"},
   };
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
