@@ -8,7 +8,7 @@
 #include "functions/ets_shared.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace testing_fn;
 

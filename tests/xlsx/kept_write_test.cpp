@@ -13,7 +13,7 @@
 #include "xlsx/xml.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace test::kept;
 

@@ -20,7 +20,7 @@
 #include "xlsx/xlsb/xlsb.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 namespace fs = std::filesystem;
 
