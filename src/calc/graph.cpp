@@ -111,14 +111,15 @@ std::uint32_t NodeTable::put(const CellKey& key, std::span<const Area> areas, bo
     id = free_.back();
     free_.pop_back();
     keys_[id] = key;
+    meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
   } else {
     id = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(key);
-    meta_.emplace_back();
+    meta_.push_back(Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_});
   }
   index_.insert(key, id);
-  meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
-  pool_.insert(pool_.end(), areas.begin(), areas.end());
+  // Most nodes have one to three areas: appended one by one, with no call out of line.
+  for (const Area& a : areas) pool_.push_back(a);
   return id;
 }
 
