@@ -55,10 +55,6 @@ class BlockTable {
     const std::uint32_t b = index_.find(block_key(key));
     return b == none ? nullptr : &blocks_[b].slots[key.cell.row & row_mask];
   }
-  Slot* find_mut(const CellKey& key) {
-    const std::uint32_t b = index_.find(block_key(key));
-    return b == none ? nullptr : &blocks_[b].slots[key.cell.row & row_mask];
-  }
   // The same, looking at the blocks of `hint` first (a block found absent is not remembered).
   const Slot* find(const CellKey& key, BlockHint& hint) const {
     const CellKey bk = block_key(key);
@@ -70,8 +66,8 @@ class BlockTable {
     }
     return &blocks_[slot.block].slots[key.cell.row & row_mask];
   }
-  // The slot of `key`, its block made when there is none; `fresh` tells whether the caller
-  // fills an empty slot, which it then counts with `filled`.
+  // The slot of `key` and its block, the block made when there is none; a caller that fills
+  // an empty slot counts it with `filled`.
   Slot& slot_for(const CellKey& key, std::uint32_t& block) {
     const CellKey bk = block_key(key);
     // Columns filled in order add to the block of the last addition in the same column most
