@@ -42,6 +42,31 @@ void BM_FullRecalcMillionFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRecalcMillionFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same recalculation of a workbook that owns its bands, as one just opened does: the
+// write-back changes values in place instead of copying the bands shared with the original,
+// and the copy is dropped outside the timing. Against the case above, this tells the
+// calculation's own time from the store's copying and freeing.
+void BM_FullRecalcMillionFormulasOwnBands(benchmark::State& state) {
+  const Workbook base = simple_formulas(million);
+  Calc calc;
+  std::uint64_t computed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto wb = std::make_unique<Workbook>(base);
+    Sheet* s = wb->sheet_mut(0);
+    for (std::uint32_t r = 0; r < million; r += CellStore::band_height) s->cells.get_mut(r, 0);
+    state.ResumeTiming();
+    calc.recalc_all(*wb);
+    state.PauseTiming();
+    computed = calc.last_computed;
+    wb.reset();
+    state.ResumeTiming();
+  }
+  if (computed != million) state.SkipWithError("not every formula was computed");
+  state.counters["formulas"] = static_cast<double>(computed);
+}
+BENCHMARK(BM_FullRecalcMillionFormulasOwnBands)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The pass alone over a built graph: computing a million formulas and writing their values
 // into a workbook that shares no band, where each value is written anew (the column A
 // numbers change between runs).

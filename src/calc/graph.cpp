@@ -111,14 +111,15 @@ std::uint32_t NodeTable::put(const CellKey& key, std::span<const Area> areas, bo
     id = free_.back();
     free_.pop_back();
     keys_[id] = key;
+    meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
   } else {
     id = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(key);
-    meta_.emplace_back();
+    meta_.push_back(Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_});
   }
   index_.insert(key, id);
-  meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
-  pool_.insert(pool_.end(), areas.begin(), areas.end());
+  // Most nodes have one to three areas: appended one by one, with no call out of line.
+  for (const Area& a : areas) pool_.push_back(a);
   return id;
 }
 
@@ -145,73 +146,23 @@ void NodeTable::compact() {
   pool_garbage_ = 0;
 }
 
-void LinkTable::reserve(std::size_t count) {
-  // Columns rarely fill their blocks to the last row: a quarter more room than full blocks need.
-  const std::size_t blocks = count / block_rows + count / (4 * block_rows) + 16;
-  index_.reserve(blocks);
-  blocks_.reserve(blocks);
-  block_keys_.reserve(blocks);
-  fill_.reserve(blocks);
-  advise_huge_room(blocks_);
-}
-
-void LinkTable::clear() {
-  index_.clear();
-  blocks_.clear();
-  block_keys_.clear();
-  fill_.clear();
-  free_.clear();
-  size_ = 0;
-  recent_.fill(Recent{});
-}
-
-std::uint32_t LinkTable::block_for(const CellKey& cell) {
-  const CellKey bk = block_key(cell);
-  Recent& recent = recent_[(bk.cell.col ^ (bk.sheet << 2)) & (recent_.size() - 1)];
-  if (recent.block != none && recent.key == bk) return recent.block;
-  // One probe: the place a new block would take is offered, and kept only when it was new.
-  const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
-  const std::uint32_t b = index_.insert(bk, fresh);
-  if (b == fresh) {
-    if (free_.empty()) {
-      blocks_.emplace_back();
-      block_keys_.push_back(bk);
-      fill_.push_back(0);
-    } else {
-      free_.pop_back();
-      block_keys_[b] = bk;
-    }
-  }
-  recent = Recent{bk, b};
-  return b;
-}
-
 void LinkTable::add(const CellKey& cell, std::uint32_t reader) {
-  const std::uint32_t b = block_for(cell);
-  LinkSet& set = blocks_[b].sets[cell.cell.row & row_mask];
+  std::uint32_t block;
+  LinkSet& set = table_.slot_for(cell, block);
   const bool was_empty = set.empty();
   set.insert(reader);
-  if (was_empty) {
-    ++fill_[b];
-    ++size_;
-  }
+  if (was_empty) table_.filled(block);
 }
 
 void LinkTable::erase(const CellKey& cell, std::uint32_t reader) {
-  const CellKey bk = block_key(cell);
-  const std::uint32_t b = index_.find(bk);
-  if (b == none) return;
-  LinkSet& set = blocks_[b].sets[cell.cell.row & row_mask];
+  const std::uint32_t block = table_.block_of(cell);
+  if (block == none) return;
+  LinkSet& set = table_.slot_in(block, cell);
   if (set.empty()) return;
   set.erase(reader);
   if (!set.empty()) return;
   set = LinkSet();
-  --size_;
-  if (--fill_[b] != 0) return;
-  index_.erase(bk);
-  free_.push_back(b);
-  for (Recent& r : recent_)
-    if (r.block == b) r.block = none;
+  table_.emptied(block);
 }
 
 GraphEntries Graph::entries(const std::vector<Area>& areas) {

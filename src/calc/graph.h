@@ -157,82 +157,40 @@ class NodeTable {
 };
 
 // The single-cell links: for each cell named alone by some formula, the node ids of the
-// formulas naming it. The sets of 16 rows of one column sit together in one block, found by a
-// hash of the block: a column of cells each read by a few formulas costs 16 bytes a cell.
+// formulas naming it. The sets of 16 rows of one column sit together in one block of a block
+// table: a column of cells each read by a few formulas costs 16 bytes a cell.
 class LinkTable {
  public:
   static constexpr std::uint32_t none = KeyIndex::none;
-
-  // The blocks a run of lookups found last, one per column slot; valid while the table is
-  // unchanged.
-  class Hint {
-    friend class LinkTable;
-    struct Slot {
-      CellKey key;  // a block key, while `block` is set
-      std::uint32_t block = none;
-    };
-    std::array<Slot, 16> slots_{};
-  };
+  using Hint = BlockHint;
 
   // Cells with links.
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return table_.size(); }
+  bool empty() const { return table_.size() == 0; }
   // Room for about `count` linked cells in full blocks.
-  void reserve(std::size_t count);
-  void clear();
+  void reserve(std::size_t count) { table_.reserve(count); }
+  void clear() { table_.clear(); }
   void add(const CellKey& cell, std::uint32_t reader);
   void erase(const CellKey& cell, std::uint32_t reader);
   // f(id) for the formulas naming `cell`.
   template <class F>
   void for_each_reader(const CellKey& cell, F&& f) const {
-    if (const std::uint32_t b = index_.find(block_key(cell)); b != none) blocks_[b].sets[cell.cell.row & row_mask].for_each(f);
+    if (const LinkSet* set = table_.find(cell)) set->for_each(f);
   }
   template <class F>
   void for_each_reader(const CellKey& cell, Hint& hint, F&& f) const {
-    const CellKey bk = block_key(cell);
-    Hint::Slot& slot = hint.slots_[(bk.cell.col ^ (bk.sheet << 2)) & (hint.slots_.size() - 1)];
-    if (slot.block == none || !(slot.key == bk)) {
-      const std::uint32_t b = index_.find(bk);
-      if (b == none) return;
-      slot = Hint::Slot{bk, b};
-    }
-    blocks_[slot.block].sets[cell.cell.row & row_mask].for_each(f);
+    if (const LinkSet* set = table_.find(cell, hint)) set->for_each(f);
   }
   // f(cell, links) for every cell with links, a block of 16 rows of one column at a time.
   template <class F>
   void for_each(F&& f) const {
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      if (fill_[b] == 0) continue;
-      const CellKey& bk = block_keys_[b];
-      for (std::uint32_t i = 0; i < block_rows; ++i)
-        if (!blocks_[b].sets[i].empty())
-          f(CellKey{bk.sheet, CellRef{(bk.cell.row << block_shift) + i, bk.cell.col}}, blocks_[b].sets[i]);
-    }
+    table_.for_each_slot([&](const CellKey& cell, const LinkSet& set) {
+      if (!set.empty()) f(cell, set);
+    });
   }
 
  private:
-  static constexpr std::uint32_t block_shift = 4;
-  static constexpr std::uint32_t block_rows = 1u << block_shift;
-  static constexpr std::uint32_t row_mask = block_rows - 1;
-  struct Block {
-    std::array<LinkSet, block_rows> sets;
-  };
-  static CellKey block_key(const CellKey& k) { return CellKey{k.sheet, CellRef{k.cell.row >> block_shift, k.cell.col}}; }
-  // The block of `cell`'s rows, made when there is none.
-  std::uint32_t block_for(const CellKey& cell);
-
-  KeyIndex index_;  // block key to block
-  std::vector<Block> blocks_;
-  std::vector<CellKey> block_keys_;
-  std::vector<std::uint8_t> fill_;  // cells with links in each block; 0 for a free block
-  std::vector<std::uint32_t> free_;
-  std::size_t size_ = 0;
-  // The block of the last addition in a few columns: a fill adds down columns.
-  struct Recent {
-    CellKey key;
-    std::uint32_t block = none;
-  };
-  std::array<Recent, 16> recent_{};
+  BlockTable<LinkSet> table_;
 };
 
 // The value of a wide entry: the column span and the node id of the formula reading it.

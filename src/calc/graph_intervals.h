@@ -128,17 +128,27 @@ class Intervals {
     return static_cast<std::size_t>(it - sorted_.begin());
   }
 
+  // A leaf of the max-end tree stands for this many neighbouring entries: the tree costs a
+  // small part of the list's memory (a graph's lists hold millions of entries, built afresh on
+  // every rebuild), and a leaf's entries are read side by side.
+  static constexpr std::size_t leaf_shift = 3;
+  static constexpr std::size_t leaf_entries = std::size_t{1} << leaf_shift;
+
   void build_tree() {
+    const std::size_t groups = (sorted_.size() + leaf_entries - 1) >> leaf_shift;
     std::size_t n = 1;
-    while (n < sorted_.size()) n *= 2;
+    while (n < groups) n *= 2;
     leaves_ = n;
     max_end_.assign(2 * n, 0);
-    for (std::size_t i = 0; i < sorted_.size(); ++i) max_end_[n + i] = sorted_[i].end;
+    for (std::size_t i = 0; i < sorted_.size(); ++i) {
+      std::uint32_t& leaf = max_end_[n + (i >> leaf_shift)];
+      leaf = std::max(leaf, sorted_[i].end);
+    }
     for (std::size_t i = n - 1; i >= 1; --i) max_end_[i] = std::max(max_end_[2 * i], max_end_[2 * i + 1]);
   }
 
-  // Descends the max-end tree over leaf positions below `limit`, left half before right half.
-  // The stack holds (node, first leaf, leaf count); its depth is bounded by the tree height.
+  // Descends the max-end tree over the leaves of entries below `limit`, left half before right
+  // half. The stack holds (node, first leaf, leaf count); its depth is bounded by the height.
   template <class F>
   void walk(std::uint32_t first, std::size_t limit, F&& f) const {
     struct Frame {
@@ -149,10 +159,11 @@ class Intervals {
     stack[top++] = Frame{1, 0, leaves_};
     while (top > 0) {
       const Frame fr = stack[--top];
-      if (fr.lo >= limit || max_end_[fr.node] < first) continue;
+      if ((fr.lo << leaf_shift) >= limit || max_end_[fr.node] < first) continue;
       if (fr.width == 1) {
-        const std::size_t i = fr.lo;
-        if (i < sorted_.size() && !removed_[i] && sorted_[i].end >= first) f(sorted_[i].value);
+        const std::size_t to = std::min({(fr.lo + 1) << leaf_shift, limit, sorted_.size()});
+        for (std::size_t i = fr.lo << leaf_shift; i < to; ++i)
+          if (!removed_[i] && sorted_[i].end >= first) f(sorted_[i].value);
         continue;
       }
       const std::size_t half = fr.width / 2;

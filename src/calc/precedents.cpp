@@ -206,14 +206,20 @@ void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& r
   // Scratch reused from call to call: a full rebuild calls this once per formula.
   thread_local std::vector<bool> is_box;
   thread_local std::vector<Open> ranges;
-  thread_local std::vector<Step> stack;
+  thread_local std::vector<Step> stack_room;
   thread_local std::vector<const Expr*> kids;
   ranges.clear();
-  stack.clear();
-  stack.push_back(Step{&expr, 0});
-  while (!stack.empty()) {
-    const Step step = stack.back();
-    stack.pop_back();
+  // The stack is kept at its largest size and counted here, so a step is pushed with a compare
+  // and a store: a rebuild pushes a few steps for each of millions of formulas.
+  std::vector<Step>& stack = stack_room;
+  std::size_t depth = 0;
+  auto push = [&](Step s) {
+    if (depth == stack.size()) stack.resize(std::max<std::size_t>(64, 2 * depth));
+    stack[depth++] = s;
+  };
+  push(Step{&expr, 0});
+  while (depth != 0) {
+    const Step step = stack[--depth];
     if (step.closes != 0) {
       ranges[step.closes - 1].end = found.size();
       continue;
@@ -242,7 +248,7 @@ void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& r
           ranges.push_back(Open{found.size()});
           found.push_back(Area{});
           movable = false;  // the boxes are bounds over several moved areas
-          stack.push_back(Step{nullptr, ranges.size()});
+          push(Step{nullptr, ranges.size()});
         }
         break;
       default:
@@ -252,11 +258,11 @@ void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& r
     // first); the others list theirs.
     switch (e.kind()) {
       case Expr::Kind::Binary:
-        stack.push_back(Step{e.as<Expr::Binary>()->rhs.get(), 0});
-        stack.push_back(Step{e.as<Expr::Binary>()->lhs.get(), 0});
+        push(Step{e.as<Expr::Binary>()->rhs.get(), 0});
+        push(Step{e.as<Expr::Binary>()->lhs.get(), 0});
         break;
-      case Expr::Kind::Unary: stack.push_back(Step{e.as<Expr::Unary>()->operand.get(), 0}); break;
-      case Expr::Kind::Paren: stack.push_back(Step{e.as<Expr::Paren>()->inner.get(), 0}); break;
+      case Expr::Kind::Unary: push(Step{e.as<Expr::Unary>()->operand.get(), 0}); break;
+      case Expr::Kind::Paren: push(Step{e.as<Expr::Paren>()->inner.get(), 0}); break;
       case Expr::Kind::Number:
       case Expr::Kind::Text:
       case Expr::Kind::Bool:
@@ -268,7 +274,7 @@ void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& r
       default:
         kids.clear();
         e.children(kids);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(Step{*it, 0});
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) push(Step{*it, 0});
     }
   }
   if (ranges.empty()) return;
