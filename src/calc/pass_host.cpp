@@ -9,6 +9,7 @@
 #include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/shown_host.h"
+#include "calc/tree_prefetch.h"
 
 namespace quorvane::calc {
 namespace {
@@ -225,10 +226,44 @@ void PassHost::compute_due() {
     }
   };
   if (ids_) {
-    for (std::size_t i = 0; i < order_.size(); ++i) due(order_[i]);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      fetch_ahead(i);
+      due(order_[i]);
+    }
     return;
   }
   for (std::size_t i = 0; i < slots_.size(); ++i) due(static_cast<std::uint32_t>(i));
+}
+
+// Each formula lives in objects of its own (the formula, then its tree's nodes), each a cache
+// miss when reached in turn. The slots a few places ahead are taken one stage further each
+// step: the formula object, then its tree's root, then the root's children, then theirs, so
+// that the misses of several cells overlap instead of coming one after another. Only hints and
+// the reading of a slot's formula (which its computation would do anyway) happen here.
+void PassHost::fetch_ahead(std::size_t i) {
+  constexpr std::size_t formula_ahead = 24, root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
+  const std::size_t n = order_.size();
+  if (i + formula_ahead < n) {
+    const std::uint32_t id = order_[i + formula_ahead];
+    if (slots_[id].unresolved()) {
+      const CellKey& k = ids_->key(id);
+      if (const Sheet* s = sheet_at(k.sheet))
+        if (const Cell* c = ahead_cursor_.get(s->cells, k.cell.row, k.cell.col); c && c->formula)
+          prefetch_object(c->formula.get(), sizeof(Formula));
+    }
+  }
+  if (i + root_ahead < n) {
+    const std::uint32_t id = order_[i + root_ahead];
+    if (slots_[id].unresolved()) resolve(id, nullptr);
+    prefetch_node(slots_[id].tree());
+  }
+  if (i + children_ahead < n)
+    if (const Expr* tree = slots_[order_[i + children_ahead]].tree()) for_near_children(*tree, prefetch_node);
+  if (i + grandchildren_ahead < n)
+    if (const Expr* tree = slots_[order_[i + grandchildren_ahead]].tree())
+      for_near_children(*tree, [](const Expr* kid) {
+        if (kid) for_near_children(*kid, prefetch_node);
+      });
 }
 
 Value PassHost::compute_slot(std::uint32_t slot) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calc/block_index.h"
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
@@ -185,7 +186,7 @@ class PassHost final : public Host {
   // stored at `key` (saves looking it up).
   std::uint32_t slot_of(const CellKey& key, const Cell* cell = nullptr) {
     if (!ids_) return index_.find(key);
-    const std::uint32_t id = ids_->id_of(key);
+    const std::uint32_t id = ids_->id_of(key, id_hint_);
     if (id == NodeTable::none) return none_slot;
     if (slots_[id].unresolved()) resolve(id, cell);
     return slots_[id].tree() ? id : none_slot;
@@ -201,6 +202,9 @@ class PassHost final : public Host {
   Value compute_slot(std::uint32_t slot);
   // Computes a pending slot that may be entered now (not in progress, nesting allowed).
   void evaluate_slot(std::uint32_t slot);
+  // Asks memory for what computing the due slot at `i` of `order_` soon will read, a stage at
+  // a time (see compute_due).
+  void fetch_ahead(std::size_t i);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
@@ -251,6 +255,7 @@ class PassHost final : public Host {
 
   const Workbook& wb_;
   StoreCursor cursor_;  // the workbook's cells read lately
+  StoreCursor ahead_cursor_;  // the cells of slots asked for ahead of their computation
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
   bool due_cells_hold_formulas_ = true;
@@ -258,6 +263,9 @@ class PassHost final : public Host {
   // wave's own index gives the slots, or (`ids_` set) the slots are the graph's node ids, those
   // of the wave's cells listed in `order_` and the others without a tree.
   const NodeTable* ids_ = nullptr;
+  // The node blocks the wave's reads found last: cells read near each other (a column read
+  // down) are found without hashing.
+  BlockIndex::Hint id_hint_;
   PassScratch* scratch_ = nullptr;  // given back its room when the host ends
   PassVector<std::uint32_t> order_;
   KeyIndex index_;
