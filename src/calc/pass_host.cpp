@@ -415,7 +415,13 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
     return true;
   }
   const std::uint32_t slot = slot_of(CellKey{sheet, CellRef{row, col}}, c);
-  if (slot == none_slot) return false;
+  if (slot == none_slot) {
+    // A formula this wave does not compute reads as it stands: no spill of the wave covers a
+    // formula cell (it would be blocked).
+    if (!c->value.is_number()) return false;
+    out = c->value.as_number();
+    return true;
+  }
   const Slot& st = slots_[slot];
   if (st.state() == State::pending) {
     if (nesting > max_nesting) return false;

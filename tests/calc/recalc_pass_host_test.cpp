@@ -244,8 +244,8 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
     f->row_offset = off;
     s->set_cell(23 + off, 1, Cell::with_formula(std::move(f)));  // B24, B26
   }
-  // Waves this large are kept by graph node id.
-  for (std::uint32_t r = 0; r < 5000; ++r)
+  // Waves this large (and half of one) are kept by graph node id.
+  for (std::uint32_t r = 0; r < 10000; ++r)
     s->set_cell(r, 25, Cell::with_formula(Formula(r == 0 ? "=1" : "=Z" + std::to_string(r) + "+1")));
 
   Calc calc;
@@ -258,13 +258,16 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
     std::vector<CellKey> circles;
     std::vector<CellKey> spills;
   };
-  auto run = [&](bool by_node, bool quick) {
+  // A wave of every other formula reads the rest as they stand (their values from a first run).
+  std::vector<CellKey> half;
+  for (std::size_t i = 0; i < cells.size(); i += 2) half.push_back(cells[i]);
+  auto run = [&](bool by_node, bool quick, std::span<const CellKey> wave) {
     std::uint64_t rng = 1;
     std::optional<PassHost> h;
     if (by_node) {
-      h.emplace(wb, calc.graph, cells, rng, 45'000.0);
+      h.emplace(wb, calc.graph, wave, rng, 45'000.0);
     } else {
-      h.emplace(wb, std::span<const CellKey>(cells), rng, 45'000.0);
+      h.emplace(wb, wave, rng, 45'000.0);
     }
     h->quick_arithmetic = quick;
     h->compute_due();
@@ -277,7 +280,7 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
   };
   for (bool by_node : {false, true}) {
     SCOPED_TRACE(by_node ? "by node id" : "own index");
-    const Outcome general = run(by_node, false), quick = run(by_node, true);
+    const Outcome general = run(by_node, false, cells), quick = run(by_node, true, cells);
     ASSERT_EQ(quick.values.size(), general.values.size());
     for (std::size_t i = 0; i < general.values.size(); ++i) {
       const auto& [k, want] = general.values[i];
@@ -285,7 +288,9 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
       SCOPED_TRACE(k.cell.a1());
       EXPECT_EQ(quick.values[i].first, k);
       EXPECT_EQ(got, want);
-      if (got.is_number() && want.is_number()) EXPECT_EQ(std::signbit(got.as_number()), std::signbit(want.as_number()));
+      if (got.is_number() && want.is_number()) {
+        EXPECT_EQ(std::signbit(got.as_number()), std::signbit(want.as_number()));
+      }
     }
     EXPECT_EQ(quick.circles, general.circles);
     EXPECT_EQ(quick.spills, general.spills);
@@ -303,6 +308,19 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
     EXPECT_EQ(of("B29"), Value::number(4));
     EXPECT_EQ(of("B32"), Value::error(CellError::Circ));
     EXPECT_EQ(of("Z5000"), Value::number(5000));
+  }
+  // The values of a full run stand in the cells; then half the formulas are computed again.
+  calc.recalc_all(wb);
+  for (bool by_node : {false, true}) {
+    SCOPED_TRACE(by_node ? "half by node id" : "half, own index");
+    const Outcome general = run(by_node, false, half), quick = run(by_node, true, half);
+    ASSERT_EQ(quick.values.size(), general.values.size());
+    for (std::size_t i = 0; i < general.values.size(); ++i) {
+      SCOPED_TRACE(general.values[i].first.cell.a1());
+      EXPECT_EQ(quick.values[i].second, general.values[i].second);
+    }
+    EXPECT_EQ(quick.circles, general.circles);
+    EXPECT_EQ(quick.spills, general.spills);
   }
 }
 
