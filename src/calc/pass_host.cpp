@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "calc/deep_stack.h"
+#include "calc/eval_ops.h"
 #include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/shown_host.h"
+#include "calc/tree_prefetch.h"
 
 namespace quorvane::calc {
 namespace {
@@ -225,10 +227,49 @@ void PassHost::compute_due() {
     }
   };
   if (ids_) {
-    for (std::size_t i = 0; i < order_.size(); ++i) due(order_[i]);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      fetch_ahead(order_, i);
+      due(order_[i]);
+    }
     return;
   }
   for (std::size_t i = 0; i < slots_.size(); ++i) due(static_cast<std::uint32_t>(i));
+}
+
+// Each formula lives in objects of its own (the formula, then its tree's nodes), each a cache
+// miss when reached in turn. The slots a few places ahead are taken one stage further each
+// step: the formula object, the tree's root, the root's children, then theirs, so that the
+// misses of several cells overlap instead of coming one after another. Only hints and the
+// reading of a slot's formula (which its computation would do anyway) happen here.
+void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
+  constexpr std::size_t formula_ahead = 24, root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
+  const std::size_t n = due.size();
+  // A slot computed already (reached earlier as a precedent) is not asked for.
+  auto pending_tree = [&](std::size_t at) -> const Expr* {
+    const Slot& st = slots_[due[at]];
+    return st.state() == State::pending ? st.tree() : nullptr;
+  };
+  if (i + formula_ahead < n) {
+    const std::uint32_t id = due[i + formula_ahead];
+    if (slots_[id].unresolved()) {
+      const CellKey& k = ids_->key(id);
+      if (const Sheet* s = sheet_at(k.sheet))
+        if (const Cell* c = ahead_cursor_.get(s->cells, k.cell.row, k.cell.col); c && c->formula)
+          prefetch_object(c->formula.get(), sizeof(Formula));
+    }
+  }
+  if (i + root_ahead < n) {
+    const std::uint32_t id = due[i + root_ahead];
+    if (slots_[id].unresolved()) resolve(id, nullptr);
+    prefetch_node(pending_tree(i + root_ahead));
+  }
+  if (i + children_ahead < n)
+    if (const Expr* tree = pending_tree(i + children_ahead)) for_near_children(*tree, prefetch_node);
+  if (i + grandchildren_ahead < n)
+    if (const Expr* tree = pending_tree(i + grandchildren_ahead))
+      for_near_children(*tree, [](const Expr* kid) {
+        if (kid) for_near_children(*kid, prefetch_node);
+      });
 }
 
 Value PassHost::compute_slot(std::uint32_t slot) {
@@ -257,6 +298,20 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   if (iterating) eval_stack.push_back(key);
   const Expr& tree = *st.tree();
   const Formula* formula = st.formula;
+  // Out of a circle's iteration, with nothing but plain cells to read, the commonest formulas
+  // need none of the evaluator's setup. A legacy formula's single cells meet its row as they
+  // are, so the mode changes nothing here.
+  if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && !(formula && formula->array) && stack_has_room()) {
+    const bool moved = formula && &tree == formula->shape_tree.get();
+    double x;
+    if (quick_number(tree, moved ? formula->row_offset : 0, moved ? formula->col_offset : 0, key.sheet, 0, x)) {
+      --nesting;
+      st.value = Value::number(x);
+      st.set_state(State::done);
+      ++done_count_;
+      return;
+    }
+  }
   const bool legacy = formula && formula->legacy && !formula->array;
   if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
   Value raw = with_stack(
@@ -313,6 +368,68 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   st.value = std::move(v);
   st.set_state(State::done);
   ++done_count_;
+}
+
+bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+                            int depth, double& out) {
+  // Deeper trees are left to the evaluator, which bounds the native stack.
+  constexpr int max_quick_depth = 8;
+  if (depth > max_quick_depth) return false;
+  switch (e.kind()) {
+    case Expr::Kind::Number: {
+      const Value v = finish_number(e.as<Expr::Number>()->value);
+      if (!v.is_number()) return false;
+      out = v.as_number();
+      return true;
+    }
+    case Expr::Kind::Ref: {
+      const Reference& r = e.as<Expr::Ref>()->ref;
+      const auto* c = std::get_if<RefKind::Cell>(&r.kind.v);
+      if (!c || !r.sheet.is_none()) return false;
+      return quick_cell(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset), out);
+    }
+    case Expr::Kind::Paren:
+      return quick_number(*e.as<Expr::Paren>()->inner, row_offset, col_offset, sheet, depth + 1, out);
+    case Expr::Kind::Binary: {
+      const auto* b = e.as<Expr::Binary>();
+      if (b->op != BinaryOp::Add && b->op != BinaryOp::Sub && b->op != BinaryOp::Mul && b->op != BinaryOp::Div)
+        return false;
+      double x, y;
+      if (!quick_number(*b->lhs, row_offset, col_offset, sheet, depth + 1, x)) return false;
+      if (!quick_number(*b->rhs, row_offset, col_offset, sheet, depth + 1, y)) return false;
+      return number_op(b->op, x, y, out);
+    }
+    default: return false;
+  }
+}
+
+bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
+  // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
+  if (!busy_blocks_.empty()) return false;
+  const Sheet* s = sheet_at(sheet);
+  const Cell* c = s ? cursor_.get(s->cells, row, col) : nullptr;
+  if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
+  if (!c->formula) {
+    if (!c->value.is_number()) return false;
+    out = c->value.as_number();
+    return true;
+  }
+  const std::uint32_t slot = slot_of(CellKey{sheet, CellRef{row, col}}, c);
+  if (slot == none_slot) {
+    // A formula this wave does not compute reads as it stands: no spill of the wave covers a
+    // formula cell (it would be blocked).
+    if (!c->value.is_number()) return false;
+    out = c->value.as_number();
+    return true;
+  }
+  const Slot& st = slots_[slot];
+  if (st.state() == State::pending) {
+    if (nesting > max_nesting) return false;
+    (void)compute_slot(slot);
+  }
+  if (st.state() != State::done || !st.value.is_number()) return false;
+  out = st.value.as_number();
+  return true;
 }
 
 const CellKey* PassHost::busy_block_at(std::size_t sheet, CellRef at) const {

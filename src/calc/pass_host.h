@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calc/block_index.h"
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
@@ -74,6 +75,7 @@ struct PassOrderLists {
   PassVector<std::uint32_t> component;
   PassVector<Frame> frames;
   PassVector<std::uint32_t> edges;
+  PassVector<std::uint32_t> run;  // a straight run's cells, root excluded
 };
 
 // The orderings' visit numbers by slot, valid where the round mark is the current round, and
@@ -163,6 +165,9 @@ class PassHost final : public Host {
 
   // The references of the formulas, when known; otherwise each formula's tree is read.
   const Graph* graph = nullptr;
+  // Straight-line arithmetic goes around the evaluator (see quick_number); off, every formula
+  // takes the evaluator, so that tests can compare the two.
+  bool quick_arithmetic = true;
   KeyMap<std::shared_ptr<const Array>> spills;
   std::unordered_map<std::size_t, std::optional<RangeRef>, FxHash> used_ranges;
   std::uint64_t& rng_state;
@@ -185,7 +190,7 @@ class PassHost final : public Host {
   // stored at `key` (saves looking it up).
   std::uint32_t slot_of(const CellKey& key, const Cell* cell = nullptr) {
     if (!ids_) return index_.find(key);
-    const std::uint32_t id = ids_->id_of(key);
+    const std::uint32_t id = ids_->id_of(key, id_hint_);
     if (id == NodeTable::none) return none_slot;
     if (slots_[id].unresolved()) resolve(id, cell);
     return slots_[id].tree() ? id : none_slot;
@@ -201,6 +206,25 @@ class PassHost final : public Host {
   Value compute_slot(std::uint32_t slot);
   // Computes a pending slot that may be entered now (not in progress, nesting allowed).
   void evaluate_slot(std::uint32_t slot);
+  // Asks memory for what computing the slots after `i` of `due` (slots in the order they are
+  // computed) will read, a stage at a time; only for slots kept by node id.
+  void fetch_ahead(std::span<const std::uint32_t> due, std::size_t i);
+  // The ordering's quick case: from `root`, each cell has exactly one pending precedent until
+  // one has none. Computes that run from its far end and answers true; answers false (nothing
+  // computed, the marks of `round` used) at a cell with several pending precedents or one met
+  // before on the run (a circle), which the general ordering then takes.
+  bool compute_straight_run(std::uint32_t root, std::uint32_t round, PassOrderLists& lists);
+  // Straight-line arithmetic (+, -, * and / over numbers written in the formula and single
+  // cells of its own sheet, in parentheses or not) computed without the evaluator: true with
+  // the result when every operand and step gives a finite number, as the evaluator would give
+  // it. False as soon as anything else comes up, before any step the evaluator would take
+  // differently: a cell in progress or over the nesting bound is not entered, so the evaluator,
+  // run instead, meets the circle once. Operands are read left to right, precedents computed
+  // as the evaluator computes them.
+  bool quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
+                    double& out);
+  // The number a single cell holds or computes to, for quick_number.
+  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
@@ -251,6 +275,7 @@ class PassHost final : public Host {
 
   const Workbook& wb_;
   StoreCursor cursor_;  // the workbook's cells read lately
+  StoreCursor ahead_cursor_;  // the cells of slots asked for ahead of their computation
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
   bool due_cells_hold_formulas_ = true;
@@ -258,6 +283,9 @@ class PassHost final : public Host {
   // wave's own index gives the slots, or (`ids_` set) the slots are the graph's node ids, those
   // of the wave's cells listed in `order_` and the others without a tree.
   const NodeTable* ids_ = nullptr;
+  // The node blocks the wave's reads found last: cells read near each other (a column read
+  // down) are found without hashing.
+  BlockIndex::Hint id_hint_;
   PassScratch* scratch_ = nullptr;  // given back its room when the host ends
   PassVector<std::uint32_t> order_;
   KeyIndex index_;

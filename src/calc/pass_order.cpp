@@ -39,7 +39,7 @@ void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint3
       // A cell listed in the wave and not read yet holds the formula its node was made from:
       // it is pending, and its formula is read only when it is computed (its references come
       // from the graph), so a long chain is not looked up in the store twice.
-      const std::uint32_t id = ids_->id_of(k);
+      const std::uint32_t id = ids_->id_of(k, id_hint_);
       if (id == NodeTable::none) return;
       const Slot& st = slots_[id];
       if (st.unresolved() || (st.tree() && st.state() == State::pending)) out.push_back(id);
@@ -61,6 +61,34 @@ void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint3
   }
 }
 
+bool PassHost::compute_straight_run(std::uint32_t root, std::uint32_t round, PassOrderLists& lists) {
+  // Each run cell's one pending precedent is the next cell of the run, so every component is
+  // one cell and the general ordering would compute them from the far end too, as here; the
+  // run costs a mark and a list entry per cell instead of a visit, a frame and its references.
+  auto& marks = ordering_.visits;
+  auto& run = lists.run;
+  auto& edges = lists.edges;
+  run.clear();
+  marks[root] = PassOrderState::Mark{round, 0};
+  for (std::uint32_t at = root;;) {
+    edges.clear();
+    append_pending_precedents(at, edges);
+    if (edges.empty()) break;
+    const std::uint32_t next = edges.front();
+    if (edges.size() != 1 || marks[next].round == round) return false;
+    marks[next] = PassOrderState::Mark{round, 0};
+    run.push_back(next);
+    at = next;
+  }
+  edges.clear();
+  std::reverse(run.begin(), run.end());
+  for (const std::uint32_t slot : run) {
+    if (slots_[slot].unresolved()) resolve(slot, nullptr);
+    if (slots_[slot].tree() && slots_[slot].state() == State::pending) (void)compute_slot(slot);
+  }
+  return true;
+}
+
 // Tarjan's strongly connected components over the pending cells reachable from `root`, with
 // explicit stacks: each component is emitted once every component it reads is computed.
 void PassHost::compute_precedents_first(const CellKey& root) {
@@ -73,31 +101,42 @@ void PassHost::compute_precedents_first(const CellKey& root) {
   // Visit numbers by slot, valid where the mark holds this ordering's round; kept across
   // orderings (and waves) so that none of them pays for the whole wave.
   auto& marks = ordering_.visits;
-  if (marks.size() != slots_.size() || ordering_.round == std::numeric_limits<std::uint32_t>::max()) {
-    marks.assign(slots_.size(), PassOrderState::Mark{0, 0});
-    ordering_.round = 0;
-  }
-  const std::uint32_t round = ++ordering_.round;
+  auto next_round = [&] {
+    if (marks.size() != slots_.size() || ordering_.round == std::numeric_limits<std::uint32_t>::max()) {
+      marks.assign(slots_.size(), PassOrderState::Mark{0, 0});
+      ordering_.round = 0;
+    }
+    return ++ordering_.round;
+  };
   // The lists keep their room from one ordering to the next; an ordering met while computing
   // a component (deeper nesting) works on lists of its own.
   PassOrderLists own;
   const bool borrowed = !order_lists_busy_;
   PassOrderLists& lists = borrowed ? ordering_.lists : own;
   order_lists_busy_ = true;
-  auto& [visits, component, frames, edges] = lists;
+  // Room for every cell of the wave up front: a long chain then grows no list by copying, and
+  // room never used is never touched. Nested orderings start small.
+  const std::size_t wave = ids_ ? order_.size() : slots_.size();
+  if (borrowed && lists.visits.capacity() < wave) {
+    lists.visits.reserve(wave);
+    lists.component.reserve(wave);
+    lists.frames.reserve(wave);
+    lists.edges.reserve(wave);
+    lists.run.reserve(wave);
+  }
+  if (compute_straight_run(root_slot, next_round(), lists)) {
+    if (borrowed) order_lists_busy_ = false;
+    order_floor_ = floor_before;
+    loop_touched = touched_before;
+    return;
+  }
+  const std::uint32_t round = next_round();
+  auto& [visits, component, frames, edges, run] = lists;
+  (void)run;
   visits.clear();
   component.clear();
   frames.clear();
   edges.clear();
-  // Room for every cell of the wave up front: a long chain then grows no list by copying, and
-  // room never used is never touched. Nested orderings start small.
-  const std::size_t wave = ids_ ? order_.size() : slots_.size();
-  if (borrowed && visits.capacity() < wave) {
-    visits.reserve(wave);
-    component.reserve(wave);
-    frames.reserve(wave);
-    edges.reserve(wave);
-  }
 
   auto visit = [&, &visits = visits, &component = component, &frames = frames, &edges = edges](std::uint32_t slot) {
     const auto n = static_cast<std::uint32_t>(visits.size());

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "calc/calc_state.h"
 #include "formula/parser.h"
 
 namespace quorvane::calc {
@@ -199,6 +203,125 @@ TEST_F(PassHostTest, RandomStreamFromTheDocumentSeed) {
   EXPECT_EQ(h.random(), 0.6573173557412489);
   EXPECT_NE(rng, 0x9E3779B97F4A7C15ull);  // advanced in place
   EXPECT_EQ(h.now_serial(), 45'000.0);
+}
+
+// Straight-line arithmetic is computed around the evaluator: every result (an error, a
+// circle, -0 kept where a cell is read alone) and every circle met must be the evaluator's,
+// in a wave with its own index and in one kept by graph node id.
+TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Data")));
+  Sheet* s = wb.sheet_mut(0);
+  auto val = [&](const char* a1, Value v) { s->set_value(at(a1).row, at(a1).col, std::move(v)); };
+  auto put = [&](const char* a1, Formula f) { s->set_cell(at(a1).row, at(a1).col, Cell::with_formula(std::move(f))); };
+  val("A1", Value::number(5));
+  val("A2", Value::text("7"));
+  val("A3", Value::boolean(true));
+  val("A4", Value::error(CellError::NA));
+  val("A6", Value::number(-0.0));
+  val("A7", Value::number(1e308));
+  val("A8", Value::number(0));
+  wb.sheet_mut(1)->set_value(0, 0, Value::number(3));
+  const std::vector<std::pair<const char*, const char*>> formulas = {
+      {"B1", "=A1*2+1"},       {"B2", "=A2+1"},        {"B3", "=A3+1"},          {"B4", "=A4+1"},
+      {"B5", "=A5+1"},         {"B6", "=A6"},          {"B7", "=A6*1"},          {"B8", "=A7*10"},
+      {"B9", "=A1/A8"},        {"B10", "=(A1+1)*(A1-1)"}, {"B11", "=A1-A1"},     {"B12", "=-A6"},
+      {"B13", "=1/3"},         {"B14", "=B1+B13"},     {"B15", "=C1+1"},         {"B16", "=C2+1"},
+      {"B17", "=D1+1"},        {"B18", "=B18+1"},      {"B20", "=Data!A1+1"},    {"B21", "=A1+\"2\""},
+      {"B22", "=A1^2"},        {"B26", "=A1:A2+1"},    {"B27", "=F1+1"},         {"B28", "=((A1))"},
+      {"B29", "=B30*2"},       {"B30", "=B31+1"},      {"B31", "=1"},            {"B32", "=G1+1"},
+      {"C1", "=SEQUENCE(2)"},  {"D1", "=D2+1"},        {"D2", "=D1+1"},          {"F1", "=1/0"},
+      {"G1", "=G2*2"},         {"G2", "=B32"},
+  };
+  for (const auto& [a1, text] : formulas) put(a1, Formula(text));
+  Formula legacy("=A1*3");
+  legacy.legacy = true;
+  put("B23", legacy);
+  // A shape read with offsets: one row down it reads A3 (TRUE), none reads A1.
+  const Formula shape("=A1*10");
+  for (std::int32_t off : {0, 2}) {
+    auto f = std::make_shared<Formula>(shape);
+    f->row_offset = off;
+    s->set_cell(23 + off, 1, Cell::with_formula(std::move(f)));  // B24, B26
+  }
+  // Waves this large (and half of one) are kept by graph node id.
+  for (std::uint32_t r = 0; r < 10000; ++r)
+    s->set_cell(r, 25, Cell::with_formula(Formula(r == 0 ? "=1" : "=Z" + std::to_string(r) + "+1")));
+
+  Calc calc;
+  calc.rebuild(wb);
+  std::vector<CellKey> cells;
+  calc.graph.nodes.for_each_key([&](const CellKey& k) { cells.push_back(k); });
+  std::sort(cells.begin(), cells.end());
+  struct Outcome {
+    std::vector<std::pair<CellKey, Value>> values;
+    std::vector<CellKey> circles;
+    std::vector<CellKey> spills;
+  };
+  // A wave of every other formula reads the rest as they stand (their values from a first run).
+  std::vector<CellKey> half;
+  for (std::size_t i = 0; i < cells.size(); i += 2) half.push_back(cells[i]);
+  auto run = [&](bool by_node, bool quick, std::span<const CellKey> wave) {
+    std::uint64_t rng = 1;
+    std::optional<PassHost> h;
+    if (by_node) {
+      h.emplace(wb, calc.graph, wave, rng, 45'000.0);
+    } else {
+      h.emplace(wb, wave, rng, 45'000.0);
+    }
+    h->quick_arithmetic = quick;
+    h->compute_due();
+    Outcome o;
+    o.circles = h->circle_list;
+    for (const auto& [k, arr] : h->spills) o.spills.push_back(k);
+    std::sort(o.spills.begin(), o.spills.end());
+    h->take_values(o.values);
+    return o;
+  };
+  for (bool by_node : {false, true}) {
+    SCOPED_TRACE(by_node ? "by node id" : "own index");
+    const Outcome general = run(by_node, false, cells), quick = run(by_node, true, cells);
+    ASSERT_EQ(quick.values.size(), general.values.size());
+    for (std::size_t i = 0; i < general.values.size(); ++i) {
+      const auto& [k, want] = general.values[i];
+      const Value& got = quick.values[i].second;
+      SCOPED_TRACE(k.cell.a1());
+      EXPECT_EQ(quick.values[i].first, k);
+      EXPECT_EQ(got, want);
+      if (got.is_number() && want.is_number()) {
+        EXPECT_EQ(std::signbit(got.as_number()), std::signbit(want.as_number()));
+      }
+    }
+    EXPECT_EQ(quick.circles, general.circles);
+    EXPECT_EQ(quick.spills, general.spills);
+    // The cases mean what they say.
+    auto of = [&](const char* a1) {
+      for (const auto& [k, v] : general.values)
+        if (k == CellKey{0, at(a1)}) return v;
+      return Value();
+    };
+    EXPECT_EQ(of("B1"), Value::number(11));
+    EXPECT_TRUE(std::signbit(of("B6").as_number()));
+    EXPECT_EQ(of("B9"), Value::error(CellError::Div0));
+    EXPECT_EQ(of("B16"), Value::number(3));
+    EXPECT_EQ(of("B17"), Value::error(CellError::Circ));
+    EXPECT_EQ(of("B29"), Value::number(4));
+    EXPECT_EQ(of("B32"), Value::error(CellError::Circ));
+    EXPECT_EQ(of("Z5000"), Value::number(5000));
+  }
+  // The values of a full run stand in the cells; then half the formulas are computed again.
+  calc.recalc_all(wb);
+  for (bool by_node : {false, true}) {
+    SCOPED_TRACE(by_node ? "half by node id" : "half, own index");
+    const Outcome general = run(by_node, false, half), quick = run(by_node, true, half);
+    ASSERT_EQ(quick.values.size(), general.values.size());
+    for (std::size_t i = 0; i < general.values.size(); ++i) {
+      SCOPED_TRACE(general.values[i].first.cell.a1());
+      EXPECT_EQ(quick.values[i].second, general.values[i].second);
+    }
+    EXPECT_EQ(quick.circles, general.circles);
+    EXPECT_EQ(quick.spills, general.spills);
+  }
 }
 
 }  // namespace
