@@ -107,7 +107,11 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     slots_.reserve(cells.size());
     for (const CellKey& k : cells) add_cell(k);
   };
-  if (cells.size() < 4096 || cells.size() * 4 < g.nodes.id_bound()) {
+  // A wave over a small part of a large graph still keeps its state by node id once the
+  // scratch room holds a slot per node (an edit after a full recalculation): hashing each
+  // cell into an index of its own would cost more than the slots, which are there already.
+  const bool room_made = scratch_ && scratch_->slots.size() >= g.nodes.id_bound();
+  if (cells.size() < 4096 || (cells.size() * 4 < g.nodes.id_bound() && !room_made)) {
     own_index();
     return;
   }
