@@ -416,6 +416,53 @@ TEST(Recalc, LargeEditsAfterAFullRunMatchAFullRecalculation) {
   }
 }
 
+// Large searched areas of plain values are kept from run to run: each later run sees exactly
+// what the cells hold after any change inside the area (a value changed, added, removed or
+// turned into a formula, a spill reaching in) and the same results as a full recalculation.
+TEST(Recalc, SearchedAreasKeptAcrossRunsFollowEveryChange) {
+  constexpr std::uint32_t n = 5000;
+  Workbook base;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    if (r == 4000) continue;  // row 4001 left empty for a spill
+    base.sheet_mut(0)->set_value(r, 1, Value::text("k" + std::to_string(r % 7)));
+    base.sheet_mut(0)->set_value(r, 2, Value::number(r % 13));
+  }
+  put(base, "E1", "k2");
+  put(base, "F1", "=COUNTIF(B1:B5000,\"k3\")");
+  put(base, "F2", "=SUMIFS(C1:C5000,B1:B5000,\"k3\")");
+  put(base, "F3", "=MATCH(\"k5\",B1:B5000,0)");
+  put(base, "F4", "=SUMIFS(C1:C5000,B1:B5000,E1)+COUNTIFS(B1:B5000,E1,C1:C5000,\">5\")");
+  put(base, "F5", "=XLOOKUP(E1,B1:B5000,C1:C5000)");
+  const std::vector<std::vector<std::pair<std::string, std::string>>> steps = {
+      {{"E1", "k3"}},                   // the areas as they were
+      {{"B100", "k3"}},                 // a text changed
+      {{"B101", "K3"}},                 // only its case
+      {{"C10", "1000000"}},             // a number changed
+      {{"B102", ""}},                   // a value removed
+      {{"B4001", "k3"}, {"C4001", "7"}},  // values where there were none
+      {{"B4001", ""}, {"C4001", ""}},
+      {{"A4001", "=SEQUENCE(1,3,50)"}},  // a spill reaching into both areas
+      {{"A4001", ""}},
+      {{"B200", "=\"k\"&3"}},          // a formula inside an area
+      {{"E1", "k2"}},
+  };
+  Workbook wb = base;
+  Calc calc;
+  calc.recalc_all(wb);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    std::vector<std::string> edited;
+    for (const auto& [cell, input] : steps[i]) {
+      put(wb, cell, input);
+      edited.push_back(cell);
+    }
+    calc.cells_changed(wb, keys(edited));
+    Workbook full = wb;
+    Calc fresh;
+    fresh.recalc_all(full);
+    EXPECT_EQ(sheet_values(wb), sheet_values(full)) << i;
+  }
+}
+
 TEST(Recalc, LongChainThroughRangesAndAfterAnEdit) {
   Workbook wb;
   // B(r) = MAX(B(r+1):B(r+2))+1 down to B5000 = 1: each cell is 5001-r.
