@@ -126,8 +126,10 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   if (slots_.size() < g.nodes.id_bound()) slots_.resize(g.nodes.id_bound());
   order_.reserve(cells.size());
   std::uint32_t hint = 0;
+  // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
+  BlockIndex::Hint blocks;
   for (const CellKey& k : cells) {
-    std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k);
+    std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k, blocks);
     if (id == NodeTable::none) {
       // A formula the graph does not know (none should come up) cannot be kept by id.
       const Sheet* s = sheet_at(k.sheet);

@@ -362,10 +362,12 @@ TEST(Recalc, LargeWavesReuseTheirRoomAcrossRuns) {
 
 // Every value of the sheet (spilled ones included) and its spills, for comparing two runs.
 std::string sheet_values(const Workbook& wb) {
-  const Sheet& s = wb.sheet(0);
   std::string out;
-  s.cells.for_each([&](CellRef c, const Cell&) { out += c.a1() + "=" + show(s.value(c.row, c.col)) + ";"; });
-  for (const auto& [c, v] : s.spilled_values) out += c.a1() + ":" + show(v) + ";";
+  for (const auto& s : wb.sheets) {
+    s->cells.for_each([&](CellRef c, const Cell&) { out += c.a1() + "=" + show(s->value(c.row, c.col)) + ";"; });
+    for (const auto& [c, v] : s->spilled_values) out += c.a1() + ":" + show(v) + ";";
+    out += "/";
+  }
   return out + "|" + spill_map(wb);
 }
 
@@ -389,6 +391,10 @@ TEST(Recalc, LargeEditsAfterAFullRunMatchAFullRecalculation) {
   put(base, "S1", "=SUMIFS(B1:B6000,A1:A6000,\">\"&A1)");
   put(base, "T1", "=COUNTIF(C1:C6000,\">1\")");
   put(base, "U1", "=B6000-B5999");
+  // A second sheet reading the chain: the edit's cells span sheets.
+  base.sheets.push_back(Workbook::share(Sheet("Two")));
+  for (std::uint32_t r = 0; r < n; r += 2)
+    base.sheet_mut(1)->set_cell(r, 0, Cell::with_formula(Formula("=Sheet1!B" + std::to_string(r + 1) + "*2")));
   const std::vector<std::vector<std::pair<std::string, std::string>>> edits = {
       {{"A1", "5"}},
       {{"A3000", "-7"}},
