@@ -384,6 +384,9 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
     const Cell* c = cursor_.get(s->cells, row, col);
     if (c && c->formula) {
       if (const std::uint32_t slot = slot_of(key, c); slot != none_slot) return compute_slot(slot);
+      // A formula the wave does not compute reads as stored (found already) unless a spill or
+      // a block in progress covers it.
+      if (busy_blocks_.empty() && spills.empty()) return c->value;
     } else if (c && !c->value.is_empty() && busy_blocks_.empty()) {
       return c->value;
     }
