@@ -252,11 +252,18 @@ constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 
 // cannot tell the digits or the powers are out of reach: the caller takes the decimal road.
 std::optional<double> round_half_away_near(double x, int d) {
   const double ax = std::fabs(x);
-  const int e = static_cast<int>(std::floor(std::log10(ax)));  // checked through the product below
-  const int s = 14 - e;
+  // The decimal exponent from the binary one: floor(log10(2^b)) is (b × 78913) >> 18 for every
+  // b a double has, and |x| lies below 2^(b+1), so its decimal exponent is that or one more.
+  int e = (std::ilogb(ax) * 78913) >> 18;
+  int s = 14 - e;
   if (s < 0 || s > 22) return std::nullopt;
-  const double y = ax * exact_tens[s];
-  if (!(y >= 1e14 + 1 && y <= 1e15 - 2)) return std::nullopt;  // e was off, or the digits carry
+  double y = ax * exact_tens[s];
+  if (y >= 1e15) {
+    ++e, --s;
+    if (s < 0) return std::nullopt;
+    y = ax * exact_tens[s];
+  }
+  if (!(y >= 1e14 + 1 && y <= 1e15 - 2)) return std::nullopt;  // the digits carry, or too near a power
   const double whole = std::floor(y);
   const double fraction = y - whole;
   if (std::fabs(fraction - 0.5) < 0.125) return std::nullopt;
