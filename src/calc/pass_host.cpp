@@ -416,11 +416,17 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   if (!s) return out;
   auto pos = [&](CellRef at) { return std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col); };
   std::vector<CellRef> formula_cells;
+  // Without spills or blocks in progress a formula the wave does not compute reads as stored,
+  // here where its cell is at hand (no spill of the wave can cover a formula cell; an Empty
+  // one is left for later, so that no spilled value below fills its place).
+  const bool stored_formulas = spills.empty() && busy_blocks_.empty();
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
-    if (c.formula) {
-      formula_cells.push_back(at);
-    } else {
+    if (!c.formula) {
       out[pos(at)] = c.value;
+    } else if (stored_formulas && !c.value.is_empty() && slot_of(CellKey{sheet, at}, &c) == none_slot) {
+      out[pos(at)] = c.value;
+    } else {
+      formula_cells.push_back(at);
     }
   });
   spilled_in(*s, area, [&](CellRef at, const Value& v) {
