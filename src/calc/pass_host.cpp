@@ -109,7 +109,11 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     slots_.reserve(cells.size());
     for (const CellKey& k : cells) add_cell(k);
   };
-  if (cells.size() < 4096 || cells.size() * 4 < g.nodes.id_bound()) {
+  // A wave over a small part of a large graph still keeps its state by node id once the
+  // scratch room holds a slot per node (an edit after a full recalculation): hashing each
+  // cell into an index of its own would cost more than the slots, which are there already.
+  const bool room_made = scratch_ && scratch_->slots.size() >= g.nodes.id_bound();
+  if (cells.size() < 4096 || (cells.size() * 4 < g.nodes.id_bound() && !room_made)) {
     own_index();
     return;
   }
@@ -124,8 +128,10 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   if (slots_.size() < g.nodes.id_bound()) slots_.resize(g.nodes.id_bound());
   order_.reserve(cells.size());
   std::uint32_t hint = 0;
+  // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
+  BlockIndex::Hint blocks;
   for (const CellKey& k : cells) {
-    std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k);
+    std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k, blocks);
     if (id == NodeTable::none) {
       // A formula the graph does not know (none should come up) cannot be kept by id.
       const Sheet* s = sheet_at(k.sheet);
@@ -495,6 +501,9 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
     const Cell* c = cursor_.get(s->cells, row, col);
     if (c && c->formula) {
       if (const std::uint32_t slot = slot_of(key, c); slot != none_slot) return compute_slot(slot);
+      // A formula the wave does not compute reads as stored (found already) unless a spill or
+      // a block in progress covers it.
+      if (busy_blocks_.empty() && spills.empty()) return c->value;
     } else if (c && !c->value.is_empty() && busy_blocks_.empty()) {
       return c->value;
     }
@@ -524,11 +533,17 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   if (!s) return out;
   auto pos = [&](CellRef at) { return std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col); };
   std::vector<CellRef> formula_cells;
+  // Without spills or blocks in progress a formula the wave does not compute reads as stored,
+  // here where its cell is at hand (no spill of the wave can cover a formula cell; an Empty
+  // one is left for later, so that no spilled value below fills its place).
+  const bool stored_formulas = spills.empty() && busy_blocks_.empty();
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
-    if (c.formula) {
-      formula_cells.push_back(at);
-    } else {
+    if (!c.formula) {
       out[pos(at)] = c.value;
+    } else if (stored_formulas && !c.value.is_empty() && slot_of(CellKey{sheet, at}, &c) == none_slot) {
+      out[pos(at)] = c.value;
+    } else {
+      formula_cells.push_back(at);
     }
   });
   spilled_in(*s, area, [&](CellRef at, const Value& v) {
@@ -579,7 +594,8 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
       return Host::range_array(sheet, area);
   }
   const std::uint64_t circles_before = circles_met_;
-  Value v = Host::range_array(sheet, area);
+  std::shared_ptr<const Array> plain = keep_first_read ? plain_array(sheet, area) : nullptr;
+  Value v = plain ? Value::array(std::move(plain)) : Host::range_array(sheet, area);
   if (circles_met_ != circles_before || !v.is_array()) return v;
   // Found again: building may have computed cells that read other areas.
   SharedArea& known = shared_areas_[key];

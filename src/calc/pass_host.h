@@ -97,6 +97,17 @@ struct PassScratch {
   PassVector<PassSlot> slots;
   PassVector<std::uint32_t> order;
   PassOrderState ordering;
+  // Arrays of large searched areas that held plain values only (no formula, nothing spilled),
+  // kept from one wave to the next with the indexes the criteria and lookups built on them: an
+  // edit elsewhere then neither copies such an area again nor indexes it anew. One is handed
+  // out again only while the store holds exactly its values.
+  struct PlainArea {
+    std::size_t sheet;
+    RangeRef area;
+    std::shared_ptr<const Array> array;
+    std::uint64_t filled;  // elements that are not Empty
+  };
+  std::vector<PlainArea> plain_areas;
 };
 
 class PassHost final : public Host {
@@ -272,6 +283,10 @@ class PassHost final : public Host {
   // reference order.
   void append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out);
   bool spill_blocked(const CellKey& key, const Array& a);
+  // The area's array when it holds plain values only and no spill or block in progress
+  // reaches it (it then reads as range_values would read it), kept in the scratch room from
+  // wave to wave; null otherwise.
+  std::shared_ptr<const Array> plain_array(std::size_t sheet, const RangeRef& area);
 
   const Workbook& wb_;
   StoreCursor cursor_;  // the workbook's cells read lately

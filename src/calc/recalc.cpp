@@ -1,7 +1,9 @@
 // Calc::run: the recalculation run in waves, with the iteration phase, the write-back of
 // values and spills, the retries and the profile lines.
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "calc/calc_state.h"
 #include "calc/evaluate.h"
@@ -120,9 +122,51 @@ void write_spill(Workbook& wb, const Graph& graph, const CellKey& seed, const Ke
   }
 }
 
+// A key packed into one integer that orders as the key does: sheet, row, column.
+constexpr unsigned packed_col_bits = 14, packed_row_bits = 20, packed_sheet_bits = 14;
+static_assert(CellRef::max_col < (1u << packed_col_bits) && CellRef::max_row < (1u << packed_row_bits));
+
+// Sorts a long list by the digits of its packed keys, a few passes over it without comparing;
+// false (nothing done) when a key does not pack.
+bool radix_sort_keys(std::vector<CellKey>& keys) {
+  constexpr unsigned digit_bits = 12, digits = (packed_col_bits + packed_row_bits + packed_sheet_bits) / digit_bits;
+  static_assert(digits * digit_bits == packed_col_bits + packed_row_bits + packed_sheet_bits);
+  std::vector<std::uint64_t> packed(keys.size()), spare(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const CellKey& k = keys[i];
+    if (k.sheet >= (std::size_t{1} << packed_sheet_bits) || k.cell.row > CellRef::max_row || k.cell.col > CellRef::max_col)
+      return false;
+    packed[i] = std::uint64_t(k.sheet) << (packed_row_bits + packed_col_bits) | std::uint64_t(k.cell.row) << packed_col_bits |
+                k.cell.col;
+  }
+  std::vector<std::uint32_t> count(std::size_t{1} << digit_bits);
+  for (unsigned d = 0; d < digits; ++d) {
+    const unsigned shift = d * digit_bits;
+    std::fill(count.begin(), count.end(), 0);
+    for (std::uint64_t p : packed) ++count[(p >> shift) & (count.size() - 1)];
+    if (count[(packed.front() >> shift) & (count.size() - 1)] == packed.size()) continue;  // one digit for all
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    for (std::uint64_t p : packed) spare[count[(p >> shift) & (count.size() - 1)]++] = p;
+    packed.swap(spare);
+  }
+  constexpr std::uint64_t col_mask = (std::uint64_t{1} << packed_col_bits) - 1;
+  constexpr std::uint64_t row_mask = (std::uint64_t{1} << packed_row_bits) - 1;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::uint64_t p = packed[i];
+    keys[i] = CellKey{static_cast<std::size_t>(p >> (packed_row_bits + packed_col_bits)),
+                      CellRef{static_cast<std::uint32_t>((p >> packed_col_bits) & row_mask),
+                              static_cast<std::uint32_t>(p & col_mask)}};
+  }
+  return true;
+}
+
 void sort_keys(std::vector<CellKey>& keys) {
-  // Seeds of a full recalculation come in key order already.
-  if (keys.size() >= 2 && !std::is_sorted(keys.begin(), keys.end())) std::stable_sort(keys.begin(), keys.end());
+  // Seeds of a full recalculation come in key order already. Equal keys cannot be told apart,
+  // so how a sort orders them does not matter.
+  if (keys.size() < 2 || std::is_sorted(keys.begin(), keys.end())) return;
+  if (keys.size() >= 4096 && radix_sort_keys(keys)) return;
+  std::stable_sort(keys.begin(), keys.end());
 }
 
 }  // namespace

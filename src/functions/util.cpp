@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -237,9 +238,60 @@ double to_sig_digits(double x, std::size_t digits) {
   return read_double(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// round_half_away for the magnitudes most cells hold, without writing and reading decimal
+// text. The 15 significant digits are the nearest integer to |x| times an exact power of ten,
+// known from that one product unless its fraction lies near a half (the product is off by at
+// most a sixteenth); the result is the kept digits over or times an exact power of ten, one
+// correctly rounded operation, as reading their decimal text gives. None where the product
+// cannot tell the digits or the powers are out of reach: the caller takes the decimal road.
+std::optional<double> round_half_away_near(double x, int d) {
+  const double ax = std::fabs(x);
+  // The decimal exponent from the binary one: floor(log10(2^b)) is (b × 78913) >> 18 for every
+  // b a double has, and |x| lies below 2^(b+1), so its decimal exponent is that or one more.
+  int e = (std::ilogb(ax) * 78913) >> 18;
+  int s = 14 - e;
+  if (s < 0 || s > 22) return std::nullopt;
+  double y = ax * exact_tens[s];
+  if (y >= 1e15) {
+    ++e, --s;
+    if (s < 0) return std::nullopt;
+    y = ax * exact_tens[s];
+  }
+  if (!(y >= 1e14 + 1 && y <= 1e15 - 2)) return std::nullopt;  // the digits carry, or too near a power
+  const double whole = std::floor(y);
+  const double fraction = y - whole;
+  if (std::fabs(fraction - 0.5) < 0.125) return std::nullopt;
+  const std::uint64_t digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  const int k = e + d + 1;  // leading digits that stay
+  double r;
+  if (k >= 15) {
+    r = static_cast<double>(digits) / exact_tens[s];
+  } else if (k < 0) {
+    return 0.0;
+  } else {
+    std::uint64_t cut = 1;
+    for (int i = k; i < 15; ++i) cut *= 10;
+    std::uint64_t kept = digits / cut;
+    if (digits % cut >= cut / 2) ++kept;  // the first cut digit is 5 or more
+    if (kept == 0) return 0.0;
+    // kept × 10^-d, where -d = e + 1 - k lies within [-22, 14].
+    r = d >= 0 ? static_cast<double>(kept) / exact_tens[d] : static_cast<double>(kept) * exact_tens[-d];
+  }
+  return std::signbit(x) ? -r : r;
+}
+
+}  // namespace
+
 double round_half_away(double x, std::int32_t place) {
   if (x == 0.0 || !std::isfinite(x)) return x;
   int d = place < -400 ? -400 : (place > 400 ? 400 : place);
+  if (auto near = round_half_away_near(x, d)) return *near;
   const bool negative = std::signbit(x);
   Decimal dec = decimal_digits(std::fabs(x), 15);
   const int k = dec.exponent + d + 1;  // leading digits that stay

@@ -360,6 +360,115 @@ TEST(Recalc, LargeWavesReuseTheirRoomAcrossRuns) {
   EXPECT_EQ(calc.last_computed, n - 1);
 }
 
+// Every value of the sheet (spilled ones included) and its spills, for comparing two runs.
+std::string sheet_values(const Workbook& wb) {
+  std::string out;
+  for (const auto& s : wb.sheets) {
+    s->cells.for_each([&](CellRef c, const Cell&) { out += c.a1() + "=" + show(s->value(c.row, c.col)) + ";"; });
+    for (const auto& [c, v] : s->spilled_values) out += c.a1() + ":" + show(v) + ";";
+    out += "/";
+  }
+  return out + "|" + spill_map(wb);
+}
+
+// An edit whose dependents are thousands of cells yet a small part of the graph, made after a
+// full recalculation left room for a slot per node: its results equal a full recalculation's,
+// through a long chain, rounding, a spill read further on, a circle and criteria over the chain.
+TEST(Recalc, LargeEditsAfterAFullRunMatchAFullRecalculation) {
+  constexpr std::uint32_t n = 6000;
+  Workbook base;
+  for (std::uint32_t r = 0; r < n; ++r) base.sheet_mut(0)->set_value(r, 0, Value::number(r + 1));
+  put_column(base, 1, n, [](std::uint32_t r) {
+    return r == 1 ? std::string("=A1") : "=B" + std::to_string(r - 1) + "+A" + std::to_string(r);
+  });
+  put_column(base, 2, n, [](std::uint32_t r) { return "=ROUND(B" + std::to_string(r) + "/A" + std::to_string(r) + ",4)"; });
+  for (std::uint32_t col = 3; col < 13; ++col)  // D:M, beside the chain
+    put_column(base, col, n, [&](std::uint32_t r) { return "=A" + std::to_string(r) + "*" + std::to_string(col) + "+1"; });
+  put(base, "P1", "=SEQUENCE(3,1,B1)");
+  put(base, "Q1", "=SUM(P1:P3)");
+  put(base, "R1", "=R2+B1");
+  put(base, "R2", "=R1+1");
+  put(base, "S1", "=SUMIFS(B1:B6000,A1:A6000,\">\"&A1)");
+  put(base, "T1", "=COUNTIF(C1:C6000,\">1\")");
+  put(base, "U1", "=B6000-B5999");
+  // A second sheet reading the chain: the edit's cells span sheets.
+  base.sheets.push_back(Workbook::share(Sheet("Two")));
+  for (std::uint32_t r = 0; r < n; r += 2)
+    base.sheet_mut(1)->set_cell(r, 0, Cell::with_formula(Formula("=Sheet1!B" + std::to_string(r + 1) + "*2")));
+  const std::vector<std::vector<std::pair<std::string, std::string>>> edits = {
+      {{"A1", "5"}},
+      {{"A3000", "-7"}},
+      {{"B1", "=A1*3"}},
+      {{"A1", ""}},
+      {{"A1", "2"}, {"A2", "text"}, {"P2", "9"}},
+  };
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    Workbook wb = base;
+    Calc calc;
+    calc.recalc_all(wb);
+    std::vector<std::string> edited;
+    for (const auto& [cell, input] : edits[i]) {
+      put(wb, cell, input);
+      edited.push_back(cell);
+    }
+    const std::size_t dirty = calc.dirty_closure(keys(edited)).size();
+    EXPECT_GE(dirty, 4096u) << i;
+    EXPECT_LT(dirty * 4, calc.graph.nodes.size()) << i;
+    calc.cells_changed(wb, keys(edited));
+    Workbook full = wb;
+    Calc fresh;
+    fresh.recalc_all(full);
+    EXPECT_EQ(sheet_values(wb), sheet_values(full)) << i;
+  }
+}
+
+// Large searched areas of plain values are kept from run to run: each later run sees exactly
+// what the cells hold after any change inside the area (a value changed, added, removed or
+// turned into a formula, a spill reaching in) and the same results as a full recalculation.
+TEST(Recalc, SearchedAreasKeptAcrossRunsFollowEveryChange) {
+  constexpr std::uint32_t n = 5000;
+  Workbook base;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    if (r == 4000) continue;  // row 4001 left empty for a spill
+    base.sheet_mut(0)->set_value(r, 1, Value::text("k" + std::to_string(r % 7)));
+    base.sheet_mut(0)->set_value(r, 2, Value::number(r % 13));
+  }
+  put(base, "E1", "k2");
+  put(base, "F1", "=COUNTIF(B1:B5000,\"k3\")");
+  put(base, "F2", "=SUMIFS(C1:C5000,B1:B5000,\"k3\")");
+  put(base, "F3", "=MATCH(\"k5\",B1:B5000,0)");
+  put(base, "F4", "=SUMIFS(C1:C5000,B1:B5000,E1)+COUNTIFS(B1:B5000,E1,C1:C5000,\">5\")");
+  put(base, "F5", "=XLOOKUP(E1,B1:B5000,C1:C5000)");
+  const std::vector<std::vector<std::pair<std::string, std::string>>> steps = {
+      {{"E1", "k3"}},                   // the areas as they were
+      {{"B100", "k3"}},                 // a text changed
+      {{"B101", "K3"}},                 // only its case
+      {{"C10", "1000000"}},             // a number changed
+      {{"B102", ""}},                   // a value removed
+      {{"B4001", "k3"}, {"C4001", "7"}},  // values where there were none
+      {{"B4001", ""}, {"C4001", ""}},
+      {{"A4001", "=SEQUENCE(1,3,50)"}},  // a spill reaching into both areas
+      {{"A4001", ""}},
+      {{"B200", "=\"k\"&3"}},          // a formula inside an area
+      {{"E1", "k2"}},
+  };
+  Workbook wb = base;
+  Calc calc;
+  calc.recalc_all(wb);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    std::vector<std::string> edited;
+    for (const auto& [cell, input] : steps[i]) {
+      put(wb, cell, input);
+      edited.push_back(cell);
+    }
+    calc.cells_changed(wb, keys(edited));
+    Workbook full = wb;
+    Calc fresh;
+    fresh.recalc_all(full);
+    EXPECT_EQ(sheet_values(wb), sheet_values(full)) << i;
+  }
+}
+
 TEST(Recalc, LongChainThroughRangesAndAfterAnEdit) {
   Workbook wb;
   // B(r) = MAX(B(r+1):B(r+2))+1 down to B5000 = 1: each cell is 5001-r.

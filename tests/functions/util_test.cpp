@@ -1,7 +1,10 @@
 // Argument readers, number collectors, array building, result normalisation and rounding.
 #include "functions/util.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
@@ -198,6 +201,70 @@ TEST(Rounding, HalfAwayFromZeroOnFifteenDigits) {
     EXPECT_EQ(util::round_half_away(c.x, c.place), c.want);
   }
   EXPECT_TRUE(std::isnan(util::round_half_away(std::nan(""), 2)));
+}
+
+// Rounding as decimal text: the 15 significant digits written out, cut at the place with the
+// half going away from zero, and read back. Every number must round exactly as this does.
+double round_by_text(double x, int place) {
+  if (x == 0.0) return x;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
+  std::string digits;
+  const char* p = buf;
+  for (; *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  int exponent = 0;
+  std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, exponent);
+  const int k = exponent + place + 1;
+  if (k >= 15) return util::to_sig_digits(x, 15);
+  if (k < 0) return 0.0;
+  std::string kept = digits.substr(0, static_cast<std::size_t>(k));
+  int top = exponent + 1;
+  if (digits[static_cast<std::size_t>(k)] >= '5') {
+    int i = k - 1;
+    while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++kept[static_cast<std::size_t>(i)];
+    } else {
+      kept.insert(kept.begin(), '1');
+      ++top;
+    }
+  }
+  if (kept.empty()) return 0.0;
+  const std::string text = "0." + kept + "e" + std::to_string(top);
+  double r = 0;
+  std::from_chars(text.data(), text.data() + text.size(), r);
+  return std::signbit(x) ? -r : r;
+}
+
+// Values of every magnitude, near ties and near powers of ten, at every nearby place.
+TEST(Rounding, HalfAwayMatchesRoundingTheDecimalText) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    seed ^= seed >> 12, seed ^= seed << 25, seed ^= seed >> 27;
+    return seed * 0x2545F4914F6CDD1Dull;
+  };
+  std::vector<double> xs = {0.5, 1.5, 2.5, 1.005, 2.675, 1.045, 0.125, 0.375, 99.995, 999.9999999999995,
+                            1e14, 99999999999999.5, 1e-7, 1e-8, 0.30000000000000004, 123456.78905, 5e-5};
+  for (int i = 0; i < 200'000; ++i) {
+    const std::uint64_t r = next();
+    const double unit = static_cast<double>(r >> 11) / 9007199254740992.0;  // [0, 1)
+    const int scale = static_cast<int>(r % 41) - 20;
+    double x = unit * std::pow(10.0, scale);
+    switch (r % 4) {
+      case 0: break;
+      case 1: x = std::round(x * 1e4) / 1e4; break;                   // a few decimals, as typed
+      case 2: x = (std::round(x * 1e3) + 0.5) / 1e3; break;            // a tie at the fourth place
+      case 3: x = std::nextafter(std::pow(10.0, scale), 0.0); break;  // just under a power of ten
+    }
+    xs.push_back((r >> 7) % 2 ? -x : x);
+  }
+  for (double x : xs)
+    for (int place = -3; place <= 16; ++place) {
+      const double want = round_by_text(x, place), got = util::round_half_away(x, place);
+      ASSERT_TRUE(want == got && std::signbit(want) == std::signbit(got))
+          << std::setprecision(17) << x << " at " << place << ": " << got << " not " << want;
+    }
 }
 
 }  // namespace

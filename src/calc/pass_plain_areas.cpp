@@ -1,0 +1,108 @@
+// PassHost: searched areas of plain values kept from wave to wave, handed out again while the
+// store still holds exactly their values.
+#include <algorithm>
+#include <cstring>
+
+#include "calc/pass_host.h"
+
+namespace quorvane::calc {
+namespace {
+
+// Cells the kept arrays hold at most, together; the oldest go first.
+constexpr std::uint64_t max_plain_kept_cells = 1'000'000;
+constexpr std::size_t max_plain_kept_areas = 16;
+
+// The two values cannot be told apart by any reader: same kind and contents (a number to the
+// bit, a text to the byte).
+bool reads_the_same(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Value::Kind::Empty: return true;
+    case Value::Kind::Number: {
+      const double x = a.as_number(), y = b.as_number();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Value::Kind::Text: return a.text_ptr() == b.text_ptr() || a.as_text() == b.as_text();
+    case Value::Kind::Bool: return a.as_bool() == b.as_bool();
+    case Value::Kind::Error: return a.as_error() == b.as_error();
+    case Value::Kind::Array: return false;
+  }
+  return false;
+}
+
+bool plain_area_meets(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
+
+bool anything_spilled_on(const Sheet& s, const RangeRef& r) {
+  const auto& m = s.spilled_values;
+  auto it = m.lower_bound(r.start);
+  while (it != m.end() && it->first.row <= r.end.row) {
+    if (it->first.col < r.start.col) {
+      it = m.lower_bound(CellRef{it->first.row, r.start.col});
+    } else if (it->first.col > r.end.col) {
+      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const RangeRef& area) {
+  const Sheet* s = sheet_at(sheet);
+  if (!s || !scratch_ || iterating) return nullptr;
+  // Spills and blocks in progress read otherwise than the store: such areas are read as usual.
+  for (const auto& [anchor, block] : busy_blocks_)
+    if (anchor.sheet == sheet && plain_area_meets(block, area)) return nullptr;
+  for (const auto& [anchor, arr] : spills)
+    if (anchor.sheet == sheet && plain_area_meets(spill_area(anchor.cell, *arr), area)) return nullptr;
+  if (anything_spilled_on(*s, area)) return nullptr;
+
+  const std::size_t cols = area.col_count();
+  auto pos = [&](CellRef at) { return std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col); };
+  auto& kept = scratch_->plain_areas;
+  auto found = std::find_if(kept.begin(), kept.end(),
+                            [&](const PassScratch::PlainArea& k) { return k.sheet == sheet && k.area == area; });
+  if (found != kept.end()) {
+    const auto& data = found->array->data();
+    bool same = true;
+    std::uint64_t filled = 0;
+    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+      same = !c.formula && reads_the_same(c.value, data[pos(at)]);
+      filled += c.value.is_empty() ? 0 : 1;
+      return same;
+    });
+    // Every value the array holds is matched by a cell holding it: none was removed.
+    if (same && filled == found->filled) return found->array;
+    kept.erase(found);
+  }
+
+  std::vector<Value> out(static_cast<std::size_t>(area.cell_count()));
+  bool plain = true;
+  std::uint64_t filled = 0;
+  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+    if (c.formula) {
+      plain = false;
+    } else if (!c.value.is_empty()) {
+      out[pos(at)] = c.value;
+      ++filled;
+    }
+    return plain;
+  });
+  if (!plain) return nullptr;
+  auto made = Array::create(area.row_count(), area.col_count(), std::move(out));
+  if (!made) return nullptr;
+  auto array = std::make_shared<const Array>(std::move(*made));
+  std::uint64_t cells = array->data().size();
+  if (cells > max_plain_kept_cells) return array;
+  for (const auto& k : kept) cells += k.array->data().size();
+  while (!kept.empty() && (cells > max_plain_kept_cells || kept.size() >= max_plain_kept_areas)) {
+    cells -= kept.front().array->data().size();
+    kept.erase(kept.begin());
+  }
+  kept.push_back(PassScratch::PlainArea{sheet, area, array, filled});
+  return array;
+}
+
+}  // namespace quorvane::calc
