@@ -10,6 +10,7 @@
 #include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/shown_host.h"
+#include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
 
 namespace quorvane::calc {
@@ -28,22 +29,7 @@ Value circle_safe(Value v) {
   return v;
 }
 
-// Calls f(cell, value) for the spilled values of the sheet inside the range, row by row.
-template <class F>
-void spilled_in(const Sheet& s, const RangeRef& r, F&& f) {
-  const auto& m = s.spilled_values;
-  auto it = m.lower_bound(r.start);
-  while (it != m.end() && it->first.row <= r.end.row) {
-    if (it->first.col < r.start.col) {
-      it = m.lower_bound(CellRef{it->first.row, r.start.col});
-    } else if (it->first.col > r.end.col) {
-      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
-    } else {
-      if (!f(it->first, it->second)) return;
-      ++it;
-    }
-  }
-}
+using detail::spilled_in;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calc/pass_host.h"
+#include "calc/spilled_walk.h"
 
 namespace quorvane::calc {
 namespace {
@@ -33,18 +34,9 @@ bool reads_the_same(const Value& a, const Value& b) {
 bool plain_area_meets(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
 
 bool anything_spilled_on(const Sheet& s, const RangeRef& r) {
-  const auto& m = s.spilled_values;
-  auto it = m.lower_bound(r.start);
-  while (it != m.end() && it->first.row <= r.end.row) {
-    if (it->first.col < r.start.col) {
-      it = m.lower_bound(CellRef{it->first.row, r.start.col});
-    } else if (it->first.col > r.end.col) {
-      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
-    } else {
-      return true;
-    }
-  }
-  return false;
+  bool found = false;
+  detail::spilled_in(s, r, [&](CellRef, const Value&) { return !(found = true); });
+  return found;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "calc/evaluate.h"
 #include "calc/pass_host.h"
 #include "calc/profile.h"
+#include "calc/spilled_walk.h"
 #include "core/clock.h"
 
 namespace quorvane::calc {
@@ -46,19 +47,9 @@ void clear_spilled_values(Sheet& s, const RangeRef& r) {
 }
 
 bool spilled_inside(const Sheet& s, const RangeRef& r, CellRef except) {
-  const auto& m = s.spilled_values;
-  auto it = m.lower_bound(r.start);
-  while (it != m.end() && it->first.row <= r.end.row) {
-    if (it->first.col < r.start.col) {
-      it = m.lower_bound(CellRef{it->first.row, r.start.col});
-    } else if (it->first.col > r.end.col) {
-      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
-    } else {
-      if (it->first != except) return true;
-      ++it;
-    }
-  }
-  return false;
+  bool found = false;
+  detail::spilled_in(s, r, [&](CellRef at, const Value&) { return !(found = at != except); });
+  return found;
 }
 
 // Writes one seed's spill (or clears it) and queues the cells its change affects.
