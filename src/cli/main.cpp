@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include "cli/args.h"
@@ -39,6 +40,11 @@ void* run_work(void* arg) {
 int main(int argc, char** argv) {
   // A vanished reader shows up as EPIPE on the write, handled where output is written.
   std::signal(SIGPIPE, SIG_IGN);
+  // The work runs on a thread of its own (for its stack), but one arena serves it: a second
+  // arena grows by small mprotect steps, and opening a large workbook pays a system call for
+  // each. Growing the heap in large steps does the same for the main arena.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_TOP_PAD, 64 << 20);
   Work work;
   work.args.assign(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   pthread_attr_t attr;
