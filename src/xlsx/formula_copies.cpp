@@ -1,10 +1,15 @@
 // Formula copies: the shape key of each text against the last parsed formula of its column.
 #include "xlsx/formula_copies.h"
 
+#include "core/block_pool.h"
 #include "formula/adjust.h"
 #include "xlsx/fmla.h"
 
 namespace quorvane::read {
+
+std::shared_ptr<const Formula> pooled_formula(Formula&& f) {
+  return std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f));
+}
 
 std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const Formula>& master,
                                                     const FormulaCopier& copier, bool relative, CellRef from,
@@ -23,7 +28,7 @@ std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const 
     f.col_offset = master->col_offset;
   }
   f.legacy = legacy;
-  return std::make_shared<const Formula>(std::move(f));
+  return pooled_formula(std::move(f));
 }
 
 std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy, std::string text) {
@@ -34,7 +39,7 @@ std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef 
   f.row_offset = static_cast<std::int32_t>(dr);
   f.col_offset = static_cast<std::int32_t>(dc);
   f.legacy = legacy;
-  return std::make_shared<const Formula>(std::move(f));
+  return pooled_formula(std::move(f));
 }
 
 std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
@@ -77,7 +82,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
   }
   Formula parsed(fmla::from_file(text));
   parsed.legacy = legacy;
-  auto out = std::make_shared<const Formula>(std::move(parsed));
+  auto out = pooled_formula(std::move(parsed));
   if (shaped && out->has_tree() && !keep) {
     if (at.col >= by_col_.size()) by_col_.resize(std::size_t(at.col) + 1);
     if (!by_col_[at.col]) by_col_[at.col] = std::make_unique<Last>();

@@ -14,6 +14,10 @@
 
 namespace quorvane::read {
 
+// A formula read from a file, shared by its cell. A sheet holds as many as it has formula cells, so
+// they come from the cells' pooled pages rather than the general heap.
+std::shared_ptr<const Formula> pooled_formula(Formula&& f);
+
 // A formula of the same shape as the last one parsed in its column (the usual formula filled down
 // a column, written in full in every cell) shares that formula's tree with its offset from it,
 // and has its text rewritten; nothing is parsed and no tree is copied. Results are exactly those

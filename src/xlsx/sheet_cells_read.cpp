@@ -382,17 +382,17 @@ class SheetReader {
     return Value::number(*x == 0 ? 0.0 : *x);
   }
 
-  std::shared_ptr<const Formula> formula_of(const xml::Node& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
+  std::shared_ptr<const Formula> formula_of(const CellIn::Fn& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
     // The text as written; the conversion drops one leading "=", so no formula is the text "=".
-    const std::string_view file_text = trim(f.text());
+    const std::string_view file_text = trim(f.text);
     const bool empty = file_text.empty() || file_text == "=";
-    const std::string_view kind = f.attr("t").value_or("normal");
+    const std::string_view kind = f.t.value_or("normal");
     if (kind == "array") {
       if (empty) return nullptr;
       // The block and mode are this cell's own; the text and tree may be a copy's.
       Formula fm = *st.copies.read(file_text, CellRef{r, col}, false);
       RangeRef range = RangeRef::cell(CellRef{r, col});
-      if (const auto ref = f.attr("ref"))
+      if (const auto ref = f.ref)
         if (const auto parsed = RangeRef::parse(*ref)) range = *parsed;
       if (!range.is_single()) st.array_ranges.add(range);
       if (!has_cm) fm.array = range;
@@ -402,10 +402,10 @@ class SheetReader {
         fm.row_offset = fm.col_offset = 0;
       }
       if (!fm.has_tree()) warn_if_past_limits(fm.text, r, col);
-      return std::make_shared<const Formula>(std::move(fm));
+      return pooled_formula(std::move(fm));
     }
     if (kind == "shared") {
-      const auto si = f.attr_u32("si");
+      const auto si = f.si ? xml::parse_u32(*f.si) : std::nullopt;
       if (!si) return nullptr;
       if (!empty) {
         auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
@@ -435,7 +435,7 @@ class SheetReader {
       Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
                           : Formula(m.text);
       fm.legacy = !has_cm;
-      return std::make_shared<const Formula>(std::move(fm));
+      return pooled_formula(std::move(fm));
     }
     if (kind == "dataTable") {
       imp_.ctx.warn("what-if data tables are not supported; kept their values");
@@ -476,7 +476,7 @@ class SheetReader {
     StyleId style = 0;
     if (c.s) style = style_of(*c.s);
     Value value = value_of(c, c.t.value_or("n"), at.col);
-    const xml::Node& f = c.f;
+    const CellIn::Fn& f = c.f;
     if (const auto& vm = c.vm; vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);
       if (idx >= 1 && idx - 1 < imp_.pictures.size() && imp_.pictures[idx - 1]) {

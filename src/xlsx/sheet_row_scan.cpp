@@ -36,6 +36,45 @@ bool plain_text(std::string_view t) {
   return ascii || !xlsx_detail::utf8_first_fault(t);
 }
 
+// Formula text as the node path keeps it: the five named references resolved, no other reference,
+// no carriage return, UTF-8. False when the text needs anything else. `out` holds the resolved
+// text when there were references; `view` is the text either way.
+bool formula_text(std::string_view t, std::string& out, std::string_view& view) {
+  bool ascii = true, refs = false;
+  for (const char c : t) {
+    if (c == '\r') return false;
+    if (c == '&') refs = true;
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  }
+  if (!ascii && xlsx_detail::utf8_first_fault(t)) return false;
+  if (!refs) {
+    view = t;
+    return true;
+  }
+  out.clear();
+  std::size_t i = 0;
+  while (i < t.size()) {
+    const std::size_t amp = t.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(t.substr(i));
+      break;
+    }
+    out.append(t.substr(i, amp - i));
+    const std::size_t semi = t.find(';', amp + 1);
+    if (semi == std::string_view::npos) return false;
+    const std::string_view name = t.substr(amp + 1, semi - amp - 1);
+    if (name == "amp") out += '&';
+    else if (name == "lt") out += '<';
+    else if (name == "gt") out += '>';
+    else if (name == "quot") out += '"';
+    else if (name == "apos") out += '\'';
+    else return false;
+    i = semi + 1;
+  }
+  view = out;
+  return true;
+}
+
 // A cursor over the row's text. Every reader returns Short when the text ends before it can tell.
 class Scanner {
  public:
@@ -117,6 +156,12 @@ class Scanner {
 
   // Character data up to the end tag "</name>", taken as it is.
   Outcome text_until(std::string_view end_tag, std::string_view& out) {
+    if (const auto o = raw_until(end_tag, out); o != Outcome::Row) return o;
+    return plain_text(out) ? Outcome::Row : Outcome::Declined;
+  }
+
+  // Character data up to the end tag "</name>", unchecked.
+  Outcome raw_until(std::string_view end_tag, std::string_view& out) {
     const void* lt = std::memchr(s_.data() + i_, '<', s_.size() - i_);
     if (!lt) return Outcome::Short;
     const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data());
@@ -124,7 +169,7 @@ class Scanner {
     i_ = at;
     bool closes = false;
     if (const auto o = looking_at(end_tag, closes); o != Outcome::Row) return o;
-    if (!closes || !plain_text(out)) return Outcome::Declined;
+    if (!closes) return Outcome::Declined;
     i_ += end_tag.size();
     return Outcome::Row;
   }
@@ -169,7 +214,7 @@ Outcome scan_is(Scanner& sc, CellIn& cell) {
   }
 }
 
-// A cell after its "<c" start tag: a "v", an "is", white space.
+// A cell after its "<c" start tag: a "v", an "f", an "is", white space.
 Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
   for (;;) {
     QV_SCAN(sc.skip_space());
@@ -187,6 +232,25 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
       std::string_view text;
       if (!empty) QV_SCAN(sc.text_until("</v>", text));
       cell.v = text;
+      continue;
+    }
+    QV_SCAN(sc.at_start("f", yes));
+    if (yes) {
+      if (cell.f) return Outcome::Declined;
+      cell.f.present = true;
+      bool empty = false;
+      QV_SCAN(sc.tag(1, empty, [&](std::string_view name, std::string_view value) {
+        std::optional<std::string_view>* slot = nullptr;
+        if (name == "t") slot = &cell.f.t;
+        else if (name == "ref") slot = &cell.f.ref;
+        else if (name == "si") slot = &cell.f.si;
+        if (slot && !*slot) *slot = value;
+      }));
+      if (!empty) {
+        std::string_view raw;
+        QV_SCAN(sc.raw_until("</f>", raw));
+        if (!formula_text(raw, cell.f_text, cell.f.text)) return Outcome::Declined;
+      }
       continue;
     }
     QV_SCAN(sc.at_start("is", yes));
@@ -263,7 +327,13 @@ CellIn cell_in(const xml::Node& c) {
         in.is_node = k;
       }
     } else if (name == "f") {
-      if (!in.f) in.f = k;
+      if (!in.f) {
+        in.f.present = true;
+        in.f.text = k.text();
+        in.f.t = k.attr("t");
+        in.f.ref = k.attr("ref");
+        in.f.si = k.attr("si");
+      }
     }
   }
   return in;

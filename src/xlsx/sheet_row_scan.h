@@ -20,17 +20,27 @@ struct CellIn {
   std::optional<std::string_view> v;
   bool is = false;
   std::string_view is_raw;  // scanned: the inline string's text before _xHHHH_ decoding
-  xml::Node is_node, f;     // from nodes
+  xml::Node is_node;        // from nodes
+  // The first "f" child: its character data (references resolved) and the attributes read of it.
+  struct Fn {
+    bool present = false;
+    std::string_view text;
+    std::optional<std::string_view> t, ref, si;
+    explicit operator bool() const { return present; }
+  } f;
+  // Scanned formula texts that hold references are resolved here; kept from row to row.
+  std::string f_text;
 };
 
 // The same parts of a cell built as nodes.
 CellIn cell_in(const xml::Node& c);
 
 // Reads a row element whose every part is in the forms files mostly hold: unprefixed "row", "c",
-// "v", "is" and "t" elements in that nesting, attributes whose values need no normalising, texts
-// without references, CDATA or carriage returns, white space between elements. Anything else (a
-// formula, rich text, a comment, a prefixed element, odd markup) is declined and left to the node
-// path, which reads it exactly as it reads every row, errors and tolerance included.
+// "v", "f", "is" and "t" elements in that nesting, attributes whose values need no normalising,
+// texts without CDATA or carriage returns and without references (but for the five named ones in
+// a formula), white space between elements. Anything else (rich text, a comment, a prefixed
+// element, odd markup) is declined and left to the node path, which reads it exactly as it reads
+// every row, errors and tolerance included.
 class RowScan {
  public:
   enum class Outcome { Row, Declined, Short };

@@ -25,7 +25,8 @@ std::string describe_cell(const CellIn& c) {
                     " cm=" + (c.cm ? "1" : "0") + " v=" + opt(c.v) + " is=";
   if (c.is) out += "[" + (c.is_node ? xml::rich_text(c.is_node) : xml::decode_xstring(c.is_raw)) + "]";
   else out += "-";
-  out += c.f ? " f=[" + std::string(c.f.text()) + "]" : " f=-";
+  out += c.f ? " f=[" + std::string(c.f.text) + "] t=" + opt(c.f.t) + " ref=" + opt(c.f.ref) + " si=" + opt(c.f.si)
+             : " f=-";
   return out;
 }
 
@@ -127,7 +128,15 @@ const std::vector<Case>& cases() {
       {"carriage return in a text", "<row r=\"24\"><c r=\"A24\" t=\"str\"><v>a\r\nb</v></c></row>", false},
       {"CDATA", R"(<row r="25"><c r="A25"><v><![CDATA[25]]></v></c></row>)", false},
       {"comment", R"(<row r="26"><!-- x --><c r="A26"><v>1</v></c></row>)", false},
-      {"formula", R"(<row r="27"><c r="A27"><f>1+1</f><v>2</v></c><c r="B27"><v>3</v></c></row>)", false},
+      {"formula", R"(<row r="27"><c r="A27"><f>1+1</f><v>2</v></c><c r="B27"><v>3</v></c></row>)", true},
+      {"formulas with named references", R"(<row r="38"><c r="A38" t="str"><f>B38&amp;"-"&amp;C38</f><v>x</v></c><c r="B38"><f>SUMIFS(A:A,B:B,&quot;&lt;=&quot;&amp;C1,D:D,"&gt;'&apos;")</f><v>1</v></c><c r="C38"><v>3</v><f> 2 </f></c></row>)", true},
+      {"shared and array formulas", R"(<row r="39"><c r="A39"><f t="shared" ref="A39:A40" si="0" ca="1">B39*2</f><v>0</v></c><c r="B39"><f t="shared" si="0"/><v>0</v></c><c r="C39" cm="1"><f t="array" ref="C39:D39" si="7" t="x" aca="0">{1,2}</f><v>1</v></c><c r="E39"><f></f></c></row>)", true},
+      {"formula text that is not ASCII", "<row r=\"40\"><c r=\"A40\" t=\"str\"><f>\"\xC3\xA9\"&amp;A1</f><v>\xC3\xA9</v></c></row>", true},
+      {"numeric reference in a formula", R"(<row r="41"><c r="A41"><f>1&#43;1</f><v>2</v></c></row>)", false},
+      {"unknown reference in a formula", R"(<row r="42"><c r="A42"><f>1&plus;1&amp</f><v>2</v></c></row>)", false},
+      {"carriage return in a formula", "<row r=\"43\"><c r=\"A43\"><f>1+\r\n1</f><v>2</v></c></row>", false},
+      {"two formulas", R"(<row r="44"><c r="A44"><f>1</f><f>2</f></c></row>)", false},
+      {"element inside a formula", R"(<row r="45"><c r="A45"><f>1<x/>+1</f></c></row>)", false},
       {"rich text", R"(<row r="28"><c r="A28" t="inlineStr"><is><r><rPr><b/></rPr><t>bold</t></r><t> plain</t></is></c></row>)", false},
       {"two texts in an inline string", R"(<row r="29"><c r="A29" t="inlineStr"><is><t>a</t><t>b</t></is></c></row>)", false},
       {"two values", R"(<row r="30"><c r="A30"><v>1</v><v>2</v></c></row>)", false},
@@ -176,6 +185,7 @@ TEST(RowScan, AllRowsTogetherInPiecesOfEverySize) {
 TEST(RowScan, FaultsAreTheNodePathsOwn) {
   const std::vector<std::string> docs = {
       sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>bad \xFF byte</t></is></c></row>"),
+      sheet("<row r=\"1\"><c r=\"A1\"><f>\"bad \xFF byte\"</f></c></row>"),
       sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"),
       sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>").substr(0, 120),
       sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2"),
