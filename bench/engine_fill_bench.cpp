@@ -33,7 +33,7 @@ void fill_column(benchmark::State& state, std::string_view command, std::string_
     right = right && s.execute(command, p);
   }
   const Cell* last = (*s.doc())->wb->sheet(0).cell(rows - 1, 0);
-  const bool ok = last && (formula ? last->formula && last->formula->text == "B1000000+1"
+  const bool ok = last && (formula ? last->formula && last->formula->text() == "B1000000+1"
                                    : last->value == Value::number(7));
   if (!right || !ok) state.SkipWithError("wrong fill");
   state.SetItemsProcessed(state.iterations() * std::int64_t{rows});

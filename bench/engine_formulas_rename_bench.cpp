@@ -56,7 +56,7 @@ void define_name_command(benchmark::State& state) {
     forward = !forward;
   }
   const Cell* last = s.documents[0].wb->sheet(0).cell(formula_rows - 1, 1);
-  if (!last || !last->formula || last->formula->text.find("Rate") == std::string::npos)
+  if (!last || !last->formula || last->formula->text().find("Rate") == std::string::npos)
     state.SkipWithError("formula not renamed");
   state.SetItemsProcessed(state.iterations() * formula_rows);
 }

@@ -61,7 +61,7 @@ void lines_command(benchmark::State& state, const char* timed, const char* resto
   }
   const Sheet& sh = s.documents[0].wb->sheet(0);
   const Cell* first = sh.cell(0, 11);
-  if (!first || !first->formula || first->formula->text != "SUM(A1:J1)*2" || sh.value(0, 11).display() != "90")
+  if (!first || !first->formula || first->formula->text() != "SUM(A1:J1)*2" || sh.value(0, 11).display() != "90")
     state.SkipWithError("wrong result");
   if (sh.merges.size() != features || sh.comments.size() != features || sh.cond_formats.size() != features)
     state.SkipWithError("features lost");
@@ -94,7 +94,7 @@ void move_columns(benchmark::State& state) {
   // themselves stand in column J; the move back gives the sheet as it was.
   const std::string want = forward ? "SUM(A1:J1)*2" : "SUM(A1:H1)*2";
   const Cell* first = sh.cell(0, forward ? 11 : 9);
-  if (!first || !first->formula || first->formula->text != want ||
+  if (!first || !first->formula || first->formula->text() != want ||
       sh.value(0, forward ? 11 : 9).display() != (forward ? "90" : "84"))
     state.SkipWithError("wrong result");
   state.SetItemsProcessed(state.iterations() * std::int64_t(data_rows) * data_cols);

@@ -136,7 +136,7 @@ Ev Evaluator::formula_info(ExprList args, bool text) {
   const bool has_formula = cell && cell->formula;
   if (!text) return Value::boolean(has_formula);
   if (!has_formula) return Ev::error(CellError::NA);
-  return Value::text("=" + cell->formula->text);
+  return Value::text("=" + cell->formula->text());
 }
 
 // PHONETIC of one cell: the reading the workbook stored with the cell's text, else the text

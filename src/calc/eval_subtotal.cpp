@@ -15,7 +15,7 @@ std::uint32_t whole(double x) { return saturating_cast<std::uint32_t>(x); }
 
 bool is_nested_total(const Cell* cell) {
   if (!cell || !cell->formula) return false;
-  const std::string up = ascii_upper(cell->formula->text);
+  const std::string up = ascii_upper(cell->formula->text());
   return up.find("SUBTOTAL(") != std::string::npos || up.find("AGGREGATE(") != std::string::npos;
 }
 

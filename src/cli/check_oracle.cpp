@@ -366,7 +366,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     const Cell* c = wb.sheet(m.key.sheet).cells.get(m.key.cell.row, m.key.cell.col);
     Mismatch out;
     out.cell = quote_sheet(wb.sheet(m.key.sheet).name) + "!" + m.key.cell.a1();
-    out.formula = c->formula->array ? "{=" + c->formula->text + "}" : c->input_text();
+    out.formula = c->formula->array ? "{=" + c->formula->text() + "}" : c->input_text();
     out.functions = m.functions;
     out.expected = c->value;
     out.actual = actual_at(copy, m.key);

@@ -70,7 +70,7 @@ bool same_value(const Value& a, const Value& b) {
 
 std::string formula_text(const Cell* cell) {
   if (!cell || !cell->formula) return {};
-  if (cell->formula->array) return "{=" + cell->formula->text + "}";
+  if (cell->formula->array) return "{=" + cell->formula->text() + "}";
   return cell->input_text();
 }
 

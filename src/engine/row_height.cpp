@@ -102,7 +102,7 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
       float candidate = f;
       if (!(e.cell.value.is_empty() && !e.cell.formula)) {
         const std::string text = sheet.show_formulas && e.cell.formula && !display::formula_hidden(wb, sheet, row, e.col)
-                                     ? "=" + e.cell.formula->text
+                                     ? "=" + e.cell.formula->text()
                                      : display::value_text(wb, sheet, row, e.col);
         const auto lines = text_lines(text);
         double n = 0;

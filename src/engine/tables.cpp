@@ -107,7 +107,7 @@ void sync_headers(cmd::Ctx& ctx) {
     if (value.is_text()) {
       header = value.as_text();
     } else if (sheet.show_formulas && cell && cell->formula && !display::formula_hidden(wb, sheet, at.row, at.col)) {
-      header = "=" + cell->formula->text;
+      header = "=" + cell->formula->text();
     } else {
       header = display::value_text(wb, sheet, at.row, at.col);
     }

@@ -13,7 +13,7 @@ Formula::Formula(std::string_view source) {
   if (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
   auto parsed = parse_syntax(rest, false);
   if (!parsed) {
-    text = std::string(rest);
+    text_ = std::string(rest);
     return;
   }
   *this = from_expr(std::move(*parsed));
@@ -21,16 +21,31 @@ Formula::Formula(std::string_view source) {
 
 Formula Formula::from_expr(Expr expr) {
   Formula f;
-  f.text = print(expr);
+  f.text_ = print(expr);
   f.shape_tree = std::make_shared<const Expr>(std::move(expr));
   return f;
 }
 
 Formula Formula::unparsed(std::string text, std::optional<RangeRef> array) {
   Formula f;
-  f.text = std::move(text);
+  f.text_ = std::move(text);
   f.array = array;
   return f;
+}
+
+void Formula::set_copied_text(std::shared_ptr<const FormulaCopier> copier, std::int32_t row_offset,
+                              std::int32_t col_offset) {
+  text_.clear();
+  copier_ = std::move(copier);
+  copier_row_ = row_offset;
+  copier_col_ = col_offset;
+}
+
+void Formula::write_copied_text() const {
+  if (copier_->text_at(copier_row_, copier_col_, text_)) return;
+  // Callers check the offset; a tree is the text's source should one slip through.
+  text_.clear();
+  if (const auto t = tree()) text_ = print(*t);
 }
 
 namespace {
@@ -55,20 +70,20 @@ std::optional<Expr> Formula::expr() const {
     if (!is_moved()) return Expr(*shape_tree);
     return moved_tree(*this);
   }
-  auto parsed = parse_syntax(text, false);
+  auto parsed = parse_syntax(text(), false);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
 }
 
 std::shared_ptr<const Expr> Formula::expr_arc() const {
   if (shape_tree) return tree();
-  auto parsed = parse_syntax(text, false);
+  auto parsed = parse_syntax(text(), false);
   if (!parsed) return nullptr;
   return std::make_shared<const Expr>(std::move(*parsed));
 }
 
 bool operator==(const Formula& a, const Formula& b) {
-  if (a.text != b.text || a.array != b.array || a.legacy != b.legacy) return false;
+  if (a.text() != b.text() || a.array != b.array || a.legacy != b.legacy) return false;
   if (!a.shape_tree || !b.shape_tree) return !a.shape_tree && !b.shape_tree;
   // Equal trees read with equal offsets are equal formulas without moving either.
   if (a.row_offset == b.row_offset && a.col_offset == b.col_offset &&
@@ -87,13 +102,13 @@ Cell Cell::with_formula(std::shared_ptr<const Formula> f) {
 }
 
 std::string Cell::input_text() const {
-  if (formula) return "=" + formula->text;
+  if (formula) return "=" + formula->text();
   // An array shows its top-left element; an error there (or no element) shows nothing.
   return value.display();
 }
 
 std::string Cell::bar_text() const {
-  if (formula && formula->array) return "{=" + formula->text + "}";
+  if (formula && formula->array) return "{=" + formula->text() + "}";
   return input_text();
 }
 

@@ -15,10 +15,12 @@
 
 namespace quorvane {
 
+class FormulaCopier;
+
 // A formula: its canonical text (without "="), the block of an array formula, and the parsed
-// tree kept beside the text so evaluation never parses again. Immutable once shared.
+// tree kept beside the text so evaluation never parses again. Immutable once shared, but for the
+// text of a copy, which is written out the first time it is asked for.
 struct Formula {
-  std::string text;
   std::optional<RangeRef> array;
   // Read from a file as an ordinary cell formula: computed the way programs without dynamic
   // arrays compute it (a range where one value is expected is intersected with the formula's
@@ -53,8 +55,29 @@ struct Formula {
   // The shared tree, or one parsed now from the text and not kept.
   std::shared_ptr<const Expr> expr_arc() const;
 
+  // The canonical text. A copy's text is made from its shape's text on the first call (the
+  // program runs on one thread), so a sheet of copies that is only calculated holds no texts.
+  const std::string& text() const {
+    if (text_.empty() && copier_) write_copied_text();
+    return text_;
+  }
+  void set_text(std::string text) {
+    text_ = std::move(text);
+    copier_.reset();
+  }
+  // The text is the copier's text with its addresses moved by (row_offset, col_offset), which the
+  // caller has checked stay on the grid; it is written when first asked for.
+  void set_copied_text(std::shared_ptr<const FormulaCopier> copier, std::int32_t row_offset, std::int32_t col_offset);
+
   // Same text, trees both absent or equal (as moved to their cells), same array range and mode.
   friend bool operator==(const Formula& a, const Formula& b);
+
+ private:
+  void write_copied_text() const;
+
+  mutable std::string text_;
+  std::shared_ptr<const FormulaCopier> copier_;
+  std::int32_t copier_row_ = 0, copier_col_ = 0;
 };
 
 // A stored cell. Blank (value Empty, no formula, style 0) cells are never stored.

@@ -99,7 +99,7 @@ struct ReadBands {
 
 void write_json(JsonWriter& w, const Formula& f) {
   w.begin_object();
-  w.field("text", f.text);
+  w.field("text", f.text());
   w.field("array", f.array);
   if (f.legacy) w.field("legacy", true);
   w.end_object();
@@ -107,10 +107,12 @@ void write_json(JsonWriter& w, const Formula& f) {
 
 JsonStatus read_json(JsonReader& r, Formula& f) {
   f = Formula();
-  if (auto st = read_record(r, "struct Formula", json::required("text", f.text), json::optional("array", f.array),
+  std::string text;
+  if (auto st = read_record(r, "struct Formula", json::required("text", text), json::optional("array", f.array),
                              json::defaulted("legacy", f.legacy));
       !st)
     return st;
+  f.set_text(std::move(text));
   if (f.array) {
     if (!inside_sheet(*f.array)) return Err{r.error("array range " + f.array->a1() + " is outside the sheet")};
     f.array = RangeRef(f.array->start, f.array->end);  // corners may be given in any order

@@ -177,7 +177,7 @@ std::string table_text_to_file(std::string_view text, std::string_view table) {
 std::string to_file(const Formula& formula) {
   if (formula.is_moved()) return expr_to_file(*formula.expr());
   if (formula.has_tree()) return expr_to_file(*formula.shape_tree);
-  return text_to_file(formula.text);
+  return text_to_file(formula.text());
 }
 
 std::string from_file(std::string_view text) {

@@ -12,13 +12,14 @@ std::shared_ptr<const Formula> pooled_formula(Formula&& f) {
 }
 
 std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const Formula>& master,
-                                                    const FormulaCopier& copier, bool relative, CellRef from,
-                                                    CellRef to, bool legacy) {
+                                                    const std::shared_ptr<const FormulaCopier>& copier, bool relative,
+                                                    CellRef from, CellRef to, bool legacy) {
   if (!master || !master->has_tree()) return nullptr;
   const std::int64_t dr = std::int64_t(to.row) - from.row, dc = std::int64_t(to.col) - from.col;
   if (master->legacy == legacy && !relative) return master;
   Formula f;
-  if (!copier.text_at(dr, dc, f.text)) return nullptr;
+  if (!copier->text_at(dr, dc, moved_)) return nullptr;
+  f.set_copied_text(copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
   f.shape_tree = master->shape_tree;
   if (relative) {
     f.row_offset = static_cast<std::int32_t>(master->row_offset + dr);
@@ -31,10 +32,10 @@ std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const 
   return pooled_formula(std::move(f));
 }
 
-std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy, std::string text) {
+std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) {
   const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
   Formula f;
-  f.text = std::move(text);
+  f.set_copied_text(last.copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
   f.shape_tree = last.formula->shape_tree;
   f.row_offset = static_cast<std::int32_t>(dr);
   f.col_offset = static_cast<std::int32_t>(dc);
@@ -51,7 +52,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
       const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
       if (last.copier->is_text_at(text, dr, dc)) {
         if (!last.relative) return last.formula;
-        return copy_of(last, at, legacy, std::string(text));
+        return copy_of(last, at, legacy);
       }
     }
   }
@@ -65,7 +66,8 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
       // The copier is made when a second formula of the shape turns up, so that a column of
       // formulas that all differ costs no more than their parses and shape keys.
       if (!last.copier && !last.refused) {
-        last.copier = FormulaCopier::make(last.formula->text, *last.formula->shape_tree);
+        if (auto made = FormulaCopier::make(last.formula->text(), *last.formula->shape_tree))
+          last.copier = std::make_shared<const FormulaCopier>(std::move(*made));
         last.refused = !last.copier || last.copier->addresses() != last.addresses;
         last.relative = has_relative_refs(*last.formula->shape_tree);
       }
@@ -75,8 +77,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
         if (!last.relative) return last.formula;
         // The copy shares the column formula's tree and keeps its offset from it.
         const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
-        std::string moved;
-        if (last.copier->text_at(dr, dc, moved)) return copy_of(last, at, legacy, std::move(moved));
+        if (last.copier->text_at(dr, dc, moved_)) return copy_of(last, at, legacy);
       }
     }
   }
@@ -94,7 +95,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
     last.copier.reset();
     last.refused = false;
     last.relative = false;
-    last.as_written = out->text == text;
+    last.as_written = out->text() == text;
   }
   return out;
 }

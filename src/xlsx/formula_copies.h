@@ -20,7 +20,8 @@ std::shared_ptr<const Formula> pooled_formula(Formula&& f);
 
 // A formula of the same shape as the last one parsed in its column (the usual formula filled down
 // a column, written in full in every cell) shares that formula's tree with its offset from it,
-// and has its text rewritten; nothing is parsed and no tree is copied. Results are exactly those
+// and its text is the first one's with the addresses moved; nothing is parsed, no tree is copied
+// and no text is kept. Results are exactly those
 // of parsing each text.
 class FormulaCopies {
  public:
@@ -30,8 +31,9 @@ class FormulaCopies {
   // A copy of `master` (read at `from`; `relative` when any of its references lacks a "$") at `to`,
   // sharing its tree with the offset added and its text rewritten; none when a reference would
   // leave the grid.
-  std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master, const FormulaCopier& copier,
-                                       bool relative, CellRef from, CellRef to, bool legacy);
+  std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master,
+                                       const std::shared_ptr<const FormulaCopier>& copier, bool relative, CellRef from,
+                                       CellRef to, bool legacy);
 
  private:
   struct Last {
@@ -39,13 +41,14 @@ class FormulaCopies {
     std::shared_ptr<const Formula> formula;  // parsed, with a tree
     CellRef at;
     std::size_t addresses = 0;  // cell addresses in the file text
-    std::optional<FormulaCopier> copier;
+    std::shared_ptr<const FormulaCopier> copier;  // made from the formula's text
     bool refused = false;   // the formula cannot be copied without parsing
     bool relative = false;  // any reference without "$" on some coordinate
     bool as_written = false;  // the file text is the formula's own text
   };
-  // A formula of the shape of `last` at `at`, with its text given.
-  static std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy, std::string text);
+  // A formula of the shape of `last` at `at`, whose references the caller has checked stay on the
+  // grid; its text is the copier's, moved, and written only when asked for.
+  static std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy);
 
   // The column's entry, if any.
   Last* last_of(std::uint32_t col) { return col < by_col_.size() ? by_col_[col].get() : nullptr; }
@@ -53,6 +56,7 @@ class FormulaCopies {
   std::vector<std::unique_ptr<Last>> by_col_;
   std::string key_;
   FormulaCopier::Scratch scratch_;
+  std::string moved_;  // a copy's text, made to check that its references stay on the grid
 };
 
 }  // namespace quorvane::read

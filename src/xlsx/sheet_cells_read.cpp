@@ -27,7 +27,7 @@ struct Shared {
   std::uint32_t row = 0, col = 0;
   // The master's formula when its copies can be made without printing each tree.
   std::shared_ptr<const Formula> formula;
-  std::optional<FormulaCopier> copier;
+  std::shared_ptr<const FormulaCopier> copier;
   bool relative = false;
 };
 
@@ -401,7 +401,7 @@ class SheetReader {
         fm.shape_tree = fm.tree();
         fm.row_offset = fm.col_offset = 0;
       }
-      if (!fm.has_tree()) warn_if_past_limits(fm.text, r, col);
+      if (!fm.has_tree()) warn_if_past_limits(fm.text(), r, col);
       return pooled_formula(std::move(fm));
     }
     if (kind == "shared") {
@@ -409,9 +409,10 @@ class SheetReader {
       if (!si) return nullptr;
       if (!empty) {
         auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-        Shared rec{fm->has_tree() ? fm->text : fmla::from_file(file_text), fm->tree(), r, col, nullptr, std::nullopt};
+        Shared rec{fm->has_tree() ? fm->text() : fmla::from_file(file_text), fm->tree(), r, col, nullptr, nullptr};
         if (rec.expr) {
-          rec.copier = FormulaCopier::make(fm->text, *rec.expr);
+          if (auto made = FormulaCopier::make(fm->text(), *rec.expr))
+            rec.copier = std::make_shared<const FormulaCopier>(std::move(*made));
           rec.relative = has_relative_refs(*rec.expr);
           if (rec.copier) rec.formula = fm;
         } else if (auto parsed = parse_syntax(rec.text, false)) {
@@ -429,7 +430,7 @@ class SheetReader {
       }
       const Shared& m = it->second;
       if (m.formula)
-        if (auto fm = st.copies.moved(m.formula, *m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
+        if (auto fm = st.copies.moved(m.formula, m.copier, m.relative, CellRef{m.row, m.col}, CellRef{r, col},
                                       !has_cm))
           return fm;
       Formula fm = m.expr ? Formula::from_expr(shift_relative(*m.expr, std::int64_t(r) - m.row, std::int64_t(col) - m.col))
@@ -445,7 +446,7 @@ class SheetReader {
     // An ordinary formula without the dynamic-array mark computes as its author saw it. Texts of
     // one shape down a column are parsed once.
     auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-    if (!fm->has_tree()) warn_if_past_limits(fm->text, r, col);
+    if (!fm->has_tree()) warn_if_past_limits(fm->text(), r, col);
     return fm;
   }
   // A formula the parser refuses for its size (nesting, tree depth, argument count) keeps its

@@ -256,12 +256,12 @@ class SheetWriter {
     if (f.has_tree() && f.shape_tree.use_count() > 1) {
       const auto it = plain_shapes_.find(f.shape_tree.get());
       if (it != plain_shapes_.end() && it->second) {
-        xml::append_esc(s, f.text);
+        xml::append_esc(s, f.text());
         return;
       }
       if (it == plain_shapes_.end() && !f.is_moved()) {
         const std::string file = fmla::to_file(f);
-        plain_shapes_.emplace(f.shape_tree.get(), file == f.text);
+        plain_shapes_.emplace(f.shape_tree.get(), file == f.text());
         xml::append_esc(s, file);
         return;
       }

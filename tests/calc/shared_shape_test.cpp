@@ -63,7 +63,7 @@ Workbook shape_book(bool shared) {
     std::shared_ptr<const Formula> first;
     for (std::uint32_t r = 1; r <= rows; ++r) {
       Formula f(at_row(shapes[k], r));
-      if (!f.has_tree()) ADD_FAILURE() << "does not parse: " << f.text;
+      if (!f.has_tree()) ADD_FAILURE() << "does not parse: " << f.text();
       if (shared && first) {
         f.shape_tree = first->shape_tree;
         f.row_offset = static_cast<std::int32_t>(r - 1);
@@ -100,7 +100,7 @@ TEST(SharedShape, ComputesAndRecomputesAsEachCellsOwnParse) {
     for (std::uint32_t r = 0; r < rows; ++r) {
       const Formula& a = *parsed.sheet(0).cell(r, first_col + k)->formula;
       const Formula& b = *shared.sheet(0).cell(r, first_col + k)->formula;
-      SCOPED_TRACE(a.text);
+      SCOPED_TRACE(a.text());
       EXPECT_TRUE(a == b);
       EXPECT_EQ(*a.tree(), *b.tree());
     }
@@ -131,7 +131,7 @@ TEST(SharedShape, PrecedentsAreTheMovedReferences) {
     const Formula first(at_row(shape, 1));
     for (std::uint32_t r : {2u, 5u}) {
       const Formula own(at_row(shape, r));
-      SCOPED_TRACE(own.text);
+      SCOPED_TRACE(own.text());
       const Precedents want = precedents(wb, 0, *own.tree());
       const Precedents got = precedents(wb, 0, *first.shape_tree, static_cast<std::int32_t>(r - 1), 0);
       EXPECT_EQ(got.volatile_, want.volatile_);
@@ -196,7 +196,7 @@ TEST(SharedShape, RebuildGraphMatchesPerCellWalks) {
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       const CellKey key{si, at};
-      SCOPED_TRACE(c.formula->text + " in " + at.a1());
+      SCOPED_TRACE(c.formula->text() + " in " + at.a1());
       const std::uint32_t a = shaped.graph.nodes.id_of(key), b = walked.nodes.id_of(key);
       ASSERT_NE(a, NodeTable::none);
       ASSERT_NE(b, NodeTable::none);

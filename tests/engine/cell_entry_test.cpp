@@ -49,9 +49,9 @@ TEST_F(Entry, UnclosedCallIsClosedAndComputed) {
   EXPECT_EQ(r->dump(), R"({"cell":"A1","value":"3"})");
   ASSERT_NE(sheet().cell(0, 0), nullptr);
   ASSERT_TRUE(sheet().cell(0, 0)->formula);
-  EXPECT_EQ(sheet().cell(0, 0)->formula->text, "SUM(1,2)");
+  EXPECT_EQ(sheet().cell(0, 0)->formula->text(), "SUM(1,2)");
   ASSERT_TRUE(set("A2", "=IF(A1>0,SUM(B1:B2"));
-  EXPECT_EQ(sheet().cell(1, 0)->formula->text, "IF(A1>0,SUM(B1:B2))");
+  EXPECT_EQ(sheet().cell(1, 0)->formula->text(), "IF(A1>0,SUM(B1:B2))");
 }
 
 TEST_F(Entry, SetValuesWritesFromTheCornerAndCounts) {
@@ -62,7 +62,7 @@ TEST_F(Entry, SetValuesWritesFromTheCornerAndCounts) {
   EXPECT_EQ(shown("B2"), "1");
   EXPECT_EQ(shown("C2"), "3");
   EXPECT_EQ(shown("B3"), "TRUE");
-  EXPECT_EQ(sheet().cell(1, 2)->formula->text, "A1");
+  EXPECT_EQ(sheet().cell(1, 2)->formula->text(), "A1");
 
   // A lone element is a row of one value; cells past the last column are skipped, not counted.
   r = s.execute("range.setValues", params(R"({"range":"XFD1","values":[[7,8,9],5]})"));
@@ -283,9 +283,9 @@ TEST_F(Entry, FillMovesRelativeReferencesFromTheAnchorCell) {
     auto r = s.execute("range.fill", params(c.named ? R"({"range":"A1:A3","input":"=B1"})" : R"({"input":"=B1"})"));
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_TRUE(r->is_null());
-    EXPECT_EQ(sheet().cell(0, 0)->formula->text, c.a1);
-    EXPECT_EQ(sheet().cell(1, 0)->formula->text, c.a2);
-    EXPECT_EQ(sheet().cell(2, 0)->formula->text, c.a3);
+    EXPECT_EQ(sheet().cell(0, 0)->formula->text(), c.a1);
+    EXPECT_EQ(sheet().cell(1, 0)->formula->text(), c.a2);
+    EXPECT_EQ(sheet().cell(2, 0)->formula->text(), c.a3);
     EXPECT_EQ(doc().selection.active, c.active);
   }
   auto big = s.execute("range.fill", params(R"({"range":"A1:B1000001","input":"1"})"));

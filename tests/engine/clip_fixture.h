@@ -46,7 +46,7 @@ class Clip : public ::testing::Test {
   }
   std::string formula(std::string_view a1, std::size_t i = 0) {
     const Cell* c = cell(a1, i);
-    return c && c->formula ? c->formula->text : std::string();
+    return c && c->formula ? c->formula->text() : std::string();
   }
   Result<Json, EngineError> run(std::string_view id, std::string_view json = "{}") {
     return s.execute(id, params(json));

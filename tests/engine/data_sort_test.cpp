@@ -70,9 +70,9 @@ TEST_F(Sort, FormulasFollowTheirRows) {
   values("B2", R"([["=A2*2"],["=A3*2"],["=$A$2*2"]])");
   ASSERT_EQ(run("data.sort", R"({"range":"A1:B4","header":true,"keys":[{"column":"A"}]})"), R"({"sorted":"A2:B4"})");
   EXPECT_EQ(column("B2:B4"), "2,2,6");
-  EXPECT_EQ(sheet().cell(1, 1)->formula->text, "A2*2");
-  EXPECT_EQ(sheet().cell(2, 1)->formula->text, "$A$2*2");
-  EXPECT_EQ(sheet().cell(3, 1)->formula->text, "A4*2");
+  EXPECT_EQ(sheet().cell(1, 1)->formula->text(), "A2*2");
+  EXPECT_EQ(sheet().cell(2, 1)->formula->text(), "$A$2*2");
+  EXPECT_EQ(sheet().cell(3, 1)->formula->text(), "A4*2");
 }
 
 TEST_F(Sort, KindsBlanksAndErrors) {

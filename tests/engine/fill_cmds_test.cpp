@@ -41,7 +41,7 @@ class Fill : public ::testing::Test {
   std::string shown(std::string_view a1) {
     auto c = *CellRef::parse(a1);
     const Cell* cell = sheet().cell(c.row, c.col);
-    if (cell && cell->formula) return "=" + cell->formula->text;
+    if (cell && cell->formula) return "=" + cell->formula->text();
     return display::cell_text(*(*s.doc())->wb, sheet(), c.row, c.col);
   }
   void set(std::string_view a1, std::string_view input) {

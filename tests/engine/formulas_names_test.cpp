@@ -128,7 +128,7 @@ TEST_F(Names, RenamingRewritesEveryFormulaThatUsesTheName) {
   EXPECT_EQ(input("B4"), "=SUM(1,2)");  // typed lower case, canonical already; not touched
   EXPECT_EQ(input("B5"), "=Growth+(");
   ASSERT_TRUE(sheet().cell(5, 1)->formula->array);
-  EXPECT_EQ(sheet().cell(5, 1)->formula->text, "GrowthRate*{1,2}");
+  EXPECT_EQ(sheet().cell(5, 1)->formula->text(), "GrowthRate*{1,2}");
   EXPECT_EQ(*sheet().cell(5, 1)->formula->array, RangeRef(5, 1, 5, 2));
   // The sheet with its own Growth keeps it; the name formula follows.
   EXPECT_EQ(input("A1", 1), "=Growth*2");

@@ -37,7 +37,7 @@ TEST(LegacyFormulaCommands, CopiesKeepTheModeAndTypingMakesItDynamic) {
   auto filled = session.execute("edit.fillDown", params(R"({"range":"A3:A4"})"));
   ASSERT_TRUE(filled) << filled.error().text();
   ASSERT_TRUE(formula(3, 0));
-  EXPECT_EQ(formula(3, 0)->text, "B2:B6*2");
+  EXPECT_EQ(formula(3, 0)->text(), "B2:B6*2");
   EXPECT_TRUE(formula(3, 0)->legacy);
   EXPECT_EQ(value(3, 0), Value::number(80));  // B4, intersected on row 4
   EXPECT_TRUE((*session.doc())->wb->sheet(0).spill_ranges.empty());
@@ -46,7 +46,7 @@ TEST(LegacyFormulaCommands, CopiesKeepTheModeAndTypingMakesItDynamic) {
   auto pasted = session.execute("edit.paste", params(R"({"at":"A6"})"));
   ASSERT_TRUE(pasted) << pasted.error().text();
   ASSERT_TRUE(formula(5, 0));
-  EXPECT_EQ(formula(5, 0)->text, "B4:B8*2");
+  EXPECT_EQ(formula(5, 0)->text(), "B4:B8*2");
   EXPECT_TRUE(formula(5, 0)->legacy);
   EXPECT_EQ(value(5, 0), Value::number(120));
 

@@ -20,7 +20,7 @@ std::vector<std::string> formulas(const Workbook& wb) {
   for (const auto& sh : wb.sheets)
     sh->cells.for_each([&](CellRef at, const Cell& c) {
       if (c.formula)
-        out.push_back(sh->name + "!" + at.a1() + " =" + c.formula->text + " -> " + sh->value(at.row, at.col).display());
+        out.push_back(sh->name + "!" + at.a1() + " =" + c.formula->text() + " -> " + sh->value(at.row, at.col).display());
     });
   return out;
 }
@@ -31,7 +31,7 @@ bool volatile_formulas(const Workbook& wb) {
   for (const auto& sh : wb.sheets)
     sh->cells.for_each([&](CellRef, const Cell& c) {
       if (found || !c.formula) return;
-      for (const char* w : words) found = found || c.formula->text.find(w) != std::string::npos;
+      for (const char* w : words) found = found || c.formula->text().find(w) != std::string::npos;
     });
   return found;
 }

@@ -48,7 +48,7 @@ TEST_F(Link, TextRules) {
   run("insert.link", json(R"({"cell":"A1","target":"https://x.test"})"));
   run("insert.link", json(R"({"cell":"A2","target":"https://x.test"})"));
   EXPECT_EQ(cell(0, 0)->value, Value::number(42));
-  EXPECT_EQ(cell(1, 0)->formula->text, "A1*2");
+  EXPECT_EQ(cell(1, 0)->formula->text(), "A1*2");
   EXPECT_EQ(cell(1, 0)->value, Value::number(84));
   EXPECT_EQ(font(0, 0).underline, Underline::Single);
   // Given text is stored as it is, never read as typed input.

@@ -71,7 +71,7 @@ TEST(PasteArithmetic, TargetFormulasAreWrappedAndPicturesGiveValueError) {
     SCOPED_TRACE(c.formula);
     Cell cell(c.pasted);
     apply_operation(cell, &target, false, c.op);
-    EXPECT_EQ(cell.formula ? cell.formula->text : "", c.formula);
+    EXPECT_EQ(cell.formula ? cell.formula->text() : "", c.formula);
     EXPECT_EQ(cell.value, c.value);
   }
   Cell cell(Value::number(3));

@@ -19,7 +19,7 @@ class Rewrite : public ::testing::Test {
   std::string text(std::size_t sheet, std::string_view a1) const {
     const CellRef c = *CellRef::parse(a1);
     const Cell* cell = wb.sheet(sheet).cell(c.row, c.col);
-    return cell && cell->formula ? cell->formula->text : "";
+    return cell && cell->formula ? cell->formula->text() : "";
   }
   Workbook wb;
 };

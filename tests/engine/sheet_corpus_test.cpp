@@ -53,7 +53,7 @@ bool volatile_formulas(const Workbook& wb) {
   for (const auto& sh : wb.sheets)
     sh->cells.for_each([&](CellRef, const Cell& c) {
       if (found || !c.formula) return;
-      for (const char* w : words) found = found || c.formula->text.find(w) != std::string::npos;
+      for (const char* w : words) found = found || c.formula->text().find(w) != std::string::npos;
     });
   return found;
 }

@@ -61,7 +61,7 @@ class SheetBook : public ::testing::Test {
     const CellRef at = *CellRef::parse(a1);
     const Sheet& sh = wb().sheet(sheet);
     const Cell* c = sh.cell(at.row, at.col);
-    if (c && c->formula) return "=" + c->formula->text;
+    if (c && c->formula) return "=" + c->formula->text();
     return sh.value(at.row, at.col).display();
   }
   std::string value(std::size_t sheet, std::string_view a1) {

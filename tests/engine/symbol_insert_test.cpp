@@ -45,7 +45,7 @@ TEST_F(Symbol, FormulaThatNoLongerParsesIsReported) {
   set("A2", Json("=A1+1"));
   select("A2");
   EXPECT_EQ(fail("insert.symbol", R"({"char":"€"})").rfind("There's a problem with this formula: ", 0), 0u);
-  EXPECT_EQ(sheet().cell(1, 0)->formula->text, "A1+1");
+  EXPECT_EQ(sheet().cell(1, 0)->formula->text(), "A1+1");
 }
 
 TEST_F(Symbol, WithoutCharTheEntryStaysTheSame) {

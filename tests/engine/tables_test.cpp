@@ -54,7 +54,7 @@ class HeaderUpkeep : public testing::Test {
     return v.is_text() ? v.as_text() : "<not text>";
   }
   std::string formula(std::size_t sheet, std::uint32_t row, std::uint32_t col) const {
-    return s.documents[0].wb->sheet(sheet).cell(row, col)->formula->text;
+    return s.documents[0].wb->sheet(sheet).cell(row, col)->formula->text();
   }
   Session s;
 };

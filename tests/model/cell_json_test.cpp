@@ -89,7 +89,7 @@ TEST(CellStoreJson, RoundTrip) {
     EXPECT_EQ(x.style, y.style);
     ASSERT_EQ(bool(x.formula), bool(y.formula));
     if (x.formula) {
-      EXPECT_EQ(x.formula->text, y.formula->text);
+      EXPECT_EQ(x.formula->text(), y.formula->text());
       EXPECT_EQ(x.formula->array, y.formula->array);
       EXPECT_FALSE(y.formula->has_tree());  // trees are never written
     }
@@ -104,7 +104,7 @@ TEST(CellJson, OptionalAndRequiredKeys) {
   auto f = read<Cell>(R"({"value":{"t":"Number","v":2},"formula":{"text":"1+1"},"style":0})");
   ASSERT_TRUE(f) << f.error();
   ASSERT_TRUE(f->formula);
-  EXPECT_EQ(f->formula->text, "1+1");
+  EXPECT_EQ(f->formula->text(), "1+1");
   EXPECT_FALSE(f->formula->array);
   auto arr = read<Cell>(R"([{"t":"Bool","v":true},["A1",{"start":{"row":2,"col":2},"end":{"row":0,"col":0}}],1])");
   ASSERT_TRUE(arr) << arr.error();

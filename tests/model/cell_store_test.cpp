@@ -71,7 +71,7 @@ TEST(CellStore, SetGetRemoveAndBlankCells) {
   EXPECT_FALSE(s.remove(100, 2));
   auto removed = s.remove(100, 1);
   ASSERT_TRUE(removed);
-  EXPECT_EQ(removed->formula->text, "1");
+  EXPECT_EQ(removed->formula->text(), "1");
   EXPECT_TRUE(s.empty());
   expect_sound(s);
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "formula/shape.h"
+
 namespace quorvane {
 namespace {
 
@@ -11,8 +15,8 @@ TEST(Formula, ParsesToCanonicalTextWithOrWithoutEquals) {
   Formula without("sum( A1 , 2 )");
   ASSERT_TRUE(with.tree());
   ASSERT_TRUE(without.tree());
-  EXPECT_EQ(with.text, "SUM(A1,2)");
-  EXPECT_EQ(with.text, without.text);
+  EXPECT_EQ(with.text(), "SUM(A1,2)");
+  EXPECT_EQ(with.text(), without.text());
   EXPECT_EQ(*with.tree(), *without.tree());
   EXPECT_FALSE(with.array);
   EXPECT_EQ(with, without);
@@ -30,7 +34,7 @@ TEST(Formula, DoubleEqualsAndUnparseableText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     Formula f(c.in);
-    EXPECT_EQ(f.text, c.text);
+    EXPECT_EQ(f.text(), c.text);
     EXPECT_EQ(bool(f.tree()), c.tree);
   }
   EXPECT_EQ(Cell::with_formula(Formula("=SUM(1")).input_text(), "=SUM(1");
@@ -57,12 +61,45 @@ TEST(Formula, FromExprAndEquality) {
   Formula a("=A1*2");
   Formula b = Formula::from_expr(*a.expr());
   EXPECT_EQ(a, b);
-  EXPECT_EQ(b.text, "A1*2");
+  EXPECT_EQ(b.text(), "A1*2");
   // Same text but one without a tree: not the same formula.
   EXPECT_FALSE(a == Formula::unparsed("A1*2"));
   Formula arr = a;
   arr.array = RangeRef(0, 0, 1, 1);
   EXPECT_FALSE(a == arr);
+}
+
+// A copy whose text is its shape's text moved has the text, tree and equality of the formula
+// parsed at its cell, whatever its offsets do afterwards; giving it a text of its own replaces it.
+TEST(Formula, CopiedTextIsTheMovedTextOfItsShape) {
+  const Formula first("SUM($A$1:A1)+B1*2&\"A1\"");
+  const auto copier = std::make_shared<const FormulaCopier>(*FormulaCopier::make(first.text(), *first.shape_tree));
+  struct Case {
+    std::int32_t dr, dc;
+    const char* text;
+  } cases[] = {{0, 0, "SUM($A$1:A1)+B1*2&\"A1\""}, {9, 0, "SUM($A$1:A10)+B10*2&\"A1\""},
+               {4, 2, "SUM($A$1:C5)+D5*2&\"A1\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Formula f;
+    f.shape_tree = first.shape_tree;
+    f.row_offset = c.dr;
+    f.col_offset = c.dc;
+    f.set_copied_text(copier, c.dr, c.dc);
+    const Formula own(c.text);
+    EXPECT_EQ(f, own);
+    EXPECT_EQ(own, f);
+    const Formula kept = f;
+    EXPECT_EQ(kept.text(), c.text);
+    EXPECT_EQ(f.text(), c.text);
+    EXPECT_EQ(Cell::with_formula(f).input_text(), "=" + std::string(c.text));
+    f.shape_tree = f.tree();
+    f.row_offset = f.col_offset = 0;
+    EXPECT_EQ(f.text(), c.text);
+    EXPECT_EQ(f, own);
+    f.set_text("1+1");
+    EXPECT_EQ(f.text(), "1+1");
+  }
 }
 
 TEST(Cell, InputAndBarTexts) {

@@ -221,14 +221,14 @@ TEST_F(LambdaCase, WholeWorkbook) {
   const Workbook before = wb;
 
   wb.apply_name_call_case();
-  EXPECT_EQ(wb.sheet(0).cell(0, 0)->formula->text, "MyTax(A2)");
+  EXPECT_EQ(wb.sheet(0).cell(0, 0)->formula->text(), "MyTax(A2)");
   const Cell* c = wb.sheet(0).cell(0, 1);
-  EXPECT_EQ(c->formula->text, "MyTax(B1:B3)");
+  EXPECT_EQ(c->formula->text(), "MyTax(B1:B3)");
   EXPECT_EQ(c->formula->array, RangeRef(0, 1, 2, 1));
   EXPECT_EQ(c->value, Value::number(3));
   EXPECT_EQ(c->style, 4u);
   EXPECT_NE(wb.sheets[0], before.sheets[0]);
-  EXPECT_EQ(before.sheet(0).cell(0, 0)->formula->text, "MYTAX(A2)");
+  EXPECT_EQ(before.sheet(0).cell(0, 0)->formula->text(), "MYTAX(A2)");
   EXPECT_EQ(wb.sheets[1], before.sheets[1]);  // nothing to respell: not copied
   EXPECT_EQ(wb.names[1].formula, "MyTax(5)");
   EXPECT_EQ(wb.names[2].formula, "SUM( 1, 2 )");  // untouched, spacing kept

@@ -117,7 +117,7 @@ TEST(ImportWarnings, FormulaPastTheParserLimitsKeepsItsTextAndCachedValue) {
     const Cell* c = s.cell(0, k.col);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->formula);
-    EXPECT_EQ(c->formula->text, k.text);
+    EXPECT_EQ(c->formula->text(), k.text);
     EXPECT_FALSE(c->formula->has_tree());
     EXPECT_EQ(c->value, k.value);
   }

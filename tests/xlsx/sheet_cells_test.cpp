@@ -87,7 +87,7 @@ TEST(SheetCells, OrdinaryFormulasKeepTheirModeThroughASave) {
   EXPECT_TRUE(legacy(0));
   EXPECT_TRUE(legacy(1));
   EXPECT_TRUE(legacy(2));
-  EXPECT_EQ(wb.sheet(0).cell(2, 0)->formula->text, "B2:B6");
+  EXPECT_EQ(wb.sheet(0).cell(2, 0)->formula->text(), "B2:B6");
   EXPECT_FALSE(legacy(3));
   EXPECT_FALSE(wb.sheet(0).cell(3, 0)->formula->array);
   EXPECT_FALSE(legacy(9));
@@ -162,7 +162,7 @@ TEST(SheetCells, FormulasDownAColumnEqualTheirOwnParse) {
     SCOPED_TRACE((CellRef{at.first, at.second}.a1()));
     const Cell* c = s.cell(at.first, at.second);
     ASSERT_TRUE(c && c->formula);
-    EXPECT_EQ(c->formula->text, f.text);
+    EXPECT_EQ(c->formula->text(), f.text());
     EXPECT_TRUE(*c->formula == f);
   }
   // Saved, every cell's formula is the file form of its own parse: prefixed functions and
@@ -217,14 +217,14 @@ TEST(SheetCells, SharedFormulaCopiesEqualTheMovedMaster) {
     f.legacy = true;
     const Cell* cell = s.cell(at.row, at.col);
     ASSERT_TRUE(cell && cell->formula);
-    EXPECT_EQ(cell->formula->text, f.text);
+    EXPECT_EQ(cell->formula->text(), f.text());
     EXPECT_TRUE(*cell->formula == f);
   }
   EXPECT_EQ(s.cell(3, 1)->formula->shape_tree, s.cell(1, 1)->formula->shape_tree);
-  EXPECT_EQ(s.cell(3, 0)->formula->text, "#REF!+$A$1+SUM(#REF!)");
+  EXPECT_EQ(s.cell(3, 0)->formula->text(), "#REF!+$A$1+SUM(#REF!)");
   // An absolute formula is the same formula in every copy, the mode apart.
-  EXPECT_EQ(s.cell(1, 2)->formula->text, "$A$1*2");
-  EXPECT_EQ(s.cell(2, 3)->formula->text, "$A$1*2");
+  EXPECT_EQ(s.cell(1, 2)->formula->text(), "$A$1*2");
+  EXPECT_EQ(s.cell(2, 3)->formula->text(), "$A$1*2");
   EXPECT_FALSE(s.cell(2, 3)->formula->legacy);
   EXPECT_TRUE(s.cell(1, 2)->formula->legacy);
 }

@@ -14,7 +14,7 @@ using Read = Result<std::pair<Workbook, ReadReport>, IoError>;
 
 std::string formula_at(const Sheet& s, std::uint32_t row, std::uint32_t col) {
   const Cell* c = s.cell(row, col);
-  return c && c->formula ? c->formula->text : "<none>";
+  return c && c->formula ? c->formula->text() : "<none>";
 }
 
 int count(const Read& r, std::string_view w) {
@@ -53,7 +53,7 @@ TEST(XlsFormulaRead, ArrayFormulasAndTextResults) {
   const Sheet& s = *r->first.sheets[0];
   ASSERT_NE(s.cell(0, 1), nullptr);
   ASSERT_TRUE(s.cell(0, 1)->formula);
-  EXPECT_EQ(s.cell(0, 1)->formula->text, "A1:A3");
+  EXPECT_EQ(s.cell(0, 1)->formula->text(), "A1:A3");
   EXPECT_EQ(s.cell(0, 1)->formula->array, (RangeRef{CellRef{0, 1}, CellRef{2, 1}}));
   // The rest of the block is the array formula's to fill.
   EXPECT_EQ(s.cell(1, 1), nullptr);

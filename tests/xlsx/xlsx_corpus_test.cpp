@@ -27,7 +27,7 @@ void expect_same_cells(const Workbook& a, const Workbook& b, const std::string& 
     sa.cells.for_each([&](CellRef at, const Cell& ca) {
       const Cell* cb = sb.cells.get(at.row, at.col);
       const bool same = cb && cb->value == ca.value &&
-                        (ca.formula ? cb->formula && cb->formula->text == ca.formula->text &&
+                        (ca.formula ? cb->formula && cb->formula->text() == ca.formula->text() &&
                                           cb->formula->array == ca.formula->array
                                     : !cb->formula) &&
                         a.styles.get(ca.style) == b.styles.get(cb->style);

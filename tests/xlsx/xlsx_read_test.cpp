@@ -152,9 +152,9 @@ TEST(XlsxRead, SharedFormulasMoveWithTheirCells) {
   const Sheet& s = wb.sheet(0);
   ASSERT_NE(s.cell(4, 2), nullptr);
   ASSERT_TRUE(s.cell(4, 2)->formula);
-  EXPECT_EQ(s.cell(4, 2)->formula->text, "B4*2");
+  EXPECT_EQ(s.cell(4, 2)->formula->text(), "B4*2");
   ASSERT_TRUE(s.cell(0, 0)->formula);
-  EXPECT_EQ(s.cell(0, 0)->formula->text, "#REF!*2");
+  EXPECT_EQ(s.cell(0, 0)->formula->text(), "#REF!*2");
   EXPECT_FALSE(s.cell(0, 3)->formula);
   EXPECT_EQ(s.value(0, 3), Value::number(7));
 }

@@ -92,7 +92,7 @@ void apply_operation(Cell& cell, const Cell* target, bool picture, Operation op)
   cell.formula.reset();
   if (target && target->formula && arithmetic && empty_or_number(pasted)) {
     const double s = pasted.is_number() ? pasted.as_number() : 0.0;
-    std::string text = "(" + target->formula->text + ")" + std::string(symbol(op)) + number_to_text(s);
+    std::string text = "(" + target->formula->text() + ")" + std::string(symbol(op)) + number_to_text(s);
     Formula f(text);
     f.legacy = target->formula->legacy;  // still the target's formula, computed as before
     cell.formula = std::make_shared<const Formula>(std::move(f));

@@ -54,7 +54,7 @@ bool same_content(const Cell* a, const Cell* b) {
     return !c->formula && c->value.is_empty();
   }
   if (a->formula && b->formula)
-    return a->formula->text == b->formula->text && a->formula->array == b->formula->array;
+    return a->formula->text() == b->formula->text() && a->formula->array == b->formula->array;
   if (a->formula || b->formula) return false;
   return a->value == b->value;
 }

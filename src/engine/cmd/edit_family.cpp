@@ -110,7 +110,7 @@ Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_
   if (auto message = check_arg_counts(cased)) return Err{EngineError::message(*message)};
   Formula f = Formula::from_expr(std::move(cased));
   if (wb.styles.get(style).num_fmt.text() == "General") {
-    const std::string upper = upper_ascii(f.text);
+    const std::string upper = upper_ascii(f.text());
     for (const auto& ff : formula_formats) {
       if (upper.starts_with(ff.prefix)) {
         style = with_format(wb, style, ff.code);
@@ -352,7 +352,7 @@ Result<Json, EngineError> range_fill(Session& s, const Json& p) {
           if (formula) {
             Formula f = tree ? Formula::from_expr(shift_relative(*tree, std::int64_t{row} - anchor.row,
                                                                  std::int64_t{col} - anchor.col))
-                             : Formula::unparsed(formula->text);
+                             : Formula::unparsed(formula->text());
             cell.formula = std::make_shared<const Formula>(std::move(f));
           }
           const Cell* old = sh.cell(row, col);

@@ -190,7 +190,7 @@ Result<Json, EngineError> run_sheet_read(Session& s, const Json& p) {
     for (std::uint32_t c = range.start.col; c <= range.end.col; ++c) {
       const Cell* cell = formulas ? sheet.cell(r, c) : nullptr;
       if (cell && cell->formula) {
-        row.emplace_back("=" + cell->formula->text);
+        row.emplace_back("=" + cell->formula->text());
       } else if (formatted) {
         row.emplace_back(display::cell_text(wb, sheet, r, c));
       } else {
@@ -249,7 +249,7 @@ Result<Json, EngineError> run_cell_get(Session& s, const Json& p) {
   out.set("cell", Json(at.a1()));
   out.set("value", value_json(value));
   out.set("type", Json(has_picture ? std::string_view("picture") : kind_name(value)));
-  out.set("formula", cell && cell->formula ? Json("=" + cell->formula->text) : Json());
+  out.set("formula", cell && cell->formula ? Json("=" + cell->formula->text()) : Json());
   out.set("text", Json(display::cell_text(wb, sheet, at.row, at.col)));
   out.set("input", Json(sheet.input_text(at.row, at.col)));
   if (has_picture) {

@@ -86,7 +86,7 @@ std::shared_ptr<const Formula> shifted_formula(Line& line, std::size_t index, Ce
   if (!tree) {
     tree.emplace(original->expr());
     if (*tree && original->has_tree())
-      if (auto copier = FormulaCopier::make(original->text, **tree))
+      if (auto copier = FormulaCopier::make(original->text(), **tree))
         copies.emplace(Line::Copies{std::move(*copier), has_relative_refs(**tree)});
   }
   if (!*tree) return original;  // text that does not parse travels unchanged
@@ -95,7 +95,8 @@ std::shared_ptr<const Formula> shifted_formula(Line& line, std::size_t index, Ce
     // The copy keeps its text and its offset from the shape's tree; no tree of its own. Moves
     // off the grid (#REF!) are printed from a moved tree below.
     Formula f;
-    if (copies->copier.text_at(dr, dc, f.text)) {
+    if (std::string text; copies->copier.text_at(dr, dc, text)) {
+      f.set_text(std::move(text));
       f.shape_tree = original->shape_tree;
       f.row_offset = original->row_offset;
       f.col_offset = original->col_offset;

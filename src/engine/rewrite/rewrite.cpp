@@ -49,7 +49,7 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       std::string text = print(moved);
       std::optional<RangeRef> array = f.array;
       if (line_edit && edited && array) array = map_range(*array, edit);
-      if (text == f.text && array == f.array) return;
+      if (text == f.text() && array == f.array) return;
       Formula out = Formula::from_expr(std::move(moved));
       out.array = array;
       out.legacy = f.legacy;

@@ -45,7 +45,7 @@ struct Match {
 // the text the cell shows. A cell holding a picture has no value of its own.
 std::string search_text(const Workbook& wb, const Sheet& sh, CellRef at, const Cell& cell, bool values) {
   if (sh.cell_pictures.contains(at)) return {};
-  if (!values && cell.formula && !display::formula_hidden(wb, sh, at.row, at.col)) return "=" + cell.formula->text;
+  if (!values && cell.formula && !display::formula_hidden(wb, sh, at.row, at.col)) return "=" + cell.formula->text();
   if (!cell.formula && cell.value.is_text() && wb.styles.get(cell.style).num_fmt.text() == "General")
     return cell.value.as_text();  // what a General text cell shows, without the formatter
   return display::cell_text(wb, sh, at.row, at.col);

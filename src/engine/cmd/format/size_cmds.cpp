@@ -196,7 +196,7 @@ Reply autofit_cols(Session& s, const Json& p) {
         if (m.contains(at)) return;
       const Style& st = c.wb.styles.get(cell.style);
       const std::string text = sh.show_formulas && cell.formula && !display::formula_hidden(c.wb, sh, at.row, at.col)
-                                   ? "=" + cell.formula->text
+                                   ? "=" + cell.formula->text()
                                    : display::value_text(c.wb, sh, at.row, at.col);
       measure_lines(text, widest[at.col], static_cast<float>(st.align.indent) * indent_width, st.font.size,
                     st.font.bold, sh.filter_button_space(at.row, at.col));

@@ -108,7 +108,7 @@ Outcome error_checking(Session& s, const Json&) {
       entry.set("sheet", Json(sheet.name));
       entry.set("cell", Json(at.a1()));
       entry.set("error", Json(cell_error_text(cell.value.as_error())));
-      entry.set("formula", cell.formula ? Json("=" + cell.formula->text) : Json());
+      entry.set("formula", cell.formula ? Json("=" + cell.formula->text()) : Json());
       errors.push_back(Json(std::move(entry)));
       return errors.size() < max_error_entries;
     });

@@ -72,7 +72,7 @@ Outcome evaluate_formula(Session& s, const Json& p) {
   } else {
     const Cell* cell = wb.sheet(at->sheet).cell(at->cell.row, at->cell.col);
     if (!cell || !cell->formula) return Err{EngineError::message("The cell has no formula.")};
-    text = cell->formula->text;
+    text = cell->formula->text();
   }
   auto tree = parse(text);
   if (!tree) return Err{EngineError::message(tree.error().message)};

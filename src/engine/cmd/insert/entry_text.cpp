@@ -38,7 +38,7 @@ std::string entry_text(const Workbook& wb, std::size_t sheet, std::uint32_t row,
   if (sheet >= wb.sheets.size()) return {};
   const Cell* cell = wb.sheet(sheet).cell(row, col);
   if (!cell) return {};
-  if (cell->formula) return "=" + cell->formula->text;
+  if (cell->formula) return "=" + cell->formula->text();
   const Value& v = cell->value;
   if (v.is_number()) return shortest_text(v.as_number());
   if (v.is_text()) return text_entry(wb, sheet, row, col, v.as_text());

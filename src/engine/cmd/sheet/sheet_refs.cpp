@@ -115,7 +115,7 @@ void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touche
         if (!tree) return;
       }
       Formula next = Formula::from_expr(f(std::move(*tree)));
-      if (next.text == old.text) return;
+      if (next.text() == old.text()) return;
       next.array = old.array;
       next.legacy = old.legacy;
       found.emplace_back(at, std::make_shared<const Formula>(std::move(next)));
