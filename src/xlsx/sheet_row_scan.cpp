@@ -1,6 +1,7 @@
 // The row scanner: one pass over a row's bytes, no nodes, no copies; anything unusual is declined.
 #include "xlsx/sheet_row_scan.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "xlsx/utf8.h"
@@ -16,6 +17,23 @@ bool attr_name_char(char c) {
          c == '.' || c == ':';
 }
 
+// Whether a text holds none of the bytes `a`, `b`, nor any byte past ASCII: eight bytes at a time,
+// as texts of cells are mostly plain.
+bool plain_of(std::string_view t, char a, char b) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const std::uint64_t ra = ones * static_cast<unsigned char>(a), rb = ones * static_cast<unsigned char>(b);
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    const std::uint64_t xa = w ^ ra, xb = w ^ rb;
+    if ((w | ((xa - ones) & ~xa) | ((xb - ones) & ~xb)) & highs) return false;
+  }
+  for (; i < t.size(); ++i)
+    if (t[i] == a || t[i] == b || static_cast<unsigned char>(t[i]) >= 0x80) return false;
+  return true;
+}
+
 // Bytes the node path would change in an attribute value (references, white space other than
 // blanks, text that is not ASCII) or that no well-made file holds there.
 bool plain_attr_value(std::string_view v) {
@@ -28,6 +46,7 @@ bool plain_attr_value(std::string_view v) {
 
 // Character data the node path keeps as written: no reference, no carriage return, UTF-8.
 bool plain_text(std::string_view t) {
+  if (plain_of(t, '&', '\r')) return true;
   bool ascii = true;
   for (const char c : t) {
     if (c == '&' || c == '\r') return false;
@@ -40,6 +59,10 @@ bool plain_text(std::string_view t) {
 // no carriage return, UTF-8. False when the text needs anything else. `out` holds the resolved
 // text when there were references; `view` is the text either way.
 bool formula_text(std::string_view t, std::string& out, std::string_view& view) {
+  if (plain_of(t, '&', '\r')) {
+    view = t;
+    return true;
+  }
   bool ascii = true, refs = false;
   for (const char c : t) {
     if (c == '\r') return false;
