@@ -41,6 +41,12 @@ void Formula::set_copied_text(std::shared_ptr<const FormulaCopier> copier, std::
   copier_col_ = col_offset;
 }
 
+std::string_view Formula::text_in(std::string& scratch) const {
+  if (!text_.empty() || !copier_) return text_;
+  if (copier_->text_at(copier_row_, copier_col_, scratch)) return scratch;
+  return text();
+}
+
 void Formula::write_copied_text() const {
   if (copier_->text_at(copier_row_, copier_col_, text_)) return;
   // Callers check the offset; a tree is the text's source should one slip through.

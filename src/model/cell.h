@@ -61,6 +61,9 @@ struct Formula {
     if (text_.empty() && copier_) write_copied_text();
     return text_;
   }
+  // The text without keeping a copy's: written into `scratch` then, for a reader that visits every
+  // formula once (a save) and would otherwise leave a text behind in each.
+  std::string_view text_in(std::string& scratch) const;
   void set_text(std::string text) {
     text_ = std::move(text);
     copier_.reset();

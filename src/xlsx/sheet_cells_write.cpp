@@ -256,12 +256,12 @@ class SheetWriter {
     if (f.has_tree() && f.shape_tree.use_count() > 1) {
       const auto it = plain_shapes_.find(f.shape_tree.get());
       if (it != plain_shapes_.end() && it->second) {
-        xml::append_esc(s, f.text());
+        xml::append_esc(s, f.text_in(text_));
         return;
       }
       if (it == plain_shapes_.end() && !f.is_moved()) {
         const std::string file = fmla::to_file(f);
-        plain_shapes_.emplace(f.shape_tree.get(), file == f.text());
+        plain_shapes_.emplace(f.shape_tree.get(), file == f.text_in(text_));
         xml::append_esc(s, file);
         return;
       }
@@ -281,6 +281,7 @@ class SheetWriter {
   std::map<CellRef, RangeRef> anchors_;
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
   std::unordered_map<const Expr*, bool> plain_shapes_;  // shared tree: its file form is its text
+  std::string text_;  // a copied formula's text, made for the cell being written
 };
 
 }  // namespace

@@ -86,6 +86,8 @@ TEST(Formula, CopiedTextIsTheMovedTextOfItsShape) {
     f.row_offset = c.dr;
     f.col_offset = c.dc;
     f.set_copied_text(copier, c.dr, c.dc);
+    std::string scratch;
+    EXPECT_EQ(f.text_in(scratch), c.text);
     const Formula own(c.text);
     EXPECT_EQ(f, own);
     EXPECT_EQ(own, f);
@@ -99,6 +101,7 @@ TEST(Formula, CopiedTextIsTheMovedTextOfItsShape) {
     EXPECT_EQ(f, own);
     f.set_text("1+1");
     EXPECT_EQ(f.text(), "1+1");
+    EXPECT_EQ(f.text_in(scratch), "1+1");
   }
 }
 
