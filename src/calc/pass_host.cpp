@@ -399,7 +399,7 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
   if (!busy_blocks_.empty()) return false;
   const Sheet* s = sheet_at(sheet);
-  const Cell* c = s ? cursor_.get(s->cells, row, col) : nullptr;
+  const Cell* c = s ? cursor_for(sheet).get(s->cells, row, col) : nullptr;
   if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
   if (!c->formula) {
     if (!c->value.is_number()) return false;
@@ -484,7 +484,7 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
   if (!due_cells_hold_formulas_) {
     if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
   } else if (const Sheet* s = sheet_at(sheet)) {
-    const Cell* c = cursor_.get(s->cells, row, col);
+    const Cell* c = cursor_for(sheet).get(s->cells, row, col);
     if (c && c->formula) {
       if (const std::uint32_t slot = slot_of(key, c); slot != none_slot) return compute_slot(slot);
       // A formula the wave does not compute reads as stored (found already) unless a spill or

@@ -2,6 +2,7 @@
 // cells on demand, detects circles and decides whether array results can spill.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -290,6 +291,10 @@ class PassHost final : public Host {
 
   const Workbook& wb_;
   StoreCursor cursor_;  // the workbook's cells read lately
+  // Reads of cells by formulas, one cursor for each of the first sheets: a formula reading its
+  // own row and a table on another sheet keeps its place on both.
+  std::array<StoreCursor, 4> sheet_cursors_;
+  StoreCursor& cursor_for(std::size_t sheet) { return sheet < sheet_cursors_.size() ? sheet_cursors_[sheet] : cursor_; }
   StoreCursor ahead_cursor_;  // the cells of slots asked for ahead of their computation
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
