@@ -86,6 +86,15 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   if (!found.is_number()) return found;
   const auto at = static_cast<std::uint32_t>(found.as_number()) - 1;
   const auto offset = static_cast<std::uint32_t>(k) - 1;
+  // The answering line read as one shared array when it holds plain values only: a table read
+  // by many lookups is then not searched for cell after cell.
+  Area line = t;
+  if (horizontal) line.first_row = line.last_row = t.first_row + offset;
+  else line.first_col = line.last_col = t.first_col + offset;
+  if (const auto plain = host.plain_area(line.sheet, line.range()); plain && at < plain->data().size()) {
+    const Value& v = plain->data()[at];
+    return v.is_empty() ? Value::number(0) : v;
+  }
   const Value v = horizontal ? host.cell_value(t.sheet, t.first_row + offset, t.first_col + at)
                              : host.cell_value(t.sheet, t.first_row + at, t.first_col + offset);
   return v.is_empty() ? Value::number(0) : v;

@@ -73,7 +73,20 @@ class Evaluator {
   Value value(const Expr& e);
   // The value of a position that takes one value: with `intersect` set, a range gives the cell
   // it shares with the formula's row or column.
-  Value one_value(const Expr& e) { return intersect ? deref(intersected(eval(e))) : value(e); }
+  // A literal or a single cell meets nothing but itself, so it takes value's direct path.
+  Value one_value(const Expr& e) {
+    return intersect && !single_cell_or_literal(e) ? deref(intersected(eval(e))) : value(e);
+  }
+  static bool single_cell_or_literal(const Expr& e) {
+    switch (e.kind()) {
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Error: return true;
+      case Expr::Kind::Ref: return std::holds_alternative<RefKind::Cell>(e.as<Expr::Ref>()->ref.kind.v);
+      default: return false;
+    }
+  }
   // A reference narrowed to the cell in the formula's row or column (#VALUE! when there is none
   // or it has several areas); other results are returned unchanged.
   Ev intersected(Ev ev) const;

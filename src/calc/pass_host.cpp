@@ -316,7 +316,9 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
         // The result is one value: a range meets the formula's row or column, an array shows
         // its top-left value and never spills.
         ev.intersect = true;
-        return ev.deref(ev.intersected(ev.eval_inner(tree))).scalar();
+        Value v = ev.deref(ev.intersected(ev.eval_inner(tree)));
+        if (v.is_array()) return v.scalar();
+        return v;
       },
       Value::error(CellError::Calc));
   if (formula && formula->array) {
@@ -604,11 +606,18 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
   if (!s) return false;
   for (const auto& [anchor, block] : busy_blocks_)
     if (anchor.sheet == sheet && block.intersection(area)) return false;
-  std::vector<CellRef> formula_cells;
+  // A row or a short column holds few formulas: they are listed in place.
+  std::array<CellRef, 8> few;
+  std::size_t few_count = 0;
+  std::vector<CellRef> more;
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
-    if (c.formula) formula_cells.push_back(at);
+    if (!c.formula) return true;
+    if (few_count < few.size()) few[few_count++] = at;
+    else more.push_back(at);
+    return true;
   });
-  for (CellRef at : formula_cells) (void)cell_value(sheet, at.row, at.col);
+  for (std::size_t i = 0; i < few_count; ++i) (void)cell_value(sheet, few[i].row, few[i].col);
+  for (CellRef at : more) (void)cell_value(sheet, at.row, at.col);
   for (const auto& [anchor, arr] : spills)
     if (anchor.sheet == sheet) return false;
   bool any_spilled = false;

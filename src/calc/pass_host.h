@@ -172,6 +172,7 @@ class PassHost final : public Host {
   std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
   Value range_array(std::size_t sheet, const RangeRef& area) override;
   Value searched_range_array(std::size_t sheet, const RangeRef& area) override;
+  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
   bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
@@ -319,6 +320,13 @@ class PassHost final : public Host {
   PassOrderState ordering_;
   bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
+  // plain_area's answers, each valid while the spills stay as they were (null: not plain).
+  struct PlainRead {
+    std::uint64_t spills_version = 0;
+    std::shared_ptr<const Array> array;
+  };
+  std::unordered_map<AreaKey, PlainRead, AreaKeyHash> plain_reads_;
+  std::uint64_t plain_read_cells_ = 0;  // held by plain_reads_, at most max_shared_cells
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave
   std::uint64_t circles_met_ = 0;  // the nesting at which the innermost ordering runs
