@@ -73,20 +73,12 @@ class Evaluator {
   Value value(const Expr& e);
   // The value of a position that takes one value: with `intersect` set, a range gives the cell
   // it shares with the formula's row or column.
-  // A literal or a single cell meets nothing but itself, so it takes value's direct path.
+  // A literal, a single cell or a value operator's result meets nothing but itself, so it
+  // takes value's direct path.
   Value one_value(const Expr& e) {
-    return intersect && !single_cell_or_literal(e) ? deref(intersected(eval(e))) : value(e);
+    return intersect && !meets_only_itself(e) ? deref(intersected(eval(e))) : value(e);
   }
-  static bool single_cell_or_literal(const Expr& e) {
-    switch (e.kind()) {
-      case Expr::Kind::Number:
-      case Expr::Kind::Text:
-      case Expr::Kind::Bool:
-      case Expr::Kind::Error: return true;
-      case Expr::Kind::Ref: return std::holds_alternative<RefKind::Cell>(e.as<Expr::Ref>()->ref.kind.v);
-      default: return false;
-    }
-  }
+  static bool meets_only_itself(const Expr& e);
   // A reference narrowed to the cell in the formula's row or column (#VALUE! when there is none
   // or it has several areas); other results are returned unchanged.
   Ev intersected(Ev ev) const;
@@ -94,7 +86,8 @@ class Evaluator {
   Value deref(const Ev& ev);
   Value deref(Ev&& ev);  // moves a value out
   Value area_value(const Area& a);
-  Result<Ev, CellError> reference_areas(const Reference& r);
+  // The areas a reference names; #REF! when a sheet it names is not there.
+  Ev reference_areas(const Reference& r);
   Ev name(std::string_view text);
   Ev struct_ref(const StructRef& s);
   Ev unary(UnaryOp op, const Expr& operand);

@@ -316,7 +316,8 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
         // The result is one value: a range meets the formula's row or column, an array shows
         // its top-left value and never spills.
         ev.intersect = true;
-        Value v = ev.deref(ev.intersected(ev.eval_inner(tree)));
+        Ev out = ev.eval_inner(tree);
+        Value v = out.is_ref() ? ev.deref(ev.intersected(std::move(out))) : ev.deref(std::move(out));
         if (v.is_array()) return v.scalar();
         return v;
       },
@@ -528,11 +529,22 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
     if (!c.formula) {
       out[pos(at)] = c.value;
-    } else if (stored_formulas && !c.value.is_empty() && slot_of(CellKey{sheet, at}, &c) == none_slot) {
-      out[pos(at)] = c.value;
-    } else {
-      formula_cells.push_back(at);
+      return;
     }
+    if (stored_formulas) {
+      const std::uint32_t slot = slot_of(CellKey{sheet, at}, &c);
+      if (slot == none_slot && !c.value.is_empty()) {
+        out[pos(at)] = c.value;
+        return;
+      }
+      // A cell computed already reads its value here, as cell_value would read it below (an
+      // Empty one is left for later, like a stored one).
+      if (slot != none_slot && !iterating && slots_[slot].state() == State::done && !slots_[slot].value.is_empty()) {
+        out[pos(at)] = slots_[slot].value;
+        return;
+      }
+    }
+    formula_cells.push_back(at);
   });
   spilled_in(*s, area, [&](CellRef at, const Value& v) {
     if (out[pos(at)].is_empty()) out[pos(at)] = v;
