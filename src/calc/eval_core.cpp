@@ -279,7 +279,10 @@ Ev Evaluator::intersected(Ev ev) const {
 }
 
 Value Evaluator::area_value(const Area& area) {
-  if (area.is_cell()) return host.cell_value(area.sheet, area.first_row, area.first_col);
+  if (area.is_cell()) {
+    if (known_cell && known_cell->first == area) return known_cell->second;
+    return host.cell_value(area.sheet, area.first_row, area.first_col);
+  }
   const Area a = used_part(area);
   if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);

@@ -59,6 +59,8 @@ class Evaluator {
   // that takes a whole array: a range where one value is expected is then intersected with the
   // formula's row or column.
   bool intersect = false;
+  // A cell holding a plain value, with that value, read already from a shared array (INDEX).
+  std::optional<std::pair<Area, Value>> known_cell;
 
   // With the nesting check; continues on a fresh stack when this one runs low.
   Ev eval(const Expr& e);
@@ -140,6 +142,7 @@ class Evaluator {
   Ev phonetic(ExprList args);
   Ev index(ExprList args);
   Ev index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area, bool only_row);
+  void note_plain_cell(const Ev& src, const Ev& picked);
   Ev offset(ExprList args);
   Ev indirect(ExprList args);
   // INDIRECT of a reference text already computed; `args` are INDIRECT's own arguments.

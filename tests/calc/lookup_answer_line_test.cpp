@@ -1,7 +1,8 @@
-// VLOOKUP and HLOOKUP over a column of lookups: the answering line is read as one array when
-// it holds plain values only, cell by cell otherwise; both give what the cell holds.
+// VLOOKUP, HLOOKUP and INDEX over a column of lookups: the answering line is read as one array
+// when it holds plain values only, cell by cell otherwise; both give what the cell holds.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "calc/calc_state.h"
@@ -46,6 +47,11 @@ TEST(LookupAnswerLine, ReadsWhatEachAnswerCellHolds) {
       {"=VLOOKUP(", ",T!A1:C100,3,FALSE)", true},
       {"=HLOOKUP(", ",T!A200:CV202,2,FALSE)", false},
       {"=HLOOKUP(", ",T!A200:CV202,3,FALSE)", true},
+      {"=INDEX(T!B1:B100,", ")", false},
+      {"=INDEX(T!C1:C100,", ")", true},
+      {"=INDEX(T!A1:C100,", ",3)", true},
+      {"=INDEX(T!A201:CV201,1,", ")", false},
+      {"=INDEX(T!A202:CV202,1,", ")", true},
   };
   for (const Case& call : calls) {
     Workbook wb = table_workbook();
@@ -65,6 +71,27 @@ TEST(LookupAnswerLine, ReadsWhatEachAnswerCellHolds) {
       EXPECT_EQ(wb.sheet(0).value(r, 0), expect) << call.rest << " row " << r;
     }
   }
+}
+
+// The cell INDEX picks out of a plain area is still a reference where one is taken.
+TEST(LookupAnswerLine, IndexOfAPlainAreaStaysAReference) {
+  struct Case {
+    const char* formula;
+    Value expect;
+  } cases[] = {
+      {"=ROW(INDEX(T!C1:C100,12))", Value::number(12)},
+      {"=SUM(T!C1:INDEX(T!C1:C100,3))", Value::number(60)},
+      {"=INDEX(T!C1:C100,3)+INDEX(T!C1:C100,3)*2", Value::number(90)},
+      {"=ISREF(INDEX(T!C1:C100,5))", Value::boolean(true)},
+      {"=INDEX(T!C1:C100,9)", Value::number(0)},
+  };
+  Workbook wb = table_workbook();
+  for (std::uint32_t r = 0; r < std::size(cases); ++r)
+    wb.sheet_mut(0)->set_cell(r, 0, Cell::with_formula(Formula(cases[r].formula)));
+  Calc calc;
+  calc.recalc_all(wb);
+  for (std::uint32_t r = 0; r < std::size(cases); ++r)
+    EXPECT_EQ(wb.sheet(0).value(r, 0), cases[r].expect) << cases[r].formula;
 }
 
 }  // namespace
