@@ -173,7 +173,7 @@ Criterion Criterion::parse_value(const Value& given) {
   return c;
 }
 
-bool Criterion::matches(const Value& given) const {
+bool Criterion::matches_any(const Value& given) const {
   // A cell that holds an array is tested through its top-left element.
   if (given.is_array()) return matches_scalar(given.scalar());
   return matches_scalar(given);
