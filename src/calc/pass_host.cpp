@@ -337,7 +337,7 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   }
   loop_touched = loop_touched || touched_before;
 
-  if (raw.is_number()) {  // the commonest result needs no normalizing
+  if (!raw.is_empty() && !raw.is_array()) {  // a single value needs no normalizing
     st.value = std::move(raw);
     st.set_state(State::done);
     ++done_count_;

@@ -320,8 +320,10 @@ class PassHost final : public Host {
   PassOrderState ordering_;
   bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
-  // plain_area's answers, each valid while the spills stay as they were (null: not plain).
+  // plain_area's answers, each valid while the spills stay as they were (null: not plain, or
+  // asked once only).
   struct PlainRead {
+    bool asked = false;  // asked a second time: `array` answers
     std::uint64_t spills_version = 0;
     std::shared_ptr<const Array> array;
   };

@@ -101,8 +101,12 @@ std::shared_ptr<const Array> PassHost::plain_area(std::size_t sheet, const Range
   if (iterating || !busy_blocks_.empty()) return nullptr;
   auto [it, fresh] = plain_reads_.try_emplace(AreaKey{sheet, area});
   PlainRead& known = it->second;
-  if (!fresh && known.spills_version == spills_version_) return known.array;
-  // New, or the spills changed since: asked anew (a spill may now cover an empty cell).
+  // The first ask only counts: the many areas of lookups whose tables move from row to row are
+  // each asked once and never copied.
+  if (fresh) return nullptr;
+  if (known.asked && known.spills_version == spills_version_) return known.array;
+  // Asked again, or the spills changed since (a spill may now cover an empty cell).
+  known.asked = true;
   if (known.array) plain_read_cells_ -= known.array->data().size();
   known.spills_version = spills_version_;
   known.array = nullptr;
