@@ -521,7 +521,8 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   const Sheet* s = sheet_at(sheet);
   if (!s) return out;
   auto pos = [&](CellRef at) { return std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col); };
-  std::vector<CellRef> formula_cells;
+  // Formula cells read after the walk, with their slots when looked up already.
+  std::vector<std::pair<CellRef, std::uint32_t>> formula_cells;
   // Without spills or blocks in progress a formula the wave does not compute reads as stored,
   // here where its cell is at hand (no spill of the wave can cover a formula cell; an Empty
   // one is left for later, so that no spilled value below fills its place).
@@ -531,8 +532,9 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
       out[pos(at)] = c.value;
       return;
     }
+    std::uint32_t slot = none_slot;
     if (stored_formulas) {
-      const std::uint32_t slot = slot_of(CellKey{sheet, at}, &c);
+      slot = slot_of(CellKey{sheet, at}, &c);
       if (slot == none_slot && !c.value.is_empty()) {
         out[pos(at)] = c.value;
         return;
@@ -544,13 +546,15 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
         return;
       }
     }
-    formula_cells.push_back(at);
+    formula_cells.emplace_back(at, slot);
   });
   spilled_in(*s, area, [&](CellRef at, const Value& v) {
     if (out[pos(at)].is_empty()) out[pos(at)] = v;
     return true;
   });
-  for (CellRef at : formula_cells) out[pos(at)] = cell_value(sheet, at.row, at.col);
+  // A formula cell with a slot reads as cell_value reads it: computed (or found) by its slot.
+  for (const auto& [at, slot] : formula_cells)
+    out[pos(at)] = slot != none_slot ? compute_slot(slot) : cell_value(sheet, at.row, at.col);
   for (const auto& [anchor, arr] : spills) {
     if (anchor.sheet != sheet) continue;
     const RangeRef covered = spill_area(anchor.cell, *arr);
