@@ -333,8 +333,8 @@ Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
   SmallBuffer<Arg> built(evs.size());
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
   for (std::size_t i = 0; i < evs.size(); ++i) {
-    Ev ev = std::move(evs[i]);
-    if (intersect && spec.lifts(i)) ev = intersected(std::move(ev));
+    Ev& ev = evs[i];  // moved from below
+    if (intersect && ev.is_ref() && spec.lifts(i)) ev = intersected(std::move(ev));
     if (resize && i == 0) {
       if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};
       else if (ev.is_value() && ev.value().is_array())
@@ -348,7 +348,7 @@ Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
       a.last_col = static_cast<std::uint32_t>(std::min<std::uint64_t>(a.first_col + shape->second - 1, CellRef::max_col));
       ev = Ev::ref(a);
     }
-    built[i] = to_arg(ev, searched);
+    built[i] = ev.is_value() ? Arg::val(std::move(ev.value_mut())) : to_arg(ev, searched);
   }
   if (built.size() > max_call_args || !spec.accepts(built.size())) return Value::error(CellError::Value);
   FnCtx ctx(*this);

@@ -179,11 +179,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
   return Value::array(std::move(*arr));
 }
 
-[[gnu::noinline]] Ev Evaluator::reference(const Reference& r) {
-  auto ref = reference_areas(r);
-  if (!ref) return Ev::error(ref.error());
-  return std::move(*ref);
-}
+[[gnu::noinline]] Ev Evaluator::reference(const Reference& r) { return reference_areas(r); }
 
 [[gnu::noinline]] Ev Evaluator::apply(const Expr& e) {
   const auto* a = e.as<Expr::Apply>();
@@ -193,7 +189,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
   return Ev::error(CellError::Value);
 }
 
-Result<Ev, CellError> Evaluator::reference_areas(const Reference& r) {
+Ev Evaluator::reference_areas(const Reference& r) {
   std::uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
   if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v)) {
     r1 = r2 = c->anchor.row_at(row_offset);
@@ -210,12 +206,12 @@ Result<Ev, CellError> Evaluator::reference_areas(const Reference& r) {
   std::size_t first = sheet, last = sheet;
   if (const auto* s = r.sheet.as_sheet()) {
     auto i = find_sheet(wb, s->name);
-    if (!i) return Err{CellError::Ref};
+    if (!i) return Ev::error(CellError::Ref);
     first = last = *i;
   } else if (const auto* sp = r.sheet.as_span()) {
     auto a = find_sheet(wb, sp->first);
     auto b = find_sheet(wb, sp->last);
-    if (!a || !b) return Err{CellError::Ref};
+    if (!a || !b) return Ev::error(CellError::Ref);
     first = std::min(*a, *b);
     last = std::max(*a, *b);
   }
@@ -225,6 +221,18 @@ Result<Ev, CellError> Evaluator::reference_areas(const Reference& r) {
   out.reserve(last - first + 1);
   for (std::size_t s = first; s <= last; ++s) out.push_back(normalised(r1, c1, r2, c2, s));
   return Ev::ref(std::move(out));
+}
+
+bool Evaluator::meets_only_itself(const Expr& e) {
+  switch (e.kind()) {
+    case Expr::Kind::Number:
+    case Expr::Kind::Text:
+    case Expr::Kind::Bool:
+    case Expr::Kind::Error: return true;
+    case Expr::Kind::Ref: return std::holds_alternative<RefKind::Cell>(e.as<Expr::Ref>()->ref.kind.v);
+    case Expr::Kind::Binary: return !is_reference_op(e.as<Expr::Binary>()->op);
+    default: return false;
+  }
 }
 
 Value Evaluator::value(const Expr& e) {
@@ -271,7 +279,10 @@ Ev Evaluator::intersected(Ev ev) const {
 }
 
 Value Evaluator::area_value(const Area& area) {
-  if (area.is_cell()) return host.cell_value(area.sheet, area.first_row, area.first_col);
+  if (area.is_cell()) {
+    if (known_cell && known_cell->first == area) return known_cell->second;
+    return host.cell_value(area.sheet, area.first_row, area.first_col);
+  }
   const Area a = used_part(area);
   if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);

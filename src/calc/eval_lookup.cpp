@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "calc/evaluator.h"
 #include "calc/small_buffer.h"
@@ -56,20 +57,23 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   if (t.sheet == sheet && t.range().contains(CellRef{row, col})) return call_built(*spec, evs.view());
   const std::uint32_t extent = horizontal ? t.rows() : t.cols();
   // The arguments other than the table: the key, the index and the match mode when given.
-  std::array<Ev, 3> ones;
+  // Read in place; only a reference narrowed to the formula's row or column is made anew.
+  std::array<const Ev*, 3> ones{};
+  std::array<std::optional<Ev>, 3> narrowed;
   std::size_t given = 0;
   for (std::size_t i = 0; i < evs.size(); ++i) {
     if (i == 1) continue;
-    Ev& one = ones[given++];
-    one = intersect ? intersected(evs[i]) : evs[i];
-    if (!single(one)) return call_built(*spec, evs.view());
+    const Ev* one = &evs[i];
+    if (intersect && one->is_ref()) one = &narrowed[given].emplace(intersected(*one));
+    ones[given++] = one;
+    if (!single(*one)) return call_built(*spec, evs.view());
   }
-  const Value index = deref(ones[1]);
+  const Value index = deref(*ones[1]);
   if (!index.is_number()) return call_built(*spec, evs.view());
   const double k = std::trunc(index.as_number());
   bool approximate = true;
   if (given > 2) {
-    const Value mode = deref(ones[2]);
+    const Value mode = deref(*ones[2]);
     if (mode.is_bool()) approximate = mode.as_bool();
     else if (mode.is_number()) approximate = mode.as_number() != 0;
     else return call_built(*spec, evs.view());
@@ -81,11 +85,20 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   if (!(k >= 1 && k <= extent) || key_values.is_error()) return call_built(*spec, evs.view());
 
   FnCtx ctx(*this);
-  const Arg built[] = {to_arg(ones[0]), Arg{key_values, true}, Arg::val(Value::number(approximate ? 1 : 0))};
+  const Arg built[] = {to_arg(*ones[0]), Arg{key_values, true}, Arg::val(Value::number(approximate ? 1 : 0))};
   const Value found = lift::call_lifted(*match, built, ctx);
   if (!found.is_number()) return found;
   const auto at = static_cast<std::uint32_t>(found.as_number()) - 1;
   const auto offset = static_cast<std::uint32_t>(k) - 1;
+  // The answering line read as one shared array when it holds plain values only: a table read
+  // by many lookups is then not searched for cell after cell.
+  Area line = t;
+  if (horizontal) line.first_row = line.last_row = t.first_row + offset;
+  else line.first_col = line.last_col = t.first_col + offset;
+  if (const auto plain = host.plain_area(line.sheet, line.range()); plain && at < plain->data().size()) {
+    const Value& v = plain->data()[at];
+    return v.is_empty() ? Value::number(0) : v;
+  }
   const Value v = horizontal ? host.cell_value(t.sheet, t.first_row + offset, t.first_col + at)
                              : host.cell_value(t.sheet, t.first_row + at, t.first_col + offset);
   return v.is_empty() ? Value::number(0) : v;

@@ -199,7 +199,26 @@ Ev Evaluator::index(ExprList args) {
   Result<std::int64_t, CellError> ci = cv ? index_of(*cv) : Result<std::int64_t, CellError>(0);
   if (!ri) return Ev::error(ri.error());
   if (!ci) return Ev::error(ci.error());
-  return index_one(src, *ri, *ci, area, only_row);
+  Ev out = index_one(src, *ri, *ci, area, only_row);
+  note_plain_cell(src, out);
+  return out;
+}
+
+// A cell that INDEX picks out of a large area of plain values is read from the area's array
+// shared for the pass, and kept for the read that follows (searching the store for one cell at
+// random costs more). Only a cell holding a value is kept: nothing spills onto it, so the
+// store's value stands for the rest of the formula.
+void Evaluator::note_plain_cell(const Ev& src, const Ev& picked) {
+  constexpr std::uint64_t min_area_cells = 64;
+  if (!src.is_ref() || src.areas().size() != 1 || !picked.is_ref() || picked.areas().size() != 1) return;
+  const Area& from = src.areas()[0];
+  const Area& cell = picked.areas()[0];
+  if (!cell.is_cell() || from.cells() < min_area_cells || cell.sheet != from.sheet) return;
+  const auto plain = host.plain_area(from.sheet, from.range());
+  if (!plain) return;
+  const std::uint64_t at = std::uint64_t(cell.first_row - from.first_row) * from.cols() + (cell.first_col - from.first_col);
+  if (at >= plain->data().size() || plain->data()[at].is_empty()) return;
+  known_cell = std::pair<Area, Value>(cell, plain->data()[at]);
 }
 
 Ev Evaluator::index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area_no, bool only_row) {

@@ -59,6 +59,8 @@ class Evaluator {
   // that takes a whole array: a range where one value is expected is then intersected with the
   // formula's row or column.
   bool intersect = false;
+  // A cell holding a plain value, with that value, read already from a shared array (INDEX).
+  std::optional<std::pair<Area, Value>> known_cell;
 
   // With the nesting check; continues on a fresh stack when this one runs low.
   Ev eval(const Expr& e);
@@ -73,7 +75,12 @@ class Evaluator {
   Value value(const Expr& e);
   // The value of a position that takes one value: with `intersect` set, a range gives the cell
   // it shares with the formula's row or column.
-  Value one_value(const Expr& e) { return intersect ? deref(intersected(eval(e))) : value(e); }
+  // A literal, a single cell or a value operator's result meets nothing but itself, so it
+  // takes value's direct path.
+  Value one_value(const Expr& e) {
+    return intersect && !meets_only_itself(e) ? deref(intersected(eval(e))) : value(e);
+  }
+  static bool meets_only_itself(const Expr& e);
   // A reference narrowed to the cell in the formula's row or column (#VALUE! when there is none
   // or it has several areas); other results are returned unchanged.
   Ev intersected(Ev ev) const;
@@ -81,7 +88,8 @@ class Evaluator {
   Value deref(const Ev& ev);
   Value deref(Ev&& ev);  // moves a value out
   Value area_value(const Area& a);
-  Result<Ev, CellError> reference_areas(const Reference& r);
+  // The areas a reference names; #REF! when a sheet it names is not there.
+  Ev reference_areas(const Reference& r);
   Ev name(std::string_view text);
   Ev struct_ref(const StructRef& s);
   Ev unary(UnaryOp op, const Expr& operand);
@@ -134,6 +142,7 @@ class Evaluator {
   Ev phonetic(ExprList args);
   Ev index(ExprList args);
   Ev index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area, bool only_row);
+  void note_plain_cell(const Ev& src, const Ev& picked);
   Ev offset(ExprList args);
   Ev indirect(ExprList args);
   // INDIRECT of a reference text already computed; `args` are INDIRECT's own arguments.

@@ -59,6 +59,10 @@ class Host {
   // The same for a caller that searches the area through an index kept with its array (the
   // criteria and exact lookups): a host sharing arrays may keep this one from its first read.
   virtual Value searched_range_array(std::size_t sheet, const RangeRef& area) { return range_array(sheet, area); }
+  // The area's values as one shared array when every cell of it holds a plain value (no
+  // formula, nothing spilled or in progress there): an element then reads as cell_value reads
+  // its cell. Null when the area holds anything else or the host keeps no such arrays.
+  virtual std::shared_ptr<const Array> plain_area(std::size_t /*sheet*/, const RangeRef& /*area*/) { return nullptr; }
   virtual std::optional<RangeRef> used_range(std::size_t sheet) = 0;
   // Visits the area's values row by row (cells holding nothing may be skipped). False when the
   // host cannot visit it; the caller then reads range_values instead.

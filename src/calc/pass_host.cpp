@@ -316,7 +316,10 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
         // The result is one value: a range meets the formula's row or column, an array shows
         // its top-left value and never spills.
         ev.intersect = true;
-        return ev.deref(ev.intersected(ev.eval_inner(tree))).scalar();
+        Ev out = ev.eval_inner(tree);
+        Value v = out.is_ref() ? ev.deref(ev.intersected(std::move(out))) : ev.deref(std::move(out));
+        if (v.is_array()) return v.scalar();
+        return v;
       },
       Value::error(CellError::Calc));
   if (formula && formula->array) {
@@ -334,7 +337,7 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   }
   loop_touched = loop_touched || touched_before;
 
-  if (raw.is_number()) {  // the commonest result needs no normalizing
+  if (!raw.is_empty() && !raw.is_array()) {  // a single value needs no normalizing
     st.value = std::move(raw);
     st.set_state(State::done);
     ++done_count_;
@@ -399,7 +402,7 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
   if (!busy_blocks_.empty()) return false;
   const Sheet* s = sheet_at(sheet);
-  const Cell* c = s ? cursor_.get(s->cells, row, col) : nullptr;
+  const Cell* c = s ? cursor_for(sheet).get(s->cells, row, col) : nullptr;
   if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
   if (!c->formula) {
     if (!c->value.is_number()) return false;
@@ -484,7 +487,7 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
   if (!due_cells_hold_formulas_) {
     if (const std::uint32_t slot = slot_of(key); slot != none_slot) return compute_slot(slot);
   } else if (const Sheet* s = sheet_at(sheet)) {
-    const Cell* c = cursor_.get(s->cells, row, col);
+    const Cell* c = cursor_for(sheet).get(s->cells, row, col);
     if (c && c->formula) {
       if (const std::uint32_t slot = slot_of(key, c); slot != none_slot) return compute_slot(slot);
       // A formula the wave does not compute reads as stored (found already) unless a spill or
@@ -518,7 +521,8 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   const Sheet* s = sheet_at(sheet);
   if (!s) return out;
   auto pos = [&](CellRef at) { return std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col); };
-  std::vector<CellRef> formula_cells;
+  // Formula cells read after the walk, with their slots when looked up already.
+  std::vector<std::pair<CellRef, std::uint32_t>> formula_cells;
   // Without spills or blocks in progress a formula the wave does not compute reads as stored,
   // here where its cell is at hand (no spill of the wave can cover a formula cell; an Empty
   // one is left for later, so that no spilled value below fills its place).
@@ -526,17 +530,31 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
     if (!c.formula) {
       out[pos(at)] = c.value;
-    } else if (stored_formulas && !c.value.is_empty() && slot_of(CellKey{sheet, at}, &c) == none_slot) {
-      out[pos(at)] = c.value;
-    } else {
-      formula_cells.push_back(at);
+      return;
     }
+    std::uint32_t slot = none_slot;
+    if (stored_formulas) {
+      slot = slot_of(CellKey{sheet, at}, &c);
+      if (slot == none_slot && !c.value.is_empty()) {
+        out[pos(at)] = c.value;
+        return;
+      }
+      // A cell computed already reads its value here, as cell_value would read it below (an
+      // Empty one is left for later, like a stored one).
+      if (slot != none_slot && !iterating && slots_[slot].state() == State::done && !slots_[slot].value.is_empty()) {
+        out[pos(at)] = slots_[slot].value;
+        return;
+      }
+    }
+    formula_cells.emplace_back(at, slot);
   });
   spilled_in(*s, area, [&](CellRef at, const Value& v) {
     if (out[pos(at)].is_empty()) out[pos(at)] = v;
     return true;
   });
-  for (CellRef at : formula_cells) out[pos(at)] = cell_value(sheet, at.row, at.col);
+  // A formula cell with a slot reads as cell_value reads it: computed (or found) by its slot.
+  for (const auto& [at, slot] : formula_cells)
+    out[pos(at)] = slot != none_slot ? compute_slot(slot) : cell_value(sheet, at.row, at.col);
   for (const auto& [anchor, arr] : spills) {
     if (anchor.sheet != sheet) continue;
     const RangeRef covered = spill_area(anchor.cell, *arr);
@@ -604,11 +622,18 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
   if (!s) return false;
   for (const auto& [anchor, block] : busy_blocks_)
     if (anchor.sheet == sheet && block.intersection(area)) return false;
-  std::vector<CellRef> formula_cells;
+  // A row or a short column holds few formulas: they are listed in place.
+  std::array<CellRef, 8> few;
+  std::size_t few_count = 0;
+  std::vector<CellRef> more;
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
-    if (c.formula) formula_cells.push_back(at);
+    if (!c.formula) return true;
+    if (few_count < few.size()) few[few_count++] = at;
+    else more.push_back(at);
+    return true;
   });
-  for (CellRef at : formula_cells) (void)cell_value(sheet, at.row, at.col);
+  for (std::size_t i = 0; i < few_count; ++i) (void)cell_value(sheet, few[i].row, few[i].col);
+  for (CellRef at : more) (void)cell_value(sheet, at.row, at.col);
   for (const auto& [anchor, arr] : spills)
     if (anchor.sheet == sheet) return false;
   bool any_spilled = false;

@@ -2,6 +2,7 @@
 // cells on demand, detects circles and decides whether array results can spill.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -171,6 +172,7 @@ class PassHost final : public Host {
   std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
   Value range_array(std::size_t sheet, const RangeRef& area) override;
   Value searched_range_array(std::size_t sheet, const RangeRef& area) override;
+  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
   bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
@@ -290,6 +292,10 @@ class PassHost final : public Host {
 
   const Workbook& wb_;
   StoreCursor cursor_;  // the workbook's cells read lately
+  // Reads of cells by formulas, one cursor for each of the first sheets: a formula reading its
+  // own row and a table on another sheet keeps its place on both.
+  std::array<StoreCursor, 4> sheet_cursors_;
+  StoreCursor& cursor_for(std::size_t sheet) { return sheet < sheet_cursors_.size() ? sheet_cursors_[sheet] : cursor_; }
   StoreCursor ahead_cursor_;  // the cells of slots asked for ahead of their computation
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
@@ -314,6 +320,15 @@ class PassHost final : public Host {
   PassOrderState ordering_;
   bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
+  // plain_area's answers, each valid while the spills stay as they were (null: not plain, or
+  // asked once only).
+  struct PlainRead {
+    bool asked = false;  // asked a second time: `array` answers
+    std::uint64_t spills_version = 0;
+    std::shared_ptr<const Array> array;
+  };
+  std::unordered_map<AreaKey, PlainRead, AreaKeyHash> plain_reads_;
+  std::uint64_t plain_read_cells_ = 0;  // held by plain_reads_, at most max_shared_cells
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave
   std::uint64_t circles_met_ = 0;  // the nesting at which the innermost ordering runs

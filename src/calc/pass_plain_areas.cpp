@@ -97,4 +97,23 @@ std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const Rang
   return array;
 }
 
+std::shared_ptr<const Array> PassHost::plain_area(std::size_t sheet, const RangeRef& area) {
+  if (iterating || !busy_blocks_.empty()) return nullptr;
+  auto [it, fresh] = plain_reads_.try_emplace(AreaKey{sheet, area});
+  PlainRead& known = it->second;
+  // The first ask only counts: the many areas of lookups whose tables move from row to row are
+  // each asked once and never copied.
+  if (fresh) return nullptr;
+  if (known.asked && known.spills_version == spills_version_) return known.array;
+  // Asked again, or the spills changed since (a spill may now cover an empty cell).
+  known.asked = true;
+  if (known.array) plain_read_cells_ -= known.array->data().size();
+  known.spills_version = spills_version_;
+  known.array = nullptr;
+  if (plain_read_cells_ + area.cell_count() > max_shared_cells) return nullptr;
+  known.array = plain_array(sheet, area);
+  if (known.array) plain_read_cells_ += known.array->data().size();
+  return known.array;
+}
+
 }  // namespace quorvane::calc

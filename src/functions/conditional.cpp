@@ -2,9 +2,11 @@
 #include "functions/conditional.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "functions/criteria.h"
 #include "functions/criteria_index.h"
@@ -20,41 +22,143 @@ Result<bool, CellError> take(const Value& v, std::vector<double>& out) {
   return true;
 }
 
-double sum(const std::vector<double>& xs) {
-  double s = 0;
-  for (double x : xs) s += x;
-  return s;
+// A (criteria range, criterion) pair of a call. Most calls have one or two: they are kept in
+// place, more go to the heap.
+struct Pair {
+  std::shared_ptr<const Array> range;
+  Criterion crit;
+};
+class Pairs {
+ public:
+  explicit Pairs(std::size_t n) {
+    if (n > inline_.size()) heap_.resize(n);
+    all_ = n > inline_.size() ? std::span<Pair>(heap_) : std::span<Pair>(inline_.data(), n);
+  }
+  std::span<Pair> all() { return all_; }
+
+ private:
+  std::array<Pair, 3> inline_;
+  std::vector<Pair> heap_;
+  std::span<Pair> all_;
+};
+
+// Calls at(i) with each position, ascending, that every pair from position `first` on
+// selects, found through an index of one criteria range, until at(i) answers false; true when
+// an index served. False (nothing called) when no pair can use an index: the caller then
+// builds the mask, which also reports the errors.
+template <class At>
+bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std::size_t cols, At&& at) {
+  if (args.size() <= first || (args.size() - first) % 2 != 0) return false;
+  Pairs held((args.size() - first) / 2);
+  const std::span<Pair> pairs = held.all();
+  for (std::size_t p = first, k = 0; p + 1 < args.size(); p += 2, ++k) {
+    auto range = util::as_array(args[p].value);
+    if (range->rows() != rows || range->cols() != cols) return false;  // the mask tells the error
+    pairs[k] = Pair{std::move(range), Criterion::parse(args[p + 1].value)};
+  }
+  for (const Pair& indexed : pairs) {
+    auto candidates = EqualityCandidates::find(indexed.range, indexed.crit);
+    if (!candidates) continue;
+    const Pair* known = candidates->exact() ? &indexed : nullptr;
+    for (std::uint32_t i : candidates->positions()) {
+      bool all = true;
+      for (const Pair& p : pairs) {
+        if (&p != known && !p.crit.matches(p.range->data()[i])) {
+          all = false;
+          break;
+        }
+      }
+      if (all && !at(i)) break;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Hands each number of the aggregated range (position 0) at a position every pair selects to
+// add(x), in row-major order; an error met there ends the walk and is answered.
+template <class Add>
+std::optional<CellError> each_ifs_number(Args args, Add&& add) {
+  auto target = util::as_array(util::value_at(args, 0));
+  const auto& cells = target->data();
+  std::optional<CellError> err;
+  auto take_at = [&](std::size_t i) {
+    const Value& v = cells[i];
+    if (v.is_number()) {
+      add(v.as_number());
+    } else if (v.is_error()) {
+      err = v.as_error();
+      return false;
+    }
+    return true;
+  };
+  if (each_criteria_position(args, 1, target->rows(), target->cols(), take_at)) return err;
+  auto mask = criteria_mask(args, 1, target->rows(), target->cols());
+  if (!mask) return mask.error();
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if ((*mask)[i] && !take_at(i)) break;
+  return err;
+}
+
+// The sum and count of the selected numbers, added in the order they are met.
+struct Total {
+  double sum = 0;
+  std::size_t count = 0;
+};
+Result<Total, CellError> ifs_total(Args args) {
+  Total t;
+  if (auto err = each_ifs_number(args, [&](double x) {
+        t.sum += x;
+        ++t.count;
+      }))
+    return Err{*err};
+  return t;
 }
 
 FnResult sumif(Args args) {
   auto xs = if_numbers(args);
   if (!xs) return Err{xs.error()};
-  return Value::number(sum(*xs));
+  double s = 0;
+  for (double x : *xs) s += x;
+  return Value::number(s);
 }
 
 FnResult averageif(Args args) {
   auto xs = if_numbers(args);
   if (!xs) return Err{xs.error()};
   if (xs->empty()) return Err{CellError::Div0};
-  return Value::number(sum(*xs) / static_cast<double>(xs->size()));
+  double s = 0;
+  for (double x : *xs) s += x;
+  return Value::number(s / static_cast<double>(xs->size()));
 }
 
 FnResult sumifs(Args args) {
-  auto xs = ifs_numbers(args);
-  if (!xs) return Err{xs.error()};
-  return Value::number(sum(*xs));
+  auto t = ifs_total(args);
+  if (!t) return Err{t.error()};
+  return Value::number(t->sum);
 }
 
 FnResult averageifs(Args args) {
-  auto xs = ifs_numbers(args);
-  if (!xs) return Err{xs.error()};
-  if (xs->empty()) return Err{CellError::Div0};
-  return Value::number(sum(*xs) / static_cast<double>(xs->size()));
+  auto t = ifs_total(args);
+  if (!t) return Err{t.error()};
+  if (t->count == 0) return Err{CellError::Div0};
+  return Value::number(t->sum / static_cast<double>(t->count));
 }
 
-FnResult maxifs(Args args) { return util::largest_or_zero(ifs_numbers(args)); }
+// The largest (smallest) selected number as max_element (min_element) finds it; 0 for none.
+template <bool Largest>
+FnResult extreme_ifs(Args args) {
+  std::optional<double> best;
+  if (auto err = each_ifs_number(args, [&](double x) {
+        if (!best || (Largest ? *best < x : x < *best)) best = x;
+      }))
+    return Err{*err};
+  return Value::number(best ? *best : 0);
+}
 
-FnResult minifs(Args args) { return util::smallest_or_zero(ifs_numbers(args)); }
+FnResult maxifs(Args args) { return extreme_ifs<true>(args); }
+
+FnResult minifs(Args args) { return extreme_ifs<false>(args); }
 
 FnResult countif(Args args) {
   auto range = util::as_array(util::value_at(args, 0));
@@ -85,8 +189,11 @@ FnResult countifs(Args args) {
   if (args.size() == 2) counted = indexed_comparison_count(first, Criterion::parse(args[1].value));
   if (counted) {
     n = static_cast<double>(*counted);
-  } else if (auto positions = criteria_positions(args, 0, first->rows(), first->cols())) {
-    n = static_cast<double>(positions->size());
+  } else if (std::uint64_t selected = 0; each_criteria_position(args, 0, first->rows(), first->cols(), [&](std::size_t) {
+               ++selected;
+               return true;
+             })) {
+    n = static_cast<double>(selected);
   } else {
     auto mask = criteria_mask(args, 0, first->rows(), first->cols());
     if (!mask) return Err{mask.error()};
@@ -168,59 +275,18 @@ Result<std::vector<bool>, CellError> criteria_mask(Args args, std::size_t first,
 
 std::optional<std::vector<std::uint32_t>> criteria_positions(Args args, std::size_t first, std::size_t rows,
                                                              std::size_t cols) {
-  if (args.size() <= first || (args.size() - first) % 2 != 0) return std::nullopt;
-  struct Pair {
-    std::shared_ptr<const Array> range;
-    Criterion crit;
-  };
-  std::vector<Pair> pairs;
-  pairs.reserve((args.size() - first) / 2);
-  for (std::size_t p = first; p + 1 < args.size(); p += 2) {
-    auto range = util::as_array(args[p].value);
-    if (range->rows() != rows || range->cols() != cols) return std::nullopt;  // the mask tells the error
-    pairs.push_back(Pair{std::move(range), Criterion::parse(args[p + 1].value)});
-  }
-  for (const Pair& indexed : pairs) {
-    auto candidates = EqualityCandidates::find(indexed.range, indexed.crit);
-    if (!candidates) continue;
-    const Pair* known = candidates->exact() ? &indexed : nullptr;
-    std::vector<std::uint32_t> out;
-    out.reserve(candidates->positions().size());
-    for (std::uint32_t i : candidates->positions()) {
-      bool all = true;
-      for (const Pair& p : pairs) {
-        if (&p != known && !p.crit.matches(p.range->data()[i])) {
-          all = false;
-          break;
-        }
-      }
-      if (all) out.push_back(i);
-    }
-    return out;
-  }
-  return std::nullopt;
+  std::vector<std::uint32_t> out;
+  if (!each_criteria_position(args, first, rows, cols, [&](std::size_t i) {
+        out.push_back(static_cast<std::uint32_t>(i));
+        return true;
+      }))
+    return std::nullopt;
+  return out;
 }
 
 Result<std::vector<double>, CellError> ifs_numbers(Args args) {
-  auto target = util::as_array(util::value_at(args, 0));
-  if (auto positions = criteria_positions(args, 1, target->rows(), target->cols())) {
-    std::vector<double> out;
-    out.reserve(positions->size());
-    for (std::uint32_t i : *positions) {
-      auto ok = take(target->data()[i], out);
-      if (!ok) return Err{ok.error()};
-    }
-    return out;
-  }
-  auto mask = criteria_mask(args, 1, target->rows(), target->cols());
-  if (!mask) return Err{mask.error()};
   std::vector<double> out;
-  const auto& cells = target->data();
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (!(*mask)[i]) continue;
-    auto ok = take(cells[i], out);
-    if (!ok) return Err{ok.error()};
-  }
+  if (auto err = each_ifs_number(args, [&](double x) { out.push_back(x); })) return Err{*err};
   return out;
 }
 

@@ -83,11 +83,23 @@ constexpr std::size_t parsed_texts_kept = 4096;
 constexpr std::size_t parsed_text_bytes = 64;
 thread_local std::unordered_map<std::string, Criterion, TextHash, std::equal_to<>> parsed_texts;
 
+// An operator, if any, and then nothing but digits ("<="&B2): read at once, which costs less
+// than finding the text among those read lately.
+bool operator_and_digits(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && i < 2 && (s[i] == '<' || s[i] == '>' || s[i] == '=')) ++i;
+  if (i == s.size() || s.size() - i > 15) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 Criterion Criterion::parse(const Value& given) {
   if (!given.is_text() || given.as_text().size() > parsed_text_bytes) return parse_value(given);
   const std::string_view text = given.as_text();
+  if (operator_and_digits(text)) return parse_value(given);
   if (auto it = parsed_texts.find(text); it != parsed_texts.end()) return it->second;
   Criterion c = parse_value(given);
   if (parsed_texts.size() >= parsed_texts_kept) parsed_texts.clear();
@@ -161,7 +173,7 @@ Criterion Criterion::parse_value(const Value& given) {
   return c;
 }
 
-bool Criterion::matches(const Value& given) const {
+bool Criterion::matches_any(const Value& given) const {
   // A cell that holds an array is tested through its top-left element.
   if (given.is_array()) return matches_scalar(given.scalar());
   return matches_scalar(given);

@@ -3,6 +3,8 @@
 // Unicode lower-case mapping.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,7 +36,14 @@ class Criterion {
 
   // Never fails: text that reads as nothing else is a text operand.
   static Criterion parse(const Value& v);
-  bool matches(const Value& v) const;
+  bool matches(const Value& v) const {
+    // The commonest test, a number against a number far from it, is made in place.
+    if (v.is_number() && operand_ == Operand::Number && !empty_text_) {
+      const double x = v.as_number();
+      if (std::fabs(x - number_) > 1e-13 * std::max(std::fabs(x), std::fabs(number_))) return ordered(x < number_);
+    }
+    return matches_any(v);
+  }
 
   Op op() const { return op_; }
   Operand operand() const { return operand_; }
@@ -46,7 +55,20 @@ class Criterion {
 
  private:
   static Criterion parse_value(const Value& v);
+  bool matches_any(const Value& v) const;
   bool matches_scalar(const Value& v) const;
+  // The operator's answer for a value below the operand (`below`) or above it.
+  bool ordered(bool below) const {
+    switch (op_) {
+      case Op::Eq: return false;
+      case Op::Ne: return true;
+      case Op::Lt:
+      case Op::Le: return below;
+      case Op::Gt:
+      case Op::Ge: return !below;
+    }
+    return false;
+  }
 
   Op op_ = Op::Eq;
   Operand operand_ = Operand::Nothing;
