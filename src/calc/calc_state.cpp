@@ -54,17 +54,16 @@ void erase_spilled(Sheet& s, const RangeRef& r) {
 }  // namespace
 
 void Calc::rebuild(const Workbook& wb) {
-  std::size_t formulas = 0;
-  for (const auto& sheet : wb.sheets)
-    sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
-  // The tables keep their room for a refill of about the same size; a much smaller workbook
-  // starts afresh instead of holding on to it.
-  if (graph.nodes.size() > 4 * formulas + 4096) {
-    graph = Graph{};
-    pass_scratch.reset();
-  } else {
-    graph.clear();
+  // The size of the graph being replaced stands for the formulas to come (a workbook mostly
+  // keeps its formulas from one full recalculation to the next), so only a first build walks
+  // the cells to count them.
+  const std::size_t before = graph.nodes.size();
+  std::size_t formulas = before;
+  if (before == 0) {
+    for (const auto& sheet : wb.sheets)
+      sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
+  graph.clear();
   // Most formulas read two or three areas and name a cell or two of their own; room beyond
   // what is used is never touched.
   graph.nodes.reserve(formulas, 3 * formulas);
@@ -113,6 +112,13 @@ void Calc::rebuild(const Workbook& wb) {
     take_batch(si);
   }
   graph.settle();
+  // The tables keep their room for a refill of about the same size; a much smaller workbook
+  // starts afresh instead of holding on to it.
+  if (before > 4 * graph.nodes.size() + 4096) {
+    graph = Graph{};
+    pass_scratch.reset();
+    rebuild(wb);
+  }
 }
 
 void Calc::recalc_all(Workbook& wb) {
