@@ -102,13 +102,26 @@ void Calc::rebuild(const Workbook& wb) {
     }
     batched = 0;
   };
+  // Each row's cells sit in a block of their own: the cells of a row a few rows on are asked
+  // of memory while this one is read, so that a walk down a column does not wait on every row.
+  constexpr std::size_t rows_ahead = 4;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
-    wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return;
-      prefetch_object(c.formula.get(), sizeof(Formula));
-      batch[batched++] = Pending{at, c.formula.get()};
-      if (batched == batch_size) take_batch(si);
-    });
+    for (const CellStore::Slot& slot : wb.sheets[si]->cells.bands()) {
+      const auto& rows = slot.band->rows;
+      for (std::size_t ri = 0; ri < rows.size(); ++ri) {
+        if (ri + rows_ahead < rows.size()) {
+          const CellRow& ahead = rows[ri + rows_ahead].cells;
+          if (!ahead.empty()) prefetch_object(ahead.data(), std::min<std::size_t>(ahead.size(), 4) * sizeof(CellEntry));
+        }
+        const BandRow& row = rows[ri];
+        for (const CellEntry& e : row.cells) {
+          if (!e.cell.formula) continue;
+          prefetch_object(e.cell.formula.get(), sizeof(Formula));
+          batch[batched++] = Pending{CellRef{row.row, e.col}, e.cell.formula.get()};
+          if (batched == batch_size) take_batch(si);
+        }
+      }
+    }
     take_batch(si);
   }
   graph.settle();
