@@ -53,7 +53,10 @@ void erase_spilled(Sheet& s, const RangeRef& r) {
 
 }  // namespace
 
-void Calc::rebuild(const Workbook& wb) {
+void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
+
+void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
+  if (node_formulas) node_formulas->clear();
   // The size of the graph being replaced stands for the formulas to come (a workbook mostly
   // keeps its formulas from one full recalculation to the next), so only a first build walks
   // the cells to count them.
@@ -64,6 +67,7 @@ void Calc::rebuild(const Workbook& wb) {
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
+  if (node_formulas) node_formulas->reserve(formulas);
   // Most formulas read two or three areas and name a cell or two of their own; room beyond
   // what is used is never touched.
   graph.nodes.reserve(formulas, 3 * formulas);
@@ -99,6 +103,7 @@ void Calc::rebuild(const Workbook& wb) {
         precedents(wb, si, *parsed, p);
       }
       graph.fill(CellKey{si, batch[i].at}, p.areas, p.volatile_);
+      if (node_formulas) node_formulas->push_back(&f);
     }
     batched = 0;
   };
@@ -130,12 +135,16 @@ void Calc::rebuild(const Workbook& wb) {
   if (before > 4 * graph.nodes.size() + 4096) {
     graph = Graph{};
     pass_scratch.reset();
-    rebuild(wb);
+    rebuild_listing(wb, node_formulas);
+    return;
   }
+  // A graph filled from empty numbers its nodes in the order they were made.
+  if (node_formulas && node_formulas->size() != graph.nodes.id_bound()) node_formulas->clear();
 }
 
 void Calc::recalc_all(Workbook& wb) {
-  rebuild(wb);
+  std::vector<const Formula*> node_formulas;
+  rebuild_listing(wb, &node_formulas);
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     if (wb.sheets[si]->spill_ranges.empty() && wb.sheets[si]->spilled_values.empty()) continue;
     Sheet* s = wb.sheet_mut(si);
@@ -145,7 +154,7 @@ void Calc::recalc_all(Workbook& wb) {
   std::vector<CellKey> seeds;
   seeds.reserve(graph.nodes.size());
   graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
-  run(wb, std::move(seeds));
+  run(wb, std::move(seeds), node_formulas);
 }
 
 void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
