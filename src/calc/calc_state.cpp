@@ -53,18 +53,21 @@ void erase_spilled(Sheet& s, const RangeRef& r) {
 
 }  // namespace
 
-void Calc::rebuild(const Workbook& wb) {
-  std::size_t formulas = 0;
-  for (const auto& sheet : wb.sheets)
-    sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
-  // The tables keep their room for a refill of about the same size; a much smaller workbook
-  // starts afresh instead of holding on to it.
-  if (graph.nodes.size() > 4 * formulas + 4096) {
-    graph = Graph{};
-    pass_scratch.reset();
-  } else {
-    graph.clear();
+void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
+
+void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
+  if (node_formulas) node_formulas->clear();
+  // The size of the graph being replaced stands for the formulas to come (a workbook mostly
+  // keeps its formulas from one full recalculation to the next), so only a first build walks
+  // the cells to count them.
+  const std::size_t before = graph.nodes.size();
+  std::size_t formulas = before;
+  if (before == 0) {
+    for (const auto& sheet : wb.sheets)
+      sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
+  graph.clear();
+  if (node_formulas) node_formulas->reserve(formulas);
   // Most formulas read two or three areas and name a cell or two of their own; room beyond
   // what is used is never touched.
   graph.nodes.reserve(formulas, 3 * formulas);
@@ -100,23 +103,48 @@ void Calc::rebuild(const Workbook& wb) {
         precedents(wb, si, *parsed, p);
       }
       graph.fill(CellKey{si, batch[i].at}, p.areas, p.volatile_);
+      if (node_formulas) node_formulas->push_back(&f);
     }
     batched = 0;
   };
+  // Each row's cells sit in a block of their own: the cells of a row a few rows on are asked
+  // of memory while this one is read, so that a walk down a column does not wait on every row.
+  constexpr std::size_t rows_ahead = 4;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
-    wb.sheets[si]->cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return;
-      prefetch_object(c.formula.get(), sizeof(Formula));
-      batch[batched++] = Pending{at, c.formula.get()};
-      if (batched == batch_size) take_batch(si);
-    });
+    for (const CellStore::Slot& slot : wb.sheets[si]->cells.bands()) {
+      const auto& rows = slot.band->rows;
+      for (std::size_t ri = 0; ri < rows.size(); ++ri) {
+        if (ri + rows_ahead < rows.size()) {
+          const CellRow& ahead = rows[ri + rows_ahead].cells;
+          if (!ahead.empty()) prefetch_object(ahead.data(), std::min<std::size_t>(ahead.size(), 4) * sizeof(CellEntry));
+        }
+        const BandRow& row = rows[ri];
+        for (const CellEntry& e : row.cells) {
+          if (!e.cell.formula) continue;
+          prefetch_object(e.cell.formula.get(), sizeof(Formula));
+          batch[batched++] = Pending{CellRef{row.row, e.col}, e.cell.formula.get()};
+          if (batched == batch_size) take_batch(si);
+        }
+      }
+    }
     take_batch(si);
   }
   graph.settle();
+  // The tables keep their room for a refill of about the same size; a much smaller workbook
+  // starts afresh instead of holding on to it.
+  if (before > 4 * graph.nodes.size() + 4096) {
+    graph = Graph{};
+    pass_scratch.reset();
+    rebuild_listing(wb, node_formulas);
+    return;
+  }
+  // A graph filled from empty numbers its nodes in the order they were made.
+  if (node_formulas && node_formulas->size() != graph.nodes.id_bound()) node_formulas->clear();
 }
 
 void Calc::recalc_all(Workbook& wb) {
-  rebuild(wb);
+  std::vector<const Formula*> node_formulas;
+  rebuild_listing(wb, &node_formulas);
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     if (wb.sheets[si]->spill_ranges.empty() && wb.sheets[si]->spilled_values.empty()) continue;
     Sheet* s = wb.sheet_mut(si);
@@ -126,7 +154,7 @@ void Calc::recalc_all(Workbook& wb) {
   std::vector<CellKey> seeds;
   seeds.reserve(graph.nodes.size());
   graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
-  run(wb, std::move(seeds));
+  run(wb, std::move(seeds), node_formulas);
 }
 
 void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {

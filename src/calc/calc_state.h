@@ -32,6 +32,8 @@ struct Calc {
 
   // Replaces the graph by one built from the workbook's formulas; computes nothing.
   void rebuild(const Workbook& wb);
+  // The same, listing in `node_formulas` (when given) the formula of each node id.
+  void rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas);
   // Rebuilds, drops every spilled result and recomputes every formula.
   void recalc_all(Workbook& wb);
   // Brings the graph up to date for the edited cells and recomputes what depends on them
@@ -41,7 +43,9 @@ struct Calc {
   // cell, each once.
   std::vector<CellKey> dirty_closure(std::span<const CellKey> seeds) const;
   // Computes the seeds in waves and writes values and spills back into the workbook.
-  void run(Workbook& wb, std::vector<CellKey> seeds);
+  // `node_formulas`, when given, is the formula of each node id as the cells hold them (a
+  // rebuild has just found them): the first wave takes them from there instead of the store.
+  void run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas = {});
 };
 
 }  // namespace quorvane::calc

@@ -242,6 +242,14 @@ std::uint32_t Graph::staged_column(SheetCol sc) {
 }
 
 void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  // Most formulas name single cells only: each is linked as found, a cell named twice being
+  // kept once by its link set, so the entries need no sorting.
+  if (std::all_of(areas.begin(), areas.end(), [](const Area& a) { return a.is_cell(); })) {
+    const std::uint32_t id = nodes.put(key, areas, volatile_);
+    for (const Area& a : areas) cell_links.add(CellKey{a.sheet, CellRef{a.first_row, a.first_col}}, id);
+    if (volatile_) volatile_cells.insert(key);
+    return;
+  }
   thread_local GraphEntries es;
   collect_entries(areas, es);
   const std::uint32_t id = nodes.put(key, areas, volatile_);

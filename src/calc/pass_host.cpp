@@ -80,8 +80,8 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
 }
 
 PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
-                   double now, PassScratch* scratch)
-    : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch) {
+                   double now, PassScratch* scratch, std::span<const Formula* const> node_formulas)
+    : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch), node_formulas_(node_formulas) {
   graph = &g;
   // A wave over a good part of the graph keeps its state by node id: no index of its own to
   // build, and seeds in key order mostly follow the ids of a graph built in key order.
@@ -155,16 +155,22 @@ const Expr* PassHost::tree_of(const Formula& f) {
 void PassHost::resolve(std::uint32_t id, const Cell* c) {
   Slot& st = slots_[id];
   st.set_unresolved(false);
+  const Formula* f = c ? c->formula.get() : nullptr;
   if (!c) {
-    const CellKey& k = ids_->key(id);
-    const Sheet* s = sheet_at(k.sheet);
-    c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
+    if (id < node_formulas_.size() && node_formulas_[id]) {
+      f = node_formulas_[id];
+    } else {
+      const CellKey& k = ids_->key(id);
+      const Sheet* s = sheet_at(k.sheet);
+      c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
+      f = c ? c->formula.get() : nullptr;
+    }
   }
-  if (!c || !c->formula) return;
-  const Expr* tree = tree_of(*c->formula);
+  if (!f) return;
+  const Expr* tree = tree_of(*f);
   if (!tree) return;
   st.set_tree(tree);
-  st.formula = c->formula.get();
+  st.formula = f;
 }
 
 void PassHost::add_cell(const CellKey& k) {
@@ -243,7 +249,9 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   };
   if (i + formula_ahead < n) {
     const std::uint32_t id = due[i + formula_ahead];
-    if (slots_[id].unresolved()) {
+    if (slots_[id].unresolved() && id < node_formulas_.size() && node_formulas_[id]) {
+      prefetch_object(node_formulas_[id], sizeof(Formula));
+    } else if (slots_[id].unresolved()) {
       const CellKey& k = ids_->key(id);
       if (const Sheet* s = sheet_at(k.sheet))
         if (const Cell* c = ahead_cursor_.get(s->cells, k.cell.row, k.cell.col); c && c->formula)

@@ -128,8 +128,11 @@ class PassHost final : public Host {
   PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now);
   // The same with the graph known: `graph` is set, and a wave over a good part of the graph
   // keeps its per-cell state by node id. The graph must not change while the host lives.
+  // `node_formulas`, when given, holds the formula of each node id as the cells held them when
+  // the graph was built (and still hold them): a cell's formula is then taken from there
+  // instead of being looked up in the store.
   PassHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
-           double now, PassScratch* scratch = nullptr);
+           double now, PassScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {});
   ~PassHost() override;
   PassHost(const PassHost&) = delete;
   PassHost& operator=(const PassHost&) = delete;
@@ -308,6 +311,7 @@ class PassHost final : public Host {
   // down) are found without hashing.
   BlockIndex::Hint id_hint_;
   PassScratch* scratch_ = nullptr;  // given back its room when the host ends
+  std::span<const Formula* const> node_formulas_;  // by node id, when known
   PassVector<std::uint32_t> order_;
   KeyIndex index_;
   std::vector<CellKey> keys_;

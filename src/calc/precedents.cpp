@@ -186,8 +186,68 @@ void ShapePrecedents::get(const Workbook& wb, std::size_t sheet, const Expr& tre
 
 namespace {
 
+// The walk for the commonest trees, arithmetic over references and constants, without the
+// range-operator bookkeeping and on a small stack of its own; false (the areas and sources put
+// back as they were) at any other node or a tree deeper than the stack, for the full walk.
+bool walk_plain(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, Offset by,
+                std::vector<const Reference*>* sources) {
+  std::vector<Area>& found = result.areas;
+  found.clear();
+  const std::size_t sources_before = sources ? sources->size() : 0;
+  bool volatile_ = false;
+  constexpr std::size_t room = 32;
+  const Expr* stack[room];
+  std::size_t depth = 0;
+  stack[depth++] = &expr;
+  auto give_up = [&] {
+    found.clear();
+    if (sources) sources->resize(sources_before);
+    return false;
+  };
+  while (depth != 0) {
+    const Expr& e = *stack[--depth];
+    switch (e.kind()) {
+      case Expr::Kind::Ref: {
+        const Reference& r = e.as<Expr::Ref>()->ref;
+        put(found, rect_of(r, by), sheets_of(wb, sheet, r.sheet));
+        if (sources) sources->resize(found.size(), &r);
+        break;
+      }
+      case Expr::Kind::Binary: {
+        const auto* b = e.as<Expr::Binary>();
+        if (b->op == BinaryOp::Range || depth + 2 > room) return give_up();
+        stack[depth++] = b->rhs.get();  // the left operand is walked first
+        stack[depth++] = b->lhs.get();
+        break;
+      }
+      case Expr::Kind::Unary:
+        if (depth + 1 > room) return give_up();
+        stack[depth++] = e.as<Expr::Unary>()->operand.get();
+        break;
+      case Expr::Kind::Paren:
+        if (depth + 1 > room) return give_up();
+        stack[depth++] = e.as<Expr::Paren>()->inner.get();
+        break;
+      case Expr::Kind::Name:
+        volatile_ = true;
+        break;
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Error:
+      case Expr::Kind::Missing:
+        break;
+      default:
+        return give_up();
+    }
+  }
+  result.volatile_ = volatile_;
+  return true;
+}
+
 void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, Offset by,
           std::vector<const Reference*>* sources, bool& movable) {
+  if (walk_plain(wb, sheet, expr, result, by, sources)) return;
   result.volatile_ = false;
   // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
   // every range operator; the areas of its operands follow it contiguously. Without range

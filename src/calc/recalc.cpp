@@ -162,7 +162,7 @@ void sort_keys(std::vector<CellKey>& keys) {
 
 }  // namespace
 
-void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
+void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas) {
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
   while (!seeds.empty() && waves < max_waves) {
@@ -175,7 +175,9 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds) {
     double write_start = 0;
     {
       if (!pass_scratch) pass_scratch = std::make_shared<PassScratch>();
-      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get());
+      // Formulas stay as they are through the run, but the first wave's list is all that is
+      // known to match the graph's ids.
+      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{});
       host.iterating = wb.calc.iterative;
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {

@@ -73,6 +73,11 @@ TEST(Precedents, TableOfFormulas) {
       {"IF(A1,B1,C1)", "0!A1 0!B1 0!C1", false},
       {"{1,2;3,4}", "", false},
       {"-(A1)%", "0!A1", false},
+      {"-(A1)+Sheet2!B2*C3-\"x\"", "0!A1 1!B2 0!C3", false},
+      {"A1+MyTotal+B1", "0!A1 0!B1", true},
+      {"A1+SUM(B1,C1)+D1", "0!A1 0!B1 0!C1 0!D1", false},
+      {"A1+(B1:C2)+D1:E2", "0!A1 0!B1:C2 0!D1:E2", false},
+      {"A1+B1:INDEX(C1:C3,1)", "0!A1 0!B1:C3 0!B1 0!C1:C3", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);

@@ -319,6 +319,31 @@ TEST(Recalc, MillionCellChainsComputeInEitherDirection) {
   check_chains(cases);
 }
 
+// A full recalculation refills the graph of the last one: a workbook far smaller than the
+// last, or larger, still gets exactly its own formulas, each computed from the right cell.
+TEST(Recalc, FullRecalculationsOfWorkbooksOfOtherSizes) {
+  auto workbook = [](std::uint32_t rows, int k) {
+    Workbook wb;
+    Sheet* s = wb.sheet_mut(0);
+    for (std::uint32_t r = 0; r < rows; ++r) s->set_value(r, 0, Value::number(r));
+    put_column(wb, 1, rows, [&](std::uint32_t r) { return "=A" + std::to_string(r) + "*" + std::to_string(k); });
+    put_column(wb, 2, rows, [](std::uint32_t r) { return "=B" + std::to_string(r) + "+1"; });
+    return wb;
+  };
+  Calc calc;
+  for (const auto& [rows, k] : std::vector<std::pair<std::uint32_t, int>>{{20'000, 2}, {10, 3}, {30'000, 5}, {10, 7}}) {
+    SCOPED_TRACE(rows);
+    Workbook wb = workbook(rows, k);
+    calc.recalc_all(wb);
+    EXPECT_EQ(calc.graph.nodes.size(), 2 * rows);
+    EXPECT_EQ(calc.last_computed, 2 * rows);
+    for (std::uint32_t r : {0u, rows / 2, rows - 1}) {
+      EXPECT_EQ(show(wb.sheet(0).value(r, 1)), std::to_string(r * k));
+      EXPECT_EQ(show(wb.sheet(0).value(r, 2)), std::to_string(r * k + 1));
+    }
+  }
+}
+
 // Waves over most of a large graph keep their state by node id in room kept from run to run:
 // every run, large or small, after the formulas or their inputs changed, computes afresh.
 TEST(Recalc, LargeWavesReuseTheirRoomAcrossRuns) {
