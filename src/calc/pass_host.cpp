@@ -12,6 +12,8 @@
 #include "calc/shown_host.h"
 #include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
+#include "core/num.h"
+#include "functions/util.h"
 
 namespace quorvane::calc {
 namespace {
@@ -391,8 +393,23 @@ bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
       if (!quick_number(*b->rhs, row_offset, col_offset, sheet, depth + 1, y)) return false;
       return number_op(b->op, x, y, out);
     }
+    case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, sheet, depth, out);
     default: return false;
   }
+}
+
+bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+                          int depth, double& out) {
+  // ROUND over two numbers, the running figures' usual last step; a built-in name is never
+  // taken by a defined name, so the name alone says which function this is.
+  if (f.name != "ROUND" || f.args.size() != 2) return false;
+  double x, digits;
+  if (!quick_number(f.args[0], row_offset, col_offset, sheet, depth + 1, x)) return false;
+  if (!quick_number(f.args[1], row_offset, col_offset, sheet, depth + 1, digits)) return false;
+  const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
+  if (!std::isfinite(r)) return false;
+  out = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
+  return true;
 }
 
 bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
