@@ -236,8 +236,16 @@ void PassHost::compute_due() {
 // misses of several cells overlap instead of coming one after another. Only hints and the
 // reading of a slot's formula (which its computation would do anyway) happen here.
 void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
-  constexpr std::size_t formula_ahead = 24, root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
+  constexpr std::size_t slot_ahead = 48, formula_ahead = 24, root_ahead = 12, children_ahead = 6,
+                        grandchildren_ahead = 3;
   const std::size_t n = due.size();
+  // The slot and the key a step reads first: a wave over part of the graph reaches them
+  // scattered over tables as large as the graph.
+  if (i + slot_ahead < n) {
+    const std::uint32_t id = due[i + slot_ahead];
+    __builtin_prefetch(&slots_[id]);
+    __builtin_prefetch(&ids_->key(id));
+  }
   // A slot computed already (reached earlier as a precedent) is not asked for.
   auto pending_tree = [&](std::size_t at) -> const Expr* {
     const Slot& st = slots_[due[at]];
