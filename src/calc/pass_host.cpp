@@ -236,16 +236,33 @@ void PassHost::compute_due() {
 // misses of several cells overlap instead of coming one after another. Only hints and the
 // reading of a slot's formula (which its computation would do anyway) happen here.
 void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
-  constexpr std::size_t slot_ahead = 48, formula_ahead = 24, root_ahead = 12, children_ahead = 6,
-                        grandchildren_ahead = 3;
+  constexpr std::size_t slot_ahead = 64, row_place_ahead = 48, row_cells_ahead = 36, formula_ahead = 24,
+                        root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
   const std::size_t n = due.size();
   // The slot and the key a step reads first: a wave over part of the graph reaches them
-  // scattered over tables as large as the graph.
+  // scattered over tables as large as the graph. Then the cell's row in the store, whose
+  // neighbours the formula mostly reads too.
   if (i + slot_ahead < n) {
     const std::uint32_t id = due[i + slot_ahead];
     __builtin_prefetch(&slots_[id]);
     __builtin_prefetch(&ids_->key(id));
   }
+  auto row_ahead = [&](std::size_t at, bool cells) {
+    const CellKey& k = ids_->key(due[at]);
+    const Sheet* s = sheet_at(k.sheet);
+    if (!s) return;
+    if (cells) {
+      ahead_cursor_.prefetch_row_cells(s->cells, k.cell.row);
+    } else {
+      ahead_cursor_.prefetch_row_place(s->cells, k.cell.row);
+    }
+  };
+  // Cells of a row come one after another in a wave: each row is asked for once.
+  auto row_starts = [&](std::size_t at) {
+    return at == 0 || ids_->key(due[at]).cell.row != ids_->key(due[at - 1]).cell.row;
+  };
+  if (i + row_place_ahead < n && row_starts(i + row_place_ahead)) row_ahead(i + row_place_ahead, false);
+  if (i + row_cells_ahead < n && row_starts(i + row_cells_ahead)) row_ahead(i + row_cells_ahead, true);
   // A slot computed already (reached earlier as a precedent) is not asked for.
   auto pending_tree = [&](std::size_t at) -> const Expr* {
     const Slot& st = slots_[due[at]];
