@@ -12,6 +12,8 @@
 #include "calc/shown_host.h"
 #include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
+#include "core/num.h"
+#include "functions/util.h"
 
 namespace quorvane::calc {
 namespace {
@@ -240,8 +242,33 @@ void PassHost::compute_due() {
 // misses of several cells overlap instead of coming one after another. Only hints and the
 // reading of a slot's formula (which its computation would do anyway) happen here.
 void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
-  constexpr std::size_t formula_ahead = 24, root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
+  constexpr std::size_t slot_ahead = 64, row_place_ahead = 48, row_cells_ahead = 36, formula_ahead = 24,
+                        root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
   const std::size_t n = due.size();
+  // The slot and the key a step reads first: a wave over part of the graph reaches them
+  // scattered over tables as large as the graph. Then the cell's row in the store, whose
+  // neighbours the formula mostly reads too.
+  if (i + slot_ahead < n) {
+    const std::uint32_t id = due[i + slot_ahead];
+    __builtin_prefetch(&slots_[id]);
+    __builtin_prefetch(&ids_->key(id));
+  }
+  auto row_ahead = [&](std::size_t at, bool cells) {
+    const CellKey& k = ids_->key(due[at]);
+    const Sheet* s = sheet_at(k.sheet);
+    if (!s) return;
+    if (cells) {
+      ahead_cursor_.prefetch_row_cells(s->cells, k.cell.row);
+    } else {
+      ahead_cursor_.prefetch_row_place(s->cells, k.cell.row);
+    }
+  };
+  // Cells of a row come one after another in a wave: each row is asked for once.
+  auto row_starts = [&](std::size_t at) {
+    return at == 0 || ids_->key(due[at]).cell.row != ids_->key(due[at - 1]).cell.row;
+  };
+  if (i + row_place_ahead < n && row_starts(i + row_place_ahead)) row_ahead(i + row_place_ahead, false);
+  if (i + row_cells_ahead < n && row_starts(i + row_cells_ahead)) row_ahead(i + row_cells_ahead, true);
   // A slot computed already (reached earlier as a precedent) is not asked for.
   auto pending_tree = [&](std::size_t at) -> const Expr* {
     const Slot& st = slots_[due[at]];
@@ -402,8 +429,23 @@ bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
       if (!quick_number(*b->rhs, row_offset, col_offset, sheet, depth + 1, y)) return false;
       return number_op(b->op, x, y, out);
     }
+    case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, sheet, depth, out);
     default: return false;
   }
+}
+
+bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+                          int depth, double& out) {
+  // ROUND over two numbers, the running figures' usual last step; a built-in name is never
+  // taken by a defined name, so the name alone says which function this is.
+  if (f.name != "ROUND" || f.args.size() != 2) return false;
+  double x, digits;
+  if (!quick_number(f.args[0], row_offset, col_offset, sheet, depth + 1, x)) return false;
+  if (!quick_number(f.args[1], row_offset, col_offset, sheet, depth + 1, digits)) return false;
+  const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
+  if (!std::isfinite(r)) return false;
+  out = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
+  return true;
 }
 
 bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {

@@ -231,14 +231,18 @@ class PassHost final : public Host {
   // before on the run (a circle), which the general ordering then takes.
   bool compute_straight_run(std::uint32_t root, std::uint32_t round, PassOrderLists& lists);
   // Straight-line arithmetic (+, -, * and / over numbers written in the formula and single
-  // cells of its own sheet, in parentheses or not) computed without the evaluator: true with
-  // the result when every operand and step gives a finite number, as the evaluator would give
-  // it. False as soon as anything else comes up, before any step the evaluator would take
+  // cells of its own sheet, in parentheses or not, and ROUND of such) computed without the
+  // evaluator: true with the result when every operand and step gives a finite number, as the
+  // evaluator would give it. False as soon as anything else comes up, before any step the evaluator would take
   // differently: a cell in progress or over the nesting bound is not entered, so the evaluator,
   // run instead, meets the circle once. Operands are read left to right, precedents computed
   // as the evaluator computes them.
   bool quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
                     double& out);
+  // A call quick_number can take (ROUND over two numbers), computed as the function computes
+  // it, its arguments read in order.
+  bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
+                  double& out);
   // The number a single cell holds or computes to, for quick_number.
   bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
 

@@ -232,6 +232,13 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
       {"B29", "=B30*2"},       {"B30", "=B31+1"},      {"B31", "=1"},            {"B32", "=G1+1"},
       {"C1", "=SEQUENCE(2)"},  {"D1", "=D2+1"},        {"D2", "=D1+1"},          {"F1", "=1/0"},
       {"G1", "=G2*2"},         {"G2", "=B32"},
+      // ROUND: halves away from zero on the written digits, -0 dropped, digit counts cut
+      // toward zero and clamped, anything but two numbers left to the function.
+      {"H1", "=ROUND(A1/3,4)"},  {"H2", "=ROUND(2.675,2)"},  {"H3", "=ROUND(-A1/2,0)"},   {"H4", "=ROUND(-0.001,2)"},
+      {"H5", "=ROUND(A6,1)"},    {"H6", "=ROUND(A1/3,1.9)"}, {"H7", "=ROUND(1234.5,-2)"}, {"H8", "=ROUND(A1,1e300)"},
+      {"H9", "=ROUND(A7*10,2)"}, {"H10", "=ROUND(A2,1)"},    {"H11", "=ROUND(A1,A3)"},    {"H12", "=ROUND(A5,2)"},
+      {"H13", "=ROUND(A4,2)"},   {"H14", "=ROUND(A1)"},      {"H15", "=ROUND(H15,1)"},    {"H16", "=ROUND(H17+1,0)"},
+      {"H17", "=ROUND(H16,0)"},  {"H18", "=ROUND(B1/7,2)*3"}, {"H19", "=ROUND(A1/A8,2)"}, {"H20", "=ROUND(A7,-400)"},
   };
   for (const auto& [a1, text] : formulas) put(a1, Formula(text));
   Formula legacy("=A1*3");
@@ -308,6 +315,11 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
     EXPECT_EQ(of("B29"), Value::number(4));
     EXPECT_EQ(of("B32"), Value::error(CellError::Circ));
     EXPECT_EQ(of("Z5000"), Value::number(5000));
+    EXPECT_EQ(of("H1"), Value::number(1.6667));
+    EXPECT_EQ(of("H2"), Value::number(2.68));
+    EXPECT_EQ(of("H3"), Value::number(-3));
+    EXPECT_FALSE(std::signbit(of("H4").as_number()));
+    EXPECT_EQ(of("H15"), Value::error(CellError::Circ));
   }
   // The values of a full run stand in the cells; then half the formulas are computed again.
   calc.recalc_all(wb);
