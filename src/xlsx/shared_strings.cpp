@@ -61,19 +61,54 @@ std::string keep_cr(std::string text) {
 
 std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
 
+namespace {
+
+// Addresses of separately allocated texts differ in their low bits only above the alignment;
+// the multiplication spreads the rest over the top bits, which pick the slot.
+std::size_t known_slot(const std::string* text, std::size_t mask) {
+  const std::uint64_t h = (reinterpret_cast<std::uintptr_t>(text) >> 4) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 32) & mask;
+}
+
+}  // namespace
+
 std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
-  if (seen_.empty()) seen_.resize(seen_size);
-  // Pointers of separately allocated texts differ in their low bits only above the alignment.
-  Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(text.get()) >> 4) & (seen_size - 1)];
-  if (seen.text == text.get()) {
-    ++count_;
-    return seen.index;
+  const std::string* p = text.get();
+  if (!known_.empty()) {
+    const std::size_t mask = known_.size() - 1;
+    for (std::size_t at = known_slot(p, mask);; at = (at + 1) & mask) {
+      const Known k = known_[at];
+      if (k.text == p) {
+        ++count_;
+        return k.index;
+      }
+      if (!k.text) break;
+    }
   }
   const std::uint32_t at = enter(*text, &text);
-  // Only a pointer the table holds is remembered: a text let go elsewhere could leave its address
-  // to a different one.
-  seen = Seen{strings_[at].get(), at};
+  // Only an address the table holds is remembered: a text let go elsewhere could leave its
+  // address to a different one.
+  if (strings_[at].get() == p) {
+    if ((known_count_ + 1) * 2 > known_.size()) grow_known();
+    const std::size_t mask = known_.size() - 1;
+    std::size_t slot = known_slot(p, mask);
+    while (known_[slot].text) slot = (slot + 1) & mask;
+    known_[slot] = Known{p, at};
+    ++known_count_;
+  }
   return at;
+}
+
+void Sst::grow_known() {
+  std::vector<Known> known(known_.empty() ? 1024 : known_.size() * 2);
+  const std::size_t mask = known.size() - 1;
+  for (const Known& k : known_) {
+    if (!k.text) continue;
+    std::size_t at = known_slot(k.text, mask);
+    while (known[at].text) at = (at + 1) & mask;
+    known[at] = k;
+  }
+  known_ = std::move(known);
 }
 
 std::uint32_t Sst::enter(std::string_view text, const std::shared_ptr<const std::string>* shared) {

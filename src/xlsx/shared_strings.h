@@ -37,20 +37,21 @@ class Sst {
     std::uint32_t index = 0;
     std::uint32_t tag = 0;
   };
-  // The same text met again through the same pointer, as cells that share a text do: found
-  // without reading the text. Direct-mapped and lossy: a miss only means the longer way.
-  struct Seen {
+  // A held text's address and its position: cells that share a text find it again without
+  // reading the text, in one probe of a table keyed by the address alone.
+  struct Known {
     const std::string* text = nullptr;
     std::uint32_t index = 0;
   };
-  static constexpr std::size_t seen_size = std::size_t{1} << 16;
 
   std::uint32_t enter(std::string_view text, const std::shared_ptr<const std::string>* shared);
   void grow();
+  void grow_known();
   std::vector<std::shared_ptr<const std::string>> strings_;
   std::vector<std::uint64_t> hashes_;  // of each text, so growing the table reads no text
   std::vector<Slot> slots_;  // the size is a power of two
-  std::vector<Seen> seen_;
+  std::vector<Known> known_;  // the size is a power of two, at most half full
+  std::size_t known_count_ = 0;
   std::uint64_t count_ = 0;
 };
 
