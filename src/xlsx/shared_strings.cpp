@@ -1,7 +1,15 @@
 // The shared-string table of one save: first entry fixes a text's position.
 #include "xlsx/shared_strings.h"
 
+#include <bit>
+#include <cstdlib>
 #include <functional>
+#include <new>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "xlsx/names.h"
 #include "xlsx/xml.h"
@@ -59,24 +67,45 @@ std::string keep_cr(std::string text) {
   return out;
 }
 
-std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
+namespace sst_detail {
 
 namespace {
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+constexpr std::size_t huge_least = 4 * huge_page;
+std::size_t huge_rounded(std::size_t bytes) { return (bytes + huge_page - 1) & ~(huge_page - 1); }
+}  // namespace
 
-// Addresses of separately allocated texts differ in their low bits only above the alignment;
-// the multiplication spreads the rest over the top bits, which pick the slot.
-std::size_t known_slot(const std::string* text, std::size_t mask) {
-  const std::uint64_t h = (reinterpret_cast<std::uintptr_t>(text) >> 4) * 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(h >> 32) & mask;
+void* table_allocate(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= huge_least) {
+    void* p = std::aligned_alloc(huge_page, huge_rounded(bytes));
+    if (!p) throw std::bad_alloc();
+    madvise(p, huge_rounded(bytes), MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
 }
 
-}  // namespace
+void table_free(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= huge_least) {
+    std::free(p);
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
+
+}  // namespace sst_detail
+
+std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
 
 std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
   const std::string* p = text.get();
   if (!known_.empty()) {
     const std::size_t mask = known_.size() - 1;
-    for (std::size_t at = known_slot(p, mask);; at = (at + 1) & mask) {
+    for (std::size_t at = known_home(p);; at = (at + 1) & mask) {
       const Known k = known_[at];
       if (k.text == p) {
         ++count_;
@@ -88,36 +117,38 @@ std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
   const std::uint32_t at = enter(*text, &text);
   // Only an address the table holds is remembered: a text let go elsewhere could leave its
   // address to a different one.
-  if (strings_[at].get() == p) {
-    if ((known_count_ + 1) * 2 > known_.size()) grow_known();
-    const std::size_t mask = known_.size() - 1;
-    std::size_t slot = known_slot(p, mask);
-    while (known_[slot].text) slot = (slot + 1) & mask;
-    known_[slot] = Known{p, at};
-    ++known_count_;
-  }
+  if (strings_[at].get() == p) remember(p, at);
   return at;
 }
 
+void Sst::remember(const std::string* text, std::uint32_t index) {
+  if ((known_count_ + 1) * 2 > known_.size()) grow_known();
+  const std::size_t mask = known_.size() - 1;
+  std::size_t at = known_home(text);
+  while (known_[at].text) at = (at + 1) & mask;
+  known_[at] = Known{text, index};
+  ++known_count_;
+}
+
 void Sst::grow_known() {
-  std::vector<Known> known(known_.empty() ? 1024 : known_.size() * 2);
-  const std::size_t mask = known.size() - 1;
-  for (const Known& k : known_) {
+  auto old = std::exchange(known_, decltype(known_)(known_.empty() ? 1024 : known_.size() * 2));
+  known_shift_ = static_cast<unsigned>(64 - std::countr_zero(known_.size()));
+  const std::size_t mask = known_.size() - 1;
+  for (const Known& k : old) {
     if (!k.text) continue;
-    std::size_t at = known_slot(k.text, mask);
-    while (known[at].text) at = (at + 1) & mask;
-    known[at] = k;
+    std::size_t at = known_home(k.text);
+    while (known_[at].text) at = (at + 1) & mask;
+    known_[at] = k;
   }
-  known_ = std::move(known);
 }
 
 std::uint32_t Sst::enter(std::string_view text, const std::shared_ptr<const std::string>* shared) {
   ++count_;
   if ((strings_.size() + 1) * 4 > slots_.size() * 3) grow();
   const std::uint64_t h = text_hash(text);
-  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  const auto tag = static_cast<std::uint32_t>(h);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = h & mask;
+  std::size_t at = static_cast<std::size_t>(h >> shift_);
   for (;; at = (at + 1) & mask) {
     const Slot slot = slots_[at];
     if (slot.index == 0) break;
@@ -133,14 +164,15 @@ std::uint32_t Sst::enter(std::string_view text, const std::shared_ptr<const std:
 }
 
 void Sst::grow() {
-  std::vector<Slot> slots(slots_.empty() ? 1024 : slots_.size() * 2);
-  const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t i = 0; i < strings_.size(); ++i) {
-    std::size_t at = hashes_[i] & mask;
-    while (slots[at].index != 0) at = (at + 1) & mask;
-    slots[at] = Slot{i + 1, static_cast<std::uint32_t>(hashes_[i] >> 32)};
+  auto old = std::exchange(slots_, decltype(slots_)(slots_.empty() ? 1024 : slots_.size() * 2));
+  shift_ = static_cast<unsigned>(64 - std::countr_zero(slots_.size()));
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.index == 0) continue;
+    std::size_t at = static_cast<std::size_t>(hashes_[slot.index - 1] >> shift_);
+    while (slots_[at].index != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
   }
-  slots_ = std::move(slots);
 }
 
 std::string Sst::xml() const {
