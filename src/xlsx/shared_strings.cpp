@@ -2,14 +2,8 @@
 #include "xlsx/shared_strings.h"
 
 #include <bit>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "xlsx/names.h"
 #include "xlsx/xml.h"
@@ -66,38 +60,6 @@ std::string keep_cr(std::string text) {
   }
   return out;
 }
-
-namespace sst_detail {
-
-namespace {
-constexpr std::size_t huge_page = std::size_t{2} << 20;
-constexpr std::size_t huge_least = 4 * huge_page;
-std::size_t huge_rounded(std::size_t bytes) { return (bytes + huge_page - 1) & ~(huge_page - 1); }
-}  // namespace
-
-void* table_allocate(std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= huge_least) {
-    void* p = std::aligned_alloc(huge_page, huge_rounded(bytes));
-    if (!p) throw std::bad_alloc();
-    madvise(p, huge_rounded(bytes), MADV_HUGEPAGE);
-    return p;
-  }
-#endif
-  return ::operator new(bytes);
-}
-
-void table_free(void* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= huge_least) {
-    std::free(p);
-    return;
-  }
-#endif
-  ::operator delete(p);
-}
-
-}  // namespace sst_detail
 
 std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
 

@@ -14,27 +14,6 @@ namespace quorvane {
 
 class ZipDeflate;
 
-namespace sst_detail {
-
-// Memory for the large hash tables of a save: above a few megabytes it is advised for huge pages,
-// since a table probed at random over many 4 KB pages waits on address translation more than on
-// the memory itself.
-void* table_allocate(std::size_t bytes);
-void table_free(void* p, std::size_t bytes);
-
-template <class T>
-struct TableAllocator {
-  using value_type = T;
-  TableAllocator() = default;
-  template <class U>
-  TableAllocator(const TableAllocator<U>&) {}
-  T* allocate(std::size_t n) { return static_cast<T*>(table_allocate(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) { table_free(p, n * sizeof(T)); }
-  friend bool operator==(const TableAllocator&, const TableAllocator&) { return true; }
-};
-
-}  // namespace sst_detail
-
 // Element text with each carriage return as a character reference, so readers keep it.
 std::string keep_cr(std::string text);
 
@@ -95,9 +74,9 @@ class Sst {
   void grow_known();
   std::vector<std::shared_ptr<const std::string>> strings_;
   std::vector<std::uint64_t> hashes_;  // of each text, so growing the table reads no text
-  std::vector<Slot, sst_detail::TableAllocator<Slot>> slots_;  // the size is a power of two, at most three quarters full
-  unsigned shift_ = 64;                // 64 less the bits of a slot number
-  std::vector<Known, sst_detail::TableAllocator<Known>> known_;  // the size is a power of two, at most half full
+  std::vector<Slot> slots_;    // the size is a power of two, at most three quarters full
+  unsigned shift_ = 64;        // 64 less the bits of a slot number
+  std::vector<Known> known_;   // the size is a power of two, at most half full
   unsigned known_shift_ = 63;  // as shift_; 63 while the table is empty, for prefetch()
   std::size_t known_count_ = 0;
   std::uint64_t count_ = 0;
