@@ -50,7 +50,7 @@ void escape_into(std::string& out, std::string_view text, bool attr) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto u = static_cast<unsigned char>(p[i]);
     if (!special[u]) continue;
-    const char* rep = nullptr;
+    std::string_view rep;
     std::size_t skip = 1;
     if (u == '&') {
       rep = "&amp;";
@@ -68,9 +68,9 @@ void escape_into(std::string& out, std::string_view text, bool attr) {
     } else if (u == '\n') {
       rep = "&#10;";
     } else if (u < 0x20) {
-      rep = "";
+      rep = {};
     } else if (is_nonchar_at(text, i)) {
-      rep = "";
+      rep = {};
       skip = 3;
     } else {
       continue;  // a lead byte of some other character
