@@ -43,9 +43,17 @@ class BlockBits {
     }
   }
   std::uint32_t peek(unsigned bits) const { return static_cast<std::uint32_t>(buf_ & ((std::uint64_t{1} << bits) - 1)); }
+  std::uint32_t peek_masked(std::uint32_t mask) const { return static_cast<std::uint32_t>(buf_) & mask; }
   void drop(unsigned bits) {
     buf_ >>= bits;
     have_ -= bits;
+  }
+  // `count` bits that follow the next `skip`, then all of them dropped: a code and its extra bits
+  // in one step.
+  std::uint32_t take_after(unsigned skip, unsigned count) {
+    const auto v = static_cast<std::uint32_t>((buf_ >> skip) & ((std::uint64_t{1} << count) - 1));
+    drop(skip + count);
+    return v;
   }
   std::uint32_t take(unsigned bits) {
     const std::uint32_t v = peek(bits);
@@ -164,8 +172,37 @@ constexpr std::array<std::uint16_t, 30> deflate_dist_base = {1,    2,    3,    4
                                                     33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
                                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
+// A code table whose entries say at once what the walk does with them, so that a symbol costs
+// one lookup: the bits of the code in the low five, the extra bits that follow it above them,
+// then the kind, and in the top half the base its extra bits add to (a length or a distance), or
+// for a link the start of its second table (whose entries are made the same way).
+struct WalkTable {
+  static constexpr std::uint32_t literal = 0, value = 1 << 12, end = 2 << 12, link = 3 << 12, bad = 4 << 12;
+  static constexpr std::uint32_t kind_mask = 7 << 12;
+  std::vector<std::uint32_t> entries;
+  std::uint32_t mask = 0;
+
+  static unsigned code_bits(std::uint32_t e) { return e & 31; }
+  static unsigned extra_bits(std::uint32_t e) { return (e >> 8) & 15; }
+  static std::uint32_t kind(std::uint32_t e) { return e & kind_mask; }
+
+  // `classify` gives the entry of a symbol but for its code bits.
+  template <class Classify>
+  void make(const HuffTable& t, Classify&& classify) {
+    mask = (std::uint32_t{1} << t.bits) - 1;
+    entries.resize(t.entries.size());
+    const std::size_t first = std::size_t{1} << t.bits;
+    for (std::size_t i = 0; i < t.entries.size(); ++i) {
+      const std::uint32_t e = t.entries[i];
+      if (i < first && (e & 0x80)) entries[i] = (e >> 8) << 16 | link | (e & 15) << 8 | t.bits;
+      else if ((e & 15) == 0) entries[i] = bad;
+      else entries[i] = classify(e >> 8) | (e & 15);
+    }
+  }
+};
+
 class DeflateWalk {
-  static constexpr unsigned lit_bits = 10, dist_bits = 8;
+  static constexpr unsigned lit_bits = 11, dist_bits = 8;
 
  public:
   explicit DeflateWalk(std::string_view stream)
@@ -206,7 +243,24 @@ class DeflateWalk {
     std::array<std::uint8_t, 288 + 32> lengths{};
     for (unsigned i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
     for (unsigned i = 0; i < 32; ++i) lengths[288 + i] = 5;
-    return lit_.build(lengths.data(), 288, lit_bits) && dist_.build(lengths.data() + 288, 32, dist_bits);
+    return lit_.build(lengths.data(), 288, lit_bits) && dist_.build(lengths.data() + 288, 32, dist_bits) &&
+           walk_tables();
+  }
+
+  bool walk_tables() {
+    lit_walk_.make(lit_, [](std::uint32_t sym) -> std::uint32_t {
+      if (sym < 256) return WalkTable::literal;
+      if (sym == 256) return WalkTable::end;
+      const std::uint32_t l = sym - 257;
+      if (l >= deflate_length_base.size()) return WalkTable::bad;
+      return std::uint32_t{deflate_length_base[l]} << 16 | WalkTable::value | std::uint32_t{deflate_length_extra[l]} << 8;
+    });
+    dist_walk_.make(dist_, [](std::uint32_t d) -> std::uint32_t {
+      if (d >= 30) return WalkTable::bad;
+      const std::uint32_t extra = d < 4 ? 0 : d / 2 - 1;
+      return std::uint32_t{deflate_dist_base[d]} << 16 | WalkTable::value | extra << 8;
+    });
+    return true;
   }
 
   bool dynamic_codes() {
@@ -245,37 +299,61 @@ class DeflateWalk {
       for (; repeat > 0; --repeat) lengths[i++] = value;
     }
     if (lengths[256] == 0) return false;
-    return lit_.build(lengths.data(), nlit, lit_bits) && dist_.build(lengths.data() + nlit, ndist, dist_bits);
+    return lit_.build(lengths.data(), nlit, lit_bits) && dist_.build(lengths.data() + nlit, ndist, dist_bits) &&
+           walk_tables();
   }
 
   // The block's codes up to its end-of-block symbol. One refill covers a whole symbol: at most
-  // 15 + 5 bits of length and 15 + 13 of distance.
+  // 15 + 5 bits of length and 15 + 13 of distance. The reader is copied into locals for the loop,
+  // so that its state stays in registers.
   bool codes() {
+    BlockBits in = in_;
+    std::uint64_t produced = produced_;
+    const std::uint32_t* lit = lit_walk_.entries.data();
+    const std::uint32_t* dist = dist_walk_.entries.data();
+    const std::uint32_t lit_mask = lit_walk_.mask, dist_mask = dist_walk_.mask;
+    bool ok = false;
     for (;;) {
       // Past the end the reader gives zeros, which may well decode: stop there.
-      if (in_.overrun()) return false;
-      in_.refill();
-      const int sym = lit_.decode(in_);
-      if (sym < 0) return false;
-      if (sym < 256) {
-        ++produced_;
+      if (in.overrun()) break;
+      in.refill();
+      std::uint32_t e = lit[in.peek_masked(lit_mask)];
+      if (WalkTable::kind(e) == WalkTable::link) {
+        in.drop(WalkTable::code_bits(e));
+        e = lit[(e >> 16) + in.peek(WalkTable::extra_bits(e))];
+      }
+      const std::uint32_t kind = WalkTable::kind(e);
+      if (kind == WalkTable::literal) {
+        in.drop(WalkTable::code_bits(e));
+        ++produced;
         continue;
       }
-      if (sym == 256) return true;
-      const unsigned l = static_cast<unsigned>(sym) - 257;
-      if (l >= deflate_length_base.size()) return false;
-      const std::uint32_t length = deflate_length_base[l] + in_.take(deflate_length_extra[l]);
-      const int d = dist_.decode(in_);
-      if (d < 0 || d >= 30) return false;
-      const unsigned extra = d < 4 ? 0 : static_cast<unsigned>(d) / 2 - 1;
-      const std::uint32_t distance = deflate_dist_base[static_cast<unsigned>(d)] + in_.take(extra);
-      if (distance > produced_) return false;
-      produced_ += length;
+      if (kind != WalkTable::value) {
+        if (kind == WalkTable::end) {
+          in.drop(WalkTable::code_bits(e));
+          ok = true;
+        }
+        break;
+      }
+      const std::uint32_t length = (e >> 16) + in.take_after(WalkTable::code_bits(e), WalkTable::extra_bits(e));
+      std::uint32_t d = dist[in.peek_masked(dist_mask)];
+      if (WalkTable::kind(d) == WalkTable::link) {
+        in.drop(WalkTable::code_bits(d));
+        d = dist[(d >> 16) + in.peek(WalkTable::extra_bits(d))];
+      }
+      if (WalkTable::kind(d) != WalkTable::value) break;
+      const std::uint32_t distance = (d >> 16) + in.take_after(WalkTable::code_bits(d), WalkTable::extra_bits(d));
+      if (distance > produced) break;
+      produced += length;
     }
+    in_ = in;
+    produced_ = produced;
+    return ok;
   }
 
   BlockBits in_;
   HuffTable lit_, dist_;
+  WalkTable lit_walk_, dist_walk_;
   std::uint64_t produced_ = 0;
 };
 

@@ -1,7 +1,9 @@
 // The shared-string table of one save: first entry fixes a text's position.
 #include "xlsx/shared_strings.h"
 
+#include <bit>
 #include <functional>
+#include <utility>
 
 #include "xlsx/names.h"
 #include "xlsx/xml.h"
@@ -62,27 +64,53 @@ std::string keep_cr(std::string text) {
 std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
 
 std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
-  if (seen_.empty()) seen_.resize(seen_size);
-  // Pointers of separately allocated texts differ in their low bits only above the alignment.
-  Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(text.get()) >> 4) & (seen_size - 1)];
-  if (seen.text == text.get()) {
-    ++count_;
-    return seen.index;
+  const std::string* p = text.get();
+  if (!known_.empty()) {
+    const std::size_t mask = known_.size() - 1;
+    for (std::size_t at = known_home(p);; at = (at + 1) & mask) {
+      const Known k = known_[at];
+      if (k.text == p) {
+        ++count_;
+        return k.index;
+      }
+      if (!k.text) break;
+    }
   }
   const std::uint32_t at = enter(*text, &text);
-  // Only a pointer the table holds is remembered: a text let go elsewhere could leave its address
-  // to a different one.
-  seen = Seen{strings_[at].get(), at};
+  // Only an address the table holds is remembered: a text let go elsewhere could leave its
+  // address to a different one.
+  if (strings_[at].get() == p) remember(p, at);
   return at;
+}
+
+void Sst::remember(const std::string* text, std::uint32_t index) {
+  if ((known_count_ + 1) * 2 > known_.size()) grow_known();
+  const std::size_t mask = known_.size() - 1;
+  std::size_t at = known_home(text);
+  while (known_[at].text) at = (at + 1) & mask;
+  known_[at] = Known{text, index};
+  ++known_count_;
+}
+
+void Sst::grow_known() {
+  auto old = std::exchange(known_, decltype(known_)(known_.empty() ? 1024 : known_.size() * 2));
+  known_shift_ = static_cast<unsigned>(64 - std::countr_zero(known_.size()));
+  const std::size_t mask = known_.size() - 1;
+  for (const Known& k : old) {
+    if (!k.text) continue;
+    std::size_t at = known_home(k.text);
+    while (known_[at].text) at = (at + 1) & mask;
+    known_[at] = k;
+  }
 }
 
 std::uint32_t Sst::enter(std::string_view text, const std::shared_ptr<const std::string>* shared) {
   ++count_;
   if ((strings_.size() + 1) * 4 > slots_.size() * 3) grow();
   const std::uint64_t h = text_hash(text);
-  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  const auto tag = static_cast<std::uint32_t>(h);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = h & mask;
+  std::size_t at = static_cast<std::size_t>(h >> shift_);
   for (;; at = (at + 1) & mask) {
     const Slot slot = slots_[at];
     if (slot.index == 0) break;
@@ -98,14 +126,15 @@ std::uint32_t Sst::enter(std::string_view text, const std::shared_ptr<const std:
 }
 
 void Sst::grow() {
-  std::vector<Slot> slots(slots_.empty() ? 1024 : slots_.size() * 2);
-  const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t i = 0; i < strings_.size(); ++i) {
-    std::size_t at = hashes_[i] & mask;
-    while (slots[at].index != 0) at = (at + 1) & mask;
-    slots[at] = Slot{i + 1, static_cast<std::uint32_t>(hashes_[i] >> 32)};
+  auto old = std::exchange(slots_, decltype(slots_)(slots_.empty() ? 1024 : slots_.size() * 2));
+  shift_ = static_cast<unsigned>(64 - std::countr_zero(slots_.size()));
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.index == 0) continue;
+    std::size_t at = static_cast<std::size_t>(hashes_[slot.index - 1] >> shift_);
+    while (slots_[at].index != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
   }
-  slots_ = std::move(slots);
 }
 
 std::string Sst::xml() const {

@@ -23,6 +23,14 @@ class Sst {
   std::uint32_t index(std::string_view text);
   // The same for a cell's shared text, which the table then shares instead of copying.
   std::uint32_t index(const std::shared_ptr<const std::string>& text);
+  // Starts loading what index() will read for that text, so that a writer that knows its next
+  // texts ahead overlaps their memory waits; no effect on the result.
+  void prefetch(const std::string* text) const {
+    // Without a test for an empty table: a prefetch never faults.
+    const std::uintptr_t slot = reinterpret_cast<std::uintptr_t>(known_.data()) + known_home(text) * sizeof(Known);
+    touch(reinterpret_cast<std::uintptr_t>(text));
+    touch(slot);
+  }
   std::size_t size() const { return strings_.size(); }
   const std::string& text(std::size_t i) const { return *strings_[i]; }
   std::uint64_t count() const { return count_; }
@@ -31,26 +39,46 @@ class Sst {
   Result<void, IoError> write(ZipDeflate& into) const;
 
  private:
-  // One slot of the open-addressed table: a position in `strings_` plus one (0 for a free slot)
-  // and the high half of the text's hash, so that a probe reads no text unless the hashes agree.
+  // Both tables take a key's slot from the top bits of its hash and probe upwards, so that
+  // growing one walks the old slots in order and fills the new ones almost in order too: slot i
+  // moves to about 2i. On a large table that is what keeps growing from a cache miss per entry.
+
+  // One slot of the table of texts: a position in `strings_` plus one (0 for a free slot) and the
+  // low half of the text's hash, so that a probe reads no text unless the hashes agree.
   struct Slot {
     std::uint32_t index = 0;
     std::uint32_t tag = 0;
   };
-  // The same text met again through the same pointer, as cells that share a text do: found
-  // without reading the text. Direct-mapped and lossy: a miss only means the longer way.
-  struct Seen {
+  // A held text's address and its position: cells that share a text find it again without
+  // reading the text, in one probe of a table keyed by the address alone.
+  struct Known {
     const std::string* text = nullptr;
     std::uint32_t index = 0;
   };
-  static constexpr std::size_t seen_size = std::size_t{1} << 16;
 
+  // A prefetch the compiler keeps: g++ 12 was seen to drop __builtin_prefetch here.
+  static void touch(std::uintptr_t at) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 (%0)" : : "r"(at));
+#else
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+#endif
+  }
+  std::size_t known_home(const std::string* text) const {
+    // Addresses of separately allocated texts differ only above the alignment.
+    return static_cast<std::size_t>(((reinterpret_cast<std::uintptr_t>(text) >> 4) * 0x9E3779B97F4A7C15ull) >> known_shift_);
+  }
   std::uint32_t enter(std::string_view text, const std::shared_ptr<const std::string>* shared);
+  void remember(const std::string* text, std::uint32_t index);
   void grow();
+  void grow_known();
   std::vector<std::shared_ptr<const std::string>> strings_;
   std::vector<std::uint64_t> hashes_;  // of each text, so growing the table reads no text
-  std::vector<Slot> slots_;  // the size is a power of two
-  std::vector<Seen> seen_;
+  std::vector<Slot> slots_;    // the size is a power of two, at most three quarters full
+  unsigned shift_ = 64;        // 64 less the bits of a slot number
+  std::vector<Known> known_;   // the size is a power of two, at most half full
+  unsigned known_shift_ = 63;  // as shift_; 63 while the table is empty, for prefetch()
+  std::size_t known_count_ = 0;
   std::uint64_t count_ = 0;
 };
 

@@ -92,6 +92,7 @@ class SheetWriter {
       if (li != sheet_.rows.end()) row = std::min(row, li->first);
       if (ei != extras_.end()) row = std::min(row, ei->first);
       const BandRow* cells = (si != stored.end() && (*si)->row == row) ? *si++ : nullptr;
+      if (cells && si != stored.end()) prefetch_texts(**si);
       const LineInfo* info = (li != sheet_.rows.end() && li->first == row) ? &(li++)->second : nullptr;
       const std::map<std::uint32_t, Extra>* extra = (ei != extras_.end() && ei->first == row) ? &(ei++)->second : nullptr;
       if (row >= Sheet::row_limit) continue;
@@ -135,6 +136,13 @@ class SheetWriter {
         if (auto r = stream_->drain(s); !r) fault_ = std::move(r).error();
       }
     }
+  }
+
+  // The next row's texts and their places in the shared-string table start loading while this
+  // row is written: on a large table each lookup is otherwise a wait for memory.
+  void prefetch_texts(const BandRow& next) const {
+    for (const auto& c : next.cells)
+      if (c.cell.value.is_text()) out_.sst.prefetch(c.cell.value.text_ptr().get());
   }
 
   void cell(std::string& s, CellRef at, const Cell* stored, const Extra* extra) {

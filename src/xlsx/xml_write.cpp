@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "xlsx/utf8.h"
 
@@ -25,41 +26,61 @@ bool is_nonchar_at(std::string_view s, std::size_t i) {
          (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
 }
 
-// Shared by esc and esc_attr: `attr` also escapes quotes, tabs and line feeds.
+// The bytes that may need more than copying: markup characters, control characters and the lead
+// byte of U+FFFE/U+FFFF. Quotes, tabs and line feeds need it only in attribute values.
+struct EscapeTable {
+  bool text[256] = {};
+  bool attr[256] = {};
+  constexpr EscapeTable() {
+    for (unsigned u = 0; u < 0x20; ++u) text[u] = attr[u] = true;
+    text['\t'] = text['\n'] = false;
+    for (const unsigned c : {unsigned{'&'}, unsigned{'<'}, unsigned{'>'}, 0xEFu}) text[c] = attr[c] = true;
+    attr['"'] = true;
+  }
+};
+constexpr EscapeTable escape_table;
+
+// Shared by esc and esc_attr: `attr` also escapes quotes, tabs and line feeds. Runs of bytes that
+// need nothing are found by table and copied whole.
 void escape_into(std::string& out, std::string_view text, bool attr) {
+  const bool* special = attr ? escape_table.attr : escape_table.text;
+  const char* p = text.data();
+  const std::size_t n = text.size();
   std::size_t run = 0;
-  auto flush = [&](std::size_t i) { out.append(text.data() + run, i - run); };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const auto u = static_cast<unsigned char>(c);
-    const char* rep = nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto u = static_cast<unsigned char>(p[i]);
+    if (!special[u]) continue;
+    std::string_view rep;
     std::size_t skip = 1;
-    if (c == '&') {
+    if (u == '&') {
       rep = "&amp;";
-    } else if (c == '<') {
+    } else if (u == '<') {
       rep = "&lt;";
-    } else if (c == '>') {
+    } else if (u == '>') {
       rep = "&gt;";
-    } else if (attr && c == '"') {
+    } else if (u == '"') {
       rep = "&quot;";
-    } else if (c == '\r') {
+    } else if (u == '\r') {
       // Written raw, a carriage return would be read back as a line feed.
       rep = "&#13;";
-    } else if (c == '\t' || c == '\n') {
-      if (attr) rep = c == '\t' ? "&#9;" : "&#10;";
+    } else if (u == '\t') {
+      rep = "&#9;";
+    } else if (u == '\n') {
+      rep = "&#10;";
     } else if (u < 0x20) {
-      rep = "";
-    } else if (u == 0xEF && is_nonchar_at(text, i)) {
-      rep = "";
+      rep = {};
+    } else if (is_nonchar_at(text, i)) {
+      rep = {};
       skip = 3;
+    } else {
+      continue;  // a lead byte of some other character
     }
-    if (!rep) continue;
-    flush(i);
+    out.append(p + run, i - run);
     out += rep;
     i += skip - 1;
     run = i + 1;
   }
-  flush(text.size());
+  out.append(p + run, n - run);
 }
 
 std::string escape(std::string_view text, bool attr) {
@@ -159,11 +180,14 @@ void append_num(std::string& out, double x) {
     out.append(buf, r.ptr);
     return;
   }
-  // Shortest round-trip digits and exponent from the scientific form ("-1.5e-05").
+  // Shortest round-trip digits and exponent from the scientific form ("-1.5e-05"); the text is
+  // made in a buffer and appended once, since this runs for every number of a sheet.
   const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  char made[64];
+  std::size_t m = 0;
   if (sci[0] == '-') {
-    out += '-';
+    made[m++] = '-';
     sci.remove_prefix(1);
   }
   const std::size_t e_pos = sci.find('e');
@@ -174,34 +198,40 @@ void append_num(std::string& out, double x) {
   const std::string_view digits(digit_buf, n);
   int exp = 0;
   std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+  const auto put = [&](std::string_view part) {
+    std::memcpy(made + m, part.data(), part.size());
+    m += part.size();
+  };
   const double mag = std::fabs(x);
   if (mag >= 1e16 || mag < 1e-4) {
-    out += digits[0];
+    made[m++] = digits[0];
     if (digits.size() > 1) {
-      out += '.';
-      out.append(digits.substr(1));
+      made[m++] = '.';
+      put(digits.substr(1));
     }
-    out += 'E';
-    const auto e = std::to_chars(digit_buf, digit_buf + sizeof digit_buf, exp);
-    out.append(digit_buf, e.ptr);
-    return;
-  }
-  if (exp >= 0) {
+    made[m++] = 'E';
+    m = static_cast<std::size_t>(std::to_chars(made + m, made + sizeof made, exp).ptr - made);
+  } else if (exp >= 0) {
+    // Here exp is below 16 and there are at most 17 digits.
     const auto int_len = static_cast<std::size_t>(exp) + 1;
     if (digits.size() <= int_len) {
-      out += digits;
-      out.append(int_len - digits.size(), '0');
-      out += ".0";
+      put(digits);
+      std::memset(made + m, '0', int_len - digits.size());
+      m += int_len - digits.size();
+      put(".0");
     } else {
-      out.append(digits.substr(0, int_len));
-      out += '.';
-      out.append(digits.substr(int_len));
+      put(digits.substr(0, int_len));
+      made[m++] = '.';
+      put(digits.substr(int_len));
     }
   } else {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exp - 1), '0');
-    out += digits;
+    // Here exp is -4 at least.
+    put("0.");
+    std::memset(made + m, '0', static_cast<std::size_t>(-exp - 1));
+    m += static_cast<std::size_t>(-exp - 1);
+    put(digits);
   }
+  out.append(made, m);
 }
 
 }  // namespace quorvane::xml

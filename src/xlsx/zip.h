@@ -93,14 +93,15 @@ class ZipReader {
 // One entry's DEFLATE stream made a chunk at a time, so that a large part is never whole in
 // memory: each chunk is compressed on its own and the chunks are joined into one stream. An entry
 // that fits below one chunk is compressed at level 6; a larger one (a big worksheet) at
-// `large_level`, which is several times faster for about a sixth more bytes. The result depends
-// only on the bytes, never on how they were handed over. The compressed bytes wait here for
-// ZipOut::add_deflated.
+// `large_level`, the fastest, which on sheet text takes a half to three quarters of the time of
+// level 2 for a few percent more bytes: on a large save the compressor is most of the time. The
+// result depends only on the bytes, never on how they were handed over. The compressed bytes wait
+// here for ZipOut::add_deflated.
 class ZipDeflate {
  public:
   static constexpr std::size_t chunk = std::size_t{1} << 20;
   static constexpr int small_level = 6;
-  static constexpr int large_level = 2;
+  static constexpr int large_level = 1;
 
   ZipDeflate();
   ZipDeflate(ZipDeflate&&) noexcept;
