@@ -36,6 +36,13 @@ struct BandRow {
 
 // Rows 64·b to 64·b + 63, sorted by row; only rows that hold cells. Never empty inside a store.
 struct Band {
+  Band() = default;
+  Band(const Band& other);
+  Band(Band&&) noexcept = default;
+  Band& operator=(const Band&) = default;
+  Band& operator=(Band&&) noexcept = default;
+  ~Band();
+
   std::vector<BandRow, BlockAllocator<BandRow>> rows;
 };
 
@@ -79,6 +86,16 @@ class CellStore {
   // (and nothing changed) when no cell is stored there or the value is the same. The value
   // must not be Empty unless the cell keeps a formula or a style.
   bool update_value(std::uint32_t row, std::uint32_t col, Value&& value);
+  // A new value for a stored cell, as update_values takes them.
+  struct ValueUpdate {
+    std::uint32_t row;
+    std::uint32_t col;
+    Value value;
+  };
+  // update_value of each in turn, the values moved out. Updates in ascending (row, column) order
+  // within one band go in one step: a band shared with a snapshot is copied once, with the new
+  // values built into the copy. Answers how many cells changed.
+  std::size_t update_values(std::span<ValueUpdate> updates);
 
   // Row-major walks. f(CellRef, const Cell&) may return bool: false stops the walk.
   // Nothing may write into the store during a walk.
