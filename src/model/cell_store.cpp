@@ -65,6 +65,12 @@ class FetchAhead {
   std::size_t r_ = 0, c_ = 0;
 };
 
+// The column span as cols_ keeps it: a flag that it is known, the first and the last column.
+constexpr std::uint64_t cols_known = std::uint64_t{1} << 63;
+constexpr std::uint64_t pack_cols(std::uint32_t first, std::uint32_t last) {
+  return cols_known | std::uint64_t{first} << 32 | last;
+}
+
 constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
 
 }  // namespace
@@ -156,6 +162,14 @@ void CellStore::set(std::uint32_t row, std::uint32_t col, Cell cell) {
   }
   r->cells.insert(e, CellEntry{col, std::move(cell)});
   ++len_;
+  widen_cols(col);
+}
+
+void CellStore::widen_cols(std::uint32_t col) {
+  const std::uint64_t known = cols_.load(std::memory_order_relaxed);
+  if (!(known & cols_known)) return;
+  const auto first = static_cast<std::uint32_t>(known >> 32 & 0x7fffffff), last = static_cast<std::uint32_t>(known);
+  cols_.store(pack_cols(std::min(first, col), std::max(last, col)), std::memory_order_relaxed);
 }
 
 void CellStore::set_row(std::uint32_t row, std::vector<CellEntry>& cells) {
@@ -179,6 +193,8 @@ void CellStore::set_row(std::uint32_t row, std::vector<CellEntry>& cells) {
     if (r == b.rows.end() || r->row != row) {
       b.rows.insert(r, BandRow{row, CellRow(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()))});
       len_ += cells.size();
+      widen_cols(cells.front().col);
+      widen_cols(cells.back().col);
       cells.clear();
       return;
     }
@@ -273,6 +289,7 @@ std::optional<Cell> CellStore::remove(std::uint32_t row, std::uint32_t col) {
   auto r = row_pos(b.rows, row);
   auto e = col_pos(r->cells, col);
   Cell out = std::move(e->cell);
+  cols_.store(0, std::memory_order_relaxed);
   r->cells.erase(e);
   if (r->cells.empty()) b.rows.erase(r);
   if (b.rows.empty()) erase_slot(slot);
@@ -327,6 +344,7 @@ std::vector<std::pair<CellRef, Cell>> CellStore::take_range(const RangeRef& rang
       auto [clo, chi] = in_cols(r->cells);
       for (auto e = clo; e != chi; ++e) out.emplace_back(CellRef{r->row, e->col}, std::move(e->cell));
       len_ -= static_cast<std::uint64_t>(chi - clo);
+      if (clo != chi) cols_.store(0, std::memory_order_relaxed);
       r->cells.erase(clo, chi);
       emptied_row = emptied_row || r->cells.empty();
     }
@@ -342,11 +360,17 @@ std::optional<RangeRef> CellStore::used_range() const {
   std::uint32_t first_row = slots_.front().band->rows.front().row;
   std::uint32_t last_row = slots_.back().band->rows.back().row;
   std::uint32_t first_col = CellRef::max_col, last_col = 0;
-  for (const Slot& s : slots_)
-    for (const BandRow& r : s.band->rows) {
-      first_col = std::min(first_col, r.cells.front().col);
-      last_col = std::max(last_col, r.cells.back().col);
-    }
+  if (const std::uint64_t known = cols_.load(std::memory_order_relaxed); known & cols_known) {
+    first_col = static_cast<std::uint32_t>(known >> 32 & 0x7fffffff);
+    last_col = static_cast<std::uint32_t>(known);
+  } else {
+    for (const Slot& s : slots_)
+      for (const BandRow& r : s.band->rows) {
+        first_col = std::min(first_col, r.cells.front().col);
+        last_col = std::max(last_col, r.cells.back().col);
+      }
+    cols_.store(pack_cols(first_col, last_col), std::memory_order_relaxed);
+  }
   return RangeRef(first_row, first_col, last_row, last_col);
 }
 

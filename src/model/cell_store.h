@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,10 +60,22 @@ class CellStore {
 
   CellStore() = default;
   // Copies share every band; whichever side writes into a shared band first copies it.
-  CellStore(const CellStore&) = default;
-  CellStore& operator=(const CellStore&) = default;
-  CellStore(CellStore&&) noexcept = default;
-  CellStore& operator=(CellStore&&) noexcept = default;
+  CellStore(const CellStore& other)
+      : slots_(other.slots_), len_(other.len_), cols_(other.cols_.load(std::memory_order_relaxed)) {}
+  CellStore& operator=(const CellStore& other) {
+    slots_ = other.slots_;
+    len_ = other.len_;
+    cols_.store(other.cols_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+  CellStore(CellStore&& other) noexcept
+      : slots_(std::move(other.slots_)), len_(other.len_), cols_(other.cols_.exchange(0, std::memory_order_relaxed)) {}
+  CellStore& operator=(CellStore&& other) noexcept {
+    slots_ = std::move(other.slots_);
+    len_ = other.len_;
+    cols_.store(other.cols_.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
 
   // Reading: never copies a band.
   const Cell* get(std::uint32_t row, std::uint32_t col) const;
@@ -137,9 +150,15 @@ class CellStore {
   Band& own(std::size_t slot);
   void erase_slot(std::size_t slot);
   void put_back(std::vector<std::pair<CellRef, Cell>> taken, bool rows, std::int64_t offset);
+  // The known span of columns grows with a cell stored at `col`.
+  void widen_cols(std::uint32_t col);
 
   std::vector<Slot> slots_;  // sorted by index
   std::uint64_t len_ = 0;
+  // The first and last column holding cells, once a walk has found them (0 while not known):
+  // a recalculation asks for the used range on every run, and the rows rarely change between.
+  // Atomic only so that readers of one store on two threads stay sound.
+  mutable std::atomic<std::uint64_t> cols_{0};
 };
 
 template <class F>

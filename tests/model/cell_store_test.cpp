@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <random>
@@ -298,6 +300,48 @@ TEST(CellStore, UsedRange) {
   EXPECT_EQ(s.used_range(), RangeRef::parse("A2:C5"));
   s.set(700, 9, Cell(Value(), 1));
   EXPECT_EQ(s.used_range(), RangeRef(1, 0, 700, 9));
+}
+
+// The used range is remembered between calls: every way of adding or removing cells keeps it
+// equal to the span of the cells, in the store, its copies and a store moved from.
+TEST(CellStore, UsedRangeFollowsEveryChange) {
+  auto scanned = [](const CellStore& s) -> std::optional<RangeRef> {
+    std::optional<RangeRef> out;
+    s.for_each([&](CellRef at, const Cell&) { out = out ? out->union_(RangeRef(at, at)) : RangeRef(at, at); });
+    return out;
+  };
+  CellStore s;
+  CellStore copy;
+  const std::function<void(CellStore&)> steps[] = {
+      [](CellStore& x) { x.set(10, 5, num(1)); },
+      [](CellStore& x) { x.set(3, 2, num(1)); },
+      [](CellStore& x) { x.set(3, 2, num(2)); },  // replaces, the span stays
+      [](CellStore& x) {
+        std::vector<CellEntry> row{{1, num(1)}, {40, num(2)}};
+        x.set_row(200, row);
+      },
+      [](CellStore& x) { (void)x.remove(200, 40); },  // the last column goes
+      [](CellStore& x) { (void)x.remove(3, 2); },     // and the first
+      [](CellStore& x) { x.set(10, 5, Cell()); },     // a blank removes
+      [](CellStore& x) { x.set(70, 30, num(1)); },
+      [](CellStore& x) { (void)x.take_range(RangeRef(0, 25, 100, 35)); },
+      [](CellStore& x) { x.shift_cols(0, 3); },
+      [](CellStore& x) { x.shift_rows(0, -150); },
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    (void)s.used_range();  // remembered before the change
+    steps[i](s);
+    EXPECT_EQ(s.used_range(), scanned(s));
+    steps[i](copy);
+    EXPECT_EQ(copy.used_range(), s.used_range());
+    copy = s;
+    EXPECT_EQ(copy.used_range(), scanned(s));
+  }
+  CellStore moved = std::move(copy);
+  EXPECT_EQ(moved.used_range(), scanned(s));
+  copy.set(5, 1, num(1));  // a store moved from starts again
+  EXPECT_EQ(copy.used_range(), scanned(copy));
 }
 
 TEST(CellStore, ShiftRowsDropsCellsPushedOffTheGrid) {
