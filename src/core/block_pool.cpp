@@ -2,8 +2,9 @@
 #include "core/block_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -55,8 +56,23 @@ struct SizeClass {
   std::size_t slabs = 0;
 };
 
+// The pool's lock is held for a few instructions per block (a slab is mapped now and then),
+// and all but never wanted by two threads at once: taking it inline costs far less than a
+// mutex's calls, twice for every row a copy makes and drops.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Pool {
-  std::mutex mutex;
+  SpinLock mutex;
   SizeClass classes[class_count];
   std::vector<Slab*> empty;
   std::size_t mapped = 0;
