@@ -281,8 +281,26 @@ std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
     const std::span<ValueUpdate> run = updates.subspan(i, j - i);
     auto it = slot_pos(slots_, index);
     if (it == slots_.end() || it->index != index) continue;  // nothing stored in the band
-    if (!ascending || it->band.use_count() == 1) {
+    if (!ascending) {
       for (ValueUpdate& u : run) changed += update_value(u.row, u.col, std::move(u.value));
+      continue;
+    }
+    if (it->band.use_count() == 1) {
+      // The store's own band: the values go in place, found in one walk along the band.
+      Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
+      std::size_t ri = 0, ci = 0;
+      for (ValueUpdate& u : run) {
+        while (ri < b.rows.size() && b.rows[ri].row < u.row) ++ri, ci = 0;
+        if (ri == b.rows.size()) break;
+        if (b.rows[ri].row != u.row) continue;
+        CellRow& cells = b.rows[ri].cells;
+        while (ci < cells.size() && cells[ci].col < u.col) ++ci;
+        if (ci == cells.size() || cells[ci].col != u.col || cells[ci].cell.value == u.value) continue;
+        Cell& cell = cells[ci].cell;
+        QV_ASSERT(!u.value.is_empty() || cell.formula || cell.style != 0, "a stored cell left blank");
+        cell.value = std::move(u.value);
+        ++changed;
+      }
       continue;
     }
     // Shared: look first, so a band whose values all stay keeps being shared.
