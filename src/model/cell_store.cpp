@@ -38,32 +38,30 @@ inline auto slot_pos(Vec& slots, std::uint32_t index) {
 // Copying or dropping a band touches the counts of the formulas and texts its cells share,
 // scattered over the heap. An object made by make_shared keeps its counts just before it, so
 // fetching that line a few cells ahead hides most of the misses. Only a hint: nothing is read.
-// (Formulas held by a band share that band's count instead; see Band::formulas_held.)
-inline void fetch_counts(const Cell& c, bool formulas) {
+inline void fetch_counts(const Cell& c) {
   constexpr std::uintptr_t counts_before = 8;
   auto fetch = [](const void* p) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - counts_before), 1);
   };
-  if (const Formula* f = c.formula.get(); f && formulas) fetch(f);
+  if (const Formula* f = c.formula.get()) fetch(f);
   if (c.value.is_text()) fetch(c.value.text_ptr().get());
 }
 
-// Walks a band's cells some way ahead of a loop over them, fetching their counts (of formulas
-// too when `formulas`): step() once per cell the loop reaches.
+// Walks a band's cells some way ahead of a loop over them, fetching their counts: step() once
+// per cell the loop reaches.
 class FetchAhead {
  public:
-  FetchAhead(const Band& band, bool formulas) : rows_(band.rows), formulas_(formulas) {
+  explicit FetchAhead(const Band& band) : rows_(band.rows) {
     for (int i = 0; i < distance; ++i) step();
   }
   void step() {
     while (r_ < rows_.size() && c_ >= rows_[r_].cells.size()) ++r_, c_ = 0;
-    if (r_ < rows_.size()) fetch_counts(rows_[r_].cells[c_++].cell, formulas_);
+    if (r_ < rows_.size()) fetch_counts(rows_[r_].cells[c_++].cell);
   }
 
  private:
   static constexpr int distance = 32;
   const std::vector<BandRow, BlockAllocator<BandRow>>& rows_;
-  bool formulas_;
   std::size_t r_ = 0, c_ = 0;
 };
 
@@ -75,50 +73,11 @@ constexpr std::uint64_t pack_cols(std::uint32_t first, std::uint32_t last) {
 
 constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
 
-// A copy of the band `from`, with the new values of `run` (ascending, all in the band) built
-// in where they differ from the stored ones; `changed` counts those. The copy's formulas hold
-// `from` instead of a count each, unless `from` is such a copy itself: then they are copied as
-// they are, so a band's copies all hold the first one, never a chain of them.
-std::shared_ptr<const Band> copy_band(const std::shared_ptr<const Band>& from, std::span<CellStore::ValueUpdate> run,
-                                      std::size_t& changed) {
-  const Band& seen = *from;
-  auto copy = std::make_shared<Band>();
-  copy->formulas_held = true;
-  copy->rows.reserve(seen.rows.size());
-  FetchAhead ahead(seen, false);
-  std::size_t k = 0;
-  for (const BandRow& r : seen.rows) {
-    CellRow cells;
-    cells.reserve(r.cells.size());
-    for (const CellEntry& e : r.cells) {
-      ahead.step();
-      const std::uint64_t at = key_of(r.row, e.col);
-      while (k < run.size() && key_of(run[k].row, run[k].col) < at) ++k;  // no cell there
-      if (k < run.size() && key_of(run[k].row, run[k].col) == at && !(e.cell.value == run[k].value)) {
-        Value& value = run[k++].value;
-        QV_ASSERT(!value.is_empty() || e.cell.formula || e.cell.style != 0, "a stored cell left blank");
-        cells.emplace_back(e.col, Cell(std::move(value), e.cell.style));
-        ++changed;
-      } else {
-        cells.emplace_back(e.col, Cell(e.cell.value, e.cell.style));
-      }
-      if (!e.cell.formula) continue;
-      CellEntry& x = cells.back();
-      if (seen.formulas_held)
-        x.cell.formula = e.cell.formula;
-      else
-        x.cell.formula = std::shared_ptr<const Formula>(from, e.cell.formula.get());
-    }
-    copy->rows.push_back(BandRow{r.row, std::move(cells)});
-  }
-  return copy;
-}
-
 }  // namespace
 
-Band::Band(const Band& other) : formulas_held(other.formulas_held) {
+Band::Band(const Band& other) {
   rows.reserve(other.rows.size());
-  FetchAhead ahead(other, !other.formulas_held);
+  FetchAhead ahead(other);
   for (const BandRow& r : other.rows) {
     CellRow cells;
     cells.reserve(r.cells.size());
@@ -131,7 +90,7 @@ Band::Band(const Band& other) : formulas_held(other.formulas_held) {
 }
 
 Band::~Band() {
-  FetchAhead ahead(*this, !formulas_held);
+  FetchAhead ahead(*this);
   for (BandRow& r : rows) {
     for (std::size_t i = 0; i < r.cells.size(); ++i) ahead.step();
     r.cells.clear();
@@ -152,10 +111,7 @@ const Band* CellStore::band(std::uint32_t index) const {
 Band& CellStore::own(std::size_t slot) {
   auto& ptr = slots_[slot].band;
   // The model runs on one thread, so the count is exact: 1 means no snapshot shares the band.
-  if (ptr.use_count() != 1) {
-    std::size_t changed = 0;
-    ptr = copy_band(ptr, {}, changed);
-  }
+  if (ptr.use_count() != 1) ptr = std::make_shared<Band>(*ptr);
   // Every band is created non-const in this file, so writing through the sole holder is sound.
   return const_cast<Band&>(*ptr);
 }
@@ -313,7 +269,33 @@ std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
     });
     if (!any) continue;
     // The copy takes the new values as it is built: each cell is written once.
-    it->band = copy_band(it->band, run, changed);
+    auto copy = std::make_shared<Band>();
+    copy->rows.reserve(seen.rows.size());
+    FetchAhead ahead(seen);
+    std::size_t k = 0;
+    for (const BandRow& r : seen.rows) {
+      CellRow cells;
+      cells.reserve(r.cells.size());
+      for (const CellEntry& e : r.cells) {
+        ahead.step();
+        const std::uint64_t at = key_of(r.row, e.col);
+        while (k < run.size() && key_of(run[k].row, run[k].col) < at) ++k;  // no cell there
+        if (k < run.size() && key_of(run[k].row, run[k].col) == at && !(e.cell.value == run[k].value)) {
+          Value& value = run[k++].value;
+          QV_ASSERT(!value.is_empty() || e.cell.formula || e.cell.style != 0, "a stored cell left blank");
+          CellEntry& x = cells.emplace_back();
+          x.col = e.col;
+          x.cell.value = std::move(value);
+          x.cell.formula = e.cell.formula;
+          x.cell.style = e.cell.style;
+          ++changed;
+          continue;
+        }
+        cells.push_back(e);
+      }
+      copy->rows.push_back(BandRow{r.row, std::move(cells)});
+    }
+    it->band = std::move(copy);
   }
   return changed;
 }

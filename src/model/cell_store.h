@@ -45,10 +45,6 @@ struct Band {
   ~Band();
 
   std::vector<BandRow, BlockAllocator<BandRow>> rows;
-  // Whether the formulas of cells copied into this band hold the band they were copied from
-  // instead of a count each: a copy then touches one count, not one per formula scattered over
-  // the heap, and the band copied first lives as long as a formula taken from it.
-  bool formulas_held = false;
 };
 
 class CellStore {

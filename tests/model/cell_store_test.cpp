@@ -230,41 +230,6 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
   }
 }
 
-// A band copied for a write shares its formulas by holding the band it came from: copying
-// touches no formula's own count, copies of copies hold that same first band (never a chain of
-// the bands between), and a formula outlives every store that stored it but one.
-TEST(CellStore, CopiedBandsHoldTheFirstBandNotEachFormula) {
-  auto formula = std::make_shared<const Formula>(Formula::unparsed("B1*2"));
-  auto base = std::make_unique<CellStore>();
-  for (std::uint32_t r = 0; r < 10; ++r) {
-    Cell cell(Value::number(r));
-    cell.formula = formula;
-    base->set(r, 1, std::move(cell));
-  }
-  ASSERT_EQ(formula.use_count(), 11);
-  auto a = std::make_unique<CellStore>(*base);
-  EXPECT_TRUE(a->update_value(3, 1, Value::number(-3)));
-  std::vector<CellStore::ValueUpdate> run{{4, 1, Value::number(-4)}};
-  auto b = std::make_unique<CellStore>(*a);
-  EXPECT_EQ(b->update_values(run), 1u);
-  EXPECT_EQ(formula.use_count(), 11);  // the copies took no count of their own
-  const std::weak_ptr<const Band> first = base->bands()[0].band, between = a->bands()[0].band;
-  base.reset();
-  a.reset();
-  EXPECT_FALSE(first.expired());   // held by the formulas of b's band
-  EXPECT_TRUE(between.expired());  // a's band is not
-  for (std::uint32_t r = 0; r < 10; ++r) {
-    ASSERT_EQ(b->get(r, 1)->formula, formula);
-    EXPECT_EQ(b->get(r, 1)->formula->text, "B1*2");
-  }
-  EXPECT_EQ(b->get(3, 1)->value, Value::number(-3));
-  EXPECT_EQ(b->get(4, 1)->value, Value::number(-4));
-  expect_sound(*b);
-  b.reset();
-  EXPECT_TRUE(first.expired());
-  EXPECT_EQ(formula.use_count(), 1);
-}
-
 TEST(CellStore, DiffOrder) {
   CellStore a, b;
   a.set(2, 5, num(1));
