@@ -19,17 +19,29 @@ namespace {
 double clock_serial() { return now_serial(); }
 
 // The host's values in key order (the order of the sorted seeds), so each sheet's bands are
-// reached in turn.
+// reached in turn and go into the store a band at a time.
 void write_values(Workbook& wb, PassHost& host) {
   std::vector<Sheet*> owned(wb.sheets.size(), nullptr);
-  host.drain_values([&](const CellKey& key, Value&& v) {
-    if (key.sheet >= wb.sheets.size()) return;
-    Sheet*& s = owned[key.sheet];
-    if (!s) s = wb.sheet_mut(key.sheet);
+  std::vector<CellStore::ValueUpdate> band;  // the values for one band of one sheet
+  std::size_t band_sheet = 0;
+  auto flush = [&] {
+    if (band.empty()) return;
+    Sheet*& s = owned[band_sheet];
+    if (!s) s = wb.sheet_mut(band_sheet);
     // An unchanged value is left alone, so that a band shared with a snapshot is copied only
     // when one of its values really changes.
-    (void)s->cells.update_value(key.cell.row, key.cell.col, std::move(v));
+    (void)s->cells.update_values(band);
+    band.clear();
+  };
+  host.drain_values([&](const CellKey& key, Value&& v) {
+    if (key.sheet >= wb.sheets.size()) return;
+    if (!band.empty() &&
+        (key.sheet != band_sheet || (key.cell.row >> CellStore::band_shift) != (band.back().row >> CellStore::band_shift)))
+      flush();
+    band_sheet = key.sheet;
+    band.push_back(CellStore::ValueUpdate{key.cell.row, key.cell.col, std::move(v)});
   });
+  flush();
 }
 
 void clear_spilled_values(Sheet& s, const RangeRef& r) {

@@ -2,8 +2,9 @@
 #include "core/block_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -31,11 +32,11 @@ namespace {
 constexpr std::size_t slab_size = std::size_t{2} << 20;
 constexpr std::size_t grain = 64;
 constexpr std::size_t class_count = max_block / grain;
-// Empty slabs kept for reuse: at least this many, and up to a quarter as many as hold blocks.
-// A recalculation that keeps the workbook from before an edit copies and later drops tens of
-// megabytes of rows each time; mapping them afresh would fault and zero every page again.
+// Empty slabs kept for reuse: at least this many, and up to as many as hold blocks. A
+// recalculation that keeps the workbook from before an edit copies every band it writes into
+// and later drops the copies: as many rows again as the sheet holds. Mapping them afresh each
+// time would fault and zero every page again, which costs more than the copying itself.
 constexpr std::size_t kept_empty = 2;
-constexpr std::size_t kept_empty_share = 4;
 
 // The head of a slab, in its first grain; the blocks follow. Slabs are aligned to their size, so
 // a block finds its slab by masking its address.
@@ -55,12 +56,27 @@ struct SizeClass {
   std::size_t slabs = 0;
 };
 
+// The pool's lock is held for a few instructions per block (a slab is mapped now and then),
+// and all but never wanted by two threads at once: taking it inline costs far less than a
+// mutex's calls, twice for every row a copy makes and drops.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Pool {
-  std::mutex mutex;
+  SpinLock mutex;
   SizeClass classes[class_count];
   std::vector<Slab*> empty;
   std::size_t mapped = 0;
-  std::size_t slabs = 0;  // slabs holding blocks or open for them, over all sizes
+  std::size_t slabs = 0;  // slabs holding blocks, over all sizes
 };
 
 // Never destroyed: stores that outlive static destruction still release their blocks here.
@@ -110,17 +126,15 @@ Slab* new_slab(Pool& p, std::size_t cls) {
   }
   *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, grain, false};
   ++p.classes[cls].slabs;
-  ++p.slabs;
   link(p.classes[cls], s);
   return s;
 }
 
 void retire(Pool& p, Slab* s) {
   --p.classes[s->block / grain - 1].slabs;
-  --p.slabs;
   p.empty.push_back(s);
   // As the blocks in use shrink, so does what is kept: the slabs beyond the bound go back.
-  const std::size_t bound = std::max(kept_empty, p.slabs / kept_empty_share);
+  const std::size_t bound = std::max(kept_empty, p.slabs);
   while (p.empty.size() > bound) {
     munmap(p.empty.back(), slab_size);
     p.empty.pop_back();
@@ -149,7 +163,7 @@ void* allocate(std::size_t bytes) {
     block = reinterpret_cast<char*>(s) + s->bump;
     s->bump += s->block;
   }
-  ++s->live;
+  if (s->live++ == 0) ++p.slabs;
   if (!s->free && s->bump + s->block > slab_size) unlink(c, s);  // full
   return block;
 }
@@ -171,7 +185,9 @@ void release(void* block, std::size_t bytes) noexcept {
   if (!s->listed) link(c, s);
   // An emptied slab stays while it is its size's only one with room: a row that grows block by
   // block empties the smaller sizes' slabs over and over, and must not map one each time.
-  if (--s->live == 0 && (c.open != s || s->next)) {
+  if (--s->live != 0) return;
+  --p.slabs;
+  if (c.open != s || s->next) {
     unlink(c, s);
     retire(p, s);
   }

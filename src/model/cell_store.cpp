@@ -35,7 +35,67 @@ inline auto slot_pos(Vec& slots, std::uint32_t index) {
   return dense_lower_bound(slots, index, [](const CellStore::Slot& x) { return x.index; });
 }
 
+// Copying or dropping a band touches the counts of the formulas and texts its cells share,
+// scattered over the heap. An object made by make_shared keeps its counts just before it, so
+// fetching that line a few cells ahead hides most of the misses. Only a hint: nothing is read.
+inline void fetch_counts(const Cell& c) {
+  constexpr std::uintptr_t counts_before = 8;
+  auto fetch = [](const void* p) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - counts_before), 1);
+  };
+  if (const Formula* f = c.formula.get()) fetch(f);
+  if (c.value.is_text()) fetch(c.value.text_ptr().get());
+}
+
+// Walks a band's cells some way ahead of a loop over them, fetching their counts: step() once
+// per cell the loop reaches.
+class FetchAhead {
+ public:
+  explicit FetchAhead(const Band& band) : rows_(band.rows) {
+    for (int i = 0; i < distance; ++i) step();
+  }
+  void step() {
+    while (r_ < rows_.size() && c_ >= rows_[r_].cells.size()) ++r_, c_ = 0;
+    if (r_ < rows_.size()) fetch_counts(rows_[r_].cells[c_++].cell);
+  }
+
+ private:
+  static constexpr int distance = 32;
+  const std::vector<BandRow, BlockAllocator<BandRow>>& rows_;
+  std::size_t r_ = 0, c_ = 0;
+};
+
+// The column span as cols_ keeps it: a flag that it is known, the first and the last column.
+constexpr std::uint64_t cols_known = std::uint64_t{1} << 63;
+constexpr std::uint64_t pack_cols(std::uint32_t first, std::uint32_t last) {
+  return cols_known | std::uint64_t{first} << 32 | last;
+}
+
+constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
+
 }  // namespace
+
+Band::Band(const Band& other) {
+  rows.reserve(other.rows.size());
+  FetchAhead ahead(other);
+  for (const BandRow& r : other.rows) {
+    CellRow cells;
+    cells.reserve(r.cells.size());
+    for (const CellEntry& e : r.cells) {
+      ahead.step();
+      cells.push_back(e);
+    }
+    rows.push_back(BandRow{r.row, std::move(cells)});
+  }
+}
+
+Band::~Band() {
+  FetchAhead ahead(*this);
+  for (BandRow& r : rows) {
+    for (std::size_t i = 0; i < r.cells.size(); ++i) ahead.step();
+    r.cells.clear();
+  }
+}
 
 std::optional<std::size_t> CellStore::find_slot(std::uint32_t index) const {
   auto it = slot_pos(slots_, index);
@@ -102,6 +162,14 @@ void CellStore::set(std::uint32_t row, std::uint32_t col, Cell cell) {
   }
   r->cells.insert(e, CellEntry{col, std::move(cell)});
   ++len_;
+  widen_cols(col);
+}
+
+void CellStore::widen_cols(std::uint32_t col) {
+  const std::uint64_t known = cols_.load(std::memory_order_relaxed);
+  if (!(known & cols_known)) return;
+  const auto first = static_cast<std::uint32_t>(known >> 32 & 0x7fffffff), last = static_cast<std::uint32_t>(known);
+  cols_.store(pack_cols(std::min(first, col), std::max(last, col)), std::memory_order_relaxed);
 }
 
 void CellStore::set_row(std::uint32_t row, std::vector<CellEntry>& cells) {
@@ -125,6 +193,8 @@ void CellStore::set_row(std::uint32_t row, std::vector<CellEntry>& cells) {
     if (r == b.rows.end() || r->row != row) {
       b.rows.insert(r, BandRow{row, CellRow(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()))});
       len_ += cells.size();
+      widen_cols(cells.front().col);
+      widen_cols(cells.back().col);
       cells.clear();
       return;
     }
@@ -157,6 +227,79 @@ bool CellStore::update_value(std::uint32_t row, std::uint32_t col, Value&& value
   return true;
 }
 
+std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
+  std::size_t changed = 0;
+  for (std::size_t i = 0, j = 0; i < updates.size(); i = j) {
+    const std::uint32_t index = updates[i].row >> band_shift;
+    bool ascending = true;
+    for (j = i + 1; j < updates.size() && (updates[j].row >> band_shift) == index; ++j)
+      ascending = ascending && key_of(updates[j - 1].row, updates[j - 1].col) < key_of(updates[j].row, updates[j].col);
+    const std::span<ValueUpdate> run = updates.subspan(i, j - i);
+    auto it = slot_pos(slots_, index);
+    if (it == slots_.end() || it->index != index) continue;  // nothing stored in the band
+    if (!ascending) {
+      for (ValueUpdate& u : run) changed += update_value(u.row, u.col, std::move(u.value));
+      continue;
+    }
+    if (it->band.use_count() == 1) {
+      // The store's own band: the values go in place, found in one walk along the band.
+      Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
+      std::size_t ri = 0, ci = 0;
+      for (ValueUpdate& u : run) {
+        while (ri < b.rows.size() && b.rows[ri].row < u.row) ++ri, ci = 0;
+        if (ri == b.rows.size()) break;
+        if (b.rows[ri].row != u.row) continue;
+        CellRow& cells = b.rows[ri].cells;
+        while (ci < cells.size() && cells[ci].col < u.col) ++ci;
+        if (ci == cells.size() || cells[ci].col != u.col || cells[ci].cell.value == u.value) continue;
+        Cell& cell = cells[ci].cell;
+        QV_ASSERT(!u.value.is_empty() || cell.formula || cell.style != 0, "a stored cell left blank");
+        cell.value = std::move(u.value);
+        ++changed;
+      }
+      continue;
+    }
+    // Shared: look first, so a band whose values all stay keeps being shared.
+    const Band& seen = *it->band;
+    const bool any = std::any_of(run.begin(), run.end(), [&](const ValueUpdate& u) {
+      auto r = row_pos(seen.rows, u.row);
+      if (r == seen.rows.end() || r->row != u.row) return false;
+      auto e = col_pos(r->cells, u.col);
+      return e != r->cells.end() && e->col == u.col && !(e->cell.value == u.value);
+    });
+    if (!any) continue;
+    // The copy takes the new values as it is built: each cell is written once.
+    auto copy = std::make_shared<Band>();
+    copy->rows.reserve(seen.rows.size());
+    FetchAhead ahead(seen);
+    std::size_t k = 0;
+    for (const BandRow& r : seen.rows) {
+      CellRow cells;
+      cells.reserve(r.cells.size());
+      for (const CellEntry& e : r.cells) {
+        ahead.step();
+        const std::uint64_t at = key_of(r.row, e.col);
+        while (k < run.size() && key_of(run[k].row, run[k].col) < at) ++k;  // no cell there
+        if (k < run.size() && key_of(run[k].row, run[k].col) == at && !(e.cell.value == run[k].value)) {
+          Value& value = run[k++].value;
+          QV_ASSERT(!value.is_empty() || e.cell.formula || e.cell.style != 0, "a stored cell left blank");
+          CellEntry& x = cells.emplace_back();
+          x.col = e.col;
+          x.cell.value = std::move(value);
+          x.cell.formula = e.cell.formula;
+          x.cell.style = e.cell.style;
+          ++changed;
+          continue;
+        }
+        cells.push_back(e);
+      }
+      copy->rows.push_back(BandRow{r.row, std::move(cells)});
+    }
+    it->band = std::move(copy);
+  }
+  return changed;
+}
+
 std::optional<Cell> CellStore::remove(std::uint32_t row, std::uint32_t col) {
   if (!get(row, col)) return std::nullopt;
   const std::size_t slot = *find_slot(row >> band_shift);
@@ -164,6 +307,7 @@ std::optional<Cell> CellStore::remove(std::uint32_t row, std::uint32_t col) {
   auto r = row_pos(b.rows, row);
   auto e = col_pos(r->cells, col);
   Cell out = std::move(e->cell);
+  cols_.store(0, std::memory_order_relaxed);
   r->cells.erase(e);
   if (r->cells.empty()) b.rows.erase(r);
   if (b.rows.empty()) erase_slot(slot);
@@ -218,6 +362,7 @@ std::vector<std::pair<CellRef, Cell>> CellStore::take_range(const RangeRef& rang
       auto [clo, chi] = in_cols(r->cells);
       for (auto e = clo; e != chi; ++e) out.emplace_back(CellRef{r->row, e->col}, std::move(e->cell));
       len_ -= static_cast<std::uint64_t>(chi - clo);
+      if (clo != chi) cols_.store(0, std::memory_order_relaxed);
       r->cells.erase(clo, chi);
       emptied_row = emptied_row || r->cells.empty();
     }
@@ -233,11 +378,17 @@ std::optional<RangeRef> CellStore::used_range() const {
   std::uint32_t first_row = slots_.front().band->rows.front().row;
   std::uint32_t last_row = slots_.back().band->rows.back().row;
   std::uint32_t first_col = CellRef::max_col, last_col = 0;
-  for (const Slot& s : slots_)
-    for (const BandRow& r : s.band->rows) {
-      first_col = std::min(first_col, r.cells.front().col);
-      last_col = std::max(last_col, r.cells.back().col);
-    }
+  if (const std::uint64_t known = cols_.load(std::memory_order_relaxed); known & cols_known) {
+    first_col = static_cast<std::uint32_t>(known >> 32 & 0x7fffffff);
+    last_col = static_cast<std::uint32_t>(known);
+  } else {
+    for (const Slot& s : slots_)
+      for (const BandRow& r : s.band->rows) {
+        first_col = std::min(first_col, r.cells.front().col);
+        last_col = std::max(last_col, r.cells.back().col);
+      }
+    cols_.store(pack_cols(first_col, last_col), std::memory_order_relaxed);
+  }
   return RangeRef(first_row, first_col, last_row, last_col);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +37,13 @@ struct BandRow {
 
 // Rows 64·b to 64·b + 63, sorted by row; only rows that hold cells. Never empty inside a store.
 struct Band {
+  Band() = default;
+  Band(const Band& other);
+  Band(Band&&) noexcept = default;
+  Band& operator=(const Band&) = default;
+  Band& operator=(Band&&) noexcept = default;
+  ~Band();
+
   std::vector<BandRow, BlockAllocator<BandRow>> rows;
 };
 
@@ -52,10 +60,22 @@ class CellStore {
 
   CellStore() = default;
   // Copies share every band; whichever side writes into a shared band first copies it.
-  CellStore(const CellStore&) = default;
-  CellStore& operator=(const CellStore&) = default;
-  CellStore(CellStore&&) noexcept = default;
-  CellStore& operator=(CellStore&&) noexcept = default;
+  CellStore(const CellStore& other)
+      : slots_(other.slots_), len_(other.len_), cols_(other.cols_.load(std::memory_order_relaxed)) {}
+  CellStore& operator=(const CellStore& other) {
+    slots_ = other.slots_;
+    len_ = other.len_;
+    cols_.store(other.cols_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+  CellStore(CellStore&& other) noexcept
+      : slots_(std::move(other.slots_)), len_(other.len_), cols_(other.cols_.exchange(0, std::memory_order_relaxed)) {}
+  CellStore& operator=(CellStore&& other) noexcept {
+    slots_ = std::move(other.slots_);
+    len_ = other.len_;
+    cols_.store(other.cols_.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
 
   // Reading: never copies a band.
   const Cell* get(std::uint32_t row, std::uint32_t col) const;
@@ -79,6 +99,16 @@ class CellStore {
   // (and nothing changed) when no cell is stored there or the value is the same. The value
   // must not be Empty unless the cell keeps a formula or a style.
   bool update_value(std::uint32_t row, std::uint32_t col, Value&& value);
+  // A new value for a stored cell, as update_values takes them.
+  struct ValueUpdate {
+    std::uint32_t row;
+    std::uint32_t col;
+    Value value;
+  };
+  // update_value of each in turn, the values moved out. Updates in ascending (row, column) order
+  // within one band go in one step: a band shared with a snapshot is copied once, with the new
+  // values built into the copy. Answers how many cells changed.
+  std::size_t update_values(std::span<ValueUpdate> updates);
 
   // Row-major walks. f(CellRef, const Cell&) may return bool: false stops the walk.
   // Nothing may write into the store during a walk.
@@ -120,9 +150,15 @@ class CellStore {
   Band& own(std::size_t slot);
   void erase_slot(std::size_t slot);
   void put_back(std::vector<std::pair<CellRef, Cell>> taken, bool rows, std::int64_t offset);
+  // The known span of columns grows with a cell stored at `col`.
+  void widen_cols(std::uint32_t col);
 
   std::vector<Slot> slots_;  // sorted by index
   std::uint64_t len_ = 0;
+  // The first and last column holding cells, once a walk has found them (0 while not known):
+  // a recalculation asks for the used range on every run, and the rows rarely change between.
+  // Atomic only so that readers of one store on two threads stay sound.
+  mutable std::atomic<std::uint64_t> cols_{0};
 };
 
 template <class F>

@@ -80,6 +80,25 @@ TEST(BlockPool, SlabsEmptiedAmongManyInUseAreKeptForTheNext) {
   EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{6} << 20));
 }
 
+// A recalculation beside an undo snapshot copies every row it writes into and drops the copies
+// later: a copy as large as the workbook, made and dropped again and again, maps nothing anew.
+TEST(BlockPool, ACopyAsLargeAsWhatIsInUseIsKeptForTheNext) {
+  const std::size_t before = block_pool::mapped_bytes();
+  std::vector<void*> live, copy;
+  for (int i = 0; i < 210000; ++i) live.push_back(block_pool::allocate(256));  // 54 MB
+  for (int i = 0; i < 210000; ++i) copy.push_back(block_pool::allocate(256));
+  const std::size_t full = block_pool::mapped_bytes();
+  for (int round = 0; round < 3; ++round) {
+    for (void* b : copy) block_pool::release(b, 256);
+    EXPECT_EQ(block_pool::mapped_bytes(), full) << round;
+    for (void*& b : copy) b = block_pool::allocate(256);
+    EXPECT_EQ(block_pool::mapped_bytes(), full) << round;
+  }
+  for (void* b : copy) block_pool::release(b, 256);
+  for (void* b : live) block_pool::release(b, 256);
+  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{6} << 20));
+}
+
 TEST(BlockPool, ContainersAndSharedTextsUseIt) {
   std::vector<std::uint64_t, BlockAllocator<std::uint64_t>> v;
   for (std::uint64_t i = 0; i < 100000; ++i) v.push_back(i * 3);

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <random>
 
 namespace quorvane {
@@ -162,6 +167,69 @@ TEST(CellStore, UpdateValueCopiesOnlyOnChange) {
   expect_sound(b);
 }
 
+// Batches of new values give what update_value of each in turn gives, whatever their order,
+// leave the snapshot as it was, and leave shared every band where no value changes.
+TEST(CellStore, UpdateValuesActsAsOneAtATime) {
+  auto formula = std::make_shared<const Formula>(Formula::unparsed("A1+1"));
+  auto build = [&] {
+    CellStore s;
+    for (std::uint32_t r = 0; r < 200; r += 1 + r % 3)
+      for (std::uint32_t c = 0; c < 6; c += 1 + (r + c) % 2) {
+        Cell cell(c == 4 ? Value::text("t" + std::to_string(r)) : Value::number(r * 10.0 + c), c == 5 ? 3 : 0);
+        if (c % 2 == 1) cell.formula = formula;
+        s.set(r, c, std::move(cell));
+      }
+    s.set(70, 0, num(0.0));
+    return s;
+  };
+  const CellStore base = build();
+  const CellStore pristine = build();  // shares no band with base
+  auto sign_of = [](const Cell* c) { return c->value.is_number() && std::signbit(c->value.as_number()); };
+  using U = std::vector<std::tuple<std::uint32_t, std::uint32_t, Value>>;
+  struct Case {
+    const char* name;
+    U updates;
+  };
+  const Case cases[] = {
+      {"unchanged values and missing cells", {{0, 0, Value::number(0)}, {0, 1, Value::number(1)}, {1, 0, Value::number(9)},
+                                              {70, 0, Value::number(-0.0)}, {300, 2, Value::number(1)}}},
+      {"one band, ascending", {{0, 0, Value::number(-1)}, {0, 1, Value::text("x")}, {0, 2, Value::number(2)},
+                               {3, 4, Value::number(4)}, {4, 4, Value::text("t4")}, {63, 5, Value::boolean(true)}}},
+      {"several bands, with a gap", {{6, 1, Value::number(-6)}, {64, 0, Value::number(640)}, {66, 4, Value::number(-66)},
+                                     {150, 0, Value::error(CellError::Div0)}, {199, 5, Value::number(1)}}},
+      {"out of order and repeated", {{12, 0, Value::number(5)}, {3, 0, Value::number(6)}, {12, 0, Value::number(7)},
+                                     {3, 0, Value::number(6)}, {12, 1, Value::number(8)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellStore batch = base, single = base;
+    std::vector<CellStore::ValueUpdate> updates;
+    std::size_t want = 0;
+    for (const auto& [r, col, v] : c.updates) {
+      updates.push_back({r, col, v});
+      want += single.update_value(r, col, Value(v));
+    }
+    EXPECT_EQ(batch.update_values(updates), want);
+    EXPECT_TRUE(batch.diff(single).empty());
+    for (const auto& [at, cell] : single.iter()) {
+      ASSERT_EQ(batch.get(at.row, at.col)->formula, cell->formula);
+      // Equal values are left as stored: 0 stays 0 where -0 was given.
+      ASSERT_EQ(sign_of(batch.get(at.row, at.col)), sign_of(cell));
+    }
+    for (const auto& slot : base.bands())
+      EXPECT_EQ(batch.band(slot.index) == slot.band.get(), single.band(slot.index) == slot.band.get()) << slot.index;
+    EXPECT_TRUE(base.diff(pristine).empty());
+    expect_sound(batch);
+    // Into bands the store owns, the same values land in place.
+    const Band* own = batch.band(0);
+    for (auto& u : updates) u.value = Value::number(1e6 + u.row);
+    const std::size_t again = batch.update_values(updates);
+    EXPECT_GT(again, 0u);
+    EXPECT_EQ(batch.band(0), own);
+    expect_sound(batch);
+  }
+}
+
 TEST(CellStore, DiffOrder) {
   CellStore a, b;
   a.set(2, 5, num(1));
@@ -232,6 +300,48 @@ TEST(CellStore, UsedRange) {
   EXPECT_EQ(s.used_range(), RangeRef::parse("A2:C5"));
   s.set(700, 9, Cell(Value(), 1));
   EXPECT_EQ(s.used_range(), RangeRef(1, 0, 700, 9));
+}
+
+// The used range is remembered between calls: every way of adding or removing cells keeps it
+// equal to the span of the cells, in the store, its copies and a store moved from.
+TEST(CellStore, UsedRangeFollowsEveryChange) {
+  auto scanned = [](const CellStore& s) -> std::optional<RangeRef> {
+    std::optional<RangeRef> out;
+    s.for_each([&](CellRef at, const Cell&) { out = out ? out->union_(RangeRef(at, at)) : RangeRef(at, at); });
+    return out;
+  };
+  CellStore s;
+  CellStore copy;
+  const std::function<void(CellStore&)> steps[] = {
+      [](CellStore& x) { x.set(10, 5, num(1)); },
+      [](CellStore& x) { x.set(3, 2, num(1)); },
+      [](CellStore& x) { x.set(3, 2, num(2)); },  // replaces, the span stays
+      [](CellStore& x) {
+        std::vector<CellEntry> row{{1, num(1)}, {40, num(2)}};
+        x.set_row(200, row);
+      },
+      [](CellStore& x) { (void)x.remove(200, 40); },  // the last column goes
+      [](CellStore& x) { (void)x.remove(3, 2); },     // and the first
+      [](CellStore& x) { x.set(10, 5, Cell()); },     // a blank removes
+      [](CellStore& x) { x.set(70, 30, num(1)); },
+      [](CellStore& x) { (void)x.take_range(RangeRef(0, 25, 100, 35)); },
+      [](CellStore& x) { x.shift_cols(0, 3); },
+      [](CellStore& x) { x.shift_rows(0, -150); },
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    (void)s.used_range();  // remembered before the change
+    steps[i](s);
+    EXPECT_EQ(s.used_range(), scanned(s));
+    steps[i](copy);
+    EXPECT_EQ(copy.used_range(), s.used_range());
+    copy = s;
+    EXPECT_EQ(copy.used_range(), scanned(s));
+  }
+  CellStore moved = std::move(copy);
+  EXPECT_EQ(moved.used_range(), scanned(s));
+  copy.set(5, 1, num(1));  // a store moved from starts again
+  EXPECT_EQ(copy.used_range(), scanned(copy));
 }
 
 TEST(CellStore, ShiftRowsDropsCellsPushedOffTheGrid) {
