@@ -228,7 +228,7 @@ Result<double, CellError> Value::to_number() const {
 }
 
 bool Value::operator==(const Value& other) const {
-  if (v_.index() != other.v_.index()) return false;
+  if (kind() != other.kind()) return false;
   switch (kind()) {
     case Kind::Empty: return true;
     case Kind::Number: return as_number() == other.as_number();
