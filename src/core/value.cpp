@@ -345,6 +345,12 @@ std::string number_to_text(double x) {
   if (x == 0 || !std::isfinite(x)) return "0";
   double ax = std::fabs(x);
   if (ax < 1e-9 || ax >= 1e15) return sci_text(x, 15);
+  // A whole number below 1e15 has at most 15 digits: it is its own General text.
+  if (x == std::trunc(x)) {
+    std::array<char, 24> buf;
+    const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<std::int64_t>(x)).ptr;
+    return std::string(buf.data(), end);
+  }
   int e = static_cast<int>(std::floor(std::log10(ax)));
   int d = std::clamp(14 - e, 0, 30);
   return trim_decimal(fixed_text(x, d));
