@@ -227,6 +227,30 @@ Result<double, CellError> Value::to_number() const {
   return Err{CellError::Value};
 }
 
+void Value::copy_pointer(const Value& other) {
+  kind_ = other.kind_;
+  if (other.kind_ == Kind::Text) new (&text_) TextPtr(other.text_);
+  else new (&array_) ArrayPtr(other.array_);
+}
+
+void Value::move_pointer(Value& other) noexcept {
+  kind_ = other.kind_;
+  if (other.kind_ == Kind::Text) {
+    new (&text_) TextPtr(std::move(other.text_));
+    other.text_.~TextPtr();
+  } else {
+    new (&array_) ArrayPtr(std::move(other.array_));
+    other.array_.~ArrayPtr();
+  }
+  other.kind_ = Kind::Empty;
+}
+
+void Value::release_pointer() noexcept {
+  if (kind_ == Kind::Text) text_.~TextPtr();
+  else array_.~ArrayPtr();
+  kind_ = Kind::Empty;
+}
+
 bool Value::operator==(const Value& other) const {
   if (kind() != other.kind()) return false;
   switch (kind()) {

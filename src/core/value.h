@@ -162,41 +162,29 @@ class Value {
     if (kind_ != k) [[unlikely]]
       throw std::bad_variant_access();
   }
-  void copy_from(const Value& other) {
+  // The kinds without a pointer are copied here, in the caller; the others out of line.
+  [[gnu::always_inline]] void copy_from(const Value& other) {
+    if (other.holds_pointer()) [[unlikely]]
+      return copy_pointer(other);
     kind_ = other.kind_;
-    if (!other.holds_pointer()) [[likely]] {
-      words_[0] = other.words_[0];
-      words_[1] = other.words_[1];
-    } else if (other.kind_ == Kind::Text) {
-      new (&text_) TextPtr(other.text_);
-    } else {
-      new (&array_) ArrayPtr(other.array_);
-    }
+    words_[0] = other.words_[0];
+    words_[1] = other.words_[1];
   }
   // Leaves `other` Empty.
-  void move_from(Value& other) noexcept {
+  [[gnu::always_inline]] void move_from(Value& other) noexcept {
+    if (other.holds_pointer()) [[unlikely]]
+      return move_pointer(other);
     kind_ = other.kind_;
-    if (!other.holds_pointer()) [[likely]] {
-      words_[0] = other.words_[0];
-      words_[1] = other.words_[1];
-      return;
-    }
-    if (other.kind_ == Kind::Text) {
-      new (&text_) TextPtr(std::move(other.text_));
-      other.text_.~TextPtr();
-    } else {
-      new (&array_) ArrayPtr(std::move(other.array_));
-      other.array_.~ArrayPtr();
-    }
-    other.kind_ = Kind::Empty;
+    words_[0] = other.words_[0];
+    words_[1] = other.words_[1];
   }
-  void release() noexcept {
-    if (!holds_pointer()) [[likely]]
-      return;
-    if (kind_ == Kind::Text) text_.~TextPtr();
-    else array_.~ArrayPtr();
-    kind_ = Kind::Empty;
+  [[gnu::always_inline]] void release() noexcept {
+    if (holds_pointer()) [[unlikely]]
+      release_pointer();
   }
+  void copy_pointer(const Value& other);
+  void move_pointer(Value& other) noexcept;
+  void release_pointer() noexcept;
 
   union {
     std::uint64_t words_[2];  // the whole payload, copied as is for the kinds without a pointer
