@@ -81,11 +81,11 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   Area keys = t;
   if (horizontal) keys.last_row = keys.first_row;
   else keys.last_col = keys.first_col;
-  const Value key_values = searched_area_value(keys);
+  Value key_values = searched_area_value(keys);
   if (!(k >= 1 && k <= extent) || key_values.is_error()) return call_built(*spec, evs.view());
 
   FnCtx ctx(*this);
-  const Arg built[] = {to_arg(*ones[0]), Arg{key_values, true}, Arg::val(Value::number(approximate ? 1 : 0))};
+  const Arg built[] = {to_arg(*ones[0]), Arg{std::move(key_values), true}, Arg::val(Value::number(approximate ? 1 : 0))};
   const Value found = lift::call_lifted(*match, built, ctx);
   if (!found.is_number()) return found;
   const auto at = static_cast<std::uint32_t>(found.as_number()) - 1;

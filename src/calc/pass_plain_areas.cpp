@@ -70,19 +70,24 @@ std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const Rang
     kept.erase(found);
   }
 
-  std::vector<Value> out(static_cast<std::size_t>(area.cell_count()));
+  // Made at the first plain value: an area that starts with a formula (a column of them) is
+  // given up without allocating it.
+  std::vector<Value> out;
+  const auto count = static_cast<std::size_t>(area.cell_count());
   bool plain = true;
   std::uint64_t filled = 0;
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
     if (c.formula) {
       plain = false;
     } else if (!c.value.is_empty()) {
+      if (out.empty()) out.resize(count);
       out[pos(at)] = c.value;
       ++filled;
     }
     return plain;
   });
   if (!plain) return nullptr;
+  if (out.empty()) out.resize(count);
   auto made = Array::create(area.row_count(), area.col_count(), std::move(out));
   if (!made) return nullptr;
   auto array = std::make_shared<const Array>(std::move(*made));

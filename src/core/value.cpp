@@ -227,8 +227,32 @@ Result<double, CellError> Value::to_number() const {
   return Err{CellError::Value};
 }
 
+void Value::copy_pointer(const Value& other) {
+  kind_ = other.kind_;
+  if (other.kind_ == Kind::Text) new (&text_) TextPtr(other.text_);
+  else new (&array_) ArrayPtr(other.array_);
+}
+
+void Value::move_pointer(Value& other) noexcept {
+  kind_ = other.kind_;
+  if (other.kind_ == Kind::Text) {
+    new (&text_) TextPtr(std::move(other.text_));
+    other.text_.~TextPtr();
+  } else {
+    new (&array_) ArrayPtr(std::move(other.array_));
+    other.array_.~ArrayPtr();
+  }
+  other.kind_ = Kind::Empty;
+}
+
+void Value::release_pointer() noexcept {
+  if (kind_ == Kind::Text) text_.~TextPtr();
+  else array_.~ArrayPtr();
+  kind_ = Kind::Empty;
+}
+
 bool Value::operator==(const Value& other) const {
-  if (v_.index() != other.v_.index()) return false;
+  if (kind() != other.kind()) return false;
   switch (kind()) {
     case Kind::Empty: return true;
     case Kind::Number: return as_number() == other.as_number();
@@ -345,6 +369,12 @@ std::string number_to_text(double x) {
   if (x == 0 || !std::isfinite(x)) return "0";
   double ax = std::fabs(x);
   if (ax < 1e-9 || ax >= 1e15) return sci_text(x, 15);
+  // A whole number below 1e15 has at most 15 digits: it is its own General text.
+  if (x == std::trunc(x)) {
+    std::array<char, 24> buf;
+    const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<std::int64_t>(x)).ptr;
+    return std::string(buf.data(), end);
+  }
   int e = static_cast<int>(std::floor(std::log10(ax)));
   int d = std::clamp(14 - e, 0, 30);
   return trim_decimal(fixed_text(x, d));

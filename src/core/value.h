@@ -62,43 +62,81 @@ class Value {
  public:
   enum class Kind : std::uint8_t { Empty, Number, Text, Bool, Error, Array };
 
-  Value() = default;  // Empty
-  static Value empty() { return Value(); }
-  static Value number(double x) { return Value(Payload(std::in_place_index<1>, x)); }
-  static Value text(std::string_view s) {
-    return Value(Payload(std::in_place_index<2>, std::make_shared<const std::string>(s)));
+  Value() noexcept : words_{0, 0} {}  // Empty
+  Value(const Value& other) { copy_from(other); }
+  Value(Value&& other) noexcept { move_from(other); }
+  // Safe when `other` lives inside this value (an element of its array): it is taken first.
+  Value& operator=(const Value& other) {
+    if (this != &other) {
+      Value taken(other);
+      release();
+      move_from(taken);
+    }
+    return *this;
   }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      Value taken(std::move(other));
+      release();
+      move_from(taken);
+    }
+    return *this;
+  }
+  ~Value() { release(); }
+
+  static Value empty() { return Value(); }
+  static Value number(double x) {
+    Value v;
+    v.kind_ = Kind::Number;
+    v.number_ = x;
+    return v;
+  }
+  static Value text(std::string_view s) { return text(std::make_shared<const std::string>(s)); }
   static Value text(const char* s) { return text(std::string_view(s)); }
   static Value text(const std::string& s) { return text(std::string_view(s)); }
-  static Value text(std::string&& s) {
-    return Value(Payload(std::in_place_index<2>, std::make_shared<const std::string>(std::move(s))));
-  }
+  static Value text(std::string&& s) { return text(std::make_shared<const std::string>(std::move(s))); }
   static Value text(std::shared_ptr<const std::string> s) {
-    return Value(Payload(std::in_place_index<2>, std::move(s)));
+    Value v;
+    v.kind_ = Kind::Text;
+    new (&v.text_) TextPtr(std::move(s));
+    return v;
   }
-  static Value boolean(bool b) { return Value(Payload(std::in_place_index<3>, b)); }
-  static Value error(CellError e) { return Value(Payload(std::in_place_index<4>, e)); }
-  static Value array(Array a) {
-    return Value(Payload(std::in_place_index<5>, std::make_shared<const Array>(std::move(a))));
+  static Value boolean(bool b) {
+    Value v;
+    v.kind_ = Kind::Bool;
+    v.bool_ = b;
+    return v;
   }
-  static Value array(std::shared_ptr<const Array> a) { return Value(Payload(std::in_place_index<5>, std::move(a))); }
+  static Value error(CellError e) {
+    Value v;
+    v.kind_ = Kind::Error;
+    v.error_ = e;
+    return v;
+  }
+  static Value array(Array a) { return array(std::make_shared<const Array>(std::move(a))); }
+  static Value array(std::shared_ptr<const Array> a) {
+    Value v;
+    v.kind_ = Kind::Array;
+    new (&v.array_) ArrayPtr(std::move(a));
+    return v;
+  }
 
-  Kind kind() const { return static_cast<Kind>(v_.index()); }
-  bool is_empty() const { return v_.index() == 0; }
-  bool is_number() const { return v_.index() == 1; }
-  bool is_text() const { return v_.index() == 2; }
-  bool is_bool() const { return v_.index() == 3; }
-  bool is_error() const { return v_.index() == 4; }
-  bool is_array() const { return v_.index() == 5; }
+  Kind kind() const { return kind_; }
+  bool is_empty() const { return kind_ == Kind::Empty; }
+  bool is_number() const { return kind_ == Kind::Number; }
+  bool is_text() const { return kind_ == Kind::Text; }
+  bool is_bool() const { return kind_ == Kind::Bool; }
+  bool is_error() const { return kind_ == Kind::Error; }
+  bool is_array() const { return kind_ == Kind::Array; }
 
-  // Payload accessors; the kind must match.
-  double as_number() const { return std::get<1>(v_); }
-  const std::string& as_text() const { return *std::get<2>(v_); }
-  const std::shared_ptr<const std::string>& text_ptr() const { return std::get<2>(v_); }
-  bool as_bool() const { return std::get<3>(v_); }
-  CellError as_error() const { return std::get<4>(v_); }
-  const Array& as_array() const { return *std::get<5>(v_); }
-  const std::shared_ptr<const Array>& array_ptr() const { return std::get<5>(v_); }
+  // Payload accessors; the kind must match (std::bad_variant_access otherwise).
+  double as_number() const { return expect(Kind::Number), number_; }
+  const std::string& as_text() const { return expect(Kind::Text), *text_; }
+  const std::shared_ptr<const std::string>& text_ptr() const { return expect(Kind::Text), text_; }
+  bool as_bool() const { return expect(Kind::Bool), bool_; }
+  CellError as_error() const { return expect(Kind::Error), error_; }
+  const Array& as_array() const { return expect(Kind::Array), *array_; }
+  const std::shared_ptr<const Array>& array_ptr() const { return expect(Kind::Array), array_; }
 
   // An array's top-left element (Empty when it has none); any other value itself.
   Value scalar() const;
@@ -110,14 +148,53 @@ class Value {
   Result<std::string, CellError> to_text() const;
   Result<double, CellError> to_number() const;
 
-  // Strict equality: same variant, equal payloads (0 == -0, NaN equals nothing, case counts).
+  // Strict equality: same kind, equal payloads (0 == -0, NaN equals nothing, case counts).
   bool operator==(const Value& other) const;
 
  private:
-  using Payload = std::variant<std::monostate, double, std::shared_ptr<const std::string>, bool, CellError,
-                               std::shared_ptr<const Array>>;
-  explicit Value(Payload p) : v_(std::move(p)) {}
-  Payload v_;
+  using TextPtr = std::shared_ptr<const std::string>;
+  using ArrayPtr = std::shared_ptr<const Array>;
+
+  // A tagged union rather than a std::variant: values are copied, moved and dropped on every
+  // evaluation step, and the kinds without a pointer (most of them) then cost a few stores.
+  bool holds_pointer() const { return kind_ == Kind::Text || kind_ == Kind::Array; }
+  void expect(Kind k) const {
+    if (kind_ != k) [[unlikely]]
+      throw std::bad_variant_access();
+  }
+  // The kinds without a pointer are copied here, in the caller; the others out of line.
+  [[gnu::always_inline]] void copy_from(const Value& other) {
+    if (other.holds_pointer()) [[unlikely]]
+      return copy_pointer(other);
+    kind_ = other.kind_;
+    words_[0] = other.words_[0];
+    words_[1] = other.words_[1];
+  }
+  // Leaves `other` Empty.
+  [[gnu::always_inline]] void move_from(Value& other) noexcept {
+    if (other.holds_pointer()) [[unlikely]]
+      return move_pointer(other);
+    kind_ = other.kind_;
+    words_[0] = other.words_[0];
+    words_[1] = other.words_[1];
+  }
+  [[gnu::always_inline]] void release() noexcept {
+    if (holds_pointer()) [[unlikely]]
+      release_pointer();
+  }
+  void copy_pointer(const Value& other);
+  void move_pointer(Value& other) noexcept;
+  void release_pointer() noexcept;
+
+  union {
+    std::uint64_t words_[2];  // the whole payload, copied as is for the kinds without a pointer
+    double number_;
+    bool bool_;
+    CellError error_;
+    TextPtr text_;
+    ArrayPtr array_;
+  };
+  Kind kind_ = Kind::Empty;
 };
 
 // The single ordering of values used by comparison operators, sorting and lookups.

@@ -60,10 +60,25 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
     auto candidates = EqualityCandidates::find(indexed.range, indexed.crit);
     if (!candidates) continue;
     const Pair* known = candidates->exact() ? &indexed : nullptr;
+    // The pairs each candidate still takes, in their order, with their cells at hand.
+    struct Test {
+      const Value* cells;
+      const Criterion* crit;
+    };
+    std::array<Test, 3> few{};
+    std::vector<Test> many;
+    Test* tests = few.data();
+    if (pairs.size() > few.size()) {
+      many.resize(pairs.size());
+      tests = many.data();
+    }
+    std::size_t test_count = 0;
+    for (const Pair& p : pairs)
+      if (&p != known) tests[test_count++] = Test{p.range->data().data(), &p.crit};
     for (std::uint32_t i : candidates->positions()) {
       bool all = true;
-      for (const Pair& p : pairs) {
-        if (&p != known && !p.crit.matches(p.range->data()[i])) {
+      for (std::size_t k = 0; k < test_count; ++k) {
+        if (!tests[k].crit->matches(tests[k].cells[i])) {
           all = false;
           break;
         }

@@ -188,6 +188,41 @@ TEST(Value, CopiesShareText) {
   EXPECT_EQ(a.text_ptr().get(), b.text_ptr().get());
 }
 
+// Every kind survives copying, moving and assigning over every other kind; a moved-from value
+// is Empty, and a value assigned one of its own array's elements keeps that element.
+TEST(Value, CopyMoveAndAssignAcrossKinds) {
+  const Value kinds[] = {Value(),
+                         Value::number(-2.5),
+                         Value::text(std::string(40, 't')),
+                         Value::boolean(true),
+                         Value::error(CellError::NA),
+                         Value::array(Array::row({Value::number(1), Value::text("b")}))};
+  for (const Value& from : kinds) {
+    for (const Value& over : kinds) {
+      SCOPED_TRACE(testing::Message() << int(from.kind()) << " over " << int(over.kind()));
+      Value copied = over;
+      copied = from;
+      EXPECT_EQ(copied.kind(), from.kind());
+      if (!from.is_number() || !std::isnan(from.as_number())) EXPECT_EQ(copied, from);
+      Value source = from;
+      Value moved = over;
+      moved = std::move(source);
+      EXPECT_EQ(moved, from);
+      if (from.is_text() || from.is_array()) EXPECT_TRUE(source.is_empty());
+      Value built(std::move(moved));
+      EXPECT_EQ(built, from);
+    }
+  }
+  Value holder = Value::array(Array::row({Value::text(std::string(30, 'e')), Value::number(7)}));
+  holder = holder.as_array().data()[0];
+  EXPECT_EQ(holder, Value::text(std::string(30, 'e')));
+  Value self = Value::text("same");
+  const Value& alias = self;
+  self = alias;
+  EXPECT_EQ(self, Value::text("same"));
+  EXPECT_THROW((void)Value::number(1).as_text(), std::bad_variant_access);
+}
+
 TEST(Compare, AcrossAndWithinKinds) {
   const auto lt = std::weak_ordering::less, gt = std::weak_ordering::greater, eq = std::weak_ordering::equivalent;
   Value arr = Value::array(Array::row(numbers({1})));
@@ -297,6 +332,11 @@ TEST(NumberText, GeneralRule) {
       {5e-324, "4.94065645841247E-324"},
       {1.7976931348623157e308, "1.79769313486232E+308"},
       {-1e-5, "-0.00001"},
+      {7, "7"},
+      {-42, "-42"},
+      {999999999999999, "999999999999999"},
+      {-999999999999999, "-999999999999999"},
+      {1e14, "100000000000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
