@@ -82,7 +82,8 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
 }
 
 PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
-                   double now, PassScratch* scratch, std::span<const Formula* const> node_formulas)
+                   double now, PassScratch* scratch, std::span<const Formula* const> node_formulas,
+                   std::span<const std::uint32_t> cell_ids)
     : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch), node_formulas_(node_formulas) {
   graph = &g;
   // A wave over a good part of the graph keeps its state by node id: no index of its own to
@@ -118,8 +119,12 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   std::uint32_t hint = 0;
   // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
   BlockIndex::Hint blocks;
-  for (const CellKey& k : cells) {
-    std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k, blocks);
+  if (cell_ids.size() != cells.size()) cell_ids = {};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellKey& k = cells[i];
+    std::uint32_t id = !cell_ids.empty() ? cell_ids[i]
+                       : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
+                                                                                              : ids_->id_of(k, blocks);
     if (id == NodeTable::none) {
       // A formula the graph does not know (none should come up) cannot be kept by id.
       const Sheet* s = sheet_at(k.sheet);

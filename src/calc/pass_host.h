@@ -131,8 +131,10 @@ class PassHost final : public Host {
   // `node_formulas`, when given, holds the formula of each node id as the cells held them when
   // the graph was built (and still hold them): a cell's formula is then taken from there
   // instead of being looked up in the store.
+  // `cell_ids`, when given, holds the node id of each cell (saves looking them up).
   PassHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
-           double now, PassScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {});
+           double now, PassScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {},
+           std::span<const std::uint32_t> cell_ids = {});
   ~PassHost() override;
   PassHost(const PassHost&) = delete;
   PassHost& operator=(const PassHost&) = delete;
