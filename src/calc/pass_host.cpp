@@ -295,10 +295,25 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     if (slots_[id].unresolved()) resolve(id, nullptr);
     prefetch_node(pending_tree(i + root_ahead));
   }
+  // A kept form is read instead of the tree: its steps are asked for, not the tree's nodes.
+  auto kept_steps = [&](std::size_t at, const Expr* tree) -> const QuickStep* {
+    if (!keeps_quick_forms()) return nullptr;
+    const QuickForms& qf = scratch_->quick_forms;
+    const std::uint32_t id = due[at];
+    if (id >= qf.of_node.size() || qf.of_node[id] == 0) return nullptr;
+    const QuickForm& f = qf.forms[qf.of_node[id] - 1];
+    return f.tree.get() == tree ? qf.steps.data() + f.first : nullptr;
+  };
   if (i + children_ahead < n)
-    if (const Expr* tree = pending_tree(i + children_ahead)) for_near_children(*tree, prefetch_node);
+    if (const Expr* tree = pending_tree(i + children_ahead)) {
+      if (const QuickStep* steps = kept_steps(i + children_ahead, tree)) {
+        __builtin_prefetch(steps);
+      } else {
+        for_near_children(*tree, prefetch_node);
+      }
+    }
   if (i + grandchildren_ahead < n)
-    if (const Expr* tree = pending_tree(i + grandchildren_ahead))
+    if (const Expr* tree = pending_tree(i + grandchildren_ahead); tree && !kept_steps(i + grandchildren_ahead, tree))
       for_near_children(*tree, [](const Expr* kid) {
         if (kid) for_near_children(*kid, prefetch_node);
       });
@@ -335,8 +350,10 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   // are, so the mode changes nothing here.
   if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && !(formula && formula->array) && stack_has_room()) {
     const bool moved = formula && &tree == formula->shape_tree.get();
+    const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
     double x;
-    if (quick_number(tree, moved ? formula->row_offset : 0, moved ? formula->col_offset : 0, key.sheet, 0, x)) {
+    if (moved && keeps_quick_forms() ? quick_form_number(slot, *formula, row_offset, col_offset, key.sheet, x)
+                                     : quick_number(tree, row_offset, col_offset, key.sheet, 0, x)) {
       --nesting;
       st.value = Value::number(x);
       st.set_state(State::done);
@@ -437,6 +454,14 @@ bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
     case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, sheet, depth, out);
     default: return false;
   }
+}
+
+bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, std::int32_t row_offset,
+                                 std::int32_t col_offset, std::size_t sheet, double& out) {
+  QuickForms& qf = scratch_->quick_forms;
+  const QuickForm* form = qf.find(slot, formula.shape_tree.get(), row_offset, col_offset, sheet);
+  if (!form) form = &qf.make(slot, formula.shape_tree, row_offset, col_offset, sheet);
+  return run_quick_form(form->first, form->count, sheet, out);
 }
 
 bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,

@@ -182,6 +182,10 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
       PassHost host(wb, graph, seeds, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
+      // A wave after an edit mostly recomputes what the last one did.
+      host.keep_quick_forms = node_formulas.empty() || waves > 1;
+      if (host.keep_quick_forms && seeds.size() >= 4096)
+        pass_scratch->quick_forms.reserve(graph.nodes.id_bound(), seeds.size());
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
