@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "calc/pass_host.h"
 #include "calc/precedents.h"
 #include "calc/profile.h"
 #include "calc/tree_prefetch.h"
@@ -67,6 +68,8 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
+  // Node ids are dealt anew: the worked-out forms kept by id (and the trees they hold) go.
+  if (pass_scratch) pass_scratch->quick_forms = QuickForms{};
   if (node_formulas) node_formulas->reserve(formulas);
   // Most formulas read two or three areas and name a cell or two of their own; room beyond
   // what is used is never touched.
