@@ -276,6 +276,7 @@ void Calc::closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const {
   // bit per node id, so that neither a small edit pays for the whole graph nor a large one
   // for hashing. Dependents come as node ids, with no lookup of their own.
   out.ids.clear();
+  out.keys.clear();
   out.unknown.clear();
   out.seen.clear();
   KeyIndex seen_small;
@@ -302,7 +303,10 @@ void Calc::closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const {
         seen[id >> 6] |= std::uint64_t{1} << (id & 63);
       }
     }
-    if (fresh) out.ids.push_back(id);
+    if (fresh) {
+      out.ids.push_back(id);
+      out.keys.push_back(graph.nodes.key(id));
+    }
   };
   auto visit = [&](const CellKey& k) {
     const std::uint32_t id = graph.nodes.id_of(k, node_hint);
@@ -324,15 +328,13 @@ void Calc::closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const {
   for (const CellKey& v : graph.volatile_cells) visit(v);
   // The lists are their own queues: breadth first, each cell once.
   for (std::size_t next = 0; next < out.unknown.size(); ++next) visit_dependents(out.unknown[next]);
-  for (std::size_t next = 0; next < out.ids.size(); ++next) visit_dependents(graph.nodes.key(out.ids[next]));
+  for (std::size_t next = 0; next < out.keys.size(); ++next) visit_dependents(out.keys[next]);
 }
 
 std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
   DirtyIds found;
   closure_ids(seeds, found);
-  std::vector<CellKey> out;
-  out.reserve(found.ids.size() + found.unknown.size());
-  for (std::uint32_t id : found.ids) out.push_back(graph.nodes.key(id));
+  std::vector<CellKey> out = std::move(found.keys);
   out.insert(out.end(), found.unknown.begin(), found.unknown.end());
   return out;
 }

@@ -53,10 +53,11 @@ struct Calc {
            std::span<const std::uint32_t> seed_ids = {});
 
  private:
-  // A dirty closure as found: the node ids, the keys the graph does not know, and (for a
+  // A dirty closure as found: the node ids with their keys, the keys the graph does not know, and (for a
   // large closure) the id marks, one bit per node id.
   struct DirtyIds {
     std::vector<std::uint32_t> ids;
+    std::vector<CellKey> keys;  // of the ids, in turn
     std::vector<CellKey> unknown;
     std::vector<std::uint64_t> seen;
   };
