@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "calc/pass_host.h"
 #include "calc/precedents.h"
 #include "calc/profile.h"
 #include "calc/tree_prefetch.h"
@@ -67,6 +68,8 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
+  // Node ids are dealt anew: the worked-out forms kept by id (and the trees they hold) go.
+  if (pass_scratch) pass_scratch->quick_forms = QuickForms{};
   if (node_formulas) node_formulas->reserve(formulas);
   // Most formulas read two or three areas and name a cell or two of their own; room beyond
   // what is used is never touched.
@@ -257,54 +260,63 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   for (const auto& [sheet, range] : freed) add_range_cells(sheet, range, seeds);
 
   const double t0 = wall_ms();
-  std::vector<CellKey> closure = dirty_closure(seeds);
+  std::vector<std::uint32_t> closure_ids;
+  std::vector<CellKey> closure = sorted_dirty_closure(seeds, closure_ids);
   const double t1 = wall_ms();
   const std::size_t closure_size = closure.size();
-  run(wb, std::move(closure));
+  run(wb, std::move(closure), {}, closure_ids);
   const double t2 = wall_ms();
   if (profile_enabled())
     profile_line("recalc: " + std::to_string(seeds.size()) + " seeds, closure " + std::to_string(closure_size) +
                  " cells " + ms_text(t1 - t0) + " ms, run " + ms_text(t2 - t1) + " ms");
 }
 
-std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
+void Calc::closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const {
   // Visited marks: a small closure keeps them in a flat set; a large one moves them to one
-  // flag per node id, so that neither a small edit pays for the whole graph nor a large one
+  // bit per node id, so that neither a small edit pays for the whole graph nor a large one
   // for hashing. Dependents come as node ids, with no lookup of their own.
+  out.ids.clear();
+  out.keys.clear();
+  out.unknown.clear();
+  out.seen.clear();
   KeyIndex seen_small;
-  std::vector<std::uint8_t> seen;
   KeySet seen_unknown;  // keys the graph does not know (none should come up)
-  std::vector<CellKey> out;
   std::vector<std::uint32_t> dep_ids;
   Graph::Lookup lookup;
   BlockIndex::Hint node_hint;
+  std::vector<std::uint64_t>& seen = out.seen;
   const std::size_t dense_from = std::max<std::size_t>(1024, graph.nodes.id_bound() / 64);
   auto visit_id = [&](std::uint32_t id) {
     bool fresh;
     if (!seen.empty()) {
-      fresh = !std::exchange(seen[id], 1);
+      std::uint64_t& word = seen[id >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (id & 63);
+      fresh = (word & bit) == 0;
+      word |= bit;
     } else {
       const std::size_t before = seen_small.size();
       seen_small.insert(graph.nodes.key(id), id);
       fresh = seen_small.size() > before;
       if (fresh && seen_small.size() >= dense_from) {
-        seen.assign(graph.nodes.id_bound(), 0);
-        for (const CellKey& o : out)
-          if (const std::uint32_t i = graph.nodes.id_of(o); i != NodeTable::none) seen[i] = 1;
-        seen[id] = 1;
+        seen.assign((std::size_t{graph.nodes.id_bound()} + 63) / 64, 0);
+        for (std::uint32_t o : out.ids) seen[o >> 6] |= std::uint64_t{1} << (o & 63);
+        seen[id >> 6] |= std::uint64_t{1} << (id & 63);
       }
     }
-    if (fresh) out.push_back(graph.nodes.key(id));
+    if (fresh) {
+      out.ids.push_back(id);
+      out.keys.push_back(graph.nodes.key(id));
+    }
   };
   auto visit = [&](const CellKey& k) {
     const std::uint32_t id = graph.nodes.id_of(k, node_hint);
     if (id != NodeTable::none) {
       visit_id(id);
     } else if (seen_unknown.insert(k).second) {
-      out.push_back(k);
+      out.unknown.push_back(k);
     }
   };
-  auto visit_dependents = [&](const CellKey k) {  // a copy: `out` may grow meanwhile
+  auto visit_dependents = [&](const CellKey k) {  // a copy: the lists may grow meanwhile
     dep_ids.clear();
     graph.dependents(k.sheet, k.cell, dep_ids, lookup);
     for (std::uint32_t id : dep_ids) visit_id(id);
@@ -314,9 +326,48 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
     visit_dependents(s);
   }
   for (const CellKey& v : graph.volatile_cells) visit(v);
-  // `out` is its own queue: breadth first, each cell once.
-  for (std::size_t next = 0; next < out.size(); ++next) visit_dependents(out[next]);
+  // The lists are their own queues: breadth first, each cell once.
+  for (std::size_t next = 0; next < out.unknown.size(); ++next) visit_dependents(out.unknown[next]);
+  for (std::size_t next = 0; next < out.keys.size(); ++next) visit_dependents(out.keys[next]);
+}
+
+std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
+  DirtyIds found;
+  closure_ids(seeds, found);
+  std::vector<CellKey> out = std::move(found.keys);
+  out.insert(out.end(), found.unknown.begin(), found.unknown.end());
   return out;
+}
+
+std::vector<CellKey> Calc::sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const {
+  DirtyIds found;
+  closure_ids(seeds, found);
+  ids = std::move(found.ids);
+  if (!found.seen.empty()) {
+    // The marks hold the closure already: read in id order, they sort it.
+    ids.clear();
+    for (std::size_t w = 0; w < found.seen.size(); ++w)
+      for (std::uint64_t bits = found.seen[w]; bits != 0; bits &= bits - 1)
+        ids.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+  } else {
+    std::sort(ids.begin(), ids.end());
+  }
+  std::vector<CellKey> keys;
+  keys.reserve(ids.size() + found.unknown.size());
+  // A graph built in key order numbers its nodes in key order: sorted ids are then sorted
+  // keys. Nodes made later may break that, and so may a cell the graph does not know: the
+  // keys are then sorted by themselves and the ids dropped.
+  bool in_order = found.unknown.empty();
+  for (std::uint32_t id : ids) {
+    const CellKey& k = graph.nodes.key(id);
+    if (in_order && !keys.empty() && !(keys.back() < k)) in_order = false;
+    keys.push_back(k);
+  }
+  if (!in_order) {
+    ids.clear();
+    keys.insert(keys.end(), found.unknown.begin(), found.unknown.end());
+  }
+  return keys;
 }
 
 }  // namespace quorvane::calc

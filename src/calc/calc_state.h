@@ -42,10 +42,26 @@ struct Calc {
   // The formula cells among the seeds, every formula depending on them and every volatile
   // cell, each once.
   std::vector<CellKey> dirty_closure(std::span<const CellKey> seeds) const;
+  // The same in key order; `ids` is set to the node id of each key in turn, or left empty
+  // when the ids do not follow the keys' order.
+  std::vector<CellKey> sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;
   // Computes the seeds in waves and writes values and spills back into the workbook.
   // `node_formulas`, when given, is the formula of each node id as the cells hold them (a
   // rebuild has just found them): the first wave takes them from there instead of the store.
-  void run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas = {});
+  // `seed_ids`, when given, is the node id of each seed, the seeds then being in key order.
+  void run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas = {},
+           std::span<const std::uint32_t> seed_ids = {});
+
+ private:
+  // A dirty closure as found: the node ids with their keys, the keys the graph does not know, and (for a
+  // large closure) the id marks, one bit per node id.
+  struct DirtyIds {
+    std::vector<std::uint32_t> ids;
+    std::vector<CellKey> keys;  // of the ids, in turn
+    std::vector<CellKey> unknown;
+    std::vector<std::uint64_t> seen;
+  };
+  void closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const;
 };
 
 }  // namespace quorvane::calc

@@ -82,7 +82,8 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
 }
 
 PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
-                   double now, PassScratch* scratch, std::span<const Formula* const> node_formulas)
+                   double now, PassScratch* scratch, std::span<const Formula* const> node_formulas,
+                   std::span<const std::uint32_t> cell_ids)
     : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch), node_formulas_(node_formulas) {
   graph = &g;
   // A wave over a good part of the graph keeps its state by node id: no index of its own to
@@ -118,8 +119,12 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   std::uint32_t hint = 0;
   // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
   BlockIndex::Hint blocks;
-  for (const CellKey& k : cells) {
-    std::uint32_t id = hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint : ids_->id_of(k, blocks);
+  if (cell_ids.size() != cells.size()) cell_ids = {};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellKey& k = cells[i];
+    std::uint32_t id = !cell_ids.empty() ? cell_ids[i]
+                       : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
+                                                                                              : ids_->id_of(k, blocks);
     if (id == NodeTable::none) {
       // A formula the graph does not know (none should come up) cannot be kept by id.
       const Sheet* s = sheet_at(k.sheet);
@@ -290,10 +295,25 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     if (slots_[id].unresolved()) resolve(id, nullptr);
     prefetch_node(pending_tree(i + root_ahead));
   }
+  // A kept form is read instead of the tree: its steps are asked for, not the tree's nodes.
+  auto kept_steps = [&](std::size_t at, const Expr* tree) -> const QuickStep* {
+    if (!keeps_quick_forms()) return nullptr;
+    const QuickForms& qf = scratch_->quick_forms;
+    const std::uint32_t id = due[at];
+    if (id >= qf.of_node.size() || qf.of_node[id] == 0) return nullptr;
+    const QuickForm& f = qf.forms[qf.of_node[id] - 1];
+    return f.tree.get() == tree ? qf.steps.data() + f.first : nullptr;
+  };
   if (i + children_ahead < n)
-    if (const Expr* tree = pending_tree(i + children_ahead)) for_near_children(*tree, prefetch_node);
+    if (const Expr* tree = pending_tree(i + children_ahead)) {
+      if (const QuickStep* steps = kept_steps(i + children_ahead, tree)) {
+        __builtin_prefetch(steps);
+      } else {
+        for_near_children(*tree, prefetch_node);
+      }
+    }
   if (i + grandchildren_ahead < n)
-    if (const Expr* tree = pending_tree(i + grandchildren_ahead))
+    if (const Expr* tree = pending_tree(i + grandchildren_ahead); tree && !kept_steps(i + grandchildren_ahead, tree))
       for_near_children(*tree, [](const Expr* kid) {
         if (kid) for_near_children(*kid, prefetch_node);
       });
@@ -330,8 +350,10 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   // are, so the mode changes nothing here.
   if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && !(formula && formula->array) && stack_has_room()) {
     const bool moved = formula && &tree == formula->shape_tree.get();
+    const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
     double x;
-    if (quick_number(tree, moved ? formula->row_offset : 0, moved ? formula->col_offset : 0, key.sheet, 0, x)) {
+    if (moved && keeps_quick_forms() ? quick_form_number(slot, *formula, row_offset, col_offset, key.sheet, x)
+                                     : quick_number(tree, row_offset, col_offset, key.sheet, 0, x)) {
       --nesting;
       st.value = Value::number(x);
       st.set_state(State::done);
@@ -432,6 +454,14 @@ bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
     case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, sheet, depth, out);
     default: return false;
   }
+}
+
+bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, std::int32_t row_offset,
+                                 std::int32_t col_offset, std::size_t sheet, double& out) {
+  QuickForms& qf = scratch_->quick_forms;
+  const QuickForm* form = qf.find(slot, formula.shape_tree.get(), row_offset, col_offset, sheet);
+  if (!form) form = &qf.make(slot, formula.shape_tree, row_offset, col_offset, sheet);
+  return run_quick_form(form->first, form->count, sheet, out);
 }
 
 bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,

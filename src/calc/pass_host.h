@@ -17,6 +17,7 @@
 #include "calc/host.h"
 #include "calc/key_index.h"
 #include "calc/pass_memory.h"
+#include "calc/quick_form.h"
 #include "calc/store_cursor.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
@@ -109,6 +110,8 @@ struct PassScratch {
     std::uint64_t filled;  // elements that are not Empty
   };
   std::vector<PlainArea> plain_areas;
+  // The quick arithmetic of formulas computed by waves that keep it, by node id.
+  QuickForms quick_forms;
 };
 
 class PassHost final : public Host {
@@ -131,8 +134,10 @@ class PassHost final : public Host {
   // `node_formulas`, when given, holds the formula of each node id as the cells held them when
   // the graph was built (and still hold them): a cell's formula is then taken from there
   // instead of being looked up in the store.
+  // `cell_ids`, when given, holds the node id of each cell (saves looking them up).
   PassHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
-           double now, PassScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {});
+           double now, PassScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {},
+           std::span<const std::uint32_t> cell_ids = {});
   ~PassHost() override;
   PassHost(const PassHost&) = delete;
   PassHost& operator=(const PassHost&) = delete;
@@ -184,6 +189,9 @@ class PassHost final : public Host {
   // Straight-line arithmetic goes around the evaluator (see quick_number); off, every formula
   // takes the evaluator, so that tests can compare the two.
   bool quick_arithmetic = true;
+  // Quick arithmetic is worked out once per formula and kept in the scratch room for the next
+  // wave (one after an edit mostly recomputes the cells the last one did).
+  bool keep_quick_forms = false;
   KeyMap<std::shared_ptr<const Array>> spills;
   std::unordered_map<std::size_t, std::optional<RangeRef>, FxHash> used_ranges;
   std::uint64_t& rng_state;
@@ -243,6 +251,12 @@ class PassHost final : public Host {
   // it, its arguments read in order.
   bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
                   double& out);
+  // quick_number through the slot's kept form (worked out now when it has none that fits);
+  // `formula` is the slot's, whose shape tree is the slot's tree.
+  bool quick_form_number(std::uint32_t slot, const Formula& formula, std::int32_t row_offset, std::int32_t col_offset,
+                         std::size_t sheet, double& out);
+  bool run_quick_form(std::uint32_t first, std::uint32_t count, std::size_t sheet, double& out);
+  bool keeps_quick_forms() const { return keep_quick_forms && ids_ && scratch_; }
   // The number a single cell holds or computes to, for quick_number.
   bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
 

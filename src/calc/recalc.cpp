@@ -174,11 +174,13 @@ void sort_keys(std::vector<CellKey>& keys) {
 
 }  // namespace
 
-void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas) {
+void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas,
+               std::span<const std::uint32_t> seed_ids) {
+  if (seed_ids.size() != seeds.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
   while (!seeds.empty() && waves < max_waves) {
-    sort_keys(seeds);
+    if (waves > 0 || seed_ids.empty()) sort_keys(seeds);
     ++waves;
     const double now = fixed_now ? *fixed_now : clock_serial();
     std::uint64_t rng = random_state;
@@ -189,8 +191,13 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
       if (!pass_scratch) pass_scratch = std::make_shared<PassScratch>();
       // Formulas stay as they are through the run, but the first wave's list is all that is
       // known to match the graph's ids.
-      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{});
+      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
+                    waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
+      // A wave after an edit mostly recomputes what the last one did.
+      host.keep_quick_forms = node_formulas.empty() || waves > 1;
+      if (host.keep_quick_forms && seeds.size() >= 4096)
+        pass_scratch->quick_forms.reserve(graph.nodes.id_bound(), seeds.size());
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);

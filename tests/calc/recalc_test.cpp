@@ -447,6 +447,51 @@ TEST(Recalc, LargeEditsAfterAFullRunMatchAFullRecalculation) {
   }
 }
 
+// One calculation state taking edit after edit of a long chain: what it keeps of each formula
+// from one edit to the next never outlives a change of the formula, of its operands' kinds or
+// of the graph; every result equals a full recalculation's.
+TEST(Recalc, EditAfterEditOfALongChainMatchesAFullRecalculation) {
+  constexpr std::uint32_t n = 6000;
+  Workbook wb;
+  for (std::uint32_t r = 0; r < n; ++r) wb.sheet_mut(0)->set_value(r, 0, Value::number(r + 1));
+  put_column(wb, 1, n, [](std::uint32_t r) {
+    return r == 1 ? std::string("=A1") : "=B" + std::to_string(r - 1) + "+A" + std::to_string(r);
+  });
+  put_column(wb, 2, n, [](std::uint32_t r) { return "=ROUND(B" + std::to_string(r) + "/A" + std::to_string(r) + ",2)"; });
+  put(wb, "D1", "=SUM(B1:B6000)");
+  Calc calc;
+  calc.recalc_all(wb);
+  const std::vector<std::vector<std::pair<std::string, std::string>>> edits = {
+      {{"A1", "2"}},
+      {{"A1", "3"}},                        // the same cells again
+      {{"B10", "=B9*2-(A10/4)"}},           // a formula of the chain replaced
+      {{"A1", "4"}},
+      {{"C20", "=ROUND(B20/A20,0)"}},       // other digits
+      {{"A30", "text"}},                    // an operand no longer a number
+      {{"A1", "5"}},
+      {{"A30", "30"}},
+      {{"B40", "=B39&\"\""}},             // no longer arithmetic
+      {{"A1", "6"}},
+      {{"B40", "=B39+A40"}},
+      {{"B50", ""}, {"B51", "=B49+A51"}},  // a cell of the chain removed and bridged
+      {{"A1", "7"}},
+      {{"C60", "=C59+1"}, {"A2", "1E+300"}},  // large values: no finite rounding for some
+      {{"A2", "2"}},
+  };
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    std::vector<std::string> edited;
+    for (const auto& [cell, input] : edits[i]) {
+      put(wb, cell, input);
+      edited.push_back(cell);
+    }
+    calc.cells_changed(wb, keys(edited));
+    Workbook full = wb;
+    Calc fresh;
+    fresh.recalc_all(full);
+    EXPECT_EQ(sheet_values(wb), sheet_values(full)) << i;
+  }
+}
+
 // Large searched areas of plain values are kept from run to run: each later run sees exactly
 // what the cells hold after any change inside the area (a value changed, added, removed or
 // turned into a formula, a spill reaching in) and the same results as a full recalculation.
