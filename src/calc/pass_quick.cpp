@@ -1,0 +1,98 @@
+// The pass's quick path for plain arithmetic: numbers, cells of the formula's own sheet, the four
+// operators and ROUND, worked out without the evaluator; anything else gives up and the evaluator
+// takes the formula as it would have.
+#include <algorithm>
+#include <cmath>
+
+#include "calc/pass_host.h"
+#include "core/num.h"
+#include "functions/util.h"
+
+namespace quorvane::calc {
+
+bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+                            int depth, double& out) {
+  // Deeper trees are left to the evaluator, which bounds the native stack.
+  constexpr int max_quick_depth = 8;
+  if (depth > max_quick_depth) return false;
+  switch (e.kind()) {
+    case Expr::Kind::Number: {
+      const Value v = finish_number(e.as<Expr::Number>()->value);
+      if (!v.is_number()) return false;
+      out = v.as_number();
+      return true;
+    }
+    case Expr::Kind::Ref: {
+      const Reference& r = e.as<Expr::Ref>()->ref;
+      const auto* c = std::get_if<RefKind::Cell>(&r.kind.v);
+      if (!c || !r.sheet.is_none()) return false;
+      return quick_cell(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset), out);
+    }
+    case Expr::Kind::Paren:
+      return quick_number(*e.as<Expr::Paren>()->inner, row_offset, col_offset, sheet, depth + 1, out);
+    case Expr::Kind::Binary: {
+      const auto* b = e.as<Expr::Binary>();
+      if (b->op != BinaryOp::Add && b->op != BinaryOp::Sub && b->op != BinaryOp::Mul && b->op != BinaryOp::Div)
+        return false;
+      double x, y;
+      if (!quick_number(*b->lhs, row_offset, col_offset, sheet, depth + 1, x)) return false;
+      if (!quick_number(*b->rhs, row_offset, col_offset, sheet, depth + 1, y)) return false;
+      return number_op(b->op, x, y, out);
+    }
+    case Expr::Kind::Func: return quick_call(*e.as<Expr::Func>(), row_offset, col_offset, sheet, depth, out);
+    default: return false;
+  }
+}
+
+bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, std::int32_t row_offset,
+                                 std::int32_t col_offset, std::size_t sheet, double& out) {
+  QuickForms& qf = scratch_->quick_forms;
+  const QuickForm* form = qf.find(slot, formula.shape_tree.get(), row_offset, col_offset, sheet);
+  if (!form) form = &qf.make(slot, formula.shape_tree, row_offset, col_offset, sheet);
+  return run_quick_form(form->first, form->count, sheet, out);
+}
+
+bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+                          int depth, double& out) {
+  // ROUND over two numbers, the running figures' usual last step; a built-in name is never
+  // taken by a defined name, so the name alone says which function this is.
+  if (f.name != "ROUND" || f.args.size() != 2) return false;
+  double x, digits;
+  if (!quick_number(f.args[0], row_offset, col_offset, sheet, depth + 1, x)) return false;
+  if (!quick_number(f.args[1], row_offset, col_offset, sheet, depth + 1, digits)) return false;
+  const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
+  if (!std::isfinite(r)) return false;
+  out = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
+  return true;
+}
+
+bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
+  // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
+  if (!busy_blocks_.empty()) return false;
+  const Sheet* s = sheet_at(sheet);
+  const Cell* c = s ? cursor_for(sheet).get(s->cells, row, col) : nullptr;
+  if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
+  if (!c->formula) {
+    if (!c->value.is_number()) return false;
+    out = c->value.as_number();
+    return true;
+  }
+  const std::uint32_t slot = slot_of(CellKey{sheet, CellRef{row, col}}, c);
+  if (slot == none_slot) {
+    // A formula this wave does not compute reads as it stands: no spill of the wave covers a
+    // formula cell (it would be blocked).
+    if (!c->value.is_number()) return false;
+    out = c->value.as_number();
+    return true;
+  }
+  const Slot& st = slots_[slot];
+  if (st.state() == State::pending) {
+    if (nesting > max_nesting) return false;
+    (void)compute_slot(slot);
+  }
+  if (st.state() != State::done || !st.value.is_number()) return false;
+  out = st.value.as_number();
+  return true;
+}
+
+}  // namespace quorvane::calc
