@@ -273,6 +273,7 @@ Outcome scan_cell_body(Scanner& sc, CellIn& cell) {
         std::string_view raw;
         QV_SCAN(sc.raw_until("</f>", raw));
         if (!formula_text(raw, cell.f_text, cell.f.text)) return Outcome::Declined;
+        cell.f.owned = !cell.f_text.empty() && cell.f.text.data() == cell.f_text.data();
       }
       continue;
     }
@@ -363,7 +364,15 @@ CellIn cell_in(const xml::Node& c) {
 }
 
 CellIn& RowScan::next_cell() {
-  if (used_cells_ == cells_.size()) cells_.emplace_back();
+  if (used_cells_ == cells_.size()) {
+    const CellIn* before = cells_.data();
+    cells_.emplace_back();
+    // The cells read so far moved; a short resolved formula text lives inside its string and
+    // moved with it, so the views of those texts are set again.
+    if (cells_.data() != before)
+      for (std::size_t i = 0; i < used_cells_; ++i)
+        if (cells_[i].f.owned) cells_[i].f.text = cells_[i].f_text;
+  }
   CellIn& c = cells_[used_cells_++];
   c.r.reset();
   c.s.reset();

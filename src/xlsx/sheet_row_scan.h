@@ -24,6 +24,8 @@ struct CellIn {
   // The first "f" child: its character data (references resolved) and the attributes read of it.
   struct Fn {
     bool present = false;
+    // The text is a view of `f_text` below: it must follow the cell when the cell moves.
+    bool owned = false;
     std::string_view text;
     std::optional<std::string_view> t, ref, si;
     explicit operator bool() const { return present; }

@@ -166,6 +166,19 @@ TEST(RowScan, ReadsEachRowAsTheNodePathDoesAndDeclinesTheRest) {
   }
 }
 
+// Short formula texts with references are resolved into a buffer inside their cell; the cells of a
+// long row move as the row's list grows, and the texts must move with them.
+TEST(RowScan, ResolvedFormulaTextsFollowTheirCellsWhenTheRowGrows) {
+  std::string row = "<row r=\"1\">";
+  for (int i = 0; i < 200; ++i) row += "<c><f>A2&amp;\"" + std::to_string(i) + "\"</f></c>";
+  row += "</row>";
+  const std::string doc = sheet(row);
+  const Outcome nodes = read_rows(doc, 1 << 20, false);
+  const Outcome scanned = read_rows(doc, 1 << 20, true);
+  EXPECT_EQ(scanned.rows, nodes.rows);
+  EXPECT_EQ(scanned.scanned, 1u);
+}
+
 TEST(RowScan, AllRowsTogetherInPiecesOfEverySize) {
   std::string rows;
   for (const Case& c : cases()) rows += c.row + "\n";
