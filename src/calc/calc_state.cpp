@@ -10,6 +10,7 @@
 #include "calc/pass_host.h"
 #include "calc/precedents.h"
 #include "calc/profile.h"
+#include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
 
 namespace quorvane::calc {
@@ -34,21 +35,6 @@ void add_range_cells(std::size_t sheet, const RangeRef& r, std::vector<CellKey>&
   for (CellRef c : r.iter()) {
     if (n++ == max_range_seeds) break;
     out.push_back(CellKey{sheet, c});
-  }
-}
-
-// Removes the spilled values of every cell of the range.
-void erase_spilled(Sheet& s, const RangeRef& r) {
-  auto& m = s.spilled_values;
-  auto it = m.lower_bound(r.start);
-  while (it != m.end() && it->first.row <= r.end.row) {
-    if (it->first.col < r.start.col) {
-      it = m.lower_bound(CellRef{it->first.row, r.start.col});
-    } else if (it->first.col > r.end.col) {
-      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
-    } else {
-      it = m.erase(it);
-    }
   }
 }
 
@@ -176,7 +162,7 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
     if (auto it = s->spill_ranges.find(k.cell); it != s->spill_ranges.end()) {
       const RangeRef range = it->second;
       s->spill_ranges.erase(it);
-      erase_spilled(*s, range);
+      detail::erase_spilled_in(*s, range);
       freed.emplace_back(k.sheet, range);
     }
     if (const Cell* kept = s->cells.get(k.cell.row, k.cell.col); kept && kept->formula)

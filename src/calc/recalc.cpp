@@ -44,20 +44,6 @@ void write_values(Workbook& wb, PassHost& host) {
   flush();
 }
 
-void clear_spilled_values(Sheet& s, const RangeRef& r) {
-  auto& m = s.spilled_values;
-  auto it = m.lower_bound(r.start);
-  while (it != m.end() && it->first.row <= r.end.row) {
-    if (it->first.col < r.start.col) {
-      it = m.lower_bound(CellRef{it->first.row, r.start.col});
-    } else if (it->first.col > r.end.col) {
-      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
-    } else {
-      it = m.erase(it);
-    }
-  }
-}
-
 bool spilled_inside(const Sheet& s, const RangeRef& r, CellRef except) {
   bool found = false;
   detail::spilled_in(s, r, [&](CellRef at, const Value&) { return !(found = at != except); });
@@ -73,7 +59,7 @@ void write_spill(Workbook& wb, const Graph& graph, const CellKey& seed, const Ke
   std::optional<RangeRef> old;
   if (auto it = s->spill_ranges.find(seed.cell); it != s->spill_ranges.end()) {
     old = it->second;
-    clear_spilled_values(*s, *old);
+    detail::erase_spilled_in(*s, *old);
     s->spill_ranges.erase(it);
   }
   std::optional<RangeRef> written;

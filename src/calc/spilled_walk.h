@@ -24,4 +24,19 @@ void spilled_in(const Sheet& s, const RangeRef& r, F&& f) {
   }
 }
 
+// Removes the spilled values of every cell of the range, with the same jumps.
+inline void erase_spilled_in(Sheet& s, const RangeRef& r) {
+  auto& m = s.spilled_values;
+  auto it = m.lower_bound(r.start);
+  while (it != m.end() && it->first.row <= r.end.row) {
+    if (it->first.col < r.start.col) {
+      it = m.lower_bound(CellRef{it->first.row, r.start.col});
+    } else if (it->first.col > r.end.col) {
+      it = m.lower_bound(CellRef{it->first.row + 1, r.start.col});
+    } else {
+      it = m.erase(it);
+    }
+  }
+}
+
 }  // namespace quorvane::calc::detail
