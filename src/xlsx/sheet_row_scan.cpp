@@ -19,6 +19,7 @@ enum ByteClass : std::uint8_t {
   name_byte = 1,     // may appear in an attribute name
   unplain_byte = 2,  // makes an attribute value one the scanner declines
   unplain_text = 4,  // makes character data one the scanner looks at closer ("&", CR, past ASCII)
+  space_byte = 8,    // XML white space
 };
 
 constexpr auto byte_classes = [] {
@@ -29,6 +30,7 @@ constexpr auto byte_classes = [] {
       t[c] |= name_byte;
     if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c >= 0x80) t[c] |= unplain_byte;
     if (c == '&' || c == '\r' || c >= 0x80) t[c] |= unplain_text;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') t[c] |= space_byte;
   }
   return t;
 }();
@@ -122,14 +124,16 @@ class Scanner {
   std::size_t pos() const { return i_; }
 
   Outcome skip_space() {
-    while (i_ < s_.size() && xml::is_xml_space(s_[i_])) ++i_;
+    while (i_ < s_.size() && (byte_classes[static_cast<unsigned char>(s_[i_])] & space_byte)) ++i_;
     return i_ < s_.size() ? Outcome::Row : Outcome::Short;
   }
 
   // Whether the text at the cursor is `lit`; Short when it ends inside.
   Outcome looking_at(std::string_view lit, bool& yes) const {
-    const std::size_t have = std::min(lit.size(), s_.size() - i_);
     yes = false;
+    // Most tests fail at the second byte (an end tag looked for at a start tag): told at once.
+    if (lit.size() >= 2 && i_ + 1 < s_.size() && s_[i_ + 1] != lit[1]) return Outcome::Row;
+    const std::size_t have = std::min(lit.size(), s_.size() - i_);
     if (!same(i_, lit.substr(0, have))) return Outcome::Row;
     if (have < lit.size()) return Outcome::Short;
     yes = true;
