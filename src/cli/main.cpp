@@ -47,9 +47,15 @@ void* run_work(void* arg) {
 // hundreds of megabytes a small page at a time, then fault again whatever a large vector freed
 // into fresh mappings. Address space costs nothing until touched; a process that needs more than
 // the span grows the heap beyond it on small pages as before.
-void set_up_allocator() {
+// A server (`mcp`) lives on after the workbooks it opened are closed, so it keeps the usual
+// behaviour of giving the heap's free top back to the system.
+void set_up_allocator(bool long_lived) {
   constexpr int huge_span = 1 << 30;
   mallopt(M_ARENA_MAX, 1);
+  if (long_lived) {
+    mallopt(M_TOP_PAD, 64 << 20);
+    return;
+  }
   // Large blocks come from the heap too (up to the allocator's limit), so that freed ones are
   // reused rather than mapped afresh, and the heap's top is never given back to the system.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -73,9 +79,9 @@ void set_up_allocator() {
 int main(int argc, char** argv) {
   // A vanished reader shows up as EPIPE on the write, handled where output is written.
   std::signal(SIGPIPE, SIG_IGN);
-  set_up_allocator();
   Work work;
   work.args.assign(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  set_up_allocator(!work.args.empty() && work.args.front() == "mcp");
   pthread_attr_t attr;
   pthread_t thread;
   bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, work_stack_bytes) == 0 &&
