@@ -30,15 +30,20 @@ namespace {
 #if !defined(QV_BLOCK_POOL_OFF)
 
 constexpr std::size_t slab_size = std::size_t{2} << 20;
-constexpr std::size_t grain = 64;
+// Sizes step by the heap's alignment, not by cache lines: a row of two cells (80 bytes) rounded
+// up to 128 would waste more than a third of every block, and a large sheet's rows are most of
+// its memory, which a copy faults in afresh.
+constexpr std::size_t grain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 constexpr std::size_t class_count = max_block / grain;
+// The slab's head takes this much before its first block.
+constexpr std::size_t head_size = 64;
 // Empty slabs kept for reuse: at least this many, and up to as many as hold blocks. A
 // recalculation that keeps the workbook from before an edit copies every band it writes into
 // and later drops the copies: as many rows again as the sheet holds. Mapping them afresh each
 // time would fault and zero every page again, which costs more than the copying itself.
 constexpr std::size_t kept_empty = 2;
 
-// The head of a slab, in its first grain; the blocks follow. Slabs are aligned to their size, so
+// The head of a slab, in its first head_size bytes; the blocks follow. Slabs are aligned to their size, so
 // a block finds its slab by masking its address.
 struct Slab {
   Slab* prev;
@@ -49,7 +54,7 @@ struct Slab {
   std::uint32_t bump;  // offset of the first block never handed out
   bool listed;
 };
-static_assert(sizeof(Slab) <= grain);
+static_assert(sizeof(Slab) <= head_size && head_size % grain == 0);
 
 struct SizeClass {
   Slab* open = nullptr;
@@ -124,7 +129,7 @@ Slab* new_slab(Pool& p, std::size_t cls) {
     // row width. Further slabs mean a large sheet, where huge pages save most of the faults.
     if (p.classes[cls].slabs > 0) madvise(s, slab_size, MADV_HUGEPAGE);
   }
-  *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, grain, false};
+  *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, head_size, false};
   ++p.classes[cls].slabs;
   link(p.classes[cls], s);
   return s;
