@@ -9,6 +9,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 #endif
 
 #include "core/assert.h"
@@ -74,6 +75,25 @@ class SpinLock {
 
  private:
   std::atomic<bool> held_{false};
+};
+
+// While the process has only ever had one thread, no other can be inside the pool, and the
+// locked exchange (a good part of a block's cost when a copy makes and drops a million rows) is
+// skipped. Only this thread could start another, never while it holds the pool, so the choice
+// made on entry holds until the matching exit.
+class PoolGuard {
+ public:
+  explicit PoolGuard(SpinLock& lock) noexcept : lock_(__libc_single_threaded ? nullptr : &lock) {
+    if (lock_) lock_->lock();
+  }
+  ~PoolGuard() {
+    if (lock_) lock_->unlock();
+  }
+  PoolGuard(const PoolGuard&) = delete;
+  PoolGuard& operator=(const PoolGuard&) = delete;
+
+ private:
+  SpinLock* lock_;
 };
 
 struct Pool {
@@ -157,7 +177,7 @@ void* allocate(std::size_t bytes) {
   if (bytes > max_block) return ::operator new(bytes);
   const std::size_t cls = bytes == 0 ? 0 : (bytes - 1) / grain;
   Pool& p = pool();
-  std::lock_guard lock(p.mutex);
+  PoolGuard lock(p.mutex);
   SizeClass& c = p.classes[cls];
   Slab* s = c.open ? c.open : new_slab(p, cls);
   void* block;
@@ -180,7 +200,7 @@ void release(void* block, std::size_t bytes) noexcept {
     return;
   }
   Pool& p = pool();
-  std::lock_guard lock(p.mutex);
+  PoolGuard lock(p.mutex);
   auto* s = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slab_size - 1));
   SizeClass& c = p.classes[s->block / grain - 1];
   QV_ASSERT(s->live > 0 && (bytes == 0 ? grain : (bytes + grain - 1) / grain * grain) == s->block,
