@@ -37,8 +37,9 @@ inline auto slot_pos(Vec& slots, std::uint32_t index) {
 
 constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
 
-bool same_owner(const std::shared_ptr<const Formula>& f, const std::shared_ptr<const void>& owner) {
-  return !f.owner_before(owner) && !owner.owner_before(f);
+template <class T>
+bool same_owner(const std::shared_ptr<T>& p, const std::shared_ptr<const void>& owner) {
+  return !p.owner_before(owner) && !owner.owner_before(p);
 }
 
 // Copying or dropping a band touches the counts of the formulas and texts its cells share,
@@ -51,7 +52,7 @@ inline void fetch_counts(const Cell& c, const std::shared_ptr<const void>& lende
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - counts_before), 1);
   };
   if (const Formula* f = c.formula.get(); f && !(lender && same_owner(c.formula, lender))) fetch(f);
-  if (c.value.is_text()) fetch(c.value.text_ptr().get());
+  if (c.value.is_text() && !(lender && same_owner(c.value.text_ptr(), lender))) fetch(c.value.text_ptr().get());
 }
 
 // Walks a band's cells some way ahead of a loop over them, fetching their counts: step() once
@@ -73,7 +74,7 @@ class FetchAhead {
   std::size_t r_ = 0, c_ = 0;
 };
 
-// A copy of the shared band `from`, its formulas borrowed from `from` (or from its own lender),
+// A copy of the shared band `from`, its formulas and texts borrowed from `from` (or from its lender),
 // with the values of `run` (ascending (row, column) updates within the band) built in: each
 // cell is written once. Adds to `changed` the cells whose value differs.
 std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::span<CellStore::ValueUpdate> run,
@@ -82,8 +83,8 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
   auto copy = std::make_shared<Band>();
   copy->lender = seen.lender ? seen.lender : std::shared_ptr<const void>(from);
   const std::shared_ptr<const void>& lender = copy->lender;
-  // Formulas of a band without a lender all own themselves (or belong to another band's
-  // lender, which this band then keeps alive): borrowing them from `from` is sound.
+  // Formulas and texts of a band without a lender all own themselves (or belong to another
+  // band's lender, which this band then keeps alive): borrowing them from `from` is sound.
   const bool borrow_all = !seen.lender;
   copy->rows.reserve(seen.rows.size());
   FetchAhead ahead(seen.rows, seen.lender);
@@ -103,6 +104,8 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
         QV_ASSERT(!value.is_empty() || e.cell.formula || e.cell.style != 0, "a stored cell left blank");
         x.cell.value = std::move(value);
         ++changed;
+      } else if (e.cell.value.is_text() && (borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
+        x.cell.value = Value::text(std::shared_ptr<const std::string>(lender, e.cell.value.text_ptr().get()));
       } else {
         x.cell.value = e.cell.value;
       }

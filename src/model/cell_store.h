@@ -49,8 +49,8 @@ struct Band {
   ~Band();
 
   Rows rows;
-  // A band copied from a shared one borrows that band's formulas: its cells' formula pointers
-  // share this owner's count (one line, already in cache) instead of each formula's own,
+  // A band copied from a shared one borrows that band's formulas and texts: its cells' pointers
+  // to them share this owner's count (one line, already in cache) instead of each formula's own,
   // scattered over the heap, which copying and dropping a million cells would touch twice.
   // Copies of a copy borrow from the same lender, so a band never keeps more than one other
   // alive this way. Empty for a band whose formulas own themselves.

@@ -231,8 +231,8 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
   }
 }
 
-// A band copied from a shared one borrows its formulas from that band: the copy reads the same
-// formulas after the store it came from is gone, copies of copies keep only the first band alive
+// A band copied from a shared one borrows its formulas and texts from that band: the copy reads
+// them after the store it came from is gone, copies of copies keep only the first band alive
 // (never a chain of every generation), and a chain built through cells carried from store to
 // store is dropped without deepening the stack.
 TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
@@ -243,6 +243,7 @@ TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
       c.value = Value::number(r);
       s.set(r, 1, std::move(c));
       s.set(r, 0, num(r));
+      s.set(r, 2, Cell(Value::text("t" + std::to_string(r))));
     }
     return s;
   };
@@ -279,6 +280,7 @@ TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
     EXPECT_EQ(live->get(7, 1)->formula->text(), "A8+1");
     EXPECT_EQ(live->get(7, 1)->value, Value::number(c.generations * 100.0 + 7));
     EXPECT_EQ(live->get(7, 0)->value, Value::number(7));
+    EXPECT_EQ(live->get(7, 2)->value, Value::text("t7"));
     EXPECT_FALSE(first_band.expired());
     // Every copy between the first and the live one is gone.
     for (std::size_t i = 1; i < between.size(); ++i) EXPECT_TRUE(between[i].expired()) << i;
