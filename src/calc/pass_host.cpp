@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "calc/column_walk.h"
 #include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "calc/evaluate.h"
@@ -530,7 +531,7 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   const std::vector<std::uint32_t>* due =
       stored_formulas && cols == 1 && area.cell_count() >= listed_from ? due_rows_in(sheet, area.start.col) : nullptr;
   std::size_t next_due = 0;
-  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+  auto take = [&](CellRef at, const Cell& c) {
     if (!c.formula) {
       out[pos(at)] = c.value;
       return;
@@ -555,7 +556,13 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
       }
     }
     formula_cells.emplace_back(at, slot);
-  });
+  };
+  if (cols == 1) {
+    walk_column(s->cells, area.start.col, area.start.row, area.end.row,
+                [&](std::uint32_t row, const Cell& c) { take(CellRef{row, area.start.col}, c); });
+  } else {
+    s->cells.for_each_in(area, take);
+  }
   spilled_in(*s, area, [&](CellRef at, const Value& v) {
     if (out[pos(at)].is_empty()) out[pos(at)] = v;
     return true;
