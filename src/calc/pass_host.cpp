@@ -120,6 +120,11 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   BlockIndex::Hint blocks;
   if (cell_ids.size() != cells.size()) cell_ids = {};
   for (std::size_t i = 0; i < cells.size(); ++i) {
+    // The slots of an edit's wave lie scattered over the graph's ids: each is asked for a
+    // little before it is marked.
+    constexpr std::size_t slots_ahead = 32;
+    if (!cell_ids.empty() && i + slots_ahead < cell_ids.size() && cell_ids[i + slots_ahead] < slots_.size())
+      __builtin_prefetch(&slots_[cell_ids[i + slots_ahead]]);
     const CellKey& k = cells[i];
     std::uint32_t id = !cell_ids.empty() ? cell_ids[i]
                        : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
