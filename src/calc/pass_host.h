@@ -51,7 +51,9 @@ class PassSlot {
   bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
   void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
 
-  const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
+  // The cell's, for its array range and legacy mark; while unresolved, the formula found ahead
+  // of the computation when one was (the cell holds it), else null.
+  const Formula* formula = nullptr;
   Value value;
 
  private:
@@ -155,11 +157,26 @@ class PassHost final : public Host {
   // computes nothing more).
   void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // The same, handing each computed cell and its value to f(key, value) in turn.
+  // `ahead(key)`, when given, is told of the cell handed over some cells later, so that the
+  // place it goes to can be asked of memory in time.
   template <class F>
   void drain_values(F&& f) {
+    drain_values(std::forward<F>(f), [](const CellKey&) {});
+  }
+  template <class F, class A>
+  void drain_values(F&& f, A&& ahead) {
+    // Slots and keys of a wave over part of the graph lie scattered over tables as large as
+    // the graph: they are asked for further ahead than the places their values go to.
+    constexpr std::size_t cells_ahead = 16, slots_ahead = 32;
     if (ids_) {
       // Each slot is left as new on the way, while it is at hand.
-      for (std::uint32_t id : order_) {
+      for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i + slots_ahead < order_.size()) {
+          __builtin_prefetch(&slots_[order_[i + slots_ahead]]);
+          __builtin_prefetch(&ids_->key(order_[i + slots_ahead]));
+        }
+        if (i + cells_ahead < order_.size()) ahead(ids_->key(order_[i + cells_ahead]));
+        const std::uint32_t id = order_[i];
         Slot& st = slots_[id];
         if (st.state() == State::done) f(ids_->key(id), std::move(st.value));
         st = Slot{};
@@ -260,8 +277,13 @@ class PassHost final : public Host {
                          std::size_t sheet, double& out);
   bool run_quick_form(std::uint32_t first, std::uint32_t count, std::size_t sheet, double& out);
   bool keeps_quick_forms() const { return keep_quick_forms && ids_ && scratch_; }
-  // The number a single cell holds or computes to, for quick_number.
-  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
+  // The number a single cell holds or computes to, for quick_number; `found`, when given, is
+  // set to the cell's slot when it has one in this wave.
+  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found = nullptr);
+  // The node is that cell's and the wave computes it (a wave kept by node id).
+  bool due_node_at(std::uint32_t id, std::size_t sheet, std::uint32_t row, std::uint32_t col);
+  // quick_cell for a cell with a slot: its number, computed first when pending.
+  bool quick_slot_number(std::uint32_t slot, double& out);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
@@ -382,6 +404,14 @@ class PassHost final : public Host {
   std::vector<std::pair<CellKey, RangeRef>> busy_blocks_;
   // The anchor whose block in progress holds the cell, if any.
   const CellKey* busy_block_at(std::size_t sheet, CellRef at) const;
+
+  // The rows of the wave's cells in one column, ascending, for a wave kept by node id over a
+  // part of the graph (null otherwise, or when the wave has none there): a long column read
+  // whole (a criteria function's sums) then tells the cells the wave computes from those it
+  // reads as stored without looking each one up. Listed once per wave, on the first ask.
+  const std::vector<std::uint32_t>* due_rows_in(std::size_t sheet, std::uint32_t col);
+  bool due_rows_listed_ = false;
+  std::unordered_map<SheetCol, std::vector<std::uint32_t>, FxHash> due_rows_;
 };
 
 // A formula's result as its cell keeps it: Empty becomes 0, and so do Empty elements of an
