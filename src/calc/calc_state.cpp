@@ -83,37 +83,43 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
   graph.reserve_fill_lines(2 * formulas);
   Precedents p;
   ShapePrecedents shapes;
-  // Formulas are taken a batch at a time: the formulas, then the top three levels of their
-  // trees, are asked of memory for the whole batch before the first walk, one level per sweep.
+  // Formulas pass through a short pipeline: each is asked of memory when met, its tree's root
+  // a few formulas later, the root's children and then theirs later still, and it is walked
+  // last. Misses of the formulas met in between overlap, and they come spread out rather than a
+  // batch at a time, which keeps the memory system busy without piling up requests.
   struct Pending {
     CellRef at;
     const Formula* formula;
   };
-  constexpr std::size_t batch_size = 32;
-  std::array<Pending, batch_size> batch;
-  std::size_t batched = 0;
-  auto take_batch = [&](std::size_t si) {
-    for (std::size_t i = 0; i < batched; ++i) prefetch_node(batch[i].formula->shape_tree.get());
-    for (std::size_t i = 0; i < batched; ++i)
-      if (const Expr* tree = batch[i].formula->shape_tree.get()) for_near_children(*tree, prefetch_node);
-    for (std::size_t i = 0; i < batched; ++i)
-      if (const Expr* tree = batch[i].formula->shape_tree.get())
+  constexpr std::size_t ring_size = 128;  // a power of two beyond the walk's lag
+  constexpr std::size_t root_lag = 12, children_lag = 24, grandchildren_lag = 36, walk_lag = 48;
+  std::array<Pending, ring_size> ring;
+  std::size_t added = 0, walked = 0;
+  auto tree_at = [&](std::size_t n) { return ring[n & (ring_size - 1)].formula->shape_tree.get(); };
+  auto walk_next = [&](std::size_t si) {
+    const Pending& next = ring[walked++ & (ring_size - 1)];
+    const Formula& f = *next.formula;
+    if (const Expr* tree = f.shape_tree.get()) {
+      shapes.get(wb, si, *tree, f.row_offset, f.col_offset, p);
+    } else {
+      const std::shared_ptr<const Expr> parsed = f.expr_arc();
+      if (!parsed) return;
+      precedents(wb, si, *parsed, p);
+    }
+    graph.fill(CellKey{si, next.at}, p.areas, p.volatile_);
+    if (node_formulas) node_formulas->push_back(&f);
+  };
+  auto add = [&](std::size_t si, Pending pending) {
+    ring[added++ & (ring_size - 1)] = pending;
+    if (added > root_lag) prefetch_node(tree_at(added - 1 - root_lag));
+    if (added > children_lag)
+      if (const Expr* tree = tree_at(added - 1 - children_lag)) for_near_children(*tree, prefetch_node);
+    if (added > grandchildren_lag)
+      if (const Expr* tree = tree_at(added - 1 - grandchildren_lag))
         for_near_children(*tree, [](const Expr* kid) {
           if (kid) for_near_children(*kid, prefetch_node);
         });
-    for (std::size_t i = 0; i < batched; ++i) {
-      const Formula& f = *batch[i].formula;
-      if (const Expr* tree = f.shape_tree.get()) {
-        shapes.get(wb, si, *tree, f.row_offset, f.col_offset, p);
-      } else {
-        const std::shared_ptr<const Expr> parsed = f.expr_arc();
-        if (!parsed) continue;
-        precedents(wb, si, *parsed, p);
-      }
-      graph.fill(CellKey{si, batch[i].at}, p.areas, p.volatile_);
-      if (node_formulas) node_formulas->push_back(&f);
-    }
-    batched = 0;
+    if (added - walked > walk_lag) walk_next(si);
   };
   // Each row's cells sit in a block of their own: the cells of a row a few rows on are asked
   // of memory while this one is read, so that a walk down a column does not wait on every row.
@@ -129,13 +135,15 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
         const BandRow& row = rows[ri];
         for (const CellEntry& e : row.cells) {
           if (!e.cell.formula) continue;
-          prefetch_object(e.cell.formula.get(), sizeof(Formula));
-          batch[batched++] = Pending{CellRef{row.row, e.col}, e.cell.formula.get()};
-          if (batched == batch_size) take_batch(si);
+          // Only the tree and its offset are read here: the line or two holding them.
+          const Formula* f = e.cell.formula.get();
+          __builtin_prefetch(&f->shape_tree);
+          __builtin_prefetch(&f->col_offset);
+          add(si, Pending{CellRef{row.row, e.col}, f});
         }
       }
     }
-    take_batch(si);
+    while (walked < added) walk_next(si);
   }
   graph.settle();
   // The tables keep their room for a refill of about the same size; a much smaller workbook
