@@ -91,8 +91,8 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
     CellRef at;
     const Formula* formula;
   };
-  constexpr std::size_t ring_size = 128;  // a power of two beyond the walk's lag
-  constexpr std::size_t root_lag = 12, children_lag = 24, grandchildren_lag = 36, walk_lag = 48;
+  constexpr std::size_t ring_size = 32;  // a power of two beyond the walk's lag
+  constexpr std::size_t root_lag = 6, children_lag = 12, grandchildren_lag = 18, walk_lag = 24;
   std::array<Pending, ring_size> ring;
   std::size_t added = 0, walked = 0;
   auto tree_at = [&](std::size_t n) { return ring[n & (ring_size - 1)].formula->shape_tree.get(); };
