@@ -92,7 +92,10 @@ class SheetWriter {
       if (li != sheet_.rows.end()) row = std::min(row, li->first);
       if (ei != extras_.end()) row = std::min(row, ei->first);
       const BandRow* cells = (si != stored.end() && (*si)->row == row) ? *si++ : nullptr;
-      if (cells && si != stored.end()) prefetch_texts(**si);
+      if (cells && si != stored.end()) {
+        prefetch_texts(**si);
+        if (si + 1 != stored.end()) prefetch_texts_early(**(si + 1));
+      }
       const LineInfo* info = (li != sheet_.rows.end() && li->first == row) ? &(li++)->second : nullptr;
       const std::map<std::uint32_t, Extra>* extra = (ei != extras_.end() && ei->first == row) ? &(ei++)->second : nullptr;
       if (row >= Sheet::row_limit) continue;
@@ -138,11 +141,15 @@ class SheetWriter {
     }
   }
 
-  // The next row's texts and their places in the shared-string table start loading while this
-  // row is written: on a large table each lookup is otherwise a wait for memory.
+  // The next row's places in the shared-string table, and the texts of the row after it, start
+  // loading while this row is written: on a large table each lookup is otherwise a wait for memory.
   void prefetch_texts(const BandRow& next) const {
     for (const auto& c : next.cells)
       if (c.cell.value.is_text()) out_.sst.prefetch(c.cell.value.text_ptr().get());
+  }
+  static void prefetch_texts_early(const BandRow& later) {
+    for (const auto& c : later.cells)
+      if (c.cell.value.is_text()) Sst::prefetch_text(c.cell.value.text_ptr().get());
   }
 
   void cell(std::string& s, CellRef at, const Cell* stored, const Extra* extra) {
