@@ -107,6 +107,19 @@ std::string esc(std::string_view text) { return escape(text, false); }
 void append_esc(std::string& out, std::string_view text) { escape_into(out, text, false); }
 std::string esc_attr(std::string_view text) { return escape(text, true); }
 
+void append_esc_xstring(std::string& out, std::string_view text) {
+  // The bytes at which encode_xstring may change anything: control characters but tab, line
+  // feed and carriage return, DEL, "_", and the lead bytes of U+0080-U+009F and U+FFFE/U+FFFF.
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7F || u == '_' || u == 0xC2 || u == 0xEF) {
+      escape_into(out, encode_xstring(text), false);
+      return;
+    }
+  }
+  escape_into(out, text, false);
+}
+
 std::string encode_xstring(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -170,21 +183,22 @@ std::string num(double x) {
 }
 
 void append_num(std::string& out, double x) {
+  char made[num_room];
+  out.append(made, put_num(made, x));
+}
+
+std::size_t put_num(char* made, double x) {
   if (!std::isfinite(x) || x == 0) {
-    out += '0';
-    return;
+    made[0] = '0';
+    return 1;
   }
   char buf[64];
-  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
-    out.append(buf, r.ptr);
-    return;
-  }
+  if (std::fabs(x) < 1e15 && x == std::trunc(x))
+    return static_cast<std::size_t>(std::to_chars(made, made + num_room, static_cast<long long>(x)).ptr - made);
   // Shortest round-trip digits and exponent from the scientific form ("-1.5e-05"); the text is
-  // made in a buffer and appended once, since this runs for every number of a sheet.
+  // made in place, since this runs for every number of a sheet.
   const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  char made[64];
   std::size_t m = 0;
   if (sci[0] == '-') {
     made[m++] = '-';
@@ -210,7 +224,7 @@ void append_num(std::string& out, double x) {
       put(digits.substr(1));
     }
     made[m++] = 'E';
-    m = static_cast<std::size_t>(std::to_chars(made + m, made + sizeof made, exp).ptr - made);
+    m = static_cast<std::size_t>(std::to_chars(made + m, made + num_room, exp).ptr - made);
   } else if (exp >= 0) {
     // Here exp is below 16 and there are at most 17 digits.
     const auto int_len = static_cast<std::size_t>(exp) + 1;
@@ -231,7 +245,7 @@ void append_num(std::string& out, double x) {
     m += static_cast<std::size_t>(-exp - 1);
     put(digits);
   }
-  out.append(made, m);
+  return m;
 }
 
 }  // namespace quorvane::xml
