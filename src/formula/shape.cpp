@@ -1,6 +1,7 @@
 // Formula shapes and copies: tokens with relative addresses as the key, moved trees as the copy.
 #include "formula/shape.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "core/cell_ref.h"
@@ -38,17 +39,12 @@ void put_address(std::string& out, const RefAnchor& a) {
   char text[24];  // "$", 7 letters for any 32-bit column, "$", 10 digits
   std::size_t n = 0;
   if (a.col_abs) text[n++] = '$';
-  char rev[10];
+  char rev[8];
   int len = 0;
   for (std::uint64_t c = std::uint64_t(a.col) + 1; c > 0; c = (c - 1) / 26) rev[len++] = char('A' + (c - 1) % 26);
   while (len > 0) text[n++] = rev[--len];
   if (a.row_abs) text[n++] = '$';
-  std::uint64_t r = std::uint64_t(a.row) + 1;
-  do {
-    rev[len++] = char('0' + r % 10);
-    r /= 10;
-  } while (r > 0);
-  while (len > 0) text[n++] = rev[--len];
+  n = static_cast<std::size_t>(std::to_chars(text + n, text + sizeof text, std::uint64_t(a.row) + 1).ptr - text);
   out.append(text, n);
 }
 

@@ -1,8 +1,10 @@
 // Escaping for XML writers: element text, attribute values, the _xHHHH_ string escape, numbers.
 #include "xlsx/xml.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -42,12 +44,33 @@ constexpr EscapeTable escape_table;
 
 // Shared by esc and esc_attr: `attr` also escapes quotes, tabs and line feeds. Runs of bytes that
 // need nothing are found by table and copied whole.
+// Whether eight bytes may hold one that needs more than copying: one below 0x20 or from 0x80 up,
+// "&", "<", ">", and with `attr` a quote. Exact for the word as a whole (the borrows that make
+// the tests inexact reach only bytes above a byte that passes), so a word that passes is copied.
+bool maybe_special(std::uint64_t w, bool attr) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  std::uint64_t hit = ((w - 0x20 * ones) & ~w) | w;  // below 0x20, or the top bit set
+  hit |= zero_in(w ^ ('&' * ones)) | zero_in(w ^ ('<' * ones)) | zero_in(w ^ ('>' * ones));
+  if (attr) hit |= zero_in(w ^ ('"' * ones));
+  return (hit & highs) != 0;
+}
+
 void escape_into(std::string& out, std::string_view text, bool attr) {
   const bool* special = attr ? escape_table.attr : escape_table.text;
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t run = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    // Eight bytes at a time while none may need anything.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if constexpr (std::endian::native == std::endian::big) break;
+      if (maybe_special(w, attr)) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const auto u = static_cast<unsigned char>(p[i]);
     if (!special[u]) continue;
     std::string_view rep;
