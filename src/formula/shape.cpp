@@ -174,6 +174,7 @@ bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, st
   std::uint32_t written = 0;
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
     RefAnchor a = anchors_[i];
+    if (a.row_abs && a.col_abs) continue;  // written as it stands, with the text around it
     if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
         !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
       return false;
@@ -192,6 +193,9 @@ bool FormulaCopier::is_text_at(std::string_view text, std::int64_t row_offset, s
   std::uint32_t written = 0;
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
     RefAnchor a = anchors_[i];
+    // An address with both coordinates fixed reads the same in every copy: it is compared with
+    // the text around it.
+    if (a.row_abs && a.col_abs) continue;
     if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
         !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
       return false;

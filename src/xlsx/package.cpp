@@ -123,7 +123,11 @@ Result<std::optional<PartStream>, IoError> Package::stream(std::string_view name
   if (e.usize > cap)
     return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
   const std::uint64_t remaining = total_ < max_total ? max_total - total_ : 0;
-  return std::optional<PartStream>(PartStream(*this, std::string(name), zip_.stream(i, *data), cap, remaining));
+  ZipEntryStream zs = zip_.stream(i, *data);
+  // Within its limits a part of moderate size is inflated whole (see ZipEntryStream::allow_whole);
+  // a larger one stays in pieces, so that a huge sheet is never held whole beside its cells.
+  zs.allow_whole(std::min({cap, remaining, max_whole_stream}));
+  return std::optional<PartStream>(PartStream(*this, std::string(name), std::move(zs), cap, remaining));
 }
 
 Result<void, IoError> Package::check_budget(std::span<const std::string> names) const {

@@ -64,6 +64,7 @@ class Package {
   static constexpr std::uint64_t max_part = 536'870'912;      // 512 MiB
   static constexpr std::uint64_t max_total = 1'073'741'824;   // 1 GiB over all reads
   static constexpr std::uint64_t max_reserve = 16'777'216;    // first reservation of a read
+  static constexpr std::uint64_t max_whole_stream = 134'217'728;  // largest streamed part inflated at once
 
   static Result<Package, IoError> open(std::string_view bytes);
 

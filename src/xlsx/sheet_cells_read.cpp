@@ -238,6 +238,21 @@ std::optional<std::uint64_t> parse_index(std::string_view s) {
   return v;
 }
 
+// A cell address in the form nearly every file writes, "A1" to "XFD1048576": one to three capital
+// letters, then one to seven digits, nothing around them. It reads as parse_a1_prefix reads it;
+// none for anything else (other forms, or past the grid), which then takes the general path.
+std::optional<CellRef> plain_address(std::string_view s) {
+  std::size_t i = 0;
+  std::uint32_t col = 0;
+  while (i < s.size() && i < 3 && s[i] >= 'A' && s[i] <= 'Z') col = col * 26 + std::uint32_t(s[i++] - 'A' + 1);
+  const std::size_t letters = i;
+  std::uint32_t row = 0;
+  while (i < s.size() && i - letters < 7 && s[i] >= '0' && s[i] <= '9') row = row * 10 + std::uint32_t(s[i++] - '0');
+  if (letters == 0 || i == letters || i != s.size()) return std::nullopt;
+  if (col > CellRef::max_col + 1 || row < 1 || row > CellRef::max_row + 1) return std::nullopt;
+  return CellRef{row - 1, col - 1};
+}
+
 // A row's attributes read as the node accessors read them, for rows from nodes or the scanner.
 template <class Row>
 std::optional<std::uint32_t> row_u32(const Row& row, std::string_view name) {
@@ -463,12 +478,16 @@ class SheetReader {
   void cell(const CellIn& c, std::uint32_t r, std::uint32_t& implied) {
     CellRef at{r, implied};
     if (const auto& ref = c.r) {
-      const auto p = parse_a1_prefix(trim(*ref));
-      if (!p || !p->rest.empty()) {
-        ++st.dropped;
-        return;
+      if (const auto plain = plain_address(*ref)) {
+        at = *plain;
+      } else {
+        const auto p = parse_a1_prefix(trim(*ref));
+        if (!p || !p->rest.empty()) {
+          ++st.dropped;
+          return;
+        }
+        at = CellRef{p->row, p->col};
       }
-      at = CellRef{p->row, p->col};
     }
     if (at.col >= Sheet::col_limit || at.row >= Sheet::row_limit) {
       ++st.dropped;

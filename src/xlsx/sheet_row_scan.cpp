@@ -1,6 +1,8 @@
 // The row scanner: one pass over a row's bytes, no nodes, no copies; anything unusual is declined.
 #include "xlsx/sheet_row_scan.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -12,16 +14,34 @@ namespace {
 
 using Outcome = RowScan::Outcome;
 
-bool attr_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.' || c == ':';
-}
+// Classes of bytes, one table lookup per byte in the scanner's inner loops.
+enum ByteClass : std::uint8_t {
+  name_byte = 1,     // may appear in an attribute name
+  unplain_byte = 2,  // makes an attribute value one the scanner declines
+  unplain_text = 4,  // makes character data one the scanner looks at closer ("&", CR, past ASCII)
+  space_byte = 8,    // XML white space
+};
 
-// Whether a text holds none of the bytes `a`, `b`, nor any byte past ASCII: eight bytes at a time,
-// as texts of cells are mostly plain.
-bool plain_of(std::string_view t, char a, char b) {
+constexpr auto byte_classes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+        c == '.' || c == ':')
+      t[c] |= name_byte;
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<' || c >= 0x80) t[c] |= unplain_byte;
+    if (c == '&' || c == '\r' || c >= 0x80) t[c] |= unplain_text;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') t[c] |= space_byte;
+  }
+  return t;
+}();
+
+bool attr_name_char(char c) { return byte_classes[static_cast<unsigned char>(c)] & name_byte; }
+
+// Whether a text holds no "&", no carriage return and no byte past ASCII: eight bytes at a time,
+// as texts of cells are mostly plain, and the few left over by the table.
+bool plain_of(std::string_view t) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  const std::uint64_t ra = ones * static_cast<unsigned char>(a), rb = ones * static_cast<unsigned char>(b);
+  const std::uint64_t ra = ones * static_cast<unsigned char>('&'), rb = ones * static_cast<unsigned char>('\r');
   std::size_t i = 0;
   for (; i + 8 <= t.size(); i += 8) {
     std::uint64_t w;
@@ -29,24 +49,22 @@ bool plain_of(std::string_view t, char a, char b) {
     const std::uint64_t xa = w ^ ra, xb = w ^ rb;
     if ((w | ((xa - ones) & ~xa) | ((xb - ones) & ~xb)) & highs) return false;
   }
-  for (; i < t.size(); ++i)
-    if (t[i] == a || t[i] == b || static_cast<unsigned char>(t[i]) >= 0x80) return false;
-  return true;
+  std::uint8_t any = 0;
+  for (; i < t.size(); ++i) any |= byte_classes[static_cast<unsigned char>(t[i])];
+  return !(any & unplain_text);
 }
 
 // Bytes the node path would change in an attribute value (references, white space other than
 // blanks, text that is not ASCII) or that no well-made file holds there.
 bool plain_attr_value(std::string_view v) {
-  for (const char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<' || u >= 0x80) return false;
-  }
-  return true;
+  std::uint8_t any = 0;
+  for (const char c : v) any |= byte_classes[static_cast<unsigned char>(c)];
+  return !(any & unplain_byte);
 }
 
 // Character data the node path keeps as written: no reference, no carriage return, UTF-8.
 bool plain_text(std::string_view t) {
-  if (plain_of(t, '&', '\r')) return true;
+  if (plain_of(t)) return true;
   bool ascii = true;
   for (const char c : t) {
     if (c == '&' || c == '\r') return false;
@@ -59,7 +77,7 @@ bool plain_text(std::string_view t) {
 // no carriage return, UTF-8. False when the text needs anything else. `out` holds the resolved
 // text when there were references; `view` is the text either way.
 bool formula_text(std::string_view t, std::string& out, std::string_view& view) {
-  if (plain_of(t, '&', '\r')) {
+  if (plain_of(t)) {
     view = t;
     return true;
   }
@@ -106,14 +124,16 @@ class Scanner {
   std::size_t pos() const { return i_; }
 
   Outcome skip_space() {
-    while (i_ < s_.size() && xml::is_xml_space(s_[i_])) ++i_;
+    while (i_ < s_.size() && (byte_classes[static_cast<unsigned char>(s_[i_])] & space_byte)) ++i_;
     return i_ < s_.size() ? Outcome::Row : Outcome::Short;
   }
 
   // Whether the text at the cursor is `lit`; Short when it ends inside.
   Outcome looking_at(std::string_view lit, bool& yes) const {
-    const std::size_t have = std::min(lit.size(), s_.size() - i_);
     yes = false;
+    // Most tests fail at the second byte (an end tag looked for at a start tag): told at once.
+    if (lit.size() >= 2 && i_ + 1 < s_.size() && s_[i_ + 1] != lit[1]) return Outcome::Row;
+    const std::size_t have = std::min(lit.size(), s_.size() - i_);
     if (!same(i_, lit.substr(0, have))) return Outcome::Row;
     if (have < lit.size()) return Outcome::Short;
     yes = true;
@@ -141,7 +161,11 @@ class Scanner {
         return Outcome::Row;
       }
       const std::size_t name_start = i_;
-      while (i_ < s_.size() && attr_name_char(s_[i_])) ++i_;
+      std::size_t colon = std::string_view::npos;  // the name's last ":"
+      while (i_ < s_.size() && attr_name_char(s_[i_])) {
+        if (s_[i_] == ':') colon = i_;
+        ++i_;
+      }
       if (i_ >= s_.size()) return Outcome::Short;
       if (i_ == name_start) return Outcome::Declined;
       const std::string_view qname = s_.substr(name_start, i_ - name_start);
@@ -151,15 +175,13 @@ class Scanner {
       if (const auto o = skip_space(); o != Outcome::Row) return o;
       const char quote = s_[i_];
       if (quote != '"' && quote != '\'') return Outcome::Declined;
-      const void* close = std::memchr(s_.data() + i_ + 1, quote, s_.size() - i_ - 1);
-      if (!close) return Outcome::Short;
-      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - s_.data());
+      const std::size_t end = find(quote, i_ + 1);
+      if (end == std::string_view::npos) return Outcome::Short;
       const std::string_view value = s_.substr(i_ + 1, end - i_ - 1);
       i_ = end + 1;
       if (!plain_attr_value(value)) return Outcome::Declined;
       if (qname[0] == 'x' && (qname == "xmlns" || qname.substr(0, 6) == "xmlns:")) continue;
-      std::size_t local = qname.size();
-      while (local > 0 && qname[local - 1] != ':') --local;
+      std::size_t local = colon == std::string_view::npos ? 0 : colon + 1 - name_start;
       on_attr(qname.substr(local), value);
     }
   }
@@ -185,9 +207,8 @@ class Scanner {
 
   // Character data up to the end tag "</name>", unchecked.
   Outcome raw_until(std::string_view end_tag, std::string_view& out) {
-    const void* lt = std::memchr(s_.data() + i_, '<', s_.size() - i_);
-    if (!lt) return Outcome::Short;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data());
+    const std::size_t at = find('<', i_);
+    if (at == std::string_view::npos) return Outcome::Short;
     out = s_.substr(i_, at - i_);
     i_ = at;
     bool closes = false;
@@ -201,6 +222,17 @@ class Scanner {
   void advance(std::size_t n) { i_ += n; }
 
  private:
+  // The first `c` at or after `from`, or npos. Attribute values and cell texts are mostly a few
+  // bytes: those are looked at in place, longer ones by memchr.
+  std::size_t find(char c, std::size_t from) const {
+    const std::size_t near = std::min(s_.size(), from + 16);
+    for (std::size_t k = from; k < near; ++k)
+      if (s_[k] == c) return k;
+    if (near == s_.size()) return std::string_view::npos;
+    const void* at = std::memchr(s_.data() + near, c, s_.size() - near);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - s_.data()) : std::string_view::npos;
+  }
+
   // Whether the text at `at` begins with `lit`, which fits; byte by byte, as the names are short.
   bool same(std::size_t at, std::string_view lit) const {
     for (std::size_t k = 0; k < lit.size(); ++k)

@@ -48,10 +48,17 @@ class ZipEntryStream {
   Result<std::size_t, std::string> read(std::string& out, std::size_t want);
   bool done() const { return done_; }
   std::uint64_t produced() const { return produced_; }
+  // Lets the first read inflate the whole entry at once, into a buffer of its declared size, when
+  // that size is at most `bytes`: several times faster than piece by piece, at the cost of holding
+  // the entry whole while it is read. The pieces, checks and errors are the same either way: a
+  // stream that does not inflate cleanly into that size is read piece by piece from its start.
+  void allow_whole(std::uint64_t bytes) { whole_limit_ = bytes; }
   const ZipEntry& entry() const { return entry_; }
 
  private:
   Result<std::size_t, std::string> end_check();
+  // The whole entry inflated and served as if stored; false (nothing changed) when it does not go.
+  bool inflate_whole();
   ZipEntry entry_;
   std::string_view data_;
   std::size_t consumed_ = 0;
@@ -59,6 +66,8 @@ class ZipEntryStream {
   std::uint32_t crc_ = 0;
   bool done_ = false;
   std::unique_ptr<z_stream_s> z_;
+  std::uint64_t whole_limit_ = 0;
+  std::unique_ptr<char[]> whole_;
 };
 
 // Reads an archive in place: the caller's bytes are borrowed for the reader's whole life.

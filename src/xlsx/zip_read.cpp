@@ -286,7 +286,9 @@ ZipEntryStream::ZipEntryStream(ZipEntryStream&& o) noexcept
       produced_(o.produced_),
       crc_(o.crc_),
       done_(o.done_),
-      z_(std::move(o.z_)) {}
+      z_(std::move(o.z_)),
+      whole_limit_(o.whole_limit_),
+      whole_(std::move(o.whole_)) {}
 
 ZipEntryStream::~ZipEntryStream() {
   if (z_) inflateEnd(z_.get());
@@ -299,9 +301,33 @@ Result<std::size_t, std::string> ZipEntryStream::end_check() {
   return std::size_t{0};
 }
 
+bool ZipEntryStream::inflate_whole() {
+  const std::uint64_t size = entry_.usize;
+  whole_limit_ = 0;  // tried once
+  if (size == 0 || !z_) return false;
+  libdeflate_decompressor* dec = libdeflate_alloc_decompressor();
+  if (!dec) return false;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
+  std::size_t got = 0;
+  const auto rc = buf ? libdeflate_deflate_decompress(dec, data_.data(), data_.size(), buf.get(), size, &got)
+                      : LIBDEFLATE_INSUFFICIENT_SPACE;
+  libdeflate_free_decompressor(dec);
+  // A damaged stream, or one longer than declared, is left to the piecewise path, whose outcome
+  // (how far it gets, which error) is the one the part has always had.
+  if (rc != LIBDEFLATE_SUCCESS) return false;
+  inflateEnd(z_.get());
+  z_.reset();
+  whole_ = std::move(buf);
+  data_ = std::string_view(whole_.get(), got);
+  consumed_ = 0;
+  entry_.method = 0;  // served as stored bytes from here on, checked the same way at the end
+  return true;
+}
+
 Result<std::size_t, std::string> ZipEntryStream::read(std::string& out, std::size_t want) {
   if (done_) return std::size_t{0};
   if (want == 0) return std::size_t{0};
+  if (whole_limit_ != 0 && produced_ == 0 && entry_.method == 8 && entry_.usize <= whole_limit_) inflate_whole();
   const std::size_t at = out.size();
   if (entry_.method == 0) {
     const std::size_t n = std::min(want, data_.size() - consumed_);

@@ -42,6 +42,8 @@ TEST(FormulaShape, CopiesEqualParsedCopies) {
       "LET(x,A1,x+B1)",
       "SUM(A1.:.A9)",
       "A1:B2:C3",
+      "B2+$A$1",
+      "$A$1*$B$2&Lookup!$B$1:$C$2",
   };
   const std::pair<std::int64_t, std::int64_t> offsets[] = {{0, 0}, {1, 0}, {7, 0}, {0, 3}, {25, 40}};
   const CellRef at{1, 1};
@@ -78,7 +80,9 @@ TEST(FormulaShape, CopiesEqualParsedCopies) {
       EXPECT_EQ(copier->is_text_at(moved_text, dr, dc), text.find(".:.") == std::string_view::npos);
       EXPECT_FALSE(copier->is_text_at(moved_text + " ", dr, dc));
       EXPECT_FALSE(copier->is_text_at(moved_text.substr(0, moved_text.size() - 1), dr, dc));
-      if (copier->addresses() > 0) EXPECT_FALSE(copier->is_text_at(moved_text, dr + 1, dc));
+      // A text of fixed addresses alone is the same at every offset.
+      if (has_relative_refs(*tree)) EXPECT_FALSE(copier->is_text_at(moved_text, dr + 1, dc));
+      else EXPECT_TRUE(copier->is_text_at(moved_text, dr + 1, dc));
       Expr in_place(*tree);
       ASSERT_TRUE(move_relative_in_place(in_place, dr, dc));
       EXPECT_TRUE(in_place == moved);

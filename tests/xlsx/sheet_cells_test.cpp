@@ -53,6 +53,56 @@ TEST(SheetCells, SheetCutShortKeepsItsWholeRowsAndWarns) {
   }
 }
 
+// Where a cell's "r" puts it: the usual form and every other one a file may hold, each cell alone
+// in its row so that nothing else decides its place; addresses that name no cell on the grid drop
+// the cell and the report counts it.
+TEST(SheetCells, CellAddressesInEveryForm) {
+  struct Case {
+    const char* r;
+    std::optional<CellRef> at;  // none: dropped
+  } cases[] = {
+      {"A1", CellRef{0, 0}},
+      {"B7", CellRef{6, 1}},
+      {"Z100", CellRef{99, 25}},
+      {"AA1", CellRef{0, 26}},
+      {"XFD1048576", CellRef{1048575, 16383}},
+      {"xfd3", CellRef{2, 16383}},
+      {"aB5", CellRef{4, 27}},
+      {"A01", CellRef{0, 0}},
+      {"C0000009", CellRef{8, 2}},
+      {"A00000009", std::nullopt},
+      {"D0000001", CellRef{0, 3}},
+      {" C4 ", CellRef{3, 2}},
+      {"$E$5", CellRef{4, 4}},
+      {"E$6", CellRef{5, 4}},
+      {"XFE1", std::nullopt},
+      {"AAAA1", std::nullopt},
+      {"A1048577", std::nullopt},
+      {"A0", std::nullopt},
+      {"A12345678", std::nullopt},
+      {"A", std::nullopt},
+      {"7", std::nullopt},
+      {"A1B", std::nullopt},
+      {"A1:B2", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r);
+    const std::string sheet = std::string("<worksheet xmlns=\"") + test::ns_main +
+                              "\"><sheetData><row><c r=\"" + c.r +
+                              "\"><v>42</v></c></row></sheetData></worksheet>";
+    auto r = read_xlsx(test::zip_parts(one_sheet_part(sheet)));
+    ASSERT_TRUE(r) << r.error().text();
+    const Sheet& s = r->first.sheet(0);
+    if (c.at) {
+      EXPECT_EQ(s.value(c.at->row, c.at->col), Value::number(42));
+      EXPECT_EQ(s.cells.len(), 1u);
+    } else {
+      EXPECT_EQ(s.cells.len(), 0u);
+    }
+  }
+}
+
 TEST(SheetCells, CarriageReturnsSurviveASave) {
   const std::string text = "a\r\nb\rc\n";
   Workbook wb;

@@ -468,6 +468,67 @@ TEST(ZipRead, DamagedArchives) {
   EXPECT_EQ(read_part(*pkg2, "a.txt"), "hello hello hello");
 }
 
+// An entry read through its stream in pieces of `step` bytes, inflated whole first when allowed:
+// the bytes read, then the error that ended the stream or "end".
+std::string stream_outcome(const std::string& zip, bool whole, std::size_t step) {
+  auto reader = ZipReader::open(zip, 10);
+  if (!reader) return "open: " + reader.error().text;
+  auto data = reader->open_entry(0);
+  if (!data) return "entry: " + data.error();
+  ZipEntryStream zs = reader->stream(0, *data);
+  if (whole) zs.allow_whole(std::uint64_t{1} << 30);
+  std::string out;
+  for (;;) {
+    auto got = zs.read(out, step);
+    if (!got) return out + " | " + got.error();
+    if (*got == 0) return out + " | end, " + std::to_string(zs.produced());
+  }
+}
+
+// An entry inflated whole reads exactly as one inflated piece by piece, whatever its damage: the
+// same bytes in the same pieces, the same checks and the same error at the same point.
+TEST(ZipRead, WholeInflateReadsAsPieces) {
+  std::string text;
+  for (int i = 0; i < 40'000; ++i) text += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7919 % 10007) + "</v></c>";
+  const std::string honest = build({{"p.xml", text}});
+  const std::size_t record = central_record(honest, "p.xml");
+  const std::uint32_t csize = rd32(honest, record + 20), usize = rd32(honest, record + 24);
+  auto with = [&](std::size_t at, std::uint32_t v) {
+    std::string z = honest;
+    wr32(z, record + at, v);
+    return z;
+  };
+  // The compressed bytes start after the local header's 30 bytes and the name.
+  auto damaged = [&](std::size_t into) {
+    std::string z = honest;
+    z[30 + 5 + into] = static_cast<char>(z[30 + 5 + into] ^ 0x5A);
+    return z;
+  };
+  struct Case {
+    const char* what;
+    std::string zip;
+  } cases[] = {
+      {"honest", honest},
+      {"declares less", with(24, usize - 100)},
+      {"declares more", with(24, usize + 100)},
+      {"declares nothing", with(24, 0)},
+      {"bad checksum", with(16, rd32(honest, record + 16) ^ 1)},
+      {"cut short", with(20, csize / 2)},
+      {"cut to a byte", with(20, 1)},
+      {"damaged early", damaged(3)},
+      {"damaged midway", damaged(csize / 2)},
+      {"damaged at the end", damaged(csize - 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t step : {std::size_t{1000}, std::size_t{1} << 20}) {
+      const std::string pieces = stream_outcome(c.zip, false, step);
+      EXPECT_EQ(stream_outcome(c.zip, true, step), pieces);
+      if (std::string_view(c.what) == "honest") EXPECT_EQ(pieces, text + " | end, " + std::to_string(text.size()));
+    }
+  }
+}
+
 // A one-entry archive around a raw DEFLATE stream made by zlib at level 1, which is much faster
 // than the writer's level 6 on the large inputs of the budget test.
 std::string fast_zip(const std::string& name, const std::string& bytes, const std::string& second) {
