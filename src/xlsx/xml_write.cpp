@@ -61,16 +61,19 @@ void escape_into(std::string& out, std::string_view text, bool attr) {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t run = 0;
+  // Eight bytes at a time while none may need anything; a word that may is read a byte at a time.
+  std::size_t stop = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    // Eight bytes at a time while none may need anything.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if constexpr (std::endian::native == std::endian::big) break;
-      if (maybe_special(w, attr)) break;
-      i += 8;
+    if (i >= stop) {
+      while (std::endian::native == std::endian::little && i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (maybe_special(w, attr)) break;
+        i += 8;
+      }
+      if (i >= n) break;
+      stop = i + 8;
     }
-    if (i >= n) break;
     const auto u = static_cast<unsigned char>(p[i]);
     if (!special[u]) continue;
     std::string_view rep;
