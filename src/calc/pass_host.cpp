@@ -291,7 +291,7 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
     if (slots_[id].unresolved()) resolve(id, nullptr);
-    prefetch_node(pending_tree(i + root_ahead));
+    if (const Expr* tree = pending_tree(i + root_ahead); tree && !warm_trees_[0].seen(tree)) prefetch_node(tree);
   }
   // A kept form is read instead of the tree: its steps are asked for, not the tree's nodes.
   auto kept_steps = [&](std::size_t at, const Expr* tree) -> const QuickStep* {
@@ -306,12 +306,13 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     if (const Expr* tree = pending_tree(i + children_ahead)) {
       if (const QuickStep* steps = kept_steps(i + children_ahead, tree)) {
         __builtin_prefetch(steps);
-      } else {
+      } else if (!warm_trees_[1].seen(tree)) {
         for_near_children(*tree, prefetch_node);
       }
     }
   if (i + grandchildren_ahead < n)
-    if (const Expr* tree = pending_tree(i + grandchildren_ahead); tree && !kept_steps(i + grandchildren_ahead, tree))
+    if (const Expr* tree = pending_tree(i + grandchildren_ahead);
+        tree && !kept_steps(i + grandchildren_ahead, tree) && !warm_trees_[2].seen(tree))
       for_near_children(*tree, [](const Expr* kid) {
         if (kid) for_near_children(*kid, prefetch_node);
       });
@@ -615,6 +616,29 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
   if (!s) return false;
   for (const auto& [anchor, block] : busy_blocks_)
     if (anchor.sheet == sheet && block.intersection(area)) return false;
+  // A few cells (one row's) are found once: their formulas are computed and the values visited
+  // from the cells noted on that walk (the store does not change while the host lives).
+  constexpr std::uint64_t few_cells = 16;
+  if (area.cell_count() <= few_cells) {
+    std::array<std::pair<CellRef, const Cell*>, few_cells> cells;
+    std::size_t count = 0;
+    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) { cells[count++] = {at, &c}; });
+    for (std::size_t i = 0; i < count; ++i)
+      if (cells[i].second->formula) (void)cell_value(sheet, cells[i].first.row, cells[i].first.col);
+    for (const auto& [anchor, arr] : spills)
+      if (anchor.sheet == sheet) return false;
+    bool any_spilled = false;
+    spilled_in(*s, area, [&](CellRef, const Value&) {
+      any_spilled = true;
+      return false;
+    });
+    if (any_spilled) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& [at, c] = cells[i];
+      if (!(c->formula ? visitor(cell_value(sheet, at.row, at.col)) : visitor(c->value))) break;
+    }
+    return true;
+  }
   // A row or a short column holds few formulas: they are listed in place.
   std::array<CellRef, 8> few;
   std::size_t few_count = 0;
@@ -668,6 +692,15 @@ std::optional<RangeRef> PassHost::spill_range(std::size_t sheet, std::uint32_t r
   auto it = s->spill_ranges.find(key.cell);
   if (it == s->spill_ranges.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<std::size_t> PassHost::sheet_index(std::string_view name) {
+  for (const auto& [known, index] : sheet_names_)
+    if (known == name) return index;
+  const std::optional<std::size_t> index = Host::sheet_index(name);
+  constexpr std::size_t max_names = 16;  // beyond them, each is looked up
+  if (sheet_names_.size() < max_names) sheet_names_.emplace_back(std::string(name), index);
+  return index;
 }
 
 std::optional<RangeRef> PassHost::used_range(std::size_t sheet) {

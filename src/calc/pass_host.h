@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -173,6 +175,7 @@ class PassHost final : public Host {
   std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
 
   const Workbook& workbook() const override { return wb_; }
+  std::optional<std::size_t> sheet_index(std::string_view name) override;
   Value cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
   double now_serial() override { return now; }
   double random() override;
@@ -312,12 +315,32 @@ class PassHost final : public Host {
   std::shared_ptr<const Array> plain_array(std::size_t sheet, const RangeRef& area);
 
   const Workbook& wb_;
+  // The sheets named by the wave's formulas, as written there: a few names read over and over.
+  std::vector<std::pair<std::string, std::optional<std::size_t>>> sheet_names_;
   StoreCursor cursor_;  // the workbook's cells read lately
   // Reads of cells by formulas, one cursor for each of the first sheets: a formula reading its
   // own row and a table on another sheet keeps its place on both.
   std::array<StoreCursor, 4> sheet_cursors_;
   StoreCursor& cursor_for(std::size_t sheet) { return sheet < sheet_cursors_.size() ? sheet_cursors_[sheet] : cursor_; }
   StoreCursor ahead_cursor_;  // the cells of slots asked for ahead of their computation
+  // The trees each stage of fetch_ahead asked for lately. A column of formulas shares one tree,
+  // which stays in the cache while the column is computed: it is asked for once, not once per
+  // cell. Trees of their own (one per cell) are never seen twice and are always asked for.
+  class RecentTrees {
+   public:
+    // Whether `tree` was noted lately; notes it.
+    bool seen(const Expr* tree) {
+      const auto a = reinterpret_cast<std::uintptr_t>(tree);
+      const Expr*& at = trees_[(a >> 4 ^ a >> 11) & (trees_.size() - 1)];
+      if (at == tree) return true;
+      at = tree;
+      return false;
+    }
+
+   private:
+    std::array<const Expr*, 32> trees_{};
+  };
+  std::array<RecentTrees, 3> warm_trees_;  // the root, children and grandchildren stages
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
   bool due_cells_hold_formulas_ = true;
