@@ -1,6 +1,7 @@
 // Formula shapes and copies: tokens with relative addresses as the key, moved trees as the copy.
 #include "formula/shape.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "core/cell_ref.h"
@@ -32,18 +33,19 @@ void put_coordinate(std::string& key, std::uint32_t v, bool abs, std::uint32_t b
 }
 
 // "$B$3", "B3", "$B3": an address as the printer writes it.
+// Made in a buffer and appended once: a copied formula's text is made of these, once per cell on
+// a save.
 void put_address(std::string& out, const RefAnchor& a) {
-  if (a.col_abs) out += '$';
-  append_col_letters(out, a.col);
-  if (a.row_abs) out += '$';
-  char digits[12];
+  char text[24];  // "$", 7 letters for any 32-bit column, "$", 10 digits
+  std::size_t n = 0;
+  if (a.col_abs) text[n++] = '$';
+  char rev[8];
   int len = 0;
-  std::uint64_t n = std::uint64_t(a.row) + 1;
-  do {
-    digits[len++] = char('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (len > 0) out += digits[--len];
+  for (std::uint64_t c = std::uint64_t(a.col) + 1; c > 0; c = (c - 1) / 26) rev[len++] = char('A' + (c - 1) % 26);
+  while (len > 0) text[n++] = rev[--len];
+  if (a.row_abs) text[n++] = '$';
+  n = static_cast<std::size_t>(std::to_chars(text + n, text + sizeof text, std::uint64_t(a.row) + 1).ptr - text);
+  out.append(text, n);
 }
 
 // The address as put_address writes it, into `out` (room for the longest, "$XFD$1048576");
