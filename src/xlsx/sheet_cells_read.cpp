@@ -259,11 +259,16 @@ std::optional<std::uint64_t> parse_index(std::string_view s) {
 std::optional<CellRef> plain_address(std::string_view s) {
   std::size_t i = 0;
   std::uint32_t col = 0;
-  while (i < s.size() && i < 3 && s[i] >= 'A' && s[i] <= 'Z') col = col * 26 + std::uint32_t(s[i++] - 'A' + 1);
-  const std::size_t letters = i;
+  const std::size_t most_letters = std::min<std::size_t>(s.size(), 3);
+  for (; i < most_letters && s[i] >= 'A' && s[i] <= 'Z'; ++i) col = col * 26 + std::uint32_t(s[i] - 'A' + 1);
+  // All the rest must be digits, one to seven of them.
+  if (i == 0 || i == s.size() || s.size() - i > 7) return std::nullopt;
   std::uint32_t row = 0;
-  while (i < s.size() && i - letters < 7 && s[i] >= '0' && s[i] <= '9') row = row * 10 + std::uint32_t(s[i++] - '0');
-  if (letters == 0 || i == letters || i != s.size()) return std::nullopt;
+  for (; i < s.size(); ++i) {
+    const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(s[i]) - '0');
+    if (d > 9) return std::nullopt;
+    row = row * 10 + d;
+  }
   if (col > CellRef::max_col + 1 || row < 1 || row > CellRef::max_row + 1) return std::nullopt;
   return CellRef{row - 1, col - 1};
 }
