@@ -125,8 +125,15 @@ class Scanner {
   std::size_t pos() const { return i_; }
 
   Outcome skip_space() {
-    while (i_ < s_.size() && (byte_classes[static_cast<unsigned char>(s_[i_])] & space_byte)) ++i_;
-    return i_ < s_.size() ? Outcome::Row : Outcome::Short;
+    const char* const data = s_.data();
+    const std::size_t size = s_.size();
+    std::size_t i = i_;
+    // Elements mostly follow one another with nothing between: one test, and the cursor is kept.
+    if (i < size && !(byte_classes[static_cast<unsigned char>(data[i])] & space_byte)) [[likely]]
+      return Outcome::Row;
+    while (i < size && (byte_classes[static_cast<unsigned char>(data[i])] & space_byte)) ++i;
+    i_ = i;
+    return i < size ? Outcome::Row : Outcome::Short;
   }
 
   // Whether the text at the cursor is `lit`; Short when it ends inside. The literals are short
