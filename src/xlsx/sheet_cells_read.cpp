@@ -277,7 +277,19 @@ std::optional<CellRef> plain_address(std::string_view s) {
 template <class Row>
 std::optional<std::uint32_t> row_u32(const Row& row, std::string_view name) {
   const auto v = row.attr(name);
-  return v ? xml::parse_u32(*v) : std::nullopt;
+  if (!v) return std::nullopt;
+  // Nearly always a few digits and nothing else, which cannot overflow: read here.
+  if (!v->empty() && v->size() <= 9) {
+    std::uint32_t n = 0;
+    bool digits = true;
+    for (const char c : *v) {
+      const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+      digits = digits && d <= 9;
+      n = n * 10 + d;
+    }
+    if (digits) return n;
+  }
+  return xml::parse_u32(*v);
 }
 
 template <class Row>
