@@ -67,6 +67,31 @@ void BM_FullRecalcMillionFormulasOwnBands(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRecalcMillionFormulasOwnBands)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The store's share of the case above alone: a copy of the computed workbook takes a new
+// value in every formula cell, as the write-back gives it, and is dropped. Every band is
+// shared with the original, so each is copied once and freed once.
+void BM_WriteBackMillionIntoSharedBands(benchmark::State& state) {
+  Workbook base = simple_formulas(million);
+  Calc calc;
+  calc.recalc_all(base);
+  std::vector<CellStore::ValueUpdate> updates;
+  double shift = 0;
+  std::size_t changed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    shift += 1;
+    updates.clear();
+    for (std::uint32_t r = 0; r < million; ++r) updates.push_back({r, 1, Value::number(-(r + shift))});
+    state.ResumeTiming();
+    Workbook wb = base;
+    changed = wb.sheet_mut(0)->cells.update_values(updates);
+    benchmark::DoNotOptimize(wb.sheets.front().get());
+  }
+  if (changed != million || !(base.sheet(0).value(9, 1) == Value::number(9 * 2 + 1)))
+    state.SkipWithError("the write-back missed cells or wrote through");
+}
+BENCHMARK(BM_WriteBackMillionIntoSharedBands)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The pass alone over a built graph: computing a million formulas and writing their values
 // into a workbook that shares no band, where each value is written anew (the column A
 // numbers change between runs).

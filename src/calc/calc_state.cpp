@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -38,12 +39,30 @@ void add_range_cells(std::size_t sheet, const RangeRef& r, std::vector<CellKey>&
   }
 }
 
+// Stamps handed out so far, across every state: two graphs with the same stamp are copies of
+// one graph neither has changed since.
+std::atomic<std::uint64_t> stamps_given{0};
+
 }  // namespace
+
+void Calc::graph_changed() { graph_stamp_ = stamps_given.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+std::uint64_t Calc::graph_shape() const {
+  FxHasher h;
+  h.feed(graph.nodes.size());
+  h.feed(graph.nodes.id_bound());
+  h.feed(graph.cell_links.size());
+  h.feed(graph.volatile_cells.size());
+  h.feed(graph.column_index.size());
+  h.feed(graph.wide_index.size());
+  return h.state;
+}
 
 void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
 
 void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
   if (node_formulas) node_formulas->clear();
+  graph_changed();
   // The size of the graph being replaced stands for the formulas to come (a workbook mostly
   // keeps its formulas from one full recalculation to the next), so only a first build walks
   // the cells to count them.
@@ -154,9 +173,13 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
     if (auto tree = formula_tree(c)) {
       Precedents p = precedents(wb, k.sheet, *tree);
       graph.insert(k, Node{std::move(p.areas), p.volatile_});
+      graph_changed();
       continue;
     }
-    graph.remove(k);
+    if (graph.nodes.contains(k) || graph.volatile_cells.contains(k)) {
+      graph.remove(k);
+      graph_changed();
+    }
     if (!valid) continue;
     Sheet* s = wb.sheet_mut(k.sheet);
     if (auto it = s->spill_ranges.find(k.cell); it != s->spill_ranges.end()) {
@@ -326,6 +349,27 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
 }
 
 std::vector<CellKey> Calc::sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const {
+  const std::uint64_t shape = graph_shape();
+  if (const ClosureMemo* m = closure_memo_.get(); m && m->graph_stamp == graph_stamp_ && m->graph_shape == shape &&
+                                                  std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end())) {
+    ids = m->ids;
+    return m->keys;
+  }
+  std::vector<CellKey> keys = sorted_closure_of(seeds, ids);
+  // Only a closure worth the copies is kept.
+  if (keys.size() >= 4096) {
+    if (!closure_memo_) closure_memo_ = std::make_shared<ClosureMemo>();
+    ClosureMemo& m = *closure_memo_;
+    m.graph_stamp = graph_stamp_;
+    m.graph_shape = shape;
+    m.seeds.assign(seeds.begin(), seeds.end());
+    m.keys = keys;
+    m.ids = ids;
+  }
+  return keys;
+}
+
+std::vector<CellKey> Calc::sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const {
   DirtyIds found;
   closure_ids(seeds, found);
   ids = std::move(found.ids);

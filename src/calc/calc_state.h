@@ -62,6 +62,26 @@ struct Calc {
     std::vector<std::uint64_t> seen;
   };
   void closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const;
+  // sorted_dirty_closure worked out afresh.
+  std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;
+
+  // The last sorted closure worked out, for the seeds it was worked out from; good while the
+  // graph is the one it was found in. An input cell edited again and again (a what-if, a data
+  // table, a user trying values) finds the same cells each time.
+  struct ClosureMemo {
+    std::uint64_t graph_stamp = 0;
+    std::uint64_t graph_shape = 0;  // a check on the stamp: sizes of the graph's tables
+    std::vector<CellKey> seeds;
+    std::vector<CellKey> keys;
+    std::vector<std::uint32_t> ids;
+  };
+  // A fresh stamp, never given out before: the graph changed.
+  void graph_changed();
+  std::uint64_t graph_shape() const;
+  // Marks this graph as it stands; a copy of the state shares the stamp (and the memo) until
+  // either changes its graph.
+  std::uint64_t graph_stamp_ = 0;
+  mutable std::shared_ptr<ClosureMemo> closure_memo_;
 };
 
 }  // namespace quorvane::calc

@@ -383,18 +383,24 @@ Ev Evaluator::aggregate(AggKind kind, ExprList args) {
 
 std::optional<CellError> Evaluator::aggregate_area(AggKind kind, const Area& a, AggAcc& acc) {
   if (!a.is_cell()) {
-    std::optional<CellError> err;
-    const bool visited = host.visit_range(a.sheet, a.range(), [&](const Value& v) {
+    // The visitor holds one pointer, which a std::function keeps in place: one row's SUM
+    // then allocates nothing.
+    struct Walk {
+      AggKind kind;
+      AggAcc& acc;
+      std::optional<CellError> err;
+    } walk{kind, acc, std::nullopt};
+    const bool visited = host.visit_range(a.sheet, a.range(), [w = &walk](const Value& v) {
       if (v.is_number()) {
-        acc.sum += v.as_number();
-        add_saturating(acc.count, 1);
-      } else if (v.is_error() && kind != AggKind::Count) {
-        err = v.as_error();
+        w->acc.sum += v.as_number();
+        add_saturating(w->acc.count, 1);
+      } else if (v.is_error() && w->kind != AggKind::Count) {
+        w->err = v.as_error();
         return false;
       }
       return true;
     });
-    if (visited) return err;
+    if (visited) return walk.err;
   }
   return aggregate_value(kind, area_value(a), true, acc);
 }

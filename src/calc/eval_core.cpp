@@ -19,12 +19,6 @@ namespace quorvane::calc {
 
 namespace {
 
-std::optional<std::size_t> find_sheet(const Workbook& wb, std::string_view name) {
-  for (std::size_t i = 0; i < wb.sheets.size(); ++i)
-    if (iequals_ascii(wb.sheets[i]->name, name)) return i;
-  return std::nullopt;
-}
-
 Area normalised(std::uint32_t r1, std::uint32_t c1, std::uint32_t r2, std::uint32_t c2, std::size_t sheet) {
   return Area{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), sheet};
 }
@@ -202,15 +196,14 @@ Ev Evaluator::reference_areas(const Reference& r) {
   } else if (const auto* cl = std::get_if<RefKind::Cols>(&r.kind.v)) {
     c1 = cl->first, c2 = cl->last, r1 = 0, r2 = CellRef::max_row;
   }
-  const Workbook& wb = host.workbook();
   std::size_t first = sheet, last = sheet;
   if (const auto* s = r.sheet.as_sheet()) {
-    auto i = find_sheet(wb, s->name);
+    auto i = host.sheet_index(s->name);
     if (!i) return Ev::error(CellError::Ref);
     first = last = *i;
   } else if (const auto* sp = r.sheet.as_span()) {
-    auto a = find_sheet(wb, sp->first);
-    auto b = find_sheet(wb, sp->last);
+    auto a = host.sheet_index(sp->first);
+    auto b = host.sheet_index(sp->last);
     if (!a || !b) return Ev::error(CellError::Ref);
     first = std::min(*a, *b);
     last = std::max(*a, *b);
@@ -299,7 +292,7 @@ Ev Evaluator::name(std::string_view text) {
     std::string_view prefix = text.substr(0, bang);
     while (!prefix.empty() && prefix.front() == '\'') prefix.remove_prefix(1);
     while (!prefix.empty() && prefix.back() == '\'') prefix.remove_suffix(1);
-    auto s = find_sheet(wb, prefix);
+    auto s = host.sheet_index(prefix);
     if (!s) return Ev::error(CellError::Name);
     for_sheet = *s;
     local = text.substr(bang + 1);

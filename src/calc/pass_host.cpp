@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "calc/column_walk.h"
 #include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "calc/evaluate.h"
@@ -119,6 +120,11 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   BlockIndex::Hint blocks;
   if (cell_ids.size() != cells.size()) cell_ids = {};
   for (std::size_t i = 0; i < cells.size(); ++i) {
+    // The slots of an edit's wave lie scattered over the graph's ids: each is asked for a
+    // little before it is marked.
+    constexpr std::size_t slots_ahead = 32;
+    if (!cell_ids.empty() && i + slots_ahead < cell_ids.size() && cell_ids[i + slots_ahead] < slots_.size())
+      __builtin_prefetch(&slots_[cell_ids[i + slots_ahead]]);
     const CellKey& k = cells[i];
     std::uint32_t id = !cell_ids.empty() ? cell_ids[i]
                        : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
@@ -162,7 +168,9 @@ void PassHost::resolve(std::uint32_t id, const Cell* c) {
   st.set_unresolved(false);
   const Formula* f = c ? c->formula.get() : nullptr;
   if (!c) {
-    if (id < node_formulas_.size() && node_formulas_[id]) {
+    if (st.formula) {
+      f = st.formula;  // found by fetch_ahead
+    } else if (id < node_formulas_.size() && node_formulas_[id]) {
       f = node_formulas_[id];
     } else {
       const CellKey& k = ids_->key(id);
@@ -284,14 +292,17 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     } else if (slots_[id].unresolved()) {
       const CellKey& k = ids_->key(id);
       if (const Sheet* s = sheet_at(k.sheet))
-        if (const Cell* c = ahead_cursor_.get(s->cells, k.cell.row, k.cell.col); c && c->formula)
+        if (const Cell* c = ahead_cursor_.get(s->cells, k.cell.row, k.cell.col); c && c->formula) {
           prefetch_object(c->formula.get(), sizeof(Formula));
+          // Kept for resolve, which then need not find the cell a second time.
+          slots_[id].formula = c->formula.get();
+        }
     }
   }
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
     if (slots_[id].unresolved()) resolve(id, nullptr);
-    prefetch_node(pending_tree(i + root_ahead));
+    if (const Expr* tree = pending_tree(i + root_ahead); tree && !warm_trees_[0].seen(tree)) prefetch_node(tree);
   }
   // A kept form is read instead of the tree: its steps are asked for, not the tree's nodes.
   auto kept_steps = [&](std::size_t at, const Expr* tree) -> const QuickStep* {
@@ -306,12 +317,13 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     if (const Expr* tree = pending_tree(i + children_ahead)) {
       if (const QuickStep* steps = kept_steps(i + children_ahead, tree)) {
         __builtin_prefetch(steps);
-      } else {
+      } else if (!warm_trees_[1].seen(tree)) {
         for_near_children(*tree, prefetch_node);
       }
     }
   if (i + grandchildren_ahead < n)
-    if (const Expr* tree = pending_tree(i + grandchildren_ahead); tree && !kept_steps(i + grandchildren_ahead, tree))
+    if (const Expr* tree = pending_tree(i + grandchildren_ahead);
+        tree && !kept_steps(i + grandchildren_ahead, tree) && !warm_trees_[2].seen(tree))
       for_near_children(*tree, [](const Expr* kid) {
         if (kid) for_near_children(*kid, prefetch_node);
       });
@@ -520,14 +532,24 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   // here where its cell is at hand (no spill of the wave can cover a formula cell; an Empty
   // one is left for later, so that no spilled value below fills its place).
   const bool stored_formulas = spills.empty() && busy_blocks_.empty();
-  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+  // A long column: the wave's cells in it are listed, the others read as stored unlooked-up.
+  constexpr std::uint64_t listed_from = 4'096;
+  const std::vector<std::uint32_t>* due =
+      stored_formulas && cols == 1 && area.cell_count() >= listed_from ? due_rows_in(sheet, area.start.col) : nullptr;
+  std::size_t next_due = 0;
+  auto take = [&](CellRef at, const Cell& c) {
     if (!c.formula) {
       out[pos(at)] = c.value;
       return;
     }
     std::uint32_t slot = none_slot;
     if (stored_formulas) {
-      slot = slot_of(CellKey{sheet, at}, &c);
+      bool listed = true;
+      if (due) {
+        while (next_due < due->size() && (*due)[next_due] < at.row) ++next_due;
+        listed = next_due < due->size() && (*due)[next_due] == at.row;
+      }
+      slot = listed ? slot_of(CellKey{sheet, at}, &c) : none_slot;
       if (slot == none_slot && !c.value.is_empty()) {
         out[pos(at)] = c.value;
         return;
@@ -540,7 +562,13 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
       }
     }
     formula_cells.emplace_back(at, slot);
-  });
+  };
+  if (cols == 1) {
+    walk_column(s->cells, area.start.col, area.start.row, area.end.row,
+                [&](std::uint32_t row, const Cell& c) { take(CellRef{row, area.start.col}, c); });
+  } else {
+    s->cells.for_each_in(area, take);
+  }
   spilled_in(*s, area, [&](CellRef at, const Value& v) {
     if (out[pos(at)].is_empty()) out[pos(at)] = v;
     return true;
@@ -615,6 +643,29 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
   if (!s) return false;
   for (const auto& [anchor, block] : busy_blocks_)
     if (anchor.sheet == sheet && block.intersection(area)) return false;
+  // A few cells (one row's) are found once: their formulas are computed and the values visited
+  // from the cells noted on that walk (the store does not change while the host lives).
+  constexpr std::uint64_t few_cells = 16;
+  if (area.cell_count() <= few_cells) {
+    std::array<std::pair<CellRef, const Cell*>, few_cells> cells;
+    std::size_t count = 0;
+    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) { cells[count++] = {at, &c}; });
+    for (std::size_t i = 0; i < count; ++i)
+      if (cells[i].second->formula) (void)cell_value(sheet, cells[i].first.row, cells[i].first.col);
+    for (const auto& [anchor, arr] : spills)
+      if (anchor.sheet == sheet) return false;
+    bool any_spilled = false;
+    spilled_in(*s, area, [&](CellRef, const Value&) {
+      any_spilled = true;
+      return false;
+    });
+    if (any_spilled) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& [at, c] = cells[i];
+      if (!(c->formula ? visitor(cell_value(sheet, at.row, at.col)) : visitor(c->value))) break;
+    }
+    return true;
+  }
   // A row or a short column holds few formulas: they are listed in place.
   std::array<CellRef, 8> few;
   std::size_t few_count = 0;
@@ -668,6 +719,15 @@ std::optional<RangeRef> PassHost::spill_range(std::size_t sheet, std::uint32_t r
   auto it = s->spill_ranges.find(key.cell);
   if (it == s->spill_ranges.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<std::size_t> PassHost::sheet_index(std::string_view name) {
+  for (const auto& [known, index] : sheet_names_)
+    if (known == name) return index;
+  const std::optional<std::size_t> index = Host::sheet_index(name);
+  constexpr std::size_t max_names = 16;  // beyond them, each is looked up
+  if (sheet_names_.size() < max_names) sheet_names_.emplace_back(std::string(name), index);
+  return index;
 }
 
 std::optional<RangeRef> PassHost::used_range(std::size_t sheet) {

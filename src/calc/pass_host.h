@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +51,9 @@ class PassSlot {
   bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
   void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
 
-  const Formula* formula = nullptr;  // the cell's, for its array range and legacy mark
+  // The cell's, for its array range and legacy mark; while unresolved, the formula found ahead
+  // of the computation when one was (the cell holds it), else null.
+  const Formula* formula = nullptr;
   Value value;
 
  private:
@@ -153,11 +157,26 @@ class PassHost final : public Host {
   // computes nothing more).
   void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // The same, handing each computed cell and its value to f(key, value) in turn.
+  // `ahead(key)`, when given, is told of the cell handed over some cells later, so that the
+  // place it goes to can be asked of memory in time.
   template <class F>
   void drain_values(F&& f) {
+    drain_values(std::forward<F>(f), [](const CellKey&) {});
+  }
+  template <class F, class A>
+  void drain_values(F&& f, A&& ahead) {
+    // Slots and keys of a wave over part of the graph lie scattered over tables as large as
+    // the graph: they are asked for further ahead than the places their values go to.
+    constexpr std::size_t cells_ahead = 16, slots_ahead = 32;
     if (ids_) {
       // Each slot is left as new on the way, while it is at hand.
-      for (std::uint32_t id : order_) {
+      for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i + slots_ahead < order_.size()) {
+          __builtin_prefetch(&slots_[order_[i + slots_ahead]]);
+          __builtin_prefetch(&ids_->key(order_[i + slots_ahead]));
+        }
+        if (i + cells_ahead < order_.size()) ahead(ids_->key(order_[i + cells_ahead]));
+        const std::uint32_t id = order_[i];
         Slot& st = slots_[id];
         if (st.state() == State::done) f(ids_->key(id), std::move(st.value));
         st = Slot{};
@@ -173,6 +192,7 @@ class PassHost final : public Host {
   std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
 
   const Workbook& workbook() const override { return wb_; }
+  std::optional<std::size_t> sheet_index(std::string_view name) override;
   Value cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
   double now_serial() override { return now; }
   double random() override;
@@ -257,8 +277,13 @@ class PassHost final : public Host {
                          std::size_t sheet, double& out);
   bool run_quick_form(std::uint32_t first, std::uint32_t count, std::size_t sheet, double& out);
   bool keeps_quick_forms() const { return keep_quick_forms && ids_ && scratch_; }
-  // The number a single cell holds or computes to, for quick_number.
-  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
+  // The number a single cell holds or computes to, for quick_number; `found`, when given, is
+  // set to the cell's slot when it has one in this wave.
+  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found = nullptr);
+  // The node is that cell's and the wave computes it (a wave kept by node id).
+  bool due_node_at(std::uint32_t id, std::size_t sheet, std::uint32_t row, std::uint32_t col);
+  // quick_cell for a cell with a slot: its number, computed first when pending.
+  bool quick_slot_number(std::uint32_t slot, double& out);
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
@@ -312,12 +337,32 @@ class PassHost final : public Host {
   std::shared_ptr<const Array> plain_array(std::size_t sheet, const RangeRef& area);
 
   const Workbook& wb_;
+  // The sheets named by the wave's formulas, as written there: a few names read over and over.
+  std::vector<std::pair<std::string, std::optional<std::size_t>>> sheet_names_;
   StoreCursor cursor_;  // the workbook's cells read lately
   // Reads of cells by formulas, one cursor for each of the first sheets: a formula reading its
   // own row and a table on another sheet keeps its place on both.
   std::array<StoreCursor, 4> sheet_cursors_;
   StoreCursor& cursor_for(std::size_t sheet) { return sheet < sheet_cursors_.size() ? sheet_cursors_[sheet] : cursor_; }
   StoreCursor ahead_cursor_;  // the cells of slots asked for ahead of their computation
+  // The trees each stage of fetch_ahead asked for lately. A column of formulas shares one tree,
+  // which stays in the cache while the column is computed: it is asked for once, not once per
+  // cell. Trees of their own (one per cell) are never seen twice and are always asked for.
+  class RecentTrees {
+   public:
+    // Whether `tree` was noted lately; notes it.
+    bool seen(const Expr* tree) {
+      const auto a = reinterpret_cast<std::uintptr_t>(tree);
+      const Expr*& at = trees_[(a >> 4 ^ a >> 11) & (trees_.size() - 1)];
+      if (at == tree) return true;
+      at = tree;
+      return false;
+    }
+
+   private:
+    std::array<const Expr*, 32> trees_{};
+  };
+  std::array<RecentTrees, 3> warm_trees_;  // the root, children and grandchildren stages
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
   bool due_cells_hold_formulas_ = true;
@@ -359,6 +404,14 @@ class PassHost final : public Host {
   std::vector<std::pair<CellKey, RangeRef>> busy_blocks_;
   // The anchor whose block in progress holds the cell, if any.
   const CellKey* busy_block_at(std::size_t sheet, CellRef at) const;
+
+  // The rows of the wave's cells in one column, ascending, for a wave kept by node id over a
+  // part of the graph (null otherwise, or when the wave has none there): a long column read
+  // whole (a criteria function's sums) then tells the cells the wave computes from those it
+  // reads as stored without looking each one up. Listed once per wave, on the first ask.
+  const std::vector<std::uint32_t>* due_rows_in(std::size_t sheet, std::uint32_t col);
+  bool due_rows_listed_ = false;
+  std::unordered_map<SheetCol, std::vector<std::uint32_t>, FxHash> due_rows_;
 };
 
 // A formula's result as its cell keeps it: Empty becomes 0, and so do Empty elements of an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calc/column_walk.h"
 #include "calc/pass_host.h"
 #include "calc/spilled_walk.h"
 
@@ -60,11 +61,17 @@ std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const Rang
     const auto& data = found->array->data();
     bool same = true;
     std::uint64_t filled = 0;
-    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+    auto check = [&](CellRef at, const Cell& c) {
       same = !c.formula && reads_the_same(c.value, data[pos(at)]);
       filled += c.value.is_empty() ? 0 : 1;
       return same;
-    });
+    };
+    if (cols == 1) {
+      walk_column(s->cells, area.start.col, area.start.row, area.end.row,
+                  [&](std::uint32_t row, const Cell& c) { return check(CellRef{row, area.start.col}, c); });
+    } else {
+      s->cells.for_each_in(area, check);
+    }
     // Every value the array holds is matched by a cell holding it: none was removed.
     if (same && filled == found->filled) return found->array;
     kept.erase(found);
@@ -76,7 +83,7 @@ std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const Rang
   const auto count = static_cast<std::size_t>(area.cell_count());
   bool plain = true;
   std::uint64_t filled = 0;
-  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
+  auto take = [&](CellRef at, const Cell& c) {
     if (c.formula) {
       plain = false;
     } else if (!c.value.is_empty()) {
@@ -85,7 +92,13 @@ std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const Rang
       ++filled;
     }
     return plain;
-  });
+  };
+  if (cols == 1) {
+    walk_column(s->cells, area.start.col, area.start.row, area.end.row,
+                [&](std::uint32_t row, const Cell& c) { return take(CellRef{row, area.start.col}, c); });
+  } else {
+    s->cells.for_each_in(area, take);
+  }
   if (!plain) return nullptr;
   if (out.empty()) out.resize(count);
   auto made = Array::create(area.row_count(), area.col_count(), std::move(out));

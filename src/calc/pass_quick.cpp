@@ -66,7 +66,25 @@ bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int
   return true;
 }
 
-bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
+bool PassHost::due_node_at(std::uint32_t id, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+  if (!ids_ || id >= ids_->id_bound() || !ids_->live(id) || !(ids_->key(id) == CellKey{sheet, CellRef{row, col}}))
+    return false;
+  if (slots_[id].unresolved()) resolve(id, nullptr);
+  return slots_[id].tree() != nullptr;
+}
+
+bool PassHost::quick_slot_number(std::uint32_t slot, double& out) {
+  const Slot& st = slots_[slot];
+  if (st.state() == State::pending) {
+    if (nesting > max_nesting) return false;
+    (void)compute_slot(slot);
+  }
+  if (st.state() != State::done || !st.value.is_number()) return false;
+  out = st.value.as_number();
+  return true;
+}
+
+bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found) {
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
   if (!busy_blocks_.empty()) return false;
   const Sheet* s = sheet_at(sheet);
@@ -85,14 +103,8 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
     out = c->value.as_number();
     return true;
   }
-  const Slot& st = slots_[slot];
-  if (st.state() == State::pending) {
-    if (nesting > max_nesting) return false;
-    (void)compute_slot(slot);
-  }
-  if (st.state() != State::done || !st.value.is_number()) return false;
-  out = st.value.as_number();
-  return true;
+  if (found) *found = slot;
+  return quick_slot_number(slot, out);
 }
 
 }  // namespace quorvane::calc

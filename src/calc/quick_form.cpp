@@ -123,7 +123,15 @@ bool PassHost::run_quick_form(std::uint32_t first, std::uint32_t count, std::siz
         break;
       case QuickStep::Op::cell: {
         double x;
-        if (top == max_stack || !quick_cell(sheet, s.cell.row, s.cell.col, x)) return false;
+        if (top == max_stack) return false;
+        if (s.node != QuickStep::no_node && busy_blocks_.empty() && due_node_at(s.node, sheet, s.cell.row, s.cell.col)) {
+          if (!quick_slot_number(s.node, x)) return false;
+        } else {
+          std::uint32_t slot = none_slot;
+          if (!quick_cell(sheet, s.cell.row, s.cell.col, x, &slot)) return false;
+          // Slots of a wave kept by node id are node ids.
+          if (slot != s.node) scratch_->quick_forms.steps[first + i].node = slot;
+        }
         stack[top++] = x;
         break;
       }

@@ -15,6 +15,7 @@ namespace quorvane::calc {
 // operation on them.
 struct QuickStep {
   enum class Op : std::uint8_t { number, cell, binary, round, fail };
+  static constexpr std::uint32_t no_node = 0xFFFFFFFFu;
   union {
     double number;
     struct {
@@ -23,7 +24,12 @@ struct QuickStep {
   };
   Op op;
   BinaryOp binary;
+  // A cell step's node id as last found, when the cell was computed by a wave: checked against
+  // the graph before use, it saves finding the cell and its node again. The steps of a running
+  // figure read the figure's previous cell, nearly always computed by the same wave.
+  std::uint32_t node = no_node;
 };
+static_assert(sizeof(QuickStep) == 16);
 
 // The steps of one formula as computed at (sheet, offsets) from its tree; the tree is held so
 // that no other tree can come to live at its address while the steps are kept.

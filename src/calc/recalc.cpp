@@ -10,6 +10,7 @@
 #include "calc/pass_host.h"
 #include "calc/profile.h"
 #include "calc/spilled_walk.h"
+#include "calc/store_cursor.h"
 #include "core/clock.h"
 
 namespace quorvane::calc {
@@ -33,14 +34,21 @@ void write_values(Workbook& wb, PassHost& host) {
     (void)s->cells.update_values(band);
     band.clear();
   };
-  host.drain_values([&](const CellKey& key, Value&& v) {
-    if (key.sheet >= wb.sheets.size()) return;
-    if (!band.empty() &&
-        (key.sheet != band_sheet || (key.cell.row >> CellStore::band_shift) != (band.back().row >> CellStore::band_shift)))
-      flush();
-    band_sheet = key.sheet;
-    band.push_back(CellStore::ValueUpdate{key.cell.row, key.cell.col, std::move(v)});
-  });
+  // Each row's cells are a block of their own: the cells the store will be handed later are
+  // asked of memory now, while the band before them goes in.
+  StoreCursor ahead;
+  host.drain_values(
+      [&](const CellKey& key, Value&& v) {
+        if (key.sheet >= wb.sheets.size()) return;
+        if (!band.empty() && (key.sheet != band_sheet ||
+                              (key.cell.row >> CellStore::band_shift) != (band.back().row >> CellStore::band_shift)))
+          flush();
+        band_sheet = key.sheet;
+        band.push_back(CellStore::ValueUpdate{key.cell.row, key.cell.col, std::move(v)});
+      },
+      [&](const CellKey& key) {
+        if (key.sheet < wb.sheets.size()) ahead.prefetch_cell(wb.sheets[key.sheet]->cells, key.cell.row, key.cell.col);
+      });
   flush();
 }
 

@@ -9,6 +9,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 #endif
 
 #include "core/assert.h"
@@ -30,15 +31,20 @@ namespace {
 #if !defined(QV_BLOCK_POOL_OFF)
 
 constexpr std::size_t slab_size = std::size_t{2} << 20;
-constexpr std::size_t grain = 64;
+// Sizes step by the heap's alignment, not by cache lines: a row of two cells (80 bytes) rounded
+// up to 128 would waste more than a third of every block, and a large sheet's rows are most of
+// its memory, which a copy faults in afresh.
+constexpr std::size_t grain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 constexpr std::size_t class_count = max_block / grain;
+// The slab's head takes this much before its first block.
+constexpr std::size_t head_size = 64;
 // Empty slabs kept for reuse: at least this many, and up to as many as hold blocks. A
 // recalculation that keeps the workbook from before an edit copies every band it writes into
 // and later drops the copies: as many rows again as the sheet holds. Mapping them afresh each
 // time would fault and zero every page again, which costs more than the copying itself.
 constexpr std::size_t kept_empty = 2;
 
-// The head of a slab, in its first grain; the blocks follow. Slabs are aligned to their size, so
+// The head of a slab, in its first head_size bytes; the blocks follow. Slabs are aligned to their size, so
 // a block finds its slab by masking its address.
 struct Slab {
   Slab* prev;
@@ -49,7 +55,7 @@ struct Slab {
   std::uint32_t bump;  // offset of the first block never handed out
   bool listed;
 };
-static_assert(sizeof(Slab) <= grain);
+static_assert(sizeof(Slab) <= head_size && head_size % grain == 0);
 
 struct SizeClass {
   Slab* open = nullptr;
@@ -69,6 +75,25 @@ class SpinLock {
 
  private:
   std::atomic<bool> held_{false};
+};
+
+// While the process has only ever had one thread, no other can be inside the pool, and the
+// locked exchange (a good part of a block's cost when a copy makes and drops a million rows) is
+// skipped. Only this thread could start another, never while it holds the pool, so the choice
+// made on entry holds until the matching exit.
+class PoolGuard {
+ public:
+  explicit PoolGuard(SpinLock& lock) noexcept : lock_(__libc_single_threaded ? nullptr : &lock) {
+    if (lock_) lock_->lock();
+  }
+  ~PoolGuard() {
+    if (lock_) lock_->unlock();
+  }
+  PoolGuard(const PoolGuard&) = delete;
+  PoolGuard& operator=(const PoolGuard&) = delete;
+
+ private:
+  SpinLock* lock_;
 };
 
 struct Pool {
@@ -124,7 +149,7 @@ Slab* new_slab(Pool& p, std::size_t cls) {
     // row width. Further slabs mean a large sheet, where huge pages save most of the faults.
     if (p.classes[cls].slabs > 0) madvise(s, slab_size, MADV_HUGEPAGE);
   }
-  *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, grain, false};
+  *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, head_size, false};
   ++p.classes[cls].slabs;
   link(p.classes[cls], s);
   return s;
@@ -152,7 +177,7 @@ void* allocate(std::size_t bytes) {
   if (bytes > max_block) return ::operator new(bytes);
   const std::size_t cls = bytes == 0 ? 0 : (bytes - 1) / grain;
   Pool& p = pool();
-  std::lock_guard lock(p.mutex);
+  PoolGuard lock(p.mutex);
   SizeClass& c = p.classes[cls];
   Slab* s = c.open ? c.open : new_slab(p, cls);
   void* block;
@@ -175,7 +200,7 @@ void release(void* block, std::size_t bytes) noexcept {
     return;
   }
   Pool& p = pool();
-  std::lock_guard lock(p.mutex);
+  PoolGuard lock(p.mutex);
   auto* s = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slab_size - 1));
   SizeClass& c = p.classes[s->block / grain - 1];
   QV_ASSERT(s->live > 0 && (bytes == 0 ? grain : (bytes + grain - 1) / grain * grain) == s->block,

@@ -75,6 +75,22 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
     std::size_t test_count = 0;
     for (const Pair& p : pairs)
       if (&p != known) tests[test_count++] = Test{p.range->data().data(), &p.crit};
+    // One pair left to test, the commonest case: its operand and operator stay at hand.
+    if (test_count == 1) {
+      const Value* cells = tests[0].cells;
+      const Criterion& crit = *tests[0].crit;
+      const bool numbers = crit.compares_numbers();
+      const double n = crit.number();
+      const Criterion::Op op = crit.op();
+      for (std::uint32_t i : candidates->positions()) {
+        const Value& v = cells[i];
+        bool selected = false;
+        if (!(numbers && v.is_number() && Criterion::far_answer(v.as_number(), n, op, selected)))
+          selected = crit.matches(v);
+        if (selected && !at(i)) break;
+      }
+      return true;
+    }
     for (std::uint32_t i : candidates->positions()) {
       bool all = true;
       for (std::size_t k = 0; k < test_count; ++k) {

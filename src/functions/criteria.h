@@ -38,11 +38,19 @@ class Criterion {
   static Criterion parse(const Value& v);
   bool matches(const Value& v) const {
     // The commonest test, a number against a number far from it, is made in place.
-    if (v.is_number() && operand_ == Operand::Number && !empty_text_) {
-      const double x = v.as_number();
-      if (std::fabs(x - number_) > 1e-13 * std::max(std::fabs(x), std::fabs(number_))) return ordered(x < number_);
-    }
+    bool answer = false;
+    if (v.is_number() && compares_numbers() && far_answer(v.as_number(), number_, op_, answer)) return answer;
     return matches_any(v);
+  }
+  // A number operand, not the empty-text criterion: far_answer then decides for the numbers
+  // far from the operand.
+  bool compares_numbers() const { return operand_ == Operand::Number && !empty_text_; }
+  // Operator `op` applied to a number x beyond equality's tolerance from the operand n: true
+  // with its answer; false (nothing decided) when x is near n.
+  static bool far_answer(double x, double n, Op op, bool& answer) {
+    if (!(std::fabs(x - n) > 1e-13 * std::max(std::fabs(x), std::fabs(n)))) return false;
+    answer = ordered(op, x < n);
+    return true;
   }
 
   Op op() const { return op_; }
@@ -58,8 +66,8 @@ class Criterion {
   bool matches_any(const Value& v) const;
   bool matches_scalar(const Value& v) const;
   // The operator's answer for a value below the operand (`below`) or above it.
-  bool ordered(bool below) const {
-    switch (op_) {
+  static bool ordered(Op op, bool below) {
+    switch (op) {
       case Op::Eq: return false;
       case Op::Ne: return true;
       case Op::Lt:

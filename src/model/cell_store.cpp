@@ -35,35 +35,106 @@ inline auto slot_pos(Vec& slots, std::uint32_t index) {
   return dense_lower_bound(slots, index, [](const CellStore::Slot& x) { return x.index; });
 }
 
+constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
+
+template <class T>
+bool same_owner(const std::shared_ptr<T>& p, const std::shared_ptr<const void>& owner) {
+  return !p.owner_before(owner) && !owner.owner_before(p);
+}
+
 // Copying or dropping a band touches the counts of the formulas and texts its cells share,
 // scattered over the heap. An object made by make_shared keeps its counts just before it, so
 // fetching that line a few cells ahead hides most of the misses. Only a hint: nothing is read.
-inline void fetch_counts(const Cell& c) {
+// A formula borrowed from the band's lender has no count of its own to fetch.
+inline void fetch_counts(const Cell& c, const std::shared_ptr<const void>& lender) {
   constexpr std::uintptr_t counts_before = 8;
   auto fetch = [](const void* p) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - counts_before), 1);
   };
-  if (const Formula* f = c.formula.get()) fetch(f);
-  if (c.value.is_text()) fetch(c.value.text_ptr().get());
+  if (const Formula* f = c.formula.get(); f && !(lender && same_owner(c.formula, lender))) fetch(f);
+  if (c.value.is_text() && !(lender && same_owner(c.value.text_ptr(), lender))) fetch(c.value.text_ptr().get());
 }
 
 // Walks a band's cells some way ahead of a loop over them, fetching their counts: step() once
 // per cell the loop reaches.
 class FetchAhead {
  public:
-  explicit FetchAhead(const Band& band) : rows_(band.rows) {
+  FetchAhead(const Band::Rows& rows, const std::shared_ptr<const void>& lender) : rows_(rows), lender_(lender) {
     for (int i = 0; i < distance; ++i) step();
   }
   void step() {
     while (r_ < rows_.size() && c_ >= rows_[r_].cells.size()) ++r_, c_ = 0;
-    if (r_ < rows_.size()) fetch_counts(rows_[r_].cells[c_++].cell);
+    if (r_ < rows_.size()) fetch_counts(rows_[r_].cells[c_++].cell, lender_);
   }
 
  private:
   static constexpr int distance = 32;
-  const std::vector<BandRow, BlockAllocator<BandRow>>& rows_;
+  const Band::Rows& rows_;
+  const std::shared_ptr<const void>& lender_;
   std::size_t r_ = 0, c_ = 0;
 };
+
+// A copy of the shared band `from`, its formulas and texts borrowed from `from` (or from its lender),
+// with the values of `run` (ascending (row, column) updates within the band) built in: each
+// cell is written once. Adds to `changed` the cells whose value differs.
+std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::span<CellStore::ValueUpdate> run,
+                                std::size_t& changed) {
+  const Band& seen = *from;
+  auto copy = std::make_shared<Band>();
+  copy->lender = seen.lender ? seen.lender : std::shared_ptr<const void>(from);
+  const std::shared_ptr<const void>& lender = copy->lender;
+  // Formulas and texts of a band without a lender all own themselves (or belong to another
+  // band's lender, which this band then keeps alive): borrowing them from `from` is sound.
+  const bool borrow_all = !seen.lender;
+  copy->rows.reserve(seen.rows.size());
+  FetchAhead ahead(seen.rows, seen.lender);
+  std::size_t k = 0;
+  for (const BandRow& r : seen.rows) {
+    CellRow cells;
+    cells.reserve(r.cells.size());
+    for (const CellEntry& e : r.cells) {
+      ahead.step();
+      CellEntry& x = cells.emplace_back();
+      x.col = e.col;
+      x.cell.style = e.cell.style;
+      const std::uint64_t at = key_of(r.row, e.col);
+      while (k < run.size() && key_of(run[k].row, run[k].col) < at) ++k;  // no cell there
+      if (k < run.size() && key_of(run[k].row, run[k].col) == at && !(e.cell.value == run[k].value)) {
+        Value& value = run[k++].value;
+        QV_ASSERT(!value.is_empty() || e.cell.formula || e.cell.style != 0, "a stored cell left blank");
+        x.cell.value = std::move(value);
+        ++changed;
+      } else if (e.cell.value.is_text() && (borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
+        x.cell.value = Value::text(std::shared_ptr<const std::string>(lender, e.cell.value.text_ptr().get()));
+      } else {
+        x.cell.value = e.cell.value;
+      }
+      if (const Formula* f = e.cell.formula.get()) {
+        if (borrow_all || same_owner(e.cell.formula, lender)) x.cell.formula = std::shared_ptr<const Formula>(lender, f);
+        else x.cell.formula = e.cell.formula;  // set since the band was copied: keeps its own count
+      }
+    }
+    copy->rows.push_back(BandRow{r.row, std::move(cells)});
+  }
+  return copy;
+}
+
+// Bands being dropped while another is: freed one after another by the outermost drop, so that
+// a chain of lenders never deepens the stack.
+struct Dropping {
+  bool active = false;
+  std::vector<std::pair<Band::Rows, std::shared_ptr<const void>>> queued;
+};
+thread_local Dropping dropping;
+
+void free_rows(Band::Rows& rows, const std::shared_ptr<const void>& lender) {
+  FetchAhead ahead(rows, lender);
+  for (BandRow& r : rows) {
+    for (std::size_t i = 0; i < r.cells.size(); ++i) ahead.step();
+    r.cells.clear();
+  }
+  rows.clear();
+}
 
 // The column span as cols_ keeps it: a flag that it is known, the first and the last column.
 constexpr std::uint64_t cols_known = std::uint64_t{1} << 63;
@@ -71,13 +142,12 @@ constexpr std::uint64_t pack_cols(std::uint32_t first, std::uint32_t last) {
   return cols_known | std::uint64_t{first} << 32 | last;
 }
 
-constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
 
 }  // namespace
 
-Band::Band(const Band& other) {
+Band::Band(const Band& other) : lender(other.lender) {
   rows.reserve(other.rows.size());
-  FetchAhead ahead(other);
+  FetchAhead ahead(other.rows, other.lender);
   for (const BandRow& r : other.rows) {
     CellRow cells;
     cells.reserve(r.cells.size());
@@ -90,11 +160,19 @@ Band::Band(const Band& other) {
 }
 
 Band::~Band() {
-  FetchAhead ahead(*this);
-  for (BandRow& r : rows) {
-    for (std::size_t i = 0; i < r.cells.size(); ++i) ahead.step();
-    r.cells.clear();
+  if (dropping.active) {
+    dropping.queued.emplace_back(std::move(rows), std::move(lender));
+    return;
   }
+  dropping.active = true;
+  free_rows(rows, lender);
+  lender.reset();
+  while (!dropping.queued.empty()) {
+    auto [r, l] = std::move(dropping.queued.back());
+    dropping.queued.pop_back();
+    free_rows(r, l);
+  }
+  dropping.active = false;
 }
 
 std::optional<std::size_t> CellStore::find_slot(std::uint32_t index) const {
@@ -111,7 +189,10 @@ const Band* CellStore::band(std::uint32_t index) const {
 Band& CellStore::own(std::size_t slot) {
   auto& ptr = slots_[slot].band;
   // The model runs on one thread, so the count is exact: 1 means no snapshot shares the band.
-  if (ptr.use_count() != 1) ptr = std::make_shared<Band>(*ptr);
+  if (ptr.use_count() != 1) {
+    std::size_t changed = 0;
+    ptr = lend_copy(ptr, {}, changed);
+  }
   // Every band is created non-const in this file, so writing through the sole holder is sound.
   return const_cast<Band&>(*ptr);
 }
@@ -268,34 +349,7 @@ std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
       return e != r->cells.end() && e->col == u.col && !(e->cell.value == u.value);
     });
     if (!any) continue;
-    // The copy takes the new values as it is built: each cell is written once.
-    auto copy = std::make_shared<Band>();
-    copy->rows.reserve(seen.rows.size());
-    FetchAhead ahead(seen);
-    std::size_t k = 0;
-    for (const BandRow& r : seen.rows) {
-      CellRow cells;
-      cells.reserve(r.cells.size());
-      for (const CellEntry& e : r.cells) {
-        ahead.step();
-        const std::uint64_t at = key_of(r.row, e.col);
-        while (k < run.size() && key_of(run[k].row, run[k].col) < at) ++k;  // no cell there
-        if (k < run.size() && key_of(run[k].row, run[k].col) == at && !(e.cell.value == run[k].value)) {
-          Value& value = run[k++].value;
-          QV_ASSERT(!value.is_empty() || e.cell.formula || e.cell.style != 0, "a stored cell left blank");
-          CellEntry& x = cells.emplace_back();
-          x.col = e.col;
-          x.cell.value = std::move(value);
-          x.cell.formula = e.cell.formula;
-          x.cell.style = e.cell.style;
-          ++changed;
-          continue;
-        }
-        cells.push_back(e);
-      }
-      copy->rows.push_back(BandRow{r.row, std::move(cells)});
-    }
-    it->band = std::move(copy);
+    it->band = lend_copy(it->band, run, changed);
   }
   return changed;
 }

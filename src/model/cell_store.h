@@ -37,14 +37,24 @@ struct BandRow {
 
 // Rows 64·b to 64·b + 63, sorted by row; only rows that hold cells. Never empty inside a store.
 struct Band {
+  using Rows = std::vector<BandRow, BlockAllocator<BandRow>>;
+
   Band() = default;
   Band(const Band& other);
   Band(Band&&) noexcept = default;
   Band& operator=(const Band&) = default;
   Band& operator=(Band&&) noexcept = default;
+  // Never recursive: a band dropped while another is being dropped (its lender, say) is freed
+  // by the outer one, in turn.
   ~Band();
 
-  std::vector<BandRow, BlockAllocator<BandRow>> rows;
+  Rows rows;
+  // A band copied from a shared one borrows that band's formulas and texts: its cells' pointers
+  // to them share this owner's count (one line, already in cache) instead of each formula's own,
+  // scattered over the heap, which copying and dropping a million cells would touch twice.
+  // Copies of a copy borrow from the same lender, so a band never keeps more than one other
+  // alive this way. Empty for a band whose formulas own themselves.
+  std::shared_ptr<const void> lender;
 };
 
 class CellStore {

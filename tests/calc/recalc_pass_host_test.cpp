@@ -169,6 +169,78 @@ TEST_F(PassHostTest, VisitRange) {
   EXPECT_TRUE(h2.visit_range(0, *RangeRef::parse("A1:A5"), collect));
 }
 
+// A visit reads every cell of the area in row order, the due formulas computed first, whether
+// the area is a few cells (one row) or many; it stops where the visitor says so, and declines
+// once a formula it computed spills on the sheet.
+TEST_F(PassHostTest, VisitRangeComputesDueFormulasInRowOrder) {
+  value("A1", Value::number(1));
+  value("B1", Value::text("x"));
+  formula("C1", "=A1*10");
+  formula("D1", "=C1+E1");
+  value("E1", Value::error(CellError::NA));
+  formula("F1", "=A1/0");
+  for (std::uint32_t r = 1; r < 20; ++r) value(CellRef{r, 0}.a1().c_str(), Value::number(r + 1));
+  formula("A21", "=A20*2");
+  struct Case {
+    const char* area;
+    std::size_t stop_after;  // the visitor answers false after this many values
+    std::vector<Value> seen;
+  };
+  const Value na = Value::error(CellError::NA), div0 = Value::error(CellError::Div0);
+  const std::vector<Case> cases = {
+      {"A1:F1", 99, {Value::number(1), Value::text("x"), Value::number(10), na, na, div0}},
+      {"A1:F1", 3, {Value::number(1), Value::text("x"), Value::number(10)}},
+      {"C1:D1", 99, {Value::number(10), na}},
+      {"A1:A4", 99, {Value::number(1), Value::number(2), Value::number(3), Value::number(4)}},
+      {"A18:A21", 99, {Value::number(18), Value::number(19), Value::number(20), Value::number(40)}},
+      {"A5:A30", 2, {Value::number(5), Value::number(6)}},
+      {"A15:A40", 99, {Value::number(15), Value::number(16), Value::number(17), Value::number(18), Value::number(19),
+                       Value::number(20), Value::number(40)}},
+  };
+  for (const Case& c : cases) {
+    PassHost& h = host({"C1", "D1", "F1", "A21"});
+    std::vector<Value> seen;
+    const RangeVisitor collect = [&](const Value& v) {
+      seen.push_back(v);
+      return seen.size() < c.stop_after;
+    };
+    EXPECT_TRUE(h.visit_range(0, *RangeRef::parse(c.area), collect)) << c.area;
+    EXPECT_EQ(seen, c.seen) << c.area << " " << c.stop_after;
+  }
+  // A formula of the area that spills makes the visit decline, whatever the area's size.
+  formula("G1", "=SEQUENCE(1,2)");
+  for (const char* area : {"G1:H1", "G1:G30"}) {
+    PassHost& h = host({"G1"});
+    EXPECT_FALSE(h.visit_range(0, *RangeRef::parse(area), [](const Value&) { return true; })) << area;
+  }
+}
+
+// Sheet names in references match whatever their letter case, every time a wave meets them;
+// a name no sheet has gives #REF! every time too.
+TEST(PassHostSheetNames, MatchInAnyCaseEveryTime) {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Data")));
+  wb.sheets.push_back(Workbook::share(Sheet("Lookup")));
+  wb.sheet_mut(1)->set_value(0, 0, Value::number(3));
+  wb.sheet_mut(2)->set_value(0, 0, Value::number(4));
+  const std::vector<std::pair<const char*, Value>> cases = {
+      {"=Data!A1+1", Value::number(4)},     {"=DATA!A1+1", Value::number(4)},
+      {"=lookup!A1", Value::number(4)},     {"=Lookup!A1*Data!A1", Value::number(12)},
+      {"=Missing!A1", Value::error(CellError::Ref)}, {"=SUM(Data!A1:A2,LOOKUP!A1)", Value::number(7)},
+      {"=Missing!A1", Value::error(CellError::Ref)}, {"=SUM(Data:Lookup!A1)", Value::number(7)},
+  };
+  FormulaMap formulas;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::uint32_t row = static_cast<std::uint32_t>(i);
+    wb.sheet_mut(0)->set_cell(row, 1, Cell::with_formula(Formula(cases[i].first)));
+    formulas.emplace(CellKey{0, CellRef{row, 1}}, wb.sheet(0).cell(row, 1)->formula->expr_arc());
+  }
+  std::uint64_t rng = 1;
+  PassHost h(wb, formulas, rng, 45'000.0);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(h.compute(CellKey{0, CellRef{static_cast<std::uint32_t>(i), 1}}), cases[i].second) << cases[i].first;
+}
+
 TEST_F(PassHostTest, RangeValuesMixStoredSpilledAndComputed) {
   value("A1", Value::number(1));
   formula("A2", "=A1+1");

@@ -40,8 +40,9 @@ TEST(BlockPool, BlocksOfEverySizeKeepTheirBytesAndGoBack) {
     ASSERT_TRUE(p[0] == want && p[size - 1] == want) << "block " << i << " of " << size << " bytes overwritten";
   }
   for (const auto& [p, size] : blocks) block_pool::release(p, size);
-  // At most a slab per size used and the two spare ones stay mapped.
-  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{12} << 20));
+  // At most a slab per size used and the two spare ones stay mapped: the pooled sizes above take
+  // seven sizes of block (blocks step by 16 bytes; 4095 and 4096 share one).
+  EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{(7 + 2) * 2} << 20));
 }
 
 TEST(BlockPool, EmptiedSlabsGoBackButAGrowingRowDoesNotChurn) {

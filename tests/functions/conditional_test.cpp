@@ -202,5 +202,37 @@ TEST(Conditional, RepeatedRangesUnderNumberCriteriaGiveTheAnswersOfAPlainScan) {
   }
 }
 
+// A call whose indexed key leaves one pair to test, often a comparison with a number: each
+// candidate takes that pair's test as a plain scan takes it, for numbers near the operand,
+// texts reading as numbers and cells of every other kind.
+TEST(Conditional, IndexedKeyWithOneComparisonLeftGivesThePlainScansAnswers) {
+  const std::vector<Value> seconds = {num(5), num(5 + 1e-15), num(4.999999999999999), num(5.000000000000001), num(-5),
+                                      num(0), num(-0.0), num(1e300), txt("5"), txt("five"), blank(), boo(true),
+                                      err(CellError::NA), num(4), num(6), grid(1, 2, {num(5), txt("x")})};
+  std::vector<Value> cats, measures, amounts;
+  for (std::size_t i = 0; i < 400; ++i) {
+    cats.push_back(txt(i % 4 == 0 ? "a" : i % 4 == 1 ? "B" : "c"));
+    measures.push_back(seconds[(i * 5) % seconds.size()]);
+    amounts.push_back(i == 333 ? err(CellError::Div0) : num(static_cast<double>(i) * 0.1 + 0.01));
+  }
+  auto fresh = [&](const std::vector<Value>& v) { return range(v.size(), 1, v); };
+  const Arg cat = fresh(cats), measure = fresh(measures), amount = fresh(amounts);
+  const std::vector<Arg> comparisons = {t("<=5"), t("<5"), t(">5"), t(">=5"), t("=5"), t("<>5"), n(5),
+                                        t(">-0"), t("<1e300"), t(">=4.999999999999999"), t("<five"), t("")};
+  for (int round = 0; round < 3; ++round) {  // the first sight only notes an array
+    for (const char* key : {"a", "b", "C"}) {
+      for (const Arg& c : comparisons) {
+        SCOPED_TRACE(std::string(key) + " " + show(c.value));
+        for (const char* fn : {"SUMIFS", "AVERAGEIFS", "MAXIFS", "MINIFS"})
+          EXPECT_EQ(run(fn, {amount, cat, t(key), measure, c}),
+                    run(fn, {fresh(amounts), fresh(cats), t(key), fresh(measures), c}))
+              << fn;
+        EXPECT_EQ(run("COUNTIFS", {cat, t(key), measure, c}),
+                  run("COUNTIFS", {fresh(cats), t(key), fresh(measures), c}));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -228,6 +229,79 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
     EXPECT_EQ(batch.band(0), own);
     expect_sound(batch);
   }
+}
+
+// A band copied from a shared one borrows its formulas and texts from that band: the copy reads
+// them after the store it came from is gone, copies of copies keep only the first band alive
+// (never a chain of every generation), and a chain built through cells carried from store to
+// store is dropped without deepening the stack.
+TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
+  auto formula_store = [] {
+    CellStore s;
+    for (std::uint32_t r = 0; r < 64; ++r) {
+      Cell c = Cell::with_formula(Formula::unparsed("A" + std::to_string(r + 1) + "+1"));
+      c.value = Value::number(r);
+      s.set(r, 1, std::move(c));
+      s.set(r, 0, num(r));
+      s.set(r, 2, Cell(Value::text("t" + std::to_string(r))));
+    }
+    return s;
+  };
+  struct Case {
+    const char* name;
+    bool batch;  // through update_values, else update_value
+    int generations;
+  };
+  const Case cases[] = {{"one value at a time, one copy", false, 1},
+                        {"batches, one copy", true, 1},
+                        {"one value at a time, many generations", false, 50},
+                        {"batches, many generations", true, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = std::make_unique<CellStore>(formula_store());
+    const std::weak_ptr<const Band> first_band = first->bands()[0].band;
+    const Formula* f7 = first->get(7, 1)->formula.get();
+    std::unique_ptr<CellStore> live = std::make_unique<CellStore>(*first);
+    std::vector<std::weak_ptr<const Band>> between;
+    for (int g = 1; g <= c.generations; ++g) {
+      CellStore next = *live;  // shares the band, so the write copies it
+      if (c.batch) {
+        std::vector<CellStore::ValueUpdate> updates;
+        for (std::uint32_t r = 0; r < 64; ++r) updates.push_back({r, 1, Value::number(g * 100.0 + r)});
+        EXPECT_EQ(next.update_values(updates), 64u);
+      } else {
+        for (std::uint32_t r = 0; r < 64; ++r) EXPECT_TRUE(next.update_value(r, 1, Value::number(g * 100.0 + r)));
+      }
+      between.push_back(live->bands()[0].band);
+      *live = std::move(next);
+      if (g == 1) first.reset();  // the source store goes; its band lives on as the lender
+    }
+    ASSERT_EQ(live->get(7, 1)->formula.get(), f7);
+    EXPECT_EQ(live->get(7, 1)->formula->text(), "A8+1");
+    EXPECT_EQ(live->get(7, 1)->value, Value::number(c.generations * 100.0 + 7));
+    EXPECT_EQ(live->get(7, 0)->value, Value::number(7));
+    EXPECT_EQ(live->get(7, 2)->value, Value::text("t7"));
+    EXPECT_FALSE(first_band.expired());
+    // Every copy between the first and the live one is gone.
+    for (std::size_t i = 1; i < between.size(); ++i) EXPECT_TRUE(between[i].expired()) << i;
+    expect_sound(*live);
+    live.reset();
+    EXPECT_TRUE(first_band.expired());
+  }
+  // A formula cell carried into a store of its own, whose band is then copied by a write, over
+  // and over: each band keeps the one before alive, a chain far deeper than the stack allows
+  // to drop recursively.
+  auto held = std::make_unique<CellStore>(formula_store());
+  for (int i = 0; i < 200000; ++i) {
+    CellStore fresh;
+    fresh.set(0, 0, *held->get(0, 1));
+    CellStore shared = fresh;
+    EXPECT_TRUE(fresh.update_value(0, 0, Value::number(i + 1)));
+    *held = CellStore();
+    held->set(0, 1, *fresh.get(0, 0));
+  }
+  EXPECT_EQ(held->get(0, 1)->formula->text(), "A1+1");
+  held.reset();
 }
 
 TEST(CellStore, DiffOrder) {

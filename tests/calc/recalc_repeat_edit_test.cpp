@@ -1,0 +1,106 @@
+// Tests for one input cell edited again and again: what a calculation state keeps from one
+// edit to the next (the cells an edit reaches, the cells quick arithmetic reads) follows every
+// change of the graph, in the state itself and in copies of it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calc/calc_state.h"
+
+namespace quorvane::calc {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+CellRef at(const std::string& a1) { return *CellRef::parse(a1); }
+
+// "=..." a formula, "" nothing, a number.
+void put(Workbook& wb, const std::string& a1, const std::string& input) {
+  Sheet* s = wb.sheet_mut(0);
+  const CellRef c = at(a1);
+  if (input.empty()) {
+    s->remove_cell(c.row, c.col);
+  } else if (input[0] == '=') {
+    s->set_cell(c.row, c.col, Cell::with_formula(Formula(input)));
+  } else {
+    s->set_value(c.row, c.col, Value::number(std::stod(input)));
+  }
+}
+
+std::string values(const Workbook& wb) {
+  std::string out;
+  wb.sheet(0).cells.for_each([&](CellRef c, const Cell& cell) {
+    char buf[40] = "";
+    if (cell.value.is_number()) std::snprintf(buf, sizeof buf, "%.17g", cell.value.as_number());
+    out += c.a1() + "=" + (cell.value.is_number() ? std::string(buf) : cell.value.display()) + ";";
+  });
+  return out;
+}
+
+using Edit = std::vector<std::pair<std::string, std::string>>;
+
+// Applies the edit and answers whether the results equal a full recalculation's.
+::testing::AssertionResult edit_matches_full(Workbook& wb, Calc& calc, const Edit& edit) {
+  std::vector<CellKey> keys;
+  for (const auto& [cell, input] : edit) {
+    put(wb, cell, input);
+    keys.push_back(CellKey{0, at(cell)});
+  }
+  calc.cells_changed(wb, keys);
+  Workbook full = wb;
+  Calc fresh;
+  fresh.recalc_all(full);
+  if (values(wb) == values(full)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "differs from a full recalculation";
+}
+
+TEST(RecalcRepeatedEdit, WhatAnEditKeepsFollowsTheGraphAndCopiesOfTheState) {
+  constexpr std::uint32_t n = 6000;  // enough dependents for a wave kept by node id
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 1; r <= n; ++r) {
+    const std::string row = std::to_string(r), up = std::to_string(r - 1);
+    s->set_value(r - 1, 0, Value::number(r));
+    s->set_cell(r - 1, 1, Cell::with_formula(Formula(r == 1 ? "=A1" : "=B" + up + "+A" + row)));
+    s->set_cell(r - 1, 2, Cell::with_formula(Formula("=ROUND(B" + row + "/A" + row + ",2)")));
+  }
+  put(wb, "D1", "=SUMIFS(B1:B6000,A1:A6000,\">\"&A1)");  // the chain's column read whole
+  put(wb, "D2", "=SUM(C1:C6000)");
+  Calc calc;
+  calc.recalc_all(wb);
+  struct Step {
+    std::vector<Edit> edits;  // in turn
+    bool on_copy;  // made on a copy of the workbook and the state, dropped afterwards
+  };
+  const std::vector<Step> steps = {
+      {{{{"B5000", "5"}}, {{"A1", "2"}}}, false},         // the chain cut short, then A1
+      {{{{"B5000", "=B4999*2-A5000"}}, {{"A1", "3"}}}, false},  // bridged again, otherwise
+      {{{{"A1", "4"}}}, false},                           // the same cells again
+      {{{{"B5000", "5"}}, {{"A1", "9"}}}, true},          // a copy's chain cut short, then its A1
+      {{{{"A1", "5"}}}, false},                           // the whole chain still follows
+      {{{{"B100", ""}, {"F1", "=A1*10"}}}, false},        // a node freed, one made (its id reused)
+      {{{{"A1", "6"}}}, false},                           // B101 reads an empty B100
+      {{{{"B100", "=B99+A100"}}, {{"A1", "7"}}}, false},
+      {{{{"A50", "-3"}}}, false},                         // another seed
+      {{{{"A1", "7"}}, {{"A1", "8"}}}, true},
+      {{{{"A1", "8"}}}, false},
+  };
+
+
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    Workbook copy;
+    Calc copied;
+    if (steps[i].on_copy) copy = wb, copied = calc;
+    for (const Edit& edit : steps[i].edits) {
+      if (steps[i].on_copy) {
+        EXPECT_TRUE(edit_matches_full(copy, copied, edit)) << i;
+      } else {
+        EXPECT_TRUE(edit_matches_full(wb, calc, edit)) << i;
+      }
+    }
+  }
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane::calc
