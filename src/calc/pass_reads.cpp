@@ -168,6 +168,18 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
   if (!s) return false;
   for (const auto& [anchor, block] : busy_blocks_)
     if (anchor.sheet == sheet && block.intersection(area)) return false;
+  // Once the area's formulas are computed: a spill of this wave on the sheet, or a spilled
+  // value inside the area, makes the caller read the area as values instead.
+  auto spill_in_reach = [&] {
+    for (const auto& [anchor, arr] : spills)
+      if (anchor.sheet == sheet) return true;
+    bool any_spilled = false;
+    spilled_in(*s, area, [&](CellRef, const Value&) {
+      any_spilled = true;
+      return false;
+    });
+    return any_spilled;
+  };
   // A few cells (one row's) are found once: their formulas are computed and the values visited
   // from the cells noted on that walk (the store does not change while the host lives).
   constexpr std::uint64_t few_cells = 16;
@@ -177,14 +189,7 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
     s->cells.for_each_in(area, [&](CellRef at, const Cell& c) { cells[count++] = {at, &c}; });
     for (std::size_t i = 0; i < count; ++i)
       if (cells[i].second->formula) (void)cell_value(sheet, cells[i].first.row, cells[i].first.col);
-    for (const auto& [anchor, arr] : spills)
-      if (anchor.sheet == sheet) return false;
-    bool any_spilled = false;
-    spilled_in(*s, area, [&](CellRef, const Value&) {
-      any_spilled = true;
-      return false;
-    });
-    if (any_spilled) return false;
+    if (spill_in_reach()) return false;
     for (std::size_t i = 0; i < count; ++i) {
       const auto& [at, c] = cells[i];
       if (!(c->formula ? visitor(cell_value(sheet, at.row, at.col)) : visitor(c->value))) break;
@@ -203,14 +208,7 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
   });
   for (std::size_t i = 0; i < few_count; ++i) (void)cell_value(sheet, few[i].row, few[i].col);
   for (CellRef at : more) (void)cell_value(sheet, at.row, at.col);
-  for (const auto& [anchor, arr] : spills)
-    if (anchor.sheet == sheet) return false;
-  bool any_spilled = false;
-  spilled_in(*s, area, [&](CellRef, const Value&) {
-    any_spilled = true;
-    return false;
-  });
-  if (any_spilled) return false;
+  if (spill_in_reach()) return false;
   s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
     if (c.formula) return visitor(cell_value(sheet, at.row, at.col));
     return visitor(c.value);
