@@ -1,6 +1,7 @@
 // Formula shapes and copies: tokens with relative addresses as the key, moved trees as the copy.
 #include "formula/shape.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "core/cell_ref.h"
@@ -32,34 +33,58 @@ void put_coordinate(std::string& key, std::uint32_t v, bool abs, std::uint32_t b
 }
 
 // "$B$3", "B3", "$B3": an address as the printer writes it.
+// Made in a buffer and appended once: a copied formula's text is made of these, once per cell on
+// a save.
 void put_address(std::string& out, const RefAnchor& a) {
-  if (a.col_abs) out += '$';
-  append_col_letters(out, a.col);
-  if (a.row_abs) out += '$';
-  char digits[12];
+  char text[24];  // "$", 7 letters for any 32-bit column, "$", 10 digits
+  std::size_t n = 0;
+  if (a.col_abs) text[n++] = '$';
+  char rev[8];
   int len = 0;
-  std::uint64_t n = std::uint64_t(a.row) + 1;
-  do {
-    digits[len++] = char('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (len > 0) out += digits[--len];
+  for (std::uint64_t c = std::uint64_t(a.col) + 1; c > 0; c = (c - 1) / 26) rev[len++] = char('A' + (c - 1) % 26);
+  while (len > 0) text[n++] = rev[--len];
+  if (a.row_abs) text[n++] = '$';
+  n = static_cast<std::size_t>(std::to_chars(text + n, text + sizeof text, std::uint64_t(a.row) + 1).ptr - text);
+  out.append(text, n);
 }
 
-// The address as put_address writes it, into `out` (room for the longest, "$XFD$1048576");
-// its length.
-std::size_t address_chars(const RefAnchor& a, char (&out)[16]) {
-  std::size_t n = 0;
-  if (a.col_abs) out[n++] = '$';
-  char letters[4];
-  std::size_t len = 0;
-  for (std::uint64_t c = std::uint64_t(a.col) + 1; c > 0 && len < 4; c = (c - 1) / 26) letters[len++] = char('A' + (c - 1) % 26);
-  while (len > 0) out[n++] = letters[--len];
-  if (a.row_abs) out[n++] = '$';
-  char digits[8];
-  for (std::uint64_t r = std::uint64_t(a.row) + 1; r > 0 && len < 8; r /= 10) digits[len++] = char('0' + r % 10);
-  while (len > 0) out[n++] = digits[--len];
-  return n;
+// Whether `text` holds at `at` the address as put_address writes it; if so `at` moves past it.
+// The printed form has as many letters and digits as the coordinates need, the digits without a
+// leading zero, so reading exactly that many and comparing their values compares the characters
+// without writing them.
+bool address_at(std::string_view text, std::size_t& at, const RefAnchor& a) {
+  const std::uint64_t col = std::uint64_t(a.col) + 1, row = std::uint64_t(a.row) + 1;
+  if (col > 18'278) return false;  // past "ZZZ", which the grid never reaches
+  const std::size_t letters = col <= 26 ? 1 : col <= 702 ? 2 : 3;
+  std::size_t digits = 1;
+  for (std::uint64_t p = 10; p <= row && digits < 20; p *= 10) ++digits;
+  const std::size_t len = std::size_t(a.col_abs) + letters + std::size_t(a.row_abs) + digits;
+  if (text.size() - at < len) return false;
+  const char* p = text.data() + at;
+  if (a.col_abs && *p++ != '$') return false;
+  std::uint64_t c = 0;
+  for (std::size_t k = 0; k < letters; ++k, ++p) {
+    if (*p < 'A' || *p > 'Z') return false;
+    c = c * 26 + std::uint64_t(*p - 'A' + 1);
+  }
+  if (c != col) return false;
+  if (a.row_abs && *p++ != '$') return false;
+  if (*p == '0') return false;
+  std::uint64_t r = 0;
+  for (std::size_t k = 0; k < digits; ++k, ++p) {
+    if (*p < '0' || *p > '9') return false;
+    r = r * 10 + std::uint64_t(*p - '0');
+  }
+  if (r != row) return false;
+  at += len;
+  return true;
+}
+
+// Whether `text` holds `part` at `at`; if so `at` moves past it.
+bool part_at(std::string_view text, std::size_t& at, std::string_view part) {
+  if (text.size() - at < part.size() || std::memcmp(text.data() + at, part.data(), part.size()) != 0) return false;
+  at += part.size();
+  return true;
 }
 
 // The corners of every reference in walk order (pre-order, children in order); false when a
@@ -186,7 +211,6 @@ bool FormulaCopier::text_at(std::int64_t row_offset, std::int64_t col_offset, st
 
 bool FormulaCopier::is_text_at(std::string_view text, std::int64_t row_offset, std::int64_t col_offset) const {
   if (!apart_) return false;
-  char address[16];
   std::size_t at = 0;  // compared so far in `text`
   std::uint32_t written = 0;
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
@@ -197,15 +221,12 @@ bool FormulaCopier::is_text_at(std::string_view text, std::int64_t row_offset, s
     if (!move_coord(a.row, a.row_abs, row_offset, CellRef::max_row) ||
         !move_coord(a.col, a.col_abs, col_offset, CellRef::max_col))
       return false;
-    const std::string_view fixed = std::string_view(text_).substr(written, spans_[i].start - written);
-    if (text.substr(at, fixed.size()) != fixed) return false;
-    at += fixed.size();
-    const std::string_view moved(address, address_chars(a, address));
-    if (text.substr(at, moved.size()) != moved) return false;
-    at += moved.size();
+    const std::string_view fixed(text_.data() + written, spans_[i].start - written);
+    if (!part_at(text, at, fixed) || !address_at(text, at, a)) return false;
     written = spans_[i].end;
   }
-  return text.substr(at) == std::string_view(text_).substr(written);
+  const std::string_view rest(text_.data() + written, text_.size() - written);
+  return text.size() - at == rest.size() && part_at(text, at, rest);
 }
 
 bool FormulaCopier::copy(const Expr& tree, std::int64_t row_offset, std::int64_t col_offset, Expr& out_tree,

@@ -50,7 +50,10 @@ Result<std::uint64_t, IoError> write_rows(const Sheet& sheet, std::uint8_t delim
   std::string field;
   for (std::uint32_t row = range->start.row; row <= range->end.row; ++row) {
     for (std::uint32_t col = range->start.col; col <= range->end.col; ++col) {
-      if (col != range->start.col) out += delim;
+      if (col != range->start.col) {
+        if (one_byte) out.push_back(d);
+        else out += delim;
+      }
       field.clear();
       text(field, row, col);
       if (field.empty()) continue;

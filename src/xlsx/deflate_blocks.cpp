@@ -172,6 +172,49 @@ constexpr std::array<std::uint16_t, 30> deflate_dist_base = {1,    2,    3,    4
                                                     33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
                                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
+// The code lengths of a dynamic block, read from just past its three header bits: `nlit`
+// literal and length codes, then `ndist` distance codes.
+using CodeLengths = std::array<std::uint8_t, 286 + 30>;
+bool code_lengths(BlockBits& in, CodeLengths& lengths, unsigned& nlit_out, unsigned& ndist_out) {
+  in.refill();
+  const unsigned nlit = in.take(5) + 257, ndist = in.take(5) + 1, nclen = in.take(4) + 4;
+  if (nlit > 286 || ndist > 30) return false;
+  static constexpr std::array<std::uint8_t, 19> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  std::array<std::uint8_t, 19> clen{};
+  for (unsigned i = 0; i < nclen; ++i) {
+    in.refill();
+    clen[order[i]] = static_cast<std::uint8_t>(in.take(3));
+  }
+  HuffTable lens;
+  if (!lens.build(clen.data(), 19, 7)) return false;
+  for (unsigned i = 0; i < nlit + ndist;) {
+    in.refill();
+    const int sym = lens.decode(in);
+    if (sym < 0) return false;
+    if (sym < 16) {
+      lengths[i++] = static_cast<std::uint8_t>(sym);
+      continue;
+    }
+    unsigned repeat = 0;
+    std::uint8_t value = 0;
+    if (sym == 16) {
+      if (i == 0) return false;
+      value = lengths[i - 1];
+      repeat = 3 + in.take(2);
+    } else if (sym == 17) {
+      repeat = 3 + in.take(3);
+    } else {
+      repeat = 11 + in.take(7);
+    }
+    if (i + repeat > nlit + ndist) return false;
+    for (; repeat > 0; --repeat) lengths[i++] = value;
+  }
+  if (lengths[256] == 0) return false;
+  nlit_out = nlit;
+  ndist_out = ndist;
+  return true;
+}
+
 // A code table whose entries say at once what the walk does with them, so that a symbol costs
 // one lookup: the bits of the code in the low five, the extra bits that follow it above them,
 // then the kind, and in the top half the base its extra bits add to (a length or a distance), or
@@ -264,43 +307,10 @@ class DeflateWalk {
   }
 
   bool dynamic_codes() {
-    in_.refill();
-    const unsigned nlit = in_.take(5) + 257, ndist = in_.take(5) + 1, nclen = in_.take(4) + 4;
-    if (nlit > 286 || ndist > 30) return false;
-    static constexpr std::array<std::uint8_t, 19> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    std::array<std::uint8_t, 19> clen{};
-    for (unsigned i = 0; i < nclen; ++i) {
-      in_.refill();
-      clen[order[i]] = static_cast<std::uint8_t>(in_.take(3));
-    }
-    HuffTable lens;
-    if (!lens.build(clen.data(), 19, 7)) return false;
-    std::array<std::uint8_t, 286 + 30> lengths{};
-    for (unsigned i = 0; i < nlit + ndist;) {
-      in_.refill();
-      const int sym = lens.decode(in_);
-      if (sym < 0) return false;
-      if (sym < 16) {
-        lengths[i++] = static_cast<std::uint8_t>(sym);
-        continue;
-      }
-      unsigned repeat = 0;
-      std::uint8_t value = 0;
-      if (sym == 16) {
-        if (i == 0) return false;
-        value = lengths[i - 1];
-        repeat = 3 + in_.take(2);
-      } else if (sym == 17) {
-        repeat = 3 + in_.take(3);
-      } else {
-        repeat = 11 + in_.take(7);
-      }
-      if (i + repeat > nlit + ndist) return false;
-      for (; repeat > 0; --repeat) lengths[i++] = value;
-    }
-    if (lengths[256] == 0) return false;
-    return lit_.build(lengths.data(), nlit, lit_bits) && dist_.build(lengths.data() + nlit, ndist, dist_bits) &&
-           walk_tables();
+    CodeLengths lengths{};
+    unsigned nlit = 0, ndist = 0;
+    return code_lengths(in_, lengths, nlit, ndist) && lit_.build(lengths.data(), nlit, lit_bits) &&
+           dist_.build(lengths.data() + nlit, ndist, dist_bits) && walk_tables();
   }
 
   // The block's codes up to its end-of-block symbol. One refill covers a whole symbol: at most
@@ -360,5 +370,42 @@ class DeflateWalk {
 }  // namespace
 
 std::optional<DeflateEnds> deflate_ends(std::string_view stream) { return DeflateWalk(stream).run(); }
+
+std::optional<std::uint64_t> deflate_lone_block_end(std::string_view stream) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+  const std::size_t n = stream.size();
+  // A final block first, with dynamic codes.
+  if (n < 2 || (bytes[0] & 7) != 0b101) return std::nullopt;
+  BlockBits in(bytes, n);
+  in.refill();
+  in.drop(3);
+  CodeLengths lengths{};
+  unsigned nlit = 0, ndist = 0;
+  if (!code_lengths(in, lengths, nlit, ndist) || in.overrun()) return std::nullopt;
+  const std::uint64_t codes_start = in.position();
+  // The end-of-block code: canonical codes are numbered in order of length, then of symbol.
+  std::array<std::uint32_t, deflate_max_bits + 1> per_length{};
+  for (unsigned i = 0; i < nlit; ++i) ++per_length[lengths[i]];
+  per_length[0] = 0;
+  const unsigned eob_bits = lengths[256];
+  std::uint32_t code = 0;
+  for (unsigned l = 1; l <= eob_bits; ++l) code = (code + per_length[l - 1]) << 1;
+  for (unsigned i = 0; i < 256; ++i) code += lengths[i] == eob_bits;
+  if (code >> eob_bits) return std::nullopt;  // over-subscribed: no code at all
+  if (code == 0) return std::nullopt;         // no set bit to find the end by
+  // The code goes out from its top bit down, so its low bit is the block's last.
+  std::size_t last = n;
+  while (last > 0 && bytes[last - 1] == 0) --last;
+  if (last == 0) return std::nullopt;
+  const std::uint64_t set = std::uint64_t(last - 1) * 8 + static_cast<unsigned>(std::bit_width(bytes[last - 1])) - 1;
+  const std::uint64_t end = set + 1 + static_cast<unsigned>(std::countr_zero(code));
+  // The end lies in the last byte, the code after the code lengths, and its bits spell the code.
+  if (end > std::uint64_t(n) * 8 || end <= std::uint64_t(n - 1) * 8 || end < codes_start + eob_bits) return std::nullopt;
+  for (unsigned i = 0; i < eob_bits; ++i) {
+    const std::uint64_t at = end - eob_bits + i;
+    if (((bytes[at / 8] >> (at % 8)) & 1u) != ((code >> (eob_bits - 1 - i)) & 1u)) return std::nullopt;
+  }
+  return end;
+}
 
 }  // namespace quorvane

@@ -12,7 +12,24 @@
 namespace quorvane {
 namespace {
 
-std::uint64_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+// A text of up to seven bytes as one word: the bytes from the lowest, the length in the top byte.
+// Two short texts are equal exactly when their words are.
+std::uint64_t short_word(std::string_view text) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) w |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+  return w | std::uint64_t(text.size()) << 56;
+}
+
+std::uint64_t word_hash(std::uint64_t word) {
+  // A multiply mixes the low bytes into the top bits, which pick the slot; the second round
+  // carries the top bytes into the low half, which is the tag.
+  const std::uint64_t h = (word ^ (word >> 29)) * 0xBF58476D1CE4E5B9ull;
+  return (h ^ (h >> 32)) * 0x94D049BB133111EBull;
+}
+
+std::uint64_t text_hash(std::string_view text, std::uint64_t word) {
+  return word != ~std::uint64_t{0} ? word_hash(word) : std::hash<std::string_view>{}(text);
+}
 
 // A text written as it is: printable ASCII with nothing to escape or encode ("_" may start an
 // encoded character) and no space at an edge that would need preserving.
@@ -76,10 +93,13 @@ std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
       if (!k.text) break;
     }
   }
+  // A text no other holder shares cannot come back by its address (the table's own copy is made
+  // only now), so remembering its address would only cost.
+  const bool shared = text.use_count() > 1;
   const std::uint32_t at = enter(*text, &text);
   // Only an address the table holds is remembered: a text let go elsewhere could leave its
   // address to a different one.
-  if (strings_[at].get() == p) remember(p, at);
+  if (shared && strings_[at].get() == p) remember(p, at);
   return at;
 }
 
@@ -104,24 +124,30 @@ void Sst::grow_known() {
   }
 }
 
+std::size_t Sst::slot_home(std::string_view text) const {
+  return static_cast<std::size_t>(text_hash(text, text.size() < 8 ? short_word(text) : long_word) >> shift_);
+}
+
 std::uint32_t Sst::enter(std::string_view text, const std::shared_ptr<const std::string>* shared) {
   ++count_;
   if ((strings_.size() + 1) * 4 > slots_.size() * 3) grow();
-  const std::uint64_t h = text_hash(text);
+  const std::uint64_t word = text.size() < 8 ? short_word(text) : long_word;
+  const std::uint64_t h = text_hash(text, word);
   const auto tag = static_cast<std::uint32_t>(h);
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(h >> shift_);
   for (;; at = (at + 1) & mask) {
     const Slot slot = slots_[at];
     if (slot.index == 0) break;
-    if (slot.tag != tag) continue;
+    if (slot.tag != tag || slot.word != word) continue;
+    if (word != long_word) return slot.index - 1;
     const std::string& held = *strings_[slot.index - 1];
     if ((shared && &held == shared->get()) || held == text) return slot.index - 1;
   }
   const auto next = static_cast<std::uint32_t>(strings_.size());
   strings_.push_back(shared ? *shared : std::make_shared<const std::string>(text));
-  hashes_.push_back(h);
-  slots_[at] = Slot{next + 1, tag};
+  hashes_.push_back(word == long_word ? h : 0);
+  slots_[at] = Slot{next + 1, tag, word};
   return next;
 }
 
@@ -131,7 +157,8 @@ void Sst::grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.index == 0) continue;
-    std::size_t at = static_cast<std::size_t>(hashes_[slot.index - 1] >> shift_);
+    const std::uint64_t h = slot.word != long_word ? word_hash(slot.word) : hashes_[slot.index - 1];
+    std::size_t at = static_cast<std::size_t>(h >> shift_);
     while (slots_[at].index != 0) at = (at + 1) & mask;
     slots_[at] = slot;
   }

@@ -24,12 +24,13 @@ class Sst {
   // The same for a cell's shared text, which the table then shares instead of copying.
   std::uint32_t index(const std::shared_ptr<const std::string>& text);
   // Starts loading what index() will read for that text, so that a writer that knows its next
-  // texts ahead overlaps their memory waits; no effect on the result.
+  // texts ahead overlaps their memory waits; no effect on the result. In two steps: the text
+  // itself, then (once it has arrived, since its bytes pick the slot) the slots a lookup reads.
+  static void prefetch_text(const std::string* text) { touch(reinterpret_cast<std::uintptr_t>(text)); }
   void prefetch(const std::string* text) const {
     // Without a test for an empty table: a prefetch never faults.
-    const std::uintptr_t slot = reinterpret_cast<std::uintptr_t>(known_.data()) + known_home(text) * sizeof(Known);
-    touch(reinterpret_cast<std::uintptr_t>(text));
-    touch(slot);
+    touch(reinterpret_cast<std::uintptr_t>(known_.data()) + known_home(text) * sizeof(Known));
+    if (!slots_.empty()) touch(reinterpret_cast<std::uintptr_t>(slots_.data() + slot_home(*text)));
   }
   std::size_t size() const { return strings_.size(); }
   const std::string& text(std::size_t i) const { return *strings_[i]; }
@@ -43,12 +44,17 @@ class Sst {
   // growing one walks the old slots in order and fills the new ones almost in order too: slot i
   // moves to about 2i. On a large table that is what keeps growing from a cache miss per entry.
 
-  // One slot of the table of texts: a position in `strings_` plus one (0 for a free slot) and the
-  // low half of the text's hash, so that a probe reads no text unless the hashes agree.
+  // One slot of the table of texts: a position in `strings_` plus one (0 for a free slot), the
+  // low half of the text's hash, and a text of up to seven bytes itself with its length in the
+  // top byte (see short_word), so that most probes read no text at all and the rest only when
+  // the hashes agree.
   struct Slot {
     std::uint32_t index = 0;
     std::uint32_t tag = 0;
+    std::uint64_t word = 0;
   };
+  // The word of a longer text, which no short text has.
+  static constexpr std::uint64_t long_word = ~std::uint64_t{0};
   // A held text's address and its position: cells that share a text find it again without
   // reading the text, in one probe of a table keyed by the address alone.
   struct Known {
@@ -68,12 +74,13 @@ class Sst {
     // Addresses of separately allocated texts differ only above the alignment.
     return static_cast<std::size_t>(((reinterpret_cast<std::uintptr_t>(text) >> 4) * 0x9E3779B97F4A7C15ull) >> known_shift_);
   }
+  std::size_t slot_home(std::string_view text) const;
   std::uint32_t enter(std::string_view text, const std::shared_ptr<const std::string>* shared);
   void remember(const std::string* text, std::uint32_t index);
   void grow();
   void grow_known();
   std::vector<std::shared_ptr<const std::string>> strings_;
-  std::vector<std::uint64_t> hashes_;  // of each text, so growing the table reads no text
+  std::vector<std::uint64_t> hashes_;  // of each longer text (0 for a short one), so growing the table reads no text
   std::vector<Slot> slots_;    // the size is a power of two, at most three quarters full
   unsigned shift_ = 64;        // 64 less the bits of a slot number
   std::vector<Known> known_;   // the size is a power of two, at most half full

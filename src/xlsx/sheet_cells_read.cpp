@@ -120,13 +120,52 @@ class ArrayCover {
 // is clear, so it costs neither lookups nor places in the table.
 class TextPool {
  public:
+  static std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
   std::shared_ptr<const std::string> get(std::string&& text, std::uint32_t col) {
     if (text.size() > max_length) return make(std::move(text));
+    return find(text, hash_of(text), col, &text);
+  }
+
+  // The same for a text still in the file's bytes, whose hash the row has already taken: the
+  // string is made only when the text is not shared.
+  std::shared_ptr<const std::string> get(std::string_view text, std::size_t hash, std::uint32_t col) {
+    if (text.size() > max_length) return make(std::string(text));
+    return find(text, hash, col, nullptr);
+  }
+
+  // Starts fetching the slot a lookup of a text with this hash probes first (`shared` false), or
+  // the text that slot holds when its hash agrees (`shared` true, once the slot has had time to
+  // arrive). A row's texts fetched together wait for memory once rather than once per text.
+  void prefetch(std::size_t hash, bool shared) const {
+    if (slots_.empty()) return;
+    const Slot& s = slots_[hash & (slots_.size() - 1)];
+    if (!shared) {
+      __builtin_prefetch(&s);
+    } else if (s.tag == static_cast<std::uint32_t>(hash >> 32) && s.text) {
+      __builtin_prefetch(s.text.get());
+    }
+  }
+
+  static constexpr std::size_t max_length = 48;
+
+ private:
+  struct Slot {
+    std::shared_ptr<const std::string> text;  // null marks a free slot
+    std::uint32_t tag = 0;
+  };
+  struct Column {
+    std::uint64_t lookups = 0, hits = 0;
+  };
+
+  // `owned` is the text as a string to keep when it is new, or null to copy the view.
+  std::shared_ptr<const std::string> find(std::string_view text, std::size_t hash, std::uint32_t col,
+                                          std::string* owned) {
+    const auto keep = [&] { return owned ? make(std::move(*owned)) : make(std::string(text)); };
     if (col >= columns_.size()) columns_.resize(col + 1);
     Column& column = columns_[col];
-    if (column.lookups >= trial && column.hits * 16 < column.lookups) return make(std::move(text));
+    if (column.lookups >= trial && column.hits * 16 < column.lookups) return keep();
     ++column.lookups;
-    const std::size_t hash = std::hash<std::string_view>{}(text);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     if (slots_.empty()) slots_.resize(first_slots);
     const std::size_t mask = slots_.size() - 1;
@@ -134,7 +173,7 @@ class TextPool {
     for (std::size_t probe = 0; probe < max_probe; ++probe, i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (!s.text) {
-        auto shared = make(std::move(text));
+        auto shared = keep();
         if (entries_ >= max_entries) return shared;
         s = Slot{shared, tag};
         ++entries_;
@@ -146,31 +185,8 @@ class TextPool {
         return s.text;
       }
     }
-    return make(std::move(text));
+    return keep();
   }
-
-  // Starts fetching the slot a lookup of `text` probes first (`shared` false), or the text that slot
-  // holds when its hash agrees (`shared` true, once the slot has had time to arrive). A row's texts
-  // fetched together wait for memory once rather than once per text.
-  void prefetch(std::string_view text, bool shared) const {
-    if (text.size() > max_length || slots_.empty()) return;
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    const Slot& s = slots_[hash & (slots_.size() - 1)];
-    if (!shared) {
-      __builtin_prefetch(&s);
-    } else if (s.tag == static_cast<std::uint32_t>(hash >> 32) && s.text) {
-      __builtin_prefetch(s.text.get());
-    }
-  }
-
- private:
-  struct Slot {
-    std::shared_ptr<const std::string> text;  // null marks a free slot
-    std::uint32_t tag = 0;
-  };
-  struct Column {
-    std::uint64_t lookups = 0, hits = 0;
-  };
 
   // Short texts are as many as the cells; they share the cells' pooled pages.
   static std::shared_ptr<const std::string> make(std::string&& text) {
@@ -185,13 +201,12 @@ class TextPool {
     const std::size_t mask = slots_.size() - 1;
     for (Slot& s : old) {
       if (!s.text) continue;
-      std::size_t i = std::hash<std::string_view>{}(*s.text) & mask;
+      std::size_t i = hash_of(*s.text) & mask;
       while (slots_[i].text) i = (i + 1) & mask;
       slots_[i] = std::move(s);
     }
   }
 
-  static constexpr std::size_t max_length = 48;
   static constexpr std::size_t max_entries = 1 << 16;
   static constexpr std::size_t first_slots = 1 << 10;
   static constexpr std::size_t max_probe = 64;
@@ -244,11 +259,16 @@ std::optional<std::uint64_t> parse_index(std::string_view s) {
 std::optional<CellRef> plain_address(std::string_view s) {
   std::size_t i = 0;
   std::uint32_t col = 0;
-  while (i < s.size() && i < 3 && s[i] >= 'A' && s[i] <= 'Z') col = col * 26 + std::uint32_t(s[i++] - 'A' + 1);
-  const std::size_t letters = i;
+  const std::size_t most_letters = std::min<std::size_t>(s.size(), 3);
+  for (; i < most_letters && s[i] >= 'A' && s[i] <= 'Z'; ++i) col = col * 26 + std::uint32_t(s[i] - 'A' + 1);
+  // All the rest must be digits, one to seven of them.
+  if (i == 0 || i == s.size() || s.size() - i > 7) return std::nullopt;
   std::uint32_t row = 0;
-  while (i < s.size() && i - letters < 7 && s[i] >= '0' && s[i] <= '9') row = row * 10 + std::uint32_t(s[i++] - '0');
-  if (letters == 0 || i == letters || i != s.size()) return std::nullopt;
+  for (; i < s.size(); ++i) {
+    const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(s[i]) - '0');
+    if (d > 9) return std::nullopt;
+    row = row * 10 + d;
+  }
   if (col > CellRef::max_col + 1 || row < 1 || row > CellRef::max_row + 1) return std::nullopt;
   return CellRef{row - 1, col - 1};
 }
@@ -257,7 +277,19 @@ std::optional<CellRef> plain_address(std::string_view s) {
 template <class Row>
 std::optional<std::uint32_t> row_u32(const Row& row, std::string_view name) {
   const auto v = row.attr(name);
-  return v ? xml::parse_u32(*v) : std::nullopt;
+  if (!v) return std::nullopt;
+  // Nearly always a few digits and nothing else, which cannot overflow: read here.
+  if (!v->empty() && v->size() <= 9) {
+    std::uint32_t n = 0;
+    bool digits = true;
+    for (const char c : *v) {
+      const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+      digits = digits && d <= 9;
+      n = n * 10 + d;
+    }
+    if (digits) return n;
+  }
+  return xml::parse_u32(*v);
 }
 
 template <class Row>
@@ -287,13 +319,21 @@ class SheetReader {
   void row(const RowScan& row) {
     const auto r = begin_row(row);
     if (!r) return;
-    for (const bool shared : {false, true})
-      for (const CellIn& c : row.cells())
-        if (c.is && c.t && is(*c.t, "inlineStr")) st.texts.prefetch(c.is_raw, shared);
+    // Each short inline string is hashed once, here: its hash starts the fetches and the lookup.
+    const std::span<const CellIn> cells = row.cells();
+    hashes_.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const CellIn& c = cells[i];
+      const bool pooled = c.is && c.t && is(*c.t, "inlineStr") && c.is_raw.size() <= TextPool::max_length;
+      hashes_[i] = pooled ? std::optional(TextPool::hash_of(c.is_raw)) : std::nullopt;
+      if (pooled) st.texts.prefetch(*hashes_[i], false);
+    }
+    for (const auto& h : hashes_)
+      if (h) st.texts.prefetch(*h, true);
     std::uint32_t implied = 0;
-    for (const CellIn& c : row.cells()) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
       if (st.over_limit) break;
-      cell(c, *r, implied);
+      cell(cells[i], *r, implied, hashes_[i]);
     }
     flush();
   }
@@ -360,8 +400,12 @@ class SheetReader {
     return 0;
   }
 
-  Value value_of(const CellIn& c, std::string_view t, std::uint32_t col) {
+  // `raw_hash` is the hash of a scanned inline string's raw text, when the row took it.
+  Value value_of(const CellIn& c, std::string_view t, std::uint32_t col, std::optional<std::size_t> raw_hash) {
     if (is(t, "inlineStr")) {
+      // A text without "_x" reads as written, so the raw text and its hash are the text's own.
+      if (c.is && raw_hash && c.is_raw.find("_x") == std::string_view::npos)
+        return Value::text(st.texts.get(c.is_raw, *raw_hash, col));
       if (c.is)
         return Value::text(
             st.texts.get(c.is_node ? xml::rich_text(c.is_node) : xml::decode_xstring(c.is_raw), col));
@@ -475,7 +519,7 @@ class SheetReader {
                   ": the formula is too long or nested too deeply to be read; kept its text and last value");
   }
 
-  void cell(const CellIn& c, std::uint32_t r, std::uint32_t& implied) {
+  void cell(const CellIn& c, std::uint32_t r, std::uint32_t& implied, std::optional<std::size_t> raw_hash = {}) {
     CellRef at{r, implied};
     if (const auto& ref = c.r) {
       if (const auto plain = plain_address(*ref)) {
@@ -495,7 +539,7 @@ class SheetReader {
     }
     StyleId style = 0;
     if (c.s) style = style_of(*c.s);
-    Value value = value_of(c, c.t.value_or("n"), at.col);
+    Value value = value_of(c, c.t.value_or("n"), at.col, raw_hash);
     const CellIn::Fn& f = c.f;
     if (const auto& vm = c.vm; vm && trim(*vm) != "0") {
       const auto idx = parse_index(trim(*vm)).value_or(0);
@@ -534,6 +578,7 @@ class SheetReader {
   Sheet& sheet_;
   std::vector<CellEntry> pending_;
   std::uint32_t pending_row_ = 0;
+  std::vector<std::optional<std::size_t>> hashes_;  // a scanned row's inline strings, by cell
 };
 
 }  // namespace

@@ -92,7 +92,10 @@ class SheetWriter {
       if (li != sheet_.rows.end()) row = std::min(row, li->first);
       if (ei != extras_.end()) row = std::min(row, ei->first);
       const BandRow* cells = (si != stored.end() && (*si)->row == row) ? *si++ : nullptr;
-      if (cells && si != stored.end()) prefetch_texts(**si);
+      if (cells && si != stored.end()) {
+        prefetch_texts(**si);
+        if (si + 1 != stored.end()) prefetch_texts_early(**(si + 1));
+      }
       const LineInfo* info = (li != sheet_.rows.end() && li->first == row) ? &(li++)->second : nullptr;
       const std::map<std::uint32_t, Extra>* extra = (ei != extras_.end() && ei->first == row) ? &(ei++)->second : nullptr;
       if (row >= Sheet::row_limit) continue;
@@ -138,31 +141,39 @@ class SheetWriter {
     }
   }
 
-  // The next row's texts and their places in the shared-string table start loading while this
-  // row is written: on a large table each lookup is otherwise a wait for memory.
+  // The next row's places in the shared-string table, and the texts of the row after it, start
+  // loading while this row is written: on a large table each lookup is otherwise a wait for memory.
   void prefetch_texts(const BandRow& next) const {
     for (const auto& c : next.cells)
       if (c.cell.value.is_text()) out_.sst.prefetch(c.cell.value.text_ptr().get());
+  }
+  static void prefetch_texts_early(const BandRow& later) {
+    for (const auto& c : later.cells)
+      if (c.cell.value.is_text()) Sst::prefetch_text(c.cell.value.text_ptr().get());
   }
 
   void cell(std::string& s, CellRef at, const Cell* stored, const Extra* extra) {
     std::optional<RangeRef> array_ref;
     bool dynamic = false;
-    if (const auto a = anchors_.find(at); a != anchors_.end()) {
-      array_ref = a->second;
-      dynamic = true;
-    } else if (stored && stored->formula && !stored->formula->array && !stored->formula->legacy &&
-               needs_array(book_, index_, at.row, at.col, *stored->formula)) {
-      array_ref = RangeRef::cell(at);
-      dynamic = true;
+    // Only a formula's cell anchors a spilled area (see prepare).
+    if (stored && stored->formula) {
+      if (const auto a = anchors_.find(at); a != anchors_.end()) {
+        array_ref = a->second;
+        dynamic = true;
+      } else if (!stored->formula->array && !stored->formula->legacy &&
+                 needs_array(book_, index_, at.row, at.col, *stored->formula)) {
+        array_ref = RangeRef::cell(at);
+        dynamic = true;
+      }
     }
     StyleId style = stored ? stored->style : 0;
     if (style >= style_count_) style = 0;
-    // The start of the element made in place and appended at once: this runs once per cell.
+    // The start of the element made in place; a plain number or shared text completes it there,
+    // so that the cell is appended at once: this runs once per cell.
+    char head[64 + xml::num_room];
+    std::size_t n = 6;
+    std::memcpy(head, "<c r=\"", 6);
     {
-      char head[64];
-      std::memcpy(head, "<c r=\"", 6);
-      std::size_t n = 6;
       char letters[4];
       std::size_t k = 0;
       for (std::uint32_t c = at.col + 1; c > 0 && k < sizeof letters; c = (c - 1) / 26)
@@ -177,8 +188,29 @@ class SheetWriter {
         n = static_cast<std::size_t>(std::to_chars(head + n, head + sizeof head, style).ptr - head);
         head[n++] = '"';
       }
-      s.append(head, n);
     }
+    const auto put = [&](std::string_view part) {
+      std::memcpy(head + n, part.data(), part.size());
+      n += part.size();
+    };
+    if (stored && !extra && !stored->formula) {
+      const Value& v = stored->value;
+      if (v.is_number()) {
+        put("><v>");
+        n += xml::put_num(head + n, v.as_number());
+        put("</v></c>");
+        s.append(head, n);
+        return;
+      }
+      if (v.is_text()) {
+        put(" t=\"s\"><v>");
+        n = static_cast<std::size_t>(std::to_chars(head + n, head + sizeof head, out_.sst.index(v.text_ptr())).ptr - head);
+        put("</v></c>");
+        s.append(head, n);
+        return;
+      }
+    }
+    s.append(head, n);
     if (extra && extra->picture) {
       // The picture travels through the rich-data parts; the error is what readers without them show.
       s += " t=\"e\" vm=\"" + std::to_string(out_.pictures.index(extra->picture)) + "\"><v>#VALUE!</v></c>";
@@ -221,15 +253,18 @@ class SheetWriter {
         default: s += "/>"; return;
       }
     }
+    // The formula's element start and the value after it are each made in the buffer and
+    // appended at once.
+    n = 0;
     if (dynamic && !f->array) {
-      s += " cm=\"1\"";
+      put(" cm=\"1\"");
       out_.dynamic_array = true;
     }
-    if (v.is_text()) s += " t=\"str\"";
-    else if (v.is_bool()) s += " t=\"b\"";
-    else if (v.is_error()) s += " t=\"e\"";
-    s += ">";
-    s += "<f";
+    if (v.is_text()) put(" t=\"str\"");
+    else if (v.is_bool()) put(" t=\"b\"");
+    else if (v.is_error()) put(" t=\"e\"");
+    put("><f");
+    s.append(head, n);
     if (f->array || dynamic) {
       s += " t=\"array\" ref=\"";
       s += f->array ? f->array->a1() : array_ref->a1();
@@ -237,23 +272,31 @@ class SheetWriter {
     }
     s += '>';
     append_formula(s, *f);
-    s += "</f>";
+    n = 0;
+    put("</f>");
     switch (v.kind()) {
       case Value::Kind::Number:
-        s += "<v>";
-        xml::append_num(s, v.as_number());
-        s += "</v>";
+        put("<v>");
+        n += xml::put_num(head + n, v.as_number());
+        put("</v>");
         break;
       case Value::Kind::Text:
-        s += "<v>";
-        xml::append_esc(s, xml::encode_xstring(v.as_text()));
-        s += "</v>";
+        put("<v>");
+        s.append(head, n);
+        n = 0;
+        xml::append_esc_xstring(s, v.as_text());
+        put("</v>");
         break;
-      case Value::Kind::Bool: s += std::string("<v>") + (v.as_bool() ? "1" : "0") + "</v>"; break;
-      case Value::Kind::Error: s += "<v>" + std::string(cell_error_text(v.as_error())) + "</v>"; break;
+      case Value::Kind::Bool: put(v.as_bool() ? "<v>1</v>" : "<v>0</v>"); break;
+      case Value::Kind::Error:
+        s.append(head, n);
+        n = 0;
+        s += "<v>" + std::string(cell_error_text(v.as_error())) + "</v>";
+        break;
       default: out_.full_calc = true; break;
     }
-    s += "</c>";
+    put("</c>");
+    s.append(head, n);
   }
 
   // Cells of one shape share a tree. When the file form of that tree is its own text (no

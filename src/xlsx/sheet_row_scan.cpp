@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -124,20 +125,29 @@ class Scanner {
   std::size_t pos() const { return i_; }
 
   Outcome skip_space() {
-    while (i_ < s_.size() && (byte_classes[static_cast<unsigned char>(s_[i_])] & space_byte)) ++i_;
-    return i_ < s_.size() ? Outcome::Row : Outcome::Short;
+    const char* const data = s_.data();
+    const std::size_t size = s_.size();
+    std::size_t i = i_;
+    // Elements mostly follow one another with nothing between: one test, and the cursor is kept.
+    if (i < size && !(byte_classes[static_cast<unsigned char>(data[i])] & space_byte)) [[likely]]
+      return Outcome::Row;
+    while (i < size && (byte_classes[static_cast<unsigned char>(data[i])] & space_byte)) ++i;
+    i_ = i;
+    return i < size ? Outcome::Row : Outcome::Short;
   }
 
-  // Whether the text at the cursor is `lit`; Short when it ends inside.
-  Outcome looking_at(std::string_view lit, bool& yes) const {
+  // Whether the text at the cursor is `lit`; Short when it ends inside. The literals are short
+  // and known here, so the whole test is a few compares.
+  template <std::size_t N>
+  Outcome looking_at(const char (&lit)[N], bool& yes) const {
+    constexpr std::size_t n = N - 1;
     yes = false;
-    // Most tests fail at the second byte (an end tag looked for at a start tag): told at once.
-    if (lit.size() >= 2 && i_ + 1 < s_.size() && s_[i_ + 1] != lit[1]) return Outcome::Row;
-    const std::size_t have = std::min(lit.size(), s_.size() - i_);
-    if (!same(i_, lit.substr(0, have))) return Outcome::Row;
-    if (have < lit.size()) return Outcome::Short;
-    yes = true;
-    return Outcome::Row;
+    if (n <= s_.size() - i_) {
+      yes = std::memcmp(s_.data() + i_, lit, n) == 0;
+      return Outcome::Row;
+    }
+    const std::size_t have = s_.size() - i_;
+    return same(i_, std::string_view(lit, have)) ? Outcome::Short : Outcome::Row;
   }
 
   // The start tag "<name" at the cursor, whose name the caller has matched: its attributes go to
@@ -169,10 +179,16 @@ class Scanner {
       if (i_ >= s_.size()) return Outcome::Short;
       if (i_ == name_start) return Outcome::Declined;
       const std::string_view qname = s_.substr(name_start, i_ - name_start);
-      if (const auto o = skip_space(); o != Outcome::Row) return o;
-      if (s_[i_] != '=') return Outcome::Declined;
+      // Files mostly write name="value" with nothing between: white space is looked for only then.
+      if (s_[i_] != '=') {
+        if (const auto o = skip_space(); o != Outcome::Row) return o;
+        if (s_[i_] != '=') return Outcome::Declined;
+      }
       ++i_;
-      if (const auto o = skip_space(); o != Outcome::Row) return o;
+      if (i_ >= s_.size()) return Outcome::Short;
+      if (s_[i_] != '"') {
+        if (const auto o = skip_space(); o != Outcome::Row) return o;
+      }
       const char quote = s_[i_];
       if (quote != '"' && quote != '\'') return Outcome::Declined;
       const std::size_t end = find(quote, i_ + 1);
@@ -188,25 +204,29 @@ class Scanner {
 
   // Whether the cursor is at the start tag of `name` (followed by white space, ">" or "/"). The
   // name's end is where the tokenizer ends it too, so the attributes that follow are the same.
-  Outcome at_start(std::string_view name, bool& yes) {
+  template <std::size_t N>
+  Outcome at_start(const char (&name)[N], bool& yes) {
+    constexpr std::size_t n = N - 1;
     yes = false;
     if (i_ >= s_.size()) return Outcome::Short;
     if (s_[i_] != '<') return Outcome::Row;
-    if (i_ + 1 + name.size() >= s_.size()) return Outcome::Short;
-    if (!same(i_ + 1, name)) return Outcome::Row;
-    const char after = s_[i_ + 1 + name.size()];
+    if (i_ + 1 + n >= s_.size()) return Outcome::Short;
+    if (std::memcmp(s_.data() + i_ + 1, name, n) != 0) return Outcome::Row;
+    const char after = s_[i_ + 1 + n];
     yes = after == '>' || after == '/' || xml::is_xml_space(after);
     return Outcome::Row;
   }
 
   // Character data up to the end tag "</name>", taken as it is.
-  Outcome text_until(std::string_view end_tag, std::string_view& out) {
+  template <std::size_t N>
+  Outcome text_until(const char (&end_tag)[N], std::string_view& out) {
     if (const auto o = raw_until(end_tag, out); o != Outcome::Row) return o;
     return plain_text(out) ? Outcome::Row : Outcome::Declined;
   }
 
   // Character data up to the end tag "</name>", unchecked.
-  Outcome raw_until(std::string_view end_tag, std::string_view& out) {
+  template <std::size_t N>
+  Outcome raw_until(const char (&end_tag)[N], std::string_view& out) {
     const std::size_t at = find('<', i_);
     if (at == std::string_view::npos) return Outcome::Short;
     out = s_.substr(i_, at - i_);
@@ -214,7 +234,7 @@ class Scanner {
     bool closes = false;
     if (const auto o = looking_at(end_tag, closes); o != Outcome::Row) return o;
     if (!closes) return Outcome::Declined;
-    i_ += end_tag.size();
+    i_ += N - 1;
     return Outcome::Row;
   }
 
@@ -223,10 +243,21 @@ class Scanner {
 
  private:
   // The first `c` at or after `from`, or npos. Attribute values and cell texts are mostly a few
-  // bytes: those are looked at in place, longer ones by memchr.
+  // bytes: those are looked at in place, eight bytes at a time, longer ones by memchr.
   std::size_t find(char c, std::size_t from) const {
+    static_assert(std::endian::native == std::endian::little, "the first match is the lowest byte");
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
     const std::size_t near = std::min(s_.size(), from + 16);
-    for (std::size_t k = from; k < near; ++k)
+    std::size_t k = from;
+    for (; k + 8 <= near; k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s_.data() + k, 8);
+      const std::uint64_t x = w ^ pattern;
+      // The lowest byte flagged is the first equal one; a borrow only flags bytes above it.
+      if (const std::uint64_t hit = (x - ones) & ~x & highs) return k + std::countr_zero(hit) / 8;
+    }
+    for (; k < near; ++k)
       if (s_[k] == c) return k;
     if (near == s_.size()) return std::string_view::npos;
     const void* at = std::memchr(s_.data() + near, c, s_.size() - near);

@@ -162,7 +162,12 @@ std::string t_el(std::string_view text);
 std::string num(double x);
 // The same texts appended to `out`, for writers that run once per cell.
 void append_esc(std::string& out, std::string_view text);
+// append_esc of encode_xstring, without making the encoded text when nothing needs encoding.
+void append_esc_xstring(std::string& out, std::string_view text);
 void append_num(std::string& out, double x);
+// The text append_num appends, written at `out`, which has room for num_room bytes; its length.
+inline constexpr std::size_t num_room = 32;
+std::size_t put_num(char* out, double x);
 
 // The strict number and flag readings behind the El accessors, for callers holding plain text.
 std::optional<std::uint32_t> parse_u32(std::string_view s);

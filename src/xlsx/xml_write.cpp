@@ -1,8 +1,10 @@
 // Escaping for XML writers: element text, attribute values, the _xHHHH_ string escape, numbers.
 #include "xlsx/xml.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -42,12 +44,36 @@ constexpr EscapeTable escape_table;
 
 // Shared by esc and esc_attr: `attr` also escapes quotes, tabs and line feeds. Runs of bytes that
 // need nothing are found by table and copied whole.
+// Whether eight bytes may hold one that needs more than copying: one below 0x20 or from 0x80 up,
+// "&", "<", ">", and with `attr` a quote. Exact for the word as a whole (the borrows that make
+// the tests inexact reach only bytes above a byte that passes), so a word that passes is copied.
+bool maybe_special(std::uint64_t w, bool attr) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  std::uint64_t hit = ((w - 0x20 * ones) & ~w) | w;  // below 0x20, or the top bit set
+  hit |= zero_in(w ^ ('&' * ones)) | zero_in(w ^ ('<' * ones)) | zero_in(w ^ ('>' * ones));
+  if (attr) hit |= zero_in(w ^ ('"' * ones));
+  return (hit & highs) != 0;
+}
+
 void escape_into(std::string& out, std::string_view text, bool attr) {
   const bool* special = attr ? escape_table.attr : escape_table.text;
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t run = 0;
+  // Eight bytes at a time while none may need anything; a word that may is read a byte at a time.
+  std::size_t stop = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i >= stop) {
+      while (std::endian::native == std::endian::little && i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (maybe_special(w, attr)) break;
+        i += 8;
+      }
+      if (i >= n) break;
+      stop = i + 8;
+    }
     const auto u = static_cast<unsigned char>(p[i]);
     if (!special[u]) continue;
     std::string_view rep;
@@ -106,6 +132,19 @@ bool lookalike_at(std::string_view s, std::size_t i) {
 std::string esc(std::string_view text) { return escape(text, false); }
 void append_esc(std::string& out, std::string_view text) { escape_into(out, text, false); }
 std::string esc_attr(std::string_view text) { return escape(text, true); }
+
+void append_esc_xstring(std::string& out, std::string_view text) {
+  // The bytes at which encode_xstring may change anything: control characters but tab, line
+  // feed and carriage return, DEL, "_", and the lead bytes of U+0080-U+009F and U+FFFE/U+FFFF.
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7F || u == '_' || u == 0xC2 || u == 0xEF) {
+      escape_into(out, encode_xstring(text), false);
+      return;
+    }
+  }
+  escape_into(out, text, false);
+}
 
 std::string encode_xstring(std::string_view text) {
   std::string out;
@@ -170,21 +209,22 @@ std::string num(double x) {
 }
 
 void append_num(std::string& out, double x) {
+  char made[num_room];
+  out.append(made, put_num(made, x));
+}
+
+std::size_t put_num(char* made, double x) {
   if (!std::isfinite(x) || x == 0) {
-    out += '0';
-    return;
+    made[0] = '0';
+    return 1;
   }
   char buf[64];
-  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
-    out.append(buf, r.ptr);
-    return;
-  }
+  if (std::fabs(x) < 1e15 && x == std::trunc(x))
+    return static_cast<std::size_t>(std::to_chars(made, made + num_room, static_cast<long long>(x)).ptr - made);
   // Shortest round-trip digits and exponent from the scientific form ("-1.5e-05"); the text is
-  // made in a buffer and appended once, since this runs for every number of a sheet.
+  // made in place, since this runs for every number of a sheet.
   const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  char made[64];
   std::size_t m = 0;
   if (sci[0] == '-') {
     made[m++] = '-';
@@ -210,7 +250,7 @@ void append_num(std::string& out, double x) {
       put(digits.substr(1));
     }
     made[m++] = 'E';
-    m = static_cast<std::size_t>(std::to_chars(made + m, made + sizeof made, exp).ptr - made);
+    m = static_cast<std::size_t>(std::to_chars(made + m, made + num_room, exp).ptr - made);
   } else if (exp >= 0) {
     // Here exp is below 16 and there are at most 17 digits.
     const auto int_len = static_cast<std::size_t>(exp) + 1;
@@ -231,7 +271,7 @@ void append_num(std::string& out, double x) {
     m += static_cast<std::size_t>(-exp - 1);
     put(digits);
   }
-  out.append(made, m);
+  return m;
 }
 
 }  // namespace quorvane::xml

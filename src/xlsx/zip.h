@@ -99,16 +99,22 @@ class ZipReader {
   mutable libdeflate_decompressor* dec_ = nullptr;
 };
 
-// One entry's DEFLATE stream made a chunk at a time, so that a large part is never whole in
-// memory: each chunk is compressed on its own and the chunks are joined into one stream. An entry
-// that fits below one chunk is compressed at level 6; a larger one (a big worksheet) at
+// One entry's DEFLATE stream made a piece at a time, so that a large part is never whole in
+// memory: each piece is compressed on its own and the pieces are joined into one stream. An entry
+// below one chunk is compressed whole at level 6; a larger one (a big worksheet) in pieces at
 // `large_level`, the fastest, which on sheet text takes a half to three quarters of the time of
 // level 2 for a few percent more bytes: on a large save the compressor is most of the time. The
 // result depends only on the bytes, never on how they were handed over. The compressed bytes wait
 // here for ZipOut::add_deflated.
 class ZipDeflate {
  public:
+  // Writers hand over their text once it passes a chunk.
   static constexpr std::size_t chunk = std::size_t{1} << 20;
+  // The fastest level ends a block after about 64 KiB of input, and a shorter tail stays in the
+  // block before it; a piece of this size thus comes out as one block, whose end is found from its
+  // last bits rather than by walking its codes. Each piece starts without the text before it to
+  // match against, which costs about 1-3% more bytes on sheet text.
+  static constexpr std::size_t piece = 65535 + 4999;
   static constexpr int small_level = 6;
   static constexpr int large_level = 1;
 
@@ -117,8 +123,8 @@ class ZipDeflate {
   ZipDeflate& operator=(ZipDeflate&&) noexcept;
   ~ZipDeflate();
 
-  // Compresses the whole chunks at the front of `text` and removes them, so that the caller can
-  // go on appending to the same string.
+  // Compresses the whole pieces at the front of `text` and removes them, so that the caller can
+  // go on appending to the same string; nothing until the entry has reached a chunk.
   Result<void, IoError> drain(std::string& text);
   // Compresses everything left, `rest` last; no more bytes may follow.
   Result<void, IoError> finish(std::string_view rest);
@@ -130,7 +136,7 @@ class ZipDeflate {
  private:
   friend class ZipOut;
   ZipDeflate(libdeflate_compressor* small, libdeflate_compressor* large);
-  Result<std::size_t, IoError> whole_chunks(std::string_view bytes);
+  Result<std::size_t, IoError> whole_pieces(std::string_view bytes);
   Result<void, IoError> compress(std::string_view piece, bool last);
   void release();
 

@@ -1,4 +1,4 @@
-// DEFLATE of one entry a chunk at a time: each chunk compressed whole, the streams joined.
+// DEFLATE of one entry a piece at a time: each piece compressed whole, the streams joined.
 #include "xlsx/zip.h"
 
 #include <algorithm>
@@ -16,15 +16,20 @@ IoError compress_fault() { return IoError::zip("i/o error while compressing"); }
 
 // Turns the complete stream in `packed` into one that goes on: its last block loses the final
 // flag, and an empty stored block after it brings the stream to a byte boundary, where the next
-// chunk's stream can start. The block boundaries are found by walking the stream once, which
-// also checks that it gives back `size` bytes.
+// piece's stream can start. A stream of one block ends where its last bits say; any other is
+// walked once, which also checks that it gives back `size` bytes.
 // `bytes` holds `n` bytes and room for 5 more; gives the stream's new length, 0 when it is not
 // whole.
 std::size_t continue_stream(char* data, std::size_t n, std::size_t size) {
-  const auto ends = deflate_ends(std::string_view(data, n));
-  if (!ends || ends->size != size) return 0;
-  const std::uint64_t last_start = ends->last_block;
-  const std::uint64_t end = ends->end;
+  std::uint64_t last_start = 0, end = 0;
+  if (const auto lone = deflate_lone_block_end(std::string_view(data, n))) {
+    end = *lone;
+  } else {
+    const auto ends = deflate_ends(std::string_view(data, n));
+    if (!ends || ends->size != size) return 0;
+    last_start = ends->last_block;
+    end = ends->end;
+  }
   auto* bytes = reinterpret_cast<unsigned char*>(data);
   bytes[last_start / 8] &= static_cast<unsigned char>(~(1u << (last_start % 8)));
   // The stored block's three header bits are zero, then zero padding to the byte.
@@ -106,25 +111,27 @@ Result<void, IoError> ZipDeflate::compress(std::string_view piece, bool last) {
   return {};
 }
 
-Result<std::size_t, IoError> ZipDeflate::whole_chunks(std::string_view bytes) {
+Result<std::size_t, IoError> ZipDeflate::whole_pieces(std::string_view bytes) {
   if (finished_) return Err{compress_fault()};
+  // An entry is compressed as a large one only once it has reached a chunk.
+  if (usize_ == 0 && bytes.size() < chunk) return std::size_t{0};
   std::size_t at = 0;
-  for (; bytes.size() - at >= chunk; at += chunk)
-    if (auto r = compress(bytes.substr(at, chunk), false); !r) return Err{std::move(r).error()};
+  for (; bytes.size() - at >= piece; at += piece)
+    if (auto r = compress(bytes.substr(at, piece), false); !r) return Err{std::move(r).error()};
   return at;
 }
 
 Result<void, IoError> ZipDeflate::drain(std::string& text) {
-  auto taken = whole_chunks(text);
+  auto taken = whole_pieces(text);
   if (!taken) return Err{std::move(taken).error()};
   text.erase(0, *taken);
   return {};
 }
 
 Result<void, IoError> ZipDeflate::finish(std::string_view rest) {
-  auto taken = whole_chunks(rest);
+  auto taken = whole_pieces(rest);
   if (!taken) return Err{std::move(taken).error()};
-  // The final chunk may be empty: a stream still ends with a final block.
+  // The final piece may be empty: a stream still ends with a final block.
   if (auto r = compress(rest.substr(*taken), true); !r) return r;
   finished_ = true;
   // Only the compressed bytes wait for the archive; many parts may be waiting at once.

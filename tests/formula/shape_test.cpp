@@ -110,6 +110,49 @@ TEST(FormulaShape, DifferentShapesDiffer) {
   EXPECT_FALSE(formula_shape("\"open", a, key, n));
 }
 
+// A copy's text is recognised only when every character agrees, including where an address gains
+// a letter or a digit as it moves, and at the grid's last cell.
+TEST(FormulaShape, CopyTextComparedExactly) {
+  struct Case {
+    std::string_view formula;
+    std::int64_t dr, dc;
+    std::string_view text;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Z9+$AZ$99*B$1", 1, 1, "AA10+$AZ$99*C$1", true},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA1+$AZ$99*C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA100+$AZ$99*C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA010+$AZ$99*C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "A10+$AZ$99*C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AAA10+$AZ$99*C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "aa10+$AZ$99*C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA10+$AZ$99*C1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA10+$AZ$99*$C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA10+$AZ$98*C$1", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA10+$AZ$99*C$", false},
+      {"Z9+$AZ$99*B$1", 1, 1, "AA10+$AZ$99*C$1 ", false},
+      {"Z9+$AZ$99*B$1", 0, 0, "Z9+$AZ$99*B$1", true},
+      {"ZZ99+1", 1, 1, "AAA100+1", true},
+      {"ZZ99+1", 1, 1, "AAA10+1", false},
+      {"A1", 1048575, 16383, "XFD1048576", true},
+      {"A1", 1048575, 16383, "XFD104857", false},
+      {"A1", 1048575, 16383, "XFE1048576", false},
+      {"$A1", 1048575, 16383, "$A1048576", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " -> " + std::string(c.text));
+    auto tree = parse(c.formula);
+    ASSERT_TRUE(tree);
+    const auto copier = FormulaCopier::make(print(*tree), *tree);
+    ASSERT_TRUE(copier);
+    EXPECT_EQ(copier->is_text_at(c.text, c.dr, c.dc), c.same);
+    std::string written;
+    ASSERT_TRUE(copier->text_at(c.dr, c.dc, written));
+    EXPECT_EQ(written == c.text, c.same);
+  }
+}
+
 TEST(FormulaShape, CopierRefusals) {
   auto make = [](std::string_view text) {
     auto tree = parse(text);

@@ -1,5 +1,6 @@
 // The DEFLATE block walk that joins compressed chunks: it must find exactly the boundaries and
-// size an inflater finds, on every kind of block, and refuse what is cut short or damaged.
+// size an inflater finds, on every kind of block, and refuse what is cut short or damaged. The
+// end of a stream of one block, read from its last bits, must be the end an inflater finds.
 #include <gtest/gtest.h>
 
 #include <libdeflate.h>
@@ -120,6 +121,52 @@ TEST(DeflateBlocks, RefusesCutAndDamagedStreams) {
     EXPECT_EQ(walked->end, inflated->end);
     EXPECT_EQ(walked->size, inflated->size);
   }
+}
+
+// Whenever the end of a lone block is read from its last bits, it is the inflater's end; streams
+// of several blocks and blocks without dynamic codes are left to the walk.
+TEST(DeflateBlocks, LoneBlockEndAgreesWithInflate) {
+  std::vector<std::string> texts = samples();
+  // Short texts whose end-of-block codes end in every number of zero bits, and texts of one
+  // repeated byte, whose codes are the shortest possible.
+  for (int n = 1; n < 400; n += 7) texts.push_back(samples()[3].substr(static_cast<std::size_t>(n) * 97, 200 + n * 13));
+  for (const int n : {2, 3, 40, 5000}) texts.push_back(std::string(static_cast<std::size_t>(n), 'q'));
+  int found = 0;
+  for (const std::string& text : texts) {
+    struct Case {
+      std::string stream;
+      bool lone_dynamic;  // one block with dynamic codes
+    };
+    std::vector<Case> cases;
+    for (const int level : {1, 6, 12}) cases.push_back({with_libdeflate(text, level), false});
+    cases.push_back({with_zlib(text, 0, Z_DEFAULT_STRATEGY), false});
+    cases.push_back({with_zlib(text, 6, Z_FIXED), false});
+    cases.push_back({with_zlib(text, 1, Z_HUFFMAN_ONLY), false});
+    for (Case& c : cases) {
+      const auto inflated = inflated_ends(c.stream);
+      ASSERT_TRUE(inflated);
+      const auto b = static_cast<unsigned char>(c.stream[0]);
+      c.lone_dynamic = inflated->last_block == 0 && (b & 7) == 0b101;
+      const auto lone = deflate_lone_block_end(c.stream);
+      if (!c.lone_dynamic) {
+        EXPECT_FALSE(lone) << "a text of " << text.size();
+        continue;
+      }
+      if (!lone) continue;  // an end-of-block code of zeros alone
+      ++found;
+      EXPECT_EQ(*lone, inflated->end) << "a text of " << text.size();
+    }
+  }
+  EXPECT_GT(found, 100);
+  // Sheet text of one piece comes out of the fastest level as one block whose end is read.
+  for (const std::string& text : {samples()[3].substr(0, 70'534), samples()[3].substr(300'000, 70'000)}) {
+    const std::string packed = with_libdeflate(text, 1);
+    const auto lone = deflate_lone_block_end(packed);
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(*lone, inflated_ends(packed)->end);
+  }
+  EXPECT_FALSE(deflate_lone_block_end(""));
+  EXPECT_FALSE(deflate_lone_block_end(std::string("\x05", 1)));
 }
 
 }  // namespace

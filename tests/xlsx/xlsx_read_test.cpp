@@ -221,7 +221,8 @@ TEST(XlsxRead, CellValueKinds) {
 
 // Texts written in the cells read back exactly whether their column repeats a few texts (shared,
 // one string each), never repeats one (ids: no longer looked up once that is clear) or holds texts
-// too long to share; a text seen in one column is found again from another.
+// too long to share; a text seen in one column is found again from another, and a text written
+// with an escape is the same shared text as one written plainly.
 TEST(XlsxRead, InlineTextsReadBackExactlyAndRepeatsAreShared) {
   const std::string words[] = {"alpha", "beta", "gamma", "delta", "omega"};
   const std::string long_text(60, 'x');
@@ -234,7 +235,7 @@ TEST(XlsxRead, InlineTextsReadBackExactlyAndRepeatsAreShared) {
     const std::string n = std::to_string(i + 1);
     data += "<row r=\"" + n + "\">" + inline_cell("A" + n, words[i % 5]) + inline_cell("B" + n, "id" + n) +
             "<c r=\"C" + n + "\" t=\"str\"><f>\"k\"</f><v>" + words[(i + 2) % 5] + "</v></c>" +
-            inline_cell("D" + n, long_text + n) + "</row>";
+            inline_cell("D" + n, long_text + n) + inline_cell("E" + n, i % 2 ? "b_x0065_ta" : "beta") + "</row>";
   }
   const Workbook wb = open(one_sheet(data));
   const Sheet& s = wb.sheet(0);
@@ -244,7 +245,10 @@ TEST(XlsxRead, InlineTextsReadBackExactlyAndRepeatsAreShared) {
     ASSERT_EQ(s.value(r, 1), Value::text("id" + std::to_string(i + 1))) << i;
     ASSERT_EQ(s.value(r, 2), Value::text(words[(i + 2) % 5])) << i;
     ASSERT_EQ(s.value(r, 3), Value::text(long_text + std::to_string(i + 1))) << i;
+    ASSERT_EQ(s.value(r, 4), Value::text("beta")) << i;
   }
+  EXPECT_EQ(s.value(0, 4).text_ptr(), s.value(1, 4).text_ptr());
+  EXPECT_EQ(s.value(1, 0).text_ptr(), s.value(rows - 1, 4).text_ptr());
   EXPECT_EQ(s.value(0, 0).text_ptr(), s.value(rows - 5, 0).text_ptr());
   EXPECT_EQ(s.value(0, 0).text_ptr(), s.value(3, 2).text_ptr());  // "alpha" in both columns
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "xlsx/package.h"
 #include "xlsx/styles_write.h"
 #include "xlsx/theme_part.h"
@@ -193,6 +195,30 @@ TEST(SharedStrings, OnePositionPerText) {
     EXPECT_EQ(sst.index(std::make_shared<const std::string>("beta")), 1u);
     ASSERT_EQ(sst.index(std::make_shared<const std::string>("n" + std::to_string(i))), 5002u + i);
   }
+}
+
+// Texts that differ only in length, in a zero or a high byte, or around the length up to which
+// a text is compared within the table, each keep a position of their own, also as the table grows.
+TEST(SharedStrings, NearTextsApart) {
+  std::vector<std::string> texts = {"", std::string(1, '\0'), std::string(2, '\0'), "a", std::string("a\0", 2),
+                                    std::string("\0a", 2), "\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+                                    "abcdefg", "abcdefgh", "abcdefgh\0", "abcdefgi", "bcdefgh"};
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i * 7919);
+    texts.push_back(n);                            // up to seven bytes
+    texts.push_back(n + std::string(8, 'x'));      // longer
+    texts.push_back(std::string(7 - n.size() % 7, '\x80') + n.substr(0, 1));
+  }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  Sst sst;
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(sst.index(std::string_view(texts[i])), i) << i;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(sst.index(std::make_shared<const std::string>(texts[i])), i) << i;
+    ASSERT_EQ(sst.index(std::string_view(texts[i])), i) << i;
+  }
+  EXPECT_EQ(sst.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(sst.text(i), texts[i]);
 }
 
 // Texts with nothing to escape are written as they are; any other goes the escaping way.

@@ -19,6 +19,41 @@ TEST(XmlWrite, Esc) {
   EXPECT_EQ(xml::esc_attr("a\"b'<&>\t\n\r\x02"), "a&quot;b'&lt;&amp;&gt;&#9;&#10;&#13;");
 }
 
+// Long plain runs are copied eight bytes at a time: every character that needs escaping is
+// found wherever it falls in such a run, next to any other, and at either end.
+TEST(XmlWrite, EscInLongRuns) {
+  struct Case {
+    std::string in, text, attr;
+  } cases[] = {
+      {"&", "&amp;", "&amp;"},
+      {"<", "&lt;", "&lt;"},
+      {">", "&gt;", "&gt;"},
+      {"\"", "\"", "&quot;"},
+      {"\r", "&#13;", "&#13;"},
+      {"\t", "\t", "&#9;"},
+      {"\n", "\n", "&#10;"},
+      {"\x01"s, "", ""},
+      {"\0"s, "", ""},
+      {"\x1F", "", ""},
+      {"\xEF\xBF\xBE", "", ""},
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},  // another character led by 0xEF stays
+      {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+      {"~\x7F ", "~\x7F ", "~\x7F "},
+      {"<&>", "&lt;&amp;&gt;", "&lt;&amp;&gt;"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{17}}) {
+        SCOPED_TRACE(c.text + " after " + std::to_string(before) + ", before " + std::to_string(after));
+        const std::string head(before, 'a'), tail(after, 'Z');
+        EXPECT_EQ(xml::esc(head + c.in + tail), head + c.text + tail);
+        EXPECT_EQ(xml::esc_attr(head + c.in + tail), head + c.attr + tail);
+        EXPECT_EQ(xml::esc(head + c.in + tail + c.in), head + c.text + tail + c.text);
+      }
+    }
+  }
+}
+
 TEST(XmlWrite, Xstring) {
   struct Case {
     std::string in, enc;

@@ -86,8 +86,8 @@ TEST(ZipWrite, PassesUnzipAndReadsBack) {
   EXPECT_EQ(pkg->total(), big.size() + 8 + 10);
 }
 
-// Large entries are compressed in chunks joined into one stream: text, bytes that do not
-// compress (stored blocks), sizes on and around the chunk boundary.
+// Large entries are compressed in pieces joined into one stream: text, bytes that do not
+// compress (stored blocks), sizes on and around the chunk and piece boundaries.
 TEST(ZipWrite, ChunkedEntriesReadBack) {
   const std::size_t chunk = ZipDeflate::chunk;
   std::string text;
@@ -105,6 +105,9 @@ TEST(ZipWrite, ChunkedEntriesReadBack) {
       {"one.xml", text.substr(0, chunk)},
       {"one_more.xml", text.substr(0, chunk + 1)},
       {"mixed.bin", text.substr(0, chunk - 3) + noise.substr(0, chunk + 5)},
+      {"pieces.xml", text.substr(0, chunk + ZipDeflate::piece)},
+      {"pieces_less.xml", text.substr(0, chunk + ZipDeflate::piece - 1)},
+      {"noise_tail.bin", text.substr(0, chunk) + noise.substr(0, ZipDeflate::piece + 9)},
   };
   const std::string zip = build(entries);
   auto pkg = Package::open(zip);
