@@ -47,7 +47,10 @@ class StoreCursor {
   void prefetch_cell(const CellStore& store, std::uint32_t row, std::uint32_t col) {
     const BandRow* r = row_guess(store, row);
     if (!r || r->row != row || r->cells.empty()) return;
-    __builtin_prefetch(r->cells.data() + std::min<std::size_t>(col, r->cells.size() - 1));
+    // An entry may straddle two lines; both are asked for.
+    const char* at = reinterpret_cast<const char*>(r->cells.data() + std::min<std::size_t>(col, r->cells.size() - 1));
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + sizeof(CellEntry) - 1);
   }
   // Forgets what was found, for a store that may have changed its bands.
   void reset() { store_ = nullptr; }

@@ -251,17 +251,9 @@ void Value::release_pointer() noexcept {
   kind_ = Kind::Empty;
 }
 
-bool Value::operator==(const Value& other) const {
-  if (kind() != other.kind()) return false;
-  switch (kind()) {
-    case Kind::Empty: return true;
-    case Kind::Number: return as_number() == other.as_number();
-    case Kind::Text: return as_text() == other.as_text();
-    case Kind::Bool: return as_bool() == other.as_bool();
-    case Kind::Error: return as_error() == other.as_error();
-    case Kind::Array: return array_ptr() == other.array_ptr() || as_array() == other.as_array();
-  }
-  return false;
+bool Value::equal_pointer(const Value& other) const {
+  if (kind_ == Kind::Text) return text_ == other.text_ || *text_ == *other.text_;
+  return array_ == other.array_ || *array_ == *other.array_;
 }
 
 // ---- Ordering ----

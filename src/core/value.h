@@ -149,7 +149,20 @@ class Value {
   Result<double, CellError> to_number() const;
 
   // Strict equality: same kind, equal payloads (0 == -0, NaN equals nothing, case counts).
-  bool operator==(const Value& other) const;
+  // Every write-back of a result asks it of the stored value, so the kinds without a pointer
+  // are compared here, in the caller; texts and arrays out of line.
+  bool operator==(const Value& other) const {
+    if (kind_ != other.kind_) return false;
+    switch (kind_) {
+      case Kind::Empty: return true;
+      case Kind::Number: return number_ == other.number_;
+      case Kind::Bool: return bool_ == other.bool_;
+      case Kind::Error: return error_ == other.error_;
+      case Kind::Text:
+      case Kind::Array: break;
+    }
+    return equal_pointer(other);
+  }
 
  private:
   using TextPtr = std::shared_ptr<const std::string>;
@@ -185,6 +198,8 @@ class Value {
   void copy_pointer(const Value& other);
   void move_pointer(Value& other) noexcept;
   void release_pointer() noexcept;
+  // Equality of two texts or two arrays (the kinds already equal).
+  bool equal_pointer(const Value& other) const;
 
   union {
     std::uint64_t words_[2];  // the whole payload, copied as is for the kinds without a pointer

@@ -35,6 +35,25 @@ inline auto slot_pos(Vec& slots, std::uint32_t index) {
   return dense_lower_bound(slots, index, [](const CellStore::Slot& x) { return x.index; });
 }
 
+// Index of the first element of v[from, end) whose key is at least `key`, where keys ascend by
+// one at least from element to element and v[from]'s key is known to be no less than `floor`
+// (<= key). Then that index is at most from + (key - floor), and a dense vector holds the key
+// exactly there: a walk along a row's cells reads the one cell it looks for (the line a
+// prefetch brought in) instead of every cell before it.
+template <class Vec, class KeyOf>
+inline std::size_t seek(const Vec& v, std::size_t from, std::uint32_t floor, std::uint32_t key, KeyOf key_of) {
+  std::size_t end = v.size();
+  if (from >= end) return end;
+  const std::size_t bound = from + (key - floor);
+  if (bound < end) {
+    if (key_of(v[bound]) == key) return bound;
+    end = bound;  // its key is above `key`
+  }
+  auto at = std::lower_bound(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(end), key,
+                             [&](const auto& x, std::uint32_t k) { return key_of(x) < k; });
+  return static_cast<std::size_t>(at - v.begin());
+}
+
 constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
 
 template <class T>
@@ -325,13 +344,24 @@ std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
     if (it->band.use_count() == 1) {
       // The store's own band: the values go in place, found in one walk along the band.
       Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
+      // ri and ci are where the last update's row and column would stand; row_floor and
+      // col_floor are no more than the row and column stored there.
       std::size_t ri = 0, ci = 0;
+      std::uint32_t row_floor = index << band_shift, col_floor = 0;
+      bool in_row = false;  // ri stands for row_floor itself
       for (ValueUpdate& u : run) {
-        while (ri < b.rows.size() && b.rows[ri].row < u.row) ++ri, ci = 0;
+        if (!in_row || u.row != row_floor) {
+          in_row = true;
+          ri = seek(b.rows, ri, row_floor, u.row, [](const BandRow& x) { return x.row; });
+          row_floor = u.row;
+          ci = 0;
+          col_floor = 0;
+        }
         if (ri == b.rows.size()) break;
         if (b.rows[ri].row != u.row) continue;
         CellRow& cells = b.rows[ri].cells;
-        while (ci < cells.size() && cells[ci].col < u.col) ++ci;
+        ci = seek(cells, ci, col_floor, u.col, [](const CellEntry& x) { return x.col; });
+        col_floor = u.col;
         if (ci == cells.size() || cells[ci].col != u.col || cells[ci].cell.value == u.value) continue;
         Cell& cell = cells[ci].cell;
         QV_ASSERT(!u.value.is_empty() || cell.formula || cell.style != 0, "a stored cell left blank");

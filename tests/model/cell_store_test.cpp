@@ -181,6 +181,9 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
         s.set(r, c, std::move(cell));
       }
     s.set(70, 0, num(0.0));
+    // A row whose first cell is far from the first column, with a gap after it.
+    s.set(65, 8, num(1.0));
+    s.set(65, 12, num(2.0));
     return s;
   };
   const CellStore base = build();
@@ -191,7 +194,11 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
     const char* name;
     U updates;
   };
+  U whole_band;  // every place of the second band in the first 13 columns, stored or not
+  for (std::uint32_t r = 64; r < 128; ++r)
+    for (std::uint32_t c = 0; c < 13; ++c) whole_band.emplace_back(r, c, Value::number(-1.0 - r * c));
   const Case cases[] = {
+      {"every place of a band", whole_band},
       {"unchanged values and missing cells", {{0, 0, Value::number(0)}, {0, 1, Value::number(1)}, {1, 0, Value::number(9)},
                                               {70, 0, Value::number(-0.0)}, {300, 2, Value::number(1)}}},
       {"one band, ascending", {{0, 0, Value::number(-1)}, {0, 1, Value::text("x")}, {0, 2, Value::number(2)},
@@ -223,9 +230,15 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
     expect_sound(batch);
     // Into bands the store owns, the same values land in place.
     const Band* own = batch.band(0);
-    for (auto& u : updates) u.value = Value::number(1e6 + u.row);
+    std::size_t want_again = 0;
+    for (auto& u : updates) {
+      u.value = Value::number(1e6 + u.row);
+      want_again += single.update_value(u.row, u.col, Value(u.value));
+    }
     const std::size_t again = batch.update_values(updates);
     EXPECT_GT(again, 0u);
+    EXPECT_EQ(again, want_again);
+    EXPECT_TRUE(batch.diff(single).empty());
     EXPECT_EQ(batch.band(0), own);
     expect_sound(batch);
   }
