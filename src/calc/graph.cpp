@@ -31,15 +31,10 @@ LinkSet::LinkSet(const LinkSet& o) : w_(o.w_) {
   spill(m);
 }
 
-void LinkSet::insert(std::uint32_t id) {
+void LinkSet::insert_more(std::uint32_t id) {
   if (!spilled()) {
-    const std::uint32_t n = w_[3];
-    if (std::find(w_.begin(), w_.begin() + n, id) != w_.begin() + n) return;
-    if (n < inline_limit) {
-      w_[n] = id;
-      w_[3] = n + 1;
-      return;
-    }
+    // Full inline (the caller has looked for room): `id` may already be one of the three.
+    if (std::find(w_.begin(), w_.begin() + inline_limit, id) != w_.begin() + inline_limit) return;
     spill(new More{{w_[0], w_[1], w_[2], id}, nullptr});
     return;
   }
@@ -105,20 +100,12 @@ void NodeTable::clear() {
   pool_garbage_ = 0;
 }
 
-std::uint32_t NodeTable::put(const CellKey& key, std::span<const Area> areas, bool volatile_) {
-  std::uint32_t id;
-  if (!free_.empty()) {
-    id = free_.back();
-    free_.pop_back();
-    keys_[id] = key;
-    meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
-  } else {
-    id = static_cast<std::uint32_t>(keys_.size());
-    keys_.push_back(key);
-    meta_.push_back(Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_});
-  }
+std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  const std::uint32_t id = free_.back();
+  free_.pop_back();
+  keys_[id] = key;
+  meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
   index_.insert(key, id);
-  // Most nodes have one to three areas: appended one by one, with no call out of line.
   for (const Area& a : areas) pool_.push_back(a);
   return id;
 }
@@ -144,14 +131,6 @@ void NodeTable::compact() {
   }
   pool_ = std::move(next);
   pool_garbage_ = 0;
-}
-
-void LinkTable::add(const CellKey& cell, std::uint32_t reader) {
-  std::uint32_t block;
-  LinkSet& set = table_.slot_for(cell, block);
-  const bool was_empty = set.empty();
-  set.insert(reader);
-  if (was_empty) table_.filled(block);
 }
 
 void LinkTable::erase(const CellKey& cell, std::uint32_t reader) {

@@ -48,7 +48,18 @@ class LinkSet {
   }
   ~LinkSet() { release(); }
 
-  void insert(std::uint32_t id);
+  [[gnu::always_inline]] void insert(std::uint32_t id) {
+    // Most cells are named by one formula, or a few: those stay inline with no call out of line.
+    const std::uint32_t n = w_[3];
+    if (n < inline_limit) {
+      for (std::uint32_t i = 0; i < n; ++i)
+        if (w_[i] == id) return;
+      w_[n] = id;
+      w_[3] = n + 1;
+      return;
+    }
+    insert_more(id);
+  }
   void erase(std::uint32_t id);
   bool empty() const { return size() == 0; }
   std::size_t size() const {
@@ -77,6 +88,8 @@ class LinkSet {
     std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
   };
   static constexpr std::uint32_t spilled_mark = 0xFFFFFFFFu;
+
+  void insert_more(std::uint32_t id);
 
   // Inline: w_[0..w_[3]) are the readers. Spilled: w_[0..1] hold the More, w_[3] the mark.
   bool spilled() const { return w_[3] == spilled_mark; }
@@ -135,7 +148,9 @@ class NodeTable {
   void reserve(std::size_t count, std::size_t areas);
   void clear();
   // Makes the node of `key` (which must have none); answers its id.
-  std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_);
+  std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+    return free_.empty() ? append(key, areas, volatile_) : reuse(key, areas, volatile_);
+  }
   // Forgets the node of `key`; answers whether there was one.
   bool erase(const CellKey& key);
 
@@ -146,6 +161,18 @@ class NodeTable {
     bool live = false;
     bool volatile_ = false;
   };
+  // put under a fresh id, the next one past every id dealt.
+  [[gnu::always_inline]] std::uint32_t append(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+    const auto id = static_cast<std::uint32_t>(keys_.size());
+    keys_.push_back(key);
+    meta_.push_back(Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_});
+    index_.insert(key, id);
+    // Most nodes have one to three areas: appended one by one, with no call out of line.
+    for (const Area& a : areas) pool_.push_back(a);
+    return id;
+  }
+  // put under an id given back by an erased node.
+  std::uint32_t reuse(const CellKey& key, std::span<const Area> areas, bool volatile_);
   void compact();
 
   BlockIndex index_;
@@ -170,7 +197,13 @@ class LinkTable {
   // Room for about `count` linked cells in full blocks.
   void reserve(std::size_t count) { table_.reserve(count); }
   void clear() { table_.clear(); }
-  void add(const CellKey& cell, std::uint32_t reader);
+  [[gnu::always_inline]] void add(const CellKey& cell, std::uint32_t reader) {
+    std::uint32_t block;
+    LinkSet& set = table_.slot_for(cell, block);
+    const bool was_empty = set.empty();
+    set.insert(reader);
+    if (was_empty) table_.filled(block);
+  }
   void erase(const CellKey& cell, std::uint32_t reader);
   // f(id) for the formulas naming `cell`.
   template <class F>
