@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "calc/graph_build.h"
 #include "calc/pass_host.h"
 #include "calc/precedents.h"
 #include "calc/profile.h"
@@ -63,6 +62,11 @@ void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
 void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
+  // Node ids are dealt anew: the worked-out forms kept by id (and the trees they hold) go.
+  if (pass_scratch) pass_scratch->quick_forms = QuickForms{};
+  // A full recalculation of a workbook whose formulas are the ones the graph was made from (only
+  // values changed since, or nothing) keeps the graph: a fill would make it again.
+  if (graph.fills_the_same(wb, node_formulas)) return;
   // The size of the graph being replaced stands for the formulas to come (a workbook mostly
   // keeps its formulas from one full recalculation to the next), so only a first build walks
   // the cells to count them.
@@ -73,9 +77,7 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
-  // Node ids are dealt anew: the worked-out forms kept by id (and the trees they hold) go.
-  if (pass_scratch) pass_scratch->quick_forms = QuickForms{};
-  fill_graph(graph, wb, formulas, node_formulas);
+  graph.fill_from(wb, formulas, node_formulas);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.
   if (before > 4 * graph.nodes.size() + 4096) {

@@ -175,6 +175,7 @@ void Graph::reserve_fill_lines(std::size_t count) {
 }
 
 void Graph::clear() {
+  filled_.current = false;
   column_cache_.reset();
   staged_lines_.clear();
   staged_columns_.clear();
@@ -195,6 +196,7 @@ void Graph::insert(const CellKey& key, Node node) {
 }
 
 void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  filled_.current = false;
   thread_local GraphEntries es;
   collect_entries(areas, es);
   const std::uint32_t id = nodes.put(key, areas, volatile_);
@@ -221,6 +223,7 @@ std::uint32_t Graph::staged_column(SheetCol sc) {
 }
 
 void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  filled_.current = false;
   // Most formulas name single cells only: each is linked as found, a cell named twice being
   // kept once by its link set, so the entries need no sorting.
   if (std::all_of(areas.begin(), areas.end(), [](const Area& a) { return a.is_cell(); })) {
@@ -244,6 +247,7 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
 }
 
 void Graph::remove(const CellKey& key) {
+  filled_.current = false;
   if (const std::uint32_t id = nodes.id_of(key); id != NodeTable::none) {
     thread_local GraphEntries es;
     collect_entries(nodes.areas(id), es);

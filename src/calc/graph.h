@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "calc/block_index.h"
@@ -21,6 +23,11 @@
 #include "calc/key_index.h"
 #include "calc/host.h"
 #include "core/cell_ref.h"
+
+namespace quorvane {
+struct Formula;
+struct Workbook;
+}  // namespace quorvane
 
 namespace quorvane::calc {
 
@@ -282,6 +289,18 @@ class Graph {
   // Merges pending additions and removal marks of the lists changed since the last settle.
   void settle();
 
+  // Fills the graph, which must be empty (just cleared), with a node for every formula cell of
+  // the workbook, numbered in key order (sheet, row, column), and settles it. `formulas` is about
+  // how many there are: the tables get room for that many. When `node_formulas` is given, the
+  // formula of each node id is appended to it in turn.
+  void fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas);
+  // Whether a fill from the workbook now would make the graph as it stands: it is unchanged since
+  // the last fill_from, and every cell that then held a formula holds the very same one now (no
+  // other cell holding any), in sheets of the same names. A formula's areas follow from its tree,
+  // its offset, its sheet and the sheet names alone. When so, `node_formulas` (when given) gets
+  // the formula of each node id; else it is left empty. Reads the cells only, not the formulas.
+  bool fills_the_same(const Workbook& wb, std::vector<const Formula*>* node_formulas) const;
+
   // What a run of `dependents` calls found last (index blocks, the lists of a few columns and
   // sheets), so that a walk over many cells of a few columns looks each up once; valid while
   // the graph is unchanged.
@@ -338,6 +357,19 @@ class Graph {
     std::uint32_t column;
     IntervalEntry<std::uint32_t> entry;
   };
+
+  // What the last fill_from read, for fills_the_same: each node's formula by id, held so that
+  // an address met again is that formula and not another made where a freed one was; the
+  // formulas that got no node (text that does not parse) with their cells; the sheet names.
+  // `current` goes once the graph changes; the formulas are kept until the next fill, which
+  // replaces them in place (mostly by themselves), so that no edit pays for letting them go.
+  struct FilledFrom {
+    std::vector<std::shared_ptr<const Formula>> formulas;
+    std::vector<std::pair<CellKey, std::shared_ptr<const Formula>>> skipped;
+    std::vector<std::string> sheets;
+    bool current = false;
+  };
+  FilledFrom filled_;
 
   ColumnCache column_cache_;
   // Every column's entries are staged in one list, in the order made, and handed to the columns
