@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "calc/huge_pages.h"
 #include "calc/precedents.h"
 #include "calc/tree_prefetch.h"
 #include "model/workbook.h"
@@ -46,6 +47,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
   reserve_fill_lines(2 * formulas);
   std::vector<std::shared_ptr<const Formula>>& held = filled_.formulas;
   held.reserve(formulas);
+  advise_huge_room(held);
   filled_.skipped.clear();
   Precedents p;
   ShapePrecedents shapes;
