@@ -252,6 +252,8 @@ void Graph::remove(const CellKey& key) {
     thread_local GraphEntries es;
     collect_entries(nodes.areas(id), es);
     nodes.erase(key);
+    // The formula this node was filled from goes with it, rather than living on to the next fill.
+    if (id < filled_.formulas.size()) filled_.formulas[id].reset();
     for (const CellKey& c : es.cells) cell_links.erase(c, id);
     for (const auto& l : es.lines) {
       const SheetCol sc{l.sheet, l.col};

@@ -361,8 +361,9 @@ class Graph {
   // What the last fill_from read, for fills_the_same: each node's formula by id, held so that
   // an address met again is that formula and not another made where a freed one was; the
   // formulas that got no node (text that does not parse) with their cells; the sheet names.
-  // `current` goes once the graph changes; the formulas are kept until the next fill, which
-  // replaces them in place (mostly by themselves), so that no edit pays for letting them go.
+  // `current` goes once the graph changes. A removed node's formula goes with it; the others
+  // are kept until the next fill, which replaces them in place (mostly by themselves), so that
+  // no edit pays for letting them all go.
   struct FilledFrom {
     std::vector<std::shared_ptr<const Formula>> formulas;
     std::vector<std::pair<CellKey, std::shared_ptr<const Formula>>> skipped;
