@@ -150,6 +150,14 @@ struct Dropping {
 thread_local Dropping dropping;
 
 void free_rows(Band::Rows& rows, const std::shared_ptr<const void>& lender) {
+  // A copied band's cells count on its lender, one line already in cache, and were laid out row
+  // after row as the copy made them, which the hardware follows on its own: looking ahead at
+  // each cell's owner would cost more than it saves.
+  if (lender) {
+    for (BandRow& r : rows) r.cells.clear();
+    rows.clear();
+    return;
+  }
   FetchAhead ahead(rows, lender);
   for (BandRow& r : rows) {
     for (std::size_t i = 0; i < r.cells.size(); ++i) ahead.step();
