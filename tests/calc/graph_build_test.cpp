@@ -136,6 +136,24 @@ TEST(GraphRefill, AnEditedGraphIsMadeAgain) {
   EXPECT_EQ(listed, fresh_listed);
 }
 
+TEST(GraphRefill, CopiesOfOneWorkbookComputedInTurnShareTheGraph) {
+  // Each copy's computed bands borrow their formulas from the original's: the same formulas.
+  const Workbook base = sample();
+  Calc calc;
+  Workbook first = base;
+  calc.recalc_all(first);
+  Workbook second = base;
+  second.sheet_mut(0)->set_value(3, 0, Value::number(1000));
+  EXPECT_TRUE(calc.graph.fills_the_same(second, nullptr));
+  calc.recalc_all(second);
+  Workbook fresh_wb = base;
+  fresh_wb.sheet_mut(0)->set_value(3, 0, Value::number(1000));
+  Calc fresh;
+  fresh.recalc_all(fresh_wb);
+  expect_same_graph(calc.graph, fresh.graph);
+  expect_same_values(second, fresh_wb);
+}
+
 TEST(GraphRefill, AKeptGraphListsEachNodesFormula) {
   const Workbook wb = sample();
   Calc calc;
