@@ -301,28 +301,26 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
     if (slots_[id].unresolved()) resolve(id, nullptr);
-    if (const Expr* tree = pending_tree(i + root_ahead); tree && !warm_trees_[0].seen(tree)) prefetch_node(tree);
+    if (const Expr* tree = pending_tree(i + root_ahead)) {
+      // The kept form tells later whether the tree is read at all: the root is asked for
+      // meanwhile all the same, the tree's first node being its likeliest read.
+      if (keeps_quick_forms())
+        if (const QuickForms::NodeForm* f = scratch_->quick_forms.node_form(id)) __builtin_prefetch(f);
+      if (!warm_trees_[0].seen(tree)) prefetch_node(tree);
+    }
   }
-  // A kept form is read instead of the tree: its steps are asked for, not the tree's nodes.
-  auto kept_steps = [&](std::size_t at, const Expr* tree) -> const QuickStep* {
-    if (!keeps_quick_forms()) return nullptr;
-    const QuickForms& qf = scratch_->quick_forms;
-    const std::uint32_t id = due[at];
-    if (id >= qf.of_node.size() || qf.of_node[id] == 0) return nullptr;
-    const QuickForm& f = qf.forms[qf.of_node[id] - 1];
-    return f.tree.get() == tree ? qf.steps.data() + f.first : nullptr;
+  // A kept form is read instead of the tree: the tree's nodes are not asked for. Its
+  // program is shared by many formulas and stays in the cache.
+  auto kept = [&](std::size_t at, const Expr* tree) {
+    return keeps_quick_forms() && scratch_->quick_forms.holds(due[at], tree);
   };
   if (i + children_ahead < n)
-    if (const Expr* tree = pending_tree(i + children_ahead)) {
-      if (const QuickStep* steps = kept_steps(i + children_ahead, tree)) {
-        __builtin_prefetch(steps);
-      } else if (!warm_trees_[1].seen(tree)) {
-        for_near_children(*tree, prefetch_node);
-      }
-    }
+    if (const Expr* tree = pending_tree(i + children_ahead);
+        tree && !kept(i + children_ahead, tree) && !warm_trees_[1].seen(tree))
+      for_near_children(*tree, prefetch_node);
   if (i + grandchildren_ahead < n)
     if (const Expr* tree = pending_tree(i + grandchildren_ahead);
-        tree && !kept_steps(i + grandchildren_ahead, tree) && !warm_trees_[2].seen(tree))
+        tree && !kept(i + grandchildren_ahead, tree) && !warm_trees_[2].seen(tree))
       for_near_children(*tree, [](const Expr* kid) {
         if (kid) for_near_children(*kid, prefetch_node);
       });
@@ -361,7 +359,7 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
     const bool moved = formula && &tree == formula->shape_tree.get();
     const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
     double x;
-    if (moved && keeps_quick_forms() ? quick_form_number(slot, *formula, row_offset, col_offset, key.sheet, x)
+    if (moved && keeps_quick_forms() ? quick_form_number(slot, *formula, key, x)
                                      : quick_number(tree, row_offset, col_offset, key.sheet, 0, x)) {
       --nesting;
       st.value = Value::number(x);

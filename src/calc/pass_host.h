@@ -272,16 +272,12 @@ class PassHost final : public Host {
   bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
                   double& out);
   // quick_number through the slot's kept form (worked out now when it has none that fits);
-  // `formula` is the slot's, whose shape tree is the slot's tree.
-  bool quick_form_number(std::uint32_t slot, const Formula& formula, std::int32_t row_offset, std::int32_t col_offset,
-                         std::size_t sheet, double& out);
-  bool run_quick_form(std::uint32_t first, std::uint32_t count, std::size_t sheet, double& out);
+  // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
+  bool quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out);
+  bool run_quick_form(const QuickProgram& program, const CellKey& at, double& out);
   bool keeps_quick_forms() const { return keep_quick_forms && ids_ && scratch_; }
-  // The number a single cell holds or computes to, for quick_number; `found`, when given, is
-  // set to the cell's slot when it has one in this wave.
-  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found = nullptr);
-  // The node is that cell's and the wave computes it (a wave kept by node id).
-  bool due_node_at(std::uint32_t id, std::size_t sheet, std::uint32_t row, std::uint32_t col);
+  // The number a single cell holds or computes to, for quick_number.
+  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
   // quick_cell for a cell with a slot: its number, computed first when pending.
   bool quick_slot_number(std::uint32_t slot, double& out);
 

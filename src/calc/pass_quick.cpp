@@ -44,12 +44,14 @@ bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
   }
 }
 
-bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, std::int32_t row_offset,
-                                 std::int32_t col_offset, std::size_t sheet, double& out) {
+bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out) {
   QuickForms& qf = scratch_->quick_forms;
-  const QuickForm* form = qf.find(slot, formula.shape_tree.get(), row_offset, col_offset, sheet);
-  if (!form) form = &qf.make(slot, formula.shape_tree, row_offset, col_offset, sheet);
-  return run_quick_form(form->first, form->count, sheet, out);
+  const std::int32_t row_shift = QuickForms::shift(formula.row_offset, at.cell.row);
+  const std::int32_t col_shift = QuickForms::shift(formula.col_offset, at.cell.col);
+  const QuickProgram* program = qf.find(slot, formula.shape_tree.get(), row_shift, col_shift);
+  if (!program) program = qf.make(slot, formula.shape_tree, row_shift, col_shift);
+  if (!program) return quick_number(*formula.shape_tree, formula.row_offset, formula.col_offset, at.sheet, 0, out);
+  return !program->never_quick && run_quick_form(*program, at, out);
 }
 
 bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
@@ -66,13 +68,6 @@ bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int
   return true;
 }
 
-bool PassHost::due_node_at(std::uint32_t id, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
-  if (!ids_ || id >= ids_->id_bound() || !ids_->live(id) || !(ids_->key(id) == CellKey{sheet, CellRef{row, col}}))
-    return false;
-  if (slots_[id].unresolved()) resolve(id, nullptr);
-  return slots_[id].tree() != nullptr;
-}
-
 bool PassHost::quick_slot_number(std::uint32_t slot, double& out) {
   const Slot& st = slots_[slot];
   if (st.state() == State::pending) {
@@ -84,7 +79,7 @@ bool PassHost::quick_slot_number(std::uint32_t slot, double& out) {
   return true;
 }
 
-bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found) {
+bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
   if (!busy_blocks_.empty()) return false;
   const Sheet* s = sheet_at(sheet);
@@ -103,7 +98,6 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
     out = c->value.as_number();
     return true;
   }
-  if (found) *found = slot;
   return quick_slot_number(slot, out);
 }
 

@@ -2,8 +2,11 @@
 #include "calc/quick_form.h"
 
 #include <algorithm>
+#include <bit>
+#include <span>
 
 #include "calc/eval_ops.h"
+#include "calc/cell_key.h"
 #include "calc/pass_host.h"
 #include "core/num.h"
 #include "functions/util.h"
@@ -11,12 +14,19 @@
 namespace quorvane::calc {
 namespace {
 
+// A relative coordinate's distance from the formula's cell is held within this bound: past it
+// the coordinate leaves the grid (rows and columns alike) from any cell.
+constexpr std::int64_t max_distance = std::int64_t{1} << 21;
+static_assert(CellRef::max_row < max_distance / 2 && CellRef::max_col < max_distance / 2);
+
+std::int32_t held(std::int64_t v, std::int64_t bound) { return static_cast<std::int32_t>(std::clamp(v, -bound, bound)); }
+
 // Walks the tree as quick arithmetic does and lists what it would do, up to the first thing it
 // could not take: that is listed as a failing step, and nothing after it.
 class QuickWriter {
  public:
-  QuickWriter(std::vector<QuickStep, PassAllocator<QuickStep>>& out, std::int32_t row_offset, std::int32_t col_offset)
-      : out_(out), row_offset_(row_offset), col_offset_(col_offset) {}
+  QuickWriter(std::vector<QuickStep>& out, std::int32_t row_shift, std::int32_t col_shift)
+      : out_(out), row_shift_(row_shift), col_shift_(col_shift) {}
 
   bool write(const Expr& e, int depth) {
     // The same bound as quick arithmetic's own walk.
@@ -26,8 +36,7 @@ class QuickWriter {
       case Expr::Kind::Number: {
         const Value v = finish_number(e.as<Expr::Number>()->value);
         if (!v.is_number()) return fail();
-        QuickStep s{};
-        s.op = QuickStep::Op::number;
+        QuickStep s = blank(QuickStep::Op::number);
         s.number = v.as_number();
         out_.push_back(s);
         return true;
@@ -36,10 +45,12 @@ class QuickWriter {
         const Reference& r = e.as<Expr::Ref>()->ref;
         const auto* c = std::get_if<RefKind::Cell>(&r.kind.v);
         if (!c || !r.sheet.is_none()) return fail();
-        QuickStep s{};
-        s.op = QuickStep::Op::cell;
-        s.cell.row = c->anchor.row_at(row_offset_);
-        s.cell.col = c->anchor.col_at(col_offset_);
+        const RefAnchor& a = c->anchor;
+        QuickStep s = blank(QuickStep::Op::cell);
+        s.row_abs = a.row_abs;
+        s.col_abs = a.col_abs;
+        s.cell.row = a.row_abs ? static_cast<std::int32_t>(a.row) : held(std::int64_t(a.row) + row_shift_, max_distance);
+        s.cell.col = a.col_abs ? static_cast<std::int32_t>(a.col) : held(std::int64_t(a.col) + col_shift_, max_distance);
         out_.push_back(s);
         return true;
       }
@@ -49,8 +60,7 @@ class QuickWriter {
         if (b->op != BinaryOp::Add && b->op != BinaryOp::Sub && b->op != BinaryOp::Mul && b->op != BinaryOp::Div)
           return fail();
         if (!write(*b->lhs, depth + 1) || !write(*b->rhs, depth + 1)) return false;
-        QuickStep s{};
-        s.op = QuickStep::Op::binary;
+        QuickStep s = blank(QuickStep::Op::binary);
         s.binary = b->op;
         out_.push_back(s);
         return true;
@@ -59,9 +69,7 @@ class QuickWriter {
         const auto& f = *e.as<Expr::Func>();
         if (f.name != "ROUND" || f.args.size() != 2) return fail();
         if (!write(f.args[0], depth + 1) || !write(f.args[1], depth + 1)) return false;
-        QuickStep s{};
-        s.op = QuickStep::Op::round;
-        out_.push_back(s);
+        out_.push_back(blank(QuickStep::Op::round));
         return true;
       }
       default: return fail();
@@ -69,53 +77,97 @@ class QuickWriter {
   }
 
  private:
+  static QuickStep blank(QuickStep::Op op) {
+    QuickStep s;
+    s.number = 0;
+    s.op = op;
+    s.binary = BinaryOp::Add;
+    s.row_abs = s.col_abs = false;
+    return s;
+  }
   bool fail() {
-    QuickStep s{};
-    s.op = QuickStep::Op::fail;
-    out_.push_back(s);
+    out_.push_back(blank(QuickStep::Op::fail));
     return false;
   }
 
-  std::vector<QuickStep, PassAllocator<QuickStep>>& out_;
-  std::int32_t row_offset_, col_offset_;
+  std::vector<QuickStep>& out_;
+  std::int32_t row_shift_, col_shift_;
 };
+
+std::uint64_t content_hash(std::span<const QuickStep> steps) {
+  FxHasher h;
+  for (const QuickStep& s : steps) {
+    h.feed(std::uint64_t(s.op) | std::uint64_t(s.binary) << 8 | std::uint64_t(s.row_abs) << 16 |
+           std::uint64_t(s.col_abs) << 24);
+    h.feed(s.op == QuickStep::Op::number ? std::bit_cast<std::uint64_t>(s.number)
+                                         : std::uint64_t(std::uint32_t(s.cell.row)) << 32 | std::uint32_t(s.cell.col));
+  }
+  return h.state;
+}
 
 }  // namespace
 
-const QuickForm& QuickForms::make(std::uint32_t id, std::shared_ptr<const Expr> tree, std::int32_t row_offset,
-                                  std::int32_t col_offset, std::size_t sheet) {
-  if (steps.size() >= max_steps) {
-    std::fill(of_node.begin(), of_node.end(), 0);
-    forms.clear();
-    steps.clear();
-  }
-  if (of_node.size() <= id) of_node.resize(std::size_t{id} + 1, 0);
-  QuickForm form;
-  form.first = static_cast<std::uint32_t>(steps.size());
-  QuickWriter(steps, row_offset, col_offset).write(*tree, 0);
-  form.count = static_cast<std::uint32_t>(steps.size() - form.first);
-  form.tree = std::move(tree);
-  form.row_offset = row_offset;
-  form.col_offset = col_offset;
-  form.sheet = sheet;
-  if (of_node[id] != 0) {
-    forms[of_node[id] - 1] = std::move(form);  // the old steps are left unused
-  } else {
-    forms.push_back(std::move(form));
-    of_node[id] = static_cast<std::uint32_t>(forms.size());
-  }
-  return forms[of_node[id] - 1];
+bool operator==(const QuickStep& a, const QuickStep& b) {
+  if (a.op != b.op || a.binary != b.binary || a.row_abs != b.row_abs || a.col_abs != b.col_abs) return false;
+  // Numbers by their bits: -0 and 0 are different steps.
+  if (a.op == QuickStep::Op::number) return std::bit_cast<std::uint64_t>(a.number) == std::bit_cast<std::uint64_t>(b.number);
+  if (a.op == QuickStep::Op::cell) return a.cell.row == b.cell.row && a.cell.col == b.cell.col;
+  return true;
 }
 
-bool PassHost::run_quick_form(std::uint32_t first, std::uint32_t count, std::size_t sheet, double& out) {
+std::int32_t QuickForms::shift(std::int32_t offset, std::uint32_t at) {
+  // Twice the distance bound: a coordinate (below half of it) plus a shift held here is still
+  // past the distance bound whenever the true sum is.
+  return held(std::int64_t(offset) - std::int64_t(at), 2 * max_distance);
+}
+
+const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const Expr> tree, std::int32_t row_shift,
+                                     std::int32_t col_shift) {
+  fresh_.clear();
+  const bool quick = QuickWriter(fresh_, row_shift, col_shift).write(*tree, 0);
+  auto same = [&](std::uint32_t p) {
+    const QuickProgram& q = programs_[p];
+    return q.count == fresh_.size() && std::equal(fresh_.begin(), fresh_.end(), steps_.begin() + q.first);
+  };
+  std::uint32_t program;
+  if (!programs_.empty() && same(last_program_)) {
+    program = last_program_;
+  } else {
+    const std::uint64_t hash = content_hash(fresh_);
+    auto [it, end] = by_content_.equal_range(hash);
+    while (it != end && !same(it->second)) ++it;
+    if (it != end) {
+      program = it->second;
+    } else {
+      if (steps_.size() + fresh_.size() > max_steps) return nullptr;
+      program = static_cast<std::uint32_t>(programs_.size());
+      programs_.push_back(QuickProgram{static_cast<std::uint32_t>(steps_.size()),
+                                       static_cast<std::uint32_t>(fresh_.size()), !quick});
+      steps_.insert(steps_.end(), fresh_.begin(), fresh_.end());
+      by_content_.emplace(hash, program);
+    }
+  }
+  last_program_ = program;
+  if (of_node_.size() <= id) of_node_.resize(std::size_t{id} + 1);
+  of_node_[id] = NodeForm{std::move(tree), program, row_shift, col_shift};
+  return &programs_[program];
+}
+
+bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
   // A tree at most eight levels deep leaves few operands waiting at once.
   constexpr std::size_t max_stack = 32;
   double stack[max_stack];
   std::size_t top = 0;
-  const auto& steps = scratch_->quick_forms.steps;
+  const QuickForms& forms = scratch_->quick_forms;
+  // Read before any step: computing a precedent may add programs and move this one.
+  const std::uint32_t first = program.first, count = program.count;
+  auto coordinate = [](std::int32_t v, bool absolute, std::uint32_t from, std::uint32_t limit) {
+    if (absolute) return static_cast<std::uint32_t>(v);
+    const std::int64_t m = std::int64_t(from) + v;
+    return m < 0 ? 0u : m > std::int64_t(limit) ? limit : static_cast<std::uint32_t>(m);
+  };
   for (std::uint32_t i = 0; i < count; ++i) {
-    // Read afresh each step: computing a precedent may add forms and move the steps.
-    const QuickStep s = steps[first + i];
+    const QuickStep s = forms.step(first + i);
     switch (s.op) {
       case QuickStep::Op::number:
         if (top == max_stack) return false;
@@ -124,14 +176,9 @@ bool PassHost::run_quick_form(std::uint32_t first, std::uint32_t count, std::siz
       case QuickStep::Op::cell: {
         double x;
         if (top == max_stack) return false;
-        if (s.node != QuickStep::no_node && busy_blocks_.empty() && due_node_at(s.node, sheet, s.cell.row, s.cell.col)) {
-          if (!quick_slot_number(s.node, x)) return false;
-        } else {
-          std::uint32_t slot = none_slot;
-          if (!quick_cell(sheet, s.cell.row, s.cell.col, x, &slot)) return false;
-          // Slots of a wave kept by node id are node ids.
-          if (slot != s.node) scratch_->quick_forms.steps[first + i].node = slot;
-        }
+        const std::uint32_t row = coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
+        const std::uint32_t col = coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
+        if (!quick_cell(at.sheet, row, col, x)) return false;
         stack[top++] = x;
         break;
       }

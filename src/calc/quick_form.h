@@ -1,9 +1,11 @@
 // Straight-line arithmetic of a formula worked out once into a short list of steps, kept from
-// one edit to the next so that recomputing a long running figure reads no tree.
+// one wave to the next so that recomputing a formula reads no tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "calc/pass_memory.h"
@@ -12,64 +14,82 @@
 namespace quorvane::calc {
 
 // One step, in the order quick arithmetic reads a tree: operands left to right, then the
-// operation on them.
+// operation on them. A cell's coordinates are written from the formula's own cell (or as they
+// stand where marked absolute), so a column of formulas that each read the cell beside them,
+// every one with a tree of its own, has one list of steps for all.
 struct QuickStep {
   enum class Op : std::uint8_t { number, cell, binary, round, fail };
-  static constexpr std::uint32_t no_node = 0xFFFFFFFFu;
   union {
     double number;
     struct {
-      std::uint32_t row, col;
+      std::int32_t row, col;
     } cell;
   };
   Op op;
   BinaryOp binary;
-  // A cell step's node id as last found, when the cell was computed by a wave: checked against
-  // the graph before use, it saves finding the cell and its node again. The steps of a running
-  // figure read the figure's previous cell, nearly always computed by the same wave.
-  std::uint32_t node = no_node;
+  bool row_abs, col_abs;
+
+  friend bool operator==(const QuickStep& a, const QuickStep& b);
 };
 static_assert(sizeof(QuickStep) == 16);
 
-// The steps of one formula as computed at (sheet, offsets) from its tree; the tree is held so
-// that no other tree can come to live at its address while the steps are kept.
-struct QuickForm {
-  std::shared_ptr<const Expr> tree;
-  std::int32_t row_offset = 0, col_offset = 0;
-  std::size_t sheet = 0;
+// A list of steps shared by the formulas that read the same cells from their own.
+struct QuickProgram {
   std::uint32_t first = 0, count = 0;
+  // Ends in a failing step: the formula holds something quick arithmetic never takes, whatever
+  // its cells hold, so the evaluator takes it straight away (reading its operands in the same
+  // order quick arithmetic would have before giving up).
+  bool never_quick = false;
 };
 
-// The forms of the nodes of a graph, by node id (0: none, else the form's place + 1).
-struct QuickForms {
-  // Steps kept at most; past this every form is dropped and worked out again when needed.
+// The forms of the nodes of a graph, by node id: each node's program, with what it was worked
+// out from (its tree, held so that no other tree can come to live at its address while the
+// form is kept, and the shift from its cell to where its tree's relative coordinates point).
+class QuickForms {
+ public:
+  // Steps kept at most; past this no new program is made (quick arithmetic then reads trees).
   static constexpr std::size_t max_steps = 16'000'000;
-  // Large, and first filled by one wave: mapped as the pass's arrays are.
-  std::vector<std::uint32_t, PassAllocator<std::uint32_t>> of_node;
-  std::vector<QuickForm, PassAllocator<QuickForm>> forms;
-  std::vector<QuickStep, PassAllocator<QuickStep>> steps;
 
-  // Room for the forms of a wave of `cells` formulas in a graph of `id_bound` ids, so that
-  // working them out does not move the lists again and again.
-  void reserve(std::size_t id_bound, std::size_t cells) {
-    if (of_node.size() < id_bound) of_node.resize(id_bound, 0);
-    forms.reserve(forms.size() + cells);
-    // Most quick formulas take a handful of steps.
-    steps.reserve(steps.size() + 8 * cells);
-  }
+  struct NodeForm {
+    std::shared_ptr<const Expr> tree;
+    std::uint32_t program = 0;
+    std::int32_t row_shift = 0, col_shift = 0;
+  };
 
-  // The node's form when it was worked out from this tree at these offsets and sheet.
-  const QuickForm* find(std::uint32_t id, const Expr* tree, std::int32_t row_offset, std::int32_t col_offset,
-                        std::size_t sheet) const {
-    if (id >= of_node.size() || of_node[id] == 0) return nullptr;
-    const QuickForm& f = forms[of_node[id] - 1];
-    if (f.tree.get() != tree || f.row_offset != row_offset || f.col_offset != col_offset || f.sheet != sheet)
-      return nullptr;
-    return &f;
+  // The shift of a formula read at (row_offset, col_offset) from its tree in cell (row, col),
+  // held within a bound past which every relative coordinate leaves the grid alike.
+  static std::int32_t shift(std::int32_t offset, std::uint32_t at);
+
+  // Room for the forms of a wave over a graph of `id_bound` ids: a form per node, the programs
+  // being few whatever the wave's size.
+  void reserve(std::size_t id_bound, std::size_t /*cells*/) {
+    if (of_node_.size() < id_bound) of_node_.resize(id_bound);
   }
-  // Works out and keeps the node's form (replacing any it had).
-  const QuickForm& make(std::uint32_t id, std::shared_ptr<const Expr> tree, std::int32_t row_offset,
-                        std::int32_t col_offset, std::size_t sheet);
+  // The node's form, or null: the node has none worked out from this tree at these shifts.
+  const QuickProgram* find(std::uint32_t id, const Expr* tree, std::int32_t row_shift, std::int32_t col_shift) const {
+    if (id >= of_node_.size()) return nullptr;
+    const NodeForm& f = of_node_[id];
+    if (f.tree.get() != tree || f.row_shift != row_shift || f.col_shift != col_shift) return nullptr;
+    return &programs_[f.program];
+  }
+  // Works out and keeps the node's form (replacing any it had); null when the room for steps
+  // is full.
+  const QuickProgram* make(std::uint32_t id, std::shared_ptr<const Expr> tree, std::int32_t row_shift,
+                           std::int32_t col_shift);
+  // The node has a form worked out from this tree (whatever the shifts).
+  bool holds(std::uint32_t id, const Expr* tree) const { return id < of_node_.size() && of_node_[id].tree.get() == tree; }
+  const NodeForm* node_form(std::uint32_t id) const { return id < of_node_.size() ? &of_node_[id] : nullptr; }
+  // Step `i` of the list; read afresh at each step, since computing a precedent may add steps.
+  const QuickStep& step(std::uint32_t i) const { return steps_[i]; }
+  std::size_t program_count() const { return programs_.size(); }
+
+ private:
+  std::vector<NodeForm, PassAllocator<NodeForm>> of_node_;  // large, and first filled by one wave
+  std::vector<QuickStep> steps_;
+  std::vector<QuickProgram> programs_;
+  std::unordered_multimap<std::uint64_t, std::uint32_t> by_content_;  // program by a hash of its steps
+  std::vector<QuickStep> fresh_;  // the steps being worked out
+  std::uint32_t last_program_ = 0;  // the program made or found last (valid while programs_ is not empty)
 };
 
 }  // namespace quorvane::calc
