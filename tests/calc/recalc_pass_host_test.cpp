@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calc/calc_state.h"
@@ -323,6 +325,22 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
     f->row_offset = off;
     s->set_cell(23 + off, 1, Cell::with_formula(std::move(f)));  // B24, B26
   }
+  // Shapes read at offsets that leave the grid: their cells are held at its edges, as the
+  // tree read at those offsets gives them.
+  s->set_value(CellRef::max_row, 0, Value::number(9));  // A1048576
+  const Formula edge("=A1*2+C$1");
+  const std::pair<std::int32_t, std::int32_t> far_offsets[] = {
+      {std::numeric_limits<std::int32_t>::max(), 0},
+      {std::numeric_limits<std::int32_t>::min(), 0},
+      {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()},
+      {3'000'000, 0},
+      {-3'000'000, 0},
+  };
+  for (std::size_t i = 0; i < std::size(far_offsets); ++i) {
+    auto f = std::make_shared<Formula>(edge);
+    std::tie(f->row_offset, f->col_offset) = far_offsets[i];
+    s->set_cell(static_cast<std::uint32_t>(40 + i), 1, Cell::with_formula(std::move(f)));  // B41...
+  }
   // Waves this large (and half of one) are kept by graph node id.
   for (std::uint32_t r = 0; r < 10000; ++r)
     s->set_cell(r, 25, Cell::with_formula(Formula(r == 0 ? "=1" : "=Z" + std::to_string(r) + "+1")));
@@ -340,15 +358,20 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
   // A wave of every other formula reads the rest as they stand (their values from a first run).
   std::vector<CellKey> half;
   for (std::size_t i = 0; i < cells.size(); i += 2) half.push_back(cells[i]);
-  auto run = [&](bool by_node, bool quick, std::span<const CellKey> wave) {
+  // Quick arithmetic may also keep its worked-out forms from one wave to the next; the second
+  // of two such waves reads them.
+  PassScratch scratch;
+  enum class Mode { own_index, by_node, kept_forms };
+  auto run = [&](Mode mode, bool quick, std::span<const CellKey> wave) {
     std::uint64_t rng = 1;
     std::optional<PassHost> h;
-    if (by_node) {
-      h.emplace(wb, calc.graph, wave, rng, 45'000.0);
-    } else {
+    if (mode == Mode::own_index) {
       h.emplace(wb, wave, rng, 45'000.0);
+    } else {
+      h.emplace(wb, calc.graph, wave, rng, 45'000.0, mode == Mode::kept_forms ? &scratch : nullptr);
     }
     h->quick_arithmetic = quick;
+    h->keep_quick_forms = mode == Mode::kept_forms;
     h->compute_due();
     Outcome o;
     o.circles = h->circle_list;
@@ -357,9 +380,12 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
     h->take_values(o.values);
     return o;
   };
-  for (bool by_node : {false, true}) {
-    SCOPED_TRACE(by_node ? "by node id" : "own index");
-    const Outcome general = run(by_node, false, cells), quick = run(by_node, true, cells);
+  const Mode modes[] = {Mode::own_index, Mode::by_node, Mode::kept_forms, Mode::kept_forms};
+  for (std::size_t m = 0; m < std::size(modes); ++m) {
+    const Mode mode = modes[m];
+    SCOPED_TRACE(mode == Mode::own_index ? "own index" : mode == Mode::by_node ? "by node id" : "kept forms " + std::to_string(m));
+    const bool by_node = mode != Mode::own_index;
+    const Outcome general = run(by_node ? Mode::by_node : Mode::own_index, false, cells), quick = run(mode, true, cells);
     ASSERT_EQ(quick.values.size(), general.values.size());
     for (std::size_t i = 0; i < general.values.size(); ++i) {
       const auto& [k, want] = general.values[i];
@@ -392,12 +418,16 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
     EXPECT_EQ(of("H3"), Value::number(-3));
     EXPECT_FALSE(std::signbit(of("H4").as_number()));
     EXPECT_EQ(of("H15"), Value::error(CellError::Circ));
+    EXPECT_EQ(of("B41"), Value::number(9 * 2 + 1));  // A1048576*2 + C1 (the top of a spill)
+    EXPECT_EQ(of("B42"), Value::number(5 * 2 + 1));  // A1*2 + C1
+    EXPECT_EQ(of("B43"), Value::number(9 * 2 + 5));  // A1048576*2 + A1
   }
   // The values of a full run stand in the cells; then half the formulas are computed again.
   calc.recalc_all(wb);
-  for (bool by_node : {false, true}) {
-    SCOPED_TRACE(by_node ? "half by node id" : "half, own index");
-    const Outcome general = run(by_node, false, half), quick = run(by_node, true, half);
+  for (const Mode mode : modes) {
+    SCOPED_TRACE(mode == Mode::own_index ? "half, own index" : mode == Mode::by_node ? "half by node id" : "half, kept forms");
+    const Mode plain = mode == Mode::own_index ? Mode::own_index : Mode::by_node;
+    const Outcome general = run(plain, false, half), quick = run(mode, true, half);
     ASSERT_EQ(quick.values.size(), general.values.size());
     for (std::size_t i = 0; i < general.values.size(); ++i) {
       SCOPED_TRACE(general.values[i].first.cell.a1());

@@ -1,0 +1,91 @@
+// Tests for the kept quick forms: formulas reading the same cells from their own share one
+// program, and a node's form answers only for the tree and shift it was worked out from.
+#include "calc/quick_form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/cell.h"
+
+namespace quorvane::calc {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+std::shared_ptr<const Expr> tree_of(const std::string& text) {
+  auto tree = Formula(text).shape_tree;
+  EXPECT_TRUE(tree) << text;
+  return tree;
+}
+
+// Cell (row, col) holding `text` with a tree of its own: its shift is from the cell itself.
+struct Placed {
+  std::uint32_t row, col;
+  std::string text;
+};
+
+TEST(QuickForms, FormulasReadingTheSameCellsFromTheirOwnShareOneProgram) {
+  struct Case {
+    const char* name;
+    std::vector<Placed> cells;
+    std::size_t programs;
+  };
+  std::vector<Placed> column;  // B1:B100, each reading the cell to its left
+  for (std::uint32_t r = 0; r < 100; ++r) column.push_back({r, 1, "=A" + std::to_string(r + 1) + "*2+1"});
+  const Case cases[] = {
+      {"a column filled down", column, 1},
+      {"the same cell read absolutely", {{0, 1, "=$A$1*2"}, {5, 1, "=$A$1*2"}, {7, 3, "=$A$1*2"}}, 1},
+      {"absolute and relative meet at one cell only", {{0, 1, "=$A$1*2"}, {0, 1, "=A1*2"}}, 2},
+      {"the cell above, then the cell beside", {{1, 1, "=B1+1"}, {1, 1, "=A2+1"}}, 2},
+      {"constants differ", {{0, 1, "=A1*2"}, {1, 1, "=A2*3"}, {2, 1, "=A3*2"}}, 2},
+      {"an operator differs", {{0, 1, "=A1*2"}, {1, 1, "=A2/2"}}, 2},
+      {"never quick, alike from each cell", {{0, 1, "=SUM(A1:A3)"}, {1, 1, "=SUM(A2:A4)"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuickForms forms;
+    for (std::uint32_t id = 0; id < c.cells.size(); ++id) {
+      const Placed& p = c.cells[id];
+      const auto tree = tree_of(p.text);
+      const QuickProgram* made = forms.make(id, tree, QuickForms::shift(0, p.row), QuickForms::shift(0, p.col));
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->never_quick, p.text.starts_with("=SUM"));
+    }
+    EXPECT_EQ(forms.program_count(), c.programs);
+  }
+}
+
+TEST(QuickForms, ANodesFormAnswersOnlyForItsTreeAndShift) {
+  QuickForms forms;
+  const auto tree = tree_of("=A1*2+1"), other = tree_of("=A1*2+1");
+  const std::int32_t rows = QuickForms::shift(0, 4), cols = QuickForms::shift(0, 1);
+  const QuickProgram* made = forms.make(7, tree, rows, cols);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(forms.find(7, tree.get(), rows, cols), made);
+  EXPECT_EQ(forms.find(7, other.get(), rows, cols), nullptr);  // an equal tree is another tree
+  EXPECT_EQ(forms.find(7, tree.get(), rows + 1, cols), nullptr);
+  EXPECT_EQ(forms.find(7, tree.get(), rows, cols - 1), nullptr);
+  EXPECT_EQ(forms.find(6, tree.get(), rows, cols), nullptr);
+  EXPECT_EQ(forms.find(1'000, tree.get(), rows, cols), nullptr);
+  // Worked out again for another cell, the node's form is replaced.
+  ASSERT_NE(forms.make(7, other, rows + 1, cols), nullptr);
+  EXPECT_EQ(forms.find(7, tree.get(), rows, cols), nullptr);
+  EXPECT_NE(forms.find(7, other.get(), rows + 1, cols), nullptr);
+}
+
+TEST(QuickForms, ShiftsFarOffTheGridAreHeldAlike) {
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max(), bottom = std::numeric_limits<std::int32_t>::min();
+  // Near shifts are exact; far ones are held, the same wherever the cell stands.
+  EXPECT_EQ(QuickForms::shift(10, 4), 6);
+  EXPECT_EQ(QuickForms::shift(-10, 1'048'575), -1'048'585);
+  EXPECT_EQ(QuickForms::shift(top, 0), QuickForms::shift(top, 1'048'575));
+  EXPECT_EQ(QuickForms::shift(bottom, 0), QuickForms::shift(bottom, 1'048'575));
+  EXPECT_GT(QuickForms::shift(top, 1'048'575), 2 * 1'048'576);
+  EXPECT_LT(QuickForms::shift(bottom, 0), -2 * 1'048'576);
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane::calc
