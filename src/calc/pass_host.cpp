@@ -268,9 +268,9 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     const Sheet* s = sheet_at(k.sheet);
     if (!s) return;
     if (cells) {
-      ahead_cursor_.prefetch_row_cells(s->cells, k.cell.row);
+      ahead_cursors_[row_cells_stage].prefetch_row_cells(s->cells, k.cell.row);
     } else {
-      ahead_cursor_.prefetch_row_place(s->cells, k.cell.row);
+      ahead_cursors_[row_place_stage].prefetch_row_place(s->cells, k.cell.row);
     }
   };
   // Cells of a row come one after another in a wave: each row is asked for once.
@@ -291,7 +291,7 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     } else if (slots_[id].unresolved()) {
       const CellKey& k = ids_->key(id);
       if (const Sheet* s = sheet_at(k.sheet))
-        if (const Cell* c = ahead_cursor_.get(s->cells, k.cell.row, k.cell.col); c && c->formula) {
+        if (const Cell* c = ahead_cursors_[formula_stage].get(s->cells, k.cell.row, k.cell.col); c && c->formula) {
           prefetch_object(c->formula.get(), sizeof(Formula));
           // Kept for resolve, which then need not find the cell a second time.
           slots_[id].formula = c->formula.get();

@@ -340,7 +340,11 @@ class PassHost final : public Host {
   // own row and a table on another sheet keeps its place on both.
   std::array<StoreCursor, 4> sheet_cursors_;
   StoreCursor& cursor_for(std::size_t sheet) { return sheet < sheet_cursors_.size() ? sheet_cursors_[sheet] : cursor_; }
-  StoreCursor ahead_cursor_;  // the cells of slots asked for ahead of their computation
+  // The cells of slots asked for ahead of their computation, a cursor for each stage: the
+  // stages stand some rows apart, and one cursor shared by them would search the bands for
+  // its place whenever two stages straddle a band's edge.
+  enum AheadStage { row_place_stage, row_cells_stage, formula_stage };
+  std::array<StoreCursor, 3> ahead_cursors_;
   // The trees each stage of fetch_ahead asked for lately. A column of formulas shares one tree,
   // which stays in the cache while the column is computed: it is asked for once, not once per
   // cell. Trees of their own (one per cell) are never seen twice and are always asked for.
