@@ -286,6 +286,9 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   };
   if (i + formula_ahead < n) {
     const std::uint32_t id = due[i + formula_ahead];
+    // The node's kept form, which tells at the root stage whether the tree is read at all.
+    if (keeps_quick_forms())
+      if (const QuickForms::NodeForm* f = scratch_->quick_forms.node_form(id)) __builtin_prefetch(f);
     if (slots_[id].unresolved() && id < node_formulas_.size() && node_formulas_[id]) {
       prefetch_object(node_formulas_[id], sizeof(Formula));
     } else if (slots_[id].unresolved()) {
@@ -298,22 +301,17 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
         }
     }
   }
-  if (i + root_ahead < n) {
-    const std::uint32_t id = due[i + root_ahead];
-    if (slots_[id].unresolved()) resolve(id, nullptr);
-    if (const Expr* tree = pending_tree(i + root_ahead)) {
-      // The kept form tells later whether the tree is read at all: the root is asked for
-      // meanwhile all the same, the tree's first node being its likeliest read.
-      if (keeps_quick_forms())
-        if (const QuickForms::NodeForm* f = scratch_->quick_forms.node_form(id)) __builtin_prefetch(f);
-      if (!warm_trees_[0].seen(tree)) prefetch_node(tree);
-    }
-  }
   // A kept form is read instead of the tree: the tree's nodes are not asked for. Its
   // program is shared by many formulas and stays in the cache.
   auto kept = [&](std::size_t at, const Expr* tree) {
     return keeps_quick_forms() && scratch_->quick_forms.holds(due[at], tree);
   };
+  if (i + root_ahead < n) {
+    const std::uint32_t id = due[i + root_ahead];
+    if (slots_[id].unresolved()) resolve(id, nullptr);
+    if (const Expr* tree = pending_tree(i + root_ahead); tree && !kept(i + root_ahead, tree) && !warm_trees_[0].seen(tree))
+      prefetch_node(tree);
+  }
   if (i + children_ahead < n)
     if (const Expr* tree = pending_tree(i + children_ahead);
         tree && !kept(i + children_ahead, tree) && !warm_trees_[1].seen(tree))
