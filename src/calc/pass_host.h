@@ -276,8 +276,14 @@ class PassHost final : public Host {
   bool quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out);
   bool run_quick_form(const QuickProgram& program, const CellKey& at, double& out);
   bool keeps_quick_forms() const { return keep_quick_forms && ids_ && scratch_; }
-  // The number a single cell holds or computes to, for quick_number.
-  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
+  // The number a single cell holds or computes to, for quick_number; `found`, when given, is
+  // set to the cell's slot when it has one in this wave.
+  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found = nullptr);
+  // The node's cell is one the wave computes (a wave kept by node id).
+  bool due_node(std::uint32_t id) {
+    if (slots_[id].unresolved()) resolve(id, nullptr);
+    return slots_[id].tree() != nullptr;
+  }
   // quick_cell for a cell with a slot: its number, computed first when pending.
   bool quick_slot_number(std::uint32_t slot, double& out);
 

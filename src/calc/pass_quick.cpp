@@ -79,7 +79,7 @@ bool PassHost::quick_slot_number(std::uint32_t slot, double& out) {
   return true;
 }
 
-bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
+bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found) {
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
   if (!busy_blocks_.empty()) return false;
   const Sheet* s = sheet_at(sheet);
@@ -98,6 +98,7 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
     out = c->value.as_number();
     return true;
   }
+  if (found) *found = slot;
   return quick_slot_number(slot, out);
 }
 

@@ -83,6 +83,7 @@ class QuickWriter {
     s.op = op;
     s.binary = BinaryOp::Add;
     s.row_abs = s.col_abs = false;
+    s.node_last = false;
     return s;
   }
   bool fail() {
@@ -129,9 +130,13 @@ const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const Exp
     const QuickProgram& q = programs_[p];
     return q.count == fresh_.size() && std::equal(fresh_.begin(), fresh_.end(), steps_.begin() + q.first);
   };
-  std::uint32_t program;
-  if (!programs_.empty() && same(last_program_)) {
-    program = last_program_;
+  std::uint32_t program = 0;
+  std::size_t seen = recent_.size();
+  if (!programs_.empty())
+    for (std::size_t r = 0; r < recent_.size() && seen == recent_.size(); ++r)
+      if (same(recent_[r])) seen = r;
+  if (seen < recent_.size()) {
+    program = recent_[seen];
   } else {
     const std::uint64_t hash = content_hash(fresh_);
     auto [it, end] = by_content_.equal_range(hash);
@@ -147,7 +152,11 @@ const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const Exp
       by_content_.emplace(hash, program);
     }
   }
-  last_program_ = program;
+  if (programs_.size() == 1) recent_.fill(program);  // no other program to stand for
+  // To the front, the ones before it moving back (the last one out when it was not there).
+  const auto moved = static_cast<std::ptrdiff_t>(std::min(seen, recent_.size() - 1));
+  std::copy_backward(recent_.begin(), recent_.begin() + moved, recent_.begin() + moved + 1);
+  recent_[0] = program;
   if (of_node_.size() <= id) of_node_.resize(std::size_t{id} + 1);
   of_node_[id] = NodeForm{std::move(tree), program, row_shift, col_shift};
   return &programs_[program];
@@ -158,7 +167,7 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
   constexpr std::size_t max_stack = 32;
   double stack[max_stack];
   std::size_t top = 0;
-  const QuickForms& forms = scratch_->quick_forms;
+  QuickForms& forms = scratch_->quick_forms;
   // Read before any step: computing a precedent may add programs and move this one.
   const std::uint32_t first = program.first, count = program.count;
   auto coordinate = [](std::int32_t v, bool absolute, std::uint32_t from, std::uint32_t limit) {
@@ -178,7 +187,17 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
         if (top == max_stack) return false;
         const std::uint32_t row = coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
         const std::uint32_t col = coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
-        if (!quick_cell(at.sheet, row, col, x)) return false;
+        if (s.node_last && busy_blocks_.empty()) {
+          const std::uint32_t id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
+          if (id != NodeTable::none && due_node(id)) {
+            if (!quick_slot_number(id, x)) return false;
+            stack[top++] = x;
+            break;
+          }
+        }
+        std::uint32_t slot = none_slot;
+        if (!quick_cell(at.sheet, row, col, x, &slot)) return false;
+        if ((slot != none_slot) != s.node_last) forms.note_node_read(first + i, slot != none_slot);
         stack[top++] = x;
         break;
       }

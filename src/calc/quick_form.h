@@ -2,6 +2,7 @@
 // one wave to the next so that recomputing a formula reads no tree.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,12 @@ struct QuickStep {
   Op op;
   BinaryOp binary;
   bool row_abs, col_abs;
+  // A cell step's last read found a formula cell the wave computes: the next read looks for
+  // its node first, not in the store. Formulas sharing the step mostly read alike (a running
+  // figure reads the figure's previous cell); only a hint, left out of comparisons.
+  bool node_last;
 
+  // The same step, the hint aside.
   friend bool operator==(const QuickStep& a, const QuickStep& b);
 };
 static_assert(sizeof(QuickStep) == 16);
@@ -81,6 +87,7 @@ class QuickForms {
   const NodeForm* node_form(std::uint32_t id) const { return id < of_node_.size() ? &of_node_[id] : nullptr; }
   // Step `i` of the list; read afresh at each step, since computing a precedent may add steps.
   const QuickStep& step(std::uint32_t i) const { return steps_[i]; }
+  void note_node_read(std::uint32_t i, bool node) { steps_[i].node_last = node; }
   std::size_t program_count() const { return programs_.size(); }
 
  private:
@@ -89,7 +96,9 @@ class QuickForms {
   std::vector<QuickProgram> programs_;
   std::unordered_multimap<std::uint64_t, std::uint32_t> by_content_;  // program by a hash of its steps
   std::vector<QuickStep> fresh_;  // the steps being worked out
-  std::uint32_t last_program_ = 0;  // the program made or found last (valid while programs_ is not empty)
+  // The programs made or found lately, most recent first (valid while programs_ is not
+  // empty): a wave takes the formulas of a row in turn, so a table's columns come round again.
+  std::array<std::uint32_t, 4> recent_{};
 };
 
 }  // namespace quorvane::calc

@@ -42,6 +42,10 @@ TEST(QuickForms, FormulasReadingTheSameCellsFromTheirOwnShareOneProgram) {
       {"the cell above, then the cell beside", {{1, 1, "=B1+1"}, {1, 1, "=A2+1"}}, 2},
       {"constants differ", {{0, 1, "=A1*2"}, {1, 1, "=A2*3"}, {2, 1, "=A3*2"}}, 2},
       {"an operator differs", {{0, 1, "=A1*2"}, {1, 1, "=A2/2"}}, 2},
+      {"six patterns, one per column, come round on the next row",
+       {{0, 1, "=A1*1"}, {0, 2, "=A1*2"}, {0, 3, "=A1*3"}, {0, 4, "=A1*4"}, {0, 5, "=A1*5"}, {0, 6, "=A1*6"},
+        {1, 1, "=A2*1"}, {1, 2, "=A2*2"}, {1, 3, "=A2*3"}, {1, 4, "=A2*4"}, {1, 5, "=A2*5"}, {1, 6, "=A2*6"}},
+       6},
       {"never quick, alike from each cell", {{0, 1, "=SUM(A1:A3)"}, {1, 1, "=SUM(A2:A4)"}}, 1},
   };
   for (const Case& c : cases) {
