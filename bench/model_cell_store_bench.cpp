@@ -170,3 +170,37 @@ void copy_and_update_every_row_keeping_four(benchmark::State& state) {
 BENCHMARK(copy_and_update_every_row_keeping_four)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+// The store's share of a full recalculation that keeps the workbook from before it: a million
+// rows of a number and a formula of its own, every formula cell given a new value in a copy,
+// as the write-back hands them over a band at a time, and the copy dropped.
+void copy_write_back_and_drop_million(benchmark::State& state) {
+  constexpr std::uint32_t million = 1'000'000;
+  CellStore base;
+  for (std::uint32_t r = 0; r < million; ++r) {
+    base.set(r, 0, Cell(Value::number(r)));
+    base.set(r, 1, Cell::with_formula(std::make_shared<const Formula>(Formula::unparsed("A1*2+1"))));
+  }
+  std::vector<CellStore::ValueUpdate> updates;
+  updates.reserve(million);
+  std::size_t changed = 0;
+  double shift = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    shift += 1;
+    updates.clear();
+    for (std::uint32_t r = 0; r < million; ++r) updates.push_back({r, 1, Value::number(r + shift)});
+    state.ResumeTiming();
+    CellStore copy = base;
+    changed = copy.update_values(updates);
+    benchmark::DoNotOptimize(copy);
+  }
+  if (changed != million || !base.get(9, 1)->value.is_empty() || !base.get(9, 1)->formula)
+    state.SkipWithError("the write-back missed cells or wrote through");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{million});
+}
+BENCHMARK(copy_write_back_and_drop_million)->Unit(benchmark::kMillisecond);
+
+}  // namespace

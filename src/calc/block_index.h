@@ -68,27 +68,12 @@ class BlockTable {
   }
   // The slot of `key` and its block, the block made when there is none; a caller that fills
   // an empty slot counts it with `filled`.
-  Slot& slot_for(const CellKey& key, std::uint32_t& block) {
+  [[gnu::always_inline]] Slot& slot_for(const CellKey& key, std::uint32_t& block) {
     const CellKey bk = block_key(key);
     // Columns filled in order add to the block of the last addition in the same column most
     // of the time, even when a row's formulas name cells of several columns in turn.
     Recent& recent = recent_[column_slot(bk)];
-    if (recent.block == none || !(recent.key == bk)) {
-      // One probe: the place a new block would take is offered, and kept only when it was new.
-      const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
-      const std::uint32_t b = index_.insert(bk, fresh);
-      if (b == fresh) {
-        if (free_.empty()) {
-          blocks_.emplace_back();
-          block_keys_.push_back(bk);
-          fill_.push_back(0);
-        } else {
-          free_.pop_back();
-          block_keys_[b] = bk;
-        }
-      }
-      recent = Recent{bk, b};
-    }
+    if (recent.block == none || !(recent.key == bk)) recent = Recent{bk, block_for(bk)};
     block = recent.block;
     return blocks_[block].slots[key.cell.row & row_mask];
   }
@@ -141,6 +126,24 @@ class BlockTable {
     std::uint32_t block = none;
   };
 
+  // The block of a block key, made when there is none; out of line, as one call in 16 of a
+  // column filled in order comes here.
+  [[gnu::noinline]] std::uint32_t block_for(const CellKey& bk) {
+    // One probe: the place a new block would take is offered, and kept only when it was new.
+    const std::uint32_t fresh = free_.empty() ? static_cast<std::uint32_t>(blocks_.size()) : free_.back();
+    const std::uint32_t b = index_.insert(bk, fresh);
+    if (b == fresh) {
+      if (free_.empty()) {
+        blocks_.emplace_back();
+        block_keys_.push_back(bk);
+        fill_.push_back(0);
+      } else {
+        free_.pop_back();
+        block_keys_[b] = bk;
+      }
+    }
+    return b;
+  }
   static CellKey block_key(const CellKey& k) { return CellKey{k.sheet, CellRef{k.cell.row >> block_shift, k.cell.col}}; }
   static std::size_t column_slot(const CellKey& bk) { return (bk.cell.col ^ (bk.sheet << 2)) & 15; }
 
@@ -175,7 +178,7 @@ class BlockIndex {
     return n ? n->value : none;
   }
   // Gives `key` the number unless it has one already; answers the number it has.
-  std::uint32_t insert(const CellKey& key, std::uint32_t number) {
+  [[gnu::always_inline]] std::uint32_t insert(const CellKey& key, std::uint32_t number) {
     std::uint32_t block;
     Number& at = table_.slot_for(key, block);
     if (at.value != none) return at.value;

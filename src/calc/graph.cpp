@@ -31,15 +31,10 @@ LinkSet::LinkSet(const LinkSet& o) : w_(o.w_) {
   spill(m);
 }
 
-void LinkSet::insert(std::uint32_t id) {
+void LinkSet::insert_more(std::uint32_t id) {
   if (!spilled()) {
-    const std::uint32_t n = w_[3];
-    if (std::find(w_.begin(), w_.begin() + n, id) != w_.begin() + n) return;
-    if (n < inline_limit) {
-      w_[n] = id;
-      w_[3] = n + 1;
-      return;
-    }
+    // Full inline (the caller has looked for room): `id` may already be one of the three.
+    if (std::find(w_.begin(), w_.begin() + inline_limit, id) != w_.begin() + inline_limit) return;
     spill(new More{{w_[0], w_[1], w_[2], id}, nullptr});
     return;
   }
@@ -105,20 +100,12 @@ void NodeTable::clear() {
   pool_garbage_ = 0;
 }
 
-std::uint32_t NodeTable::put(const CellKey& key, std::span<const Area> areas, bool volatile_) {
-  std::uint32_t id;
-  if (!free_.empty()) {
-    id = free_.back();
-    free_.pop_back();
-    keys_[id] = key;
-    meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
-  } else {
-    id = static_cast<std::uint32_t>(keys_.size());
-    keys_.push_back(key);
-    meta_.push_back(Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_});
-  }
+std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  const std::uint32_t id = free_.back();
+  free_.pop_back();
+  keys_[id] = key;
+  meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
   index_.insert(key, id);
-  // Most nodes have one to three areas: appended one by one, with no call out of line.
   for (const Area& a : areas) pool_.push_back(a);
   return id;
 }
@@ -144,14 +131,6 @@ void NodeTable::compact() {
   }
   pool_ = std::move(next);
   pool_garbage_ = 0;
-}
-
-void LinkTable::add(const CellKey& cell, std::uint32_t reader) {
-  std::uint32_t block;
-  LinkSet& set = table_.slot_for(cell, block);
-  const bool was_empty = set.empty();
-  set.insert(reader);
-  if (was_empty) table_.filled(block);
 }
 
 void LinkTable::erase(const CellKey& cell, std::uint32_t reader) {
@@ -196,6 +175,7 @@ void Graph::reserve_fill_lines(std::size_t count) {
 }
 
 void Graph::clear() {
+  filled_.current = false;
   column_cache_.reset();
   staged_lines_.clear();
   staged_columns_.clear();
@@ -216,6 +196,7 @@ void Graph::insert(const CellKey& key, Node node) {
 }
 
 void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  filled_.current = false;
   thread_local GraphEntries es;
   collect_entries(areas, es);
   const std::uint32_t id = nodes.put(key, areas, volatile_);
@@ -242,6 +223,7 @@ std::uint32_t Graph::staged_column(SheetCol sc) {
 }
 
 void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+  filled_.current = false;
   // Most formulas name single cells only: each is linked as found, a cell named twice being
   // kept once by its link set, so the entries need no sorting.
   if (std::all_of(areas.begin(), areas.end(), [](const Area& a) { return a.is_cell(); })) {
@@ -265,10 +247,13 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
 }
 
 void Graph::remove(const CellKey& key) {
+  filled_.current = false;
   if (const std::uint32_t id = nodes.id_of(key); id != NodeTable::none) {
     thread_local GraphEntries es;
     collect_entries(nodes.areas(id), es);
     nodes.erase(key);
+    // The formula this node was filled from goes with it, rather than living on to the next fill.
+    if (id < filled_.formulas.size()) filled_.formulas[id].reset();
     for (const CellKey& c : es.cells) cell_links.erase(c, id);
     for (const auto& l : es.lines) {
       const SheetCol sc{l.sheet, l.col};

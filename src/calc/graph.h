@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "calc/block_index.h"
@@ -21,6 +23,11 @@
 #include "calc/key_index.h"
 #include "calc/host.h"
 #include "core/cell_ref.h"
+
+namespace quorvane {
+struct Formula;
+struct Workbook;
+}  // namespace quorvane
 
 namespace quorvane::calc {
 
@@ -48,7 +55,18 @@ class LinkSet {
   }
   ~LinkSet() { release(); }
 
-  void insert(std::uint32_t id);
+  [[gnu::always_inline]] void insert(std::uint32_t id) {
+    // Most cells are named by one formula, or a few: those stay inline with no call out of line.
+    const std::uint32_t n = w_[3];
+    if (n < inline_limit) {
+      for (std::uint32_t i = 0; i < n; ++i)
+        if (w_[i] == id) return;
+      w_[n] = id;
+      w_[3] = n + 1;
+      return;
+    }
+    insert_more(id);
+  }
   void erase(std::uint32_t id);
   bool empty() const { return size() == 0; }
   std::size_t size() const {
@@ -77,6 +95,8 @@ class LinkSet {
     std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
   };
   static constexpr std::uint32_t spilled_mark = 0xFFFFFFFFu;
+
+  void insert_more(std::uint32_t id);
 
   // Inline: w_[0..w_[3]) are the readers. Spilled: w_[0..1] hold the More, w_[3] the mark.
   bool spilled() const { return w_[3] == spilled_mark; }
@@ -135,7 +155,9 @@ class NodeTable {
   void reserve(std::size_t count, std::size_t areas);
   void clear();
   // Makes the node of `key` (which must have none); answers its id.
-  std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_);
+  std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+    return free_.empty() ? append(key, areas, volatile_) : reuse(key, areas, volatile_);
+  }
   // Forgets the node of `key`; answers whether there was one.
   bool erase(const CellKey& key);
 
@@ -146,6 +168,18 @@ class NodeTable {
     bool live = false;
     bool volatile_ = false;
   };
+  // put under a fresh id, the next one past every id dealt.
+  [[gnu::always_inline]] std::uint32_t append(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+    const auto id = static_cast<std::uint32_t>(keys_.size());
+    keys_.push_back(key);
+    meta_.push_back(Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_});
+    index_.insert(key, id);
+    // Most nodes have one to three areas: appended one by one, with no call out of line.
+    for (const Area& a : areas) pool_.push_back(a);
+    return id;
+  }
+  // put under an id given back by an erased node.
+  std::uint32_t reuse(const CellKey& key, std::span<const Area> areas, bool volatile_);
   void compact();
 
   BlockIndex index_;
@@ -170,7 +204,13 @@ class LinkTable {
   // Room for about `count` linked cells in full blocks.
   void reserve(std::size_t count) { table_.reserve(count); }
   void clear() { table_.clear(); }
-  void add(const CellKey& cell, std::uint32_t reader);
+  [[gnu::always_inline]] void add(const CellKey& cell, std::uint32_t reader) {
+    std::uint32_t block;
+    LinkSet& set = table_.slot_for(cell, block);
+    const bool was_empty = set.empty();
+    set.insert(reader);
+    if (was_empty) table_.filled(block);
+  }
   void erase(const CellKey& cell, std::uint32_t reader);
   // f(id) for the formulas naming `cell`.
   template <class F>
@@ -249,6 +289,18 @@ class Graph {
   // Merges pending additions and removal marks of the lists changed since the last settle.
   void settle();
 
+  // Fills the graph, which must be empty (just cleared), with a node for every formula cell of
+  // the workbook, numbered in key order (sheet, row, column), and settles it. `formulas` is about
+  // how many there are: the tables get room for that many. When `node_formulas` is given, the
+  // formula of each node id is appended to it in turn.
+  void fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas);
+  // Whether a fill from the workbook now would make the graph as it stands: it is unchanged since
+  // the last fill_from, and every cell that then held a formula holds the very same one now (no
+  // other cell holding any), in sheets of the same names. A formula's areas follow from its tree,
+  // its offset, its sheet and the sheet names alone. When so, `node_formulas` (when given) gets
+  // the formula of each node id; else it is left empty. Reads the cells only, not the formulas.
+  bool fills_the_same(const Workbook& wb, std::vector<const Formula*>* node_formulas) const;
+
   // What a run of `dependents` calls found last (index blocks, the lists of a few columns and
   // sheets), so that a walk over many cells of a few columns looks each up once; valid while
   // the graph is unchanged.
@@ -305,6 +357,20 @@ class Graph {
     std::uint32_t column;
     IntervalEntry<std::uint32_t> entry;
   };
+
+  // What the last fill_from read, for fills_the_same: each node's formula by id, held so that
+  // an address met again is that formula and not another made where a freed one was; the
+  // formulas that got no node (text that does not parse) with their cells; the sheet names.
+  // `current` goes once the graph changes. A removed node's formula goes with it; the others
+  // are kept until the next fill, which replaces them in place (mostly by themselves), so that
+  // no edit pays for letting them all go.
+  struct FilledFrom {
+    std::vector<std::shared_ptr<const Formula>> formulas;
+    std::vector<std::pair<CellKey, std::shared_ptr<const Formula>>> skipped;
+    std::vector<std::string> sheets;
+    bool current = false;
+  };
+  FilledFrom filled_;
 
   ColumnCache column_cache_;
   // Every column's entries are staged in one list, in the order made, and handed to the columns

@@ -32,11 +32,24 @@ struct Offset {
   std::int64_t cols = 0;
 };
 
-// The rectangle of a reference, held inside the grid.
-Area rect_of(const Reference& r, Offset by) {
-  const RangeRef rr = r.range_at(by.rows, by.cols);
-  return Area{std::min(rr.start.row, CellRef::max_row), std::min(rr.start.col, CellRef::max_col),
-              std::min(rr.end.row, CellRef::max_row), std::min(rr.end.col, CellRef::max_col), 0};
+// The rectangle of a reference, held inside the grid: Reference::range_at worked out in place
+// for the two kinds that move, since a rebuild asks this of millions of references.
+inline Area rect_of(const Reference& r, Offset by) {
+  std::uint32_t r0, c0, r1, c1;
+  if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v)) {
+    r0 = r1 = c->anchor.row_at(by.rows);
+    c0 = c1 = c->anchor.col_at(by.cols);
+  } else if (const auto* g = std::get_if<RefKind::Range>(&r.kind.v)) {
+    r0 = g->first.row_at(by.rows);
+    c0 = g->first.col_at(by.cols);
+    r1 = g->second.row_at(by.rows);
+    c1 = g->second.col_at(by.cols);
+  } else {
+    const RangeRef rr = r.range();
+    r0 = rr.start.row, c0 = rr.start.col, r1 = rr.end.row, c1 = rr.end.col;
+  }
+  return Area{std::min(std::min(r0, r1), CellRef::max_row), std::min(std::min(c0, c1), CellRef::max_col),
+              std::min(std::max(r0, r1), CellRef::max_row), std::min(std::max(c0, c1), CellRef::max_col), 0};
 }
 
 // The sheet indexes a reference points into, ascending; empty when a named sheet is unknown.
@@ -189,44 +202,47 @@ namespace {
 // The walk for the commonest trees, arithmetic over references and constants, without the
 // range-operator bookkeeping and on a small stack of its own; false (the areas and sources put
 // back as they were) at any other node or a tree deeper than the stack, for the full walk.
+// Written once per use of `sources`, so that a rebuild's walk carries no test for them.
+template <bool with_sources>
 bool walk_plain(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, Offset by,
                 std::vector<const Reference*>* sources) {
   std::vector<Area>& found = result.areas;
   found.clear();
-  const std::size_t sources_before = sources ? sources->size() : 0;
+  const std::size_t sources_before = with_sources ? sources->size() : 0;
   bool volatile_ = false;
   constexpr std::size_t room = 32;
   const Expr* stack[room];
   std::size_t depth = 0;
   stack[depth++] = &expr;
-  auto give_up = [&] {
-    found.clear();
-    if (sources) sources->resize(sources_before);
-    return false;
-  };
   while (depth != 0) {
     const Expr& e = *stack[--depth];
     switch (e.kind()) {
       case Expr::Kind::Ref: {
-        const Reference& r = e.as<Expr::Ref>()->ref;
-        put(found, rect_of(r, by), sheets_of(wb, sheet, r.sheet));
-        if (sources) sources->resize(found.size(), &r);
+        const Reference& r = std::get_if<Expr::Ref>(&e.node())->ref;
+        if (r.sheet.is_none()) {
+          Area a = rect_of(r, by);
+          a.sheet = sheet;
+          found.push_back(a);
+        } else {
+          put(found, rect_of(r, by), sheets_of(wb, sheet, r.sheet));
+        }
+        if constexpr (with_sources) sources->resize(found.size(), &r);
         break;
       }
       case Expr::Kind::Binary: {
-        const auto* b = e.as<Expr::Binary>();
-        if (b->op == BinaryOp::Range || depth + 2 > room) return give_up();
+        const auto* b = std::get_if<Expr::Binary>(&e.node());
+        if (b->op == BinaryOp::Range || depth + 2 > room) goto give_up;
         stack[depth++] = b->rhs.get();  // the left operand is walked first
         stack[depth++] = b->lhs.get();
         break;
       }
       case Expr::Kind::Unary:
-        if (depth + 1 > room) return give_up();
-        stack[depth++] = e.as<Expr::Unary>()->operand.get();
+        if (depth + 1 > room) goto give_up;
+        stack[depth++] = std::get_if<Expr::Unary>(&e.node())->operand.get();
         break;
       case Expr::Kind::Paren:
-        if (depth + 1 > room) return give_up();
-        stack[depth++] = e.as<Expr::Paren>()->inner.get();
+        if (depth + 1 > room) goto give_up;
+        stack[depth++] = std::get_if<Expr::Paren>(&e.node())->inner.get();
         break;
       case Expr::Kind::Name:
         volatile_ = true;
@@ -238,16 +254,22 @@ bool walk_plain(const Workbook& wb, std::size_t sheet, const Expr& expr, Precede
       case Expr::Kind::Missing:
         break;
       default:
-        return give_up();
+        goto give_up;
     }
   }
   result.volatile_ = volatile_;
   return true;
+give_up:
+  found.clear();
+  if constexpr (with_sources) sources->resize(sources_before);
+  return false;
 }
 
 void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& result, Offset by,
           std::vector<const Reference*>* sources, bool& movable) {
-  if (walk_plain(wb, sheet, expr, result, by, sources)) return;
+  if (sources ? walk_plain<true>(wb, sheet, expr, result, by, sources)
+              : walk_plain<false>(wb, sheet, expr, result, by, sources))
+    return;
   result.volatile_ = false;
   // First pass: the areas nodes contribute themselves, in pre-order, with a placeholder for
   // every range operator; the areas of its operands follow it contiguously. Without range

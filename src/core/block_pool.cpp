@@ -105,10 +105,15 @@ struct Pool {
 };
 
 // Never destroyed: stores that outlive static destruction still release their blocks here.
-Pool& pool() {
-  static Pool* p = new Pool;
-  return *p;
-}
+// Built before any code runs, so that reaching it costs no check of a guard on every block.
+union PoolHolder {
+  Pool pool;
+  constexpr PoolHolder() : pool() {}
+  ~PoolHolder() {}
+};
+constinit PoolHolder holder;
+
+Pool& pool() { return holder.pool; }
 
 Slab* map_slab() {
   // Twice the size, then the unaligned ends given back, leaves one aligned slab.

@@ -106,13 +106,16 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
   // band's lender, which this band then keeps alive): borrowing them from `from` is sound.
   const bool borrow_all = !seen.lender;
   copy->rows.reserve(seen.rows.size());
-  FetchAhead ahead(seen.rows, seen.lender);
+  // Borrowing everything touches no formula's or text's own count: fetching them would only
+  // spend the bandwidth the copy needs, a miss per formula.
+  std::optional<FetchAhead> ahead;
+  if (!borrow_all) ahead.emplace(seen.rows, seen.lender);
   std::size_t k = 0;
   for (const BandRow& r : seen.rows) {
     CellRow cells;
     cells.reserve(r.cells.size());
     for (const CellEntry& e : r.cells) {
-      ahead.step();
+      if (ahead) ahead->step();
       CellEntry& x = cells.emplace_back();
       x.col = e.col;
       x.cell.style = e.cell.style;
@@ -147,6 +150,14 @@ struct Dropping {
 thread_local Dropping dropping;
 
 void free_rows(Band::Rows& rows, const std::shared_ptr<const void>& lender) {
+  // A copied band's cells count on its lender, one line already in cache, and were laid out row
+  // after row as the copy made them, which the hardware follows on its own: looking ahead at
+  // each cell's owner would cost more than it saves.
+  if (lender) {
+    for (BandRow& r : rows) r.cells.clear();
+    rows.clear();
+    return;
+  }
   FetchAhead ahead(rows, lender);
   for (BandRow& r : rows) {
     for (std::size_t i = 0; i < r.cells.size(); ++i) ahead.step();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -315,6 +316,61 @@ TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
   }
   EXPECT_EQ(held->get(0, 1)->formula->text(), "A1+1");
   held.reset();
+}
+
+// A copied band holds cells of two kinds: formulas and texts borrowed from the band it was copied
+// from, and ones written into it since, which keep counts of their own. Whichever order the
+// stores go in, each of them must stay readable while a store still shows it and be freed once
+// none does.
+TEST(CellStore, DroppedCopiesFreeWhatWasWrittenIntoThem) {
+  struct Case {
+    const char* name;
+    std::array<int, 3> order;  // which store goes first, second, third: 0 source, 1 copy, 2 copy of it
+  };
+  const Case cases[] = {{"source, copy, copy of the copy", {0, 1, 2}},
+                        {"copy of the copy, copy, source", {2, 1, 0}},
+                        {"copy, source, copy of the copy", {1, 0, 2}},
+                        {"copy, copy of the copy, source", {1, 2, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::unique_ptr<CellStore>, 3> stores;
+    stores[0] = std::make_unique<CellStore>();
+    for (std::uint32_t r = 0; r < 64; ++r) {
+      stores[0]->set(r, 0, num(r));
+      stores[0]->set(r, 1, Cell::with_formula(Formula::unparsed("A" + std::to_string(r + 1) + "*2")));
+      stores[0]->set(r, 2, Cell(Value::text("t" + std::to_string(r))));
+    }
+    const std::weak_ptr<const Formula> borrowed = stores[0]->get(9, 1)->formula;
+    stores[1] = std::make_unique<CellStore>(*stores[0]);
+    ASSERT_TRUE(stores[1]->update_value(0, 1, Value::number(-1)));  // the band is copied
+    auto formula = std::make_shared<const Formula>(Formula::unparsed("B1*3"));
+    auto text = std::make_shared<const std::string>("written later");
+    const std::weak_ptr<const Formula> own_formula = formula;
+    const std::weak_ptr<const std::string> own_text = text;
+    stores[1]->set(3, 1, Cell::with_formula(std::move(formula)));
+    ASSERT_TRUE(stores[1]->update_value(4, 2, Value::text(std::move(text))));
+    stores[2] = std::make_unique<CellStore>(*stores[1]);
+    ASSERT_TRUE(stores[2]->update_value(1, 1, Value::number(-2)));  // a copy of the copy
+    ASSERT_NE(stores[2]->band(0), stores[1]->band(0));
+
+    for (int step = 0; step < 3; ++step) {
+      stores[c.order[step]].reset();
+      const bool source_left = stores[0] != nullptr, copies_left = stores[1] || stores[2];
+      EXPECT_EQ(borrowed.expired(), !source_left && !copies_left) << step;
+      EXPECT_EQ(own_formula.expired(), !copies_left) << step;
+      EXPECT_EQ(own_text.expired(), !copies_left) << step;
+      for (const auto& s : stores) {
+        if (!s) continue;
+        expect_sound(*s);
+        EXPECT_EQ(s->get(9, 1)->formula->text(), "A10*2");
+        EXPECT_EQ(s->get(9, 2)->value, Value::text("t9"));
+        if (s != stores[0]) {
+          EXPECT_EQ(s->get(3, 1)->formula->text(), "B1*3");
+          EXPECT_EQ(s->get(4, 2)->value, Value::text("written later"));
+        }
+      }
+    }
+  }
 }
 
 TEST(CellStore, DiffOrder) {

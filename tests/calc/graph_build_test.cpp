@@ -1,0 +1,173 @@
+// Tests for refilling the graph: a rebuild keeps the graph only while every formula cell holds
+// the formula it was made from, in sheets of the same names, and whatever it does, the graph
+// and the computed values are those of a rebuild from nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calc/calc_state.h"
+
+namespace quorvane::calc {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+// Formulas reading their own sheet, another sheet by name, ranges and a name; a formula whose
+// text does not parse; a chain.
+Workbook sample() {
+  Workbook wb;
+  wb.sheets.push_back(Workbook::share(Sheet("Other")));
+  Sheet* s = wb.sheet_mut(0);
+  Sheet* o = wb.sheet_mut(1);
+  for (std::uint32_t r = 0; r < 40; ++r) {
+    const std::string n = std::to_string(r + 1);
+    s->set_value(r, 0, Value::number(r));
+    o->set_value(r, 0, Value::number(100 + r));
+    s->set_cell(r, 1, Cell::with_formula(Formula("=A" + n + "*2+1")));
+    if (r % 4 == 0) s->set_cell(r, 2, Cell::with_formula(Formula("=Other!A" + n + "+SUM(A1:A" + n + ")")));
+    if (r % 7 == 3) s->set_cell(r, 3, Cell::with_formula(Formula("=C1+rate")));
+    if (r > 0) o->set_cell(r, 1, Cell::with_formula(Formula("=B" + std::to_string(r) + "+Sheet1!B" + n)));
+  }
+  o->set_cell(0, 1, Cell::with_formula(Formula("=1")));
+  s->set_cell(45, 1, Cell::with_formula(Formula::unparsed("=SUM(")));
+  return wb;
+}
+
+// Node by node, the same cells, areas and marks; the same readers of every cell read.
+void expect_same_graph(const Graph& got, const Graph& want) {
+  ASSERT_EQ(got.nodes.size(), want.nodes.size());
+  ASSERT_EQ(got.nodes.id_bound(), want.nodes.id_bound());
+  for (std::uint32_t id = 0; id < want.nodes.id_bound(); ++id) {
+    ASSERT_EQ(got.nodes.key(id), want.nodes.key(id)) << "node " << id;
+    const auto a = got.nodes.areas(id), b = want.nodes.areas(id);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "node " << id;
+    EXPECT_EQ(got.nodes.is_volatile(id), want.nodes.is_volatile(id)) << "node " << id;
+    for (const Area& area : b) {
+      std::vector<CellKey> x, y;
+      got.dependents(area.sheet, CellRef{area.first_row, area.first_col}, x);
+      want.dependents(area.sheet, CellRef{area.first_row, area.first_col}, y);
+      EXPECT_EQ(x, y) << "readers of a cell node " << id << " reads";
+    }
+  }
+  EXPECT_EQ(got.volatile_cells, want.volatile_cells);
+}
+
+void expect_same_values(const Workbook& got, const Workbook& want) {
+  ASSERT_EQ(got.sheets.size(), want.sheets.size());
+  for (std::size_t si = 0; si < want.sheets.size(); ++si)
+    want.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
+      EXPECT_EQ(got.sheet(si).value(at.row, at.col), c.value) << "sheet " << si << " row " << at.row << " col " << at.col;
+    });
+}
+
+TEST(GraphRefill, KeptOnlyWhileEveryFormulaIsTheOneItWasMadeFrom) {
+  struct Case {
+    const char* label;
+    std::function<void(Workbook&)> change;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", [](Workbook&) {}, true},
+      {"a value", [](Workbook& wb) { wb.sheet_mut(0)->set_value(5, 0, Value::number(-7)); }, true},
+      {"a formula replaced by one of the same text",
+       [](Workbook& wb) { wb.sheet_mut(0)->set_cell(8, 1, Cell::with_formula(Formula("=A9*2+1"))); }, false},
+      {"a formula replaced", [](Workbook& wb) { wb.sheet_mut(0)->set_cell(8, 1, Cell::with_formula(Formula("=A1"))); },
+       false},
+      {"a formula removed", [](Workbook& wb) { wb.sheet_mut(0)->set_value(12, 2, Value::number(3)); }, false},
+      {"a formula added", [](Workbook& wb) { wb.sheet_mut(0)->set_cell(60, 4, Cell::with_formula(Formula("=B2"))); },
+       false},
+      {"a formula moved to another cell",
+       [](Workbook& wb) {
+         Sheet* s = wb.sheet_mut(0);
+         const std::shared_ptr<const Formula> f = s->cell(4, 2)->formula;
+         s->set_value(4, 2, Value::number(0));
+         s->set_cell(4, 5, Cell::with_formula(f));
+       },
+       false},
+      {"the last formula removed", [](Workbook& wb) { wb.sheet_mut(1)->set_value(39, 1, Value::number(0)); }, false},
+      {"the formula that does not parse removed",
+       [](Workbook& wb) { wb.sheet_mut(0)->set_value(45, 1, Value::number(0)); }, false},
+      {"a sheet read by name renamed", [](Workbook& wb) { wb.sheet_mut(1)->name = "Renamed"; }, false},
+      {"a sheet added", [](Workbook& wb) { wb.sheets.push_back(Workbook::share(Sheet("More"))); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Workbook wb = sample();
+    Calc calc;
+    calc.recalc_all(wb);
+    ASSERT_TRUE(calc.graph.fills_the_same(wb, nullptr));
+    c.change(wb);
+    std::vector<const Formula*> listed;
+    EXPECT_EQ(calc.graph.fills_the_same(wb, &listed), c.kept);
+    if (!c.kept) {
+      EXPECT_TRUE(listed.empty());
+    }
+    Workbook fresh_wb = wb;
+    calc.recalc_all(wb);
+    EXPECT_TRUE(calc.graph.fills_the_same(wb, nullptr));
+    Calc fresh;
+    fresh.recalc_all(fresh_wb);
+    expect_same_graph(calc.graph, fresh.graph);
+    expect_same_values(wb, fresh_wb);
+  }
+}
+
+TEST(GraphRefill, AnEditedGraphIsMadeAgain) {
+  Workbook wb = sample();
+  Calc calc;
+  calc.recalc_all(wb);
+  // The edit changes the graph in place; the workbook's formula cells then name the graph's
+  // nodes no longer by id order, so a full recalculation must fill it anew.
+  const std::weak_ptr<const Formula> replaced = wb.sheet(0).cell(2, 1)->formula;
+  wb.sheet_mut(0)->set_cell(2, 1, Cell::with_formula(Formula("=A1+A2")));
+  wb.sheet_mut(0)->set_cell(70, 0, Cell::with_formula(Formula("=B3")));
+  const std::vector<CellKey> edited{CellKey{0, CellRef{2, 1}}, CellKey{0, CellRef{70, 0}}};
+  calc.cells_changed(wb, edited);
+  EXPECT_FALSE(calc.graph.fills_the_same(wb, nullptr));
+  EXPECT_TRUE(replaced.expired()) << "the graph still holds the formula the edit replaced";
+  std::vector<const Formula*> listed;
+  calc.rebuild_listing(wb, &listed);
+  Calc fresh;
+  std::vector<const Formula*> fresh_listed;
+  fresh.rebuild_listing(wb, &fresh_listed);
+  expect_same_graph(calc.graph, fresh.graph);
+  EXPECT_EQ(listed, fresh_listed);
+}
+
+TEST(GraphRefill, CopiesOfOneWorkbookComputedInTurnShareTheGraph) {
+  // Each copy's computed bands borrow their formulas from the original's: the same formulas.
+  const Workbook base = sample();
+  Calc calc;
+  Workbook first = base;
+  calc.recalc_all(first);
+  Workbook second = base;
+  second.sheet_mut(0)->set_value(3, 0, Value::number(1000));
+  EXPECT_TRUE(calc.graph.fills_the_same(second, nullptr));
+  calc.recalc_all(second);
+  Workbook fresh_wb = base;
+  fresh_wb.sheet_mut(0)->set_value(3, 0, Value::number(1000));
+  Calc fresh;
+  fresh.recalc_all(fresh_wb);
+  expect_same_graph(calc.graph, fresh.graph);
+  expect_same_values(second, fresh_wb);
+}
+
+TEST(GraphRefill, AKeptGraphListsEachNodesFormula) {
+  const Workbook wb = sample();
+  Calc calc;
+  std::vector<const Formula*> first, second;
+  calc.rebuild_listing(wb, &first);
+  calc.rebuild_listing(wb, &second);
+  ASSERT_EQ(first.size(), calc.graph.nodes.id_bound());
+  EXPECT_EQ(second, first);
+  // A graph filled by hand is no fill from a workbook.
+  Graph g;
+  g.fill(CellKey{0, CellRef{1, 1}}, {}, false);
+  g.settle();
+  EXPECT_FALSE(g.fills_the_same(wb, nullptr));
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane::calc
