@@ -2,13 +2,15 @@
 #include "functions/util.h"
 
 #include <algorithm>
-
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "core/num.h"
 #include "core/text.h"
@@ -244,17 +246,28 @@ namespace {
 constexpr double exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The powers of ten below 10^16, as integers.
+constexpr auto whole_tens = [] {
+  std::array<std::uint64_t, 16> t{};
+  std::uint64_t p = 1;
+  for (std::uint64_t& x : t) x = std::exchange(p, p * 10);
+  return t;
+}();
+
 // round_half_away for the magnitudes most cells hold, without writing and reading decimal
-// text. The 15 significant digits are the nearest integer to |x| times an exact power of ten,
-// known from that one product unless its fraction lies near a half (the product is off by at
-// most a sixteenth); the result is the kept digits over or times an exact power of ten, one
-// correctly rounded operation, as reading their decimal text gives. None where the product
-// cannot tell the digits or the powers are out of reach: the caller takes the decimal road.
+// text. The 15 significant digits are the nearest integer to the exact product of |x| and an
+// exact power of ten; the rounded product and its rounding error (exact, from a fused
+// multiply-add) tell that integer unless the product is exactly half-way, where the decimal
+// text's rounding decides. The result is the kept digits over or times an exact power of ten,
+// one correctly rounded operation, as reading their decimal text gives. None where the powers
+// are out of reach or the digits carry: the caller takes the decimal road.
 std::optional<double> round_half_away_near(double x, int d) {
   const double ax = std::fabs(x);
   // The decimal exponent from the binary one: floor(log10(2^b)) is (b × 78913) >> 18 for every
-  // b a double has, and |x| lies below 2^(b+1), so its decimal exponent is that or one more.
-  int e = (std::ilogb(ax) * 78913) >> 18;
+  // b a double has, and |x| lies below 2^(b+1), so its decimal exponent is that or one more. A
+  // subnormal's field reads as far below any exponent taken here.
+  const int b = static_cast<int>(std::bit_cast<std::uint64_t>(ax) >> 52) - 1023;
+  int e = (b * 78913) >> 18;
   int s = 14 - e;
   if (s < 0 || s > 22) return std::nullopt;
   double y = ax * exact_tens[s];
@@ -264,10 +277,14 @@ std::optional<double> round_half_away_near(double x, int d) {
     y = ax * exact_tens[s];
   }
   if (!(y >= 1e14 + 1 && y <= 1e15 - 2)) return std::nullopt;  // the digits carry, or too near a power
-  const double whole = std::floor(y);
-  const double fraction = y - whole;
-  if (std::fabs(fraction - 0.5) < 0.125) return std::nullopt;
-  const std::uint64_t digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  // The exact product is y + error. y lies in [2^46, 2^50), so its fraction is a multiple of
+  // 2^-6 and (fraction - 0.5) is exact, and |error| is at most a sixteenth: the product's nearest
+  // integer is whole + 1 exactly when fraction - 0.5 > -error.
+  const double error = std::fma(ax, exact_tens[s], -y);
+  const auto whole = static_cast<std::uint64_t>(y);  // y is positive: truncation is its floor
+  const double above_half = (y - static_cast<double>(whole)) - 0.5;
+  if (above_half == -error) return std::nullopt;  // an exact tie: the text rounds it to even
+  const std::uint64_t digits = whole + (above_half > -error ? 1 : 0);
   const int k = e + d + 1;  // leading digits that stay
   double r;
   if (k >= 15) {
@@ -275,8 +292,7 @@ std::optional<double> round_half_away_near(double x, int d) {
   } else if (k < 0) {
     return 0.0;
   } else {
-    std::uint64_t cut = 1;
-    for (int i = k; i < 15; ++i) cut *= 10;
+    const std::uint64_t cut = whole_tens[15 - k];
     std::uint64_t kept = digits / cut;
     if (digits % cut >= cut / 2) ++kept;  // the first cut digit is 5 or more
     if (kept == 0) return 0.0;

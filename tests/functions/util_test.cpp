@@ -195,6 +195,8 @@ TEST(Rounding, HalfAwayFromZeroOnFifteenDigits) {
       {5, -1, 10},      {5, -2, 0},         {999.96, 1, 1000}, {1.005, 2, 1.01},   {2.675, 2, 2.68},
       {0.1 + 0.2, 20, 0.3}, {-1.005, 2, -1.01}, {99.5, 0, 100},  {0.5, 0, 1},       {123.456, -2, 100},
       {1e300, -400, 0}, {1.23456789e-5, 6, 1.2e-5},
+      // A half in the sixteenth digit is an exact tie there: the fifteen digits round to even.
+      {123456789012345.5, 0, 123456789012346}, {123456789012346.5, 0, 123456789012346},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " at " << c.place);
