@@ -190,13 +190,8 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
       host.iterating = wb.calc.iterative;
       // A wave after an edit mostly recomputes what the last one did.
       host.keep_quick_forms = node_formulas.empty() || waves > 1;
-      // Room for the forms of a large wave is made once, when none is kept yet. A later wave
-      // mostly finds its forms kept: making room for all its cells again would move every form
-      // and step into fresh memory for nothing (the lists still grow as forms are added).
-      if (host.keep_quick_forms && seeds.size() >= 4096) {
-        QuickForms& forms = pass_scratch->quick_forms;
-        forms.reserve(graph.nodes.id_bound(), forms.forms.empty() ? seeds.size() : 0);
-      }
+      if (host.keep_quick_forms && seeds.size() >= 4096)
+        pass_scratch->quick_forms.reserve(graph.nodes.id_bound(), seeds.size());
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
