@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <utility>
 
 #include "core/num.h"
 #include "core/text.h"
@@ -254,6 +255,18 @@ constexpr auto whole_tens = [] {
   return t;
 }();
 
+// The digits with the last N cut off, plus one when the first cut digit is 5 or more (the
+// digits stay below 10^15, so adding half the cut cannot overflow). One function per cut: a
+// division by a constant becomes a multiplication, where one by a variable takes tens of cycles.
+template <std::size_t N>
+std::uint64_t cut_tens_half_up(std::uint64_t digits) {
+  constexpr std::uint64_t cut = whole_tens[N];
+  return (digits + cut / 2) / cut;
+}
+constexpr auto cut_half_up = []<std::size_t... N>(std::index_sequence<N...>) {
+  return std::array<std::uint64_t (*)(std::uint64_t), sizeof...(N)>{&cut_tens_half_up<N>...};
+}(std::make_index_sequence<whole_tens.size()>());
+
 // round_half_away for the magnitudes most cells hold, without writing and reading decimal
 // text. The 15 significant digits are the nearest integer to the exact product of |x| and an
 // exact power of ten; the rounded product and its rounding error (exact, from a fused
@@ -292,9 +305,7 @@ std::optional<double> round_half_away_near(double x, int d) {
   } else if (k < 0) {
     return 0.0;
   } else {
-    const std::uint64_t cut = whole_tens[15 - k];
-    std::uint64_t kept = digits / cut;
-    if (digits % cut >= cut / 2) ++kept;  // the first cut digit is 5 or more
+    const std::uint64_t kept = cut_half_up[15 - k](digits);
     if (kept == 0) return 0.0;
     // kept × 10^-d, where -d = e + 1 - k lies within [-22, 14].
     r = d >= 0 ? static_cast<double>(kept) / exact_tens[d] : static_cast<double>(kept) * exact_tens[-d];
