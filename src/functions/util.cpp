@@ -11,7 +11,6 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <utility>
 
 #include "core/num.h"
 #include "core/text.h"
