@@ -413,8 +413,13 @@ bool trim_joins_next_word(const Expr::Binary& trimmed, const Expr& range, const 
       k != Expr::Kind::Bool && k != Expr::Kind::Unary)
     return false;
   // The two words side by side as they will be written (see end_range_lhs and end_range_rhs),
-  // read back: they stay apart when the text reads as a range of the two.
+  // read back: they stay apart when the text reads as a range of the two read alone. Each is
+  // compared as read from its text, not as it stands in the tree: a number prints to 15
+  // significant digits, and the decision must be the same for the tree read back.
   const std::string next = print(*first);
+  auto lhs_alone = parse(print(last));
+  auto rhs_alone = parse(next);
+  if (!lhs_alone || !rhs_alone) return true;
   const char c = next.empty() ? '\0' : next.front();
   std::string_view sep = trim ? unary_op_symbol(trim->op) : ":";
   if (!m.symbol || (sep.back() == '.' && !(c == '$' || ascii_letter(c) || ascii_digit(c)))) sep = ":";
@@ -426,7 +431,7 @@ bool trim_joins_next_word(const Expr::Binary& trimmed, const Expr& range, const 
   text += next;
   auto read = parse(text);
   if (!read) return true;
-  Expr apart = Expr::binary(BinaryOp::Range, Expr(last), Expr(*first));
+  Expr apart = Expr::binary(BinaryOp::Range, std::move(*lhs_alone), std::move(*rhs_alone));
   if (sep != ":") apart = Expr::unary(trim->op, std::move(apart));
   return !(*read == apart);
 }

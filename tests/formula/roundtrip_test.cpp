@@ -364,6 +364,15 @@ TEST(RoundTrip, TrimRangeOnTheLeftTakesItsCallOnlyWhereWordsJoin) {
       {"=_TRO_LEADING(_TRO_TRAILING(x1y:1.5):2.5):.3.5", "x1y:.1.5 .:2.5:.3.5"},
   };
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
+  // The words are compared as they read back: a number past 15 digits, which prints rounded, joins
+  // nothing, and the tree read back prints the same.
+  auto tree = parse("=_TRO_ALL(x1y:L):1.2345678901234567");
+  ASSERT_TRUE(tree);
+  const std::string printed = print(*tree);
+  EXPECT_EQ(printed, "x1y .:.L:1.23456789012346");
+  auto again = parse(printed);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(print(*again), printed);
 }
 
 // A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
