@@ -348,15 +348,13 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       if (i > 0) stack.push({nullptr, ","});
     }
   };
-  // A trim range standing as the right side of another range is written as its function: with
-  // the symbol, "X:A.:.B" reads "X:A" as one range. On the left side the symbol reads back as
-  // written, since the parser takes a chain of ranges from the left, except where its last word
-  // joins the first word after the separator: "F(G).:.L:L" reads "L:L" as columns. Only there is
-  // it written as its function, so that a chain of any length read in a loop prints without
-  // nesting calls deeper than the parser reads. A stored range keeps the symbol: "A.:.B:C" reads
-  // "A.:.B" first. So does a range holding a union outside parentheses, whose "," a call would
-  // read as a second argument, and any operand when `calls` is false. A left side is pushed
-  // right after the marks of its range.
+  // A trim range on the right of another range is written as its function ("X:A.:.B" reads
+  // "X:A" first); on the left only where its last word joins the word after the separator
+  // ("F(G).:.L:L" reads "L:L" as columns), so that a chain the parser read in a loop prints
+  // without nesting calls deeper than it reads. A stored range keeps the symbol ("A.:.B:C"
+  // reads "A.:.B" first), as does a range holding a union outside parentheses, whose "," a call
+  // would read as a second argument, and any operand when `calls` is false. A left side is
+  // pushed right after the marks of its range.
   auto push_range_operand = [&stack, &ranges, &ctx](const Expr* side, bool right, bool tight, bool space,
                                                     const Expr* range, bool calls = true,
                                                     Before before = Before::Other) {

@@ -321,9 +321,9 @@ TEST(RoundTrip, LongChainsOfTrimRangesReadBack) {
     std::string_view link;  // repeated past the nesting bound
   };
   constexpr Case cases[] = {
-      {"1.5", " .:2.5"},          {"1.5", " .:2.5:.3.5 .:.4.5"},  {"x1y", ":.x1y"},
-      {"A1.:x1y:.B2", " .:x1y:.B2"}, {"1.5", " .:2.5:3.5"},        {"SUM(A1)", ".:.F(1)"},
-      {"x1y", " .:Sheet1!A1.:x1y"},  {"T[a]", ":.x1y .:T[b]"},
+      {"1.5", " .:2.5"},                {"1.5", " .:2.5:.3.5 .:.4.5"},  {"1.5", " .:2.5:3.5"},
+      {"x1y", ":.x1y"},                 {"A1.:x1y:.B2", " .:x1y:.B2"},  {"SUM(A1)", ".:.F(1)"},
+      {"x1y", " .:Sheet1!A1.:x1y"},     {"T[a]", ":.x1y .:T[b]"},
   };
   for (const Case& c : cases) {
     std::string text(c.first);
