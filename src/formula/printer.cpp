@@ -21,6 +21,7 @@ using detail::is_rows_ending_in_a_number;
 using detail::joins_next_word;
 using detail::joins_range_before;
 using detail::RangeMarks;
+using detail::trim_joins_next_word;
 using detail::trim_symbol_regroups;
 
 void append_u64(std::string& out, std::uint64_t v) {
@@ -347,19 +348,23 @@ void write_expr(std::string& out, const Expr& root, const PrintCtx& ctx) {
       if (i > 0) stack.push({nullptr, ","});
     }
   };
-  // A trim range standing as an operand of another range is written as its function: with the
-  // symbol, "F(G).:.L:L" reads "L:L" as columns and "X:A.:.B" reads "X:A" as one range. A stored
-  // range on the left keeps the symbol: "A.:.B:C" reads "A.:.B" first. So does a range holding a
-  // union outside parentheses, whose "," a call would read as a second argument, and any operand
-  // when `calls` is false.
-  auto push_range_operand = [&stack](const Expr* side, bool right, bool tight, bool space, const Expr* range,
-                                     bool calls = true, Before before = Before::Other) {
+  // A trim range on the right of another range is written as its function ("X:A.:.B" reads
+  // "X:A" first); on the left only where its last word joins the word after the separator
+  // ("F(G).:.L:L" reads "L:L" as columns), so that a chain the parser read in a loop prints
+  // without nesting calls deeper than it reads. A stored range keeps the symbol ("A.:.B:C"
+  // reads "A.:.B" first), as does a range holding a union outside parentheses, whose "," a call
+  // would read as a second argument, and any operand when `calls` is false. A left side is
+  // pushed right after the marks of its range.
+  auto push_range_operand = [&stack, &ranges, &ctx](const Expr* side, bool right, bool tight, bool space,
+                                                    const Expr* range, bool calls = true,
+                                                    Before before = Before::Other) {
     if (const auto* u = side->as<Expr::Unary>(); calls && u && is_trim_op(u->op)) {
       const Expr& operand = *u->operand;
       const auto* r = operand.as<Expr::Ref>();
       const auto* b = operand.as<Expr::Binary>();
       if ((right && r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) ||
-          (b && b->op == BinaryOp::Range && !has_bare_union(operand))) {
+          (b && b->op == BinaryOp::Range && !has_bare_union(operand) &&
+           (right || ctx.r1c1 || trim_joins_next_word(*b, *range, ranges.back())))) {
         stack.push({nullptr, ")"});
         stack.push({&operand, {}});
         stack.push({nullptr, trim_functions[static_cast<int>(u->op)]});

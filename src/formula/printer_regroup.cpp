@@ -373,6 +373,69 @@ bool trim_symbol_regroups(const Expr::Binary& range, Before before, bool tight, 
   return space && !ends_intersecting(*range.rhs);
 }
 
+bool trim_joins_next_word(const Expr::Binary& trimmed, const Expr& range, const RangeMarks& m) {
+  // Only a reference or a name ends in a word that a separator after it can join; a number is
+  // kept apart by end_range_lhs, and "@", "-" and "+" before the last word are decided where they
+  // are written (see joins_next_word and trim_symbol_regroups).
+  const Expr& last = *trimmed.rhs;
+  if (last.kind() != Expr::Kind::Ref && last.kind() != Expr::Kind::Name) return false;
+  const auto* trim = range.as<Expr::Unary>();
+  const auto* outer = (trim ? trim->operand.get() : &range)->as<Expr::Binary>();
+  if (!outer) return false;
+  // The first word of the right side as it will be written; none where it starts with a symbol or
+  // a call.
+  const Expr* first = outer->rhs.get();
+  while (true) {
+    if (const auto* b = first->as<Expr::Binary>()) {
+      first = b->lhs.get();
+      continue;
+    }
+    const auto* u = first->as<Expr::Unary>();
+    if (!u) break;
+    if (u->op == UnaryOp::Percent || u->op == UnaryOp::Spill) {
+      first = u->operand.get();
+      continue;
+    }
+    if (!is_trim_op(u->op)) return false;  // "-", "+", "@" or SINGLE(
+    const Expr& operand = *u->operand;
+    const auto* r = operand.as<Expr::Ref>();
+    const auto* b = operand.as<Expr::Binary>();
+    if (r && !std::holds_alternative<RefKind::Cell>(r->ref.kind.v)) {
+      if (m.call) return false;
+      break;  // written with its symbol, it starts with its first word
+    }
+    if (!b || b->op != BinaryOp::Range) return false;  // an error alone, or the TRIMRANGE call
+    if (m.call && !has_bare_union(operand)) return false;
+    first = b->lhs.get();
+  }
+  const auto k = first->kind();
+  if (k != Expr::Kind::Ref && k != Expr::Kind::Name && k != Expr::Kind::Number && k != Expr::Kind::StructRef &&
+      k != Expr::Kind::Bool && k != Expr::Kind::Unary)
+    return false;
+  // The two words side by side as they will be written (see end_range_lhs and end_range_rhs),
+  // read back: they stay apart when the text reads as a range of the two read alone. Each is
+  // compared as read from its text, not as it stands in the tree: a number prints to 15
+  // significant digits, and the decision must be the same for the tree read back.
+  const std::string next = print(*first);
+  auto lhs_alone = parse(print(last));
+  auto rhs_alone = parse(next);
+  if (!lhs_alone || !rhs_alone) return true;
+  const char c = next.empty() ? '\0' : next.front();
+  std::string_view sep = trim ? unary_op_symbol(trim->op) : ":";
+  if (!m.symbol || (sep.back() == '.' && !(c == '$' || ascii_letter(c) || ascii_digit(c)))) sep = ":";
+  std::string text = print(last);
+  end_range_lhs(text, &last, sep);
+  if (!text.empty() && word_byte(text.back()) && starts_with_sheet_word(next, 0)) text += ' ';
+  text += sep;
+  if (c == '.') text += ' ';
+  text += next;
+  auto read = parse(text);
+  if (!read) return true;
+  Expr apart = Expr::binary(BinaryOp::Range, std::move(*lhs_alone), std::move(*rhs_alone));
+  if (sep != ":") apart = Expr::unary(trim->op, std::move(apart));
+  return !(*read == apart);
+}
+
 void end_range_rhs(std::string& out, const RangeMarks& m) {
   // "A1:B1#" reads "A1:B1" as one range, after which "#" does not read: the spill takes its call.
   if (out.size() > m.rhs + 1 && out.back() == '#' &&

@@ -59,6 +59,12 @@ bool is_rows_ending_in_a_number(const Expr& e);
 // by an intersecting space.
 bool trim_symbol_regroups(const Expr::Binary& range, Before before, bool tight, bool space);
 
+// True when a trim range over two expressions, written with its symbol as the left side of
+// `range` (a range of two expressions, or a trim operator around one, being written with the
+// marks m), would end in a word that joins the first word of range's right side into one
+// reference: "F(G).:.L:L" reads "L:L" as columns.
+bool trim_joins_next_word(const Expr::Binary& trimmed, const Expr& range, const RangeMarks& m);
+
 // After the right side of a range: keeps it from running into the separator, or writes the trim
 // operator in its function form where no symbol can stand before that right side.
 void end_range_rhs(std::string& out, const RangeMarks& m);

@@ -198,8 +198,9 @@ TEST(RoundTrip, ImplicitIntersectionReadsBackAsWritten) {
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
 }
 
-// A trim range written beside another is written as its call, unless a union outside parentheses
-// would then stand inside a call, where its "," reads as a second argument.
+// A trim range written beside another where its symbol would regroup is written as its call,
+// unless a union outside parentheses would then stand inside a call, where its "," reads as a
+// second argument.
 TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
   struct Case {
     std::string_view text;
@@ -208,8 +209,8 @@ TEST(RoundTrip, TrimRangeHoldingAUnionKeepsItsSymbol) {
   constexpr Case cases[] = {
       {"=(C7,_%:.I.:I_)", "(C7,_%:.I .:I_)"},
       {"=(C3,C7,_%:.I .:I_)", "(C3,C7,_%:.I .:I_)"},
-      {"=_TRO_LEADING(_TRO_TRAILING(__:I):I_)", "_TRO_TRAILING(__:I).:I_"},
-      {"=_TRO_LEADING(_TRO_TRAILING((C7,_):I):I_)", "_TRO_TRAILING((C7,_):I).:I_"},
+      {"=_TRO_LEADING(_TRO_TRAILING(__:I):I_)", "__:.I .:I_"},
+      {"=_TRO_LEADING(_TRO_TRAILING((C7,_):I):I_)", "(C7,_):.I .:I_"},
       // The right side of a trim range holding a bare union keeps its symbol too, so that the
       // range needs no call around it.
       {"=(C7,_%:.I.:ID)", "(C7,_%:.I.:ID)"},
@@ -308,6 +309,70 @@ TEST(RoundTrip, SpillAfterACellStartingARangeTakesItsCall) {
       {"=Sheet1!A1:Sheet1!A1#", "Sheet1!A1 :Sheet1!A1#"},
   };
   for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
+}
+
+// The parser reads a chain of trim ranges in a loop, however long, but a call nests one level:
+// a chain printed as nested calls did not read back once it was longer than the parser's nesting
+// bound. A trim range on the left of another range keeps its symbol unless its last word would
+// join the first word of that range's right side into one reference.
+TEST(RoundTrip, LongChainsOfTrimRangesReadBack) {
+  struct Case {
+    std::string_view first;
+    std::string_view link;  // repeated past the nesting bound
+  };
+  constexpr Case cases[] = {
+      {"1.5", " .:2.5"},                {"1.5", " .:2.5:.3.5 .:.4.5"},  {"1.5", " .:2.5:3.5"},
+      {"x1y", ":.x1y"},                 {"A1.:x1y:.B2", " .:x1y:.B2"},  {"SUM(A1)", ".:.F(1)"},
+      {"x1y", " .:Sheet1!A1.:x1y"},     {"T[a]", ":.x1y .:T[b]"},
+  };
+  for (const Case& c : cases) {
+    std::string text(c.first);
+    for (int i = 0; i <= max_nesting; ++i) text += c.link;
+    SCOPED_TRACE(std::string(c.first) + std::string(c.link));
+    auto first = parse(text);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string printed = print(*first);
+    EXPECT_EQ(printed, text);
+    auto second = parse(printed);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(*second, *first);
+  }
+}
+
+// Where the last word of a trim range on the left would join the word after the separator, the
+// trim range takes its call; where no word joins, it keeps its symbol.
+TEST(RoundTrip, TrimRangeOnTheLeftTakesItsCallOnlyWhereWordsJoin) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  constexpr Case cases[] = {
+      {"=_TRO_LEADING(x1y:A1):.B1", "_TRO_LEADING(x1y:A1):.B1"},  // "A1:.B1" reads as one range
+      {"=_TRO_ALL(x1y:L):M", "_TRO_ALL(x1y:L):M"},                // "L:M" reads as columns
+      {"=_TRO_ALL(x1y:$5):5", "_TRO_ALL(x1y:$5):5"},              // "$5:5" reads as rows
+      {"=_TRO_ALL(F(1):Sheet1!A1):B1", "_TRO_ALL(F(1):Sheet1!A1):B1"},
+      {"=_TRO_TRAILING(x1y:A1):.ANCHORARRAY(B1)", "_TRO_TRAILING(x1y:A1):.B1#"},
+      {"=_TRO_ALL(x1y:L):T[a]", "_TRO_ALL(x1y:L):T[a]"},          // "L:T" reads as columns
+      {"=_TRO_LEADING(_TRO_ALL(x1y:L):M):x1y", "_TRO_ALL(x1y:L).:M:x1y"},  // only the inner one joins
+      {"=_TRO_ALL(x1y:A1):x1y", "x1y .:.A1:x1y"},
+      {"=_TRO_ALL(x1y:A1):Sheet1!B1", "x1y .:.A1 :Sheet1!B1"},
+      {"=_TRO_ALL(x1y:L):5", "x1y .:.L:5"},
+      {"=_TRO_ALL(x1y:L):F(1)", "x1y .:.L:F(1)"},
+      {"=_TRO_ALL(x1y:L):-M", "x1y .:.L:-M"},
+      {"=_TRO_ALL(x1y:L):_TRO_ALL(M:N)", "x1y .:.L:_TRO_ALL(M:N)"},
+      {"=_TRO_LEADING(_TRO_TRAILING(x1y:A1):A2):.A3", "_TRO_LEADING(_TRO_TRAILING(x1y:A1):A2):.A3"},
+      {"=_TRO_LEADING(_TRO_TRAILING(x1y:1.5):2.5):.3.5", "x1y:.1.5 .:2.5:.3.5"},
+  };
+  for (const Case& c : cases) expect_prints_and_reads_back(c.text, c.printed);
+  // The words are compared as they read back: a number past 15 digits, which prints rounded, joins
+  // nothing, and the tree read back prints the same.
+  auto tree = parse("=_TRO_ALL(x1y:L):1.2345678901234567");
+  ASSERT_TRUE(tree);
+  const std::string printed = print(*tree);
+  EXPECT_EQ(printed, "x1y .:.L:1.23456789012346");
+  auto again = parse(printed);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(print(*again), printed);
 }
 
 // A word of digits after a sheet name that makes no row range ("0" is no row) is refused as it
