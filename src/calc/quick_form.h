@@ -66,9 +66,9 @@ class QuickForms {
   // held within a bound past which every relative coordinate leaves the grid alike.
   static std::int32_t shift(std::int32_t offset, std::uint32_t at);
 
-  // Room for the forms of a wave over a graph of `id_bound` ids: a form per node, the programs
-  // being few whatever the wave's size.
-  void reserve(std::size_t id_bound, std::size_t /*cells*/) {
+  // Room for the forms of a graph of `id_bound` ids: a form per node, the programs being few
+  // whatever a wave's size.
+  void reserve(std::size_t id_bound) {
     if (of_node_.size() < id_bound) of_node_.resize(id_bound);
   }
   // The node's form, or null: the node has none worked out from this tree at these shifts.

@@ -191,7 +191,7 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
       // A wave after an edit mostly recomputes what the last one did.
       host.keep_quick_forms = node_formulas.empty() || waves > 1;
       if (host.keep_quick_forms && seeds.size() >= 4096)
-        pass_scratch->quick_forms.reserve(graph.nodes.id_bound(), seeds.size());
+        pass_scratch->quick_forms.reserve(graph.nodes.id_bound());
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
