@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "sheet_input.h"
 
 namespace quorvane::calc {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
-CellRef at(const std::string& a1) { return *CellRef::parse(a1); }
-
-// "=..." a formula, "" nothing, a number.
-void put(Workbook& wb, const std::string& a1, const std::string& input) {
-  Sheet* s = wb.sheet_mut(0);
-  const CellRef c = at(a1);
-  if (input.empty()) {
-    s->remove_cell(c.row, c.col);
-  } else if (input[0] == '=') {
-    s->set_cell(c.row, c.col, Cell::with_formula(Formula(input)));
-  } else {
-    s->set_value(c.row, c.col, Value::number(std::stod(input)));
-  }
-}
+using testing::at;
+using testing::put;
 
 std::string values(const Workbook& wb) {
   std::string out;

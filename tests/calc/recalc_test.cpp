@@ -15,31 +15,13 @@
 #include "calc/pass_host.h"
 #include "calc/profile.h"
 #include "core/clock.h"
+#include "sheet_input.h"
 
 namespace quorvane::calc {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
-CellRef at(const std::string& a1) { return *CellRef::parse(a1); }
-
-// "=..." a formula (a stored value may follow "|"), "" nothing, "style" a style-only cell, a
-// number, else a text.
-void put(Workbook& wb, const std::string& a1, const std::string& input) {
-  Sheet* s = wb.sheet_mut(0);
-  const CellRef c = at(a1);
-  if (input.empty()) {
-    s->remove_cell(c.row, c.col);
-  } else if (input == "style") {
-    s->set_cell(c.row, c.col, Cell(Value(), 1));
-  } else if (input[0] == '=') {
-    const auto bar = input.find('|');
-    s->set_cell(c.row, c.col, Cell::with_formula(Formula(input.substr(0, bar))));
-    if (bar != std::string::npos) s->cells.get_mut(c.row, c.col)->value = Value::number(std::stod(input.substr(bar + 1)));
-  } else {
-    char* end = nullptr;
-    const double x = std::strtod(input.c_str(), &end);
-    s->set_value(c.row, c.col, *end == '\0' ? Value::number(x) : Value::text(input));
-  }
-}
+using testing::at;
+using testing::put;
 
 std::string show(const Value& v) {
   if (v.is_number()) {
@@ -700,9 +682,9 @@ TEST(Recalc, EmptySeedListDoesNothing) {
   ScopedEnv env("QUORVANE_PROFILE", "");
   Workbook wb;
   Calc calc;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   calc.run(wb, {});
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(calc.random_state, Calc::initial_random_state);
 }
 
@@ -717,21 +699,21 @@ TEST(Recalc, ProfileLines) {
   Calc calc;
   {
     ScopedEnv env("QUORVANE_PROFILE", std::nullopt);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     calc.recalc_all(wb);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   }
   ScopedEnv env("QUORVANE_PROFILE", "");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   calc.recalc_all(wb);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "  iterative calculation: 3 passes over 1 formulas\n"
             "  eval 2 formulas 0.0 ms\n"
             "  write-back 0.0 ms\n");
   put(wb, "B1", "2");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   calc.cells_changed(wb, keys({"B1"}));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "  eval 1 formulas 0.0 ms\n"
             "  write-back 0.0 ms\n"
             "recalc: 1 seeds, closure 1 cells 0.0 ms, run 0.0 ms\n");
