@@ -179,6 +179,12 @@ void PassHost::resolve(std::uint32_t id, const Cell* c) {
     }
   }
   if (!f) return;
+  // The formula a kept form was made from: its tree is known without reading the formula.
+  if (const QuickForms::NodeForm* kept = scratch_ ? scratch_->quick_forms.kept(id, f) : nullptr) {
+    st.set_tree(kept->tree);
+    st.formula = f;
+    return;
+  }
   const Expr* tree = tree_of(*f);
   if (!tree) return;
   st.set_tree(tree);
@@ -258,10 +264,15 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   // The slot and the key a step reads first: a wave over part of the graph reaches them
   // scattered over tables as large as the graph. Then the cell's row in the store, whose
   // neighbours the formula mostly reads too.
+  const bool keeps = keeps_quick_forms();
+  const QuickForms* forms = keeps ? &scratch_->quick_forms : nullptr;
   if (i + slot_ahead < n) {
     const std::uint32_t id = due[i + slot_ahead];
     __builtin_prefetch(&slots_[id]);
     __builtin_prefetch(&ids_->key(id));
+    // The node's kept form, which tells at the formula stage whether the formula is read at all.
+    if (keeps)
+      if (const QuickForms::NodeForm* f = forms->node_form(id)) __builtin_prefetch(f);
   }
   auto row_ahead = [&](std::size_t at, bool cells) {
     const CellKey& k = ids_->key(due[at]);
@@ -286,16 +297,17 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   };
   if (i + formula_ahead < n) {
     const std::uint32_t id = due[i + formula_ahead];
-    // The node's kept form, which tells at the root stage whether the tree is read at all.
-    if (keeps_quick_forms())
-      if (const QuickForms::NodeForm* f = scratch_->quick_forms.node_form(id)) __builtin_prefetch(f);
+    // A formula with a kept form is not read: the form stands for it.
+    auto ask = [&](const Formula* f) {
+      if (!keeps || !forms->kept(id, f)) prefetch_object(f, sizeof(Formula));
+    };
     if (slots_[id].unresolved() && id < node_formulas_.size() && node_formulas_[id]) {
-      prefetch_object(node_formulas_[id], sizeof(Formula));
+      ask(node_formulas_[id]);
     } else if (slots_[id].unresolved()) {
       const CellKey& k = ids_->key(id);
       if (const Sheet* s = sheet_at(k.sheet))
         if (const Cell* c = ahead_cursors_[formula_stage].get(s->cells, k.cell.row, k.cell.col); c && c->formula) {
-          prefetch_object(c->formula.get(), sizeof(Formula));
+          ask(c->formula.get());
           // Kept for resolve, which then need not find the cell a second time.
           slots_[id].formula = c->formula.get();
         }
@@ -303,9 +315,7 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   }
   // A kept form is read instead of the tree: the tree's nodes are not asked for. Its
   // program is shared by many formulas and stays in the cache.
-  auto kept = [&](std::size_t at, const Expr* tree) {
-    return keeps_quick_forms() && scratch_->quick_forms.holds(due[at], tree);
-  };
+  auto kept = [&](std::size_t at, const Expr*) { return keeps && forms->kept(due[at], slots_[due[at]].formula); };
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
     if (slots_[id].unresolved()) resolve(id, nullptr);
@@ -353,12 +363,20 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   // Out of a circle's iteration, with nothing but plain cells to read, the commonest formulas
   // need none of the evaluator's setup. A legacy formula's single cells meet its row as they
   // are, so the mode changes nothing here.
-  if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && !(formula && formula->array) && stack_has_room()) {
-    const bool moved = formula && &tree == formula->shape_tree.get();
-    const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
+  if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && stack_has_room()) {
     double x;
-    if (moved && keeps_quick_forms() ? quick_form_number(slot, *formula, key, x)
-                                     : quick_number(tree, row_offset, col_offset, key.sheet, 0, x)) {
+    bool quick = false;
+    // A form kept for this very formula in this cell was made from one without an array range,
+    // read with its offset: the formula itself need not be read.
+    if (const QuickProgram* kept = keeps_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr) {
+      quick = !kept->never_quick && run_quick_form(*kept, key, x);
+    } else if (!(formula && formula->array)) {
+      const bool moved = formula && &tree == formula->shape_tree.get();
+      const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
+      quick = moved && keeps_quick_forms() ? quick_form_number(slot, *formula, key, x)
+                                           : quick_number(tree, row_offset, col_offset, key.sheet, 0, x);
+    }
+    if (quick) {
       --nesting;
       st.value = Value::number(x);
       st.set_state(State::done);

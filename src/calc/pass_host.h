@@ -286,6 +286,16 @@ class PassHost final : public Host {
   }
   // quick_cell for a cell with a slot: its number, computed first when pending.
   bool quick_slot_number(std::uint32_t slot, double& out);
+  // False when the cell is known to be none the wave computes (its column's due rows lack it),
+  // which spares looking its node up.
+  bool may_be_due(std::size_t sheet, std::uint32_t row, std::uint32_t col);
+  struct DueColumn {
+    std::size_t sheet = 0;
+    std::uint32_t col = 0;
+    const std::vector<std::uint32_t>* rows = nullptr;  // null: not known
+    bool known = false;
+  };
+  DueColumn due_column_;  // the column may_be_due looked at last
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed

@@ -46,10 +46,13 @@ bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
 
 bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out) {
   QuickForms& qf = scratch_->quick_forms;
-  const std::int32_t row_shift = QuickForms::shift(formula.row_offset, at.cell.row);
-  const std::int32_t col_shift = QuickForms::shift(formula.col_offset, at.cell.col);
-  const QuickProgram* program = qf.find(slot, formula.shape_tree.get(), row_shift, col_shift);
-  if (!program) program = qf.make(slot, formula.shape_tree, row_shift, col_shift);
+  const QuickProgram* program = qf.find(slot, &formula, at);
+  if (!program) {
+    // The form holds the formula as the cell does, so it is made from the cell's own hold.
+    const Sheet* s = sheet_at(at.sheet);
+    const Cell* c = s ? cursor_.get(s->cells, at.cell.row, at.cell.col) : nullptr;
+    if (c && c->formula.get() == &formula) program = qf.make(slot, c->formula, at);
+  }
   if (!program) return quick_number(*formula.shape_tree, formula.row_offset, formula.col_offset, at.sheet, 0, out);
   return !program->never_quick && run_quick_form(*program, at, out);
 }
@@ -90,7 +93,7 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
     out = c->value.as_number();
     return true;
   }
-  const std::uint32_t slot = slot_of(CellKey{sheet, CellRef{row, col}}, c);
+  const std::uint32_t slot = may_be_due(sheet, row, col) ? slot_of(CellKey{sheet, CellRef{row, col}}, c) : none_slot;
   if (slot == none_slot) {
     // A formula this wave does not compute reads as it stands: no spill of the wave covers a
     // formula cell (it would be blocked).
@@ -100,6 +103,17 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
   }
   if (found) *found = slot;
   return quick_slot_number(slot, out);
+}
+
+bool PassHost::may_be_due(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+  if (!ids_) return true;
+  // Reads come in runs down the same column: its rows are looked up once per run.
+  if (!due_column_.known || due_column_.sheet != sheet || due_column_.col != col)
+    due_column_ = DueColumn{sheet, col, due_rows_in(sheet, col), true};
+  const std::vector<std::uint32_t>* rows = due_column_.rows;
+  if (!rows) return true;
+  if (rows->empty() || row < rows->front() || row > rows->back()) return false;
+  return std::binary_search(rows->begin(), rows->end(), row);
 }
 
 }  // namespace quorvane::calc

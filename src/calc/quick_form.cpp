@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <span>
 
 #include "calc/eval_ops.h"
@@ -122,10 +123,12 @@ std::int32_t QuickForms::shift(std::int32_t offset, std::uint32_t at) {
   return held(std::int64_t(offset) - std::int64_t(at), 2 * max_distance);
 }
 
-const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const Expr> tree, std::int32_t row_shift,
-                                     std::int32_t col_shift) {
+const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const Formula> formula, const CellKey& at) {
+  if (!formula || !formula->shape_tree || at.sheet > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+  const std::int32_t row_shift = shift(formula->row_offset, at.cell.row);
+  const std::int32_t col_shift = shift(formula->col_offset, at.cell.col);
   fresh_.clear();
-  const bool quick = QuickWriter(fresh_, row_shift, col_shift).write(*tree, 0);
+  const bool quick = QuickWriter(fresh_, row_shift, col_shift).write(*formula->shape_tree, 0);
   auto same = [&](std::uint32_t p) {
     const QuickProgram& q = programs_[p];
     return q.count == fresh_.size() && std::equal(fresh_.begin(), fresh_.end(), steps_.begin() + q.first);
@@ -158,7 +161,10 @@ const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const Exp
   std::copy_backward(recent_.begin(), recent_.begin() + moved, recent_.begin() + moved + 1);
   recent_[0] = program;
   if (of_node_.size() <= id) of_node_.resize(std::size_t{id} + 1);
-  of_node_[id] = NodeForm{std::move(tree), program, row_shift, col_shift};
+  if (held_.size() <= id) held_.resize(std::size_t{id} + 1);
+  of_node_[id] = NodeForm{formula.get(), formula->shape_tree.get(), program, static_cast<std::uint32_t>(at.sheet),
+                          at.cell.row, at.cell.col};
+  held_[id] = std::move(formula);
   return &programs_[program];
 }
 

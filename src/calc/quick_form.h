@@ -9,8 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calc/cell_key.h"
 #include "calc/pass_memory.h"
 #include "formula/ast.h"
+#include "model/cell.h"
 
 namespace quorvane::calc {
 
@@ -49,17 +51,21 @@ struct QuickProgram {
 };
 
 // The forms of the nodes of a graph, by node id: each node's program, with what it was worked
-// out from (its tree, held so that no other tree can come to live at its address while the
-// form is kept, and the shift from its cell to where its tree's relative coordinates point).
+// out from: the formula (held, so that no other formula can come to live at its address while
+// the form is kept) and its cell. A formula never changes once made, so while a node's cell
+// holds the very formula its form was made from, the form answers without the formula or its
+// tree being read again.
 class QuickForms {
  public:
   // Steps kept at most; past this no new program is made (quick arithmetic then reads trees).
   static constexpr std::size_t max_steps = 16'000'000;
 
+  // Side by side what a kept wave reads of a node first, so that one miss serves it.
   struct NodeForm {
-    std::shared_ptr<const Expr> tree;
+    const Formula* formula = nullptr;  // held in `held_`
+    const Expr* tree = nullptr;  // the formula's shape tree
     std::uint32_t program = 0;
-    std::int32_t row_shift = 0, col_shift = 0;
+    std::uint32_t sheet = 0, row = 0, col = 0;  // the cell
   };
 
   // The shift of a formula read at (row_offset, col_offset) from its tree in cell (row, col),
@@ -70,20 +76,24 @@ class QuickForms {
   // whatever a wave's size.
   void reserve(std::size_t id_bound) {
     if (of_node_.size() < id_bound) of_node_.resize(id_bound);
+    if (held_.size() < id_bound) held_.resize(id_bound);
   }
-  // The node's form, or null: the node has none worked out from this tree at these shifts.
-  const QuickProgram* find(std::uint32_t id, const Expr* tree, std::int32_t row_shift, std::int32_t col_shift) const {
-    if (id >= of_node_.size()) return nullptr;
+  // The node's form worked out from `formula` in cell `at`, or null.
+  const NodeForm* kept(std::uint32_t id, const Formula* formula) const {
+    if (id >= of_node_.size() || !formula) return nullptr;
     const NodeForm& f = of_node_[id];
-    if (f.tree.get() != tree || f.row_shift != row_shift || f.col_shift != col_shift) return nullptr;
-    return &programs_[f.program];
+    return f.formula == formula ? &f : nullptr;
   }
-  // Works out and keeps the node's form (replacing any it had); null when the room for steps
-  // is full.
-  const QuickProgram* make(std::uint32_t id, std::shared_ptr<const Expr> tree, std::int32_t row_shift,
-                           std::int32_t col_shift);
-  // The node has a form worked out from this tree (whatever the shifts).
-  bool holds(std::uint32_t id, const Expr* tree) const { return id < of_node_.size() && of_node_[id].tree.get() == tree; }
+  const QuickProgram* find(std::uint32_t id, const Formula* formula, const CellKey& at) const {
+    const NodeForm* f = kept(id, formula);
+    if (!f || f->sheet != at.sheet || f->row != at.cell.row || f->col != at.cell.col) return nullptr;
+    return &programs_[f->program];
+  }
+  // Works out and keeps the node's form for `formula` (which has a shape tree) in cell `at`,
+  // replacing any it had; null when the room for steps is full or the cell's sheet is out of
+  // the form's reach.
+  const QuickProgram* make(std::uint32_t id, std::shared_ptr<const Formula> formula, const CellKey& at);
+  const QuickProgram& program(const NodeForm& f) const { return programs_[f.program]; }
   const NodeForm* node_form(std::uint32_t id) const { return id < of_node_.size() ? &of_node_[id] : nullptr; }
   // Step `i` of the list; read afresh at each step, since computing a precedent may add steps.
   const QuickStep& step(std::uint32_t i) const { return steps_[i]; }
@@ -92,6 +102,7 @@ class QuickForms {
 
  private:
   std::vector<NodeForm, PassAllocator<NodeForm>> of_node_;  // large, and first filled by one wave
+  std::vector<std::shared_ptr<const Formula>, PassAllocator<std::shared_ptr<const Formula>>> held_;  // by node id
   std::vector<QuickStep> steps_;
   std::vector<QuickProgram> programs_;
   std::unordered_multimap<std::uint64_t, std::uint32_t> by_content_;  // program by a hash of its steps

@@ -1,5 +1,5 @@
 // Tests for the kept quick forms: formulas reading the same cells from their own share one
-// program, and a node's form answers only for the tree and shift it was worked out from.
+// program, and a node's form answers only for the formula and cell it was worked out from.
 #include "calc/quick_form.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +14,6 @@
 
 namespace quorvane::calc {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
-
-std::shared_ptr<const Expr> tree_of(const std::string& text) {
-  auto tree = Formula(text).shape_tree;
-  EXPECT_TRUE(tree) << text;
-  return tree;
-}
 
 // Cell (row, col) holding `text` with a tree of its own: its shift is from the cell itself.
 struct Placed {
@@ -53,8 +47,9 @@ TEST(QuickForms, FormulasReadingTheSameCellsFromTheirOwnShareOneProgram) {
     QuickForms forms;
     for (std::uint32_t id = 0; id < c.cells.size(); ++id) {
       const Placed& p = c.cells[id];
-      const auto tree = tree_of(p.text);
-      const QuickProgram* made = forms.make(id, tree, QuickForms::shift(0, p.row), QuickForms::shift(0, p.col));
+      const auto formula = std::make_shared<const Formula>(p.text);
+      ASSERT_TRUE(formula->shape_tree) << p.text;
+      const QuickProgram* made = forms.make(id, formula, CellKey{0, CellRef{p.row, p.col}});
       ASSERT_NE(made, nullptr);
       EXPECT_EQ(made->never_quick, p.text.starts_with("=SUM"));
     }
@@ -62,22 +57,41 @@ TEST(QuickForms, FormulasReadingTheSameCellsFromTheirOwnShareOneProgram) {
   }
 }
 
-TEST(QuickForms, ANodesFormAnswersOnlyForItsTreeAndShift) {
+TEST(QuickForms, ANodesFormAnswersOnlyForItsFormulaAndCell) {
   QuickForms forms;
-  const auto tree = tree_of("=A1*2+1"), other = tree_of("=A1*2+1");
-  const std::int32_t rows = QuickForms::shift(0, 4), cols = QuickForms::shift(0, 1);
-  const QuickProgram* made = forms.make(7, tree, rows, cols);
+  const auto formula = std::make_shared<const Formula>("=A1*2+1");
+  const auto other = std::make_shared<const Formula>("=A1*2+1");
+  const CellKey at{0, CellRef{4, 1}};
+  const QuickProgram* made = forms.make(7, formula, at);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(forms.find(7, tree.get(), rows, cols), made);
-  EXPECT_EQ(forms.find(7, other.get(), rows, cols), nullptr);  // an equal tree is another tree
-  EXPECT_EQ(forms.find(7, tree.get(), rows + 1, cols), nullptr);
-  EXPECT_EQ(forms.find(7, tree.get(), rows, cols - 1), nullptr);
-  EXPECT_EQ(forms.find(6, tree.get(), rows, cols), nullptr);
-  EXPECT_EQ(forms.find(1'000, tree.get(), rows, cols), nullptr);
-  // Worked out again for another cell, the node's form is replaced.
-  ASSERT_NE(forms.make(7, other, rows + 1, cols), nullptr);
-  EXPECT_EQ(forms.find(7, tree.get(), rows, cols), nullptr);
-  EXPECT_NE(forms.find(7, other.get(), rows + 1, cols), nullptr);
+  EXPECT_EQ(forms.find(7, formula.get(), at), made);
+  ASSERT_NE(forms.kept(7, formula.get()), nullptr);
+  EXPECT_EQ(forms.kept(7, formula.get())->tree, formula->shape_tree.get());
+  EXPECT_EQ(forms.find(7, other.get(), at), nullptr);  // an equal formula is another formula
+  EXPECT_EQ(forms.kept(7, other.get()), nullptr);
+  EXPECT_EQ(forms.find(7, formula.get(), CellKey{0, CellRef{5, 1}}), nullptr);
+  EXPECT_EQ(forms.find(7, formula.get(), CellKey{0, CellRef{4, 0}}), nullptr);
+  EXPECT_EQ(forms.find(7, formula.get(), CellKey{1, CellRef{4, 1}}), nullptr);
+  EXPECT_EQ(forms.find(7, nullptr, at), nullptr);
+  EXPECT_EQ(forms.find(6, formula.get(), at), nullptr);
+  EXPECT_EQ(forms.find(1'000, formula.get(), at), nullptr);
+  // Worked out again for another formula, the node's form is replaced.
+  ASSERT_NE(forms.make(7, other, CellKey{0, CellRef{5, 1}}), nullptr);
+  EXPECT_EQ(forms.find(7, formula.get(), at), nullptr);
+  EXPECT_NE(forms.find(7, other.get(), CellKey{0, CellRef{5, 1}}), nullptr);
+  // The form holds its formula, so no other can come to live at its address, and lets it go
+  // once replaced.
+  std::weak_ptr<const Formula> watch;
+  {
+    auto alone = std::make_shared<const Formula>("=B1/4");
+    watch = alone;
+    ASSERT_NE(forms.make(9, std::move(alone), at), nullptr);
+  }
+  EXPECT_FALSE(watch.expired());
+  ASSERT_NE(forms.make(9, formula, at), nullptr);
+  EXPECT_TRUE(watch.expired());
+  // A formula without a tree gets no form.
+  EXPECT_EQ(forms.make(8, std::make_shared<const Formula>(Formula::unparsed("=A1+")), at), nullptr);
 }
 
 TEST(QuickForms, ShiftsFarOffTheGridAreHeldAlike) {
