@@ -243,8 +243,13 @@ void PassHost::compute_due() {
     }
   };
   if (ids_) {
+    // Out of a circle's iteration, nothing in progress here and the stack as deep as it gets
+    // between cells: a cell with a kept form is computed from it straight away.
+    const bool kept = keeps_quick_forms() && quick_arithmetic && !iterating && due_cells_hold_formulas_ &&
+                      nesting == 0 && order_floor_ == 0 && stack_has_room();
     for (std::size_t i = 0; i < order_.size(); ++i) {
       fetch_ahead(order_, i);
+      if (kept && compute_kept(order_[i])) continue;
       due(order_[i]);
     }
     return;
@@ -288,8 +293,37 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   auto row_starts = [&](std::size_t at) {
     return at == 0 || ids_->key(due[at]).cell.row != ids_->key(due[at - 1]).cell.row;
   };
+  // A slot with a kept form asks for its own cell and those of its row its steps read from
+  // the store, not for the whole row: a wide row costs a line or two instead of a dozen.
+  auto form_cells_ahead = [&](std::uint32_t id) {
+    const QuickForms::NodeForm* f = forms->node_form(id);
+    if (!f || !f->formula) return false;
+    const CellKey& k = ids_->key(id);
+    if (f->sheet != k.sheet || f->row != k.cell.row || f->col != k.cell.col) return false;
+    const Sheet* s = sheet_at(k.sheet);
+    const std::span<const CellEntry> cells =
+        s ? ahead_cursors_[row_cells_stage].row_entries(s->cells, k.cell.row) : std::span<const CellEntry>{};
+    if (cells.empty()) return true;
+    // An entry may straddle two lines: its start and its column (at its end) are asked for.
+    auto ask = [&](std::uint32_t col) {
+      const char* at = reinterpret_cast<const char*>(&cells[std::min<std::size_t>(col, cells.size() - 1)]);
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + sizeof(CellEntry) - 1);
+    };
+    __builtin_prefetch(reinterpret_cast<const char*>(cells.data()) + sizeof(CellEntry) - 1);  // searched first
+    ask(k.cell.col);
+    const QuickProgram& program = forms->program(*f);
+    for (std::uint32_t j = 0; j < program.count; ++j) {
+      const QuickStep& step = forms->step(program.first + j);
+      if (step.op != QuickStep::Op::cell || step.node_last) continue;
+      if (quick_coordinate(step.cell.row, step.row_abs, k.cell.row, CellRef::max_row) == k.cell.row)
+        ask(quick_coordinate(step.cell.col, step.col_abs, k.cell.col, CellRef::max_col));
+    }
+    return true;
+  };
   if (i + row_place_ahead < n && row_starts(i + row_place_ahead)) row_ahead(i + row_place_ahead, false);
-  if (i + row_cells_ahead < n && row_starts(i + row_cells_ahead)) row_ahead(i + row_cells_ahead, true);
+  if (i + row_cells_ahead < n && !(keeps && form_cells_ahead(due[i + row_cells_ahead])) && row_starts(i + row_cells_ahead))
+    row_ahead(i + row_cells_ahead, true);
   // A slot computed already (reached earlier as a precedent) is not asked for.
   auto pending_tree = [&](std::size_t at) -> const Expr* {
     const Slot& st = slots_[due[at]];
@@ -318,7 +352,8 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   auto kept = [&](std::size_t at, const Expr*) { return keeps && forms->kept(due[at], slots_[due[at]].formula); };
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
-    if (slots_[id].unresolved()) resolve(id, nullptr);
+    // A slot with a kept form is resolved when computed (its tree is not asked for).
+    if (slots_[id].unresolved() && !(keeps && forms->kept(id, slots_[id].formula))) resolve(id, nullptr);
     if (const Expr* tree = pending_tree(i + root_ahead); tree && !kept(i + root_ahead, tree) && !warm_trees_[0].seen(tree))
       prefetch_node(tree);
   }
@@ -348,6 +383,39 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   }
   evaluate_slot(slot);
   return st.value;
+}
+
+bool PassHost::compute_kept(std::uint32_t slot) {
+  Slot& st = slots_[slot];
+  // Still to compute (pending, or not looked at yet), its formula found ahead and the one its
+  // form was made from, in the same cell.
+  if (!st.unresolved() && (st.state() != State::pending || !st.tree())) return false;
+  const QuickForms& forms = scratch_->quick_forms;
+  const QuickForms::NodeForm* form = forms.kept(slot, st.formula);
+  if (!form) return false;
+  const CellKey& key = ids_->key(slot);
+  if (form->sheet != key.sheet || form->row != key.cell.row || form->col != key.cell.col) return false;
+  const QuickProgram& program = forms.program(*form);
+  if (program.never_quick) return false;
+  // Resolved as resolve() would, then begun as evaluate_slot() begins.
+  if (st.unresolved()) {
+    st.set_unresolved(false);
+    st.set_tree(form->tree);
+  }
+  st.set_state(State::busy);
+  ++nesting;
+  const bool touched_before = loop_touched;
+  loop_touched = false;
+  double x;
+  if (!run_quick_form(program, key, x)) {
+    evaluate_in_progress(slot, key, touched_before);
+    return true;
+  }
+  --nesting;
+  st.value = Value::number(x);
+  st.set_state(State::done);
+  ++done_count_;
+  return true;
 }
 
 void PassHost::evaluate_slot(std::uint32_t slot) {
@@ -384,6 +452,13 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
       return;
     }
   }
+  evaluate_in_progress(slot, key, touched_before);
+}
+
+void PassHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before) {
+  Slot& st = slots_[slot];
+  const Expr& tree = *st.tree();
+  const Formula* formula = st.formula;
   const bool legacy = formula && formula->legacy && !formula->array;
   if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
   Value raw = with_stack(

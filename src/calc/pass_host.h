@@ -275,6 +275,13 @@ class PassHost final : public Host {
   // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
   bool quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out);
   bool run_quick_form(const QuickProgram& program, const CellKey& at, double& out);
+  // Computes a listed slot not reached yet whose cell holds the formula its kept form was made
+  // from, as evaluate_slot would (the quick path first), reading neither the formula nor its
+  // tree unless the quick path gives up; false (nothing done) for any other slot. Only where
+  // evaluate_slot may run at once, outside a circle's iteration.
+  bool compute_kept(std::uint32_t slot);
+  // evaluate_slot past its quick path, the slot in progress (`touched_before` as it began).
+  void evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before);
   bool keeps_quick_forms() const { return keep_quick_forms && ids_ && scratch_; }
   // The number a single cell holds or computes to, for quick_number; `found`, when given, is
   // set to the cell's slot when it has one in this wave.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calc/eval_ops.h"
 #include "calc/pass_host.h"
 #include "core/num.h"
 #include "functions/util.h"
@@ -55,6 +56,86 @@ bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, con
   }
   if (!program) return quick_number(*formula.shape_tree, formula.row_offset, formula.col_offset, at.sheet, 0, out);
   return !program->never_quick && run_quick_form(*program, at, out);
+}
+
+bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
+  // A tree at most eight levels deep leaves few operands waiting at once.
+  constexpr std::size_t max_stack = 32;
+  double stack[max_stack];
+  std::size_t top = 0;
+  QuickForms& forms = scratch_->quick_forms;
+  // Read before any step: computing a precedent may add programs and move this one.
+  const std::uint32_t first = program.first, count = program.count;
+  // The formula's own sheet, whose cells every cell step reads.
+  const Sheet* sheet = sheet_at(at.sheet);
+  StoreCursor& cursor = cursor_for(at.sheet);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const QuickStep s = forms.step(first + i);  // a copy: the steps may move meanwhile
+    switch (s.op) {
+      case QuickStep::Op::number:
+        if (top == max_stack) return false;
+        stack[top++] = s.number;
+        break;
+      case QuickStep::Op::cell: {
+        // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
+        if (top == max_stack || !busy_blocks_.empty()) return false;
+        const std::uint32_t row = quick_coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
+        const std::uint32_t col = quick_coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
+        double x;
+        if (s.node_last) {
+          const std::uint32_t id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
+          if (id != NodeTable::none) {
+            // Computed already, as a running figure's previous cell mostly is: read in place.
+            if (const Slot& st = slots_[id]; st.state() == State::done) {
+              if (!st.value.is_number()) return false;
+              stack[top++] = st.value.as_number();
+              break;
+            }
+            if (due_node(id)) {
+              if (!quick_slot_number(id, x)) return false;
+              stack[top++] = x;
+              break;
+            }
+          }
+        }
+        // From the store: a number stands for itself, a formula the wave does not compute reads
+        // as it stands (no spill of the wave covers a formula cell: it would be blocked).
+        const Cell* c = sheet ? cursor.get(sheet->cells, row, col) : nullptr;
+        if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
+        std::uint32_t slot = none_slot;
+        if (c->formula && may_be_due(at.sheet, row, col)) slot = slot_of(CellKey{at.sheet, CellRef{row, col}}, c);
+        if (slot == none_slot) {
+          if (!c->value.is_number()) return false;
+          x = c->value.as_number();
+        } else if (!quick_slot_number(slot, x)) {
+          return false;
+        }
+        if ((slot != none_slot) != s.node_last) forms.note_node_read(first + i, slot != none_slot);
+        stack[top++] = x;
+        break;
+      }
+      case QuickStep::Op::binary: {
+        if (top < 2) return false;
+        const double y = stack[--top], x = stack[--top];
+        double r;
+        if (!number_op(s.binary, x, y, r)) return false;
+        stack[top++] = r;
+        break;
+      }
+      case QuickStep::Op::round: {
+        if (top < 2) return false;
+        const double digits = stack[--top], x = stack[--top];
+        const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
+        if (!std::isfinite(r)) return false;
+        stack[top++] = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
+        break;
+      }
+      case QuickStep::Op::fail: return false;
+    }
+  }
+  if (top != 1) return false;
+  out = stack[0];
+  return true;
 }
 
 bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,

@@ -8,9 +8,6 @@
 
 #include "calc/eval_ops.h"
 #include "calc/cell_key.h"
-#include "calc/pass_host.h"
-#include "core/num.h"
-#include "functions/util.h"
 
 namespace quorvane::calc {
 namespace {
@@ -166,69 +163,6 @@ const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const For
                           at.cell.row, at.cell.col};
   held_[id] = std::move(formula);
   return &programs_[program];
-}
-
-bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
-  // A tree at most eight levels deep leaves few operands waiting at once.
-  constexpr std::size_t max_stack = 32;
-  double stack[max_stack];
-  std::size_t top = 0;
-  QuickForms& forms = scratch_->quick_forms;
-  // Read before any step: computing a precedent may add programs and move this one.
-  const std::uint32_t first = program.first, count = program.count;
-  auto coordinate = [](std::int32_t v, bool absolute, std::uint32_t from, std::uint32_t limit) {
-    if (absolute) return static_cast<std::uint32_t>(v);
-    const std::int64_t m = std::int64_t(from) + v;
-    return m < 0 ? 0u : m > std::int64_t(limit) ? limit : static_cast<std::uint32_t>(m);
-  };
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const QuickStep s = forms.step(first + i);
-    switch (s.op) {
-      case QuickStep::Op::number:
-        if (top == max_stack) return false;
-        stack[top++] = s.number;
-        break;
-      case QuickStep::Op::cell: {
-        double x;
-        if (top == max_stack) return false;
-        const std::uint32_t row = coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
-        const std::uint32_t col = coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
-        if (s.node_last && busy_blocks_.empty()) {
-          const std::uint32_t id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
-          if (id != NodeTable::none && due_node(id)) {
-            if (!quick_slot_number(id, x)) return false;
-            stack[top++] = x;
-            break;
-          }
-        }
-        std::uint32_t slot = none_slot;
-        if (!quick_cell(at.sheet, row, col, x, &slot)) return false;
-        if ((slot != none_slot) != s.node_last) forms.note_node_read(first + i, slot != none_slot);
-        stack[top++] = x;
-        break;
-      }
-      case QuickStep::Op::binary: {
-        if (top < 2) return false;
-        const double y = stack[--top], x = stack[--top];
-        double r;
-        if (!number_op(s.binary, x, y, r)) return false;
-        stack[top++] = r;
-        break;
-      }
-      case QuickStep::Op::round: {
-        if (top < 2) return false;
-        const double digits = stack[--top], x = stack[--top];
-        const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
-        if (!std::isfinite(r)) return false;
-        stack[top++] = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
-        break;
-      }
-      case QuickStep::Op::fail: return false;
-    }
-  }
-  if (top != 1) return false;
-  out = stack[0];
-  return true;
 }
 
 }  // namespace quorvane::calc

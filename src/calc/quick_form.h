@@ -41,6 +41,14 @@ struct QuickStep {
 };
 static_assert(sizeof(QuickStep) == 16);
 
+// A cell step's coordinate read from the formula's cell at `from`: a relative one held within
+// the grid.
+inline std::uint32_t quick_coordinate(std::int32_t v, bool absolute, std::uint32_t from, std::uint32_t limit) {
+  if (absolute) return static_cast<std::uint32_t>(v);
+  const std::int64_t m = std::int64_t(from) + v;
+  return m < 0 ? 0u : m > std::int64_t(limit) ? limit : static_cast<std::uint32_t>(m);
+}
+
 // A list of steps shared by the formulas that read the same cells from their own.
 struct QuickProgram {
   std::uint32_t first = 0, count = 0;

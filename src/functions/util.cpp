@@ -312,11 +312,43 @@ std::optional<double> round_half_away_near(double x, int d) {
   return std::signbit(x) ? -r : r;
 }
 
+// round_half_away when at most 14 digits stay and the cut falls clearly away from a half, the
+// common case, with one product and no exact error term. y, the rounded product of |x| and an
+// exact power of ten, lies below 10^14, so it is within 2^-7 of the exact product; the fifteen
+// digits of |x| lie within 0.05 of it too, at this scale (it has at most 14 digits before the
+// point). Beyond a sixteenth from a half, y and the fifteen digits round alike. The result is
+// the kept digits over or times the power, one correctly rounded operation, as reading their
+// decimal text gives. None otherwise: the exact road takes it.
+std::optional<double> round_half_away_clear(double x, int d) {
+  if (d < -22 || d > 22) return std::nullopt;
+  const double ax = std::fabs(x);
+  const double y = d >= 0 ? ax * exact_tens[d] : ax / exact_tens[-d];
+  if (!(y < 1e14)) return std::nullopt;
+  const auto whole = static_cast<std::int64_t>(y);  // y is not negative: truncation is its floor
+  const double above_half = (y - static_cast<double>(whole)) - 0.5;  // exact
+  if (std::fabs(above_half) <= 0.0625) return std::nullopt;
+  const std::int64_t kept = whole + (above_half > 0 ? 1 : 0);
+  if (kept == 0) return 0.0;
+  const double r = d >= 0 ? static_cast<double>(kept) / exact_tens[d] : static_cast<double>(kept) * exact_tens[-d];
+  return std::signbit(x) ? -r : r;
+}
+
+// round_half_away past the clear case: the exact product, or the decimal text. Out of line, so
+// that the clear case costs no more than its arithmetic.
+[[gnu::noinline]] double round_half_away_exact(double x, int d);
+
 }  // namespace
 
 double round_half_away(double x, std::int32_t place) {
   if (x == 0.0 || !std::isfinite(x)) return x;
-  int d = place < -400 ? -400 : (place > 400 ? 400 : place);
+  const int d = place < -400 ? -400 : (place > 400 ? 400 : place);
+  if (auto clear = round_half_away_clear(x, d)) return *clear;
+  return round_half_away_exact(x, d);
+}
+
+namespace {
+
+double round_half_away_exact(double x, int d) {
   if (auto near = round_half_away_near(x, d)) return *near;
   const bool negative = std::signbit(x);
   Decimal dec = decimal_digits(std::fabs(x), 15);
@@ -350,6 +382,8 @@ double round_half_away(double x, std::int32_t place) {
   double r = read_double(text);
   return negative ? -r : r;
 }
+
+}  // namespace
 
 FnResult largest_or_zero(const Result<std::vector<double>, CellError>& xs) {
   if (!xs) return Err{xs.error()};

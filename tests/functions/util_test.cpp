@@ -197,6 +197,13 @@ TEST(Rounding, HalfAwayFromZeroOnFifteenDigits) {
       {1e300, -400, 0}, {1.23456789e-5, 6, 1.2e-5},
       // A half in the sixteenth digit is an exact tie there: the fifteen digits round to even.
       {123456789012345.5, 0, 123456789012346}, {123456789012346.5, 0, 123456789012346},
+      // Cuts a little either side of a half, in the 16th digit and well inside the 15.
+      {0.12344999999999999, 4, 0.1235}, {0.123449999999, 4, 0.1234}, {0.12345000000001, 4, 0.1235},
+      {0.1234437, 4, 0.1234}, {0.1234563, 4, 0.1235}, {-0.1234563, 4, -0.1235},
+      // At most fourteen digits kept, up to the fifteenth, past the largest exact power.
+      {99999999999999.4, 0, 99999999999999}, {99999999999999.6, 0, 1e14}, {999999999999999.4, 0, 999999999999999},
+      {0.0004, 3, 0}, {0.0006, 3, 0.001}, {-0.0006, 3, -0.001}, {1234.5678, 23, 1234.5678},
+      {12.3456789, 22, 12.3456789}, {1.7e24, -24, 2e24}, {1.2e24, -24, 1e24}, {1.2e30, -30, 1e30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " at " << c.place);
