@@ -293,37 +293,8 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   auto row_starts = [&](std::size_t at) {
     return at == 0 || ids_->key(due[at]).cell.row != ids_->key(due[at - 1]).cell.row;
   };
-  // A slot with a kept form asks for its own cell and those of its row its steps read from
-  // the store, not for the whole row: a wide row costs a line or two instead of a dozen.
-  auto form_cells_ahead = [&](std::uint32_t id) {
-    const QuickForms::NodeForm* f = forms->node_form(id);
-    if (!f || !f->formula) return false;
-    const CellKey& k = ids_->key(id);
-    if (f->sheet != k.sheet || f->row != k.cell.row || f->col != k.cell.col) return false;
-    const Sheet* s = sheet_at(k.sheet);
-    const std::span<const CellEntry> cells =
-        s ? ahead_cursors_[row_cells_stage].row_entries(s->cells, k.cell.row) : std::span<const CellEntry>{};
-    if (cells.empty()) return true;
-    // An entry may straddle two lines: its start and its column (at its end) are asked for.
-    auto ask = [&](std::uint32_t col) {
-      const char* at = reinterpret_cast<const char*>(&cells[std::min<std::size_t>(col, cells.size() - 1)]);
-      __builtin_prefetch(at);
-      __builtin_prefetch(at + sizeof(CellEntry) - 1);
-    };
-    __builtin_prefetch(reinterpret_cast<const char*>(cells.data()) + sizeof(CellEntry) - 1);  // searched first
-    ask(k.cell.col);
-    const QuickProgram& program = forms->program(*f);
-    for (std::uint32_t j = 0; j < program.count; ++j) {
-      const QuickStep& step = forms->step(program.first + j);
-      if (step.op != QuickStep::Op::cell || step.node_last) continue;
-      if (quick_coordinate(step.cell.row, step.row_abs, k.cell.row, CellRef::max_row) == k.cell.row)
-        ask(quick_coordinate(step.cell.col, step.col_abs, k.cell.col, CellRef::max_col));
-    }
-    return true;
-  };
   if (i + row_place_ahead < n && row_starts(i + row_place_ahead)) row_ahead(i + row_place_ahead, false);
-  if (i + row_cells_ahead < n && !(keeps && form_cells_ahead(due[i + row_cells_ahead])) && row_starts(i + row_cells_ahead))
-    row_ahead(i + row_cells_ahead, true);
+  if (i + row_cells_ahead < n && row_starts(i + row_cells_ahead)) row_ahead(i + row_cells_ahead, true);
   // A slot computed already (reached earlier as a precedent) is not asked for.
   auto pending_tree = [&](std::size_t at) -> const Expr* {
     const Slot& st = slots_[due[at]];
@@ -415,6 +386,7 @@ bool PassHost::compute_kept(std::uint32_t slot) {
   st.value = Value::number(x);
   st.set_state(State::done);
   ++done_count_;
+  recent_slots_[recent_next_++ % recent_slots_.size()] = RecentSlot{key.sheet, key.cell.row, key.cell.col, slot};
   return true;
 }
 

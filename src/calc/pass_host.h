@@ -303,6 +303,20 @@ class PassHost final : public Host {
     bool known = false;
   };
   DueColumn due_column_;  // the column may_be_due looked at last
+  // The cells computed last from kept forms with their slots: a running figure reads the one
+  // computed just before it, found here without a lookup.
+  struct RecentSlot {
+    std::size_t sheet = 0;
+    std::uint32_t row = 0, col = 0;
+    std::uint32_t slot = none_slot;
+  };
+  std::array<RecentSlot, 4> recent_slots_{};
+  std::uint32_t recent_next_ = 0;
+  std::uint32_t recent_slot(std::size_t sheet, std::uint32_t row, std::uint32_t col) const {
+    for (const RecentSlot& r : recent_slots_)
+      if (r.row == row && r.col == col && r.sheet == sheet && r.slot != none_slot) return r.slot;
+    return none_slot;
+  }
 
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed

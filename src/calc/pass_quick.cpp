@@ -83,7 +83,8 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
         const std::uint32_t col = quick_coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
         double x;
         if (s.node_last) {
-          const std::uint32_t id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
+          std::uint32_t id = recent_slot(at.sheet, row, col);
+          if (id == none_slot) id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
           if (id != NodeTable::none) {
             // Computed already, as a running figure's previous cell mostly is: read in place.
             if (const Slot& st = slots_[id]; st.state() == State::done) {

@@ -52,15 +52,6 @@ class StoreCursor {
     __builtin_prefetch(at);
     __builtin_prefetch(at + sizeof(CellEntry) - 1);
   }
-  // The entries of the row when its place in its band is at hand already (as for
-  // prefetch_cell), or none; valid until the store changes. For hints: a read by get() of
-  // (row, col) reads the first entry, then the one at the column's place in a row holding
-  // every column from the first.
-  std::span<const CellEntry> row_entries(const CellStore& store, std::uint32_t row) {
-    const BandRow* r = row_guess(store, row);
-    if (!r || r->row != row) return {};
-    return r->cells;
-  }
   // Forgets what was found, for a store that may have changed its bands.
   void reset() { store_ = nullptr; }
 
