@@ -314,11 +314,12 @@ std::optional<double> round_half_away_near(double x, int d) {
 
 // round_half_away when at most 14 digits stay and the cut falls clearly away from a half, the
 // common case, with one product and no exact error term. y, the rounded product of |x| and an
-// exact power of ten, lies below 10^14, so it is within 2^-7 of the exact product; the fifteen
-// digits of |x| lie within 0.05 of it too, at this scale (it has at most 14 digits before the
-// point). Beyond a sixteenth from a half, y and the fifteen digits round alike. The result is
-// the kept digits over or times the power, one correctly rounded operation, as reading their
-// decimal text gives. None otherwise: the exact road takes it.
+// exact power of ten, lies below 10^14 and within y × 2^-53 of the exact product t; the fifteen
+// digits of |x|, scaled alike, lie within half a unit of their last digit of t, at most
+// t × 5e-15 (and at most 0.05, t having at most 14 digits before the point). Farther than both
+// from a half, y and the fifteen digits round alike. The result is the kept digits over or
+// times the power, one correctly rounded operation, as reading their decimal text gives. None
+// otherwise: the exact road takes it.
 std::optional<double> round_half_away_clear(double x, int d) {
   if (d < -22 || d > 22) return std::nullopt;
   const double ax = std::fabs(x);
@@ -326,7 +327,7 @@ std::optional<double> round_half_away_clear(double x, int d) {
   if (!(y < 1e14)) return std::nullopt;
   const auto whole = static_cast<std::int64_t>(y);  // y is not negative: truncation is its floor
   const double above_half = (y - static_cast<double>(whole)) - 0.5;  // exact
-  if (std::fabs(above_half) <= 0.0625) return std::nullopt;
+  if (std::fabs(above_half) <= std::min(0.0625, y * 6e-15)) return std::nullopt;
   const std::int64_t kept = whole + (above_half > 0 ? 1 : 0);
   if (kept == 0) return 0.0;
   const double r = d >= 0 ? static_cast<double>(kept) / exact_tens[d] : static_cast<double>(kept) * exact_tens[-d];

@@ -203,6 +203,8 @@ TEST(Rounding, HalfAwayFromZeroOnFifteenDigits) {
       // At most fourteen digits kept, up to the fifteenth, past the largest exact power.
       {99999999999999.4, 0, 99999999999999}, {99999999999999.6, 0, 1e14}, {999999999999999.4, 0, 999999999999999},
       {0.0004, 3, 0}, {0.0006, 3, 0.001}, {-0.0006, 3, -0.001}, {1234.5678, 23, 1234.5678},
+      {2.50000001, 0, 3}, {2.49999999, 0, 2}, {1234.56785000001, 4, 1234.5679}, {1234.56784999999, 4, 1234.5678},
+      {1234.567849999999, 4, 1234.5679},  // just below the half, the fifteen digits reach it
       {12.3456789, 22, 12.3456789}, {1.7e24, -24, 2e24}, {1.2e24, -24, 1e24}, {1.2e30, -30, 1e30},
   };
   for (const auto& c : cases) {
@@ -260,11 +262,15 @@ TEST(Rounding, HalfAwayMatchesRoundingTheDecimalText) {
     const double unit = static_cast<double>(r >> 11) / 9007199254740992.0;  // [0, 1)
     const int scale = static_cast<int>(r % 41) - 20;
     double x = unit * std::pow(10.0, scale);
-    switch (r % 4) {
+    switch (r % 5) {
       case 0: break;
       case 1: x = std::round(x * 1e4) / 1e4; break;                   // a few decimals, as typed
       case 2: x = (std::round(x * 1e3) + 0.5) / 1e3; break;            // a tie at the fourth place
       case 3: x = std::nextafter(std::pow(10.0, scale), 0.0); break;  // just under a power of ten
+      case 4:  // a tie at the fourth place, moved by up to a few hundred units of the last bit
+        x = (std::round(x * 1e3) + 0.5) / 1e3;
+        x *= 1 + static_cast<double>(static_cast<std::int64_t>((r >> 20) % 513) - 256) * 0x1p-52;
+        break;
     }
     xs.push_back((r >> 7) % 2 ? -x : x);
   }
