@@ -113,7 +113,9 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     ordering_ = std::move(scratch_->ordering);
   }
   if (slots_.size() < g.nodes.id_bound()) slots_.resize(g.nodes.id_bound());
-  order_.reserve(cells.size());
+  // Written in place, then cut to the cells listed: a wave lists up to its cells' count.
+  order_.resize(cells.size());
+  std::size_t listed = 0;
   std::uint32_t hint = 0;
   // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
   BlockIndex::Hint blocks;
@@ -141,8 +143,9 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     hint = id + 1;
     if (slots_[id].unresolved()) continue;  // listed twice
     slots_[id].set_unresolved(true);
-    order_.push_back(id);
+    order_[listed++] = id;
   }
+  order_.resize(listed);
 }
 
 PassHost::~PassHost() {
@@ -279,22 +282,18 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     if (keeps)
       if (const QuickForms::NodeForm* f = forms->node_form(id)) __builtin_prefetch(f);
   }
-  auto row_ahead = [&](std::size_t at, bool cells) {
+  // Cells of a row come one after another in a wave: each row is asked for once, at its first.
+  auto row_start = [&](std::size_t at) -> const Sheet* {
     const CellKey& k = ids_->key(due[at]);
-    const Sheet* s = sheet_at(k.sheet);
-    if (!s) return;
-    if (cells) {
-      ahead_cursors_[row_cells_stage].prefetch_row_cells(s->cells, k.cell.row);
-    } else {
-      ahead_cursors_[row_place_stage].prefetch_row_place(s->cells, k.cell.row);
-    }
+    if (at != 0 && k.cell.row == ids_->key(due[at - 1]).cell.row) return nullptr;
+    return sheet_at(k.sheet);
   };
-  // Cells of a row come one after another in a wave: each row is asked for once.
-  auto row_starts = [&](std::size_t at) {
-    return at == 0 || ids_->key(due[at]).cell.row != ids_->key(due[at - 1]).cell.row;
-  };
-  if (i + row_place_ahead < n && row_starts(i + row_place_ahead)) row_ahead(i + row_place_ahead, false);
-  if (i + row_cells_ahead < n && row_starts(i + row_cells_ahead)) row_ahead(i + row_cells_ahead, true);
+  if (i + row_place_ahead < n)
+    if (const Sheet* s = row_start(i + row_place_ahead))
+      ahead_cursors_[row_place_stage].prefetch_row_place(s->cells, ids_->key(due[i + row_place_ahead]).cell.row);
+  if (i + row_cells_ahead < n)
+    if (const Sheet* s = row_start(i + row_cells_ahead))
+      ahead_cursors_[row_cells_stage].prefetch_row_cells(s->cells, ids_->key(due[i + row_cells_ahead]).cell.row);
   // A slot computed already (reached earlier as a precedent) is not asked for.
   auto pending_tree = [&](std::size_t at) -> const Expr* {
     const Slot& st = slots_[due[at]];
@@ -302,9 +301,9 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   };
   if (i + formula_ahead < n) {
     const std::uint32_t id = due[i + formula_ahead];
-    // A formula with a kept form is not read: the form stands for it.
+    // A formula with a kept form of quick arithmetic is not read: the form stands for it.
     auto ask = [&](const Formula* f) {
-      if (!keeps || !forms->kept(id, f)) prefetch_object(f, sizeof(Formula));
+      if (!keeps || !forms->kept_quick(id, f)) prefetch_object(f, sizeof(Formula));
     };
     if (slots_[id].unresolved() && id < node_formulas_.size() && node_formulas_[id]) {
       ask(node_formulas_[id]);
@@ -320,11 +319,12 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   }
   // A kept form is read instead of the tree: the tree's nodes are not asked for. Its
   // program is shared by many formulas and stays in the cache.
-  auto kept = [&](std::size_t at, const Expr*) { return keeps && forms->kept(due[at], slots_[due[at]].formula); };
+  auto kept = [&](std::size_t at, const Expr*) { return keeps && forms->kept_quick(due[at], slots_[due[at]].formula); };
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
-    // A slot with a kept form is resolved when computed (its tree is not asked for).
-    if (slots_[id].unresolved() && !(keeps && forms->kept(id, slots_[id].formula))) resolve(id, nullptr);
+    // A slot with a kept form of quick arithmetic is resolved when computed (its tree is not
+    // asked for).
+    if (slots_[id].unresolved() && !(keeps && forms->kept_quick(id, slots_[id].formula))) resolve(id, nullptr);
     if (const Expr* tree = pending_tree(i + root_ahead); tree && !kept(i + root_ahead, tree) && !warm_trees_[0].seen(tree))
       prefetch_node(tree);
   }
@@ -386,7 +386,7 @@ bool PassHost::compute_kept(std::uint32_t slot) {
   st.value = Value::number(x);
   st.set_state(State::done);
   ++done_count_;
-  recent_slots_[recent_next_++ % recent_slots_.size()] = RecentSlot{key.sheet, key.cell.row, key.cell.col, slot};
+  note_recent_slot(key, slot);
   return true;
 }
 

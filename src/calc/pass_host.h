@@ -2,6 +2,7 @@
 // cells on demand, detects circles and decides whether array results can spill.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -295,7 +296,16 @@ class PassHost final : public Host {
   bool quick_slot_number(std::uint32_t slot, double& out);
   // False when the cell is known to be none the wave computes (its column's due rows lack it),
   // which spares looking its node up.
-  bool may_be_due(std::size_t sheet, std::uint32_t row, std::uint32_t col);
+  bool may_be_due(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+    if (!ids_) return true;
+    // Reads come in runs down the same column: its rows are looked up once per run.
+    if (!due_column_.known || due_column_.sheet != sheet || due_column_.col != col) learn_due_column(sheet, col);
+    const std::vector<std::uint32_t>* rows = due_column_.rows;
+    if (!rows) return true;
+    if (rows->empty() || row < rows->front() || row > rows->back()) return false;
+    return std::binary_search(rows->begin(), rows->end(), row);
+  }
+  void learn_due_column(std::size_t sheet, std::uint32_t col);
   struct DueColumn {
     std::size_t sheet = 0;
     std::uint32_t col = 0;
@@ -303,19 +313,21 @@ class PassHost final : public Host {
     bool known = false;
   };
   DueColumn due_column_;  // the column may_be_due looked at last
-  // The cells computed last from kept forms with their slots: a running figure reads the one
-  // computed just before it, found here without a lookup.
+  // Cells computed lately from kept forms with their slots, by a hash of the cell: a running
+  // figure reads the one computed just before it, found here without a lookup.
   struct RecentSlot {
     std::size_t sheet = 0;
     std::uint32_t row = 0, col = 0;
     std::uint32_t slot = none_slot;
   };
   std::array<RecentSlot, 4> recent_slots_{};
-  std::uint32_t recent_next_ = 0;
+  static std::size_t recent_place(std::uint32_t row, std::uint32_t col) { return (row * 2 + col) & 3; }
+  void note_recent_slot(const CellKey& key, std::uint32_t slot) {
+    recent_slots_[recent_place(key.cell.row, key.cell.col)] = RecentSlot{key.sheet, key.cell.row, key.cell.col, slot};
+  }
   std::uint32_t recent_slot(std::size_t sheet, std::uint32_t row, std::uint32_t col) const {
-    for (const RecentSlot& r : recent_slots_)
-      if (r.row == row && r.col == col && r.sheet == sheet && r.slot != none_slot) return r.slot;
-    return none_slot;
+    const RecentSlot& r = recent_slots_[recent_place(row, col)];
+    return r.row == row && r.col == col && r.sheet == sheet ? r.slot : none_slot;
   }
 
   // An area read as an array more than once in a wave is built once and shared, unless a

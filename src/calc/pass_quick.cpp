@@ -69,6 +69,9 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
   // The formula's own sheet, whose cells every cell step reads.
   const Sheet* sheet = sheet_at(at.sheet);
   StoreCursor& cursor = cursor_for(at.sheet);
+  // A cell of an array formula's block in progress reads as a circle: the evaluator's case. The
+  // blocks stand as they are here through the steps (a precedent's own are gone when it ends).
+  const bool in_block = !busy_blocks_.empty();
   for (std::uint32_t i = 0; i < count; ++i) {
     const QuickStep s = forms.step(first + i);  // a copy: the steps may move meanwhile
     switch (s.op) {
@@ -77,8 +80,7 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
         stack[top++] = s.number;
         break;
       case QuickStep::Op::cell: {
-        // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
-        if (top == max_stack || !busy_blocks_.empty()) return false;
+        if (top == max_stack || in_block) return false;
         const std::uint32_t row = quick_coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
         const std::uint32_t col = quick_coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
         double x;
@@ -187,15 +189,8 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
   return quick_slot_number(slot, out);
 }
 
-bool PassHost::may_be_due(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
-  if (!ids_) return true;
-  // Reads come in runs down the same column: its rows are looked up once per run.
-  if (!due_column_.known || due_column_.sheet != sheet || due_column_.col != col)
-    due_column_ = DueColumn{sheet, col, due_rows_in(sheet, col), true};
-  const std::vector<std::uint32_t>* rows = due_column_.rows;
-  if (!rows) return true;
-  if (rows->empty() || row < rows->front() || row > rows->back()) return false;
-  return std::binary_search(rows->begin(), rows->end(), row);
+void PassHost::learn_due_column(std::size_t sheet, std::uint32_t col) {
+  due_column_ = DueColumn{sheet, col, due_rows_in(sheet, col), true};
 }
 
 }  // namespace quorvane::calc

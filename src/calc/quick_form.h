@@ -92,6 +92,11 @@ class QuickForms {
     const NodeForm& f = of_node_[id];
     return f.formula == formula ? &f : nullptr;
   }
+  // The same when the form is quick arithmetic (its formula and tree are not read to compute it).
+  const NodeForm* kept_quick(std::uint32_t id, const Formula* formula) const {
+    const NodeForm* f = kept(id, formula);
+    return f && !programs_[f->program].never_quick ? f : nullptr;
+  }
   const QuickProgram* find(std::uint32_t id, const Formula* formula, const CellKey& at) const {
     const NodeForm* f = kept(id, formula);
     if (!f || f->sheet != at.sheet || f->row != at.cell.row || f->col != at.cell.col) return nullptr;
