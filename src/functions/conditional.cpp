@@ -87,7 +87,7 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
       const double n = crit.number();
       const Criterion::Op op = crit.op();
       const std::span<const std::uint32_t> positions = candidates->positions();
-      constexpr std::size_t cells_ahead = 16;
+      constexpr std::size_t cells_ahead = 48;
       for (std::size_t j = 0; j < positions.size(); ++j) {
         if (j + cells_ahead < positions.size()) {
           __builtin_prefetch(&cells[positions[j + cells_ahead]]);
@@ -104,7 +104,7 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
     }
     // The positions ascend far apart in the aggregated range: each one's cell is asked of
     // memory some positions ahead.
-    constexpr std::size_t cells_ahead = 16;
+    constexpr std::size_t cells_ahead = 48;
     const std::span<const std::uint32_t> positions = candidates->positions();
     for (std::size_t j = 0; j < positions.size(); ++j) {
       if (j + cells_ahead < positions.size()) prefetch_at(positions[j + cells_ahead]);
