@@ -233,12 +233,20 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
   if (!due_listed()) return nullptr;
   std::vector<std::pair<CellRef, Value>> computed;
   const std::uint64_t circles_before = circles_met_;
+  const Array* before = entry->array.get();
   for (auto it = std::lower_bound(due->begin(), due->end(), area.start.row); it != due->end() && *it <= area.end.row; ++it) {
     const CellKey key{sheet, CellRef{*it, area.start.col}};
     if (const std::uint32_t slot = slot_of(key); slot != none_slot) computed.emplace_back(key.cell, compute_slot(slot));
   }
   // A due cell that spilled is read as usual, its value known now.
   if (!spills.empty() || !busy_blocks_.empty()) return nullptr;
+  // Computing may have read other kept areas, which moves the kept ones (or this area, which
+  // is then read as usual).
+  if (entry != &unkept) {
+    auto again = std::find_if(kept.begin(), kept.end(), [&](const KeptArea& k) { return k.sheet == sheet && k.area == area; });
+    if (again == kept.end() || again->array.get() != before) return nullptr;
+    entry = &*again;
+  }
   if (computed.empty()) {
     note_read({});
     return entry->array;

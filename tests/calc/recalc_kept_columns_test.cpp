@@ -103,6 +103,9 @@ TEST(RecalcKeptColumns, EveryEditAnswersAsAFullRecalculation) {
       {{"C13", "=B13*2"}, {"B1", "57"}},       //
       {{"undo", ""}},                          // the workbook from before the last step
       {{"B1", "58"}},                          //
+      // A due cell of the summed column that searches another long column itself.
+      {{"C6", "=B6*2+COUNTIF($B$2:$B$6000,\">100\")"}, {"B1", "61"}},
+      {{"B3", "200"}},                         // an edit both columns see
       {{"B5", "=H1"}},                         // a circle through the summary
       {{"B1", "59"}},                          //
       {{"B5", "10"}, {"B1", "60"}},            //
