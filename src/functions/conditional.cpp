@@ -130,6 +130,50 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
 
 // Hands each number of the aggregated range (position 0) at a position every pair selects to
 // add(x), in row-major order; an error met there ends the walk and is answered.
+// A large aggregated range summed under many keys (a summary's column, once per key) is read
+// at positions scattered all over it, again and again. From its second sight on, what a sum
+// reads of each cell is kept packed side by side, a ninth of the room of its values: the
+// positions each key selects are then read from cache, not from memory.
+struct PackedCells {
+  static constexpr std::uint8_t skipped = 0, number = 1, error = 2;
+  const Array* address = nullptr;
+  std::weak_ptr<const Array> array;  // tells a live array from a later one at the same address
+  std::vector<std::uint8_t> kinds;   // empty until the second sight
+  std::vector<double> numbers;       // a number's value, an error's code
+};
+constexpr std::size_t packed_arrays = 4;
+constexpr std::size_t min_packed_cells = 4'096;
+// Per thread, so that evaluation moved onto a fresh stack never shares it.
+thread_local std::vector<PackedCells> packed_cells;
+
+// The array's packed cells, or null (first sight, a small array).
+const PackedCells* packed(const std::shared_ptr<const Array>& a) {
+  if (a->data().size() < min_packed_cells) return nullptr;
+  for (PackedCells& p : packed_cells) {
+    if (p.address != a.get() || p.array.expired() || p.array.owner_before(a) || a.owner_before(p.array)) continue;
+    if (p.kinds.empty()) {
+      const auto& cells = a->data();
+      p.kinds.resize(cells.size());
+      p.numbers.resize(cells.size());
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Value& v = cells[i];
+        if (v.is_number()) {
+          p.kinds[i] = PackedCells::number;
+          p.numbers[i] = v.as_number();
+        } else if (v.is_error()) {
+          p.kinds[i] = PackedCells::error;
+          p.numbers[i] = static_cast<double>(static_cast<int>(v.as_error()));
+        }
+      }
+    }
+    return &p;
+  }
+  std::erase_if(packed_cells, [](const PackedCells& p) { return p.array.expired(); });
+  if (packed_cells.size() >= packed_arrays) packed_cells.erase(packed_cells.begin());
+  packed_cells.push_back(PackedCells{a.get(), a, {}, {}});
+  return nullptr;
+}
+
 template <class Add>
 std::optional<CellError> each_ifs_number(Args args, Add&& add) {
   auto target = util::as_array(util::value_at(args, 0));
@@ -227,12 +271,39 @@ KnownTotal* known_total(Args args, bool& fresh) {
   return &made;
 }
 
+// The total of the positions an index selects, read from the aggregated range's packed cells;
+// none when it has none yet or no index serves.
+std::optional<Result<Total, CellError>> packed_total(Args args) {
+  auto target = util::as_array(util::value_at(args, 0));
+  const PackedCells* p = packed(target);
+  if (!p) return std::nullopt;
+  auto positions = criteria_positions(args, 1, target->rows(), target->cols());
+  if (!positions) return std::nullopt;
+  // Added in registers, in the order of the positions, as the cells' walk adds them.
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::uint32_t i : *positions) {
+    if (p->kinds[i] == PackedCells::number) {
+      sum += p->numbers[i];
+      ++count;
+    } else if (p->kinds[i] == PackedCells::error) {
+      return Result<Total, CellError>(Err{static_cast<CellError>(static_cast<int>(p->numbers[i]))});
+    }
+  }
+  return Result<Total, CellError>(Total{sum, count});
+}
+
 Result<Total, CellError> ifs_total(Args args) {
   bool fresh = false;
   KnownTotal* known = known_total(args, fresh);
   if (known && !fresh) {
     if (known->error) return Err{*known->error};
     return known->total;
+  }
+  if (auto packed_result = packed_total(args)) {
+    if (known && *packed_result) known->total = **packed_result;
+    if (known && !*packed_result) known->error = packed_result->error();
+    return *packed_result;
   }
   Total t;
   if (auto err = each_ifs_number(args, [&](double x) {
