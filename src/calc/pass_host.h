@@ -104,15 +104,18 @@ struct PassScratch {
   PassVector<PassSlot> slots;
   PassVector<std::uint32_t> order;
   PassOrderState ordering;
-  // Arrays of large searched areas that held plain values only (no formula, nothing spilled),
-  // kept from one wave to the next with the indexes the criteria and lookups built on them: an
-  // edit elsewhere then neither copies such an area again nor indexes it anew. One is handed
-  // out again only while the store holds exactly its values.
+  // Arrays of large searched areas (nothing spilled there), kept from one wave to the next with
+  // the indexes the criteria and lookups built on them: an edit elsewhere then neither copies
+  // such an area again nor indexes it anew. Only the bands the store changed since are read
+  // again; a column of formulas gets the values of the wave's due cells put in.
   struct PlainArea {
     std::size_t sheet;
     RangeRef area;
     std::shared_ptr<const Array> array;
-    std::uint64_t filled;  // elements that are not Empty
+    bool formulas = false;  // a cell of the area held a formula when its band was read
+    // The stamps of the bands the area spans (0: none stored), taken when the store held
+    // exactly the array's values; empty while not known (every band is read again).
+    std::vector<std::uint64_t> stamps;
   };
   std::vector<PlainArea> plain_areas;
   // The quick arithmetic of formulas computed by waves that keep it, by node id.
@@ -376,10 +379,28 @@ class PassHost final : public Host {
   // reference order.
   void append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out);
   bool spill_blocked(const CellKey& key, const Array& a);
-  // The area's array when it holds plain values only and no spill or block in progress
-  // reaches it (it then reads as range_values would read it), kept in the scratch room from
-  // wave to wave; null otherwise.
-  std::shared_ptr<const Array> plain_array(std::size_t sheet, const RangeRef& area);
+  // The area's array as range_values would read it, kept in the scratch room from wave to wave,
+  // when no spill or block in progress reaches it and it holds plain values only, or (with
+  // `formulas`) a column whose due cells the wave lists; null otherwise.
+  std::shared_ptr<const Array> kept_array(std::size_t sheet, const RangeRef& area, bool formulas);
+  // The kept areas this wave read. Their bands' stamps are taken when the host ends, after the
+  // wave's values went into the store: only then does the store hold what the arrays hold.
+  struct KeptReads {
+    struct Read {
+      std::size_t sheet;
+      RangeRef area;
+      const Array* array;
+      std::vector<CellRef> computed;  // its due cells, whose values the store must now hold
+    };
+    const Workbook* wb = nullptr;
+    PassScratch* scratch = nullptr;
+    std::vector<Read> reads;
+    KeptReads() = default;
+    KeptReads(const KeptReads&) = delete;
+    KeptReads& operator=(const KeptReads&) = delete;
+    ~KeptReads();
+  };
+  KeptReads kept_reads_;
 
   const Workbook& wb_;
   // The sheets named by the wave's formulas, as written there: a few names read over and over.
@@ -459,7 +480,6 @@ class PassHost final : public Host {
   // whole (a criteria function's sums) then tells the cells the wave computes from those it
   // reads as stored without looking each one up. Listed once per wave, on the first ask.
   const std::vector<std::uint32_t>* due_rows_in(std::size_t sheet, std::uint32_t col);
-  bool due_rows_listed_ = false;
   std::unordered_map<SheetCol, std::vector<std::uint32_t>, FxHash> due_rows_;
 };
 

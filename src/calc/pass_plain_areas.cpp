@@ -1,7 +1,8 @@
-// PassHost: searched areas of plain values kept from wave to wave, handed out again while the
-// store still holds exactly their values.
+// PassHost: searched areas kept from wave to wave, brought up to date with the store's changed
+// bands and the wave's due cells instead of being read whole again.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "calc/column_walk.h"
 #include "calc/pass_host.h"
@@ -40,9 +41,82 @@ bool anything_spilled_on(const Sheet& s, const RangeRef& r) {
   return found;
 }
 
+// The stamps of bands first..last of the store, 0 where it holds none.
+std::vector<std::uint64_t> band_stamps(const CellStore& store, std::uint32_t first, std::uint32_t last) {
+  std::vector<std::uint64_t> out(last - first + 1, 0);
+  const auto bands = store.bands();
+  auto slot = std::lower_bound(bands.begin(), bands.end(), first,
+                               [](const CellStore::Slot& s, std::uint32_t i) { return s.index < i; });
+  for (; slot != bands.end() && slot->index <= last; ++slot) out[slot->index - first] = slot->stamp;
+  return out;
+}
+
+// Calls f(row, col, cell) for the stored cells of the area's rows first..last, row by row.
+template <class F>
+void each_cell(const CellStore& store, const RangeRef& area, std::uint32_t first, std::uint32_t last, F&& f) {
+  if (area.col_count() == 1) {
+    walk_column(store, area.start.col, first, last, [&](std::uint32_t row, const Cell& c) { f(row, area.start.col, c); });
+  } else {
+    store.for_each_in(RangeRef(first, area.start.col, last, area.end.col),
+                      [&](CellRef at, const Cell& c) { f(at.row, at.col, c); });
+  }
+}
+
+using KeptArea = PassScratch::PlainArea;
+
+// The array's values to change: stolen from it when nothing else holds it (it is then dropped
+// unseen, with any index built on it), copied otherwise.
+std::vector<Value> values_to_change(std::shared_ptr<const Array>& array) {
+  std::vector<Value> data;
+  if (array.use_count() == 1) {
+    // Kept arrays are made non-const below, and no one else sees this one.
+    data = std::move(const_cast<Array&>(*array).data_mut());
+  } else {
+    data = array->data();
+  }
+  array.reset();
+  return data;
+}
+
+std::shared_ptr<const Array> make_array(const RangeRef& area, std::vector<Value> data) {
+  auto made = Array::create(area.row_count(), area.col_count(), std::move(data));
+  if (!made) return nullptr;
+  return std::make_shared<Array>(std::move(*made));
+}
+
 }  // namespace
 
-std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const RangeRef& area) {
+PassHost::KeptReads::~KeptReads() {
+  if (!scratch || !wb) return;
+  auto& kept = scratch->plain_areas;
+  for (const Read& read : reads) {
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptArea& k) {
+      return k.sheet == read.sheet && k.area == read.area && k.array.get() == read.array;
+    });
+    if (found == kept.end()) continue;
+    if (read.sheet >= wb->sheets.size()) {
+      kept.erase(found);
+      continue;
+    }
+    const CellStore& store = wb->sheets[read.sheet]->cells;
+    const std::size_t cols = read.area.col_count();
+    // The due cells' values went into their cells (unless the wave was left unwritten); every
+    // other cell of the area was read from the store, which the wave wrote nowhere else.
+    const bool written = std::all_of(read.computed.begin(), read.computed.end(), [&](CellRef at) {
+      const Cell* c = store.get(at.row, at.col);
+      const std::size_t i = std::size_t(at.row - read.area.start.row) * cols + (at.col - read.area.start.col);
+      return reads_the_same(c ? c->value : Value(), found->array->data()[i]);
+    });
+    if (!written) {
+      kept.erase(found);
+      continue;
+    }
+    found->stamps = band_stamps(store, read.area.start.row >> CellStore::band_shift,
+                                read.area.end.row >> CellStore::band_shift);
+  }
+}
+
+std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const RangeRef& area, bool formulas) {
   const Sheet* s = sheet_at(sheet);
   if (!s || !scratch_ || iterating) return nullptr;
   // Spills and blocks in progress read otherwise than the store: such areas are read as usual.
@@ -53,65 +127,149 @@ std::shared_ptr<const Array> PassHost::plain_array(std::size_t sheet, const Rang
   if (anything_spilled_on(*s, area)) return nullptr;
 
   const std::size_t cols = area.col_count();
-  auto pos = [&](CellRef at) { return std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col); };
-  auto& kept = scratch_->plain_areas;
-  auto found = std::find_if(kept.begin(), kept.end(),
-                            [&](const PassScratch::PlainArea& k) { return k.sheet == sheet && k.area == area; });
-  if (found != kept.end()) {
-    const auto& data = found->array->data();
-    bool same = true;
-    std::uint64_t filled = 0;
-    auto check = [&](CellRef at, const Cell& c) {
-      same = !c.formula && reads_the_same(c.value, data[pos(at)]);
-      filled += c.value.is_empty() ? 0 : 1;
-      return same;
-    };
-    if (cols == 1) {
-      walk_column(s->cells, area.start.col, area.start.row, area.end.row,
-                  [&](std::uint32_t row, const Cell& c) { return check(CellRef{row, area.start.col}, c); });
-    } else {
-      s->cells.for_each_in(area, check);
-    }
-    // Every value the array holds is matched by a cell holding it: none was removed.
-    if (same && filled == found->filled) return found->array;
-    kept.erase(found);
-  }
-
-  // Made at the first plain value: an area that starts with a formula (a column of them) is
-  // given up without allocating it.
-  std::vector<Value> out;
   const auto count = static_cast<std::size_t>(area.cell_count());
-  bool plain = true;
-  std::uint64_t filled = 0;
-  auto take = [&](CellRef at, const Cell& c) {
-    if (c.formula) {
-      plain = false;
-    } else if (!c.value.is_empty()) {
-      if (out.empty()) out.resize(count);
-      out[pos(at)] = c.value;
-      ++filled;
-    }
-    return plain;
+  auto pos = [&](std::uint32_t row, std::uint32_t col) {
+    return std::size_t(row - area.start.row) * cols + (col - area.start.col);
   };
-  if (cols == 1) {
-    walk_column(s->cells, area.start.col, area.start.row, area.end.row,
-                [&](std::uint32_t row, const Cell& c) { return take(CellRef{row, area.start.col}, c); });
+  auto& kept = scratch_->plain_areas;
+  auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptArea& k) { return k.sheet == sheet && k.area == area; });
+  // Read already by this wave, which writes nothing into the store before it ends: the array
+  // stands, its due cells computed.
+  if (found != kept.end() && std::any_of(kept_reads_.reads.begin(), kept_reads_.reads.end(), [&](const KeptReads::Read& r) {
+        return r.sheet == sheet && r.area == area && r.array == found->array.get();
+      }))
+    return found->formulas && !formulas ? nullptr : found->array;
+  // A column of formulas is kept only by a wave that lists its due cells by column.
+  const std::vector<std::uint32_t>* due = nullptr;
+  bool due_asked = false;
+  auto due_listed = [&] {
+    if (!std::exchange(due_asked, true) && formulas && spills.empty() && busy_blocks_.empty() && cols == 1)
+      due = due_rows_in(sheet, area.start.col);
+    return due != nullptr;
+  };
+  if (found != kept.end() && found->formulas && !due_listed()) return nullptr;
+
+  // First the array of the store's values, with the stamps of the bands it was read from.
+  const std::uint32_t first_band = area.start.row >> CellStore::band_shift;
+  const std::uint32_t last_band = area.end.row >> CellStore::band_shift;
+  std::vector<std::uint64_t> stamps = band_stamps(s->cells, first_band, last_band);
+  KeptArea unkept;  // an area too large to keep
+  KeptArea* entry = nullptr;
+  if (found == kept.end()) {
+    // Made at the first plain value: an area asked for plain values only that meets a formula
+    // (at the start of a column of them) is given up without allocating it.
+    std::vector<Value> data;
+    bool any_formula = false, given_up = false;
+    each_cell(s->cells, area, area.start.row, area.end.row, [&](std::uint32_t row, std::uint32_t col, const Cell& c) {
+      if (given_up) return;
+      if (c.formula) {
+        any_formula = true;
+        given_up = !due_listed();
+      }
+      if (given_up || c.value.is_empty()) return;
+      if (data.empty()) data.resize(count);
+      data[pos(row, col)] = c.value;
+    });
+    if (given_up) return nullptr;
+    if (data.empty()) data.resize(count);
+    auto array = make_array(area, std::move(data));
+    if (!array) return nullptr;
+    KeptArea made{sheet, area, std::move(array), any_formula, std::move(stamps)};
+    if (count > max_plain_kept_cells) {
+      unkept = std::move(made);
+      entry = &unkept;
+    } else {
+      std::uint64_t cells = count;
+      for (const auto& k : kept) cells += k.array->data().size();
+      while (!kept.empty() && (cells > max_plain_kept_cells || kept.size() >= max_plain_kept_areas)) {
+        cells -= kept.front().array->data().size();
+        kept.erase(kept.begin());
+      }
+      kept.push_back(std::move(made));
+      entry = &kept.back();
+    }
   } else {
-    s->cells.for_each_in(area, take);
+    entry = &*found;
+    // Only the bands written since the stamps were taken are read again, each against the
+    // array's part of it; a band dropped reads as empty.
+    const bool known = entry->stamps.size() == stamps.size();
+    std::vector<Value> data;  // set once a value differs
+    std::vector<Value> part;
+    for (std::uint32_t b = first_band; b <= last_band; ++b) {
+      if (known && entry->stamps[b - first_band] == stamps[b - first_band]) continue;
+      const std::uint32_t first = std::max(area.start.row, b << CellStore::band_shift);
+      const std::uint32_t last = std::min(area.end.row, (b << CellStore::band_shift) + (CellStore::band_height - 1));
+      const std::size_t base = pos(first, area.start.col);
+      part.assign(std::size_t(last - first + 1) * cols, Value());
+      each_cell(s->cells, area, first, last, [&](std::uint32_t row, std::uint32_t col, const Cell& c) {
+        entry->formulas = entry->formulas || c.formula != nullptr;
+        part[pos(row, col) - base] = c.value;
+      });
+      for (std::size_t i = 0; i < part.size(); ++i) {
+        if (reads_the_same(part[i], (data.empty() ? entry->array->data() : data)[base + i])) continue;
+        if (data.empty()) data = values_to_change(entry->array);
+        data[base + i] = std::move(part[i]);
+      }
+    }
+    // Unchanged, the same array (and any index built on it) serves again.
+    if (!data.empty()) entry->array = make_array(area, std::move(data));
+    entry->stamps = std::move(stamps);
+    if (!entry->array) {
+      kept.erase(found);
+      return nullptr;
+    }
   }
-  if (!plain) return nullptr;
-  if (out.empty()) out.resize(count);
-  auto made = Array::create(area.row_count(), area.col_count(), std::move(out));
-  if (!made) return nullptr;
-  auto array = std::make_shared<const Array>(std::move(*made));
-  std::uint64_t cells = array->data().size();
-  if (cells > max_plain_kept_cells) return array;
-  for (const auto& k : kept) cells += k.array->data().size();
-  while (!kept.empty() && (cells > max_plain_kept_cells || kept.size() >= max_plain_kept_areas)) {
-    cells -= kept.front().array->data().size();
-    kept.erase(kept.begin());
+  auto note_read = [&](std::vector<CellRef> computed) {
+    if (entry == &unkept) return;
+    kept_reads_.wb = &wb_;
+    kept_reads_.scratch = scratch_;
+    kept_reads_.reads.push_back(KeptReads::Read{sheet, area, entry->array.get(), std::move(computed)});
+  };
+  if (!entry->formulas) {
+    note_read({});
+    return entry->array;
   }
-  kept.push_back(PassScratch::PlainArea{sheet, area, array, filled});
+  // Then the wave's due cells of a column of formulas, computed as range_values computes them.
+  if (!due_listed()) return nullptr;
+  std::vector<std::pair<CellRef, Value>> computed;
+  const std::uint64_t circles_before = circles_met_;
+  const Array* before = entry->array.get();
+  for (auto it = std::lower_bound(due->begin(), due->end(), area.start.row); it != due->end() && *it <= area.end.row; ++it) {
+    const CellKey key{sheet, CellRef{*it, area.start.col}};
+    if (const std::uint32_t slot = slot_of(key); slot != none_slot) computed.emplace_back(key.cell, compute_slot(slot));
+  }
+  // A due cell that spilled is read as usual, its value known now.
+  if (!spills.empty() || !busy_blocks_.empty()) return nullptr;
+  // Computing may have read other kept areas, which moves the kept ones (or this area, which
+  // is then read as usual).
+  if (entry != &unkept) {
+    auto again = std::find_if(kept.begin(), kept.end(), [&](const KeptArea& k) { return k.sheet == sheet && k.area == area; });
+    if (again == kept.end() || again->array.get() != before) return nullptr;
+    entry = &*again;
+  }
+  if (computed.empty()) {
+    note_read({});
+    return entry->array;
+  }
+  // Values of cells in progress stand in this read only: the kept array stays the store's.
+  const bool keep = circles_met_ == circles_before;
+  std::vector<Value> data = keep ? values_to_change(entry->array) : entry->array->data();
+  std::vector<CellRef> at;
+  at.reserve(computed.size());
+  for (auto& [cell, v] : computed) {
+    data[pos(cell.row, cell.col)] = std::move(v);
+    at.push_back(cell);
+  }
+  auto array = make_array(area, std::move(data));
+  if (!keep) return array;
+  entry->array = array;
+  // The store holds the due cells' values only once the wave is written.
+  entry->stamps.clear();
+  if (!entry->array) {
+    if (entry != &unkept) kept.erase(kept.begin() + (entry - kept.data()));
+    return nullptr;
+  }
+  note_read(std::move(at));
   return array;
 }
 
@@ -129,7 +287,7 @@ std::shared_ptr<const Array> PassHost::plain_area(std::size_t sheet, const Range
   known.spills_version = spills_version_;
   known.array = nullptr;
   if (plain_read_cells_ + area.cell_count() > max_shared_cells) return nullptr;
-  known.array = plain_array(sheet, area);
+  known.array = kept_array(sheet, area, false);
   if (known.array) plain_read_cells_ += known.array->data().size();
   return known.array;
 }

@@ -144,7 +144,7 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
       return Host::range_array(sheet, area);
   }
   const std::uint64_t circles_before = circles_met_;
-  std::shared_ptr<const Array> plain = keep_first_read ? plain_array(sheet, area) : nullptr;
+  std::shared_ptr<const Array> plain = keep_first_read ? kept_array(sheet, area, true) : nullptr;
   Value v = plain ? Value::array(std::move(plain)) : Host::range_array(sheet, area);
   if (circles_met_ != circles_before || !v.is_array()) return v;
   // Found again: building may have computed cells that read other areas.

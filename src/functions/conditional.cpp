@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "functions/criteria.h"
 #include "functions/criteria_index.h"
@@ -46,8 +48,10 @@ class Pairs {
 // selects, found through an index of one criteria range, until at(i) answers false; true when
 // an index served. False (nothing called) when no pair can use an index: the caller then
 // builds the mask, which also reports the errors.
-template <class At>
-bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std::size_t cols, At&& at) {
+// `prefetch_at(i)` is told of position i some positions before at(i) is called with it.
+template <class At, class Prefetch>
+bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std::size_t cols, At&& at,
+                            Prefetch&& prefetch_at) {
   if (args.size() <= first || (args.size() - first) % 2 != 0) return false;
   Pairs held((args.size() - first) / 2);
   const std::span<Pair> pairs = held.all();
@@ -82,7 +86,14 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
       const bool numbers = crit.compares_numbers();
       const double n = crit.number();
       const Criterion::Op op = crit.op();
-      for (std::uint32_t i : candidates->positions()) {
+      const std::span<const std::uint32_t> positions = candidates->positions();
+      constexpr std::size_t cells_ahead = 48;
+      for (std::size_t j = 0; j < positions.size(); ++j) {
+        if (j + cells_ahead < positions.size()) {
+          __builtin_prefetch(&cells[positions[j + cells_ahead]]);
+          prefetch_at(positions[j + cells_ahead]);
+        }
+        const std::uint32_t i = positions[j];
         const Value& v = cells[i];
         bool selected = false;
         if (!(numbers && v.is_number() && Criterion::far_answer(v.as_number(), n, op, selected)))
@@ -91,7 +102,13 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
       }
       return true;
     }
-    for (std::uint32_t i : candidates->positions()) {
+    // The positions ascend far apart in the aggregated range: each one's cell is asked of
+    // memory some positions ahead.
+    constexpr std::size_t cells_ahead = 48;
+    const std::span<const std::uint32_t> positions = candidates->positions();
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+      if (j + cells_ahead < positions.size()) prefetch_at(positions[j + cells_ahead]);
+      const std::uint32_t i = positions[j];
       bool all = true;
       for (std::size_t k = 0; k < test_count; ++k) {
         if (!tests[k].crit->matches(tests[k].cells[i])) {
@@ -106,8 +123,57 @@ bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std:
   return false;
 }
 
+template <class At>
+bool each_criteria_position(Args args, std::size_t first, std::size_t rows, std::size_t cols, At&& at) {
+  return each_criteria_position(args, first, rows, cols, std::forward<At>(at), [](std::size_t) {});
+}
+
 // Hands each number of the aggregated range (position 0) at a position every pair selects to
 // add(x), in row-major order; an error met there ends the walk and is answered.
+// A large aggregated range summed under many keys (a summary's column, once per key) is read
+// at positions scattered all over it, again and again. From its second sight on, what a sum
+// reads of each cell is kept packed side by side, a ninth of the room of its values: the
+// positions each key selects are then read from cache, not from memory.
+struct PackedCells {
+  static constexpr std::uint8_t skipped = 0, number = 1, error = 2;
+  const Array* address = nullptr;
+  std::weak_ptr<const Array> array;  // tells a live array from a later one at the same address
+  std::vector<std::uint8_t> kinds;   // empty until the second sight
+  std::vector<double> numbers;       // a number's value, an error's code
+};
+constexpr std::size_t packed_arrays = 4;
+constexpr std::size_t min_packed_cells = 4'096;
+// Per thread, so that evaluation moved onto a fresh stack never shares it.
+thread_local std::vector<PackedCells> packed_cells;
+
+// The array's packed cells, or null (first sight, a small array).
+const PackedCells* packed(const std::shared_ptr<const Array>& a) {
+  if (a->data().size() < min_packed_cells) return nullptr;
+  for (PackedCells& p : packed_cells) {
+    if (p.address != a.get() || p.array.expired() || p.array.owner_before(a) || a.owner_before(p.array)) continue;
+    if (p.kinds.empty()) {
+      const auto& cells = a->data();
+      p.kinds.resize(cells.size());
+      p.numbers.resize(cells.size());
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Value& v = cells[i];
+        if (v.is_number()) {
+          p.kinds[i] = PackedCells::number;
+          p.numbers[i] = v.as_number();
+        } else if (v.is_error()) {
+          p.kinds[i] = PackedCells::error;
+          p.numbers[i] = static_cast<double>(static_cast<int>(v.as_error()));
+        }
+      }
+    }
+    return &p;
+  }
+  std::erase_if(packed_cells, [](const PackedCells& p) { return p.array.expired(); });
+  if (packed_cells.size() >= packed_arrays) packed_cells.erase(packed_cells.begin());
+  packed_cells.push_back(PackedCells{a.get(), a, {}, {}});
+  return nullptr;
+}
+
 template <class Add>
 std::optional<CellError> each_ifs_number(Args args, Add&& add) {
   auto target = util::as_array(util::value_at(args, 0));
@@ -123,7 +189,9 @@ std::optional<CellError> each_ifs_number(Args args, Add&& add) {
     }
     return true;
   };
-  if (each_criteria_position(args, 1, target->rows(), target->cols(), take_at)) return err;
+  if (each_criteria_position(args, 1, target->rows(), target->cols(), take_at,
+                             [&](std::size_t i) { __builtin_prefetch(&cells[i]); }))
+    return err;
   auto mask = criteria_mask(args, 1, target->rows(), target->cols());
   if (!mask) return mask.error();
   for (std::size_t i = 0; i < cells.size(); ++i)
@@ -136,13 +204,116 @@ struct Total {
   double sum = 0;
   std::size_t count = 0;
 };
+// SUMIFS and AVERAGEIFS over the same large ranges with the same criteria (a summary asks both
+// for each key) select the same cells: their total is worked out once while the arrays live.
+// An array never changes, so one seen again (the same live object) holds the same values.
+struct KnownTotal {
+  std::vector<std::weak_ptr<const Array>> arrays;  // the aggregated range, then each criteria range
+  std::vector<Value> criteria;
+  Total total;
+  std::optional<CellError> error;
+};
+constexpr std::size_t known_totals = 64;
+constexpr std::size_t min_known_cells = 4'096;
+// Per thread, so that evaluation moved onto a fresh stack never shares it.
+thread_local std::vector<KnownTotal> totals_known;
+
+// The criteria are read alike: same kind and contents (a number to the bit).
+bool same_criterion(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Value::Kind::Empty: return true;
+    case Value::Kind::Number: {
+      const double x = a.as_number(), y = b.as_number();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Value::Kind::Text: return a.as_text() == b.as_text();
+    case Value::Kind::Bool: return a.as_bool() == b.as_bool();
+    case Value::Kind::Error: return a.as_error() == b.as_error();
+    case Value::Kind::Array: return false;
+  }
+  return false;
+}
+
+bool same_array(const std::weak_ptr<const Array>& known, const std::shared_ptr<const Array>& a) {
+  return !known.expired() && !known.owner_before(a) && !a.owner_before(known);
+}
+
+// The call's entry among the known totals: its ranges large arrays and its criteria scalars;
+// null for any other call.
+KnownTotal* known_total(Args args, bool& fresh) {
+  fresh = false;
+  if (args.size() < 3 || args.size() % 2 == 0 || !args[0].value.is_array() ||
+      args[0].value.as_array().data().size() < min_known_cells)
+    return nullptr;
+  for (std::size_t p = 1; p + 1 < args.size(); p += 2)
+    if (!args[p].value.is_array() || args[p + 1].value.is_array()) return nullptr;
+  auto matches = [&](const KnownTotal& k) {
+    if (k.arrays.size() != args.size() / 2 + 1 || !same_array(k.arrays[0], args[0].value.array_ptr())) return false;
+    for (std::size_t p = 1, n = 1; p + 1 < args.size(); p += 2, ++n)
+      if (!same_array(k.arrays[n], args[p].value.array_ptr()) || !same_criterion(k.criteria[n - 1], args[p + 1].value))
+        return false;
+    return true;
+  };
+  for (KnownTotal& k : totals_known)
+    if (matches(k)) return &k;
+  std::erase_if(totals_known, [](const KnownTotal& k) {
+    return std::any_of(k.arrays.begin(), k.arrays.end(), [](const auto& a) { return a.expired(); });
+  });
+  if (totals_known.size() >= known_totals) totals_known.erase(totals_known.begin());
+  KnownTotal& made = totals_known.emplace_back();
+  made.arrays.push_back(args[0].value.array_ptr());
+  for (std::size_t p = 1; p + 1 < args.size(); p += 2) {
+    made.arrays.push_back(args[p].value.array_ptr());
+    made.criteria.push_back(args[p + 1].value);
+  }
+  fresh = true;
+  return &made;
+}
+
+// The total of the positions an index selects, read from the aggregated range's packed cells;
+// none when it has none yet or no index serves.
+std::optional<Result<Total, CellError>> packed_total(Args args) {
+  auto target = util::as_array(util::value_at(args, 0));
+  const PackedCells* p = packed(target);
+  if (!p) return std::nullopt;
+  auto positions = criteria_positions(args, 1, target->rows(), target->cols());
+  if (!positions) return std::nullopt;
+  // Added in registers, in the order of the positions, as the cells' walk adds them.
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::uint32_t i : *positions) {
+    if (p->kinds[i] == PackedCells::number) {
+      sum += p->numbers[i];
+      ++count;
+    } else if (p->kinds[i] == PackedCells::error) {
+      return Result<Total, CellError>(Err{static_cast<CellError>(static_cast<int>(p->numbers[i]))});
+    }
+  }
+  return Result<Total, CellError>(Total{sum, count});
+}
+
 Result<Total, CellError> ifs_total(Args args) {
+  bool fresh = false;
+  KnownTotal* known = known_total(args, fresh);
+  if (known && !fresh) {
+    if (known->error) return Err{*known->error};
+    return known->total;
+  }
+  if (auto packed_result = packed_total(args)) {
+    if (known && *packed_result) known->total = **packed_result;
+    if (known && !*packed_result) known->error = packed_result->error();
+    return *packed_result;
+  }
   Total t;
   if (auto err = each_ifs_number(args, [&](double x) {
         t.sum += x;
         ++t.count;
-      }))
+      })) {
+    if (known) known->error = *err;
     return Err{*err};
+  }
+  if (known) known->total = t;
   return t;
 }
 

@@ -175,6 +175,11 @@ constexpr std::uint64_t pack_cols(std::uint32_t first, std::uint32_t last) {
 
 }  // namespace
 
+std::uint64_t CellStore::next_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Band::Band(const Band& other) : lender(other.lender) {
   rows.reserve(other.rows.size());
   FetchAhead ahead(other.rows, other.lender);
@@ -223,6 +228,7 @@ Band& CellStore::own(std::size_t slot) {
     std::size_t changed = 0;
     ptr = lend_copy(ptr, {}, changed);
   }
+  slots_[slot].stamp = next_stamp();  // every writer comes through here
   // Every band is created non-const in this file, so writing through the sole holder is sound.
   return const_cast<Band&>(*ptr);
 }
@@ -391,6 +397,7 @@ std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
     });
     if (!any) continue;
     it->band = lend_copy(it->band, run, changed);
+    it->stamp = next_stamp();
   }
   return changed;
 }

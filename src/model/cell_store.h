@@ -66,7 +66,12 @@ class CellStore {
   struct Slot {
     std::uint32_t index;  // band number: row / 64
     std::shared_ptr<const Band> band;
+    // Tells the band's contents from any other's: a slot given a band, or whose band is written
+    // to, takes a number no slot held before. A reader that noted it knows the band unchanged
+    // while the number stays (copies of a store share their bands and these numbers).
+    std::uint64_t stamp = next_stamp();
   };
+  static std::uint64_t next_stamp();
 
   CellStore() = default;
   // Copies share every band; whichever side writes into a shared band first copies it.
