@@ -2,6 +2,7 @@
 // values and spills, the retries and the profile lines.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -10,7 +11,6 @@
 #include "calc/pass_host.h"
 #include "calc/profile.h"
 #include "calc/spilled_walk.h"
-#include "calc/store_cursor.h"
 #include "core/clock.h"
 
 namespace quorvane::calc {
@@ -19,37 +19,21 @@ namespace {
 // The wave's current time as a 1900-system serial in UTC.
 double clock_serial() { return now_serial(); }
 
-// The host's values in key order (the order of the sorted seeds), so each sheet's bands are
-// reached in turn and go into the store a band at a time.
+// The host's values in key order (the order of the sorted seeds): each sheet's cells are
+// reached in turn and take their values as they come. An unchanged value is left alone, so
+// that a band shared with a snapshot is copied only when one of its values really changes.
 void write_values(Workbook& wb, PassHost& host) {
-  std::vector<Sheet*> owned(wb.sheets.size(), nullptr);
-  std::vector<CellStore::ValueUpdate> band;  // the values for one band of one sheet
-  std::size_t band_sheet = 0;
-  auto flush = [&] {
-    if (band.empty()) return;
-    Sheet*& s = owned[band_sheet];
-    if (!s) s = wb.sheet_mut(band_sheet);
-    // An unchanged value is left alone, so that a band shared with a snapshot is copied only
-    // when one of its values really changes.
-    (void)s->cells.update_values(band);
-    band.clear();
-  };
-  // Each row's cells are a block of their own: the cells the store will be handed later are
-  // asked of memory now, while the band before them goes in.
-  StoreCursor ahead;
-  host.drain_values(
-      [&](const CellKey& key, Value&& v) {
-        if (key.sheet >= wb.sheets.size()) return;
-        if (!band.empty() && (key.sheet != band_sheet ||
-                              (key.cell.row >> CellStore::band_shift) != (band.back().row >> CellStore::band_shift)))
-          flush();
-        band_sheet = key.sheet;
-        band.push_back(CellStore::ValueUpdate{key.cell.row, key.cell.col, std::move(v)});
-      },
-      [&](const CellKey& key) {
-        if (key.sheet < wb.sheets.size()) ahead.prefetch_cell(wb.sheets[key.sheet]->cells, key.cell.row, key.cell.col);
-      });
-  flush();
+  std::optional<CellStore::ValueWriter> writer;
+  std::size_t writer_sheet = 0;
+  host.drain_values([&](const CellKey& key, Value&& v) {
+    if (key.sheet >= wb.sheets.size()) return;
+    if (!writer || writer_sheet != key.sheet) {
+      writer.reset();
+      writer.emplace(wb.sheet_mut(key.sheet)->cells);
+      writer_sheet = key.sheet;
+    }
+    writer->put(key.cell.row, key.cell.col, std::move(v));
+  });
 }
 
 bool spilled_inside(const Sheet& s, const RangeRef& r, CellRef except) {
