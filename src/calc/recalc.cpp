@@ -154,11 +154,21 @@ void sort_keys(std::vector<CellKey>& keys) {
 
 void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas,
                std::span<const std::uint32_t> seed_ids) {
-  if (seed_ids.size() != seeds.size()) seed_ids = {};
+  run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids);
+}
+
+void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
+                     std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids) {
+  std::span<const CellKey> wave = first_seeds.empty() ? std::span<const CellKey>(seeds) : first_seeds;
+  if (seed_ids.size() != wave.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
-  while (!seeds.empty() && waves < max_waves) {
-    if (waves > 0 || seed_ids.empty()) sort_keys(seeds);
+  while (!wave.empty() && waves < max_waves) {
+    if (waves > 0 || seed_ids.empty()) {
+      if (wave.data() != seeds.data()) seeds.assign(wave.begin(), wave.end());
+      sort_keys(seeds);
+      wave = seeds;
+    }
     ++waves;
     const double now = fixed_now ? *fixed_now : clock_serial();
     std::uint64_t rng = random_state;
@@ -169,16 +179,16 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
       if (!pass_scratch) pass_scratch = std::make_shared<PassScratch>();
       // Formulas stay as they are through the run, but the first wave's list is all that is
       // known to match the graph's ids.
-      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
+      PassHost host(wb, graph, wave, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
       // A wave after an edit mostly recomputes what the last one did.
       host.keep_quick_forms = node_formulas.empty() || waves > 1;
-      if (host.keep_quick_forms && seeds.size() >= 4096)
+      if (host.keep_quick_forms && wave.size() >= 4096)
         pass_scratch->quick_forms.reserve(graph.nodes.id_bound());
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
-        const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
+        const std::uint64_t passes = host.iterate_loops(wave, wb.calc);
         if (profile_enabled())
           profile_line("  iterative calculation: " + std::to_string(passes) + " passes over " +
                        std::to_string(host.loop_dependent.size()) + " formulas");
@@ -201,7 +211,7 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
     bool any_spill = !spills.empty();
     for (std::size_t si = 0; si < wb.sheets.size() && !any_spill; ++si) any_spill = !wb.sheets[si]->spill_ranges.empty();
     if (any_spill) {
-      for (const CellKey& seed : seeds)
+      for (const CellKey& seed : wave)
         if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
     }
 
@@ -224,6 +234,7 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
     next.erase(std::unique(next.begin(), next.end()), next.end());
     if (next.empty()) break;
     seeds = dirty_closure(next);
+    wave = seeds;
   }
 }
 
