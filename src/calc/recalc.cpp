@@ -28,12 +28,13 @@ void write_values(Workbook& wb, PassHost& host) {
   host.drain_values([&](const CellKey& key, Value&& v) {
     if (key.sheet >= wb.sheets.size()) return;
     if (!writer || writer_sheet != key.sheet) {
-      writer.reset();
+      if (writer) (void)writer->finish();
       writer.emplace(wb.sheet_mut(key.sheet)->cells);
       writer_sheet = key.sheet;
     }
     writer->put(key.cell.row, key.cell.col, std::move(v));
   });
+  if (writer) (void)writer->finish();
 }
 
 bool spilled_inside(const Sheet& s, const RangeRef& r, CellRef except) {

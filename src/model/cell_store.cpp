@@ -320,9 +320,22 @@ bool CellStore::update_value(std::uint32_t row, std::uint32_t col, Value&& value
 }
 
 std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
+  // Each band's run: a shared band's straight from the list given, an own band's through a
+  // writer, in place.
   ValueWriter w(*this);
-  for (ValueUpdate& u : updates) w.put(u.row, u.col, std::move(u.value));
-  return w.finish();
+  std::size_t changed = 0;
+  for (std::size_t i = 0, j = 0; i < updates.size(); i = j) {
+    const std::uint32_t index = updates[i].row >> band_shift;
+    for (j = i + 1; j < updates.size() && (updates[j].row >> band_shift) == index;) ++j;
+    auto it = slot_pos(slots_, index);
+    if (it == slots_.end() || it->index != index) continue;  // nothing stored in the band
+    if (it->band.use_count() != 1) {
+      update_shared_run(static_cast<std::size_t>(it - slots_.begin()), updates.subspan(i, j - i), changed);
+      continue;
+    }
+    for (std::size_t k = i; k < j; ++k) w.put(updates[k].row, updates[k].col, std::move(updates[k].value));
+  }
+  return changed + w.finish();
 }
 
 void CellStore::update_shared_run(std::size_t slot, std::span<ValueUpdate> run, std::size_t& changed) {

@@ -125,13 +125,13 @@ class CellStore {
   // as it comes, found without a search where rows and columns have no gaps; a band shared with
   // a snapshot takes its values in one copy, made only when one of them differs. Values out of
   // order are taken too, looked up afresh. Nothing else may write into the store while a writer
-  // is at work; finish() (or the writer's end) hands in what is held back.
+  // is at work, and finish() must hand in what is held back before the writer ends (its end
+  // does no work of its own, so that it never throws).
   class ValueWriter {
    public:
     explicit ValueWriter(CellStore& store) : store_(store) {}
     ValueWriter(const ValueWriter&) = delete;
     ValueWriter& operator=(const ValueWriter&) = delete;
-    ~ValueWriter() { (void)finish(); }
 
     // The value is moved out only when the stored cell takes it.
     void put(std::uint32_t row, std::uint32_t col, Value&& value);
