@@ -209,11 +209,17 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   for (const auto& [sheet, range] : freed) add_range_cells(sheet, range, seeds);
 
   const double t0 = wall_ms();
+  // A large closure is read where the memo keeps it: an edit repeated copies nothing.
   std::vector<std::uint32_t> closure_ids;
-  std::vector<CellKey> closure = sorted_dirty_closure(seeds, closure_ids);
+  std::vector<CellKey> closure;
+  const std::shared_ptr<const ClosureMemo> kept = kept_sorted_closure(seeds, closure, closure_ids);
   const double t1 = wall_ms();
-  const std::size_t closure_size = closure.size();
-  run(wb, std::move(closure), {}, closure_ids);
+  const std::size_t closure_size = kept ? kept->keys.size() : closure.size();
+  if (kept) {
+    run_waves(wb, {}, kept->keys, {}, kept->ids);
+  } else {
+    run_waves(wb, std::move(closure), {}, {}, closure_ids);
+  }
   const double t2 = wall_ms();
   if (profile_enabled())
     profile_line("recalc: " + std::to_string(seeds.size()) + " seeds, closure " + std::to_string(closure_size) +
@@ -289,24 +295,36 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
 }
 
 std::vector<CellKey> Calc::sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const {
-  const std::uint64_t shape = graph_shape();
-  if (const ClosureMemo* m = closure_memo_.get(); m && m->graph_stamp == graph_stamp_ && m->graph_shape == shape &&
-                                                  std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end())) {
-    ids = m->ids;
-    return m->keys;
-  }
-  std::vector<CellKey> keys = sorted_closure_of(seeds, ids);
-  // Only a closure worth the copies is kept.
-  if (keys.size() >= 4096) {
-    if (!closure_memo_) closure_memo_ = std::make_shared<ClosureMemo>();
-    ClosureMemo& m = *closure_memo_;
-    m.graph_stamp = graph_stamp_;
-    m.graph_shape = shape;
-    m.seeds.assign(seeds.begin(), seeds.end());
-    m.keys = keys;
-    m.ids = ids;
+  std::vector<CellKey> keys;
+  if (auto kept = kept_sorted_closure(seeds, keys, ids)) {
+    ids = kept->ids;
+    return kept->keys;
   }
   return keys;
+}
+
+std::shared_ptr<const Calc::ClosureMemo> Calc::kept_sorted_closure(std::span<const CellKey> seeds,
+                                                                   std::vector<CellKey>& keys,
+                                                                   std::vector<std::uint32_t>& ids) const {
+  const std::uint64_t shape = graph_shape();
+  if (const ClosureMemo* m = closure_memo_.get(); m && m->graph_stamp == graph_stamp_ && m->graph_shape == shape &&
+                                                  std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end()))
+    return closure_memo_;
+  keys = sorted_closure_of(seeds, ids);
+  // Only a closure worth keeping is kept.
+  if (keys.size() < 4096) return nullptr;
+  // A memo another state still reads (a copy of this one, or a run borrowing its lists) is
+  // left to it.
+  if (!closure_memo_ || closure_memo_.use_count() > 1) closure_memo_ = std::make_shared<ClosureMemo>();
+  ClosureMemo& m = *closure_memo_;
+  m.graph_stamp = graph_stamp_;
+  m.graph_shape = shape;
+  m.seeds.assign(seeds.begin(), seeds.end());
+  m.keys = std::move(keys);
+  m.ids = std::move(ids);
+  keys.clear();
+  ids.clear();
+  return closure_memo_;
 }
 
 std::vector<CellKey> Calc::sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const {

@@ -62,6 +62,9 @@ struct Calc {
     std::vector<std::uint64_t> seen;
   };
   void closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const;
+  // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
+  void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
+                 std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids);
   // sorted_dirty_closure worked out afresh.
   std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;
 
@@ -75,6 +78,11 @@ struct Calc {
     std::vector<CellKey> keys;
     std::vector<std::uint32_t> ids;
   };
+  // The memo holding the sorted closure of the seeds, worked out now when it does not hold it
+  // yet; null for a closure too small to keep, which is then worked out into `keys` and `ids`.
+  // The memo answered is not changed while the caller holds it.
+  std::shared_ptr<const ClosureMemo> kept_sorted_closure(std::span<const CellKey> seeds, std::vector<CellKey>& keys,
+                                                         std::vector<std::uint32_t>& ids) const;
   // A fresh stamp, never given out before: the graph changed.
   void graph_changed();
   std::uint64_t graph_shape() const;

@@ -161,25 +161,23 @@ class PassHost final : public Host {
   // computes nothing more).
   void take_values(std::vector<std::pair<CellKey, Value>>& out);
   // The same, handing each computed cell and its value to f(key, value) in turn.
-  // `ahead(key)`, when given, is told of the cell handed over some cells later, so that the
-  // place it goes to can be asked of memory in time.
   template <class F>
   void drain_values(F&& f) {
-    drain_values(std::forward<F>(f), [](const CellKey&) {});
-  }
-  template <class F, class A>
-  void drain_values(F&& f, A&& ahead) {
-    // Slots and keys of a wave over part of the graph lie scattered over tables as large as
-    // the graph: they are asked for further ahead than the places their values go to.
-    constexpr std::size_t cells_ahead = 16, slots_ahead = 32;
     if (ids_) {
+      // Slots and keys of a wave over part of the graph lie scattered over tables as large as
+      // the graph: they are asked for ahead. The places the values go to are not: a row's cells
+      // sit in blocks the store handed out row after row, which the hardware follows on its own.
+      constexpr std::size_t slots_ahead = 32;
+      const std::size_t n = order_.size();
       // Each slot is left as new on the way, while it is at hand.
-      for (std::size_t i = 0; i < order_.size(); ++i) {
-        if (i + slots_ahead < order_.size()) {
-          __builtin_prefetch(&slots_[order_[i + slots_ahead]]);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + slots_ahead < n) {
+          // A slot may straddle two lines: both are asked for.
+          const char* slot = reinterpret_cast<const char*>(&slots_[order_[i + slots_ahead]]);
+          __builtin_prefetch(slot, 1);
+          __builtin_prefetch(slot + sizeof(Slot) - 1, 1);
           __builtin_prefetch(&ids_->key(order_[i + slots_ahead]));
         }
-        if (i + cells_ahead < order_.size()) ahead(ids_->key(order_[i + cells_ahead]));
         const std::uint32_t id = order_[i];
         Slot& st = slots_[id];
         if (st.state() == State::done) f(ids_->key(id), std::move(st.value));

@@ -2,6 +2,7 @@
 // values and spills, the retries and the profile lines.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -10,7 +11,6 @@
 #include "calc/pass_host.h"
 #include "calc/profile.h"
 #include "calc/spilled_walk.h"
-#include "calc/store_cursor.h"
 #include "core/clock.h"
 
 namespace quorvane::calc {
@@ -19,37 +19,22 @@ namespace {
 // The wave's current time as a 1900-system serial in UTC.
 double clock_serial() { return now_serial(); }
 
-// The host's values in key order (the order of the sorted seeds), so each sheet's bands are
-// reached in turn and go into the store a band at a time.
+// The host's values in key order (the order of the sorted seeds): each sheet's cells are
+// reached in turn and take their values as they come. An unchanged value is left alone, so
+// that a band shared with a snapshot is copied only when one of its values really changes.
 void write_values(Workbook& wb, PassHost& host) {
-  std::vector<Sheet*> owned(wb.sheets.size(), nullptr);
-  std::vector<CellStore::ValueUpdate> band;  // the values for one band of one sheet
-  std::size_t band_sheet = 0;
-  auto flush = [&] {
-    if (band.empty()) return;
-    Sheet*& s = owned[band_sheet];
-    if (!s) s = wb.sheet_mut(band_sheet);
-    // An unchanged value is left alone, so that a band shared with a snapshot is copied only
-    // when one of its values really changes.
-    (void)s->cells.update_values(band);
-    band.clear();
-  };
-  // Each row's cells are a block of their own: the cells the store will be handed later are
-  // asked of memory now, while the band before them goes in.
-  StoreCursor ahead;
-  host.drain_values(
-      [&](const CellKey& key, Value&& v) {
-        if (key.sheet >= wb.sheets.size()) return;
-        if (!band.empty() && (key.sheet != band_sheet ||
-                              (key.cell.row >> CellStore::band_shift) != (band.back().row >> CellStore::band_shift)))
-          flush();
-        band_sheet = key.sheet;
-        band.push_back(CellStore::ValueUpdate{key.cell.row, key.cell.col, std::move(v)});
-      },
-      [&](const CellKey& key) {
-        if (key.sheet < wb.sheets.size()) ahead.prefetch_cell(wb.sheets[key.sheet]->cells, key.cell.row, key.cell.col);
-      });
-  flush();
+  std::optional<CellStore::ValueWriter> writer;
+  std::size_t writer_sheet = 0;
+  host.drain_values([&](const CellKey& key, Value&& v) {
+    if (key.sheet >= wb.sheets.size()) return;
+    if (!writer || writer_sheet != key.sheet) {
+      if (writer) (void)writer->finish();
+      writer.emplace(wb.sheet_mut(key.sheet)->cells);
+      writer_sheet = key.sheet;
+    }
+    writer->put(key.cell.row, key.cell.col, std::move(v));
+  });
+  if (writer) (void)writer->finish();
 }
 
 bool spilled_inside(const Sheet& s, const RangeRef& r, CellRef except) {
@@ -170,11 +155,21 @@ void sort_keys(std::vector<CellKey>& keys) {
 
 void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas,
                std::span<const std::uint32_t> seed_ids) {
-  if (seed_ids.size() != seeds.size()) seed_ids = {};
+  run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids);
+}
+
+void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
+                     std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids) {
+  std::span<const CellKey> wave = first_seeds.empty() ? std::span<const CellKey>(seeds) : first_seeds;
+  if (seed_ids.size() != wave.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
-  while (!seeds.empty() && waves < max_waves) {
-    if (waves > 0 || seed_ids.empty()) sort_keys(seeds);
+  while (!wave.empty() && waves < max_waves) {
+    if (waves > 0 || seed_ids.empty()) {
+      if (wave.data() != seeds.data()) seeds.assign(wave.begin(), wave.end());
+      sort_keys(seeds);
+      wave = seeds;
+    }
     ++waves;
     const double now = fixed_now ? *fixed_now : clock_serial();
     std::uint64_t rng = random_state;
@@ -185,16 +180,16 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
       if (!pass_scratch) pass_scratch = std::make_shared<PassScratch>();
       // Formulas stay as they are through the run, but the first wave's list is all that is
       // known to match the graph's ids.
-      PassHost host(wb, graph, seeds, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
+      PassHost host(wb, graph, wave, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
       // A wave after an edit mostly recomputes what the last one did.
       host.keep_quick_forms = node_formulas.empty() || waves > 1;
-      if (host.keep_quick_forms && seeds.size() >= 4096)
+      if (host.keep_quick_forms && wave.size() >= 4096)
         pass_scratch->quick_forms.reserve(graph.nodes.id_bound());
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
-        const std::uint64_t passes = host.iterate_loops(seeds, wb.calc);
+        const std::uint64_t passes = host.iterate_loops(wave, wb.calc);
         if (profile_enabled())
           profile_line("  iterative calculation: " + std::to_string(passes) + " passes over " +
                        std::to_string(host.loop_dependent.size()) + " formulas");
@@ -217,7 +212,7 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
     bool any_spill = !spills.empty();
     for (std::size_t si = 0; si < wb.sheets.size() && !any_spill; ++si) any_spill = !wb.sheets[si]->spill_ranges.empty();
     if (any_spill) {
-      for (const CellKey& seed : seeds)
+      for (const CellKey& seed : wave)
         if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
     }
 
@@ -240,6 +235,7 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula
     next.erase(std::unique(next.begin(), next.end()), next.end());
     if (next.empty()) break;
     seeds = dirty_closure(next);
+    wave = seeds;
   }
 }
 

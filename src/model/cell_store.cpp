@@ -35,25 +35,6 @@ inline auto slot_pos(Vec& slots, std::uint32_t index) {
   return dense_lower_bound(slots, index, [](const CellStore::Slot& x) { return x.index; });
 }
 
-// Index of the first element of v[from, end) whose key is at least `key`, where keys ascend by
-// one at least from element to element and v[from]'s key is known to be no less than `floor`
-// (<= key). Then that index is at most from + (key - floor), and a dense vector holds the key
-// exactly there: a walk along a row's cells reads the one cell it looks for (the line a
-// prefetch brought in) instead of every cell before it.
-template <class Vec, class KeyOf>
-inline std::size_t seek(const Vec& v, std::size_t from, std::uint32_t floor, std::uint32_t key, KeyOf key_of) {
-  std::size_t end = v.size();
-  if (from >= end) return end;
-  const std::size_t bound = from + (key - floor);
-  if (bound < end) {
-    if (key_of(v[bound]) == key) return bound;
-    end = bound;  // its key is above `key`
-  }
-  auto at = std::lower_bound(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(end), key,
-                             [&](const auto& x, std::uint32_t k) { return key_of(x) < k; });
-  return static_cast<std::size_t>(at - v.begin());
-}
-
 constexpr std::uint64_t key_of(std::uint32_t row, std::uint32_t col) { return std::uint64_t{row} << 32 | col; }
 
 template <class T>
@@ -345,61 +326,78 @@ bool CellStore::update_value(std::uint32_t row, std::uint32_t col, Value&& value
 }
 
 std::size_t CellStore::update_values(std::span<ValueUpdate> updates) {
+  // Each band's run: a shared band's straight from the list given, an own band's through a
+  // writer, in place.
+  ValueWriter w(*this);
   std::size_t changed = 0;
   for (std::size_t i = 0, j = 0; i < updates.size(); i = j) {
     const std::uint32_t index = updates[i].row >> band_shift;
-    bool ascending = true;
-    for (j = i + 1; j < updates.size() && (updates[j].row >> band_shift) == index; ++j)
-      ascending = ascending && key_of(updates[j - 1].row, updates[j - 1].col) < key_of(updates[j].row, updates[j].col);
-    const std::span<ValueUpdate> run = updates.subspan(i, j - i);
+    for (j = i + 1; j < updates.size() && (updates[j].row >> band_shift) == index;) ++j;
     auto it = slot_pos(slots_, index);
     if (it == slots_.end() || it->index != index) continue;  // nothing stored in the band
-    if (!ascending) {
-      for (ValueUpdate& u : run) changed += update_value(u.row, u.col, std::move(u.value));
+    if (it->band.use_count() != 1) {
+      update_shared_run(static_cast<std::size_t>(it - slots_.begin()), updates.subspan(i, j - i), changed);
       continue;
     }
-    if (it->band.use_count() == 1) {
-      // The store's own band: the values go in place, found in one walk along the band.
-      Band& b = own(static_cast<std::size_t>(it - slots_.begin()));
-      // ri and ci are where the last update's row and column would stand; row_floor and
-      // col_floor are no more than the row and column stored there.
-      std::size_t ri = 0, ci = 0;
-      std::uint32_t row_floor = index << band_shift, col_floor = 0;
-      bool in_row = false;  // ri stands for row_floor itself
-      for (ValueUpdate& u : run) {
-        if (!in_row || u.row != row_floor) {
-          in_row = true;
-          ri = seek(b.rows, ri, row_floor, u.row, [](const BandRow& x) { return x.row; });
-          row_floor = u.row;
-          ci = 0;
-          col_floor = 0;
-        }
-        if (ri == b.rows.size()) break;
-        if (b.rows[ri].row != u.row) continue;
-        CellRow& cells = b.rows[ri].cells;
-        ci = seek(cells, ci, col_floor, u.col, [](const CellEntry& x) { return x.col; });
-        col_floor = u.col;
-        if (ci == cells.size() || cells[ci].col != u.col || cells[ci].cell.value == u.value) continue;
-        Cell& cell = cells[ci].cell;
-        QV_ASSERT(!u.value.is_empty() || cell.formula || cell.style != 0, "a stored cell left blank");
-        cell.value = std::move(u.value);
-        ++changed;
-      }
-      continue;
-    }
-    // Shared: look first, so a band whose values all stay keeps being shared.
-    const Band& seen = *it->band;
-    const bool any = std::any_of(run.begin(), run.end(), [&](const ValueUpdate& u) {
-      auto r = row_pos(seen.rows, u.row);
-      if (r == seen.rows.end() || r->row != u.row) return false;
-      auto e = col_pos(r->cells, u.col);
-      return e != r->cells.end() && e->col == u.col && !(e->cell.value == u.value);
-    });
-    if (!any) continue;
-    it->band = lend_copy(it->band, run, changed);
-    it->stamp = next_stamp();
+    for (std::size_t k = i; k < j; ++k) w.put(updates[k].row, updates[k].col, std::move(updates[k].value));
   }
-  return changed;
+  return changed + w.finish();
+}
+
+void CellStore::update_shared_run(std::size_t slot, std::span<ValueUpdate> run, std::size_t& changed) {
+  bool ascending = true;
+  for (std::size_t k = 1; k < run.size() && ascending; ++k)
+    ascending = key_of(run[k - 1].row, run[k - 1].col) < key_of(run[k].row, run[k].col);
+  if (!ascending) {
+    for (ValueUpdate& u : run) changed += update_value(u.row, u.col, std::move(u.value));
+    return;
+  }
+  // Look first, so a band whose values all stay keeps being shared.
+  const Band& seen = *slots_[slot].band;
+  const bool any = std::any_of(run.begin(), run.end(), [&](const ValueUpdate& u) {
+    auto r = row_pos(seen.rows, u.row);
+    if (r == seen.rows.end() || r->row != u.row) return false;
+    auto e = col_pos(r->cells, u.col);
+    return e != r->cells.end() && e->col == u.col && !(e->cell.value == u.value);
+  });
+  if (!any) return;
+  slots_[slot].band = lend_copy(slots_[slot].band, run, changed);
+  slots_[slot].stamp = next_stamp();
+}
+
+void CellStore::ValueWriter::enter(std::uint32_t index) {
+  if (!held_.empty()) {
+    store_.update_shared_run(slot_, held_, changed_);
+    held_.clear();
+  }
+  entered_ = true;
+  index_ = index;
+  own_ = nullptr;
+  in_row_ = false;
+  any_in_band_ = false;
+  stamped_ = false;
+  ri_ = 0;
+  row_floor_ = index << band_shift;
+  // Bands are mostly entered in turn: the next slot is tried before a search.
+  auto& slots = store_.slots_;
+  if (slot_ != no_slot && slot_ + 1 < slots.size() && slots[slot_ + 1].index == index) {
+    ++slot_;
+  } else {
+    auto it = slot_pos(slots, index);
+    slot_ = it != slots.end() && it->index == index ? static_cast<std::size_t>(it - slots.begin()) : no_slot;
+  }
+  // The model runs on one thread, so the count is exact; every band is created non-const in
+  // this file, so writing through the sole holder is sound.
+  if (slot_ != no_slot && slots[slot_].band.use_count() == 1) own_ = const_cast<Band*>(slots[slot_].band.get());
+}
+
+std::size_t CellStore::ValueWriter::finish() {
+  if (!held_.empty()) {
+    store_.update_shared_run(slot_, held_, changed_);
+    held_.clear();
+  }
+  entered_ = false;
+  return changed_;
 }
 
 std::optional<Cell> CellStore::remove(std::uint32_t row, std::uint32_t col) {

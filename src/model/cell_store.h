@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/assert.h"
 #include "core/block_pool.h"
 #include "core/cell_ref.h"
 #include "model/cell.h"
@@ -124,6 +125,50 @@ class CellStore {
   // within one band go in one step: a band shared with a snapshot is copied once, with the new
   // values built into the copy. Answers how many cells changed.
   std::size_t update_values(std::span<ValueUpdate> updates);
+  // update_value of each value given, for a long stream of them in ascending (row, column)
+  // order (a recalculation's results): a band the store holds alone takes each value in place
+  // as it comes, found without a search where rows and columns have no gaps; a band shared with
+  // a snapshot takes its values in one copy, made only when one of them differs. Values out of
+  // order are taken too, looked up afresh. Nothing else may write into the store while a writer
+  // is at work, and finish() must hand in what is held back before the writer ends (its end
+  // does no work of its own, so that it never throws).
+  class ValueWriter {
+   public:
+    explicit ValueWriter(CellStore& store) : store_(store) {}
+    ValueWriter(const ValueWriter&) = delete;
+    ValueWriter& operator=(const ValueWriter&) = delete;
+
+    // The value is moved out only when the stored cell takes it.
+    void put(std::uint32_t row, std::uint32_t col, Value&& value);
+    // Hands in the values held back for a shared band; answers how many cells changed so far.
+    std::size_t finish();
+
+   private:
+    static constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
+    static constexpr std::size_t rows_ahead = 6;
+    void enter(std::uint32_t index);
+    // Index of the first element of v[from, end) whose key is at least `key`, where keys ascend
+    // by one at least from element to element and v[from]'s key is no less than `floor` (<=
+    // key): a dense vector holds the key exactly at from + (key - floor), the one element read.
+    template <class Vec, class KeyOf>
+    static std::size_t seek(const Vec& v, std::size_t from, std::uint32_t floor, std::uint32_t key, KeyOf key_of);
+
+    CellStore& store_;
+    std::size_t slot_ = no_slot;  // the band entered, or none stored there
+    std::uint32_t index_ = 0;     // its number, valid once a band was entered
+    bool entered_ = false;
+    Band* own_ = nullptr;  // the band entered when the store holds it alone
+    // Where the last put into an own band stands: ri_ and ci_ where its row and column would
+    // stand, row_floor_ and col_floor_ no more than the row and column stored there.
+    std::size_t ri_ = 0, ci_ = 0;
+    std::uint32_t row_floor_ = 0, col_floor_ = 0;
+    bool in_row_ = false;  // ri_ stands for row_floor_ itself
+    std::uint64_t last_key_ = 0;
+    bool any_in_band_ = false;
+    bool stamped_ = false;  // the entered band took a new stamp
+    std::vector<ValueUpdate> held_;  // for a shared band
+    std::size_t changed_ = 0;
+  };
 
   // Row-major walks. f(CellRef, const Cell&) may return bool: false stops the walk.
   // Nothing may write into the store during a walk.
@@ -164,6 +209,10 @@ class CellStore {
   // The band made this store's own: copied when any other holder shares it.
   Band& own(std::size_t slot);
   void erase_slot(std::size_t slot);
+  // The updates of one band (at `slot`, shared with another holder) in ascending order: when
+  // one of them differs, the band is copied once with the new values built in. Adds to
+  // `changed` the cells whose value differs.
+  void update_shared_run(std::size_t slot, std::span<ValueUpdate> run, std::size_t& changed);
   void put_back(std::vector<std::pair<CellRef, Cell>> taken, bool rows, std::int64_t offset);
   // The known span of columns grows with a cell stored at `col`.
   void widen_cols(std::uint32_t col);
@@ -210,6 +259,72 @@ void CellStore::for_each_in(const RangeRef& range, F&& f) const {
       }
     }
   }
+}
+
+template <class Vec, class KeyOf>
+std::size_t CellStore::ValueWriter::seek(const Vec& v, std::size_t from, std::uint32_t floor, std::uint32_t key,
+                                         KeyOf key_of) {
+  std::size_t end = v.size();
+  if (from >= end) return end;
+  const std::size_t bound = from + (key - floor);
+  if (bound < end) {
+    if (key_of(v[bound]) == key) return bound;
+    end = bound;  // its key is above `key`
+  }
+  auto at = std::lower_bound(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(end), key,
+                             [&](const auto& x, std::uint32_t k) { return key_of(x) < k; });
+  return static_cast<std::size_t>(at - v.begin());
+}
+
+// In the header: a recalculation writes every result through here.
+inline void CellStore::ValueWriter::put(std::uint32_t row, std::uint32_t col, Value&& value) {
+  const std::uint32_t index = row >> band_shift;
+  if (!entered_ || index != index_) enter(index);
+  if (!own_) {
+    if (slot_ != no_slot) held_.push_back(ValueUpdate{row, col, std::move(value)});
+    return;
+  }
+  const std::uint64_t key = std::uint64_t{row} << 32 | col;
+  if (any_in_band_ && key <= last_key_) {  // out of order: the walk along the band starts over
+    in_row_ = false;
+    ri_ = 0;
+    row_floor_ = index << band_shift;
+  }
+  any_in_band_ = true;
+  last_key_ = key;
+  Band::Rows& rows = own_->rows;
+  if (!in_row_ || row != row_floor_) {
+    in_row_ = true;
+    ri_ = seek(rows, ri_, row_floor_, row, [](const BandRow& x) { return x.row; });
+    row_floor_ = row;
+    ci_ = 0;
+    col_floor_ = 0;
+    // Each row's cells are a block of their own. The band's row table is at hand, so the
+    // place a row some way down takes the same column is asked of memory now (with the entry
+    // after it, mostly written in turn).
+    if (ri_ + rows_ahead < rows.size()) {
+      const CellRow& later = rows[ri_ + rows_ahead].cells;
+      if (!later.empty()) {
+        const char* at = reinterpret_cast<const char*>(later.data() + std::min<std::size_t>(col, later.size() - 1));
+        __builtin_prefetch(at, 1);
+        __builtin_prefetch(at + 2 * sizeof(CellEntry) - 1, 1);
+      }
+    }
+  }
+  if (ri_ == rows.size() || rows[ri_].row != row) return;
+  CellRow& cells = rows[ri_].cells;
+  ci_ = seek(cells, ci_, col_floor_, col, [](const CellEntry& x) { return x.col; });
+  col_floor_ = col;
+  if (ci_ == cells.size() || cells[ci_].col != col) return;
+  Cell& cell = cells[ci_].cell;
+  if (cell.value == value) return;
+  QV_ASSERT(!value.is_empty() || cell.formula || cell.style != 0, "a stored cell left blank");
+  if (!stamped_) {  // the band's readers learn of the change once per visit
+    store_.slots_[slot_].stamp = next_stamp();
+    stamped_ = true;
+  }
+  cell.value = std::move(value);
+  ++changed_;
 }
 
 }  // namespace quorvane

@@ -91,5 +91,36 @@ TEST(RecalcRepeatedEdit, WhatAnEditKeepsFollowsTheGraphAndCopiesOfTheState) {
   }
 }
 
+// Snapshots taken before each edit, as undo keeps them, share the bands the edit writes into:
+// each keeps the values it had, a band whose values all stay is still shared with the last
+// one, and the live workbook computes what a full recalculation does, whichever cell is edited.
+TEST(RecalcRepeatedEdit, SnapshotsKeepTheirValues) {
+  constexpr std::uint32_t n = 6000;  // enough dependents for a wave kept by node id
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 1; r <= n; ++r) {
+    const std::string row = std::to_string(r), up = std::to_string(r - 1);
+    s->set_value(r - 1, 0, Value::number(r));
+    s->set_cell(r - 1, 1, Cell::with_formula(Formula(r == 1 ? "=A1" : "=B" + up + "+A" + row)));
+    s->set_cell(r - 1, 2, Cell::with_formula(Formula("=B" + row + "/A" + row)));
+  }
+  // A band of its own whose results stay the same whatever the edits below do.
+  for (std::uint32_t r = 6401; r <= 6420; ++r) put(wb, "D" + std::to_string(r), "=IF(B6000>0,1,0)");
+  Calc calc;
+  calc.recalc_all(wb);
+  const std::uint32_t steady_band = 6400 >> CellStore::band_shift;
+  std::vector<std::pair<Workbook, std::string>> snapshots;
+  const Edit edits[] = {{{"A1", "2"}}, {{"A1", "3"}}, {{"A3000", "-1"}}, {{"A1", "2"}}, {{"A1", "2.5"}}};
+  for (std::size_t i = 0; i < std::size(edits); ++i) {
+    SCOPED_TRACE(i);
+    snapshots.emplace_back(wb, values(wb));
+    if (i == 3) snapshots.erase(snapshots.begin());  // the oldest dropped, as undo does
+    EXPECT_TRUE(edit_matches_full(wb, calc, edits[i]));
+    for (const auto& [snapshot, seen] : snapshots) EXPECT_EQ(values(snapshot), seen);
+    EXPECT_EQ(wb.sheet(0).cells.band(steady_band), snapshots.back().first.sheet(0).cells.band(steady_band));
+    EXPECT_NE(values(wb), snapshots.back().second);
+  }
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane::calc

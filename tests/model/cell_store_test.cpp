@@ -208,6 +208,9 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
                                      {150, 0, Value::error(CellError::Div0)}, {199, 5, Value::number(1)}}},
       {"out of order and repeated", {{12, 0, Value::number(5)}, {3, 0, Value::number(6)}, {12, 0, Value::number(7)},
                                      {3, 0, Value::number(6)}, {12, 1, Value::number(8)}}},
+      // The first band is copied when left, then taken again in place.
+      {"a band left and entered again", {{0, 0, Value::number(-5)}, {64, 0, Value::number(-64)}, {1, 0, Value::number(7)},
+                                         {130, 0, Value::number(1)}, {0, 1, Value::text("y")}, {0, 0, Value::number(-5)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
