@@ -22,6 +22,7 @@
 #include "calc/graph_intervals.h"
 #include "calc/key_index.h"
 #include "calc/host.h"
+#include "calc/huge_pages.h"
 #include "core/cell_ref.h"
 
 namespace quorvane {
@@ -183,10 +184,10 @@ class NodeTable {
   void compact();
 
   BlockIndex index_;
-  std::vector<CellKey> keys_;
-  std::vector<Meta> meta_;
+  HugeTable<CellKey> keys_;
+  HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
-  std::vector<Area> pool_;
+  HugeTable<Area> pool_;
   std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
 };
 
@@ -365,7 +366,7 @@ class Graph {
   // are kept until the next fill, which replaces them in place (mostly by themselves), so that
   // no edit pays for letting them all go.
   struct FilledFrom {
-    std::vector<std::shared_ptr<const Formula>> formulas;
+    HugeTable<std::shared_ptr<const Formula>> formulas;
     std::vector<std::pair<CellKey, std::shared_ptr<const Formula>>> skipped;
     std::vector<std::string> sheets;
     bool current = false;
@@ -375,7 +376,7 @@ class Graph {
   ColumnCache column_cache_;
   // Every column's entries are staged in one list, in the order made, and handed to the columns
   // by `settle` into lists of their exact size: a fill grows no column's list by copying.
-  std::vector<StagedLine> staged_lines_;
+  HugeTable<StagedLine> staged_lines_;
   std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
   std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;

@@ -21,9 +21,8 @@ std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) & ~(huge
 void advise_huge_pages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t huge = huge_page;
-  // Below this a table keeps its small pages: the advice would round a small workbook's tables
-  // up to whole 2 MB pages.
-  constexpr std::size_t least = 4 * huge;
+  // Only whole huge pages inside the block are advised, so a block of two holds at least one.
+  constexpr std::size_t least = 2 * huge;
   if (!data || bytes < least) return;
   const auto at = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (at + huge - 1) & ~(huge - 1);
