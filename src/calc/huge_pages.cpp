@@ -2,6 +2,7 @@
 #include "calc/huge_pages.h"
 
 #include <cstdint>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -33,6 +34,18 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
   (void)bytes;
 #endif
 }
+
+void* huge_room(std::size_t bytes) {
+  const std::size_t size = rounded(bytes);
+  if (size < bytes) throw std::bad_alloc();
+  void* p = ::operator new(size, std::align_val_t{huge_page});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void free_huge_room(void* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t{huge_page}); }
 
 #if defined(__linux__)
 
