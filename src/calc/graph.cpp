@@ -101,7 +101,7 @@ std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, 
   const std::uint32_t id = free_.back();
   free_.pop_back();
   keys_[id] = key;
-  meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
+  meta_[id] = Meta::of(pool_.size(), areas.size(), volatile_);
   index_.insert(key, id);
   for (const Area& a : areas) pool_.push_back(a);
   return id;
