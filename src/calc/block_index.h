@@ -45,7 +45,6 @@ class BlockTable {
     block_keys_.reserve(blocks);
     fill_.reserve(blocks);
     index_.reserve(blocks);
-    advise_huge_room(blocks_);
   }
   // Filled slots.
   std::size_t size() const { return size_; }
@@ -148,9 +147,9 @@ class BlockTable {
   static std::size_t column_slot(const CellKey& bk) { return (bk.cell.col ^ (bk.sheet << 2)) & 15; }
 
   KeyIndex index_;  // block key to block
-  std::vector<Block> blocks_;
-  std::vector<CellKey> block_keys_;
-  std::vector<std::uint8_t> fill_;  // filled slots of each block; 0 for a free block
+  HugeTable<Block> blocks_;
+  HugeTable<CellKey> block_keys_;
+  HugeTable<std::uint8_t> fill_;  // filled slots of each block; 0 for a free block
   std::vector<std::uint32_t> free_;
   std::size_t size_ = 0;
   std::array<Recent, 16> recent_{};

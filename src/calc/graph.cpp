@@ -86,9 +86,6 @@ void NodeTable::reserve(std::size_t count, std::size_t areas) {
   keys_.reserve(count);
   meta_.reserve(count);
   pool_.reserve(areas);
-  advise_huge_room(keys_);
-  advise_huge_room(meta_);
-  advise_huge_room(pool_);
 }
 
 void NodeTable::clear() {
@@ -104,7 +101,7 @@ std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, 
   const std::uint32_t id = free_.back();
   free_.pop_back();
   keys_[id] = key;
-  meta_[id] = Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_};
+  meta_[id] = Meta::of(pool_.size(), areas.size(), volatile_);
   index_.insert(key, id);
   for (const Area& a : areas) pool_.push_back(a);
   return id;
@@ -121,7 +118,7 @@ bool NodeTable::erase(const CellKey& key) {
 }
 
 void NodeTable::compact() {
-  std::vector<Area> next;
+  HugeTable<Area> next;
   next.reserve(pool_.size() - pool_garbage_);
   for (Meta& m : meta_) {
     if (!m.live) continue;
@@ -171,7 +168,6 @@ void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
 
 void Graph::reserve_fill_lines(std::size_t count) {
   staged_lines_.reserve(count);
-  advise_huge_room(staged_lines_);
 }
 
 void Graph::clear() {
@@ -289,7 +285,7 @@ void Graph::settle() {
   }
   for (std::size_t s : staged_sheets_)
     if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();
-  staged_lines_ = std::vector<StagedLine>();  // held only while a fill runs
+  staged_lines_ = HugeTable<StagedLine>();  // held only while a fill runs
   staged_columns_.clear();
   staged_numbers_.clear();
   staged_sheets_.clear();

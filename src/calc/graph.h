@@ -22,6 +22,7 @@
 #include "calc/graph_intervals.h"
 #include "calc/key_index.h"
 #include "calc/host.h"
+#include "calc/huge_pages.h"
 #include "core/cell_ref.h"
 
 namespace quorvane {
@@ -138,9 +139,9 @@ class NodeTable {
   std::uint32_t id_of(const CellKey& k, BlockIndex::Hint& hint) const { return index_.find(k, hint); }
   // Every id is below this bound; `live` tells which ones have a node.
   std::uint32_t id_bound() const { return static_cast<std::uint32_t>(keys_.size()); }
-  bool live(std::uint32_t id) const { return meta_[id].live; }
+  bool live(std::uint32_t id) const { return meta_[id].live != 0; }
   const CellKey& key(std::uint32_t id) const { return keys_[id]; }
-  bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_; }
+  bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_ != 0; }
   std::span<const Area> areas(std::uint32_t id) const {
     return std::span<const Area>(pool_.data() + meta_[id].offset, meta_[id].count);
   }
@@ -162,17 +163,29 @@ class NodeTable {
   bool erase(const CellKey& key);
 
  private:
+  // 8 bytes a node: the flags ride in the count's top bits (a formula's text bounds its areas
+  // far below 2^30).
   struct Meta {
     std::uint32_t offset = 0;
-    std::uint32_t count = 0;
-    bool live = false;
-    bool volatile_ = false;
+    std::uint32_t count : 30 = 0;
+    std::uint32_t live : 1 = 0;
+    std::uint32_t volatile_ : 1 = 0;
+
+    static Meta of(std::size_t offset, std::size_t count, bool volatile_) {
+      Meta m;
+      m.offset = static_cast<std::uint32_t>(offset);
+      m.count = static_cast<std::uint32_t>(count);
+      m.live = 1;
+      m.volatile_ = volatile_ ? 1 : 0;
+      return m;
+    }
   };
+  static_assert(sizeof(Meta) == 8);
   // put under a fresh id, the next one past every id dealt.
   [[gnu::always_inline]] std::uint32_t append(const CellKey& key, std::span<const Area> areas, bool volatile_) {
     const auto id = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(key);
-    meta_.push_back(Meta{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(areas.size()), true, volatile_});
+    meta_.push_back(Meta::of(pool_.size(), areas.size(), volatile_));
     index_.insert(key, id);
     // Most nodes have one to three areas: appended one by one, with no call out of line.
     for (const Area& a : areas) pool_.push_back(a);
@@ -183,10 +196,10 @@ class NodeTable {
   void compact();
 
   BlockIndex index_;
-  std::vector<CellKey> keys_;
-  std::vector<Meta> meta_;
+  HugeTable<CellKey> keys_;
+  HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
-  std::vector<Area> pool_;
+  HugeTable<Area> pool_;
   std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
 };
 
@@ -365,7 +378,7 @@ class Graph {
   // are kept until the next fill, which replaces them in place (mostly by themselves), so that
   // no edit pays for letting them all go.
   struct FilledFrom {
-    std::vector<std::shared_ptr<const Formula>> formulas;
+    HugeTable<std::shared_ptr<const Formula>> formulas;
     std::vector<std::pair<CellKey, std::shared_ptr<const Formula>>> skipped;
     std::vector<std::string> sheets;
     bool current = false;
@@ -375,7 +388,7 @@ class Graph {
   ColumnCache column_cache_;
   // Every column's entries are staged in one list, in the order made, and handed to the columns
   // by `settle` into lists of their exact size: a fill grows no column's list by copying.
-  std::vector<StagedLine> staged_lines_;
+  HugeTable<StagedLine> staged_lines_;
   std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
   std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;

@@ -39,15 +39,17 @@ void for_each_formula_cell(const Workbook& wb, F&& f) {
 }  // namespace
 
 void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas) {
-  if (node_formulas) node_formulas->reserve(formulas);
+  if (node_formulas) {
+    node_formulas->reserve(formulas);
+    advise_huge_room(*node_formulas);
+  }
   // Most formulas read two or three areas and name a cell or two of their own; room beyond
   // what is used is never touched.
   nodes.reserve(formulas, 3 * formulas);
   cell_links.reserve(formulas);
   reserve_fill_lines(2 * formulas);
-  std::vector<std::shared_ptr<const Formula>>& held = filled_.formulas;
+  HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
   held.reserve(formulas);
-  advise_huge_room(held);
   filled_.skipped.clear();
   Precedents p;
   ShapePrecedents shapes;
@@ -118,10 +120,13 @@ bool Graph::fills_the_same(const Workbook& wb, std::vector<const Formula*>* node
   if (!filled_.current || filled_.sheets.size() != wb.sheets.size()) return false;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si)
     if (filled_.sheets[si] != wb.sheets[si]->name) return false;
-  const std::vector<std::shared_ptr<const Formula>>& held = filled_.formulas;
+  const HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
   const std::size_t count = held.size();
   if (count != nodes.id_bound() || count != nodes.size()) return false;
-  if (node_formulas) node_formulas->reserve(count);
+  if (node_formulas) {
+    node_formulas->reserve(count);
+    advise_huge_room(*node_formulas);
+  }
   std::size_t id = 0, skipped = 0;
   bool same = true;
   for_each_formula_cell(wb, [&](std::size_t si, CellRef at, const std::shared_ptr<const Formula>& formula) {

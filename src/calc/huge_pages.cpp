@@ -2,6 +2,7 @@
 #include "calc/huge_pages.h"
 
 #include <cstdint>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -21,9 +22,8 @@ std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) & ~(huge
 void advise_huge_pages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t huge = huge_page;
-  // Below this a table keeps its small pages: the advice would round a small workbook's tables
-  // up to whole 2 MB pages.
-  constexpr std::size_t least = 4 * huge;
+  // Only whole huge pages inside the block are advised, so a block of two holds at least one.
+  constexpr std::size_t least = 2 * huge;
   if (!data || bytes < least) return;
   const auto at = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (at + huge - 1) & ~(huge - 1);
@@ -34,6 +34,18 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
   (void)bytes;
 #endif
 }
+
+void* huge_room(std::size_t bytes) {
+  const std::size_t size = rounded(bytes);
+  if (size < bytes) throw std::bad_alloc();
+  void* p = ::operator new(size, std::align_val_t{huge_page});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void free_huge_room(void* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t{huge_page}); }
 
 #if defined(__linux__)
 

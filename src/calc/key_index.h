@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/cell_key.h"
+#include "calc/huge_pages.h"
 
 namespace quorvane::calc {
 
@@ -96,7 +97,7 @@ class KeyIndex {
     return static_cast<std::size_t>((h ^ (h >> 29)) + (k.cell.row & 7));
   }
   void rehash(std::size_t cap) {
-    std::vector<Entry> old(cap);
+    HugeTable<Entry> old(cap);
     old.swap(table_);
     size_ = 0;
     const std::size_t mask = table_.size() - 1;
@@ -109,7 +110,7 @@ class KeyIndex {
     }
   }
 
-  std::vector<Entry> table_;
+  HugeTable<Entry> table_;
   std::size_t size_ = 0;
 };
 

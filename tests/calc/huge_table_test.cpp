@@ -1,0 +1,115 @@
+// Tests for the tables kept on whole huge pages: a table growing past the size where its room
+// changes kind keeps its entries, and the graph's node table keeps each node's flags and areas.
+#include "calc/graph.h"
+#include "calc/huge_pages.h"
+#include "calc/key_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace quorvane::calc {
+namespace {
+
+constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+
+TEST(HugeTable, GrowingPastTheHugeRoomKeepsEveryEntry) {
+  HugeTable<std::uint64_t> table;
+  std::vector<std::uint64_t> plain;
+  bool was_huge = false;
+  // Up to 4 MB, one push at a time: the room moves from the heap to whole huge pages.
+  for (std::uint64_t i = 0; i < 500'000; ++i) {
+    const std::uint64_t v = i * 0x9E3779B97F4A7C15ull;
+    table.push_back(v);
+    plain.push_back(v);
+    if (table.capacity() * sizeof(std::uint64_t) >= huge_tables::huge_from) {
+      was_huge = true;
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % huge_page, 0u) << "at " << i;
+    }
+  }
+  ASSERT_TRUE(was_huge);
+  ASSERT_TRUE(std::equal(table.begin(), table.end(), plain.begin(), plain.end()));
+  // A copy and a shrink back to the heap keep the entries too.
+  HugeTable<std::uint64_t> copy = table;
+  copy.resize(1'000);
+  copy.shrink_to_fit();
+  ASSERT_TRUE(std::equal(copy.begin(), copy.end(), plain.begin(), plain.begin() + 1'000));
+  table = HugeTable<std::uint64_t>();
+  EXPECT_EQ(table.capacity(), 0u);
+}
+
+TEST(KeyIndex, ATableGrownOnHugePagesMatchesAMap) {
+  std::mt19937 rng(20'261'214);
+  KeyIndex index;
+  std::map<CellKey, std::uint32_t> truth;
+  auto random_key = [&] { return CellKey{rng() % 3, CellRef{static_cast<std::uint32_t>(rng() % 400'000), static_cast<std::uint32_t>(rng() % 40)}}; };
+  // Enough keys that the table is rehashed several times past a megabyte, with erasures between.
+  for (std::uint32_t n = 0; n < 300'000; ++n) {
+    const CellKey k = random_key();
+    const auto [it, fresh] = truth.try_emplace(k, n);
+    ASSERT_EQ(index.insert(k, n), it->second);
+    if (n % 5 == 4) {
+      const CellKey gone = random_key();
+      const auto found = truth.find(gone);
+      ASSERT_EQ(index.erase(gone), found == truth.end() ? KeyIndex::none : found->second);
+      if (found != truth.end()) truth.erase(found);
+    }
+  }
+  ASSERT_EQ(index.size(), truth.size());
+  for (const auto& [k, slot] : truth) ASSERT_EQ(index.find(k), slot);
+  for (int i = 0; i < 10'000; ++i) {
+    const CellKey k = random_key();
+    const auto found = truth.find(k);
+    ASSERT_EQ(index.find(k), found == truth.end() ? KeyIndex::none : found->second);
+  }
+}
+
+TEST(NodeTable, FlagsAndAreasSurviveReuseAndCompaction) {
+  struct Model {
+    std::vector<Area> areas;
+    bool volatile_;
+  };
+  std::mt19937 rng(1'214);
+  NodeTable nodes;
+  std::map<CellKey, Model> truth;
+  for (int op = 0; op < 60'000; ++op) {
+    const CellKey k{rng() % 2, CellRef{static_cast<std::uint32_t>(rng() % 3'000), static_cast<std::uint32_t>(rng() % 4)}};
+    if (truth.count(k) != 0) {
+      // Erasing many nodes with areas compacts the shared pool now and then.
+      ASSERT_TRUE(nodes.erase(k));
+      truth.erase(k);
+      continue;
+    }
+    Model m;
+    m.volatile_ = rng() % 3 == 0;
+    // No areas, one cell, or several areas.
+    const std::uint32_t count = std::vector<std::uint32_t>{0, 1, 1, 2, 7}[rng() % 5];
+    for (std::uint32_t a = 0; a < count; ++a) {
+      const auto r = static_cast<std::uint32_t>(rng() % 1'000), c = static_cast<std::uint32_t>(rng() % 50);
+      const auto rows = static_cast<std::uint32_t>(rng() % 3), cols = static_cast<std::uint32_t>(rng() % 2);
+      m.areas.push_back(Area{r, c, r + rows, c + cols, rng() % 2});
+    }
+    nodes.put(k, m.areas, m.volatile_);
+    truth.emplace(k, std::move(m));
+  }
+  ASSERT_EQ(nodes.size(), truth.size());
+  std::size_t live = 0;
+  for (std::uint32_t id = 0; id < nodes.id_bound(); ++id) live += nodes.live(id) ? 1 : 0;
+  EXPECT_EQ(live, truth.size());
+  for (const auto& [k, m] : truth) {
+    const std::uint32_t id = nodes.id_of(k);
+    ASSERT_NE(id, NodeTable::none);
+    ASSERT_TRUE(nodes.live(id));
+    EXPECT_EQ(nodes.key(id), k);
+    EXPECT_EQ(nodes.is_volatile(id), m.volatile_);
+    const auto got = nodes.areas(id);
+    ASSERT_TRUE(std::equal(got.begin(), got.end(), m.areas.begin(), m.areas.end()));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::calc
