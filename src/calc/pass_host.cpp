@@ -319,22 +319,22 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   }
   // A kept form is read instead of the tree: the tree's nodes are not asked for. Its
   // program is shared by many formulas and stays in the cache.
-  auto kept = [&](std::size_t at, const Expr*) { return keeps && forms->kept_quick(due[at], slots_[due[at]].formula); };
+  auto kept = [&](std::size_t at) { return keeps && forms->kept_quick(due[at], slots_[due[at]].formula); };
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
     // A slot with a kept form of quick arithmetic is resolved when computed (its tree is not
     // asked for).
     if (slots_[id].unresolved() && !(keeps && forms->kept_quick(id, slots_[id].formula))) resolve(id, nullptr);
-    if (const Expr* tree = pending_tree(i + root_ahead); tree && !kept(i + root_ahead, tree) && !warm_trees_[0].seen(tree))
+    if (const Expr* tree = pending_tree(i + root_ahead); tree && !kept(i + root_ahead) && !warm_trees_[0].seen(tree))
       prefetch_node(tree);
   }
   if (i + children_ahead < n)
     if (const Expr* tree = pending_tree(i + children_ahead);
-        tree && !kept(i + children_ahead, tree) && !warm_trees_[1].seen(tree))
+        tree && !kept(i + children_ahead) && !warm_trees_[1].seen(tree))
       for_near_children(*tree, prefetch_node);
   if (i + grandchildren_ahead < n)
     if (const Expr* tree = pending_tree(i + grandchildren_ahead);
-        tree && !kept(i + grandchildren_ahead, tree) && !warm_trees_[2].seen(tree))
+        tree && !kept(i + grandchildren_ahead) && !warm_trees_[2].seen(tree))
       for_near_children(*tree, [](const Expr* kid) {
         if (kid) for_near_children(*kid, prefetch_node);
       });
