@@ -476,8 +476,10 @@ class PassHost final : public Host {
   // The rows of the wave's cells in one column, ascending, for a wave kept by node id over a
   // part of the graph (null otherwise, or when the wave has none there): a long column read
   // whole (a criteria function's sums) then tells the cells the wave computes from those it
-  // reads as stored without looking each one up. Listed once per wave, on the first ask.
+  // reads as stored without looking each one up. Listed on the first ask (every column at once
+  // from the third column asked about on).
   const std::vector<std::uint32_t>* due_rows_in(std::size_t sheet, std::uint32_t col);
+  bool due_rows_listed_ = false;  // every column's
   std::unordered_map<SheetCol, std::vector<std::uint32_t>, FxHash> due_rows_;
 };
 
