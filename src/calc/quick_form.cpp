@@ -157,11 +157,18 @@ const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const For
   const auto moved = static_cast<std::ptrdiff_t>(std::min(seen, recent_.size() - 1));
   std::copy_backward(recent_.begin(), recent_.begin() + moved, recent_.begin() + moved + 1);
   recent_[0] = program;
-  if (of_node_.size() <= id) of_node_.resize(std::size_t{id} + 1);
-  if (held_.size() <= id) held_.resize(std::size_t{id} + 1);
-  of_node_[id] = NodeForm{formula.get(), formula->shape_tree.get(), program, static_cast<std::uint32_t>(at.sheet),
-                          at.cell.row, at.cell.col};
-  held_[id] = std::move(formula);
+  if (place_.size() <= id) place_.resize(std::size_t{id} + 1);
+  const NodeForm form{formula.get(), formula->shape_tree.get(), program, static_cast<std::uint32_t>(at.sheet),
+                      at.cell.row, at.cell.col};
+  if (const std::uint32_t p = place_[id]; p != 0) {
+    form_at(p) = form;
+    held_[p - 1] = std::move(formula);
+  } else {
+    if (form_count_ % block_size == 0) blocks_.emplace_back().reserve(block_size);
+    blocks_.back().push_back(form);
+    held_.push_back(std::move(formula));
+    place_[id] = ++form_count_;
+  }
   return &programs_[program];
 }
 

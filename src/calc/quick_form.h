@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calc/cell_key.h"
+#include "calc/huge_pages.h"
 #include "calc/pass_memory.h"
 #include "formula/ast.h"
 #include "model/cell.h"
@@ -80,17 +81,21 @@ class QuickForms {
   // held within a bound past which every relative coordinate leaves the grid alike.
   static std::int32_t shift(std::int32_t offset, std::uint32_t at);
 
-  // Room for the forms of a graph of `id_bound` ids: a form per node, the programs being few
-  // whatever a wave's size.
+  // Room for the forms of a graph of `id_bound` ids: a place per node, the forms themselves
+  // being made only for the nodes a wave computes.
   void reserve(std::size_t id_bound) {
-    if (of_node_.size() < id_bound) of_node_.resize(id_bound);
-    if (held_.size() < id_bound) held_.resize(id_bound);
+    if (place_.size() < id_bound) place_.resize(id_bound);
+  }
+  // The node's form, or null when it has none.
+  const NodeForm* node_form(std::uint32_t id) const {
+    if (id >= place_.size()) return nullptr;
+    const std::uint32_t p = place_[id];
+    return p == 0 ? nullptr : &form_at(p);
   }
   // The node's form worked out from `formula` in cell `at`, or null.
   const NodeForm* kept(std::uint32_t id, const Formula* formula) const {
-    if (id >= of_node_.size() || !formula) return nullptr;
-    const NodeForm& f = of_node_[id];
-    return f.formula == formula ? &f : nullptr;
+    const NodeForm* f = formula ? node_form(id) : nullptr;
+    return f && f->formula == formula ? f : nullptr;
   }
   // The same when the form is quick arithmetic (its formula and tree are not read to compute it).
   const NodeForm* kept_quick(std::uint32_t id, const Formula* formula) const {
@@ -107,15 +112,27 @@ class QuickForms {
   // the form's reach.
   const QuickProgram* make(std::uint32_t id, std::shared_ptr<const Formula> formula, const CellKey& at);
   const QuickProgram& program(const NodeForm& f) const { return programs_[f.program]; }
-  const NodeForm* node_form(std::uint32_t id) const { return id < of_node_.size() ? &of_node_[id] : nullptr; }
   // Step `i` of the list; read afresh at each step, since computing a precedent may add steps.
   const QuickStep& step(std::uint32_t i) const { return steps_[i]; }
   void note_node_read(std::uint32_t i, bool node) { steps_[i].node_last = node; }
   std::size_t program_count() const { return programs_.size(); }
 
  private:
-  std::vector<NodeForm, PassAllocator<NodeForm>> of_node_;  // large, and first filled by one wave
-  std::vector<std::shared_ptr<const Formula>, PassAllocator<std::shared_ptr<const Formula>>> held_;  // by node id
+  // Forms lie in the order they were made, in blocks that never move (a form found stays where
+  // it is while precedents get theirs): a wave recomputing what the last one did reads them
+  // nearly in turn, and only the nodes computed take room, not every node of the graph.
+  static constexpr unsigned block_bits = 16;  // 2 MB of forms a block
+  static constexpr std::uint32_t block_size = std::uint32_t{1} << block_bits;
+  const NodeForm& form_at(std::uint32_t place) const {
+    return blocks_[(place - 1) >> block_bits][(place - 1) & (block_size - 1)];
+  }
+  NodeForm& form_at(std::uint32_t place) {
+    return blocks_[(place - 1) >> block_bits][(place - 1) & (block_size - 1)];
+  }
+  std::vector<std::uint32_t, PassAllocator<std::uint32_t>> place_;  // by node id: 1 + the form's place, 0 for none
+  std::vector<HugeTable<NodeForm>> blocks_;
+  std::uint32_t form_count_ = 0;
+  HugeTable<std::shared_ptr<const Formula>> held_;  // by the form's place
   std::vector<QuickStep> steps_;
   std::vector<QuickProgram> programs_;
   std::unordered_multimap<std::uint64_t, std::uint32_t> by_content_;  // program by a hash of its steps
