@@ -2,6 +2,8 @@
 // the many formulas the wave does not compute.
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <span>
 #include <utility>
 
 #include "calc/pass_host.h"
@@ -17,14 +19,18 @@ const std::vector<std::uint32_t>* PassHost::due_rows_in(std::size_t sheet, std::
     return it == due_rows_.end() ? &none : &it->second;
   }
   if (auto it = due_rows_.find(SheetCol{sheet, col}); it != due_rows_.end()) return &it->second;
-  // The keys lie by node id, a cache miss apart: each is asked for some cells ahead.
-  constexpr std::size_t keys_ahead = 16;
-  const std::size_t n = order_.size();
+  // The wave's cells as given, read in turn: the node keys of the listed ids lie scattered over
+  // a table as large as the graph. A cell listed there that the wave does not compute (no node,
+  // or listed twice) is harmless, its row then looked up as any other; the rows are made
+  // ascending and distinct below.
+  const std::span<const CellKey> cells = wave_cells_;
   auto each_key = [&](auto&& f) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + keys_ahead < n) __builtin_prefetch(&ids_->key(order_[i + keys_ahead]));
-      f(ids_->key(order_[i]));
-    }
+    for (const CellKey& k : cells) f(k);
+  };
+  auto ascending = [](std::vector<std::uint32_t>& rows) {
+    if (std::adjacent_find(rows.begin(), rows.end(), std::greater_equal<>()) == rows.end()) return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   };
   // The first columns asked about are listed alone, each in a pass over the wave: the wave's
   // other columns (whole columns of a running total) are not copied out. A wave that asks
@@ -32,11 +38,14 @@ const std::vector<std::uint32_t>* PassHost::due_rows_in(std::size_t sheet, std::
   constexpr std::size_t listed_alone = 2;
   if (due_rows_.size() < listed_alone) {
     std::vector<std::uint32_t>& rows = due_rows_[SheetCol{sheet, col}];
+    std::size_t count = 0;
+    each_key([&](const CellKey& k) { count += k.cell.col == col && k.sheet == sheet; });
+    rows.reserve(count);
     each_key([&](const CellKey& k) {
       if (k.cell.col == col && k.sheet == sheet) rows.push_back(k.cell.row);
     });
     // The wave's cells mostly come in key order, the rows ascending already.
-    if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
+    ascending(rows);
     return &rows;
   }
   due_rows_listed_ = true;
@@ -64,9 +73,7 @@ const std::vector<std::uint32_t>* PassHost::due_rows_in(std::size_t sheet, std::
     rows->push_back(k.cell.row);
   });
   for (auto& [at, rows] : due_rows_)
-    if (std::find(made.begin(), made.begin() + made_count, at) == made.begin() + made_count &&
-        !std::is_sorted(rows.begin(), rows.end()))
-      std::sort(rows.begin(), rows.end());
+    if (std::find(made.begin(), made.begin() + made_count, at) == made.begin() + made_count) ascending(rows);
   auto it = due_rows_.find(SheetCol{sheet, col});
   return it == due_rows_.end() ? &none : &it->second;
 }

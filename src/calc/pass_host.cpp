@@ -88,6 +88,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   // build, and seeds in key order mostly follow the ids of a graph built in key order.
   auto own_index = [&] {
     ids_ = nullptr;
+    wave_cells_ = {};
     slots_.clear();
     order_.clear();
     parsed_now_.clear();
@@ -105,6 +106,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
     return;
   }
   ids_ = &g.nodes;
+  wave_cells_ = cells;
   if (scratch_) {
     // Slots come back as new: only room the graph has grown by is made here.
     slots_ = std::move(scratch_->slots);
@@ -122,10 +124,11 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   if (cell_ids.size() != cells.size()) cell_ids = {};
   for (std::size_t i = 0; i < cells.size(); ++i) {
     // The slots of an edit's wave lie scattered over the graph's ids: each is asked for a
-    // little before it is marked.
+    // little before it is marked. The mark rides in a slot's last word, which lies on the next
+    // cache line from its first for many slots: its own line is the one asked for.
     constexpr std::size_t slots_ahead = 32;
     if (!cell_ids.empty() && i + slots_ahead < cell_ids.size() && cell_ids[i + slots_ahead] < slots_.size())
-      __builtin_prefetch(&slots_[cell_ids[i + slots_ahead]]);
+      __builtin_prefetch(slot_end(cell_ids[i + slots_ahead]), 1);
     const CellKey& k = cells[i];
     std::uint32_t id = !cell_ids.empty() ? cell_ids[i]
                        : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
@@ -150,7 +153,17 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
 
 PassHost::~PassHost() {
   if (!scratch_ || !ids_) return;
-  for (std::uint32_t id : order_) slots_[id] = Slot{};
+  // The slots lie scattered: both lines of each are asked for some slots ahead of clearing it.
+  constexpr std::size_t clear_ahead = 16;
+  const std::size_t n = order_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + clear_ahead < n) {
+      const std::uint32_t ahead = order_[i + clear_ahead];
+      __builtin_prefetch(&slots_[ahead], 1);
+      __builtin_prefetch(slot_end(ahead), 1);
+    }
+    slots_[order_[i]] = Slot{};
+  }
   order_.clear();
   scratch_->slots = std::move(slots_);
   scratch_->order = std::move(order_);

@@ -480,6 +480,11 @@ class PassHost final : public Host {
   // from the third column asked about on).
   const std::vector<std::uint32_t>* due_rows_in(std::size_t sheet, std::uint32_t col);
   bool due_rows_listed_ = false;  // every column's
+  // The wave's cells as given (in key order), while a wave is kept by node id: the owner keeps
+  // them alive while the host lives, and they are read in turn where the node keys lie scattered.
+  std::span<const CellKey> wave_cells_;
+  // The last byte of a slot, on the cache line of its marks.
+  const char* slot_end(std::uint32_t id) const { return reinterpret_cast<const char*>(&slots_[id] + 1) - 1; }
   std::unordered_map<SheetCol, std::vector<std::uint32_t>, FxHash> due_rows_;
 };
 
