@@ -59,10 +59,6 @@ bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, con
 }
 
 bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
-  // A tree at most eight levels deep leaves few operands waiting at once.
-  constexpr std::size_t max_stack = 32;
-  double stack[max_stack];
-  std::size_t top = 0;
   QuickForms& forms = scratch_->quick_forms;
   // Read before any step: computing a precedent may add programs and move this one.
   const std::uint32_t first = program.first, count = program.count;
@@ -72,52 +68,81 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case. The
   // blocks stand as they are here through the steps (a precedent's own are gone when it ends).
   const bool in_block = !busy_blocks_.empty();
+  // The number cell step `i` reads, false when quick arithmetic gives up on it; the step is a
+  // copy, as the steps may move meanwhile.
+  auto cell = [&](std::uint32_t i, const QuickStep s, double& x) __attribute__((always_inline)) -> bool {
+    if (in_block) return false;
+    const std::uint32_t row = quick_coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
+    const std::uint32_t col = quick_coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
+    if (s.node_last) {
+      std::uint32_t id = recent_slot(at.sheet, row, col);
+      if (id == none_slot) id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
+      if (id != NodeTable::none) {
+        // Computed already, as a running figure's previous cell mostly is: read in place.
+        if (const Slot& st = slots_[id]; st.state() == State::done) {
+          if (!st.value.is_number()) return false;
+          x = st.value.as_number();
+          return true;
+        }
+        if (due_node(id)) return quick_slot_number(id, x);
+      }
+    }
+    // From the store: a number stands for itself, a formula the wave does not compute reads
+    // as it stands (no spill of the wave covers a formula cell: it would be blocked).
+    const Cell* c = sheet ? cursor.get(sheet->cells, row, col) : nullptr;
+    if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
+    std::uint32_t slot = none_slot;
+    if (c->formula && may_be_due(at.sheet, row, col)) slot = slot_of(CellKey{at.sheet, CellRef{row, col}}, c);
+    if (slot == none_slot) {
+      if (!c->value.is_number()) return false;
+      x = c->value.as_number();
+    } else if (!quick_slot_number(slot, x)) {
+      return false;
+    }
+    if ((slot != none_slot) != s.node_last) forms.note_node_read(i, slot != none_slot);
+    return true;
+  };
+  auto round = [](double x, double digits) __attribute__((always_inline)) {
+    return util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
+  };
+  // The commonest shapes, a cell and a cell under an operator, then maybe rounded to a number of
+  // places, go straight through: the same steps in the same order, without the stack.
+  using Op = QuickStep::Op;
+  if ((count == 3 || count == 5) && forms.step(first).op == Op::cell && forms.step(first + 1).op == Op::cell &&
+      forms.step(first + 2).op == Op::binary &&
+      (count == 3 || (forms.step(first + 3).op == Op::number && forms.step(first + 4).op == Op::round))) {
+    double x, y, r;
+    if (!cell(first, forms.step(first), x)) return false;
+    // Each step read afresh: computing a precedent may have moved the steps.
+    if (!cell(first + 1, forms.step(first + 1), y)) return false;
+    if (!number_op(forms.step(first + 2).binary, x, y, r)) return false;
+    if (count == 5) {
+      r = round(r, forms.step(first + 3).number);
+      if (!std::isfinite(r)) return false;
+      if (r == 0) r = 0.0;  // drops the sign of -0, as the function's result does
+    }
+    out = r;
+    return true;
+  }
+  // A tree at most eight levels deep leaves few operands waiting at once.
+  constexpr std::size_t max_stack = 32;
+  double stack[max_stack];
+  std::size_t top = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const QuickStep s = forms.step(first + i);  // a copy: the steps may move meanwhile
     switch (s.op) {
-      case QuickStep::Op::number:
+      case Op::number:
         if (top == max_stack) return false;
         stack[top++] = s.number;
         break;
-      case QuickStep::Op::cell: {
-        if (top == max_stack || in_block) return false;
-        const std::uint32_t row = quick_coordinate(s.cell.row, s.row_abs, at.cell.row, CellRef::max_row);
-        const std::uint32_t col = quick_coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
+      case Op::cell: {
+        if (top == max_stack) return false;
         double x;
-        if (s.node_last) {
-          std::uint32_t id = recent_slot(at.sheet, row, col);
-          if (id == none_slot) id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
-          if (id != NodeTable::none) {
-            // Computed already, as a running figure's previous cell mostly is: read in place.
-            if (const Slot& st = slots_[id]; st.state() == State::done) {
-              if (!st.value.is_number()) return false;
-              stack[top++] = st.value.as_number();
-              break;
-            }
-            if (due_node(id)) {
-              if (!quick_slot_number(id, x)) return false;
-              stack[top++] = x;
-              break;
-            }
-          }
-        }
-        // From the store: a number stands for itself, a formula the wave does not compute reads
-        // as it stands (no spill of the wave covers a formula cell: it would be blocked).
-        const Cell* c = sheet ? cursor.get(sheet->cells, row, col) : nullptr;
-        if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
-        std::uint32_t slot = none_slot;
-        if (c->formula && may_be_due(at.sheet, row, col)) slot = slot_of(CellKey{at.sheet, CellRef{row, col}}, c);
-        if (slot == none_slot) {
-          if (!c->value.is_number()) return false;
-          x = c->value.as_number();
-        } else if (!quick_slot_number(slot, x)) {
-          return false;
-        }
-        if ((slot != none_slot) != s.node_last) forms.note_node_read(first + i, slot != none_slot);
+        if (!cell(first + i, s, x)) return false;
         stack[top++] = x;
         break;
       }
-      case QuickStep::Op::binary: {
+      case Op::binary: {
         if (top < 2) return false;
         const double y = stack[--top], x = stack[--top];
         double r;
@@ -125,15 +150,15 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
         stack[top++] = r;
         break;
       }
-      case QuickStep::Op::round: {
+      case Op::round: {
         if (top < 2) return false;
         const double digits = stack[--top], x = stack[--top];
-        const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
+        const double r = round(x, digits);
         if (!std::isfinite(r)) return false;
         stack[top++] = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
         break;
       }
-      case QuickStep::Op::fail: return false;
+      case Op::fail: return false;
     }
   }
   if (top != 1) return false;

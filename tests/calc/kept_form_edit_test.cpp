@@ -105,6 +105,8 @@ TEST(KeptQuickForms, ReplacedFormulasAreComputedFromTheirNewText) {
       {"a round to other digits", "C4000", "=ROUND(B4000/A4000,-1)"},
       {"a text operand, then a number again", "A4500", "x"},
       {"a number where a formula stood", "B5000", "12.5"},
+      {"a zero divisor under the round", "A5200", "0"},
+      {"a blank operand of both shapes", "A5400", ""},
   };
   RunningTotal t;
   for (const Case& c : cases) {
