@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "calc/huge_pages.h"
 #include "calc/pass_host.h"
 #include "calc/precedents.h"
 #include "calc/profile.h"
@@ -101,6 +102,7 @@ void Calc::recalc_all(Workbook& wb) {
   }
   std::vector<CellKey> seeds;
   seeds.reserve(graph.nodes.size());
+  advise_huge_room(seeds);
   graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
   run(wb, std::move(seeds), node_formulas);
 }

@@ -181,7 +181,10 @@ class PassHost final : public Host {
         const std::uint32_t id = order_[i];
         Slot& st = slots_[id];
         if (st.state() == State::done) f(ids_->key(id), std::move(st.value));
-        st = Slot{};
+        // Dropped and built anew in place: an assignment would go out of line through a
+        // temporary for every slot.
+        std::destroy_at(&st);
+        std::construct_at(&st);
       }
       order_.clear();
       return;

@@ -13,7 +13,7 @@ namespace quorvane::calc {
 
 namespace pass_memory {
 // Arrays at least this large are mapped on their own.
-inline constexpr std::size_t mapped_from = std::size_t{4} << 20;
+inline constexpr std::size_t mapped_from = std::size_t{1} << 20;
 }  // namespace pass_memory
 
 template <class T>

@@ -389,6 +389,22 @@ void CellStore::ValueWriter::enter(std::uint32_t index) {
   // The model runs on one thread, so the count is exact; every band is created non-const in
   // this file, so writing through the sole holder is sound.
   if (slot_ != no_slot && slots[slot_].band.use_count() == 1) own_ = const_cast<Band*>(slots[slot_].band.get());
+  // Bands and their row tables lie scattered over the heap: the band after next (with its
+  // counts, which make_shared keeps just before it) and the next one's row table are asked for
+  // now, a band's worth of writes ahead. Only hints: nothing is read but the next band itself,
+  // asked for one band ago.
+  next_rows_ = nullptr;
+  if (slot_ != no_slot) {
+    if (slot_ + 2 < slots.size()) {
+      const char* later = reinterpret_cast<const char*>(slots[slot_ + 2].band.get());
+      __builtin_prefetch(later - 16);
+      __builtin_prefetch(later + sizeof(Band) - 1);
+    }
+    if (slot_ + 1 < slots.size()) {
+      next_rows_ = &slots[slot_ + 1].band->rows;
+      if (!next_rows_->empty()) __builtin_prefetch(next_rows_->data());
+    }
+  }
 }
 
 std::size_t CellStore::ValueWriter::finish() {

@@ -158,6 +158,7 @@ class CellStore {
     std::uint32_t index_ = 0;     // its number, valid once a band was entered
     bool entered_ = false;
     Band* own_ = nullptr;  // the band entered when the store holds it alone
+    const Band::Rows* next_rows_ = nullptr;  // the next stored band's rows, or none
     // Where the last put into an own band stands: ri_ and ci_ where its row and column would
     // stand, row_floor_ and col_floor_ no more than the row and column stored there.
     std::size_t ri_ = 0, ci_ = 0;
@@ -302,8 +303,15 @@ inline void CellStore::ValueWriter::put(std::uint32_t row, std::uint32_t col, Va
     // Each row's cells are a block of their own. The band's row table is at hand, so the
     // place a row some way down takes the same column is asked of memory now (with the entry
     // after it, mostly written in turn).
-    if (ri_ + rows_ahead < rows.size()) {
-      const CellRow& later = rows[ri_ + rows_ahead].cells;
+    // Near the band's end the row is the next band's, whose row table enter() asked for.
+    const Band::Rows* ahead_in = &rows;
+    std::size_t ahead = ri_ + rows_ahead;
+    if (ahead >= rows.size() && next_rows_) {
+      ahead -= rows.size();
+      ahead_in = next_rows_;
+    }
+    if (ahead < ahead_in->size()) {
+      const CellRow& later = (*ahead_in)[ahead].cells;
       if (!later.empty()) {
         const char* at = reinterpret_cast<const char*>(later.data() + std::min<std::size_t>(col, later.size() - 1));
         __builtin_prefetch(at, 1);
@@ -323,7 +331,11 @@ inline void CellStore::ValueWriter::put(std::uint32_t row, std::uint32_t col, Va
     store_.slots_[slot_].stamp = next_stamp();
     stamped_ = true;
   }
-  cell.value = std::move(value);
+  // The stored value is dropped and the new one built in its place: the two never overlap, and
+  // for the kinds without a pointer this is a few stores, where an assignment goes out of line
+  // through a temporary.
+  std::destroy_at(&cell.value);
+  std::construct_at(&cell.value, std::move(value));
   ++changed_;
 }
 

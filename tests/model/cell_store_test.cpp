@@ -198,8 +198,12 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
   U whole_band;  // every place of the second band in the first 13 columns, stored or not
   for (std::uint32_t r = 64; r < 128; ++r)
     for (std::uint32_t c = 0; c < 13; ++c) whole_band.emplace_back(r, c, Value::number(-1.0 - r * c));
+  U every_band;  // two columns of every row, through each band's end into the next
+  for (std::uint32_t r = 0; r < 200; ++r)
+    for (std::uint32_t c : {3u, 4u}) every_band.emplace_back(r, c, c == 4 ? Value::text("e" + std::to_string(r)) : Value::number(r));
   const Case cases[] = {
       {"every place of a band", whole_band},
+      {"two columns of every band", every_band},
       {"unchanged values and missing cells", {{0, 0, Value::number(0)}, {0, 1, Value::number(1)}, {1, 0, Value::number(9)},
                                               {70, 0, Value::number(-0.0)}, {300, 2, Value::number(1)}}},
       {"one band, ascending", {{0, 0, Value::number(-1)}, {0, 1, Value::text("x")}, {0, 2, Value::number(2)},
@@ -236,7 +240,8 @@ TEST(CellStore, UpdateValuesActsAsOneAtATime) {
     const Band* own = batch.band(0);
     std::size_t want_again = 0;
     for (auto& u : updates) {
-      u.value = Value::number(1e6 + u.row);
+      // Texts over the stored texts: each stored pointer is dropped as the new one takes its place.
+      u.value = u.col == 4 ? Value::text("n" + std::to_string(u.row)) : Value::number(1e6 + u.row);
       want_again += single.update_value(u.row, u.col, Value(u.value));
     }
     const std::size_t again = batch.update_values(updates);
