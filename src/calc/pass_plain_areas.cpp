@@ -15,24 +15,6 @@ namespace {
 constexpr std::uint64_t max_plain_kept_cells = 1'000'000;
 constexpr std::size_t max_plain_kept_areas = 16;
 
-// The two values cannot be told apart by any reader: same kind and contents (a number to the
-// bit, a text to the byte).
-bool reads_the_same(const Value& a, const Value& b) {
-  if (a.kind() != b.kind()) return false;
-  switch (a.kind()) {
-    case Value::Kind::Empty: return true;
-    case Value::Kind::Number: {
-      const double x = a.as_number(), y = b.as_number();
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case Value::Kind::Text: return a.text_ptr() == b.text_ptr() || a.as_text() == b.as_text();
-    case Value::Kind::Bool: return a.as_bool() == b.as_bool();
-    case Value::Kind::Error: return a.as_error() == b.as_error();
-    case Value::Kind::Array: return false;
-  }
-  return false;
-}
-
 bool plain_area_meets(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
 
 bool anything_spilled_on(const Sheet& s, const RangeRef& r) {
@@ -105,7 +87,7 @@ PassHost::KeptReads::~KeptReads() {
     const bool written = std::all_of(read.computed.begin(), read.computed.end(), [&](CellRef at) {
       const Cell* c = store.get(at.row, at.col);
       const std::size_t i = std::size_t(at.row - read.area.start.row) * cols + (at.col - read.area.start.col);
-      return reads_the_same(c ? c->value : Value(), found->array->data()[i]);
+      return (c ? c->value : Value()).reads_alike(found->array->data()[i]);
     });
     if (!written) {
       kept.erase(found);
@@ -206,7 +188,7 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
         part[pos(row, col) - base] = c.value;
       });
       for (std::size_t i = 0; i < part.size(); ++i) {
-        if (reads_the_same(part[i], (data.empty() ? entry->array->data() : data)[base + i])) continue;
+        if (part[i].reads_alike((data.empty() ? entry->array->data() : data)[base + i])) continue;
         if (data.empty()) data = values_to_change(entry->array);
         data[base + i] = std::move(part[i]);
       }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -254,6 +255,19 @@ void Value::release_pointer() noexcept {
 bool Value::equal_pointer(const Value& other) const {
   if (kind_ == Kind::Text) return text_ == other.text_ || *text_ == *other.text_;
   return array_ == other.array_ || *array_ == *other.array_;
+}
+
+bool Value::reads_alike(const Value& other) const {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case Kind::Empty: return true;
+    case Kind::Number: return std::bit_cast<std::uint64_t>(number_) == std::bit_cast<std::uint64_t>(other.number_);
+    case Kind::Bool: return bool_ == other.bool_;
+    case Kind::Error: return error_ == other.error_;
+    case Kind::Text: return text_ == other.text_ || *text_ == *other.text_;
+    case Kind::Array: return false;
+  }
+  return false;
 }
 
 // ---- Ordering ----

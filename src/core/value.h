@@ -163,6 +163,10 @@ class Value {
     }
     return equal_pointer(other);
   }
+  // No reader can tell the two apart: same kind and contents, a number to the bit (0 and -0
+  // differ, a NaN matches its own bits), a text to the byte. Arrays never match (they are not
+  // walked element by element). What a kept copy of values is checked against.
+  bool reads_alike(const Value& other) const;
 
  private:
   using TextPtr = std::shared_ptr<const std::string>;

@@ -218,23 +218,6 @@ constexpr std::size_t min_known_cells = 4'096;
 // Per thread, so that evaluation moved onto a fresh stack never shares it.
 thread_local std::vector<KnownTotal> totals_known;
 
-// The criteria are read alike: same kind and contents (a number to the bit).
-bool same_criterion(const Value& a, const Value& b) {
-  if (a.kind() != b.kind()) return false;
-  switch (a.kind()) {
-    case Value::Kind::Empty: return true;
-    case Value::Kind::Number: {
-      const double x = a.as_number(), y = b.as_number();
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case Value::Kind::Text: return a.as_text() == b.as_text();
-    case Value::Kind::Bool: return a.as_bool() == b.as_bool();
-    case Value::Kind::Error: return a.as_error() == b.as_error();
-    case Value::Kind::Array: return false;
-  }
-  return false;
-}
-
 bool same_array(const std::weak_ptr<const Array>& known, const std::shared_ptr<const Array>& a) {
   return !known.expired() && !known.owner_before(a) && !a.owner_before(known);
 }
@@ -251,7 +234,7 @@ KnownTotal* known_total(Args args, bool& fresh) {
   auto matches = [&](const KnownTotal& k) {
     if (k.arrays.size() != args.size() / 2 + 1 || !same_array(k.arrays[0], args[0].value.array_ptr())) return false;
     for (std::size_t p = 1, n = 1; p + 1 < args.size(); p += 2, ++n)
-      if (!same_array(k.arrays[n], args[p].value.array_ptr()) || !same_criterion(k.criteria[n - 1], args[p + 1].value))
+      if (!same_array(k.arrays[n], args[p].value.array_ptr()) || !k.criteria[n - 1].reads_alike(args[p + 1].value))
         return false;
     return true;
   };

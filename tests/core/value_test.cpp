@@ -182,6 +182,32 @@ TEST(Value, StrictEquality) {
   EXPECT_NE(Value::array(Array::row(numbers({1, 2}))), Value::array(Array::column(numbers({1, 2}))));
 }
 
+// Unlike strict equality, reading alike tells 0 from -0, matches a NaN with its own bits and
+// never matches arrays.
+TEST(Value, ReadsAlike) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Value row = Value::array(Array::row(numbers({1, 2})));
+  struct Case { Value a, b; bool alike; };
+  const Case cases[] = {
+      {Value(), Value(), true},
+      {Value::number(1.5), Value::number(1.5), true},
+      {Value::number(0.0), Value::number(-0.0), false},
+      {Value::number(nan), Value::number(nan), true},
+      {Value::text(std::string(40, 'x')), Value::text(std::string(40, 'x')), true},
+      {Value::text("A"), Value::text("a"), false},
+      {Value(), Value::text(""), false},
+      {Value::number(1), Value::boolean(true), false},
+      {Value::boolean(false), Value::boolean(false), true},
+      {Value::error(CellError::NA), Value::error(CellError::NA), true},
+      {Value::error(CellError::NA), Value::error(CellError::Value), false},
+      {row, row, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a.reads_alike(c.b), c.alike) << c.a.display() << " / " << c.b.display();
+    EXPECT_EQ(c.b.reads_alike(c.a), c.alike) << c.b.display() << " / " << c.a.display();
+  }
+}
+
 TEST(Value, CopiesShareText) {
   Value a = Value::text(std::string(100, 'x'));
   Value b = a;
