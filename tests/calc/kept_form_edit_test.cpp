@@ -16,23 +16,14 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing::at;
 using testing::put;
-
-std::string sheet_values(const Workbook& wb) {
-  std::string out;
-  wb.sheet(0).cells.for_each([&](CellRef c, const Cell& cell) {
-    char buf[40] = "";
-    if (cell.value.is_number()) std::snprintf(buf, sizeof buf, "%.17g", cell.value.as_number());
-    out += c.a1() + "=" + (cell.value.is_number() ? std::string(buf) : cell.value.display()) + ";";
-  });
-  return out;
-}
+using testing::first_sheet_values;
 
 // The edit's results equal a full recalculation's.
 ::testing::AssertionResult same_as_full(const Workbook& wb) {
   Workbook full = wb;
   Calc fresh;
   fresh.recalc_all(full);
-  if (sheet_values(wb) == sheet_values(full)) return ::testing::AssertionSuccess();
+  if (first_sheet_values(wb) == first_sheet_values(full)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "differs from a full recalculation";
 }
 

@@ -16,16 +16,7 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing::at;
 using testing::put;
-
-std::string values(const Workbook& wb) {
-  std::string out;
-  wb.sheet(0).cells.for_each([&](CellRef c, const Cell& cell) {
-    char buf[40] = "";
-    if (cell.value.is_number()) std::snprintf(buf, sizeof buf, "%.17g", cell.value.as_number());
-    out += c.a1() + "=" + (cell.value.is_number() ? std::string(buf) : cell.value.display()) + ";";
-  });
-  return out;
-}
+using testing::first_sheet_values;
 
 using Edit = std::vector<std::pair<std::string, std::string>>;
 
@@ -40,7 +31,7 @@ using Edit = std::vector<std::pair<std::string, std::string>>;
   Workbook full = wb;
   Calc fresh;
   fresh.recalc_all(full);
-  if (values(wb) == values(full)) return ::testing::AssertionSuccess();
+  if (first_sheet_values(wb) == first_sheet_values(full)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "differs from a full recalculation";
 }
 
@@ -113,12 +104,12 @@ TEST(RecalcRepeatedEdit, SnapshotsKeepTheirValues) {
   const Edit edits[] = {{{"A1", "2"}}, {{"A1", "3"}}, {{"A3000", "-1"}}, {{"A1", "2"}}, {{"A1", "2.5"}}};
   for (std::size_t i = 0; i < std::size(edits); ++i) {
     SCOPED_TRACE(i);
-    snapshots.emplace_back(wb, values(wb));
+    snapshots.emplace_back(wb, first_sheet_values(wb));
     if (i == 3) snapshots.erase(snapshots.begin());  // the oldest dropped, as undo does
     EXPECT_TRUE(edit_matches_full(wb, calc, edits[i]));
-    for (const auto& [snapshot, seen] : snapshots) EXPECT_EQ(values(snapshot), seen);
+    for (const auto& [snapshot, seen] : snapshots) EXPECT_EQ(first_sheet_values(snapshot), seen);
     EXPECT_EQ(wb.sheet(0).cells.band(steady_band), snapshots.back().first.sheet(0).cells.band(steady_band));
-    EXPECT_NE(values(wb), snapshots.back().second);
+    EXPECT_NE(first_sheet_values(wb), snapshots.back().second);
   }
 }
 

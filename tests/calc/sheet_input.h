@@ -1,6 +1,7 @@
-// Test support: cells of a workbook's first sheet written from short texts.
+// Test support: cells of a workbook's first sheet written from short texts, and read back as one.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -28,6 +29,17 @@ inline void put(Workbook& wb, const std::string& a1, const std::string& input) {
     const double x = std::strtod(input.c_str(), &end);
     s->set_value(c.row, c.col, *end == '\0' ? Value::number(x) : Value::text(input));
   }
+}
+
+// The first sheet's cells and values as one text ("A1=3;B1=text;"), numbers to the last bit.
+inline std::string first_sheet_values(const Workbook& wb) {
+  std::string out;
+  wb.sheet(0).cells.for_each([&](CellRef c, const Cell& cell) {
+    char buf[40] = "";
+    if (cell.value.is_number()) std::snprintf(buf, sizeof buf, "%.17g", cell.value.as_number());
+    out += c.a1() + "=" + (cell.value.is_number() ? std::string(buf) : cell.value.display()) + ";";
+  });
+  return out;
 }
 
 }  // namespace quorvane::calc::testing
