@@ -35,16 +35,24 @@ using Edit = std::vector<std::pair<std::string, std::string>>;
   return ::testing::AssertionFailure() << "differs from a full recalculation";
 }
 
-TEST(RecalcRepeatedEdit, WhatAnEditKeepsFollowsTheGraphAndCopiesOfTheState) {
-  constexpr std::uint32_t n = 6000;  // enough dependents for a wave kept by node id
+// A running total B1:B6000 of A (enough dependents for a wave kept by node id) and beside it
+// C = B/A, its digits cut by what `round` appends when given (",2" rounds to two).
+Workbook running_total(const std::string& round) {
+  constexpr std::uint32_t n = 6000;
   Workbook wb;
   Sheet* s = wb.sheet_mut(0);
   for (std::uint32_t r = 1; r <= n; ++r) {
     const std::string row = std::to_string(r), up = std::to_string(r - 1);
     s->set_value(r - 1, 0, Value::number(r));
     s->set_cell(r - 1, 1, Cell::with_formula(Formula(r == 1 ? "=A1" : "=B" + up + "+A" + row)));
-    s->set_cell(r - 1, 2, Cell::with_formula(Formula("=ROUND(B" + row + "/A" + row + ",2)")));
+    const std::string ratio = "B" + row + "/A" + row;
+    s->set_cell(r - 1, 2, Cell::with_formula(Formula(round.empty() ? "=" + ratio : "=ROUND(" + ratio + round + ")")));
   }
+  return wb;
+}
+
+TEST(RecalcRepeatedEdit, WhatAnEditKeepsFollowsTheGraphAndCopiesOfTheState) {
+  Workbook wb = running_total(",2)");
   put(wb, "D1", "=SUMIFS(B1:B6000,A1:A6000,\">\"&A1)");  // the chain's column read whole
   put(wb, "D2", "=SUM(C1:C6000)");
   Calc calc;
@@ -86,15 +94,7 @@ TEST(RecalcRepeatedEdit, WhatAnEditKeepsFollowsTheGraphAndCopiesOfTheState) {
 // each keeps the values it had, a band whose values all stay is still shared with the last
 // one, and the live workbook computes what a full recalculation does, whichever cell is edited.
 TEST(RecalcRepeatedEdit, SnapshotsKeepTheirValues) {
-  constexpr std::uint32_t n = 6000;  // enough dependents for a wave kept by node id
-  Workbook wb;
-  Sheet* s = wb.sheet_mut(0);
-  for (std::uint32_t r = 1; r <= n; ++r) {
-    const std::string row = std::to_string(r), up = std::to_string(r - 1);
-    s->set_value(r - 1, 0, Value::number(r));
-    s->set_cell(r - 1, 1, Cell::with_formula(Formula(r == 1 ? "=A1" : "=B" + up + "+A" + row)));
-    s->set_cell(r - 1, 2, Cell::with_formula(Formula("=B" + row + "/A" + row)));
-  }
+  Workbook wb = running_total("");
   // A band of its own whose results stay the same whatever the edits below do.
   for (std::uint32_t r = 6401; r <= 6420; ++r) put(wb, "D" + std::to_string(r), "=IF(B6000>0,1,0)");
   Calc calc;
