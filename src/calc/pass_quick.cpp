@@ -62,6 +62,7 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
   QuickForms& forms = scratch_->quick_forms;
   // Read before any step: computing a precedent may add programs and move this one.
   const std::uint32_t first = program.first, count = program.count;
+  const bool cell_pair = program.cell_pair;
   // The formula's own sheet, whose cells every cell step reads.
   const Sheet* sheet = sheet_at(at.sheet);
   StoreCursor& cursor = cursor_for(at.sheet);
@@ -108,9 +109,7 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
   // The commonest shapes, a cell and a cell under an operator, then maybe rounded to a number of
   // places, go straight through: the same steps in the same order, without the stack.
   using Op = QuickStep::Op;
-  if ((count == 3 || count == 5) && forms.step(first).op == Op::cell && forms.step(first + 1).op == Op::cell &&
-      forms.step(first + 2).op == Op::binary &&
-      (count == 3 || (forms.step(first + 3).op == Op::number && forms.step(first + 4).op == Op::round))) {
+  if (cell_pair) {
     double x, y, r;
     if (!cell(first, forms.step(first), x)) return false;
     // Each step read afresh: computing a precedent may have moved the steps.

@@ -146,8 +146,13 @@ const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const For
     } else {
       if (steps_.size() + fresh_.size() > max_steps) return nullptr;
       program = static_cast<std::uint32_t>(programs_.size());
-      programs_.push_back(QuickProgram{static_cast<std::uint32_t>(steps_.size()),
-                                       static_cast<std::uint32_t>(fresh_.size()), !quick});
+      using Op = QuickStep::Op;
+      const std::size_t n = fresh_.size();
+      const bool cell_pair = (n == 3 || n == 5) && fresh_[0].op == Op::cell && fresh_[1].op == Op::cell &&
+                             fresh_[2].op == Op::binary &&
+                             (n == 3 || (fresh_[3].op == Op::number && fresh_[4].op == Op::round));
+      programs_.push_back(QuickProgram{static_cast<std::uint32_t>(steps_.size()), static_cast<std::uint32_t>(n),
+                                       !quick, cell_pair});
       steps_.insert(steps_.end(), fresh_.begin(), fresh_.end());
       by_content_.emplace(hash, program);
     }

@@ -57,6 +57,9 @@ struct QuickProgram {
   // its cells hold, so the evaluator takes it straight away (reading its operands in the same
   // order quick arithmetic would have before giving up).
   bool never_quick = false;
+  // Two cells under an operator (a running figure's step), then maybe rounded to a number of
+  // places: run straight through, without the stack. Worked out once, when the steps are made.
+  bool cell_pair = false;
 };
 
 // The forms of the nodes of a graph, by node id: each node's program, with what it was worked
