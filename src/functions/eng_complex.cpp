@@ -5,6 +5,7 @@
 
 #include "core/num.h"
 #include "functions/eng_shared.h"
+#include "functions/num_no_bool.h"
 #include "numfmt/decimal.h"
 
 namespace quorvane::engineering {
@@ -237,9 +238,9 @@ FnResult fmt_complex(double re, double im, char suffix, PartText parts) {
 }
 
 FnResult complex_fn(Args args) {
-  auto re = util::num(args, 0);
+  auto re = util::num_no_bool(args, 0);
   if (!re) return Err{re.error()};
-  auto im = util::num(args, 1);
+  auto im = util::num_no_bool(args, 1);
   if (!im) return Err{im.error()};
   char suffix = 'i';
   if (util::supplied(args, 2)) {

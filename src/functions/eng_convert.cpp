@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "functions/num_no_bool.h"
 #include "functions/eng_shared.h"
 
 namespace quorvane::engineering {
@@ -209,7 +210,7 @@ double from_kelvin(std::string_view name, double k) {
 }
 
 FnResult convert(Args args) {
-  auto x = util::num(args, 0);
+  auto x = util::num_no_bool(args, 0);
   if (!x) return Err{x.error()};
   auto from_text = util::text(args, 1);
   if (!from_text) return Err{from_text.error()};

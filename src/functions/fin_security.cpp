@@ -81,6 +81,7 @@ struct TbillArgs {
 
 Result<TbillArgs, CellError> tbill_args(Args args) {
   Reader r(args);
+  r.refuse_bools();
   const double settlement = r.date(0), maturity = r.date(1), third = r.num(2);
   if (r.error()) return Err{*r.error()};
   if (settlement >= maturity || third <= 0) return Err{CellError::Num};

@@ -19,6 +19,10 @@ FnResult number(double x) { return Value::number(x); }
 // Payment timing: any non-zero type means the start of each period.
 double timing(double type) { return type != 0 ? 1.0 : 0.0; }
 
+// Growth factors are powers of 1 + rate taken through its logarithm, so a rate below -100%
+// has none even over a whole number of periods.
+bool below_minus_one(double rate) { return 1 + rate < 0; }
+
 double payment(double rate, double nper, double pv, double fv, double t) {
   if (rate == 0) return -(pv + fv) / nper;
   const double h = std::pow(1 + rate, nper);
@@ -139,7 +143,7 @@ FnResult pmt(Args args) {
   Reader r(args);
   const double rate = r.num(0), nper = r.num(1), pv = r.num(2), fv = r.opt(3, 0), type = r.opt(4, 0);
   if (r.error()) return Err{*r.error()};
-  if (nper == 0) return Err{CellError::Num};
+  if (nper == 0 || below_minus_one(rate)) return Err{CellError::Num};
   return number(payment(rate, nper, pv, fv, timing(type)));
 }
 
@@ -159,7 +163,8 @@ Result<PeriodArgs, CellError> period_args(Args args) {
   p.fv = r.opt(4, 0);
   p.t = timing(r.opt(5, 0));
   if (r.error()) return Err{*r.error()};
-  if (p.nper == 0 || p.per < 1 || p.per > p.nper) return Err{CellError::Num};
+  // A period past the last one is accepted up to the next whole period: the formula runs on.
+  if (p.nper == 0 || p.per < 1 || p.per >= p.nper + 1 || below_minus_one(p.rate)) return Err{CellError::Num};
   return p;
 }
 
@@ -183,7 +188,10 @@ FnResult pv(Args args) {
   const double rate = r.num(0), nper = r.num(1), pmt = r.num(2), fv = r.opt(3, 0), t = timing(r.opt(4, 0));
   if (r.error()) return Err{*r.error()};
   if (rate == 0) return number(-(nper * pmt + fv));
+  if (below_minus_one(rate)) return Err{CellError::Num};
   const double h = std::pow(1 + rate, nper);
+  // A rate of -100% leaves nothing of the future value to discount back from.
+  if (h == 0) return Err{CellError::Div0};
   return number(-(fv + (h - 1) * pmt * (1 + rate * t) / rate) / h);
 }
 
@@ -195,6 +203,7 @@ FnResult fv(Args args) {
   // A rate of -100% over a negative number of periods raises 0 to a negative power: a division
   // by zero, as saved files show it (other non-finite growth stays #NUM!).
   if (1 + rate == 0 && nper < 0) return Err{CellError::Div0};
+  if (below_minus_one(rate)) return Err{CellError::Num};
   const double h = std::pow(1 + rate, nper);
   return number(-((h - 1) * pmt * (1 + rate * t) / rate + pv * h));
 }
