@@ -58,7 +58,7 @@ constexpr Unit units[] = {
     {C::Energy, "J", 1, dec, 1},
     {C::Energy, "e", 1e-07, dec, 1},
     {C::Energy, "c", 4.184, dec, 1},
-    {C::Energy, "cal", 4.1868, dec, 1},
+    {C::Energy, "cal", 4.18679484613929, dec, 1},  // saved workbooks: the IT calorie as the application derives it
     {C::Energy, "eV|ev", 1.602176634e-19, dec, 1},
     {C::Energy, "HPh|hh", 2684519.53769617, none, 1},
     {C::Energy, "Wh|wh", 3600, dec, 1},
