@@ -10,6 +10,8 @@ namespace quorvane::financial {
 namespace {
 
 constexpr int newton_steps = 200;
+constexpr int rate_steps = 20;
+constexpr double rate_tolerance = 1e-7;
 constexpr int halvings = 200;
 constexpr double max_periods = 1e15;
 constexpr double max_span = 10'000'000;
@@ -230,14 +232,33 @@ FnResult rate(Args args) {
                guess = r.opt(5, 0.1);
   if (r.error()) return Err{*r.error()};
   if (nper <= 0) return Err{CellError::Num};
-  auto residual = [=](double x) {
-    if (std::fabs(x) < 1e-12) return pv + pmt * nper + fv;
-    const double h = std::pow(1 + x, nper);
-    return pv * h + pmt * (1 + x * t) * (h - 1) / x + fv;
-  };
-  auto x = solve_rate(residual, guess);
-  if (!x) return Err{x.error()};
-  return number(*x);
+  // Newton's method from the guess alone, as the application iterates: at most 20 steps, done
+  // when a step moves the rate by less than 1e-7. A rate at or below -100% has no growth
+  // factor, and a guess that does not lead to the root within the steps gives #NUM! even when
+  // another start would: RATE(10,-1200,2000) heads below -100% from 0.1.
+  double x = guess;
+  for (int step = 0; step < rate_steps; ++step) {
+    if (x <= -1) return Err{CellError::Num};
+    double f = 0, d = 0;
+    if (std::fabs(x) < 1e-12) {
+      f = pv + pmt * nper + fv;
+      d = pv * nper + pmt * (nper * (nper - 1) / 2 + t * nper);
+    } else {
+      const double h = std::pow(1 + x, nper);
+      const double dh = nper * std::pow(1 + x, nper - 1);
+      const double annuity = (h - 1) / x;
+      f = pv * h + pmt * (1 + x * t) * annuity + fv;
+      d = pv * dh + pmt * t * annuity + pmt * (1 + x * t) * (dh * x - (h - 1)) / (x * x);
+    }
+    if (!std::isfinite(f) || !std::isfinite(d) || d == 0) return Err{CellError::Num};
+    const double next = x - f / d;
+    if (std::fabs(next - x) < rate_tolerance) {
+      if (!(next > -1)) return Err{CellError::Num};
+      return number(next);
+    }
+    x = next;
+  }
+  return Err{CellError::Num};
 }
 
 FnResult cumipmt(Args args) { return cumulative(args, Part::Interest); }
