@@ -21,8 +21,8 @@ FnResult number(double x) { return Value::number(x); }
 // Payment timing: any non-zero type means the start of each period.
 double timing(double type) { return type != 0 ? 1.0 : 0.0; }
 
-// Growth factors are powers of 1 + rate taken through its logarithm, so a rate below -100%
-// has none even over a whole number of periods.
+// The payment functions refuse a rate below -100% even over a whole number of periods, where
+// FV and PV still compute (saved workbooks show both).
 bool below_minus_one(double rate) { return 1 + rate < 0; }
 
 double payment(double rate, double nper, double pv, double fv, double t) {
@@ -190,7 +190,6 @@ FnResult pv(Args args) {
   const double rate = r.num(0), nper = r.num(1), pmt = r.num(2), fv = r.opt(3, 0), t = timing(r.opt(4, 0));
   if (r.error()) return Err{*r.error()};
   if (rate == 0) return number(-(nper * pmt + fv));
-  if (below_minus_one(rate)) return Err{CellError::Num};
   const double h = std::pow(1 + rate, nper);
   // A rate of -100% leaves nothing of the future value to discount back from.
   if (h == 0) return Err{CellError::Div0};
@@ -205,7 +204,6 @@ FnResult fv(Args args) {
   // A rate of -100% over a negative number of periods raises 0 to a negative power: a division
   // by zero, as saved files show it (other non-finite growth stays #NUM!).
   if (1 + rate == 0 && nper < 0) return Err{CellError::Div0};
-  if (below_minus_one(rate)) return Err{CellError::Num};
   const double h = std::pow(1 + rate, nper);
   return number(-((h - 1) * pmt * (1 + rate * t) / rate + pv * h));
 }
