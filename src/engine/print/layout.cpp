@@ -14,8 +14,6 @@ namespace {
 
 constexpr float letter_width = 612.0f;
 constexpr float letter_height = 792.0f;
-constexpr double pixel_points = 0.75;          // points per sheet pixel at 100 %
-constexpr double min_printable = 36.0;         // points left between the margins at least
 constexpr std::uint32_t max_title_lines = 500;
 constexpr std::uint32_t tall_range_rows = 200'000;  // fitting treats taller ranges as endless
 constexpr int max_fit_passes = 40;

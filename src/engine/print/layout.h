@@ -25,6 +25,10 @@ namespace quorvane::print {
 inline constexpr std::size_t max_pages = 2'000;
 inline constexpr std::size_t max_bands = 2'000;
 
+// Points per sheet pixel at 100 %, and the least room the margins leave across or down (points).
+inline constexpr double pixel_points = 0.75;
+inline constexpr double min_printable = 36.0;
+
 using Span = std::pair<std::uint32_t, std::uint32_t>;  // first and last row (or column)
 
 struct SheetLayout {

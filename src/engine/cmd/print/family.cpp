@@ -7,6 +7,16 @@ namespace quorvane::cmd::print {
 namespace {
 
 constexpr CommandSpec rows[] = {
+    {.id = "file.exportPdf", .label = "Export as PDF", .enabled = has_doc, .run = export_pdf,
+     .record = Record::JournalOnly, .menu = {{"File", "Export"}},
+     .params = R"x({path?, sheets?: active|all, range?: "A1:F40" (active sheet), fitToPage?: bool} → {pages, bytes, )x"
+               R"x(path} or {pages, bytes, base64} when no path. Honours each sheet's Page Setup.)x",
+     .shortcut = ""},
+    {.id = "file.print", .label = "Print…", .enabled = has_doc, .run = print, .record = Record::JournalOnly,
+     .menu = {{"File"}},
+     .params = R"x({path?, sheets?: active|all, range?, fitToPage?: bool} → {pages, bytes, base64} — the PDF the UI )x"
+               R"x(hands to the system print dialog)x",
+     .shortcut = "Cmd+P"},
     {.id = "file.printPreview", .label = "Print Preview", .enabled = has_doc, .run = print_preview,
      .record = Record::Neither, .menu = {{"File"}},
      .params = R"x({page? (1-based), sheets?: active|all, range?, fitToPage?} → {pages, pageList: [{page, sheet, )x"

@@ -17,4 +17,7 @@ namespace quorvane::cmd::print {
 // The family's four rows, in registry order.
 std::span<const CommandSpec> specs();
 
+// "file.exportPdf"; also the road of saving to a ".pdf" path, which passes {"path": target}.
+Result<Json, EngineError> export_pdf(Session& s, const Json& params);
+
 }  // namespace quorvane::cmd::print
