@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/num.h"
 #include "core/text.h"
 
 namespace quorvane::pdf {
@@ -30,7 +31,7 @@ constexpr AnsiRow ansi_row[] = {
 std::string n(double value) {
   if (!std::isfinite(value)) return "0";
   // Whole thousandths as an integer, so the text is exact and never shows binary noise.
-  const auto k = static_cast<long long>(std::round(std::clamp(value, -max_number, max_number) * 1000.0));
+  const auto k = saturating_cast<long long>(std::round(std::clamp(value, -max_number, max_number) * 1000.0));
   const unsigned long long mag = static_cast<unsigned long long>(k < 0 ? -k : k);
   std::string out = k < 0 ? "-" : "";
   out += std::to_string(mag / 1000);
