@@ -216,3 +216,40 @@ TEST_F(PageSetup, PreviewWarnsWhenThePageLimitCuts) {
 
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+TEST(PrintFamily, LastRowsOfTheRegistry) {
+  const auto rows = command_specs();
+  ASSERT_GE(rows.size(), 4u);
+  struct Want {
+    const char* id;
+    const char* label;
+    bool journaled;
+    bool undoable;
+    const char* shortcut;
+  } want[] = {
+      {"file.exportPdf", "Export as PDF", true, false, ""},
+      {"file.print", "Print…", true, false, "Cmd+P"},
+      {"file.printPreview", "Print Preview", false, false, ""},
+      {"pageLayout.pageSetup", "Page Setup…", true, true, ""},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const CommandSpec& row = rows[rows.size() - 4 + i];
+    SCOPED_TRACE(want[i].id);
+    EXPECT_EQ(row.id, want[i].id);
+    EXPECT_EQ(row.label, want[i].label);
+    EXPECT_EQ(row.journaled(), want[i].journaled);
+    EXPECT_EQ(row.undoable(), want[i].undoable);
+    EXPECT_EQ(row.shortcut, want[i].shortcut);
+  }
+  // Without a document every print command is unavailable.
+  Session s;
+  auto r = s.execute_headless("file.printPreview", Json::object());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "command `file.printPreview` is not available right now: no workbook open");
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane
