@@ -24,20 +24,16 @@ class ParamsReader {
     a.raw_ = &params_;
     a.slots_.resize(spec_.args.size());
     if (auto e = unknown_keys()) return Err{std::move(*e)};
-    const bool targets = has(ParamKind::Targets);
-    if (targets || has(ParamKind::Sheet) || has(ParamKind::Cell) || has(ParamKind::Range)) {
-      if (const DocState* d = doc()) {
-        auto sheet = targets ? target_sheet(*d) : own_sheet(*d);
-        if (!sheet) return Err{std::move(sheet).error()};
-        a.sheet_ = *sheet;
-      } else if (targets) {
-        return Err{EngineError::no_workbook()};
-      }
-    } else if (const DocState* d = doc()) {
-      a.sheet_ = d->wb->active_sheet;
-    }
+    if (const DocState* d = doc()) a.sheet_ = d->wb->active_sheet;
+    // Faults are reported in the order of the rows: the sheet is resolved where the first row
+    // that needs it stands.
+    bool resolved = false;
     for (std::size_t i = 0; i < spec_.args.size(); ++i) {
       const Param& p = spec_.args[i];
+      if (!resolved && needs_sheet(p.kind)) {
+        if (auto done = resolve_sheet(a); !done) return Err{std::move(done).error()};
+        resolved = true;
+      }
       auto done = slot(a, p, a.slots_[i]);
       if (!done) return Err{std::move(done).error()};
     }
@@ -45,6 +41,22 @@ class ParamsReader {
   }
 
  private:
+  static bool needs_sheet(ParamKind k) {
+    return k == ParamKind::Targets || k == ParamKind::Sheet || k == ParamKind::Cell || k == ParamKind::Range;
+  }
+
+  Result<void, EngineError> resolve_sheet(Params& a) const {
+    const DocState* d = doc();
+    if (!d) {
+      if (has(ParamKind::Targets)) return Err{EngineError::no_workbook()};
+      return {};
+    }
+    auto sheet = has(ParamKind::Targets) ? target_sheet(*d) : own_sheet(*d);
+    if (!sheet) return Err{std::move(sheet).error()};
+    a.sheet_ = *sheet;
+    return {};
+  }
+
   const DocState* doc() const { return s_.has_document() ? &s_.documents[s_.active] : nullptr; }
 
   bool has(ParamKind k) const {
@@ -296,6 +308,7 @@ class ParamsReader {
     if (p.required && !out.given && !has_fallback(p)) return Err{bad("missing `" + std::string(p.name) + "`")};
     return {};
   }
+
 
   const Session& s_;
   const CommandSpec& spec_;

@@ -19,24 +19,25 @@ constexpr Needs cells = Need::FormatCells;
 constexpr Needs row_sizes = Need::FormatRows;
 constexpr Needs col_sizes = Need::FormatColumns;
 
+// A command's own parameters come before its targets, so that their faults are reported first.
 constexpr Param target_args[] = {param::targets()};
-constexpr Param on_args[] = {param::targets(), param::flag("on")};
-constexpr Param underline_args[] = {param::targets(), param::flag("on"), param::word("style", underline_words).or_("single")};
-constexpr Param font_name_args[] = {param::targets(), param::text("name").needed()};
-constexpr Param font_size_args[] = {param::targets(), param::number("size").needed().within(1, 409, "The number must be between 1 and 409.")};
-constexpr Param color_args[] = {param::targets(), param::colour("color").needed()};
-constexpr Param border_args[] = {param::targets(), param::word("preset", border_presets).or_("bottom"),
-                                 param::word("style", border_lines).or_("thin"), param::colour("color")};
-constexpr Param format_cells_args[] = {param::targets(), param::style("style")};
+constexpr Param on_args[] = {param::flag("on"), param::targets()};
+constexpr Param underline_args[] = {param::flag("on"), param::word("style", underline_words).or_("single"), param::targets()};
+constexpr Param font_name_args[] = {param::text("name").needed(), param::targets()};
+constexpr Param font_size_args[] = {param::number("size").needed().within(1, 409, "The number must be between 1 and 409."), param::targets()};
+constexpr Param color_args[] = {param::colour("color").needed(), param::targets()};
+constexpr Param border_args[] = {param::word("preset", border_presets).or_("bottom"),
+                                 param::word("style", border_lines).or_("thin"), param::colour("color"), param::targets()};
+constexpr Param format_cells_args[] = {param::style("style"), param::targets()};
 // `on` counts by its presence alone: any value makes the command set its alignment.
-constexpr Param halign_args[] = {param::targets(), param::any("on")};
-constexpr Param angle_args[] = {param::targets(), param::word("angle", angle_words).or_number().clamped(-90, 90)};
-constexpr Param number_format_args[] = {param::targets(), param::text("format"), param::text("code")};
-constexpr Param accounting_args[] = {param::targets(), param::text("symbol")};
-constexpr Param cell_style_args[] = {param::targets(), param::text("name").or_("Normal")};
+constexpr Param halign_args[] = {param::any("on"), param::targets()};
+constexpr Param angle_args[] = {param::word("angle", angle_words).or_number().clamped(-90, 90), param::targets()};
+constexpr Param number_format_args[] = {param::text("format"), param::text("code"), param::targets()};
+constexpr Param accounting_args[] = {param::text("symbol"), param::targets()};
+constexpr Param cell_style_args[] = {param::text("name").or_("Normal"), param::targets()};
 // Heights and widths are pixels; 546 is 409.5 points.
-constexpr Param row_height_args[] = {param::rows(), param::number("height").needed().within(0, 546, "Row height must be between 0 and 409 points.")};
-constexpr Param col_width_args[] = {param::cols(), param::number("width"), param::number("chars")};
+constexpr Param row_height_args[] = {param::number("height").needed().within(0, 546, "Row height must be between 0 and 409 points."), param::rows()};
+constexpr Param col_width_args[] = {param::number("width"), param::number("chars"), param::cols()};
 constexpr Param default_width_args[] = {param::number("width").needed().clamped(0, 1800)};
 constexpr Param rows_args[] = {param::rows()};
 constexpr Param cols_args[] = {param::cols()};
