@@ -7,6 +7,7 @@
 #include "engine/typed/params.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
+#include "engine/cmd/print/print.h"
 #include "engine/file_bytes.h"
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
@@ -63,7 +64,8 @@ Reply save(Session& s, const Params& p) {
     return Json();
   }
   if (is_ascii_lower(path_extension(*path), "pdf")) {
-    return Err{EngineError::message("saving PDF files is not supported yet")};
+    // A PDF is a print of the active sheet: the document keeps its path and saved state.
+    return print::export_pdf(s, Json(JsonObject{{"path", Json(*path)}}));
   }
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
