@@ -37,7 +37,7 @@ void read_border_params(benchmark::State& state) {
     if (!p) state.SkipWithError(p.error().text().c_str());
     ranges += p->ranges().size() + p->sheet();
   }
-  if (ranges != 3 * state.iterations()) state.SkipWithError("wrong targets");
+  if (ranges != 3 * static_cast<std::size_t>(state.iterations())) state.SkipWithError("wrong targets");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(read_border_params);

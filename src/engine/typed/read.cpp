@@ -73,7 +73,9 @@ class ParamsReader {
   std::optional<EngineError> unknown_keys() const {
     if (!given_) return std::nullopt;
     const bool targets = has(ParamKind::Targets);
-    for (const auto& [key, value] : *given_) {
+    for (const auto& member : *given_) {
+      // A plain name, not a structured binding: lambdas may not capture those in C++20.
+      const std::string& key = member.first;
       const bool known = std::any_of(spec_.args.begin(), spec_.args.end(), [&](const Param& p) {
         return p.name == key || (p.kind == ParamKind::Targets && (key == "cell" || key == "sheet"));
       });
