@@ -29,8 +29,6 @@ TotalsFn totals_of(std::string_view text) {
   return TotalsFn::None;
 }
 
-bool only_white_space(std::string_view s) { return trim(s).empty(); }
-
 bool valid_first(std::string_view name) {
   if (name.empty()) return false;
   const char32_t c = utf8_decode(name, 0).cp;
@@ -130,7 +128,8 @@ std::vector<std::string> table_columns(const Table& t) {
   const std::uint32_t width = t.range.col_count();
   for (std::uint32_t i = 0; i < width; ++i) {
     std::string name;
-    if (i < t.columns.size() && !only_white_space(t.columns[i].name)) name = t.columns[i].name;
+    // A name of spaces alone is a name: the application keeps it, and formulas may use it.
+    if (i < t.columns.size() && !t.columns[i].name.empty()) name = t.columns[i].name;
     else name = "Column" + std::to_string(std::uint64_t(i) + 1);
     out.push_back(taken.take(name));
   }

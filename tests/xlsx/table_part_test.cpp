@@ -128,8 +128,11 @@ TEST(TablePart, ColumnNames) {
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Amount", "amount2"}));
   t.range = *RangeRef::parse("A1:D5");
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Amount", "amount2", "Column4"}));
-  t = table("T", "A1:B5", {" ", "Ä", "ä", "x"});
+  t = table("T", "A1:B5", {"", "Ä", "ä", "x"});
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Ä"}));
+  // A name of spaces alone is kept as it is; only an empty one is made up.
+  t = table("T", "A1:C5", {" ", "  ", ""});
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{" ", "  ", "Column3"}));
   t = table("T", "A1:C5", {"x2", "x", "X"});
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"x2", "x", "X3"}));
   t = table("T", "A1:C5", {"x", "x", "x2"});
@@ -250,6 +253,39 @@ TEST(TablePart, RoundTripNumbersPartsAndFillsHeaders) {
   want_b.id = 2;
   want_b.style = "TableStyleMedium2";  // an empty style is written as the default one
   EXPECT_EQ(back.sheet(1).tables[0], want_b);
+}
+
+// Header names a save must give back as they were read: spaces alone, and characters the XML
+// escapes, whose text must be escaped once.
+TEST(TablePart, HeaderNamesSurviveASaveAndReopen) {
+  Parts p = test::sheet_package("<tableParts count=\"1\"><tablePart r:id=\"rId7\"/></tableParts>", "",
+                                {{"rId7", "table", "../tables/table1.xml"}});
+  p.emplace_back("xl/tables/table1.xml",
+                 table_root("id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:C3\"",
+                            "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Date&amp;Time\"/>"
+                            "<tableColumn id=\"2\" name=\"  \"/><tableColumn id=\"3\" name=\"a&lt;b&gt;&quot;c\"/>"
+                            "</tableColumns>"));
+  const Workbook wb = test::open_book(test::zip_parts(p));
+  ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
+  const std::vector<std::string> want = {"Date&Time", "  ", "a<b>\"c"};
+  Workbook back = wb;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const std::string bytes = test::save_book(back);
+    const std::string part = test::part_of(bytes, "xl/tables/table1.xml");
+    EXPECT_NE(part.find("name=\"Date&amp;Time\""), std::string::npos) << part;
+    EXPECT_EQ(part.find("&amp;amp;"), std::string::npos) << part;
+    back = test::open_book(bytes);
+    ASSERT_EQ(back.sheet(0).tables.size(), 1u);
+    const Table& t = back.sheet(0).tables[0];
+    ASSERT_EQ(t.columns.size(), 3u);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(t.columns[i].name, want[i]);
+      const Cell* header = back.sheet(0).cells.get(0, static_cast<std::uint32_t>(i));
+      ASSERT_NE(header, nullptr);
+      EXPECT_EQ(header->value, Value::text(want[i]));
+    }
+  }
 }
 
 }  // namespace
