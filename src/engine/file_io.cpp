@@ -178,19 +178,31 @@ EngineError decrypt_error(std::string_view path, const crypto::DecryptError& e) 
 Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
                                                      std::optional<std::string_view> password) {
   if (sniff(bytes) != Sniffed::Encrypted) return open_bytes(path, bytes);
-  if (!password) {
+  bool write_protected = false;
+  auto plain = [&]() -> crypto::DResult<crypto::Decrypted> {
+    if (password) return crypto::decrypt(bytes, *password);
     auto checked = crypto::check_encryption(bytes);
-    if (!checked) return Err{decrypt_error(path, checked.error())};
+    if (!checked) return Err{checked.error()};
+    // A workbook protected only against changes is encrypted with the format's own password and
+    // opens without asking; any other needs its password.
+    auto opened = crypto::decrypt(bytes, crypto::write_protection_password);
+    write_protected = bool(opened);
+    return opened;
+  }();
+  if (!plain && !password && plain.error().kind == crypto::DecryptError::WrongPassword)
     return Err{quoted("", path, " is password-protected. Enter its password to open it.")};
-  }
-  auto plain = crypto::decrypt(bytes, *password);
   if (!plain) return Err{decrypt_error(path, plain.error())};
   if (sniff(plain->package) == Sniffed::Encrypted) {
     return Err{quoted("We can't open ", path, ": the encrypted file is damaged (it holds another encrypted file).")};
   }
   auto opened = open_bytes(path, plain->package);
   if (!opened) return opened;
-  std::vector<std::string> warnings{"This workbook was password-protected. Quorvane saves it without the password."};
+  std::vector<std::string> warnings;
+  if (write_protected)
+    warnings.emplace_back(
+        "This workbook is protected against changes only: it opened with the default password of such files, "
+        "without asking for one.");
+  warnings.emplace_back("This workbook was password-protected. Quorvane saves it without the password.");
   if (plain->integrity_failed) {
     warnings.emplace_back(
         "The encrypted file failed its integrity check: its contents may have been altered since it was saved.");

@@ -1,0 +1,61 @@
+// Opening encrypted packages without a password: only the write-protection password is tried.
+#include <gtest/gtest.h>
+
+#include "../xlsx/crypto_fixture.h"
+#include "engine/file_io.h"
+#include "xlsx/crypto/decrypt.h"
+#include "xlsx/xlsx_write.h"
+
+namespace quorvane {
+namespace {
+
+std::string plain_package() {
+  Workbook wb;
+  wb.sheet_mut(0)->cells.set(0, 0, Cell(Value::number(42)));
+  auto bytes = write_xlsx(wb, XlsxKind::Workbook);
+  EXPECT_TRUE(bytes);
+  return bytes ? *bytes : std::string();
+}
+
+// A workbook protected only against changes opens without asking and says how; the same scheme
+// under any other password still asks for it, and a given password is used as given.
+TEST(FileCrypto, WriteProtectedPackagesOpenWithoutAsking) {
+  const std::string plain = plain_package();
+  const std::string velvet(crypto::write_protection_password);
+  struct Case {
+    const char* scheme;
+    std::string file;
+  };
+  test::AgileSpec agile;
+  agile.password = velvet;
+  test::StandardSpec standard;
+  standard.password = velvet;
+  const Case cases[] = {{"agile", test::make_agile(plain, agile).file()},
+                        {"standard", test::make_standard(plain, standard).file()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    auto opened = io::open_bytes("book.xlsx", c.file);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_EQ(opened->wb.sheet(0).value(0, 0), Value::number(42));
+    ASSERT_GE(opened->warnings.size(), 2u);
+    EXPECT_EQ(opened->warnings[0],
+              "This workbook is protected against changes only: it opened with the default password of such files, "
+              "without asking for one.");
+    EXPECT_EQ(opened->warnings[1], "This workbook was password-protected. Quorvane saves it without the password.");
+  }
+
+  const std::string secret = test::make_agile(plain).file();
+  auto refused = io::open_bytes("book.xlsx", secret);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "'book.xlsx' is password-protected. Enter its password to open it.");
+  auto given = io::open_bytes_with_password("book.xlsx", secret, std::string_view("secret"));
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->warnings.front(), "This workbook was password-protected. Quorvane saves it without the password.");
+  // A wrong password given by the user is not replaced by the default one.
+  auto wrong = io::open_bytes_with_password("book.xlsx", test::make_agile(plain, agile).file(), std::string_view("x"));
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().text(), "The password is incorrect. Check that Caps Lock is off and try again.");
+}
+
+}  // namespace
+}  // namespace quorvane
