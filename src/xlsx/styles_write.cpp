@@ -105,7 +105,7 @@ std::string font_xml(const Font& font, bool differential) {
   if (differential) {
     if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
   } else {
-    s += "<sz val=\"" + xml::num(static_cast<double>(font.size)) + "\"/>";
+    s += "<sz val=\"" + xml::num(font.size) + "\"/>";
     s += font.color.is_auto() ? std::string("<color theme=\"1\"/>") : "<color " + color_attrs(font.color) + "/>";
     s += "<name val=\"" + xml::esc_attr(font.name) + "\"/><family val=\"2\"/>";
   }

@@ -18,8 +18,8 @@ const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/200
 const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 // The page margins and setup every sheet carries.
 const std::string page_defaults =
-    "<pageMargins left=\"0.699999988079071\" right=\"0.699999988079071\" top=\"0.75\" bottom=\"0.75\" "
-    "header=\"0.30000001192092896\" footer=\"0.30000001192092896\"/><pageSetup orientation=\"portrait\"/>";
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+    "header=\"0.3\" footer=\"0.3\"/><pageSetup orientation=\"portrait\"/>";
 
 struct Saved {
   std::string bytes;
