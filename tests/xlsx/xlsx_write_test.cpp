@@ -93,6 +93,16 @@ TEST(XlsxWrite, NumberFormatIdsAndDifferentialFormats) {
   EXPECT_EQ(nf.id("\"$\"#,##0_);\\(\"$\"#,##0\\)"), 164u);
   EXPECT_EQ(nf.id("0.000"), 165u);
   EXPECT_EQ(nf.id("0.000"), 165u);
+  // The accounting formats keep their ids and are written out, in the order of the ids.
+  const std::string acct = "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)";
+  const std::string comma = "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
+  EXPECT_EQ(nf.id(acct), 44u);
+  EXPECT_EQ(nf.id(comma), 41u);
+  EXPECT_EQ(nf.id(acct), 44u);
+  EXPECT_EQ(nf.id("0.0000"), 166u);
+  using Listed = std::vector<std::pair<std::uint32_t, std::string>>;
+  EXPECT_EQ(nf.custom(), (Listed{{41, comma}, {44, acct}, {164, "\"$\"#,##0_);\\(\"$\"#,##0\\)"}, {165, "0.000"},
+                                 {166, "0.0000"}}));
   std::vector<Style> dxfs;
   Style a, b;
   a.font.bold = true;
