@@ -111,6 +111,40 @@ bool calls_unknown(const Expr& tree, const std::unordered_set<std::string>& defi
   return false;
 }
 
+// The cube functions read a data connection: their saved values came from a server that is not
+// here, and so did the values of every cell that reads them.
+bool is_cube_function(std::string_view n) {
+  return n == "CUBEMEMBER" || n == "CUBEVALUE" || n == "CUBEMEMBERPROPERTY" || n == "CUBESET" ||
+         n == "CUBESETCOUNT" || n == "CUBERANKEDMEMBER" || n == "CUBEKPIMEMBER";
+}
+
+// Whether the saved values of a formula came from something this check cannot reproduce: a cube
+// function, or, in a workbook saved by a Macintosh build (whose CHAR and CODE use that platform's
+// character set: its CHAR(128) is "Ä"), CHAR or CODE.
+bool reads_outside_source(const Expr& tree, bool macintosh) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* f = e.as<Expr::Func>()) {
+      const std::string n = upper_ascii(f->name);
+      found = is_cube_function(n) || (macintosh && (n == "CHAR" || n == "CODE"));
+    }
+  });
+  return found;
+}
+
+// Whether the package's extended properties name a Macintosh build of the saving application.
+bool saved_on_macintosh(const ZipReader& zip) {
+  auto app = read_zip_part(zip, "docProps/app.xml");
+  if (!app) return false;
+  const std::size_t open = app->find("<Application>");
+  if (open == std::string::npos) return false;
+  const std::size_t from = open + std::string_view("<Application>").size();
+  const std::size_t close = app->find('<', from);
+  if (close == std::string::npos) return false;
+  return std::string_view(*app).substr(from, close - from).find("Macintosh") != std::string_view::npos;
+}
+
 // A sheet written "[1]Sheet" names a sheet of another workbook: the file's value came from that
 // workbook, which is not here to compute from.
 bool is_other_book(std::string_view sheet) {
@@ -239,7 +273,11 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   calc.recalc_all(copy);
 
   CalcReport& r = report.calc;
-  if (auto zip = open_zip(bytes)) r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
+  bool macintosh = false;
+  if (auto zip = open_zip(bytes)) {
+    r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
+    macintosh = saved_on_macintosh(*zip);
+  }
 
   const std::unordered_set<std::string> vnames = volatile_names(wb);
   std::set<CellKey> volatile_cells;
@@ -271,6 +309,15 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     }
   };
   spread(volatile_cells, [](const CellKey&) { return true; });
+  std::set<CellKey> outside_cells;
+  for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
+    wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      auto tree = c.formula->expr_arc();
+      if (tree && reads_outside_source(*tree, macintosh)) outside_cells.insert(CellKey{s, at});
+    });
+  }
+  spread(outside_cells, [](const CellKey&) { return true; });
   const auto shows_name_error = [&](const CellKey& k) {
     const Value v = actual_at(copy, k);
     return v.is_error() && v.as_error() == CellError::Name;
@@ -313,7 +360,8 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       // A saved #NAME? says the producer did not know the function either: that is checkable.
       const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
-      if (c.value.is_empty() || r.staleCache || (unknown_cells.count(key) && !saved_name_error) ||
+      if (c.value.is_empty() || r.staleCache || outside_cells.count(key) ||
+          (unknown_cells.count(key) && !saved_name_error) ||
           (linked_cells.count(key) && !(c.value.is_error() && c.value.as_error() == CellError::Ref))) {
         r.noOracle = sat_add(r.noOracle, 1);
         return;

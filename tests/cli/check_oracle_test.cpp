@@ -187,6 +187,35 @@ TEST(CheckOracle, ReferencesIntoOtherWorkbooksHaveNoOracle) {
   EXPECT_EQ(r.calc.mismatched, 1u);  // F1: "[x]" names no workbook
 }
 
+// Cube functions read a data connection, and a Macintosh build computes CHAR and CODE in its own
+// character set: their saved values, and those of the cells that read them, have no oracle here.
+TEST(CheckOracle, CubeAndMacintoshCharactersHaveNoOracle) {
+  const std::string cells =
+      row("<c r=\"A1\" t=\"str\"><f>CUBEMEMBER(\"Sales\",\"[Time].[2024]\")</f><v>2024</v></c>" +
+          fcell("B1", "CUBEVALUE(\"Sales\",A1)", "1234") + fcell("C1", "B1*2", "2468") +
+          "<c r=\"D1\" t=\"str\"><f>CHAR(128)</f><v>\xC3\x84</v></c>" + fcell("E1", "CODE(\"\xC3\x84\")", "128") +
+          "<c r=\"F1\" t=\"str\"><f>D1&amp;\"x\"</f><v>\xC3\x84x</v></c>" + fcell("G1", "1+1", "2"));
+  // The same cells in a workbook saved elsewhere: CHAR and CODE are checked (and differ).
+  FileReport plain = run(workbook_package(cells));
+  ASSERT_FALSE(plain.error) << *plain.error;
+  EXPECT_EQ(plain.calc.noOracle, 3u);  // A1, B1, C1
+  EXPECT_EQ(plain.calc.checked, 4u);
+  EXPECT_EQ(plain.calc.mismatched, 3u);  // D1, E1, F1
+
+  test::Parts p = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                       {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.insert(p.begin(), {"[Content_Types].xml", testing::content_types});
+  p.emplace_back("xl/worksheets/sheet1.xml", test::sheet_xml(cells));
+  p.emplace_back("docProps/app.xml",
+                 "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+                 "<Application>Microsoft Macintosh Excel</Application></Properties>");
+  FileReport mac = run(test::zip_parts(p));
+  ASSERT_FALSE(mac.error) << *mac.error;
+  EXPECT_EQ(mac.calc.noOracle, 6u);  // A1 to F1
+  EXPECT_EQ(mac.calc.checked, 1u);   // G1
+  EXPECT_EQ(mac.calc.matched, 1u);
+}
+
 TEST(CheckOracle, FullCalcOnLoadMakesTheCacheStale) {
   FileReport r = run(workbook_package(row(fcell("A1", "1+1", "3") + fcell("B1", "NOW()", "3")),
                                       "<calcPr fullCalcOnLoad=\"1\"/>"));
