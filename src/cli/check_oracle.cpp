@@ -13,8 +13,6 @@
 #include "engine/file_io.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
-#include "engine/cmd/formulas/formulas.h"
-#include "functions/registry.h"
 
 namespace quorvane::check {
 namespace {
@@ -66,49 +64,6 @@ std::unordered_set<std::string> volatile_names(const Workbook& wb) {
     if (!added) break;
   }
   return set;
-}
-
-// The upper-case names of the workbook's defined names, of every scope: a name may hold a LAMBDA
-// that a formula calls like a function.
-std::unordered_set<std::string> defined_names(const Workbook& wb) {
-  std::unordered_set<std::string> set;
-  for (const DefinedName& n : wb.names) set.insert(upper_ascii(n.name));
-  return set;
-}
-
-// The functions the engine knows: the registry's and those the evaluator handles itself.
-const std::unordered_set<std::string>& engine_functions() {
-  static const std::unordered_set<std::string> set = [] {
-    std::unordered_set<std::string> out;
-    for (const Json& row : cmd::formulas::function_list())
-      if (const Json* name = row.get("name"); name && name->is_string()) out.insert(upper_ascii(*name->as_string()));
-    return out;
-  }();
-  return set;
-}
-
-// A call of a function that neither the registry, the evaluator nor the workbook knows: a macro's
-// own function, whose #NAME? here is right and whose saved value cannot be reproduced. Names a
-// formula binds itself (LET and LAMBDA parameters) are known.
-bool calls_unknown(const Expr& tree, const std::unordered_set<std::string>& defined) {
-  std::vector<std::string> calls;
-  std::unordered_set<std::string> bound;
-  tree.walk([&](const Expr& e) {
-    if (const auto* f = e.as<Expr::Func>()) {
-      calls.push_back(f->name);
-    } else if (const auto* nm = e.as<Expr::Name>()) {
-      bound.insert(upper_ascii(nm->name));
-    }
-  });
-  for (const std::string& name : calls) {
-    const std::string n = upper_ascii(name);
-    // ANCHORARRAY is the file form of the spill operator, which the parser keeps as a call.
-    if (engine_functions().count(n) || registry::lookup(n) || n == "ANCHORARRAY" || defined.count(n) ||
-        bound.count(n))
-      continue;
-    return true;
-  }
-  return false;
 }
 
 // The cube functions read a data connection: their saved values came from a server that is not
@@ -318,21 +273,9 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     });
   }
   spread(outside_cells, [](const CellKey&) { return true; });
-  const auto shows_name_error = [&](const CellKey& k) {
-    const Value v = actual_at(copy, k);
-    return v.is_error() && v.as_error() == CellError::Name;
-  };
-  std::set<CellKey> unknown_cells;
-  const std::unordered_set<std::string> dnames = defined_names(wb);
-  for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
-    wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return;
-      auto tree = c.formula->expr_arc();
-      // A call on a branch the formula did not take leaves a result that can still be checked.
-      if (tree && calls_unknown(*tree, dnames) && shows_name_error(CellKey{s, at})) unknown_cells.insert(CellKey{s, at});
-    });
-  }
-  spread(unknown_cells, shows_name_error);
+  // A cell that reached a call of a function nobody here defines kept its saved value: there is
+  // nothing computed to compare. The cells reading it computed from that value and are checked.
+  const std::set<CellKey> unknown_cells(calc.kept_saved.begin(), calc.kept_saved.end());
   // Links to other workbooks are not followed, so a reference into one shows #REF! here; the cells
   // that show it because of such a link have no value to compare with.
   const auto shows_ref_error = [&](const CellKey& k) {

@@ -152,8 +152,9 @@ TEST(CheckOracle, VolatileChains) {
   EXPECT_EQ(r.calc.mismatched, 1u);  // F1: OFFSET gives G1's text
 }
 
-// A macro's own function cannot be computed here: the cells its #NAME? reaches have no oracle,
-// while a branch that never calls it, a saved #NAME? and the engine's own functions are checked.
+// A macro's own function cannot be computed here: the cell calling it keeps its saved value and
+// has no oracle, while the cells reading it compute from that value, and a branch that never
+// calls it, a saved #NAME? and the engine's own functions are checked.
 TEST(CheckOracle, UnknownFunctionsHaveNoOracle) {
   const std::string names =
       "<definedNames><definedName name=\"Twice\">LAMBDA(x,x*2)</definedName></definedNames>";
@@ -165,10 +166,10 @@ TEST(CheckOracle, UnknownFunctionsHaveNoOracle) {
   FileReport r = run(workbook_package(cells, names));
   ASSERT_FALSE(r.error) << *r.error;
   EXPECT_EQ(r.calc.formulaCells, 8u);
-  EXPECT_EQ(r.calc.noOracle, 2u);     // A1 and B1
-  EXPECT_EQ(r.calc.checked, 6u);
-  EXPECT_EQ(r.calc.matched, 5u);      // C1, D1, E1, F1, H1
-  EXPECT_EQ(r.calc.mismatched, 1u);   // G1: its value does not carry the #NAME? on
+  EXPECT_EQ(r.calc.noOracle, 1u);     // A1
+  EXPECT_EQ(r.calc.checked, 7u);
+  EXPECT_EQ(r.calc.matched, 7u);      // B1 from A1's saved 5, C1, D1, E1, F1, G1, H1
+  EXPECT_EQ(r.calc.mismatched, 0u);
 }
 
 // A link into another workbook is not followed: what its #REF! reaches has no oracle, while a
