@@ -209,7 +209,7 @@ TEST(CheckOracle, CubeAndMacintoshCharactersHaveNoOracle) {
   p.emplace_back("xl/worksheets/sheet1.xml", test::sheet_xml(cells));
   p.emplace_back("docProps/app.xml",
                  "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
-                 "<Application>Microsoft Macintosh Excel</Application></Properties>");
+                 "<Application>Rediz for Macintosh</Application></Properties>");
   FileReport mac = run(test::zip_parts(p));
   ASSERT_FALSE(mac.error) << *mac.error;
   EXPECT_EQ(mac.calc.noOracle, 6u);  // A1 to F1
