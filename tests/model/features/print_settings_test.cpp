@@ -56,7 +56,7 @@ TEST(PrintSettingsJson, DefaultFileAndValueForms) {
 })");
   // The value form widens the 32-bit margins to their exact 64-bit values.
   EXPECT_EQ(to_json(d).get("margins")->dump(),
-            "[0.7,0.7,0.75,0.75,0.3,0.3]");
+            "[0.699999988079071,0.699999988079071,0.75,0.75,0.30000001192092896,0.30000001192092896]");
   const std::string value_text = to_json(d).dump();
   EXPECT_EQ(value_text.substr(0, 35), R"({"center_h":false,"center_v":false,)");
   expect_round_trip(d);
