@@ -62,6 +62,10 @@ struct BlockContext {
   std::string scratch;  // reused text buffer
 };
 
+// The data bar of a cell: inset 1.5 sheet pixels, growing from the left by the fraction (held
+// between 0 and 1; NaN gives none).
+Block::Rect data_bar_rect(const Block::Rect& r, double fraction, double unit);
+
 // The text of one cell in its rectangle (that of the whole range for a merged cell).
 void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::uint32_t col, const Block::Rect& r,
                     bool merged, const Look& look);

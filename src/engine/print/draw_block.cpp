@@ -159,10 +159,8 @@ void draw_block(pdf::Page& page, const Block& b, const PrintSettings& settings, 
     }
     if (outline) page.rect_stroke(r.x, r.y, r.w, r.h, grid, grid_ink);
     if (l.cf && l.cf->bar) {
-      const double p = 1.5 * s;
-      const double frac = std::isfinite(l.cf->bar->len) ? std::clamp(static_cast<double>(l.cf->bar->len), 0.0, 1.0) : 0.0;
-      page.fill_rect(r.x + p, r.y + p, std::max(frac * (r.w - 2 * p), 0.0), std::max(r.h - 2 * p, 0.0),
-                     rgba(l.cf->bar->rgb));
+      const Block::Rect bar = data_bar_rect(r, l.cf->bar->len, s);
+      page.fill_rect(bar.x, bar.y, bar.w, bar.h, rgba(l.cf->bar->rgb));
     }
   }
 
@@ -202,6 +200,12 @@ void draw_block(pdf::Page& page, const Block& b, const PrintSettings& settings, 
     draw_cell_text(page, ctx, it.at.row, it.at.col, r, it.merge >= 0, looks.looks[it.look]);
   }
   page.restore();
+}
+
+Block::Rect data_bar_rect(const Block::Rect& r, double fraction, double unit) {
+  const double p = 1.5 * unit;
+  const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+  return Block::Rect{r.x + p, r.y + p, std::max(f * (r.w - 2 * p), 0.0), std::max(r.h - 2 * p, 0.0)};
 }
 
 // --- merges and zero-width columns ---
