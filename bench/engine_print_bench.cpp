@@ -75,3 +75,48 @@ BENCHMARK(BM_RenderTallSheet)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+// One page of 2,000 long texts (40 rows of 50 visible columns) on a sheet whose 16,000 other
+// columns are hidden between them, with 10,000 merges below the printed rows: every text walks
+// over a run of hidden columns, and every neighbour is tested against the merges.
+Workbook hidden_columns_sheet() {
+  Workbook wb;
+  Sheet& s = *wb.sheet_mut(0);
+  constexpr std::uint32_t step = 321, visible = 50;
+  for (std::uint32_t c = 0; c < visible * step; ++c) {
+    if (c % step == 0) {
+      s.cols[c].size = 10.0f;
+    } else {
+      s.cols[c].hidden = true;
+    }
+  }
+  for (std::uint32_t r = 0; r < 40; ++r)
+    for (std::uint32_t k = 0; k < visible; ++k)
+      s.set_value(r, k * step, Value::text("a long text that runs over its neighbours"));
+  for (std::uint32_t m = 0; m < 10'000; ++m) {
+    const std::uint32_t row = 100 + m / 8, col = (m % 8) * 4;
+    s.merges.push_back(RangeRef{CellRef{row, col}, CellRef{row, col + 1}});
+  }
+  s.print.print_area = RangeRef{CellRef{0, 0}, CellRef{39, (visible - 1) * step}};
+  return wb;
+}
+
+void BM_RenderHiddenColumnsAndMerges(benchmark::State& state) {
+  const Workbook wb = hidden_columns_sheet();
+  std::uint64_t pages = 0;
+  for (auto _ : state) {
+    const auto layouts = print::layouts(wb, print::PrintOptions{});
+    const auto pdf = print::render_pdf(wb, layouts, "Bench", "");
+    pages = pdf.pages;
+    benchmark::DoNotOptimize(pdf.bytes.data());
+  }
+  if (pages != 1) state.SkipWithError("expected one page");
+  state.SetItemsProcessed(state.iterations() * 2'000);
+}
+BENCHMARK(BM_RenderHiddenColumnsAndMerges)->Unit(benchmark::kMillisecond);
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane

@@ -85,7 +85,10 @@ inline std::vector<Shown> shown(const std::string& content) {
                 &s.x, &s.y);
     s.y = page_height - s.y;
     const std::size_t open = piece.find('('), close = piece.rfind(") Tj");
-    s.text = piece.substr(open + 1, close - open - 1);
+    for (std::size_t i = open + 1; i < close; ++i) {
+      if (piece[i] == '\\' && i + 1 < close) ++i;
+      s.text += piece[i];
+    }
     out.push_back(s);
   }
   return out;
