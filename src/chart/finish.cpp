@@ -19,7 +19,7 @@ bool finite_points(const std::vector<Point>& pts) {
   return std::all_of(pts.begin(), pts.end(), [](Point p) { return finite(p.x) && finite(p.y); });
 }
 
-struct Box {
+struct Bounds {
   float w, h;
   float cx(float x) const { return std::clamp(x, 0.0f, w); }
   float cy(float y) const { return std::clamp(y, 0.0f, h); }
@@ -31,7 +31,7 @@ struct Box {
 };
 
 // Cleans one primitive in place; false when it is to be dropped.
-bool finish_one(Prim& prim, const Box& box) {
+bool finish_one(Prim& prim, const Bounds& box) {
   return std::visit(
       [&](auto& p) -> bool {
         using P = std::decay_t<decltype(p)>;
@@ -99,7 +99,7 @@ std::optional<Stroke> clamp_stroke(const std::optional<Stroke>& s) {
 }
 
 PrimList finalize(PrimList prims, float w, float h) {
-  const Box box{w, h};
+  const Bounds box{w, h};
   std::size_t kept = 0;
   for (std::size_t i = 0; i < prims.size(); ++i) {
     if (!finish_one(prims[i], box)) continue;

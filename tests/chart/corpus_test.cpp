@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/render.h"
 #include "chart/resolve.h"
 #include "xlsx/xlsx_read.h"
 
@@ -30,6 +31,28 @@ std::vector<std::filesystem::path> packages() {
   return files;
 }
 
+// Whether every primitive lies inside the box (texts by their anchor points).
+bool inside(const render::Prim& prim, float w, float h) {
+  using render::Prim;
+  auto in = [&](float x, float y) { return x >= 0 && x <= w && y >= 0 && y <= h; };
+  return std::visit(
+      [&](const auto& p) {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, Prim::Rect>) {
+          return in(p.x, p.y) && in(p.x + p.w, p.y + p.h);
+        } else if constexpr (std::is_same_v<P, Prim::Polyline> || std::is_same_v<P, Prim::Polygon>) {
+          for (const auto& q : p.points)
+            if (!in(q.x, q.y)) return false;
+          return true;
+        } else if constexpr (std::is_same_v<P, Prim::Wedge> || std::is_same_v<P, Prim::Circle>) {
+          return in(p.cx - p.r, p.cy - p.r) && in(p.cx + p.r, p.cy + p.r);
+        } else {
+          return in(p.x, p.y) && !p.text.empty();
+        }
+      },
+      prim.variant());
+}
+
 std::string bytes_of(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -37,7 +60,7 @@ std::string bytes_of(const std::filesystem::path& path) {
   return s.str();
 }
 
-TEST(ChartCorpus, EveryChartResolves) {
+TEST(ChartCorpus, EveryChartResolvesAndRendersInsideItsBox) {
   const auto files = packages();
   if (files.empty()) GTEST_SKIP() << "no corpus";
   std::size_t books = 0, charts = 0, series = 0, with_categories = 0;
@@ -60,6 +83,9 @@ TEST(ChartCorpus, EveryChartResolves) {
           EXPECT_LE(sd.values.size(), max_chart_values);
         }
         if (!d.categories.empty()) ++with_categories;
+        const render::PrimList prims = render::render(chart, d, 480, 288, render::TestMeasure{});
+        EXPECT_FALSE(prims.empty());
+        for (const auto& p : prims) EXPECT_TRUE(inside(p, 480, 288));
       }
     }
     books += any;
