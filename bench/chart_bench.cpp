@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "chart/render.h"
 #include "chart/resolve.h"
 #include "core/cell_ref.h"
 
@@ -86,6 +87,51 @@ void resolve_255_series(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t(wide * rows));
 }
 BENCHMARK(resolve_255_series)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Charts rendered from data in memory: `count` series of `n` values (every 97th missing) over
+// category texts, drawn in a 480 × 288 box with the fixed test measurer.
+ChartData generated(std::size_t count, std::size_t n) {
+  ChartData d;
+  d.categories.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) d.categories.push_back("C" + std::to_string(i));
+  for (std::size_t k = 0; k < count; ++k) {
+    SeriesData s;
+    s.name = "Series" + std::to_string(k + 1);
+    s.color = render::Rgba::hex(0x156082);
+    s.values.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) s.values.push_back((i + k) % 97 == 0 ? missing_num : double((i * 7 + k) % 1000) - 100);
+    d.series.push_back(std::move(s));
+  }
+  return d;
+}
+
+void render_kind(benchmark::State& state, ChartKind kind, std::size_t count, std::size_t n, std::size_t least) {
+  const ChartData data = generated(count, n);
+  Chart chart;
+  chart.kind = kind;
+  chart.legend = LegendPos::Bottom;
+  const render::TestMeasure measure;
+  std::size_t prims = 0;
+  for (auto _ : state) prims = render::render(chart, data, 480, 288, measure).size();
+  // Enough primitives that the series were drawn, not only the frame.
+  if (prims < least) state.SkipWithError("too few primitives");
+  state.counters["primitives"] = double(prims);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(count * n));
+}
+
+void line_100000_categories(benchmark::State& state) { render_kind(state, ChartKind::Line, 1, 100'000, 2); }
+BENCHMARK(line_100000_categories)->Unit(benchmark::kMillisecond);
+
+void column_100000_categories(benchmark::State& state) {
+  render_kind(state, ChartKind::ColumnClustered, 1, 100'000, 19'000);
+}
+BENCHMARK(column_100000_categories)->Unit(benchmark::kMillisecond);
+
+// Categories are cut to 20,000: 255 × 20,000 bars, less the missing values.
+void stacked_column_255_series(benchmark::State& state) {
+  render_kind(state, ChartKind::ColumnStacked, 255, 100'000, 5'000'000);
+}
+BENCHMARK(stacked_column_255_series)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

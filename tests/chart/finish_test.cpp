@@ -21,6 +21,15 @@ P only(const PrimList& l) {
 
 PrimList one(Prim p) { return finalize(PrimList{std::move(p)}, 100, 50); }
 
+// Shapes filled red without outline, and plain texts of rotation `turn`.
+Prim::Circle disc(float cx, float cy, float r) { return {cx, cy, r, red, std::nullopt}; }
+Prim::Wedge slice(float cx, float cy, float r, float inner, float end) {
+  return {cx, cy, r, inner, 0, end, red, std::nullopt};
+}
+Prim::Text label(std::string t, float x, float y, float size, float turn = 0) {
+  return {std::move(t), x, y, size, red, turn, false, Anchor::Start, Baseline::Top};
+}
+
 TEST(ChartFinish, Rectangles) {
   struct Case {
     Prim::Rect in;
@@ -28,11 +37,11 @@ TEST(ChartFinish, Rectangles) {
     float x, w;
   };
   const Case cases[] = {
-      {{-10, 0, 30, 10}, true, 0, 20},
-      {{120, 0, 10, 10}, false, 0, 0},
-      {{50, 0, -20, 10}, true, 30, 20},
-      {{0, 0, 0, 10}, false, 0, 0},
-      {{NAN, 0, 10, 10}, false, 0, 0},
+      {{-10, 0, 30, 10, 0, red, std::nullopt}, true, 0, 20},
+      {{120, 0, 10, 10, 0, red, std::nullopt}, false, 0, 0},
+      {{50, 0, -20, 10, 0, red, std::nullopt}, true, 30, 20},
+      {{0, 0, 0, 10, 0, red, std::nullopt}, false, 0, 0},
+      {{NAN, 0, 10, 10, 0, red, std::nullopt}, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in.x);
@@ -64,37 +73,36 @@ TEST(ChartFinish, LinesAndPolygons) {
   const auto tri = only<Prim::Polygon>(one(Prim::Polygon{{{0, 0}, {10, -50}, {20, 10}}, red, Stroke{red, -1}}));
   EXPECT_EQ(tri.points[1], (Point{10, 0}));
   EXPECT_FALSE(tri.stroke);
-  EXPECT_TRUE(one(Prim::Polygon{{{0, 0}, {10, 10}}, red}).empty());
+  EXPECT_TRUE(one(Prim::Polygon{{{0, 0}, {10, 10}}, red, std::nullopt}).empty());
 }
 
 TEST(ChartFinish, RoundShapes) {
-  EXPECT_EQ(only<Prim::Circle>(one(Prim::Circle{2, 20, 5, red})).r, 2);
-  EXPECT_TRUE(one(Prim::Circle{0, 20, 5, red}).empty());  // a marker on the edge
-  EXPECT_TRUE(one(Prim::Circle{10, 20, NAN, red}).empty());
-  EXPECT_TRUE(one(Prim::Circle{-30, 20, 5, red}).empty());  // moved onto the edge, so no room
+  EXPECT_EQ(only<Prim::Circle>(one(disc(2, 20, 5))).r, 2);
+  EXPECT_TRUE(one(disc(0, 20, 5)).empty());  // a marker on the edge
+  EXPECT_TRUE(one(disc(10, 20, NAN)).empty());
+  EXPECT_TRUE(one(disc(-30, 20, 5)).empty());  // moved onto the edge, so no room
 }
 
 TEST(ChartFinish, Wedges) {
-  const auto w = only<Prim::Wedge>(one(Prim::Wedge{95, 25, 20, 12, 0, 1, red}));
+  const auto w = only<Prim::Wedge>(one(slice(95, 25, 20, 12, 1)));
   EXPECT_EQ(w.r, 5);
   EXPECT_EQ(w.inner, 5);  // the hole is cut to the new radius
-  EXPECT_EQ(only<Prim::Wedge>(one(Prim::Wedge{50, 25, 10, -3, 0, 1, red})).inner, 0);
-  EXPECT_TRUE(one(Prim::Wedge{50, 25, 10, 0, 0, INFINITY, red}).empty());
+  EXPECT_EQ(only<Prim::Wedge>(one(slice(50, 25, 10, -3, 1))).inner, 0);
+  EXPECT_TRUE(one(slice(50, 25, 10, 0, INFINITY)).empty());
 }
 
 TEST(ChartFinish, Texts) {
-  const auto t = only<Prim::Text>(one(Prim::Text{"x", -5, 70, 500}));
+  const auto t = only<Prim::Text>(one(label("x", -5, 70, 500)));
   EXPECT_EQ(t.x, 0);
   EXPECT_EQ(t.y, 50);
   EXPECT_EQ(t.size, 200);
-  EXPECT_EQ(only<Prim::Text>(one(Prim::Text{"x", 1, 1, 0.2f})).size, 1);
-  EXPECT_TRUE(one(Prim::Text{"", 1, 1, 9}).empty());
-  EXPECT_TRUE(one(Prim::Text{"x", 1, 1, 9, red, NAN}).empty());
+  EXPECT_EQ(only<Prim::Text>(one(label("x", 1, 1, 0.2f))).size, 1);
+  EXPECT_TRUE(one(label("", 1, 1, 9)).empty());
+  EXPECT_TRUE(one(label("x", 1, 1, 9, NAN)).empty());
 }
 
 TEST(ChartFinish, KeepsOrder) {
-  PrimList in{Prim::Text{"a", 1, 1}, Prim::Circle{0, 0, 1, red}, Prim::Text{"b", 1, 1}, Prim::Text{"", 1, 1},
-              Prim::Text{"c", 1, 1}};
+  PrimList in{label("a", 1, 1, 9), disc(0, 0, 1), label("b", 1, 1, 9), label("", 1, 1, 9), label("c", 1, 1, 9)};
   const PrimList out = finalize(std::move(in), 10, 10);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(std::get<Prim::Text>(out[2].variant()).text, "c");
