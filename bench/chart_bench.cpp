@@ -133,5 +133,12 @@ void stacked_column_255_series(benchmark::State& state) {
 }
 BENCHMARK(stacked_column_255_series)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+void histogram_100000_values(benchmark::State& state) { render_kind(state, ChartKind::Histogram, 1, 100'000, 100); }
+BENCHMARK(histogram_100000_values)->Unit(benchmark::kMillisecond);
+
+// One box per series, each summarising 100,000 values.
+void box_255_series(benchmark::State& state) { render_kind(state, ChartKind::BoxWhisker, 255, 100'000, 255 * 8); }
+BENCHMARK(box_255_series)->Unit(benchmark::kMillisecond)->MinTime(3);
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

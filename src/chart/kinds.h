@@ -2,7 +2,10 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
+#include "chart/axis.h"
 #include "chart/render.h"
 
 namespace quorvane::render {
@@ -20,6 +23,17 @@ void histogram(Ctx& ctx, bool data_labels, bool gridlines, std::span<const Clean
 void waterfall(Ctx& ctx, bool data_labels, bool gridlines, const CleanData& data, Box box);
 // One box of quartiles, whiskers, outliers and mean per series.
 void box_whisker(Ctx& ctx, std::span<const CleanSeries> series, Box box);
+// A box-and-whisker summary: quartiles, fences at 1.5 interquartile ranges, whisker ends (the
+// most extreme values within the fences) and the mean.
+struct BoxSummary {
+  double q1, median, q3, low_fence, high_fence, low_end, high_end, mean;
+};
+// The summary of finite values (at least one); they are reordered.
+BoxSummary box_summary(std::vector<double>& values);
+// The text of histogram bin i of k: "[a, b]" for the first, "(a, b]" for the others, the last
+// ending at the larger of hi and its start; both bounds in axis mode on a tenth of the width.
+std::string bin_text(std::size_t i, std::size_t k, double lo, double hi, double width, const Fmt& fmt);
+
 // Pie, doughnut, sunburst, radar, funnel and treemap charts: drawn without an axis frame.
 void draw_round_kind(Ctx& ctx, const Chart& chart, const CleanData& data, Box area);
 
