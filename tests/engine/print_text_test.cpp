@@ -75,6 +75,7 @@ TEST(PrintText, ZerosFormulasAndHiddenFormulas) {
   s.set_cell(1, 0, f);
   s.show_zeros = true;
   s.show_formulas = true;
+  s.cols[0].size = 120;  // room for the whole formula: what lies outside the clip is left out
   EXPECT_EQ(texts(draw(wb, "A2")), std::vector<std::string>{"=SUM(1,2)"});
   // A protected sheet hides the formula of a cell whose style hides it: the value prints.
   f.style = styled(wb, [](Style& st) { st.protection.hidden = true; });
@@ -228,6 +229,29 @@ TEST(PrintText, HiddenValuesAndMergedCellsPrintTheirOwnWay) {
   const auto out = shown(draw(m, "A1:C1"));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_NEAR(out[0].x, 50 + (144 - pdf::text_width(render::Font::Helvetica, 11, "mid")) / 2, 1e-3);
+}
+
+
+TEST(PrintText, OnlyWhatCanShowReachesThePage) {
+  // A megabyte of text (only damaged files hold one) beside a filled neighbour: the page gets the
+  // characters that land inside the cell, no more.
+  Workbook wb;
+  std::string huge;
+  for (int i = 0; i < 1 << 20; ++i) huge += static_cast<char>('a' + i % 26);
+  put(wb, "A1", Value::text(huge));
+  put(wb, "B1", Value::text("x"));
+  put(wb, "A2", Value::text("0123456789abcdefghij"), styled(wb, [](Style& s) { s.align.h = HAlign::Right; }));
+  put(wb, "B2", Value::text("x"));
+  const auto out = shown(draw(wb, "A1:B2"));
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_TRUE(huge.starts_with(out[0].text));
+  EXPECT_LT(out[0].text.size(), 20u);
+  EXPECT_GE(pdf::text_width(render::Font::Helvetica, 11, out[0].text), 48 - 1.5);
+  // Right-aligned text shows its end; the start moves to the first character that shows.
+  EXPECT_TRUE(std::string_view("0123456789abcdefghij").ends_with(out[2].text)) << out[2].text;
+  EXPECT_NE(out[2].text.front(), '0');
+  EXPECT_NEAR(out[2].x + pdf::text_width(render::Font::Helvetica, 11, out[2].text), 50 + 48 - 1.5, 1e-3);
+  EXPECT_LE(out[2].x, 50);
 }
 
 }  // namespace QV_UNITY_ID

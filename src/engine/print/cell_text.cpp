@@ -10,6 +10,7 @@
 #include "core/value.h"
 #include "engine/display.h"
 #include "engine/print/block.h"
+#include "engine/print/header_footer.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "numfmt/decimal.h"
@@ -28,6 +29,49 @@ constexpr double max_walk = 20'000.0;
 // Stacked text prints at most this many characters.
 constexpr std::size_t max_stacked = 500;
 constexpr std::int16_t stacked = 255;
+// A cell holds at most this many characters; a longer text (only a damaged file makes one)
+// prints its first ones, so one cell can never flood a page.
+constexpr std::size_t max_cell_chars = 32'767;
+
+// The width of a text at a size, measured only as far as `cap`: past it the answer is some width
+// above the cap, which changes nothing for a caller that only compares with the cap.
+double width_upto(render::Font face, double size, std::string_view t, double cap) {
+  std::uint64_t units = 0;
+  const double limit = cap / size * 1000.0;
+  for (std::size_t at = 0; at < t.size();) {
+    const auto d = utf8_decode(t, at);
+    at += d.len;
+    units += pdf::char_units(face, d.cp);
+    if (static_cast<double>(units) > limit) break;
+  }
+  return static_cast<float>(size) * static_cast<float>(units) / 1000.0f;
+}
+
+// The part of a line drawn from `x` that can show between x0 and x1: from its first character
+// ending past x0 to its last starting before x1; `x` moves to where that part starts.
+std::string_view visible_part(std::string_view t, render::Font face, double size, double& x, double x0, double x1) {
+  std::uint64_t units = 0;
+  std::size_t first = t.size(), last = t.size();
+  double first_x = x;
+  for (std::size_t at = 0; at < t.size();) {
+    const double start = x + static_cast<float>(size) * static_cast<float>(units) / 1000.0f;
+    if (start >= x1) {
+      last = at;
+      break;
+    }
+    const auto d = utf8_decode(t, at);
+    units += pdf::char_units(face, d.cp);
+    const double end = x + static_cast<float>(size) * static_cast<float>(units) / 1000.0f;
+    if (first == t.size() && end > x0) {
+      first = at;
+      first_x = start;
+    }
+    at += d.len;
+  }
+  if (first >= last) return {};
+  x = first_x;
+  return t.substr(first, last - first);
+}
 
 Rgba section_rgba(FmtColor c) {
   switch (c.name) {
@@ -171,19 +215,25 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
   } else if (number && st.num_fmt.text() == "General") {
     const std::uint32_t n = std::max<std::uint32_t>(saturating_cast<std::uint32_t>(std::floor(avail / digit())), 1);
     if (!append_general_fit(text, value->as_number(), std::min<std::uint32_t>(n, 11))) text.assign(std::min<std::uint32_t>(n, 255), '#');
+  } else if (value->is_text() && !fmt.text_section()) {
+    text.assign(first_chars(value->as_text(), max_cell_chars));  // shown as it is, without a copy in full
   } else {
     display::append_value_text(text, wb, *value, fmt);
   }
+  if (text.size() > max_cell_chars) text.resize(first_chars(text, max_cell_chars).size());
 
   const bool wrap = st.align.wrap;
   const std::int16_t rotation = st.align.rotation;
   const bool upright = rotation == 90 || rotation == -90;
   if (!wrap) std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
 
-  double tw = measure(text);
+  // Past this width a longer text changes nothing: shrinking bottoms out at size 1 and a walk
+  // over neighbours stops at 20,000 points either way.
+  const auto cap = [&] { return std::max(avail * size, r.w + 4 * s + indent + 4 * max_walk) + 1; };
+  double tw = width_upto(face, size, text, cap());
   if (tw > 0 && !wrap && st.align.shrink && tw > avail) {
     size = std::max(avail * size / tw, 1.0);
-    tw = measure(text);
+    tw = width_upto(face, size, text, cap());
   }
   if (!wrap && number && tw > avail + 0.01 && !sheet.show_formulas) {
     text.assign(marks_for(avail, digit()), '#');
@@ -239,15 +289,18 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
 
   if (rotation == 0) {
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view t = line(i);
-      const double wi = measure(t);
-      const double x = align == Align::Right    ? r.x + r.w - 2 * s - wi - indent
-                       : align == Align::Center ? r.x + (r.w - wi) / 2
-                                                : r.x + 2 * s + indent;
       const double bi = b0 + static_cast<double>(i) * lh;
       if (!(bi >= r.y - lh && bi - size <= r.y + r.h)) continue;
-      page.text(x, bi, size, face, ink, t);
-      decorate(page, st, x, bi, wi, size, ink);
+      const std::string_view t = line(i);
+      const double wi = measure(t);
+      double x = align == Align::Right    ? r.x + r.w - 2 * s - wi - indent
+                 : align == Align::Center ? r.x + (r.w - wi) / 2
+                                          : r.x + 2 * s + indent;
+      // Only what can show inside the clip reaches the page.
+      const std::string_view part = visible_part(t, face, size, x, clip_x0, clip_x1);
+      if (part.empty()) continue;
+      page.text(x, bi, size, face, ink, part);
+      decorate(page, st, x, bi, measure(part), size, ink);
     }
   } else if (rotation == stacked) {
     double baseline = r.y + 2 * s + 0.8 * size;
@@ -272,7 +325,11 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
       const double x = a > 0 ? r.x + 2 * s + std::sin(a * std::numbers::pi / 180.0) * 0.8 * size + k * lh
                              : r.x + 2 * s + (n - 1 - k) * lh;
       const double y = a > 0 ? r.y + r.h - 2 * s : r.y + 2 * s + 0.8 * size;
-      page.text_rotated(x, y, size, face, ink, line(i), angle);
+      // A turned line shows no further than the clip's width and height together.
+      double from = 0;
+      const std::string_view part =
+          visible_part(line(i), face, size, from, 0, std::abs(x - clip_x0) + (clip_x1 - clip_x0) + r.h + size);
+      page.text_rotated(x, y, size, face, ink, part, angle);
     }
   }
   page.restore();

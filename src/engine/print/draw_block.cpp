@@ -2,6 +2,7 @@
 // borders, and pictures or text, all clipped to the block.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/value.h"
 #include "engine/print/block.h"
@@ -103,7 +104,8 @@ const BorderLine& plain_side(const Workbook& wb, const Sheet& sheet, std::uint32
 
 }  // namespace
 
-void draw_block(pdf::Page& page, const Block& b, const PrintSettings& settings, cf::CfCache* cf) {
+void draw_block(pdf::Page& page, const Block& b, const PrintSettings& settings, cf::CfCache* cf,
+                const ZeroColumns* zero_cols) {
   if (!b.sheet || !b.workbook || b.last_row < b.first_row || b.last_col < b.first_col) return;
   if (b.xs.size() < std::size_t{b.last_col - b.first_col} + 2 || b.ys.size() < std::size_t{b.last_row - b.first_row} + 2)
     return;
@@ -185,8 +187,9 @@ void draw_block(pdf::Page& page, const Block& b, const PrintSettings& settings, 
     draw_border(page, own.diag_up.color, own.diag_up.style, wb, r.x, y2, x2, r.y, s);
   }
 
-  const ZeroColumns zero_cols(sheet);
-  BlockContext ctx{b, merges, zero_cols, {}};
+  std::optional<ZeroColumns> own_zero;
+  if (!zero_cols) zero_cols = &own_zero.emplace(sheet);
+  BlockContext ctx{b, merges, *zero_cols, {}};
   for (const Item& it : items) {
     const Block::Rect r = rect_of(it);
     if (!drawable(r)) continue;
