@@ -51,7 +51,7 @@ TEST(ChartAllKinds, AwkwardDataStaysInsideTheBox) {
   const TestMeasure measure;
   for (int k = 0; k <= int(ChartKind::Combo); ++k) {
     for (const Data& d : datasets) {
-      for (const auto [w, h] : {std::pair{480.0f, 288.0f}, {30.0f, 20.0f}, {2.0f, 900.0f}}) {
+      for (const auto& [w, h] : {std::pair{480.0f, 288.0f}, {30.0f, 20.0f}, {2.0f, 900.0f}}) {
         SCOPED_TRACE(std::string(label(ChartKind(k))) + ", " + d.what + ", " + std::to_string(w));
         Chart c;
         c.kind = ChartKind(k);
