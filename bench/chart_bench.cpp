@@ -41,18 +41,15 @@ constexpr std::uint32_t rows = 100'000;
 constexpr std::size_t wide = 255;
 
 // Category texts in column A, then one column of 100,000 numbers per series (every 97th cell
-// left empty, so some values are missing). Built once: 25.5 million cells.
-const Workbook& wide_book() {
-  static const std::unique_ptr<const Workbook> wb = [] {
-    auto out = std::make_unique<Workbook>();
-    Sheet& sh = *out->sheet_mut(0);
-    for (std::uint32_t r = 0; r < rows; ++r) sh.set_value(r, 0, Value::text("C" + std::to_string(r)));
-    for (std::uint32_t c = 1; c <= wide; ++c)
-      for (std::uint32_t r = 0; r < rows; ++r)
-        if ((r + c) % 97 != 0) sh.set_value(r, c, Value::number(double(r % 1000) * 0.5 + c));
-    return out;
-  }();
-  return *wb;
+// left empty, so some values are missing): 25.5 million cells, 1.4 GB.
+std::unique_ptr<const Workbook> wide_book() {
+  auto out = std::make_unique<Workbook>();
+  Sheet& sh = *out->sheet_mut(0);
+  for (std::uint32_t r = 0; r < rows; ++r) sh.set_value(r, 0, Value::text("C" + std::to_string(r)));
+  for (std::uint32_t c = 1; c <= wide; ++c)
+    for (std::uint32_t r = 0; r < rows; ++r)
+      if ((r + c) % 97 != 0) sh.set_value(r, c, Value::number(double(r % 1000) * 0.5 + c));
+  return out;
 }
 
 Chart wide_chart(ChartKind kind) {
@@ -70,7 +67,9 @@ Chart wide_chart(ChartKind kind) {
 }
 
 void resolve_255_series(benchmark::State& state) {
-  const Workbook& wb = wide_book();
+  // Built for this run and dropped after it, so that later cases do not run beside 1.4 GB.
+  const auto book = wide_book();
+  const Workbook& wb = *book;
   const Chart chart = wide_chart(ChartKind::ColumnStacked);
   std::size_t missing = 0, values = 0;
   for (auto _ : state) {
@@ -86,7 +85,8 @@ void resolve_255_series(benchmark::State& state) {
   if (values != wide * rows || missing < wide * 1'030 || missing > wide * 1'031) state.SkipWithError("wrong values");
   state.SetItemsProcessed(state.iterations() * std::int64_t(wide * rows));
 }
-BENCHMARK(resolve_255_series)->Unit(benchmark::kMillisecond)->MinTime(3);
+// A fixed count of iterations: the benchmark is entered once, so the book is built once.
+BENCHMARK(resolve_255_series)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Charts rendered from data in memory: `count` series of `n` values (every 97th missing) over
 // category texts, drawn in a 480 × 288 box with the fixed test measurer.

@@ -95,5 +95,38 @@ TEST(ChartCorpus, EveryChartResolvesAndRendersInsideItsBox) {
   EXPECT_GT(charts, 0u);
 }
 
+// The charts of three sample templates as their pages would show them.
+TEST(ChartCorpus, SampleTemplates) {
+  const std::filesystem::path root = std::filesystem::path(QV_CORPUS_DIR) / "PhpSpreadsheet/samples/templates";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  const render::TestMeasure measure;
+  auto draw = [&](const char* file, ChartKind kind) {
+    auto read = read_xlsx(bytes_of(root / file));
+    EXPECT_TRUE(read) << file;
+    if (!read) return render::PrimList{};
+    const Workbook& wb = read->first;
+    for (std::size_t s = 0; s < wb.sheets.size(); ++s)
+      for (const Chart& c : wb.sheet(s).charts)
+        if (c.kind == kind) return render::render(c, resolve(wb, s, c), 480, 288, measure);
+    ADD_FAILURE() << "no chart of that kind in " << file;
+    return render::PrimList{};
+  };
+  auto has_text = [](const render::PrimList& l, std::string_view t) {
+    return std::any_of(l.begin(), l.end(), [&](const render::Prim& p) {
+      const auto* x = std::get_if<render::Prim::Text>(&p.variant());
+      return x && x->text == t;
+    });
+  };
+  auto has_axis_line = [](const render::PrimList& l) {
+    return std::any_of(l.begin(), l.end(), [](const render::Prim& p) {
+      const auto* x = std::get_if<render::Prim::Polyline>(&p.variant());
+      return x && x->color == render::Rgba::hex(0xBFBFBF);
+    });
+  };
+  EXPECT_TRUE(has_text(draw("32readwritePieChart4.xlsx", ChartKind::Pie), "Qtr 1 - 2008"));
+  EXPECT_TRUE(has_axis_line(draw("32readwriteScatterChart4.xlsx", ChartKind::ScatterLines)));
+  EXPECT_TRUE(has_axis_line(draw("32readwriteStockChart5.xlsx", ChartKind::Stock)));
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane
