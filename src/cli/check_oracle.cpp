@@ -13,8 +13,6 @@
 #include "engine/file_io.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
-#include "engine/cmd/formulas/formulas.h"
-#include "functions/registry.h"
 
 namespace quorvane::check {
 namespace {
@@ -68,47 +66,38 @@ std::unordered_set<std::string> volatile_names(const Workbook& wb) {
   return set;
 }
 
-// The upper-case names of the workbook's defined names, of every scope: a name may hold a LAMBDA
-// that a formula calls like a function.
-std::unordered_set<std::string> defined_names(const Workbook& wb) {
-  std::unordered_set<std::string> set;
-  for (const DefinedName& n : wb.names) set.insert(upper_ascii(n.name));
-  return set;
+// The cube functions read a data connection: their saved values came from a server that is not
+// here, and so did the values of every cell that reads them.
+bool is_cube_function(std::string_view n) {
+  return n == "CUBEMEMBER" || n == "CUBEVALUE" || n == "CUBEMEMBERPROPERTY" || n == "CUBESET" ||
+         n == "CUBESETCOUNT" || n == "CUBERANKEDMEMBER" || n == "CUBEKPIMEMBER";
 }
 
-// The functions the engine knows: the registry's and those the evaluator handles itself.
-const std::unordered_set<std::string>& engine_functions() {
-  static const std::unordered_set<std::string> set = [] {
-    std::unordered_set<std::string> out;
-    for (const Json& row : cmd::formulas::function_list())
-      if (const Json* name = row.get("name"); name && name->is_string()) out.insert(upper_ascii(*name->as_string()));
-    return out;
-  }();
-  return set;
-}
-
-// A call of a function that neither the registry, the evaluator nor the workbook knows: a macro's
-// own function, whose #NAME? here is right and whose saved value cannot be reproduced. Names a
-// formula binds itself (LET and LAMBDA parameters) are known.
-bool calls_unknown(const Expr& tree, const std::unordered_set<std::string>& defined) {
-  std::vector<std::string> calls;
-  std::unordered_set<std::string> bound;
+// Whether the saved values of a formula came from something this check cannot reproduce: a cube
+// function, or, in a workbook saved by a Macintosh build (whose CHAR and CODE use that platform's
+// character set: its CHAR(128) is "Ä"), CHAR or CODE.
+bool reads_outside_source(const Expr& tree, bool macintosh) {
+  bool found = false;
   tree.walk([&](const Expr& e) {
+    if (found) return;
     if (const auto* f = e.as<Expr::Func>()) {
-      calls.push_back(f->name);
-    } else if (const auto* nm = e.as<Expr::Name>()) {
-      bound.insert(upper_ascii(nm->name));
+      const std::string n = upper_ascii(f->name);
+      found = is_cube_function(n) || (macintosh && (n == "CHAR" || n == "CODE"));
     }
   });
-  for (const std::string& name : calls) {
-    const std::string n = upper_ascii(name);
-    // ANCHORARRAY is the file form of the spill operator, which the parser keeps as a call.
-    if (engine_functions().count(n) || registry::lookup(n) || n == "ANCHORARRAY" || defined.count(n) ||
-        bound.count(n))
-      continue;
-    return true;
-  }
-  return false;
+  return found;
+}
+
+// Whether the package's extended properties name a Macintosh build of the saving application.
+bool saved_on_macintosh(const ZipReader& zip) {
+  auto app = read_zip_part(zip, "docProps/app.xml");
+  if (!app) return false;
+  const std::size_t open = app->find("<Application>");
+  if (open == std::string::npos) return false;
+  const std::size_t from = open + std::string_view("<Application>").size();
+  const std::size_t close = app->find('<', from);
+  if (close == std::string::npos) return false;
+  return std::string_view(*app).substr(from, close - from).find("Macintosh") != std::string_view::npos;
 }
 
 // A sheet written "[1]Sheet" names a sheet of another workbook: the file's value came from that
@@ -239,7 +228,11 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   calc.recalc_all(copy);
 
   CalcReport& r = report.calc;
-  if (auto zip = open_zip(bytes)) r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
+  bool macintosh = false;
+  if (auto zip = open_zip(bytes)) {
+    r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
+    macintosh = saved_on_macintosh(*zip);
+  }
 
   const std::unordered_set<std::string> vnames = volatile_names(wb);
   std::set<CellKey> volatile_cells;
@@ -271,21 +264,18 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     }
   };
   spread(volatile_cells, [](const CellKey&) { return true; });
-  const auto shows_name_error = [&](const CellKey& k) {
-    const Value v = actual_at(copy, k);
-    return v.is_error() && v.as_error() == CellError::Name;
-  };
-  std::set<CellKey> unknown_cells;
-  const std::unordered_set<std::string> dnames = defined_names(wb);
+  std::set<CellKey> outside_cells;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
     wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       auto tree = c.formula->expr_arc();
-      // A call on a branch the formula did not take leaves a result that can still be checked.
-      if (tree && calls_unknown(*tree, dnames) && shows_name_error(CellKey{s, at})) unknown_cells.insert(CellKey{s, at});
+      if (tree && reads_outside_source(*tree, macintosh)) outside_cells.insert(CellKey{s, at});
     });
   }
-  spread(unknown_cells, shows_name_error);
+  spread(outside_cells, [](const CellKey&) { return true; });
+  // A cell that reached a call of a function nobody here defines kept its saved value: there is
+  // nothing computed to compare. The cells reading it computed from that value and are checked.
+  const std::set<CellKey> unknown_cells(calc.kept_saved.begin(), calc.kept_saved.end());
   // Links to other workbooks are not followed, so a reference into one shows #REF! here; the cells
   // that show it because of such a link have no value to compare with.
   const auto shows_ref_error = [&](const CellKey& k) {
@@ -313,7 +303,8 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       // A saved #NAME? says the producer did not know the function either: that is checkable.
       const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
-      if (c.value.is_empty() || r.staleCache || (unknown_cells.count(key) && !saved_name_error) ||
+      if (c.value.is_empty() || r.staleCache || outside_cells.count(key) ||
+          (unknown_cells.count(key) && !saved_name_error) ||
           (linked_cells.count(key) && !(c.value.is_error() && c.value.as_error() == CellError::Ref))) {
         r.noOracle = sat_add(r.noOracle, 1);
         return;
