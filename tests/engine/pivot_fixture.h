@@ -49,20 +49,28 @@ inline void put(Workbook& wb, Sheet& sh, std::uint32_t row, std::uint32_t col, c
   sh.set_value(row, col, std::move(v));
 }
 
-// {"Sheet1": [[...], ...], "Data": [...]}: sheets in the order given, rows from row 1 down.
+// {"Sheet1": [[...], ...], "Data": [...]}: sheets in the order written, rows from row 1 down.
 inline Workbook book(std::string_view json) {
   Workbook wb = Workbook::without_sheets();
-  const Json j = parsed(json);
-  for (const auto& [name, rows] : j.as_object()->members()) {
-    Sheet sh(name);
-    std::uint32_t r = 0;
-    for (const Json& row : *rows.as_array()) {
+  JsonReader r(json);
+  std::string_view name;
+  bool ok = r.begin_object("sheets").has_value();
+  while (ok) {
+    auto more = r.next_key(name);
+    if (!more || !*more) break;
+    Sheet sh{std::string(name)};
+    auto rows = r.read_value();
+    ok = rows.has_value();
+    if (!ok) break;
+    std::uint32_t row = 0;
+    for (const Json& cells : *rows->as_array()) {
       std::uint32_t c = 0;
-      for (const Json& cell : *row.as_array()) put(wb, sh, r, c++, cell);
-      ++r;
+      for (const Json& cell : *cells.as_array()) put(wb, sh, row, c++, cell);
+      ++row;
     }
     wb.sheets.push_back(Workbook::share(std::move(sh)));
   }
+  if (!ok || !r.finish()) ADD_FAILURE() << "bad workbook JSON in a test";
   return wb;
 }
 
