@@ -122,7 +122,7 @@ Result<void, std::string> resolve(detail::Model& m) {
 }
 
 // Interns every record's items and adds its values to each (row prefix, column prefix) key.
-Result<void, std::string> accumulate(detail::Model& m) {
+Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& limits) {
   const Source& src = m.source;
   const DateSystem ds = m.wb.date_system;
   // Accumulator k of a key takes the values of source column acc_cols[k]: the column value
@@ -183,7 +183,7 @@ Result<void, std::string> accumulate(detail::Model& m) {
     };
     mark_full(rid[nr], row_full_seen, m.row_full);
     mark_full(cid[nc], col_full_seen, m.col_full);
-    if (m.accs.keys() > max_keys || m.accs.keys() * stride > max_accumulators)
+    if (m.accs.keys() > limits.keys || m.accs.keys() * stride > limits.accumulators)
       return Err{std::string(report_too_large)};
   }
   return {};
@@ -212,15 +212,20 @@ std::optional<Value> Model::value(std::uint32_t row, std::uint32_t col, std::siz
   });
 }
 
+Result<Output, std::string> compute_within(const Workbook& wb, const PivotTable& pivot, std::size_t sheet,
+                                           const Limits& limits) {
+  auto src = read_source(wb, pivot.source, sheet);
+  if (!src) return Err{std::move(src.error())};
+  Model m(wb, pivot, std::move(*src));
+  if (auto ok = resolve(m); !ok) return Err{std::string(ok.error())};
+  if (auto ok = accumulate(m, limits); !ok) return Err{std::string(ok.error())};
+  return lay_out(m);
+}
+
 }  // namespace detail
 
 Result<Output, std::string> compute(const Workbook& wb, const PivotTable& pivot, std::size_t sheet) {
-  auto src = read_source(wb, pivot.source, sheet);
-  if (!src) return Err{std::move(src.error())};
-  detail::Model m(wb, pivot, std::move(*src));
-  if (auto ok = resolve(m); !ok) return Err{std::string(ok.error())};
-  if (auto ok = accumulate(m); !ok) return Err{std::string(ok.error())};
-  return detail::lay_out(m);
+  return detail::compute_within(wb, pivot, sheet, detail::Limits{});
 }
 
 }  // namespace quorvane::pivot

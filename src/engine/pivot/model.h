@@ -72,4 +72,12 @@ struct Model {
 // The second half of compute: the layout, the page filters, the header block and the body.
 Result<Output, std::string> lay_out(const Model& m);
 
+// The bounds of the records pass, which tests lower to reach them with small sources.
+struct Limits {
+  std::size_t keys = max_keys;
+  std::size_t accumulators = max_accumulators;
+};
+Result<Output, std::string> compute_within(const Workbook& wb, const PivotTable& pivot, std::size_t sheet,
+                                           const Limits& limits);
+
 }  // namespace quorvane::pivot::detail
