@@ -121,8 +121,8 @@ TEST(PivotCompute, FieldLimits) {
 }
 
 TEST(PivotCompute, KeysAndAccumulatorsAreBounded) {
-  // The bounds lowered so that a small source reaches them: 1,000 keys, 3,000 accumulators.
-  const pivot::detail::Limits limits{1'000, 3'000};
+  // The bounds lowered so that a small source reaches them: 1,000 keys, 1,500 accumulators.
+  const pivot::detail::Limits limits{1'000, 1'500};
   std::string json = R"({"Sheet1": [["K", "Y", "V"])";
   for (int i = 0; i < 600; ++i) json += ",[" + std::to_string(i) + "," + std::to_string(i % 2) + ",1]";
   json += "]}";
@@ -136,12 +136,12 @@ TEST(PivotCompute, KeysAndAccumulatorsAreBounded) {
   EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V"]})"), "(computed)");
   EXPECT_EQ(run(R"({"source": "A:C", "rows": [{"source_col": "K", "collapsed_items": ["0"]}], "columns": ["K"]})"),
             "The PivotTable report is too large.");
-  // Each key holds one accumulator per value field (and per column a calculated field sums):
-  // 601 keys of five value fields pass the 3,000, of four they do not.
-  EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V", "V", "V", "V", "Y"]})"),
+  // A key holds an accumulator per source column that its value fields, or the calculated
+  // fields among them, read: 601 keys of two columns pass the 1,500, of three they do not.
+  EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V", "Y", "V"]})"), "(computed)");
+  EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V", "Y", "K"]})"),
             "The PivotTable report is too large.");
-  EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V", "V", "V", "Y"]})"), "(computed)");
-  EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V", "V", "Y", "C"],
+  EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V", "C"],
                     "calculated_fields": [{"name": "C", "formula": "K+Y"}]})"),
             "The PivotTable report is too large.");
 }

@@ -69,14 +69,21 @@ Value summarize(const Acc& acc, PivotFunc func) {
   return Value::number(0);
 }
 
-std::uint32_t PrefixTrie::child(std::uint32_t parent, std::uint32_t item) {
-  bool added = false;
-  const std::uint32_t id = map_.insert(std::uint64_t(parent) << 32 | item, static_cast<std::uint32_t>(size()), added);
-  if (added) {
-    parent_.push_back(parent);
-    item_.push_back(item);
-    depth_.push_back(depth_[parent] + 1);
+std::uint32_t PrefixTrie::add_child(std::uint32_t parent, std::uint32_t item) {
+  const auto fresh = static_cast<std::uint32_t>(size());
+  std::uint32_t id;
+  if (parent == 0) {
+    if (item >= top_.size()) top_.resize(std::max<std::size_t>(item + 1, top_.size() * 2), none);
+    if (top_[item] != none) return top_[item];
+    id = top_[item] = fresh;
+  } else {
+    bool added = false;
+    id = map_.insert(std::uint64_t(parent) << 32 | item, fresh, added);
+    if (!added) return id;
   }
+  parent_.push_back(parent);
+  item_.push_back(item);
+  depth_.push_back(depth_[parent] + 1);
   return id;
 }
 

@@ -125,15 +125,19 @@ Result<void, std::string> resolve(detail::Model& m) {
 Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& limits) {
   const Source& src = m.source;
   const DateSystem ds = m.wb.date_system;
-  // Accumulator k of a key takes the values of source column acc_cols[k]: the column value
-  // fields first, then the needed columns.
+  // Accumulator k of a key takes the values of source column acc_cols[k]. An accumulator keeps
+  // all that every summary function needs, so value fields and needed columns of one source
+  // column share it.
   std::vector<std::size_t> acc_cols;
-  for (detail::ValueField& v : m.values) {
-    if (v.calc) continue;
-    v.acc = static_cast<std::uint32_t>(acc_cols.size());
-    acc_cols.push_back(v.index);
-  }
-  acc_cols.insert(acc_cols.end(), m.needed.begin(), m.needed.end());
+  auto acc_of = [&](std::size_t col) {
+    const auto at = std::find(acc_cols.begin(), acc_cols.end(), col);
+    if (at != acc_cols.end()) return static_cast<std::uint32_t>(at - acc_cols.begin());
+    acc_cols.push_back(col);
+    return static_cast<std::uint32_t>(acc_cols.size() - 1);
+  };
+  for (detail::ValueField& v : m.values)
+    if (!v.calc) v.acc = acc_of(v.index);
+  for (std::size_t col : m.needed) m.needed_acc.push_back(acc_of(col));
   // A key always owns one place, so that a key without column accumulators still exists.
   const std::size_t stride = std::max<std::size_t>(acc_cols.size(), 1);
   m.accs = AccTable(stride);
@@ -153,26 +157,28 @@ Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& lim
   std::vector<std::uint32_t> rid(nr + 1, 0), cid(nc + 1, 0);
   std::vector<bool> row_full_seen, col_full_seen;
 
-  for (std::size_t r = 0; r < src.rows.size(); ++r) {
-    const std::span<const Value> rec = src.rows[r];
+  const Value empty;
+  std::optional<std::string> fault;
+  for_each_record(m.wb.sheet(src.sheet), src.range, [&](std::size_t r, std::span<const Value* const> values) {
+    auto rec = [&](std::size_t col) -> const Value& { return values[col] ? *values[col] : empty; };
     bool keep = true;
-    for (std::size_t t = 0; t < tests.size() && keep; ++t) keep = tests[t].passes(rec[test_cols[t]]);
-    if (!keep || !any_field) continue;
+    for (std::size_t t = 0; t < tests.size() && keep; ++t) keep = tests[t].passes(rec(test_cols[t]));
+    if (!keep || !any_field) return true;
     const auto record = static_cast<std::uint32_t>(r);
     for (std::size_t i = 0; i < nr; ++i) {
       const detail::AxisField& f = m.rows[i];
-      const std::uint32_t pos = m.row_items[i].intern(ds, rec[f.col], f.def->date_group, f.format, record);
+      const std::uint32_t pos = m.row_items[i].intern(ds, rec(f.col), f.def->date_group, f.format, record);
       rid[i + 1] = m.row_trie.child(rid[i], pos);
     }
     for (std::size_t i = 0; i < nc; ++i) {
       const detail::AxisField& f = m.cols[i];
-      const std::uint32_t pos = m.col_items[i].intern(ds, rec[f.col], f.def->date_group, f.format, record);
+      const std::uint32_t pos = m.col_items[i].intern(ds, rec(f.col), f.def->date_group, f.format, record);
       cid[i + 1] = m.col_trie.child(cid[i], pos);
     }
     for (std::size_t a = 0; a <= nr; ++a)
       for (std::size_t b = 0; b <= nc; ++b) {
         Acc* accs = m.accs.at(rid[a], cid[b]);
-        for (std::size_t k = 0; k < acc_cols.size(); ++k) accs[k].add(rec[acc_cols[k]]);
+        for (std::size_t k = 0; k < acc_cols.size(); ++k) accs[k].add(rec(acc_cols[k]));
       }
     auto mark_full = [](std::uint32_t id, std::vector<bool>& seen, std::vector<std::uint32_t>& full) {
       if (id >= seen.size()) seen.resize(std::max<std::size_t>(id + 1, seen.size() * 2), false);
@@ -184,8 +190,10 @@ Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& lim
     mark_full(rid[nr], row_full_seen, m.row_full);
     mark_full(cid[nc], col_full_seen, m.col_full);
     if (m.accs.keys() > limits.keys || m.accs.keys() * stride > limits.accumulators)
-      return Err{std::string(report_too_large)};
-  }
+      fault = std::string(report_too_large);
+    return !fault;
+  });
+  if (fault) return Err{std::move(*fault)};
   return {};
 }
 
@@ -193,20 +201,16 @@ Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& lim
 
 namespace detail {
 
-std::optional<Value> Model::value(std::uint32_t row, std::uint32_t col, std::size_t v) const {
-  if (v >= values.size() || row == PrefixTrie::none || col == PrefixTrie::none) return std::nullopt;
-  const Acc* key = accs.find(row, col);
-  if (!key) return std::nullopt;
+std::optional<Value> Model::value_of(const Acc* key, std::size_t v) const {
+  if (!key || v >= values.size()) return std::nullopt;
   const ValueField& f = values[v];
   if (!f.calc) return summarize(key[f.acc], f.def->func);
-  const std::size_t needed_base = static_cast<std::size_t>(
-      std::count_if(values.begin(), values.end(), [](const ValueField& x) { return !x.calc; }));
   return calcs->value(f.index, wb, [&](std::string_view name) -> Value {
     const auto c = source.col(name);
     if (!c) return Value::number(0);
     const auto at = std::find(needed.begin(), needed.end(), *c);
     if (at == needed.end()) return Value::number(0);
-    const Acc& a = key[needed_base + static_cast<std::size_t>(at - needed.begin())];
+    const Acc& a = key[needed_acc[static_cast<std::size_t>(at - needed.begin())]];
     if (a.has_error) return Value::error(a.error);
     return std::isfinite(a.sum) ? Value::number(a.sum) : Value::error(CellError::Num);
   });
@@ -214,7 +218,8 @@ std::optional<Value> Model::value(std::uint32_t row, std::uint32_t col, std::siz
 
 Result<Output, std::string> compute_within(const Workbook& wb, const PivotTable& pivot, std::size_t sheet,
                                            const Limits& limits) {
-  auto src = read_source(wb, pivot.source, sheet);
+  // The records are walked where they lie; only the header is read ahead.
+  auto src = read_header(wb, pivot.source, sheet);
   if (!src) return Err{std::move(src.error())};
   Model m(wb, pivot, std::move(*src));
   if (auto ok = resolve(m); !ok) return Err{std::string(ok.error())};

@@ -1,11 +1,14 @@
 // IdMap: a 64-bit key to a dense 32-bit id, in one flat open-addressed table, for the pivot
-// engine's prefix trie and accumulator slots, which look keys up several times per record.
+// engine's prefix trie and accumulator slots, which look keys up several times per record. A
+// large table takes huge pages, as the report's other large arrays do.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "calc/huge_pages.h"
 
 namespace quorvane::pivot {
 
@@ -57,7 +60,7 @@ class IdMap {
     return static_cast<std::size_t>(k);
   }
   void grow() {
-    std::vector<Entry> old(table_.empty() ? 64 : table_.size() * 2);
+    calc::HugeTable<Entry> old(table_.empty() ? 64 : table_.size() * 2);
     old.swap(table_);
     const std::size_t mask = table_.size() - 1;
     for (const Entry& e : old) {
@@ -68,7 +71,7 @@ class IdMap {
     }
   }
 
-  std::vector<Entry> table_;
+  calc::HugeTable<Entry> table_;
   std::size_t size_ = 0;
 };
 

@@ -136,9 +136,24 @@ std::uint32_t FieldItems::intern(DateSystem sys, const Value& v, PivotDateGroup 
       return pos;
     }
     case Value::Kind::Text: {
-      if (auto it = seen_texts_.find(std::string_view(v.as_text())); it != seen_texts_.end()) return it->second;
-      const std::uint32_t pos = add(sys, v, group, format, record);
-      seen_texts_.emplace(v.as_text(), pos);
+      // Cells of one text often share one string: its address finds the item without hashing
+      // the text. The string is held while the table lives, so no other text can take its place.
+      const std::shared_ptr<const std::string>& text = v.text_ptr();
+      const auto address = reinterpret_cast<std::uintptr_t>(text.get());
+      if (std::uint32_t pos = seen_strings_.find(address); pos != IdMap::none) return pos;
+      std::uint32_t pos;
+      if (auto it = seen_texts_.find(std::string_view(*text)); it != seen_texts_.end()) {
+        pos = it->second;
+      } else {
+        pos = add(sys, v, group, format, record);
+        seen_texts_.emplace(*text, pos);
+      }
+      // Strings that are not shared would only fill the memo: it stops growing past the items.
+      if (held_.size() < 2 * items.size() + 1024) {
+        bool added = false;
+        seen_strings_.insert(address, pos, added);
+        held_.push_back(text);
+      }
       return pos;
     }
     case Value::Kind::Bool: small = &seen_small_[v.as_bool() ? 1 : 0]; break;

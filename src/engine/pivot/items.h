@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ class FieldItems {
   };
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> seen_texts_;
   IdMap seen_numbers_;  // bit pattern -> position
+  IdMap seen_strings_;  // a text's string address -> position
+  std::vector<std::shared_ptr<const std::string>> held_;  // the strings of seen_strings_
   std::uint32_t seen_small_[2 + cell_error_count + 1];  // FALSE, TRUE, errors, blank
   bool seen_ready_ = false;
   PivotDateGroup group_ = PivotDateGroup::None;

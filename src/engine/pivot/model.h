@@ -53,6 +53,7 @@ struct Model {
   std::vector<ValueField> values;
   std::vector<ResolvedFilter> filters;
   std::vector<std::size_t> needed;  // source columns the calculated value fields sum
+  std::vector<std::uint32_t> needed_acc;  // the accumulator of each needed column within a key
   std::optional<pivot_calc::CalcSet> calcs;
   std::vector<FieldItems> row_items;
   std::vector<FieldItems> col_items;
@@ -66,7 +67,12 @@ struct Model {
 
   // The summary of value field v over the records under both prefixes; none when the key
   // never occurred.
-  std::optional<Value> value(std::uint32_t row, std::uint32_t col, std::size_t v) const;
+  std::optional<Value> value(std::uint32_t row, std::uint32_t col, std::size_t v) const {
+    if (row == PrefixTrie::none || col == PrefixTrie::none) return std::nullopt;
+    return value_of(accs.find(row, col), v);
+  }
+  // The same for the accumulators of a key already found (null when the key never occurred).
+  std::optional<Value> value_of(const Acc* key, std::size_t v) const;
 };
 
 // The second half of compute: the layout, the page filters, the header block and the body.

@@ -341,10 +341,14 @@ Result<Output, std::string> lay_out(const Model& m) {
             c.number_format ? std::optional<std::string_view>(*c.number_format) : std::nullopt);
     if (!line.has_values || nv == 0) continue;
     const std::uint32_t row_id = m.row_trie.find(line.path);
+    const Acc* key = nullptr;
     for (std::size_t j = 0; j < data.size(); ++j) {
       const std::size_t v = *data[j].v;
       const std::uint32_t col_id = col_ids[data[j].spec];
-      std::optional<Value> raw = m.value(row_id, col_id, v);
+      // The value fields of one column group share its key.
+      if (j == 0 || data[j].spec != data[j - 1].spec)
+        key = row_id == PrefixTrie::none || col_id == PrefixTrie::none ? nullptr : m.accs.find(row_id, col_id);
+      std::optional<Value> raw = m.value_of(key, v);
       if (!raw) continue;
       Value shown;
       switch (m.values[v].def->show_as) {

@@ -83,50 +83,32 @@ std::vector<std::string> unique_names(std::vector<std::string> headers) {
 void read_records(const Sheet& sheet, const RangeRef& block, Source& src) {
   const std::size_t width = block.col_count();
   src.rows = Records(width);
-  if (block.row_count() < 2) return;
-  const RangeRef data(block.start.row + 1, block.start.col, block.end.row, block.end.col);
+  // A record needs a stored or spilled value, so the sheet's cells bound the records as well.
+  if (block.row_count() >= 2)
+    src.rows.reserve(
+        std::min<std::uint64_t>(block.row_count() - 1, sheet.cells.len() + sheet.spilled_values.size()));
   std::vector<Value> row(width);
   std::vector<bool> seen(width, false);
   std::vector<bool> numeric(width, true);
-  bool any = false;
-  auto flush = [&] {
-    if (!any) return;
+  for_each_record(sheet, block, [&](std::size_t, std::span<const Value* const> values) {
     for (std::size_t c = 0; c < width; ++c) {
-      if (row[c].is_empty()) continue;
+      if (!values[c]) {
+        row[c] = Value();
+        continue;
+      }
+      row[c] = *values[c];
       seen[c] = true;
       if (!row[c].is_number()) numeric[c] = false;
     }
     src.rows.push(row);
-    for (Value& v : row) v = Value();
-    any = false;
-  };
-  auto take = [&](std::uint32_t col, const Value& v) {
-    if (v.is_empty()) return;
-    row[col - block.start.col] = v.is_array() ? v.scalar() : v;
-    any = any || !row[col - block.start.col].is_empty();
-  };
-  if (sheet.spilled_values.empty()) {
-    // Only stored cells can show a value: walk them in place, row by row.
-    std::uint32_t current = data.start.row;
-    sheet.cells.for_each_in(data, [&](CellRef at, const Cell& cell) {
-      if (at.row != current) {
-        flush();
-        current = at.row;
-      }
-      take(at.col, cell.value);
-    });
-    flush();
-  } else {
-    for (std::uint32_t r = data.start.row; r <= data.end.row; ++r) {
-      for (std::uint32_t c = data.start.col; c <= data.end.col; ++c)
-        if (const Value* v = sheet.value_ref(r, c)) take(c, *v);
-      flush();
-    }
-  }
+    return true;
+  });
   for (std::size_t c = 0; c < width; ++c) src.numeric[c] = seen[c] && numeric[c];
 }
 
 }  // namespace
+
+void Records::reserve(std::size_t records) { cells_.reserve(records * width_); }
 
 void Records::push(std::span<Value> values) {
   if (width_ == 0) {
@@ -182,7 +164,7 @@ Result<SourceBlock, std::string> resolve_inner(const Workbook& wb, std::string_v
   return SourceBlock{index, block};
 }
 
-Result<Source, std::string> read_source(const Workbook& wb, std::string_view text, std::size_t sheet) {
+Result<Source, std::string> read_header(const Workbook& wb, std::string_view text, std::size_t sheet) {
   auto at = resolve_inner(wb, text, sheet, 0);
   if (!at) return Err{std::move(at.error())};
   if (at->sheet >= wb.sheets.size()) return fail(bad_reference);
@@ -209,10 +191,17 @@ Result<Source, std::string> read_source(const Workbook& wb, std::string_view tex
     for (std::uint32_t c = block.start.col; c <= block.end.col; ++c)
       src.formats[c - block.start.col] = wb.styles.get(sh.style_id(block.start.row + 1, c)).num_fmt.text();
   src.numeric.assign(width, false);
-  read_records(sh, block, src);
   src.dates.assign(width, false);
-  for (std::size_t c = 0; c < width; ++c)
-    src.dates[c] = src.numeric[c] && display::parsed(src.formats[c]).is_date();
+  src.rows = Records(width);
+  return src;
+}
+
+Result<Source, std::string> read_source(const Workbook& wb, std::string_view text, std::size_t sheet) {
+  auto src = read_header(wb, text, sheet);
+  if (!src) return src;
+  read_records(wb.sheet(src->sheet), src->range, *src);
+  for (std::size_t c = 0; c < src->names.size(); ++c)
+    src->dates[c] = src->numeric[c] && display::parsed(src->formats[c]).is_date();
   return src;
 }
 
