@@ -134,6 +134,7 @@ void Ctx::flatten(std::span<const Node> nodes, std::size_t depth, Path& path, st
   const std::size_t n = fields.size();
   const bool compact = pivot->layout == PivotLayout::Compact;
   for (const Node& node : nodes) {
+    if (lines.size() > max_lines) return;
     path.push_back(node.item);
     ItemLabel lc = label_cell(depth, node.item);
     LabelCell cell{compact ? 0 : depth, lc.value, static_cast<std::uint8_t>(compact ? std::min<std::size_t>(depth, 250) : 0),
@@ -156,6 +157,7 @@ void Ctx::flatten_tabular(std::span<const Node> nodes, std::size_t depth, Path& 
                           const std::vector<LabelCell>& prefix, std::vector<Line>& lines) const {
   const std::size_t n = fields.size();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (lines.size() > max_lines) return;
     const Node& node = nodes[i];
     path.push_back(node.item);
     ItemLabel lc = label_cell(depth, node.item);

@@ -100,6 +100,8 @@ struct Ctx {
   std::vector<std::string> formats;  // per row field, the code its numeric items show with
   const PivotTable* pivot = nullptr;
   Collapsed collapsed;
+  // The flattenings stop soon after this many lines: a report that cannot fit is not laid out.
+  std::size_t max_lines = static_cast<std::size_t>(-1);
 
   Ctx(std::vector<const PivotField*> fields, std::span<const FieldItems> items, std::vector<std::string> formats,
       const PivotTable& pivot);

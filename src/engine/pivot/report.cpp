@@ -174,7 +174,8 @@ Result<Output, std::string> lay_out(const Model& m) {
 
   std::vector<Line> lines;
   if (nr > 0) {
-    const Ctx ctx(row_defs, m.row_items, row_formats, p);
+    Ctx ctx(row_defs, m.row_items, row_formats, p);
+    ctx.max_lines = max_report_rows;
     Path path;
     if (p.layout == PivotLayout::Tabular) ctx.flatten_tabular(row_tree, 0, path, {}, lines);
     else ctx.flatten(row_tree, 0, path, lines);
