@@ -10,6 +10,7 @@
 
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
+#include "engine/cmd/print/print.h"
 #include "engine/file_bytes.h"
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
@@ -146,7 +147,8 @@ Result<Json, EngineError> run_save(Session& s, const Json& p) {
     return Json();
   }
   if (is_ascii_lower(path_extension(*path), "pdf")) {
-    return Err{EngineError::message("saving PDF files is not supported yet")};
+    // A PDF is a print of the active sheet: the document keeps its path and saved state.
+    return print::export_pdf(s, Json(JsonObject{{"path", Json(*path)}}));
   }
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
