@@ -9,7 +9,7 @@
 #include "pivot_fixture.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace pivot_test;
 using pivot_calc::CalcSet;

@@ -8,7 +8,7 @@
 #include "pivot_fixture.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace pivot_test;
 
@@ -29,14 +29,6 @@ TEST(PivotCompute, RegionsByYears) {
   EXPECT_EQ(out.header_row, 0u);
   EXPECT_EQ(out.width, 4u);
 }
-
-}  // namespace
-}  // namespace quorvane
-
-namespace quorvane {
-namespace {
-
-using namespace pivot_test;
 
 // The data cells of a one-column report, top to bottom, as texts.
 std::string data_column(const pivot::Output& out, std::size_t col) {

@@ -7,7 +7,7 @@
 #include "pivot_fixture.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace pivot_test;
 using Caption = std::pair<std::uint32_t, std::string>;
@@ -249,6 +249,28 @@ TEST(PivotReport, RanksAmongSiblings) {
             "Item | \"e\"/R | #N/A/D | 1/D\n"
             "Item | \"f\"/R | 5/D | 1/D\n"
             "GrandTotal | \"Grand Total\"/G | ~/G | ~/G\n");
+}
+
+TEST(PivotReport, ShowAsOnSubtotalLinesAndInnerLevels) {
+  // Subtotals at the bottom: a subtotal line ranks and runs among the groups of its level.
+  const Workbook wb = book(R"({"Sheet1": [["Region", "City", "Sales"],
+    ["A", "X", 3], ["A", "Y", 9], ["B", "X", 5], ["B", "Y", 1], ["B", "Z", 5]]})");
+  const pivot::Output out = report(wb, def(R"({"source": "A1:C6", "rows": ["Region", "City"],
+      "subtotals_top": false, "values": [
+        {"source_col": "Sales", "name": "Run", "show_as": "RunningTotal"},
+        {"source_col": "Sales", "name": "Rank", "show_as": "Rank"}]})"));
+  EXPECT_EQ(dump(out),
+            "Header | \"Row Labels\"/H | \"Run\"/H | \"Rank\"/H\n"
+            "Group | \"A\"/R | . | .\n"
+            "Item | \"X\"/R>1 | 3/D | 2/D\n"
+            "Item | \"Y\"/R>1 | 9/D | 1/D\n"
+            "Subtotal | \"A Total\"/S | 12/S | 1/S\n"
+            "Group | \"B\"/R | . | .\n"
+            "Item | \"X\"/R>1 | 8/D | 1/D\n"
+            "Item | \"Y\"/R>1 | 10/D | 3/D\n"
+            "Item | \"Z\"/R>1 | 5/D | 1/D\n"
+            "Subtotal | \"B Total\"/S | 23/S | 2/S\n"
+            "GrandTotal | \"Grand Total\"/G | 23/G | ~/G\n");
 }
 
 TEST(PivotReport, DataFormats) {
