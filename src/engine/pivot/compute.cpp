@@ -155,7 +155,6 @@ Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& lim
   const bool any_field = !m.rows.empty() || !m.cols.empty() || !m.values.empty();
   const std::size_t nr = m.rows.size(), nc = m.cols.size();
   std::vector<std::uint32_t> rid(nr + 1, 0), cid(nc + 1, 0);
-  std::vector<bool> row_full_seen, col_full_seen;
 
   const Value empty;
   std::optional<std::string> fault;
@@ -180,15 +179,6 @@ Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& lim
         Acc* accs = m.accs.at(rid[a], cid[b]);
         for (std::size_t k = 0; k < acc_cols.size(); ++k) accs[k].add(rec(acc_cols[k]));
       }
-    auto mark_full = [](std::uint32_t id, std::vector<bool>& seen, std::vector<std::uint32_t>& full) {
-      if (id >= seen.size()) seen.resize(std::max<std::size_t>(id + 1, seen.size() * 2), false);
-      if (!seen[id]) {
-        seen[id] = true;
-        full.push_back(id);
-      }
-    };
-    mark_full(rid[nr], row_full_seen, m.row_full);
-    mark_full(cid[nc], col_full_seen, m.col_full);
     if (m.accs.keys() > limits.keys || m.accs.keys() * stride > limits.accumulators)
       fault = std::string(report_too_large);
     return !fault;

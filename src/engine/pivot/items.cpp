@@ -146,6 +146,7 @@ std::uint32_t FieldItems::intern(DateSystem sys, const Value& v, PivotDateGroup 
         pos = it->second;
       } else {
         pos = add(sys, v, group, format, record);
+        texts_.push_back(text);
         seen_texts_.emplace(*text, pos);
       }
       // Strings that are not shared would only fill the memo: it stops growing past the items.

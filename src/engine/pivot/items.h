@@ -65,7 +65,9 @@ class FieldItems {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> seen_texts_;
+  // Keyed by the text of a string held in texts_, so no text is copied.
+  std::unordered_map<std::string_view, std::uint32_t, TextHash> seen_texts_;
+  std::vector<std::shared_ptr<const std::string>> texts_;
   IdMap seen_numbers_;  // bit pattern -> position
   IdMap seen_strings_;  // a text's string address -> position
   std::vector<std::shared_ptr<const std::string>> held_;  // the strings of seen_strings_

@@ -31,31 +31,7 @@ std::vector<Node> build_level(std::span<const Path> paths, std::span<const std::
   for (std::size_t i = 0; i < nodes.size(); ++i)
     nodes[i].children = build_level(paths, members[i], d + 1, items, field_count, fields);
 
-  const FieldItems& table = items[d];
-  const PivotSort sort = d < fields.size() && fields[d] ? fields[d]->sort : PivotSort::Asc;
-  // Nodes whose item the table lacks keep their places; the others are sorted among themselves.
-  std::vector<std::size_t> places;
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].item < table.size()) places.push_back(i);
-  std::vector<Node> sorted;
-  sorted.reserve(places.size());
-  for (std::size_t i : places) sorted.push_back(std::move(nodes[i]));
-  auto item = [&](const Node& n) -> const Item& { return table.items[n.item]; };
-  switch (sort) {
-    case PivotSort::Asc:
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [&](const Node& a, const Node& b) { return cmp_items(item(a), item(b)) < 0; });
-      break;
-    case PivotSort::Desc:
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [&](const Node& a, const Node& b) { return cmp_items(item(b), item(a)) < 0; });
-      break;
-    case PivotSort::None:
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [&](const Node& a, const Node& b) { return item(a).first_row < item(b).first_row; });
-      break;
-  }
-  for (std::size_t k = 0; k < places.size(); ++k) nodes[places[k]] = std::move(sorted[k]);
+  sort_nodes(nodes, items[d], d < fields.size() && fields[d] ? fields[d]->sort : PivotSort::Asc);
   return nodes;
 }
 
@@ -79,6 +55,32 @@ void cols_level(std::span<const Node> nodes, std::size_t d, std::size_t n, const
 }
 
 }  // namespace
+
+void sort_nodes(std::vector<Node>& nodes, const FieldItems& table, PivotSort sort) {
+  // Nodes whose item the table lacks keep their places; the others are sorted among themselves.
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].item < table.size()) places.push_back(i);
+  std::vector<Node> sorted;
+  sorted.reserve(places.size());
+  for (std::size_t i : places) sorted.push_back(std::move(nodes[i]));
+  auto item = [&](const Node& n) -> const Item& { return table.items[n.item]; };
+  switch (sort) {
+    case PivotSort::Asc:
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&](const Node& a, const Node& b) { return cmp_items(item(a), item(b)) < 0; });
+      break;
+    case PivotSort::Desc:
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&](const Node& a, const Node& b) { return cmp_items(item(b), item(a)) < 0; });
+      break;
+    case PivotSort::None:
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&](const Node& a, const Node& b) { return item(a).first_row < item(b).first_row; });
+      break;
+  }
+  for (std::size_t k = 0; k < places.size(); ++k) nodes[places[k]] = std::move(sorted[k]);
+}
 
 Collapsed::Collapsed(std::span<const PivotField* const> fields) {
   sets_.resize(fields.size());

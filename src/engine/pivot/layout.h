@@ -81,6 +81,10 @@ bool is_leaf(const Node& node, std::size_t depth, std::size_t fields, const Coll
 std::vector<Node> build_tree(std::span<const Path> paths, std::size_t depth, std::span<const FieldItems> items,
                              std::size_t field_count, std::span<const PivotField* const> fields);
 
+// One level's nodes in the order of its field's sort (Asc and Desc by cmp_items, None by first
+// appearance); nodes whose item the table lacks keep their places.
+void sort_nodes(std::vector<Node>& nodes, const FieldItems& items, PivotSort sort);
+
 // For every node list of the tree, the path of its parent -> the lists' item positions in order
 // (the top level under the empty path; leaves map to an empty list).
 using Siblings = std::unordered_map<Path, std::vector<std::uint32_t>, PathHash>;

@@ -57,10 +57,9 @@ struct Model {
   std::optional<pivot_calc::CalcSet> calcs;
   std::vector<FieldItems> row_items;
   std::vector<FieldItems> col_items;
+  // Every prefix of every path that occurred: the item trees' nodes.
   PrefixTrie row_trie;
   PrefixTrie col_trie;
-  std::vector<std::uint32_t> row_full;  // trie ids of the full paths that occurred, first seen first
-  std::vector<std::uint32_t> col_full;
   AccTable accs{0};
 
   Model(const Workbook& w, const PivotTable& p, Source s) : wb(w), pivot(p), source(std::move(s)) {}

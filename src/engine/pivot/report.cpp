@@ -22,12 +22,43 @@ std::optional<std::string_view> view(const std::optional<std::string>& s) {
   return s ? std::optional<std::string_view>(*s) : std::nullopt;
 }
 
-std::vector<Node> tree_of(const PrefixTrie& trie, const std::vector<std::uint32_t>& full,
-                          std::span<const FieldItems> items, std::span<const PivotField* const> defs) {
-  std::vector<Path> paths;
-  paths.reserve(full.size());
-  for (std::uint32_t id : full) paths.push_back(trie.path(id));
-  return build_tree(paths, 0, items, defs.size(), defs);
+// The item tree of an axis straight from its prefix trie: every prefix is a prefix of some full
+// path that occurred, so the trie's prefixes are the tree's nodes, and no path is grouped again.
+// One level of recursion per field, at most 32.
+class TrieTree {
+ public:
+  TrieTree(const PrefixTrie& trie, std::span<const FieldItems> items, std::span<const PivotField* const> defs)
+      : trie_(trie), items_(items), defs_(defs), first_(trie.size() + 1, 0) {
+    // The children of each prefix in one array, grouped by parent (a counting sort).
+    const std::size_t n = trie.size();
+    for (std::uint32_t id = 1; id < n; ++id) ++first_[trie.parent(id) + 1];
+    for (std::size_t i = 1; i <= n; ++i) first_[i] += first_[i - 1];
+    kids_.resize(n > 0 ? n - 1 : 0);
+    std::vector<std::uint32_t> fill(first_.begin(), first_.end() - 1);
+    for (std::uint32_t id = 1; id < n; ++id) kids_[fill[trie.parent(id)]++] = id;
+  }
+
+  std::vector<Node> level(std::uint32_t parent, std::size_t depth) const {
+    std::vector<Node> nodes;
+    if (depth >= defs_.size() || depth >= items_.size()) return nodes;
+    nodes.reserve(first_[parent + 1] - first_[parent]);
+    for (std::uint32_t k = first_[parent]; k < first_[parent + 1]; ++k)
+      nodes.push_back(Node{level(kids_[k], depth + 1), trie_.item(kids_[k])});
+    sort_nodes(nodes, items_[depth], defs_[depth] ? defs_[depth]->sort : PivotSort::Asc);
+    return nodes;
+  }
+
+ private:
+  const PrefixTrie& trie_;
+  std::span<const FieldItems> items_;
+  std::span<const PivotField* const> defs_;
+  std::vector<std::uint32_t> first_;  // prefix id -> where its children start in kids_
+  std::vector<std::uint32_t> kids_;
+};
+
+std::vector<Node> tree_of(const PrefixTrie& trie, std::span<const FieldItems> items,
+                          std::span<const PivotField* const> defs) {
+  return TrieTree(trie, items, defs).level(0, 0);
 }
 
 class Report {
@@ -43,7 +74,7 @@ class Report {
   }
 
   Result<Output, std::string> build() {
-    row_tree_ = tree_of(m_.row_trie, m_.row_full, m_.row_items, row_defs_);
+    row_tree_ = tree_of(m_.row_trie, m_.row_items, row_defs_);
     make_lines();
     make_specs();
     if (auto ok = make_data_columns(); !ok) return Err{std::string(ok.error())};
@@ -103,7 +134,7 @@ class Report {
     if (nc_ == 0) {
       specs_.push_back(ColSpec{{}, SpecKind::Item});
     } else {
-      const std::vector<Node> col_tree = tree_of(m_.col_trie, m_.col_full, m_.col_items, col_defs_);
+      const std::vector<Node> col_tree = tree_of(m_.col_trie, m_.col_items, col_defs_);
       Path path;
       flatten_cols(col_tree, 0, col_defs_, m_.col_items, p_.subtotals, path, specs_);
       if (p_.grand_totals_rows) specs_.push_back(ColSpec{{}, SpecKind::GrandTotal});
