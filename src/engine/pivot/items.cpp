@@ -17,14 +17,9 @@ namespace {
 constexpr std::array<std::string_view, 12> month_names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string lowered(std::string_view label) {
-  const bool ascii = std::all_of(label.begin(), label.end(), [](char c) { return (c & 0x80) == 0; });
-  return ascii ? ascii_lower(label) : lower_text(label);
-}
-
 Item finish(std::string label, Value value, double num, std::uint32_t record, bool is_num, ItemKind kind) {
   Item item;
-  item.lower = lowered(label);
+  item.lower = lower_text(label);  // full Unicode lower-casing (ICU), ASCII done directly
   item.label = std::move(label);
   item.value = std::move(value);
   item.num = num;

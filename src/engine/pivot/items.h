@@ -71,7 +71,7 @@ class FieldItems {
   IdMap seen_numbers_;  // bit pattern -> position
   IdMap seen_strings_;  // a text's string address -> position
   std::vector<std::shared_ptr<const std::string>> held_;  // the strings of seen_strings_
-  std::uint32_t seen_small_[2 + cell_error_count + 1];  // FALSE, TRUE, errors, blank
+  std::uint32_t seen_small_[2 + cell_error_count + 1] = {};  // FALSE, TRUE, errors, blank
   bool seen_ready_ = false;
   PivotDateGroup group_ = PivotDateGroup::None;
   std::string format_;
