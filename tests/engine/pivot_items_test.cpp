@@ -55,6 +55,12 @@ TEST(PivotItems, KindsOrderAndIdentity) {
   EXPECT_EQ(t.items[pos[10]].kind, pivot::ItemKind::Text);
   EXPECT_EQ(t.items[pos[4]].kind, pivot::ItemKind::Blank);
   EXPECT_EQ(t.label(99), "");
+  // Letter case is folded over the whole text: a capital sigma ending a word lowers to the final
+  // sigma, so the two spellings are one item.
+  FieldItems greek;
+  const auto upper = greek.intern(DateSystem::D1900, txt("\u039F\u0394\u039F\u03A3"), PivotDateGroup::None, "General", 0);
+  const auto lower = greek.intern(DateSystem::D1900, txt("\u03BF\u03B4\u03BF\u03C2"), PivotDateGroup::None, "General", 1);
+  EXPECT_EQ(upper, lower);
 }
 
 TEST(PivotItems, KeysLabelsAndValues) {
