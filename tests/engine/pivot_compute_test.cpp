@@ -136,6 +136,12 @@ TEST(PivotCompute, KeysAndAccumulatorsAreBounded) {
   EXPECT_EQ(run(R"({"source": "A:C", "rows": ["K"], "values": ["V", "C"],
                     "calculated_fields": [{"name": "C", "formula": "K+Y"}]})"),
             "The PivotTable report is too large.");
+  // One record on two row fields and one column field falls under six keys: (), (a), (a, b) by
+  // () and (c).
+  const Workbook one = book(R"({"Sheet1": [["A", "B", "C"], [1, 2, 3]]})");
+  const PivotTable p = def(R"({"source": "A1:C2", "rows": ["A", "B"], "columns": ["C"]})");
+  EXPECT_TRUE(pivot::detail::compute_within(one, p, 0, {6, 6}));
+  EXPECT_FALSE(pivot::detail::compute_within(one, p, 0, {5, 6}));
 }
 
 TEST(PivotCompute, PageFiltersAndItemSelections) {
