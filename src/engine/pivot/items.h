@@ -45,7 +45,8 @@ std::pair<std::string, Item> make_item(DateSystem sys, const Value& v, PivotDate
 std::strong_ordering cmp_items(const Item& a, const Item& b);
 
 // The items of one field, in order of first appearance; positions never change once given.
-// A table serves one field: every call of intern passes that field's date group and format.
+// A table serves one field, whose date group and format every call of intern passes; the memo
+// of values already met holds for those of the first call (other calls go without it).
 class FieldItems {
  public:
   std::vector<Item> items;
