@@ -1,8 +1,9 @@
 // The what-if family's command table, in the family's fixed order.
+#include "engine/cmd/whatif/whatif.h"
+
 #include "engine/cmd/data/advanced_filter.h"
 #include "engine/cmd/data/consolidate.h"
 #include "engine/cmd/whatif/handlers.h"
-#include "engine/cmd/whatif/whatif.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::whatif {
