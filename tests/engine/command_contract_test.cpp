@@ -2,6 +2,7 @@
 // their rows, faults named after the running command, enumerations that refuse unknown words,
 // and needs refused on protected sheets without touching the workbook.
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/command.h"
 #include "engine/session.h"
@@ -35,6 +37,26 @@ std::vector<const CommandSpec*> typed_rows() {
     if (spec.typed()) out.push_back(&spec);
   return out;
 }
+
+// Commands run with made-up values write files ("x" as a path gives x.csv): each test runs in a
+// folder of its own so that nothing lands in the source tree.
+class InScratchFolder {
+ public:
+  InScratchFolder() : old_(std::filesystem::current_path()) {
+    dir_ = std::filesystem::path(::testing::TempDir()) / ("qv_contract_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  ~InScratchFolder() {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
 
 // A fresh session with one blank workbook of two sheets.
 Session fresh() {
@@ -128,6 +150,7 @@ TEST(CommandContract, EveryFamilyOffTheListIsTypedAndTheListOnlyHoldsUntypedFami
 }
 
 TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
+  InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
     Session s = fresh();
@@ -136,6 +159,7 @@ TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
 }
 
 TEST(CommandContract, EveryParameterOfTheWrongKindReadsAsMissingOrIsRefusedByTheCommand) {
+  InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     for (const Param& p : spec->args) {
       if (p.kind == ParamKind::Json) continue;  // no kind is wrong for it
@@ -154,6 +178,7 @@ TEST(CommandContract, EveryParameterOfTheWrongKindReadsAsMissingOrIsRefusedByThe
 }
 
 TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
+  InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
     Session s = fresh();
@@ -175,6 +200,7 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
 }
 
 TEST(CommandContract, CommandsWithNeedsAreRefusedOnProtectedSheetsAndLeaveTheWorkbookAsItWas) {
+  InScratchFolder scratch;
   std::size_t checked = 0;
   for (const CommandSpec* spec : typed_rows()) {
     if (spec->needs.empty()) continue;
