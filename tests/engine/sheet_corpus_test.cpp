@@ -14,7 +14,7 @@
 #include "xlsx/xlsx_read.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {
 
 std::vector<std::filesystem::path> packages() {
   std::vector<std::filesystem::path> files;
