@@ -70,17 +70,16 @@ void bubbles(Ctx& ctx, const CleanSeries& s, const OptPoints& at, const Box& plo
 }  // namespace
 
 void scatter(Ctx& ctx, const Chart& chart, std::span<const CleanSeries> series, Box box) {
-  std::vector<std::vector<std::optional<XY>>> points(series.size());
+  // Points are worked out again where they are needed rather than kept: a chart may hold 255
+  // series of 100,000 points.
   Range xr, yr;
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    const CleanSeries& s = series[i];
-    points[i].reserve(s.values.size());
+  for (const CleanSeries& s : series) {
     Range own;
     for (std::size_t k = 0; k < s.values.size(); ++k) {
-      points[i].push_back(point_of(s, k));
-      if (!points[i].back()) continue;
-      own.add(points[i].back()->x);
-      yr.add(points[i].back()->y);
+      if (const auto p = point_of(s, k)) {
+        own.add(p->x);
+        yr.add(p->y);
+      }
     }
     if (own.empty()) continue;
     xr.add(own.lo);
@@ -104,11 +103,11 @@ void scatter(Ctx& ctx, const Chart& chart, std::span<const CleanSeries> series, 
   auto place = [&](const XY& p) {
     return Point{plot.x + xa.scale.frac(p.x) * plot.w, plot.bottom() - ya.scale.frac(p.y) * plot.h};
   };
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    const CleanSeries& s = series[i];
-    OptPoints at(points[i].size());
+  OptPoints at;
+  for (const CleanSeries& s : series) {
+    at.assign(s.values.size(), std::nullopt);
     for (std::size_t k = 0; k < at.size(); ++k)
-      if (points[i][k]) at[k] = place(*points[i][k]);
+      if (const auto p = point_of(s, k)) at[k] = place(*p);
     if (chart.kind == ChartKind::Bubble) {
       bubbles(ctx, s, at, plot);
     } else if (chart.kind == ChartKind::ScatterLines || s.kind() == ChartKind::ScatterLines) {
@@ -120,7 +119,7 @@ void scatter(Ctx& ctx, const Chart& chart, std::span<const CleanSeries> series, 
     if (chart.data_labels && s.values.size() <= max_labelled_points)
       for (std::size_t k = 0; k < at.size(); ++k)
         if (at[k])
-          ctx.text(at[k]->x, at[k]->y - 6, ya.fmt.format(points[i][k]->y, std::nullopt), label_size, label_grey,
+          ctx.text(at[k]->x, at[k]->y - 6, ya.fmt.format(s.values[k], std::nullopt), label_size, label_grey,
                    Anchor::Middle, Baseline::Bottom);
   }
   std::vector<std::string> texts;
@@ -130,12 +129,13 @@ void scatter(Ctx& ctx, const Chart& chart, std::span<const CleanSeries> series, 
   const ToBox to_box = [&](double fx, double fy) {
     return Point{float(plot.x + fx * plot.w), float(plot.bottom() - fy * plot.h)};
   };
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    if (series[i].trendlines.empty()) continue;
-    std::vector<XY> pts;
-    for (const auto& p : points[i])
-      if (p) pts.push_back(*p);
-    draw_trendlines(ctx, series[i].trendlines, pts, to_frac, to_box, texts);
+  std::vector<XY> pts;
+  for (const CleanSeries& s : series) {
+    if (s.trendlines.empty()) continue;
+    pts.clear();
+    for (std::size_t k = 0; k < s.values.size(); ++k)
+      if (const auto p = point_of(s, k)) pts.push_back(*p);
+    draw_trendlines(ctx, s.trendlines, pts, to_frac, to_box, texts);
   }
   draw_trend_labels(ctx, plot, texts);
 }

@@ -105,5 +105,5 @@ TEST(SheetCorpus, RenamingTheFirstSheetAndBackKeepsEveryValue) {
   EXPECT_EQ(held, tried) << list;
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane
