@@ -1,4 +1,5 @@
 // Reading one Solver constraint, from text ("B5 <= 10", "B2 int") or from an object.
+#include <optional>
 #include <string>
 
 #include "core/num.h"
@@ -18,8 +19,7 @@ EngineError other_sheet() { return EngineError::message("Constraint cells must b
 struct Sides {
   std::string lhs;
   Rel rel;
-  const Json* rhs = nullptr;  // a JSON value; null pointer when there is none
-  Json rhs_text;              // the text form's right side, held as a JSON string
+  std::optional<Json> rhs;  // none when the entry gives no right side
 };
 
 Result<Sides, EngineError> text_sides(std::string_view text) {
@@ -31,15 +31,13 @@ Result<Sides, EngineError> text_sides(std::string_view text) {
     if (at == std::string_view::npos) continue;
     out.lhs = std::string(trim(text.substr(0, at)));
     out.rel = *Rel::parse(op);
-    out.rhs_text = Json(std::string(trim(text.substr(at + op.size()))));
-    out.rhs = &out.rhs_text;
+    out.rhs = Json(std::string(trim(text.substr(at + op.size()))));
     return out;
   }
   if (const std::size_t at = text.find('='); at != std::string_view::npos) {
     out.lhs = std::string(trim(text.substr(0, at)));
     out.rel = Rel::Eq;
-    out.rhs_text = Json(std::string(trim(text.substr(at + 1))));
-    out.rhs = &out.rhs_text;
+    out.rhs = Json(std::string(trim(text.substr(at + 1))));
     return out;
   }
   const std::string_view t = trim(text);
@@ -77,8 +75,8 @@ Result<Sides, EngineError> object_sides(const JsonObject& o) {
   auto rel = Rel::parse(op);
   if (!rel) return Err{bad_param("unknown constraint relation `" + std::string(op) + "`")};
   out.rel = *rel;
-  if (const Json* v = o.find("rhs")) out.rhs = v;
-  else if (const Json* w = o.find("value")) out.rhs = w;
+  if (const Json* v = o.find("rhs")) out.rhs = *v;
+  else if (const Json* w = o.find("value")) out.rhs = *w;
   return out;
 }
 
@@ -112,7 +110,7 @@ Result<Constraint, EngineError> parse_constraint(std::span<const std::shared_ptr
   c.lhs = std::move(left->cells);
   if (c.rel == Rel::Int || c.rel == Rel::Bin) return c;
 
-  const Json* rhs = sides->rhs;
+  const Json* rhs = sides->rhs ? &*sides->rhs : nullptr;
   if (rhs && rhs->is_number()) {
     const double v = *rhs->as_f64();
     if (!std::isfinite(v)) return Err{bad_param("the constraint's right side must be a number")};
