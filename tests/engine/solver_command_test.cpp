@@ -157,6 +157,35 @@ TEST_F(SolverCommand, NonlinearSolutionsConvergeAndReachTheSheet) {
   EXPECT_EQ(shown("B1"), "3");
 }
 
+TEST_F(SolverCommand, TheEvaluationLimitStopsTheSearchAndTheFinalEvaluationStillHappens) {
+  set("B10", "=(B1-3)^2");
+  set("C1", "=B1");
+  // The start point is feasible: the best point so far is kept, evaluated once more for its value.
+  const std::string kept = run("data.solver", R"({"objective":"B10","goal":"min","variables":"B1","maxEvaluations":5})");
+  EXPECT_NE(kept.find(R"("changed":true,"evaluations":5,"message":"Solver stopped at its evaluation limit; the best solution found satisfies the constraints.","objective":)"),
+            std::string::npos)
+      << kept;
+  EXPECT_EQ(kept.find(R"("objective":null)"), std::string::npos) << kept;
+  EXPECT_NE(kept.find(R"("status":"iterationLimit")"), std::string::npos) << kept;
+  // Far from feasible when the budget runs out: no solution at all.
+  set("B1", "0");
+  const std::string none =
+      run("data.solver", R"({"objective":"B10","goal":"min","variables":"B1","maxEvaluations":1,"constraints":["C1 >= 50"]})");
+  EXPECT_EQ(none,
+            R"({"changed":false,"evaluations":1,"message":"Solver stopped at its evaluation limit without finding a feasible solution.","objective":null,"status":"iterationLimit","values":{}})");
+  EXPECT_EQ(shown("B1"), "0");
+}
+
+TEST_F(SolverCommand, SearchesAWorkbookInManualCalculation) {
+  set("B10", "=(B1-4)^2+(B2-1)^2");
+  set("C1", "=B1+B2");
+  manual();
+  const std::string out = run("data.solver", R"({"objective":"B10","goal":"min","variables":"B1:B2","constraints":["C1 <= 3"]})");
+  EXPECT_NE(out.find(R"("status":"converged")"), std::string::npos) << out;
+  EXPECT_NEAR(sheet().value(0, 1).as_number(), 3.0, 1e-4);
+  EXPECT_NEAR(sheet().value(1, 1).as_number(), 0.0, 1e-4);
+}
+
 TEST_F(SolverCommand, AnUnboundedSearchStillSavesTheModelInOneUndoStep) {
   set("B10", "=B1");
   const std::size_t steps = doc().undo.size();
