@@ -15,6 +15,10 @@ namespace quorvane {
 namespace QV_UNITY_ID {
 
 using namespace solver;
+// Names other modules also use, taken from the solver here.
+using solver::Model;
+using solver::Rel;
+using solver::CellList;
 
 class SolverCommand : public whatif_testing::WhatIfFixture {
  protected:

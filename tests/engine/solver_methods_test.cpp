@@ -17,6 +17,8 @@ namespace quorvane {
 namespace QV_UNITY_ID {
 
 using namespace solver;
+// Names other modules also use, taken from the solver here.
+using solver::Evaluator;
 using solver_test::FakeProbe;
 using solver_test::nums;
 using solver_test::row_on;

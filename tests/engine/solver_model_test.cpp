@@ -16,6 +16,10 @@ namespace quorvane {
 namespace QV_UNITY_ID {
 
 using namespace solver;
+// Names other modules also use, taken from the solver here.
+using solver::Model;
+using solver::Rel;
+using solver::CellList;
 
 Json js(std::string_view text) {
   auto j = parse_json(text);
