@@ -370,9 +370,15 @@ TEST(SolverSimplex, ACyclingModelEndsThroughTheLowestIndexRule) {
          LpRow{{0, 0, 1, 0}, Sense::Le, 1}},
         {0, 0, 0, 0},
         {inf, inf, inf, inf}};
-  Outcome o = solve(lp);
+  std::uint64_t budget = 2'000'000'000ull;
+  Outcome o = solve_lp(lp.c, lp.rows, budget, lp.lower, lp.upper);
   ASSERT_TRUE(o.solved());
   EXPECT_NEAR(o.solved()->objective, -0.05, 1e-12);
+  // Each iteration costs (3 rows + 1) × 8 columns: more than 51 of them means the degenerate run
+  // went on until the lowest-index rule took over and broke the cycle.
+  const std::uint64_t iterations = (2'000'000'000ull - budget) / 32;
+  EXPECT_GT(iterations, 51u);
+  EXPECT_LT(iterations, 80u);
 }
 
 TEST(SolverSimplex, PivotIgnoresOutsideAndZeroEntries) {
