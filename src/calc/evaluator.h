@@ -164,6 +164,8 @@ class Evaluator {
 
   // XLOOKUP's reference path (eval_xlookup.cpp).
   Ev xlookup(ExprList args);
+  // Each of several lookup values found in the lookup area L and answered from the return line R.
+  Ev xlookup_each(ExprList args, const Value& needles, const Area& L, const Area& R, bool vertical);
 
   // VLOOKUP and HLOOKUP, reading only the cells they use inside a loop of tables
   // (eval_lookup.cpp).
