@@ -298,7 +298,7 @@ Ev Evaluator::name(std::string_view text) {
     local = text.substr(bang + 1);
   }
   if (const DefinedName* dn = wb.name(local, for_sheet)) {
-    auto tree = parse_syntax(dn->formula, false);
+    auto tree = parse_name_formula(dn->formula);
     if (!tree) return Ev::error(CellError::Name);
     Expr expr = std::move(*tree);
     if (has_relative_refs(expr)) expr = shift_relative_wrapping(std::move(expr), row, col);
