@@ -111,6 +111,27 @@ bool calls_unknown(const Expr& tree, const std::unordered_set<std::string>& defi
   return false;
 }
 
+// A literal value, under signs and parentheses: no reference can come of it.
+bool is_constant(const Expr& e) {
+  const Expr* at = &e;
+  for (;;) {
+    switch (at->kind()) {
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Array: return true;
+      case Expr::Kind::Paren: at = at->as<Expr::Paren>()->inner.get(); break;
+      case Expr::Kind::Unary: {
+        const auto* u = at->as<Expr::Unary>();
+        if (u->op != UnaryOp::Neg && u->op != UnaryOp::Pos && u->op != UnaryOp::Percent) return false;
+        at = u->operand.get();
+        break;
+      }
+      default: return false;
+    }
+  }
+}
+
 // A sheet written "[1]Sheet" names a sheet of another workbook: the file's value came from that
 // workbook, which is not here to compute from.
 bool is_other_book(std::string_view sheet) {
@@ -128,6 +149,32 @@ bool refers_to_other_book(const Expr& tree) {
     if (!r || found) return;
     if (const auto* one = std::get_if<SheetSel::Sheet>(&r->ref.sheet.v)) found = is_other_book(one->name);
     else if (const auto* span = std::get_if<SheetSel::Span>(&r->ref.sheet.v)) found = is_other_book(span->first);
+  });
+  return found;
+}
+
+// Whether the producer's own rules, not the engine's, made this formula's saved value.
+//  - The Macintosh edition reads character codes in its own character set (CHAR(240) is its
+//    Apple sign, not "ð"), and its East Asian text functions differ or are missing (PHONETIC is
+//    #N/A, JIS #NAME?).
+//  - Another program wrote a union of constants, which the application's formula language does
+//    not have: it is that program's own spelling (a locale's decimal comma, "(-4,3)" for -4.3),
+//    and the value it saved is its own reading of it.
+bool computed_elsewhere(const Expr& tree, const Producer& producer) {
+  if (!producer.macintosh && !producer.other_program) return false;
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (producer.macintosh) {
+      if (const auto* f = e.as<Expr::Func>()) {
+        for (std::string_view n : {"CHAR", "CODE", "PHONETIC", "JIS", "ASC", "DBCS"})
+          if (f->name == n) found = true;
+      }
+    }
+    if (producer.other_program) {
+      const auto* b = e.as<Expr::Binary>();
+      if (b && b->op == BinaryOp::Union) found = is_constant(*b->lhs) || is_constant(*b->rhs);
+    }
   });
   return found;
 }
@@ -239,7 +286,12 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   calc.recalc_all(copy);
 
   CalcReport& r = report.calc;
-  if (auto zip = open_zip(bytes)) r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
+  Producer producer;
+  if (auto zip = open_zip(bytes)) {
+    const std::vector<std::string> names = zip_names(*zip);
+    r.staleCache = full_calc_on_load(*zip, names);
+    producer = producer_of(*zip, names);
+  }
 
   const std::unordered_set<std::string> vnames = volatile_names(wb);
   std::set<CellKey> volatile_cells;
@@ -301,6 +353,17 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     });
   }
   spread(linked_cells, shows_ref_error);
+  // Cells whose saved value the producer computed by rules other than the ones the engine
+  // follows, and everything downstream of them: there is nothing to compare with.
+  std::set<CellKey> foreign_cells;
+  for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
+    wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      auto tree = c.formula->expr_arc();
+      if (tree && computed_elsewhere(*tree, producer)) foreign_cells.insert(CellKey{s, at});
+    });
+  }
+  spread(foreign_cells, [](const CellKey&) { return true; });
 
   std::vector<Found> mismatches;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
@@ -313,7 +376,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       // A saved #NAME? says the producer did not know the function either: that is checkable.
       const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
-      if (c.value.is_empty() || r.staleCache || (unknown_cells.count(key) && !saved_name_error) ||
+      if (c.value.is_empty() || r.staleCache || foreign_cells.count(key) || (unknown_cells.count(key) && !saved_name_error) ||
           (linked_cells.count(key) && !(c.value.is_error() && c.value.as_error() == CellError::Ref))) {
         r.noOracle = sat_add(r.noOracle, 1);
         return;
