@@ -4,10 +4,11 @@
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit_family.h"
-#include "engine/cmd/file.h"
+#include "engine/cmd/file/file.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/insert/specs.h"
+#include "engine/cmd/print/print.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
@@ -38,7 +39,7 @@ constexpr CommandFamily families[] = {
     {"whatif",    nullptr},
     {"forecast",  nullptr},
     {"analysis",  nullptr},
-    {"print",     nullptr},
+    {"print",     cmd::print::specs},
 };
 
 }  // namespace
