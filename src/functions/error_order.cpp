@@ -11,13 +11,10 @@ struct Rule {
   std::string_view errors;
 };
 
-// A rule that repeats `cycle` after `head` for every position a call can have (criteria pairs).
-template <std::size_t H, std::size_t C>
-constexpr std::array<char, 256> repeating(const char (&head)[H], const char (&cycle)[C]) {
-  return lift_pattern(head, cycle);
-}
-constexpr auto ifs_pairs = repeating("r", "r.");  // SUMIFS(sum_range, range1, criteria1, ...)
-constexpr auto count_pairs = repeating("", "r.");  // COUNTIFS(range1, criteria1, ...)
+// Rules that repeat a cycle after a head for every position a call can have (criteria pairs),
+// built as the lift flags of such rows are.
+constexpr auto ifs_pairs = lift_pattern("r", "r.");  // SUMIFS(sum_range, range1, criteria1, ...)
+constexpr auto count_pairs = lift_pattern("", "r.");  // COUNTIFS(range1, criteria1, ...)
 constexpr std::string_view ifs_rule(ifs_pairs.data(), ifs_pairs.size());
 constexpr std::string_view count_rule(count_pairs.data(), count_pairs.size());
 
