@@ -23,6 +23,8 @@ struct Calc {
 
   std::optional<double> fixed_now;  // a date-time serial used instead of the clock
   std::vector<CellKey> last_circular;
+  // The cells of the last run that called a function nobody defines and kept their stored values.
+  std::vector<CellKey> kept_saved;
   Graph graph;
   std::uint64_t random_state = initial_random_state;
   std::uint64_t last_computed = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "calc/eval_ops.h"
+#include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/small_buffer.h"
 #include "core/num.h"
@@ -275,6 +276,7 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
     if (callee.is_lambda()) return apply_lambda(*callee.lambda(), args);
     // A name that could not be resolved for lack of nesting room ends a deep recursion.
     if (callee.is_value() && callee.value().is_error() && callee.value().as_error() == CellError::Calc) return callee;
+    called_unknown = true;
     return Ev::error(CellError::Name);
   }
   if (args.size() < spec->min_args || args.size() > spec->max_args) return Ev::error(CellError::Value);
@@ -451,6 +453,26 @@ std::optional<CellError> Evaluator::aggregate_value(AggKind kind, const Value& v
     add_saturating(acc.count, saturating_cast<std::uint64_t>(r.as_number()));
   }
   return std::nullopt;
+}
+
+std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb) {
+  std::vector<std::string> calls;
+  std::vector<std::string> bound;
+  tree.walk([&](const Expr& e) {
+    if (const auto* f = e.as<Expr::Func>()) calls.push_back(f->name);
+    else if (const auto* n = e.as<Expr::Name>()) bound.push_back(n->name);
+  });
+  std::vector<std::string> out;
+  for (std::string& name : calls) {
+    if (binding_of(name).spec || known_bindings().count(name)) continue;
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto same = [&](std::string_view other) { return iequals_ascii(other, name); };
+    if (std::any_of(bound.begin(), bound.end(), same)) continue;
+    if (std::any_of(wb.names.begin(), wb.names.end(), [&](const DefinedName& d) { return same(d.name); })) continue;
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+  }
+  return out;
 }
 
 }  // namespace quorvane::calc

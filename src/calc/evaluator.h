@@ -59,6 +59,9 @@ class Evaluator {
   // that takes a whole array: a range where one value is expected is then intersected with the
   // formula's row or column.
   bool intersect = false;
+  // Set when the formula reached a call of a function that neither the engine nor the workbook
+  // defines (a macro's own function, say): the cell then keeps the value it was saved with.
+  bool called_unknown = false;
   // A cell holding a plain value, with that value, read already from a shared array (INDEX).
   std::optional<std::pair<Area, Value>> known_cell;
 

@@ -97,7 +97,26 @@ Expr node_to_file(Expr e) {
   }
 }
 
+// Functions whose result can change with nothing they read changing; the application marks the
+// cells calling them, and the cells spilling a computed reference, "ca".
+constexpr std::string_view volatile_functions[] = {"CELL", "INDIRECT", "INFO",        "NOW",
+                                                   "OFFSET", "RAND", "RANDARRAY", "RANDBETWEEN",
+                                                   "TODAY", "ANCHORARRAY"};
+
 }  // namespace
+
+bool always_calculated(const Expr& tree) {
+  std::vector<const Expr*> todo{&tree};
+  while (!todo.empty()) {
+    const Expr* e = todo.back();
+    todo.pop_back();
+    if (const auto* f = e->as<Expr::Func>())
+      for (const std::string_view v : volatile_functions)
+        if (iequals_ascii(f->name, v)) return true;
+    e->children(todo);
+  }
+  return false;
+}
 
 std::string strip_param_prefix(std::string_view name) {
   if (name.size() >= param_prefix.size() && iequals_ascii(name.substr(0, param_prefix.size()), param_prefix))

@@ -38,6 +38,11 @@ TEST(Fmla, ToFile) {
       {"Table1[[#This Row],[a'#b]]", "Table1[[#This Row],[a'#b]]"},
       {"Table1[[#This Row],[A]:[B]]", "Table1[[#This Row],[A]:[B]]"},
       {"Table1[Qty]", "Table1[Qty]"},
+      // The application's files hold these two bare, though their release brought many prefixed ones.
+      {"WORKDAY.INTL(A1,5,11)", "WORKDAY.INTL(A1,5,11)"},
+      {"networkdays.intl(A1,B1,1)", "NETWORKDAYS.INTL(A1,B1,1)"},
+      // A spill of a computed reference stays a call, prefixed like the operator form.
+      {"SUM(ANCHORARRAY(OFFSET(A1,1,1)))", "SUM(_xlfn.ANCHORARRAY(OFFSET(A1,1,1)))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -84,7 +89,8 @@ TEST(Fmla, FromFile) {
   EXPECT_EQ(fmla::text_to_file(fmla::from_file("_xlfn.FOO(1)")), "FOO(1)");
   EXPECT_EQ(fmla::from_file("==A1"), fmla::from_file("A1"));
   // "@" and "#" come back as operators and go out again as the same calls.
-  for (const char* text : {"_xlfn.SINGLE(A1:A9)", "_xlfn.ANCHORARRAY(A1)"}) {
+  for (const char* text : {"_xlfn.SINGLE(A1:A9)", "_xlfn.ANCHORARRAY(A1)", "SUM(_xlfn.ANCHORARRAY(OFFSET(A1,1,1)))",
+                           "WORKDAY.INTL(A1,5,11)"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(fmla::text_to_file(fmla::from_file(text)), text);
   }
@@ -141,6 +147,26 @@ TEST(Fmla, NamesAndPrefixes) {
   EXPECT_EQ(tables::file_function_name("Sort"), "_xlfn._xlws.SORT");
   EXPECT_EQ(tables::file_function_name("SUM"), std::nullopt);
   EXPECT_EQ(tables::file_function_name("_xlws.SORT"), std::nullopt);
+}
+
+TEST(Fmla, AlwaysCalculated) {
+  struct Case {
+    const char* text;
+    bool calc;
+  } cases[] = {
+      {"SUM(ANCHORARRAY(OFFSET(A1,1,1)))", true},
+      {"A1#", false},
+      {"IF(A1,INDIRECT(\"B\"&ROW()),0)", true},
+      {"1+today()", true},
+      {"SUM(A1:A9)", false},
+      {"\"OFFSET(A1,1,1)\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto tree = parse_syntax(c.text, false);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(fmla::always_calculated(*tree), c.calc);
+  }
 }
 
 }  // namespace
