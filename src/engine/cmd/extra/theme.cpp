@@ -101,8 +101,7 @@ Reply theme_colors(Session& s, const Params& p) {
   if (const Json* given = p.json("name")) name = given->is_string() ? *given->as_string() : std::string("Craft");
   auto colours = twelve_colours(p.json("colors"));
   if (!colours) colours = named_colours(name);
-  // The refusal reads as the Themes command's own, which callers already know.
-  if (!colours) return Err{EngineError::invalid_params("pageLayout.theme", "unknown theme `" + name + "`")};
+  if (!colours) return Err{p.bad("unknown theme `" + name + "`")};
   return set_theme(s, std::move(name), *colours, text_of(p.json("majorFont")), text_of(p.json("minorFont")));
 }
 
