@@ -27,7 +27,8 @@ Reply run_typed(Session& s, const CommandSpec& spec, const Json& params) {
   if (!args) return Err{std::move(args).error()};
   if (auto refusal = check_needs(s, spec, *args)) return Err{std::move(*refusal)};
   Reply out = spec.call(s, *args);
-  if (!out && out.error().kind == EngineError::Kind::InvalidParams && out.error().first != spec.id) {
+  if (!out && !spec.own_subjects && out.error().kind == EngineError::Kind::InvalidParams &&
+      out.error().first != spec.id) {
     EngineError e = std::move(out).error();
     e.first = std::string(spec.id);
     return Err{std::move(e)};
