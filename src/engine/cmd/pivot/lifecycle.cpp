@@ -21,6 +21,12 @@ Reply refresh(Session& s, const Json& p) {
 
 Reply refresh_all(Session& s, const Json& p) {
   const bool replace = p.is_object() && replace_param(p);
+  // With nothing to refresh the document stays as it is: no new snapshot, no undo step.
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const auto& sheets = (*d)->wb->sheets;
+  if (std::none_of(sheets.begin(), sheets.end(), [](const auto& sh) { return !sh->pivots.empty(); }))
+    return Json(JsonObject{{"errors", Json::array()}, {"refreshed", 0}});
   return cmd::edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
     std::uint64_t refreshed = 0;
     JsonArray errors;
