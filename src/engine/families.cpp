@@ -8,6 +8,7 @@
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/insert/specs.h"
+#include "engine/cmd/pivot/pivot.h"
 #include "engine/cmd/print/print.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
@@ -36,7 +37,7 @@ constexpr CommandFamily families[] = {
     {"draw",      cmd::draw::specs},
     {"spelling",  cmd::spelling::specs},
     {"solver",    solver::specs},
-    {"pivot",     nullptr},
+    {"pivot",     cmd::pivot::specs},
     {"slicer",    nullptr},
     {"whatif",    whatif::specs},
     {"forecast",  nullptr},

@@ -35,6 +35,7 @@ class Ctx {
   Selection sel;
   bool full_recalc = false;      // recalculate everything (and skip the array check)
   bool skip_protection = false;  // do not run the protection check
+  bool array_check = false;      // run the array check even when everything is recalculated
 
   // The sheet for writing, copied the first time; "no such sheet" past the last one.
   Result<Sheet*, EngineError> sheet_mut(std::size_t index);
