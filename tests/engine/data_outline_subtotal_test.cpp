@@ -68,9 +68,8 @@ TEST_F(Subtotal, FunctionsKeysAndDefaultColumn) {
   EXPECT_EQ(sheet().input_text(2, 2), "=SUBTOTAL(3,C2)");
   EXPECT_EQ(sheet().value(4, 0).display(), "east Count");
   EXPECT_EQ(sheet().value(10, 0).display(), "Grand Count");
-  // Five steps per group and three for the grand total, each its own undo step, then the
-  // command's own step over all of them.
-  EXPECT_EQ((*s.doc())->undo.size() - undo, 4u * 5 + 3 + 1);
+  // Every group and the grand total are made in the command's one edit: one undo step.
+  EXPECT_EQ((*s.doc())->undo.size() - undo, 1u);
   EXPECT_EQ(run("edit.undo"), R"({"undone":"Subtotal"})");
   EXPECT_EQ(sheet().value(2, 0).display(), "east");
   EXPECT_EQ(run("data.subtotal", R"({"range":"A1:C6","function":"COUNT","columns":["B"]})"), R"({"groups":4})");

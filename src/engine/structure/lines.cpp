@@ -1,4 +1,4 @@
-// Inserting whole rows or columns inside a running edit.
+// Inserting and deleting whole rows or columns and blocks of cells inside a running edit.
 #include "engine/structure/lines.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/cmd/sheet/cells.h"
 #include "engine/cmd/sheet/lines.h"
 #include "engine/cmd/sheet/shift_features.h"
 #include "engine/edit/edit.h"
@@ -27,6 +28,57 @@ void label_new_table_columns(Sheet& sheet, const sheet::LineEdit& e) {
       sheet.set_cell(row, c, Cell(Value::text(t.columns[pos].name), sheet.style_id(row, c)));
     }
   }
+}
+
+// An insertion would push a stored cell of the band (a style-only one too) off the sheet.
+bool pushes_off(const Sheet& sheet, const RangeRef& r, Axis axis) {
+  RangeRef edge;
+  if (axis == Axis::Row) {
+    const std::uint32_t from = std::max(r.start.row, CellRef::max_row - (r.row_count() - 1));
+    edge = RangeRef(from, r.start.col, CellRef::max_row, r.end.col);
+  } else {
+    const std::uint32_t from = std::max(r.start.col, CellRef::max_col - (r.col_count() - 1));
+    edge = RangeRef(r.start.row, from, r.end.row, CellRef::max_col);
+  }
+  bool found = false;
+  sheet.cells.for_each_in(edge, [&](CellRef, const Cell&) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
+  return axis == Axis::Column ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
+}
+
+Result<void, EngineError> shift_cells(Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting) {
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  const Edit e = inserting ? Edit{Edit::InsertCells{r, axis}} : Edit{Edit::DeleteCells{r, axis}};
+  if (auto ok = sheet::check_table_shift(sheet.tables, e); !ok) return Err{ok.error()};
+  if (inserting && pushes_off(sheet, r, axis)) return Err{sheet::shift_off_sheet()};
+  const std::string name = sheet.name;
+  const bool down = axis == Axis::Row;
+  if (inserting) {
+    if (down) {
+      sheet.cells.shift_rows_in_cols(r.start.col, r.end.col, r.start.row, r.row_count());
+    } else {
+      sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.start.col, r.col_count());
+    }
+  } else {
+    (void)sheet.take_cells(r);
+    if (down && r.end.row < CellRef::max_row) {
+      sheet.cells.shift_rows_in_cols(r.start.col, r.end.col, r.end.row + 1, -std::int64_t(r.row_count()));
+    } else if (!down && r.end.col < CellRef::max_col) {
+      sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.end.col + 1, -std::int64_t(r.col_count()));
+    }
+  }
+  sheet::shift_cell_features(sheet, e);
+  sheet::rewrite(c, name, e);
+  c.full_recalc = true;
+  return {};
 }
 
 }  // namespace
@@ -68,6 +120,41 @@ Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, 
   sheet::rewrite(c, name, le.edit());
   c.full_recalc = true;
   return {};
+}
+
+
+Result<void, EngineError> delete_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at, std::uint32_t count) {
+  const bool cols = axis == Axis::Column;
+  const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  const sheet::LineEdit le{axis, at, count, sheet::LineChange::Delete};
+  const std::string name = sheet.name;
+  c.skip_protection = true;
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(at) + count - 1, last_line);
+  (void)sheet.take_cells(whole_lines(at, static_cast<std::uint32_t>(end), axis));
+  const std::uint64_t after = std::uint64_t(at) + count;
+  if (after <= last_line) {
+    const std::int64_t back = -static_cast<std::int64_t>(count);
+    if (cols) {
+      sheet.cells.shift_cols(static_cast<std::uint32_t>(after), back);
+    } else {
+      sheet.cells.shift_rows(static_cast<std::uint32_t>(after), back);
+    }
+  }
+  sheet::shift_sheet_features(sheet, le);
+  sheet::rewrite(c, name, le.edit());
+  c.full_recalc = true;
+  return {};
+}
+
+Result<void, EngineError> insert_cells_at(Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
+  return shift_cells(c, sheet, block, axis, true);
+}
+
+Result<void, EngineError> delete_cells_at(Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
+  return shift_cells(c, sheet, block, axis, false);
 }
 
 }  // namespace quorvane::cmd
