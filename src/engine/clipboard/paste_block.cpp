@@ -10,7 +10,6 @@
 
 #include "engine/clipboard/paste_features.h"
 #include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/session.h"
 #include "formula/adjust.h"

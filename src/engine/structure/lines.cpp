@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "core/assert.h"
+
 #include "engine/cmd/sheet/cells.h"
 #include "engine/cmd/sheet/lines.h"
 #include "engine/cmd/sheet/shift_features.h"
@@ -83,25 +85,18 @@ Result<void, EngineError> shift_cells(Ctx& c, std::size_t index, const RangeRef&
 
 }  // namespace
 
-Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at,
-                                          std::uint32_t count) {
-  const bool cols = axis == Axis::Column;
+namespace {
+
+// What follows the move of the cells when lines are inserted: the sheet's features move, new
+// lines take the entry of the line before them, new table columns get their names, and every
+// formula follows.
+Result<void, EngineError> after_insert(Ctx& c, std::size_t index, const sheet::LineEdit& le) {
+  const bool cols = le.cols();
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
-  if (auto used = sheet.used_range()) {
-    const std::uint32_t last = cols ? used->end.col : used->end.row;
-    if (last >= at && std::uint64_t(last) + count > last_line) return Err{sheet::shift_off_sheet()};
-  }
-  const sheet::LineEdit le{axis, at, count, sheet::LineChange::Insert};
   const std::string name = sheet.name;
-  c.skip_protection = true;
-  if (cols) {
-    sheet.cells.shift_cols(le.at, le.count);
-  } else {
-    sheet.cells.shift_rows(le.at, le.count);
-  }
   sheet::shift_sheet_features(sheet, le);
   if (cols) label_new_table_columns(sheet, le);
   LineMap& entries = cols ? sheet.cols : sheet.rows;
@@ -118,10 +113,67 @@ Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, 
     }
   }
   sheet::rewrite(c, name, le.edit());
+  return {};
+}
+
+// Refuses an insertion of `count` lines before `at` that would push a stored cell off the sheet.
+Result<void, EngineError> check_room(const Sheet& sheet, bool cols, std::uint32_t at, std::uint64_t count) {
+  const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  if (auto used = sheet.used_range()) {
+    const std::uint32_t last = cols ? used->end.col : used->end.row;
+    if (last >= at && std::uint64_t(last) + count > last_line) return Err{sheet::shift_off_sheet()};
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at,
+                                          std::uint32_t count) {
+  const bool cols = axis == Axis::Column;
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  if (auto room = check_room(sheet, cols, at, count); !room) return room;
+  c.skip_protection = true;
+  if (cols) {
+    sheet.cells.shift_cols(at, count);
+  } else {
+    sheet.cells.shift_rows(at, count);
+  }
+  if (auto r = after_insert(c, index, sheet::LineEdit{axis, at, count, sheet::LineChange::Insert}); !r) return r;
   c.full_recalc = true;
   return {};
 }
 
+Result<void, EngineError> insert_lines_before(Ctx& c, std::size_t index, Axis axis,
+                                              std::span<const std::uint32_t> lines) {
+  if (lines.empty()) return {};
+  QV_ASSERT(std::is_sorted(lines.begin(), lines.end()), "the lines to insert before are in ascending order");
+  const bool cols = axis == Axis::Column;
+  const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  if (auto room = check_room(sheet, cols, lines.front(), lines.size()); !room) return room;
+  c.skip_protection = true;
+  // One pass over the cells: a cell moves by the number of new lines before it, as the single
+  // insertions from the last line up would move it.
+  const std::uint32_t first = std::min(lines.front(), last_line);
+  auto moved = sheet.cells.take_range(cols ? RangeRef(0, first, CellRef::max_row, CellRef::max_col)
+                                           : RangeRef(first, 0, CellRef::max_row, CellRef::max_col));
+  for (auto& [at, cell] : moved) {
+    std::uint32_t& line = cols ? at.col : at.row;
+    const auto before = static_cast<std::uint64_t>(std::upper_bound(lines.begin(), lines.end(), line) - lines.begin());
+    if (line + before > last_line) continue;
+    line += static_cast<std::uint32_t>(before);
+    sheet.cells.set(at.row, at.col, std::move(cell));
+  }
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (auto r = after_insert(c, index, sheet::LineEdit{axis, *it, 1, sheet::LineChange::Insert}); !r) return r;
+  c.full_recalc = true;
+  return {};
+}
 
 Result<void, EngineError> delete_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at, std::uint32_t count) {
   const bool cols = axis == Axis::Column;

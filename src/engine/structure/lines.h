@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/cell_ref.h"
 #include "core/result.h"
@@ -20,6 +21,11 @@ class Ctx;
 // skips the locked-cell check (inserting lines changes no cell's content). Refuses with "To
 // prevent possible loss of data, …" when non-blank cells would leave the sheet.
 Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t sheet, Axis axis, std::uint32_t at, std::uint32_t count);
+
+// Inserts one whole row or column before each of `lines` (ascending; a line given twice gets two
+// new lines before it), as the single insertions from the last line up would, with the cells
+// moved in one pass: the way to insert many lines that are not next to each other.
+Result<void, EngineError> insert_lines_before(Ctx& c, std::size_t sheet, Axis axis, std::span<const std::uint32_t> lines);
 
 // Deletes `count` whole rows or columns from line `at` of the context's sheet (lines past the
 // sheet's edge are not there to delete): their cells go, the cells after them move back, every

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/data/range_args.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
+#include "engine/cmd/data/range_args.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 

@@ -11,9 +11,8 @@
 #include "core/text.h"
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/edit/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 

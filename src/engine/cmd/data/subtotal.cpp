@@ -1,5 +1,5 @@
 // Subtotals: a total row after every run of rows sharing a key, and a grand total, written in one
-// edit from the last group up, so that inserted rows move nothing still to come.
+// edit: the rows are inserted in one pass, then filled in.
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,7 +14,6 @@
 #include "engine/session.h"
 #include "engine/structure/lines.h"
 #include "engine/style/restyle.h"
-#include "engine/typed/params.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
@@ -64,19 +63,35 @@ std::string formula(const Function& fn, std::uint32_t first, std::uint32_t last,
   return "=SUBTOTAL(" + std::to_string(fn.number) + "," + RangeRef(first, col, last, col).a1() + ")";
 }
 
-// One group: rows first..last, its subtotal row inserted below it.
-Result<void, EngineError> total_group(Ctx& c, std::size_t sheet, const RangeRef& block, const Run& run,
-                                      const Function& fn, std::uint32_t key_col, const std::vector<std::uint32_t>& columns) {
-  const std::uint32_t row = run.last + 1;
-  if (auto r = insert_lines_at(c, sheet, Axis::Row, row, 1); !r) return r;
-  if (auto r = set_input(c, sheet, CellRef{row, key_col}, run.key + " " + std::string(fn.label)); !r) return r;
+// The subtotal rows and the grand total row inserted in one pass, then filled in at their final
+// places: the total row of the k-th group (from the top) stands k rows below where its group ended.
+Result<void, EngineError> write_totals(Ctx& c, std::size_t sheet, const RangeRef& block, const std::vector<Run>& runs,
+                                       const Function& fn, std::uint32_t key_col, const std::vector<std::uint32_t>& columns) {
+  std::vector<std::uint32_t> below;
+  below.reserve(runs.size() + 1);
+  for (const Run& run : runs) below.push_back(run.last + 1);
+  below.push_back(block.end.row + 1);  // the grand total, after the last group's total
+  if (auto r = insert_lines_before(c, sheet, Axis::Row, below); !r) return r;
+
+  std::vector<RangeRef> total_rows;
+  total_rows.reserve(runs.size());
+  for (std::uint32_t k = 0; k < runs.size(); ++k) {
+    const std::uint32_t first = runs[k].first + k, last = runs[k].last + k, row = last + 1;
+    if (auto r = set_input(c, sheet, CellRef{row, key_col}, runs[k].key + " " + std::string(fn.label)); !r) return r;
+    for (std::uint32_t col : columns)
+      if (auto r = set_input(c, sheet, CellRef{row, col}, formula(fn, first, last, col)); !r) return r;
+    total_rows.push_back(RangeRef(row, block.start.col, row, block.end.col));
+    auto sh = c.sheet_mut(sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    outline::group((*sh)->rows, first, last);
+  }
+  if (auto r = restyle(c, sheet, total_rows, [](Style& st) { st.font.bold = true; }); !r) return r;
+
+  const std::uint32_t last = block.end.row + static_cast<std::uint32_t>(runs.size());  // last data or subtotal row
+  const std::uint32_t total = last + 1;
+  if (auto r = set_input(c, sheet, CellRef{total, key_col}, "Grand " + std::string(fn.label)); !r) return r;
   for (std::uint32_t col : columns)
-    if (auto r = set_input(c, sheet, CellRef{row, col}, formula(fn, run.first, run.last, col)); !r) return r;
-  const std::vector<RangeRef> total_row{RangeRef(row, block.start.col, row, block.end.col)};
-  if (auto r = restyle(c, sheet, total_row, [](Style& st) { st.font.bold = true; }); !r) return r;
-  auto sh = c.sheet_mut(sheet);
-  if (!sh) return Err{std::move(sh).error()};
-  outline::group((*sh)->rows, run.first, run.last);
+    if (auto r = set_input(c, sheet, CellRef{total, col}, formula(fn, block.start.row + 1, last, col)); !r) return r;
   return {};
 }
 
@@ -117,17 +132,7 @@ Reply subtotal(Session& s, const Params& p) {
   if (std::uint64_t{block.end.row} + runs.size() + 1 > CellRef::max_row)
     return Err{EngineError::message("Subtotal would push rows past the last row of the sheet")};
 
-  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it)
-      if (auto r = total_group(c, sheet, block, *it, fn, key_col, columns); !r) return r;
-    const std::uint32_t last = block.end.row + static_cast<std::uint32_t>(runs.size());  // last data or subtotal row
-    const std::uint32_t total = last + 1;
-    if (auto r = insert_lines_at(c, sheet, Axis::Row, total, 1); !r) return r;
-    if (auto r = set_input(c, sheet, CellRef{total, key_col}, "Grand " + std::string(fn.label)); !r) return r;
-    for (std::uint32_t col : columns)
-      if (auto r = set_input(c, sheet, CellRef{total, col}, formula(fn, block.start.row + 1, last, col)); !r) return r;
-    return {};
-  });
+  auto done = edit(s, [&](Ctx& c) { return write_totals(c, sheet, block, runs, fn, key_col, columns); });
   if (!done) return Err{std::move(done).error()};
   return Json(JsonObject{{"groups", Json(static_cast<std::uint64_t>(runs.size()))}});
 }

@@ -9,8 +9,8 @@
 
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/typed/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "functions/fn_spec.h"
 #include "functions/registry.h"
 

@@ -9,8 +9,8 @@
 
 #include "calc/evaluate.h"
 #include "engine/cmd/inspect.h"
-#include "engine/typed/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/ast.h"
 #include "formula/parser.h"
 #include "formula/printer.h"

@@ -10,11 +10,11 @@
 
 #include "calc/evaluate.h"
 #include "core/text.h"
-#include "engine/edit/edit.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
-#include "engine/typed/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/typed/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/printer.h"
 
 namespace quorvane::cmd::formulas {

@@ -12,8 +12,8 @@
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
-#include "engine/typed/params.h"
 #include "engine/sheet_names.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::sheet {
