@@ -14,6 +14,7 @@
 #include "engine/cmd/sheet/specs.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
+#include "engine/cmd/whatif/whatif.h"
 
 namespace quorvane {
 namespace {
@@ -36,7 +37,7 @@ constexpr CommandFamily families[] = {
     {"solver",    nullptr},
     {"pivot",     nullptr},
     {"slicer",    nullptr},
-    {"whatif",    nullptr},
+    {"whatif",    whatif::specs},
     {"forecast",  nullptr},
     {"analysis",  nullptr},
     {"print",     cmd::print::specs},

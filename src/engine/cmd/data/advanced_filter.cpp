@@ -1,6 +1,8 @@
 // "data.advancedFilter": the criteria range's rows are alternatives (or), the conditions of one
 // row must all hold (and). A criteria cell under a label that names no list column may hold a
 // formula written for the list's first data row, which is moved down to every row it tests.
+#include "engine/cmd/data/advanced_filter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -14,19 +16,21 @@
 #include "calc/evaluate.h"
 #include "core/text.h"
 #include "core/typed_input.h"
-#include "engine/cmd/data/handlers.h"
 #include "engine/cmd/data/range_args.h"
+#include "engine/cmd/edit.h"
 #include "engine/cmd/edit/find_match.h"
+#include "engine/cmd/params.h"
 #include "engine/display.h"
-#include "engine/edit/edit.h"
 #include "engine/selection.h"
 #include "engine/session.h"
-#include "engine/typed/params.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::data {
 namespace {
 
+// The subject of parameter faults: the bus names the command that is running (the table that
+// registers this handler is the what-if family's).
+constexpr std::string_view id{};
 constexpr std::uint64_t list_cell_limit = 50'000'000;
 constexpr std::uint32_t criteria_row_limit = 10'000;
 constexpr std::uint32_t criteria_col_limit = 1'024;
@@ -173,15 +177,12 @@ bool truthy(const Value& v) {
 
 }  // namespace
 
-// The ranges are texts read by the data tools' range rules: a sheet prefix may name any sheet,
-// and whole rows or columns are cut to the used range.
-Reply advanced_filter(Session& s, const Params& p) {
+Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
-  const std::string_view id = p.command();
   whatif::SheetRange list;
-  if (auto text = p.text("range")) {
+  if (auto text = str_param(p, "range")) {
     auto r = whatif::parse_range(wb, *text, id);
     if (!r) return Err{std::move(r).error()};
     list = *r;
@@ -189,23 +190,21 @@ Reply advanced_filter(Session& s, const Params& p) {
     const CellRef a = (*d)->selection.active;
     list = {wb.active_sheet, selection::current_region(wb.sheet(wb.active_sheet), a.row, a.col)};
   }
-  auto criteria = p.text("criteria");
-  if (!criteria) return Err{p.bad("missing `criteria`")};
-  auto crit = whatif::parse_range(wb, *criteria, id);
+  auto crit = whatif::range_arg(s, p, "criteria", id);
   if (!crit) return Err{std::move(crit).error()};
   std::optional<whatif::SheetRange> copy_to;
-  if (auto text = p.text("copyTo")) {
+  if (auto text = str_param(p, "copyTo")) {
     auto r = whatif::parse_range(wb, *text, id);
     if (!r) return Err{std::move(r).error()};
     copy_to = *r;
   }
-  const bool unique = p.flag("unique").value_or(false);
+  const bool unique = bool_param(p, "unique").value_or(false);
 
   const auto [list_sheet_index, block] = list;
   const auto [crit_sheet_index, crange] = *crit;
-  if (block.cell_count() > list_cell_limit) return Err{p.bad("the list range is too large")};
+  if (block.cell_count() > list_cell_limit) return Err{bad(id, "the list range is too large")};
   if (crange.row_count() > criteria_row_limit || crange.col_count() > criteria_col_limit)
-    return Err{p.bad("the criteria range is too large")};
+    return Err{bad(id, "the criteria range is too large")};
 
   const Sheet& sheet = wb.sheet(list_sheet_index);
   const Sheet& csheet = wb.sheet(crit_sheet_index);
@@ -247,7 +246,7 @@ Reply advanced_filter(Session& s, const Params& p) {
   }
   const std::uint32_t first = block.start.row + 1;
   const std::uint32_t data_rows = block.row_count() - 1;
-  if (computed * data_rows > computed_eval_limit) return Err{p.bad("the criteria range is too large")};
+  if (computed * data_rows > computed_eval_limit) return Err{bad(id, "the criteria range is too large")};
 
   // Whether each data row matches.
   std::vector<bool> pass(data_rows, false);

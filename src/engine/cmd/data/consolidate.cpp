@@ -1,6 +1,8 @@
 // "data.consolidate": every output line is a key (a label, or a position within its source's
 // data area) listed in the order first met over the sources; each output cell aggregates the
 // source cells that map to it.
+#include "engine/cmd/data/consolidate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,16 +12,18 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/data/handlers.h"
 #include "engine/cmd/data/range_args.h"
+#include "engine/cmd/edit.h"
+#include "engine/cmd/params.h"
 #include "engine/display.h"
-#include "engine/edit/edit.h"
 #include "engine/session.h"
-#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
 
+// The subject of parameter faults: the bus names the command that is running (the table that
+// registers this handler is the what-if family's).
+constexpr std::string_view id{};
 constexpr std::size_t source_limit = 255;
 constexpr std::uint64_t source_cell_limit = 5'000'000;
 
@@ -89,20 +93,17 @@ constexpr std::uint32_t skipped = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
-// `sources` is an array of range texts or one text of ranges separated by ";"; `function` takes
-// "countnums" besides "countNums", so it stays a text.
-Reply consolidate(Session& s, const Params& p) {
+Result<Json, EngineError> consolidate(Session& s, const Json& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
-  const std::string_view id = p.command();
 
-  const std::string_view fn_name = p.text("function").value_or("sum");
+  const std::string_view fn_name = str_param(p, "function").value_or("sum");
   const auto fn = function_named(fn_name);
-  if (!fn) return Err{p.bad("unknown function `" + std::string(fn_name) + "`")};
+  if (!fn) return Err{bad(id, "unknown function `" + std::string(fn_name) + "`")};
 
   std::vector<std::string_view> texts;
-  if (const Json* sources = p.json("sources")) {
+  if (const Json* sources = p.get("sources")) {
     if (const JsonArray* items = sources->as_array()) {
       for (const Json& item : *items)
         if (const std::string* text = item.as_string()) texts.push_back(*text);
@@ -116,20 +117,20 @@ Reply consolidate(Session& s, const Params& p) {
       }
     }
   }
-  if (texts.empty()) return Err{p.bad("give at least one source range in `sources`")};
-  if (texts.size() > source_limit) return Err{p.bad("too many sources (255 max)")};
+  if (texts.empty()) return Err{bad(id, "give at least one source range in `sources`")};
+  if (texts.size() > source_limit) return Err{bad(id, "too many sources (255 max)")};
 
   std::size_t dest_sheet = wb.active_sheet;
   CellRef dest = (*d)->selection.active;
-  if (auto text = p.text("destination")) {
+  if (auto text = str_param(p, "destination")) {
     auto r = whatif::parse_range(wb, *text, id);
     if (!r) return Err{std::move(r).error()};
     dest_sheet = r->first;
     dest = r->second.start;
   }
 
-  const bool top = p.flag("topRow").value_or(false);
-  const bool left = p.flag("leftColumn").value_or(false);
+  const bool top = bool_param(p, "topRow").value_or(false);
+  const bool left = bool_param(p, "leftColumn").value_or(false);
   std::vector<whatif::SheetRange> sources;
   sources.reserve(texts.size());
   std::uint64_t cells = 0;
@@ -137,7 +138,7 @@ Reply consolidate(Session& s, const Params& p) {
     auto r = whatif::parse_range(wb, text, id);
     if (!r) return Err{std::move(r).error()};
     cells += r->second.cell_count();
-    if (cells > source_cell_limit) return Err{p.bad("the sources are too large")};
+    if (cells > source_cell_limit) return Err{bad(id, "the sources are too large")};
     sources.push_back(*r);
   }
 

@@ -53,11 +53,6 @@ constexpr Param levels_args[] = {param::whole("rows"), param::whole("cols")};
 constexpr Param subtotal_args[] = {param::any("groupBy"), param::text("function"), param::array("columns"),
                                    param::flag("header"), param::range("range")};
 constexpr Param flash_fill_args[] = {param::targets()};
-// The ranges of the two tools are texts that may name any sheet.
-constexpr Param advanced_filter_args[] = {param::text("range"), param::text("criteria"), param::text("copyTo"),
-                                          param::flag("unique")};
-constexpr Param consolidate_args[] = {param::any("sources"), param::text("destination"), param::text("function"),
-                                      param::flag("topRow"), param::flag("leftColumn")};
 
 // The longer parameter texts, as callers have always read them.
 constexpr std::string_view sort_params =
@@ -82,14 +77,6 @@ constexpr std::string_view hide_detail_params =
     "them)";
 constexpr std::string_view subtotal_params =
     "{range?, groupBy: \"A\", function?: sum|count|average|max|min|product, columns: [\"C\"], header?: true}";
-constexpr std::string_view advanced_filter_params =
-    "{range? (list with headers; default current region), criteria: \"H1:I3\" (header row of field names; rows "
-    "OR'ed, columns AND'ed; \">100\", \"=abc\", \"a*\", \"<>\"; blank-headed formula cells are computed criteria for "
-    "the first data row), copyTo?: \"K1\" (else filter in place by hiding rows), unique?: bool}";
-constexpr std::string_view consolidate_params =
-    "{sources: [\"Sheet2!A1:C10\", ..], destination?: \"A1\" (default active cell), function?: "
-    "sum|count|countNums|average|max|min|product, topRow?: bool, leftColumn?: bool (consolidate by labels; else by "
-    "position)}";
 
 constexpr CommandSpec table[] = {
     //  id                     label                            available needs                               args                  run                      record     menu             params                                                          shortcut
@@ -113,8 +100,6 @@ constexpr CommandSpec table[] = {
     row("data.subtotal",       "Subtotal",                      has_doc, Need::InsertRows | Need::FormatCells, subtotal_args,      subtotal,                undoable,  outline_group,   subtotal_params,                                                ""),
     // The Data tab's Flash Fill is the Home tab's command under a second row.
     row("data.flashFill",      "Flash Fill",                    has_doc, no_needs,                           flash_fill_args,      edit_cmds::flash_fill,   undoable,  data_tools,      "{range?}",                                                     ""),
-    row("data.advancedFilter", "Advanced…",                     has_doc, no_needs,                           advanced_filter_args, advanced_filter,         undoable,  sort_filter,     advanced_filter_params,                                         ""),
-    row("data.consolidate",    "Consolidate…",                  has_doc, no_needs,                           consolidate_args,     consolidate,             undoable,  data_tools,      consolidate_params,                                             ""),
 };
 
 }  // namespace

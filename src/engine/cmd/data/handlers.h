@@ -1,6 +1,7 @@
 // The handlers of the data family's rows, by topic: sorting, AutoFilter, duplicates, text to
-// columns, validation, outline groups and subtotals, advanced filter and consolidation. Each works
-// on the active sheet.
+// columns, validation, outline groups and subtotals. Each works on the active sheet. (Advanced
+// filter and consolidation, in advanced_filter.h and consolidate.h, have their rows in the
+// what-if family's table.)
 #pragma once
 
 #include "engine/command.h"
@@ -44,9 +45,5 @@ Reply show_levels(Session& s, const Params& p);
 
 // subtotal.cpp: {"groups"}; one edit however many groups.
 Reply subtotal(Session& s, const Params& p);
-
-// advanced_filter.cpp and consolidate.cpp
-Reply advanced_filter(Session& s, const Params& p);
-Reply consolidate(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::data

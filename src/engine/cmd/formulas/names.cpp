@@ -118,7 +118,7 @@ Reply define_name(Session& s, const Params& p) {
 
   const auto refers_to = p.text("refersTo");
   const std::string formula = refers_to ? stored_formula(*refers_to, doc.selection.active) : selection_formula(doc);
-  if (!parse(formula)) return Err{EngineError::message("There's a problem with this formula.")};
+  if (!parse_name_formula(formula)) return Err{EngineError::message("There's a problem with this formula.")};
   const std::string comment(p.text("comment").value_or(""));
 
   struct Old {

@@ -1,0 +1,17 @@
+// "data.consolidate": combines source ranges into one table of static values, by position or by
+// row and column labels, with one summary function.
+#pragma once
+
+#include "core/result.h"
+#include "engine/engine_error.h"
+#include "json/json.h"
+
+namespace quorvane {
+class Session;
+}
+
+namespace quorvane::cmd::data {
+
+Result<Json, EngineError> consolidate(Session& s, const Json& params);
+
+}  // namespace quorvane::cmd::data
