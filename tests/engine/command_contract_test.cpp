@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cmd/spelling/spelling.h"
 #include "engine/command.h"
 #include "engine/session.h"
 #include "model/workbook_json.h"
@@ -20,7 +21,7 @@ namespace QV_UNITY_ID {
 // Families whose rows still read their JSON parameters themselves. Each is taken off the list when
 // it is converted to typed rows; the list only shrinks.
 constexpr std::string_view untyped_families[] = {"edit",   "sheet",   "insert", "data",     "formulas", "review",
-                                                 "view",   "inspect", "draw",   "spelling", "print"};
+                                                 "view",   "inspect", "draw",   "print"};
 
 bool exempt(std::string_view family) {
   for (std::string_view f : untyped_families)
@@ -45,11 +46,13 @@ Session fresh() {
 }
 
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes
-// before any parameter is read.
+// before any parameter is read. A machine without a system word list refuses the spelling check
+// in plain words whatever the parameters.
 void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
   if (r) return;
   const EngineError& e = r.error();
   if (e.kind == EngineError::Kind::Unavailable) return;
+  if (e == cmd::spelling::no_dictionary()) return;
   EXPECT_EQ(e.kind, EngineError::Kind::InvalidParams) << e.text();
   EXPECT_EQ(e.first, id) << e.text();
   EXPECT_TRUE(e.text().starts_with("invalid parameters for `" + std::string(id) + "`: ")) << e.text();
