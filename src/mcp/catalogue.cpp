@@ -40,10 +40,9 @@ Json int_() {
 Json from_row(std::string_view id, std::string_view name, std::string_view description) {
   const CommandSpec* spec = find_command(id);
   QV_ASSERT(spec && spec->typed(), "a tool property made from a command that has no typed row");
-  for (const Param& p : spec->args)
-    if (p.name == name) return param_schema(p, description);
-  QV_ASSERT(false, "a tool property made from a parameter its command does not have");
-  return Json();
+  const Param* p = param_for_key(spec->args, name);
+  QV_ASSERT(p != nullptr, "a tool property made from a parameter its command does not have");
+  return param_schema(*p, description);
 }
 
 Json obj(Props properties, Names required) {

@@ -142,9 +142,7 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     const CommandSpec* spec = find_command(f.command);
     ASSERT_NE(spec, nullptr) << f.command;
     if (!spec->typed()) continue;
-    const Param* param = nullptr;
-    for (const Param& p : spec->args)
-      if (p.name == f.param) param = &p;
+    const Param* param = param_for_key(spec->args, f.param);
     ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
     EXPECT_EQ(*prop, param_schema(*param, *prop->get("description")->as_string()));
     ++typed;
