@@ -24,7 +24,7 @@ constexpr std::string_view exempt_sources[] = {
          "src/engine/cmd/sheet/",     "src/engine/cmd/insert/",
     "src/engine/cmd/data/",           "src/engine/cmd/formulas/",  "src/engine/cmd/review/",
     "src/engine/cmd/view/",           
-    "src/engine/cmd/print/",          "src/engine/clipboard/paste_block.cpp",
+              "src/engine/clipboard/paste_block.cpp",
 };
 
 bool exempt(std::string_view path) {
