@@ -21,7 +21,7 @@ namespace QV_UNITY_ID {
 // Families whose rows still read their JSON parameters themselves. Each is taken off the list when
 // it is converted to typed rows; the list only shrinks.
 constexpr std::string_view untyped_families[] = {"edit",   "sheet",   "insert", "data",     "formulas", "review",
-                                                 "view"};
+};
 
 bool exempt(std::string_view family) {
   for (std::string_view f : untyped_families)

@@ -23,7 +23,7 @@ constexpr std::string_view exempt_sources[] = {
     "src/engine/cmd/edit_family.cpp", "src/engine/cmd/edit/",      "src/engine/cmd/selection_cmds.cpp",
          "src/engine/cmd/sheet/",     "src/engine/cmd/insert/",
     "src/engine/cmd/data/",           "src/engine/cmd/formulas/",  "src/engine/cmd/review/",
-    "src/engine/cmd/view/",           
+               
               "src/engine/clipboard/paste_block.cpp",
 };
 
