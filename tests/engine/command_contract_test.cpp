@@ -20,8 +20,7 @@ namespace QV_UNITY_ID {
 
 // Families whose rows still read their JSON parameters themselves. Each is taken off the list when
 // it is converted to typed rows; the list only shrinks.
-constexpr std::string_view untyped_families[] = {"edit",   "sheet",   "insert", "data",     "formulas", "review",
-};
+constexpr std::string_view untyped_families[] = {"edit", "sheet", "insert", "data", "formulas"};
 
 bool exempt(std::string_view family) {
   for (std::string_view f : untyped_families)
@@ -37,11 +36,16 @@ std::vector<const CommandSpec*> typed_rows() {
   return out;
 }
 
-// A fresh session with one blank workbook of two sheets.
+// A fresh session with one blank workbook of two sheets, a threaded comment in C1 so that the
+// comment-stepping commands are available.
 Session fresh() {
   Session s;
   s.prefs.new_sheets = 2;
   s.new_workbook();
+  auto r = s.execute("review.newComment", Json(JsonObject{{"cell", "C1"}, {"text", "note"}}));
+  EXPECT_TRUE(r) << r.error().text();
+  s.journal.clear();
+  s.documents[s.active].undo.clear();
   return s;
 }
 
