@@ -68,6 +68,7 @@ Json wrong_kind(ParamKind k) {
     case ParamKind::Flag: return Json("yes");
     case ParamKind::Sheet: return Json(true);
     case ParamKind::Whole:
+    case ParamKind::Integer:
     case ParamKind::Number: return Json("5");
     case ParamKind::Colour: return Json(true);
     default: return Json(5);
@@ -79,6 +80,7 @@ Json good_value(const Param& p) {
   switch (p.kind) {
     case ParamKind::Flag: return Json(true);
     case ParamKind::Whole: return Json(static_cast<std::uint64_t>(std::isfinite(p.min) && p.min > 0 ? p.min : 0.0));
+    case ParamKind::Integer: return Json(0);
     case ParamKind::Number: return Json(std::isfinite(p.min) ? p.min : 0.0);
     case ParamKind::Word: return Json(p.words.front());
     case ParamKind::Colour: return Json("#000000");
