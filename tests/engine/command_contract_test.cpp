@@ -20,7 +20,7 @@ namespace QV_UNITY_ID {
 
 // Families whose rows still read their JSON parameters themselves. Each is taken off the list when
 // it is converted to typed rows; the list only shrinks.
-constexpr std::string_view untyped_families[] = {"edit", "sheet", "insert", "data", "formulas"};
+constexpr std::string_view untyped_families[] = {"edit", "sheet", "data", "formulas"};
 
 bool exempt(std::string_view family) {
   for (std::string_view f : untyped_families)
@@ -36,13 +36,16 @@ std::vector<const CommandSpec*> typed_rows() {
   return out;
 }
 
-// A fresh session with one blank workbook of two sheets, a threaded comment in C1 so that the
-// comment-stepping commands are available.
+// A fresh session with one workbook of two sheets whose active cell A1 starts a block of numbers
+// (A1:B2) and holds a threaded comment, so that `{}` reaches the work of the commands that need
+// data or a comment rather than their refusal for want of one.
 Session fresh() {
   Session s;
   s.prefs.new_sheets = 2;
   s.new_workbook();
-  auto r = s.execute("review.newComment", Json(JsonObject{{"cell", "C1"}, {"text", "note"}}));
+  auto r = s.execute("range.setValues", Json(JsonObject{{"range", "A1"}, {"values", Json(JsonArray{Json(JsonArray{1, 2}), Json(JsonArray{3, 4})})}}));
+  EXPECT_TRUE(r) << r.error().text();
+  r = s.execute("review.newComment", Json(JsonObject{{"cell", "A1"}, {"text", "note"}}));
   EXPECT_TRUE(r) << r.error().text();
   s.journal.clear();
   s.documents[s.active].undo.clear();

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 // subjects, nested commands). Each entry goes when its family is converted; the list only shrinks.
 constexpr std::string_view exempt_sources[] = {
     "src/engine/cmd/edit_family.cpp", "src/engine/cmd/edit/",     "src/engine/cmd/selection_cmds.cpp",
-    "src/engine/cmd/sheet/",          "src/engine/cmd/insert/",   "src/engine/cmd/data/",
-    "src/engine/cmd/formulas/",       "src/engine/clipboard/paste_block.cpp",
+    "src/engine/cmd/sheet/",          "src/engine/cmd/data/",     "src/engine/cmd/formulas/",
+    "src/engine/clipboard/paste_block.cpp",
 };
 
 bool exempt(std::string_view path) {
