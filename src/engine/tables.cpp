@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/display.h"
 
 namespace quorvane::tables {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/clipboard/paste_features.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/session.h"

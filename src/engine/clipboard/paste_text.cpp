@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/edit_family.h"
 
 namespace quorvane::clipboard {
