@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "mcp/command_names.h"
 #include "core/assert.h"
 #include "engine/command.h"
 #include "engine/typed/describe.h"
@@ -43,6 +44,13 @@ Json from_row(std::string_view id, std::string_view name, std::string_view descr
   const Param* p = param_for_key(spec->args, name);
   QV_ASSERT(p != nullptr, "a tool property made from a parameter its command does not have");
   return param_schema(*p, description);
+}
+
+// A row's schema that the tool narrows further (a type, the shape of an array's items) where the
+// row takes any JSON value or any array.
+Json narrowed(Json schema, Props more) {
+  for (const auto& [key, value] : more) schema.as_object()->set(key, value);
+  return schema;
 }
 
 Json obj(Props properties, Names required) {
@@ -107,10 +115,10 @@ Json inspect_workbook() {
 Json read_range() {
   return tool("read_range", "Read range",
               R"~(Read cell values from a range as rows (2-D array). Numbers/booleans/strings are returned as JSON values, empty cells as null, errors as {"error":"#DIV/0!"}. Without `range`, reads the sheet's used range. formulas:true returns formula text ("=SUM(B2:B4)") for formula cells; formatted:true returns the displayed text ("$1,234.00", "12%").)~",
-              obj({{"range", string(range_text)},
-                   {"sheet", string("Sheet name (default: the active sheet)")},
-                   {"formulas", boolean("Return formulas instead of computed values for formula cells")},
-                   {"formatted", boolean("Return display text with number formats applied")}},
+              obj({{"range", from_row(commands::read_range, "range", range_text)},
+                   {"sheet", from_row(commands::read_range, "sheet", "Sheet name (default: the active sheet)")},
+                   {"formulas", from_row(commands::read_range, "formulas", "Return formulas instead of computed values for formula cells")},
+                   {"formatted", from_row(commands::read_range, "formatted", "Return display text with number formats applied")}},
                   {}),
               ReadOnly::Yes);
 }
@@ -140,7 +148,7 @@ Json get_cell() {
   return tool("get_cell", "Get cell",
               "Details of one cell: computed value and type, formula, display text, raw input, spill range, style, "
               "merge, comment and hyperlink.",
-              obj({{"cell", string(cell_text)}}, {"cell"}), ReadOnly::Yes);
+              obj({{"cell", from_row(commands::get_cell, "cell", cell_text)}}, {"cell"}), ReadOnly::Yes);
 }
 
 Json evaluate_formula() {
@@ -163,27 +171,27 @@ Json select() {
 
 Json format_range() {
   JsonArray one_of;
-  one_of.push_back(from_row("home.borders", "preset", "Border preset"));
+  one_of.push_back(from_row(commands::borders, "preset", "Border preset"));
   // The line style stays a plain string on the wire: the command names its words.
-  one_of.push_back(obj({{"preset", from_row("home.borders", "preset", "Border preset")},
+  one_of.push_back(obj({{"preset", from_row(commands::borders, "preset", "Border preset")},
                         {"style", string("thin|medium|thick|dashed|dotted|double|hair…")},
-                        {"color", from_row("home.borders", "color", R"~(Border color "#RRGGBB")~")}},
+                        {"color", from_row(commands::borders, "color", R"~(Border color "#RRGGBB")~")}},
                        {"preset"}));
   Json borders = JsonObject{{"description", "A border preset name, or {preset, style?, color?}"},
                             {"oneOf", std::move(one_of)}};
   return tool("format_range", "Format range",
               R"~(Apply several formats to a range in one call: bold, italic, underline, font name/size, font color, fill color, number format, horizontal alignment, wrap, borders. Colors are "#RRGGBB" (fontColor also "auto", fillColor also "none"). numberFormat is a name (General, Number, Currency, Accounting, Comma, Percentage, Short Date, Long Date, Time, Fraction, Scientific, Text) or a format code ("#,##0.00", "0%", "yyyy-mm-dd"). Each property runs one command; the result lists them.)~",
-              obj({{"range", from_row("home.bold", "range", range_text)},
-                   {"bold", from_row("home.bold", "on", "Bold on/off")},
-                   {"italic", from_row("home.italic", "on", "Italic on/off")},
-                   {"underline", from_row("home.underline", "on", "Single underline on/off")},
-                   {"fontName", from_row("home.fontName", "name", R"~(Font family, e.g. "Calibri")~")},
-                   {"fontSize", from_row("home.fontSize", "size", "Font size in points")},
-                   {"fontColor", from_row("home.fontColor", "color", R"~(Text color "#RRGGBB" or "auto")~")},
-                   {"fillColor", from_row("home.fillColor", "color", R"~(Background color "#RRGGBB" or "none")~")},
-                   {"numberFormat", from_row("home.numberFormat", "format", "Number format name or code")},
+              obj({{"range", from_row(commands::bold, "range", range_text)},
+                   {"bold", from_row(commands::bold, "on", "Bold on/off")},
+                   {"italic", from_row(commands::italic, "on", "Italic on/off")},
+                   {"underline", from_row(commands::underline, "on", "Single underline on/off")},
+                   {"fontName", from_row(commands::font_name, "name", R"~(Font family, e.g. "Calibri")~")},
+                   {"fontSize", from_row(commands::font_size, "size", "Font size in points")},
+                   {"fontColor", from_row(commands::font_color, "color", R"~(Text color "#RRGGBB" or "auto")~")},
+                   {"fillColor", from_row(commands::fill_color, "color", R"~(Background color "#RRGGBB" or "none")~")},
+                   {"numberFormat", from_row(commands::number_format, "format", "Number format name or code")},
                    {"horizontalAlign", enumeration("Horizontal alignment", {"left", "center", "right", "justify"})},
-                   {"wrapText", from_row("home.wrapText", "on", "Wrap text on/off")},
+                   {"wrapText", from_row(commands::wrap_text, "on", "Wrap text on/off")},
                    {"borders", std::move(borders)}},
                   {"range"}),
               ReadOnly::No);
@@ -193,13 +201,17 @@ Json insert_chart() {
   return tool("insert_chart", "Insert chart",
               "Insert a chart built from a data range: the first row gives the series names and the first column "
               "the categories. Returns the chart id.",
-              obj({{"range", string(R"~(Source data range including headers, e.g. "A1:C6")~")},
-                   {"type", enumeration("Chart type", {"column", "bar", "line", "pie", "doughnut", "area", "scatter",
-                                                       "bubble", "radar", "combo", "histogram", "waterfall", "funnel",
-                                                       "treemap", "sunburst", "boxWhisker", "stock"})},
-                   {"subtype", enumeration("Variant (optional)", {"clustered", "stacked", "stacked100", "markers"})},
-                   {"title", string("Chart title")},
-                   {"at", string("Top-left anchor cell (default: right of the data)")}},
+              // The command reads any type and subtype (an unknown one is a column chart); the tool
+              // offers the ones that name a chart.
+              obj({{"range", from_row(commands::insert_chart, "range", R"~(Source data range including headers, e.g. "A1:C6")~")},
+                   {"type", narrowed(from_row(commands::insert_chart, "type", "Chart type"),
+                                     {{"enum", JsonArray{"column", "bar", "line", "pie", "doughnut", "area", "scatter",
+                                                         "bubble", "radar", "combo", "histogram", "waterfall", "funnel",
+                                                         "treemap", "sunburst", "boxWhisker", "stock"}}})},
+                   {"subtype", narrowed(from_row(commands::insert_chart, "subtype", "Variant (optional)"),
+                                        {{"enum", JsonArray{"clustered", "stacked", "stacked100", "markers"}}})},
+                   {"title", from_row(commands::insert_chart, "title", "Chart title")},
+                   {"at", from_row(commands::insert_chart, "at", "Top-left anchor cell (default: right of the data)")}},
                   {"range", "type"}),
               ReadOnly::No);
 }
@@ -208,10 +220,10 @@ Json create_table() {
   return tool("create_table", "Create table",
               "Format a range as a spreadsheet table with structured references, banded rows and filter buttons. "
               "The first row is the header row unless `header` is false.",
-              obj({{"range", string(R"~(Range including the header row, e.g. "A1:D20")~")},
-                   {"style", string(R"~(Table style, e.g. "TableStyleMedium2" (default), "TableStyleLight9")~")},
-                   {"header", boolean("First row holds headers (default true)")},
-                   {"name", string("Table name (default Table1, Table2…)")}},
+              obj({{"range", from_row(commands::insert_table, "range", R"~(Range including the header row, e.g. "A1:D20")~")},
+                   {"style", from_row(commands::insert_table, "style", R"~(Table style, e.g. "TableStyleMedium2" (default), "TableStyleLight9")~")},
+                   {"header", from_row(commands::insert_table, "header", "First row holds headers (default true)")},
+                   {"name", from_row(commands::insert_table, "name", "Table name (default Table1, Table2…)")}},
                   {"range"}),
               ReadOnly::No);
 }
@@ -262,20 +274,20 @@ Json open_workbook() {
               "Open a workbook file (.xlsx, .xlsm, .xls, .xlsb, .ods, .csv, .tsv, .txt, .json) and make it the active "
               "workbook. Legacy .xls workbooks import values, formulas and number formats; XLSB and ODS files import "
               "worksheet data and cached formula values only. Check the returned warnings.",
-              obj({{"path", from_row("file.open", "path", "File path")}}, {"path"}), ReadOnly::No);
+              obj({{"path", from_row(commands::file_open, "path", "File path")}}, {"path"}), ReadOnly::No);
 }
 
 Json save_workbook() {
   return tool("save_workbook", "Save workbook",
               "Save the active workbook. The format follows the extension (.xlsx default; .csv/.tsv save the active "
               "sheet; .json; .html). Without `path` saves to the workbook's current file.",
-              obj({{"path", from_row("file.save", "path", "Destination path")}}, {}), ReadOnly::No);
+              obj({{"path", from_row(commands::file_save, "path", "Destination path")}}, {}), ReadOnly::No);
 }
 
 Json new_workbook() {
   return tool("new_workbook", "New workbook",
               R"~(Create a new workbook and make it active: blank, or a built-in sample ("budget", "sales", "grades").)~",
-              obj({{"sample", from_row("file.new", "sample", "Sample workbook")}}, {}), ReadOnly::No);
+              obj({{"sample", from_row(commands::file_new, "sample", "Sample workbook")}}, {}), ReadOnly::No);
 }
 
 Json undo() {
@@ -306,31 +318,31 @@ Json list_functions() {
 
 // Every tool property that a tool passes on to a command parameter, in catalogue order.
 constexpr ToolParam forwarded[] = {
-    {"write_range", "range", "range.setValues", "range"},   {"write_range", "values", "range.setValues", "values"},
-    {"set_cell", "cell", "cell.set", "cell"},               {"set_cell", "input", "cell.set", "input"},
-    {"read_range", "range", "sheet.read", "range"},         {"read_range", "sheet", "sheet.read", "sheet"},
-    {"read_range", "formulas", "sheet.read", "formulas"},   {"read_range", "formatted", "sheet.read", "formatted"},
-    {"get_cell", "cell", "cell.get", "cell"},               {"evaluate_formula", "formula", "formulas.evaluate", "formula"},
-    {"evaluate_formula", "cell", "formulas.evaluate", "cell"},
-    {"select", "range", "selection.set", "range"},          {"select", "active", "selection.set", "active"},
-    {"format_range", "range", "home.bold", "range"},        {"format_range", "bold", "home.bold", "on"},
-    {"format_range", "italic", "home.italic", "on"},        {"format_range", "underline", "home.underline", "on"},
-    {"format_range", "fontName", "home.fontName", "name"},  {"format_range", "fontSize", "home.fontSize", "size"},
-    {"format_range", "fontColor", "home.fontColor", "color"}, {"format_range", "fillColor", "home.fillColor", "color"},
-    {"format_range", "numberFormat", "home.numberFormat", "format"}, {"format_range", "wrapText", "home.wrapText", "on"},
-    {"insert_chart", "range", "insert.chart", "range"},     {"insert_chart", "type", "insert.chart", "type"},
-    {"insert_chart", "subtype", "insert.chart", "subtype"}, {"insert_chart", "title", "insert.chart", "title"},
-    {"insert_chart", "at", "insert.chart", "at"},           {"create_table", "range", "insert.table", "range"},
-    {"create_table", "style", "insert.table", "style"},     {"create_table", "header", "insert.table", "header"},
-    {"create_table", "name", "insert.table", "name"},       {"sort_range", "range", "data.sort", "range"},
-    {"sort_range", "header", "data.sort", "header"},        {"filter", "column", "data.filterBy", "column"},
-    {"filter", "values", "data.filterBy", "values"},        {"filter", "custom", "data.filterBy", "custom"},
-    {"filter", "top", "data.filterBy", "top"},              {"filter", "blanks", "data.filterBy", "blanks"},
-    {"filter", "clear", "data.filterBy", "clear"},          {"open_workbook", "path", "file.open", "path"},
-    {"save_workbook", "path", "file.save", "path"},         {"new_workbook", "sample", "file.new", "sample"},
-    {"undo", "steps", "edit.undo", "steps"},                {"redo", "steps", "edit.redo", "steps"},
-    {"list_functions", "search", "formulas.functions", "search"},
-    {"list_functions", "category", "formulas.functions", "category"},
+    {"write_range", "range", commands::set_values, "range"},   {"write_range", "values", commands::set_values, "values"},
+    {"set_cell", "cell", commands::set_cell, "cell"},               {"set_cell", "input", commands::set_cell, "input"},
+    {"read_range", "range", commands::read_range, "range"},         {"read_range", "sheet", commands::read_range, "sheet"},
+    {"read_range", "formulas", commands::read_range, "formulas"},   {"read_range", "formatted", commands::read_range, "formatted"},
+    {"get_cell", "cell", commands::get_cell, "cell"},               {"evaluate_formula", "formula", commands::evaluate, "formula"},
+    {"evaluate_formula", "cell", commands::evaluate, "cell"},
+    {"select", "range", commands::select, "range"},          {"select", "active", commands::select, "active"},
+    {"format_range", "range", commands::bold, "range"},        {"format_range", "bold", commands::bold, "on"},
+    {"format_range", "italic", commands::italic, "on"},        {"format_range", "underline", commands::underline, "on"},
+    {"format_range", "fontName", commands::font_name, "name"},  {"format_range", "fontSize", commands::font_size, "size"},
+    {"format_range", "fontColor", commands::font_color, "color"}, {"format_range", "fillColor", commands::fill_color, "color"},
+    {"format_range", "numberFormat", commands::number_format, "format"}, {"format_range", "wrapText", commands::wrap_text, "on"},
+    {"insert_chart", "range", commands::insert_chart, "range"},     {"insert_chart", "type", commands::insert_chart, "type"},
+    {"insert_chart", "subtype", commands::insert_chart, "subtype"}, {"insert_chart", "title", commands::insert_chart, "title"},
+    {"insert_chart", "at", commands::insert_chart, "at"},           {"create_table", "range", commands::insert_table, "range"},
+    {"create_table", "style", commands::insert_table, "style"},     {"create_table", "header", commands::insert_table, "header"},
+    {"create_table", "name", commands::insert_table, "name"},       {"sort_range", "range", commands::sort, "range"},
+    {"sort_range", "header", commands::sort, "header"},        {"filter", "column", commands::filter_by, "column"},
+    {"filter", "values", commands::filter_by, "values"},        {"filter", "custom", commands::filter_by, "custom"},
+    {"filter", "top", commands::filter_by, "top"},              {"filter", "blanks", commands::filter_by, "blanks"},
+    {"filter", "clear", commands::filter_by, "clear"},          {"open_workbook", "path", commands::file_open, "path"},
+    {"save_workbook", "path", commands::file_save, "path"},         {"new_workbook", "sample", commands::file_new, "sample"},
+    {"undo", "steps", commands::undo, "steps"},                {"redo", "steps", commands::redo, "steps"},
+    {"list_functions", "search", commands::functions, "search"},
+    {"list_functions", "category", commands::functions, "category"},
 };
 
 }  // namespace

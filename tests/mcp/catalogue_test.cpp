@@ -128,8 +128,9 @@ TEST(ToolCatalogue, NestedSchemas) {
   EXPECT_EQ(chart->get("required")->dump(), R"(["range","type"])");
 }
 
-// A property that a tool passes on to a typed command has exactly the schema its parameter row
-// makes; for a command not yet typed, the property must at least be a parameter it reads.
+// A property that a tool passes on to a typed command has the schema its parameter row makes,
+// narrowed at most by words, a type or items the row leaves open; for a command not yet typed,
+// the property must at least be a parameter it reads.
 TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
   const Json tools = tool_definitions();
   std::size_t typed = 0;
@@ -144,7 +145,12 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     if (!spec->typed()) continue;
     const Param* param = param_for_key(spec->args, f.param);
     ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
-    EXPECT_EQ(*prop, param_schema(*param, *prop->get("description")->as_string()));
+    // The row's schema, which a tool may narrow with what the row leaves open (the words it
+    // offers, a type, the shape of an array's items).
+    const Json row = param_schema(*param, *prop->get("description")->as_string());
+    for (const auto& [key, value] : *row.as_object()) EXPECT_EQ(*prop->get(key), value) << key;
+    for (const auto& [key, value] : *prop->as_object())
+      if (!row.get(key)) EXPECT_TRUE(key == "enum" || key == "items" || key == "type") << key;
     ++typed;
   }
   EXPECT_GE(typed, 13u);
