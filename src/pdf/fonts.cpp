@@ -92,28 +92,35 @@ std::optional<char> fold(char32_t c) {
 
 }  // namespace metrics
 
-float text_width(Font face, float size, std::string_view text) {
+std::uint32_t char_units(Font face, char32_t c) {
+  const auto* table = table_of(face);
+  if (!table) return 600;
+  if (c >= 0x20 && c <= 0x7E) return (*table)[c - 0x20];
+  if (c == 0x2014 || c == 0x2026 || c == 0x2030 || c == 0x2122) return 1000;
+  if (auto f = metrics::fold(c); f && *f >= 0x20 && *f <= 0x7E) return (*table)[static_cast<std::size_t>(*f - 0x20)];
+  return is_times(face) ? 500 : 556;
+}
+
+std::uint64_t text_units(Font face, std::string_view text) {
   const auto* table = table_of(face);
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const auto d = utf8_decode(text, i);
-    i += d.len;
-    if (!table) {
-      sum += 600;
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    // Plain ASCII, the common case, without decoding.
+    if (b >= 0x20 && b <= 0x7E && table) {
+      sum += (*table)[b - 0x20];
+      ++i;
       continue;
     }
-    const char32_t c = d.cp;
-    if (c >= 0x20 && c <= 0x7E) {
-      sum += (*table)[c - 0x20];
-    } else if (c == 0x2014 || c == 0x2026 || c == 0x2030 || c == 0x2122) {
-      sum += 1000;
-    } else if (auto f = metrics::fold(c); f && *f >= 0x20 && *f <= 0x7E) {
-      sum += (*table)[static_cast<std::size_t>(*f - 0x20)];
-    } else {
-      sum += is_times(face) ? 500 : 556;
-    }
+    const auto d = utf8_decode(text, i);
+    i += d.len;
+    sum += char_units(face, d.cp);
   }
-  return size * static_cast<float>(sum) / 1000.0f;
+  return sum;
+}
+
+float text_width(Font face, float size, std::string_view text) {
+  return size * static_cast<float>(text_units(face, text)) / 1000.0f;
 }
 
 float PdfMeasure::text_width(std::string_view text, float size, Font face) const {

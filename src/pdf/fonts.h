@@ -26,6 +26,11 @@ Font face_of(Family family, bool bold, bool italic);
 // The width in points of a UTF-8 text. Oblique and italic faces measure as their upright face;
 // Courier is 600 thousandths a character whatever it is.
 float text_width(Font face, float size, std::string_view text);
+// The same width in thousandths of the size, as an exact integer: widths of pieces add up to the
+// width of their joined text, so wrapping can measure a line word by word.
+std::uint64_t text_units(Font face, std::string_view text);
+// text_units of the one character `c` (a Unicode scalar value).
+std::uint32_t char_units(Font face, char32_t c);
 
 namespace metrics {
 

@@ -2,6 +2,7 @@
 // their rows, faults named after the running command, enumerations that refuse unknown words,
 // and needs refused on protected sheets without touching the workbook.
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/command.h"
@@ -36,6 +38,26 @@ std::vector<const CommandSpec*> typed_rows() {
   return out;
 }
 
+// Commands run with made-up values write files ("x" as a path gives x.csv): each test runs in a
+// folder of its own so that nothing lands in the source tree.
+class InScratchFolder {
+ public:
+  InScratchFolder() : old_(std::filesystem::current_path()) {
+    dir_ = std::filesystem::path(::testing::TempDir()) / ("qv_contract_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  ~InScratchFolder() {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
 // A fresh session with one workbook of two sheets whose active cell A1 starts a block of numbers
 // (A1:B2) and holds a threaded comment, so that `{}` reaches the work of the commands that need
 // data or a comment rather than their refusal for want of one.
@@ -52,14 +74,29 @@ Session fresh() {
   return s;
 }
 
+// Commands that the fresh workbook meets with a plain refusal of its own, whatever the parameters:
+// the refusal is the one named here, word for word.
+struct BlankRefusal {
+  std::string_view id;
+  std::string_view message;
+};
+constexpr BlankRefusal blank_refusals[] = {
+    {"data.scenarioSummary", "There are no scenarios on this sheet."},
+};
+
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes
-// before any parameter is read. A machine without a system word list refuses the spelling check
-// in plain words whatever the parameters.
+// before any parameter is read, or the command's refusal of the fresh workbook. A machine
+// without a system word list refuses the spelling check in plain words whatever the parameters.
 void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
   if (r) return;
   const EngineError& e = r.error();
   if (e.kind == EngineError::Kind::Unavailable) return;
   if (e == cmd::spelling::no_dictionary()) return;
+  for (const BlankRefusal& b : blank_refusals)
+    if (b.id == id && e.kind == EngineError::Kind::Message) {
+      EXPECT_EQ(e.text(), b.message);
+      return;
+    }
   EXPECT_EQ(e.kind, EngineError::Kind::InvalidParams) << e.text();
   EXPECT_EQ(e.first, id) << e.text();
   EXPECT_TRUE(e.text().starts_with("invalid parameters for `" + std::string(id) + "`: ")) << e.text();
@@ -125,6 +162,7 @@ TEST(CommandContract, EveryFamilyOffTheListIsTypedAndTheListOnlyHoldsUntypedFami
 }
 
 TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
+  InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
     Session s = fresh();
@@ -133,6 +171,7 @@ TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
 }
 
 TEST(CommandContract, EveryParameterOfTheWrongKindReadsAsMissingOrIsRefusedByTheCommand) {
+  InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     for (const Param& p : spec->args) {
       if (p.kind == ParamKind::Json) continue;  // no kind is wrong for it
@@ -151,6 +190,7 @@ TEST(CommandContract, EveryParameterOfTheWrongKindReadsAsMissingOrIsRefusedByThe
 }
 
 TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
+  InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
     Session s = fresh();
@@ -172,6 +212,7 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
 }
 
 TEST(CommandContract, CommandsWithNeedsAreRefusedOnProtectedSheetsAndLeaveTheWorkbookAsItWas) {
+  InScratchFolder scratch;
   std::size_t checked = 0;
   for (const CommandSpec* spec : typed_rows()) {
     if (spec->needs.empty()) continue;

@@ -9,7 +9,9 @@
 #include "core/cell_ref.h"
 #include "core/text.h"
 #include "engine/cf/look.h"
+#include "engine/print/block.h"
 #include "engine/print/header_footer.h"
+#include "engine/print/objects.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "pdf/document.h"
@@ -114,7 +116,7 @@ void header_footer(pdf::Page& page, const SheetLayout& l, std::string_view text,
 }
 
 void draw_page(pdf::PdfDoc& doc, const Workbook& wb, const SheetLayout& l, std::size_t entry, HfContext& ctx,
-               cf::CfCache* cf) {
+               cf::CfCache* cf, ObjectCache& objects, const ZeroColumns& zero_cols) {
   const Sheet& sheet = wb.sheet(l.sheet);
   const auto [rb, cb] = l.pages[entry];
   const auto rows = segments(l.title_rows, l.row_bands[rb]);
@@ -161,7 +163,7 @@ void draw_page(pdf::PdfDoc& doc, const Workbook& wb, const SheetLayout& l, std::
       for (std::uint64_t r = block.first_row; r <= block.last_row; ++r)
         block.ys.push_back(block.ys.back() + sheet.row_height(static_cast<std::uint32_t>(r)) * g.s);
       if (block.xs.back() - block.xs.front() > 0 && block.ys.back() - block.ys.front() > 0) {
-        draw_block(page, block, l.settings, cf);
+        draw_block(page, block, l.settings, cf, &zero_cols);
       }
       if (l.settings.headings) {
         if (ri == 0) column_headings(page, block, g, l.scale);
@@ -171,7 +173,8 @@ void draw_page(pdf::PdfDoc& doc, const Workbook& wb, const SheetLayout& l, std::
     }
     y += line_sum(sheet, rows[ri], true) * g.s;
   }
-  // `block` is now the page's body; floating objects will be drawn over it.
+  // `block` is now the page's body: floating objects go over it alone, never over titles.
+  if (block.xs.back() - block.xs.front() > 0 && block.ys.back() - block.ys.front() > 0) draw_objects(page, block, objects);
   if (l.settings.headings) {
     page.fill_rect(g.x0, g.y0, g.hw, g.hh, heading_fill);
     page.rect_stroke(g.x0, g.y0, g.hw, g.hh, corner_line, heading_line);
@@ -214,13 +217,15 @@ RenderedPdf render_pdf(const Workbook& wb, const std::vector<SheetLayout>& layou
     const Sheet& sheet = wb.sheet(l.sheet);
     std::unique_ptr<cf::CfCache> cf;
     if (!sheet.cond_formats.empty()) cf = std::make_unique<cf::CfCache>();
+    ObjectCache objects;
+    const ZeroColumns zero_cols(sheet);
     ctx.sheet_name = sheet.name;
     for (std::size_t entry = 0; entry < l.pages.size(); ++entry) {
       ++counter;
       const auto [rb, cb] = l.pages[entry];
       if (rb >= l.row_bands.size() || cb >= l.col_bands.size()) continue;
       ctx.page_number = counter;
-      draw_page(doc, wb, l, entry, ctx, cf.get());
+      draw_page(doc, wb, l, entry, ctx, cf.get(), objects, zero_cols);
       ++out.pages;
     }
   }

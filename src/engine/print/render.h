@@ -30,9 +30,12 @@ struct RenderedPdf {
 RenderedPdf render_pdf(const Workbook& wb, const std::vector<SheetLayout>& layouts, std::string_view title,
                        std::string_view path_text);
 
-// Draws the cells of one block. `cf` is the sheet's conditional-format cache, null when the
-// sheet has no rules. For now each non-empty cell's displayed text is printed in Helvetica,
-// clipped to its cell.
-void draw_block(pdf::Page& page, const Block& block, const PrintSettings& settings, cf::CfCache* cf);
+// Draws the cells of one block: gridlines, fills and data bars, borders, pictures in cells and
+// text. `cf` is the sheet's conditional-format cache, null when the sheet has no rules;
+// `zero_cols` the sheet's runs of hidden columns when the caller keeps them across blocks (null:
+// found here).
+class ZeroColumns;
+void draw_block(pdf::Page& page, const Block& block, const PrintSettings& settings, cf::CfCache* cf,
+                const ZeroColumns* zero_cols = nullptr);
 
 }  // namespace quorvane::print
