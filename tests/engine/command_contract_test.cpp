@@ -1,6 +1,7 @@
 // The contract every typed command row keeps, walked over the whole registry: parameters read by
 // their rows, faults named after the running command, enumerations that refuse unknown words,
 // and needs refused on protected sheets without touching the workbook.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,20 +16,11 @@
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/command.h"
 #include "engine/session.h"
+#include "json/json.h"
 #include "model/workbook_json.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
-
-// Families whose rows still read their JSON parameters themselves. Each is taken off the list when
-// it is converted to typed rows; the list only shrinks.
-constexpr std::string_view untyped_families[] = {"edit", "sheet", "data", "formulas"};
-
-bool exempt(std::string_view family) {
-  for (std::string_view f : untyped_families)
-    if (f == family) return true;
-  return false;
-}
 
 // Every typed row of the registry, with its family.
 std::vector<const CommandSpec*> typed_rows() {
@@ -58,24 +50,40 @@ class InScratchFolder {
   std::filesystem::path dir_;
 };
 
-// A fresh session with one workbook of two sheets whose active cell A1 starts a block of numbers
-// (A1:B2) and holds a threaded comment, so that `{}` reaches the work of the commands that need
-// data or a comment rather than their refusal for want of one.
-Session fresh() {
+// A session with one blank workbook of two sheets.
+Session plain_session() {
   Session s;
   s.prefs.new_sheets = 2;
   s.new_workbook();
-  auto r = s.execute("range.setValues", Json(JsonObject{{"range", "A1"}, {"values", Json(JsonArray{Json(JsonArray{1, 2}), Json(JsonArray{3, 4})})}}));
-  EXPECT_TRUE(r) << r.error().text();
-  r = s.execute("review.newComment", Json(JsonObject{{"cell", "A1"}, {"text", "note"}}));
-  EXPECT_TRUE(r) << r.error().text();
-  s.journal.clear();
-  s.documents[s.active].undo.clear();
   return s;
 }
 
-// Commands that the fresh workbook meets with a plain refusal of its own, whatever the parameters:
-// the refusal is the one named here, word for word.
+// A session whose workbook gives every command something to work on, so that `{}` reaches each
+// command's own work rather than a refusal for want of data: three sheets, the last hidden;
+// names in A1:A3 with a first name typed beside the first and computed beside the last (a flash
+// fill pattern), the active cell B3 holding a formula and a threaded comment; numbers beside them
+// in C1:C3 (chart data); a copy of A1:A2 on the clipboard; a step to undo and one to redo.
+Session fresh() {
+  Session s;
+  s.prefs.new_sheets = 3;
+  s.new_workbook();
+  auto step = [&](std::string_view id, std::string_view params) {
+    auto r = s.execute(id, *parse_json(params));
+    EXPECT_TRUE(r) << id << ": " << r.error().text();
+  };
+  step("range.setValues", R"x({"range":"A1","values":[["John Smith","John",1],["Jane Doe",null,2],["Bob Stone","=LEFT(A3,3)",3]]})x");
+  step("review.newComment", R"({"cell":"B3","text":"note"})");
+  step("sheet.hide", R"({"sheet":2})");
+  step("edit.copy", R"({"range":"A1:A2"})");
+  step("cell.set", R"({"cell":"D1","input":"1"})");
+  step("cell.set", R"({"cell":"D2","input":"2"})");
+  step("edit.undo", "{}");
+  step("selection.set", R"({"range":"B3"})");
+  return s;
+}
+
+// Commands that the workbook of fresh() meets with a plain refusal of its own, whatever the
+// parameters: the refusal is the one named here, word for word.
 struct BlankRefusal {
   std::string_view id;
   std::string_view message;
@@ -85,8 +93,8 @@ constexpr BlankRefusal blank_refusals[] = {
 };
 
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes
-// before any parameter is read, or the command's refusal of the fresh workbook. A machine
-// without a system word list refuses the spelling check in plain words whatever the parameters.
+// before any parameter is read, or the command's refusal of a blank workbook. A machine without a
+// system word list refuses the spelling check in plain words whatever the parameters.
 void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
   if (r) return;
   const EngineError& e = r.error();
@@ -145,26 +153,41 @@ JsonObject required_filled(const CommandSpec& spec) {
   return o;
 }
 
-TEST(CommandContract, EveryFamilyOffTheListIsTypedAndTheListOnlyHoldsUntypedFamilies) {
-  std::set<std::string_view> seen;
+// Every family's rows are typed: a new row reads its parameters through the bus, not by hand.
+TEST(CommandContract, EveryRowOfEveryFamilyIsTyped) {
+  std::size_t rows = 0;
   for (const CommandFamily& f : command_families()) {
     if (!f.specs) continue;
     SCOPED_TRACE(f.name);
-    bool any_untyped = false;
     for (const CommandSpec& spec : f.specs()) {
-      if (!exempt(f.name)) EXPECT_TRUE(spec.typed()) << spec.id << " of a family off the list is not typed";
-      any_untyped = any_untyped || !spec.typed();
+      EXPECT_TRUE(spec.typed()) << spec.id << " reads its parameters by hand";
+      ++rows;
     }
-    if (exempt(f.name)) EXPECT_TRUE(any_untyped) << "every row is typed: take the family off the list";
-    seen.insert(f.name);
   }
-  for (std::string_view f : untyped_families) EXPECT_TRUE(seen.contains(f)) << f;
+  EXPECT_EQ(rows, command_specs().size());
 }
+
+// Commands whose parameters all have defaults taken from the selection, which on a blank
+// workbook is one empty cell: the user's refusal of that cell comes before any parameter fault.
+// On the workbook of fresh() they keep the contract as every command does.
+constexpr std::pair<std::string_view, std::string_view> refused_on_blank[] = {
+    {"insert.pivotTable", "The reference isn't valid. Select a cell in a range with labeled columns, or pass `source`."},
+    {"insert.recommendedPivotTables",
+     "The reference isn't valid. Select a cell in a range with labeled columns, or pass `source`."},
+};
 
 TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
   InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
+    auto blank = std::find_if(std::begin(refused_on_blank), std::end(refused_on_blank),
+                              [&](const auto& e) { return e.first == spec->id; });
+    if (blank != std::end(refused_on_blank)) {
+      Session empty = plain_session();
+      auto refused = empty.execute(spec->id, Json::object());
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error(), EngineError::message(blank->second));
+    }
     Session s = fresh();
     expect_kept(s.execute(spec->id, Json::object()), spec->id);
   }
@@ -206,7 +229,8 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
       ASSERT_FALSE(refused);
       EXPECT_EQ(refused.error().kind, EngineError::Kind::InvalidParams);
       EXPECT_EQ(refused.error().first, spec->id);
-      EXPECT_NE(refused.error().second.find("`noSuchWord`"), std::string::npos) << refused.error().text();
+      // The row's own refusal text (`.refusing`) may quote the word its own way.
+      EXPECT_NE(refused.error().second.find("noSuchWord"), std::string::npos) << refused.error().text();
     }
   }
 }
@@ -217,7 +241,7 @@ TEST(CommandContract, CommandsWithNeedsAreRefusedOnProtectedSheetsAndLeaveTheWor
   for (const CommandSpec* spec : typed_rows()) {
     if (spec->needs.empty()) continue;
     SCOPED_TRACE(spec->id);
-    Session s = fresh();
+    Session s = plain_session();
     DocState& d = s.documents[s.active];
     auto locked = std::make_shared<Workbook>(*d.wb);
     for (auto& sheet : locked->sheets) {

@@ -17,20 +17,6 @@ namespace QV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
-// Sources of the families not yet converted, which still name ids in their handlers (error
-// subjects, nested commands). Each entry goes when its family is converted; the list only shrinks.
-constexpr std::string_view exempt_sources[] = {
-    "src/engine/cmd/edit_family.cpp", "src/engine/cmd/edit/",     "src/engine/cmd/selection_cmds.cpp",
-    "src/engine/cmd/sheet/",          "src/engine/cmd/data/",     "src/engine/cmd/formulas/",
-    "src/engine/clipboard/paste_block.cpp",
-};
-
-bool exempt(std::string_view path) {
-  for (std::string_view e : exempt_sources)
-    if (path.starts_with(e)) return true;
-  return false;
-}
-
 // The groups of the registered ids ("file", "home", ...): a literal of the form group.action in one
 // of them names a command even when no row registers it yet.
 std::set<std::string> groups() {
@@ -65,7 +51,6 @@ std::vector<Found> ids_outside_rows(const fs::path& root, const std::set<std::st
     const fs::path& path = entry.path();
     if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
     const std::string rel = fs::relative(path, root).generic_string();
-    if (exempt(rel)) continue;
     std::ifstream in(path);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -144,11 +129,6 @@ TEST(CommandIds, EveryRegisteredIdHasOneRowLine) {
     }
   }
   for (const CommandSpec& spec : command_specs()) EXPECT_EQ(rows[std::string(spec.id)], 1) << spec.id;
-}
-
-TEST(CommandIds, ExemptSourcesStillExist) {
-  const fs::path root(QV_SOURCE_DIR);
-  for (std::string_view e : exempt_sources) EXPECT_TRUE(fs::exists(root / e)) << e << " is gone: take it off the list";
 }
 
 }  // namespace QV_UNITY_ID

@@ -129,8 +129,7 @@ TEST(ToolCatalogue, NestedSchemas) {
 }
 
 // A property that a tool passes on to a typed command has the schema its parameter row makes,
-// narrowed at most by words, a type or items the row leaves open; for a command not yet typed,
-// the property must at least be a parameter it reads.
+// narrowed at most by words, a type or items the row leaves open.
 TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
   const Json tools = tool_definitions();
   std::size_t typed = 0;
@@ -146,7 +145,7 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     const Param* param = param_for_key(spec->args, f.param);
     ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
     // The row's schema, which a tool may narrow with what the row leaves open (the words it
-    // offers, a type, the shape of an array's items).
+    // offers, a type, the shape of an array's items) but never contradict.
     const Json row = param_schema(*param, *prop->get("description")->as_string());
     for (const auto& [key, value] : *row.as_object()) EXPECT_EQ(*prop->get(key), value) << key;
     for (const auto& [key, value] : *prop->as_object())

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/edit/edit.h"
-#include "engine/cmd/edit_family.h"
+#include "engine/edit/entry.h"
 
 namespace quorvane::clipboard {
 

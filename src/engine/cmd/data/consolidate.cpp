@@ -13,7 +13,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/display.h"
 #include "engine/session.h"
@@ -21,7 +21,9 @@
 namespace quorvane::cmd::data {
 namespace {
 
-constexpr std::string_view id = "data.consolidate";
+// The subject of parameter faults: the bus names the command that is running (the table that
+// registers this handler is the what-if family's).
+constexpr std::string_view id{};
 constexpr std::size_t source_limit = 255;
 constexpr std::uint64_t source_cell_limit = 5'000'000;
 

@@ -93,7 +93,8 @@ std::vector<std::string> column_names(const Sheet& sh, const RangeRef& range) {
 Result<RangeRef, EngineError> block(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  if (p.raw().get("range")) return p.first_range();
+  // A range of another JSON type is passed over as the targets kind does: the selection decides.
+  if (const Json* given = p.raw().get("range"); given && given->as_string()) return p.first_range();
   const Workbook& wb = *(*d)->wb;
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const Selection& sel = (*d)->selection;
