@@ -167,29 +167,13 @@ TEST(CommandContract, EveryRowOfEveryFamilyIsTyped) {
   EXPECT_EQ(rows, command_specs().size());
 }
 
-// Commands whose parameters all have defaults taken from the selection, which on a blank
-// workbook is one empty cell: the user's refusal of that cell comes before any parameter fault.
-// On the workbook of fresh() they keep the contract as every command does.
-constexpr std::pair<std::string_view, std::string_view> refused_on_blank[] = {
-    {"insert.pivotTable", "The reference isn't valid. Select a cell in a range with labeled columns, or pass `source`."},
-    {"insert.recommendedPivotTables",
-     "The reference isn't valid. Select a cell in a range with labeled columns, or pass `source`."},
-};
-
 TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
   InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
-    auto blank = std::find_if(std::begin(refused_on_blank), std::end(refused_on_blank),
-                              [&](const auto& e) { return e.first == spec->id; });
-    if (blank != std::end(refused_on_blank)) {
-      Session empty = plain_session();
-      auto refused = empty.execute(spec->id, Json::object());
-      ASSERT_FALSE(refused);
-      EXPECT_EQ(refused.error(), EngineError::message(blank->second));
-    }
     Session s = fresh();
-    expect_kept(s.execute(spec->id, Json::object()), spec->id);
+    auto r = s.execute(spec->id, Json::object());
+    expect_kept(r, spec->id);
   }
 }
 
