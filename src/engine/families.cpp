@@ -12,6 +12,7 @@
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
+#include "engine/cmd/slicer/slicer.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
 #include "engine/cmd/whatif/whatif.h"
@@ -36,7 +37,7 @@ constexpr CommandFamily families[] = {
     {"spelling",  cmd::spelling::specs},
     {"solver",    nullptr},
     {"pivot",     nullptr},
-    {"slicer",    nullptr},
+    {"slicer",    cmd::slicer::specs},
     {"whatif",    whatif::specs},
     {"forecast",  nullptr},
     {"analysis",  nullptr},
