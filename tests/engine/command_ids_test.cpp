@@ -27,8 +27,16 @@ constexpr std::string_view exempt_sources[] = {
     "src/engine/cmd/print/",          "src/engine/clipboard/paste_block.cpp",
 };
 
+// Sources that name commands as data rather than to reach their code: a script replayed as a
+// caller would send it, and the journal read back for what was entered. These stay.
+constexpr std::string_view data_sources[] = {
+    "src/engine/cmd/extra/recently_used.cpp",
+};
+
 bool exempt(std::string_view path) {
   for (std::string_view e : exempt_sources)
+    if (path.starts_with(e)) return true;
+  for (std::string_view e : data_sources)
     if (path.starts_with(e)) return true;
   return false;
 }
@@ -115,6 +123,7 @@ TEST(CommandIds, EveryRegisteredIdHasOneRowLine) {
 TEST(CommandIds, ExemptSourcesStillExist) {
   const fs::path root(QV_SOURCE_DIR);
   for (std::string_view e : exempt_sources) EXPECT_TRUE(fs::exists(root / e)) << e << " is gone: take it off the list";
+  for (std::string_view e : data_sources) EXPECT_TRUE(fs::exists(root / e)) << e << " is gone: take it off the list";
 }
 
 }  // namespace QV_UNITY_ID
