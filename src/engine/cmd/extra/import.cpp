@@ -206,6 +206,31 @@ Reply import_grid(Session& s, const Grid& g, const std::optional<std::string>& w
   return Json(std::move(out));
 }
 
+// The texts a block shows, TAB between cells and a line feed after each row, hidden rows
+// included. A text holding a TAB, a line break or a quote is quoted, so that it arrives whole.
+std::string block_text(const Workbook& wb, const Sheet& sheet, const RangeRef& block) {
+  std::string out;
+  std::string text;
+  for (std::uint32_t row = block.start.row; row <= block.end.row; ++row) {
+    for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) {
+      if (col != block.start.col) out += '\t';
+      text = display::cell_text(wb, sheet, row, col);
+      if (text.find_first_of("\t\r\n\"") == std::string::npos) {
+        out += text;
+        continue;
+      }
+      out += '"';
+      for (char ch : text) {
+        if (ch == '"') out += '"';
+        out += ch;
+      }
+      out += '"';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 // `text` wins over `path`; with neither the open dialog is asked for.
@@ -247,7 +272,8 @@ Reply from_csv(Session& s, const Params& p) {
 }
 
 // The block travels as the text it shows and is typed again on the way in. It is always read as
-// delimited text: a first cell that begins with "[" is no JSON.
+// delimited text: a first cell that begins with "[" is no JSON. A block too large to copy whole
+// is refused rather than cut.
 Reply from_table_range(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -256,7 +282,9 @@ Reply from_table_range(Session& s, const Params& p) {
   const Sheet& from = wb.sheet(sheet);
   RangeRef block = p.first_range();
   if (block.is_single()) block = selection::current_region(from, block.start.row, block.start.col);
-  const std::string text = display::range_text(wb, sheet, block);
+  if (block.cell_count() > display::range_text_cell_limit)
+    return Err{EngineError::message("The range is too large to import: it holds more than 2,000,000 cells.")};
+  const std::string text = block_text(wb, from, block);
   auto grid = text_grid(text, tab);
   if (!grid) return Err{std::move(grid).error()};
   return import_grid(s, *grid, first_chars(from.name + " (2)", Workbook::max_sheet_name_chars));
