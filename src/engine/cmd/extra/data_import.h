@@ -13,8 +13,9 @@ inline constexpr Param import_args[] = {param::text("text"), param::text("path")
                                         param::text("sheet")};
 inline constexpr Param from_range_args[] = {param::targets()};
 inline constexpr Param resize_args[] = {param::text("table"), param::text("range")};
-inline constexpr Param table_duplicates_args[] = {param::text("table"), param::any("range"), param::any("columns"),
-                                                  param::any("header")};
+// The Data tab's parameters, and the table whose block stands for `range`.
+inline constexpr Param table_duplicates_args[] = {param::text("table"), param::array("columns"), param::flag("header"),
+                                                  param::range("range")};
 
 // "data.fromTextCsv" and "data.getData".
 Reply from_csv(Session& s, const Params& p);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/data/duplicates.h"
+#include "engine/cmd/data/handlers.h"
 #include "engine/cmd/extra/data_import.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
@@ -93,23 +93,25 @@ Reply table_resize(Session& s, const Params& p) {
 // Removing duplicates from the Table Design tab is the Data tab's command; `table` names a table
 // of the active sheet whose block (without its total row) is used when no `range` is given.
 Reply table_remove_duplicates(Session& s, const Params& p) {
+  const auto name = p.text("table");
+  if (!name || p.given("range")) return data::remove_duplicates(s, p);
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  const Table* table = nullptr;
+  for (const Table& t : wb.sheet(wb.active_sheet).tables)
+    if (!table && iequals_ascii(t.name, *name)) table = &t;
+  if (!table) return Err{p.bad("no table named `" + std::string(*name) + "` on this sheet")};
+  RangeRef block = table->range;
+  if (table->totals_row && block.end.row > block.start.row + (table->header_row ? 1u : 0u)) --block.end.row;
+  // The same parameters with the table's block as the range, read again by this command's row.
   Json forwarded = p.raw();
-  if (JsonObject* o = forwarded.as_object()) {
-    o->erase("table");
-    if (const auto name = p.text("table"); name && !p.raw().get("range")) {
-      auto d = s.doc();
-      if (!d) return Err{std::move(d).error()};
-      const Workbook& wb = *(*d)->wb;
-      const Table* table = nullptr;
-      for (const Table& t : wb.sheet(wb.active_sheet).tables)
-        if (!table && iequals_ascii(t.name, *name)) table = &t;
-      if (!table) return Err{p.bad("no table named `" + std::string(*name) + "` on this sheet")};
-      RangeRef block = table->range;
-      if (table->totals_row && block.end.row > block.start.row + (table->header_row ? 1u : 0u)) --block.end.row;
-      o->set("range", Json(block.a1()));
-    }
-  }
-  return data::remove_duplicates(s, forwarded);
+  forwarded.as_object()->set("range", Json(block.a1()));
+  const CommandSpec* spec = find_command(p.command());
+  if (!spec) return Err{p.bad("no such command")};
+  auto again = read_params(s, *spec, forwarded);
+  if (!again) return Err{std::move(again).error()};
+  return data::remove_duplicates(s, *again);
 }
 
 }  // namespace quorvane::cmd::extra
