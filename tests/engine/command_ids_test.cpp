@@ -28,6 +28,7 @@ constexpr std::string_view exempt_sources[] = {
 // caller would send it, and the journal read back for what was entered. These stay.
 constexpr std::string_view data_sources[] = {
     "src/engine/cmd/extra/recently_used.cpp",
+    "src/engine/sample/scripts.cpp",
 };
 
 bool exempt(std::string_view path) {
