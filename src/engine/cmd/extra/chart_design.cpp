@@ -238,7 +238,7 @@ Reply chart_change_colors(Session& s, const Params& p) {
 }
 
 // The Chart Design tab's type change is the chart's own property command, in one step.
-Reply chart_change_type(Session& s, const Params& p) { return insert::chart_set(s, p.raw()); }
+Reply chart_change_type(Session& s, const Params& p) { return insert::chart_set(s, p); }
 
 // A series past the last changes nothing; an unreadable colour gives the series its automatic one.
 Reply chart_format_selection(Session& s, const Params& p) {

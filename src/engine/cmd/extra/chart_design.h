@@ -22,12 +22,6 @@ inline constexpr Param quick_layout_args[] = {param::whole("chart"), param::whol
 inline constexpr Param change_colors_args[] = {param::whole("chart"), param::text("palette"), param::any("colors")};
 inline constexpr Param select_data_args[] = {param::whole("chart"), param::text("range"), param::flag("byRows"),
                                              param::text("categories"), param::any("removeSeries")};
-// Handed whole to the chart's property command.
-inline constexpr Param change_type_args[] = {
-    param::any("chart"),     param::any("type"),      param::any("subtype"), param::any("title"),
-    param::any("legend"),    param::any("dataLabels"), param::any("gridlines"), param::any("style"),
-    param::any("xTitle"),    param::any("yTitle"),    param::any("at"),      param::any("width"),
-    param::any("height"),    param::any("dx"),        param::any("dy")};
 inline constexpr Param move_chart_args[] = {param::whole("chart"), param::text("sheet"), param::any("at")};
 inline constexpr Param format_selection_args[] = {param::whole("chart"), param::whole("series"), param::text("color")};
 inline constexpr Param shape_fill_args[] = {param::any("kind"), param::whole("id"), param::whole("chart"),

@@ -5,6 +5,7 @@
 #include "engine/cmd/extra/chart_design.h"
 #include "engine/cmd/extra/data_import.h"
 #include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/insert/charts.h"
 #include "engine/style/borders.h"
 
 namespace quorvane::cmd::extra {
@@ -96,7 +97,7 @@ constexpr CommandSpec table[] = {
     row("chart.quickLayout",        "Quick Layout",       has_doc,  objects,  quick_layout_args, chart_quick_layout, undoable, chart_layouts, "{chart?, layout: 1..6}",                                                                ""),
     row("chart.changeColors",       "Change Colors",      has_doc,  objects,  change_colors_args, chart_change_colors, undoable, MenuPath{{"Chart Design", "Chart Styles"}}, "{chart?, palette: colorful|monochrome|accent1..accent6 | colors: [hex…]}", ""),
     row("chart.selectData",         "Select Data…",       has_doc,  objects,  select_data_args,  chart_select_data, undoable, MenuPath{{"Chart Design", "Data"}}, select_data_params,                                                  ""),
-    row("chart.changeType",         "Change Chart Type…", has_doc,  objects,  change_type_args,  chart_change_type, undoable, MenuPath{{"Chart Design", "Type"}}, "{chart?, type, subtype?}",                                          ""),
+    row("chart.changeType",         "Change Chart Type…", has_doc,  objects,  insert::chart_set_args, chart_change_type, undoable, MenuPath{{"Chart Design", "Type"}}, "{chart?, type, subtype?}",                                          ""),
     row("chart.move",               "Move Chart…",        has_doc,  objects,  move_chart_args,   chart_move,       undoable,  MenuPath{{"Chart Design", "Location"}}, R"({chart?, sheet?: name (moves to that sheet), at?: "B2"})",    ""),
     row("chart.formatSelection",    "Format Selection",   has_doc,  objects,  format_selection_args, chart_format_selection, undoable, MenuPath{{"Format", "Current Selection"}}, "{chart?, series?: index, color?: hex}",             ""),
     row("chart.shapeFill",          "Shape Fill",         has_doc,  objects,  shape_fill_args,   shape_fill,       undoable,  shape_styles,   "{chart? | kind: shape, id?, series?, color: hex}",                                      ""),
