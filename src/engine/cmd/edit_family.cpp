@@ -17,6 +17,7 @@
 #include "engine/cmd/edit/flash_painter.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/selection_cmds.h"
+#include "engine/fill/shape_copies.h"
 #include "engine/session.h"
 #include "formula/adjust.h"
 #include "formula/ast.h"
@@ -219,6 +220,9 @@ Result<Json, EngineError> range_fill(Session& s, const Json& p) {
     const std::optional<Cell>& model = *parsed;
     const Formula* formula = model && model->formula ? model->formula.get() : nullptr;
     const std::optional<Expr> tree = formula ? formula->expr() : std::nullopt;
+    // The plain form of the input, as a copy at the anchor has it: copies share its tree.
+    std::optional<fill::ShapeCopies> copies;
+    if (tree) copies.emplace(std::make_shared<const Formula>(Formula::from_expr(*tree)));
     const Value value = model && !formula ? model->value : Value();
     const StyleId new_style = model ? model->style : 0;
     for (const RangeRef& r : *ranges) {
@@ -227,10 +231,12 @@ Result<Json, EngineError> range_fill(Session& s, const Json& p) {
           Cell cell;
           cell.value = value;
           if (formula) {
-            Formula f = tree ? Formula::from_expr(shift_relative(*tree, std::int64_t{row} - anchor.row,
-                                                                 std::int64_t{col} - anchor.col))
-                             : Formula::unparsed(formula->text());
-            cell.formula = std::make_shared<const Formula>(std::move(f));
+            const std::int64_t dr = std::int64_t{row} - anchor.row, dc = std::int64_t{col} - anchor.col;
+            if (copies) cell.formula = copies->at(dr, dc);
+            if (!cell.formula) {
+              Formula f = tree ? Formula::from_expr(shift_relative(*tree, dr, dc)) : Formula::unparsed(formula->text());
+              cell.formula = std::make_shared<const Formula>(std::move(f));
+            }
           }
           const Cell* old = sh.cell(row, col);
           cell.style = old ? old->style : new_style;
