@@ -3,7 +3,7 @@
 
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
-#include "engine/cmd/edit_family.h"
+#include "engine/cmd/edit/family.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"

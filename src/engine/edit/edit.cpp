@@ -141,6 +141,7 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   };
 
   Ctx ctx(*d.wb, d.selection);
+  ctx.unlocked = &d.unlocked_ranges;
   if (auto r = f(ctx); !r) return r;
   if (!ctx.skip_protection) {
     if (auto refusal = check_protection(*d.wb, ctx.wb, d.unlocked_ranges)) return Err{EngineError::message(*refusal)};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/rewrite/shape_lines.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
