@@ -139,7 +139,9 @@ Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style
 Result<Style, EngineError> rule_style(const Json& rule) {
   if (const Json* given = rule.is_object() ? rule.get("style") : nullptr; given && given->is_object()) {
     auto read = style_from_json(merge_json(to_json(Style::default_ref()), *given));
-    if (!read) return Err{bad(command, read.error().text())};
+    // The text read is the given style merged into the defaults, not what the caller wrote, so
+    // a line and column in it would point nowhere the caller can look.
+    if (!read) return Err{bad(command, "`style`: " + read.error().message)};
     return std::move(*read);
   }
   return preset_style(str_param(rule, "preset").value_or("lightRedFillDarkRedText"));
