@@ -30,12 +30,14 @@ TEST(CsvWrite, EmptySheetGivesNoBytes) {
   EXPECT_EQ(csv_bytes(book, book.sheet(0), 0), "");
 }
 
-TEST(CsvWrite, UsedRangeOnly) {
+// The text starts at A1: rows above and columns left of the used range are empty fields, so each
+// cell keeps its row and column; nothing is written past the used range.
+TEST(CsvWrite, FromA1ToTheEndOfTheUsedRange) {
   Sheet sheet("Sheet1");
   sheet.set_cell(2, 2, Cell(Value::text("x")));
-  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), "x\r\n");
+  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), ",,\r\n,,\r\n,,x\r\n");
   sheet.set_cell(3, 4, Cell(Value::text("y")));
-  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), "x,,\r\n,,y\r\n");
+  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), ",,,,\r\n,,,,\r\n,,x,,\r\n,,,,y\r\n");
 }
 
 TEST(CsvWrite, Quoting) {
