@@ -175,6 +175,7 @@ Result<Json, EngineError> run_sheet_read(Session& s, const Json& p) {
   } else {
     JsonObject out;
     out.set("range", Json());
+    out.set("sheet", Json(sheet.name));
     out.set("values", Json::array());
     return Json(std::move(out));
   }
