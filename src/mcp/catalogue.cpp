@@ -85,7 +85,7 @@ Json execute_command() {
       {"type", "object"},
       {"description", "Command parameters (see the `params` field of list_commands); omit or {} for defaults"}};
   return tool("execute_command", "Execute command",
-              R"~(Run ANY Quorvane command by id with JSON params — every ribbon/menu action is a command. Find ids and parameter docs with list_commands. Examples: {"command":"cell.set","params":{"cell":"B2","input":"=SUM(A1:A9)"}}; {"command":"home.bold","params":{"range":"A1:C1"}}; {"command":"sheet.insert"}; {"command":"data.removeDuplicates","params":{"range":"A1:C20"}}. Most commands act on the current selection when `range` is omitted. Programmatic calls never open dialogs: missing required params give an error.)~",
+              R"~(Run ANY Quorvane command by id with JSON params — every ribbon/menu action is a command. Find ids and parameter docs with list_commands. Examples: {"command":"cell.set","params":{"cell":"B2","input":"=SUM(A1:A9)"}}; {"command":"home.bold","params":{"range":"A1:C1"}}; {"command":"home.insertSheet"}; {"command":"data.removeDuplicates","params":{"range":"A1:C20"}}. Most commands act on the current selection when `range` is omitted. Programmatic calls never open dialogs: missing required params give an error.)~",
               obj({{"command", string(R"~(Command id, e.g. "cell.set", "home.fillColor", "insert.chart")~")},
                    {"params", std::move(params)}},
                   {"command"}),
@@ -109,7 +109,7 @@ Json inspect_workbook() {
 
 Json read_range() {
   return tool("read_range", "Read range",
-              R"~(Read cell values from a range as rows (2-D array). Numbers/booleans/strings are returned as JSON values, empty cells as null, errors as {"error":"#DIV/0!"}. Without `range`, reads the sheet's used range. formulas:true returns formula text ("=SUM(B2:B4)") for formula cells; formatted:true returns the displayed text ("$1,234.00", "12%").)~",
+              R"~(Read cell values from a range as rows (2-D array). Numbers/booleans/strings are returned as JSON values, empty cells as null, errors as {"error":"#DIV/0!"}. Without `range`, reads the sheet's used range. formulas:true returns formula text ("=SUM(B2:B4)") for formula cells; formatted:true returns the displayed text ("$1,234.00", "12%"). One answer holds at most 10,000 cells (and about 1 MB): a larger range comes back in parts, and `next` holds the rest of the range to pass as `range` for the following part.)~",
               obj({{"range", string(range_text)},
                    {"sheet", string("Sheet name (default: the active sheet)")},
                    {"formulas", boolean("Return formulas instead of computed values for formula cells")},
@@ -264,7 +264,10 @@ Json open_workbook() {
               "Open a workbook file (.xlsx, .xlsm, .xls, .xlsb, .ods, .csv, .tsv, .txt, .json) and make it the active "
               "workbook. Legacy .xls workbooks import values, formulas and number formats; XLSB and ODS files import "
               "worksheet data and cached formula values only. Check the returned warnings.",
-              obj({{"path", from_row("file.open", "path", "File path")}}, {"path"}), ReadOnly::No);
+              obj({{"path", from_row("file.open", "path", "File path")},
+                   {"password", from_row("file.open", "password", "Password of an encrypted workbook")}},
+                  {"path"}),
+              ReadOnly::No);
 }
 
 Json save_workbook() {
@@ -330,6 +333,7 @@ constexpr ToolParam forwarded[] = {
     {"filter", "values", "data.filterBy", "values"},        {"filter", "custom", "data.filterBy", "custom"},
     {"filter", "top", "data.filterBy", "top"},              {"filter", "blanks", "data.filterBy", "blanks"},
     {"filter", "clear", "data.filterBy", "clear"},          {"open_workbook", "path", "file.open", "path"},
+    {"open_workbook", "password", "file.open", "password"},
     {"save_workbook", "path", "file.save", "path"},         {"new_workbook", "sample", "file.new", "sample"},
     {"undo", "steps", "edit.undo", "steps"},                {"redo", "steps", "edit.redo", "steps"},
     {"list_functions", "search", "formulas.functions", "search"},
