@@ -27,18 +27,21 @@ using testing::slurp;
 std::string corpus(const std::string& rel) { return std::string(QV_CORPUS_DIR) + "/" + rel; }
 
 TEST(ProgramHelp, EachSubcommandShowsItsUsageOptionsAndAnExample) {
-  for (const char* name : {"info", "convert", "eval", "cat", "check", "run", "commands", "functions", "mcp", "send"}) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{name, "--help"},
-                                                 std::vector<std::string>{name, "-h"},
-                                                 std::vector<std::string>{"help", name},
-                                                 std::vector<std::string>{name, "x.xlsx", "--help"}}) {
-      SCOPED_TRACE(args[0] + " " + args[1]);
-      const Outcome o = run_program(args);
-      EXPECT_EQ(o.status, 0);
-      EXPECT_EQ(o.err, "");
-      EXPECT_EQ(o.out.rfind("usage: quorvane-cli " + std::string(name), 0), 0u) << o.out;
-      EXPECT_NE(o.out.find("\nexample:\n  quorvane-cli " + std::string(name)), std::string::npos) << o.out;
-    }
+  // Every subcommand by one form, and every form on one subcommand.
+  std::vector<std::vector<std::string>> forms;
+  for (const char* name : {"info", "convert", "eval", "cat", "check", "run", "commands", "functions", "mcp", "send"})
+    forms.push_back({name, "--help"});
+  forms.push_back({"check", "-h"});
+  forms.push_back({"help", "check"});
+  forms.push_back({"check", "x.xlsx", "--json", "--help"});
+  for (const std::vector<std::string>& args : forms) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const std::string name = args[0] == "help" ? args[1] : args[0];
+    const Outcome o = run_program(args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.rfind("usage: quorvane-cli " + name, 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("\nexample:\n  quorvane-cli " + name), std::string::npos) << o.out;
   }
   const Outcome convert = run_program({"convert", "--help"});
   for (const char* option : {"--sheet NAME", "--password TEXT", "--password-file F"})

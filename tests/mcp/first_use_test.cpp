@@ -25,14 +25,14 @@ std::unique_ptr<Session> blank_session() {
 
 class FirstUse : public ::testing::Test {
  protected:
-  ToolResult run(std::string_view tool, const Json& args) {
+  ToolResult run_json(std::string_view tool, const Json& args) {
     EXPECT_TRUE(check_arguments(tool, args)) << tool << " " << args.dump();
     return call_tool(h, tool, args);
   }
   ToolResult run(std::string_view tool, std::string_view args) {
     auto a = parse_json(args);
     EXPECT_TRUE(a) << args;
-    return run(tool, a ? *a : Json::object());
+    return run_json(tool, a ? *a : Json::object());
   }
   Json answer(const ToolResult& r) {
     EXPECT_FALSE(r.is_error) << r.text;
@@ -65,12 +65,13 @@ TEST_F(FirstUse, LargeReadsComeInParts) {
       JsonObject args;
       if (range) args.set("range", Json(*range));
       const ToolResult r = through_command
-                               ? run("execute_command", Json(JsonObject{{"command", "sheet.read"}, {"params", Json(args)}}))
-                               : run("read_range", Json(args));
+                               ? run_json("execute_command",
+                                          Json(JsonObject{{"command", "sheet.read"}, {"params", Json(args)}}))
+                               : run_json("read_range", Json(args));
       EXPECT_EQ(r.text.find('\n'), std::string::npos);
       const Json a = answer(r);
       const JsonArray& got = *a.get("values")->as_array();
-      EXPECT_LE(got.size() * 2, max_read_cells);
+      EXPECT_LE(got.size() * 2, mcp::max_read_cells);
       for (const Json& row : got) EXPECT_EQ((*row.as_array())[0].as_f64(), std::optional<double>(++seen));
       const Json* next = a.get("next");
       if (!next) break;
@@ -118,14 +119,14 @@ TEST_F(FirstUse, AnUnknownCommandOffersTheNearestIds) {
 TEST_F(FirstUse, OpenWorkbookTakesAPassword) {
   const std::string path = std::string(QV_CORPUS_DIR) + "/xlnt/tests/data/7_encrypted_standard.xlsx";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
-  const ToolResult refused = run("open_workbook", Json(JsonObject{{"path", path}}));
+  const ToolResult refused = run_json("open_workbook", Json(JsonObject{{"path", path}}));
   ASSERT_TRUE(refused.is_error);
   EXPECT_NE(refused.text.find("is password-protected. Give its password in `password`."), std::string::npos)
       << refused.text;
-  const ToolResult wrong = run("open_workbook", Json(JsonObject{{"path", path}, {"password", "nope"}}));
+  const ToolResult wrong = run_json("open_workbook", Json(JsonObject{{"path", path}, {"password", "nope"}}));
   ASSERT_TRUE(wrong.is_error);
   EXPECT_NE(wrong.text.find("The password is incorrect."), std::string::npos) << wrong.text;
-  const ToolResult opened = run("open_workbook", Json(JsonObject{{"path", path}, {"password", "password"}}));
+  const ToolResult opened = run_json("open_workbook", Json(JsonObject{{"path", path}, {"password", "password"}}));
   EXPECT_FALSE(opened.is_error) << opened.text;
 }
 
