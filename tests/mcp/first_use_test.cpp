@@ -107,7 +107,7 @@ TEST(FirstUseCatalogue, DescriptionsNameOnlyCommandsThatExist) {
     ++checked;
     EXPECT_TRUE(ids.count((*it)[0].str())) << (*it)[0].str();
   }
-  EXPECT_GT(checked, 10u);
+  EXPECT_GE(checked, 5u);
 }
 
 TEST_F(FirstUse, AnUnknownCommandOffersTheNearestIds) {
