@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "mcp/command_names.h"
 #include "mcp/catalogue.h"
 
 namespace quorvane {
@@ -41,18 +42,18 @@ Outcome execute_command(Backend& backend, const Json& args) {
   }
   auto result = mcp::exec(backend, *command, std::move(params));
   // A read answers in parts here as through read_range.
-  if (result && *command == "sheet.read") return mcp::page_read(std::move(*result));
+  if (result && *command == commands::read_range) return mcp::page_read(std::move(*result));
   return result;
 }
 
 Outcome read_range(Backend& backend, const Json& args) {
-  auto result = backend.call("sheet.read", mcp::pick(args, {"range", "sheet", "formulas", "formatted"}));
+  auto result = backend.call(commands::read_range, mcp::pick(args, {"range", "sheet", "formulas", "formatted"}));
   if (!result) return result;
   return mcp::page_read(std::move(*result));
 }
 
 Outcome open_workbook(Backend& backend, const Json& args) {
-  auto result = mcp::exec(backend, "file.open", mcp::pick(args, {"path", "password"}));
+  auto result = mcp::exec(backend, commands::file_open, mcp::pick(args, {"path", "password"}));
   if (result) return result;
   // The engine's refusal asks a person at a dialog; here the password is an argument.
   std::string error = std::move(result).error();
@@ -65,14 +66,14 @@ Outcome create_table(Backend& backend, const Json& args) {
   Json params = mcp::pick(args, {"range", "style", "header", "name"});
   // The first row is the header row unless `header` is false, as the tool's schema says.
   if (!params.get("header")) params.as_object()->set("header", Json(true));
-  return mcp::exec(backend, "insert.table", std::move(params));
+  return mcp::exec(backend, commands::insert_table, std::move(params));
 }
 
 // Reads go out as compact JSON: a large range would be mostly indentation otherwise.
 bool compact_result(std::string_view name, const Json& args) {
   if (name == "read_range") return true;
   const Json* command = name == "execute_command" ? args.get("command") : nullptr;
-  return command && command->is_string() && *command->as_string() == "sheet.read";
+  return command && command->is_string() && *command->as_string() == commands::read_range;
 }
 
 Outcome evaluate_formula(Backend& backend, const Json& args) {
@@ -82,7 +83,7 @@ Outcome evaluate_formula(Backend& backend, const Json& args) {
   if (f.empty() || f.front() != '=') f = "=" + f;
   Json params = mcp::pick(args, {"cell"});
   params.as_object()->set("formula", f);
-  auto result = mcp::exec(backend, "formulas.evaluate", std::move(params));
+  auto result = mcp::exec(backend, commands::evaluate, std::move(params));
   if (!result) return Err{result.error()};
   return Json(JsonObject{{"formula", f}, {"result", std::move(*result)}});
 }
@@ -92,25 +93,25 @@ Outcome dispatch(Backend& backend, std::string_view name, const Json& a) {
   using mcp::pick;
   if (name == "execute_command") return execute_command(backend, a);
   if (name == "list_commands") return backend.call("engine.commands", pick(a, {"search"}));
-  if (name == "inspect_workbook") return backend.call("document.inspect", Json::object());
+  if (name == "inspect_workbook") return backend.call(commands::inspect_document, Json::object());
   if (name == "read_range") return read_range(backend, a);
-  if (name == "write_range") return exec(backend, "range.setValues", pick(a, {"range", "values"}));
-  if (name == "set_cell") return exec(backend, "cell.set", pick(a, {"cell", "input"}));
-  if (name == "get_cell") return exec(backend, "cell.get", pick(a, {"cell"}));
+  if (name == "write_range") return exec(backend, commands::set_values, pick(a, {"range", "values"}));
+  if (name == "set_cell") return exec(backend, commands::set_cell, pick(a, {"cell", "input"}));
+  if (name == "get_cell") return exec(backend, commands::get_cell, pick(a, {"cell"}));
   if (name == "evaluate_formula") return evaluate_formula(backend, a);
-  if (name == "select") return exec(backend, "selection.set", pick(a, {"range", "active"}));
+  if (name == "select") return exec(backend, commands::select, pick(a, {"range", "active"}));
   if (name == "format_range") return mcp::format_range(backend, a);
-  if (name == "insert_chart") return exec(backend, "insert.chart", pick(a, {"range", "type", "subtype", "title", "at"}));
+  if (name == "insert_chart") return exec(backend, commands::insert_chart, pick(a, {"range", "type", "subtype", "title", "at"}));
   if (name == "create_table") return create_table(backend, a);
   if (name == "sort_range") return mcp::sort_range(backend, a);
   if (name == "filter") return mcp::filter(backend, a);
   if (name == "open_workbook") return open_workbook(backend, a);
   if (name == "save_workbook") return mcp::save_workbook(backend, a);
-  if (name == "new_workbook") return exec(backend, "file.new", pick(a, {"sample"}));
-  if (name == "undo") return exec(backend, "edit.undo", pick(a, {"steps"}));
-  if (name == "redo") return exec(backend, "edit.redo", pick(a, {"steps"}));
+  if (name == "new_workbook") return exec(backend, commands::file_new, pick(a, {"sample"}));
+  if (name == "undo") return exec(backend, commands::undo, pick(a, {"steps"}));
+  if (name == "redo") return exec(backend, commands::redo, pick(a, {"steps"}));
   if (name == "screenshot") return mcp::screenshot(backend, a);
-  if (name == "list_functions") return exec(backend, "formulas.functions", pick(a, {"search", "category"}));
+  if (name == "list_functions") return exec(backend, commands::functions, pick(a, {"search", "category"}));
   return Err{"unknown tool " + quoted(name)};
 }
 

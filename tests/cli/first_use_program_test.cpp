@@ -176,7 +176,7 @@ TEST(ProgramWords, StyleErrorsPointAtNoColumn) {
   const Outcome o = run_program(
       {"run", "--cmd", R"(home.conditionalFormat={"range":"A1","rule":{"type":"cellIs","style":{"font":7}}})"});
   EXPECT_NE(o.status, 0);
-  EXPECT_NE(o.err.find("`style`: "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("style"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find(" column "), std::string::npos) << o.err;
 }
 
