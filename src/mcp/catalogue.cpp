@@ -21,10 +21,6 @@ Json string(std::string_view description) {
   return JsonObject{{"type", "string"}, {"description", description}};
 }
 
-Json boolean(std::string_view description) {
-  return JsonObject{{"type", "boolean"}, {"description", description}};
-}
-
 Json enumeration(std::string_view description, std::span<const std::string_view> values) {
   JsonArray list;
   for (auto v : values) list.emplace_back(v);
