@@ -21,7 +21,8 @@ void fill_column(benchmark::State& state, std::string_view command, std::string_
   entry.set("input", Json(input));
   entry.set("value", Json(input));
   if (!s.execute("cell.set", Json(std::move(entry)))) state.SkipWithError("setup failed");
-  s.execute("selection.set", *parse_json(R"({"range":"A1:A1000000","active":"A1"})"));
+  if (!s.execute("selection.set", *parse_json(R"({"range":"A1:A1000000","active":"A1"})")))
+    state.SkipWithError("setup failed");
   const auto start = (*s.doc())->wb;
   const Json p = *parse_json(params);
   bool right = true;

@@ -70,8 +70,8 @@ TEST_F(Entry, SetValuesWritesFromTheCornerAndCounts) {
   EXPECT_EQ(r->dump(), R"({"cells":2})");
   EXPECT_EQ(sheet().value(1, CellRef::max_col).display(), "5");
 
-  const std::string formula_problem =
-      "There's a problem with this formula: " + parse_syntax("1+" + std::string(8, ')'), false).error().message;
+  // The error names what the text as typed lacks, not a parenthesis tried after it.
+  const std::string formula_problem = "There's a problem with this formula: unexpected end of formula";
   struct Case { std::string_view p; std::string text; };
   const Case bad_cases[] = {
       {R"({"range":"A1"})", "invalid parameters for `range.setValues`: missing `values` (array of rows)"},
@@ -89,7 +89,7 @@ TEST_F(Entry, SetValuesWritesFromTheCornerAndCounts) {
 }
 
 TEST_F(Entry, FormulaChecksRefuseTheEntry) {
-  const std::string parse_message = parse_syntax("1+" + std::string(8, ')'), false).error().message;
+  const std::string parse_message = "unexpected end of formula";
   struct Case { std::string_view input; std::string text; };
   const Case cases[] = {
       {"=1+", "There's a problem with this formula: " + parse_message},
