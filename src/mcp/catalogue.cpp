@@ -31,7 +31,7 @@ Json enumeration(std::string_view description, std::span<const std::string_view>
 // parameter row so that the two cannot drift apart.
 Json from_row(std::string_view id, std::string_view name, std::string_view description) {
   const CommandSpec* spec = find_command(id);
-  QV_ASSERT(spec && spec->typed(), "a tool property made from a command that has no typed row");
+  QV_ASSERT(spec != nullptr, "a tool property made from a command that has no row");
   const Param* p = param_for_key(spec->args, name);
   QV_ASSERT(p != nullptr, "a tool property made from a parameter its command does not have");
   return param_schema(*p, description);

@@ -141,7 +141,6 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     ASSERT_NE(prop, nullptr);
     const CommandSpec* spec = find_command(f.command);
     ASSERT_NE(spec, nullptr) << f.command;
-    if (!spec->typed()) continue;
     const Param* param = param_for_key(spec->args, f.param);
     ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
     // The row's schema, which a tool may narrow with what the row leaves open (the words it
