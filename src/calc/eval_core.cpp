@@ -11,6 +11,7 @@
 #include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "core/typed_input.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -47,6 +48,9 @@ Ev reference_operand_error(const Ev& l, const Ev& r) {
 
 Ev Evaluator::eval(const Expr& e) {
   if (depth + 1 > max_depth) return Ev::error(CellError::Calc);
+  // Work past its budget (time, a cancel, memory) ends here: every later node is #CALC!, so the
+  // run finishes at once and the request reports why.
+  if (work::step()) return Ev::error(CellError::Calc);
   ++depth;
   Ev out = stack_has_room() ? eval_inner(e) : eval_on_fresh_stack(e);
   --depth;
@@ -113,7 +117,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
     acc = Value::error(CellError::Calc);
   } else {
     depth = leaf_level - 1;
-    acc = one_value(*spine.back()->lhs);
+    acc = operand(*spine.back()->lhs);
   }
   // While every operand is a number the running result stays a plain double; the first
   // operand or result that is not a finite number hands over to the general rules.
@@ -129,7 +133,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
     if (joining && spine[i]->op == BinaryOp::Concat && rhs_expr.kind() == Expr::Kind::Text &&
         depth + 1 <= max_depth && concat_append(text, std::string_view(*rhs_expr.as<Expr::Text>()->value)))
       continue;
-    Value rhs = one_value(rhs_expr);
+    Value rhs = operand(rhs_expr);
     if (numeric) {
       if (rhs.is_number() && number_op(spine[i]->op, num, rhs.as_number(), num)) continue;
       acc = Value::number(num);
@@ -242,6 +246,19 @@ Value Evaluator::value(const Expr& e) {
     }
   }
   return deref(eval(e));
+}
+
+Value Evaluator::operand(const Expr& e) {
+  if ((intersect && !meets_only_itself(e)) || e.kind() == Expr::Kind::Number) return one_value(e);
+  if (e.kind() == Expr::Kind::Ref && std::holds_alternative<RefKind::Cell>(e.as<Expr::Ref>()->ref.kind.v))
+    return value(e);
+  Ev ev = eval(e);
+  // The element rules apply to every cell of the area, empty ones included (an empty cell plus 1
+  // is 1): cut to the used range the result would lose those elements, so an area too large to
+  // read whole is an error instead.
+  if (ev.is_ref() && ev.areas().size() == 1 && ev.areas().front().cells() > max_operand_cells)
+    return Value::error(CellError::Num);
+  return deref(std::move(ev));
 }
 
 Value Evaluator::deref(Ev&& ev) {
@@ -380,7 +397,7 @@ Ev Evaluator::struct_ref(const StructRef& s) {
 }
 
 Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
-  if (op == UnaryOp::Neg || op == UnaryOp::Pos || op == UnaryOp::Percent) return map_unary(one_value(operand), op);
+  if (op == UnaryOp::Neg || op == UnaryOp::Pos || op == UnaryOp::Percent) return map_unary(this->operand(operand), op);
   return special_unary(op, operand);
 }
 
@@ -411,14 +428,14 @@ Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
         return host.cell_value(a.sheet, a.first_row, col);
       return Ev::error(CellError::Value);
     }
-    default: return map_unary(one_value(operand), op);
+    default: return map_unary(this->operand(operand), op);
   }
 }
 
 Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
   if (op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect) return reference_op(op, lhs, rhs);
-  Value a = one_value(lhs);
-  Value b = one_value(rhs);
+  Value a = operand(lhs);
+  Value b = operand(rhs);
   return binary_values(op, a, b);
 }
 

@@ -26,6 +26,8 @@ inline constexpr std::size_t max_depth = 400;
 inline constexpr std::uint64_t max_array_cells = 10'000'000;
 // References larger than this are cut to the used range before their values are read.
 inline constexpr std::uint64_t trim_to_used_cells = 16'384;
+// An operator's operand larger than this gives #NUM!: its empty cells count as elements too.
+inline constexpr std::uint64_t max_operand_cells = 16'000'000;
 
 using ExprList = std::span<const Expr>;
 
@@ -81,6 +83,8 @@ class Evaluator {
     return intersect && !meets_only_itself(e) ? deref(intersected(eval(e))) : value(e);
   }
   static bool meets_only_itself(const Expr& e);
+  // An operator's operand: one_value, with areas larger than max_operand_cells refused.
+  Value operand(const Expr& e);
   // A reference narrowed to the cell in the formula's row or column (#VALUE! when there is none
   // or it has several areas); other results are returned unchanged.
   Ev intersected(Ev ev) const;
