@@ -155,6 +155,10 @@ class Scanner {
   template <class OnAttr>
   Outcome tag(std::size_t name_len, bool& empty, OnAttr&& on_attr) {
     i_ += 1 + name_len;
+    // A name given twice is left to the tokenizer, which refuses the document; so is a tag with
+    // more attributes than are kept here to compare.
+    std::array<std::string_view, 16> seen;
+    std::size_t seen_count = 0;
     for (;;) {
       if (const auto o = skip_space(); o != Outcome::Row) return o;
       const char c = s_[i_];
@@ -179,6 +183,10 @@ class Scanner {
       if (i_ >= s_.size()) return Outcome::Short;
       if (i_ == name_start) return Outcome::Declined;
       const std::string_view qname = s_.substr(name_start, i_ - name_start);
+      if (seen_count == seen.size()) return Outcome::Declined;
+      for (std::size_t k = 0; k < seen_count; ++k)
+        if (seen[k] == qname) return Outcome::Declined;
+      seen[seen_count++] = qname;
       // Files mostly write name="value" with nothing between: white space is looked for only then.
       if (s_[i_] != '=') {
         if (const auto o = skip_space(); o != Outcome::Row) return o;
