@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/edit/clear.h"
@@ -17,6 +18,7 @@
 #include "engine/cmd/edit/flash_painter.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/selection_cmds.h"
+#include "engine/history_bytes.h"
 #include "engine/session.h"
 #include "formula/adjust.h"
 #include "formula/ast.h"
@@ -31,6 +33,7 @@ constexpr int max_closing_parens = 8;
 // Array entry clears at most this many cells of its area.
 constexpr std::uint64_t max_array_clear = 1'000'000;
 constexpr std::size_t max_value_rows = 1'048'576;
+constexpr std::size_t max_cell_chars = 32'767;
 // "range.fill" refuses a target range of more cells than this.
 constexpr std::uint64_t max_fill_cells = 2'000'000;
 
@@ -128,6 +131,14 @@ Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_
 Result<std::optional<Cell>, EngineError> input_to_cell(Workbook& wb, std::size_t sheet, std::uint32_t row,
                                                        std::uint32_t col, std::string_view text) {
   using Out = std::optional<Cell>;
+  // A cell holds at most 32,767 characters, as the application's cells do; a longer entry is
+  // refused whole rather than cut.
+  if (text.size() > max_cell_chars && !text.starts_with('=')) {
+    if (const std::size_t chars = utf8_length(text); chars > max_cell_chars) {
+      return Err{EngineError::message("a cell holds at most 32,767 characters; this text has " +
+                                      std::to_string(chars))};
+    }
+  }
   StyleId style = effective_style(wb, sheet, row, col);
   if (text.empty()) {
     if (style == 0) return Out{};
@@ -410,7 +421,7 @@ Result<Json, EngineError> travel(Session& s, const Json& p, bool backwards) {
   for (std::uint32_t n = steps_param(p); n > 0 && !from.empty(); --n) {
     HistoryEntry entry = std::move(from.back());
     from.pop_back();
-    to.push_back(HistoryEntry{entry.label, doc.selection, doc.wb});
+    to.push_back(HistoryEntry{entry.label, doc.selection, doc.wb, held_bytes(*doc.wb, *entry.wb)});
     doc.wb = std::move(entry.wb);
     doc.selection = std::move(entry.selection);
     label = std::move(entry.label);
