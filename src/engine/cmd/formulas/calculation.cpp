@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "calc/calc_state.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
@@ -88,6 +89,11 @@ Outcome calc_now(Session& s, const Json&) {
   ++doc.edit_count;
   JsonObject out;
   out.set("cells", Json(formulas));
+  if (const calc::Calc* state = doc.calc->engine_state(); state && state->iteration_note) {
+    JsonArray warnings;
+    warnings.emplace_back(*state->iteration_note);
+    out.set("warnings", Json(std::move(warnings)));
+  }
   return Json(std::move(out));
 }
 
