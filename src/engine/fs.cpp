@@ -2,6 +2,7 @@
 #include "engine/fs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,22 @@ mode_t creation_mask() {
   return mask;
 }
 
+// Tests of writers racing each other stop a save at a chosen point (SIGSTOP on itself) and let it
+// go on later: "write" after its first bytes are in the temporary file, "commit" right before the
+// check and the rename. Read once; unset in normal runs.
+enum class Pause : unsigned char { None, Write, Commit };
+
+Pause test_pause() {
+  static const Pause pause = [] {
+    const char* v = std::getenv("QUORVANE_TEST_PAUSE_SAVE");
+    if (!v) return Pause::None;
+    if (std::strcmp(v, "write") == 0) return Pause::Write;
+    if (std::strcmp(v, "commit") == 0) return Pause::Commit;
+    return Pause::None;
+  }();
+  return pause;
+}
+
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -179,6 +196,10 @@ Result<void, EngineError> AtomicFile::write(std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
+  if (test_pause() == Pause::Write && !paused_) {
+    paused_ = true;
+    ::raise(SIGSTOP);
+  }
   return {};
 }
 
@@ -203,6 +224,7 @@ Result<void, EngineError> AtomicFile::commit() {
     discard();
     return Err{os_error(path_, err)};
   }
+  if (test_pause() == Pause::Commit) ::raise(SIGSTOP);
   // Writers of this program take the folder's lock around the check and the rename, so that of
   // two saves to one path exactly one puts its file in place.
   Fd folder(::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

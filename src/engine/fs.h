@@ -71,6 +71,7 @@ class AtomicFile {
   int fd_ = -1;  // -1 once committed or failed
   Target target_;
   int slot_ = -1;  // the entry of the interrupt cleanup list, or -1
+  bool paused_ = false;  // a test's pause after the first write was taken
 };
 
 // Writes the bytes through an AtomicFile. `warnings`, when given, receives a line when the target
