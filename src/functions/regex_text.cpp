@@ -104,8 +104,10 @@ Result<std::optional<RegexMatch>, RegexFail> run_match(pcre2_code* code, pcre2_m
                                                       std::size_t from) {
   // Each call is bounded by the match limits; all of a request's calls together by their share
   // of its budget, so that many cells of a backtracking pattern cannot add up to hours.
+  // A lifted call runs many matches without a step of the evaluator between them: the time limit
+  // and a cancel are looked at here too (a clock read, small beside a match).
   WorkBudget* const budget = work::current;
-  if (budget && budget->stopped() != StopReason::None) return Err{RegexFail::Limit};
+  if (budget && budget->check()) return Err{RegexFail::Limit};
   const std::int64_t started = budget ? monotonic_ns() : 0;
   // The subject was checked once by the caller; the library would otherwise check it again on
   // every call, which makes collecting successive matches quadratic.

@@ -86,6 +86,23 @@ TEST(CalcBudget, ArraysBuiltByFormulasStopAtTheMemoryBudget) {
   EXPECT_EQ(budget.stopped(), StopReason::Memory);
 }
 
+// Texts built by formulas in many cells (each within the 32,767-character limit) add up to the
+// memory budget and stop the run.
+TEST(CalcBudget, TextsBuiltInManyCellsStopAtTheMemoryBudget) {
+  Workbook wb;
+  for (int r = 1; r <= 6'000; ++r) put(wb, "A" + std::to_string(r), "=CONCAT(REPT(\"ab\",16000),ROW())");
+  memory_budget::set_limit(memory_budget::in_use() + (std::uint64_t{64} << 20));
+  WorkBudget budget(0);
+  {
+    WorkScope scope(budget);
+    Calc calc;
+    calc.recalc_all(wb);  // 6,000 texts of 32 KB: 190 MB without the budget
+  }
+  memory_budget::set_limit(0);
+  EXPECT_EQ(budget.stopped(), StopReason::Memory);
+  EXPECT_EQ(wb.sheet(0).value(5'999, 0), calc_error());
+}
+
 // Cut to the used range an operator would lose the empty cells it must count (an empty sheet's
 // A:XFD+1 summed to 1); an area too large to read whole is an error instead. Smaller areas keep
 // the cut, and functions that read references are not affected.

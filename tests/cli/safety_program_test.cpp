@@ -216,6 +216,10 @@ TEST(Budgets, CalculationsStopWithTheReasonFromEvalConvertAndRun) {
       {{"eval", std::string(exponential), "--max-seconds", "0.3"}, "it reached its time limit of 0.3 s (--max-seconds)"},
       {{"convert", dir / "slow.json", dir / "out.xlsx", "--max-seconds=0.3"},
        "it reached its time limit of 0.3 s (--max-seconds)"},
+      // A backtracking pattern over 10,000 texts: each call within its match limit, all of them
+      // together far beyond the budget.
+      {{"eval", R"(=SUM(--REGEXTEST(REPT("a",30)&"!"&SEQUENCE(10000),"^(a|aa)+$")))", "--max-seconds", "0.3"},
+       "it reached its time limit of 0.3 s (--max-seconds)"},
       {{"run", "--max-memory", "256M", "--cmd", R"~(range.fill={"range":"A1:A100000","input":"=REPT(\"a\",32767)&ROW()"})~"},
        "the memory budget of 256 MB was reached (--max-memory)"},
   };

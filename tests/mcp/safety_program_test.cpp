@@ -138,8 +138,14 @@ TEST(McpSafety, EachRequestRunsUnderTheTimeBudget) {
   EXPECT_TRUE(failed);
   EXPECT_TRUE(text.starts_with("evaluate_formula: calculation stopped after ")) << text;
   EXPECT_TRUE(text.ends_with(": it reached its time limit of 0.3 s (--max-seconds)")) << text;
+  // A backtracking pattern over many texts stops the same way.
+  server.send(tool_call(2, "evaluate_formula",
+                        R"~({"formula":"=SUM(--REGEXTEST(REPT(\"a\",30)&\"!\"&SEQUENCE(10000),\"^(a|aa)+$\"))"})~"));
+  const auto [storm, storm_failed] = tool_text(server.next());
+  EXPECT_TRUE(storm_failed);
+  EXPECT_TRUE(storm.ends_with(": it reached its time limit of 0.3 s (--max-seconds)")) << storm;
   // The next request has a budget of its own.
-  server.send(tool_call(2, "evaluate_formula", R"({"formula":"=6*7"})"));
+  server.send(tool_call(3, "evaluate_formula", R"({"formula":"=6*7"})"));
   EXPECT_EQ(tool_text(server.next()).second, false);
   EXPECT_EQ(server.finish().first, 0);
 }
