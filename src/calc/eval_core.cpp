@@ -47,10 +47,10 @@ Ev reference_operand_error(const Ev& l, const Ev& r) {
 }
 
 Ev Evaluator::eval(const Expr& e) {
-  if (depth + 1 > max_depth) return Ev::error(CellError::Calc);
-  // Work past its budget (time, a cancel, memory) ends here: every later node is #CALC!, so the
-  // run finishes at once and the request reports why.
-  if (work::step()) return Ev::error(CellError::Calc);
+  // Too deep, or work past its budget (time, a cancel, memory): every later node is #CALC!, so
+  // the run finishes at once and the request reports why.
+  if (depth + 1 > max_depth || work::step()) [[unlikely]]
+    return Ev::error(CellError::Calc);
   ++depth;
   Ev out = stack_has_room() ? eval_inner(e) : eval_on_fresh_stack(e);
   --depth;
@@ -249,16 +249,20 @@ Value Evaluator::value(const Expr& e) {
 }
 
 Value Evaluator::operand(const Expr& e) {
-  if ((intersect && !meets_only_itself(e)) || e.kind() == Expr::Kind::Number) return one_value(e);
+  // Literals and single cells: value's own fast paths.
+  if ((intersect && !meets_only_itself(e)) || e.kind() == Expr::Kind::Number || e.kind() == Expr::Kind::Text ||
+      e.kind() == Expr::Kind::Bool)
+    return one_value(e);
   if (e.kind() == Expr::Kind::Ref && std::holds_alternative<RefKind::Cell>(e.as<Expr::Ref>()->ref.kind.v))
     return value(e);
   Ev ev = eval(e);
+  if (ev.is_value()) return std::move(ev.value_mut());
   // The element rules apply to every cell of the area, empty ones included (an empty cell plus 1
   // is 1): cut to the used range the result would lose those elements, so an area too large to
   // read whole is an error instead.
   if (ev.is_ref() && ev.areas().size() == 1 && ev.areas().front().cells() > max_operand_cells)
     return Value::error(CellError::Num);
-  return deref(std::move(ev));
+  return deref(std::as_const(ev));
 }
 
 Value Evaluator::deref(Ev&& ev) {
