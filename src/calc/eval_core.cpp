@@ -46,6 +46,12 @@ Ev reference_operand_error(const Ev& l, const Ev& r) {
   return std::move(*out);
 }
 
+[[gnu::noinline]] Value Evaluator::read_cell_on_fresh_stack(std::size_t s, std::uint32_t r, std::uint32_t c) {
+  std::optional<Value> out;
+  if (!run_on_fresh_stack([&] { out.emplace(host.cell_value(s, r, c)); })) return Value::error(CellError::Calc);
+  return std::move(*out);
+}
+
 Ev Evaluator::eval(const Expr& e) {
   // Too deep, or work past its budget (time, a cancel, memory): every later node is #CALC!, so
   // the run finishes at once and the request reports why.
@@ -240,7 +246,7 @@ Value Evaluator::value(const Expr& e) {
     if (e.kind() == Expr::Kind::Ref) {
       const Reference& r = e.as<Expr::Ref>()->ref;
       if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v); c && r.sheet.is_none())
-        return host.cell_value(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset));
+        return read_cell(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset));
     } else if (e.kind() == Expr::Kind::Number) {
       return finish_number(e.as<Expr::Number>()->value);
     }
@@ -295,10 +301,10 @@ Ev Evaluator::intersected(Ev ev) const {
 Value Evaluator::area_value(const Area& area) {
   if (area.is_cell()) {
     if (known_cell && known_cell->first == area) return known_cell->second;
-    return host.cell_value(area.sheet, area.first_row, area.first_col);
+    return read_cell(area.sheet, area.first_row, area.first_col);
   }
   const Area a = used_part(area);
-  if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+  if (a.is_cell()) return read_cell(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);
   return host.range_array(a.sheet, a.range());
 }
@@ -425,11 +431,11 @@ Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
       if (v.is_value()) return v.value().scalar();
       if (v.areas().size() != 1) return Ev::error(CellError::Value);
       const Area& a = v.areas()[0];
-      if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+      if (a.is_cell()) return read_cell(a.sheet, a.first_row, a.first_col);
       if (a.first_col == a.last_col && row >= a.first_row && row <= a.last_row)
-        return host.cell_value(a.sheet, row, a.first_col);
+        return read_cell(a.sheet, row, a.first_col);
       if (a.first_row == a.last_row && col >= a.first_col && col <= a.last_col)
-        return host.cell_value(a.sheet, a.first_row, col);
+        return read_cell(a.sheet, a.first_row, col);
       return Ev::error(CellError::Value);
     }
     default: return map_unary(this->operand(operand), op);

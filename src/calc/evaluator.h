@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/deep_stack.h"
 #include "calc/ev.h"
 #include "calc/host.h"
 #include "core/result.h"
@@ -66,6 +67,15 @@ class Evaluator {
 
   // With the nesting check; continues on a fresh stack when this one runs low.
   Ev eval(const Expr& e);
+  // The host's value of a cell. Reading a cell may compute it, and so nest the evaluation of
+  // another formula without passing through eval (a chain of cells, each reading the one before
+  // as an operand): the read continues on a fresh stack when this one runs low.
+  Value read_cell(std::size_t s, std::uint32_t r, std::uint32_t c) {
+    if (stack_has_room()) [[likely]]
+      return host.cell_value(s, r, c);
+    return read_cell_on_fresh_stack(s, r, c);
+  }
+  Value read_cell_on_fresh_stack(std::size_t s, std::uint32_t r, std::uint32_t c);
   Ev eval_inner(const Expr& e);
   Ev eval_on_fresh_stack(const Expr& e);
   Ev array_constant(const Expr& e);

@@ -192,7 +192,7 @@ bool allow(std::uint64_t bytes) {
     const std::uint64_t before = noted.fetch_add(bytes, std::memory_order_relaxed);
     if (before + bytes >= measure_every || bytes >= measure_every) {
       noted.store(0, std::memory_order_relaxed);
-      over = in_use() > cap - bytes;
+      over = in_use() + bytes > cap;  // bytes < cap, so neither side wraps
     }
   }
   if (over && work::current) work::current->stop(StopReason::Memory);
