@@ -11,6 +11,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev
   zip unzip ccache
   python3-openpyxl
+  qpdf poppler-utils
 )
 
 # The MCP client test runs node and npm. NodeSource's nodejs package carries npm itself, so

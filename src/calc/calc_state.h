@@ -24,6 +24,8 @@ struct Calc {
 
   std::optional<double> fixed_now;  // a date-time serial used instead of the clock
   std::vector<CellKey> last_circular;
+  // The cells of the last run that called a function nobody defines and kept their stored values.
+  std::vector<CellKey> kept_saved;
   Graph graph;
   std::uint64_t random_state = initial_random_state;
   std::uint64_t last_computed = 0;
@@ -43,6 +45,10 @@ struct Calc {
   // Brings the graph up to date for the edited cells and recomputes what depends on them
   // (only the edited formulas in Manual mode). Sheet indexes past the workbook are tolerated.
   void cells_changed(Workbook& wb, std::span<const CellKey> cells);
+  // Puts the nodes of the cells back in step with the workbook, computing nothing: a formula
+  // cell gets the node its formula makes, any other cell none. A trial that wrote constants over
+  // formulas of a copy hands back the cells here, against the workbook it copied.
+  void resync(const Workbook& wb, std::span<const CellKey> cells);
   // The formula cells among the seeds, every formula depending on them and every volatile
   // cell, each once.
   std::vector<CellKey> dirty_closure(std::span<const CellKey> seeds) const;

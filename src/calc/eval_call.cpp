@@ -8,9 +8,11 @@
 #include <unordered_map>
 
 #include "calc/eval_ops.h"
+#include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/small_buffer.h"
 #include "core/num.h"
+#include "core/text.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
 
@@ -21,6 +23,7 @@ enum class Form : std::uint8_t {
   None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
   Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
   Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, VLookup, HLookup, Volatile, AnchorArray, Phonetic,
+  GroupBy, PivotBy,
 };
 
 // A row the evaluator runs itself.
@@ -56,6 +59,7 @@ constexpr FormName forms[] = {
     {"RAND", Form::Volatile},   {"RANDARRAY", Form::Volatile},
     {"RANDBETWEEN", Form::Volatile}, {"ANCHORARRAY", Form::AnchorArray},
     {"PHONETIC", Form::Phonetic},
+    {"GROUPBY", Form::GroupBy},  {"PIVOTBY", Form::PivotBy},
 };
 
 // Functions whose arguments are computed as whole arrays even in a formula that intersects, as
@@ -142,11 +146,28 @@ FnBinding bound(const std::string& fn) {
   return it->second;
 }
 
+// "_xleta." before a function's name in files marks the name as standing for the function.
+constexpr std::string_view eta_prefix = "_XLETA.";
+
 void add_saturating(std::uint64_t& to, std::uint64_t n) {
   to = n > std::numeric_limits<std::uint64_t>::max() - to ? std::numeric_limits<std::uint64_t>::max() : to + n;
 }
 
 }  // namespace
+
+LambdaPtr Evaluator::eta(std::string_view name) {
+  std::string upper = ascii_upper(name);
+  std::string_view fn = upper;
+  if (fn.starts_with(eta_prefix)) fn.remove_prefix(eta_prefix.size());
+  const BindingMap& bindings = known_bindings();
+  const auto it = bindings.find(fn);
+  if (it == bindings.end()) return nullptr;
+  // LET and LAMBDA read their arguments as names and bodies, not as values a call could pass.
+  if (it->second.form == Form::Let || it->second.form == Form::Lambda) return nullptr;
+  auto l = std::make_shared<Lambda>();
+  l->eta = std::string(fn);
+  return l;
+}
 
 Ev Evaluator::call(const std::string& fn, ExprList args) {
   const FnBinding b = bound(fn);
@@ -190,6 +211,8 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
     case Form::Phonetic: return phonetic(args);
     case Form::VLookup: return vh_lookup(args, false);
     case Form::HLookup: return vh_lookup(args, true);
+    case Form::GroupBy: return grouped(args, false);
+    case Form::PivotBy: return grouped(args, true);
     // The spill of a cell a formula computes, such as OFFSET(A1,1,1)#; the parser keeps the
     // call form for anything but a plain cell.
     case Form::AnchorArray:
@@ -253,6 +276,7 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
     if (callee.is_lambda()) return apply_lambda(*callee.lambda(), args);
     // A name that could not be resolved for lack of nesting room ends a deep recursion.
     if (callee.is_value() && callee.value().is_error() && callee.value().as_error() == CellError::Calc) return callee;
+    called_unknown = true;
     return Ev::error(CellError::Name);
   }
   if (args.size() < spec->min_args || args.size() > spec->max_args) return Ev::error(CellError::Value);
@@ -332,8 +356,11 @@ Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
   const bool searched = searches_ranges(spec);
   SmallBuffer<Arg> built(evs.size());
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
+  static const FnSpec* const type_row = registry::lookup("TYPE");
   for (std::size_t i = 0; i < evs.size(); ++i) {
     Ev& ev = evs[i];  // moved from below
+    // The type of a function value (a LAMBDA, or a function's name standing for one).
+    if (ev.is_lambda() && &spec == type_row) return Value::number(128);
     if (intersect && ev.is_ref() && spec.lifts(i)) ev = intersected(std::move(ev));
     if (resize && i == 0) {
       if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};
@@ -426,6 +453,26 @@ std::optional<CellError> Evaluator::aggregate_value(AggKind kind, const Value& v
     add_saturating(acc.count, saturating_cast<std::uint64_t>(r.as_number()));
   }
   return std::nullopt;
+}
+
+std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb) {
+  std::vector<std::string> calls;
+  std::vector<std::string> bound;
+  tree.walk([&](const Expr& e) {
+    if (const auto* f = e.as<Expr::Func>()) calls.push_back(f->name);
+    else if (const auto* n = e.as<Expr::Name>()) bound.push_back(n->name);
+  });
+  std::vector<std::string> out;
+  for (std::string& name : calls) {
+    if (binding_of(name).spec || known_bindings().count(name)) continue;
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto same = [&](std::string_view other) { return iequals_ascii(other, name); };
+    if (std::any_of(bound.begin(), bound.end(), same)) continue;
+    if (std::any_of(wb.names.begin(), wb.names.end(), [&](const DefinedName& d) { return same(d.name); })) continue;
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+  }
+  return out;
 }
 
 }  // namespace quorvane::calc

@@ -239,6 +239,8 @@ Ev Evaluator::index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int6
   }
   const Value& v = src.value();
   if (v.is_error()) return src;
+  // A value has one area only.
+  if (area_no > 1) return Ev::error(CellError::Ref);
   if (v.is_array()) {
     const Array& a = v.as_array();
     const auto R = static_cast<std::int64_t>(a.rows()), C = static_cast<std::int64_t>(a.cols());
@@ -279,7 +281,9 @@ Ev Evaluator::offset(ExprList args) {
   if (!h) return Ev::error(h.error());
   auto w = arg_num(args, 4, a.cols());
   if (!w) return Ev::error(w.error());
-  const std::int64_t rows = trunc_index(*dr), cols = trunc_index(*dc), height = trunc_index(*h), width = trunc_index(*w);
+  // A height or width between -1 and 1 (but not 0) still spans one line.
+  const auto extent = [](double x) { return x != 0 && std::fabs(x) < 1 ? std::int64_t{x < 0 ? -1 : 1} : trunc_index(x); };
+  const std::int64_t rows = trunc_index(*dr), cols = trunc_index(*dc), height = extent(*h), width = extent(*w);
   if (height == 0 || width == 0) return Ev::error(CellError::Ref);
   // Saturated values stay far from overflow in 128 bits.
   const __int128 top = __int128(a.first_row) + rows, left = __int128(a.first_col) + cols;

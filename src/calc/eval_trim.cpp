@@ -33,11 +33,12 @@ std::optional<Bounds> bounds(std::span<const Value> values, std::size_t cols) {
 
 Result<std::pair<bool, bool>, CellError> Evaluator::trim_mode(ExprList args, std::size_t pos) {
   if (pos >= args.size() || is_missing(args, pos)) return std::pair{true, true};
-  Value v = value(args[pos]);
-  while (v.is_array()) v = v.as_array().data().empty() ? Value::number(0) : v.as_array().data()[0];
+  // One whole number is wanted: an array or a fraction is refused.
+  const Value v = value(args[pos]);
+  if (v.is_array()) return Err{CellError::Value};
   auto n = arith_number(v);
   if (!n) return Err{n.error()};
-  const double m = std::trunc(*n);
+  const double m = *n;
   if (m == 0) return std::pair{false, false};
   if (m == 1) return std::pair{true, false};
   if (m == 2) return std::pair{false, true};

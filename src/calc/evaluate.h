@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cell_ref.h"
 #include "core/value.h"
@@ -24,6 +26,11 @@ Value evaluate_expr(const Workbook& wb, std::size_t sheet, std::uint32_t row, st
 double now_serial();
 // Serial of a moment given as whole seconds and nanoseconds since 1970-01-01 UTC.
 double serial_from_unix(std::int64_t seconds, std::int64_t nanos);
+
+// The functions a formula calls that neither the engine nor the workbook defines (its defined
+// names may hold LAMBDAs; the names a formula binds with LET and LAMBDA count as defined), each
+// once, upper-cased. A cell reaching such a call keeps the value it was saved with.
+std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb);
 
 // An array formula's result fitted to the range it was entered over.
 Value fit_to_range(Value v, const RangeRef& range);

@@ -446,22 +446,50 @@ void PassHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
   const Formula* formula = st.formula;
   const bool legacy = formula && formula->legacy && !formula->array;
   if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
+  bool called_unknown = false;
   Value raw = with_stack(
       [&] {
         Evaluator ev(*this, key.sheet, key.cell.row, key.cell.col);
         // A tree shared by the cells of a shape is read with this cell's offset from it.
         if (formula && &tree == formula->shape_tree.get())
           ev.row_offset = formula->row_offset, ev.col_offset = formula->col_offset;
-        if (!legacy) return ev.deref(ev.eval_inner(tree));
+        if (!legacy) {
+          Value v = ev.deref(ev.eval_inner(tree));
+          called_unknown = ev.called_unknown;
+          return v;
+        }
         // The result is one value: a range meets the formula's row or column, an array shows
         // its top-left value and never spills.
         ev.intersect = true;
         Ev out = ev.eval_inner(tree);
         Value v = out.is_ref() ? ev.deref(ev.intersected(std::move(out))) : ev.deref(std::move(out));
+        called_unknown = ev.called_unknown;
         if (v.is_array()) return v.scalar();
         return v;
       },
       Value::error(CellError::Calc));
+  // A function nobody here defines cannot be computed: a cell saved with a value keeps it (the
+  // cells reading it then compute from that), rather than a #NAME? of our making. A formula just
+  // entered has none and shows the #NAME?.
+  Value saved = called_unknown ? stored_value(key) : Value();
+  if (!saved.is_empty()) {
+    kept_saved.push_back(key);
+    raw = std::move(saved);
+    // An array formula's block keeps every one of its saved values (a block past a million cells
+    // keeps its first, as any result too large to hold does).
+    if (formula && formula->array && !formula->array->is_single() &&
+        std::uint64_t(formula->array->row_count()) * formula->array->col_count() <= (1u << 20)) {
+      const RangeRef& block = *formula->array;
+      const Sheet* s = sheet_at(key.sheet);
+      std::vector<Value> block_values;
+      block_values.reserve(std::size_t(block.row_count()) * block.col_count());
+      for (std::uint32_t r = block.start.row; r <= block.end.row; ++r)
+        for (std::uint32_t c = block.start.col; c <= block.end.col; ++c)
+          block_values.push_back(s ? s->value(r, c) : Value());
+      if (auto made = Array::create(block.row_count(), block.col_count(), std::move(block_values)))
+        raw = Value::array(std::move(*made));
+    }
+  }
   if (formula && formula->array) {
     busy_blocks_.pop_back();
     raw = fit_to_range(std::move(raw), *formula->array);

@@ -227,6 +227,8 @@ class PassHost final : public Host {
   std::size_t nesting = 0;
   bool iterating = false;
   std::vector<CellKey> circle_list;
+  // The cells that reached a call of a function nobody defines and kept their stored values.
+  std::vector<CellKey> kept_saved;
   std::vector<CellKey> eval_stack;
   KeySet circular;
   KeySet loop_dependent;

@@ -165,6 +165,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
   iteration_note.reset();
+  kept_saved.clear();
   while (!wave.empty() && waves < max_waves) {
     if (waves > 0 || seed_ids.empty()) {
       if (wave.data() != seeds.data()) seeds.assign(wave.begin(), wave.end());
@@ -208,6 +209,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       if (profile_enabled())
         profile_line("  eval " + std::to_string(last_computed) + " formulas " + ms_text(eval_ms) + " ms");
       last_circular = std::move(host.circle_list);
+      kept_saved.insert(kept_saved.end(), host.kept_saved.begin(), host.kept_saved.end());
       spills = std::move(host.spills);
       // The host reads the workbook no more: its values go straight into the cells.
       write_start = wall_ms();

@@ -13,8 +13,6 @@
 #include "engine/file_io.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
-#include "engine/cmd/formulas/formulas.h"
-#include "functions/registry.h"
 
 namespace quorvane::check {
 namespace {
@@ -68,47 +66,32 @@ std::unordered_set<std::string> volatile_names(const Workbook& wb) {
   return set;
 }
 
-// The upper-case names of the workbook's defined names, of every scope: a name may hold a LAMBDA
-// that a formula calls like a function.
-std::unordered_set<std::string> defined_names(const Workbook& wb) {
-  std::unordered_set<std::string> set;
-  for (const DefinedName& n : wb.names) set.insert(upper_ascii(n.name));
-  return set;
+// The cube functions read a data connection: their saved values came from a server that is not
+// here, and so did the values of every cell that reads them.
+bool is_cube_function(std::string_view n) {
+  return n == "CUBEMEMBER" || n == "CUBEVALUE" || n == "CUBEMEMBERPROPERTY" || n == "CUBESET" ||
+         n == "CUBESETCOUNT" || n == "CUBERANKEDMEMBER" || n == "CUBEKPIMEMBER";
 }
 
-// The functions the engine knows: the registry's and those the evaluator handles itself.
-const std::unordered_set<std::string>& engine_functions() {
-  static const std::unordered_set<std::string> set = [] {
-    std::unordered_set<std::string> out;
-    for (const Json& row : cmd::formulas::function_list())
-      if (const Json* name = row.get("name"); name && name->is_string()) out.insert(upper_ascii(*name->as_string()));
-    return out;
-  }();
-  return set;
-}
-
-// A call of a function that neither the registry, the evaluator nor the workbook knows: a macro's
-// own function, whose #NAME? here is right and whose saved value cannot be reproduced. Names a
-// formula binds itself (LET and LAMBDA parameters) are known.
-bool calls_unknown(const Expr& tree, const std::unordered_set<std::string>& defined) {
-  std::vector<std::string> calls;
-  std::unordered_set<std::string> bound;
-  tree.walk([&](const Expr& e) {
-    if (const auto* f = e.as<Expr::Func>()) {
-      calls.push_back(f->name);
-    } else if (const auto* nm = e.as<Expr::Name>()) {
-      bound.insert(upper_ascii(nm->name));
+// A literal value, under signs and parentheses: no reference can come of it.
+bool is_constant(const Expr& e) {
+  const Expr* at = &e;
+  for (;;) {
+    switch (at->kind()) {
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Array: return true;
+      case Expr::Kind::Paren: at = at->as<Expr::Paren>()->inner.get(); break;
+      case Expr::Kind::Unary: {
+        const auto* u = at->as<Expr::Unary>();
+        if (u->op != UnaryOp::Neg && u->op != UnaryOp::Pos && u->op != UnaryOp::Percent) return false;
+        at = u->operand.get();
+        break;
+      }
+      default: return false;
     }
-  });
-  for (const std::string& name : calls) {
-    const std::string n = upper_ascii(name);
-    // ANCHORARRAY is the file form of the spill operator, which the parser keeps as a call.
-    if (engine_functions().count(n) || registry::lookup(n) || n == "ANCHORARRAY" || defined.count(n) ||
-        bound.count(n))
-      continue;
-    return true;
   }
-  return false;
 }
 
 // A sheet written "[1]Sheet" names a sheet of another workbook: the file's value came from that
@@ -128,6 +111,34 @@ bool refers_to_other_book(const Expr& tree) {
     if (!r || found) return;
     if (const auto* one = std::get_if<SheetSel::Sheet>(&r->ref.sheet.v)) found = is_other_book(one->name);
     else if (const auto* span = std::get_if<SheetSel::Span>(&r->ref.sheet.v)) found = is_other_book(span->first);
+  });
+  return found;
+}
+
+// Whether the saved values of a formula came from something this check cannot reproduce:
+//  - a cube function, which reads a data connection;
+//  - in a workbook saved by a Macintosh build, a function computed by that platform's own
+//    rules: CHAR and CODE use its character set (its CHAR(128) is "Ä", CHAR(240) its Apple
+//    sign), and its East Asian text functions differ or are missing (PHONETIC is #N/A, JIS
+//    #NAME?);
+//  - in a workbook another program saved, a union of constants, which the application's formula
+//    language does not have: it is that program's own spelling (a locale's decimal comma,
+//    "(-4,3)" for -4.3), and the value it saved is its own reading of it.
+bool reads_outside_source(const Expr& tree, const Producer& producer) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* f = e.as<Expr::Func>()) {
+      const std::string n = upper_ascii(f->name);
+      if (is_cube_function(n)) found = true;
+      if (producer.macintosh)
+        for (std::string_view m : {"CHAR", "CODE", "PHONETIC", "JIS", "ASC", "DBCS"})
+          if (n == m) found = true;
+    }
+    if (producer.other_program) {
+      const auto* b = e.as<Expr::Binary>();
+      if (b && b->op == BinaryOp::Union) found = is_constant(*b->lhs) || is_constant(*b->rhs);
+    }
   });
   return found;
 }
@@ -239,7 +250,12 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   calc.recalc_all(copy);
 
   CalcReport& r = report.calc;
-  if (auto zip = open_zip(bytes)) r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
+  Producer producer;
+  if (auto zip = open_zip(bytes)) {
+    const std::vector<std::string> names = zip_names(*zip);
+    r.staleCache = full_calc_on_load(*zip, names);
+    producer = producer_of(*zip, names);
+  }
 
   const std::unordered_set<std::string> vnames = volatile_names(wb);
   std::set<CellKey> volatile_cells;
@@ -271,21 +287,18 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     }
   };
   spread(volatile_cells, [](const CellKey&) { return true; });
-  const auto shows_name_error = [&](const CellKey& k) {
-    const Value v = actual_at(copy, k);
-    return v.is_error() && v.as_error() == CellError::Name;
-  };
-  std::set<CellKey> unknown_cells;
-  const std::unordered_set<std::string> dnames = defined_names(wb);
+  std::set<CellKey> outside_cells;
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
     wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       auto tree = c.formula->expr_arc();
-      // A call on a branch the formula did not take leaves a result that can still be checked.
-      if (tree && calls_unknown(*tree, dnames) && shows_name_error(CellKey{s, at})) unknown_cells.insert(CellKey{s, at});
+      if (tree && reads_outside_source(*tree, producer)) outside_cells.insert(CellKey{s, at});
     });
   }
-  spread(unknown_cells, shows_name_error);
+  spread(outside_cells, [](const CellKey&) { return true; });
+  // A cell that reached a call of a function nobody here defines kept its saved value: there is
+  // nothing computed to compare. The cells reading it computed from that value and are checked.
+  const std::set<CellKey> unknown_cells(calc.kept_saved.begin(), calc.kept_saved.end());
   // Links to other workbooks are not followed, so a reference into one shows #REF! here; the cells
   // that show it because of such a link have no value to compare with.
   const auto shows_ref_error = [&](const CellKey& k) {
@@ -313,7 +326,8 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       // A saved #NAME? says the producer did not know the function either: that is checkable.
       const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
-      if (c.value.is_empty() || r.staleCache || (unknown_cells.count(key) && !saved_name_error) ||
+      if (c.value.is_empty() || r.staleCache || outside_cells.count(key) ||
+          (unknown_cells.count(key) && !saved_name_error) ||
           (linked_cells.count(key) && !(c.value.is_error() && c.value.as_error() == CellError::Ref))) {
         r.noOracle = sat_add(r.noOracle, 1);
         return;

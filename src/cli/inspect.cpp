@@ -138,11 +138,17 @@ Outcome commands(std::span<const std::string> args) {
     JsonArray rows;
     for (const CommandInfo& info : kept) {
       JsonArray menu(info.menu.begin(), info.menu.end());
-      rows.push_back(JsonObject{{"id", Json(info.id)},
-                                {"label", Json(info.label)},
-                                {"menu", Json(std::move(menu))},
-                                {"params", Json(info.params)},
-                                {"shortcut", info.shortcut ? Json(*info.shortcut) : Json()}});
+      JsonObject row{{"id", Json(info.id)},
+                     {"label", Json(info.label)},
+                     {"menu", Json(std::move(menu))},
+                     {"params", Json(info.params)},
+                     {"shortcut", info.shortcut ? Json(*info.shortcut) : Json()}};
+      // Typed rows also list their parameters and the permissions they need on a protected sheet.
+      if (!info.parameters.is_null()) {
+        row.set("parameters", info.parameters);
+        row.set("needs", Json(JsonArray(info.needs.begin(), info.needs.end())));
+      }
+      rows.push_back(std::move(row));
     }
     write_stdout(pretty(Json(std::move(rows))) + "\n");
     return {};

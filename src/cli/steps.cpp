@@ -6,6 +6,7 @@
 
 #include "cli/args.h"
 #include "cli/text.h"
+#include "core/text.h"
 #include "core/work_budget.h"
 #include "engine/command.h"
 #include "engine/file_io.h"
@@ -201,14 +202,23 @@ Outcome convert(std::span<const std::string> args) {
   if (auto ok = a.expect_positionals(names); !ok) return ok;
   const std::string& out_path = a.positionals[1];
   // The output kind is checked before the input is read.
-  if (!FileKind::from_path(out_path)) {
+  const bool pdf = quorvane::ascii_lower(path_extension(out_path)) == "pdf";
+  if (!pdf && !FileKind::from_path(out_path)) {
     return Err{out_path + ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)"};
   }
   auto session = open(a.positionals[0]);
   if (!session) return Err{std::move(session).error()};
   if (auto ok = activate_sheet(**session, a.opt("sheet")); !ok) return ok;
-  // The one place a subcommand hands the workbook to the file writer itself: a ".pdf" output
-  // never reaches the save command.
+  if (pdf) {
+    // A PDF is a print of the active sheet with its own page setup.
+    auto res = exec(**session, "file.exportPdf", JsonObject{{"path", Json(out_path)}});
+    if (!res) return Err{std::move(res).error()};
+    const Json* bytes = res->get("bytes");
+    write_stderr("wrote " + out_path + " (" + (bytes ? bytes->dump() : std::string("null")) + " bytes)\n");
+    keep_until_exit(std::move(*session));
+    return {};
+  }
+  // The one place a subcommand hands the workbook to the file writer itself.
   auto doc = (*session)->doc();
   if (!doc) return Err{doc.error().text()};
   std::vector<std::string> warnings;

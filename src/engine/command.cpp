@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/assert.h"
+#include "engine/typed/describe.h"
 #include "engine/session.h"
 
 namespace quorvane {
@@ -21,7 +22,12 @@ CommandInfo CommandSpec::info(const Session& s) const {
   out.label = std::string(label);
   out.menu = menu.list();
   if (!shortcut.empty()) out.shortcut = std::string(shortcut);
-  out.params = std::string(params);
+  out.params = params_text();
+  if (typed()) {
+    out.parameters = params_json(args);
+    for (Need n : all_needs)
+      if (needs.has(n)) out.needs.emplace_back(need_name(n));
+  }
   if (enabled) {
     if (auto reason = enabled(s)) {
       out.enabled = false;
@@ -40,27 +46,41 @@ Json CommandInfo::to_json() const {
   o.set("menu", std::move(items));
   o.set("shortcut", shortcut ? Json(*shortcut) : Json());
   o.set("params", params);
+  // Rows not yet typed describe themselves as they always did.
+  if (!parameters.is_null()) {
+    o.set("parameters", parameters);
+    JsonArray need_list;
+    for (const std::string& n : needs) need_list.emplace_back(n);
+    o.set("needs", Json(std::move(need_list)));
+  }
   o.set("enabled", enabled);
   if (disabled_reason) o.set("disabled_reason", *disabled_reason);
   return Json(std::move(o));
+}
+
+std::string CommandSpec::params_text() const {
+  if (typed() && params.empty()) return quorvane::params_text(args);
+  return std::string(params);
 }
 
 CommandRegistry CommandRegistry::build(std::span<const CommandFamily> families) {
   CommandRegistry r;
   for (const CommandFamily& f : families) {
     if (!f.specs) continue;
-    for (const CommandSpec& row : f.specs()) {
-      QV_ASSERT(r.find(row.id) == nullptr, "two command rows share one id");
-      r.rows_.push_back(row);
+    for (const CommandSpec& spec : f.specs()) {
+      QV_ASSERT(spec.typed() != (spec.run != nullptr), "a command row has exactly one handler");
+      r.rows_.push_back(spec);
     }
   }
+  r.index_.reserve(r.rows_.size());
+  for (std::size_t i = 0; i < r.rows_.size(); ++i)
+    QV_ASSERT(r.index_.emplace(r.rows_[i].id, i).second, "two command rows share one id");
   return r;
 }
 
 const CommandSpec* CommandRegistry::find(std::string_view id) const {
-  for (const CommandSpec& row : rows_)
-    if (row.id == id) return &row;
-  return nullptr;
+  const auto it = index_.find(id);
+  return it == index_.end() ? nullptr : &rows_[it->second];
 }
 
 const CommandRegistry& command_registry() {

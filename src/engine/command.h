@@ -7,19 +7,28 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/result.h"
+#include "engine/typed/param.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 
 namespace quorvane {
 
+class Params;
 class Session;
+
+// What every command answers: a JSON value or an EngineError.
+using Reply = Result<Json, EngineError>;
 
 // None: the command may run; else the reason it may not.
 using Availability = std::optional<std::string> (*)(const Session&);
-using Handler = Result<Json, EngineError> (*)(Session&, const Json&);
+// A row that reads its JSON parameters itself (rows not yet typed).
+using Handler = Reply (*)(Session&, const Json&);
+// A typed row's handler: the bus has read and checked the parameters and the needs.
+using Call = Reply (*)(Session&, const Params&);
 
 // What the bus keeps of a run: a journal entry, an undo step, both or neither.
 enum class Record : std::uint8_t { JournalUndo, JournalOnly, Neither, UndoOnly };
@@ -39,12 +48,18 @@ struct CommandInfo {
   std::string params;
   bool enabled = true;
   std::optional<std::string> disabled_reason;  // only when not enabled
+  Json parameters;  // the typed parameter list; null for a row not yet typed
+  std::vector<std::string> needs;  // the protection permissions the command needs
 
-  // {"id", "label", "menu", "shortcut", "params", "enabled"} and "disabled_reason" when unavailable.
+  // {"id", "label", "menu", "shortcut", "params", "parameters", "needs", "enabled"} and
+  // "disabled_reason" when unavailable.
   Json to_json() const;
 };
 
 // One registry row. Rows are fixed texts of the program and never change once registered.
+// A typed row (built with `row`) has `call`, its parameter rows and its needs; a row not yet typed
+// has `run`, which reads the JSON parameters itself. Both kinds stand side by side in the
+// registry while the families are converted.
 struct CommandSpec {
   std::string_view id;
   std::string_view label;
@@ -52,13 +67,45 @@ struct CommandSpec {
   Handler run = nullptr;
   Record record = Record::JournalUndo;
   MenuPath menu;
-  std::string_view params = "{}";
+  std::string_view params = "{}";  // typed rows: empty means the text made from the parameter rows
   std::string_view shortcut = {};  // empty: none
+  Call call = nullptr;
+  std::span<const Param> args{};
+  Needs needs{};
+  // What a dialog would have supplied, named when a headless caller gets the dialog instead.
+  std::string_view asks = "`path`";
 
+  bool typed() const { return call != nullptr; }
   bool journaled() const { return record == Record::JournalUndo || record == Record::JournalOnly; }
   bool undoable() const { return record == Record::JournalUndo || record == Record::UndoOnly; }
   CommandInfo info(const Session& s) const;
+  // The parameter description callers see: the row's text, else one made from its parameters.
+  std::string params_text() const;
+
+  constexpr CommandSpec asking(std::string_view inputs) const {
+    CommandSpec out = *this;
+    out.asks = inputs;
+    return out;
+  }
 };
+
+// A typed row, its fields in the order of the family tables' columns.
+constexpr CommandSpec row(std::string_view id, std::string_view label, Availability enabled, Needs needs,
+                          std::span<const Param> args, Call call, Record record, MenuPath menu,
+                          std::string_view params, std::string_view shortcut) {
+  CommandSpec out;
+  out.id = id;
+  out.label = label;
+  out.enabled = enabled;
+  out.record = record;
+  out.menu = menu;
+  out.params = params;
+  out.shortcut = shortcut;
+  out.call = call;
+  out.args = args;
+  out.needs = needs;
+  return out;
+}
 
 
 // A family of commands: its name and the operation that gives its rows (null while the family
@@ -74,11 +121,12 @@ class CommandRegistry {
   static CommandRegistry build(std::span<const CommandFamily> families);
 
   std::span<const CommandSpec> rows() const { return rows_; }
-  // The row whose id equals `id` byte for byte; linear, first match.
+  // The row whose id equals `id` byte for byte, through a hash index.
   const CommandSpec* find(std::string_view id) const;
 
  private:
   std::vector<CommandSpec> rows_;
+  std::unordered_map<std::string_view, std::size_t> index_;
 };
 
 // The families in registry order: file, edit, format, sheet, insert, data, formulas, review,

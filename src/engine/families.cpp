@@ -4,15 +4,17 @@
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit_family.h"
-#include "engine/cmd/file.h"
+#include "engine/cmd/file/file.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/insert/specs.h"
+#include "engine/cmd/print/print.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
+#include "engine/cmd/whatif/whatif.h"
 
 namespace quorvane {
 namespace {
@@ -35,10 +37,10 @@ constexpr CommandFamily families[] = {
     {"solver",    nullptr},
     {"pivot",     nullptr},
     {"slicer",    nullptr},
-    {"whatif",    nullptr},
+    {"whatif",    whatif::specs},
     {"forecast",  nullptr},
     {"analysis",  nullptr},
-    {"print",     nullptr},
+    {"print",     cmd::print::specs},
 };
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "calc/evaluate.h"
 #include "core/text.h"
 #include "engine/display.h"
 #include "engine/file_kind.h"
@@ -178,19 +181,31 @@ EngineError decrypt_error(std::string_view path, const crypto::DecryptError& e) 
 Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
                                                      std::optional<std::string_view> password) {
   if (sniff(bytes) != Sniffed::Encrypted) return open_bytes(path, bytes);
-  if (!password) {
+  bool write_protected = false;
+  auto plain = [&]() -> crypto::DResult<crypto::Decrypted> {
+    if (password) return crypto::decrypt(bytes, *password);
     auto checked = crypto::check_encryption(bytes);
-    if (!checked) return Err{decrypt_error(path, checked.error())};
+    if (!checked) return Err{checked.error()};
+    // A workbook protected only against changes is encrypted with the format's own password and
+    // opens without asking; any other needs its password.
+    auto opened = crypto::decrypt(bytes, crypto::write_protection_password);
+    write_protected = bool(opened);
+    return opened;
+  }();
+  if (!plain && !password && plain.error().kind == crypto::DecryptError::WrongPassword)
     return Err{quoted("", path, " is password-protected. Enter its password to open it.")};
-  }
-  auto plain = crypto::decrypt(bytes, *password);
   if (!plain) return Err{decrypt_error(path, plain.error())};
   if (sniff(plain->package) == Sniffed::Encrypted) {
     return Err{quoted("We can't open ", path, ": the encrypted file is damaged (it holds another encrypted file).")};
   }
   auto opened = open_bytes(path, plain->package);
   if (!opened) return opened;
-  std::vector<std::string> warnings{"This workbook was password-protected. Quorvane saves it without the password."};
+  std::vector<std::string> warnings;
+  if (write_protected)
+    warnings.emplace_back(
+        "This workbook is protected against changes only: it opened with the default password of such files, "
+        "without asking for one.");
+  warnings.emplace_back("This workbook was password-protected. Quorvane saves it without the password.");
   if (plain->integrity_failed) {
     warnings.emplace_back(
         "The encrypted file failed its integrity check: its contents may have been altered since it was saved.");
@@ -200,10 +215,51 @@ Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std:
   return opened;
 }
 
+namespace {
+
+Result<Opened, EngineError> open_plain(std::string_view path, std::string_view bytes);
+
+// Cells calling functions nobody here defines keep their saved values through every
+// recalculation; the open says so once, naming the functions.
+void note_unknown_functions(Opened& opened) {
+  std::unordered_map<const Expr*, std::vector<std::string>> by_tree;
+  std::vector<std::string> names;
+  std::uint64_t cells = 0;
+  for (const auto& sheet : opened.wb.sheets) {
+    sheet->cells.for_each([&](CellRef, const Cell& c) {
+      if (!c.formula || !c.formula->has_tree()) return;
+      const Expr* tree = c.formula->shape_tree.get();
+      auto it = by_tree.find(tree);
+      if (it == by_tree.end()) it = by_tree.emplace(tree, calc::unknown_functions(*tree, opened.wb)).first;
+      if (it->second.empty()) return;
+      ++cells;
+      for (const std::string& n : it->second)
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    });
+  }
+  if (cells == 0) return;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < 5; ++i) list += (i ? ", " : "") + names[i];
+  if (names.size() > 5) list += ", …";
+  opened.warnings.push_back(std::to_string(cells) + (cells == 1 ? " cell calls" : " cells call") +
+                            " functions quorvane-cli does not compute (" + list +
+                            "); they keep their saved values.");
+}
+
+}  // namespace
+
 Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view bytes) {
+  if (sniff(bytes) == Sniffed::Encrypted) return open_bytes_with_password(path, bytes, std::nullopt);
+  auto opened = open_plain(path, bytes);
+  if (opened) note_unknown_functions(*opened);
+  return opened;
+}
+
+namespace {
+
+Result<Opened, EngineError> open_plain(std::string_view path, std::string_view bytes) {
   const Sniffed code = sniff(bytes);
   const auto kind = FileKind::from_path(path);
-  if (code == Sniffed::Encrypted) return open_bytes_with_password(path, bytes, std::nullopt);
   const auto xlsb = [&]() -> Result<Opened, EngineError> {
     auto r = read_xlsb(bytes);
     if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
@@ -230,6 +286,8 @@ Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view b
   if (kind == FileKind::Json) return open_json(bytes);
   return open_csv(path, bytes, 0);
 }
+
+}  // namespace
 
 Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path,
                                             std::vector<std::string>* warnings) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/history_bytes.h"
+#include "engine/typed/params.h"
 
 namespace quorvane {
 namespace {
@@ -20,11 +21,19 @@ bool is_password_key(std::string_view key) {
          (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix);
 }
 
-// The text that stands in the braces of the headless dialog failure.
-std::string_view missing_inputs(std::string_view id) {
-  if (id == "file.open") return "`path` or `base64`";
-  if (id == "data.getData" || id == "data.fromTextCsv") return "`path` or `text`";
-  return "`path`";
+// A typed row's run: its parameters read and checked, its needs checked, then its handler. Every
+// parameter fault, the handler's own included, names the running command.
+Reply run_typed(Session& s, const CommandSpec& spec, const Json& params) {
+  auto args = read_params(s, spec, params);
+  if (!args) return Err{std::move(args).error()};
+  if (auto refusal = check_needs(s, spec, *args)) return Err{std::move(*refusal)};
+  Reply out = spec.call(s, *args);
+  if (!out && out.error().kind == EngineError::Kind::InvalidParams && out.error().first != spec.id) {
+    EngineError e = std::move(out).error();
+    e.first = std::string(spec.id);
+    return Err{std::move(e)};
+  }
+  return out;
 }
 
 }  // namespace
@@ -175,7 +184,7 @@ Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
   // The one place besides main that catches everything: a handler's fault must not take the
   // session down, and the document goes back to how it was.
   try {
-    result.emplace(spec->run(*this, params));
+    result.emplace(spec->typed() ? run_typed(*this, *spec, params) : spec->run(*this, params));
   } catch (const std::exception& e) {
     fault = e.what();
   } catch (...) {
@@ -221,6 +230,7 @@ Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
 
 Result<Json, EngineError> Session::execute_headless(std::string_view id, Json params) {
   auto result = execute(id, std::move(params));
+  const CommandSpec* spec = registry_->find(id);
   std::vector<UiRequest> taken = std::move(requests);
   requests.clear();
   if (result) {
@@ -228,7 +238,7 @@ Result<Json, EngineError> Session::execute_headless(std::string_view id, Json pa
       const auto* dialog = std::get_if<UiRequest::Dialog>(&r.v);
       if (dialog && (dialog->name == "open" || dialog->name == "saveAs")) {
         return Err{EngineError::invalid_params(
-            id, "missing " + std::string(missing_inputs(id)) + ": programmatic calls never open dialogs")};
+            id, "missing " + std::string(spec ? spec->asks : "`path`") + ": programmatic calls never open dialogs")};
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "functions/num_no_bool.h"
 
 namespace quorvane::date {
 namespace {
@@ -24,6 +25,8 @@ FnResult shift_months(Args args, DateSystem sys, Shift how) {
   auto months = util::int_(args, 1);
   if (!months) return Err{months.error()};
   if (*months > 200'000 || *months < -200'000) return Err{CellError::Num};
+  // No shift gives the date back as it is: serial 0 stays 0 though its day reads as 1 below.
+  if (*months == 0 && how == Shift::SameDay) return Value::number(static_cast<double>(*s));
   const Ymd start = split(sys, *s);
   const std::int64_t index = start.y * 12 + (start.m - 1) + *months;
   const std::int64_t year = index >= 0 ? index / 12 : -((-index + 11) / 12);
@@ -146,7 +149,7 @@ FnResult yearfrac(Args args, DateSystem sys) {
   if (!first) return Err{first.error()};
   auto second = read_date(args, 1);
   if (!second) return Err{second.error()};
-  auto basis = util::opt_int(args, 2, 0);
+  auto basis = util::opt_int_no_bool(args, 2, 0);
   if (!basis) return Err{basis.error()};
   const std::int64_t s = std::min(*first, *second), e = std::max(*first, *second);
   if (*basis < 0 || *basis > 4) return Err{CellError::Num};

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "functions/num_no_bool.h"
+
 namespace quorvane::date {
 namespace {
 
@@ -25,6 +27,10 @@ double week_number(std::int64_t days) { return static_cast<double>(days / 7 + (d
 
 FnResult iso_week(DateSystem sys, std::int64_t w) {
   const std::int64_t t = w + 3 - mod7(weekday_index(sys, w) + 6);
+  // The first serials of the 1900 system fall on the weekdays of the fictitious calendar, so
+  // their Thursday can lie in 1899 (serials 0 and 1 are in its week 52): count from 1 January
+  // 1899, 364 days before serial 0.
+  if (t <= 0 && sys == DateSystem::D1900) return Value::number(week_number(t + 364));
   std::int64_t year = 1900;
   if (t > 0) {
     auto p = datetime_from_serial(sys, static_cast<double>(t));
@@ -52,7 +58,7 @@ FnResult weekday(Args args, DateSystem sys) {
 FnResult weeknum(Args args, DateSystem sys) {
   auto w = read_date(args, 0);
   if (!w) return Err{w.error()};
-  auto type = util::opt_int(args, 1, 1);
+  auto type = util::opt_int_no_bool(args, 1, 1);
   if (!type) return Err{type.error()};
   if (*type == 21) return iso_week(sys, *w);
   auto start = week_start(*type);

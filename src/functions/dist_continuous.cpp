@@ -11,10 +11,16 @@
 
 namespace quorvane::stat {
 
-double t_upper(double t, double df) { return 0.5 * special::reg_inc_beta(df / (t * t + df), df / 2, 0.5); }
+// w = df / (t² + df) = 1 / (1 + s²) with s = t / √df, taken as 1/s/s in the far tail where s²
+// would overflow.
+double t_upper(double t, double df) {
+  const double s = std::fabs(t) / std::sqrt(df);
+  const double w = s > 1e150 ? 1 / s / s : 1 / (1 + s * s);
+  return 0.5 * special::reg_inc_beta(w, df / 2, 0.5);
+}
 
 double t_inv_upper(double target, double df) {
-  return special::invert([df](double x) { return t_upper(x, df); }, target, 0, 1, 1e60);
+  return special::invert([df](double x) { return t_upper(x, df); }, target, 0, 1, 1e300);
 }
 
 double f_cdf(double x, double d1, double d2) {
@@ -121,6 +127,8 @@ double t_beta(double x, double df) { return special::reg_inc_beta(df / (x * x + 
 FnResult t_dist(Args args) {
   auto x = util::num(args, 0);
   if (!x) return Err{x.error()};
+  // Fewer than one degree of freedom (but not a negative count) divides by zero here.
+  if (auto d = util::num(args, 1); d && *d >= 0 && *d < 1) return Err{CellError::Div0};
   auto df = degrees(args, 1);
   if (!df) return Err{df.error()};
   auto cumulative = util::boolean(args, 2);
@@ -223,7 +231,7 @@ FnResult chisq_inv(Args args) {
   if (*p == 0) return number(0);
   const double k = *df / 2;
   return number(special::invert([k](double x) { return special::reg_gamma_p(k, x / 2); }, *p, 0,
-                                std::max(*df, 1.0), 1e60));
+                                std::max(*df, 1.0), 1e300));
 }
 
 FnResult chisq_inv_rt(Args args) {
@@ -235,7 +243,7 @@ FnResult chisq_inv_rt(Args args) {
   if (*p == 1) return number(0);
   const double k = *df / 2;
   return number(special::invert([k](double x) { return special::reg_gamma_q(k, x / 2); }, *p, 0,
-                                std::max(*df, 1.0), 1e60));
+                                std::max(*df, 1.0), 1e300));
 }
 
 struct FArgs {
@@ -281,7 +289,13 @@ FnResult f_inv(Args args) {
   const auto [p, d1, d2] = *f;
   if (!(p >= 0 && p < 1)) return Err{CellError::Num};
   if (p == 0) return number(0);
-  return number(special::invert([d1 = d1, d2 = d2](double x) { return f_cdf(x, d1, d2); }, p, 0, 1, 1e60));
+  // Above the median the right tail holds the digits: 1 - p is exact there, the left tail's
+  // distribution function rounds to 1 long before x is large.
+  if (p > 0.5) {
+    const double q = 1 - p;
+    return number(special::invert([d1 = d1, d2 = d2](double x) { return f_upper(x, d1, d2); }, q, 0, 1, 1e300));
+  }
+  return number(special::invert([d1 = d1, d2 = d2](double x) { return f_cdf(x, d1, d2); }, p, 0, 1, 1e300));
 }
 
 FnResult f_inv_rt(Args args) {
@@ -290,7 +304,7 @@ FnResult f_inv_rt(Args args) {
   const auto [p, d1, d2] = *f;
   if (!(p > 0 && p <= 1)) return Err{CellError::Num};
   if (p == 1) return number(0);
-  return number(special::invert([d1 = d1, d2 = d2](double x) { return f_upper(x, d1, d2); }, p, 0, 1, 1e60));
+  return number(special::invert([d1 = d1, d2 = d2](double x) { return f_upper(x, d1, d2); }, p, 0, 1, 1e300));
 }
 
 constexpr auto S = Category::Statistical;

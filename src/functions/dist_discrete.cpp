@@ -80,7 +80,8 @@ FnResult binom_inv(Args args) {
   const double n = std::trunc((*v)[0]);
   const double p = (*v)[1];
   const double alpha = (*v)[2];
-  if (n < 0 || !(p >= 0 && p <= 1) || !(alpha >= 0 && alpha <= 1)) return Err{CellError::Num};
+  // A certain success (p = 1) and an alpha of 0 are refused, as saved workbooks show.
+  if (n < 0 || !(p >= 0 && p < 1) || !(alpha > 0 && alpha <= 1)) return Err{CellError::Num};
   if (alpha <= binom_cdf(0, n, p)) return number(0);
   if (n <= 1) return number(n);
   // The least count whose cumulative probability reaches alpha, by bisection on whole numbers.
@@ -137,7 +138,8 @@ FnResult hypgeom_dist(Args args) {
   const double n = std::trunc((*v)[1]);
   const double big_k = std::trunc((*v)[2]);
   const double big_n = std::trunc((*v)[3]);
-  if (k > std::min(n, big_k) || big_k > big_n || n > big_n || k < 0 || n <= 0 || big_k <= 0 || big_n <= 0) {
+  // Empty samples and populations are allowed: drawing nothing from nothing is certain.
+  if (k > std::min(n, big_k) || big_k > big_n || n > big_n || k < 0 || n < 0 || big_k < 0 || big_n < 0) {
     return Err{CellError::Num};
   }
   const double lo = std::max(0.0, n - big_n + big_k);

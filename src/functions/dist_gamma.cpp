@@ -105,11 +105,10 @@ FnResult beta_inv(Args args) {
   const double a = *lo;
   const double b = *hi;
   if (a >= b) return Err{CellError::Num};
-  if (alpha <= 0 || beta <= 0 || !(p >= 0 && p <= 1)) return Err{CellError::Num};
+  // A probability of 0 has no least x (every x from A on reaches it) and is refused.
+  if (alpha <= 0 || beta <= 0 || !(p > 0 && p <= 1)) return Err{CellError::Num};
   double root;
-  if (p == 0) {
-    root = 0;
-  } else if (p == 1) {
+  if (p == 1) {
     root = 1;
   } else {
     // Structured bindings are captured through copies: clang 14 cannot capture them by name.

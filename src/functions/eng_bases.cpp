@@ -89,11 +89,13 @@ Result<std::string, CellError> format_base(std::int64_t n, int radix, std::optio
   const int b = bits_of(radix);
   const std::int64_t half = std::int64_t{1} << (b - 1);
   if (n < -half || n > half - 1) return Err{CellError::Num};
+  // A places outside 1..10 is refused even for a negative number, which otherwise ignores it.
+  const double p = places ? std::trunc(*places) : 0;
+  if (places && !(p >= 1 && p <= 10)) return Err{CellError::Num};
   if (n < 0) return to_radix(static_cast<std::uint64_t>(n + 2 * half), radix);
   std::string digits = to_radix(static_cast<std::uint64_t>(n), radix);
   if (!places) return digits;
-  const double p = std::trunc(*places);
-  if (!(p >= 1 && p <= 10) || p < static_cast<double>(digits.size())) return Err{CellError::Num};
+  if (p < static_cast<double>(digits.size())) return Err{CellError::Num};
   digits.insert(0, static_cast<std::size_t>(p) - digits.size(), '0');
   return digits;
 }

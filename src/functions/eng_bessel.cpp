@@ -6,6 +6,7 @@
 
 #include "core/num.h"
 #include "functions/eng_shared.h"
+#include "functions/num_no_bool.h"
 #include "functions/eng_bessel_poly.h"
 #include "functions/special_functions.h"
 
@@ -35,12 +36,16 @@ double erfc_value(double x) {
   return 1 + special::reg_gamma_p(0.5, x * x);
 }
 
-// The order argument: truncated, 0 to 100,000.
-Result<int, CellError> order(Args args) {
+constexpr int max_order = 100000;
+
+// The order argument: truncated, 0 to 100,000. At x = 0 any larger order is accepted too (every
+// J and I of a positive order vanishes there); it is read as one past the limit.
+Result<int, CellError> order(Args args, double x) {
   auto n = util::num(args, 1);
   if (!n) return Err{n.error()};
   const double t = std::trunc(*n);
-  if (!(t >= 0 && t <= 100000)) return Err{CellError::Num};
+  if (x == 0 && t > max_order) return max_order + 1;
+  if (!(t >= 0 && t <= max_order)) return Err{CellError::Num};
   return static_cast<int>(t);
 }
 
@@ -74,25 +79,16 @@ Asymptotic hankel(double z, double n) {
   return s;
 }
 
-// A number for the error functions, DELTA and GESTEP: saved workbooks show a boolean (even one
-// in a cell) gives #VALUE! here rather than 1 or 0; everything else reads as util::num does.
-Result<double, CellError> no_bool_num(Args args, std::size_t pos) {
-  if (pos < args.size() && args[pos].value.scalar().is_bool()) return Err{CellError::Value};
-  return util::num(args, pos);
-}
-
-// no_bool_num of an optional position; def when the argument is left out.
-Result<double, CellError> no_bool_opt_num(Args args, std::size_t pos, double def) {
-  if (pos >= args.size()) return def;
-  return no_bool_num(args, pos);
-}
+// The error functions, DELTA and GESTEP refuse a truth value as the rest of the old add-in does.
+using util::num_no_bool;
+using util::opt_num_no_bool;
 
 // The four Bessel functions' arguments: x, then the order. A boolean x is #VALUE! in saved
 // workbooks, as for the error functions.
 Result<std::pair<double, int>, CellError> x_and_order(Args args) {
-  auto x = no_bool_num(args, 0);
+  auto x = num_no_bool(args, 0);
   if (!x) return Err{x.error()};
-  auto n = order(args);
+  auto n = order(args, *x);
   if (!n) return Err{n.error()};
   return std::pair{*x, *n};
 }
@@ -113,38 +109,38 @@ double erf_series_or_gamma(double x) {
 }
 
 FnResult delta(Args args) {
-  auto a = no_bool_num(args, 0);
+  auto a = num_no_bool(args, 0);
   if (!a) return Err{a.error()};
-  auto b = no_bool_opt_num(args, 1, 0);
+  auto b = opt_num_no_bool(args, 1, 0);
   if (!b) return Err{b.error()};
   return Value::number(*a == *b ? 1 : 0);
 }
 
 FnResult gestep(Args args) {
-  auto a = no_bool_num(args, 0);
+  auto a = num_no_bool(args, 0);
   if (!a) return Err{a.error()};
-  auto b = no_bool_opt_num(args, 1, 0);
+  auto b = opt_num_no_bool(args, 1, 0);
   if (!b) return Err{b.error()};
   return Value::number(*a >= *b ? 1 : 0);
 }
 
 FnResult erf_fn(Args args) {
-  auto lo = no_bool_num(args, 0);
+  auto lo = num_no_bool(args, 0);
   if (!lo) return Err{lo.error()};
   if (!util::supplied(args, 1)) return Value::number(erf_series_or_gamma(*lo));
-  auto hi = no_bool_num(args, 1);
+  auto hi = num_no_bool(args, 1);
   if (!hi) return Err{hi.error()};
   return Value::number(erf_series_or_gamma(*hi) - erf_series_or_gamma(*lo));
 }
 
 FnResult erf_precise(Args args) {
-  auto x = no_bool_num(args, 0);
+  auto x = num_no_bool(args, 0);
   if (!x) return Err{x.error()};
   return Value::number(erf_series_or_gamma(*x));
 }
 
 FnResult erfc_fn(Args args) {
-  auto x = no_bool_num(args, 0);
+  auto x = num_no_bool(args, 0);
   if (!x) return Err{x.error()};
   return Value::number(erfc_value(*x));
 }
@@ -153,6 +149,7 @@ FnResult besselj(Args args) {
   auto xn = x_and_order(args);
   if (!xn) return Err{xn.error()};
   const auto [x, n] = *xn;
+  if (x == 0 && n > 0) return Value::number(0);
   // Below 8 saved files carry the polynomial forms' values; above, they agree with the
   // integral and the asymptotic series.
   if (std::fabs(x) < 8) return finite(bessel_poly::jn(n, x));
@@ -188,6 +185,7 @@ FnResult besseli(Args args) {
   auto xn = x_and_order(args);
   if (!xn) return Err{xn.error()};
   const auto [x, n] = *xn;
+  if (x == 0 && n > 0) return Value::number(0);
   return finite(bessel_poly::in(n, x));
 }
 

@@ -1,10 +1,12 @@
 // Complex numbers written as text ("3+4i", "-2.5j"): reading, writing and the IM functions.
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 
 #include "core/num.h"
 #include "functions/eng_shared.h"
+#include "functions/num_no_bool.h"
 #include "numfmt/decimal.h"
 
 namespace quorvane::engineering {
@@ -167,6 +169,9 @@ Result<ReadCx, CellError> cx_of(const Value& value) {
     case Value::Kind::Text: break;
   }
   std::string_view s = v.as_text();
+  // Spaces around the number are passed over (" 1" is 1), but not inside it.
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   if (s.empty()) return ReadCx{};
   const char last = s.back();
   if (last != 'i' && last != 'j') {
@@ -216,11 +221,28 @@ std::string plain_text(double x) {
   return s;
 }
 
+// A part of a computed result: below 1E-5 in magnitude it is written in scientific form with
+// up to 15 significant digits (1.28233995888454E-06), otherwise as General writes it.
+std::string part_text(double x) {
+  if (x == 0 || !(std::fabs(x) < 1e-5)) return number_to_text(x);
+  const std::string sci = scientific_text(x, 14);  // d.dddddddddddddde-XX
+  const std::size_t e = sci.find_first_of("eE");
+  std::string mantissa = sci.substr(0, e);
+  if (mantissa.find('.') != std::string::npos) {
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  const int exp = std::atoi(sci.c_str() + e + 1);
+  std::string digits = std::to_string(exp < 0 ? -exp : exp);
+  if (digits.size() < 2) digits.insert(0, 1, '0');
+  return mantissa + (exp < 0 ? "E-" : "E+") + digits;
+}
+
 FnResult fmt_complex(double re, double im, char suffix, PartText parts) {
   if (!std::isfinite(re) || !std::isfinite(im)) return Err{CellError::Num};
   re = clean(re);
   im = clean(im);
-  const auto text = [parts](double x) { return parts == PartText::Plain ? plain_text(x) : number_to_text(x); };
+  const auto text = [parts](double x) { return parts == PartText::Plain ? plain_text(x) : part_text(x); };
   if (im == 0) return Value::text(text(re));
   std::string s;
   if (re != 0) {
@@ -237,9 +259,9 @@ FnResult fmt_complex(double re, double im, char suffix, PartText parts) {
 }
 
 FnResult complex_fn(Args args) {
-  auto re = util::num(args, 0);
+  auto re = util::num_no_bool(args, 0);
   if (!re) return Err{re.error()};
-  auto im = util::num(args, 1);
+  auto im = util::num_no_bool(args, 1);
   if (!im) return Err{im.error()};
   char suffix = 'i';
   if (util::supplied(args, 2)) {
@@ -274,8 +296,14 @@ FnResult imcos(Args args) {
 FnResult imcosh(Args args) {
   return unary(args, [](Cx z) -> Result<Cx, CellError> { return cosh_z(z); });
 }
+// The tangent and cotangent from the double-angle forms, which keep a tiny real part (3.82E-22)
+// that dividing the sine by the cosine cancels away.
 FnResult imcot(Args args) {
-  return unary(args, [](Cx z) { return quotient(cos_z(z), sin_z(z)); });
+  return unary(args, [](Cx z) -> Result<Cx, CellError> {
+    const double d = std::cosh(2 * z.im) - std::cos(2 * z.re);
+    if (d == 0) return Err{CellError::Num};
+    return Cx{std::sin(2 * z.re) / d, -std::sinh(2 * z.im) / d};
+  });
 }
 FnResult imcsc(Args args) {
   return unary(args, [](Cx z) { return reciprocal(sin_z(z)); });
@@ -319,7 +347,11 @@ FnResult imsqrt(Args args) {
   });
 }
 FnResult imtan(Args args) {
-  return unary(args, [](Cx z) { return quotient(sin_z(z), cos_z(z)); });
+  return unary(args, [](Cx z) -> Result<Cx, CellError> {
+    const double d = std::cos(2 * z.re) + std::cosh(2 * z.im);
+    if (d == 0) return Err{CellError::Num};
+    return Cx{std::sin(2 * z.re) / d, std::sinh(2 * z.im) / d};
+  });
 }
 
 FnResult imsub(Args args) {

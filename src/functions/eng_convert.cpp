@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "functions/num_no_bool.h"
 #include "functions/eng_shared.h"
 
 namespace quorvane::engineering {
@@ -57,7 +58,7 @@ constexpr Unit units[] = {
     {C::Energy, "J", 1, dec, 1},
     {C::Energy, "e", 1e-07, dec, 1},
     {C::Energy, "c", 4.184, dec, 1},
-    {C::Energy, "cal", 4.1868, dec, 1},
+    {C::Energy, "cal", 4.18679484613929, dec, 1},  // saved workbooks: the IT calorie as the application derives it
     {C::Energy, "eV|ev", 1.602176634e-19, dec, 1},
     {C::Energy, "HPh|hh", 2684519.53769617, none, 1},
     {C::Energy, "Wh|wh", 3600, dec, 1},
@@ -209,7 +210,7 @@ double from_kelvin(std::string_view name, double k) {
 }
 
 FnResult convert(Args args) {
-  auto x = util::num(args, 0);
+  auto x = util::num_no_bool(args, 0);
   if (!x) return Err{x.error()};
   auto from_text = util::text(args, 1);
   if (!from_text) return Err{from_text.error()};

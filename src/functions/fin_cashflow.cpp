@@ -1,6 +1,8 @@
 // Cash-flow schedules: NPV, XNPV, IRR, XIRR, MIRR and FVSCHEDULE, and the reader that pairs
 // values with dates.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/text.h"
@@ -78,6 +80,55 @@ double dated_sum(const DatedFlows& f, double rate) {
   return sum;
 }
 
+// XIRR's own search, as saved workbooks show it: the rate is bracketed from the guess g — above
+// 0 by doubling g until the sum changes sign, giving [0, g·2^j]; below 0 by [-1, -g] — and the
+// bracket is halved: at least 27 midpoints, then until the sum at the midpoint is below 2e-8 of
+// the largest flow, at most 100 in all. The result is a midpoint, so it lies within about 1e-8
+// of the exact root, as the application's results do. None when the guess is not positive or
+// no bracket holds a sign change; the general solver takes over then.
+constexpr int xirr_min_midpoints = 27;
+constexpr int xirr_max_midpoints = 100;
+constexpr double xirr_settled = 2e-8;
+constexpr int xirr_doublings = 64;
+
+std::optional<double> xirr_bisect(const DatedFlows& flows, double guess) {
+  if (!(guess > 0) || !std::isfinite(guess)) return std::nullopt;
+  auto f = [&flows](double r) { return dated_sum(flows, r); };
+  double largest = 0;
+  for (double v : flows.values) largest = std::max(largest, std::fabs(v));
+  const double at_zero = f(0);
+  if (at_zero == 0) return 0.0;
+  double lo = 0, hi = guess;
+  double f_hi = f(hi);
+  for (int j = 0; j < xirr_doublings && std::isfinite(f_hi) && (f_hi < 0) == (at_zero < 0) && f_hi != 0; ++j) {
+    hi *= 2;
+    f_hi = f(hi);
+  }
+  if (!std::isfinite(f_hi) || ((f_hi < 0) == (at_zero < 0) && f_hi != 0)) {
+    // No root above 0 within reach: the bracket below it, with the sum at -g on the side of 0's.
+    lo = -1;
+    hi = -guess;
+    if (!(hi > -1)) return std::nullopt;
+    f_hi = f(hi);
+    const double near_minus_one = f(-1 + 1e-12);
+    if (!std::isfinite(f_hi) || (std::isfinite(near_minus_one) && (near_minus_one < 0) == (f_hi < 0))) return std::nullopt;
+  }
+  for (int k = 0; k < xirr_max_midpoints; ++k) {
+    const double mid = (lo + hi) / 2;
+    const double f_mid = f(mid);
+    if (!std::isfinite(f_mid)) return std::nullopt;
+    if (k + 1 >= xirr_min_midpoints && std::fabs(f_mid) <= xirr_settled * largest) return mid;
+    if (f_mid == 0) return mid;
+    if ((f_mid < 0) == (f_hi < 0)) {
+      hi = mid;
+      f_hi = f_mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return (lo + hi) / 2;
+}
+
 }  // namespace
 
 FnResult npv(Args args) {
@@ -133,6 +184,7 @@ FnResult xirr(Args args) {
   if (!guess) return Err{guess.error()};
   if (!has_both_signs(flows->values)) return Err{CellError::Num};
   const DatedFlows& f = *flows;
+  if (auto r = xirr_bisect(f, *guess)) return number(*r);
   auto x = solve_rate([&f](double r) { return dated_sum(f, r); }, *guess);
   if (!x) return Err{x.error()};
   return number(*x);

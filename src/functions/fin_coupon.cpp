@@ -110,8 +110,9 @@ Result<BondTerms, CellError> bond(double settlement, double maturity, double fre
   auto a = day_count(c->pcd, settlement, basis);
   if (!a) return Err{a.error()};
   t.a = *a;
-  const bool thirty = basis == Basis::Us30_360 || basis == Basis::Euro30_360;
-  t.dsc = thirty ? 360 / freq - t.a : c->ncd - settlement;
+  // Only the actual/actual basis counts the days to the next coupon; the others take what is
+  // left of their nominal period (365/360 and 360-day bases too, as saved workbooks show).
+  t.dsc = basis == Basis::Actual ? c->ncd - settlement : t.e - t.a;
   if (t.e <= 0) return Err{CellError::Num};
   return t;
 }

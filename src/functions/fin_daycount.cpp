@@ -5,6 +5,7 @@
 #include "core/date.h"
 #include "core/num.h"
 #include "functions/fin_shared.h"
+#include "functions/num_no_bool.h"
 
 namespace quorvane::financial {
 namespace {
@@ -39,7 +40,7 @@ Num jan_first(std::int64_t year) {
 
 double Reader::num(std::size_t pos) {
   if (err_) return 0;
-  auto x = util::num(args_, pos);
+  auto x = refuse_bools_ ? util::num_no_bool(args_, pos) : util::num(args_, pos);
   if (!x) {
     err_ = x.error();
     return 0;
@@ -49,7 +50,7 @@ double Reader::num(std::size_t pos) {
 
 double Reader::opt(std::size_t pos, double def) {
   if (err_) return 0;
-  auto x = util::opt_num(args_, pos, def);
+  auto x = refuse_bools_ ? util::opt_num_no_bool(args_, pos, def) : util::opt_num(args_, pos, def);
   if (!x) {
     err_ = x.error();
     return 0;

@@ -43,6 +43,7 @@ struct Notation {
 
 Result<Notation, CellError> notation_args(Args args) {
   Reader r(args);
+  r.refuse_bools();
   const double amount = r.num(0), fraction = std::trunc(r.num(1));
   if (r.error()) return Err{*r.error()};
   if (fraction < 0) return Err{CellError::Num};

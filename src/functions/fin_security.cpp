@@ -40,10 +40,21 @@ Result<DiscArgs, CellError> disc_args(Args args) {
   d.dsm = *dsm;
   switch (d.basis) {
     case Basis::Actual: {
-      // The settlement's year decides, even when maturity falls in the next one.
+      // Within a year the settlement's year decides, even when maturity falls in the next one;
+      // over a longer term the average length of the calendar years it touches.
       auto s = ymd(d.settlement);
       if (!s) return Err{s.error()};
-      d.year = is_leap_year(s->year) ? 366 : 365;
+      auto m = ymd(d.maturity);
+      if (!m) return Err{m.error()};
+      auto year_on = serial_from_ymd(DateSystem::D1900, std::int64_t(s->year) + 1, s->month,
+                                     std::min(s->day, month_len(std::int64_t(s->year) + 1, s->month)));
+      if (year_on && d.maturity > *year_on) {
+        double days = 0;
+        for (auto y = std::int64_t(s->year); y <= std::int64_t(m->year); ++y) days += is_leap_year(y) ? 366 : 365;
+        d.year = days / double(m->year - s->year + 1);
+      } else {
+        d.year = is_leap_year(s->year) ? 366 : 365;
+      }
       break;
     }
     case Basis::Actual365: d.year = 365; break;
@@ -81,6 +92,7 @@ struct TbillArgs {
 
 Result<TbillArgs, CellError> tbill_args(Args args) {
   Reader r(args);
+  r.refuse_bools();
   const double settlement = r.date(0), maturity = r.date(1), third = r.num(2);
   if (r.error()) return Err{*r.error()};
   if (settlement >= maturity || third <= 0) return Err{CellError::Num};
@@ -144,14 +156,17 @@ double accrual_period_days(double h, double i, Basis basis, double freq) {
 // that ends there (settlement may then lie before it, and the days count negative). The
 // period holding the issue adds the fraction from the issue to its end; every whole period in
 // between adds exactly 1 whatever the basis. With calc_method FALSE the whole periods add
-// nothing, and after the first interest date only the last period accrues.
+// nothing, but only while settlement is on or before the first interest date: after it the
+// interest runs from the issue whatever calc_method says. Under actual/actual the period
+// holding a settlement after the first interest date is measured by the length of the period
+// before it.
 FnResult accrint(Args args) {
   Reader r(args);
   const double issue = r.date(0), first = r.date(1), settlement = r.date(2), rate = r.num(3);
   const double par = util::supplied(args, 4) ? r.num(4) : default_par;
   const double freq = r.freq(5);
   const Basis basis = r.basis(6);
-  const bool from_issue = r.opt_bool(7, true);
+  const bool calc_method = r.opt_bool(7, true);
   if (r.error()) return Err{*r.error()};
   if (issue >= settlement || rate <= 0 || par <= 0) return Err{CellError::Num};
   auto anchor = ymd(first);
@@ -159,6 +174,7 @@ FnResult accrint(Args args) {
   const QuasiCoupons q{*anchor, first, at_month_end(*anchor), saturating_cast<std::int64_t>(12 / freq), freq};
 
   const bool after_first = settlement > first;
+  const bool from_issue = after_first || calc_method;
   std::int64_t last = -1;
   if (after_first) {
     auto k = q.period_of(settlement);
@@ -171,9 +187,15 @@ FnResult accrint(Args args) {
   if (!ncd) return Err{ncd.error()};
   auto days = day_count(std::max(issue, *pcd), settlement, basis);
   if (!days) return Err{days.error()};
-  double sum = *days / accrual_period_days(*pcd, *ncd, basis, freq);
+  double length = accrual_period_days(*pcd, *ncd, basis, freq);
+  if (after_first && basis == Basis::Actual) {
+    auto before = q.date(last - 1);
+    if (!before) return Err{before.error()};
+    length = *pcd - *before;
+  }
+  double sum = *days / length;
 
-  if (issue < *pcd && !(after_first && !from_issue)) {
+  if (issue < *pcd) {
     auto f = q.period_of(issue);
     if (!f) return Err{f.error()};
     std::int64_t whole_from = *f;
@@ -258,7 +280,8 @@ FnResult tbilleq(Args args) {
   if (dsm <= 182) return number(365 * discount / (360 - discount * dsm));
   const double p = 100 * (1 - discount * dsm / 360);
   if (p <= 0) return Err{CellError::Num};
-  const double x = dsm / 365;
+  // A full leap year of 366 days is one year, not a little more.
+  const double x = dsm / std::max(dsm, 365.0);
   const double q = x * x - (2 * x - 1) * (1 - 100 / p);
   if (q < 0) return Err{CellError::Num};
   return number((std::sqrt(q) - x) / (x - 0.5));

@@ -43,6 +43,12 @@ inline constexpr double last_date = 2'958'465;
 class Reader {
  public:
   explicit Reader(Args args) : args_(args) {}
+  // From here on a truth value where a number is wanted gives #VALUE! (the functions of the
+  // old analysis add-in refuse TRUE and FALSE, typed or from a cell).
+  Reader& refuse_bools() {
+    refuse_bools_ = true;
+    return *this;
+  }
   double num(std::size_t pos);
   // The default only when the position is missing; an Empty argument reads as 0.
   double opt(std::size_t pos, double def);
@@ -60,6 +66,7 @@ class Reader {
  private:
   Args args_;
   std::optional<CellError> err_;
+  bool refuse_bools_ = false;
 };
 
 Result<double, CellError> freq_arg(Args args, std::size_t pos);

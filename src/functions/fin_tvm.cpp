@@ -10,6 +10,8 @@ namespace quorvane::financial {
 namespace {
 
 constexpr int newton_steps = 200;
+constexpr int rate_steps = 20;
+constexpr double rate_tolerance = 1e-7;
 constexpr int halvings = 200;
 constexpr double max_periods = 1e15;
 constexpr double max_span = 10'000'000;
@@ -18,6 +20,10 @@ FnResult number(double x) { return Value::number(x); }
 
 // Payment timing: any non-zero type means the start of each period.
 double timing(double type) { return type != 0 ? 1.0 : 0.0; }
+
+// The payment functions refuse a rate below -100% even over a whole number of periods, where
+// FV and PV still compute (saved workbooks show both).
+bool below_minus_one(double rate) { return 1 + rate < 0; }
 
 double payment(double rate, double nper, double pv, double fv, double t) {
   if (rate == 0) return -(pv + fv) / nper;
@@ -139,7 +145,7 @@ FnResult pmt(Args args) {
   Reader r(args);
   const double rate = r.num(0), nper = r.num(1), pv = r.num(2), fv = r.opt(3, 0), type = r.opt(4, 0);
   if (r.error()) return Err{*r.error()};
-  if (nper == 0) return Err{CellError::Num};
+  if (nper == 0 || below_minus_one(rate)) return Err{CellError::Num};
   return number(payment(rate, nper, pv, fv, timing(type)));
 }
 
@@ -159,7 +165,8 @@ Result<PeriodArgs, CellError> period_args(Args args) {
   p.fv = r.opt(4, 0);
   p.t = timing(r.opt(5, 0));
   if (r.error()) return Err{*r.error()};
-  if (p.nper == 0 || p.per < 1 || p.per > p.nper) return Err{CellError::Num};
+  // A period past the last one is accepted up to the next whole period: the formula runs on.
+  if (p.nper == 0 || p.per < 1 || p.per >= p.nper + 1 || below_minus_one(p.rate)) return Err{CellError::Num};
   return p;
 }
 
@@ -184,6 +191,8 @@ FnResult pv(Args args) {
   if (r.error()) return Err{*r.error()};
   if (rate == 0) return number(-(nper * pmt + fv));
   const double h = std::pow(1 + rate, nper);
+  // A rate of -100% leaves nothing of the future value to discount back from.
+  if (h == 0) return Err{CellError::Div0};
   return number(-(fv + (h - 1) * pmt * (1 + rate * t) / rate) / h);
 }
 
@@ -221,14 +230,33 @@ FnResult rate(Args args) {
                guess = r.opt(5, 0.1);
   if (r.error()) return Err{*r.error()};
   if (nper <= 0) return Err{CellError::Num};
-  auto residual = [=](double x) {
-    if (std::fabs(x) < 1e-12) return pv + pmt * nper + fv;
-    const double h = std::pow(1 + x, nper);
-    return pv * h + pmt * (1 + x * t) * (h - 1) / x + fv;
-  };
-  auto x = solve_rate(residual, guess);
-  if (!x) return Err{x.error()};
-  return number(*x);
+  // Newton's method from the guess alone, as the application iterates: at most 20 steps, done
+  // when a step moves the rate by less than 1e-7. A rate at or below -100% has no growth
+  // factor, and a guess that does not lead to the root within the steps gives #NUM! even when
+  // another start would: RATE(10,-1200,2000) heads below -100% from 0.1.
+  double x = guess;
+  for (int step = 0; step < rate_steps; ++step) {
+    if (x <= -1) return Err{CellError::Num};
+    double f = 0, d = 0;
+    if (std::fabs(x) < 1e-12) {
+      f = pv + pmt * nper + fv;
+      d = pv * nper + pmt * (nper * (nper - 1) / 2 + t * nper);
+    } else {
+      const double h = std::pow(1 + x, nper);
+      const double dh = nper * std::pow(1 + x, nper - 1);
+      const double annuity = (h - 1) / x;
+      f = pv * h + pmt * (1 + x * t) * annuity + fv;
+      d = pv * dh + pmt * t * annuity + pmt * (1 + x * t) * (dh * x - (h - 1)) / (x * x);
+    }
+    if (!std::isfinite(f) || !std::isfinite(d) || d == 0) return Err{CellError::Num};
+    const double next = x - f / d;
+    if (std::fabs(next - x) < rate_tolerance) {
+      if (!(next > -1)) return Err{CellError::Num};
+      return number(next);
+    }
+    x = next;
+  }
+  return Err{CellError::Num};
 }
 
 FnResult cumipmt(Args args) { return cumulative(args, Part::Interest); }

@@ -13,6 +13,8 @@
 
 namespace quorvane::detail {
 
+inline bool pos_is_bool(Args args, std::size_t pos) { return pos < args.size() && args[pos].value.scalar().is_bool(); }
+
 // Positions 0 … N−1 read with util::num in order; the first failure is the result.
 template <std::size_t N>
 Result<std::array<double, N>, CellError> nums(Args args) {
@@ -52,6 +54,20 @@ Result<std::array<double, N>, CellError> strict_nums(Args args) {
     out[i] = *v;
   }
   return out;
+}
+
+// over_nums for the functions of the old analysis add-in, which refuse a truth value
+// (typed or from a cell) with #VALUE! where the others read 1 or 0.
+template <std::size_t N, FnResult (*Body)(const std::array<double, N>&)>
+Value over_nums_no_bool(Args args, Ctx&) {
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    if (pos_is_bool(args, i)) return util::finish(CellError::Value);
+    auto v = util::num(args, i);
+    if (!v) return util::finish(v.error());
+    out[i] = *v;
+  }
+  return util::finish(Body(out));
 }
 
 inline FnResult number(double x) { return Value::number(x); }

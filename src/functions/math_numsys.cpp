@@ -96,13 +96,16 @@ FnResult arabic(Args args) {
     if (v == 0) return Err{CellError::Value};
     values.push_back(v);
   }
-  // No well-formedness rule: a letter before a larger one subtracts, so IIII is 4 and IC 99.
+  // No well-formedness rule. Read from the right, a letter smaller than the largest one met so
+  // far subtracts and any other adds: IIII is 4, IC 99, and IIIIIIV 5 - 6 = -1.
   double total = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i + 1 < values.size() && values[i + 1] > values[i]) {
+  int largest = 0;
+  for (std::size_t i = values.size(); i-- > 0;) {
+    if (values[i] < largest) {
       total -= values[i];
     } else {
       total += values[i];
+      largest = values[i];
     }
   }
   return number(negative ? -total : total);

@@ -95,7 +95,8 @@ FnResult fact(const Nums1& v) {
 
 FnResult factdouble(const Nums1& v) {
   const double t = std::trunc(v[0]);
-  if (t < -1 || t > 300) return Err{CellError::Num};
+  // -1 itself gives 1, but anything below it (-1.1 included) is refused before truncation.
+  if (v[0] < -1 || t > 300) return Err{CellError::Num};
   double p = 1;
   for (double f = t; f > 1; f -= 2) p *= f;
   return number(p);
@@ -295,7 +296,7 @@ constexpr auto S = Category::Statistical;
 constexpr FnSpec rows[] = {
     // name          min max       lift       cat impl                       signature, description, volatile
     {"SQRT",         1,  1,        lift_all,  M, over_nums<1, sqrt_>,        "SQRT(number)", "Positive square root."},
-    {"SQRTPI",       1,  1,        lift_all,  M, over_nums<1, sqrtpi>,       "SQRTPI(number)", "Square root of the number times pi."},
+    {"SQRTPI",       1,  1,        lift_all,  M, detail::over_nums_no_bool<1, sqrtpi>, "SQRTPI(number)", "Square root of the number times pi."},
     {"POWER",        2,  2,        lift_all,  M, over_nums<2, power>,        "POWER(number, power)", "Raises a number to a power."},
     {"EXP",          1,  1,        lift_all,  M, unary<exp_>,                "EXP(number)", "e raised to the given power."},
     {"LN",           1,  1,        lift_all,  M, over_nums<1, ln>,           "LN(number)", "Natural logarithm."},
@@ -305,7 +306,7 @@ constexpr FnSpec rows[] = {
     {"RAND",         0,  0,        lift_all,  M, rand,                       "RAND()", "A random number between 0 and 1, recalculated every time.", volatile_row},
     {"RANDBETWEEN",  2,  2,        lift_all,  M, randbetween,                "RANDBETWEEN(bottom, top)", "A random integer between two bounds, inclusive.", volatile_row},
     {"FACT",         1,  1,        lift_all,  M, over_nums<1, fact>,         "FACT(number)", "Factorial of a number."},
-    {"FACTDOUBLE",   1,  1,        lift_all,  M, over_nums<1, factdouble>,   "FACTDOUBLE(number)", "Double factorial of a number."},
+    {"FACTDOUBLE",   1,  1,        lift_all,  M, detail::over_nums_no_bool<1, factdouble>, "FACTDOUBLE(number)", "Double factorial of a number."},
     {"COMBIN",       2,  2,        lift_all,  M, over_nums<2, combin>,       "COMBIN(number, number_chosen)", "Number of combinations without repetition."},
     {"COMBINA",      2,  2,        lift_all,  M, over_nums<2, combina>,      "COMBINA(number, number_chosen)", "Number of combinations with repetition."},
     {"PERMUT",       2,  2,        lift_all,  S, over_nums<2, permut>,       "PERMUT(number, number_chosen)", "Number of ordered selections without repetition."},

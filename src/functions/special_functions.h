@@ -31,8 +31,10 @@ double norm_cdf(double z);
 // Φ⁻¹(p) for 0 < p < 1, else NaN.
 double norm_inv(double p);
 
-// A root of f(x) = target for a monotone f, by doubling the bracket up to `max` (at most 200
-// times) and then bisecting (at most 300 times). NaN when no sign change can be bracketed.
+// A root of f(x) = target for a monotone f, by widening the bracket up to `max` (at most 200
+// times, 16-fold each) and then bisecting (at most 300 times; geometrically while the bracket
+// spans more than a factor of 2 above 0, so that far tails resolve). NaN when no sign change
+// can be bracketed.
 template <class F>
 double invert(F&& f, double target, double lo, double hi, double max) {
   auto g = [&](double x) { return f(x) - target; };
@@ -41,7 +43,7 @@ double invert(F&& f, double target, double lo, double hi, double max) {
   if (hi < max && g_lo0 * g_hi > 0) {
     for (int i = 0; i < 200; ++i) {
       lo = hi;
-      hi = std::min(2 * hi, max);
+      hi = std::min(16 * hi, max);
       g_hi = g(hi);
       if (!(hi < max) || g_lo0 * g_hi <= 0) break;
     }
@@ -52,7 +54,7 @@ double invert(F&& f, double target, double lo, double hi, double max) {
   if (std::isnan(g_lo) || std::isnan(g_hi) || g_lo * g_hi > 0) return std::numeric_limits<double>::quiet_NaN();
   const bool lo_negative = g_lo < 0;
   for (int i = 0; i < 300; ++i) {
-    const double mid = (lo + hi) * 0.5;
+    const double mid = lo > 0 && hi > 2 * lo ? std::sqrt(lo) * std::sqrt(hi) : (lo + hi) * 0.5;
     if (mid <= lo || mid >= hi) return mid;
     const double g_mid = g(mid);
     if (g_mid == 0) return mid;

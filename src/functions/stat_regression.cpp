@@ -1,4 +1,5 @@
 // Least-squares models: TREND, GROWTH, LINEST and LOGEST over one or more x variables.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,6 +14,9 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t max_variables = 2000;
 constexpr double max_work = 2e9;
+// A column whose part not explained by the earlier columns is below this share of its own
+// size is taken as collinear with them.
+constexpr long double collinear_ratio = 1e-12L;
 
 // A cell of the known data or of new x values: only numbers count, errors pass through.
 Result<double, CellError> strict_num(const Value& v) {
@@ -88,12 +92,18 @@ struct Fit {
 
 enum class Constant { Fitted, Zero };
 
+// Least squares by Householder QR on the centred data (the raw data without a constant), in
+// extended precision: forming the normal equations squares the condition number and loses
+// most digits on ill-conditioned data such as high-degree polynomials. Columns are taken in
+// order; one whose remainder after the earlier columns is negligible next to its own size is
+// collinear and dropped (coefficient 0, standard error 0).
 Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<std::vector<double>>& xs,
                                std::size_t k, Constant constant) {
+  using Real = long double;
   const std::size_t n = ys.size();
   if (n == 0 || xs.size() != n) return Err{CellError::Value};
-  // The cross products take n·k² steps and k² numbers: refuse fits beyond the bounds the
-  // matrix functions keep, rather than exhaust memory on a wide x range.
+  // The reflections take n·k² steps and the matrix n·k numbers: refuse fits beyond the bounds
+  // the matrix functions keep, rather than exhaust memory on a wide x range.
   const double work = static_cast<double>(n) * static_cast<double>(k) * static_cast<double>(k);
   if (k > max_variables || work > max_work) return Err{CellError::Num};
   const bool with_const = constant == Constant::Fitted;
@@ -102,98 +112,121 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
   double ybar = 0;
   if (with_const) {
     for (std::size_t j = 0; j < k; ++j) {
-      double s = 0;
+      Real s = 0;
       for (const auto& obs : xs) s += obs[j];
-      xbar[j] = s / nd;
+      xbar[j] = static_cast<double>(s / n);
     }
-    double s = 0;
+    Real s = 0;
     for (double y : ys) s += y;
-    ybar = s / nd;
+    ybar = static_cast<double>(s / n);
   }
-  // Cross products of the centred data, k × k and k.
-  std::vector<double> a(k * k, 0.0);
-  std::vector<double> sxy(k, 0.0);
-  std::vector<double> centred(k);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < k; ++j) centred[j] = xs[i][j] - xbar[j];
-    const double dy = ys[i] - ybar;
-    for (std::size_t j = 0; j < k; ++j) {
-      for (std::size_t l = 0; l < k; ++l) a[j * k + l] += centred[j] * centred[l];
-      sxy[j] += centred[j] * dy;
+  // Column-major n × k working matrix and the right-hand side.
+  std::vector<Real> a(n * k);
+  std::vector<Real> rhs(n);
+  std::vector<Real> size(k, 0);
+  for (std::size_t j = 0; j < k; ++j) {
+    Real ss = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Real v = static_cast<Real>(xs[i][j]) - xbar[j];
+      a[j * n + i] = v;
+      ss += v * v;
     }
+    size[j] = std::sqrt(ss);
   }
-  // Gauss–Jordan inversion that drops collinear variables instead of failing.
-  std::vector<double> inv(k * k, 0.0);
-  for (std::size_t j = 0; j < k; ++j) inv[j * k + j] = 1;
-  std::vector<double> diag(k);
-  for (std::size_t j = 0; j < k; ++j) diag[j] = std::fabs(a[j * k + j]);
+  for (std::size_t i = 0; i < n; ++i) rhs[i] = static_cast<Real>(ys[i]) - ybar;
+
+  std::vector<std::size_t> kept;  // kept[p]: the column whose pivot is row p
   std::vector<bool> collinear(k, false);
-  for (std::size_t r = 0; r < k; ++r) {
-    const double p = a[r * k + r];
-    if (std::fabs(p) < 1e-300 || std::fabs(p) <= 1e-12 * diag[r]) {
-      collinear[r] = true;
-      for (std::size_t u = 0; u < k; ++u) {
-        a[u * k + r] = 0;
-        a[r * k + u] = 0;
-        inv[r * k + u] = 0;
-      }
+  std::vector<Real> v(n);
+  for (std::size_t j = 0; j < k; ++j) {
+    const std::size_t r = kept.size();
+    Real* col = &a[j * n];
+    Real norm = 0;
+    for (std::size_t i = r; i < n; ++i) norm += col[i] * col[i];
+    norm = std::sqrt(norm);
+    if (r >= n || size[j] == 0 || norm <= collinear_ratio * size[j]) {
+      collinear[j] = true;
       continue;
     }
-    for (std::size_t c = 0; c < k; ++c) {
-      a[r * k + c] /= p;
-      inv[r * k + c] /= p;
+    // Reflect rows r.. of this column onto its first entry, then the later columns and y.
+    const Real alpha = col[r] > 0 ? -norm : norm;
+    for (std::size_t i = r; i < n; ++i) v[i] = col[i];
+    v[r] -= alpha;
+    Real vv = 0;
+    for (std::size_t i = r; i < n; ++i) vv += v[i] * v[i];
+    auto reflect = [&](Real* x) {
+      Real d = 0;
+      for (std::size_t i = r; i < n; ++i) d += v[i] * x[i];
+      const Real f = 2 * d / vv;
+      for (std::size_t i = r; i < n; ++i) x[i] -= f * v[i];
+    };
+    if (vv > 0) {
+      for (std::size_t c = j + 1; c < k; ++c) reflect(&a[c * n]);
+      reflect(rhs.data());
     }
-    for (std::size_t u = 0; u < k; ++u) {
-      const double w = a[u * k + r];
-      if (u == r || w == 0) continue;
-      for (std::size_t c = 0; c < k; ++c) {
-        a[u * k + c] -= w * a[r * k + c];
-        inv[u * k + c] -= w * inv[r * k + c];
-      }
+    col[r] = alpha;
+    for (std::size_t i = r + 1; i < n; ++i) col[i] = 0;
+    kept.push_back(j);
+  }
+  const std::size_t q = kept.size();
+  // Back substitution R·m = Qᵀy over the kept columns.
+  std::vector<Real> coef(q, 0);
+  for (std::size_t p = q; p-- > 0;) {
+    Real s = rhs[p];
+    for (std::size_t t = p + 1; t < q; ++t) s -= a[kept[t] * n + p] * coef[t];
+    coef[p] = s / a[kept[p] * n + p];
+  }
+  // R⁻¹ (upper triangular), for the covariance (RᵀR)⁻¹ = R⁻¹R⁻ᵀ.
+  std::vector<Real> rinv(q * q, 0);
+  for (std::size_t c = 0; c < q; ++c) {
+    rinv[c * q + c] = 1 / a[kept[c] * n + c];
+    for (std::size_t p = c; p-- > 0;) {
+      Real s = 0;
+      for (std::size_t t = p + 1; t <= c; ++t) s += a[kept[t] * n + p] * rinv[t * q + c];
+      rinv[p * q + c] = -s / a[kept[p] * n + p];
     }
   }
+  auto cov = [&](std::size_t s, std::size_t t) {
+    Real sum = 0;
+    for (std::size_t c = std::max(s, t); c < q; ++c) sum += rinv[s * q + c] * rinv[t * q + c];
+    return sum;
+  };
+
   Fit fit;
   fit.m.assign(k, 0.0);
-  for (std::size_t j = 0; j < k; ++j) {
-    double s = 0;
-    for (std::size_t l = 0; l < k; ++l) s += inv[j * k + l] * sxy[l];
-    fit.m[j] = collinear[j] ? 0.0 : s;
-  }
+  for (std::size_t p = 0; p < q; ++p) fit.m[kept[p]] = static_cast<double>(coef[p]);
   if (with_const) {
-    double s = 0;
-    for (std::size_t j = 0; j < k; ++j) s += fit.m[j] * xbar[j];
-    fit.b = ybar - s;
+    Real s = 0;
+    for (std::size_t p = 0; p < q; ++p) s += coef[p] * xbar[kept[p]];
+    fit.b = static_cast<double>(ybar - s);
   }
-  double ssresid = 0;
-  double sstotal = 0;
+  Real ssresid = 0;
+  Real sstotal = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    double yhat = 0;
-    for (std::size_t j = 0; j < k; ++j) yhat += fit.m[j] * xs[i][j];
-    yhat += fit.b;
-    const double r = ys[i] - yhat;
+    Real yhat = 0;
+    for (std::size_t p = 0; p < q; ++p) yhat += coef[p] * (static_cast<Real>(xs[i][kept[p]]) - xbar[kept[p]]);
+    const Real r = (static_cast<Real>(ys[i]) - ybar) - yhat;
     ssresid += r * r;
-    const double t = with_const ? ys[i] - ybar : ys[i];
+    const Real t = with_const ? static_cast<Real>(ys[i]) - ybar : static_cast<Real>(ys[i]);
     sstotal += t * t;
   }
-  double k_eff = 0;
-  for (bool c : collinear) k_eff += c ? 0 : 1;
+  const auto k_eff = static_cast<double>(q);
   const double df = nd - k_eff - (with_const ? 1 : 0);
-  const double mse = df > 0 ? ssresid / df : nan;
+  const double mse = df > 0 ? static_cast<double>(ssresid) / df : nan;
   fit.se.assign(k, 0.0);
-  for (std::size_t j = 0; j < k; ++j) fit.se[j] = collinear[j] ? 0.0 : std::sqrt(inv[j * k + j] * mse);
+  for (std::size_t p = 0; p < q; ++p) fit.se[kept[p]] = std::sqrt(static_cast<double>(cov(p, p)) * mse);
   if (with_const) {
-    double s = 0;
-    for (std::size_t j = 0; j < k; ++j) {
-      for (std::size_t l = 0; l < k; ++l) s += xbar[j] * xbar[l] * inv[j * k + l];
-    }
-    fit.se_b = std::sqrt(mse * (1 / nd + s));
+    Real s = 0;
+    for (std::size_t p = 0; p < q; ++p)
+      for (std::size_t t = 0; t < q; ++t) s += static_cast<Real>(xbar[kept[p]]) * xbar[kept[t]] * cov(p, t);
+    fit.se_b = std::sqrt(mse * static_cast<double>(1 / static_cast<Real>(nd) + s));
   }
   fit.df = df;
-  fit.ssresid = ssresid;
-  fit.ssreg = sstotal - ssresid;
-  if (sstotal != 0) fit.r2 = fit.ssreg / sstotal;
-  if (df > 0) fit.sey = std::sqrt(ssresid / df);
-  if (k_eff > 0 && df > 0 && ssresid / df > 0) fit.f = (fit.ssreg / k_eff) / (ssresid / df);
+  fit.ssresid = static_cast<double>(ssresid);
+  fit.ssreg = static_cast<double>(sstotal - ssresid);
+  if (sstotal != 0) fit.r2 = fit.ssreg / static_cast<double>(sstotal);
+  if (df > 0) fit.sey = std::sqrt(fit.ssresid / df);
+  if (k_eff > 0 && df > 0 && fit.ssresid / df > 0) fit.f = (fit.ssreg / k_eff) / (fit.ssresid / df);
   return fit;
 }
 

@@ -1,7 +1,8 @@
 // VALUE, NUMBERVALUE, FIXED, DOLLAR, VALUETOTEXT and ARRAYTOTEXT: numbers from text and text
 // from numbers and values.
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/num.h"
@@ -71,13 +72,32 @@ std::string value_text(const Value& v, bool strict) {
   return "";
 }
 
+namespace {
+
+// The fixed text of a magnitude from its 15 significant digits: the places past them are
+// zeros, as the application writes them, never the binary expansion's noise.
+std::string digits15(double magnitude) {
+  if (magnitude == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", magnitude);
+  std::string mantissa;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') mantissa += *p;
+  const int exp = std::atoi(p + 1);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  const int point = exp + 1;  // digits before the decimal point
+  if (point <= 0) return "0." + std::string(static_cast<std::size_t>(-point), '0') + mantissa;
+  if (static_cast<std::size_t>(point) >= mantissa.size())
+    return mantissa + std::string(static_cast<std::size_t>(point) - mantissa.size(), '0');
+  return mantissa.substr(0, static_cast<std::size_t>(point)) + "." + mantissa.substr(static_cast<std::size_t>(point));
+}
+
+}  // namespace
+
 std::string format_fixed(double magnitude, std::int64_t decimals, bool grouping) {
   const auto places = static_cast<std::size_t>(decimals > 0 ? decimals : 0);
-  // The shortest fixed text that reads back as the number, so that digits past the ones the
-  // number stands for come out as zeros rather than as binary noise.
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed);
-  std::string digits = res.ec == std::errc() ? std::string(buf, res.ptr) : fixed_text(magnitude, static_cast<int>(places));
+  std::string digits = digits15(magnitude);
   std::string int_part = digits;
   std::string frac;
   if (auto dot = digits.find('.'); dot != std::string::npos) {

@@ -56,6 +56,11 @@ Value text_before_after(Args args, bool before) {
   const auto length = static_cast<std::int64_t>(std::max<std::size_t>(cs.size(), 1));
   if (instance == 0 || (mode != 0 && mode != 1)) return util::finish(CellError::Value);
   if (instance > length || instance < -length) return util::finish(CellError::Value);
+  // A delimiter that cannot fit in the text is an error of the call, not a delimiter not found.
+  if (!delims->empty() && std::all_of(delims->begin(), delims->end(), [&](const Chars& d) {
+        return static_cast<std::int64_t>(d.size()) > length;
+      }))
+    return util::finish(CellError::Value);
 
   std::vector<Match> matches = find_matches(cs, *delims, mode == 1);
   if (*match_end) {

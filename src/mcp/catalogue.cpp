@@ -6,6 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#include "core/assert.h"
+#include "engine/command.h"
+#include "engine/typed/describe.h"
+
 namespace quorvane {
 namespace {
 
@@ -15,9 +19,6 @@ using Names = std::initializer_list<std::string_view>;
 Json string(std::string_view description) {
   return JsonObject{{"type", "string"}, {"description", description}};
 }
-
-// Colour properties are plain strings on the wire; the separate name keeps the catalogue legible.
-Json color(std::string_view description) { return string(description); }
 
 Json boolean(std::string_view description) {
   return JsonObject{{"type", "boolean"}, {"description", description}};
@@ -32,6 +33,17 @@ Json enumeration(std::string_view description, std::span<const std::string_view>
 // The `steps` property of undo and redo.
 Json int_() {
   return JsonObject{{"type", "integer"}, {"minimum", 0}, {"description", "Number of steps (default 1)"}};
+}
+
+// The schema of a property that a tool passes on to a typed command, made from the command's
+// parameter row so that the two cannot drift apart.
+Json from_row(std::string_view id, std::string_view name, std::string_view description) {
+  const CommandSpec* spec = find_command(id);
+  QV_ASSERT(spec && spec->typed(), "a tool property made from a command that has no typed row");
+  for (const Param& p : spec->args)
+    if (p.name == name) return param_schema(p, description);
+  QV_ASSERT(false, "a tool property made from a parameter its command does not have");
+  return Json();
 }
 
 Json obj(Props properties, Names required) {
@@ -68,12 +80,6 @@ Json tool(std::string_view name, std::string_view title, std::string_view descri
 
 constexpr std::string_view range_text = R"~(A1-style range, e.g. "A1:D10", "B:B", "Sheet2!A1:C3")~";
 constexpr std::string_view cell_text = R"~(Cell, e.g. "B7" or "Sheet2!C3")~";
-
-constexpr std::string_view border_presets[] = {"bottom",        "top",          "left",           "right",
-                                  "none",          "all",          "outside",        "thickOutside",
-                                  "thickBottom",   "doubleBottom", "topBottom",      "topThickBottom",
-                                  "topDoubleBottom", "insideHorizontal", "insideVertical", "inside",
-                                  "diagonalDown",  "diagonalUp"};
 
 Json execute_command() {
   Json params = JsonObject{
@@ -160,28 +166,28 @@ Json select() {
 }
 
 Json format_range() {
-  Json font_size = JsonObject{{"type", "number"}, {"minimum", 1}, {"maximum", 409}, {"description", "Font size in points"}};
   JsonArray one_of;
-  one_of.push_back(enumeration("Border preset", border_presets));
-  one_of.push_back(obj({{"preset", enumeration("Border preset", border_presets)},
+  one_of.push_back(from_row("home.borders", "preset", "Border preset"));
+  // The line style stays a plain string on the wire: the command names its words.
+  one_of.push_back(obj({{"preset", from_row("home.borders", "preset", "Border preset")},
                         {"style", string("thin|medium|thick|dashed|dotted|double|hair…")},
-                        {"color", color(R"~(Border color "#RRGGBB")~")}},
+                        {"color", from_row("home.borders", "color", R"~(Border color "#RRGGBB")~")}},
                        {"preset"}));
   Json borders = JsonObject{{"description", "A border preset name, or {preset, style?, color?}"},
                             {"oneOf", std::move(one_of)}};
   return tool("format_range", "Format range",
               R"~(Apply several formats to a range in one call: bold, italic, underline, font name/size, font color, fill color, number format, horizontal alignment, wrap, borders. Colors are "#RRGGBB" (fontColor also "auto", fillColor also "none"). numberFormat is a name (General, Number, Currency, Accounting, Comma, Percentage, Short Date, Long Date, Time, Fraction, Scientific, Text) or a format code ("#,##0.00", "0%", "yyyy-mm-dd"). Each property runs one command; the result lists them.)~",
-              obj({{"range", string(range_text)},
-                   {"bold", boolean("Bold on/off")},
-                   {"italic", boolean("Italic on/off")},
-                   {"underline", boolean("Single underline on/off")},
-                   {"fontName", string(R"~(Font family, e.g. "Calibri")~")},
-                   {"fontSize", std::move(font_size)},
-                   {"fontColor", color(R"~(Text color "#RRGGBB" or "auto")~")},
-                   {"fillColor", color(R"~(Background color "#RRGGBB" or "none")~")},
-                   {"numberFormat", string("Number format name or code")},
+              obj({{"range", from_row("home.bold", "range", range_text)},
+                   {"bold", from_row("home.bold", "on", "Bold on/off")},
+                   {"italic", from_row("home.italic", "on", "Italic on/off")},
+                   {"underline", from_row("home.underline", "on", "Single underline on/off")},
+                   {"fontName", from_row("home.fontName", "name", R"~(Font family, e.g. "Calibri")~")},
+                   {"fontSize", from_row("home.fontSize", "size", "Font size in points")},
+                   {"fontColor", from_row("home.fontColor", "color", R"~(Text color "#RRGGBB" or "auto")~")},
+                   {"fillColor", from_row("home.fillColor", "color", R"~(Background color "#RRGGBB" or "none")~")},
+                   {"numberFormat", from_row("home.numberFormat", "format", "Number format name or code")},
                    {"horizontalAlign", enumeration("Horizontal alignment", {"left", "center", "right", "justify"})},
-                   {"wrapText", boolean("Wrap text on/off")},
+                   {"wrapText", from_row("home.wrapText", "on", "Wrap text on/off")},
                    {"borders", std::move(borders)}},
                   {"range"}),
               ReadOnly::No);
@@ -260,7 +266,7 @@ Json open_workbook() {
               "Open a workbook file (.xlsx, .xlsm, .xls, .xlsb, .ods, .csv, .tsv, .txt, .json) and make it the active "
               "workbook. Legacy .xls workbooks import values, formulas and number formats; XLSB and ODS files import "
               "worksheet data and cached formula values only. Check the returned warnings.",
-              obj({{"path", string("File path")}}, {"path"}), ReadOnly::No);
+              obj({{"path", from_row("file.open", "path", "File path")}}, {"path"}), ReadOnly::No);
 }
 
 Json save_workbook() {
@@ -268,13 +274,13 @@ Json save_workbook() {
               "Save the active workbook. The format follows the extension (.xlsx default; .csv/.tsv save the active "
               "sheet; .json; .html). Without `path` saves to the workbook's current file. Overwrites an existing "
               "file; paths must lie inside the server's folder (`--root`).",
-              obj({{"path", string("Destination path")}}, {}), ReadOnly::No, Destructive::Yes);
+              obj({{"path", from_row("file.save", "path", "Destination path")}}, {}), ReadOnly::No, Destructive::Yes);
 }
 
 Json new_workbook() {
   return tool("new_workbook", "New workbook",
               R"~(Create a new workbook and make it active: blank, or a built-in sample ("budget", "sales", "grades").)~",
-              obj({{"sample", enumeration("Sample workbook", {"budget", "sales", "grades"})}}, {}), ReadOnly::No);
+              obj({{"sample", from_row("file.new", "sample", "Sample workbook")}}, {}), ReadOnly::No);
 }
 
 Json undo() {
@@ -303,7 +309,38 @@ Json list_functions() {
               ReadOnly::Yes);
 }
 
+// Every tool property that a tool passes on to a command parameter, in catalogue order.
+constexpr ToolParam forwarded[] = {
+    {"write_range", "range", "range.setValues", "range"},   {"write_range", "values", "range.setValues", "values"},
+    {"set_cell", "cell", "cell.set", "cell"},               {"set_cell", "input", "cell.set", "input"},
+    {"read_range", "range", "sheet.read", "range"},         {"read_range", "sheet", "sheet.read", "sheet"},
+    {"read_range", "formulas", "sheet.read", "formulas"},   {"read_range", "formatted", "sheet.read", "formatted"},
+    {"get_cell", "cell", "cell.get", "cell"},               {"evaluate_formula", "formula", "formulas.evaluate", "formula"},
+    {"evaluate_formula", "cell", "formulas.evaluate", "cell"},
+    {"select", "range", "selection.set", "range"},          {"select", "active", "selection.set", "active"},
+    {"format_range", "range", "home.bold", "range"},        {"format_range", "bold", "home.bold", "on"},
+    {"format_range", "italic", "home.italic", "on"},        {"format_range", "underline", "home.underline", "on"},
+    {"format_range", "fontName", "home.fontName", "name"},  {"format_range", "fontSize", "home.fontSize", "size"},
+    {"format_range", "fontColor", "home.fontColor", "color"}, {"format_range", "fillColor", "home.fillColor", "color"},
+    {"format_range", "numberFormat", "home.numberFormat", "format"}, {"format_range", "wrapText", "home.wrapText", "on"},
+    {"insert_chart", "range", "insert.chart", "range"},     {"insert_chart", "type", "insert.chart", "type"},
+    {"insert_chart", "subtype", "insert.chart", "subtype"}, {"insert_chart", "title", "insert.chart", "title"},
+    {"insert_chart", "at", "insert.chart", "at"},           {"create_table", "range", "insert.table", "range"},
+    {"create_table", "style", "insert.table", "style"},     {"create_table", "header", "insert.table", "header"},
+    {"create_table", "name", "insert.table", "name"},       {"sort_range", "range", "data.sort", "range"},
+    {"sort_range", "header", "data.sort", "header"},        {"filter", "column", "data.filterBy", "column"},
+    {"filter", "values", "data.filterBy", "values"},        {"filter", "custom", "data.filterBy", "custom"},
+    {"filter", "top", "data.filterBy", "top"},              {"filter", "blanks", "data.filterBy", "blanks"},
+    {"filter", "clear", "data.filterBy", "clear"},          {"open_workbook", "path", "file.open", "path"},
+    {"save_workbook", "path", "file.save", "path"},         {"new_workbook", "sample", "file.new", "sample"},
+    {"undo", "steps", "edit.undo", "steps"},                {"redo", "steps", "edit.redo", "steps"},
+    {"list_functions", "search", "formulas.functions", "search"},
+    {"list_functions", "category", "formulas.functions", "category"},
+};
+
 }  // namespace
+
+std::span<const ToolParam> tool_params() { return forwarded; }
 
 Json tool_definitions() {
   return JsonArray{execute_command(), list_commands(), inspect_workbook(), read_range(),   write_range(),

@@ -61,7 +61,8 @@ std::vector<FmtTok> rewrite_date(const std::vector<FmtTok>& in) {
         continue;
       }
     }
-    if (t.is<FmtTok::Dt>() || t.is<FmtTok::Fill>())
+    // General beside date parts writes the value itself there ("ddGeneral").
+    if (t.is<FmtTok::Dt>() || t.is<FmtTok::Fill>() || t.is<FmtTok::General>())
       out.push_back(t);
     else
       push_lit(out, t.literal_text());
@@ -99,6 +100,13 @@ std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) 
     after_commas[i] = next;
     if (!in[i].is<FmtTok::Comma>()) next = i;
   }
+  // The same past literals too: a comma in the whole part with more digit placeholders after it,
+  // even beyond a literal ("0,## ##, ##"), groups thousands rather than scaling.
+  std::vector<std::size_t> after_commas_and_literals(in.size());
+  for (std::size_t i = in.size(), next = in.size(); i-- > 0;) {
+    after_commas_and_literals[i] = next;
+    if (!in[i].is<FmtTok::Comma>() && !in[i].is<FmtTok::Lit>()) next = i;
+  }
   for (std::size_t i = 0; i < in.size(); ++i) {
     const FmtTok& t = in[i];
     bool is_bar = false;
@@ -115,7 +123,9 @@ std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) 
     } else if (t.is<FmtTok::Comma>()) {
       const std::size_t j = after_commas[i];
       const bool digit_next = j < in.size() && in[j].is<FmtTok::Digit>();
-      if (digit_next && digit_seen && !point_taken && !exp_taken) {
+      const std::size_t jl = after_commas_and_literals[i];
+      const bool digit_later = jl < in.size() && in[jl].is<FmtTok::Digit>();
+      if ((digit_next || digit_later) && digit_seen && !point_taken && !exp_taken) {
         sec.thousands = true;
       } else if (digit_next) {
         push_lit(out, ",");

@@ -61,6 +61,57 @@ Formatted format_text(const std::string& text, const NumberFormat& f) {
   return Formatted{text, std::nullopt, std::nullopt, false};
 }
 
+// Whether TEXT can read a code at all: every quote closed, every "[" closed, at most four
+// sections. Cells show such codes as best they can; TEXT
+// refuses them with #VALUE!.
+bool readable_code(std::string_view code) {
+  std::size_t sections = 1;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') {
+      const std::size_t close = code.find('"', i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if ((c == '\\' || c == '*' || c == '_') && i + 1 < code.size()) {
+      ++i;
+      while (i + 1 < code.size() && (static_cast<unsigned char>(code[i + 1]) & 0xC0) == 0x80) ++i;
+    } else if (c == '[') {
+      const std::size_t close = code.find(']', i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (c == ';') {
+      if (++sections > 4) return false;
+    }
+  }
+  return true;
+}
+
+// A time written h:m or h:m:s with whole fields of one or two digits and seconds possibly with
+// decimals, read even when its minutes or seconds run past 59 ("0:59:99" is 1:00:39): TEXT
+// reads such text as a time before it tries it as a number.
+std::optional<double> loose_time(std::string_view s) {
+  double fields[3] = {0, 0, 0};
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (count < 3) {
+    const std::size_t start = i;
+    double v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
+    const std::size_t len = i - start;
+    if (len == 0 || (count > 0 && len > 2) || len > 5) return std::nullopt;
+    if (count == 2 && i < s.size() && s[i] == '.') {
+      double scale = 0.1;
+      for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) v += (s[i] - '0') * scale;
+    }
+    fields[count++] = v;
+    if (i == s.size()) break;
+    if (s[i] != ':') return std::nullopt;
+    ++i;
+  }
+  if (count < 2 || i != s.size()) return std::nullopt;
+  return (fields[0] * 3600 + fields[1] * 60 + fields[2]) / 86400;
+}
+
 }  // namespace
 
 FormattedNumber NumberFormat::format_number(double x, DateSystem sys, GeneralSign sign) const {
@@ -117,6 +168,7 @@ Formatted format_value(const Value& value, const NumberFormat& format, DateSyste
 
 Result<std::string, CellError> text_function(const Value& value, std::string_view code, DateSystem sys) {
   if (code.empty()) return std::string();
+  if (!readable_code(code)) return Err{CellError::Value};
   const NumberFormat format = cached_number_format(code);
 
   static const Value zero = Value::number(0);
@@ -137,7 +189,12 @@ Result<std::string, CellError> text_function(const Value& value, std::string_vie
     case Value::Kind::Number: x = v->as_number(); break;
     case Value::Kind::Bool: return format_text(v->as_bool() ? "TRUE" : "FALSE", format).text;
     case Value::Kind::Text: {
-      auto num = parse_numeric(trim(v->as_text()), DateSystem::D1900);
+      const std::string_view t = trim(v->as_text());
+      if (auto time = loose_time(t)) {
+        x = *time;
+        break;
+      }
+      auto num = parse_numeric(t, DateSystem::D1900);
       if (!num) return format_text(v->as_text(), format).text;
       x = num->value;
       break;

@@ -148,43 +148,30 @@ KindShape shape_of(ChartKind k, std::size_t series_count) {
   }
 }
 
-bool is_line_list_kind(ChartKind k) {
-  switch (k) {
-    case ChartKind::Line:
+// The plot group a series of a combo is drawn in: its own kind where a combo can hold it
+// (columns and bars, lines, areas), else a line. A series that leaves the kind to the chart is
+// a column when it comes first and a line after it.
+PlotGroup combo_shape(const SeriesAt& at) {
+  using F = GroupFamily;
+  const std::optional<ChartKind> k = at.second->kind;
+  if (!k || *k == ChartKind::Combo) return at.first == 0 && !at.second->secondary ? PlotGroup{} : PlotGroup{F::Line, false, false};
+  switch (*k) {
+    case ChartKind::ColumnClustered:
+    case ChartKind::ColumnStacked:
+    case ChartKind::ColumnStacked100:
+    case ChartKind::BarClustered:
+    case ChartKind::BarStacked:
+    case ChartKind::BarStacked100:
     case ChartKind::LineMarkers:
     case ChartKind::LineStacked:
     case ChartKind::Area:
-    case ChartKind::AreaStacked:
-    case ChartKind::Scatter:
-    case ChartKind::ScatterLines:
-    case ChartKind::Radar: return true;
-    default: return false;
+    case ChartKind::AreaStacked: return shape_of(*k, 0).group;
+    default: return {F::Line, false, false};
   }
 }
 
-PlotGroup secondary_shape(std::optional<ChartKind> k) {
-  using F = GroupFamily;
-  if (!k) return {F::Line, false, false};
-  switch (*k) {
-    case ChartKind::ColumnStacked: return {F::Bar, false, false, "stacked"};
-    case ChartKind::ColumnStacked100: return {F::Bar, false, false, "percentStacked"};
-    case ChartKind::BarClustered: return {F::Bar, true, false, "clustered"};
-    case ChartKind::BarStacked: return {F::Bar, true, false, "stacked"};
-    case ChartKind::BarStacked100: return {F::Bar, true, false, "percentStacked"};
-    case ChartKind::Line:
-    case ChartKind::LineMarkers:
-    case ChartKind::LineStacked:
-    case ChartKind::Pie:
-    case ChartKind::Doughnut:
-    case ChartKind::Area:
-    case ChartKind::AreaStacked:
-    case ChartKind::Scatter:
-    case ChartKind::ScatterLines:
-    case ChartKind::Bubble:
-    case ChartKind::Radar:
-    case ChartKind::Stock: return {F::Line, false, false};
-    default: return {F::Bar, false, false, "clustered"};
-  }
+bool same_group(const PlotGroup& a, const PlotGroup& b) {
+  return a.family == b.family && a.flag == b.flag && a.markers == b.markers && a.grouping == b.grouping;
 }
 
 std::string data_f(std::string_view tag, std::string_view ref_el, std::string_view t) {
@@ -400,24 +387,31 @@ std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& c)
   const AxisSpec val{c.y_title, "l", 2, 1, false, false, c.gridlines, false};
   std::string axes;
   if (c.kind == ChartKind::Combo) {
-    std::vector<SeriesAt> bars, lines, secondary;
+    // One plot group per kind of series, on the primary axes or the secondary ones, so that each
+    // series keeps its kind; bar groups come first, the others in the order their series come.
+    struct Group {
+      PlotGroup shape;
+      bool secondary = false;
+      std::vector<SeriesAt> series;
+    };
+    std::vector<Group> groups;
     for (const auto& at : all) {
-      const Series& s = *at.second;
-      const bool chart_decides = !s.kind || *s.kind == ChartKind::Combo;
-      if (s.secondary)
-        secondary.push_back(at);
-      else if (chart_decides ? at.first == 0 : !is_line_list_kind(*s.kind))
-        bars.push_back(at);
-      else
-        lines.push_back(at);
+      const PlotGroup shape = combo_shape(at);
+      const bool secondary = at.second->secondary;
+      auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+        return g.secondary == secondary && same_group(g.shape, shape);
+      });
+      if (it == groups.end()) it = groups.insert(groups.end(), Group{shape, secondary, {}});
+      it->series.push_back(at);
     }
-    if (!bars.empty() || (lines.empty() && secondary.empty()))
-      out += group_xml({GroupFamily::Bar, false, false, "clustered"}, bars, c.data_labels, 1, 2, book, sheet);
-    if (!lines.empty()) out += group_xml({GroupFamily::Line, false, false}, lines, c.data_labels, 1, 2, book, sheet);
-    if (!secondary.empty())
-      out += group_xml(secondary_shape(secondary.front().second->kind), secondary, c.data_labels, 3, 4, book, sheet);
+    std::stable_partition(groups.begin(), groups.end(), [](const Group& g) { return !g.secondary; });
+    std::stable_partition(groups.begin(), groups.end(),
+                          [](const Group& g) { return !g.secondary && g.shape.family == GroupFamily::Bar; });
+    if (groups.empty()) out += group_xml(PlotGroup{}, {}, c.data_labels, 1, 2, book, sheet);
+    for (const Group& g : groups)
+      out += group_xml(g.shape, g.series, c.data_labels, g.secondary ? 3 : 1, g.secondary ? 4 : 2, book, sheet);
     axes = axis_xml(cat) + axis_xml(val);
-    if (!secondary.empty())
+    if (std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.secondary; }))
       axes += axis_xml({std::nullopt, "b", 3, 4, true, true, false, false}) +
               axis_xml({std::nullopt, "r", 4, 3, false, false, false, true});
   } else {

@@ -26,6 +26,10 @@ std::string from_file(std::string_view text);
 std::string expr_to_file(const Expr& tree);
 std::string expr_to_file(Expr&& tree);
 
+// Whether a cell formula is marked to be calculated on every recalculation (the cell's "ca"
+// flag): it calls a volatile function, or spills a reference that only a calculation gives.
+bool always_calculated(const Expr& tree);
+
 // Gives "_xlpm." to LAMBDA parameters, LET names and their uses. `scope` lists names already
 // bound outside the tree (compared without regard to ASCII case).
 Expr prefix_params(Expr expr, const std::vector<std::string>& scope);
@@ -39,6 +43,10 @@ namespace tables {
 // The prefixed file spelling of a function name ("_xlfn.XLOOKUP", "_xlfn._xlws.SORT"), or none
 // when the function needs no prefix.
 std::optional<std::string> file_function_name(std::string_view name);
+
+// Whether a name (any ASCII letter case) is a worksheet function's, as files know them: the
+// legacy table, the prefixed list and the functions named by their text.
+bool is_function_name(std::string_view name);
 
 }  // namespace tables
 }  // namespace quorvane

@@ -60,7 +60,12 @@ std::optional<double> parse_iso_datetime(std::string_view text, DateSystem sys) 
     if (count < 3) return std::nullopt;
     const auto y = date_piece(pieces[0]), m = date_piece(pieces[1]), d = date_piece(pieces[2]);
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return std::nullopt;
-    const auto s = serial_from_ymd(sys, *y, *m, *d);
+    // The last two days of 1899 are the days the application's day numbers count from: a time
+    // without a day is written on 1899-12-30, serial 0, in files that store dates as text.
+    // Other years before 1900 keep the two-digit reading of serial_from_ymd.
+    std::optional<double> s;
+    if (*y == 1899 && *m == 12 && *d >= 30) s = double(*d - 30);
+    else s = serial_from_ymd(sys, *y, *m, *d);
     if (!s) return std::nullopt;
     serial = *s;
   }

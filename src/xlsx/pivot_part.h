@@ -94,10 +94,24 @@ class PivotWriter {
 
  private:
   std::vector<std::pair<std::uint32_t, std::string>> caches_;
+  // A part saved as it was read, its number-format ids changed to this save's.
+  struct AsRead {
+    std::string part;
+    std::string_view content_type;
+    std::string text;
+    const PivotAsRead* origin = nullptr;
+  };
+  // Saves the table as read; false when its parts cannot be related as they were.
+  bool add_as_read(const PivotAsRead& origin, write::Out& out, write::Rels& sheet_rels);
+
   std::vector<Pending> pending_;
+  std::vector<AsRead> as_read_;
   std::vector<std::string> left_out_;
   std::uint32_t table_count_ = 0;
 };
+
+// A digest of the cache parts the table's source data gives; none when it cannot be read.
+std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const PivotTable& table, std::size_t sheet);
 
 // The text of one pivotTableDefinition part.
 std::string table_xml(const Workbook& book, const PivotTable& table, std::size_t position, const pivot::Cache& cache,

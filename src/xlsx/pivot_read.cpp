@@ -1,8 +1,10 @@
 // Reading PivotTables from pivot table and pivot cache definition parts into model records.
 #include "xlsx/pivot_part.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/text.h"
 #include "formula/printer.h"
@@ -365,6 +367,53 @@ std::optional<PivotTable> read_table(read::Import& imp, const El& root, const Ca
   return t;
 }
 
+// The number-format ids past the built-in ones that a part names (numFmtId="…"), each once.
+void custom_format_ids(std::string_view text, std::vector<std::uint32_t>& out) {
+  constexpr std::string_view key = "numFmtId=\"";
+  for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    const std::size_t end = text.find('"', from);
+    if (end == std::string_view::npos) break;
+    const auto id = xml::parse_u32(text.substr(from, end - from));
+    if (id && *id >= 164 && std::find(out.begin(), out.end(), *id) == out.end()) out.push_back(*id);
+  }
+}
+
+// A table's definition, cache and records parts as read, for saving it unchanged. None when a
+// part cannot be read whole, or when the table names differential formats, whose ids only the
+// file's own styles part gives (it is then written from the model).
+std::shared_ptr<const PivotAsRead> parts_as_read(read::Import& imp, const std::string& table_part,
+                                                 const std::string& cache_part) {
+  auto whole = [&](const std::string& name) -> std::optional<std::string> {
+    auto bytes = imp.ctx.pkg.read(name);
+    if (!bytes || !*bytes) return std::nullopt;
+    return std::move(**bytes);
+  };
+  auto definition = whole(table_part);
+  auto cache = whole(cache_part);
+  if (!definition || !cache || definition->find("dxfId=") != std::string::npos) return nullptr;
+  auto made = std::make_shared<PivotAsRead>();
+  auto cache_rels = imp.ctx.rels(cache_part);
+  if (!cache_rels) return nullptr;
+  for (const Rel& r : *cache_rels)
+    if (r.kind == "pivotCacheRecords" && !r.external) {
+      made->cache_records = whole(r.target);
+      if (!made->cache_records) return nullptr;
+      break;
+    }
+  std::vector<std::uint32_t> ids;
+  custom_format_ids(*definition, ids);
+  custom_format_ids(*cache, ids);
+  for (const std::uint32_t id : ids) {
+    const auto it = imp.num_fmts.find(id);
+    if (it == imp.num_fmts.end()) return nullptr;
+    made->num_fmts.emplace_back(id, it->second);
+  }
+  made->definition = std::move(*definition);
+  made->cache_definition = std::move(*cache);
+  return made;
+}
+
 }  // namespace
 
 CachesIn::CachesIn(const El& workbook, std::span<const Rel> workbook_rels) {
@@ -441,6 +490,7 @@ Result<std::vector<PivotTable>, IoError> read_pivots(read::Import& imp, CachesIn
     if (!table) continue;
     table->id = caches.next_id;
     if (caches.next_id != std::numeric_limits<std::uint32_t>::max()) ++caches.next_id;
+    table->origin.parts = parts_as_read(imp, rel.target, *cache_part);
     out.push_back(std::move(*table));
   }
   return out;

@@ -122,13 +122,112 @@ bool any_same(const std::vector<std::string>& list, std::string_view text) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return pivot::same(s, text); });
 }
 
+std::optional<std::uint64_t> digest_of(const std::optional<Cache>& cache, DateSystem sys) {
+  if (!cache) return std::nullopt;
+  std::string text = definition_xml(*cache, sys, std::string("rId1"));
+  if (cache->records) text += *cache->records;
+  return std::hash<std::string>{}(text);
+}
+
+// The root element's start tag of a part: from its "<" to its ">".
+std::optional<std::pair<std::size_t, std::size_t>> root_tag(std::string_view text) {
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    if (at + 1 < text.size() && text[at + 1] != '?' && text[at + 1] != '!') break;
+    ++at;
+  }
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t end = text.find('>', at);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::pair{at, end};
+}
+
+// The root element's attribute whose qualified name `pick` accepts, given `value`; false when
+// the root has no such attribute.
+template <class Pick>
+bool set_root_attr(std::string& text, Pick&& pick, std::string_view value) {
+  const auto tag = root_tag(text);
+  if (!tag) return false;
+  std::size_t at = tag->first;
+  while (at < tag->second) {
+    const std::size_t eq = text.find("=\"", at);
+    if (eq == std::string::npos || eq > tag->second) return false;
+    std::size_t name = eq;
+    while (name > tag->first && text[name - 1] != ' ' && text[name - 1] != '\t' && text[name - 1] != '\n' &&
+           text[name - 1] != '\r')
+      --name;
+    const std::size_t close = text.find('"', eq + 2);
+    if (close == std::string::npos) return false;
+    if (pick(std::string_view(text).substr(name, eq - name))) {
+      text.replace(eq + 2, close - eq - 2, value);
+      return true;
+    }
+    at = close + 1;
+  }
+  return false;
+}
+
+// Every numFmtId="…" past the built-in ids given this save's id for the same code.
+std::string with_format_ids(std::string text, const PivotAsRead& origin, const PivotWriter::NumFmtLookup& lookup) {
+  constexpr std::string_view key = "numFmtId=\"";
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    const std::size_t end = text.find('"', from);
+    if (end == std::string::npos) break;
+    const auto id = xml::parse_u32(std::string_view(text).substr(from, end - from));
+    if (!id || *id < 164) continue;
+    for (const auto& [old_id, code] : origin.num_fmts)
+      if (old_id == *id) {
+        text.replace(from, end - from, q(lookup(code).value_or(0)));
+        break;
+      }
+  }
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const PivotTable& table, std::size_t sheet) {
+  return digest_of(pivot::build_cache(book, table, sheet), book.date_system);
+}
+
+bool PivotWriter::add_as_read(const PivotAsRead& origin, write::Out& out, write::Rels& sheet_rels) {
+  const auto n = static_cast<std::uint32_t>(caches_.size() + 1);
+  const std::string ns = q(n);
+  std::string definition = origin.definition;
+  if (!set_root_attr(definition, [](std::string_view name) { return name == "cacheId"; }, ns)) return false;
+  std::string cache = origin.cache_definition;
+  if (origin.cache_records) {
+    // The cache names its records by a relationship id: this save's.
+    write::Rels def_rels;
+    const std::string id = def_rels.add("pivotCacheRecords", "pivotCacheRecords" + ns + ".xml");
+    const auto is_rel_id = [](std::string_view name) { return name.size() > 3 && name.ends_with(":id"); };
+    if (!set_root_attr(cache, is_rel_id, id)) return false;
+    out.part("xl/pivotCache/_rels/pivotCacheDefinition" + ns + ".xml.rels", std::nullopt, def_rels.xml());
+    as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheRecords" + ns + ".xml", ct_records, *origin.cache_records, &origin});
+  }
+  as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition, std::move(cache), &origin});
+  caches_.emplace_back(n, "pivotCache/pivotCacheDefinition" + ns + ".xml");
+  const std::uint32_t t = ++table_count_;
+  sheet_rels.add("pivotTable", "../pivotTables/pivotTable" + q(t) + ".xml");
+  write::Rels table_rels;
+  table_rels.add("pivotCacheDefinition", "../pivotCache/pivotCacheDefinition" + ns + ".xml");
+  out.part("xl/pivotTables/_rels/pivotTable" + q(t) + ".xml.rels", std::nullopt, table_rels.xml());
+  as_read_.push_back(AsRead{"xl/pivotTables/pivotTable" + q(t) + ".xml", ct_table, std::move(definition), &origin});
+  return true;
+}
 
 void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out, write::Rels& sheet_rels) {
   if (s >= book.sheets.size()) return;
   const auto& pivots = book.sheet(s).pivots;
   for (std::size_t i = 0; i < pivots.size(); ++i) {
     auto cache = pivot::build_cache(book, pivots[i], s);
+    // A table nobody changed, over a source that still gives what it gave (or still cannot be
+    // read), is saved as it was read: its layout and items in the file's own order.
+    if (const PivotAsRead* origin = pivots[i].origin.parts.get();
+        origin && origin->table == pivots[i] && digest_of(cache, book.date_system) == origin->source_digest &&
+        add_as_read(*origin, out, sheet_rels))
+      continue;
     if (!cache) {
       // Without a cache there is nothing the table part could point to; the report cells stay.
       left_out_.push_back("PivotTable \"" + pivots[i].name + "\" on sheet \"" + book.sheet(s).name +
@@ -170,6 +269,9 @@ std::string PivotWriter::workbook_xml(write::Rels& workbook_rels) const {
 
 std::vector<std::string> PivotWriter::number_formats(const Workbook& book) const {
   std::vector<std::string> out;
+  for (const AsRead& a : as_read_)
+    for (const auto& [id, code] : a.origin->num_fmts)
+      if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
   for (const Pending& p : pending_)
     if (const PivotTable* t = locate(book, p.sheet, p.pivot))
       for (const PivotValue& v : t->values)
@@ -182,6 +284,8 @@ void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLook
   for (const Pending& p : pending_)
     if (const PivotTable* t = locate(book, p.sheet, p.pivot))
       out.part(p.part, ct_table, table_xml(book, *t, p.pivot, p.cache, p.cache_id, lookup));
+  for (AsRead& a : as_read_) out.part(a.part, a.content_type, with_format_ids(std::move(a.text), *a.origin, lookup));
+  as_read_.clear();
   pending_.clear();
   caches_.clear();
 }

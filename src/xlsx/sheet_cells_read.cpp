@@ -315,8 +315,9 @@ class SheetReader {
     if (is(t, "d")) {
       if (const auto serial = parse_iso_datetime(text, imp_.date1904 ? DateSystem::D1904 : DateSystem::D1900))
         return Value::number(*serial);
-      imp_.ctx.warn("some date cells could not be read");
-      return Value();
+      // Nothing is lost: the text stays the cell's value.
+      imp_.ctx.warn("some date cells hold text that is not an ISO 8601 date or time; kept it as text");
+      return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
     }
     if (is(t, "e")) return Value::error(cell_error_parse(text).value_or(CellError::Value));
     if (is(t, "s")) {

@@ -270,7 +270,6 @@ class SheetWriter {
       s += f->array ? f->array->a1() : array_ref->a1();
       s += '"';
     }
-    s += '>';
     append_formula(s, *f);
     n = 0;
     put("</f>");
@@ -302,23 +301,40 @@ class SheetWriter {
   // Cells of one shape share a tree. When the file form of that tree is its own text (no
   // prefixed function, no "@", spill or trim, nothing renamed), the file form of every cell of
   // the shape is that cell's text, since moving a tree changes only its addresses: the shape is
-  // converted once instead of once per cell.
+  // converted once instead of once per cell. Appends the rest of the element's start tag, then
+  // the text.
   void append_formula(std::string& s, const Formula& f) {
     if (f.has_tree() && f.shape_tree.use_count() > 1) {
-      const auto it = plain_shapes_.find(f.shape_tree.get());
-      if (it != plain_shapes_.end() && it->second) {
+      const auto it = shapes_.find(f.shape_tree.get());
+      if (it != shapes_.end() && it->second.plain) {
+        s += it->second.calc ? " ca=\"1\">" : ">";
         xml::append_esc(s, f.text_in(text_));
         return;
       }
-      if (it == plain_shapes_.end() && !f.is_moved()) {
+      if (it == shapes_.end() && !f.is_moved()) {
         const std::string file = fmla::to_file(f);
-        plain_shapes_.emplace(f.shape_tree.get(), file == f.text_in(text_));
+        const Shape shape{file == f.text_in(text_), fmla::always_calculated(*f.shape_tree)};
+        shapes_.emplace(f.shape_tree.get(), shape);
+        s += shape.calc ? " ca=\"1\">" : ">";
         xml::append_esc(s, file);
         return;
       }
+      if (it != shapes_.end()) {
+        s += it->second.calc ? " ca=\"1\">" : ">";
+        xml::append_esc(s, fmla::to_file(f));
+        return;
+      }
     }
+    const bool calc = f.has_tree() ? fmla::always_calculated(*f.shape_tree) : false;
+    s += calc ? " ca=\"1\">" : ">";
     xml::append_esc(s, fmla::to_file(f));
   }
+
+  // What a shared tree's cells have in common when written.
+  struct Shape {
+    bool plain = false;  // the file form of a cell is its own text
+    bool calc = false;   // the cells are marked to be calculated on every recalculation
+  };
 
   const Workbook& book_;
   std::size_t index_;
@@ -331,7 +347,7 @@ class SheetWriter {
   std::optional<IoError> fault_;
   std::map<CellRef, RangeRef> anchors_;
   std::map<std::uint32_t, std::map<std::uint32_t, Extra>> extras_;
-  std::unordered_map<const Expr*, bool> plain_shapes_;  // shared tree: its file form is its text
+  std::unordered_map<const Expr*, Shape> shapes_;
   std::string text_;  // a copied formula's text, made for the cell being written
 };
 

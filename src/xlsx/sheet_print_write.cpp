@@ -50,7 +50,7 @@ void page_margins_xml(const SheetOut& so, std::string& s) {
   const auto& m = so.sheet.print.margins;
   static constexpr const char* names[6] = {"left", "right", "top", "bottom", "header", "footer"};
   s += "<pageMargins";
-  for (std::size_t i = 0; i < 6; ++i) s += std::string(" ") + names[i] + "=\"" + xml::num(double(m[i])) + "\"";
+  for (std::size_t i = 0; i < 6; ++i) s += std::string(" ") + names[i] + "=\"" + xml::num(m[i]) + "\"";
   s += "/>";
 }
 

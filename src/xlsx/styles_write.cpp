@@ -1,6 +1,7 @@
 // The styles part text: ids follow first use, so equal fonts, fills and borders are written once.
 #include "xlsx/styles_write.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -68,9 +69,18 @@ std::string protection_xml(const Protection& p) {
 }  // namespace
 
 std::uint32_t NumFmts::id(std::string_view code) {
-  if (const auto b = builtin_id(code)) return *b;
+  if (const auto b = builtin_id(code)) {
+    // The accounting formats are written out with their ids, as the application writes them:
+    // readers that do not know these ids show the cells unformatted otherwise.
+    if (*b < 41 || *b > 44) return *b;
+    if (ids_.emplace(std::string(code), *b).second) {
+      const auto at = std::find_if(list_.begin(), list_.end(), [&](const auto& e) { return e.first > *b; });
+      list_.emplace(at, *b, std::string(code));
+    }
+    return *b;
+  }
   if (const auto it = ids_.find(code); it != ids_.end()) return it->second;
-  const auto id = static_cast<std::uint32_t>(164 + list_.size());
+  const auto id = static_cast<std::uint32_t>(164 + custom_count_++);
   list_.emplace_back(id, std::string(code));
   ids_.emplace(std::string(code), id);
   return id;
@@ -105,7 +115,7 @@ std::string font_xml(const Font& font, bool differential) {
   if (differential) {
     if (!font.color.is_auto()) s += "<color " + color_attrs(font.color) + "/>";
   } else {
-    s += "<sz val=\"" + xml::num(static_cast<double>(font.size)) + "\"/>";
+    s += "<sz val=\"" + xml::num(font.size) + "\"/>";
     s += font.color.is_auto() ? std::string("<color theme=\"1\"/>") : "<color " + color_attrs(font.color) + "/>";
     s += "<name val=\"" + xml::esc_attr(font.name) + "\"/><family val=\"2\"/>";
   }

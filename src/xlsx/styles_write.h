@@ -18,11 +18,13 @@ namespace quorvane {
 class NumFmts {
  public:
   std::uint32_t id(std::string_view code);
+  // The formats written in the styles part: the codes of their own ids, and the accounting formats.
   const std::vector<std::pair<std::uint32_t, std::string>>& custom() const { return list_; }
 
  private:
-  std::vector<std::pair<std::uint32_t, std::string>> list_;
+  std::vector<std::pair<std::uint32_t, std::string>> list_;  // in the order of their ids
   std::map<std::string, std::uint32_t, std::less<>> ids_;
+  std::uint32_t custom_count_ = 0;
 };
 
 // The position of an equal differential format, appending a copy when there is none.

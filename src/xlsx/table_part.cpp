@@ -19,6 +19,7 @@ namespace table_part {
 namespace {
 
 constexpr std::string_view ct_table = "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+constexpr std::string_view ct_query_table = "application/vnd.openxmlformats-officedocument.spreadsheetml.queryTable+xml";
 
 constexpr std::string_view totals_names[] = {"",    "average", "count",  "countNums", "max",
                                              "min", "sum",     "stdDev", "var",       "custom"};
@@ -28,8 +29,6 @@ TotalsFn totals_of(std::string_view text) {
     if (text == totals_names[i]) return static_cast<TotalsFn>(i);
   return TotalsFn::None;
 }
-
-bool only_white_space(std::string_view s) { return trim(s).empty(); }
 
 bool valid_first(std::string_view name) {
   if (name.empty()) return false;
@@ -130,11 +129,19 @@ std::vector<std::string> table_columns(const Table& t) {
   const std::uint32_t width = t.range.col_count();
   for (std::uint32_t i = 0; i < width; ++i) {
     std::string name;
-    if (i < t.columns.size() && !only_white_space(t.columns[i].name)) name = t.columns[i].name;
+    // A name of spaces alone is a name: the application keeps it, and formulas may use it.
+    if (i < t.columns.size() && !t.columns[i].name.empty()) name = t.columns[i].name;
     else name = "Column" + std::to_string(std::uint64_t(i) + 1);
     out.push_back(taken.take(name));
   }
   return out;
+}
+
+const TableQuery* written_query(const Table& t) {
+  const TableQuery* q = t.query.query.get();
+  // The query names the columns by their ids: it goes with them only while they are the ones read.
+  if (!q || q->column_ids.size() != t.range.col_count() || q->column_ids.size() != t.columns.size()) return nullptr;
+  return q;
 }
 
 std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
@@ -143,6 +150,8 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
   s += names::ns_main;
   s += "\" id=\"" + std::to_string(id) + "\" name=\"" + name + "\" displayName=\"" + name + "\" ref=\"" +
        t.range.a1() + "\"";
+  const TableQuery* query = written_query(t);
+  if (query) s += " tableType=\"queryTable\"";
   if (!t.header_row) s += " headerRowCount=\"0\"";
   s += t.totals_row ? " totalsRowCount=\"1\"" : " totalsRowShown=\"0\"";
   s += ">";
@@ -154,7 +163,11 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
   const std::vector<std::string> cols = table_columns(t);
   s += "<tableColumns count=\"" + std::to_string(cols.size()) + "\">";
   for (std::size_t i = 0; i < cols.size(); ++i) {
-    s += "<tableColumn id=\"" + std::to_string(i + 1) + "\" name=\"" + xml::esc_attr(xml::encode_xstring(cols[i])) + "\"";
+    // A query's table keeps its columns' ids, by which the query names them.
+    const std::uint64_t column_id = query ? query->column_ids[i] : i + 1;
+    s += "<tableColumn id=\"" + std::to_string(column_id) + "\"";
+    if (query) s += query->column_attrs[i];
+    s += " name=\"" + xml::esc_attr(xml::encode_xstring(cols[i])) + "\"";
     std::string children;
     if (i < t.columns.size()) {
       const TableColumn& c = t.columns[i];
@@ -187,6 +200,34 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
 }  // namespace table_part
 
 namespace read {
+namespace {
+
+// A query table's part and the query attributes of the table's columns, with their ids; none
+// when the part is missing or a column has no id of its own (nothing then to tie them by).
+std::shared_ptr<const TableQuery> read_query(Import& imp, const El& root, const std::string& table_part) {
+  auto rels = imp.ctx.rels(table_part);
+  if (!rels) return nullptr;
+  const auto rel = std::find_if(rels->begin(), rels->end(), [](const Rel& r) { return r.kind == "queryTable" && !r.external; });
+  if (rel == rels->end()) return nullptr;
+  auto bytes = imp.ctx.pkg.read(rel->target);
+  if (!bytes || !*bytes) return nullptr;
+  auto q = std::make_shared<TableQuery>();
+  q->part = std::move(**bytes);
+  if (const El* cols = root.child("tableColumns")) {
+    for (const El& c : cols->kids("tableColumn")) {
+      const auto id = c.attr_u32("id");
+      if (!id) return nullptr;
+      q->column_ids.push_back(*id);
+      std::string attrs;
+      for (const char* name : {"uniqueName", "queryTableFieldId"})
+        if (const auto v = c.attr(name)) attrs += std::string(" ") + name + "=\"" + xml::esc_attr(*v) + "\"";
+      q->column_attrs.push_back(std::move(attrs));
+    }
+  }
+  return q;
+}
+
+}  // namespace
 
 void read_table_parts(SheetIn& in, const El& el) {
   for (const El& tp : el.kids("tablePart")) {
@@ -204,6 +245,7 @@ void read_table_parts(SheetIn& in, const El& el) {
     if (!*root) continue;
     auto table = table_part::read_one(in.imp, **root);
     if (!table) continue;
+    if ((*root)->attr("tableType") == "queryTable") table->query.query = read_query(in.imp, **root, rel->target);
     // Writing fills one header cell per column, however few columns the part names.
     if (!rules::charge(in.imp, table->range.col_count())) {
       in.imp.ctx.warn("some tables were dropped to keep the workbook within its size limit");
@@ -242,6 +284,14 @@ void table_parts_xml(SheetOut& so, std::string& s) {
     const std::uint32_t id = ++so.out.table_ids;
     const std::string file = "table" + std::to_string(n) + ".xml";
     so.out.part("xl/tables/" + file, table_part::ct_table, table_part::table_xml(t, id, names, so.out.dxfs));
+    if (const TableQuery* q = table_part::written_query(t)) {
+      // The query part goes back beside its table, related to it as it was.
+      const std::string query = "queryTable" + std::to_string(++so.out.query_tables) + ".xml";
+      write::Rels rels;
+      rels.add("queryTable", "../queryTables/" + query);
+      so.out.part("xl/tables/_rels/" + file + ".rels", std::nullopt, rels.xml());
+      so.out.part("xl/queryTables/" + query, table_part::ct_query_table, q->part);
+    }
     parts += "<tablePart r:id=\"" + so.rels.add("table", "../tables/" + file) + "\"/>";
     ++count;
   }

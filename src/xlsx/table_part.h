@@ -41,6 +41,8 @@ std::string table_name(std::string_view name);
 std::string written_name(std::string_view name, std::uint32_t id, UniqueNames& names);
 // The column names to write, one per column of the table's range.
 std::vector<std::string> table_columns(const Table& table);
+// The query a table goes back with, when it still has the columns it was read with.
+const TableQuery* written_query(const Table& table);
 // The text of one table part.
 std::string table_xml(const Table& table, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs);
 

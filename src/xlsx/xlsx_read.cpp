@@ -368,6 +368,20 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   book.kept = keeper.workbook(ctx, wb_name, wb);
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
+  // What each PivotTable's source gave, now that every sheet is read: the table is saved as read
+  // while its source still gives the same.
+  for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    if (book.sheets[i]->pivots.empty()) continue;
+    Sheet* sheet = book.sheet_mut(i);
+    for (PivotTable& t : sheet->pivots) {
+      if (!t.origin.parts) continue;
+      auto parts = std::make_shared<PivotAsRead>(*t.origin.parts);
+      parts->table = t;
+      parts->table.origin = {};
+      parts->source_digest = pivot_source_digest(book, t, i);
+      t.origin.parts = std::move(parts);
+    }
+  }
   return std::pair<Workbook, ReadReport>(std::move(book), std::move(ctx.report));
 }
 

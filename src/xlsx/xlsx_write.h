@@ -36,6 +36,7 @@ struct BookOut : write::Out {
   std::uint32_t comments = 0;
   std::uint32_t table_parts = 0;
   std::uint32_t table_ids = 0;
+  std::uint32_t query_tables = 0;
   write::KeptOut kept;  // kept package content: claimed names, pending package relationships
   // Parts compressed as they were written, by name; their entry in `parts` holds no bytes.
   std::map<std::string, ZipDeflate> deflated;

@@ -160,6 +160,9 @@ std::string encode_xstring(std::string_view text);
 std::string decode_xstring(std::string_view text);
 std::string t_el(std::string_view text);
 std::string num(double x);
+// A measure the model keeps as a float (margins, sizes) in the shortest text that reads back as
+// that float: 0.7f is written "0.7", not as the double it widens to, "0.699999988079071".
+std::string num(float x);
 // The same texts appended to `out`, for writers that run once per cell.
 void append_esc(std::string& out, std::string_view text);
 // append_esc of encode_xstring, without making the encoded text when nothing needs encoding.

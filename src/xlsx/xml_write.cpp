@@ -208,6 +208,15 @@ std::string num(double x) {
   return out;
 }
 
+std::string num(float x) {
+  if (!std::isfinite(x)) return num(0.0);
+  char made[num_room];
+  const auto r = std::to_chars(made, made + num_room, x);
+  double shortest = 0;
+  std::from_chars(made, r.ptr, shortest);
+  return num(shortest);
+}
+
 void append_num(std::string& out, double x) {
   char made[num_room];
   out.append(made, put_num(made, x));

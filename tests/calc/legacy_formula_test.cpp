@@ -58,6 +58,10 @@ TEST(LegacyFormula, IntersectsWhereOneValueIsExpected) {
       {"D9", "TRANSPOSE(B1:B3)", Value::number(10)},
       {"D9", "COLUMN(INDIRECT(\"C1:E1\"))", Value::number(3)},
       {"D9", "{5,6,7}", Value::number(5)},
+      // A lifted argument meets the formula's row or column: LARGE's k is one cell of the row.
+      {"C9", "LARGE(B1:B8,B1:B8/10)", Value::error(CellError::Value)},
+      {"C3", "LARGE(B1:B8,B1:B8/10)", Value::number(60)},
+      {"C3", "SMALL(B1:B8,B1:B8/10)", Value::number(30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cell) + " =" + c.formula);
@@ -69,6 +73,20 @@ TEST(LegacyFormula, IntersectsWhereOneValueIsExpected) {
     EXPECT_EQ(wb.sheet(0).value(where.row, where.col), c.expect);
     EXPECT_TRUE(wb.sheet(0).spill_ranges.empty());
   }
+}
+
+// LARGE's k taken from the same row it ranks meets the formula's column.
+TEST(LegacyFormula, LargeWithItsOwnRowAsK) {
+  Workbook wb;
+  for (std::uint32_t c = 1; c <= 4; ++c) wb.sheet_mut(0)->set_value(22, c, Value::number(5.0 - c));  // B23:E23 4,3,2,1
+  put_formula(wb, "C30", "LARGE(B23:E23,B23:E23)", true);
+  put_formula(wb, "G30", "LARGE(B23:E23,B23:E23)", true);
+  put_formula(wb, "D31", "LARGE(B23:E23,B23:E23)", false);
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(29, 2), Value::number(2));
+  EXPECT_EQ(wb.sheet(0).value(29, 6), Value::error(CellError::Value));
+  EXPECT_EQ(wb.sheet(0).value(30, 3), Value::number(1));  // typed: spills 1, 2, 3, 4
 }
 
 TEST(LegacyFormula, TheSameTextTypedSpills) {

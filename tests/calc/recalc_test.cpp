@@ -173,6 +173,39 @@ TEST(Recalc, CircleIsListedWhereItClosed) {
   EXPECT_EQ(calc.last_circular, keys({"A1", "A1"}));
 }
 
+// A formula calling a function nobody defines (a macro's own, GETPIVOTDATA) keeps the value it was
+// saved with, through full recalculations and edits, and the cells reading it compute from that;
+// one just entered, with no value, shows #NAME?, and a branch that never calls it computes.
+TEST(Recalc, UnknownFunctionsKeepTheirSavedValues) {
+  Workbook wb;
+  auto saved = [&](const std::string& a1, const std::string& formula, Value v) {
+    Cell c = Cell::with_formula(Formula(formula));
+    c.value = std::move(v);
+    wb.sheet_mut(0)->set_cell(at(a1).row, at(a1).col, c);
+  };
+  put(wb, "A9", "10");
+  saved("A1", "MYMACRO(A9)", Value::number(152));
+  saved("A2", "GETPIVOTDATA(\"Sales\",A9)", Value::text("kept"));
+  saved("A3", "IF(TRUE,A9*2,USDOLLAR(1))", Value::number(0));
+  put(wb, "B1", "=A1+A9");
+  put(wb, "B2", "=MYMACRO(2)");
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(152));
+  EXPECT_EQ(wb.sheet(0).value(1, 0), Value::text("kept"));
+  EXPECT_EQ(wb.sheet(0).value(2, 0), Value::number(20));
+  EXPECT_EQ(wb.sheet(0).value(0, 1), Value::number(162));
+  EXPECT_EQ(wb.sheet(0).value(1, 1), Value::error(CellError::Name));
+  EXPECT_EQ(calc.kept_saved, keys({"A1", "A2"}));
+  put(wb, "A9", "11");
+  calc.cells_changed(wb, keys({"A9"}));
+  EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(152));
+  EXPECT_EQ(wb.sheet(0).value(0, 1), Value::number(163));
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(152));
+  EXPECT_EQ(wb.sheet(0).value(1, 1), Value::error(CellError::Name));
+}
+
 // Circles through the block of an array formula, as saved workbooks show them: reading a cell
 // of a block still being computed closes a circle at its anchor, and an IF over an array
 // condition reads both branches, so each element on a circle is circular whichever branch its

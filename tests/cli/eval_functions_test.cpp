@@ -159,8 +159,8 @@ TEST_F(EvalFunctions, WeekdaysAndWeekNumbers) {
       {"ISOWEEKNUM(44197)", "53"},  // Friday 1 January 2021
       {"ISOWEEKNUM(44200)", "1"},
       {"ISOWEEKNUM(45657)", "1"},  // Tuesday 31 December 2024
-      {"ISOWEEKNUM(0)", "0"},
-      {"ISOWEEKNUM(1)", "0"},
+      {"ISOWEEKNUM(0)", "52"},  // the fictitious calendar puts serials 0 and 1 in 1899
+      {"ISOWEEKNUM(1)", "52"},
       {"WEEKNUM(44197,21)", "53"},
   });
 }

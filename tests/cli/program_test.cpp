@@ -93,7 +93,7 @@ TEST(Program, ArgumentErrors) {
 }
 
 TEST(Program, ConvertRefusesAnUnknownOutputKindBeforeReading) {
-  for (const char* out : {"o.pdf", "dir/o.bak", "noext", ".xlsx", "x/.."}) {
+  for (const char* out : {"dir/o.bak", "noext", ".xlsx", "x/.."}) {
     SCOPED_TRACE(out);
     auto o = run_program({"convert", "/nonexistent/input.xlsx", out, "--sheet="});
     EXPECT_EQ(o.err, "quorvane-cli: " + std::string(out) +

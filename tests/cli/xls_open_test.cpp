@@ -52,8 +52,9 @@ TEST(XlsOpen, RefusalsNameTheCause) {
   const Outcome o = run_program({"run", "--in", biff5});
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find("We can't import '" + biff5 +
-                       "': the file is not a valid spreadsheet: XLS: Rediz 5.0/95 workbooks (BIFF5) are not "
-                       "supported; save the file as .xlsx in Rediz and try again."),
+                       "': the file is not a valid spreadsheet: XLS: this is an Rediz 5.0/95 (BIFF5) workbook, "
+                       "which Quorvane can't open; save it in a newer format (.xlsx, or Rediz 97-2003 .xls) in "
+                       "Rediz and try again."),
             std::string::npos)
       << o.err;
 }

@@ -42,7 +42,7 @@ Result<Json, EngineError> refuse(Session&, const Json&) { return Err{EngineError
 constexpr CommandSpec file_rows[] = {
     // id             label       enabled   run          record
     {"file.new",      "New",      always,   blank,       Record::JournalOnly},
-    {"file.open",     "Open…",    always,   open_dialog, Record::JournalOnly},
+    CommandSpec{"file.open", "Open…", always, open_dialog, Record::JournalOnly}.asking("`path` or `base64`"),
 };
 constexpr CommandSpec edit_rows[] = {
     {"cell.set",      "Enter Cell", has_doc,  touch},

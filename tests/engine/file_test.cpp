@@ -1,5 +1,5 @@
 // File kinds, the file dispatch, bounded reads, safe writes and the file commands.
-#include "engine/cmd/file.h"
+#include "engine/cmd/file/file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,7 +306,7 @@ TEST(FileCommands, JsonRoundTrip) {
   {
     Session s;
     ASSERT_TRUE(s.execute("file.new", Json::object()));
-    auto props = s.execute("file.properties", Json(JsonObject{{"title", "Plan"}, {"author", "Ada"}, {"bogus", 1}}));
+    auto props = s.execute("file.properties", Json(JsonObject{{"title", "Plan"}, {"author", "Ada"}, {"subject", 1}}));
     ASSERT_TRUE(props) << props.error().text();
     EXPECT_TRUE(s.documents[s.active].dirty());
     auto saved = s.execute("file.save", Json(JsonObject{{"path", path}}));
@@ -440,7 +440,7 @@ TEST(FileCommands, ExportsWriteACopyAndLeaveTheDocument) {
   s.new_workbook();
   auto missing = s.execute("file.exportHtml", Json::object());
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text(), "invalid parameters for `file.export`: missing `path`");
+  EXPECT_EQ(missing.error().text(), "invalid parameters for `file.exportHtml`: missing `path`");
 
   struct Case {
     const char* id;

@@ -91,9 +91,9 @@ TEST_F(FormatAlign, OrientationFromAngleNumbersAndWords) {
   };
   constexpr Case cases[] = {
       {R"({"angle":120})", 90},       {R"({"angle":-45.7})", -45},  {R"({"angle":-120})", -90},
-      {R"({"angle":"Vertical"})", 0}, {R"({"angle":"vertical"})", 255}, {R"({"angle":"up"})", 90},
+      {R"({"angle":"vertical"})", 255}, {R"({"angle":"up"})", 90},
       {R"({"angle":"down"})", -90},   {R"({"angle":"counterclockwise"})", 45}, {R"({"angle":"clockwise"})", -45},
-      {R"({"angle":"45"})", 0},       {R"({"angle":true})", 0},     {"{}", 0},
+      {R"({"angle":true})", 0},       {"{}", 0},
       {R"({"angle":30})", 30},        {R"({"angle":null})", 0},
   };
   for (const Case& c : cases) {
@@ -101,6 +101,16 @@ TEST_F(FormatAlign, OrientationFromAngleNumbersAndWords) {
     ASSERT_EQ(run("home.orientation", R"({"angle":15})"), "null");
     EXPECT_EQ(run("home.orientation", c.params), "null");
     EXPECT_EQ(style_at("A1").align.rotation, c.rotation);
+  }
+  // A word that is not one of the named angles is refused, letter case counting, and so is a
+  // number written as text; the rotation stays.
+  for (std::string_view word : {"Vertical", "45"}) {
+    SCOPED_TRACE(word);
+    ASSERT_EQ(run("home.orientation", R"({"angle":15})"), "null");
+    EXPECT_EQ(run("home.orientation", R"({"angle":")" + std::string(word) + R"("})"),
+              "error: invalid parameters for `home.orientation`: unknown value `" + std::string(word) +
+                  "` for `angle` (one of: up, down, counterclockwise, clockwise, vertical)");
+    EXPECT_EQ(style_at("A1").align.rotation, 15);
   }
 }
 

@@ -47,7 +47,6 @@ TEST_F(FormatBorders, PresetsDrawByWhereEachCellStands) {
       {R"({"preset":"topBottom"})", "t", "", "b", "b", "t"},
       {R"({"preset":"diagonalDown"})", "d", "d", "d", "d", "d"},
       {R"({"preset":"diagonalUp"})", "u", "u", "u", "u", "u"},
-      {R"({"preset":"Outside"})", "", "", "", "", ""},
       {R"({"preset":"none"})", "", "", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -81,8 +80,6 @@ TEST_F(FormatBorders, LineStylesAndColours) {
   };
   const Case cases[] = {
       {R"({"style":"double","color":"#FF0000"})", {BorderStyle::Double, Color::rgb(0xFF0000)}},
-      {R"({"style":"Thick"})", thin},
-      {R"({"style":"mediumDashDotDot"})", thin},
       {R"({"style":7})", thin},
       {R"({"style":"slantDashDot","color":{"theme":5}})", {BorderStyle::SlantDashDot, Color::theme(5, 0)}},
       {R"({"style":"hair","color":"#12345"})", {BorderStyle::Hair, Color()}},
@@ -94,6 +91,11 @@ TEST_F(FormatBorders, LineStylesAndColours) {
     SCOPED_TRACE(c.params);
     ASSERT_EQ(run("home.borders", c.params), "null");
     EXPECT_EQ(style_at("A1").borders.bottom, c.bottom);
+  }
+  // Names are matched exactly; the one style without a name cannot be chosen.
+  for (std::string_view refused : {R"({"style":"Thick"})", R"({"style":"mediumDashDotDot"})", R"({"preset":"Outside"})"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_TRUE(run("home.borders", refused).starts_with("error: invalid parameters for `home.borders`: unknown value `"));
   }
   EXPECT_EQ(run("home.borders", R"({"preset":"bottom","style":"none"})"), "null");
   EXPECT_EQ(style_at("A1").borders.bottom, no_line);
@@ -135,8 +137,8 @@ TEST_F(FormatBorders, CellsAreStoredOnlyWhereTheStyleIsNotTheDefault) {
 }
 
 TEST_F(FormatBorders, TwoMillionCellsAtMostOverAllRanges) {
-  // An unknown preset changes no line, so no cell is stored and only the limit is tested.
-  EXPECT_EQ(run("home.borders", R"({"range":"A1:B1000000","preset":"zzz"})"), "null");
+  // Clearing an empty area stores no cell, so only the limit is tested.
+  EXPECT_EQ(run("home.borders", R"({"range":"A1:B1000000","preset":"none"})"), "null");
   put("A1", Value::number(1));
   const auto before = doc().wb;
   for (std::string_view range : {"A1:B1000000,C1", "A1:A1000001,B1:B1000000", "A1:B750000,C1:D750000", "A:B"}) {
@@ -150,7 +152,7 @@ TEST_F(FormatBorders, TwoMillionCellsAtMostOverAllRanges) {
 TEST_F(FormatBorders, ProtectedSheetsAndTargets) {
   on_sheet([](Sheet& sh) { sh.protection = SheetProtection{}; });
   EXPECT_EQ(run("home.borders", R"({"preset":"all"})"), "error: The cell or chart you're trying to change is on a protected sheet.");
-  EXPECT_EQ(run("home.borders", R"({"range":"Nope!A1"})"), "error: invalid parameters for `range`: no sheet named `Nope`");
+  EXPECT_EQ(run("home.borders", R"({"range":"Nope!A1"})"), "error: invalid parameters for `home.borders`: no sheet named `Nope`");
   on_sheet([](Sheet& sh) { sh.protection->format_cells = true; });
   EXPECT_EQ(run("home.borders", R"({"preset":"all"})"), "null");
   EXPECT_EQ(sides(style_at("A1").borders), "lrtb");

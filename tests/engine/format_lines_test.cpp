@@ -62,13 +62,14 @@ TEST_F(FormatLines, RowHeightAndDefaultWidth) {
     EXPECT_EQ(run("home.defaultWidth", std::string(R"({"width":)") + width + "}"), "null");
     EXPECT_EQ(sheet().default_col_width, want);
   }
-  EXPECT_EQ(run("home.defaultWidth", R"({"chars":5})"), "error: invalid parameters for `home.defaultWidth`: missing `width`");
+  EXPECT_EQ(run("home.defaultWidth", R"({"chars":5})"), "error: invalid parameters for `home.defaultWidth`: unknown parameter `chars`");
+  EXPECT_EQ(run("home.defaultWidth", R"({"width":"5"})"), "error: invalid parameters for `home.defaultWidth`: missing `width`");
 }
 
 TEST_F(FormatLines, LineListsAndTheSelection) {
-  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,","height":30})"), "error: invalid parameters for `rows`: not a range: ");
-  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,5","height":30})"), "error: invalid parameters for `rows`: not a range: 5");
-  EXPECT_EQ(run("home.columnWidth", R"({"cols":"B:B, x ","width":30})"), "error: invalid parameters for `cols`: not a range:  x ");
+  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,","height":30})"), "error: invalid parameters for `home.rowHeight`: not a range: `` for `rows`");
+  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,5","height":30})"), "error: invalid parameters for `home.rowHeight`: not a range: `5` for `rows`");
+  EXPECT_EQ(run("home.columnWidth", R"({"cols":"B:B, x ","width":30})"), "error: invalid parameters for `home.columnWidth`: not a range: ` x ` for `cols`");
   EXPECT_TRUE(sheet().rows.empty());
   EXPECT_EQ(run("home.rowHeight", R"({"rows":" 4:5,B7","height":30})"), "null");
   EXPECT_EQ(sheet().rows.size(), 3u);
@@ -209,8 +210,8 @@ TEST_F(FormatLines, HidingKeepsSizesAndUnhidingDropsZeroSizes) {
 
 TEST_F(FormatLines, EveryHideAndUnhideRecalculatesTheWorkbook) {
   record_calc();
-  for (std::string_view id : {"home.hideRows", "home.unhideRows", "home.hideColumns", "home.unhideColumns"})
-    ASSERT_EQ(run(id, R"({"rows":"40:41","cols":"X:Y"})"), "null") << id;
+  for (std::string_view id : {"home.hideRows", "home.unhideRows"}) ASSERT_EQ(run(id, R"({"rows":"40:41"})"), "null") << id;
+  for (std::string_view id : {"home.hideColumns", "home.unhideColumns"}) ASSERT_EQ(run(id, R"({"cols":"X:Y"})"), "null") << id;
   ASSERT_EQ(run("home.unhideRows", R"({"rows":"90:99"})"), "null");
   EXPECT_EQ(calc.full, 5);
   ASSERT_EQ(run("home.rowHeight", R"({"height":30})"), "null");

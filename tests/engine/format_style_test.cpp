@@ -143,7 +143,7 @@ TEST_F(FormatStyle, FormatCellsMergesThePatchIntoEachTargetStyle) {
   ASSERT_EQ(run("home.formatCells", R"({"range":"C1","style":{"num_fmt":"0.0"}})"), "null");
   EXPECT_EQ(style_at("C1").num_fmt.text(), "0.0");
   ASSERT_EQ(run("home.formatCells", R"({"range":"C1","style":{"numFmt":"0.000"}})"), "null");
-  EXPECT_EQ(style_at("C1").num_fmt.text(), "0.0");
+  EXPECT_EQ(style_at("C1").num_fmt.text(), "0.000");
   ASSERT_EQ(run("home.formatCells", R"({"range":"D1","style":{"fill":{"pattern":"Solid","fg":{"Rgb":255}},"align":{"h":"Right"}}})"), "null");
   EXPECT_EQ(style_at("D1").fill.fg, Color::rgb(255));
   EXPECT_EQ(style_at("D1").align.h, HAlign::Right);

@@ -12,7 +12,7 @@
 #include "../xlsx/test_files.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // Every formula cell's text and value, in sheet and cell order.
 std::vector<std::string> formulas(const Workbook& wb) {
@@ -94,5 +94,5 @@ TEST(LinesCorpus, InsertingAndDeletingTheFirstRowAndColumnGivesEveryFormulaBack)
   EXPECT_EQ(held, tried) << list;
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -14,7 +14,7 @@
 #include "xlsx/xlsx_read.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {
 
 std::vector<std::filesystem::path> packages() {
   std::vector<std::filesystem::path> files;
@@ -105,5 +105,5 @@ TEST(SheetCorpus, RenamingTheFirstSheetAndBackKeepsEveryValue) {
   EXPECT_EQ(held, tried) << list;
 }
 
-}  // namespace
+}  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -196,8 +196,8 @@ TEST(DateFunctions, WeekNumbersAtYearEnds) {
       {"ISOWEEKNUM", {n(44197)}, "53"},
       {"ISOWEEKNUM", {n(44200)}, "1"},
       {"ISOWEEKNUM", {n(45657)}, "1"},
-      {"ISOWEEKNUM", {n(0)}, "0"},
-      {"ISOWEEKNUM", {n(1)}, "0"},
+      {"ISOWEEKNUM", {n(0)}, "52"},
+      {"ISOWEEKNUM", {n(1)}, "52"},
       {"ISOWEEKNUM", {n(2958465)}, "52"},
   });
   for (const int s : {0, 1, 2}) {

@@ -95,14 +95,16 @@ TEST(FinAccrued, AccruedInterest) {
       {"ACCRINT", {issue, first, settle, n(0.1), n(1000), n(3)}, "#NUM!"},
   });
   // From issue across every quasi-coupon period (a whole one adds 1 even when 30/360 gives
-  // it 178 days), or only from the last coupon before settlement.
+  // it 178 days).
   const Arg late = date(2009, 5, 1);
   check_near({
       {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(true)}, 50 * (180.0 + 180 + 61) / 180},
-      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(false)}, 50 * 61.0 / 180},
-      // month-end anchoring: 30 April 2008 steps to 31 October; actual days over 184-day periods
+      // after the first interest date calc_method no longer matters
+      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(false)}, 50 * (180.0 + 180 + 61) / 180},
+      // month-end anchoring: 30 April 2008 steps to 31 October; actual days, the settlement's
+      // period (181 days) measured by the 184 days of the period before it
       {"ACCRINT", {date(2008, 5, 31), date(2008, 10, 31), date(2008, 12, 31), n(0.1), n(1000), n(2), n(1)},
-       50 * (153.0 / 184 + 61.0 / 181)},
+       50 * (153.0 / 184 + 61.0 / 184)},
   });
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/command.h"
+#include "engine/typed/describe.h"
+
 namespace quorvane {
 namespace {
 
@@ -124,6 +127,46 @@ TEST(ToolCatalogue, NestedSchemas) {
   const Json* chart = tool_named(tools, "insert_chart")->get("inputSchema");
   EXPECT_EQ(chart->get("properties")->get("type")->get("enum")->as_array()->size(), 17u);
   EXPECT_EQ(chart->get("required")->dump(), R"(["range","type"])");
+}
+
+// A property that a tool passes on to a typed command has exactly the schema its parameter row
+// makes; for a command not yet typed, the property must at least be a parameter it reads.
+TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
+  const Json tools = tool_definitions();
+  std::size_t typed = 0;
+  for (const ToolParam& f : tool_params()) {
+    SCOPED_TRACE(std::string(f.tool) + "." + std::string(f.property));
+    const Json* t = tool_named(tools, f.tool);
+    ASSERT_NE(t, nullptr);
+    const Json* prop = t->get("inputSchema")->get("properties")->get(f.property);
+    ASSERT_NE(prop, nullptr);
+    const CommandSpec* spec = find_command(f.command);
+    ASSERT_NE(spec, nullptr) << f.command;
+    if (!spec->typed()) continue;
+    const Param* param = nullptr;
+    for (const Param& p : spec->args)
+      if (p.name == f.param) param = &p;
+    ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
+    EXPECT_EQ(*prop, param_schema(*param, *prop->get("description")->as_string()));
+    ++typed;
+  }
+  EXPECT_GE(typed, 13u);
+}
+
+// The property schemas the rows make are the ones the catalogue has always shown.
+TEST(ToolCatalogue, SchemasMadeFromRowsKeepTheirShape) {
+  const Json tools = tool_definitions();
+  const Json& format = *tool_named(tools, "format_range")->get("inputSchema")->get("properties");
+  EXPECT_EQ(format.get("fontSize")->dump(),
+            R"({"description":"Font size in points","maximum":409,"minimum":1,"type":"number"})");
+  EXPECT_EQ(format.get("bold")->dump(), R"({"description":"Bold on/off","type":"boolean"})");
+  EXPECT_EQ(format.get("fontColor")->dump(), R"({"description":"Text color \"#RRGGBB\" or \"auto\"","type":"string"})");
+  const Json& presets = *(*format.get("borders")->get("oneOf")->as_array())[0].get("enum");
+  ASSERT_EQ(presets.as_array()->size(), 18u);
+  EXPECT_EQ((*presets.as_array())[4], Json("none"));
+  EXPECT_EQ((*presets.as_array())[17], Json("diagonalUp"));
+  EXPECT_EQ(tool_named(tools, "new_workbook")->get("inputSchema")->get("properties")->get("sample")->dump(),
+            R"({"description":"Sample workbook","enum":["budget","sales","grades"],"type":"string"})");
 }
 
 }  // namespace

@@ -159,8 +159,9 @@ TEST(NumberFormatParse, DateAndTimeParts) {
       {"[MM]", {dt(DtPart::ElapsedMinutes, 2)}},
       {"h AM/PM", {dt(DtPart::Hour, 1), lit(" "), dt(DtPart::AmPm, 1)}},
       {"h A/p", {dt(DtPart::Hour, 1), lit(" "), FmtTok{FmtTok::Dt{DtPart::AP, 1, 'A', 'p'}}}},
-      // "@" and "General" vanish from a date section; digits become literal.
-      {"d@General0", {dt(DtPart::Day, 1), lit("0")}},
+      // "@" vanishes from a date section, "General" stays to write the value; digits become
+      // literal.
+      {"d@General0", {dt(DtPart::Day, 1), FmtTok{FmtTok::General{}}, lit("0")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

@@ -194,7 +194,7 @@ TEST(ChartPart, ComboGroupsSurviveRepeatedSaves) {
   for (const Case& c : {
            Case{{CC, CC, L}, {CC, CC, L}, 2},
            Case{{std::nullopt, CC, L}, {CC, CC, L}, 2},
-           Case{{BS, BS, std::nullopt}, {CC, CC, L}, 2},
+           Case{{BS, BS, std::nullopt}, {BS, BS, L}, 2},  // each series keeps its own kind
            Case{{L, CC}, {CC, L}, 1},  // written bars first; the kinds follow their series
        }) {
     Chart chart = chart_of(ChartKind::Combo, c.kinds.size());
@@ -530,6 +530,51 @@ TEST(ChartPart, FieldsTheFileDoesNotCarry) {
   EXPECT_FALSE(back->series[0].smooth);
   EXPECT_FALSE(back->series[0].secondary);
   EXPECT_EQ(back->series[0].kind, std::nullopt);
+}
+
+// Combos read from files, with two or more plot kinds and a secondary axis: each series keeps
+// its kind and its axis through a save, and a kind no combo holds becomes a line.
+TEST(ChartPart, ComboKindsReadFromFilesSurviveASave) {
+  const Workbook b = chart_book();
+  const auto CC = ChartKind::ColumnClustered, BS = ChartKind::BarStacked, L = ChartKind::Line,
+             LM = ChartKind::LineMarkers, A = ChartKind::Area;
+  auto group = [](const std::string& tag, const std::string& inner, int axes) {
+    const std::string ids = axes == 1 ? "<c:axId val=\"1\"/><c:axId val=\"2\"/>" : "<c:axId val=\"3\"/><c:axId val=\"4\"/>";
+    return "<c:" + tag + ">" + inner + "<c:ser><c:val><c:numLit/></c:val></c:ser>" + ids + "</c:" + tag + ">";
+  };
+  const std::string col = "<c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>";
+  const std::string stacked_bars = "<c:barDir val=\"bar\"/><c:grouping val=\"stacked\"/>";
+  struct Case {
+    std::string name, plot;
+    std::vector<std::pair<ChartKind, bool>> want;  // kind and secondary, per series in order
+  };
+  const Case cases[] = {
+      {"bars and a line on its own axis", group("barChart", col, 1) + group("lineChart", "", 2), {{CC, false}, {LM, true}}},
+      {"stacked bars and a secondary line", group("barChart", stacked_bars, 1) + group("lineChart", "", 2),
+       {{BS, false}, {LM, true}}},
+      {"bars, area and a secondary line",
+       group("barChart", col, 1) + group("areaChart", "", 1) + group("lineChart", "<c:marker val=\"0\"/>", 2),
+       {{CC, false}, {A, false}, {L, true}}},
+      {"bars on both axes", group("barChart", col, 1) + group("barChart", col, 2), {{CC, false}, {CC, true}}},
+      {"a scatter beside a line", group("lineChart", "", 1) + group("scatterChart", "<c:scatterStyle val=\"marker\"/>", 2),
+       {{LM, false}, {L, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = read_chart(part(c.plot));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->kind, ChartKind::Combo);
+    const auto back = read_chart(parse_el(write_chart(b, 0, *read)));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->series.size(), c.want.size());
+    for (std::size_t i = 0; i < c.want.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(back->series[i].kind, c.want[i].first);
+      EXPECT_EQ(back->series[i].secondary, c.want[i].second);
+    }
+    // A second save changes nothing.
+    EXPECT_EQ(read_chart(parse_el(write_chart(b, 0, *back))), back);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ TEST(IsoDatetime, Table) {
       {"2024-01-32", std::nullopt},
       {"2024-1-5", 45296},
       {"0099-06-01", 36312},   // 1 June 1999
-      {"1899-12-31", 693962},  // 31 December 3799
+      {"1899-12-30T00:00:00", 0},  // the day numbers' own start: a time of no day
+      {"1899-12-30T18:00:00", 0.75},
+      {"1899-12-31", 1},
+      {"1899-12-29", 693960},  // other years before 1900 read as two-digit years: 29 December 3799
+      {"1900-01-01", 1},
       {"10000-01-01", std::nullopt},
       {"2024-01-15", 43844, DateSystem::D1904},
       {"", 0},

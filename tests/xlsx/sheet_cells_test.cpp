@@ -171,6 +171,37 @@ TEST(SheetCells, OrdinaryFormulasKeepTheirModeThroughASave) {
   EXPECT_FALSE(back->first.sheet(0).cell(11, 0)->formula->legacy);
 }
 
+// Formula texts a save must write as the application's files hold them: the bare WORKDAY.INTL,
+// a prefixed spill of a computed reference marked "ca", and the volatile formulas marked too,
+// alone and as copies down a column.
+TEST(SheetCells, FormulaSpellingsAndCalcMarksSurviveASave) {
+  const std::string head = std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>";
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\"><f>WORKDAY.INTL(B1,5,11)</f><v>45306</v></c>"
+      "<c r=\"B1\"><f>NETWORKDAYS.INTL(B1,B2,1)</f><v>1</v></c>"
+      "<c r=\"C1\"><f ca=\"1\">SUM(_xlfn.ANCHORARRAY(OFFSET(A1,1,1)))</f><v>0</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" ref=\"A2:A4\" si=\"0\" ca=\"1\">INDIRECT(\"B\"&amp;ROW())</f><v>0</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" si=\"0\" ca=\"1\"/><v>0</v></c></row>"
+      "<row r=\"4\"><c r=\"A4\"><f t=\"shared\" si=\"0\" ca=\"1\"/><v>0</v></c><c r=\"B4\"><f>SUM(A1:A3)</f><v>0</v></c></row>";
+  auto r = read_xlsx(test::zip_parts(one_sheet_part(head + rows + "</sheetData></worksheet>")));
+  ASSERT_TRUE(r) << r.error().text();
+  auto bytes = write_xlsx(r->first, XlsxKind::Workbook);
+  ASSERT_TRUE(bytes);
+  auto pkg = Package::open(*bytes);
+  ASSERT_TRUE(pkg);
+  auto part = pkg->read("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(part && *part);
+  const std::string& xml = **part;
+  for (const char* want : {"<f>WORKDAY.INTL(B1,5,11)</f>", "<f>NETWORKDAYS.INTL(B1,B2,1)</f>",
+                           "<f ca=\"1\">SUM(_xlfn.ANCHORARRAY(OFFSET(A1,1,1)))</f>",
+                           "<c r=\"A3\"><f ca=\"1\">INDIRECT(\"B\"&amp;ROW())</f>",
+                           "<c r=\"A4\"><f ca=\"1\">INDIRECT(\"B\"&amp;ROW())</f>", "<f>SUM(A1:A3)</f>"}) {
+    SCOPED_TRACE(want);
+    EXPECT_NE(xml.find(want), std::string::npos) << xml;
+  }
+  EXPECT_EQ(xml.find("_xlfn.WORKDAY"), std::string::npos);
+}
+
 // Formulas written in full down their columns are read once per shape and copied; every cell must
 // hold exactly what parsing its own text gives, whatever the mix of shapes, marks and kinds.
 TEST(SheetCells, FormulasDownAColumnEqualTheirOwnParse) {

@@ -12,8 +12,8 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string root = std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" + test::rel_ns + "\">";
 const std::string default_margins =
-    "<pageMargins left=\"0.699999988079071\" right=\"0.699999988079071\" top=\"0.75\" bottom=\"0.75\" "
-    "header=\"0.30000001192092896\" footer=\"0.30000001192092896\"/>";
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+    "header=\"0.3\" footer=\"0.3\"/>";
 
 Sheet& first(Workbook& wb) { return *wb.sheet_mut(0); }
 

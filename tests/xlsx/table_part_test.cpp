@@ -128,8 +128,11 @@ TEST(TablePart, ColumnNames) {
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Amount", "amount2"}));
   t.range = *RangeRef::parse("A1:D5");
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Amount", "amount2", "Column4"}));
-  t = table("T", "A1:B5", {" ", "Ä", "ä", "x"});
+  t = table("T", "A1:B5", {"", "Ä", "ä", "x"});
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"Column1", "Ä"}));
+  // A name of spaces alone is kept as it is; only an empty one is made up.
+  t = table("T", "A1:C5", {" ", "  ", ""});
+  EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{" ", "  ", "Column3"}));
   t = table("T", "A1:C5", {"x2", "x", "X"});
   EXPECT_EQ(table_part::table_columns(t), (std::vector<std::string>{"x2", "x", "X3"}));
   t = table("T", "A1:C5", {"x", "x", "x2"});
@@ -250,6 +253,80 @@ TEST(TablePart, RoundTripNumbersPartsAndFillsHeaders) {
   want_b.id = 2;
   want_b.style = "TableStyleMedium2";  // an empty style is written as the default one
   EXPECT_EQ(back.sheet(1).tables[0], want_b);
+}
+
+// Header names a save must give back as they were read: spaces alone, and characters the XML
+// escapes, whose text must be escaped once.
+TEST(TablePart, HeaderNamesSurviveASaveAndReopen) {
+  Parts p = test::sheet_package("<tableParts count=\"1\"><tablePart r:id=\"rId7\"/></tableParts>", "",
+                                {{"rId7", "table", "../tables/table1.xml"}});
+  p.emplace_back("xl/tables/table1.xml",
+                 table_root("id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:C3\"",
+                            "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Date&amp;Time\"/>"
+                            "<tableColumn id=\"2\" name=\"  \"/><tableColumn id=\"3\" name=\"a&lt;b&gt;&quot;c\"/>"
+                            "</tableColumns>"));
+  const Workbook wb = test::open_book(test::zip_parts(p));
+  ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
+  const std::vector<std::string> want = {"Date&Time", "  ", "a<b>\"c"};
+  Workbook back = wb;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const std::string bytes = test::save_book(back);
+    const std::string part = test::part_of(bytes, "xl/tables/table1.xml");
+    EXPECT_NE(part.find("name=\"Date&amp;Time\""), std::string::npos) << part;
+    EXPECT_EQ(part.find("&amp;amp;"), std::string::npos) << part;
+    back = test::open_book(bytes);
+    ASSERT_EQ(back.sheet(0).tables.size(), 1u);
+    const Table& t = back.sheet(0).tables[0];
+    ASSERT_EQ(t.columns.size(), 3u);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(t.columns[i].name, want[i]);
+      const Cell* header = back.sheet(0).cells.get(0, static_cast<std::uint32_t>(i));
+      ASSERT_NE(header, nullptr);
+      EXPECT_EQ(header->value, Value::text(want[i]));
+    }
+  }
+}
+
+// A table filled by a data connection's query goes back with its query part, related to it, and
+// with its columns' ids, by which the query names them; once its columns change it is a plain table.
+TEST(TablePart, QueryTablesAreKeptWithTheirColumnIds) {
+  const std::string query = std::string("<queryTable xmlns=\"") + test::ns_main +
+                            "\" name=\"Q\" connectionId=\"1\"><queryTableRefresh nextId=\"9\"><queryTableFields count=\"2\">"
+                            "<queryTableField id=\"7\" name=\"a\" tableColumnId=\"7\"/><queryTableField id=\"2\" name=\"b\" "
+                            "tableColumnId=\"2\"/></queryTableFields></queryTableRefresh></queryTable>";
+  Parts p = test::sheet_package("<tableParts count=\"1\"><tablePart r:id=\"rId7\"/></tableParts>", "",
+                                {{"rId7", "table", "../tables/table1.xml"}});
+  p.emplace_back("xl/tables/table1.xml",
+                 table_root("id=\"4\" name=\"Q\" displayName=\"Q\" ref=\"A1:B3\" tableType=\"queryTable\"",
+                            "<tableColumns count=\"2\"><tableColumn id=\"7\" uniqueName=\"7\" name=\"a\" "
+                            "queryTableFieldId=\"7\"/><tableColumn id=\"2\" uniqueName=\"2\" name=\"b\" "
+                            "queryTableFieldId=\"2\"/></tableColumns>"));
+  p.emplace_back("xl/tables/_rels/table1.xml.rels", test::rels_xml({{"rId1", "queryTable", "../queryTables/queryTable1.xml"}}));
+  p.emplace_back("xl/queryTables/queryTable1.xml", query);
+  const Workbook wb = test::open_book(test::zip_parts(p));
+  ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
+  const std::string bytes = test::save_book(wb);
+  EXPECT_EQ(test::part_of(bytes, "xl/queryTables/queryTable1.xml"), query);
+  EXPECT_NE(test::part_of(bytes, "xl/tables/_rels/table1.xml.rels").find("Target=\"../queryTables/queryTable1.xml\""),
+            std::string::npos);
+  const std::string table = test::part_of(bytes, "xl/tables/table1.xml");
+  EXPECT_NE(table.find(" tableType=\"queryTable\""), std::string::npos) << table;
+  EXPECT_NE(table.find("<tableColumn id=\"7\" uniqueName=\"7\" queryTableFieldId=\"7\" name=\"a\"/><tableColumn "
+                       "id=\"2\" uniqueName=\"2\" queryTableFieldId=\"2\" name=\"b\"/>"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(test::part_of(bytes, "[Content_Types].xml").find("/xl/queryTables/queryTable1.xml"), std::string::npos);
+  // Through a second save too.
+  EXPECT_EQ(test::part_of(test::save_book(test::open_book(bytes)), "xl/queryTables/queryTable1.xml"), query);
+
+  Workbook wider = wb;
+  Table& t = wider.sheet_mut(0)->tables[0];
+  t.range = *RangeRef::parse("A1:C3");
+  t.columns.push_back(TableColumn{"c", TotalsFn::None, std::nullopt, std::nullopt});
+  const std::string plain = test::save_book(wider);
+  EXPECT_EQ(test::part_of(plain, "xl/queryTables/queryTable1.xml"), "(missing)");
+  EXPECT_EQ(test::part_of(plain, "xl/tables/table1.xml").find("queryTable"), std::string::npos);
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ TEST(XlsRead, Refusals) {
     std::string want;
   } cases[] = {
       {"Book stream only", file(ok, "Book"),
-       "the file is not a valid spreadsheet: XLS: Rediz 5.0/95 workbooks (BIFF5) are not supported; save the file "
-       "as .xlsx in Rediz and try again."},
+       "the file is not a valid spreadsheet: XLS: this is an Rediz 5.0/95 (BIFF5) workbook, which Quorvane can't "
+       "open; save it in a newer format (.xlsx, or Rediz 97-2003 .xls) in Rediz and try again."},
       {"BIFF5 version", file(bof(5, 0x0500) + eof()),
-       "the file is not a valid spreadsheet: XLS: Rediz 5.0/95 workbooks (BIFF5) are not supported; save the file "
-       "as .xlsx in Rediz and try again."},
+       "the file is not a valid spreadsheet: XLS: this is an Rediz 5.0/95 (BIFF5) workbook, which Quorvane can't "
+       "open; save it in a newer format (.xlsx, or Rediz 97-2003 .xls) in Rediz and try again."},
       {"other stream", file(ok, "WordDocument"),
        "the file is not a valid spreadsheet: XLS: the file has no Workbook stream, so it is not an Rediz workbook"},
       {"not a container", "hello", "the file is not a valid spreadsheet: XLS: damaged compound file: missing signature"},
@@ -58,8 +58,9 @@ TEST(XlsRead, Refusals) {
        "the file is not a valid spreadsheet: XLS: "},
       {"no worksheet", file(stream(default_xfs(), {{"Chart1", "", 2}})),
        "the file is not a valid spreadsheet: XLS: the workbook has no worksheets Quorvane can read"},
+      // The globals' last record, cut short, leaves no sheet to read.
       {"truncated record", file(bof(5) + u16(0x0085) + u16(40) + "short"),
-       "the file is not a valid spreadsheet: XLS: truncated record"},
+       "the file is not a valid spreadsheet: XLS: the workbook has no worksheets Quorvane can read"},
       {"too many shared strings", file(stream(rec(0x00FC, u32(0) + u32(4'000'001)), {{"S", ""}})),
        "the file is too large: XLS: too many shared strings"},
   };
@@ -79,6 +80,42 @@ TEST(XlsRead, Refusals) {
   twice += eof() + sheet;
   EXPECT_EQ(error_of(read_xls(file(twice))),
             "the file is not a valid spreadsheet: XLS: two sheets point at the same substream");
+}
+
+// Damage that other readers open through: the last record cut short by the end of the stream
+// (the cells before it are read, the record's own as far as it goes), and a sheet whose substream
+// lacks its BOF but goes on as a worksheet. A substream that starts with anything else is refused.
+TEST(XlsRead, DamagedSheetsThatOpen) {
+  const std::string whole = stream(default_xfs(), {{"Sheet1", number(0, 0, 15, 1) + number(1, 0, 15, 2)}});
+  // No EOF, and the last NUMBER record holds 8 of its 14 bytes.
+  const std::string cut = whole.substr(0, whole.size() - eof().size() - 6);
+  auto r = read_xls(file(cut));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(first(r).value(0, 0), Value::number(1));
+  EXPECT_EQ(first(r).cell(1, 0), nullptr);
+  EXPECT_TRUE(has_warning(r, "Sheet 'Sheet1' ends inside a record (the file is cut short); the cells before it were read."));
+  // Cut inside the last record's header.
+  auto header = read_xls(file(whole.substr(0, whole.size() - eof().size() - 16)));
+  ASSERT_TRUE(header) << header.error().text();
+  EXPECT_EQ(first(header).value(0, 0), Value::number(1));
+  EXPECT_TRUE(has_warning(header, "Sheet 'Sheet1' ends inside a record (the file is cut short); the cells before it were read."));
+
+  // The sheet's BOF replaced by a record of the same length: an INDEX goes on as a worksheet.
+  const std::string sheet_bof = bof(0x10);
+  const std::size_t at = whole.rfind(sheet_bof);
+  ASSERT_NE(at, std::string::npos);
+  auto with_first = [&](std::uint16_t type) {
+    std::string s = whole;
+    s.replace(at, sheet_bof.size(), rec(type, std::string(sheet_bof.size() - 4, '\0')));
+    return file(s);
+  };
+  auto no_bof = read_xls(with_first(0x020B));
+  ASSERT_TRUE(no_bof) << no_bof.error().text();
+  EXPECT_EQ(first(no_bof).value(0, 0), Value::number(1));
+  EXPECT_EQ(first(no_bof).value(1, 0), Value::number(2));
+  EXPECT_TRUE(has_warning(no_bof, "Sheet 'Sheet1' does not start with a BOF record; it was read as a worksheet."));
+  EXPECT_EQ(error_of(read_xls(with_first(0x0042))),
+            "the file is not a valid spreadsheet: XLS: a substream does not start with a BOF record");
 }
 
 TEST(XlsRead, ValuesAndCellRecords) {

@@ -28,15 +28,23 @@ TEST(XlsRecords, PhysicalAndJoinedRecords) {
   EXPECT_EQ(r.type, 0x0002);
   EXPECT_FALSE(*recs.next_record(r));
 
+  // A stream cut inside its last record: part of a header ends it, a record stated longer than
+  // what is left is what is left; either way the stream says it was cut short.
   Records cut(rec(1, "ab") + "\x01\x00\x05", 0);
   ASSERT_TRUE(*cut.next_record(r));
+  EXPECT_FALSE(cut.cut_short());
   auto e = cut.next_record(r);
-  ASSERT_FALSE(e);
-  EXPECT_EQ(detail(e.error()), "the file is not a valid spreadsheet: XLS: truncated record header");
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(*e);
+  EXPECT_TRUE(cut.cut_short());
   Records short_data(u16(1) + u16(10) + "abc", 0);
   auto e2 = short_data.next_record(r);
-  ASSERT_FALSE(e2);
-  EXPECT_EQ(detail(e2.error()), "the file is not a valid spreadsheet: XLS: truncated record");
+  ASSERT_TRUE(e2);
+  ASSERT_TRUE(*e2);
+  EXPECT_EQ(r.type, 1);
+  EXPECT_EQ(r.first, "abc");
+  EXPECT_TRUE(short_data.cut_short());
+  EXPECT_FALSE(*short_data.next_record(r));
 }
 
 Record joined(std::vector<std::string_view> parts) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "xlsx_fixture.h"
@@ -217,6 +218,54 @@ TEST(XlsxRead, CellValueKinds) {
   EXPECT_EQ(s.value(0, 4), Value::number(2));
   EXPECT_FALSE(std::signbit(s.value(0, 5).as_number()));
   EXPECT_EQ(s.value(0, 6), Value::error(CellError::Value));
+}
+
+// A package in the strict namespaces stores dates as ISO 8601 text (t="d"), in plain cells and in
+// formulas' saved values; it reads as the same day numbers as its transitional twin stores. A
+// date text that is not ISO 8601 keeps its text, with a warning.
+TEST(XlsxRead, StrictDateCellsReadAsTheirTransitionalTwin) {
+  const std::string strict_main = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  const std::string strict_rel = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  auto rels = [&](const std::string& ns, const std::vector<std::vector<std::string>>& list) {
+    std::string s = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const auto& r : list)
+      s += "<Relationship Id=\"" + r[0] + "\" Type=\"" + ns + "/" + r[1] + "\" Target=\"" + r[2] + "\"/>";
+    return s + "</Relationships>";
+  };
+  auto package = [&](const std::string& main, const std::string& rel, const std::string& row) {
+    return zip_parts({
+        {"_rels/.rels", rels(rel, {{"rId1", "officeDocument", "xl/workbook.xml"}})},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                                "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", rels(rel, {{"rId1", "worksheet", "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\">" + row +
+                                         "</row></sheetData></worksheet>"},
+    });
+  };
+  const std::string strict_row =
+      "<c r=\"A1\" t=\"d\"><v>1899-12-30T00:00:00</v></c><c r=\"B1\" t=\"d\"><v>1900-01-01T00:00:00</v></c>"
+      "<c r=\"C1\" t=\"d\"><v>2024-01-15T12:00:00</v></c><c r=\"D1\" t=\"d\"><v>1899-12-30T06:00:00</v></c>"
+      "<c r=\"E1\" t=\"d\"><f>C1+1</f><v>2024-01-16T12:00:00</v></c><c r=\"F1\" t=\"d\"><v>13/01/1900</v></c>";
+  const std::string transitional_row =
+      "<c r=\"A1\"><v>0</v></c><c r=\"B1\"><v>1</v></c><c r=\"C1\"><v>45306.5</v></c><c r=\"D1\"><v>0.25</v></c>"
+      "<c r=\"E1\"><f>C1+1</f><v>45307.5</v></c><c r=\"F1\" t=\"str\"><v>13/01/1900</v></c>";
+  auto strict = read_xlsx(package(strict_main, strict_rel, strict_row));
+  auto twin = read_xlsx(package(test::ns_main, test::rel_ns, transitional_row));
+  ASSERT_TRUE(strict) << strict.error().text();
+  ASSERT_TRUE(twin) << twin.error().text();
+  const Sheet& a = strict->first.sheet(0);
+  const Sheet& b = twin->first.sheet(0);
+  EXPECT_EQ(a.value(0, 0), Value::number(0));
+  for (std::uint32_t col = 0; col < 6; ++col) {
+    SCOPED_TRACE(col);
+    EXPECT_EQ(a.value(0, col), b.value(0, col));
+  }
+  ASSERT_NE(a.cells.get(0, 4), nullptr);
+  EXPECT_NE(a.cells.get(0, 4)->formula, nullptr);
+  const auto& said = strict->second.warnings();
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      "some date cells hold text that is not an ISO 8601 date or time; kept it as text"),
+            said.end());
 }
 
 // Texts written in the cells read back exactly whether their column repeats a few texts (shared,

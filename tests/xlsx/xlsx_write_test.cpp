@@ -18,8 +18,8 @@ const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/200
 const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 // The page margins and setup every sheet carries.
 const std::string page_defaults =
-    "<pageMargins left=\"0.699999988079071\" right=\"0.699999988079071\" top=\"0.75\" bottom=\"0.75\" "
-    "header=\"0.30000001192092896\" footer=\"0.30000001192092896\"/><pageSetup orientation=\"portrait\"/>";
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+    "header=\"0.3\" footer=\"0.3\"/><pageSetup orientation=\"portrait\"/>";
 
 struct Saved {
   std::string bytes;
@@ -93,6 +93,16 @@ TEST(XlsxWrite, NumberFormatIdsAndDifferentialFormats) {
   EXPECT_EQ(nf.id("\"$\"#,##0_);\\(\"$\"#,##0\\)"), 164u);
   EXPECT_EQ(nf.id("0.000"), 165u);
   EXPECT_EQ(nf.id("0.000"), 165u);
+  // The accounting formats keep their ids and are written out, in the order of the ids.
+  const std::string acct = "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)";
+  const std::string comma = "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
+  EXPECT_EQ(nf.id(acct), 44u);
+  EXPECT_EQ(nf.id(comma), 41u);
+  EXPECT_EQ(nf.id(acct), 44u);
+  EXPECT_EQ(nf.id("0.0000"), 166u);
+  using Listed = std::vector<std::pair<std::uint32_t, std::string>>;
+  EXPECT_EQ(nf.custom(), (Listed{{41, comma}, {44, acct}, {164, "\"$\"#,##0_);\\(\"$\"#,##0\\)"}, {165, "0.000"},
+                                 {166, "0.0000"}}));
   std::vector<Style> dxfs;
   Style a, b;
   a.font.bold = true;

@@ -2,6 +2,9 @@
 // double a full, correctly rounded conversion gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -30,6 +33,25 @@ TEST(XmlNumbers, EdgeFormsMatchAFullConversion) {
     expect_exact(t);
   for (const char* bad : {"", "-", "+", ".", "1.2.3", "1e", "0x10", "1,5", "--1", "1e400", "inf", "nan", "12a"})
     EXPECT_FALSE(xml::parse_f64(bad)) << bad;
+}
+
+// Measures kept as floats are written in the shortest text that reads back as the same float.
+TEST(XmlNumbers, FloatMeasuresInTheirShortestForm) {
+  struct Case {
+    float x;
+    const char* text;
+  } cases[] = {{0.7f, "0.7"}, {0.3f, "0.3"}, {0.75f, "0.75"}, {11.0f, "11"}, {0.1f, "0.1"},
+               {1.0e-7f, "1E-7"}, {-2.25f, "-2.25"}, {std::numeric_limits<float>::quiet_NaN(), "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = xml::num(c.x);
+    if (std::isfinite(c.x)) {
+      const auto back = xml::parse_f64(text);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(static_cast<float>(*back), c.x);
+    }
+    EXPECT_EQ(text, c.text);
+  }
 }
 
 TEST(XmlNumbers, RandomDecimalsMatchAFullConversion) {

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/edit.h"
 #include "engine/cmd/edit/clear.h"
@@ -26,147 +25,15 @@
 #include "functions/registry.h"
 
 namespace quorvane::cmd {
-namespace {
-
-// More closing parentheses than this are never added to an unfinished formula.
-constexpr int max_closing_parens = 8;
-// Array entry clears at most this many cells of its area.
-constexpr std::uint64_t max_array_clear = 1'000'000;
-constexpr std::size_t max_value_rows = 1'048'576;
-constexpr std::size_t max_cell_chars = 32'767;
-// "range.fill" refuses a target range of more cells than this.
-constexpr std::uint64_t max_fill_cells = 2'000'000;
-
-struct FormulaFormat {
-  std::string_view prefix;
-  std::string_view code;
-};
-constexpr std::array<FormulaFormat, 7> formula_formats = {{
-    {"TODAY(", "m/d/yyyy"},
-    {"DATE(", "m/d/yyyy"},
-    {"EDATE(", "m/d/yyyy"},
-    {"EOMONTH(", "m/d/yyyy"},
-    {"WORKDAY(", "m/d/yyyy"},
-    {"NOW(", "m/d/yyyy h:mm"},
-    {"TIME(", "h:mm AM/PM"},
-}};
-
-bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-StyleId effective_style(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
-  if (sheet >= wb.sheets.size()) return 0;
-  return wb.sheet(sheet).style_id(row, col);
-}
-
-StyleId with_format(Workbook& wb, StyleId style, std::string_view code) {
-  return wb.styles.derive(style, [&](Style& s) { s.num_fmt = NumFmt(code); });
-}
-
-// The first wrong argument count of a known function, outer calls before inner ones.
-std::optional<std::string> check_arg_counts(const Expr& tree) {
-  std::optional<std::string> message;
-  tree.walk([&](const Expr& e) {
-    if (message) return;
-    const auto* call = e.as<Expr::Func>();
-    if (!call) return;
-    const FnSpec* spec = registry::lookup(call->name);
-    if (!spec || spec->accepts(call->args.size())) return;
-    const bool few = call->args.size() < spec->min_args;
-    message = std::string(spec->name) + " has too " + (few ? "few" : "many") + " arguments. Use " +
-              std::string(spec->signature);
-  });
-  return message;
-}
-
-// The text is a formula when it starts with "=", or with a sign directly before "(" or a
-// letter when it is not a number as a whole.
-std::optional<std::string_view> formula_text(std::string_view text) {
-  if (text.front() == '=') return text.substr(1);
-  if (text.size() > 1 && (text.front() == '-' || text.front() == '+') && (text[1] == '(' || ascii_letter(text[1])) &&
-      !parse_number_text(text))
-    return text;
-  return std::nullopt;
-}
-
-Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_view source) {
-  std::string attempt(source);
-  std::optional<Expr> tree;
-  std::string last_error;
-  for (int added = 0; added <= max_closing_parens; ++added) {
-    if (added > 0) attempt.push_back(')');
-    auto parsed = parse_syntax(attempt, false);
-    if (parsed) {
-      tree.emplace(std::move(*parsed));
-      break;
-    }
-    last_error = parsed.error().message;
-  }
-  if (!tree) return Err{EngineError::message("There's a problem with this formula: " + last_error)};
-  Expr cased = wb.name_call_case(std::move(*tree));
-  if (auto message = check_arg_counts(cased)) return Err{EngineError::message(*message)};
-  Formula f = Formula::from_expr(std::move(cased));
-  if (wb.styles.get(style).num_fmt.text() == "General") {
-    const std::string upper = upper_ascii(f.text());
-    for (const auto& ff : formula_formats) {
-      if (upper.starts_with(ff.prefix)) {
-        style = with_format(wb, style, ff.code);
-        break;
-      }
-    }
-  }
-  Cell cell = Cell::with_formula(std::move(f));
-  cell.style = style;
-  return cell;
-}
-
-}  // namespace
-
-Result<std::optional<Cell>, EngineError> input_to_cell(Workbook& wb, std::size_t sheet, std::uint32_t row,
-                                                       std::uint32_t col, std::string_view text) {
-  using Out = std::optional<Cell>;
-  // A cell holds at most 32,767 characters, as the application's cells do; a longer entry is
-  // refused whole rather than cut.
-  if (text.size() > max_cell_chars && !text.starts_with('=')) {
-    if (const std::size_t chars = utf8_length(text); chars > max_cell_chars) {
-      return Err{EngineError::message("a cell holds at most 32,767 characters; this text has " +
-                                      std::to_string(chars))};
-    }
-  }
-  StyleId style = effective_style(wb, sheet, row, col);
-  if (text.empty()) {
-    if (style == 0) return Out{};
-    return Out{Cell(Value(), style)};
-  }
-  if (wb.styles.get(style).num_fmt.text() == "@") return Out{Cell(Value::text(text), style)};
-  if (auto source = formula_text(text)) {
-    auto cell = formula_cell(wb, style, *source);
-    if (!cell) return Err{std::move(cell).error()};
-    return Out{std::move(*cell)};
-  }
-  Parsed parsed = parse_input(text, wb.date_system);
-  if (parsed.format && wb.styles.get(style).num_fmt.text() == "General")
-    style = with_format(wb, style, *parsed.format);
-  if (text.find('\n') != std::string_view::npos && !wb.styles.get(style).align.wrap)
-    style = wb.styles.derive(style, [](Style& s) { s.align.wrap = true; });
-  return Out{Cell(std::move(parsed.value), style)};
-}
-
-std::string json_to_input(const Json& value) {
-  if (value.is_null()) return {};
-  if (auto b = value.as_bool(); value.is_bool() && b) return *b ? "TRUE" : "FALSE";
-  if (const std::string* s = value.as_string()) return *s;
-  return value.dump();
-}
 
 namespace edit_cmds {
 namespace {
+
+// Array entry clears at most this many cells of its area.
+constexpr std::uint64_t max_array_clear = 1'000'000;
+constexpr std::size_t max_value_rows = 1'048'576;
+// "range.fill" refuses a target range of more cells than this.
+constexpr std::uint64_t max_fill_cells = 2'000'000;
 
 void store(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::optional<Cell> cell) {
   if (cell)

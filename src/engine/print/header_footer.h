@@ -4,8 +4,15 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+namespace quorvane {
+struct Workbook;
+}
 
 namespace quorvane::print {
 
@@ -28,5 +35,34 @@ std::string join_header_footer(const std::array<std::string, 3>& sections);
 // "&[File]", "&[Tab]", "&[Picture]"; letter case counts) turned into their codes; "&&" stays,
 // a lone "&" at the very end becomes "&&", and any other "&" passes through. Never fails.
 std::string fields_to_codes(std::string_view text);
+
+// One expanded section. Its style is the one in force when the section's text ends, wherever
+// the codes stood in it.
+struct HfSection {
+  std::string text;
+  std::optional<float> size;  // points, 1 to 409; none without a size code
+  bool bold = false;
+  bool italic = false;
+};
+
+// What the field codes show on one printed page.
+struct HfContext {
+  std::string sheet_name;  // &A
+  std::string file_name;   // &F: the document's display title
+  std::string path_text;   // &Z: empty without a path
+  std::string date_text;   // &D
+  std::string time_text;   // &T
+  std::int64_t page_number = 1;  // &P
+  std::uint64_t page_count = 1;  // &N
+};
+
+// The left, centre and right sections of a header or footer text on one page: fields filled
+// in, font changes collected (&B, &I, &"font,style", &nn), colours (&K) and other codes dropped.
+// Never fails.
+std::array<HfSection, 3> expand_header_footer(std::string_view text, const HfContext& context);
+
+// The texts &D and &T show: the clock's date ("m/d/yyyy") and time ("h:mm AM/PM"), read once,
+// as UTC, and formatted in the workbook's date system.
+std::pair<std::string, std::string> hf_date_time(const Workbook& wb);
 
 }  // namespace quorvane::print

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,20 @@ struct TableColumn {
   bool operator==(const TableColumn&) const = default;
 };
 
+// The query a table's rows come from (a data connection's), kept as the file held it: the query
+// part, and what it says of each of the table's columns, which it names by their ids as read.
+struct TableQuery {
+  std::string part;                     // the queryTable part
+  std::vector<std::uint32_t> column_ids;  // per column, its id as read
+  std::vector<std::string> column_attrs;  // per column, its query attributes as written
+};
+
+// A table's query, if any. It is no part of what the table is: tables equal in all else are equal.
+struct TableQueryRef {
+  std::shared_ptr<const TableQuery> query;
+  bool operator==(const TableQueryRef&) const { return true; }
+};
+
 struct Table {
   std::uint32_t id = 0;
   std::string name;
@@ -55,6 +70,7 @@ struct Table {
   bool last_col = false;
   bool filter_button = true;
   std::vector<FilterEntry> filter;  // column offsets count from the table's first column
+  TableQueryRef query;
 
   // The data rows over the table's columns (start column the smaller); none without data rows.
   // Works on the stored numbers as they are, so a range read unnormalised gives none or its

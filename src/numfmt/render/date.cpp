@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/num.h"
+#include "numfmt/decimal.h"
 
 namespace quorvane {
 namespace {
@@ -106,6 +107,10 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
     }
     if (const auto* fill = tok.get<FmtTok::Fill>()) {
       o.mark_fill(fill->ch);
+      continue;
+    }
+    if (tok.is<FmtTok::General>()) {
+      s += format_general_fit(x, 11).value_or("###########");
       continue;
     }
     const auto* dt = tok.get<FmtTok::Dt>();

@@ -94,6 +94,11 @@ DResult<AgileDescriptor> agile_descriptor(std::string_view descriptor);
 // The stated size and the encrypted bytes after the size field.
 DResult<std::pair<std::uint64_t, std::string_view>> package_parts(std::string_view package);
 
+// The password the binary file format names for workbooks protected only against changes: the
+// application encrypts such a file with it so that anyone may open it, and opens it without
+// asking. It opens those files and is never tried for anything else.
+inline constexpr std::string_view write_protection_password = "VelvetSweatshop";
+
 // Succeeds when the file's scheme can be opened with a password; needs none.
 DResult<void> check_encryption(std::string_view file);
 // The plain package bytes (exactly the stated size). The password is used only during the call.

@@ -26,7 +26,8 @@ constexpr std::size_t max_names = 65536;
 constexpr std::size_t max_sst = 4'000'000;
 
 constexpr std::string_view biff5_text =
-    "Rediz 5.0/95 workbooks (BIFF5) are not supported; save the file as .xlsx in Rediz and try again.";
+    "this is an Rediz 5.0/95 (BIFF5) workbook, which Quorvane can't open; save it in a newer format (.xlsx, or "
+    "Rediz 97-2003 .xls) in Rediz and try again.";
 constexpr std::string_view import_note =
     "Imported from an Rediz 97-2003 (.xls) workbook: values, formulas, number formats, merged cells, column "
     "widths, row heights and defined names were read. Fonts, fills, borders, charts, pictures, comments and other "
@@ -48,6 +49,95 @@ bool general(std::string_view code) {
   return true;
 }
 
+IoResult<void> globals_record(const Record& r, Budget& budget, Globals& g, std::unordered_set<std::uint32_t>& positions) {
+  Cursor c(r);
+  switch (r.type) {
+    case 0x0017: {  // EXTERNSHEET
+      QV_XLS_TRY(n, c.u16());
+      const std::size_t count = std::min<std::size_t>(*n, c.remaining() / 6);
+      for (std::size_t i = 0; i < count; ++i) {
+        QV_XLS_TRY(sb, c.u16());
+        QV_XLS_TRY(first, c.u16());
+        QV_XLS_TRY(last, c.u16());
+        g.links.xti.push_back({*sb, *first, *last});
+      }
+      break;
+    }
+    case 0x0018: {  // NAME
+      if (g.labels.size() >= max_names) break;
+      QV_XLS_TRY(l, label(c));
+      g.links.name_texts.push_back(l->name);
+      g.labels.push_back(std::move(*l));
+      break;
+    }
+    case 0x0022: {  // DATEMODE
+      QV_XLS_TRY(v, c.u16());
+      g.date1904 = *v == 1;
+      break;
+    }
+    case 0x0023: {  // EXTERNNAME
+      QV_XLS_TRY(options, c.u16());
+      QV_XLS_TRY(skipped, c.skip(4));
+      QV_XLS_TRY(name, c.short_string());
+      if (!g.links.supbooks.empty() && g.links.supbooks.back().names.size() < max_names) {
+        g.links.supbooks.back().names.push_back(std::move(*name));
+      }
+      break;
+    }
+    case 0x002F:  // FILEPASS
+      return Err{invalid(
+          "this .xls workbook is password-protected (encrypted). Quorvane can't open encrypted .xls files; remove "
+          "the password in Rediz and try again.")};
+    case 0x0085: {  // BOUNDSHEET8
+      if (g.sheets.size() >= max_sheets) return Err{IoError::too_large("XLS: too many sheets")};
+      BoundSheet s;
+      QV_XLS_TRY(pos, c.u32());
+      if (!positions.insert(*pos).second) return Err{invalid("two sheets point at the same substream")};
+      QV_XLS_TRY(state, c.u8());
+      QV_XLS_TRY(kind, c.u8());
+      QV_XLS_TRY(name, c.short_string());
+      s.position = *pos;
+      const int vis = *state & 3;
+      s.visibility = vis == 0 ? Visibility::Visible : vis == 1 ? Visibility::Hidden : Visibility::VeryHidden;
+      s.kind = *kind;
+      s.name = std::move(*name);
+      g.links.sheet_names.push_back(s.name);
+      g.sheets.push_back(std::move(s));
+      break;
+    }
+    case 0x00E0: {  // XF
+      if (g.xf_formats.size() >= max_xf) break;
+      QV_XLS_TRY(font, c.u16());
+      QV_XLS_TRY(fmt, c.u16());
+      g.xf_formats.push_back(*fmt);
+      break;
+    }
+    case 0x00FC: {  // SST
+      QV_XLS_TRY(sst, shared_strings(c, budget, g.readings));
+      g.sst = std::move(*sst);
+      break;
+    }
+    case 0x01AE: {  // SUPBOOK
+      QV_XLS_TRY(count, c.u16());
+      QV_XLS_TRY(marker, c.u16());
+      formula::SupBook sb;
+      sb.is_self = *marker == 0x0401;
+      sb.is_addin = *marker == 0x3A01;
+      g.links.supbooks.push_back(std::move(sb));
+      break;
+    }
+    case 0x041E: {  // FORMAT
+      QV_XLS_TRY(index, c.u16());
+      QV_XLS_TRY(code, c.string());
+      QV_XLS_TRY(counted_text, budget.text(code->size()));
+      g.formats[*index] = std::move(*code);
+      break;
+    }
+    default: break;
+  }
+  return {};
+}
+
 IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
   Record r;
   std::unordered_set<std::uint32_t> positions;
@@ -56,91 +146,10 @@ IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
     if (!*more) break;
     QV_XLS_TRY(counted, budget.record());
     if (r.type == eof) break;
-    Cursor c(r);
-    switch (r.type) {
-      case 0x0017: {  // EXTERNSHEET
-        QV_XLS_TRY(n, c.u16());
-        const std::size_t count = std::min<std::size_t>(*n, c.remaining() / 6);
-        for (std::size_t i = 0; i < count; ++i) {
-          QV_XLS_TRY(sb, c.u16());
-          QV_XLS_TRY(first, c.u16());
-          QV_XLS_TRY(last, c.u16());
-          g.links.xti.push_back({*sb, *first, *last});
-        }
-        break;
-      }
-      case 0x0018: {  // NAME
-        if (g.labels.size() >= max_names) break;
-        QV_XLS_TRY(l, label(c));
-        g.links.name_texts.push_back(l->name);
-        g.labels.push_back(std::move(*l));
-        break;
-      }
-      case 0x0022: {  // DATEMODE
-        QV_XLS_TRY(v, c.u16());
-        g.date1904 = *v == 1;
-        break;
-      }
-      case 0x0023: {  // EXTERNNAME
-        QV_XLS_TRY(options, c.u16());
-        QV_XLS_TRY(skipped, c.skip(4));
-        QV_XLS_TRY(name, c.short_string());
-        if (!g.links.supbooks.empty() && g.links.supbooks.back().names.size() < max_names) {
-          g.links.supbooks.back().names.push_back(std::move(*name));
-        }
-        break;
-      }
-      case 0x002F:  // FILEPASS
-        return Err{invalid(
-            "this .xls workbook is password-protected (encrypted). Quorvane can't open encrypted .xls files; remove "
-            "the password in Rediz and try again.")};
-      case 0x0085: {  // BOUNDSHEET8
-        if (g.sheets.size() >= max_sheets) return Err{IoError::too_large("XLS: too many sheets")};
-        BoundSheet s;
-        QV_XLS_TRY(pos, c.u32());
-        if (!positions.insert(*pos).second) return Err{invalid("two sheets point at the same substream")};
-        QV_XLS_TRY(state, c.u8());
-        QV_XLS_TRY(kind, c.u8());
-        QV_XLS_TRY(name, c.short_string());
-        s.position = *pos;
-        const int vis = *state & 3;
-        s.visibility = vis == 0 ? Visibility::Visible : vis == 1 ? Visibility::Hidden : Visibility::VeryHidden;
-        s.kind = *kind;
-        s.name = std::move(*name);
-        g.links.sheet_names.push_back(s.name);
-        g.sheets.push_back(std::move(s));
-        break;
-      }
-      case 0x00E0: {  // XF
-        if (g.xf_formats.size() >= max_xf) break;
-        QV_XLS_TRY(font, c.u16());
-        QV_XLS_TRY(fmt, c.u16());
-        g.xf_formats.push_back(*fmt);
-        break;
-      }
-      case 0x00FC: {  // SST
-        QV_XLS_TRY(sst, shared_strings(c, budget, g.readings));
-        g.sst = std::move(*sst);
-        break;
-      }
-      case 0x01AE: {  // SUPBOOK
-        QV_XLS_TRY(count, c.u16());
-        QV_XLS_TRY(marker, c.u16());
-        formula::SupBook sb;
-        sb.is_self = *marker == 0x0401;
-        sb.is_addin = *marker == 0x3A01;
-        g.links.supbooks.push_back(std::move(sb));
-        break;
-      }
-      case 0x041E: {  // FORMAT
-        QV_XLS_TRY(index, c.u16());
-        QV_XLS_TRY(code, c.string());
-        QV_XLS_TRY(counted_text, budget.text(code->size()));
-        g.formats[*index] = std::move(*code);
-        break;
-      }
-      default: break;
-    }
+    auto read = globals_record(r, budget, g, positions);
+    // A last record cut short by the end of the stream gives what it holds, or nothing; an
+    // encrypted workbook is refused however its stream ends.
+    if (!read && (!recs.cut_short() || r.type == 0x002F)) return read;
   }
   return {};
 }
@@ -302,6 +311,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
   wb.date_system = g.date1904 ? DateSystem::D1904 : DateSystem::D1900;
   const std::vector<StyleId> styles = xf_styles(g, wb.styles);
   ReadReport report;
+  if (recs.cut_short())
+    report.warn("The workbook's settings end inside a record (the file is cut short); what came before was read.");
   std::vector<std::optional<std::size_t>> sheet_of_entry(g.sheets.size());
   // Before any sheet is read, so that formulas naming a later sheet name it as it will be named.
   for (std::size_t i = 0; i < g.sheets.size(); ++i) {

@@ -21,11 +21,21 @@ IoError invalid(std::string_view text) { return IoError::invalid("XLS: " + std::
 
 IoResult<std::optional<Records::Raw>> Records::raw() {
   if (pos_ >= s_.size()) return std::optional<Raw>();
-  if (s_.size() - pos_ < 4) return Err{invalid("truncated record header")};
+  // A stream cut inside its last record keeps what it holds: the part of a header ends the
+  // stream, and a record stated longer than what is left is what is left. Other readers open such
+  // files, and the records before are whole.
+  if (s_.size() - pos_ < 4) {
+    cut_short_ = true;
+    pos_ = s_.size();
+    return std::optional<Raw>();
+  }
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s_[pos_ + k]); };
   const auto type = static_cast<std::uint16_t>(b(0) | b(1) << 8);
-  const std::size_t size = static_cast<std::size_t>(b(2) | b(3) << 8);
-  if (s_.size() - pos_ - 4 < size) return Err{invalid("truncated record")};
+  std::size_t size = static_cast<std::size_t>(b(2) | b(3) << 8);
+  if (s_.size() - pos_ - 4 < size) {
+    cut_short_ = true;
+    size = s_.size() - pos_ - 4;
+  }
   const std::string_view data = s_.substr(pos_ + 4, size);
   pos_ += 4 + size;
   return std::optional<Raw>(Raw{type, data});

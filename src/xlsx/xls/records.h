@@ -50,10 +50,14 @@ class Records {
   // The next record with its continuations joined into `out`; false at the end of the stream.
   IoResult<bool> next_record(Record& out);
   std::size_t position() const { return pos_; }
+  // Whether the stream ended inside a record: its last record is shorter than it says (or was
+  // only part of a header, and was dropped).
+  bool cut_short() const { return cut_short_; }
 
  private:
   std::string_view s_;
   std::size_t pos_;
+  bool cut_short_ = false;
 };
 
 // Reads a record's fields in order across its parts; never moves backwards.

@@ -394,6 +394,21 @@ struct SheetState {
   }
 };
 
+// Records that only a worksheet's substream holds, at its start: dimensions and index, rows and
+// cells, and the calculation, print and view settings that come before them.
+bool starts_worksheet(std::uint16_t type) {
+  switch (type) {
+    case 0x0006: case 0x000C: case 0x000D: case 0x000F: case 0x0010: case 0x0011: case 0x0014:
+    case 0x0015: case 0x002A: case 0x002B: case 0x0055: case 0x005F: case 0x007D: case 0x0080:
+    case 0x0081: case 0x0082: case 0x00BD: case 0x00BE: case 0x00FD: case 0x0200: case 0x0201:
+    case 0x0203: case 0x0204: case 0x0205: case 0x0208: case 0x020B: case 0x0225: case 0x023E:
+    case 0x027E:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundSheet& entry, Budget& budget,
@@ -406,9 +421,14 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
   Record r;
   QV_XLS_TRY(any, recs.next_record(r));
   if (!*any) return Err{invalid("missing sheet substream")};
-  if (r.type != bof) return Err{invalid("a substream does not start with a BOF record")};
-  QV_XLS_TRY(counted, budget.record());
-  {
+  if (r.type != bof) {
+    // Some writers leave out a sheet's BOF: when the substream goes on as a worksheet does, it is
+    // read as one, from its first record.
+    if (!starts_worksheet(r.type)) return Err{invalid("a substream does not start with a BOF record")};
+    report.warn("Sheet '" + entry.name + "' does not start with a BOF record; it was read as a worksheet.");
+    recs = Records(stream, entry.position);
+  } else {
+    QV_XLS_TRY(counted, budget.record());
     Cursor c(r);
     QV_XLS_TRY(version, c.u16());
     QV_XLS_TRY(type, c.u16());
@@ -430,8 +450,12 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
     }
     if (depth != 1) continue;
     if (r.type != 0x0207 && r.type != 0x0221 && r.type != 0x0236 && r.type != 0x04BC) st.string_target.reset();
-    QV_XLS_TRY(done, st.record(r));
+    auto done = st.record(r);
+    // The stream's last record, cut short, gives what it holds or nothing; the cells before stay.
+    if (!done && !recs.cut_short()) return Err{std::move(done).error()};
   }
+  if (recs.cut_short())
+    report.warn("Sheet '" + entry.name + "' ends inside a record (the file is cut short); the cells before it were read.");
   st.resolve_pending();
   if (st.skipped != 0) report.warn(std::to_string(st.skipped) + " cells outside the grid were skipped.");
   for (const std::string& why : st.reasons) {

@@ -1,10 +1,12 @@
 // The borders command: presets drawn cell by cell by where each cell stands in its range.
+#include <iterator>
 #include <string>
 
-#include "engine/cmd/edit.h"
+#include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/format/words.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 
 namespace quorvane::cmd::format {
@@ -13,64 +15,21 @@ namespace {
 // More cells than this in one command are refused, counted over all its ranges.
 constexpr std::uint64_t max_border_cells = 2'000'000;
 
+// In the order of border_presets.
 enum class Preset : std::uint8_t {
-  Bottom, Top, Left, Right, Outside, ThickOutside, All, Inside, InsideHorizontal, InsideVertical, ThickBottom,
-  DoubleBottom, TopBottom, TopThickBottom, TopDoubleBottom, DiagonalDown, DiagonalUp, None, Unknown,
+  Bottom, Top, Left, Right, None, All, Outside, ThickOutside, ThickBottom, DoubleBottom, TopBottom, TopThickBottom,
+  TopDoubleBottom, InsideHorizontal, InsideVertical, Inside, DiagonalDown, DiagonalUp,
 };
+static_assert(std::size(border_presets) == static_cast<std::size_t>(Preset::DiagonalUp) + 1);
 
-struct PresetName {
-  std::string_view name;
-  Preset preset;
+// In the order of border_lines.
+constexpr BorderStyle line_styles[] = {
+    BorderStyle::Thin,    BorderStyle::Medium,     BorderStyle::Thick,         BorderStyle::Dashed,
+    BorderStyle::Dotted,  BorderStyle::Double,     BorderStyle::Hair,          BorderStyle::DashDot,
+    BorderStyle::DashDotDot, BorderStyle::MediumDashed, BorderStyle::MediumDashDot, BorderStyle::SlantDashDot,
+    BorderStyle::None,
 };
-constexpr PresetName preset_names[] = {
-    {"bottom", Preset::Bottom},
-    {"top", Preset::Top},
-    {"left", Preset::Left},
-    {"right", Preset::Right},
-    {"outside", Preset::Outside},
-    {"thickOutside", Preset::ThickOutside},
-    {"all", Preset::All},
-    {"inside", Preset::Inside},
-    {"insideHorizontal", Preset::InsideHorizontal},
-    {"insideVertical", Preset::InsideVertical},
-    {"thickBottom", Preset::ThickBottom},
-    {"doubleBottom", Preset::DoubleBottom},
-    {"topBottom", Preset::TopBottom},
-    {"topThickBottom", Preset::TopThickBottom},
-    {"topDoubleBottom", Preset::TopDoubleBottom},
-    {"diagonalDown", Preset::DiagonalDown},
-    {"diagonalUp", Preset::DiagonalUp},
-    {"none", Preset::None},
-};
-
-struct LineName {
-  std::string_view name;
-  BorderStyle style;
-};
-// MediumDashDotDot has no name here.
-constexpr LineName line_names[] = {
-    {"thin", BorderStyle::Thin},           {"medium", BorderStyle::Medium},
-    {"thick", BorderStyle::Thick},         {"dashed", BorderStyle::Dashed},
-    {"dotted", BorderStyle::Dotted},       {"double", BorderStyle::Double},
-    {"hair", BorderStyle::Hair},           {"dashDot", BorderStyle::DashDot},
-    {"dashDotDot", BorderStyle::DashDotDot}, {"mediumDashed", BorderStyle::MediumDashed},
-    {"mediumDashDot", BorderStyle::MediumDashDot}, {"slantDashDot", BorderStyle::SlantDashDot},
-    {"none", BorderStyle::None},
-};
-
-Preset preset_param(const Json& p) {
-  const std::string_view name = str_param(p, "preset").value_or("bottom");
-  for (const PresetName& n : preset_names)
-    if (n.name == name) return n.preset;
-  return Preset::Unknown;
-}
-
-BorderStyle line_param(const Json& p) {
-  if (auto name = str_param(p, "style"))
-    for (const LineName& n : line_names)
-      if (n.name == *name) return n.style;
-  return BorderStyle::Thin;
-}
+static_assert(std::size(line_styles) == std::size(border_lines));
 
 // Where a cell stands in its range.
 struct Edges {
@@ -118,7 +77,6 @@ void draw(Borders& b, Preset preset, const Edges& e, BorderLine line) {
     case Preset::DiagonalDown: b.diag_down = line; break;
     case Preset::DiagonalUp: b.diag_up = line; break;
     case Preset::None: b = Borders{}; break;
-    case Preset::Unknown: break;
   }
 }
 
@@ -150,24 +108,21 @@ void draw_range(Ctx& c, Sheet& sh, const RangeRef& r, Preset preset, BorderLine 
 
 }  // namespace
 
-Reply borders(Session& s, const Json& p) {
-  const Preset preset = preset_param(p);
-  const BorderLine line{line_param(p), color_param(p.get("color")).value_or(Color::auto_())};
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  if (auto refusal = protection_refusal(s, *sheet, &SheetProtection::format_cells)) return Err{std::move(*refusal)};
+Reply borders(Session& s, const Params& p) {
+  const auto preset = static_cast<Preset>(*p.choice("preset"));
+  const BorderLine line{line_styles[*p.choice("style")], p.colour("color").value_or(Color::auto_())};
+  const std::size_t sheet = p.sheet();
+  const std::vector<RangeRef>& ranges = p.ranges();
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     // Every cell is derived on its own, so the cells of all ranges count together.
     std::uint64_t cells = 0;
-    for (const RangeRef& r : *ranges) {
+    for (const RangeRef& r : ranges) {
       cells += (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
-      if (cells > max_border_cells) return Err{bad("home.borders", "selection too large")};
+      if (cells > max_border_cells) return Err{p.bad("selection too large")};
     }
-    auto sh = c.sheet_mut(*sheet);
+    auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
-    for (const RangeRef& r : *ranges) draw_range(c, **sh, r, preset, line);
+    for (const RangeRef& r : ranges) draw_range(c, **sh, r, preset, line);
     return {};
   });
   if (!done) return Err{std::move(done).error()};

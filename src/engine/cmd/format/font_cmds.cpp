@@ -4,17 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
-#include "engine/cmd/params.h"
 
 namespace quorvane::cmd::format {
 namespace {
 
 // The sizes the step commands move between; 1 is reached only downwards.
 constexpr std::array<float, 17> size_ladder = {1, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72, 96, 409};
-constexpr float min_font_size = 1.0f;
-constexpr float max_font_size = 409.0f;
 
 Json on_reply(bool on) {
   JsonObject out;
@@ -27,22 +25,16 @@ Reply with_on(Reply applied, bool on) {
   return on_reply(on);
 }
 
-Underline underline_kind(std::string_view word) {
-  if (word == "none") return Underline::None;
-  if (word == "double") return Underline::Double;
-  if (word == "singleAccounting") return Underline::SingleAccounting;
-  if (word == "doubleAccounting") return Underline::DoubleAccounting;
-  return Underline::Single;
-}
-
 StyleTweak set_size(float size) {
   return [size](Style& st) { st.font.size = size; };
 }
 
-}  // namespace
+using StyleFlag = bool (*)(const Style&);
+using SetStyleFlag = void (*)(Style&, bool);
 
-Reply toggle(Session& s, const Json& p, StyleFlag get, SetStyleFlag set) {
-  std::optional<bool> on = bool_param(p, "on");
+// The shared body of the plain on/off formats.
+Reply toggle(Session& s, const Params& p, StyleFlag get, SetStyleFlag set) {
+  std::optional<bool> on = p.flag("on");
   if (!on) {
     auto active = active_style(s);
     if (!active) return Err{std::move(active).error()};
@@ -52,78 +44,18 @@ Reply toggle(Session& s, const Json& p, StyleFlag get, SetStyleFlag set) {
   return with_on(apply_style(s, p, [&](Style& st) { set(st, state); }), state);
 }
 
-Reply bold(Session& s, const Json& p) {
-  return toggle(s, p, [](const Style& st) { return st.font.bold; }, [](Style& st, bool on) { st.font.bold = on; });
-}
-
-Reply italic(Session& s, const Json& p) {
-  return toggle(s, p, [](const Style& st) { return st.font.italic; }, [](Style& st, bool on) { st.font.italic = on; });
-}
-
-Reply strikethrough(Session& s, const Json& p) {
-  return toggle(s, p, [](const Style& st) { return st.font.strike; }, [](Style& st, bool on) { st.font.strike = on; });
-}
-
-Reply superscript(Session& s, const Json& p) {
-  return toggle(
-      s, p, [](const Style& st) { return st.font.vert == VertAlign::Superscript; },
-      [](Style& st, bool on) { st.font.vert = on ? VertAlign::Superscript : VertAlign::Baseline; });
-}
-
-Reply subscript(Session& s, const Json& p) {
-  return toggle(
-      s, p, [](const Style& st) { return st.font.vert == VertAlign::Subscript; },
-      [](Style& st, bool on) { st.font.vert = on ? VertAlign::Subscript : VertAlign::Baseline; });
-}
-
-Reply wrap_text(Session& s, const Json& p) {
-  return toggle(s, p, [](const Style& st) { return st.align.wrap; }, [](Style& st, bool on) { st.align.wrap = on; });
-}
-
-Reply shrink_to_fit(Session& s, const Json& p) {
-  return toggle(
-      s, p, [](const Style& st) { return st.align.shrink; }, [](Style& st, bool on) { st.align.shrink = on; });
-}
-
-Reply lock_cell(Session& s, const Json& p) {
-  return toggle(
-      s, p, [](const Style& st) { return st.protection.locked; },
-      [](Style& st, bool on) { st.protection.locked = on; });
-}
-
-Reply underline(Session& s, const Json& p) {
-  const Underline kind = underline_kind(str_param(p, "style").value_or("single"));
+// The state is `on` when given, else whether the active cell's underline differs from the kind.
+Reply underline_as(Session& s, const Params& p, Underline kind) {
   auto active = active_style(s);
   if (!active) return Err{std::move(active).error()};
-  const bool on = bool_param(p, "on").value_or(active->font.underline != kind);
+  const bool on = p.flag("on").value_or(active->font.underline != kind);
   const Underline applied = on ? kind : Underline::None;
   return with_on(apply_style(s, p, [applied](Style& st) { st.font.underline = applied; }), on);
 }
 
-Reply double_underline(Session& s, const Json& p) {
-  Json copy = p.is_object() ? p : Json(JsonObject{});
-  copy.as_object()->set("style", Json("double"));
-  return underline(s, copy);
-}
-
-Reply font_name(Session& s, const Json& p) {
-  auto name = str_param(p, "name");
-  if (!name) return Err{bad("home.fontName", "missing `name`")};
-  const std::string chosen(*name);
-  return apply_style(s, p, [&chosen](Style& st) { st.font.name = chosen; });
-}
-
-Reply font_size(Session& s, const Json& p) {
-  const Json* given = p.get("size");
-  if (!given || !given->is_number()) return Err{bad("home.fontSize", "missing `size`")};
-  const double size = *given->as_f64();
-  if (size < min_font_size || size > max_font_size)
-    return Err{EngineError::message("The number must be between 1 and 409.")};
-  // Half points, halves rounded away from zero.
-  return apply_style(s, p, set_size(static_cast<float>(std::round(size * 2.0) / 2.0)));
-}
-
-Reply step_font(Session& s, const Json& p, int direction) {
+// The next font size of the ladder above (+1) or below (-1) the active cell's size, applied to
+// every target.
+Reply step_font(Session& s, const Params& p, int direction) {
   auto active = active_style(s);
   if (!active) return Err{std::move(active).error()};
   const float current = active->font.size;
@@ -148,20 +80,73 @@ Reply step_font(Session& s, const Json& p, int direction) {
   return Json(std::move(out));
 }
 
-Reply increase_font_size(Session& s, const Json& p) { return step_font(s, p, +1); }
-Reply decrease_font_size(Session& s, const Json& p) { return step_font(s, p, -1); }
+}  // namespace
 
-Reply font_color(Session& s, const Json& p) {
-  auto color = color_param(p.get("color"));
-  if (!color) return Err{bad("home.fontColor", "missing or invalid `color`")};
-  const Color c = *color;
+Reply bold(Session& s, const Params& p) {
+  return toggle(s, p, [](const Style& st) { return st.font.bold; }, [](Style& st, bool on) { st.font.bold = on; });
+}
+
+Reply italic(Session& s, const Params& p) {
+  return toggle(s, p, [](const Style& st) { return st.font.italic; }, [](Style& st, bool on) { st.font.italic = on; });
+}
+
+Reply strikethrough(Session& s, const Params& p) {
+  return toggle(s, p, [](const Style& st) { return st.font.strike; }, [](Style& st, bool on) { st.font.strike = on; });
+}
+
+Reply superscript(Session& s, const Params& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.font.vert == VertAlign::Superscript; },
+      [](Style& st, bool on) { st.font.vert = on ? VertAlign::Superscript : VertAlign::Baseline; });
+}
+
+Reply subscript(Session& s, const Params& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.font.vert == VertAlign::Subscript; },
+      [](Style& st, bool on) { st.font.vert = on ? VertAlign::Subscript : VertAlign::Baseline; });
+}
+
+Reply wrap_text(Session& s, const Params& p) {
+  return toggle(s, p, [](const Style& st) { return st.align.wrap; }, [](Style& st, bool on) { st.align.wrap = on; });
+}
+
+Reply shrink_to_fit(Session& s, const Params& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.align.shrink; }, [](Style& st, bool on) { st.align.shrink = on; });
+}
+
+Reply lock_cell(Session& s, const Params& p) {
+  return toggle(
+      s, p, [](const Style& st) { return st.protection.locked; },
+      [](Style& st, bool on) { st.protection.locked = on; });
+}
+
+// The style words stand in the order of Underline.
+Reply underline(Session& s, const Params& p) { return underline_as(s, p, static_cast<Underline>(*p.choice("style"))); }
+
+// Always double, whatever `style` says.
+Reply double_underline(Session& s, const Params& p) { return underline_as(s, p, Underline::Double); }
+
+Reply font_name(Session& s, const Params& p) {
+  const std::string chosen(*p.text("name"));
+  return apply_style(s, p, [&chosen](Style& st) { st.font.name = chosen; });
+}
+
+Reply font_size(Session& s, const Params& p) {
+  // Half points, halves rounded away from zero.
+  return apply_style(s, p, set_size(static_cast<float>(std::round(*p.number("size") * 2.0) / 2.0)));
+}
+
+Reply increase_font_size(Session& s, const Params& p) { return step_font(s, p, +1); }
+Reply decrease_font_size(Session& s, const Params& p) { return step_font(s, p, -1); }
+
+Reply font_color(Session& s, const Params& p) {
+  const Color c = *p.colour("color");
   return apply_style(s, p, [c](Style& st) { st.font.color = c; });
 }
 
-Reply fill_color(Session& s, const Json& p) {
-  auto color = color_param(p.get("color"));
-  if (!color) return Err{bad("home.fillColor", "missing or invalid `color`")};
-  const Color c = *color;
+Reply fill_color(Session& s, const Params& p) {
+  const Color c = *p.colour("color");
   return apply_style(s, p, [c](Style& st) {
     st.fill.pattern = c.is_auto() ? PatternType::None : PatternType::Solid;
     st.fill.fg = c;

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/edit.h"
+#include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 
 namespace quorvane::cmd::format {
@@ -17,13 +17,6 @@ namespace {
 constexpr std::uint64_t max_cleared_cells = 1'000'000;
 
 enum class Mode : std::uint8_t { Center, Across, Cells, Unmerge };
-
-Mode mode_of(std::string_view text) {
-  if (text == "center") return Mode::Center;
-  if (text == "across") return Mode::Across;
-  if (text == "cells") return Mode::Cells;
-  return Mode::Unmerge;
-}
 
 bool intersects(const RangeRef& a, const RangeRef& b) {
   return a.start.row <= b.end.row && b.start.row <= a.end.row && a.start.col <= b.end.col && b.start.col <= a.end.col;
@@ -98,38 +91,34 @@ Result<void, EngineError> merge_ranges(Ctx& c, std::size_t sheet, const std::vec
   return {};
 }
 
-}  // namespace
-
-Reply merge(Session& s, const Json& p, std::string_view mode_text) {
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  Mode mode = mode_of(mode_text);
+Reply merge(Session& s, const Params& p, Mode mode) {
+  const std::size_t sheet = p.sheet();
+  const std::vector<RangeRef>& ranges = p.ranges();
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  if (mode == Mode::Center && *sheet < (*d)->wb->sheets.size()) {
+  if (mode == Mode::Center && sheet < (*d)->wb->sheets.size()) {
     // Given exactly the merges it made, Merge & Center takes them apart again.
-    const auto& merges = (*d)->wb->sheet(*sheet).merges;
-    const bool all_merged = std::all_of(ranges->begin(), ranges->end(), [&](const RangeRef& r) {
+    const auto& merges = (*d)->wb->sheet(sheet).merges;
+    const bool all_merged = std::all_of(ranges.begin(), ranges.end(), [&](const RangeRef& r) {
       return std::find(merges.begin(), merges.end(), r) != merges.end();
     });
     if (all_merged) mode = Mode::Unmerge;
   }
-  if (auto refusal = protection_refusal(s, *sheet, &SheetProtection::format_cells)) return Err{std::move(*refusal)};
   // Merging and centring are one step: if the centring cannot be done, nothing is merged.
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    if (auto merged = merge_ranges(c, *sheet, *ranges, mode); !merged) return merged;
+    if (auto merged = merge_ranges(c, sheet, ranges, mode); !merged) return merged;
     if (mode != Mode::Center) return {};
-    return restyle(c, *sheet, *ranges, [](Style& st) { st.align.h = HAlign::Center; });
+    return restyle(c, sheet, ranges, [](Style& st) { st.align.h = HAlign::Center; });
   });
   if (!done) return Err{std::move(done).error()};
   return Json();
 }
 
-Reply merge_center(Session& s, const Json& p) { return merge(s, p, "center"); }
-Reply merge_across(Session& s, const Json& p) { return merge(s, p, "across"); }
-Reply merge_cells(Session& s, const Json& p) { return merge(s, p, "cells"); }
-Reply unmerge_cells(Session& s, const Json& p) { return merge(s, p, "unmerge"); }
+}  // namespace
+
+Reply merge_center(Session& s, const Params& p) { return merge(s, p, Mode::Center); }
+Reply merge_across(Session& s, const Params& p) { return merge(s, p, Mode::Across); }
+Reply merge_cells(Session& s, const Params& p) { return merge(s, p, Mode::Cells); }
+Reply unmerge_cells(Session& s, const Params& p) { return merge(s, p, Mode::Unmerge); }
 
 }  // namespace quorvane::cmd::format

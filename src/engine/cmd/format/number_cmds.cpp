@@ -1,30 +1,23 @@
 // The number-format commands: by menu name or code, the fixed codes, and one decimal more or less.
 #include <string>
 
+#include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/number_codes.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
 
 namespace quorvane::cmd::format {
+namespace {
 
-Reply set_fmt(Session& s, const Json& p, std::string_view code) {
+// Every target gets the code as it is, unchecked.
+Reply set_fmt(Session& s, const Params& p, std::string_view code) {
   const NumFmt fmt(code);
   return apply_style(s, p, [&fmt](Style& st) { st.num_fmt = fmt; });
 }
 
-Reply number_format(Session& s, const Json& p) {
-  if (auto code = str_param(p, "code")) return set_fmt(s, p, *code);
-  if (auto name = str_param(p, "format")) return set_fmt(s, p, format_code_for(*name));
-  return Err{bad("home.numberFormat", "missing `format` or `code`")};
-}
-
-Reply accounting(Session& s, const Json& p) { return set_fmt(s, p, accounting_code); }
-Reply percent(Session& s, const Json& p) { return set_fmt(s, p, "0%"); }
-Reply comma(Session& s, const Json& p) { return set_fmt(s, p, comma_code); }
-
-Reply decimals(Session& s, const Json& p, int step) {
+// The active cell's code moved by one decimal (+1 or -1), given to every target.
+Reply decimals(Session& s, const Params& p, int step) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
@@ -36,7 +29,20 @@ Reply decimals(Session& s, const Json& p, int step) {
   return set_fmt(s, p, code);
 }
 
-Reply increase_decimal(Session& s, const Json& p) { return decimals(s, p, +1); }
-Reply decrease_decimal(Session& s, const Json& p) { return decimals(s, p, -1); }
+}  // namespace
+
+// `code` wins over `format`.
+Reply number_format(Session& s, const Params& p) {
+  if (auto code = p.text("code")) return set_fmt(s, p, *code);
+  if (auto name = p.text("format")) return set_fmt(s, p, format_code_for(*name));
+  return Err{p.bad("missing `format` or `code`")};
+}
+
+// The code always carries the dollar sign; `symbol` changes nothing.
+Reply accounting(Session& s, const Params& p) { return set_fmt(s, p, accounting_code); }
+Reply percent(Session& s, const Params& p) { return set_fmt(s, p, "0%"); }
+Reply comma(Session& s, const Params& p) { return set_fmt(s, p, comma_code); }
+Reply increase_decimal(Session& s, const Params& p) { return decimals(s, p, +1); }
+Reply decrease_decimal(Session& s, const Params& p) { return decimals(s, p, -1); }
 
 }  // namespace quorvane::cmd::format

@@ -5,19 +5,18 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/cmd/edit.h"
+#include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/lines.h"
-#include "engine/cmd/params.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 #include "engine/row_height.h"
 #include "engine/session.h"
 
 namespace quorvane::cmd::format {
 namespace {
 
-constexpr double max_row_height = 546;     // 409.5 points
 constexpr double max_col_width = 1'800;    // about 256 characters
 constexpr float min_fit_width = 8;
 constexpr float max_fit_width = 1'785;
@@ -25,21 +24,6 @@ constexpr float max_fit_width = 1'785;
 constexpr std::uint32_t max_fit_span = 100'000;
 constexpr float indent_width = 9;
 constexpr float cell_padding = 6;
-
-Result<std::size_t, EngineError> active_sheet(const Session& s) {
-  auto d = s.doc();
-  if (!d) return Err{std::move(d).error()};
-  return (*d)->wb->active_sheet;
-}
-
-// Refuses a change of lines on a protected sheet that does not allow formatting them.
-Result<std::size_t, EngineError> sheet_for_lines(const Session& s, bool rows) {
-  auto sheet = active_sheet(s);
-  if (!sheet) return sheet;
-  const auto permission = rows ? &SheetProtection::format_rows : &SheetProtection::format_columns;
-  if (auto refusal = protection_refusal(s, *sheet, permission)) return Err{std::move(*refusal)};
-  return sheet;
-}
 
 // f(LineInfo&) on every line of the pairs, creating missing entries.
 template <class F>
@@ -100,20 +84,38 @@ void measure_lines(std::string_view text, float& widest, float lead, float size,
   }
 }
 
+// Hiding or showing lines. Showing one line shows its neighbours too, the way a user unhides the
+// line between them.
+Reply hide(Session& s, const Params& p, bool rows, bool hiding) {
+  std::vector<LinePair> pairs = p.lines(rows ? "rows" : "cols");
+  const std::uint32_t last_line = rows ? CellRef::max_row : CellRef::max_col;
+  if (!hiding)
+    for (LinePair& pair : pairs)
+      if (pair.first == pair.second)
+        pair = {pair.first == 0 ? 0 : pair.first - 1, std::min(pair.second, last_line - 1) + 1};
+  const std::vector<LinePair> lines = coalesce(std::move(pairs));
+  return on_lines(s, p.sheet(), [&](Ctx& c, Sheet& sh) {
+    LineMap& map = rows ? sh.rows : sh.cols;
+    if (hiding) {
+      each_entry(map, lines, [](LineInfo& e) { e.hidden = true; });
+    } else {
+      each_existing(map, lines, [](LineInfo& e) {
+        e.hidden = false;
+        if (e.size && *e.size == 0) e.size.reset();
+      });
+    }
+    // Hidden lines change what SUBTOTAL and AGGREGATE count.
+    c.full_recalc = true;
+  });
+}
+
 }  // namespace
 
-Reply row_height(Session& s, const Json& p) {
-  const Json* given = p.get("height");
-  if (!given || !given->is_number()) return Err{bad("home.rowHeight", "missing `height`")};
-  const double height = *given->as_f64();
-  if (height < 0 || height > max_row_height)
-    return Err{EngineError::message("Row height must be between 0 and 409 points.")};
-  auto pairs = line_targets(s, p, true);
-  if (!pairs) return Err{std::move(pairs).error()};
-  auto sheet = sheet_for_lines(s, true);
-  if (!sheet) return Err{std::move(sheet).error()};
-  return on_lines(s, *sheet, [&](Ctx&, Sheet& sh) {
-    each_entry(sh.rows, coalesce(std::move(*pairs)), [&](LineInfo& e) {
+// The row's bounds have already refused heights outside 0..546 pixels.
+Reply row_height(Session& s, const Params& p) {
+  const double height = *p.number("height");
+  return on_lines(s, p.sheet(), [&](Ctx&, Sheet& sh) {
+    each_entry(sh.rows, coalesce(p.lines("rows")), [&](LineInfo& e) {
       e.size = static_cast<float>(height);
       e.hidden = height == 0;
       e.custom = true;
@@ -121,65 +123,53 @@ Reply row_height(Session& s, const Json& p) {
   });
 }
 
-Reply col_width(Session& s, const Json& p) {
+// `width` in pixels wins over `chars`.
+Reply col_width(Session& s, const Params& p) {
   double width;
-  if (const Json* w = p.get("width"); w && w->is_number()) {
-    width = *w->as_f64();
-  } else if (const Json* c = p.get("chars"); c && c->is_number()) {
-    width = chars_to_pixels(*c->as_f64());
+  if (auto w = p.number("width")) {
+    width = *w;
+  } else if (auto c = p.number("chars")) {
+    width = chars_to_pixels(*c);
   } else {
-    return Err{bad("home.columnWidth", "missing `width`")};
+    return Err{p.bad("missing `width`")};
   }
   if (width < 0 || width > max_col_width)
     return Err{EngineError::message("Column width must be between 0 and 255 characters.")};
-  auto pairs = line_targets(s, p, false);
-  if (!pairs) return Err{std::move(pairs).error()};
-  auto sheet = sheet_for_lines(s, false);
-  if (!sheet) return Err{std::move(sheet).error()};
-  return on_lines(s, *sheet, [&](Ctx&, Sheet& sh) {
-    each_entry(sh.cols, coalesce(std::move(*pairs)), [&](LineInfo& e) {
+  return on_lines(s, p.sheet(), [&](Ctx&, Sheet& sh) {
+    each_entry(sh.cols, coalesce(p.lines("cols")), [&](LineInfo& e) {
       e.size = static_cast<float>(width);
       e.hidden = width == 0;
     });
   });
 }
 
-Reply default_width(Session& s, const Json& p) {
-  const Json* given = p.get("width");
-  if (!given || !given->is_number()) return Err{bad("home.defaultWidth", "missing `width`")};
-  const double width = std::clamp(*given->as_f64(), 0.0, max_col_width);
-  auto sheet = sheet_for_lines(s, false);
-  if (!sheet) return Err{std::move(sheet).error()};
-  return on_lines(s, *sheet, [&](Ctx&, Sheet& sh) { sh.default_col_width = static_cast<float>(width); });
+// The row clamps the width into 0..1,800 pixels.
+Reply default_width(Session& s, const Params& p) {
+  const double width = *p.number("width");
+  return on_lines(s, p.sheet(), [&](Ctx&, Sheet& sh) { sh.default_col_width = static_cast<float>(width); });
 }
 
-Reply autofit_rows(Session& s, const Json& p) {
-  auto pairs = line_targets(s, p, true);
-  if (!pairs) return Err{std::move(pairs).error()};
-  auto sheet = sheet_for_lines(s, true);
-  if (!sheet) return Err{std::move(sheet).error()};
-  for (LinePair& pair : *pairs)
+Reply autofit_rows(Session& s, const Params& p) {
+  std::vector<LinePair> pairs = p.lines("rows");
+  for (LinePair& pair : pairs)
     pair.second = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(pair.second, std::uint64_t{pair.first} + max_fit_span));
-  const std::vector<LinePair> rows = coalesce(std::move(*pairs));
-  return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
+  const std::vector<LinePair> rows = coalesce(std::move(pairs));
+  const std::size_t sheet = p.sheet();
+  return on_lines(s, sheet, [&](Ctx& c, Sheet& sh) {
     each_existing(sh.rows, rows, [](LineInfo& e) {
       e.custom = false;
       e.hidden = false;
     });
     for (const LinePair& pair : rows)
       for (std::uint64_t r = pair.first; r <= pair.second; ++r)
-        c.rows.emplace_back(*sheet, static_cast<std::uint32_t>(r));
+        c.rows.emplace_back(sheet, static_cast<std::uint32_t>(r));
   });
 }
 
-Reply autofit_cols(Session& s, const Json& p) {
-  auto pairs = line_targets(s, p, false);
-  if (!pairs) return Err{std::move(pairs).error()};
-  auto sheet = sheet_for_lines(s, false);
-  if (!sheet) return Err{std::move(sheet).error()};
-  const std::vector<LinePair> cols = coalesce(std::move(*pairs));
-  return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
+Reply autofit_cols(Session& s, const Params& p) {
+  const std::vector<LinePair> cols = coalesce(p.lines("cols"));
+  return on_lines(s, p.sheet(), [&](Ctx& c, Sheet& sh) {
     const auto used = sh.used_range();
     if (!used || cols.empty()) return;
     std::vector<bool> wanted(Sheet::col_limit, false);
@@ -214,36 +204,9 @@ Reply autofit_cols(Session& s, const Json& p) {
   });
 }
 
-Reply hide(Session& s, const Json& p, bool rows, bool hiding) {
-  auto pairs = line_targets(s, p, rows);
-  if (!pairs) return Err{std::move(pairs).error()};
-  auto sheet = sheet_for_lines(s, rows);
-  if (!sheet) return Err{std::move(sheet).error()};
-  const std::uint32_t last_line = rows ? CellRef::max_row : CellRef::max_col;
-  // Showing one line shows its neighbours too, the way a user unhides the line between them.
-  if (!hiding)
-    for (LinePair& pair : *pairs)
-      if (pair.first == pair.second)
-        pair = {pair.first == 0 ? 0 : pair.first - 1, std::min(pair.second, last_line - 1) + 1};
-  const std::vector<LinePair> lines = coalesce(std::move(*pairs));
-  return on_lines(s, *sheet, [&](Ctx& c, Sheet& sh) {
-    LineMap& map = rows ? sh.rows : sh.cols;
-    if (hiding) {
-      each_entry(map, lines, [](LineInfo& e) { e.hidden = true; });
-    } else {
-      each_existing(map, lines, [](LineInfo& e) {
-        e.hidden = false;
-        if (e.size && *e.size == 0) e.size.reset();
-      });
-    }
-    // Hidden lines change what SUBTOTAL and AGGREGATE count.
-    c.full_recalc = true;
-  });
-}
-
-Reply hide_rows(Session& s, const Json& p) { return hide(s, p, true, true); }
-Reply hide_columns(Session& s, const Json& p) { return hide(s, p, false, true); }
-Reply unhide_rows(Session& s, const Json& p) { return hide(s, p, true, false); }
-Reply unhide_columns(Session& s, const Json& p) { return hide(s, p, false, false); }
+Reply hide_rows(Session& s, const Params& p) { return hide(s, p, true, true); }
+Reply hide_columns(Session& s, const Params& p) { return hide(s, p, false, true); }
+Reply unhide_rows(Session& s, const Params& p) { return hide(s, p, true, false); }
+Reply unhide_columns(Session& s, const Params& p) { return hide(s, p, false, false); }
 
 }  // namespace quorvane::cmd::format

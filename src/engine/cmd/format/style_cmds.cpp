@@ -1,13 +1,12 @@
-// Named cell styles and Format Cells: whole styles, and partial styles merged into each target.
+// Named cell styles and Format Cells: whole styles, and partial styles laid over each target.
 #include <string>
 
 #include "core/text.h"
+#include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/builtin_styles.h"
 #include "engine/cmd/format/handlers.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
-#include "model/style_json.h"
 
 namespace quorvane::cmd::format {
 namespace {
@@ -20,21 +19,14 @@ std::optional<Style> named_style(const Workbook& wb, std::string_view name) {
   return builtin_cell_style(name, wb.theme);
 }
 
-// The style with the patch laid over its JSON form, or none when the result is no style.
-std::optional<Style> patched(const Style& st, const Json& patch) {
-  auto read = style_from_json(merge_json(to_json(st), patch));
-  if (!read) return std::nullopt;
-  return std::move(*read);
-}
-
 }  // namespace
 
-Reply cell_style(Session& s, const Json& p) {
-  const std::string name(str_param(p, "name").value_or("Normal"));
+Reply cell_style(Session& s, const Params& p) {
+  const std::string name(*p.text("name"));
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   auto found = named_style(*(*d)->wb, name);
-  if (!found) return Err{bad("home.cellStyle", "unknown cell style `" + name + "`")};
+  if (!found) return Err{p.bad("unknown cell style `" + name + "`")};
   const Style style = std::move(*found);
   if (number_format_only(name)) return apply_style(s, p, [&style](Style& st) { st.num_fmt = style.num_fmt; });
   return apply_style(s, p, [&style](Style& st) {
@@ -48,21 +40,14 @@ Reply cell_style(Session& s, const Json& p) {
   });
 }
 
-Reply format_cells(Session& s, const Json& p) {
-  const Json* given = p.get("style");
-  if (!given) {
+Reply format_cells(Session& s, const Params& p) {
+  const StylePatch* patch = p.style("style");
+  if (!patch) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"formatCells", Json::object()}});
     return Json();
   }
-  const Json patch = *given;
-  auto active = active_style(s);
-  if (!active) return Err{std::move(active).error()};
-  if (auto checked = style_from_json(merge_json(to_json(*active), patch)); !checked)
-    return Err{bad("home.formatCells", checked.error().text())};
-  // Each target style gets the patch itself; one it does not fit stays as it was.
-  return apply_style(s, p, [&patch](Style& st) {
-    if (auto next = patched(st, patch)) st = std::move(*next);
-  });
+  // Each target style keeps what the patch does not name.
+  return apply_style(s, p, [patch](Style& st) { patch->apply(st); });
 }
 
 }  // namespace quorvane::cmd::format

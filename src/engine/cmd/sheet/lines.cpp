@@ -11,6 +11,7 @@
 #include "engine/cmd/params.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/rewrite/rewrite.h"
+#include "engine/structure/lines.h"
 #include "engine/session.h"
 
 namespace quorvane::cmd::sheet {
@@ -39,22 +40,6 @@ EngineError protected_sheet() {
 
 bool locked(const Workbook& wb, std::optional<StyleId> style) {
   return wb.styles.get(style.value_or(StyleId{})).protection.locked;
-}
-
-// Columns inserted inside a table have new column names; their header cells show them, as every
-// header cell does, so that the header upkeep after the edit keeps those names.
-void label_new_table_columns(Sheet& sheet, const LineEdit& e) {
-  for (const Table& t : sheet.tables) {
-    if (!t.header_row || t.range.start.col >= e.at) continue;
-    const std::uint32_t row = t.range.start.row;
-    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(e.at) + e.count, std::uint64_t(t.range.end.col) + 1);
-    for (std::uint64_t col = e.at; col < end; ++col) {
-      const std::size_t pos = col - t.range.start.col;
-      const auto c = static_cast<std::uint32_t>(col);
-      if (pos >= t.columns.size() || sheet.cell(row, c)) continue;
-      sheet.set_cell(row, c, Cell(Value::text(t.columns[pos].name), sheet.style_id(row, c)));
-    }
-  }
 }
 
 }  // namespace
@@ -128,49 +113,7 @@ Result<Json, EngineError> insert_lines(Session& s, const Json& params, Axis axis
   auto index = target_sheet(s, params);
   if (!index) return Err{std::move(index).error()};
   if (auto ok = check_lines_protection(s, params, axis, *span, LineChange::Insert); !ok) return Err{ok.error()};
-  {
-    auto d = s.doc();
-    if (!d) return Err{std::move(d).error()};
-    const Workbook& wb = *(*d)->wb;
-    if (*index < wb.sheets.size()) {
-      if (auto used = wb.sheet(*index).used_range()) {
-        const std::uint32_t last = last_of(*used, axis);
-        if (last >= span->first && std::uint64_t(last) + span->count > last_line(axis)) return Err{shift_off_sheet()};
-      }
-    }
-  }
-  const LineEdit le{axis, span->first, span->count, LineChange::Insert};
-  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto target = c.sheet_mut(*index);
-    if (!target) return Err{std::move(target).error()};
-    Sheet& sheet = **target;
-    const std::string name = sheet.name;
-    c.skip_protection = true;
-    if (is_cols(axis)) {
-      sheet.cells.shift_cols(le.at, le.count);
-    } else {
-      sheet.cells.shift_rows(le.at, le.count);
-    }
-    shift_sheet_features(sheet, le);
-    if (is_cols(axis)) label_new_table_columns(sheet, le);
-    LineMap& entries = is_cols(axis) ? sheet.cols : sheet.rows;
-    if (le.at > 0) {
-      if (auto before = entries.find(le.at - 1); before != entries.end()) {
-        LineInfo copy;
-        copy.size = before->second.size;
-        copy.style = before->second.style;
-        copy.custom = before->second.custom;
-        const std::uint32_t last = span_last(*span, axis);
-        auto hint = entries.lower_bound(le.at);
-        for (std::uint64_t line = le.at; line <= last; ++line) {
-          hint = std::next(entries.insert_or_assign(hint, static_cast<std::uint32_t>(line), copy));
-        }
-      }
-    }
-    rewrite(c, name, le.edit());
-    c.full_recalc = true;
-    return {};
-  });
+  auto done = edit(s, [&](Ctx& c) { return insert_lines_at(c, *index, axis, span->first, span->count); });
   if (!done) return Err{std::move(done).error()};
   cancel_copy_mode(s);
   return Json();

@@ -55,11 +55,11 @@ Result<SectionEdit, EngineError> section_edit(const Json& p) {
     out.field = footer ? &PrintSettings::first_footer : &PrintSettings::first_header;
   else
     return Err{bad(id, "`page` must be odd, even or first, not `" + std::string(page) + "`")};
-  out.text = print::fields_to_codes(str_param(p, "text").value_or(""));
+  out.text = quorvane::print::fields_to_codes(str_param(p, "text").value_or(""));
   return out;
 }
 
-std::string cut(std::string_view text) { return std::string(print::first_chars(text, max_text_chars)); }
+std::string cut(std::string_view text) { return std::string(quorvane::print::first_chars(text, max_text_chars)); }
 
 Json answer(const PrintSettings& ps) {
   JsonObject out;
@@ -92,9 +92,9 @@ Outcome header_footer(Session& s, const Json& p) {
     if (const auto on = bool_param(p, "differentOddEven")) ps.different_odd_even = *on;
     if (section) {
       std::string& target = ps.*section->field;
-      auto parts = print::split_header_footer(target);
+      auto parts = quorvane::print::split_header_footer(target);
       parts[section->section] = section->text;
-      target = cut(print::join_header_footer(parts));
+      target = cut(quorvane::print::join_header_footer(parts));
     }
     out = answer(ps);
     return {};

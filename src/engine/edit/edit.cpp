@@ -1,5 +1,5 @@
 // The edit and commit wrappers with their protection and array checks.
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,81 @@
+// "file.exportPdf" and "file.print": the active document's PDF, returned as Base64 or written to
+// a path. Both read the workbook and never change it.
+#include <string>
+#include <string_view>
+
+#include "engine/cmd/params.h"
+#include "engine/cmd/print/handlers.h"
+#include "engine/cmd/print/print.h"
+#include "engine/file_bytes.h"
+#include "engine/fs.h"
+#include "engine/print/layout.h"
+#include "engine/print/render.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::print {
+namespace {
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A path worth writing to: present, text and not empty.
+std::optional<std::string> target_path(const Json& params) {
+  auto path = str_param(params, "path");
+  if (!path || path->empty()) return std::nullopt;
+  return std::string(*path);
+}
+
+// "bytes" and "pages", and "warnings" when the page limits left something out.
+JsonObject answer(const PdfBuild& pdf) {
+  JsonObject out;
+  out.set("bytes", Json(static_cast<std::uint64_t>(pdf.bytes.size())));
+  out.set("pages", Json(pdf.pages));
+  if (!pdf.warnings.empty()) {
+    JsonArray list;
+    for (const std::string& w : pdf.warnings) list.push_back(Json(w));
+    out.set("warnings", Json(std::move(list)));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command) {
+  auto options = quorvane::print::PrintOptions::from_params(params, command);
+  if (!options) return Err{options.error()};
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const DocState& doc = **d;
+  std::vector<std::string> skipped;
+  const auto sheets = quorvane::print::layouts(*doc.wb, *options, &skipped);
+  auto rendered = quorvane::print::render_pdf(*doc.wb, sheets, doc.display_title(), doc.path.value_or(""));
+  return PdfBuild{std::move(rendered.bytes), rendered.pages, quorvane::print::cut_warnings(sheets, skipped)};
+}
+
+Outcome export_pdf(Session& s, const Json& params) {
+  auto pdf = build_pdf(s, params, "file.exportPdf");
+  if (!pdf) return Err{pdf.error()};
+  JsonObject out = answer(*pdf);
+  if (auto path = target_path(params)) {
+    if (auto written = io::write_file(*path, as_text(pdf->bytes)); !written) return Err{written.error()};
+    out.set("path", *path);
+  } else {
+    out.set("base64", io::base64_encode(as_text(pdf->bytes)));
+  }
+  return Json(std::move(out));
+}
+
+Outcome print(Session& s, const Json& params) {
+  auto pdf = build_pdf(s, params, "file.print");
+  if (!pdf) return Err{pdf.error()};
+  JsonObject out = answer(*pdf);
+  out.set("base64", io::base64_encode(as_text(pdf->bytes)));
+  if (auto path = target_path(params)) {
+    if (auto written = io::write_file(*path, as_text(pdf->bytes)); !written) return Err{written.error()};
+    out.set("path", *path);
+  }
+  return Json(std::move(out));
+}
+
+}  // namespace quorvane::cmd::print

@@ -1,0 +1,107 @@
+// The edit and commit wrappers: handlers change a private copy of the workbook, which is checked,
+// recalculated, re-fitted and stored as the document's new snapshot in one step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "engine/calc_port.h"
+#include "engine/engine_error.h"
+#include "engine/selection.h"
+#include "model/workbook.h"
+
+namespace quorvane {
+class DocState;
+class Session;
+}  // namespace quorvane
+
+namespace quorvane::cmd {
+
+// The edit context: lives for one wrapper call.
+class Ctx {
+ public:
+  Ctx(const Workbook& wb, Selection sel) : wb(wb), sel(std::move(sel)) {}
+
+  Workbook wb;                     // sheets still shared with the snapshot until sheet_mut
+  std::vector<ChangedCell> changed;  // in the order recorded; duplicates allowed
+  std::vector<std::pair<std::size_t, std::uint32_t>> rows;  // rows whose height to re-fit
+  Selection sel;
+  bool full_recalc = false;      // recalculate everything (and skip the array check)
+  bool skip_protection = false;  // do not run the protection check
+
+  // The sheet for writing, copied the first time; "no such sheet" past the last one.
+  Result<Sheet*, EngineError> sheet_mut(std::size_t index);
+  void touch(std::size_t sheet, std::uint32_t row, std::uint32_t col) { changed.push_back({sheet, CellRef{row, col}}); }
+
+ private:
+  // Sheets this context created: only these may be written, whatever else shares them.
+  std::vector<const Sheet*> owned_;
+};
+
+using EditFn = std::function<Result<void, EngineError>(Ctx&)>;
+
+// The commit wrapper without the header upkeep; the untyped core of commit.
+Result<void, EngineError> commit_with(DocState& d, const EditFn& f);
+// The edit wrapper's core: the active document, with table header upkeep after the handler.
+Result<void, EngineError> edit_with(Session& s, const EditFn& f);
+
+namespace detail {
+template <class R>
+struct ResultValue;
+template <class T>
+struct ResultValue<Result<T, EngineError>> {
+  using type = T;
+};
+
+template <class F, class Core, class Target>
+auto wrap(Target& target, F&& f, Core core) {
+  using R = std::invoke_result_t<F&, Ctx&>;
+  using T = typename ResultValue<R>::type;
+  if constexpr (std::is_void_v<T>) {
+    return core(target, EditFn([&](Ctx& c) { return f(c); }));
+  } else {
+    std::optional<T> out;
+    auto r = core(target, EditFn([&](Ctx& c) -> Result<void, EngineError> {
+      auto v = f(c);
+      if (!v) return Err{std::move(v).error()};
+      out.emplace(std::move(*v));
+      return {};
+    }));
+    if (!r) return Result<T, EngineError>(Err{std::move(r).error()});
+    return Result<T, EngineError>(std::move(*out));
+  }
+}
+}  // namespace detail
+
+// Runs f(Ctx&) -> Result<T, EngineError> on the given document.
+template <class F>
+auto commit(DocState& d, F&& f) {
+  return detail::wrap(d, std::forward<F>(f), commit_with);
+}
+// Runs f(Ctx&) -> Result<T, EngineError> on the active document.
+template <class F>
+auto edit(Session& s, F&& f) {
+  return detail::wrap(s, std::forward<F>(f), edit_with);
+}
+
+// Whether two optional cells hold the same content (formula or value; styles never count).
+bool same_content(const Cell* a, const Cell* b);
+// None when the cell of a protected sheet may change, else the refusal text.
+std::optional<std::string> locked_cell_error(const Sheet& old_sheet, std::uint32_t row, std::uint32_t col,
+                                             const std::vector<std::pair<std::string, std::string>>& unlocked);
+std::optional<std::string> check_protection(const Workbook& old_wb, const Workbook& new_wb,
+                                            const std::vector<std::pair<std::string, std::string>>& unlocked);
+// "You can't change part of an array." when a cell inside an array formula's block changed.
+std::optional<std::string> check_arrays(const Workbook& old_wb, const Workbook& new_wb);
+
+// A duration as "1.5ms": the largest unit in which it is at least 1, fraction down to the ns.
+std::string format_duration(std::uint64_t nanoseconds);
+
+}  // namespace quorvane::cmd

@@ -1,0 +1,158 @@
+// Parameter texts, typed parameter lists and schema records made from parameter rows.
+#include "engine/typed/describe.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/typed/words.h"
+
+namespace quorvane {
+namespace {
+
+bool whole_number(double x) { return std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15; }
+
+Json number_json(double x) {
+  if (whole_number(x)) return Json(static_cast<long long>(x));
+  return Json(x);
+}
+
+std::string number_text(double x) {
+  if (whole_number(x)) return std::to_string(static_cast<long long>(x));
+  std::string out = std::to_string(x);
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+bool has_low(const Param& p) { return p.min > -std::numeric_limits<double>::infinity(); }
+bool has_high(const Param& p) { return p.max < std::numeric_limits<double>::infinity(); }
+
+bool has_text_fallback(const Param& p) { return p.fallback.data() != nullptr; }
+
+std::string hint(const Param& p) {
+  std::string out;
+  switch (p.kind) {
+    case ParamKind::Word:
+      out = join_words(p.words);
+      if (p.numbers) out += "|number";
+      break;
+    case ParamKind::Whole:
+    case ParamKind::Number:
+      out = p.kind == ParamKind::Whole ? "whole" : "number";
+      if (has_low(p) || has_high(p))
+        out += " " + (has_low(p) ? number_text(p.min) : std::string()) + ".." +
+               (has_high(p) ? number_text(p.max) : std::string());
+      break;
+    case ParamKind::Targets: out = "range"; break;
+    default: out = std::string(kind_name(p.kind));
+  }
+  if (has_text_fallback(p)) out += " = " + std::string(p.fallback);
+  if (p.has_number_fallback) out += " = " + number_text(p.number_fallback);
+  return out;
+}
+
+Json entry(std::string_view name, std::string_view kind, bool required) {
+  JsonObject o;
+  o.set("name", name);
+  o.set("kind", kind);
+  o.set("required", required);
+  return Json(std::move(o));
+}
+
+}  // namespace
+
+std::string_view kind_name(ParamKind k) {
+  switch (k) {
+    case ParamKind::Targets: return "targets";
+    case ParamKind::Range: return "range";
+    case ParamKind::Sheet: return "sheet";
+    case ParamKind::Cell: return "cell";
+    case ParamKind::Rows: return "rows";
+    case ParamKind::Cols: return "cols";
+    case ParamKind::Whole: return "whole";
+    case ParamKind::Number: return "number";
+    case ParamKind::Flag: return "bool";
+    case ParamKind::Word: return "word";
+    case ParamKind::Text: return "text";
+    case ParamKind::Colour: return "colour";
+    case ParamKind::Style: return "style";
+    case ParamKind::Object: return "object";
+    case ParamKind::Array: return "array";
+    case ParamKind::Json: return "json";
+  }
+  return "json";
+}
+
+std::string params_text(std::span<const Param> args) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Param& p = args[i];
+    if (i > 0) out += ", ";
+    out += p.name;
+    if (!p.required) out += "?";
+    if (p.kind != ParamKind::Targets) out += ": " + hint(p);
+  }
+  return out + "}";
+}
+
+Json params_json(std::span<const Param> args) {
+  JsonArray out;
+  for (const Param& p : args) {
+    if (p.kind == ParamKind::Targets) {
+      // The three keys of the targets, as the shared target rules read them.
+      JsonObject r = *entry("range", "range", false).as_object();
+      r.set("default", "the selection");
+      out.emplace_back(std::move(r));
+      JsonObject c = *entry("cell", "range", false).as_object();
+      c.set("default", "read when `range` is absent");
+      out.emplace_back(std::move(c));
+      JsonObject s = *entry("sheet", "sheet", false).as_object();
+      s.set("default", "the sheet named in `range` or `cell`, else the active sheet");
+      out.emplace_back(std::move(s));
+      continue;
+    }
+    JsonObject o = *entry(p.name, kind_name(p.kind), p.required).as_object();
+    if (p.kind == ParamKind::Word) {
+      JsonArray values;
+      for (std::string_view w : p.words) values.emplace_back(w);
+      o.set("values", Json(std::move(values)));
+      if (p.numbers) o.set("numbers", true);
+    }
+    if (has_low(p)) o.set("minimum", number_json(p.min));
+    if (has_high(p)) o.set("maximum", number_json(p.max));
+    if (has_low(p) || has_high(p)) o.set("outside", p.clamp_ ? "clamped" : "refused");
+    if (has_text_fallback(p)) o.set("default", p.fallback);
+    if (p.has_number_fallback) o.set("default", number_json(p.number_fallback));
+    out.emplace_back(std::move(o));
+  }
+  return Json(std::move(out));
+}
+
+Json param_schema(const Param& p, std::string_view description) {
+  JsonObject o;
+  switch (p.kind) {
+    case ParamKind::Flag: o.set("type", "boolean"); break;
+    case ParamKind::Whole: o.set("type", "integer"); break;
+    case ParamKind::Number: o.set("type", "number"); break;
+    case ParamKind::Style:
+    case ParamKind::Object: o.set("type", "object"); break;
+    case ParamKind::Array: o.set("type", "array"); break;
+    case ParamKind::Json: break;
+    default: o.set("type", "string");
+  }
+  if (p.kind == ParamKind::Word) {
+    JsonArray values;
+    for (std::string_view w : p.words) values.emplace_back(w);
+    o.set("enum", Json(std::move(values)));
+  }
+  if (p.kind == ParamKind::Whole || p.kind == ParamKind::Number) {
+    // Whole numbers start at 0 whatever the row says.
+    if (has_low(p)) o.set("minimum", number_json(p.min));
+    else if (p.kind == ParamKind::Whole) o.set("minimum", 0);
+    if (has_high(p)) o.set("maximum", number_json(p.max));
+  }
+  o.set("description", description);
+  return Json(std::move(o));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,233 @@
+// The contract every typed command row keeps, walked over the whole registry: parameters read by
+// their rows, faults named after the running command, enumerations that refuse unknown words,
+// and needs refused on protected sheets without touching the workbook.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/command.h"
+#include "engine/session.h"
+#include "model/workbook_json.h"
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+// Families whose rows still read their JSON parameters themselves. Each is taken off the list when
+// it is converted to typed rows; the list only shrinks.
+constexpr std::string_view untyped_families[] = {"edit",   "sheet",   "insert", "data",     "formulas", "review",
+                                                 "view",   "inspect", "draw",   "spelling", "print"};
+
+bool exempt(std::string_view family) {
+  for (std::string_view f : untyped_families)
+    if (f == family) return true;
+  return false;
+}
+
+// Every typed row of the registry, with its family.
+std::vector<const CommandSpec*> typed_rows() {
+  std::vector<const CommandSpec*> out;
+  for (const CommandSpec& spec : command_specs())
+    if (spec.typed()) out.push_back(&spec);
+  return out;
+}
+
+// Commands run with made-up values write files ("x" as a path gives x.csv): each test runs in a
+// folder of its own so that nothing lands in the source tree.
+class InScratchFolder {
+ public:
+  InScratchFolder() : old_(std::filesystem::current_path()) {
+    dir_ = std::filesystem::path(::testing::TempDir()) / ("qv_contract_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  ~InScratchFolder() {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
+// A fresh session with one blank workbook of two sheets.
+Session fresh() {
+  Session s;
+  s.prefs.new_sheets = 2;
+  s.new_workbook();
+  return s;
+}
+
+// Commands that a blank workbook meets with a plain refusal of its own, whatever the parameters:
+// the refusal is the one named here, word for word.
+struct BlankRefusal {
+  std::string_view id;
+  std::string_view message;
+};
+constexpr BlankRefusal blank_refusals[] = {
+    {"data.scenarioSummary", "There are no scenarios on this sheet."},
+};
+
+// Success, or the command's own invalid-parameters error, or an availability refusal that comes
+// before any parameter is read, or the command's refusal of a blank workbook.
+void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
+  if (r) return;
+  const EngineError& e = r.error();
+  if (e.kind == EngineError::Kind::Unavailable) return;
+  for (const BlankRefusal& b : blank_refusals)
+    if (b.id == id && e.kind == EngineError::Kind::Message) {
+      EXPECT_EQ(e.text(), b.message);
+      return;
+    }
+  EXPECT_EQ(e.kind, EngineError::Kind::InvalidParams) << e.text();
+  EXPECT_EQ(e.first, id) << e.text();
+  EXPECT_TRUE(e.text().starts_with("invalid parameters for `" + std::string(id) + "`: ")) << e.text();
+}
+
+// A value of another JSON kind than the parameter reads.
+Json wrong_kind(ParamKind k) {
+  switch (k) {
+    case ParamKind::Flag: return Json("yes");
+    case ParamKind::Sheet: return Json(true);
+    case ParamKind::Whole:
+    case ParamKind::Number: return Json("5");
+    case ParamKind::Colour: return Json(true);
+    default: return Json(5);
+  }
+}
+
+// A value the parameter accepts, so that a required parameter does not hide another fault.
+Json good_value(const Param& p) {
+  switch (p.kind) {
+    case ParamKind::Flag: return Json(true);
+    case ParamKind::Whole: return Json(static_cast<std::uint64_t>(std::isfinite(p.min) && p.min > 0 ? p.min : 0.0));
+    case ParamKind::Number: return Json(std::isfinite(p.min) ? p.min : 0.0);
+    case ParamKind::Word: return Json(p.words.front());
+    case ParamKind::Colour: return Json("#000000");
+    case ParamKind::Cell:
+    case ParamKind::Range:
+    case ParamKind::Targets: return Json("A1");
+    case ParamKind::Rows: return Json("1:1");
+    case ParamKind::Cols: return Json("A:A");
+    case ParamKind::Sheet: return Json(0);
+    case ParamKind::Style:
+    case ParamKind::Object: return Json::object();
+    case ParamKind::Array: return Json::array();
+    default: return Json("x");
+  }
+}
+
+// The required parameters given good values; a Whole given 0 is the first document or index.
+JsonObject required_filled(const CommandSpec& spec) {
+  JsonObject o;
+  for (const Param& p : spec.args)
+    if (p.required) o.set(std::string(p.name), good_value(p));
+  return o;
+}
+
+TEST(CommandContract, EveryFamilyOffTheListIsTypedAndTheListOnlyHoldsUntypedFamilies) {
+  std::set<std::string_view> seen;
+  for (const CommandFamily& f : command_families()) {
+    if (!f.specs) continue;
+    SCOPED_TRACE(f.name);
+    bool any_untyped = false;
+    for (const CommandSpec& spec : f.specs()) {
+      if (!exempt(f.name)) EXPECT_TRUE(spec.typed()) << spec.id << " of a family off the list is not typed";
+      any_untyped = any_untyped || !spec.typed();
+    }
+    if (exempt(f.name)) EXPECT_TRUE(any_untyped) << "every row is typed: take the family off the list";
+    seen.insert(f.name);
+  }
+  for (std::string_view f : untyped_families) EXPECT_TRUE(seen.contains(f)) << f;
+}
+
+TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
+  InScratchFolder scratch;
+  for (const CommandSpec* spec : typed_rows()) {
+    SCOPED_TRACE(spec->id);
+    Session s = fresh();
+    expect_kept(s.execute(spec->id, Json::object()), spec->id);
+  }
+}
+
+TEST(CommandContract, EveryParameterOfTheWrongKindReadsAsMissingOrIsRefusedByTheCommand) {
+  InScratchFolder scratch;
+  for (const CommandSpec* spec : typed_rows()) {
+    for (const Param& p : spec->args) {
+      if (p.kind == ParamKind::Json) continue;  // no kind is wrong for it
+      // The three keys of the targets each get their own wrong value.
+      std::vector<std::pair<std::string_view, ParamKind>> keys{{p.name, p.kind}};
+      if (p.kind == ParamKind::Targets) keys = {{"range", ParamKind::Targets}, {"cell", ParamKind::Targets}, {"sheet", ParamKind::Sheet}};
+      for (const auto& [key, kind] : keys) {
+        SCOPED_TRACE(std::string(spec->id) + " " + std::string(key));
+        Session s = fresh();
+        JsonObject params = required_filled(*spec);
+        params.set(std::string(key), wrong_kind(kind));
+        expect_kept(s.execute(spec->id, Json(std::move(params))), spec->id);
+      }
+    }
+  }
+}
+
+TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
+  InScratchFolder scratch;
+  for (const CommandSpec* spec : typed_rows()) {
+    SCOPED_TRACE(spec->id);
+    Session s = fresh();
+    auto r = s.execute(spec->id, Json(JsonObject{{"noSuchParameter", 1}}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "invalid parameters for `" + std::string(spec->id) + "`: unknown parameter `noSuchParameter`");
+    for (const Param& p : spec->args) {
+      if (p.kind != ParamKind::Word) continue;
+      SCOPED_TRACE(p.name);
+      JsonObject params = required_filled(*spec);
+      params.set(std::string(p.name), Json("noSuchWord"));
+      auto refused = s.execute(spec->id, Json(std::move(params)));
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().kind, EngineError::Kind::InvalidParams);
+      EXPECT_EQ(refused.error().first, spec->id);
+      EXPECT_NE(refused.error().second.find("`noSuchWord`"), std::string::npos) << refused.error().text();
+    }
+  }
+}
+
+TEST(CommandContract, CommandsWithNeedsAreRefusedOnProtectedSheetsAndLeaveTheWorkbookAsItWas) {
+  InScratchFolder scratch;
+  std::size_t checked = 0;
+  for (const CommandSpec* spec : typed_rows()) {
+    if (spec->needs.empty()) continue;
+    SCOPED_TRACE(spec->id);
+    Session s = fresh();
+    DocState& d = s.documents[s.active];
+    auto locked = std::make_shared<Workbook>(*d.wb);
+    for (auto& sheet : locked->sheets) {
+      auto copy = std::make_shared<Sheet>(*sheet);
+      copy->protection = SheetProtection{};
+      sheet = std::move(copy);
+    }
+    locked->protected_structure = true;
+    d.wb = locked;
+    d.calc->rebuild(*d.wb);
+    const std::string before = write_workbook_json(*d.wb);
+    auto r = s.execute(spec->id, Json(required_filled(*spec)));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, EngineError::Kind::Message) << r.error().text();
+    EXPECT_EQ(d.wb, locked);
+    EXPECT_EQ(write_workbook_json(*d.wb), before);
+    EXPECT_TRUE(d.undo.empty());
+    EXPECT_TRUE(s.journal.empty());
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane

@@ -1,0 +1,273 @@
+// Typed parameter rows: how the bus reads each kind, what it refuses and how, and the needs check.
+#include "engine/typed/params.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/command.h"
+#include "engine/session.h"
+#include "engine/typed/describe.h"
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+constexpr std::string_view colours[] = {"red", "green"};
+
+// One command per kind; each answers what it read, so that the tests see the typed values.
+constexpr Param probe_args[] = {
+    param::targets(),
+    param::whole("n").within(1, 10),
+    param::whole("big"),
+    param::number("x").within(0, 1, "x is out of range."),
+    param::number("clamp").clamped(-5, 5),
+    param::flag("on"),
+    param::word("pick", colours).or_("green"),
+    param::word("angle", colours).or_number().clamped(-90, 90),
+    param::text("label").or_("none"),
+    param::colour("tint"),
+    param::cell("at"),
+    param::object("opts"),
+};
+
+Json maybe(std::optional<double> x) { return x ? Json(*x) : Json(); }
+
+Reply probe(Session&, const Params& p) {
+  JsonObject o;
+  o.set("sheet", Json(p.sheet()));
+  JsonArray ranges;
+  for (const RangeRef& r : p.ranges()) ranges.emplace_back(r.a1());
+  o.set("ranges", Json(std::move(ranges)));
+  o.set("n", p.whole("n") ? Json(*p.whole("n")) : Json());
+  o.set("big", p.whole("big") ? Json(*p.whole("big")) : Json());
+  o.set("x", maybe(p.number("x")));
+  o.set("clamp", maybe(p.number("clamp")));
+  o.set("on", p.flag("on") ? Json(*p.flag("on")) : Json());
+  o.set("pick", Json(*p.word("pick")));
+  o.set("angle", p.word("angle") ? Json(*p.word("angle")) : maybe(p.number("angle")));
+  o.set("label", Json(*p.text("label")));
+  o.set("tint", p.colour("tint") ? Json(static_cast<std::uint64_t>(p.colour("tint")->kind())) : Json());
+  o.set("at", p.cell("at") ? Json(p.cell("at")->a1()) : Json());
+  o.set("opts", p.json("opts") ? *p.json("opts") : Json());
+  return Json(std::move(o));
+}
+
+constexpr Param required_args[] = {param::text("name").needed(), param::colour("color").needed()};
+Reply nothing(Session&, const Params&) { return Json(); }
+
+// A handler that reports a parameter fault under another subject.
+Reply foreign_fault(Session&, const Params&) { return Err{EngineError::invalid_params("format", "too large")}; }
+
+constexpr Param style_args[] = {param::style("style")};
+Reply style_probe(Session&, const Params& p) {
+  Style st;
+  if (const StylePatch* patch = p.style("style")) patch->apply(st);
+  return Json(JsonObject{{"bold", st.font.bold}, {"num_fmt", st.num_fmt.text()},
+                         {"fill", st.fill.fg == Color::rgb(0xFF0000)}, {"theme", st.font.color == Color::theme(4, 400)}});
+}
+
+constexpr Param target_args[] = {param::targets()};
+constexpr Param sheet_args[] = {param::sheet()};
+
+constexpr CommandSpec rows[] = {
+    //  id              label       available needs                                      args           run            record            menu params shortcut
+    row("test.probe",   "Probe",    has_doc, no_needs,                                   probe_args,    probe,         Record::Neither, {},  "",    ""),
+    row("test.required","Required", has_doc, no_needs,                                   required_args, nothing,       Record::Neither, {},  "",    ""),
+    row("test.foreign", "Foreign",  has_doc, no_needs,                                   {},            foreign_fault, Record::Neither, {},  "",    ""),
+    row("test.style",   "Style",    has_doc, no_needs,                                   style_args,    style_probe,   Record::Neither, {},  "",    ""),
+    row("test.format",  "Format",   has_doc, Need::FormatCells,                          target_args,   nothing,       Record::Neither, {},  "",    ""),
+    row("test.objects", "Objects",  has_doc, Need::EditObjects,                          sheet_args,    nothing,       Record::Neither, {},  "",    ""),
+    row("test.tabs",    "Tabs",     has_doc, Need::Structure | Need::InsertRows,         sheet_args,    nothing,       Record::Neither, {},  "",    ""),
+};
+std::span<const CommandSpec> test_specs() { return rows; }
+constexpr CommandFamily families[] = {{"test", test_specs}};
+
+class TypedParams : public testing::Test {
+ protected:
+  void SetUp() override {
+    s.prefs.new_sheets = 2;
+    s.new_workbook();
+  }
+  std::string run(std::string_view id, std::string_view params) {
+    auto parsed = parse_json(params);
+    EXPECT_TRUE(parsed) << params;
+    auto r = s.execute(id, parsed ? *parsed : Json());
+    return r ? r->dump() : "error: " + r.error().text();
+  }
+  // One member of the probe's answer.
+  std::string probe_of(std::string_view params, std::string_view key) {
+    auto parsed = parse_json(params);
+    auto r = s.execute("test.probe", *parsed);
+    if (!r) return "error: " + r.error().text();
+    return r->get(key)->dump();
+  }
+  void protect(std::size_t sheet, void (*allow)(SheetProtection&) = nullptr) {
+    DocState& d = s.documents[s.active];
+    auto wb = std::make_shared<Workbook>(*d.wb);
+    auto sh = std::make_shared<Sheet>(wb->sheet(sheet));
+    sh->protection = SheetProtection{};
+    if (allow) allow(*sh->protection);
+    wb->sheets[sheet] = std::move(sh);
+    d.wb = std::move(wb);
+  }
+
+  CommandRegistry registry = CommandRegistry::build(families);
+  Session s{registry};
+};
+
+TEST_F(TypedParams, EachKindReadsItsValueAndTakesOtherJsonTypesAsMissing) {
+  struct Case {
+    std::string_view params, key, want;
+  };
+  const Case cases[] = {
+      {R"({"big":4294967296})", "big", "4294967295"},
+      {R"({"big":7})", "big", "7"},
+      {R"({"big":-1})", "big", "null"},
+      {R"({"big":2.5})", "big", "null"},
+      {R"({"big":"3"})", "big", "null"},
+      {R"({"big":1.0})", "big", "null"},
+      {R"({"x":0.5})", "x", "0.5"},
+      {R"({"x":"0.5"})", "x", "null"},
+      {R"({"clamp":-7})", "clamp", "-5.0"},
+      {R"({"on":true})", "on", "true"},
+      {R"({"on":"true"})", "on", "null"},
+      {R"({"on":1})", "on", "null"},
+      {R"({"pick":"red"})", "pick", R"("red")"},
+      {R"({})", "pick", R"("green")"},
+      {R"({"pick":3})", "pick", R"("green")"},
+      {R"({"angle":120})", "angle", "90.0"},
+      {R"({"angle":"red"})", "angle", R"("red")"},
+      {R"({"angle":true})", "angle", "null"},
+      {R"({"label":5})", "label", R"("none")"},
+      {R"({"label":""})", "label", R"("")"},
+      {R"({"tint":"#FF0000"})", "tint", "1"},
+      {R"({"tint":"NONE"})", "tint", "0"},
+      {R"({"tint":{"theme":4,"tint":0.4}})", "tint", "2"},
+      {R"({"tint":"#12345"})", "tint", "null"},
+      {R"({"tint":[1]})", "tint", "null"},
+      {R"({"at":"sheet1!$B$2"})", "at", R"("B2")"},
+      {R"({"at":null})", "at", "null"},
+      {R"({"opts":{"a":1}})", "opts", R"({"a":1})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    EXPECT_EQ(probe_of(c.params, c.key), c.want);
+  }
+}
+
+TEST_F(TypedParams, TargetsFollowTheSharedRules) {
+  struct Case {
+    std::string_view params, sheet, ranges;
+  };
+  const Case cases[] = {
+      {R"({})", "0", R"(["A1"])"},
+      {R"({"range":"Sheet2!B2:C3,E5"})", "1", R"(["B2:C3","E5"])"},
+      {R"({"cell":"sheet2!D4"})", "1", R"(["D4"])"},
+      {R"({"range":5,"cell":"C3"})", "0", R"(["C3"])"},
+      {R"({"sheet":"SHEET2","range":"A:B"})", "1", R"(["A:B"])"},
+      {R"({"sheet":1.0})", "0", R"(["A1"])"},
+      {R"({"sheet":true})", "0", R"(["A1"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    EXPECT_EQ(probe_of(c.params, "sheet"), c.sheet);
+    EXPECT_EQ(probe_of(c.params, "ranges"), c.ranges);
+  }
+}
+
+TEST_F(TypedParams, FaultsAreRefusedWithOneWordingNamingTheCommand) {
+  struct Case {
+    std::string_view id, params, error;
+  };
+  const Case cases[] = {
+      {"test.probe", R"({"colour":"red","zzz":1})", "invalid parameters for `test.probe`: unknown parameter `colour`"},
+      {"test.probe", R"({"n":0})", "invalid parameters for `test.probe`: `n` must be from 1 to 10"},
+      {"test.probe", R"({"n":11})", "invalid parameters for `test.probe`: `n` must be from 1 to 10"},
+      {"test.probe", R"({"x":2})", "x is out of range."},
+      {"test.probe", R"({"pick":"Red"})", "invalid parameters for `test.probe`: unknown value `Red` for `pick` (one of: red, green)"},
+      {"test.probe", R"({"angle":"up"})", "invalid parameters for `test.probe`: unknown value `up` for `angle` (one of: red, green)"},
+      {"test.probe", R"({"sheet":"Nope"})", "invalid parameters for `test.probe`: no sheet named `Nope`"},
+      {"test.probe", R"({"sheet":7})", "invalid parameters for `test.probe`: no such sheet `7`"},
+      {"test.probe", R"({"range":"Nope!A1"})", "invalid parameters for `test.probe`: no sheet named `Nope`"},
+      {"test.probe", R"({"range":"A1,,B2"})", "invalid parameters for `test.probe`: not a range: ``"},
+      {"test.probe", R"({"at":"B2:C3"})", "invalid parameters for `test.probe`: invalid cell reference `B2:C3` for `at`"},
+      {"test.probe", R"({"at":5})", "invalid parameters for `test.probe`: invalid cell reference `5` for `at`"},
+      {"test.probe", R"({"at":"Sheet2!B2"})",
+       "invalid parameters for `test.probe`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
+      {"test.probe", R"({"opts":[1]})", "invalid parameters for `test.probe`: `opts` must be an object"},
+      {"test.required", R"({})", "invalid parameters for `test.required`: missing `name`"},
+      {"test.required", R"({"name":5,"color":"#000000"})", "invalid parameters for `test.required`: missing `name`"},
+      {"test.required", R"({"name":"a","color":"#12345"})", "invalid parameters for `test.required`: missing or invalid `color`"},
+      {"test.foreign", R"({})", "invalid parameters for `test.foreign`: too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    EXPECT_EQ(run(c.id, c.params), "error: " + std::string(c.error));
+  }
+  // Parameters that are not an object count as none.
+  EXPECT_EQ(run("test.required", "[1]"), "error: invalid parameters for `test.required`: missing `name`");
+}
+
+TEST_F(TypedParams, StylesReadTheDocumentedSpellingsStrictly) {
+  EXPECT_EQ(run("test.style", R"({"style":{"font":{"bold":true,"color":{"theme":4,"tint":0.4}},"numFmt":"0.0","fill":{"pattern":"Solid","fg":"#FF0000"}}})"),
+            R"({"bold":true,"fill":true,"num_fmt":"0.0","theme":true})");
+  // The workbook file's own spellings are read too.
+  EXPECT_EQ(run("test.style", R"({"style":{"num_fmt":"0%","fill":{"fg":{"Rgb":16711680}},"font":{"color":{"Theme":[4,400]}}}})"),
+            R"({"bold":false,"fill":true,"num_fmt":"0%","theme":true})");
+  struct Case {
+    std::string_view style, error;
+  };
+  const Case cases[] = {
+      {R"({"font":{"colour":"#FF0000"}})", "unknown key `style.font.colour`"},
+      {R"({"font":{"size":"14"}})", "`style.font.size` must be a number from 1 to 409"},
+      {R"({"font":null})", "`style.font` must be an object"},
+      {R"({"align":{"h":"Sideways"}})",
+       "unknown value `Sideways` for `style.align.h` (one of: General, Left, Center, Right, Fill, Justify, CenterAcross, Distributed)"},
+      {R"({"borders":{"top":{"style":"thin"}}})",
+       "unknown value `thin` for `style.borders.top.style` (one of: None, Thin, Medium, Thick, Dashed, Dotted, Double, Hair, MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot)"},
+      {R"({"fill":{"fg":"red"}})", "`style.fill.fg` must be a colour: \"#RRGGBB\", \"none\", \"auto\" or {theme, tint}"},
+      {R"({"align":{"indent":251}})", "`style.align.indent` must be a whole number from 0 to 250"},
+      {"5", "`style` must be an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    EXPECT_EQ(run("test.style", R"({"style":)" + std::string(c.style) + "}"),
+              "error: invalid parameters for `test.style`: " + std::string(c.error));
+  }
+}
+
+TEST_F(TypedParams, NeedsAreCheckedOnTheCommandsOwnSheet) {
+  const std::string refused = "error: The cell or chart you're trying to change is on a protected sheet.";
+  protect(1);
+  EXPECT_EQ(run("test.format", R"({"range":"A1"})"), "null");
+  EXPECT_EQ(run("test.format", R"({"range":"Sheet2!A1"})"), refused);
+  EXPECT_EQ(run("test.format", R"({"sheet":1})"), refused);
+  protect(1, [](SheetProtection& p) { p.format_cells = true; });
+  EXPECT_EQ(run("test.format", R"({"sheet":1})"), "null");
+  // No protected sheet allows editing objects.
+  EXPECT_EQ(run("test.objects", R"({"sheet":1})"), refused);
+  EXPECT_EQ(run("test.objects", R"({})"), "null");
+  // A protected workbook refuses structure; every need of a row must be allowed.
+  protect(0, [](SheetProtection& p) { p.insert_rows = true; });
+  EXPECT_EQ(run("test.tabs", R"({})"), "null");
+  auto wb = std::make_shared<Workbook>(*s.documents[0].wb);
+  wb->protected_structure = true;
+  s.documents[0].wb = wb;
+  EXPECT_EQ(run("test.tabs", R"({})"), "error: The workbook is protected and cannot be changed.");
+}
+
+TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
+  EXPECT_EQ(params_text(probe_args),
+            "{range?, n?: whole 1..10, big?: whole, x?: number 0..1, clamp?: number -5..5, on?: bool, pick?: red|green = "
+            "green, angle?: red|green|number, label?: text = none, tint?: colour, at?: cell, opts?: object}");
+  EXPECT_EQ(params_text(required_args), "{name: text, color: colour}");
+  EXPECT_EQ(param_schema(probe_args[1], "d").dump(), R"({"description":"d","maximum":10,"minimum":1,"type":"integer"})");
+  EXPECT_EQ(param_schema(probe_args[2], "d").dump(), R"({"description":"d","minimum":0,"type":"integer"})");
+  EXPECT_EQ(param_schema(probe_args[6], "d").dump(), R"({"description":"d","enum":["red","green"],"type":"string"})");
+  EXPECT_EQ(param_schema(probe_args[11], "d").dump(), R"({"description":"d","type":"object"})");
+  const Json listed = params_json(probe_args);
+  ASSERT_EQ(listed.as_array()->size(), 14u);  // the targets count as range, cell and sheet
+  EXPECT_EQ((*listed.as_array())[8].dump(),
+            R"({"default":"green","kind":"word","name":"pick","required":false,"values":["red","green"]})");
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane
