@@ -12,6 +12,7 @@
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
+#include "engine/cmd/solver/solver.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
 #include "engine/cmd/whatif/whatif.h"
@@ -34,7 +35,7 @@ constexpr CommandFamily families[] = {
     {"extra",     nullptr},
     {"draw",      cmd::draw::specs},
     {"spelling",  cmd::spelling::specs},
-    {"solver",    nullptr},
+    {"solver",    solver::specs},
     {"pivot",     nullptr},
     {"slicer",    nullptr},
     {"whatif",    whatif::specs},
