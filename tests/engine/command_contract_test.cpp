@@ -175,27 +175,12 @@ TEST(CommandContract, EveryFamilyOffTheListIsTypedAndTheListOnlyHoldsUntypedFami
   for (std::string_view f : untyped_families) EXPECT_TRUE(seen.contains(f)) << f;
 }
 
-// Commands whose parameters all have defaults taken from the selection, which on a blank
-// workbook is one empty cell: the user's refusal of that cell comes before any parameter fault.
-constexpr std::pair<std::string_view, std::string_view> refused_on_blank[] = {
-    {"insert.pivotTable", "The reference isn't valid. Select a cell in a range with labeled columns, or pass `source`."},
-    {"insert.recommendedPivotTables",
-     "The reference isn't valid. Select a cell in a range with labeled columns, or pass `source`."},
-};
-
 TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
   InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
     Session s = fresh();
     auto r = s.execute(spec->id, Json::object());
-    auto blank = std::find_if(std::begin(refused_on_blank), std::end(refused_on_blank),
-                              [&](const auto& e) { return e.first == spec->id; });
-    if (blank != std::end(refused_on_blank)) {
-      ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), EngineError::message(blank->second));
-      continue;
-    }
     expect_kept(r, spec->id);
   }
 }
