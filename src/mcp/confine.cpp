@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "engine/file_kind.h"
+#include "mcp/command_names.h"
 
 namespace quorvane::mcp {
 namespace {
@@ -42,8 +43,8 @@ struct Writer {
   std::string_view adds;  // "" for none
 };
 constexpr Writer writers[] = {
-    {"file.save", Writes::Workbook, ""},      {"file.saveAs", Writes::Workbook, ""},
-    {"file.exportCsv", Writes::Any, "csv"},   {"file.exportHtml", Writes::Any, "html"},
+    {commands::file_save, Writes::Workbook, ""}, {commands::file_save_as, Writes::Workbook, ""},
+    {commands::export_csv, Writes::Any, "csv"},  {commands::export_html, Writes::Any, "html"},
     {"ui.screenshot", Writes::Png, ""},       {"app.screenshot", Writes::Png, ""},
 };
 

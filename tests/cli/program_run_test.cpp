@@ -231,10 +231,10 @@ TEST(ProgramCat, RangeOptionValues) {
   // of its own, not the used range.
   auto swallowed = run_program({"cat", book, "--range", "--csv", "--sheet", "Data"});
   EXPECT_EQ(swallowed.out, "");
-  EXPECT_EQ(swallowed.err, "quorvane-cli: invalid parameters for `range`: not a range: `--csv`\n");
+  EXPECT_EQ(swallowed.err, "quorvane-cli: invalid parameters for `sheet.read`: not a range: `--csv`\n");
   EXPECT_EQ(swallowed.status, 1);
   auto empty = run_program({"cat", book, "--range=", "--sheet", "Data"});
-  EXPECT_EQ(empty.err, "quorvane-cli: invalid parameters for `range`: not a range: ``\n");
+  EXPECT_EQ(empty.err, "quorvane-cli: invalid parameters for `sheet.read`: not a range: ``\n");
   EXPECT_EQ(empty.status, 1);
   auto used = run_program({"cat", book, "--sheet", "Data"});
   EXPECT_EQ(used.out, "Qty\n  3\n 12\n");
@@ -242,7 +242,7 @@ TEST(ProgramCat, RangeOptionValues) {
   auto csv = run_program({"cat", book, "--sheet", "Data", "--range", "A2:A3", "--csv"});
   EXPECT_EQ(csv.out, "3\n12\n");
   auto by_name = run_program({"cat", book, "--sheet", "2"});
-  EXPECT_EQ(by_name.err, "quorvane-cli: invalid parameters for `sheet`: no sheet named `2`\n");
+  EXPECT_EQ(by_name.err, "quorvane-cli: invalid parameters for `sheet.read`: no sheet named `2`\n");
   EXPECT_EQ(by_name.status, 1);
   std::remove(book.c_str());
 }
