@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/nearest_ids.h"
+#include "engine/history_bytes.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {
@@ -230,7 +231,11 @@ Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
     DocState* d = find_doc(before->uid);
     if (d && d->wb != before->wb) {
       if (d->undo.size() >= DocState::max_undo) d->undo.erase(d->undo.begin());
-      d->undo.push_back(HistoryEntry{undo_label(spec->label), std::move(before->selection), std::move(before->wb)});
+      const std::uint64_t bytes = held_bytes(*before->wb, *d->wb);
+      d->undo.push_back(
+          HistoryEntry{undo_label(spec->label), std::move(before->selection), std::move(before->wb), bytes});
+      // The history holds at most a step count and a byte budget: large steps push out old ones.
+      trim_history(d->undo, history_budget());
       d->redo.clear();
       ++d->edit_count;
     }

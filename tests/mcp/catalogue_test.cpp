@@ -38,7 +38,8 @@ TEST(ToolCatalogue, OrderAndReadOnlyHints) {
     const Json* notes = t.get("annotations");
     EXPECT_EQ(*notes->get("title"), *t.get("title"));
     EXPECT_EQ(*notes->get("readOnlyHint"), Json(read_only.count(want[i]) == 1));
-    EXPECT_EQ(*notes->get("destructiveHint"), Json(false));
+    // Saving may overwrite a file; no other tool reaches past the workbook.
+    EXPECT_EQ(*notes->get("destructiveHint"), Json(want[i] == "save_workbook"));
     EXPECT_EQ(*notes->get("openWorldHint"), Json(false));
     const Json* schema = t.get("inputSchema");
     EXPECT_EQ(*schema->get("type"), Json("object"));
