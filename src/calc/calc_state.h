@@ -13,7 +13,7 @@
 
 namespace quorvane::calc {
 
-struct PassScratch;
+struct WaveScratch;
 
 struct Calc {
   // The state every new document's random stream starts from.
@@ -24,13 +24,13 @@ struct Calc {
   std::optional<double> fixed_now;  // a date-time serial used instead of the clock
   std::vector<CellKey> last_circular;
   // The cells of the last run that called a function nobody defines and kept their stored values.
-  std::vector<CellKey> kept_saved;
+  std::vector<CellKey> saved_value_cells;
   Graph graph;
   std::uint64_t random_state = initial_random_state;
   std::uint64_t last_computed = 0;
   // Room the waves of a run reuse (made on first use; copies of the state share it, each wave
   // taking it while it runs).
-  std::shared_ptr<PassScratch> pass_scratch;
+  std::shared_ptr<WaveScratch> wave_scratch;
 
   // Replaces the graph by one built from the workbook's formulas; computes nothing.
   void rebuild(const Workbook& wb);
@@ -87,7 +87,7 @@ struct Calc {
   // The memo holding the sorted closure of the seeds, worked out now when it does not hold it
   // yet; null for a closure too small to keep, which is then worked out into `keys` and `ids`.
   // The memo answered is not changed while the caller holds it.
-  std::shared_ptr<const ClosureMemo> kept_sorted_closure(std::span<const CellKey> seeds, std::vector<CellKey>& keys,
+  std::shared_ptr<const ClosureMemo> cached_sorted_closure(std::span<const CellKey> seeds, std::vector<CellKey>& keys,
                                                          std::vector<std::uint32_t>& ids) const;
   // A fresh stamp, never given out before: the graph changed.
   void graph_changed();

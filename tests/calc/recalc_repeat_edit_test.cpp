@@ -35,7 +35,7 @@ using Edit = std::vector<std::pair<std::string, std::string>>;
   return ::testing::AssertionFailure() << "differs from a full recalculation";
 }
 
-// A running total B1:B6000 of A (enough dependents for a wave kept by node id) and beside it
+// A running total B1:B6000 of A (enough dependents for a wave indexed by node id) and beside it
 // C = B/A, its digits cut by what `round` appends when given (",2" rounds to two).
 Workbook running_total(const std::string& round) {
   constexpr std::uint32_t n = 6000;

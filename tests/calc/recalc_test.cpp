@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 #include "calc/profile.h"
 #include "core/clock.h"
 #include "sheet_input.h"
@@ -196,7 +196,7 @@ TEST(Recalc, UnknownFunctionsKeepTheirSavedValues) {
   EXPECT_EQ(wb.sheet(0).value(2, 0), Value::number(20));
   EXPECT_EQ(wb.sheet(0).value(0, 1), Value::number(162));
   EXPECT_EQ(wb.sheet(0).value(1, 1), Value::error(CellError::Name));
-  EXPECT_EQ(calc.kept_saved, keys({"A1", "A2"}));
+  EXPECT_EQ(calc.saved_value_cells, keys({"A1", "A2"}));
   put(wb, "A9", "11");
   calc.cells_changed(wb, keys({"A9"}));
   EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(152));

@@ -81,7 +81,7 @@ std::vector<CellKey> keys_of(const std::vector<std::string>& cells) {
   return out;
 }
 
-TEST(RecalcKeptColumns, EveryEditAnswersAsAFullRecalculation) {
+TEST(RecalcCachedColumns, EveryEditAnswersAsAFullRecalculation) {
   // Each step's edits are made together; "undo" puts back the workbook from before the step
   // before it (its cells reported as changed), as a session's undo does.
   const std::vector<std::vector<std::pair<std::string, std::string>>> steps = {
@@ -138,7 +138,7 @@ TEST(RecalcKeptColumns, EveryEditAnswersAsAFullRecalculation) {
 
 // An edit after another workbook was computed by the same state: the kept columns are those of
 // bands that workbook never shares, so each is read again.
-TEST(RecalcKeptColumns, AnotherWorkbookReadsItsOwnValues) {
+TEST(RecalcCachedColumns, AnotherWorkbookReadsItsOwnValues) {
   Workbook first = summary_book();
   Calc calc;
   calc.recalc_all(first);
