@@ -315,15 +315,6 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
   return out;
 }
 
-std::vector<CellKey> Calc::sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const {
-  std::vector<CellKey> keys;
-  if (auto cached = cached_sorted_closure(seeds, keys, ids)) {
-    ids = cached->ids;
-    return cached->keys;
-  }
-  return keys;
-}
-
 std::shared_ptr<const Calc::ClosureMemo> Calc::cached_sorted_closure(std::span<const CellKey> seeds,
                                                                    std::vector<CellKey>& keys,
                                                                    std::vector<std::uint32_t>& ids) const {

@@ -48,9 +48,6 @@ struct Calc {
   // The formula cells among the seeds, every formula depending on them and every volatile
   // cell, each once.
   std::vector<CellKey> dirty_closure(std::span<const CellKey> seeds) const;
-  // The same in key order; `ids` is set to the node id of each key in turn, or left empty
-  // when the ids do not follow the keys' order.
-  std::vector<CellKey> sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;
   // Computes the seeds in waves and writes values and spills back into the workbook.
   // `node_formulas`, when given, is the formula of each node id as the cells hold them (a
   // rebuild has just found them): the first wave takes them from there instead of the store.
@@ -71,7 +68,8 @@ struct Calc {
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
                  std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids);
-  // sorted_dirty_closure worked out afresh.
+  // The closure in key order, worked out afresh; `ids` is set to the node id of each key in
+  // turn, or left empty when the ids do not follow the keys' order.
   std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;
 
   // The last sorted closure worked out, for the seeds it was worked out from; good while the
