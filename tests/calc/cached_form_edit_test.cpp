@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "edit_oracle.h"
 #include "sheet_input.h"
 
 namespace quorvane::calc {
@@ -16,16 +17,7 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing::at;
 using testing::put;
-using testing::first_sheet_values;
-
-// The edit's results equal a full recalculation's.
-::testing::AssertionResult same_as_full(const Workbook& wb) {
-  Workbook full = wb;
-  Calc fresh;
-  fresh.recalc_all(full);
-  if (first_sheet_values(wb) == first_sheet_values(full)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "differs from a full recalculation";
-}
+using testing::same_as_full;
 
 // A running total down B over A, and its ROUND beside it in C: enough formulas for a wave kept
 // by node id, edited at A1 twice so that every formula has a cached form.
