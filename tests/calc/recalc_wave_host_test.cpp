@@ -219,7 +219,7 @@ TEST_F(WaveHostTest, VisitRangeComputesDueFormulasInRowOrder) {
 
 // Sheet names in references match whatever their letter case, every time a wave meets them;
 // a name no sheet has gives #REF! every time too.
-TEST(PassHostSheetNames, MatchInAnyCaseEveryTime) {
+TEST(WaveHostSheetNames, MatchInAnyCaseEveryTime) {
   Workbook wb;
   wb.sheets.push_back(Workbook::share(Sheet("Data")));
   wb.sheets.push_back(Workbook::share(Sheet("Lookup")));
@@ -282,7 +282,7 @@ TEST_F(WaveHostTest, RandomStreamFromTheDocumentSeed) {
 // Straight-line arithmetic is computed around the evaluator: every result (an error, a
 // circle, -0 kept where a cell is read alone) and every circle met must be the evaluator's,
 // in a wave with its own index and in one kept by graph node id.
-TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
+TEST(WaveHostQuickArithmetic, MatchesTheEvaluator) {
   Workbook wb;
   wb.sheets.push_back(Workbook::share(Sheet("Data")));
   Sheet* s = wb.sheet_mut(0);
