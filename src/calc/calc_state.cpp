@@ -9,7 +9,8 @@
 #include <utility>
 
 #include "calc/huge_pages.h"
-#include "calc/pass_host.h"
+#include "calc/sizes.h"
+#include "calc/wave_host.h"
 #include "calc/precedents.h"
 #include "calc/profile.h"
 #include "calc/spilled_walk.h"
@@ -63,8 +64,8 @@ void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
 void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
-  // Node ids are dealt anew: the worked-out forms kept by id (and the trees they hold) go.
-  if (pass_scratch) pass_scratch->quick_forms = QuickForms{};
+  // Node ids are dealt anew: the worked-out forms cached by id (and the trees they hold) go.
+  if (wave_scratch) wave_scratch->quick_forms = QuickForms{};
   // A full recalculation of a workbook whose formulas are the ones the graph was made from (only
   // values changed since, or nothing) keeps the graph: a fill would make it again.
   if (graph.fills_the_same(wb, node_formulas)) return;
@@ -81,9 +82,9 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
   graph.fill_from(wb, formulas, node_formulas);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.
-  if (before > 4 * graph.nodes.size() + 4096) {
+  if (before > 4 * graph.nodes.size() + rebuild_slack_nodes) {
     graph = Graph{};
-    pass_scratch.reset();
+    wave_scratch.reset();
     rebuild_listing(wb, node_formulas);
     return;
   }
@@ -141,7 +142,7 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
       detail::erase_spilled_in(*s, range);
       freed.emplace_back(k.sheet, range);
     }
-    if (const Cell* kept = s->cells.get(k.cell.row, k.cell.col); kept && kept->formula)
+    if (const Cell* cell = s->cells.get(k.cell.row, k.cell.col); cell && cell->formula)
       s->cells.get_mut(k.cell.row, k.cell.col)->value = Value::error(CellError::Name);
   }
   graph.settle();
@@ -225,11 +226,11 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   // A large closure is read where the memo keeps it: an edit repeated copies nothing.
   std::vector<std::uint32_t> closure_ids;
   std::vector<CellKey> closure;
-  const std::shared_ptr<const ClosureMemo> kept = kept_sorted_closure(seeds, closure, closure_ids);
+  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
   const double t1 = wall_ms();
-  const std::size_t closure_size = kept ? kept->keys.size() : closure.size();
-  if (kept) {
-    run_waves(wb, {}, kept->keys, {}, kept->ids);
+  const std::size_t closure_size = cached ? cached->keys.size() : closure.size();
+  if (cached) {
+    run_waves(wb, {}, cached->keys, {}, cached->ids);
   } else {
     run_waves(wb, std::move(closure), {}, {}, closure_ids);
   }
@@ -325,16 +326,7 @@ std::vector<CellKey> Calc::dirty_closure(std::span<const CellKey> seeds) const {
   return out;
 }
 
-std::vector<CellKey> Calc::sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const {
-  std::vector<CellKey> keys;
-  if (auto kept = kept_sorted_closure(seeds, keys, ids)) {
-    ids = kept->ids;
-    return kept->keys;
-  }
-  return keys;
-}
-
-std::shared_ptr<const Calc::ClosureMemo> Calc::kept_sorted_closure(std::span<const CellKey> seeds,
+std::shared_ptr<const Calc::ClosureMemo> Calc::cached_sorted_closure(std::span<const CellKey> seeds,
                                                                    std::vector<CellKey>& keys,
                                                                    std::vector<std::uint32_t>& ids) const {
   const std::uint64_t shape = graph_shape();
@@ -342,8 +334,8 @@ std::shared_ptr<const Calc::ClosureMemo> Calc::kept_sorted_closure(std::span<con
                                                   std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end()))
     return closure_memo_;
   keys = sorted_closure_of(seeds, ids);
-  // Only a closure worth keeping is kept.
-  if (keys.size() < 4096) return nullptr;
+  // Only a closure worth caching is cached.
+  if (keys.size() < large_wave_cells) return nullptr;
   // A memo another state still reads (a copy of this one, or a run borrowing its lists) is
   // left to it.
   if (!closure_memo_ || closure_memo_.use_count() > 1) closure_memo_ = std::make_shared<ClosureMemo>();

@@ -14,7 +14,7 @@
 
 namespace quorvane::calc {
 
-struct PassScratch;
+struct WaveScratch;
 
 struct Calc {
   // The state every new document's random stream starts from.
@@ -25,7 +25,7 @@ struct Calc {
   std::optional<double> fixed_now;  // a date-time serial used instead of the clock
   std::vector<CellKey> last_circular;
   // The cells of the last run that called a function nobody defines and kept their stored values.
-  std::vector<CellKey> kept_saved;
+  std::vector<CellKey> saved_value_cells;
   Graph graph;
   std::uint64_t random_state = initial_random_state;
   std::uint64_t last_computed = 0;
@@ -34,7 +34,7 @@ struct Calc {
   std::optional<std::string> iteration_note;
   // Room the waves of a run reuse (made on first use; copies of the state share it, each wave
   // taking it while it runs).
-  std::shared_ptr<PassScratch> pass_scratch;
+  std::shared_ptr<WaveScratch> wave_scratch;
 
   // Replaces the graph by one built from the workbook's formulas; computes nothing.
   void rebuild(const Workbook& wb);
@@ -52,9 +52,6 @@ struct Calc {
   // The formula cells among the seeds, every formula depending on them and every volatile
   // cell, each once.
   std::vector<CellKey> dirty_closure(std::span<const CellKey> seeds) const;
-  // The same in key order; `ids` is set to the node id of each key in turn, or left empty
-  // when the ids do not follow the keys' order.
-  std::vector<CellKey> sorted_dirty_closure(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;
   // Computes the seeds in waves and writes values and spills back into the workbook.
   // `node_formulas`, when given, is the formula of each node id as the cells hold them (a
   // rebuild has just found them): the first wave takes them from there instead of the store.
@@ -75,7 +72,8 @@ struct Calc {
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
                  std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids);
-  // sorted_dirty_closure worked out afresh.
+  // The closure in key order, worked out afresh; `ids` is set to the node id of each key in
+  // turn, or left empty when the ids do not follow the keys' order.
   std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;
 
   // The last sorted closure worked out, for the seeds it was worked out from; good while the
@@ -91,7 +89,7 @@ struct Calc {
   // The memo holding the sorted closure of the seeds, worked out now when it does not hold it
   // yet; null for a closure too small to keep, which is then worked out into `keys` and `ids`.
   // The memo answered is not changed while the caller holds it.
-  std::shared_ptr<const ClosureMemo> kept_sorted_closure(std::span<const CellKey> seeds, std::vector<CellKey>& keys,
+  std::shared_ptr<const ClosureMemo> cached_sorted_closure(std::span<const CellKey> seeds, std::vector<CellKey>& keys,
                                                          std::vector<std::uint32_t>& ids) const;
   // A fresh stamp, never given out before: the graph changed.
   void graph_changed();

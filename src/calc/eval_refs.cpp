@@ -205,7 +205,7 @@ Ev Evaluator::index(ExprList args) {
 }
 
 // A cell that INDEX picks out of a large area of plain values is read from the area's array
-// shared for the pass, and kept for the read that follows (searching the store for one cell at
+// shared for the wave, and kept for the read that follows (searching the store for one cell at
 // random costs more). Only a cell holding a value is kept: nothing spills onto it, so the
 // store's value stands for the rest of the formula.
 void Evaluator::note_plain_cell(const Ev& src, const Ev& picked) {

@@ -101,7 +101,6 @@ class Evaluator {
   // A reference narrowed to the cell in the formula's row or column (#VALUE! when there is none
   // or it has several areas); other results are returned unchanged.
   Ev intersected(Ev ev) const;
-  Value arg_val(const Expr& e) { return value(e); }
   Value deref(const Ev& ev);
   Value deref(Ev&& ev);  // moves a value out
   Value area_value(const Area& a);

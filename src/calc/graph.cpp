@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "calc/huge_pages.h"
+#include "calc/sizes.h"
 
 namespace quorvane::calc {
 namespace {
@@ -113,7 +114,7 @@ bool NodeTable::erase(const CellKey& key) {
   pool_garbage_ += meta_[id].count;
   meta_[id] = Meta{};
   free_.push_back(id);
-  if (pool_garbage_ > 4096 && pool_garbage_ * 2 > pool_.size()) compact();
+  if (pool_garbage_ > pool_compact_garbage && pool_garbage_ * 2 > pool_.size()) compact();
   return true;
 }
 
@@ -338,7 +339,7 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
   const std::uint32_t r0 = range.start.row, r1 = range.end.row, c0 = range.start.col, c1 = range.end.col;
   // Probing every cell of a large range would visit millions of empty cells; scanning the
   // links is bounded by the graph instead.
-  if (range.cell_count() > 4096) {
+  if (range.cell_count() > probed_range_cells) {
     cell_links.for_each([&](const CellKey& cell, const LinkSet& set) {
       if (cell.sheet == sheet && range.contains(cell.cell)) set.for_each([&](std::uint32_t id) { out.push_back(nodes.key(id)); });
     });

@@ -125,7 +125,7 @@ struct Node {
 };
 
 // The formula cells of the graph, each under a dense id that stays with its cell while the
-// node lives (freed ids are reused), so per-cell state of a pass can live in plain vectors.
+// node lives (freed ids are reused), so per-cell state of a wave can live in plain vectors.
 // The areas of every node share one pool.
 class NodeTable {
  public:

@@ -34,7 +34,7 @@ struct Area {
 // Called with each visited value; answering false stops the visit.
 using RangeVisitor = std::function<bool(const Value&)>;
 
-// Everything the evaluator reads goes through this interface, so that the recalculation pass
+// Everything the evaluator reads goes through this interface, so that the recalculation wave
 // can compute cells on demand, detect circles and own the clock and the random stream.
 class Host {
  public:

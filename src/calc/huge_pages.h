@@ -1,4 +1,4 @@
-// Huge pages for the large tables of the graph and the pass: a table of millions of entries filled
+// Huge pages for the large tables of the graph and the wave: a table of millions of entries filled
 // once from empty faults its memory in by the 2 MB page instead of the 4 KB one.
 #pragma once
 

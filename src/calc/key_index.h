@@ -1,5 +1,5 @@
 // KeyIndex: cell key to a dense slot number, in one flat open-addressed table, so that a
-// recalculation pass keeps its per-cell state in plain vectors and a lookup touches one line.
+// recalculation wave keeps its per-cell state in plain vectors and a lookup touches one line.
 #pragma once
 
 #include <algorithm>
@@ -89,7 +89,7 @@ class KeyIndex {
     std::uint32_t slot = none;
   };
 
-  // Runs of eight rows of one column hash to neighbouring entries: a pass mostly walks cells
+  // Runs of eight rows of one column hash to neighbouring entries: a wave mostly walks cells
   // down a column, so its lookups then share cache lines instead of each missing one.
   static std::size_t hash(const CellKey& k) {
     std::uint64_t h = (std::uint64_t(k.cell.row >> 3) << 20 | k.cell.col) ^ (std::uint64_t(k.sheet) << 52);

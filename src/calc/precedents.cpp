@@ -32,7 +32,7 @@ struct Offset {
   std::int64_t cols = 0;
 };
 
-// The rectangle of a reference, held inside the grid: Reference::range_at worked out in place
+// The rectangle of a reference, held inside the grid: a reference moved by an offset, worked out in place
 // for the two kinds that move, since a rebuild asks this of millions of references.
 inline Area rect_of(const Reference& r, Offset by) {
   std::uint32_t r0, c0, r1, c1;

@@ -1,4 +1,4 @@
-// Working out a formula's quick arithmetic steps; PassHost runs them.
+// Working out a formula's quick arithmetic steps; WaveHost runs them.
 #include "calc/quick_form.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Straight-line arithmetic of a formula worked out once into a short list of steps, kept from
+// Straight-line arithmetic of a formula worked out once into a short list of steps, cached from
 // one wave to the next so that recomputing a formula reads no tree.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "calc/cell_key.h"
 #include "calc/huge_pages.h"
-#include "calc/pass_memory.h"
+#include "calc/wave_memory.h"
 #include "formula/ast.h"
 #include "model/cell.h"
 
@@ -72,7 +72,7 @@ class QuickForms {
   // Steps kept at most; past this no new program is made (quick arithmetic then reads trees).
   static constexpr std::size_t max_steps = 16'000'000;
 
-  // Side by side what a kept wave reads of a node first, so that one miss serves it.
+  // Side by side what a wave indexed by node id reads of a node first, so that one miss serves it.
   struct NodeForm {
     const Formula* formula = nullptr;  // held in `held_`
     const Expr* tree = nullptr;  // the formula's shape tree
@@ -96,17 +96,17 @@ class QuickForms {
     return p == 0 ? nullptr : &form_at(p);
   }
   // The node's form worked out from `formula` in cell `at`, or null.
-  const NodeForm* kept(std::uint32_t id, const Formula* formula) const {
+  const NodeForm* cached(std::uint32_t id, const Formula* formula) const {
     const NodeForm* f = formula ? node_form(id) : nullptr;
     return f && f->formula == formula ? f : nullptr;
   }
   // The same when the form is quick arithmetic (its formula and tree are not read to compute it).
-  const NodeForm* kept_quick(std::uint32_t id, const Formula* formula) const {
-    const NodeForm* f = kept(id, formula);
+  const NodeForm* cached_quick(std::uint32_t id, const Formula* formula) const {
+    const NodeForm* f = cached(id, formula);
     return f && !programs_[f->program].never_quick ? f : nullptr;
   }
   const QuickProgram* find(std::uint32_t id, const Formula* formula, const CellKey& at) const {
-    const NodeForm* f = kept(id, formula);
+    const NodeForm* f = cached(id, formula);
     if (!f || f->sheet != at.sheet || f->row != at.cell.row || f->col != at.cell.col) return nullptr;
     return &programs_[f->program];
   }
@@ -132,7 +132,7 @@ class QuickForms {
   NodeForm& form_at(std::uint32_t place) {
     return blocks_[(place - 1) >> block_bits][(place - 1) & (block_size - 1)];
   }
-  std::vector<std::uint32_t, PassAllocator<std::uint32_t>> place_;  // by node id: 1 + the form's place, 0 for none
+  std::vector<std::uint32_t, WaveAllocator<std::uint32_t>> place_;  // by node id: 1 + the form's place, 0 for none
   std::vector<HugeTable<NodeForm>> blocks_;
   std::uint32_t form_count_ = 0;
   HugeTable<std::shared_ptr<const Formula>> held_;  // by the form's place

@@ -8,8 +8,9 @@
 
 #include "calc/calc_state.h"
 #include "calc/evaluate.h"
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 #include "calc/profile.h"
+#include "calc/sizes.h"
 #include "calc/spilled_walk.h"
 #include "core/clock.h"
 
@@ -22,7 +23,7 @@ double clock_serial() { return now_serial(); }
 // The host's values in key order (the order of the sorted seeds): each sheet's cells are
 // reached in turn and take their values as they come. An unchanged value is left alone, so
 // that a band shared with a snapshot is copied only when one of its values really changes.
-void write_values(Workbook& wb, PassHost& host) {
+void write_values(Workbook& wb, WaveHost& host) {
   std::optional<CellStore::ValueWriter> writer;
   std::size_t writer_sheet = 0;
   host.drain_values([&](const CellKey& key, Value&& v) {
@@ -147,7 +148,7 @@ void sort_keys(std::vector<CellKey>& keys) {
   // Seeds of a full recalculation come in key order already. Equal keys cannot be told apart,
   // so how a sort orders them does not matter.
   if (keys.size() < 2 || std::is_sorted(keys.begin(), keys.end())) return;
-  if (keys.size() >= 4096 && radix_sort_keys(keys)) return;
+  if (keys.size() >= large_wave_cells && radix_sort_keys(keys)) return;
   std::stable_sort(keys.begin(), keys.end());
 }
 
@@ -165,7 +166,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
   iteration_note.reset();
-  kept_saved.clear();
+  saved_value_cells.clear();
   while (!wave.empty() && waves < max_waves) {
     if (waves > 0 || seed_ids.empty()) {
       if (wave.data() != seeds.data()) seeds.assign(wave.begin(), wave.end());
@@ -179,16 +180,16 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
     KeyMap<std::shared_ptr<const Array>> spills;
     double write_start = 0;
     {
-      if (!pass_scratch) pass_scratch = std::make_shared<PassScratch>();
+      if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
       // Formulas stay as they are through the run, but the first wave's list is all that is
       // known to match the graph's ids.
-      PassHost host(wb, graph, wave, rng, now, pass_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
+      WaveHost host(wb, graph, wave, rng, now, wave_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
       // A wave after an edit mostly recomputes what the last one did.
-      host.keep_quick_forms = node_formulas.empty() || waves > 1;
-      if (host.keep_quick_forms && wave.size() >= 4096)
-        pass_scratch->quick_forms.reserve(graph.nodes.id_bound());
+      host.cache_quick_forms = node_formulas.empty() || waves > 1;
+      if (host.cache_quick_forms && wave.size() >= large_wave_cells)
+        wave_scratch->quick_forms.reserve(graph.nodes.id_bound());
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(wave, wb.calc);
@@ -209,7 +210,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       if (profile_enabled())
         profile_line("  eval " + std::to_string(last_computed) + " formulas " + ms_text(eval_ms) + " ms");
       last_circular = std::move(host.circle_list);
-      kept_saved.insert(kept_saved.end(), host.kept_saved.begin(), host.kept_saved.end());
+      saved_value_cells.insert(saved_value_cells.end(), host.saved_value_cells.begin(), host.saved_value_cells.end());
       spills = std::move(host.spills);
       // The host reads the workbook no more: its values go straight into the cells.
       write_start = wall_ms();

@@ -1,4 +1,4 @@
-// A walk over the spilled values of a sheet that lie inside a range, shared by the pass and the
+// A walk over the spilled values of a sheet that lie inside a range, shared by the wave and the
 // recalculation's spill checks.
 #pragma once
 

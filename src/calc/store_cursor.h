@@ -41,17 +41,6 @@ class StoreCursor {
     for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(at + off);
     __builtin_prefetch(at + bytes - 1);
   }
-  // A hint for a read of (row, col) a little later, when the row's place in its band is at
-  // hand already: the entry at the place the column takes in a row holding every column from
-  // the first (the commonest shape of a table), or the row's last entry.
-  void prefetch_cell(const CellStore& store, std::uint32_t row, std::uint32_t col) {
-    const BandRow* r = row_guess(store, row);
-    if (!r || r->row != row || r->cells.empty()) return;
-    // An entry may straddle two lines; both are asked for.
-    const char* at = reinterpret_cast<const char*>(r->cells.data() + std::min<std::size_t>(col, r->cells.size() - 1));
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + sizeof(CellEntry) - 1);
-  }
   // Forgets what was found, for a store that may have changed its bands.
   void reset() { store_ = nullptr; }
 

@@ -298,7 +298,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   spread(outside_cells, [](const CellKey&) { return true; });
   // A cell that reached a call of a function nobody here defines kept its saved value: there is
   // nothing computed to compare. The cells reading it computed from that value and are checked.
-  const std::set<CellKey> unknown_cells(calc.kept_saved.begin(), calc.kept_saved.end());
+  const std::set<CellKey> unknown_cells(calc.saved_value_cells.begin(), calc.saved_value_cells.end());
   // Links to other workbooks are not followed, so a reference into one shows #REF! here; the cells
   // that show it because of such a link have no value to compare with.
   const auto shows_ref_error = [&](const CellKey& k) {

@@ -170,14 +170,6 @@ RangeRef Reference::range() const {
   return RangeRef::cols(c.first, c.last);
 }
 
-RangeRef Reference::range_at(std::int64_t row_offset, std::int64_t col_offset) const {
-  const auto at = [&](const RefAnchor& a) { return CellRef{a.row_at(row_offset), a.col_at(col_offset)}; };
-  if (const auto* c = std::get_if<RefKind::Cell>(&kind.v)) return RangeRef::cell(at(c->anchor));
-  if (const auto* r = std::get_if<RefKind::Range>(&kind.v)) return RangeRef(at(r->first), at(r->second));
-  // Whole rows and columns are never read with an offset.
-  return range();
-}
-
 std::optional<CellRef> clamp_anchor(std::int64_t row, std::int64_t col) {
   if (row < 0 || row > CellRef::max_row || col < 0 || col > CellRef::max_col) return std::nullopt;
   return CellRef{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)};

@@ -113,8 +113,6 @@ struct Reference {
 
   // The covered rectangle, smaller row and column first; the sheet is not part of it.
   RangeRef range() const;
-  // The same in a copy of the formula moved by an offset (RefAnchor::row_at / col_at).
-  RangeRef range_at(std::int64_t row_offset, std::int64_t col_offset) const;
 
   friend bool operator==(const Reference&, const Reference&) = default;
 };
@@ -221,7 +219,6 @@ class Expr {
 
   Kind kind() const { return static_cast<Kind>(node_.index()); }
   const Node& node() const { return node_; }
-  Node& node_mut() { return node_; }
   template <class T>
   const T* as() const {
     return std::get_if<T>(&node_);

@@ -469,12 +469,6 @@ std::optional<std::vector<std::uint32_t>> criteria_positions(Args args, std::siz
   return out;
 }
 
-Result<std::vector<double>, CellError> ifs_numbers(Args args) {
-  std::vector<double> out;
-  if (auto err = each_ifs_number(args, [&](double x) { out.push_back(x); })) return Err{*err};
-  return out;
-}
-
 std::span<const FnSpec> conditional_specs() { return rows; }
 
 }  // namespace quorvane::math

@@ -16,9 +16,6 @@ namespace quorvane::math {
 // SUMIF/AVERAGEIF selection: the numbers of the aggregated range (or the range itself) at the
 // positions whose range cell meets the criterion, in row-major order of the range.
 Result<std::vector<double>, CellError> if_numbers(Args args);
-// SUMIFS/AVERAGEIFS/MAXIFS/MINIFS selection: the numbers of the aggregated range (position 0)
-// at the positions every (criteria range, criterion) pair selects.
-Result<std::vector<double>, CellError> ifs_numbers(Args args);
 // One flag per cell of a rows × cols target, cleared where a pair from position `first` on
 // does not match. #VALUE! for an odd or empty pair list or a criteria range of another shape.
 Result<std::vector<bool>, CellError> criteria_mask(Args args, std::size_t first, std::size_t rows, std::size_t cols);

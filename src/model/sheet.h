@@ -159,8 +159,6 @@ struct Sheet {
   detail::WritableMark writable_;
   // Cached layouts for many lookups in a row; they answer exactly as the functions above and
   // go stale when the entries or default sizes change.
-  LineLayout row_layout() const { return LineLayout(rows, default_row_height, row_limit); }
-  LineLayout col_layout() const { return LineLayout(cols, default_col_width, col_limit); }
 };
 
 }  // namespace quorvane

@@ -2,8 +2,10 @@
 //
 // Lines: "# comment", "## heading", a blank line (ends the block), "given A1 = 10" (a literal;
 // text starting with "=" stores a formula instead; "Sheet2!A1" names another sheet),
-// "sheets Sheet1, Sheet2" (the block's sheet names), "at C5" (the block's formula cell), and
-// cases "=formula → expected" ("->" may stand for "→"; "≈" allows a relative 1e-12).
+// "sheets Sheet1, Sheet2" (the block's sheet names), "at C5" (the block's formula cell),
+// "system 1904" (the block's workbook counts dates from 1904), and cases "=formula → expected"
+// ("->" may stand for "→"; "≈" allows a relative 1e-12). An expected array may hold "(empty)"
+// for an empty element, as failures show one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ struct Case {
   std::vector<std::string> sheets;
   std::vector<Given> givens;
   std::string at = "A1";
+  bool dates_1904 = false;
   std::string formula;
   std::string expected;
   bool approx = false;
@@ -73,9 +76,19 @@ bool same(const Value& got, const Value& want, bool approx) {
   return got == want;
 }
 
+// An expected value: the text evaluated as a formula, "(empty)" standing for an empty element.
 Value literal(std::string_view text) {
   static const Workbook empty;
-  return evaluate(empty, 0, 0, 0, text);
+  constexpr std::string_view empty_word = "(empty)", stand_in = "\"\x01empty\"";
+  std::string source(text);
+  for (std::size_t at = source.find(empty_word); at != std::string::npos; at = source.find(empty_word, at))
+    source.replace(at, empty_word.size(), stand_in);
+  Value v = evaluate(empty, 0, 0, 0, source);
+  if (!v.is_array() || source == text) return v;
+  std::vector<Value> cells = v.as_array().data();
+  for (Value& c : cells)
+    if (c.is_text() && c.as_text() == "\x01empty") c = Value();
+  return Value::array(*Array::create(v.as_array().rows(), v.as_array().cols(), std::move(cells)));
 }
 
 std::vector<Case> read_cases(const std::filesystem::path& path) {
@@ -90,6 +103,7 @@ std::vector<Case> read_cases(const std::filesystem::path& path) {
     block.givens.clear();
     block.at = "A1";
     block.sheets = {"Sheet1"};
+    block.dates_1904 = false;
   };
   while (std::getline(in, raw)) {
     ++line;
@@ -108,6 +122,10 @@ std::vector<Case> read_cases(const std::filesystem::path& path) {
         g.cell = target.substr(bang + 1);
       }
       block.givens.push_back(std::move(g));
+      continue;
+    }
+    if (s == "system 1904") {
+      block.dates_1904 = true;
       continue;
     }
     if (s.rfind("at ", 0) == 0) {
@@ -160,6 +178,7 @@ class CaseTest : public ::testing::Test {
     }
     Workbook wb = Workbook::without_sheets();
     for (const auto& n : c_.sheets) wb.sheets.push_back(std::make_shared<const Sheet>(n));
+    if (c_.dates_1904) wb.date_system = DateSystem::D1904;
     for (const Given& g : c_.givens) {
       const std::size_t s = g.sheet.empty() ? 0 : wb.sheet_index(g.sheet).value_or(0);
       auto at = CellRef::parse(g.cell);

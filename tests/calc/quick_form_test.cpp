@@ -65,10 +65,10 @@ TEST(QuickForms, ANodesFormAnswersOnlyForItsFormulaAndCell) {
   const QuickProgram* made = forms.make(7, formula, at);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(forms.find(7, formula.get(), at), made);
-  ASSERT_NE(forms.kept(7, formula.get()), nullptr);
-  EXPECT_EQ(forms.kept(7, formula.get())->tree, formula->shape_tree.get());
+  ASSERT_NE(forms.cached(7, formula.get()), nullptr);
+  EXPECT_EQ(forms.cached(7, formula.get())->tree, formula->shape_tree.get());
   EXPECT_EQ(forms.find(7, other.get(), at), nullptr);  // an equal formula is another formula
-  EXPECT_EQ(forms.kept(7, other.get()), nullptr);
+  EXPECT_EQ(forms.cached(7, other.get()), nullptr);
   EXPECT_EQ(forms.find(7, formula.get(), CellKey{0, CellRef{5, 1}}), nullptr);
   EXPECT_EQ(forms.find(7, formula.get(), CellKey{0, CellRef{4, 0}}), nullptr);
   EXPECT_EQ(forms.find(7, formula.get(), CellKey{1, CellRef{4, 1}}), nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "edit_oracle.h"
 #include "sheet_input.h"
 
 namespace quorvane::calc {
@@ -16,26 +17,11 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing::at;
 using testing::put;
+using testing::Edit;
+using testing::edit_matches_full;
 using testing::first_sheet_values;
 
-using Edit = std::vector<std::pair<std::string, std::string>>;
-
-// Applies the edit and answers whether the results equal a full recalculation's.
-::testing::AssertionResult edit_matches_full(Workbook& wb, Calc& calc, const Edit& edit) {
-  std::vector<CellKey> keys;
-  for (const auto& [cell, input] : edit) {
-    put(wb, cell, input);
-    keys.push_back(CellKey{0, at(cell)});
-  }
-  calc.cells_changed(wb, keys);
-  Workbook full = wb;
-  Calc fresh;
-  fresh.recalc_all(full);
-  if (first_sheet_values(wb) == first_sheet_values(full)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "differs from a full recalculation";
-}
-
-// A running total B1:B6000 of A (enough dependents for a wave kept by node id) and beside it
+// A running total B1:B6000 of A (enough dependents for a wave indexed by node id) and beside it
 // C = B/A, its digits cut by what `round` appends when given (",2" rounds to two).
 Workbook running_total(const std::string& round) {
   constexpr std::uint32_t n = 6000;

@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 #include "calc/profile.h"
 #include "core/clock.h"
+#include "edit_oracle.h"
 #include "sheet_input.h"
 
 namespace quorvane::calc {
@@ -196,7 +197,7 @@ TEST(Recalc, UnknownFunctionsKeepTheirSavedValues) {
   EXPECT_EQ(wb.sheet(0).value(2, 0), Value::number(20));
   EXPECT_EQ(wb.sheet(0).value(0, 1), Value::number(162));
   EXPECT_EQ(wb.sheet(0).value(1, 1), Value::error(CellError::Name));
-  EXPECT_EQ(calc.kept_saved, keys({"A1", "A2"}));
+  EXPECT_EQ(calc.saved_value_cells, keys({"A1", "A2"}));
   put(wb, "A9", "11");
   calc.cells_changed(wb, keys({"A9"}));
   EXPECT_EQ(wb.sheet(0).value(0, 0), Value::number(152));
@@ -400,17 +401,6 @@ TEST(Recalc, LargeWavesReuseTheirRoomAcrossRuns) {
   EXPECT_EQ(calc.last_computed, n - 1);
 }
 
-// Every value of the sheet (spilled ones included) and its spills, for comparing two runs.
-std::string sheet_values(const Workbook& wb) {
-  std::string out;
-  for (const auto& s : wb.sheets) {
-    s->cells.for_each([&](CellRef c, const Cell&) { out += c.a1() + "=" + show(s->value(c.row, c.col)) + ";"; });
-    for (const auto& [c, v] : s->spilled_values) out += c.a1() + ":" + show(v) + ";";
-    out += "/";
-  }
-  return out + "|" + spill_map(wb);
-}
-
 // An edit whose dependents are thousands of cells yet a small part of the graph, made after a
 // full recalculation left room for a slot per node: its results equal a full recalculation's,
 // through a long chain, rounding, a spill read further on, a circle and criteria over the chain.
@@ -455,10 +445,7 @@ TEST(Recalc, LargeEditsAfterAFullRunMatchAFullRecalculation) {
     EXPECT_GE(dirty, 4096u) << i;
     EXPECT_LT(dirty * 4, calc.graph.nodes.size()) << i;
     calc.cells_changed(wb, keys(edited));
-    Workbook full = wb;
-    Calc fresh;
-    fresh.recalc_all(full);
-    EXPECT_EQ(sheet_values(wb), sheet_values(full)) << i;
+    EXPECT_TRUE(testing::same_as_full(wb)) << i;
   }
 }
 
@@ -500,10 +487,7 @@ TEST(Recalc, EditAfterEditOfALongChainMatchesAFullRecalculation) {
       edited.push_back(cell);
     }
     calc.cells_changed(wb, keys(edited));
-    Workbook full = wb;
-    Calc fresh;
-    fresh.recalc_all(full);
-    EXPECT_EQ(sheet_values(wb), sheet_values(full)) << i;
+    EXPECT_TRUE(testing::same_as_full(wb)) << i;
   }
 }
 
@@ -547,10 +531,7 @@ TEST(Recalc, SearchedAreasKeptAcrossRunsFollowEveryChange) {
       edited.push_back(cell);
     }
     calc.cells_changed(wb, keys(edited));
-    Workbook full = wb;
-    Calc fresh;
-    fresh.recalc_all(full);
-    EXPECT_EQ(sheet_values(wb), sheet_values(full)) << i;
+    EXPECT_TRUE(testing::same_as_full(wb)) << i;
   }
 }
 

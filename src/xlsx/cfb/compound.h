@@ -50,7 +50,6 @@ class Compound {
 
   const std::vector<DirEntry>& entries() const { return entries_; }
   std::uint64_t sector_size() const { return sector_size_; }
-  std::uint64_t mini_cutoff() const { return mini_cutoff_; }
 
  private:
   std::vector<std::uint32_t> fat_;

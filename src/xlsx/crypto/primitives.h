@@ -79,7 +79,6 @@ class Aes {
   // Each returns false when the buffer is not whole blocks (or the IV not one block).
   bool decrypt_ecb(unsigned char* buf, std::size_t n);
   bool decrypt_cbc(unsigned char* buf, std::size_t n, std::string_view iv);
-  bool decrypt_block(unsigned char* block) { return decrypt_ecb(block, 16); }
 
  private:
   struct Ctx;

@@ -139,12 +139,6 @@ Edit LineEdit::edit() const {
   return Edit{Edit::DeleteLines{at, count, axis}};
 }
 
-Corner anchor_corner(const Sheet& sheet, const Anchor& anchor) { return corner_in(Layouts(sheet), anchor); }
-
-Anchor shift_anchor(const Sheet& sheet, const Anchor& anchor, const Corner& corner, const LineEdit& e) {
-  return shift_anchor_in(Layouts(sheet), anchor, corner, e);
-}
-
 void shift_table_columns(Table& table, std::uint32_t at, std::uint32_t count, LineChange change) {
   const std::uint32_t first = table.range.start.col;
   const std::uint32_t last = table.range.end.col;

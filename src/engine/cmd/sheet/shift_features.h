@@ -40,13 +40,6 @@ struct Corner {
 // insertion pushes off the grid.
 void shift_sheet_features(Sheet& sheet, const LineEdit& e);
 
-// The corner of the anchor's bottom-right point on the sheet as it is (negative sizes count as 0).
-Corner anchor_corner(const Sheet& sheet, const Anchor& anchor);
-
-// The anchor after the edit. `corner` was measured before anything moved; `sheet` already has its
-// line entries moved, since a stretched object is measured over the new lines.
-Anchor shift_anchor(const Sheet& sheet, const Anchor& anchor, const Corner& corner, const LineEdit& e);
-
 // Moves the cell-level features with a cell insertion or deletion (Edit::InsertCells,
 // Edit::DeleteCells) or a block move (Edit::MoveBlock): what lies in the moved band or block goes
 // with it, what the deletion removed is dropped. Line entries and floating objects stay.

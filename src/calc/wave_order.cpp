@@ -1,20 +1,20 @@
-// PassHost: computing a deep cell's pending precedents first, ordered by their references, so
+// WaveHost: computing a deep cell's pending precedents first, ordered by their references, so
 // that chains of any length are computed without nesting as deep as the chain is long.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 #include "calc/precedents.h"
 
 namespace quorvane::calc {
 
-bool PassHost::pending(const CellKey& key) {
+bool WaveHost::pending(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
   return slot != none_slot && slots_[slot].state() == State::pending;
 }
 
-void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out) {
+void WaveHost::append_pending_precedents(std::uint32_t of, WaveVector<std::uint32_t>& out) {
   const CellKey& key = key_of(of);
   std::span<const Area> areas;
   Precedents found;
@@ -61,7 +61,7 @@ void PassHost::append_pending_precedents(std::uint32_t of, PassVector<std::uint3
   }
 }
 
-bool PassHost::compute_straight_run(std::uint32_t root, std::uint32_t round, PassOrderLists& lists) {
+bool WaveHost::compute_straight_run(std::uint32_t root, std::uint32_t round, OrderLists& lists) {
   // Each run cell's one pending precedent is the next cell of the run, so every component is
   // one cell and the general ordering would compute them from the far end too, as here; the
   // run costs a mark and a list entry per cell instead of a visit, a frame and its references.
@@ -69,14 +69,14 @@ bool PassHost::compute_straight_run(std::uint32_t root, std::uint32_t round, Pas
   auto& run = lists.run;
   auto& edges = lists.edges;
   run.clear();
-  marks[root] = PassOrderState::Mark{round, 0};
+  marks[root] = OrderState::Mark{round, 0};
   for (std::uint32_t at = root;;) {
     edges.clear();
     append_pending_precedents(at, edges);
     if (edges.empty()) break;
     const std::uint32_t next = edges.front();
     if (edges.size() != 1 || marks[next].round == round) return false;
-    marks[next] = PassOrderState::Mark{round, 0};
+    marks[next] = OrderState::Mark{round, 0};
     run.push_back(next);
     at = next;
   }
@@ -91,7 +91,7 @@ bool PassHost::compute_straight_run(std::uint32_t root, std::uint32_t round, Pas
 
 // Tarjan's strongly connected components over the pending cells reachable from `root`, with
 // explicit stacks: each component is emitted once every component it reads is computed.
-void PassHost::compute_precedents_first(const CellKey& root) {
+void WaveHost::compute_precedents_first(const CellKey& root) {
   const std::uint32_t root_slot = slot_of(root);
   if (root_slot == none_slot) return;
   const std::size_t floor_before = order_floor_;
@@ -103,16 +103,16 @@ void PassHost::compute_precedents_first(const CellKey& root) {
   auto& marks = ordering_.visits;
   auto next_round = [&] {
     if (marks.size() != slots_.size() || ordering_.round == std::numeric_limits<std::uint32_t>::max()) {
-      marks.assign(slots_.size(), PassOrderState::Mark{0, 0});
+      marks.assign(slots_.size(), OrderState::Mark{0, 0});
       ordering_.round = 0;
     }
     return ++ordering_.round;
   };
   // The lists keep their room from one ordering to the next; an ordering met while computing
   // a component (deeper nesting) works on lists of its own.
-  PassOrderLists own;
+  OrderLists own;
   const bool borrowed = !order_lists_busy_;
-  PassOrderLists& lists = borrowed ? ordering_.lists : own;
+  OrderLists& lists = borrowed ? ordering_.lists : own;
   order_lists_busy_ = true;
   // Room for every cell of the wave up front: a long chain then grows no list by copying, and
   // room never used is never touched. Nested orderings start small.
@@ -140,21 +140,21 @@ void PassHost::compute_precedents_first(const CellKey& root) {
 
   auto visit = [&, &visits = visits, &component = component, &frames = frames, &edges = edges](std::uint32_t slot) {
     const auto n = static_cast<std::uint32_t>(visits.size());
-    marks[slot] = PassOrderState::Mark{round, n};
-    visits.push_back(PassOrderLists::Visit{slot, n, true});
+    marks[slot] = OrderState::Mark{round, n};
+    visits.push_back(OrderLists::Visit{slot, n, true});
     component.push_back(n);
     const std::size_t begin = edges.size();
     append_pending_precedents(slot, edges);
-    frames.push_back(PassOrderLists::Frame{n, begin, edges.size()});
+    frames.push_back(OrderLists::Frame{n, begin, edges.size()});
   };
 
   visit(root_slot);
   while (!frames.empty()) {
-    PassOrderLists::Frame& f = frames.back();
+    OrderLists::Frame& f = frames.back();
     if (f.next < f.end) {
       const std::uint32_t k = edges[f.next++];
       const std::uint32_t from = f.node;
-      if (const PassOrderState::Mark m = marks[k]; m.round == round) {
+      if (const OrderState::Mark m = marks[k]; m.round == round) {
         const std::uint32_t seen = m.number;
         if (visits[seen].open) visits[from].low = std::min(visits[from].low, seen);
       } else if (slots_[k].state() == State::pending) {

@@ -1,4 +1,4 @@
-// PassHost: the evaluator's host for one wave of a recalculation run; computes due formula
+// WaveHost: the evaluator's host for one wave of a recalculation run; computes due formula
 // cells on demand, detects circles and decides whether array results can spill.
 #pragma once
 
@@ -19,8 +19,9 @@
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
-#include "calc/pass_memory.h"
+#include "calc/wave_memory.h"
 #include "calc/quick_form.h"
+#include "calc/sizes.h"
 #include "calc/store_cursor.h"
 #include "formula/ast.h"
 #include "model/workbook.h"
@@ -32,22 +33,22 @@ using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
 
 // A formula cell of a wave: still to compute, in progress (its computation has begun and not
 // ended) or computed.
-enum class PassState : std::uint8_t { pending, busy, done };
+enum class SlotState : std::uint8_t { pending, busy, done };
 // One formula cell's state; a large wave has one per graph node, so it is kept to a value and
 // two pointers, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
-class PassSlot {
+class WaveSlot {
  public:
-  static PassSlot of(const Expr* tree, const Formula* formula) {
-    PassSlot s;
+  static WaveSlot of(const Expr* tree, const Formula* formula) {
+    WaveSlot s;
     s.set_tree(tree);
     s.formula = formula;
     return s;
   }
   const Expr* tree() const { return reinterpret_cast<const Expr*>(bits_ & ~mark_bits); }
   void set_tree(const Expr* tree) { bits_ = reinterpret_cast<std::uintptr_t>(tree) | (bits_ & mark_bits); }
-  PassState state() const { return static_cast<PassState>(bits_ & state_bits); }
-  void set_state(PassState s) { bits_ = (bits_ & ~state_bits) | static_cast<std::uintptr_t>(s); }
-  // Listed in a wave kept by node id and not looked up yet: the cell's formula is read when
+  SlotState state() const { return static_cast<SlotState>(bits_ & state_bits); }
+  void set_state(SlotState s) { bits_ = (bits_ & ~state_bits) | static_cast<std::uintptr_t>(s); }
+  // Listed in a wave indexed by node id and not looked up yet: the cell's formula is read when
   // the slot is first reached, so a wave reads each cell's row once, where it computes it.
   bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
   void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
@@ -63,12 +64,12 @@ class PassSlot {
   std::uintptr_t bits_ = 0;  // the tree (null: no formula), the state and the unresolved mark
 };
 
-// The pass's per-node arrays; large ones sit on huge pages.
+// The wave's per-node arrays; large ones sit on huge pages.
 template <class T>
-using PassVector = std::vector<T, PassAllocator<T>>;
+using WaveVector = std::vector<T, WaveAllocator<T>>;
 
 // The working lists of an ordering of pending cells.
-struct PassOrderLists {
+struct OrderLists {
   struct Visit {
     std::uint32_t slot;
     std::uint32_t low;
@@ -78,37 +79,37 @@ struct PassOrderLists {
     std::uint32_t node;
     std::size_t next, end;  // its next reference in `edges` and the end of its references
   };
-  PassVector<Visit> visits;  // by visit number
-  PassVector<std::uint32_t> component;
-  PassVector<Frame> frames;
-  PassVector<std::uint32_t> edges;
-  PassVector<std::uint32_t> run;  // a straight run's cells, root excluded
+  WaveVector<Visit> visits;  // by visit number
+  WaveVector<std::uint32_t> component;
+  WaveVector<Frame> frames;
+  WaveVector<std::uint32_t> edges;
+  WaveVector<std::uint32_t> run;  // a straight run's cells, root excluded
 };
 
 // The orderings' visit numbers by slot, valid where the round mark is the current round, and
 // the lists the outermost ordering works on.
-struct PassOrderState {
+struct OrderState {
   struct Mark {
     std::uint32_t round;
     std::uint32_t number;
   };
-  PassVector<Mark> visits;  // by slot; the two side by side, so a cell reached costs one miss
+  WaveVector<Mark> visits;  // by slot; the two side by side, so a cell reached costs one miss
   std::uint32_t round = 0;
-  PassOrderLists lists;
+  OrderLists lists;
 };
 
 // Room a recalculation keeps from one wave to the next, so that a large wave keeping its state
 // by node id does not map and zero fresh memory each time. A host takes it while it lives and
 // gives its slots back as new (only those it used are cleared).
-struct PassScratch {
-  PassVector<PassSlot> slots;
-  PassVector<std::uint32_t> order;
-  PassOrderState ordering;
-  // Arrays of large searched areas (nothing spilled there), kept from one wave to the next with
+struct WaveScratch {
+  WaveVector<WaveSlot> slots;
+  WaveVector<std::uint32_t> order;
+  OrderState ordering;
+  // Arrays of large searched areas (nothing spilled there), cached from one wave to the next with
   // the indexes the criteria and lookups built on them: an edit elsewhere then neither copies
   // such an area again nor indexes it anew. Only the bands the store changed since are read
   // again; a column of formulas gets the values of the wave's due cells put in.
-  struct PlainArea {
+  struct CachedArea {
     std::size_t sheet;
     RangeRef area;
     std::shared_ptr<const Array> array;
@@ -117,12 +118,12 @@ struct PassScratch {
     // exactly the array's values; empty while not known (every band is read again).
     std::vector<std::uint64_t> stamps;
   };
-  std::vector<PlainArea> plain_areas;
+  std::vector<CachedArea> cached_areas;
   // The quick arithmetic of formulas computed by waves that keep it, by node id.
   QuickForms quick_forms;
 };
 
-class PassHost final : public Host {
+class WaveHost final : public Host {
  public:
   // A cell reached this many levels deeper than the last ordering has its pending precedents
   // computed first, in an order taken from their references, so a long chain is computed from
@@ -133,22 +134,22 @@ class PassHost final : public Host {
   static constexpr std::size_t max_nesting = 20'000;
 
   // `formulas` and `rng_state` must outlive the host; the random state advances in place.
-  PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
+  WaveHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
   // The wave computes the formula cells among `cells` (each once), with the trees the cells
   // hold; the workbook's formulas must not change while the host lives.
-  PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now);
+  WaveHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now);
   // The same with the graph known: `graph` is set, and a wave over a good part of the graph
   // keeps its per-cell state by node id. The graph must not change while the host lives.
   // `node_formulas`, when given, holds the formula of each node id as the cells held them when
   // the graph was built (and still hold them): a cell's formula is then taken from there
   // instead of being looked up in the store.
   // `cell_ids`, when given, holds the node id of each cell (saves looking them up).
-  PassHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
-           double now, PassScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {},
+  WaveHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
+           double now, WaveScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {},
            std::span<const std::uint32_t> cell_ids = {});
-  ~PassHost() override;
-  PassHost(const PassHost&) = delete;
-  PassHost& operator=(const PassHost&) = delete;
+  ~WaveHost() override;
+  WaveHost(const WaveHost&) = delete;
+  WaveHost& operator=(const WaveHost&) = delete;
 
   // The cell's value, computing it first when it is due.
   Value compute(const CellKey& key);
@@ -192,7 +193,7 @@ class PassHost final : public Host {
     for (std::size_t i = 0; i < slots_.size(); ++i)
       if (slots_[i].state() == State::done) f(keys_[i], std::move(slots_[i].value));
   }
-  // Further passes over the cells that depend on a circle, until the circle settles or the
+  // Further iteration passes over the cells that depend on a circle, until the circle settles or the
   // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
   std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
   // Set by iterate_loops when it ended at the pass cap for a large circle (below the workbook's
@@ -217,9 +218,9 @@ class PassHost final : public Host {
   // Straight-line arithmetic goes around the evaluator (see quick_number); off, every formula
   // takes the evaluator, so that tests can compare the two.
   bool quick_arithmetic = true;
-  // Quick arithmetic is worked out once per formula and kept in the scratch room for the next
+  // Quick arithmetic is worked out once per formula and cached in the scratch room for the next
   // wave (one after an edit mostly recomputes the cells the last one did).
-  bool keep_quick_forms = false;
+  bool cache_quick_forms = false;
   KeyMap<std::shared_ptr<const Array>> spills;
   std::unordered_map<std::size_t, std::optional<RangeRef>, FxHash> used_ranges;
   std::uint64_t& rng_state;
@@ -228,7 +229,7 @@ class PassHost final : public Host {
   bool iterating = false;
   std::vector<CellKey> circle_list;
   // The cells that reached a call of a function nobody defines and kept their stored values.
-  std::vector<CellKey> kept_saved;
+  std::vector<CellKey> saved_value_cells;
   std::vector<CellKey> eval_stack;
   KeySet circular;
   KeySet loop_dependent;
@@ -236,8 +237,8 @@ class PassHost final : public Host {
   bool loop_touched = false;
 
  private:
-  using State = PassState;
-  using Slot = PassSlot;
+  using State = SlotState;
+  using Slot = WaveSlot;
 
   static constexpr std::uint32_t none_slot = KeyIndex::none;
   // The slot of a formula cell of this wave, or `none_slot`; `cell`, when given, is the cell
@@ -252,7 +253,7 @@ class PassHost final : public Host {
   // Reads the formula of a listed slot from its cell (`cell`, or looked up when null).
   void resolve(std::uint32_t id, const Cell* cell);
   // The tree a formula is computed from: its shape's, read with its offset, or one parsed now
-  // from its text and kept for the pass; null when the text does not parse.
+  // from its text and kept for the wave; null when the text does not parse.
   const Expr* tree_of(const Formula& formula);
   const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   void add_cell(const CellKey& key);
@@ -261,13 +262,13 @@ class PassHost final : public Host {
   // Computes a pending slot that may be entered now (not in progress, nesting allowed).
   void evaluate_slot(std::uint32_t slot);
   // Asks memory for what computing the slots after `i` of `due` (slots in the order they are
-  // computed) will read, a stage at a time; only for slots kept by node id.
+  // computed) will read, a stage at a time; only for slots indexed by node id.
   void fetch_ahead(std::span<const std::uint32_t> due, std::size_t i);
   // The ordering's quick case: from `root`, each cell has exactly one pending precedent until
   // one has none. Computes that run from its far end and answers true; answers false (nothing
   // computed, the marks of `round` used) at a cell with several pending precedents or one met
   // before on the run (a circle), which the general ordering then takes.
-  bool compute_straight_run(std::uint32_t root, std::uint32_t round, PassOrderLists& lists);
+  bool compute_straight_run(std::uint32_t root, std::uint32_t round, OrderLists& lists);
   // Straight-line arithmetic (+, -, * and / over numbers written in the formula and single
   // cells of its own sheet, in parentheses or not, and ROUND of such) computed without the
   // evaluator: true with the result when every operand and step gives a finite number, as the
@@ -281,22 +282,22 @@ class PassHost final : public Host {
   // it, its arguments read in order.
   bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
                   double& out);
-  // quick_number through the slot's kept form (worked out now when it has none that fits);
+  // quick_number through the slot's cached form (worked out now when it has none that fits);
   // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
   bool quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out);
   bool run_quick_form(const QuickProgram& program, const CellKey& at, double& out);
-  // Computes a listed slot not reached yet whose cell holds the formula its kept form was made
+  // Computes a listed slot not reached yet whose cell holds the formula its cached form was made
   // from, as evaluate_slot would (the quick path first), reading neither the formula nor its
   // tree unless the quick path gives up; false (nothing done) for any other slot. Only where
   // evaluate_slot may run at once, outside a circle's iteration.
-  bool compute_kept(std::uint32_t slot);
+  bool compute_cached(std::uint32_t slot);
   // evaluate_slot past its quick path, the slot in progress (`touched_before` as it began).
   void evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before);
-  bool keeps_quick_forms() const { return keep_quick_forms && ids_ && scratch_; }
+  bool caches_quick_forms() const { return cache_quick_forms && ids_ && scratch_; }
   // The number a single cell holds or computes to, for quick_number; `found`, when given, is
   // set to the cell's slot when it has one in this wave.
   bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found = nullptr);
-  // The node's cell is one the wave computes (a wave kept by node id).
+  // The node's cell is one the wave computes (a wave indexed by node id).
   bool due_node(std::uint32_t id) {
     if (slots_[id].unresolved()) resolve(id, nullptr);
     return slots_[id].tree() != nullptr;
@@ -322,7 +323,7 @@ class PassHost final : public Host {
     bool known = false;
   };
   DueColumn due_column_;  // the column may_be_due looked at last
-  // Cells computed lately from kept forms with their slots, by a hash of the cell: a running
+  // Cells computed lately from cached forms with their slots, by a hash of the cell: a running
   // figure reads the one computed just before it, found here without a lookup.
   struct RecentSlot {
     std::size_t sheet = 0;
@@ -364,11 +365,11 @@ class PassHost final : public Host {
   };
   // Cells held by shared arrays at most, which bounds the memory they keep.
   static constexpr std::uint64_t max_shared_cells = 4'000'000;
-  // A searched area this large is kept from its first read, while the shared arrays hold fewer
+  // A searched area this large is cached from its first read, while the shared arrays hold fewer
   // cells than the second bound: its index then serves the second call, and a range that a
   // summary searches once per key is not copied twice.
-  static constexpr std::uint64_t min_searched_kept_cells = 4'096;
-  static constexpr std::uint64_t max_searched_kept_cells = 1'000'000;
+  static constexpr std::uint64_t min_searched_cached_cells = large_wave_cells;
+  static constexpr std::uint64_t max_searched_cached_cells = 1'000'000;
   bool keep_first_read_ = false;  // set for the one range_array call searched_range_array makes
   const Sheet* sheet_at(std::size_t index) const {
     return index < wb_.sheets.size() ? wb_.sheets[index].get() : nullptr;
@@ -383,15 +384,15 @@ class PassHost final : public Host {
   bool pending(const CellKey& key);
   // Appends the slots of the pending formula cells the formula of slot `of` refers to, in
   // reference order.
-  void append_pending_precedents(std::uint32_t of, PassVector<std::uint32_t>& out);
+  void append_pending_precedents(std::uint32_t of, WaveVector<std::uint32_t>& out);
   bool spill_blocked(const CellKey& key, const Array& a);
-  // The area's array as range_values would read it, kept in the scratch room from wave to wave,
+  // The area's array as range_values would read it, cached in the scratch room from wave to wave,
   // when no spill or block in progress reaches it and it holds plain values only, or (with
   // `formulas`) a column whose due cells the wave lists; null otherwise.
-  std::shared_ptr<const Array> kept_array(std::size_t sheet, const RangeRef& area, bool formulas);
-  // The kept areas this wave read. Their bands' stamps are taken when the host ends, after the
+  std::shared_ptr<const Array> cached_array(std::size_t sheet, const RangeRef& area, bool formulas);
+  // The cached areas this wave read. Their bands' stamps are taken when the host ends, after the
   // wave's values went into the store: only then does the store hold what the arrays hold.
-  struct KeptReads {
+  struct CachedReads {
     struct Read {
       std::size_t sheet;
       RangeRef area;
@@ -399,14 +400,14 @@ class PassHost final : public Host {
       std::vector<CellRef> computed;  // its due cells, whose values the store must now hold
     };
     const Workbook* wb = nullptr;
-    PassScratch* scratch = nullptr;
+    WaveScratch* scratch = nullptr;
     std::vector<Read> reads;
-    KeptReads() = default;
-    KeptReads(const KeptReads&) = delete;
-    KeptReads& operator=(const KeptReads&) = delete;
-    ~KeptReads();
+    CachedReads() = default;
+    CachedReads(const CachedReads&) = delete;
+    CachedReads& operator=(const CachedReads&) = delete;
+    ~CachedReads();
   };
-  KeptReads kept_reads_;
+  CachedReads cached_reads_;
 
   const Workbook& wb_;
   // The sheets named by the wave's formulas, as written there: a few names read over and over.
@@ -449,18 +450,18 @@ class PassHost final : public Host {
   // The node blocks the wave's reads found last: cells read near each other (a column read
   // down) are found without hashing.
   BlockIndex::Hint id_hint_;
-  PassScratch* scratch_ = nullptr;  // given back its room when the host ends
+  WaveScratch* scratch_ = nullptr;  // given back its room when the host ends
   std::span<const Formula* const> node_formulas_;  // by node id, when known
-  PassVector<std::uint32_t> order_;
+  WaveVector<std::uint32_t> order_;
   KeyIndex index_;
   std::vector<CellKey> keys_;
-  PassVector<Slot> slots_;
+  WaveVector<Slot> slots_;
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
-  std::size_t order_floor_ = 0;
+  std::size_t order_floor_ = 0;  // the nesting at which the innermost ordering runs
   // The orderings' visit numbers by slot and their working lists (kept with the slots in the
   // scratch room from wave to wave).
-  PassOrderState ordering_;
+  OrderState ordering_;
   bool order_lists_busy_ = false;
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
   // plain_area's answers, each valid while the spills stay as they were (null: not plain, or
@@ -474,21 +475,22 @@ class PassHost final : public Host {
   std::uint64_t plain_read_cells_ = 0;  // held by plain_reads_, at most max_shared_cells
   std::uint64_t shared_cells_ = 0;
   std::uint64_t spills_version_ = 0;  // bumped whenever `spills` changes during the wave
-  std::uint64_t circles_met_ = 0;  // the nesting at which the innermost ordering runs
+  // Circles met so far in the wave: a read that met one while computing its cells is not cached.
+  std::uint64_t circles_met_ = 0;
   // Array formulas in progress with their blocks: a cell of such a block read before the block
   // is computed closes a circle through the anchor (usually empty, at most the nesting deep).
   std::vector<std::pair<CellKey, RangeRef>> busy_blocks_;
   // The anchor whose block in progress holds the cell, if any.
   const CellKey* busy_block_at(std::size_t sheet, CellRef at) const;
 
-  // The rows of the wave's cells in one column, ascending, for a wave kept by node id over a
+  // The rows of the wave's cells in one column, ascending, for a wave indexed by node id over a
   // part of the graph (null otherwise, or when the wave has none there): a long column read
   // whole (a criteria function's sums) then tells the cells the wave computes from those it
   // reads as stored without looking each one up. Listed on the first ask (every column at once
   // from the third column asked about on).
   const std::vector<std::uint32_t>* due_rows_in(std::size_t sheet, std::uint32_t col);
   bool due_rows_listed_ = false;  // every column's
-  // The wave's cells as given (in key order), while a wave is kept by node id: the owner keeps
+  // The wave's cells as given (in key order), while a wave is indexed by node id: the owner keeps
   // them alive while the host lives, and they are read in turn where the node keys lie scattered.
   std::span<const CellKey> wave_cells_;
   // The last byte of a slot, on the cache line of its marks.

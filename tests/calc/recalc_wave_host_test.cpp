@@ -1,5 +1,5 @@
 // Tests for the pass host: on-demand computation, circles, spill checks and the host's reads.
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,14 @@ namespace {
 CellRef at(const char* a1) { return *CellRef::parse(a1); }
 CellKey key(const char* a1) { return CellKey{0, at(a1)}; }
 
-class PassHostTest : public testing::Test {
+class WaveHostTest : public testing::Test {
  protected:
   void formula(const char* a1, const char* text) {
     wb.sheet_mut(0)->set_cell(at(a1).row, at(a1).col, Cell::with_formula(Formula(text)));
   }
   void value(const char* a1, Value v) { wb.sheet_mut(0)->set_value(at(a1).row, at(a1).col, std::move(v)); }
   // The wave computes exactly these cells.
-  PassHost& host(std::vector<const char*> cells) {
+  WaveHost& host(std::vector<const char*> cells) {
     formulas.clear();
     for (const char* c : cells) formulas.emplace(key(c), wb.sheet(0).cell(at(c).row, at(c).col)->formula->expr_arc());
     pass.emplace(wb, formulas, rng, 45'000.0);
@@ -39,24 +39,24 @@ class PassHostTest : public testing::Test {
   Workbook wb;
   FormulaMap formulas;
   std::uint64_t rng = 0x9E3779B97F4A7C15ull;
-  std::optional<PassHost> pass;
+  std::optional<WaveHost> pass;
 };
 
-TEST_F(PassHostTest, EmptyReadsAsZeroAndRangesSpillWithZeros) {
+TEST_F(WaveHostTest, EmptyReadsAsZeroAndRangesSpillWithZeros) {
   formula("B1", "=A1");
   formula("C1", "=A1:A2");
   value("A1", Value::number(5));
   wb.sheet_mut(0)->remove_cell(0, 0);
-  PassHost& h = host({"B1", "C1"});
+  WaveHost& h = host({"B1", "C1"});
   EXPECT_EQ(h.compute(key("B1")), Value::number(0));
   value("A1", Value::number(5));
-  PassHost& h2 = host({"C1"});
+  WaveHost& h2 = host({"C1"});
   EXPECT_EQ(h2.compute(key("C1")), Value::number(5));
   ASSERT_TRUE(h2.spills.contains(key("C1")));
   EXPECT_EQ(h2.spills.at(key("C1"))->data()[1], Value::number(0));
 }
 
-TEST(PassHostNormalize, GroupbyAtTheTopKeepsEmptyCells) {
+TEST(WaveHostNormalize, GroupbyAtTheTopKeepsEmptyCells) {
   const Value arr = Value::array(*Array::create(1, 2, {Value(), Value::number(1)}));
   const Expr top = Expr::func("GROUPBY", {});
   EXPECT_EQ(normalize_result(arr, top), arr);
@@ -65,7 +65,7 @@ TEST(PassHostNormalize, GroupbyAtTheTopKeepsEmptyCells) {
   EXPECT_EQ(normalize_result(Value(), top), Value::number(0));
 }
 
-TEST_F(PassHostTest, SpillBlockers) {
+TEST_F(WaveHostTest, SpillBlockers) {
   struct Case {
     const char* name;
     std::function<void(Workbook&)> setup;
@@ -92,14 +92,14 @@ TEST_F(PassHostTest, SpillBlockers) {
     wb = Workbook();
     if (c.setup) c.setup(wb);
     formula(c.anchor, "=SEQUENCE(2,2)");
-    PassHost& h = host({c.anchor});
+    WaveHost& h = host({c.anchor});
     const Value v = h.compute(key(c.anchor));
     EXPECT_EQ(v, c.blocked ? Value::error(CellError::Spill) : Value::number(1));
     EXPECT_EQ(h.spills.contains(key(c.anchor)), !c.blocked);
   }
 }
 
-TEST_F(PassHostTest, EarlierSpilledValuesBlockUnlessTheirAnchorIsRecomputed) {
+TEST_F(WaveHostTest, EarlierSpilledValuesBlockUnlessTheirAnchorIsRecomputed) {
   formula("C1", "=SEQUENCE(3)");
   Sheet* s = wb.sheet_mut(0);
   s->spill_ranges[at("C1")] = *RangeRef::parse("C1:C3");
@@ -116,19 +116,19 @@ TEST_F(PassHostTest, EarlierSpilledValuesBlockUnlessTheirAnchorIsRecomputed) {
   EXPECT_EQ(host({"B2"}).compute(key("B2")), Value::number(1));
 }
 
-TEST_F(PassHostTest, CircleListCountsReaders) {
+TEST_F(WaveHostTest, CircleListCountsReaders) {
   formula("A1", "=B1+B1");
   formula("B1", "=A1");
-  PassHost& h = host({"A1", "B1"});
+  WaveHost& h = host({"A1", "B1"});
   EXPECT_EQ(h.compute(key("A1")), Value::error(CellError::Circ));
   EXPECT_EQ(h.circle_list, std::vector<CellKey>{key("A1")});
   EXPECT_EQ(h.nesting, 0u);
 }
 
-TEST_F(PassHostTest, IterationMarksTheCircleAndItsReaders) {
+TEST_F(WaveHostTest, IterationMarksTheCircleAndItsReaders) {
   formula("A1", "=A1+1");
   formula("C1", "=A1*2");
-  PassHost& h = host({"A1", "C1"});
+  WaveHost& h = host({"A1", "C1"});
   h.iterating = true;
   EXPECT_EQ(h.compute(key("A1")), Value::number(1));
   EXPECT_EQ(h.compute(key("C1")), Value::number(2));
@@ -139,20 +139,20 @@ TEST_F(PassHostTest, IterationMarksTheCircleAndItsReaders) {
   EXPECT_TRUE(h.eval_stack.empty());
 }
 
-TEST_F(PassHostTest, IterationReadsCircAndEmptyAsZero) {
+TEST_F(WaveHostTest, IterationReadsCircAndEmptyAsZero) {
   formula("A1", "=A1+1");
   wb.sheet_mut(0)->cells.get_mut(0, 0)->value = Value::error(CellError::Circ);
-  PassHost& h = host({"A1"});
+  WaveHost& h = host({"A1"});
   h.iterating = true;
   EXPECT_EQ(h.compute(key("A1")), Value::number(1));
 }
 
-TEST_F(PassHostTest, VisitRange) {
+TEST_F(WaveHostTest, VisitRange) {
   value("A1", Value::number(1));
   value("A3", Value::number(3));
   wb.sheet_mut(0)->set_style(1, 0, 1);
   formula("C1", "=SEQUENCE(2)");
-  PassHost& h = host({"C1"});
+  WaveHost& h = host({"C1"});
   std::vector<Value> seen;
   const RangeVisitor collect = [&](const Value& v) {
     seen.push_back(v);
@@ -166,7 +166,7 @@ TEST_F(PassHostTest, VisitRange) {
   EXPECT_FALSE(h.visit_range(3, *RangeRef::parse("A1:A5"), collect));
   // A spilled value from an earlier run inside the area also makes it decline.
   wb.sheet_mut(0)->spilled_values[at("E2")] = Value::number(7);
-  PassHost& h2 = host({});
+  WaveHost& h2 = host({});
   EXPECT_FALSE(h2.visit_range(0, *RangeRef::parse("E1:E5"), collect));
   EXPECT_TRUE(h2.visit_range(0, *RangeRef::parse("A1:A5"), collect));
 }
@@ -174,7 +174,7 @@ TEST_F(PassHostTest, VisitRange) {
 // A visit reads every cell of the area in row order, the due formulas computed first, whether
 // the area is a few cells (one row) or many; it stops where the visitor says so, and declines
 // once a formula it computed spills on the sheet.
-TEST_F(PassHostTest, VisitRangeComputesDueFormulasInRowOrder) {
+TEST_F(WaveHostTest, VisitRangeComputesDueFormulasInRowOrder) {
   value("A1", Value::number(1));
   value("B1", Value::text("x"));
   formula("C1", "=A1*10");
@@ -200,7 +200,7 @@ TEST_F(PassHostTest, VisitRangeComputesDueFormulasInRowOrder) {
                        Value::number(20), Value::number(40)}},
   };
   for (const Case& c : cases) {
-    PassHost& h = host({"C1", "D1", "F1", "A21"});
+    WaveHost& h = host({"C1", "D1", "F1", "A21"});
     std::vector<Value> seen;
     const RangeVisitor collect = [&](const Value& v) {
       seen.push_back(v);
@@ -212,14 +212,14 @@ TEST_F(PassHostTest, VisitRangeComputesDueFormulasInRowOrder) {
   // A formula of the area that spills makes the visit decline, whatever the area's size.
   formula("G1", "=SEQUENCE(1,2)");
   for (const char* area : {"G1:H1", "G1:G30"}) {
-    PassHost& h = host({"G1"});
+    WaveHost& h = host({"G1"});
     EXPECT_FALSE(h.visit_range(0, *RangeRef::parse(area), [](const Value&) { return true; })) << area;
   }
 }
 
 // Sheet names in references match whatever their letter case, every time a wave meets them;
 // a name no sheet has gives #REF! every time too.
-TEST(PassHostSheetNames, MatchInAnyCaseEveryTime) {
+TEST(WaveHostSheetNames, MatchInAnyCaseEveryTime) {
   Workbook wb;
   wb.sheets.push_back(Workbook::share(Sheet("Data")));
   wb.sheets.push_back(Workbook::share(Sheet("Lookup")));
@@ -238,17 +238,17 @@ TEST(PassHostSheetNames, MatchInAnyCaseEveryTime) {
     formulas.emplace(CellKey{0, CellRef{row, 1}}, wb.sheet(0).cell(row, 1)->formula->expr_arc());
   }
   std::uint64_t rng = 1;
-  PassHost h(wb, formulas, rng, 45'000.0);
+  WaveHost h(wb, formulas, rng, 45'000.0);
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(h.compute(CellKey{0, CellRef{static_cast<std::uint32_t>(i), 1}}), cases[i].second) << cases[i].first;
 }
 
-TEST_F(PassHostTest, RangeValuesMixStoredSpilledAndComputed) {
+TEST_F(WaveHostTest, RangeValuesMixStoredSpilledAndComputed) {
   value("A1", Value::number(1));
   formula("A2", "=A1+1");
   wb.sheet_mut(0)->spilled_values[at("A3")] = Value::number(9);
   formula("B1", "=SEQUENCE(3)");
-  PassHost& h = host({"A2", "B1"});
+  WaveHost& h = host({"A2", "B1"});
   (void)h.compute(key("B1"));
   EXPECT_EQ(h.range_values(0, *RangeRef::parse("A1:B3")),
             (std::vector<Value>{Value::number(1), Value::number(1), Value::number(2), Value::number(2), Value::number(9),
@@ -257,21 +257,21 @@ TEST_F(PassHostTest, RangeValuesMixStoredSpilledAndComputed) {
   EXPECT_EQ(h.range_values(5, *RangeRef::parse("A1:A2")), (std::vector<Value>{Value(), Value()}));
 }
 
-TEST_F(PassHostTest, UsedRangeAndRecordedSpillRange) {
+TEST_F(WaveHostTest, UsedRangeAndRecordedSpillRange) {
   value("B2", Value::number(1));
   value("C3", Value::number(1));
   formula("E5", "=SEQUENCE(5)");
   wb.sheet_mut(0)->spill_ranges[at("E5")] = *RangeRef::parse("E5:E7");  // out of date on purpose
-  PassHost& h = host({});
+  WaveHost& h = host({});
   EXPECT_EQ(h.used_range(0)->a1(), "B2:E7");
   EXPECT_EQ(h.spill_range(0, 4, 4)->a1(), "E5:E7");
   EXPECT_FALSE(h.used_range(4).has_value());
-  PassHost& h2 = host({"E5"});
+  WaveHost& h2 = host({"E5"});
   EXPECT_EQ(h2.spill_range(0, 4, 4)->a1(), "E5:E9");
 }
 
-TEST_F(PassHostTest, RandomStreamFromTheDocumentSeed) {
-  PassHost& h = host({});
+TEST_F(WaveHostTest, RandomStreamFromTheDocumentSeed) {
+  WaveHost& h = host({});
   EXPECT_EQ(h.random(), 0.052790873358508184);
   EXPECT_EQ(h.random(), 0.33112028100185353);
   EXPECT_EQ(h.random(), 0.6573173557412489);
@@ -282,7 +282,7 @@ TEST_F(PassHostTest, RandomStreamFromTheDocumentSeed) {
 // Straight-line arithmetic is computed around the evaluator: every result (an error, a
 // circle, -0 kept where a cell is read alone) and every circle met must be the evaluator's,
 // in a wave with its own index and in one kept by graph node id.
-TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
+TEST(WaveHostQuickArithmetic, MatchesTheEvaluator) {
   Workbook wb;
   wb.sheets.push_back(Workbook::share(Sheet("Data")));
   Sheet* s = wb.sheet_mut(0);
@@ -360,18 +360,18 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
   for (std::size_t i = 0; i < cells.size(); i += 2) half.push_back(cells[i]);
   // Quick arithmetic may also keep its worked-out forms from one wave to the next; the second
   // of two such waves reads them.
-  PassScratch scratch;
+  WaveScratch scratch;
   enum class Mode { own_index, by_node, kept_forms };
   auto run = [&](Mode mode, bool quick, std::span<const CellKey> wave) {
     std::uint64_t rng = 1;
-    std::optional<PassHost> h;
+    std::optional<WaveHost> h;
     if (mode == Mode::own_index) {
       h.emplace(wb, wave, rng, 45'000.0);
     } else {
       h.emplace(wb, calc.graph, wave, rng, 45'000.0, mode == Mode::kept_forms ? &scratch : nullptr);
     }
     h->quick_arithmetic = quick;
-    h->keep_quick_forms = mode == Mode::kept_forms;
+    h->cache_quick_forms = mode == Mode::kept_forms;
     h->compute_due();
     Outcome o;
     o.circles = h->circle_list;
@@ -383,7 +383,7 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
   const Mode modes[] = {Mode::own_index, Mode::by_node, Mode::kept_forms, Mode::kept_forms};
   for (std::size_t m = 0; m < std::size(modes); ++m) {
     const Mode mode = modes[m];
-    SCOPED_TRACE(mode == Mode::own_index ? "own index" : mode == Mode::by_node ? "by node id" : "kept forms " + std::to_string(m));
+    SCOPED_TRACE(mode == Mode::own_index ? "own index" : mode == Mode::by_node ? "by node id" : "cached forms " + std::to_string(m));
     const bool by_node = mode != Mode::own_index;
     const Outcome general = run(by_node ? Mode::by_node : Mode::own_index, false, cells), quick = run(mode, true, cells);
     ASSERT_EQ(quick.values.size(), general.values.size());
@@ -425,7 +425,7 @@ TEST(PassHostQuickArithmetic, MatchesTheEvaluator) {
   // The values of a full run stand in the cells; then half the formulas are computed again.
   calc.recalc_all(wb);
   for (const Mode mode : modes) {
-    SCOPED_TRACE(mode == Mode::own_index ? "half, own index" : mode == Mode::by_node ? "half by node id" : "half, kept forms");
+    SCOPED_TRACE(mode == Mode::own_index ? "half, own index" : mode == Mode::by_node ? "half by node id" : "half, cached forms");
     const Mode plain = mode == Mode::own_index ? Mode::own_index : Mode::by_node;
     const Outcome general = run(plain, false, half), quick = run(mode, true, half);
     ASSERT_EQ(quick.values.size(), general.values.size());

@@ -4,13 +4,13 @@
 // recalculation of the same cells does.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "calc/calc_state.h"
 #include "model/workbook.h"
+#include "edit_oracle.h"
 #include "sheet_input.h"
 
 namespace quorvane::calc {
@@ -53,35 +53,13 @@ Workbook summary_book() {
   return wb;
 }
 
-// Every stored cell's value, told apart to the bit.
-std::vector<std::string> values_of(const Workbook& wb) {
-  std::vector<std::string> out;
-  wb.sheet(0).cells.for_each([&](CellRef c, const Cell& cell) {
-    std::string shown = c.a1() + ":" + std::to_string(static_cast<int>(cell.value.kind())) + ":";
-    if (cell.value.is_number()) {
-      const double x = cell.value.as_number();
-      std::uint64_t bits = 0;
-      std::memcpy(&bits, &x, sizeof bits);
-      shown += std::to_string(bits);
-    } else if (cell.value.is_text()) {
-      shown += cell.value.as_text();
-    } else if (cell.value.is_error()) {
-      shown += std::to_string(static_cast<int>(cell.value.as_error()));
-    } else if (cell.value.is_bool()) {
-      shown += cell.value.as_bool() ? "T" : "F";
-    }
-    out.push_back(std::move(shown));
-  });
-  return out;
-}
-
 std::vector<CellKey> keys_of(const std::vector<std::string>& cells) {
   std::vector<CellKey> out;
   for (const std::string& c : cells) out.push_back(CellKey{0, at(c)});
   return out;
 }
 
-TEST(RecalcKeptColumns, EveryEditAnswersAsAFullRecalculation) {
+TEST(RecalcCachedColumns, EveryEditAnswersAsAFullRecalculation) {
   // Each step's edits are made together; "undo" puts back the workbook from before the step
   // before it (its cells reported as changed), as a session's undo does.
   const std::vector<std::vector<std::pair<std::string, std::string>>> steps = {
@@ -129,16 +107,13 @@ TEST(RecalcKeptColumns, EveryEditAnswersAsAFullRecalculation) {
       before_edited = edited;
     }
     calc.cells_changed(wb, keys_of(edited));
-    Workbook full = wb;
-    Calc fresh;
-    fresh.recalc_all(full);
-    EXPECT_EQ(values_of(wb), values_of(full)) << "step " << i;
+    EXPECT_TRUE(testing::same_as_full(wb)) << "step " << i;
   }
 }
 
 // An edit after another workbook was computed by the same state: the kept columns are those of
 // bands that workbook never shares, so each is read again.
-TEST(RecalcKeptColumns, AnotherWorkbookReadsItsOwnValues) {
+TEST(RecalcCachedColumns, AnotherWorkbookReadsItsOwnValues) {
   Workbook first = summary_book();
   Calc calc;
   calc.recalc_all(first);
@@ -150,10 +125,7 @@ TEST(RecalcKeptColumns, AnotherWorkbookReadsItsOwnValues) {
   calc.recalc_all(second);
   put(second, "B1", "41");
   calc.cells_changed(second, keys_of({"B1"}));
-  Workbook full = second;
-  Calc fresh;
-  fresh.recalc_all(full);
-  EXPECT_EQ(values_of(second), values_of(full));
+  EXPECT_TRUE(testing::same_as_full(second));
 }
 
 }  // namespace QV_UNITY_ID

@@ -1,4 +1,4 @@
-// Tests for the quick arithmetic kept from one edit to the next: a node's kept form stands for
+// Tests for the quick arithmetic kept from one edit to the next: a node's cached form stands for
 // its formula only while the node's cell holds that very formula, so formulas replaced, moved
 // to another cell or made to read something quick arithmetic cannot take are computed afresh.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "edit_oracle.h"
 #include "sheet_input.h"
 
 namespace quorvane::calc {
@@ -16,19 +17,10 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using testing::at;
 using testing::put;
-using testing::first_sheet_values;
-
-// The edit's results equal a full recalculation's.
-::testing::AssertionResult same_as_full(const Workbook& wb) {
-  Workbook full = wb;
-  Calc fresh;
-  fresh.recalc_all(full);
-  if (first_sheet_values(wb) == first_sheet_values(full)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "differs from a full recalculation";
-}
+using testing::same_as_full;
 
 // A running total down B over A, and its ROUND beside it in C: enough formulas for a wave kept
-// by node id, edited at A1 twice so that every formula has a kept form.
+// by node id, edited at A1 twice so that every formula has a cached form.
 struct RunningTotal {
   static constexpr std::uint32_t rows = 6000;
   Workbook wb;
@@ -59,7 +51,7 @@ struct RunningTotal {
   }
 };
 
-TEST(KeptQuickForms, AFormulaObjectMovedToAnotherCellReadsFromItsNewCell) {
+TEST(CachedQuickForms, AFormulaObjectMovedToAnotherCellReadsFromItsNewCell) {
   // The very formula object of B100 (not a copy) comes to stand in E8 while B100 empties: the
   // node made for E8 may take B100's freed id, with a form made for that formula elsewhere.
   // The cells around E8 hold numbers where B100's own neighbours stand to it, so a form read
@@ -83,7 +75,7 @@ TEST(KeptQuickForms, AFormulaObjectMovedToAnotherCellReadsFromItsNewCell) {
   EXPECT_TRUE(same_as_full(t.wb));
 }
 
-TEST(KeptQuickForms, ReplacedFormulasAreComputedFromTheirNewText) {
+TEST(CachedQuickForms, ReplacedFormulasAreComputedFromTheirNewText) {
   struct Case {
     const char* name;
     const char* cell;

@@ -1,19 +1,19 @@
-// PassHost: searched areas kept from wave to wave, brought up to date with the store's changed
+// WaveHost: searched areas cached from wave to wave, brought up to date with the store's changed
 // bands and the wave's due cells instead of being read whole again.
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "calc/column_walk.h"
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 #include "calc/spilled_walk.h"
 
 namespace quorvane::calc {
 namespace {
 
-// Cells the kept arrays hold at most, together; the oldest go first.
-constexpr std::uint64_t max_plain_kept_cells = 1'000'000;
-constexpr std::size_t max_plain_kept_areas = 16;
+// Cells the cached arrays hold at most, together; the oldest go first.
+constexpr std::uint64_t max_cached_area_cells = 1'000'000;
+constexpr std::size_t max_cached_areas = 16;
 
 bool plain_area_meets(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
 
@@ -44,14 +44,14 @@ void each_cell(const CellStore& store, const RangeRef& area, std::uint32_t first
   }
 }
 
-using KeptArea = PassScratch::PlainArea;
+using CachedArea = WaveScratch::CachedArea;
 
 // The array's values to change: stolen from it when nothing else holds it (it is then dropped
 // unseen, with any index built on it), copied otherwise.
 std::vector<Value> values_to_change(std::shared_ptr<const Array>& array) {
   std::vector<Value> data;
   if (array.use_count() == 1) {
-    // Kept arrays are made non-const below, and no one else sees this one.
+    // Cached arrays are made non-const below, and no one else sees this one.
     data = std::move(const_cast<Array&>(*array).data_mut());
   } else {
     data = array->data();
@@ -68,16 +68,16 @@ std::shared_ptr<const Array> make_array(const RangeRef& area, std::vector<Value>
 
 }  // namespace
 
-PassHost::KeptReads::~KeptReads() {
+WaveHost::CachedReads::~CachedReads() {
   if (!scratch || !wb) return;
-  auto& kept = scratch->plain_areas;
+  auto& cached = scratch->cached_areas;
   for (const Read& read : reads) {
-    auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptArea& k) {
+    auto found = std::find_if(cached.begin(), cached.end(), [&](const CachedArea& k) {
       return k.sheet == read.sheet && k.area == read.area && k.array.get() == read.array;
     });
-    if (found == kept.end()) continue;
+    if (found == cached.end()) continue;
     if (read.sheet >= wb->sheets.size()) {
-      kept.erase(found);
+      cached.erase(found);
       continue;
     }
     const CellStore& store = wb->sheets[read.sheet]->cells;
@@ -90,7 +90,7 @@ PassHost::KeptReads::~KeptReads() {
       return (c ? c->value : Value()).reads_alike(found->array->data()[i]);
     });
     if (!written) {
-      kept.erase(found);
+      cached.erase(found);
       continue;
     }
     found->stamps = band_stamps(store, read.area.start.row >> CellStore::band_shift,
@@ -98,7 +98,7 @@ PassHost::KeptReads::~KeptReads() {
   }
 }
 
-std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const RangeRef& area, bool formulas) {
+std::shared_ptr<const Array> WaveHost::cached_array(std::size_t sheet, const RangeRef& area, bool formulas) {
   const Sheet* s = sheet_at(sheet);
   if (!s || !scratch_ || iterating) return nullptr;
   // Spills and blocks in progress read otherwise than the store: such areas are read as usual.
@@ -113,15 +113,15 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
   auto pos = [&](std::uint32_t row, std::uint32_t col) {
     return std::size_t(row - area.start.row) * cols + (col - area.start.col);
   };
-  auto& kept = scratch_->plain_areas;
-  auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptArea& k) { return k.sheet == sheet && k.area == area; });
+  auto& cached = scratch_->cached_areas;
+  auto found = std::find_if(cached.begin(), cached.end(), [&](const CachedArea& k) { return k.sheet == sheet && k.area == area; });
   // Read already by this wave, which writes nothing into the store before it ends: the array
   // stands, its due cells computed.
-  if (found != kept.end() && std::any_of(kept_reads_.reads.begin(), kept_reads_.reads.end(), [&](const KeptReads::Read& r) {
+  if (found != cached.end() && std::any_of(cached_reads_.reads.begin(), cached_reads_.reads.end(), [&](const CachedReads::Read& r) {
         return r.sheet == sheet && r.area == area && r.array == found->array.get();
       }))
     return found->formulas && !formulas ? nullptr : found->array;
-  // A column of formulas is kept only by a wave that lists its due cells by column.
+  // A column of formulas is cached only by a wave that lists its due cells by column.
   const std::vector<std::uint32_t>* due = nullptr;
   bool due_asked = false;
   auto due_listed = [&] {
@@ -129,15 +129,15 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
       due = due_rows_in(sheet, area.start.col);
     return due != nullptr;
   };
-  if (found != kept.end() && found->formulas && !due_listed()) return nullptr;
+  if (found != cached.end() && found->formulas && !due_listed()) return nullptr;
 
   // First the array of the store's values, with the stamps of the bands it was read from.
   const std::uint32_t first_band = area.start.row >> CellStore::band_shift;
   const std::uint32_t last_band = area.end.row >> CellStore::band_shift;
   std::vector<std::uint64_t> stamps = band_stamps(s->cells, first_band, last_band);
-  KeptArea unkept;  // an area too large to keep
-  KeptArea* entry = nullptr;
-  if (found == kept.end()) {
+  CachedArea uncached;  // an area too large to keep
+  CachedArea* entry = nullptr;
+  if (found == cached.end()) {
     // Made at the first plain value: an area asked for plain values only that meets a formula
     // (at the start of a column of them) is given up without allocating it.
     std::vector<Value> data;
@@ -156,19 +156,19 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
     if (data.empty()) data.resize(count);
     auto array = make_array(area, std::move(data));
     if (!array) return nullptr;
-    KeptArea made{sheet, area, std::move(array), any_formula, std::move(stamps)};
-    if (count > max_plain_kept_cells) {
-      unkept = std::move(made);
-      entry = &unkept;
+    CachedArea made{sheet, area, std::move(array), any_formula, std::move(stamps)};
+    if (count > max_cached_area_cells) {
+      uncached = std::move(made);
+      entry = &uncached;
     } else {
       std::uint64_t cells = count;
-      for (const auto& k : kept) cells += k.array->data().size();
-      while (!kept.empty() && (cells > max_plain_kept_cells || kept.size() >= max_plain_kept_areas)) {
-        cells -= kept.front().array->data().size();
-        kept.erase(kept.begin());
+      for (const auto& k : cached) cells += k.array->data().size();
+      while (!cached.empty() && (cells > max_cached_area_cells || cached.size() >= max_cached_areas)) {
+        cells -= cached.front().array->data().size();
+        cached.erase(cached.begin());
       }
-      kept.push_back(std::move(made));
-      entry = &kept.back();
+      cached.push_back(std::move(made));
+      entry = &cached.back();
     }
   } else {
     entry = &*found;
@@ -197,15 +197,15 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
     if (!data.empty()) entry->array = make_array(area, std::move(data));
     entry->stamps = std::move(stamps);
     if (!entry->array) {
-      kept.erase(found);
+      cached.erase(found);
       return nullptr;
     }
   }
   auto note_read = [&](std::vector<CellRef> computed) {
-    if (entry == &unkept) return;
-    kept_reads_.wb = &wb_;
-    kept_reads_.scratch = scratch_;
-    kept_reads_.reads.push_back(KeptReads::Read{sheet, area, entry->array.get(), std::move(computed)});
+    if (entry == &uncached) return;
+    cached_reads_.wb = &wb_;
+    cached_reads_.scratch = scratch_;
+    cached_reads_.reads.push_back(CachedReads::Read{sheet, area, entry->array.get(), std::move(computed)});
   };
   if (!entry->formulas) {
     note_read({});
@@ -222,18 +222,18 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
   }
   // A due cell that spilled is read as usual, its value known now.
   if (!spills.empty() || !busy_blocks_.empty()) return nullptr;
-  // Computing may have read other kept areas, which moves the kept ones (or this area, which
+  // Computing may have read other cached areas, which moves the cached ones (or this area, which
   // is then read as usual).
-  if (entry != &unkept) {
-    auto again = std::find_if(kept.begin(), kept.end(), [&](const KeptArea& k) { return k.sheet == sheet && k.area == area; });
-    if (again == kept.end() || again->array.get() != before) return nullptr;
+  if (entry != &uncached) {
+    auto again = std::find_if(cached.begin(), cached.end(), [&](const CachedArea& k) { return k.sheet == sheet && k.area == area; });
+    if (again == cached.end() || again->array.get() != before) return nullptr;
     entry = &*again;
   }
   if (computed.empty()) {
     note_read({});
     return entry->array;
   }
-  // Values of cells in progress stand in this read only: the kept array stays the store's.
+  // Values of cells in progress stand in this read only: the cached array stays the store's.
   const bool keep = circles_met_ == circles_before;
   std::vector<Value> data = keep ? values_to_change(entry->array) : entry->array->data();
   std::vector<CellRef> at;
@@ -248,14 +248,14 @@ std::shared_ptr<const Array> PassHost::kept_array(std::size_t sheet, const Range
   // The store holds the due cells' values only once the wave is written.
   entry->stamps.clear();
   if (!entry->array) {
-    if (entry != &unkept) kept.erase(kept.begin() + (entry - kept.data()));
+    if (entry != &uncached) cached.erase(cached.begin() + (entry - cached.data()));
     return nullptr;
   }
   note_read(std::move(at));
   return array;
 }
 
-std::shared_ptr<const Array> PassHost::plain_area(std::size_t sheet, const RangeRef& area) {
+std::shared_ptr<const Array> WaveHost::plain_area(std::size_t sheet, const RangeRef& area) {
   if (iterating || !busy_blocks_.empty()) return nullptr;
   auto [it, fresh] = plain_reads_.try_emplace(AreaKey{sheet, area});
   PlainRead& known = it->second;
@@ -269,7 +269,7 @@ std::shared_ptr<const Array> PassHost::plain_area(std::size_t sheet, const Range
   known.spills_version = spills_version_;
   known.array = nullptr;
   if (plain_read_cells_ + area.cell_count() > max_shared_cells) return nullptr;
-  known.array = kept_array(sheet, area, false);
+  known.array = cached_array(sheet, area, false);
   if (known.array) plain_read_cells_ += known.array->data().size();
   return known.array;
 }

@@ -1,4 +1,4 @@
-// PassAllocator: room for the pass's per-node arrays. An array of many megabytes (a slot per
+// WaveAllocator: room for the wave's per-node arrays. An array of many megabytes (a slot per
 // formula of a large workbook) is mapped on its own and asked for huge pages, so that first
 // touching it costs a fault per 2 MB instead of one per 4 KB page; smaller ones come from the
 // ordinary heap.
@@ -17,12 +17,12 @@ inline constexpr std::size_t mapped_from = std::size_t{1} << 20;
 }  // namespace pass_memory
 
 template <class T>
-struct PassAllocator {
+struct WaveAllocator {
   using value_type = T;
 
-  PassAllocator() = default;
+  WaveAllocator() = default;
   template <class U>
-  PassAllocator(const PassAllocator<U>&) noexcept {}  // NOLINT: allocators convert freely
+  WaveAllocator(const WaveAllocator<U>&) noexcept {}  // NOLINT: allocators convert freely
 
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
@@ -43,7 +43,7 @@ struct PassAllocator {
   }
 
   template <class U>
-  friend bool operator==(const PassAllocator&, const PassAllocator<U>&) noexcept {
+  friend bool operator==(const WaveAllocator&, const WaveAllocator<U>&) noexcept {
     return true;
   }
 };

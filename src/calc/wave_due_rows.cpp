@@ -1,4 +1,4 @@
-// PassHost: the rows of a wave's cells by column, so that long column reads skip the lookups of
+// WaveHost: the rows of a wave's cells by column, so that long column reads skip the lookups of
 // the many formulas the wave does not compute.
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <span>
 #include <utility>
 
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 
 namespace quorvane::calc {
 
-const std::vector<std::uint32_t>* PassHost::due_rows_in(std::size_t sheet, std::uint32_t col) {
+const std::vector<std::uint32_t>* WaveHost::due_rows_in(std::size_t sheet, std::uint32_t col) {
   // Only a wave over part of a graph gains: a full one computes nearly every formula read.
   if (!ids_ || order_.size() * 2 > ids_->id_bound()) return nullptr;
   static const std::vector<std::uint32_t> none;

@@ -1,17 +1,17 @@
-// The pass's quick path for plain arithmetic: numbers, cells of the formula's own sheet, the four
+// The wave's quick path for plain arithmetic: numbers, cells of the formula's own sheet, the four
 // operators and ROUND, worked out without the evaluator; anything else gives up and the evaluator
 // takes the formula as it would have.
 #include <algorithm>
 #include <cmath>
 
 #include "calc/eval_ops.h"
-#include "calc/pass_host.h"
+#include "calc/wave_host.h"
 #include "core/num.h"
 #include "functions/util.h"
 
 namespace quorvane::calc {
 
-bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+bool WaveHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
                             int depth, double& out) {
   // Deeper trees are left to the evaluator, which bounds the native stack.
   constexpr int max_quick_depth = 8;
@@ -45,7 +45,7 @@ bool PassHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
   }
 }
 
-bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out) {
+bool WaveHost::quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out) {
   QuickForms& qf = scratch_->quick_forms;
   const QuickProgram* program = qf.find(slot, &formula, at);
   if (!program) {
@@ -58,7 +58,7 @@ bool PassHost::quick_form_number(std::uint32_t slot, const Formula& formula, con
   return !program->never_quick && run_quick_form(*program, at, out);
 }
 
-bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
+bool WaveHost::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
   QuickForms& forms = scratch_->quick_forms;
   // Read before any step: computing a precedent may add programs and move this one.
   const std::uint32_t first = program.first, count = program.count;
@@ -165,7 +165,7 @@ bool PassHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
   return true;
 }
 
-bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+bool WaveHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
                           int depth, double& out) {
   // ROUND over two numbers, the running figures' usual last step; a built-in name is never
   // taken by a defined name, so the name alone says which function this is.
@@ -179,7 +179,7 @@ bool PassHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int
   return true;
 }
 
-bool PassHost::quick_slot_number(std::uint32_t slot, double& out) {
+bool WaveHost::quick_slot_number(std::uint32_t slot, double& out) {
   const Slot& st = slots_[slot];
   if (st.state() == State::pending) {
     if (nesting > max_nesting) return false;
@@ -190,7 +190,7 @@ bool PassHost::quick_slot_number(std::uint32_t slot, double& out) {
   return true;
 }
 
-bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found) {
+bool WaveHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found) {
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
   if (!busy_blocks_.empty()) return false;
   const Sheet* s = sheet_at(sheet);
@@ -213,7 +213,7 @@ bool PassHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t co
   return quick_slot_number(slot, out);
 }
 
-void PassHost::learn_due_column(std::size_t sheet, std::uint32_t col) {
+void WaveHost::learn_due_column(std::size_t sheet, std::uint32_t col) {
   due_column_ = DueColumn{sheet, col, due_rows_in(sheet, col), true};
 }
 

@@ -1,16 +1,17 @@
-// PassHost's reads of cells and areas: plain values straight from the store, formulas of the
+// WaveHost's reads of cells and areas: plain values straight from the store, formulas of the
 // wave computed on demand, spilled values found where their arrays landed.
 #include <algorithm>
 
 #include "calc/column_walk.h"
-#include "calc/pass_host.h"
+#include "calc/sizes.h"
+#include "calc/wave_host.h"
 #include "calc/spilled_walk.h"
 
 namespace quorvane::calc {
 
 using detail::spilled_in;
 
-Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+Value WaveHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
   // The store is read first: only a formula cell can be due, so a plain value costs no slot
   // lookup. No spill of the wave covers a cell holding a value (it would be blocked).
@@ -45,7 +46,7 @@ Value PassHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
   return stored_value(key);
 }
 
-std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& area) {
+std::vector<Value> WaveHost::range_values(std::size_t sheet, const RangeRef& area) {
   const std::size_t cols = area.col_count();
   std::vector<Value> out(static_cast<std::size_t>(area.cell_count()));
   const Sheet* s = sheet_at(sheet);
@@ -58,9 +59,8 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   // one is left for later, so that no spilled value below fills its place).
   const bool stored_formulas = spills.empty() && busy_blocks_.empty();
   // A long column: the wave's cells in it are listed, the others read as stored unlooked-up.
-  constexpr std::uint64_t listed_from = 4'096;
   const std::vector<std::uint32_t>* due =
-      stored_formulas && cols == 1 && area.cell_count() >= listed_from ? due_rows_in(sheet, area.start.col) : nullptr;
+      stored_formulas && cols == 1 && area.cell_count() >= long_column_cells ? due_rows_in(sheet, area.start.col) : nullptr;
   std::size_t next_due = 0;
   auto take = [&](CellRef at, const Cell& c) {
     if (!c.formula) {
@@ -128,7 +128,7 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, const RangeRef& are
   return out;
 }
 
-Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
+Value WaveHost::range_array(std::size_t sheet, const RangeRef& area) {
   const bool keep_first_read = std::exchange(keep_first_read_, false);
   if (iterating) return Host::range_array(sheet, area);
   const AreaKey key{sheet, area};
@@ -144,7 +144,7 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
       return Host::range_array(sheet, area);
   }
   const std::uint64_t circles_before = circles_met_;
-  std::shared_ptr<const Array> plain = keep_first_read ? kept_array(sheet, area, true) : nullptr;
+  std::shared_ptr<const Array> plain = keep_first_read ? cached_array(sheet, area, true) : nullptr;
   Value v = plain ? Value::array(std::move(plain)) : Host::range_array(sheet, area);
   if (circles_met_ != circles_before || !v.is_array()) return v;
   // Found again: building may have computed cells that read other areas.
@@ -157,13 +157,13 @@ Value PassHost::range_array(std::size_t sheet, const RangeRef& area) {
   return v;
 }
 
-Value PassHost::searched_range_array(std::size_t sheet, const RangeRef& area) {
+Value WaveHost::searched_range_array(std::size_t sheet, const RangeRef& area) {
   const std::uint64_t cells = area.cell_count();
-  keep_first_read_ = cells >= min_searched_kept_cells && shared_cells_ + cells <= max_searched_kept_cells;
+  keep_first_read_ = cells >= min_searched_cached_cells && shared_cells_ + cells <= max_searched_cached_cells;
   return range_array(sheet, area);
 }
 
-bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
+bool WaveHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
   const Sheet* s = sheet_at(sheet);
   if (!s) return false;
   for (const auto& [anchor, block] : busy_blocks_)
@@ -216,7 +216,7 @@ bool PassHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeV
   return true;
 }
 
-std::optional<RangeRef> PassHost::spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+std::optional<RangeRef> WaveHost::spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, CellRef{row, col}};
   if (const std::uint32_t slot = slot_of(key); slot != none_slot) {
     (void)compute_slot(slot);
@@ -244,7 +244,7 @@ std::optional<RangeRef> PassHost::spill_range(std::size_t sheet, std::uint32_t r
   return it->second;
 }
 
-std::optional<std::size_t> PassHost::sheet_index(std::string_view name) {
+std::optional<std::size_t> WaveHost::sheet_index(std::string_view name) {
   for (const auto& [known, index] : sheet_names_)
     if (known == name) return index;
   const std::optional<std::size_t> index = Host::sheet_index(name);
@@ -253,7 +253,7 @@ std::optional<std::size_t> PassHost::sheet_index(std::string_view name) {
   return index;
 }
 
-std::optional<RangeRef> PassHost::used_range(std::size_t sheet) {
+std::optional<RangeRef> WaveHost::used_range(std::size_t sheet) {
   if (auto it = used_ranges.find(sheet); it != used_ranges.end()) return it->second;
   const Sheet* s = sheet_at(sheet);
   std::optional<RangeRef> used = s ? s->used_range() : std::nullopt;

@@ -1,5 +1,5 @@
-// PassHost: on-demand computation, the circle rule and spill checks (its reads are in pass_reads.cpp).
-#include "calc/pass_host.h"
+// WaveHost: on-demand computation, the circle rule and spill checks (its reads are in pass_reads.cpp).
+#include "calc/wave_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,7 @@ bool spill_off_grid(CellRef anchor, const Array& a) {
   return r.end.row > CellRef::max_row || r.end.col > CellRef::max_col;
 }
 
-PassHost::PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
+WaveHost::WaveHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
     : rng_state(rng_state), now(now), wb_(wb), due_cells_hold_formulas_(formulas.empty()) {
   index_.reserve(formulas.size());
   keys_.reserve(formulas.size());
@@ -71,7 +71,7 @@ PassHost::PassHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t
     }
 }
 
-PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now)
+WaveHost::WaveHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now)
     : rng_state(rng_state), now(now), wb_(wb) {
   index_.reserve(cells.size());
   keys_.reserve(cells.size());
@@ -79,8 +79,8 @@ PassHost::PassHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
   for (const CellKey& k : cells) add_cell(k);
 }
 
-PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
-                   double now, PassScratch* scratch, std::span<const Formula* const> node_formulas,
+WaveHost::WaveHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
+                   double now, WaveScratch* scratch, std::span<const Formula* const> node_formulas,
                    std::span<const std::uint32_t> cell_ids)
     : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch), node_formulas_(node_formulas) {
   graph = &g;
@@ -101,7 +101,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   // scratch room holds a slot per node (an edit after a full recalculation): hashing each
   // cell into an index of its own would cost more than the slots, which are there already.
   const bool room_made = scratch_ && scratch_->slots.size() >= g.nodes.id_bound();
-  if (cells.size() < 4096 || (cells.size() * 4 < g.nodes.id_bound() && !room_made)) {
+  if (cells.size() < large_wave_cells || (cells.size() * 4 < g.nodes.id_bound() && !room_made)) {
     own_index();
     return;
   }
@@ -134,7 +134,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
                        : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
                                                                                               : ids_->id_of(k, blocks);
     if (id == NodeTable::none) {
-      // A formula the graph does not know (none should come up) cannot be kept by id.
+      // A formula the graph does not know (none should come up) cannot be indexed by id.
       const Sheet* s = sheet_at(k.sheet);
       const Cell* c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
       if (c && c->formula && c->formula->expr_arc()) {
@@ -151,7 +151,7 @@ PassHost::PassHost(const Workbook& wb, const Graph& g, std::span<const CellKey> 
   order_.resize(listed);
 }
 
-PassHost::~PassHost() {
+WaveHost::~WaveHost() {
   if (!scratch_ || !ids_) return;
   // The slots lie scattered: both lines of each are asked for some slots ahead of clearing it.
   constexpr std::size_t clear_ahead = 16;
@@ -170,7 +170,7 @@ PassHost::~PassHost() {
   scratch_->ordering = std::move(ordering_);
 }
 
-const Expr* PassHost::tree_of(const Formula& f) {
+const Expr* WaveHost::tree_of(const Formula& f) {
   if (const Expr* tree = f.shape_tree.get()) return tree;  // read with the formula's offset
   auto parsed = f.expr_arc();
   if (!parsed) return nullptr;
@@ -178,7 +178,7 @@ const Expr* PassHost::tree_of(const Formula& f) {
   return parsed_now_.back().get();
 }
 
-void PassHost::resolve(std::uint32_t id, const Cell* c) {
+void WaveHost::resolve(std::uint32_t id, const Cell* c) {
   Slot& st = slots_[id];
   st.set_unresolved(false);
   const Formula* f = c ? c->formula.get() : nullptr;
@@ -195,9 +195,9 @@ void PassHost::resolve(std::uint32_t id, const Cell* c) {
     }
   }
   if (!f) return;
-  // The formula a kept form was made from: its tree is known without reading the formula.
-  if (const QuickForms::NodeForm* kept = scratch_ ? scratch_->quick_forms.kept(id, f) : nullptr) {
-    st.set_tree(kept->tree);
+  // The formula a cached form was made from: its tree is known without reading the formula.
+  if (const QuickForms::NodeForm* form = scratch_ ? scratch_->quick_forms.cached(id, f) : nullptr) {
+    st.set_tree(form->tree);
     st.formula = f;
     return;
   }
@@ -207,7 +207,7 @@ void PassHost::resolve(std::uint32_t id, const Cell* c) {
   st.formula = f;
 }
 
-void PassHost::add_cell(const CellKey& k) {
+void WaveHost::add_cell(const CellKey& k) {
   const Sheet* s = sheet_at(k.sheet);
   const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
   if (!c || !c->formula) return;
@@ -216,36 +216,36 @@ void PassHost::add_cell(const CellKey& k) {
   add_formula(k, tree, c->formula.get());
 }
 
-void PassHost::add_formula(const CellKey& key, const Expr* tree, const Formula* formula) {
+void WaveHost::add_formula(const CellKey& key, const Expr* tree, const Formula* formula) {
   const auto slot = static_cast<std::uint32_t>(slots_.size());
   if (index_.insert(key, slot) != slot) return;  // listed twice
   keys_.push_back(key);
   slots_.push_back(Slot::of(tree, formula));
 }
 
-std::size_t PassHost::computed_count() const {
+std::size_t WaveHost::computed_count() const {
   return done_count_;
 }
 
-void PassHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
+void WaveHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
   out.reserve(out.size() + (ids_ ? order_.size() : slots_.size()));
   drain_values([&](const CellKey& key, Value&& v) { out.emplace_back(key, std::move(v)); });
 }
 
-double PassHost::random() { return xorshift_next(rng_state); }
+double WaveHost::random() { return xorshift_next(rng_state); }
 
-Value PassHost::stored_value(const CellKey& key) const {
+Value WaveHost::stored_value(const CellKey& key) const {
   const Sheet* s = sheet_at(key.sheet);
   return s ? s->value(key.cell.row, key.cell.col) : Value();
 }
 
-Value PassHost::compute(const CellKey& key) {
+Value WaveHost::compute(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
   if (slot == none_slot) return stored_value(key);
   return compute_slot(slot);
 }
 
-void PassHost::compute_due() {
+void WaveHost::compute_due() {
   // Nothing is in progress here, so a pending cell is computed at once and a computed one
   // (reached earlier as a precedent) is left; no value is copied out.
   auto due = [&](std::uint32_t slot) {
@@ -260,12 +260,12 @@ void PassHost::compute_due() {
   };
   if (ids_) {
     // Out of a circle's iteration, nothing in progress here and the stack as deep as it gets
-    // between cells: a cell with a kept form is computed from it straight away.
-    const bool kept = keeps_quick_forms() && quick_arithmetic && !iterating && due_cells_hold_formulas_ &&
+    // between cells: a cell with a cached form is computed from it straight away.
+    const bool cached = caches_quick_forms() && quick_arithmetic && !iterating && due_cells_hold_formulas_ &&
                       nesting == 0 && order_floor_ == 0 && stack_has_room();
     for (std::size_t i = 0; i < order_.size(); ++i) {
       fetch_ahead(order_, i);
-      if (kept && compute_kept(order_[i])) continue;
+      if (cached && compute_cached(order_[i])) continue;
       due(order_[i]);
     }
     return;
@@ -278,20 +278,24 @@ void PassHost::compute_due() {
 // step: the formula object, the tree's root, the root's children, then theirs, so that the
 // misses of several cells overlap instead of coming one after another. Only hints and the
 // reading of a slot's formula (which its computation would do anyway) happen here.
-void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
+void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
+  // Distances in cells, tuned on the million-formula benchmark (one wave of a million cells):
+  // each stage's miss (slot, row place, row cells, formula, tree root, children, grandchildren)
+  // lands shortly before the step that reads it; farther ahead, the lines are evicted again
+  // before use. They are hints only and change no result.
   constexpr std::size_t slot_ahead = 64, row_place_ahead = 48, row_cells_ahead = 36, formula_ahead = 24,
                         root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
   const std::size_t n = due.size();
   // The slot and the key a step reads first: a wave over part of the graph reaches them
   // scattered over tables as large as the graph. Then the cell's row in the store, whose
   // neighbours the formula mostly reads too.
-  const bool keeps = keeps_quick_forms();
+  const bool keeps = caches_quick_forms();
   const QuickForms* forms = keeps ? &scratch_->quick_forms : nullptr;
   if (i + slot_ahead < n) {
     const std::uint32_t id = due[i + slot_ahead];
     __builtin_prefetch(&slots_[id]);
     __builtin_prefetch(&ids_->key(id));
-    // The node's kept form, which tells at the formula stage whether the formula is read at all.
+    // The node's cached form, which tells at the formula stage whether the formula is read at all.
     if (keeps)
       if (const QuickForms::NodeForm* f = forms->node_form(id)) __builtin_prefetch(f);
   }
@@ -314,9 +318,9 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   };
   if (i + formula_ahead < n) {
     const std::uint32_t id = due[i + formula_ahead];
-    // A formula with a kept form of quick arithmetic is not read: the form stands for it.
+    // A formula with a cached form of quick arithmetic is not read: the form stands for it.
     auto ask = [&](const Formula* f) {
-      if (!keeps || !forms->kept_quick(id, f)) prefetch_object(f, sizeof(Formula));
+      if (!keeps || !forms->cached_quick(id, f)) prefetch_object(f, sizeof(Formula));
     };
     if (slots_[id].unresolved() && id < node_formulas_.size() && node_formulas_[id]) {
       ask(node_formulas_[id]);
@@ -330,30 +334,30 @@ void PassHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
         }
     }
   }
-  // A kept form is read instead of the tree: the tree's nodes are not asked for. Its
+  // A cached form is read instead of the tree: the tree's nodes are not asked for. Its
   // program is shared by many formulas and stays in the cache.
-  auto kept = [&](std::size_t at) { return keeps && forms->kept_quick(due[at], slots_[due[at]].formula); };
+  auto cached = [&](std::size_t at) { return keeps && forms->cached_quick(due[at], slots_[due[at]].formula); };
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
-    // A slot with a kept form of quick arithmetic is resolved when computed (its tree is not
+    // A slot with a cached form of quick arithmetic is resolved when computed (its tree is not
     // asked for).
-    if (slots_[id].unresolved() && !(keeps && forms->kept_quick(id, slots_[id].formula))) resolve(id, nullptr);
-    if (const Expr* tree = pending_tree(i + root_ahead); tree && !kept(i + root_ahead) && !warm_trees_[0].seen(tree))
+    if (slots_[id].unresolved() && !(keeps && forms->cached_quick(id, slots_[id].formula))) resolve(id, nullptr);
+    if (const Expr* tree = pending_tree(i + root_ahead); tree && !cached(i + root_ahead) && !warm_trees_[0].seen(tree))
       prefetch_node(tree);
   }
   if (i + children_ahead < n)
     if (const Expr* tree = pending_tree(i + children_ahead);
-        tree && !kept(i + children_ahead) && !warm_trees_[1].seen(tree))
+        tree && !cached(i + children_ahead) && !warm_trees_[1].seen(tree))
       for_near_children(*tree, prefetch_node);
   if (i + grandchildren_ahead < n)
     if (const Expr* tree = pending_tree(i + grandchildren_ahead);
-        tree && !kept(i + grandchildren_ahead) && !warm_trees_[2].seen(tree))
+        tree && !cached(i + grandchildren_ahead) && !warm_trees_[2].seen(tree))
       for_near_children(*tree, [](const Expr* kid) {
         if (kid) for_near_children(*kid, prefetch_node);
       });
 }
 
-Value PassHost::compute_slot(std::uint32_t slot) {
+Value WaveHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
   if (st.state() == State::done) {
     if (iterating && loop_dependent.contains(key_of(slot))) loop_touched = true;
@@ -369,13 +373,13 @@ Value PassHost::compute_slot(std::uint32_t slot) {
   return st.value;
 }
 
-bool PassHost::compute_kept(std::uint32_t slot) {
+bool WaveHost::compute_cached(std::uint32_t slot) {
   Slot& st = slots_[slot];
   // Still to compute (pending, or not looked at yet), its formula found ahead and the one its
   // form was made from, in the same cell.
   if (!st.unresolved() && (st.state() != State::pending || !st.tree())) return false;
   const QuickForms& forms = scratch_->quick_forms;
-  const QuickForms::NodeForm* form = forms.kept(slot, st.formula);
+  const QuickForms::NodeForm* form = forms.cached(slot, st.formula);
   if (!form) return false;
   const CellKey& key = ids_->key(slot);
   if (form->sheet != key.sheet || form->row != key.cell.row || form->col != key.cell.col) return false;
@@ -403,7 +407,7 @@ bool PassHost::compute_kept(std::uint32_t slot) {
   return true;
 }
 
-void PassHost::evaluate_slot(std::uint32_t slot) {
+void WaveHost::evaluate_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
   const CellKey key = key_of(slot);
   st.set_state(State::busy);
@@ -419,14 +423,14 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && stack_has_room()) {
     double x;
     bool quick = false;
-    // A form kept for this very formula in this cell was made from one without an array range,
+    // A form cached for this very formula in this cell was made from one without an array range,
     // read with its offset: the formula itself need not be read.
-    if (const QuickProgram* kept = keeps_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr) {
-      quick = !kept->never_quick && run_quick_form(*kept, key, x);
+    if (const QuickProgram* cached = caches_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr) {
+      quick = !cached->never_quick && run_quick_form(*cached, key, x);
     } else if (!(formula && formula->array)) {
       const bool moved = formula && &tree == formula->shape_tree.get();
       const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
-      quick = moved && keeps_quick_forms() ? quick_form_number(slot, *formula, key, x)
+      quick = moved && caches_quick_forms() ? quick_form_number(slot, *formula, key, x)
                                            : quick_number(tree, row_offset, col_offset, key.sheet, 0, x);
     }
     if (quick) {
@@ -440,7 +444,7 @@ void PassHost::evaluate_slot(std::uint32_t slot) {
   evaluate_in_progress(slot, key, touched_before);
 }
 
-void PassHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before) {
+void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before) {
   Slot& st = slots_[slot];
   const Expr& tree = *st.tree();
   const Formula* formula = st.formula;
@@ -473,7 +477,7 @@ void PassHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
   // entered has none and shows the #NAME?.
   Value saved = called_unknown ? stored_value(key) : Value();
   if (!saved.is_empty()) {
-    kept_saved.push_back(key);
+    saved_value_cells.push_back(key);
     raw = std::move(saved);
     // An array formula's block keeps every one of its saved values (a block past a million cells
     // keeps its first, as any result too large to hold does).
@@ -533,13 +537,13 @@ void PassHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
   ++done_count_;
 }
 
-const CellKey* PassHost::busy_block_at(std::size_t sheet, CellRef at) const {
+const CellKey* WaveHost::busy_block_at(std::size_t sheet, CellRef at) const {
   for (const auto& [anchor, block] : busy_blocks_)
     if (anchor.sheet == sheet && block.contains(at)) return &anchor;
   return nullptr;
 }
 
-Value PassHost::circle(const CellKey& key) {
+Value WaveHost::circle(const CellKey& key) {
   ++circles_met_;
   if (!iterating) {
     circle_list.push_back(key);
@@ -556,7 +560,7 @@ Value PassHost::circle(const CellKey& key) {
   return circle_safe(stored_value(key));
 }
 
-bool PassHost::spill_blocked(const CellKey& key, const Array& a) {
+bool WaveHost::spill_blocked(const CellKey& key, const Array& a) {
   if (spill_off_grid(key.cell, a)) return true;
   const Sheet* s = sheet_at(key.sheet);
   if (!s) return true;
@@ -586,7 +590,7 @@ bool PassHost::spill_blocked(const CellKey& key, const Array& a) {
   return false;
 }
 
-std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings) {
+std::uint64_t WaveHost::iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings) {
   std::vector<CellKey> loop_cells;
   KeySet loop_set;
   for (const CellKey& k : seeds)
