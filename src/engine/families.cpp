@@ -1,6 +1,7 @@
 // The command families in registry order. A family plugs in by naming its specs() here.
 #include "engine/command.h"
 
+#include "engine/cmd/analysis/analysis.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit_family.h"
@@ -38,7 +39,7 @@ constexpr CommandFamily families[] = {
     {"slicer",    nullptr},
     {"whatif",    nullptr},
     {"forecast",  nullptr},
-    {"analysis",  nullptr},
+    {"analysis",  cmd::analysis::specs},
     {"print",     cmd::print::specs},
 };
 
