@@ -20,15 +20,12 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-struct Options {
+struct SummaryOptions {
   bool summary = true;
   std::optional<double> confidence;  // percent, strictly between 0 and 100
   std::optional<std::uint64_t> largest;
   std::optional<std::uint64_t> smallest;
 };
-
-// A level given as a fraction (0.95) or in percent (95).
-std::optional<double> percent_level(double x) { return x > 0 && x < 1 ? 100 * x : x; }
 
 std::optional<std::uint64_t> kth(const Json& params, std::string_view key) {
   const auto k = num(params, key);
@@ -36,15 +33,13 @@ std::optional<std::uint64_t> kth(const Json& params, std::string_view key) {
   return saturating_cast<std::uint64_t>(*k);
 }
 
-Result<Options, EngineError> read_options(const Params& p) {
+Result<SummaryOptions, EngineError> read_options(const Params& p) {
   const Json& raw = p.raw();
-  Options o;
+  SummaryOptions o;
   if (const JsonObject* obj = raw.as_object(); obj && obj->contains("summary")) o.summary = flag(raw, "summary");
-  if (const auto x = num(raw, "confidence")) {
-    const double c = *percent_level(*x);
-    if (!(c > 0 && c < 100)) return Err{p.bad("the confidence level must be between 0 and 100")};
-    o.confidence = c;
-  }
+  auto level = confidence_percent(p);
+  if (!level) return Err{std::move(level).error()};
+  o.confidence = *level;
   o.largest = kth(raw, "kthLargest");
   o.smallest = kth(raw, "kthSmallest");
   if (!o.summary && !o.confidence && !o.largest && !o.smallest)
@@ -72,7 +67,7 @@ std::optional<double> mode_of(std::span<const Ranked> ranked) {
   return out;
 }
 
-void fill_block(Grid& g, std::uint32_t col, const Var& var, std::span<const double> xs, const Options& o) {
+void fill_block(Grid& g, std::uint32_t col, const Var& var, std::span<const double> xs, const SummaryOptions& o) {
   const std::size_t n = xs.size();
   const double dn = static_cast<double>(n);
   std::vector<Ranked> ranked = ranked_order(xs);

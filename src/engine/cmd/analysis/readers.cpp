@@ -42,6 +42,14 @@ std::optional<double> num(const Json& params, std::string_view key) {
   return x;
 }
 
+Result<std::optional<double>, EngineError> confidence_percent(const Params& p) {
+  const auto x = num(p.raw(), "confidence");
+  if (!x) return std::optional<double>();
+  const double c = *x > 0 && *x < 1 ? 100 * *x : *x;
+  if (!(c > 0 && c < 100)) return Err{p.bad("the confidence level must be between 0 and 100")};
+  return std::optional<double>(c);
+}
+
 bool flag(const Json& params, std::string_view key) {
   const Json* v = member(params, key);
   if (!v) return false;

@@ -89,6 +89,10 @@ Result<TwoSamples, EngineError> two_samples(const Session& s, const Params& p, b
 Result<std::vector<std::pair<std::string, std::vector<double>>>, EngineError> matrix_vars(const Session& s,
                                                                                          const Params& p);
 
+// `confidence` in percent: a fraction (0.9) or a percentage (90), strictly between 0 and 100;
+// none when it does not read as a number.
+Result<std::optional<double>, EngineError> confidence_percent(const Params& p);
+
 // The plain refusal of a cell that is not a number.
 EngineError non_numeric();
 

@@ -22,18 +22,18 @@ struct ToolRow {
 // The order of the tool list and of matching.
 constexpr ToolRow tools[] = {
     {"anovaSingle", "Anova: Single Factor", nullptr},
-    {"correlation", "Correlation", nullptr},
-    {"covariance", "Covariance", nullptr},
+    {"correlation", "Correlation", correlation_tool},
+    {"covariance", "Covariance", covariance_tool},
     {"descriptive", "Descriptive Statistics", descriptive},
     {"exponentialSmoothing", "Exponential Smoothing", nullptr},
-    {"fTest", "F-Test Two-Sample for Variances", nullptr},
+    {"fTest", "F-Test Two-Sample for Variances", f_test},
     {"histogram", "Histogram", nullptr},
     {"movingAverage", "Moving Average", nullptr},
     {"rankPercentile", "Rank and Percentile", nullptr},
-    {"regression", "Regression", nullptr},
-    {"tTestPaired", "t-Test: Paired Two Sample for Means", nullptr},
-    {"tTestEqual", "t-Test: Two-Sample Assuming Equal Variances", nullptr},
-    {"tTestUnequal", "t-Test: Two-Sample Assuming Unequal Variances", nullptr},
+    {"regression", "Regression", regression},
+    {"tTestPaired", "t-Test: Paired Two Sample for Means", t_test_paired},
+    {"tTestEqual", "t-Test: Two-Sample Assuming Equal Variances", t_test_equal},
+    {"tTestUnequal", "t-Test: Two-Sample Assuming Unequal Variances", t_test_unequal},
 };
 
 const ToolRow* tool_named(std::string_view text) {
