@@ -114,10 +114,13 @@ Reply write_report(Session& s, const Params& p, std::string_view tool, const Gri
     // Percent cells keep the rest of the target's look: its style with only the format changed.
     std::vector<std::pair<CellRef, StyleId>> percent_styles;
     percent_styles.reserve(grid.percent.size());
+    std::optional<std::pair<StyleId, StyleId>> last;  // a column of percent cells mostly shares one base
     for (const auto& [r, col] : grid.percent) {
       const CellRef cell{at.row + r, at.col + col};
       const StyleId base = sheet.style_id(cell.row, cell.col);
-      percent_styles.emplace_back(cell, c.wb.styles.derive(base, [](Style& st) { st.num_fmt = NumFmt("0.00%"); }));
+      if (!last || last->first != base)
+        last.emplace(base, c.wb.styles.derive(base, [](Style& st) { st.num_fmt = NumFmt("0.00%"); }));
+      percent_styles.emplace_back(cell, last->second);
     }
     std::sort(percent_styles.begin(), percent_styles.end());
     c.changed.reserve(occupied.size() + grid.cells().size());

@@ -16,24 +16,25 @@ namespace {
 struct ToolRow {
   std::string_view id;
   std::string_view label;
-  Tool fill;  // null while the tool is not built
+  Tool fill;
 };
 
 // The order of the tool list and of matching.
 constexpr ToolRow tools[] = {
-    {"anovaSingle", "Anova: Single Factor", nullptr},
-    {"correlation", "Correlation", correlation_tool},
-    {"covariance", "Covariance", covariance_tool},
-    {"descriptive", "Descriptive Statistics", descriptive},
-    {"exponentialSmoothing", "Exponential Smoothing", nullptr},
-    {"fTest", "F-Test Two-Sample for Variances", f_test},
-    {"histogram", "Histogram", nullptr},
-    {"movingAverage", "Moving Average", nullptr},
-    {"rankPercentile", "Rank and Percentile", nullptr},
-    {"regression", "Regression", regression},
-    {"tTestPaired", "t-Test: Paired Two Sample for Means", t_test_paired},
-    {"tTestEqual", "t-Test: Two-Sample Assuming Equal Variances", t_test_equal},
-    {"tTestUnequal", "t-Test: Two-Sample Assuming Unequal Variances", t_test_unequal},
+    // id                    label                                            fill
+    {"anovaSingle",          "Anova: Single Factor",                          anova_single},
+    {"correlation",          "Correlation",                                   correlation_tool},
+    {"covariance",           "Covariance",                                    covariance_tool},
+    {"descriptive",          "Descriptive Statistics",                        descriptive},
+    {"exponentialSmoothing", "Exponential Smoothing",                         exponential_smoothing},
+    {"fTest",                "F-Test Two-Sample for Variances",               f_test},
+    {"histogram",            "Histogram",                                     histogram},
+    {"movingAverage",        "Moving Average",                                moving_average},
+    {"rankPercentile",       "Rank and Percentile",                           rank_percentile},
+    {"regression",           "Regression",                                    regression},
+    {"tTestPaired",          "t-Test: Paired Two Sample for Means",           t_test_paired},
+    {"tTestEqual",           "t-Test: Two-Sample Assuming Equal Variances",   t_test_equal},
+    {"tTestUnequal",         "t-Test: Two-Sample Assuming Unequal Variances", t_test_unequal},
 };
 
 const ToolRow* tool_named(std::string_view text) {
@@ -106,7 +107,6 @@ Reply run(Session& s, const Params& p) {
   const std::string_view name = trim(*text);
   const ToolRow* tool = tool_named(name);
   if (!tool) return Err{p.bad("unknown tool `" + std::string(name) + "`")};
-  if (!tool->fill) return Err{EngineError::message("The " + std::string(tool->label) + " tool is not implemented yet.")};
   auto grid = tool->fill(s, p);
   if (!grid) return Err{std::move(grid).error()};
   return write_report(s, p, tool->id, *grid);

@@ -25,6 +25,11 @@ Result<Grid, EngineError> t_test_paired(const Session& s, const Params& p);
 Result<Grid, EngineError> t_test_equal(const Session& s, const Params& p);
 Result<Grid, EngineError> t_test_unequal(const Session& s, const Params& p);
 Result<Grid, EngineError> f_test(const Session& s, const Params& p);
+Result<Grid, EngineError> anova_single(const Session& s, const Params& p);
+Result<Grid, EngineError> rank_percentile(const Session& s, const Params& p);
+Result<Grid, EngineError> histogram(const Session& s, const Params& p);
+Result<Grid, EngineError> moving_average(const Session& s, const Params& p);
+Result<Grid, EngineError> exponential_smoothing(const Session& s, const Params& p);
 
 // Pearson's r over the positions both lists have (each mean over its own list): #DIV/0! for an
 // empty first list or a list without spread, #NUM! when not finite.
