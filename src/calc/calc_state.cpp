@@ -228,6 +228,24 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
                  " cells " + ms_text(t1 - t0) + " ms, run " + ms_text(t2 - t1) + " ms");
 }
 
+void Calc::resync(const Workbook& wb, std::span<const CellKey> cells) {
+  bool changed = false;
+  for (const CellKey& k : cells) {
+    const Cell* c = k.sheet < wb.sheets.size() ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;
+    if (auto tree = formula_tree(c)) {
+      Precedents p = precedents(wb, k.sheet, *tree);
+      graph.insert(k, Node{std::move(p.areas), p.volatile_});
+      changed = true;
+    } else if (graph.nodes.contains(k) || graph.volatile_cells.contains(k)) {
+      graph.remove(k);
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  graph_changed();
+  graph.settle();
+}
+
 void Calc::closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const {
   // Visited marks: a small closure keeps them in a flat set; a large one moves them to one
   // bit per node id, so that neither a small edit pays for the whole graph nor a large one

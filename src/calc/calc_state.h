@@ -41,6 +41,10 @@ struct Calc {
   // Brings the graph up to date for the edited cells and recomputes what depends on them
   // (only the edited formulas in Manual mode). Sheet indexes past the workbook are tolerated.
   void cells_changed(Workbook& wb, std::span<const CellKey> cells);
+  // Puts the nodes of the cells back in step with the workbook, computing nothing: a formula
+  // cell gets the node its formula makes, any other cell none. A trial that wrote constants over
+  // formulas of a copy hands back the cells here, against the workbook it copied.
+  void resync(const Workbook& wb, std::span<const CellKey> cells);
   // The formula cells among the seeds, every formula depending on them and every volatile
   // cell, each once.
   std::vector<CellKey> dirty_closure(std::span<const CellKey> seeds) const;

@@ -52,6 +52,9 @@ using Scope = std::vector<std::pair<std::string, Ev>>;
 
 // Immutable once built; copies share it.
 struct Lambda {
+  // A function given by its name where a LAMBDA is taken (BYROW(r,SUM)): it is called with the
+  // arguments the LAMBDA is given, its parameters made to fit each use (Evaluator::fitted).
+  std::string eta;
   std::vector<std::string> params;
   Scope captured;
   std::shared_ptr<const Expr> body;

@@ -23,6 +23,7 @@ enum class Form : std::uint8_t {
   None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
   Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
   Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, VLookup, HLookup, Volatile, AnchorArray, Phonetic,
+  GroupBy, PivotBy,
 };
 
 // A row the evaluator runs itself.
@@ -58,6 +59,7 @@ constexpr FormName forms[] = {
     {"RAND", Form::Volatile},   {"RANDARRAY", Form::Volatile},
     {"RANDBETWEEN", Form::Volatile}, {"ANCHORARRAY", Form::AnchorArray},
     {"PHONETIC", Form::Phonetic},
+    {"GROUPBY", Form::GroupBy},  {"PIVOTBY", Form::PivotBy},
 };
 
 // Functions whose arguments are computed as whole arrays even in a formula that intersects, as
@@ -144,11 +146,28 @@ FnBinding bound(const std::string& fn) {
   return it->second;
 }
 
+// "_xleta." before a function's name in files marks the name as standing for the function.
+constexpr std::string_view eta_prefix = "_XLETA.";
+
 void add_saturating(std::uint64_t& to, std::uint64_t n) {
   to = n > std::numeric_limits<std::uint64_t>::max() - to ? std::numeric_limits<std::uint64_t>::max() : to + n;
 }
 
 }  // namespace
+
+LambdaPtr Evaluator::eta(std::string_view name) {
+  std::string upper = ascii_upper(name);
+  std::string_view fn = upper;
+  if (fn.starts_with(eta_prefix)) fn.remove_prefix(eta_prefix.size());
+  const BindingMap& bindings = known_bindings();
+  const auto it = bindings.find(fn);
+  if (it == bindings.end()) return nullptr;
+  // LET and LAMBDA read their arguments as names and bodies, not as values a call could pass.
+  if (it->second.form == Form::Let || it->second.form == Form::Lambda) return nullptr;
+  auto l = std::make_shared<Lambda>();
+  l->eta = std::string(fn);
+  return l;
+}
 
 Ev Evaluator::call(const std::string& fn, ExprList args) {
   const FnBinding b = bound(fn);
@@ -192,6 +211,8 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
     case Form::Phonetic: return phonetic(args);
     case Form::VLookup: return vh_lookup(args, false);
     case Form::HLookup: return vh_lookup(args, true);
+    case Form::GroupBy: return grouped(args, false);
+    case Form::PivotBy: return grouped(args, true);
     // The spill of a cell a formula computes, such as OFFSET(A1,1,1)#; the parser keeps the
     // call form for anything but a plain cell.
     case Form::AnchorArray:
@@ -335,8 +356,11 @@ Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
   const bool searched = searches_ranges(spec);
   SmallBuffer<Arg> built(evs.size());
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
+  static const FnSpec* const type_row = registry::lookup("TYPE");
   for (std::size_t i = 0; i < evs.size(); ++i) {
     Ev& ev = evs[i];  // moved from below
+    // The type of a function value (a LAMBDA, or a function's name standing for one).
+    if (ev.is_lambda() && &spec == type_row) return Value::number(128);
     if (intersect && ev.is_ref() && spec.lifts(i)) ev = intersected(std::move(ev));
     if (resize && i == 0) {
       if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};

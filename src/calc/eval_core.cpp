@@ -298,7 +298,7 @@ Ev Evaluator::name(std::string_view text) {
     local = text.substr(bang + 1);
   }
   if (const DefinedName* dn = wb.name(local, for_sheet)) {
-    auto tree = parse_syntax(dn->formula, false);
+    auto tree = parse_name_formula(dn->formula);
     if (!tree) return Ev::error(CellError::Name);
     Expr expr = std::move(*tree);
     if (has_relative_refs(expr)) expr = shift_relative_wrapping(std::move(expr), row, col);
@@ -315,6 +315,9 @@ Ev Evaluator::name(std::string_view text) {
     if (!body) return Ev::error(CellError::Name);
     return Ev::ref(Area::of(t->sheet, *body));
   }
+  // A function's name with the files' "_xleta." before it stands for the function itself.
+  if (text.size() > 7 && iequals_ascii(text.substr(0, 7), "_xleta."))
+    if (LambdaPtr fn = eta(text)) return Ev::lambda(std::move(fn));
   return Ev::error(CellError::Name);
 }
 

@@ -15,6 +15,18 @@ const std::string* plain_name(const Expr& e) {
   return n ? &n->name : nullptr;
 }
 
+// A parameter of LAMBDA: a plain name, or an optional one written in brackets ("[b]"), which the
+// parser reads as a column of no table.
+const std::string* param_name(const Expr& e) {
+  if (const std::string* n = plain_name(e)) return n;
+  const auto* s = e.as<Expr::StructRef>();
+  if (!s || !s->ref) return nullptr;
+  const StructRef& r = *s->ref;
+  if (!r.table.empty() || !r.items.empty() || !r.first_column || r.last_column || r.first_column->empty())
+    return nullptr;
+  return &*r.first_column;
+}
+
 Value as_array_value(Value v) {
   if (v.is_array()) return v;
   return Value::array(Array::scalar(std::move(v)));
@@ -53,7 +65,7 @@ Ev Evaluator::lambda(ExprList args) {
   if (args.empty()) return Ev::error(CellError::Value);
   auto l = std::make_shared<Lambda>();
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    const std::string* n = plain_name(args[i]);
+    const std::string* n = param_name(args[i]);
     if (!n) return Ev::error(CellError::Value);
     std::string_view p = *n;
     while (!p.empty() && p.front() == '[') p.remove_prefix(1);
@@ -78,10 +90,33 @@ Ev Evaluator::isomitted(ExprList args) {
 
 LambdaPtr Evaluator::lambda_arg(const Expr& e) {
   Ev v = eval(e);
-  return v.is_lambda() ? v.lambda() : nullptr;
+  if (v.is_lambda()) return v.lambda();
+  // A function's own name stands for a LAMBDA that calls it, unless the name means something
+  // else here (a defined name, a LET or LAMBDA name).
+  const std::string* n = plain_name(e);
+  if (n && v.is_value() && v.value().is_error() && v.value().as_error() == CellError::Name) return eta(*n);
+  return nullptr;
 }
 
-Ev Evaluator::apply_lambda(const Lambda& l, ExprList args) {
+LambdaPtr Evaluator::fitted(const LambdaPtr& fn, std::size_t arity) {
+  if (!fn || fn->eta.empty()) return fn;
+  auto l = std::make_shared<Lambda>();
+  std::vector<Expr> args;
+  args.reserve(arity);
+  for (std::size_t i = 0; i < arity; ++i) {
+    // Parameter names no formula can write, so they never meet a name of the function's own.
+    std::string p = "\x01" + std::to_string(i);
+    args.push_back(Expr::name(p));
+    l->params.push_back(std::move(p));
+  }
+  l->body = std::make_shared<const Expr>(Expr::func(fn->eta, std::move(args)));
+  return l;
+}
+
+Ev Evaluator::apply_lambda(const Lambda& given, ExprList args) {
+  LambdaPtr fit;
+  if (!given.eta.empty()) fit = fitted(std::make_shared<Lambda>(given), args.size());
+  const Lambda& l = fit ? *fit : given;
   if (args.size() > l.params.size()) return Ev::error(CellError::Value);
   Scope bindings;
   bindings.reserve(l.params.size());
@@ -108,7 +143,7 @@ Ev Evaluator::call_lambda_values(const Lambda& l, Scope bindings) {
 
 Ev Evaluator::map(ExprList args) {
   if (args.size() < 2) return Ev::error(CellError::Value);
-  LambdaPtr fn = lambda_arg(args.back());
+  LambdaPtr fn = fitted(lambda_arg(args.back()), args.size() - 1);
   if (!fn) return Ev::error(CellError::Value);
   std::vector<Value> arrays;
   std::size_t rows = 1, cols = 1;
@@ -135,7 +170,7 @@ Ev Evaluator::reduce(ExprList args, bool scan) {
   if (args.size() != 3) return Ev::error(CellError::Value);
   Value acc = value(args[0]);
   Value arr = as_array_value(value(args[1]));
-  LambdaPtr fn = lambda_arg(args[2]);
+  LambdaPtr fn = fitted(lambda_arg(args[2]), 2);
   if (!fn || fn->params.size() != 2) return Ev::error(CellError::Value);
   const Array& a = arr.as_array();
   std::vector<Value> steps;
@@ -160,7 +195,7 @@ Ev Evaluator::makearray(ExprList args) {
   const double rows = std::trunc(*r), cols = std::trunc(*c);
   if (!(rows >= 1) || !(cols >= 1)) return Ev::error(CellError::Value);
   if (rows * cols > static_cast<double>(max_array_cells)) return Ev::error(CellError::Value);
-  LambdaPtr fn = lambda_arg(args[2]);
+  LambdaPtr fn = fitted(lambda_arg(args[2]), 2);
   if (!fn || fn->params.size() != 2) return Ev::error(CellError::Value);
   const auto nr = static_cast<std::size_t>(rows), nc = static_cast<std::size_t>(cols);
   std::vector<Value> out;
@@ -178,7 +213,7 @@ Ev Evaluator::makearray(ExprList args) {
 Ev Evaluator::by_line(ExprList args, bool by_col) {
   if (args.size() != 2) return Ev::error(CellError::Value);
   Value arr = as_array_value(value(args[0]));
-  LambdaPtr fn = lambda_arg(args[1]);
+  LambdaPtr fn = fitted(lambda_arg(args[1]), 1);
   if (!fn || fn->params.empty()) return Ev::error(CellError::Value);
   const Array& a = arr.as_array();
   const std::size_t lines = by_col ? a.cols() : a.rows();

@@ -86,8 +86,8 @@ Result<double, CellError> arith_number(const Value& v) {
 namespace {
 
 Value unary_scalar(const Value& v, UnaryOp op) {
-  if (v.is_error()) return v;
-  if (op == UnaryOp::Pos && v.is_text()) return v;
+  // A unary plus changes nothing: =+A1 shows TRUE, a text or an error just as A1 holds it.
+  if (op == UnaryOp::Pos || v.is_error()) return v;
   auto n = arith_number(v);
   if (!n) return Value::error(n.error());
   double x = *n;
@@ -109,17 +109,17 @@ Value map_unary(const Value& v, UnaryOp op) {
 }
 
 Value binary_scalar(BinaryOp op, const Value& a, const Value& b) {
-  if (a.is_error()) return a;
-  if (b.is_error()) return b;
   switch (op) {
     case BinaryOp::Add:
     case BinaryOp::Sub:
     case BinaryOp::Mul:
     case BinaryOp::Div:
     case BinaryOp::Pow: {
+      // The left operand is read as a number before the right one is looked at, so a text that
+      // is not a number on the left wins over an error on the right: "Liz"+(1/0) is #VALUE!.
       auto x = arith_number(a);
-      auto y = arith_number(b);
       if (!x) return Value::error(x.error());
+      auto y = arith_number(b);
       if (!y) return Value::error(y.error());
       switch (op) {
         case BinaryOp::Add: return finish_number(*x + *y);
@@ -134,6 +134,11 @@ Value binary_scalar(BinaryOp op, const Value& a, const Value& b) {
           return finish_number(std::pow(*x, *y));
       }
     }
+    default: break;
+  }
+  if (a.is_error()) return a;
+  if (b.is_error()) return b;
+  switch (op) {
     case BinaryOp::Concat: {
       auto s = a.to_text();
       if (!s) return Value::error(s.error());

@@ -128,12 +128,20 @@ class Evaluator {
   Ev lambda(ExprList args);
   Ev isomitted(ExprList args);
   LambdaPtr lambda_arg(const Expr& e);
+  // The LAMBDA a function's name stands for, when `name` (any letter case, a leading "_xleta."
+  // allowed) names a worksheet function; null otherwise.
+  static LambdaPtr eta(std::string_view name);
+  // A LAMBDA ready to be called with `arity` arguments: a function's name gets that many
+  // parameters passed on to it; any other LAMBDA is returned as it is.
+  static LambdaPtr fitted(const LambdaPtr& fn, std::size_t arity);
   Ev apply_lambda(const Lambda& l, ExprList args);
   Ev call_lambda_values(const Lambda& l, Scope bindings);
   Ev map(ExprList args);
   Ev reduce(ExprList args, bool scan);
   Ev makearray(ExprList args);
   Ev by_line(ExprList args, bool by_col);
+  // GROUPBY and PIVOTBY, whose function may be a LAMBDA (eval_grouped.cpp).
+  Ev grouped(ExprList args, bool pivot);
 
   // Reference functions (eval_refs.cpp).
   Ev row_or_col(ExprList args, bool is_col);
@@ -167,6 +175,8 @@ class Evaluator {
 
   // XLOOKUP's reference path (eval_xlookup.cpp).
   Ev xlookup(ExprList args);
+  // Each of several lookup values found in the lookup area L and answered from the return line R.
+  Ev xlookup_each(ExprList args, const Value& needles, const Area& L, const Area& R, bool vertical);
 
   // VLOOKUP and HLOOKUP, reading only the cells they use inside a loop of tables
   // (eval_lookup.cpp).

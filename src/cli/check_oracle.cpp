@@ -73,31 +73,25 @@ bool is_cube_function(std::string_view n) {
          n == "CUBESETCOUNT" || n == "CUBERANKEDMEMBER" || n == "CUBEKPIMEMBER";
 }
 
-// Whether the saved values of a formula came from something this check cannot reproduce: a cube
-// function, or, in a workbook saved by a Macintosh build (whose CHAR and CODE use that platform's
-// character set: its CHAR(128) is "Ä"), CHAR or CODE.
-bool reads_outside_source(const Expr& tree, bool macintosh) {
-  bool found = false;
-  tree.walk([&](const Expr& e) {
-    if (found) return;
-    if (const auto* f = e.as<Expr::Func>()) {
-      const std::string n = upper_ascii(f->name);
-      found = is_cube_function(n) || (macintosh && (n == "CHAR" || n == "CODE"));
+// A literal value, under signs and parentheses: no reference can come of it.
+bool is_constant(const Expr& e) {
+  const Expr* at = &e;
+  for (;;) {
+    switch (at->kind()) {
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Array: return true;
+      case Expr::Kind::Paren: at = at->as<Expr::Paren>()->inner.get(); break;
+      case Expr::Kind::Unary: {
+        const auto* u = at->as<Expr::Unary>();
+        if (u->op != UnaryOp::Neg && u->op != UnaryOp::Pos && u->op != UnaryOp::Percent) return false;
+        at = u->operand.get();
+        break;
+      }
+      default: return false;
     }
-  });
-  return found;
-}
-
-// Whether the package's extended properties name a Macintosh build of the saving application.
-bool saved_on_macintosh(const ZipReader& zip) {
-  auto app = read_zip_part(zip, "docProps/app.xml");
-  if (!app) return false;
-  const std::size_t open = app->find("<Application>");
-  if (open == std::string::npos) return false;
-  const std::size_t from = open + std::string_view("<Application>").size();
-  const std::size_t close = app->find('<', from);
-  if (close == std::string::npos) return false;
-  return std::string_view(*app).substr(from, close - from).find("Macintosh") != std::string_view::npos;
+  }
 }
 
 // A sheet written "[1]Sheet" names a sheet of another workbook: the file's value came from that
@@ -117,6 +111,34 @@ bool refers_to_other_book(const Expr& tree) {
     if (!r || found) return;
     if (const auto* one = std::get_if<SheetSel::Sheet>(&r->ref.sheet.v)) found = is_other_book(one->name);
     else if (const auto* span = std::get_if<SheetSel::Span>(&r->ref.sheet.v)) found = is_other_book(span->first);
+  });
+  return found;
+}
+
+// Whether the saved values of a formula came from something this check cannot reproduce:
+//  - a cube function, which reads a data connection;
+//  - in a workbook saved by a Macintosh build, a function computed by that platform's own
+//    rules: CHAR and CODE use its character set (its CHAR(128) is "Ä", CHAR(240) its Apple
+//    sign), and its East Asian text functions differ or are missing (PHONETIC is #N/A, JIS
+//    #NAME?);
+//  - in a workbook another program saved, a union of constants, which the application's formula
+//    language does not have: it is that program's own spelling (a locale's decimal comma,
+//    "(-4,3)" for -4.3), and the value it saved is its own reading of it.
+bool reads_outside_source(const Expr& tree, const Producer& producer) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* f = e.as<Expr::Func>()) {
+      const std::string n = upper_ascii(f->name);
+      if (is_cube_function(n)) found = true;
+      if (producer.macintosh)
+        for (std::string_view m : {"CHAR", "CODE", "PHONETIC", "JIS", "ASC", "DBCS"})
+          if (n == m) found = true;
+    }
+    if (producer.other_program) {
+      const auto* b = e.as<Expr::Binary>();
+      if (b && b->op == BinaryOp::Union) found = is_constant(*b->lhs) || is_constant(*b->rhs);
+    }
   });
   return found;
 }
@@ -228,10 +250,11 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   calc.recalc_all(copy);
 
   CalcReport& r = report.calc;
-  bool macintosh = false;
+  Producer producer;
   if (auto zip = open_zip(bytes)) {
-    r.staleCache = full_calc_on_load(*zip, zip_names(*zip));
-    macintosh = saved_on_macintosh(*zip);
+    const std::vector<std::string> names = zip_names(*zip);
+    r.staleCache = full_calc_on_load(*zip, names);
+    producer = producer_of(*zip, names);
   }
 
   const std::unordered_set<std::string> vnames = volatile_names(wb);
@@ -269,7 +292,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     wb.sheet(s).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       auto tree = c.formula->expr_arc();
-      if (tree && reads_outside_source(*tree, macintosh)) outside_cells.insert(CellKey{s, at});
+      if (tree && reads_outside_source(*tree, producer)) outside_cells.insert(CellKey{s, at});
     });
   }
   spread(outside_cells, [](const CellKey&) { return true; });

@@ -150,7 +150,10 @@ std::string resolve_target(std::string_view base, std::string_view target) {
   return out;
 }
 
-bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names) {
+namespace {
+
+// The main workbook part's name, as the package's root relationships give it.
+std::string main_part_name(const ZipReader& zip, std::span<const std::string> names) {
   std::string main_part = "xl/workbook.xml";
   if (const std::string* rels = find_by_key(names, "_rels/.rels")) {
     auto bytes = read_zip_part(zip, *rels);
@@ -167,11 +170,25 @@ bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names)
       }
     }
   }
-  const std::string* part = find_by_key(names, part_key(main_part));
-  if (!part) return false;
+  return main_part;
+}
+
+// The start and empty-element tags of a part found by its key, or none.
+std::optional<std::vector<XmlElement>> part_elements(const ZipReader& zip, std::span<const std::string> names,
+                                                    const std::string& key) {
+  const std::string* part = find_by_key(names, key);
+  if (!part) return std::nullopt;
   auto bytes = read_zip_part(zip, *part);
-  if (!bytes) return false;
+  if (!bytes) return std::nullopt;
   auto els = xml_elements(*bytes);
+  if (!els) return std::nullopt;
+  return std::move(*els);
+}
+
+}  // namespace
+
+bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names) {
+  auto els = part_elements(zip, names, part_key(main_part_name(zip, names)));
   if (!els) return false;
   for (const XmlElement& e : *els) {
     if (e.name != "calcPr") continue;
@@ -179,6 +196,30 @@ bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names)
     if (v && (lower_ascii(*v) == "true" || *v == "1")) return true;
   }
   return false;
+}
+
+Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
+  Producer out;
+  if (auto els = part_elements(zip, names, part_key(main_part_name(zip, names)))) {
+    for (const XmlElement& e : *els) {
+      if (e.name != "fileVersion") continue;
+      if (auto app = attr(e.attrs, "appName")) out.other_program = !app->empty() && lower_ascii(*app) != "xl";
+      break;
+    }
+  }
+  if (const std::string* app = find_by_key(names, "docprops/app.xml")) {
+    if (auto bytes = read_zip_part(zip, *app)) {
+      // The text of <Application>, whatever its namespace prefix.
+      const std::string_view text = *bytes;
+      const std::size_t tag = text.find("Application>");
+      if (tag != std::string_view::npos) {
+        const std::size_t from = tag + 12;
+        const std::string_view name = text.substr(from, text.find('<', from) - from);
+        out.macintosh = name.find("Macintosh") != std::string_view::npos;
+      }
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> zip_names(const ZipReader& zip) {

@@ -44,6 +44,17 @@ std::string resolve_target(std::string_view base, std::string_view target);
 // Whether the main workbook part's calcPr asks for a full recalculation on load.
 bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names);
 
+// What the package tells of the program that saved it (and so computed its cached values).
+struct Producer {
+  // The Macintosh edition of the application (docProps/app.xml names it), whose character set
+  // and East Asian text functions differ from the edition whose rules the engine follows.
+  bool macintosh = false;
+  // Another program altogether: the workbook part's fileVersion names an application other than
+  // the spreadsheet application's own "xl".
+  bool other_program = false;
+};
+Producer producer_of(const ZipReader& zip, std::span<const std::string> names);
+
 // The file entries among the first max_zip_names, in archive order; folders and entries whose
 // data cannot be located are left out.
 std::vector<std::string> zip_names(const ZipReader& zip);

@@ -18,6 +18,19 @@ class EngineCalc final : public CalcPort {
     calc_.cells_changed(wb, keys);
   }
   void rebuild(const Workbook& wb) override { calc_.rebuild(wb); }
+  // The graph and its indexes are copied whole; the pass room and a kept closure stay shared
+  // until either copy changes its graph.
+  std::unique_ptr<CalcPort> copy() const override {
+    auto out = std::make_unique<EngineCalc>();
+    out->calc_ = calc_;
+    return out;
+  }
+  void resync(const Workbook& wb, std::span<const ChangedCell> cells) override {
+    std::vector<calc::CellKey> keys;
+    keys.reserve(cells.size());
+    for (const ChangedCell& c : cells) keys.push_back(calc::CellKey{c.sheet, c.cell});
+    calc_.resync(wb, keys);
+  }
   const calc::Calc* engine_state() const override { return &calc_; }
 
  private:

@@ -33,6 +33,16 @@ class CalcPort {
   virtual void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) = 0;
   // Rebuilds the dependency graph from the workbook without computing any value.
   virtual void rebuild(const Workbook& wb) = 0;
+  // An independent copy of this state (graph, random stream, fixed time), for a trial that
+  // recalculates a copy of the workbook without touching the document's own state; null for a
+  // port that cannot copy itself.
+  virtual std::unique_ptr<CalcPort> copy() const { return nullptr; }
+  // Puts the graph's nodes of the cells back in step with the workbook (a formula cell gets its
+  // node, any other cell none), computing nothing. A port without a finer way rebuilds.
+  virtual void resync(const Workbook& wb, std::span<const ChangedCell> cells) {
+    (void)cells;
+    rebuild(wb);
+  }
   // The recalculation engine's state for read-only questions (precedents, dependents, the
   // circular cells of the last recalculation); null for a port without one.
   virtual const calc::Calc* engine_state() const { return nullptr; }

@@ -13,8 +13,10 @@
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
+#include "engine/cmd/solver/solver.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
+#include "engine/cmd/whatif/whatif.h"
 
 namespace quorvane {
 namespace {
@@ -34,10 +36,10 @@ constexpr CommandFamily families[] = {
     {"extra",     nullptr},
     {"draw",      cmd::draw::specs},
     {"spelling",  cmd::spelling::specs},
-    {"solver",    nullptr},
+    {"solver",    solver::specs},
     {"pivot",     nullptr},
     {"slicer",    nullptr},
-    {"whatif",    nullptr},
+    {"whatif",    whatif::specs},
     {"forecast",  nullptr},
     {"analysis",  cmd::analysis::specs},
     {"print",     cmd::print::specs},

@@ -519,6 +519,20 @@ Result<Expr, ParseError> parse_syntax(std::string_view text, bool other_conventi
   return Parser(text, other_convention).run();
 }
 
+Result<Expr, ParseError> parse_name_formula(std::string_view text) {
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  auto tree = parse_syntax(text, false);
+  if (tree || text.find(',') == std::string_view::npos) return tree;
+  std::string whole;
+  whole.reserve(text.size() + 2);
+  whole += '(';
+  whole += text;
+  whole += ')';
+  auto joined = parse_syntax(whole, false);
+  if (joined) return joined;
+  return tree;
+}
+
 std::string normalize_function_name(std::string_view name) {
   std::string up = ascii_upper(name);
   for (std::string_view prefix : {"_XLFN._XLWS.", "_XLFN.", "_XLWS.", "_XLUDF."}) {

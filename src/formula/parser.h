@@ -25,6 +25,10 @@ inline constexpr std::size_t max_arguments = 256;
 // into the text after that "=". other_convention selects the lexer's other convention.
 Result<Expr, ParseError> parse_syntax(std::string_view text, bool other_convention);
 inline Result<Expr, ParseError> parse(std::string_view text) { return parse_syntax(text, false); }
+// A defined name's formula, with or without a leading "=": as parse, except that references
+// joined by commas at the top level ("Sheet1!A1:B2,Sheet1!D1:E2") read as their union, in
+// parentheses, as the name stands for them.
+Result<Expr, ParseError> parse_name_formula(std::string_view text);
 
 // Upper-cases ASCII letters and drops one of the file prefixes "_XLFN._XLWS.", "_XLFN.",
 // "_XLWS.", "_XLUDF.".

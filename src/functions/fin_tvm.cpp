@@ -10,7 +10,10 @@ namespace quorvane::financial {
 namespace {
 
 constexpr int newton_steps = 200;
-constexpr int rate_steps = 20;
+// Newton's method from the guess moves a long loan's rate down by about (1 + r) / nper a step
+// while far from the root, so a 30-year monthly loan needs some 40 steps from 0.1; the cap only
+// bounds the work.
+constexpr int rate_steps = 1000;
 constexpr double rate_tolerance = 1e-7;
 constexpr int halvings = 200;
 constexpr double max_periods = 1e15;
@@ -230,10 +233,10 @@ FnResult rate(Args args) {
                guess = r.opt(5, 0.1);
   if (r.error()) return Err{*r.error()};
   if (nper <= 0) return Err{CellError::Num};
-  // Newton's method from the guess alone, as the application iterates: at most 20 steps, done
-  // when a step moves the rate by less than 1e-7. A rate at or below -100% has no growth
-  // factor, and a guess that does not lead to the root within the steps gives #NUM! even when
-  // another start would: RATE(10,-1200,2000) heads below -100% from 0.1.
+  // Newton's method from the guess alone, done when a step moves the rate by less than 1e-7.
+  // A rate at or below -100% has no growth factor, and a guess whose steps leave that range
+  // gives #NUM! even when another start would reach a root: RATE(10,-1200,2000) heads below
+  // -100% from 0.1, while a 360-period loan walks down to its rate from the same guess.
   double x = guess;
   for (int step = 0; step < rate_steps; ++step) {
     if (x <= -1) return Err{CellError::Num};

@@ -113,6 +113,9 @@ struct FnSpec {
   std::string_view signature;    // "AVERAGE(number1, [number2], ...)"
   std::string_view description;  // one sentence for the catalogue
   bool volatile_ = false;        // recalculated on every run
+  // Which error wins when several arguments hold one (functions/error_order.h); empty: the
+  // function's own reading order. Filled in once, by family, when the registry is built.
+  std::string_view errors;
 
   // True when a call with `count` arguments is allowed: below 256 and within the limits.
   bool accepts(std::size_t count) const {

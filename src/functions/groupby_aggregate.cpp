@@ -21,7 +21,7 @@ constexpr Named names[] = {
     {"PRODUCT", AggKind::Product}, {"MEDIAN", AggKind::Median}, {"STDEV", AggKind::Stdev},
     {"STDEV.S", AggKind::Stdev}, {"STDEVP", AggKind::StdevP},   {"STDEV.P", AggKind::StdevP},
     {"VAR", AggKind::Var},       {"VAR.S", AggKind::Var},       {"VARP", AggKind::VarP},
-    {"VAR.P", AggKind::VarP},
+    {"VAR.P", AggKind::VarP},    {"PERCENTOF", AggKind::PercentOf},
 };
 
 // SUBTOTAL's numbering: 1 to 11 (and 101 to 111) plus 12 for MEDIAN.
@@ -77,7 +77,15 @@ Result<AggKind, CellError> parse_agg(const Value& given) {
   }
 }
 
-Value aggregate(AggKind kind, std::span<const Value* const> cells) {
+Value aggregate(AggKind kind, std::span<const Value* const> cells, std::span<const Value* const> whole) {
+  if (kind == AggKind::PercentOf) {
+    const Value part = aggregate(AggKind::Sum, cells, {});
+    if (!part.is_number()) return part;
+    const Value all = aggregate(AggKind::Sum, whole, {});
+    if (!all.is_number()) return all;
+    if (all.as_number() == 0) return Value::error(CellError::Div0);
+    return number_result(part.as_number() / all.as_number());
+  }
   if (kind == AggKind::CountA) {
     const auto n = std::count_if(cells.begin(), cells.end(), [](const Value* c) { return c->kind() != Value::Kind::Empty; });
     return Value::number(static_cast<double>(n));
@@ -126,7 +134,8 @@ Value aggregate(AggKind kind, std::span<const Value* const> cells) {
     case AggKind::VarP:
       if (xs.empty()) return Value::error(CellError::Div0);
       return deviation(squared_deviations(xs) / n, kind == AggKind::StdevP);
-    case AggKind::CountA: break;
+    case AggKind::CountA:
+    case AggKind::PercentOf: break;
   }
   return Value::error(CellError::Value);
 }

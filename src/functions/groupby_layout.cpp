@@ -52,10 +52,27 @@ std::vector<const Value*> column_cells(const Array& values, std::span<const std:
   return out;
 }
 
-void append_aggregates(Row& row, const Array& values, std::span<const std::size_t> rows, AggKind kind) {
+// What summarises a group: an aggregation by kind, or the caller's summary.
+struct Agg {
+  AggKind kind = AggKind::Sum;
+  const Summary* summary = nullptr;
+  // Whether each group is measured against a whole (PERCENTOF and the caller's summaries).
+  bool measured() const { return summary || kind == AggKind::PercentOf; }
+};
+
+// One value per value column for the group's rows, each measured against `whole` rows.
+void append_aggregates(Row& row, const Array& values, std::span<const std::size_t> rows, const Agg& agg,
+                       std::span<const std::size_t> whole) {
   for (std::size_t j = 0; j < values.cols(); ++j) {
     const auto cells = column_cells(values, rows, j);
-    row.push_back(aggregate(kind, cells));
+    std::vector<const Value*> all;
+    if (agg.measured()) all = column_cells(values, whole, j);
+    if (agg.summary) {
+      Value v = (*agg.summary)(cells, all);
+      row.push_back(v.is_array() ? v.scalar() : std::move(v));
+    } else {
+      row.push_back(aggregate(agg.kind, cells, all));
+    }
   }
 }
 
@@ -69,11 +86,6 @@ Row total_head(std::size_t width) {
 std::int64_t key_sort(std::int64_t sort, std::size_t fields) {
   return static_cast<std::uint64_t>(std::llabs(sort)) <= fields ? sort : 0;
 }
-
-struct Common {
-  std::shared_ptr<const Array> values;
-  AggKind kind;
-};
 
 }  // namespace
 
@@ -111,15 +123,20 @@ std::vector<Key> distinct_keys(const std::vector<Key>& keys, std::int64_t sort) 
 
 namespace {
 
-FnResult groupby_body(Args args) {
+FnResult groupby_body(Args args, const Summary* summary) {
   for (std::size_t pos : {0, 1}) {
     const Value& v = util::value_at(args, pos);
     if (v.kind() == Value::Kind::Error) return Err{v.as_error()};
   }
   const auto fields = util::as_array(util::value_at(args, 0));
   const auto values = util::as_array(util::value_at(args, 1));
-  auto kind = parse_agg(util::value_at(args, 2));
-  if (!kind) return Err{kind.error()};
+  Agg agg;
+  agg.summary = summary;
+  if (!summary) {
+    auto kind = parse_agg(util::value_at(args, 2));
+    if (!kind) return Err{kind.error()};
+    agg.kind = *kind;
+  }
   auto header_code = dynamic::opt_count(args, 3);
   if (!header_code) return Err{header_code.error()};
   auto depth = dynamic::opt_count(args, 4);
@@ -147,7 +164,7 @@ FnResult groupby_body(Args args) {
   body.reserve(ordered.size());
   for (const Key& k : ordered) {
     Row row = k;
-    append_aggregates(row, *values, groups[key_text(k)], *kind);
+    append_aggregates(row, *values, groups[key_text(k)], agg, prep->rows);
     body.push_back(std::move(row));
   }
   const auto s = static_cast<std::size_t>(std::llabs(sort));
@@ -159,7 +176,7 @@ FnResult groupby_body(Args args) {
     });
   }
   Row total = total_head(r);
-  append_aggregates(total, *values, prep->rows, *kind);
+  append_aggregates(total, *values, prep->rows, agg, prep->rows);
 
   std::vector<Row> out;
   if (prep->show_headers) {
@@ -183,7 +200,20 @@ std::size_t sat_add(std::size_t a, std::size_t b) {
   return __builtin_add_overflow(a, b, &out) ? SIZE_MAX : out;
 }
 
-FnResult pivotby_body(Args args) {
+// What a PIVOTBY cell is measured against (`relative_to`): the rows of its column entry, of its
+// row, or all of them.
+enum class Relative : std::uint8_t { Column, Row, Grand };
+
+Relative relative_to(Args args) {
+  // Only summaries measured against a whole read it; a value it cannot use keeps the default.
+  auto r = dynamic::opt_count(args, 10);
+  if (!r || !*r) return Relative::Column;
+  if (**r == 1) return Relative::Row;
+  if (**r == 2) return Relative::Grand;
+  return Relative::Column;
+}
+
+FnResult pivotby_body(Args args, const Summary* summary) {
   for (std::size_t pos : {0, 1, 2}) {
     const Value& v = util::value_at(args, pos);
     if (v.kind() == Value::Kind::Error) return Err{v.as_error()};
@@ -191,8 +221,13 @@ FnResult pivotby_body(Args args) {
   const auto row_fields = util::as_array(util::value_at(args, 0));
   const auto col_fields = util::as_array(util::value_at(args, 1));
   const auto values = util::as_array(util::value_at(args, 2));
-  auto kind = parse_agg(util::value_at(args, 3));
-  if (!kind) return Err{kind.error()};
+  Agg agg;
+  agg.summary = summary;
+  if (!summary) {
+    auto kind = parse_agg(util::value_at(args, 3));
+    if (!kind) return Err{kind.error()};
+    agg.kind = *kind;
+  }
   std::optional<std::int64_t> opts[5];
   for (std::size_t i = 0; i < 5; ++i) {
     auto o = dynamic::opt_count(args, 4 + i);
@@ -274,6 +309,7 @@ FnResult pivotby_body(Args args) {
   }
 
   const std::vector<std::size_t> no_rows;
+  const Relative relative = agg.measured() ? relative_to(args) : Relative::Column;
   auto rows_of = [](const RowIndex& index, const std::string& text) -> const std::vector<std::size_t>* {
     auto it = index.find(text);
     return it == index.end() ? nullptr : &it->second;
@@ -305,9 +341,15 @@ FnResult pivotby_body(Args args) {
       }
       if (!contributing || contributing->empty()) {
         row.resize(row.size() + v);  // a pair that never occurs stays blank, not 0
-      } else {
-        append_aggregates(row, *values, *contributing, *kind);
+        continue;
       }
+      const std::vector<std::size_t>* whole = &prep->rows;
+      if (agg.measured()) {
+        if (relative == Relative::Column && e) whole = rows_of(by_col, col_key_texts[*e]);
+        if (relative == Relative::Row && row_key) whole = rows_of(by_row, row_text);
+        if (!whole) whole = &no_rows;
+      }
+      append_aggregates(row, *values, *contributing, agg, *whole);
     }
     return row;
   };
@@ -319,7 +361,9 @@ FnResult pivotby_body(Args args) {
 
 }  // namespace
 
-Value groupby_fn(Args args, Ctx&) { return util::finish(groupby_body(args)); }
-Value pivotby_fn(Args args, Ctx&) { return util::finish(pivotby_body(args)); }
+Value groupby_fn(Args args, Ctx&) { return util::finish(groupby_body(args, nullptr)); }
+Value pivotby_fn(Args args, Ctx&) { return util::finish(pivotby_body(args, nullptr)); }
+Value groupby_with(Args args, const Summary& summary) { return util::finish(groupby_body(args, &summary)); }
+Value pivotby_with(Args args, const Summary& summary) { return util::finish(pivotby_body(args, &summary)); }
 
 }  // namespace quorvane::groupby

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,11 +19,18 @@
 namespace quorvane::groupby {
 
 // ---- aggregations (groupby_aggregate.cpp) ----
-enum class AggKind : std::uint8_t { Sum, Average, Count, CountA, Max, Min, Product, Median, Stdev, StdevP, Var, VarP };
-// The aggregation a `function` argument names: a SUBTOTAL number or a function name.
+// PercentOf is the share of the group's sum in the sum of the whole it is measured against.
+enum class AggKind : std::uint8_t { Sum, Average, Count, CountA, Max, Min, Product, Median, Stdev, StdevP, Var, VarP, PercentOf };
+// The aggregation a `function` argument names: a SUBTOTAL number or a function name (the
+// evaluator hands a function given by its name over as that name).
 Result<AggKind, CellError> parse_agg(const Value& v);
-// One group's cells of one value column, in row order, to a number or an error value.
-Value aggregate(AggKind kind, std::span<const Value* const> cells);
+// One group's cells of one value column, in row order, to a number or an error value; `whole`
+// holds the cells the group is measured against (PercentOf only).
+Value aggregate(AggKind kind, std::span<const Value* const> cells, std::span<const Value* const> whole);
+
+// A summary of the caller's own (a LAMBDA): the group's cells, then the whole it is measured
+// against, to one value.
+using Summary = std::function<Value(std::span<const Value* const> group, std::span<const Value* const> whole)>;
 
 // ---- preparation (groupby_prepare.cpp) ----
 using Key = std::vector<Value>;
@@ -49,6 +57,9 @@ std::vector<Key> distinct_keys(const std::vector<Key>& keys, std::int64_t sort);
 // ---- the two functions ----
 Value groupby_fn(Args args, Ctx& ctx);
 Value pivotby_fn(Args args, Ctx& ctx);
+// The same with the caller's summary in place of the `function` argument, which is not read.
+Value groupby_with(Args args, const Summary& summary);
+Value pivotby_with(Args args, const Summary& summary);
 
 inline constexpr FnSpec groupby_row{
     "GROUPBY", 3, 8, lift_none, Category::Lookup, groupby_fn,

@@ -251,11 +251,11 @@ Result<std::vector<bool>, CellError> logicals(Args args) {
       case Value::Kind::Empty:
       case Value::Kind::Text: {
         if (a.by_ref) break;
-        // An empty text given directly counts as nothing, like an empty cell: saved files show
-        // OR("",TRUE) as TRUE, while OR("") alone, with no logical value left, is #VALUE!.
-        if (v.is_text() && v.as_text().empty()) break;
+        // A text given directly counts only when it spells TRUE or FALSE; any other is passed
+        // over like a text in a range: saved files show AND(TRUE,"0") and OR("",TRUE) as TRUE,
+        // while OR("0") alone, with no logical value left, is #VALUE!.
         auto b = v.to_bool();
-        if (!b) return Err{CellError::Value};
+        if (!b) break;
         out.push_back(*b);
         break;
       }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "functions/error_order.h"
 #include "functions/util.h"
 
 namespace quorvane {
@@ -14,8 +15,19 @@ Value call(const FnSpec& spec, Args args, Ctx& ctx) {
 
 namespace lift {
 
+namespace {
+
+// One run of the implementation, after the errors its row reads ahead of everything else.
+Value run(const FnSpec& spec, Args args, Ctx& ctx) {
+  if (!spec.errors.empty())
+    if (auto e = errors::ahead(spec.errors, args)) return Value::error(*e);
+  return spec.func(args, ctx);
+}
+
+}  // namespace
+
 Value call_lifted(const FnSpec& spec, Args args, Ctx& ctx) {
-  if (args.empty() || spec.lift.empty()) return spec.func(args, ctx);
+  if (args.empty() || spec.lift.empty()) return run(spec, args, ctx);
 
   std::vector<std::size_t> lifted;
   std::size_t rows = 0, cols = 0;
@@ -26,7 +38,7 @@ Value call_lifted(const FnSpec& spec, Args args, Ctx& ctx) {
     if (a.rows() > rows) rows = a.rows();
     if (a.cols() > cols) cols = a.cols();
   }
-  if (lifted.empty()) return spec.func(args, ctx);
+  if (lifted.empty()) return run(spec, args, ctx);
   // Checked before anything runs, so a huge request costs nothing.
   if (rows != 0 && cols > util::max_array_cells / rows) return Value::error(CellError::Num);
 
@@ -47,7 +59,7 @@ Value call_lifted(const FnSpec& spec, Args args, Ctx& ctx) {
           work[i].value = a.at(ri, ci).scalar();
         }
       }
-      Value v = spec.func(work, ctx);
+      Value v = run(spec, work, ctx);
       results.push_back(v.is_array() ? v.scalar() : std::move(v));
     }
   }

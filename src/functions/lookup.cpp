@@ -41,6 +41,14 @@ Result<Value, CellError> lookup_value(Args args) {
   return v;
 }
 
+// XMATCH and XLOOKUP keep an omitted lookup value as a blank, which lies after every value: the
+// next smaller item is the largest of all and there is no next larger one. An empty cell given
+// by reference still looks for 0.
+Result<Value, CellError> x_lookup_value(Args args) {
+  if (!args.empty() && !args[0].by_ref && args[0].value.is_empty()) return Value();
+  return lookup_value(args);
+}
+
 Value zero_if_empty(const Value& v) { return v.is_empty() ? Value::number(0) : v; }
 
 std::vector<Value> row_of(const Array& a, std::size_t r) {
@@ -97,16 +105,15 @@ FnResult match_fn(Args args) {
   if (!is_vector(*arr)) return Err{CellError::NA};
   auto type = util::opt_num(args, 2, 1);
   if (!type) return Err{type.error()};
-  // A wildcard pattern finds its first matching item whatever the match type, as saved
-  // workbooks show; only when nothing matches does an approximate type search by order.
-  const bool pattern = x->is_text() && criteria::has_wildcards(x->as_text());
+  // A wildcard pattern counts under exact matching only; the approximate types compare the
+  // pattern's text like any other text.
   std::optional<std::size_t> pos;
-  if (*type == 0 || pattern) {
-    // The shared index gives up on wildcard patterns, so it serves both cases.
+  if (*type == 0) {
     auto indexed = math::indexed_exact_find(arr, 0, arr->data().size(), 1, *x);
     pos = indexed ? *indexed : find_exact(*x, arr->data());
+  } else {
+    pos = bsearch_last(*x, arr->data(), *type < 0 ? Order::Descending : Order::Ascending);
   }
-  if (*type != 0 && !pos) pos = bsearch_last(*x, arr->data(), *type < 0 ? Order::Descending : Order::Ascending);
   if (!pos) return Err{CellError::NA};
   return Value::number(static_cast<double>(*pos + 1));
 }
@@ -119,7 +126,7 @@ Result<std::int64_t, CellError> mode(Args args, std::size_t pos, std::int64_t de
 
 // xsearch, through the shared index for an exact match searched from either end.
 XFound indexed_xsearch(const Value& x, const std::shared_ptr<const Array>& items, std::int64_t m, std::int64_t s) {
-  if ((m == 0 || m == 2) && (s == 1 || s == -1)) {
+  if ((m == 0 || m == 2) && (s == 1 || s == -1) && !x.is_empty()) {
     // The index gives up on wildcard patterns, so it serves both modes.
     if (auto indexed = math::indexed_exact_find(items, 0, items->data().size(), 1, x, s == -1))
       return *indexed ? XFound{XFound::Kind::Found, **indexed} : XFound{XFound::Kind::NotFound, 0};
@@ -128,7 +135,7 @@ XFound indexed_xsearch(const Value& x, const std::shared_ptr<const Array>& items
 }
 
 FnResult xmatch(Args args) {
-  auto x = lookup_value(args);
+  auto x = x_lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
   if (second.is_error()) return Err{second.as_error()};
@@ -145,7 +152,7 @@ FnResult xmatch(Args args) {
 }
 
 FnResult xlookup(Args args) {
-  auto x = lookup_value(args);
+  auto x = x_lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
   if (second.is_error()) return Err{second.as_error()};
@@ -190,15 +197,21 @@ FnResult xlookup(Args args) {
 
 // Closest candidate of the approximate linear pass of xsearch.
 std::optional<std::size_t> closest(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
-  if (!searchable_kind(x)) return std::nullopt;
+  // A blank (an omitted lookup value) lies after every value: every number, text and logical
+  // is smaller than it and nothing is larger.
+  const bool blank = x.is_empty();
+  if (!blank && !searchable_kind(x)) return std::nullopt;
+  if (blank && m == 1) return std::nullopt;
   std::optional<std::size_t> best;
   const std::size_t n = items.size();
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = s == 1 ? k : n - 1 - k;
     const Value& item = items[i];
-    if (item.kind() != x.kind()) continue;
-    const auto ord = compare(item, x);
-    if (m == -1 ? !(ord < 0) : !(ord > 0)) continue;
+    if (blank ? !searchable_kind(item) : item.kind() != x.kind()) continue;
+    if (!blank) {
+      const auto ord = compare(item, x);
+      if (m == -1 ? !(ord < 0) : !(ord > 0)) continue;
+    }
     if (!best) {
       best = i;
       continue;
@@ -247,18 +260,18 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
   std::optional<std::size_t> remembered;
   while (true) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    // Probe the nearest item of x's kind at or before mid, but after lo (or lo itself).
+    // Probe the nearest item of x's kind at or after mid, up to hi: over mixed data the halving
+    // then ends where the desktop application's does (MATCH(TRUE,{TRUE,4.1,FALSE,1.1}) is 3).
     std::optional<std::size_t> j;
-    for (std::size_t k = mid; k > lo; --k) {
+    for (std::size_t k = mid; k <= hi; ++k) {
       if (same_kind(k)) {
         j = k;
         break;
       }
     }
-    if (!j && same_kind(lo)) j = lo;
     if (!j) {
-      if (mid >= hi) break;
-      lo = mid + 1;
+      if (mid <= lo) break;
+      hi = mid - 1;
       continue;
     }
     const auto ord = compare(items[*j], x);
@@ -270,12 +283,11 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
     const bool wanted = order == Order::Ascending ? ord < 0 : ord > 0;
     if (wanted) {
       remembered = *j;
-      lo = mid + 1;
+      lo = *j + 1;
       if (lo > hi) break;
     } else {
-      if (*j == 0) break;
-      hi = *j - 1;
-      if (lo > hi) break;
+      if (mid <= lo) break;
+      hi = mid - 1;
     }
   }
   return remembered;
@@ -300,16 +312,57 @@ std::weak_ordering binary_order(const Value& item, const Value& x, Order order) 
 
 namespace {
 
-template <class Pred>
-std::size_t partition_point(std::span<const Value> items, Pred pred) {
-  if (items.empty()) return 0;
-  std::size_t base = 0, size = items.size();
-  while (size > 1) {
-    const std::size_t half = size / 2;
-    if (pred(items[base + half])) base += half;
-    size -= half;
+// The binary modes probe only the items they can order against x: those of x's kind, and
+// empty items, which lie after every value. Items of the other kinds are stepped over, so a
+// number is never ordered against a logical (XLOOKUP(4.1,{TRUE,4.1,FALSE,1.1},…,1,2) finds 4.1).
+// A blank x (an omitted lookup value) orders every item but an empty one before itself.
+bool probed(const Value& item, const Value& x) {
+  if (item.is_empty()) return true;
+  if (x.is_empty()) return searchable_kind(item);
+  return item.kind() == x.kind();
+}
+
+enum class Side : std::uint8_t { Before, UpTo };
+
+// Where x would stand among the probed items: the first position from which no probed item lies
+// before x (Side::Before) or at or before x (Side::UpTo) in the search order. Halves the range
+// like a sorted search; a probe that lands on another kind moves down to the nearest probed item
+// not below the range's start, and a range without one is passed over.
+std::size_t kind_partition(Line items, const Value& x, Order order, Side side) {
+  const auto ahead = [&](const Value& item) {
+    if (item.is_empty()) return false;
+    if (x.is_empty()) return true;
+    const auto ord = binary_order(item, x, order);
+    return side == Side::Before ? ord < 0 : ord <= 0;
+  };
+  std::size_t lo = 0, hi = items.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t j = mid;
+    while (j > lo && !probed(items[j], x)) --j;
+    if (!probed(items[j], x)) {
+      lo = mid + 1;
+    } else if (ahead(items[j])) {
+      lo = mid + 1;
+    } else {
+      hi = j;
+    }
   }
-  return base + (pred(items[base]) ? 1 : 0);
+  return lo;
+}
+
+// The first probed item at or after p, and the last one before p.
+std::optional<std::size_t> next_probed(Line items, const Value& x, std::size_t p) {
+  for (; p < items.size(); ++p)
+    if (probed(items[p], x)) return p;
+  return std::nullopt;
+}
+std::optional<std::size_t> last_probed(Line items, const Value& x, std::size_t p) {
+  while (p > 0) {
+    --p;
+    if (probed(items[p], x)) return p;
+  }
+  return std::nullopt;
 }
 
 constexpr std::int64_t regex_mode = 3;
@@ -343,11 +396,11 @@ XFound regex_search(const Value& x, std::span<const Value> items, std::int64_t s
 }  // namespace
 
 std::size_t bsearch_upto(std::span<const Value> items, const Value& x, Order order) {
-  return partition_point(items, [&](const Value& v) { return binary_order(v, x, order) <= 0; });
+  return kind_partition(whole(items), x, order, Side::UpTo);
 }
 
 std::size_t bsearch_first(std::span<const Value> items, const Value& x, Order order) {
-  return partition_point(items, [&](const Value& v) { return binary_order(v, x, order) < 0; });
+  return kind_partition(whole(items), x, order, Side::Before);
 }
 
 XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
@@ -365,69 +418,55 @@ XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std
     return best ? found(*best) : not_found();
   }
   const Order order = s == 2 ? Order::Ascending : Order::Descending;
+  const Line line = whole(items);
   if (m == 0 || m == 2) {
-    const std::size_t p = bsearch_first(items, x, order);
-    if (p < n && !items[p].is_empty() && compare(items[p], x) == 0) return found(p);
+    const auto p = next_probed(line, x, kind_partition(line, x, order, Side::Before));
+    if (p && criteria::lookup_equal(x, items[*p], Wildcards::Off)) return found(*p);
     return not_found();
   }
   // Ascending: the next smaller item lies before the partition, the next larger at it;
   // descending reverses the two.
   const bool before_partition = (m == -1) == (order == Order::Ascending);
   if (before_partition) {
-    const std::size_t p = bsearch_upto(items, x, order);
-    return p > 0 ? found(p - 1) : not_found();
+    const auto p = last_probed(line, x, kind_partition(line, x, order, Side::UpTo));
+    return p && !items[*p].is_empty() ? found(*p) : not_found();
   }
-  const std::size_t p = bsearch_first(items, x, order);
-  return p < n ? found(p) : not_found();
+  const auto p = next_probed(line, x, kind_partition(line, x, order, Side::Before));
+  return p && !items[*p].is_empty() ? found(*p) : not_found();
 }
 
 namespace {
 
-// The row or column index of VLOOKUP and HLOOKUP. Saved workbooks show that an index cell the
-// function cannot read names no column at all: an error value, or a text that is not a whole
-// number ("abc", "0.9", "29.9e-1", "TRUE"), gives #REF! rather than its own error. A value
-// written into the formula keeps the ordinary number reading.
+// The row or column index of VLOOKUP and HLOOKUP. An index cell the function cannot read as a
+// number names no column at all: an error value, or a text that does not read as a number
+// ("abc", "TRUE"), gives #REF! rather than its own error. A text that reads as a number ("2",
+// "0.9", "29.9e-1") is that number. A value written into the formula keeps the ordinary reading.
 Result<double, CellError> column_index(Args args) {
   if (args.size() < 3 || !args[2].by_ref) return util::num(args, 2);
   const Value v = args[2].value.scalar();
   if (v.is_error()) return Err{CellError::Ref};
-  if (v.is_text()) {
-    const std::string_view t = trim(v.as_text());
-    if (t.empty() || t.size() > 15 || t.find_first_not_of("0123456789") != std::string_view::npos) {
-      return Err{CellError::Ref};
-    }
-    return std::stod(std::string(t));
-  }
-  return v.to_number();
-}
-
-// The search kind, read before the index (its error wins over a bad index). A text in a cell is
-// refused even when it spells TRUE or FALSE: the saved workbooks give #VALUE! for "false".
-Result<bool, CellError> search_kind(Args args) {
-  if (args.size() > 3 && args[3].by_ref && args[3].value.scalar().is_text()) return Err{CellError::Value};
-  return util::opt_bool(args, 3, true);
+  auto n = v.to_number();
+  if (!n) return Err{CellError::Ref};
+  return *n;
 }
 
 }  // namespace
 
+// In order: the lookup value, the table, the search kind, the index's reading, then the search;
+// only a key that is found has its index judged, so an index of 0 or past the table with a key
+// that is not there gives #N/A.
 Result<Value, CellError> vh_lookup(Args args, Direction dir) {
   auto x = lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
   if (second.is_error()) return Err{second.as_error()};
   auto table = util::as_array(second);
-  auto approximate = search_kind(args);
+  auto approximate = util::opt_bool(args, 3, true);
   if (!approximate) return Err{approximate.error()};
   auto index = column_index(args);
   if (!index) return Err{index.error()};
-  if (*index < 1) return Err{CellError::Value};
-  const double idx = std::trunc(*index);
 
   const bool vertical = dir == Direction::Vertical;
-  const std::size_t extent = vertical ? table->cols() : table->rows();
-  if (idx - 1 >= static_cast<double>(extent)) return Err{CellError::Ref};
-  const auto offset = static_cast<std::size_t>(idx) - 1;
-
   const Line searched = vertical ? first_column(*table) : first_row(*table);
   std::optional<std::size_t> pos;
   if (*approximate) {
@@ -437,6 +476,12 @@ Result<Value, CellError> vh_lookup(Args args, Direction dir) {
     pos = indexed ? *indexed : find_exact_in(*x, searched);
   }
   if (!pos) return Err{CellError::NA};
+
+  if (!(*index >= 1)) return Err{CellError::Value};
+  const double idx = std::trunc(*index);
+  const std::size_t extent = vertical ? table->cols() : table->rows();
+  if (idx - 1 >= static_cast<double>(extent)) return Err{CellError::Ref};
+  const auto offset = static_cast<std::size_t>(idx) - 1;
   return zero_if_empty(vertical ? table->at(*pos, offset) : table->at(offset, *pos));
 }
 

@@ -11,6 +11,7 @@
 #include "functions/date_shared.h"
 #include "functions/dyn_shared.h"
 #include "functions/eng_shared.h"
+#include "functions/error_order.h"
 #include "functions/ets_shared.h"
 #include "functions/fin_shared.h"
 #include "functions/info.h"
@@ -66,6 +67,7 @@ Registry build() {
     auto rows = b();
     r.rows.insert(r.rows.end(), rows.begin(), rows.end());
   }
+  for (FnSpec& row : r.rows) row.errors = errors::rule_of(row.name);
   r.index.reserve(r.rows.size());
   // A repeated name keeps its first position.
   for (std::size_t i = 0; i < r.rows.size(); ++i) r.index.try_emplace(r.rows[i].name, i);

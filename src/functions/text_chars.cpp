@@ -212,10 +212,19 @@ Value exact(Args args, Ctx&) {
   return Value::boolean(*a == *b);
 }
 
+Value t_one(const Value& v) { return v.is_text() || v.is_error() ? v : Value::text(""); }
+
+// A reference reads its first cell, as the desktop application does (=T(A1:C1) with A1 empty is
+// ""); an array written in the formula or computed runs element by element.
 Value t(Args args, Ctx&) {
-  Value v = util::value_at(args, 0).scalar();
-  if (v.is_text() || v.is_error()) return v;
-  return Value::text("");
+  const Value& v = util::value_at(args, 0);
+  const bool by_ref = !args.empty() && args[0].by_ref;
+  if (!v.is_array() || by_ref) return t_one(v.scalar());
+  const Array& a = v.as_array();
+  std::vector<Value> out;
+  out.reserve(a.data().size());
+  for (const Value& e : a.data()) out.push_back(t_one(e.scalar()));
+  return util::finish(util::array_val(a.rows(), a.cols(), std::move(out)));
 }
 
 Value char_fn(Args args, Ctx&) {

@@ -42,7 +42,7 @@ constexpr FnSpec rows[] = {
     {"FIXED",        1,  3,        lift_all,  cat, fixed,        "FIXED(number, [decimals], [no_commas])", "Rounds a number and formats it as text with fixed decimals and optional thousands separators."},
     {"DOLLAR",       1,  2,        lift_all,  cat, dollar,       "DOLLAR(number, [decimals])", "Formats a number as currency text."},
     {"BAHTTEXT",     1,  1,        lift_all,  cat, bahttext,     "BAHTTEXT(number)", "Spells out a number in Thai words with Baht."},
-    {"T",            1,  1,        lift_all,  cat, t,            "T(value)", "Returns the value if it is text, otherwise empty text."},
+    {"T",            1,  1,        lift_none, cat, t,            "T(value)", "Returns the value if it is text, otherwise empty text."},
     {"TEXTBEFORE",   2,  6,        "101110",  cat, textbefore,   "TEXTBEFORE(text, delimiter, [instance_num], [match_mode], [match_end], [if_not_found])", "Returns the text that comes before a delimiter."},
     {"TEXTAFTER",    2,  6,        "101110",  cat, textafter,    "TEXTAFTER(text, delimiter, [instance_num], [match_mode], [match_end], [if_not_found])", "Returns the text that comes after a delimiter."},
     {"TEXTSPLIT",    2,  6,        "100110",  cat, textsplit,    "TEXTSPLIT(text, col_delimiter, [row_delimiter], [ignore_empty], [match_mode], [pad_with])", "Splits text into a grid of columns and rows at the given delimiters."},

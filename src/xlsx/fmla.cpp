@@ -10,6 +10,45 @@ namespace fmla {
 namespace {
 
 constexpr std::string_view param_prefix = "_xlpm.";
+// Files write an optional LAMBDA parameter ("[b]" in the formula bar) as "_xlop.b" where it is
+// declared; its uses are ordinary parameters, "_xlpm.b".
+constexpr std::string_view optional_prefix = "_xlop.";
+
+// The name of an optional parameter written in brackets, which the parser reads as a column of
+// no table.
+const std::string* optional_param(const Expr& e) {
+  const auto* s = e.as<Expr::StructRef>();
+  if (!s || !s->ref) return nullptr;
+  const StructRef& r = *s->ref;
+  if (!r.table.empty() || !r.items.empty() || !r.first_column || r.last_column || r.first_column->empty())
+    return nullptr;
+  return &*r.first_column;
+}
+
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && iequals_ascii(text.substr(0, prefix.size()), prefix);
+}
+
+// Files mark a function's name given where a function is taken (BYROW(r,SUM)) as
+// "_xleta.SUM". Only those positions are converted: elsewhere the prefix stays in the model's
+// text as the file wrote it, and a bare name stays a name.
+constexpr std::string_view eta_prefix = "_xleta.";
+
+// The argument that takes a function, by the model's name of the call.
+std::optional<std::size_t> function_position(std::string_view fn, std::size_t count) {
+  if (fn == "MAP") return count == 0 ? std::nullopt : std::optional<std::size_t>(count - 1);
+  if (fn == "REDUCE" || fn == "SCAN" || fn == "MAKEARRAY" || fn == "GROUPBY") return 2;
+  if (fn == "BYROW" || fn == "BYCOL") return 1;
+  if (fn == "PIVOTBY") return 3;
+  return std::nullopt;
+}
+
+// The name node in the function position of a call, if there is one.
+Expr::Name* function_argument(Expr::Func& f) {
+  const auto at = function_position(f.name, f.args.size());
+  if (!at || *at >= f.args.size()) return nullptr;
+  return f.args[*at].as_mut<Expr::Name>();
+}
 
 bool in_scope(const std::vector<std::string>& scope, std::string_view name) {
   for (const auto& s : scope)
@@ -25,6 +64,10 @@ std::string_view drop_equals(std::string_view text) {
 // The node rule of writing: prefixed function names, and calls for "@", "#" and trims.
 Expr node_to_file(Expr e) {
   if (auto* f = e.as_mut<Expr::Func>()) {
+    // LET and LAMBDA names were given "_xlpm." before this rule runs, so a bare name left in a
+    // function position that names a function stands for it.
+    if (auto* n = function_argument(*f); n && !starts_with_ascii_ci(n->name, "_xl") && tables::is_function_name(n->name))
+      n->name = std::string(eta_prefix) + ascii_upper(n->name);
     if (auto name = tables::file_function_name(f->name)) f->name = std::move(*name);
     return e;
   }
@@ -112,6 +155,17 @@ Expr prefix_params(Expr expr, const std::vector<std::string>& outer) {
         std::optional<std::string> pending;  // a LET name waiting for its value
         for (std::size_t i = 0; i < f.args.size(); ++i) {
           Expr& a = f.args[i];
+          if (!let && i < last) {
+            if (const std::string* opt = optional_param(a)) {
+              std::string plain = *opt;
+              a = Expr::name(std::string(optional_prefix) + plain);
+              auto grown = scopes[current];
+              grown.push_back(std::move(plain));
+              scopes.push_back(std::move(grown));
+              current = scopes.size() - 1;
+              continue;
+            }
+          }
           const bool decl = a.kind() == Expr::Kind::Name && i < last && (!let || i % 2 == 0);
           if (decl) {
             auto& n = a.as_mut<Expr::Name>()->name;
@@ -205,9 +259,17 @@ std::string from_file(std::string_view text) {
   if (!tree) return std::string(text);
   return print(std::move(*tree).map([](Expr e) {
     if (auto* n = e.as_mut<Expr::Name>()) {
+      if (starts_with_ascii_ci(n->name, optional_prefix) && n->name.size() > optional_prefix.size()) {
+        StructRef opt;
+        opt.first_column = n->name.substr(optional_prefix.size());
+        return Expr::struct_ref(std::move(opt));
+      }
       n->name = strip_param_prefix(n->name);
     } else if (auto* f = e.as_mut<Expr::Func>()) {
       f->name = strip_param_prefix(f->name);
+      if (auto* n = function_argument(*f); n && starts_with_ascii_ci(n->name, eta_prefix) &&
+                                          n->name.size() > eta_prefix.size())
+        n->name.erase(0, eta_prefix.size());
     }
     return e;
   }));

@@ -44,5 +44,9 @@ namespace tables {
 // when the function needs no prefix.
 std::optional<std::string> file_function_name(std::string_view name);
 
+// Whether a name (any ASCII letter case) is a worksheet function's, as files know them: the
+// legacy table, the prefixed list and the functions named by their text.
+bool is_function_name(std::string_view name);
+
 }  // namespace tables
 }  // namespace quorvane

@@ -188,6 +188,62 @@ TEST(CheckOracle, ReferencesIntoOtherWorkbooksHaveNoOracle) {
   EXPECT_EQ(r.calc.mismatched, 1u);  // F1: "[x]" names no workbook
 }
 
+// The package of `workbook_package` with a docProps/app.xml naming the application that saved it.
+std::string saved_by(const std::string& application, const std::string& sheet_data) {
+  test::Parts p = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.insert(p.begin(), {"[Content_Types].xml", testing::content_types});
+  p.emplace_back("xl/worksheets/sheet1.xml", test::sheet_xml(sheet_data));
+  p.emplace_back("docProps/app.xml", "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                     "extended-properties\"><Application>" + application +
+                                         "</Application><AppVersion>14.0300</AppVersion></Properties>");
+  return test::zip_parts(p);
+}
+
+// Values the producer computed by other rules have no oracle, with everything downstream: the
+// Macintosh edition's character codes and East Asian text functions, and another program's own
+// spelling of a number as a union of constants ("(-4,3)" for -4.3 in a decimal-comma locale).
+TEST(CheckOracle, ValuesComputedByOtherRulesHaveNoOracle) {
+  const std::string mac_cells =
+      row(fcell("A1", "CODE(\"x\")", "120") + fcell("B1", "CHAR(240)", "0") + fcell("C1", "B1&\"!\"", "0") +
+          "<c r=\"D1\" t=\"e\"><f>PHONETIC(\"a\")</f><v>#N/A</v></c>" +
+          "<c r=\"E1\" t=\"e\"><f>JIS(\"\")</f><v>#NAME?</v></c>" + fcell("F1", "LEN(\"abc\")", "3"));
+  struct Case {
+    const char* application;
+    u64 no_oracle, checked, mismatched;
+  } cases[] = {
+      {"Microsoft Macintosh Excel", 5, 1, 0},
+      {"Microsoft Excel", 0, 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.application);
+    FileReport r = run(saved_by(c.application, mac_cells));
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.calc.noOracle, c.no_oracle);
+    EXPECT_EQ(r.calc.checked, c.checked);
+    EXPECT_EQ(r.calc.mismatched, c.mismatched);
+  }
+
+  const std::string union_cells = row(fcell("A1", "1", "1") + fcell("B1", "A1-(-4,3)", "5.3") +
+                                      fcell("C1", "B1*2", "10.6") + fcell("D1", "SUM((A1,A1))", "2") +
+                                      fcell("E1", "A1-(-4.3)", "5.3"));
+  struct Producer {
+    const char* file_version;
+    u64 no_oracle, mismatched;
+  } producers[] = {
+      {"<fileVersion appName=\"Calc\"/>", 2, 0},  // B1 and C1
+      {"<fileVersion appName=\"xl\" lastEdited=\"7\"/>", 0, 2},
+      {"", 0, 2},
+  };
+  for (const Producer& p : producers) {
+    SCOPED_TRACE(p.file_version);
+    FileReport r = run(workbook_package(union_cells, p.file_version));
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.calc.noOracle, p.no_oracle);
+    EXPECT_EQ(r.calc.mismatched, p.mismatched);
+  }
+}
+
 // Cube functions read a data connection, and a Macintosh build computes CHAR and CODE in its own
 // character set: their saved values, and those of the cells that read them, have no oracle here.
 TEST(CheckOracle, CubeAndMacintoshCharactersHaveNoOracle) {

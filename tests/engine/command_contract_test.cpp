@@ -66,12 +66,27 @@ Session fresh() {
   return s;
 }
 
+// Commands that a blank workbook meets with a plain refusal of its own, whatever the parameters:
+// the refusal is the one named here, word for word.
+struct BlankRefusal {
+  std::string_view id;
+  std::string_view message;
+};
+constexpr BlankRefusal blank_refusals[] = {
+    {"data.scenarioSummary", "There are no scenarios on this sheet."},
+};
+
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes
-// before any parameter is read.
+// before any parameter is read, or the command's refusal of a blank workbook.
 void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
   if (r) return;
   const EngineError& e = r.error();
   if (e.kind == EngineError::Kind::Unavailable) return;
+  for (const BlankRefusal& b : blank_refusals)
+    if (b.id == id && e.kind == EngineError::Kind::Message) {
+      EXPECT_EQ(e.text(), b.message);
+      return;
+    }
   EXPECT_EQ(e.kind, EngineError::Kind::InvalidParams) << e.text();
   EXPECT_EQ(e.first, id) << e.text();
   EXPECT_TRUE(e.text().starts_with("invalid parameters for `" + std::string(id) + "`: ")) << e.text();

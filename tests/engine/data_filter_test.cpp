@@ -219,8 +219,7 @@ TEST(DataRows, FixedOrder) {
                                               "data.filterBy",      "data.clearFilter",    "data.reapply",
                                               "data.removeDuplicates", "data.textToColumns", "data.validation",    "data.validate",       "data.circleInvalid",
                                               "data.group",         "data.ungroup",        "data.hideDetail",
-                                              "data.showDetail",    "data.showLevels",     "data.subtotal",       "data.flashFill",
-                                              "data.advancedFilter", "data.consolidate"};
+                                              "data.showDetail",    "data.showLevels",     "data.subtotal",       "data.flashFill"};
   EXPECT_EQ(ids, want);
   EXPECT_EQ(find_command("data.filter")->shortcut, "Ctrl+Shift+L");
   EXPECT_TRUE(find_command("data.filterBy")->menu.list().empty());

@@ -158,7 +158,8 @@ TEST(FinCashFlows, NetPresentValues) {
 TEST(FinCashFlows, InternalRates) {
   check_cases({
       {"IRR", {row({100, 50})}, "#NUM!"},
-      {"IRR", {arr(1, 2, {num(-100), err(CellError::NA)})}, "#N/A"},
+      // an error among the flows is a bad flow, whatever its kind
+      {"IRR", {arr(1, 2, {num(-100), err(CellError::NA)})}, "#VALUE!"},
       // the same date for every flow leaves a constant residual: no root anywhere
       {"XIRR", {row({-100, 50}), row({40000, 40000})}, "#NUM!"},
       {"XIRR", {row({100, 50}), row({40000, 40100})}, "#NUM!"},

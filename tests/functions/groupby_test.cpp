@@ -26,7 +26,7 @@ Arg texts_col(std::vector<std::string_view> xs) {
 std::string agg(groupby::AggKind kind, std::vector<Value> cells) {
   std::vector<const Value*> ptrs;
   for (const Value& v : cells) ptrs.push_back(&v);
-  return show(groupby::aggregate(kind, ptrs));
+  return show(groupby::aggregate(kind, ptrs, ptrs));
 }
 
 TEST(GroupbyAggregate, NamesAndNumbers) {

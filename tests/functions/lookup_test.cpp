@@ -34,9 +34,11 @@ TEST(Lookup, Vlookup) {
   });
 }
 
-// Index and search-kind cells as a saved workbook answered them: an index cell that names no
-// column (an error, a text that is not a whole number) gives #REF!, a text search kind #VALUE!,
-// and the search kind's error comes before the index's.
+// Index and search-kind cells as the desktop application answers them (its own saves of the
+// lookup test workbook, and the expected column its author filled in): an index cell that names
+// no column (an error, a text that does not read as a number) gives #REF!, a text that reads as
+// a number is that number, a search kind spelled TRUE or FALSE in a cell counts, and the search
+// kind's error comes before the index's.
 TEST(Lookup, VlookupArgumentsFromCells) {
   Arg table = arr(3, 3, {num(30), txt("r1"), txt("s1"), num(47), txt("r5"), txt("s5"), num(80), txt("r8"), txt("s8")});
   check_cases({
@@ -49,29 +51,40 @@ TEST(Lookup, VlookupArgumentsFromCells) {
       {"VLOOKUP", {cell(err(CellError::NA)), table, cell(txt("#DIV/0")), b(true)}, "#N/A"},
       {"VLOOKUP", {n(47), table, cell(blank()), b(true)}, "#VALUE!"},
       {"VLOOKUP", {n(47), table, cell(txt("2")), b(false)}, "\"r5\""},
-      {"VLOOKUP", {n(47), table, cell(txt("0.9")), b(false)}, "#REF!"},
-      {"VLOOKUP", {n(47), table, cell(txt("29.9e-1")), b(false)}, "#REF!"},
+      {"VLOOKUP", {n(47), table, cell(txt("0.9")), b(false)}, "#VALUE!"},
+      {"VLOOKUP", {n(47), table, cell(txt("29.9e-1")), b(false)}, "\"r5\""},
+      {"VLOOKUP", {n(47), table, cell(txt("5.1")), b(false)}, "#REF!"},
       {"VLOOKUP", {n(47), table, cell(txt("TRUE")), b(false)}, "#REF!"},
       {"VLOOKUP", {n(47), table, cell(boo(true)), b(false)}, "47"},
       {"VLOOKUP", {n(47), table, cell(boo(false)), b(false)}, "#VALUE!"},
       {"VLOOKUP", {n(47), table, cell(num(2.99)), b(false)}, "\"r5\""},
       {"VLOOKUP", {n(30), table, n(2), cell(blank())}, "\"r1\""},
-      {"VLOOKUP", {n(30), table, n(2), cell(txt("false"))}, "#VALUE!"},
-      {"VLOOKUP", {n(30), table, n(2), cell(txt("TRUE"))}, "#VALUE!"},
+      {"VLOOKUP", {n(30), table, n(2), cell(txt("false"))}, "\"r1\""},
+      {"VLOOKUP", {n(35), table, n(2), cell(txt("TRUE"))}, "\"r1\""},
+      {"VLOOKUP", {n(30), table, n(2), cell(txt("1"))}, "#VALUE!"},
       {"VLOOKUP", {n(30), table, n(2), cell(num(-0.01))}, "\"r1\""},
       {"HLOOKUP", {n(47), arr(2, 2, {num(30), num(47), txt("a"), txt("b")}), cell(txt("#DIV/0")), b(true)}, "#REF!"},
   });
 }
 
-// A wildcard pattern finds its first matching item under every match type (values from a saved
-// workbook over an unsorted list); without a match, types 1 and -1 search by order.
-TEST(Lookup, MatchWildcardsUnderEveryType) {
+// A wildcard pattern counts under exact matching only; the approximate types compare its text
+// like any other over the unsorted list, as the desktop application's own saves of this list show.
+TEST(Lookup, MatchWildcardsUnderExactMatchingOnly) {
   Arg names = arr(6, 1, {txt("Albert"), txt("Charles"), txt("Ed"), txt("Greg"), txt("Ian"), txt("Cedric")});
   const char* patterns[] = {"ed*", "??eg", "G?eg", "G*?eg", "*Ian*", "Ian*"};
-  const char* positions[] = {"3", "4", "4", "4", "5", "5"};
-  for (double type : {-1.0, 0.0, 1.0}) {
+  struct Row {
+    double type;
+    const char* positions[6];
+  };
+  const Row rows[] = {
+      {0, {"3", "4", "4", "4", "5", "5"}},
+      {-1, {"#N/A", "6", "#N/A", "#N/A", "6", "#N/A"}},
+      {1, {"3", "#N/A", "3", "3", "#N/A", "6"}},
+  };
+  for (const Row& r : rows) {
     for (std::size_t i = 0; i < 6; ++i) {
-      check_cases({{"MATCH", {t(patterns[i]), names, n(type)}, positions[i]}});
+      SCOPED_TRACE(patterns[i]);
+      check_cases({{"MATCH", {t(patterns[i]), names, n(r.type)}, r.positions[i]}});
     }
   }
   check_cases({

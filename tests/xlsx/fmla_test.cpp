@@ -96,6 +96,50 @@ TEST(Fmla, FromFile) {
   }
 }
 
+// A function's name where a function is taken carries "_xleta." in files; an optional LAMBDA
+// parameter is declared as "_xlop.b" and used as "_xlpm.b". Both come back unchanged.
+TEST(Fmla, FunctionNamesAsArgumentsAndOptionalParameters) {
+  struct Case {
+    const char *model, *file;
+  } cases[] = {
+      {"BYROW(A1:B3,SUM)", "_xlfn.BYROW(A1:B3,_xleta.SUM)"},
+      {"BYCOL(A1:B3,max)", "_xlfn.BYCOL(A1:B3,_xleta.MAX)"},
+      {"MAP(A1:A3,B1:B3,IF)", "_xlfn.MAP(A1:A3,B1:B3,_xleta.IF)"},
+      {"REDUCE(0,A1:A3,SUM)", "_xlfn.REDUCE(0,A1:A3,_xleta.SUM)"},
+      {"SCAN(0,A1:A3,PRODUCT)", "_xlfn.SCAN(0,A1:A3,_xleta.PRODUCT)"},
+      {"MAKEARRAY(2,2,PRODUCT)", "_xlfn.MAKEARRAY(2,2,_xleta.PRODUCT)"},
+      {"GROUPBY(B2:B32,C2:C32,SUM)", "_xlfn.GROUPBY(B2:B32,C2:C32,_xleta.SUM)"},
+      {"PIVOTBY(A2:A9,B2:B9,C2:C9,PERCENTOF)", "_xlfn.PIVOTBY(A2:A9,B2:B9,C2:C9,_xleta.PERCENTOF)"},
+      {"GROUPBY(A2:A9,C2:C9,STDEV.S)", "_xlfn.GROUPBY(A2:A9,C2:C9,_xleta.STDEV.S)"},
+      {"GROUPBY(A2:A9,C2:C9,EDATE)", "_xlfn.GROUPBY(A2:A9,C2:C9,_xleta.EDATE)"},
+      // A name that is no function's, or a LET name, is not a function's name.
+      {"BYROW(A1:B3,MyTotal)", "_xlfn.BYROW(A1:B3,MyTotal)"},
+      {"LET(SUM,LAMBDA(r,1),BYROW(A1:B3,SUM))",
+       "_xlfn.LET(_xlpm.SUM,_xlfn.LAMBDA(_xlpm.r,1),_xlfn.BYROW(A1:B3,_xlpm.SUM))"},
+      // Elsewhere a function's name is left as written.
+      {"TYPE(_xleta.SUM)", "TYPE(_xleta.SUM)"},
+      {"SUM+1", "SUM+1"},
+      {"LAMBDA(a,[b],IF(ISOMITTED(b),a/2,a*b))(6)",
+       "_xlfn.LAMBDA(_xlpm.a,_xlop.b,IF(_xlfn.ISOMITTED(_xlpm.b),_xlpm.a/2,_xlpm.a*_xlpm.b))(6)"},
+      {"LAMBDA([x],[y],x+y)", "_xlfn.LAMBDA(_xlop.x,_xlop.y,_xlpm.x+_xlpm.y)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string file = fmla::text_to_file(c.model);
+    EXPECT_EQ(file, c.file);
+    EXPECT_EQ(fmla::text_to_file(fmla::from_file(file)), file);
+  }
+  EXPECT_EQ(fmla::from_file("_xlfn.BYROW(A1:B3,_xleta.SUM)"), "BYROW(A1:B3,SUM)");
+  EXPECT_EQ(fmla::from_file("_xlfn.LAMBDA(_xlpm.a,_xlop.b,_xlpm.a+_xlpm.b)"), "LAMBDA(a,[b],a+b)");
+  EXPECT_EQ(fmla::from_file("TYPE(_xleta.SUM)"), "TYPE(_xleta.SUM)");
+  EXPECT_TRUE(tables::is_function_name("sum"));
+  EXPECT_TRUE(tables::is_function_name("PERCENTOF"));
+  EXPECT_TRUE(tables::is_function_name("Filter"));
+  EXPECT_TRUE(tables::is_function_name("XIRR"));
+  EXPECT_FALSE(tables::is_function_name("MyTotal"));
+  EXPECT_FALSE(tables::is_function_name("_xlws.FILTER"));
+}
+
 TEST(Fmla, NamesAndPrefixes) {
   EXPECT_EQ(fmla::strip_param_prefix("_XLPM.y"), "y");
   EXPECT_EQ(fmla::strip_param_prefix("_xlpmx"), "_xlpmx");

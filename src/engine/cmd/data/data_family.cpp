@@ -1,8 +1,6 @@
 // The data family's command table.
 #include "engine/cmd/data/data_family.h"
 
-#include "engine/cmd/data/advanced_filter.h"
-#include "engine/cmd/data/consolidate.h"
 #include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/filter.h"
 #include "engine/cmd/data/outline.h"
@@ -65,14 +63,6 @@ constexpr CommandSpec rows[] = {
      "{range?, groupBy: \"A\", function?: sum|count|average|max|min|product, columns: [\"C\"], header?: true}"},
     {"data.flashFill", "Flash Fill", has_doc, flash_fill_alias, Record::JournalUndo, {{"Data", "Data Tools"}},
      "{range?}"},
-    {"data.advancedFilter", "Advanced…", has_doc, advanced_filter, Record::JournalUndo, {{"Data", "Sort & Filter"}},
-     "{range? (list with headers; default current region), criteria: \"H1:I3\" (header row of field names; rows "
-     "OR'ed, columns AND'ed; \">100\", \"=abc\", \"a*\", \"<>\"; blank-headed formula cells are computed criteria for "
-     "the first data row), copyTo?: \"K1\" (else filter in place by hiding rows), unique?: bool}"},
-    {"data.consolidate", "Consolidate…", has_doc, consolidate, Record::JournalUndo, {{"Data", "Data Tools"}},
-     "{sources: [\"Sheet2!A1:C10\", ..], destination?: \"A1\" (default active cell), function?: "
-     "sum|count|countNums|average|max|min|product, topRow?: bool, leftColumn?: bool (consolidate by labels; else by "
-     "position)}"},
 };
 
 }  // namespace

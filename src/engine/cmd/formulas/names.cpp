@@ -120,7 +120,7 @@ Outcome define_name(Session& s, const Json& p) {
 
   const auto refers_to = str_param(p, "refersTo");
   const std::string formula = refers_to ? stored_formula(*refers_to, doc.selection.active) : selection_formula(doc);
-  if (!parse(formula)) return Err{EngineError::message("There's a problem with this formula.")};
+  if (!parse_name_formula(formula)) return Err{EngineError::message("There's a problem with this formula.")};
   const std::string comment(str_param(p, "comment").value_or(""));
 
   struct Old {

@@ -1,0 +1,32 @@
+// The Solver family's command table.
+#include "engine/cmd/solver/solver.h"
+
+#include "engine/typed/params.h"
+
+namespace quorvane::solver {
+namespace {
+
+constexpr MenuPath analysis_menu{{"Data", "Analysis"}};
+constexpr auto undoable = Record::JournalUndo;
+
+// The handler reads every parameter itself, with its alternative keys and the saved model laid
+// under them; a value of another JSON type reads as absent.
+constexpr Param solver_args[] = {
+    param::any("objective"),   param::any("setObjective"), param::any("set"),        param::any("goal"),
+    param::any("to"),          param::any("value"),        param::any("variables"),  param::any("changing"),
+    param::any("byChanging"),  param::any("constraints"),  param::any("nonNegative"), param::any("method"),
+    param::any("keep"),        param::any("saveModel"),    param::any("maxEvaluations"),
+    param::any("integerOptimality"), param::any("saved")};
+
+Reply run_solver(Session& s, const Params& p) { return run(s, p.raw()); }
+
+constexpr CommandSpec table[] = {
+    //  id             label       available needs     args         run         record    menu           params  shortcut
+    row("data.solver", "Solver…",  has_doc,  no_needs, solver_args, run_solver, undoable, analysis_menu, "{objective: \"B10\" (formula cell), goal?: max|min|value (default max), value?: number (for goal value), variables: \"B2:B4,D1\" (≤200 constant cells, same sheet), constraints?: [\"B5 <= 10\", \"B2:B4 >= C2:C4\", \"B2 int\", \"B3 bin\", {lhs: \"B6\", op: \"=\", rhs: 3 | \"C6\"}], nonNegative?: bool (default true: variables without a lower bound get 0), method?: grg|simplex (default grg), keep?: bool (default true; false restores the original values), saveModel?: bool (default true: hidden solver_* names), maxEvaluations?: 20000, integerOptimality?: percent (default 0), saved?: bool (solve the sheet's saved model; other params override)} → {status: optimal|converged|iterationLimit|infeasible|unbounded|notLinear, message, objective, values: {cell: value}, evaluations, changed}. No `objective` → {model: the saved model} (the menu opens the dialog).", ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return table; }
+
+}  // namespace quorvane::solver

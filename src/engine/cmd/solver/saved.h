@@ -1,0 +1,28 @@
+// The saved Solver model: a family of hidden names scoped to the objective's sheet
+// ("solver_opt", "solver_typ", ... "solver_ver"), written by the Solver's final edit and read
+// back as a parameter object. The name texts are a file format and never change.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "engine/cmd/solver/model.h"
+#include "json/json.h"
+#include "model/workbook.h"
+
+namespace quorvane::solver {
+
+// Replaces the sheet's whole "solver_" family, so a model with fewer constraints leaves no stale
+// names; names of the workbook and of other sheets stay.
+void save_model(Workbook& wb, const Model& model);
+
+// {objective, goal, value, variables, constraints, nonNegative, method} in the form of the
+// command's parameters; none without a "solver_opt" naming a reference.
+std::optional<Json> saved_model(const Workbook& wb, std::size_t sheet);
+
+// The shortest decimal digits that read back to x, never with an exponent (1e21 gives a 1 and
+// 21 zeros, 1e-7 gives 0.0000001).
+std::string number_text(double x);
+
+}  // namespace quorvane::solver

@@ -1,0 +1,24 @@
+// The Solver family: "data.solver", which finds values of variable cells that maximise,
+// minimise or reach a target for an objective cell under constraints, searching on a trial copy
+// and writing the solution and the model in one undoable edit.
+#pragma once
+
+#include <span>
+
+#include "engine/command.h"
+#include "engine/engine_error.h"
+#include "json/json.h"
+
+namespace quorvane {
+class Session;
+}
+
+namespace quorvane::solver {
+
+// The family's one row.
+std::span<const CommandSpec> specs();
+
+// The handler over the command's JSON parameters.
+Result<Json, EngineError> run(Session& s, const Json& params);
+
+}  // namespace quorvane::solver

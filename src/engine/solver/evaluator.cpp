@@ -1,0 +1,63 @@
+// The Solver's evaluator: trial inputs and outputs, and reading shown values as numbers.
+#include "engine/solver/evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace quorvane::solver {
+
+double read_number(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Number: return v.as_number();
+    case Value::Kind::Bool: return v.as_bool() ? 1.0 : 0.0;
+    case Value::Kind::Empty: return 0.0;
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+Evaluator::Evaluator(Probe& trial, std::vector<CellRef> variables, std::vector<Row> rows, std::size_t sheet,
+                     CellRef objective, std::uint64_t max_evaluations)
+    : max_evaluations(max_evaluations),
+      trial_(&trial),
+      variables_(std::move(variables)),
+      rows_(std::move(rows)),
+      sheet_(sheet),
+      objective_(objective) {
+  // The objective, then each row's left cell followed by its right cell when it has one.
+  outputs_.reserve(1 + 2 * rows_.size());
+  outputs_.push_back(objective_);
+  for (const Row& r : rows_) {
+    outputs_.push_back(r.lhs);
+    if (r.rhs_cell) outputs_.push_back(*r.rhs_cell);
+  }
+}
+
+std::optional<Answer> Evaluator::eval(std::span<const double> x) {
+  if (evaluations >= max_evaluations) return std::nullopt;
+  ++evaluations;
+  const std::size_t n = std::min(x.size(), variables_.size());
+  inputs_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = x[i];
+    if (!std::isfinite(v)) inputs_.push_back(Value::error(CellError::Num));
+    else inputs_.push_back(Value::number(v == 0.0 ? 0.0 : v));
+  }
+  trial_->run(sheet_, std::span<const CellRef>(variables_.data(), n), inputs_, outputs_, answer_);
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::size_t at = 0;
+  auto next = [&]() { return at < answer_.size() ? read_number(answer_[at++]) : (++at, nan); };
+  Answer out;
+  out.objective = next();
+  out.residuals.reserve(rows_.size());
+  for (const Row& r : rows_) {
+    const double left = next();
+    const double right = r.rhs_cell ? next() : r.rhs;
+    out.residuals.push_back(left - right);
+  }
+  return out;
+}
+
+}  // namespace quorvane::solver

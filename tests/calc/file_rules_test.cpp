@@ -1,0 +1,124 @@
+// Rules seen in saved workbooks that need more than loose cells: names standing for a union,
+// database functions over a name, the total row of a table, hidden and filtered table rows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calc/evaluate.h"
+#include "live_host.h"
+
+namespace quorvane::calc::testing {
+namespace {
+
+struct Row {
+  std::string_view formula;
+  Value want;
+};
+
+void check(const Workbook& wb, std::initializer_list<Row> rows) {
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.formula));
+    EXPECT_EQ(eval_at(wb, 0, "J1", r.formula), r.want);
+  }
+}
+
+Value num(double x) { return Value::number(x); }
+Value err(CellError e) { return Value::error(e); }
+Value txt(std::string_view s) { return Value::text(s); }
+
+// A small list: Key / Val / X in A1:C5, a criteria block in E1:E2 asking for Key "a".
+Workbook list_book() {
+  Workbook wb = book();
+  const char* cells[][2] = {{"A1", "Key"}, {"B1", "Val"}, {"C1", "X"},  {"A2", "a"},  {"B2", "1"},
+                            {"C2", "10"},  {"A3", "b"},   {"B3", "2"},  {"C3", "20"}, {"A4", "a"},
+                            {"B4", "3"},   {"C4", "30"},  {"A5", "c"},  {"B5", "4"},  {"C5", "40"},
+                            {"E1", "Key"}, {"E2", "a"},   {"F1", "Key"}, {"F2", "c"}};
+  for (const auto& c : cells) put(wb, 0, c[0], c[1]);
+  wb.names.push_back(DefinedName{"Pair", std::nullopt, "Sheet1!$B$2:$B$3,Sheet1!$C$2:$C$3", "", false});
+  wb.names.push_back(DefinedName{"Spread", std::nullopt, "=Sheet1!$B$2,Sheet1!$B$4:$B$5", "", false});
+  wb.names.push_back(DefinedName{"Vals", std::nullopt, "Sheet1!$B$2:$B$5", "", false});
+  wb.names.push_back(DefinedName{"Db", std::nullopt, "Sheet1!$A$1:$C$5", "", false});
+  wb.names.push_back(DefinedName{"DbColumns", std::nullopt, "Sheet1!$A:$C", "", false});
+  return wb;
+}
+
+TEST(FileRules, NamesStandingForAUnionOfReferences) {
+  check(list_book(), {
+                         {"=SUM(Pair)", num(33)},
+                         {"=COUNT(Pair)", num(4)},
+                         {"=SUM(Spread)", num(8)},
+                         {"=AREAS(Spread)", num(2)},
+                         {"=MAX(Spread,Pair)", num(20)},
+                         {"=INDEX(Pair,2,1,2)", num(20)},
+                         {"=INDEX(Pair,3,1,1)", err(CellError::Ref)},
+                     });
+}
+
+TEST(FileRules, IndexOverANamePastItsEndIsARefError) {
+  check(list_book(), {
+                         {"=INDEX(Vals,4)", num(4)},
+                         {"=INDEX(Vals,5)", err(CellError::Ref)},
+                         {"=INDEX(Vals,1,2)", err(CellError::Ref)},
+                         {"=INDEX(Db,6,1)", err(CellError::Ref)},
+                         {"=INDEX(Db,2,4)", err(CellError::Ref)},
+                     });
+}
+
+// Several records matching DGET's criteria give #NUM!, as the database test workbook the
+// desktop application saved shows; none gives #VALUE!.
+TEST(FileRules, DatabaseFunctionsOverANamedDatabase) {
+  check(list_book(), {
+                         {"=DCOUNT(Db,\"Val\",E1:E2)", num(2)},
+                         {"=DSUM(Db,2,E1:E2)", num(4)},
+                         {"=DCOUNT(DbColumns,\"Val\",E1:E2)", num(2)},
+                         {"=DGET(Db,\"X\",F1:F2)", num(40)},
+                         {"=DGET(Db,\"X\",E1:E2)", err(CellError::Num)},
+                         {"=DGET(DbColumns,\"X\",F1:F2)", num(40)},
+                     });
+}
+
+// A table with a total row whose data rows 3 and 5 are hidden: row 3 by the table's filter,
+// row 5 by hand outside any filter.
+Workbook filtered_table_book() {
+  Workbook wb = book();
+  Table t;
+  t.name = "Sales";
+  t.range = RangeRef(0, 0, 5, 1);  // A1:B6: header row 1, data 2-5, totals 6
+  t.header_row = true;
+  t.totals_row = true;
+  TableColumn key;
+  key.name = "Key";
+  TableColumn val;
+  val.name = "Val";
+  t.columns = {key, val};
+  t.filter_button = true;
+  t.filter.emplace_back(0, FilterCriterion(filter_criterion::Values{{"a", "c"}, false}));
+  wb.sheet_mut(0)->tables.push_back(t);
+  const char* cells[][2] = {{"A1", "Key"}, {"B1", "Val"}, {"A2", "a"}, {"B2", "1"},  {"A3", "b"},
+                            {"B3", "2"},   {"A4", "a"},   {"B4", "3"}, {"A5", "c"},  {"B5", "4"},
+                            {"A6", "Total"}, {"B6", "=SUBTOTAL(109,Sales[Val])"},   {"D2", "5"},
+                            {"D3", "6"},   {"D4", "7"}};
+  for (const auto& c : cells) put(wb, 0, c[0], c[1]);
+  wb.sheet_mut(0)->rows[2].hidden = true;  // filtered out
+  wb.sheet_mut(0)->rows[6].hidden = true;  // row 7 hidden by hand, outside the table
+  return wb;
+}
+
+TEST(FileRules, TotalRowAndFilteredRowsOfATable) {
+  Workbook wb = filtered_table_book();
+  put(wb, 0, "D7", "8");
+  check(wb, {
+                {"=Sales[[#Totals],[Val]]", num(8)},
+                {"=SUM(Sales[#Totals])", num(8)},
+                {"=INDEX(Sales[#Totals],1,2)", num(8)},
+                {"=SUBTOTAL(9,Sales[Val])", num(8)},
+                {"=SUBTOTAL(109,Sales[Val])", num(8)},
+                {"=SUBTOTAL(2,B2:B5)", num(3)},
+                // a row the filter hides is hidden across the sheet; one hidden by hand counts for 1-11
+                {"=SUBTOTAL(9,D2:D7)", num(20)},
+                {"=SUBTOTAL(109,D2:D7)", num(12)},
+            });
+}
+
+}  // namespace
+}  // namespace quorvane::calc::testing
