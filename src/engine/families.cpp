@@ -2,6 +2,7 @@
 #include "engine/command.h"
 
 #include "engine/cmd/analysis/analysis.h"
+#include "engine/cmd/forecast/forecast.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit_family.h"
@@ -40,7 +41,7 @@ constexpr CommandFamily families[] = {
     {"pivot",     nullptr},
     {"slicer",    nullptr},
     {"whatif",    whatif::specs},
-    {"forecast",  nullptr},
+    {"forecast",  forecast::specs},
     {"analysis",  cmd::analysis::specs},
     {"print",     cmd::print::specs},
 };
