@@ -1,5 +1,5 @@
-// Subtotals over 10,000 rows in 1,000 groups: every group is a structural row insertion and a
-// recalculation, run through the bus as nested commands.
+// Subtotals over 10,000 rows in 1,000 groups, made in one edit: the 1,001 new rows inserted in one
+// pass over the cells, then labels, totals, bold and groups, then one recalculation.
 #include <benchmark/benchmark.h>
 
 #include <memory>

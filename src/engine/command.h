@@ -74,6 +74,9 @@ struct CommandSpec {
   Needs needs{};
   // What a dialog would have supplied, named when a headless caller gets the dialog instead.
   std::string_view asks = "`path`";
+  // The row's handler names its own subjects in parameter faults (a parameter such as `pivot`,
+  // or the command whose rules it follows), which the bus then keeps.
+  bool own_subjects = false;
 
   bool typed() const { return call != nullptr; }
   bool journaled() const { return record == Record::JournalUndo || record == Record::JournalOnly; }
@@ -85,6 +88,11 @@ struct CommandSpec {
   constexpr CommandSpec asking(std::string_view inputs) const {
     CommandSpec out = *this;
     out.asks = inputs;
+    return out;
+  }
+  constexpr CommandSpec naming_own_subjects() const {
+    CommandSpec out = *this;
+    out.own_subjects = true;
     return out;
   }
 };

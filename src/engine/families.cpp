@@ -5,11 +5,12 @@
 #include "engine/cmd/forecast/forecast.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
-#include "engine/cmd/edit_family.h"
+#include "engine/cmd/edit/family.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/insert/specs.h"
+#include "engine/cmd/pivot/pivot.h"
 #include "engine/cmd/print/print.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
@@ -38,7 +39,7 @@ constexpr CommandFamily families[] = {
     {"draw",      cmd::draw::specs},
     {"spelling",  cmd::spelling::specs},
     {"solver",    solver::specs},
-    {"pivot",     nullptr},
+    {"pivot",     cmd::pivot::specs},
     {"slicer",    nullptr},
     {"whatif",    whatif::specs},
     {"forecast",  forecast::specs},

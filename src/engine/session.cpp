@@ -21,13 +21,15 @@ bool is_password_key(std::string_view key) {
 }
 
 // A typed row's run: its parameters read and checked, its needs checked, then its handler. Every
-// parameter fault, the handler's own included, names the running command.
+// parameter fault, the handler's own included, names the running command, unless the row keeps
+// the subjects its handler names.
 Reply run_typed(Session& s, const CommandSpec& spec, const Json& params) {
   auto args = read_params(s, spec, params);
   if (!args) return Err{std::move(args).error()};
   if (auto refusal = check_needs(s, spec, *args)) return Err{std::move(*refusal)};
   Reply out = spec.call(s, *args);
-  if (!out && out.error().kind == EngineError::Kind::InvalidParams && out.error().first != spec.id) {
+  if (!out && !spec.own_subjects && out.error().kind == EngineError::Kind::InvalidParams &&
+      out.error().first != spec.id) {
     EngineError e = std::move(out).error();
     e.first = std::string(spec.id);
     return Err{std::move(e)};

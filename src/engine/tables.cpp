@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 
 namespace quorvane::tables {
 namespace {

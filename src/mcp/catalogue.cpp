@@ -30,11 +30,6 @@ Json enumeration(std::string_view description, std::span<const std::string_view>
   return JsonObject{{"type", "string"}, {"enum", std::move(list)}, {"description", description}};
 }
 
-// The `steps` property of undo and redo.
-Json int_() {
-  return JsonObject{{"type", "integer"}, {"minimum", 0}, {"description", "Number of steps (default 1)"}};
-}
-
 // The schema of a property that a tool passes on to a typed command, made from the command's
 // parameter row so that the two cannot drift apart.
 Json from_row(std::string_view id, std::string_view name, std::string_view description) {
@@ -44,6 +39,13 @@ Json from_row(std::string_view id, std::string_view name, std::string_view descr
     if (p.name == name) return param_schema(p, description);
   QV_ASSERT(false, "a tool property made from a parameter its command does not have");
   return Json();
+}
+
+// A row's schema that the tool narrows further (a type, the shape of an array's items) where the
+// row takes any JSON value or any array.
+Json narrowed(Json schema, Props more) {
+  for (const auto& [key, value] : more) schema.as_object()->set(key, value);
+  return schema;
 }
 
 Json obj(Props properties, Names required) {
@@ -117,14 +119,14 @@ Json read_range() {
 }
 
 Json write_range() {
-  Json values = JsonObject{
-      {"type", "array"},
-      {"description", "Rows of cell values"},
-      {"items", JsonObject{{"type", "array"},
-                           {"items", JsonObject{{"type", JsonArray{"string", "number", "boolean", "null"}}}}}}};
+  Json values = narrowed(
+      from_row("range.setValues", "values", "Rows of cell values"),
+      {{"type", "array"},
+       {"items", JsonObject{{"type", "array"}, {"items", JsonObject{{"type", JsonArray{"string", "number", "boolean", "null"}}}}}}});
   return tool("write_range", "Write range",
               R"~(Write a 2-D array of values starting at the top-left cell of `range` (rows of cells). Numbers, booleans, null (clears) and strings are accepted; strings starting with = are formulas ("=SUM(B2:B4)"), other strings are parsed like typed input ("12%", "1/2/2024", "$5"). One undo step. Example: {"range":"A1","values":[["Item","Cost"],["Rent",1200]]}.)~",
-              obj({{"range", string(R"~(Top-left cell or range, e.g. "A1" or "Sheet2!B3")~")}, {"values", std::move(values)}},
+              obj({{"range", from_row("range.setValues", "range", R"~(Top-left cell or range, e.g. "A1" or "Sheet2!B3")~")},
+                   {"values", std::move(values)}},
                   {"range", "values"}),
               ReadOnly::No);
 }
@@ -132,7 +134,8 @@ Json write_range() {
 Json set_cell() {
   return tool("set_cell", "Set cell",
               R"~(Enter one cell exactly as if typed: a number, text, or a formula starting with = ("=AVERAGE(B2:B9)"). Dependent cells recalculate. Returns the command result; use get_cell to read the computed value.)~",
-              obj({{"cell", string(cell_text)}, {"input", string("Typed input: number, text or =formula")}},
+              obj({{"cell", from_row("cell.set", "cell", cell_text)},
+                   {"input", from_row("cell.set", "input", "Typed input: number, text or =formula")}},
                   {"cell", "input"}),
               ReadOnly::No);
 }
@@ -147,8 +150,8 @@ Json get_cell() {
 Json evaluate_formula() {
   return tool("evaluate_formula", "Evaluate formula",
               R"~(Evaluate a formula against the active sheet WITHOUT changing any cell, e.g. "=SUM(B2:B10)/COUNT(B2:B10)" or "=VLOOKUP(\"x\",A:B,2,FALSE)". `cell` sets the formula's position for relative references and ROW()/COLUMN().)~",
-              obj({{"formula", string("Formula text, with or without the leading =")},
-                   {"cell", string("Evaluate as if in this cell (default: active cell)")}},
+              obj({{"formula", from_row("formulas.evaluate", "formula", "Formula text, with or without the leading =")},
+                   {"cell", from_row("formulas.evaluate", "cell", "Evaluate as if in this cell (default: active cell)")}},
                   {"formula"}),
               ReadOnly::Yes);
 }
@@ -156,8 +159,8 @@ Json evaluate_formula() {
 Json select() {
   return tool("select", "Select",
               R"~(Set the selection (what commands without a `range` param act on). Multiple areas with commas: "A1:B2,D4". A "Sheet2!A1" prefix switches sheets.)~",
-              obj({{"range", string(range_text)},
-                   {"active", string("Active cell inside the selection (default: top-left of the last area)")}},
+              obj({{"range", from_row("selection.set", "range", range_text)},
+                   {"active", from_row("selection.set", "active", "Active cell inside the selection (default: top-left of the last area)")}},
                   {"range"}),
               ReadOnly::No);
 }
@@ -229,31 +232,29 @@ Json sort_range() {
                          {"items", JsonObject{{"oneOf", std::move(one_of)}}}};
   return tool("sort_range", "Sort range",
               R"~(Sort a range by one or more columns. Keys are [{"column":"B","order":"desc"}, …] or simply ["B"]. Without `range` the current region around the selection is sorted; the header row is detected automatically unless `header` is given.)~",
-              obj({{"range", string(range_text)},
+              obj({{"range", from_row("data.sort", "range", range_text)},
                    {"keys", std::move(keys)},
-                   {"header", boolean("The first row is a header (kept in place)")}},
+                   {"header", from_row("data.sort", "header", "The first row is a header (kept in place)")}},
                   {"keys"}),
               ReadOnly::No);
 }
 
 Json filter() {
-  Json values = JsonObject{{"type", "array"},
-                           {"items", JsonObject{{"type", JsonArray{"string", "number", "boolean"}}}},
-                           {"description", "Values to keep"}};
-  Json custom = JsonObject{
-      {"type", "object"},
-      {"description",
-       R"~(Custom criteria: {op: "="|"<>"|">"|">="|"<"|"<="|"beginsWith"|"contains"…, value, op2?, value2?, and?: bool})~"}};
-  Json top = JsonObject{{"type", "object"}, {"description", "Top/bottom N: {count, bottom?: bool, percent?: bool}"}};
+  Json values = narrowed(from_row("data.filterBy", "values", "Values to keep"),
+                         {{"items", JsonObject{{"type", JsonArray{"string", "number", "boolean"}}}}});
+  Json custom = from_row(
+      "data.filterBy", "custom",
+      R"~(Custom criteria: {op: "="|"<>"|">"|">="|"<"|"<="|"beginsWith"|"contains"…, value, op2?, value2?, and?: bool})~");
+  Json top = from_row("data.filterBy", "top", "Top/bottom N: {count, bottom?: bool, percent?: bool}");
   return tool("filter", "Filter",
               R"~(Filter rows by a column (turns on AutoFilter on the current region, or `range`, when needed). Give `values` (keep rows whose cell text is one of them), `custom` ({op:">", value:"10", op2?, value2?, and?}), `top` ({count, bottom?, percent?}), or clear:true to remove this column's filter.)~",
-              obj({{"column", string(R"~(Column letter, e.g. "C")~")},
+              obj({{"column", narrowed(from_row("data.filterBy", "column", R"~(Column letter, e.g. "C")~"), {{"type", "string"}})},
                    {"range", string("Data range to filter (default: the current region of the selection)")},
                    {"values", std::move(values)},
                    {"custom", std::move(custom)},
                    {"top", std::move(top)},
-                   {"blanks", boolean("Also keep blank cells")},
-                   {"clear", boolean("Clear this column's filter")}},
+                   {"blanks", from_row("data.filterBy", "blanks", "Also keep blank cells")},
+                   {"clear", from_row("data.filterBy", "clear", "Clear this column's filter")}},
                   {"column"}),
               ReadOnly::No);
 }
@@ -280,12 +281,13 @@ Json new_workbook() {
 }
 
 Json undo() {
-  return tool("undo", "Undo", "Undo the last change(s) to the active workbook.", obj({{"steps", int_()}}, {}),
-              ReadOnly::No);
+  return tool("undo", "Undo", "Undo the last change(s) to the active workbook.",
+              obj({{"steps", from_row("edit.undo", "steps", "Number of steps (default 1)")}}, {}), ReadOnly::No);
 }
 
 Json redo() {
-  return tool("redo", "Redo", "Redo the last undone change(s).", obj({{"steps", int_()}}, {}), ReadOnly::No);
+  return tool("redo", "Redo", "Redo the last undone change(s).",
+              obj({{"steps", from_row("edit.redo", "steps", "Number of steps (default 1)")}}, {}), ReadOnly::No);
 }
 
 Json screenshot() {
@@ -299,8 +301,8 @@ Json list_functions() {
   return tool("list_functions", "List functions",
               "List worksheet functions: name, category, signature and description. Filter with `search` (name or "
               "description) or `category`.",
-              obj({{"search", string("Substring of the name or description")},
-                   {"category", string(R"~(Category, e.g. "Math & Trig", "Lookup & Reference")~")}},
+              obj({{"search", from_row("formulas.functions", "search", "Substring of the name or description")},
+                   {"category", from_row("formulas.functions", "category", R"~(Category, e.g. "Math & Trig", "Lookup & Reference")~")}},
                   {}),
               ReadOnly::Yes);
 }

@@ -82,7 +82,7 @@ TEST(ProgramEval, ValuesOptionsAndTheLastInputWins) {
     EXPECT_EQ(o.status, 0);
   }
   auto bad_cell = run_program({"eval", "1", "--cell", "nope"});
-  EXPECT_EQ(bad_cell.err, "quorvane-cli: invalid parameters for `cell`: invalid cell reference `nope` for `cell`\n");
+  EXPECT_EQ(bad_cell.err, "quorvane-cli: invalid parameters for `formulas.evaluate`: invalid cell reference `nope` for `cell`\n");
   EXPECT_EQ(bad_cell.status, 1);
   std::remove(a.c_str());
   std::remove(b.c_str());
@@ -111,7 +111,7 @@ TEST(ProgramEval, SheetByIndexOrByName) {
     EXPECT_EQ(o.status, 0);
   }
   auto missing = run_program({"eval", "1", "--in", book, "--sheet", "Nope"});
-  EXPECT_EQ(missing.err, "quorvane-cli: invalid parameters for `sheet`: no sheet named `Nope`\n");
+  EXPECT_EQ(missing.err, "quorvane-cli: invalid parameters for `sheet.activate`: no sheet named `Nope`\n");
   EXPECT_EQ(missing.status, 1);
   std::remove(book.c_str());
   std::remove(named2.c_str());
@@ -200,7 +200,7 @@ TEST(ProgramRun, AFailingScriptStepNamesItsLineAndSavesNothing) {
              "cell.set {\"cell\":\"A4\",\"input\":\"4\"}\n");
   auto o = run_program({"run", "--script", script, "--out", out, "--print", "used"});
   EXPECT_EQ(o.err, "quorvane-cli: step 3 (" + script +
-                       ":5, cell.set): invalid parameters for `cell`: invalid cell reference `not a cell` for `cell`\n");
+                       ":5, cell.set): invalid parameters for `cell.set`: invalid cell reference `not a cell` for `cell`\n");
   EXPECT_EQ(o.status, 1);
   // The two steps before ran and printed their answers; nothing was saved or printed after.
   EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
@@ -267,7 +267,7 @@ TEST(ProgramConvert, SheetOptionPicksTheSheetTheCsvWriterWrites) {
     EXPECT_EQ(slurp(out), c.csv);
   }
   auto none = run_program({"convert", book, out, "--sheet", "9"});
-  EXPECT_EQ(none.err, "quorvane-cli: invalid parameters for `sheet`: no such sheet\n");
+  EXPECT_EQ(none.err, "quorvane-cli: invalid parameters for `sheet.activate`: no such sheet `9`\n");
   EXPECT_EQ(none.status, 1);
   for (const auto& p : {book, named2, out}) std::remove(p.c_str());
 }

@@ -1,6 +1,7 @@
 // The contract every typed command row keeps, walked over the whole registry: parameters read by
 // their rows, faults named after the running command, enumerations that refuse unknown words,
 // and needs refused on protected sheets without touching the workbook.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "engine/command.h"
 #include "engine/session.h"
+#include "json/json.h"
 #include "model/workbook_json.h"
 
 namespace quorvane {
@@ -21,8 +23,7 @@ namespace QV_UNITY_ID {
 
 // Families whose rows still read their JSON parameters themselves. Each is taken off the list when
 // it is converted to typed rows; the list only shrinks.
-constexpr std::string_view untyped_families[] = {"edit",   "sheet",   "insert", "data",     "formulas", "review",
-                                                 "view",   "inspect", "draw",   "spelling", "print"};
+constexpr std::string_view untyped_families[] = {"insert", "review", "view", "inspect", "draw", "spelling", "print"};
 
 bool exempt(std::string_view family) {
   for (std::string_view f : untyped_families)
@@ -58,16 +59,39 @@ class InScratchFolder {
   std::filesystem::path dir_;
 };
 
-// A fresh session with one blank workbook of two sheets.
-Session fresh() {
+// A session with one blank workbook of two sheets.
+Session plain_session() {
   Session s;
   s.prefs.new_sheets = 2;
   s.new_workbook();
   return s;
 }
 
-// Commands that a blank workbook meets with a plain refusal of its own, whatever the parameters:
-// the refusal is the one named here, word for word.
+// A session whose workbook gives every command something to work on, so that `{}` reaches each
+// command's own work rather than a refusal for want of data: three sheets, the last hidden;
+// names in A1:A3 with a first name typed beside the first and computed beside the last (a flash
+// fill pattern), the active cell B3 holding a formula; a copy of A1:A2 on the clipboard; a step to
+// undo and one to redo.
+Session fresh() {
+  Session s;
+  s.prefs.new_sheets = 3;
+  s.new_workbook();
+  auto step = [&](std::string_view id, std::string_view params) {
+    auto r = s.execute(id, *parse_json(params));
+    EXPECT_TRUE(r) << id << ": " << r.error().text();
+  };
+  step("range.setValues", R"x({"range":"A1","values":[["John Smith","John"],["Jane Doe",null],["Bob Stone","=LEFT(A3,3)"]]})x");
+  step("sheet.hide", R"({"sheet":2})");
+  step("edit.copy", R"({"range":"A1:A2"})");
+  step("cell.set", R"({"cell":"D1","input":"1"})");
+  step("cell.set", R"({"cell":"D2","input":"2"})");
+  step("edit.undo", "{}");
+  step("selection.set", R"({"range":"B3"})");
+  return s;
+}
+
+// Commands that the workbook of fresh() meets with a plain refusal of its own, whatever the
+// parameters: the refusal is the one named here, word for word.
 struct BlankRefusal {
   std::string_view id;
   std::string_view message;
@@ -99,6 +123,7 @@ Json wrong_kind(ParamKind k) {
     case ParamKind::Flag: return Json("yes");
     case ParamKind::Sheet: return Json(true);
     case ParamKind::Whole:
+    case ParamKind::Integer:
     case ParamKind::Number: return Json("5");
     case ParamKind::Colour: return Json(true);
     default: return Json(5);
@@ -110,6 +135,7 @@ Json good_value(const Param& p) {
   switch (p.kind) {
     case ParamKind::Flag: return Json(true);
     case ParamKind::Whole: return Json(static_cast<std::uint64_t>(std::isfinite(p.min) && p.min > 0 ? p.min : 0.0));
+    case ParamKind::Integer: return Json(0);
     case ParamKind::Number: return Json(std::isfinite(p.min) ? p.min : 0.0);
     case ParamKind::Word: return Json(p.words.front());
     case ParamKind::Colour: return Json("#000000");
@@ -155,7 +181,8 @@ TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
     Session s = fresh();
-    expect_kept(s.execute(spec->id, Json::object()), spec->id);
+    auto r = s.execute(spec->id, Json::object());
+    expect_kept(r, spec->id);
   }
 }
 
@@ -195,7 +222,8 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
       ASSERT_FALSE(refused);
       EXPECT_EQ(refused.error().kind, EngineError::Kind::InvalidParams);
       EXPECT_EQ(refused.error().first, spec->id);
-      EXPECT_NE(refused.error().second.find("`noSuchWord`"), std::string::npos) << refused.error().text();
+      // The row's own refusal text (`.refusing`) may quote the word its own way.
+      EXPECT_NE(refused.error().second.find("noSuchWord"), std::string::npos) << refused.error().text();
     }
   }
 }
@@ -206,7 +234,7 @@ TEST(CommandContract, CommandsWithNeedsAreRefusedOnProtectedSheetsAndLeaveTheWor
   for (const CommandSpec* spec : typed_rows()) {
     if (spec->needs.empty()) continue;
     SCOPED_TRACE(spec->id);
-    Session s = fresh();
+    Session s = plain_session();
     DocState& d = s.documents[s.active];
     auto locked = std::make_shared<Workbook>(*d.wb);
     for (auto& sheet : locked->sheets) {

@@ -20,11 +20,8 @@ namespace fs = std::filesystem;
 // Sources of the families not yet converted, which still name ids in their handlers (error
 // subjects, nested commands). Each entry goes when its family is converted; the list only shrinks.
 constexpr std::string_view exempt_sources[] = {
-    "src/engine/cmd/edit_family.cpp", "src/engine/cmd/edit/",      "src/engine/cmd/selection_cmds.cpp",
-    "src/engine/cmd/inspect.cpp",     "src/engine/cmd/sheet/",     "src/engine/cmd/insert/",
-    "src/engine/cmd/data/",           "src/engine/cmd/formulas/",  "src/engine/cmd/review/",
-    "src/engine/cmd/view/",           "src/engine/cmd/draw/",      "src/engine/cmd/spelling/",
-    "src/engine/cmd/print/",          "src/engine/clipboard/paste_block.cpp",
+    "src/engine/cmd/inspect.cpp", "src/engine/cmd/insert/", "src/engine/cmd/review/",   "src/engine/cmd/view/",
+    "src/engine/cmd/draw/",       "src/engine/cmd/spelling/", "src/engine/cmd/print/",
 };
 
 bool exempt(std::string_view path) {

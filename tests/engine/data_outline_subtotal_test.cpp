@@ -1,5 +1,5 @@
-// Subtotals: rows inserted after each run of equal keys, SUBTOTAL formulas, bold, groups, and
-// the workbook taken back when a step fails.
+// Subtotals: rows inserted after each run of equal keys, SUBTOTAL formulas, bold, groups, all
+// in one edit; nothing changed when a step fails.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/calc_port.h"
 #include "engine/command.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -68,9 +69,8 @@ TEST_F(Subtotal, FunctionsKeysAndDefaultColumn) {
   EXPECT_EQ(sheet().input_text(2, 2), "=SUBTOTAL(3,C2)");
   EXPECT_EQ(sheet().value(4, 0).display(), "east Count");
   EXPECT_EQ(sheet().value(10, 0).display(), "Grand Count");
-  // Five steps per group and three for the grand total, each its own undo step, then the
-  // command's own step over all of them.
-  EXPECT_EQ((*s.doc())->undo.size() - undo, 4u * 5 + 3 + 1);
+  // Every group and the grand total are made in the command's one edit: one undo step.
+  EXPECT_EQ((*s.doc())->undo.size() - undo, 1u);
   EXPECT_EQ(run("edit.undo"), R"({"undone":"Subtotal"})");
   EXPECT_EQ(sheet().value(2, 0).display(), "east");
   EXPECT_EQ(run("data.subtotal", R"({"range":"A1:C6","function":"COUNT","columns":["B"]})"), R"({"groups":4})");
@@ -86,6 +86,71 @@ TEST_F(Subtotal, AFailingStepLeavesTheWorkbookAsBefore) {
   EXPECT_TRUE(r.starts_with("error: ")) << r;
   EXPECT_EQ((*s.doc())->wb, protected_wb);
   EXPECT_EQ((*s.doc())->undo.size(), undo + 1);
+}
+
+// The real recalculation, counted.
+class CountingCalc : public CalcPort {
+ public:
+  int full = 0;
+  int partial = 0;
+  void recalc_all(Workbook& wb) override {
+    ++full;
+    inner_->recalc_all(wb);
+  }
+  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override {
+    ++partial;
+    inner_->cells_changed(wb, cells);
+  }
+  void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
+
+ private:
+  std::unique_ptr<CalcPort> inner_ = make_calc();
+};
+
+TEST(SubtotalAtScale, TenThousandRowsInAThousandGroupsAreOneStepAndOneRecalculation) {
+  Session s;
+  s.new_workbook();
+  JsonArray rows;
+  rows.emplace_back(JsonArray{"Key", "Amount"});
+  for (int r = 0; r < 10'000; ++r) rows.emplace_back(JsonArray{"k" + std::to_string(r / 10), 1});
+  ASSERT_TRUE(s.execute("range.setValues", Json(JsonObject{{"range", "A1"}, {"values", Json(std::move(rows))}})));
+  DocState& d = **s.doc();
+  auto counted = std::make_unique<CountingCalc>();
+  CountingCalc& calc = *counted;
+  d.calc = std::move(counted);
+  const std::size_t undo = d.undo.size(), journal = s.journal.size();
+
+  auto r = s.execute("data.subtotal", *parse_json(R"({"range":"A1:B10001"})"));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->dump(), R"({"groups":1000})");
+  EXPECT_EQ(d.undo.size(), undo + 1);
+  EXPECT_EQ(s.journal.size(), journal + 1);
+  EXPECT_EQ(calc.full, 1);
+  EXPECT_EQ(calc.partial, 0);
+  // Each group of ten rows is followed by its total; the grand total closes the last row.
+  const Sheet& sheet = d.wb->sheet(0);
+  EXPECT_EQ(sheet.value(11, 0).display(), "k0 Total");
+  EXPECT_EQ(sheet.input_text(11, 1), "=SUBTOTAL(9,B2:B11)");
+  EXPECT_EQ(sheet.value(11, 1), Value::number(10));
+  EXPECT_EQ(sheet.value(11000, 0).display(), "k999 Total");
+  EXPECT_EQ(sheet.input_text(11001, 1), "=SUBTOTAL(9,B2:B11001)");
+  EXPECT_EQ(sheet.value(11001, 1), Value::number(10'000));
+  EXPECT_EQ(sheet.rows.at(10990).outline, 1);
+}
+
+TEST_F(Subtotal, LockedCellsOfAProtectedSheetAreRefusedEvenWhereRowsMayBeInserted) {
+  DocState& d = **s.doc();
+  auto wb = std::make_shared<Workbook>(*d.wb);
+  SheetProtection allowing;
+  allowing.insert_rows = true;
+  allowing.format_cells = true;
+  wb->sheet_mut(0)->protection = allowing;
+  d.wb = wb;
+  const std::size_t undo = d.undo.size();
+  EXPECT_EQ(run("data.subtotal", R"({"range":"A1:C6","columns":["C"]})"),
+            "error: The cell or chart you're trying to change is on a protected sheet.");
+  EXPECT_EQ(d.wb, wb);
+  EXPECT_EQ(d.undo.size(), undo);
 }
 
 }  // namespace

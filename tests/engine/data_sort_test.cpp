@@ -152,7 +152,7 @@ TEST_F(Sort, Refusals) {
   // 952,381 data rows of 21 columns under a header: 20,000,001 cells.
   EXPECT_EQ(run("data.sort", R"({"range":"A1:U952382","header":true,"keys":[{"column":"A"}]})"),
             "error: invalid parameters for `data.sort`: range too large");
-  EXPECT_EQ(run("data.sortDescending", R"({"range":"A1:U952382"})"), "error: invalid parameters for `data.sort`: range too large");
+  EXPECT_EQ(run("data.sortDescending", R"({"range":"A1:U952382"})"), "error: invalid parameters for `data.sortDescending`: range too large");
 
   values("A1", R"([["h","h","h"],[3,1,1],[2,1,1],[1,1,1]])");
   prepare([](Workbook& wb) { wb.sheet_mut(0)->merges.push_back(*RangeRef::parse("B4:C4")); });
@@ -165,7 +165,7 @@ TEST_F(Sort, Refusals) {
   // Another sheet named in the range is refused, the active one accepted.
   prepare([](Workbook& wb) { wb.sheets.push_back(Workbook::share(Sheet("Sheet2"))); });
   EXPECT_EQ(run("data.sort", R"({"range":"Sheet2!A1:C9","keys":[{"column":"A"}]})"),
-            "error: invalid parameters for `range`: `Sheet2!A1:C9` for `range` names a sheet other than the one this "
+            "error: invalid parameters for `data.sort`: `Sheet2!A1:C9` for `range` names a sheet other than the one this "
             "command works on");
   EXPECT_EQ(run("data.sort", R"({"range":"sheet1!A1:C4","header":true,"keys":[{"column":"A","order":"desc"}]})"),
             R"({"sorted":"A2:C4"})");

@@ -124,10 +124,15 @@ TEST_F(Flash, FillsPendingRowsAsTextAndUndoesInOneStep) {
 // The Data tab's Flash Fill answers exactly what the Home tab's does, refusal included.
 TEST_F(Flash, DataTabAliasAnswersAsTheEditCommand) {
   values(R"({"range":"A1","values":[["John Smith","J. Smith"],["Mary Jones",null]]})");
+  const std::size_t undo = (*s.doc())->undo.size(), journal = s.journal.size();
   auto r = s.execute("data.flashFill", *parse_json(R"({"range":"B2"})"));
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->dump(), R"({"filled":1})");
   EXPECT_EQ(at("B2"), Value::text("M. Jones"));
+  // One command, not one running another: one undo step and one journal entry.
+  EXPECT_EQ((*s.doc())->undo.size(), undo + 1);
+  ASSERT_EQ(s.journal.size(), journal + 1);
+  EXPECT_EQ(s.journal.back().id, "data.flashFill");
   auto direct = run(R"({"range":"A2"})");
   auto alias = s.execute("data.flashFill", *parse_json(R"({"range":"A2"})"));
   ASSERT_FALSE(direct);

@@ -115,7 +115,7 @@ TEST(FormulasAvailability, OnlyTheCatalogueAnswersWithoutAWorkbook) {
 
 TEST_F(Auditing, RemoveArrowsIsJournaledAndChangesNothing) {
   const auto* before = doc().wb.get();
-  EXPECT_TRUE(run("formulas.removeArrows", obj({{"any", 1}})).is_null());
+  EXPECT_TRUE(run("formulas.removeArrows", Json::object()).is_null());
   EXPECT_EQ(doc().wb.get(), before);
   EXPECT_TRUE(doc().undo.empty());
   ASSERT_EQ(s.journal.size(), 1u);

@@ -22,16 +22,16 @@ class AutoSum : public FormulasFixture {
   void values(std::string_view at, std::string_view rows) { run("range.setValues", obj({{"range", Json(at)}, {"values", json(rows)}})); }
 };
 
-TEST_F(AutoSum, SingleCellEntersThroughCellSet) {
+TEST_F(AutoSum, SingleCellIsEnteredAsTypedInOneStep) {
   values("B1", "[[1],[2],[3],[4]]");
   const std::size_t undo = doc().undo.size();
+  const std::size_t journal = s.journal.size();
   EXPECT_EQ(sum(obj({{"range", "B5"}})).dump(), R"x({"formula":"=SUM(B1:B4)"})x");
   EXPECT_EQ(shown("B5"), "10");
-  // The nested entry is a step of its own, and the AutoSum one more.
-  EXPECT_EQ(doc().undo.size(), undo + 2);
+  // The entry is the AutoSum's own edit: one undo step and one journal entry.
+  EXPECT_EQ(doc().undo.size(), undo + 1);
   EXPECT_EQ(doc().undo.back().label, "AutoSum");
-  ASSERT_GE(s.journal.size(), 2u);
-  EXPECT_EQ(s.journal[s.journal.size() - 2].id, "cell.set");
+  ASSERT_EQ(s.journal.size(), journal + 1);
   EXPECT_EQ(s.journal.back().id, "formulas.autoSum");
 }
 

@@ -58,14 +58,18 @@ TEST_F(EvaluateFormula, RefusalsInTheirOrder) {
   EXPECT_EQ(fail("formulas.evaluateFormula", obj({{"cell", "Z99"}})), "The cell has no formula.");
   EXPECT_EQ(fail("formulas.evaluateFormula", obj({{"formula", "1+"}})).find("invalid parameters"), std::string::npos);
   EXPECT_FALSE(fail("formulas.evaluateFormula", obj({{"formula", "1+"}})).empty());
+  // The auditing commands take no `formula`: each command is given only the parameters it has.
   for (const char* id : {"formulas.evaluateFormula", "formulas.evaluate", "formulas.tracePrecedents",
                          "formulas.traceDependents"}) {
-    EXPECT_EQ(fail(id, obj({{"cell", "Sheet2!A1"}, {"formula", "1"}})),
-              "invalid parameters for `cell`: `Sheet2!A1` for `cell` names a sheet other than the one this command "
-              "works on")
+    const bool formula = std::string_view(id).starts_with("formulas.evaluate");
+    auto with = [&](std::string_view cell) {
+      return formula ? obj({{"cell", Json(cell)}, {"formula", "1"}}) : obj({{"cell", Json(cell)}});
+    };
+    EXPECT_EQ(fail(id, with("Sheet2!A1")),
+              "invalid parameters for `" + std::string(id) + "`: `Sheet2!A1` for `cell` names a sheet other than the "
+              "one this command works on")
         << id;
-    EXPECT_EQ(fail(id, obj({{"cell", "nope"}, {"formula", "1"}})),
-              "invalid parameters for `cell`: invalid cell reference `nope` for `cell`")
+    EXPECT_EQ(fail(id, with("nope")), "invalid parameters for `" + std::string(id) + "`: invalid cell reference `nope` for `cell`")
         << id;
   }
 }

@@ -32,10 +32,14 @@ TEST_F(InsertCopied, CopiedRowsInsertRowsInOneUndoStep) {
   rows_then("edit.copy", "2:3");
   select("A5");
   const std::size_t steps = doc().undo.size();
+  const std::size_t journal = s.journal.size();
   EXPECT_EQ(outcome("home.insertCopiedCells"), R"({"pasted":"A5:A6"})");
   EXPECT_EQ(column_a(8), "r1,r2,r3,r4,r2,r3,r5,r6");
   EXPECT_EQ(doc().undo.size(), steps + 1);
   EXPECT_EQ(doc().undo.back().label, "Insert Copied Cells");
+  // The insertion and the paste are one edit: one journal entry, naming the command.
+  ASSERT_EQ(s.journal.size(), journal + 1);
+  EXPECT_EQ(s.journal.back().id, "home.insertCopiedCells");
   EXPECT_EQ(doc().selection.a1(), "5:6");
   EXPECT_FALSE(s.clipboard.has_value());
   EXPECT_EQ(outcome("edit.undo"), R"({"undone":"Insert Copied Cells"})");

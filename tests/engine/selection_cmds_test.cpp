@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/selection_cmds.h"
+#include "engine/cmd/edit/handlers.h"
 #include "engine/command.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "json/json.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -66,8 +67,8 @@ TEST_F(SelectionCommands, SetTakesRangesActiveCellAndSheetPrefix) {
   EXPECT_EQ(run("selection.set", R"({"sheet":0,"range":"E5"})"), R"({"active":"E5","selection":"E5"})");
   EXPECT_EQ(doc().sheet_selections[1].a1(), "C3");
 
-  EXPECT_EQ(run("selection.set", R"({"range":"Nope!A1"})"), "error: invalid parameters for `range`: no sheet named `Nope`");
-  EXPECT_EQ(run("selection.set", R"({"range":"A1:B2,??"})"), "error: invalid parameters for `range`: not a range: `??`");
+  EXPECT_EQ(run("selection.set", R"({"range":"Nope!A1"})"), "error: invalid parameters for `selection.set`: no sheet named `Nope`");
+  EXPECT_EQ(run("selection.set", R"({"range":"A1:B2,??"})"), "error: invalid parameters for `selection.set`: not a range: `??`");
   EXPECT_EQ(doc().selection.a1(), "E5");
 }
 
@@ -248,7 +249,9 @@ TEST(SelectionCommandsNoDocument, FailWithoutAWorkbook) {
   auto via_bus = s.execute("selection.move", *parse_json(R"({"dr":1})"));
   ASSERT_FALSE(via_bus);
   EXPECT_EQ(via_bus.error().text(), "command `selection.move` is not available right now: no workbook open");
-  auto direct = cmd::selection_cmds::go_to_special(s, *parse_json(R"({"kind":"lastCell"})"));
+  auto params = read_params(s, *find_command("edit.goToSpecial"), *parse_json(R"({"kind":"lastCell"})"));
+  ASSERT_TRUE(params);
+  auto direct = cmd::edit_cmds::go_to_special(s, *params);
   ASSERT_FALSE(direct);
   EXPECT_EQ(direct.error().text(), "no workbook open");
 }

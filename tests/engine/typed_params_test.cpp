@@ -64,6 +64,14 @@ Reply style_probe(Session&, const Params& p) {
                          {"fill", st.fill.fg == Color::rgb(0xFF0000)}, {"theme", st.font.color == Color::theme(4, 400)}});
 }
 
+// A signed step and a cell whose sheet prefix picks the command's sheet.
+constexpr Param step_args[] = {param::integer("dr").clamped(-100, 100), param::cell("at").picks_sheet(), param::sheet()};
+Reply step_probe(Session&, const Params& p) {
+  return Json(JsonObject{{"sheet", Json(p.sheet())},
+                         {"dr", p.integer("dr") ? Json(*p.integer("dr")) : Json()},
+                         {"at", p.cell("at") ? Json(p.cell("at")->a1()) : Json()}});
+}
+
 constexpr Param target_args[] = {param::targets()};
 constexpr Param sheet_args[] = {param::sheet()};
 
@@ -76,6 +84,7 @@ constexpr CommandSpec rows[] = {
     row("test.format",  "Format",   has_doc, Need::FormatCells,                          target_args,   nothing,       Record::Neither, {},  "",    ""),
     row("test.objects", "Objects",  has_doc, Need::EditObjects,                          sheet_args,    nothing,       Record::Neither, {},  "",    ""),
     row("test.tabs",    "Tabs",     has_doc, Need::Structure | Need::InsertRows,         sheet_args,    nothing,       Record::Neither, {},  "",    ""),
+    row("test.step",    "Step",     has_doc, no_needs,                                   step_args,     step_probe,    Record::Neither, {},  "",    ""),
 };
 std::span<const CommandSpec> test_specs() { return rows; }
 constexpr CommandFamily families[] = {{"test", test_specs}};
@@ -254,6 +263,45 @@ TEST_F(TypedParams, NeedsAreCheckedOnTheCommandsOwnSheet) {
   EXPECT_EQ(run("test.tabs", R"({})"), "error: The workbook is protected and cannot be changed.");
 }
 
+TEST_F(TypedParams, SignedWholeNumbersAndCellsThatPickTheirSheet) {
+  struct Case {
+    std::string_view params, want;
+  };
+  const Case cases[] = {
+      {R"({"dr":-3})", R"({"at":null,"dr":-3,"sheet":0})"},
+      {R"({"dr":1.0})", R"({"at":null,"dr":null,"sheet":0})"},  // written with a fraction: absent
+      {R"({"dr":2.5})", R"({"at":null,"dr":null,"sheet":0})"},
+      {R"({"dr":"1"})", R"({"at":null,"dr":null,"sheet":0})"},
+      {R"({"dr":-1000})", R"({"at":null,"dr":-100,"sheet":0})"},
+      {R"({"dr":18446744073709551615})", R"({"at":null,"dr":100,"sheet":0})"},
+      {R"({"at":"Sheet2!B2"})", R"({"at":"B2","dr":null,"sheet":1})"},
+      {R"({"at":"'sheet2'!C3"})", R"({"at":"C3","dr":null,"sheet":1})"},
+      {R"({"at":"B2"})", R"({"at":"B2","dr":null,"sheet":0})"},
+      {R"({"at":"Sheet2!B2","sheet":1})", R"({"at":"B2","dr":null,"sheet":1})"},
+      {R"({"at":"Nope!B2"})", "error: invalid parameters for `test.step`: no sheet named `Nope`"},
+      // `sheet` comes first: the cell must then name that sheet.
+      {R"({"at":"Sheet2!B2","sheet":0})",
+       "error: invalid parameters for `test.step`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    EXPECT_EQ(run("test.step", c.params), c.want);
+  }
+}
+
+TEST_F(TypedParams, NeedsFoundByTheHandlerAreCheckedTheSameWay) {
+  const std::string refused = "The cell or chart you're trying to change is on a protected sheet.";
+  EXPECT_FALSE(refuse_needs(s, 1, Need::Sort));
+  protect(1);
+  ASSERT_TRUE(refuse_needs(s, 1, Need::Sort));
+  EXPECT_EQ(refuse_needs(s, 1, Need::Sort)->text(), refused);
+  EXPECT_FALSE(refuse_needs(s, 0, Need::Sort));
+  EXPECT_FALSE(refuse_needs(s, 1, no_needs));
+  protect(1, [](SheetProtection& p) { p.sort = true; });
+  EXPECT_FALSE(refuse_needs(s, 1, Need::Sort));
+  EXPECT_TRUE(refuse_needs(s, 1, Need::Sort | Need::AutoFilter));
+}
+
 TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
   EXPECT_EQ(params_text(probe_args),
             "{range?, n?: whole 1..10, big?: whole, x?: number 0..1, clamp?: number -5..5, on?: bool, pick?: red|green = "
@@ -267,6 +315,10 @@ TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
   ASSERT_EQ(listed.as_array()->size(), 14u);  // the targets count as range, cell and sheet
   EXPECT_EQ((*listed.as_array())[8].dump(),
             R"({"default":"green","kind":"word","name":"pick","required":false,"values":["red","green"]})");
+  EXPECT_EQ(params_text(step_args), "{dr?: integer -100..100, at?: cell, sheet?: sheet}");
+  EXPECT_EQ(param_schema(step_args[0], "d").dump(), R"({"description":"d","maximum":100,"minimum":-100,"type":"integer"})");
+  EXPECT_EQ((*params_json(step_args).as_array())[0].dump(),
+            R"({"kind":"integer","maximum":100,"minimum":-100,"name":"dr","outside":"clamped","required":false})");
 }
 
 }  // namespace QV_UNITY_ID

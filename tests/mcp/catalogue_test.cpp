@@ -146,7 +146,14 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     for (const Param& p : spec->args)
       if (p.name == f.param) param = &p;
     ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
-    EXPECT_EQ(*prop, param_schema(*param, *prop->get("description")->as_string()));
+    const Json made = param_schema(*param, *prop->get("description")->as_string());
+    if (param->kind == ParamKind::Json || param->kind == ParamKind::Array) {
+      // A row that takes any value, or any array, says no more than that; the tool may narrow it
+      // (a type, the shape of the items) but keeps everything the row says.
+      for (const auto& [key, value] : *made.as_object()) EXPECT_EQ(*prop->get(key), value) << key;
+    } else {
+      EXPECT_EQ(*prop, made);
+    }
     ++typed;
   }
   EXPECT_GE(typed, 13u);

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "engine/clipboard/paste_features.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/session.h"
 #include "formula/adjust.h"
@@ -346,7 +345,8 @@ Result<void, EngineError> Paster::run() {
   target_ = *target;
 
   const bool every = plan_.visit_all || empty_position_writes();
-  if (every && !plan_.visit_all && area > max_written_area) return Err{cmd::bad("edit.pasteSpecial", "range too large")};
+  // The bus names the running command (a paste, or the insertion of copied cells) as the subject.
+  if (every && !plan_.visit_all && area > max_written_area) return Err{EngineError::invalid_params({}, "range too large")};
   if (every) {
     for (std::uint32_t tr = 0; tr < plan_.row_tiles; ++tr)
       for (std::uint32_t tc = 0; tc < plan_.col_tiles; ++tc)

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/edit_family.h"
+#include "engine/edit/edit.h"
+#include "engine/edit/entry.h"
 
 namespace quorvane::clipboard {
 

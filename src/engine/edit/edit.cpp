@@ -141,11 +141,12 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   };
 
   Ctx ctx(*d.wb, d.selection);
+  ctx.unlocked = &d.unlocked_ranges;
   if (auto r = f(ctx); !r) return r;
   if (!ctx.skip_protection) {
     if (auto refusal = check_protection(*d.wb, ctx.wb, d.unlocked_ranges)) return Err{EngineError::message(*refusal)};
   }
-  if (!ctx.full_recalc) {
+  if (!ctx.full_recalc || ctx.array_check) {
     if (auto refusal = check_arrays(*d.wb, ctx.wb)) return Err{EngineError::message(*refusal)};
   }
   // Past this many changed cells only the rows the handler named are re-fitted.

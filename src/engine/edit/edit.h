@@ -35,6 +35,10 @@ class Ctx {
   Selection sel;
   bool full_recalc = false;      // recalculate everything (and skip the array check)
   bool skip_protection = false;  // do not run the protection check
+  bool array_check = false;      // run the array check even when everything is recalculated
+  // The password-protected edit ranges unlocked in this session, as (sheet, title) pairs; the
+  // wrapper points it at its document's list.
+  const std::vector<std::pair<std::string, std::string>>* unlocked = nullptr;
 
   // The sheet for writing, copied the first time; "no such sheet" past the last one.
   Result<Sheet*, EngineError> sheet_mut(std::size_t index);

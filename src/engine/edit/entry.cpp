@@ -2,7 +2,9 @@
 #include "engine/edit/entry.h"
 
 #include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/typed_input.h"
 #include "engine/edit/edit.h"
@@ -139,6 +141,17 @@ std::string json_to_input(const Json& value) {
 Result<void, EngineError> set_input(Ctx& c, std::size_t sheet, CellRef at, std::string_view text) {
   auto cell = input_to_cell(c.wb, sheet, at.row, at.col, text);
   if (!cell) return Err{std::move(cell).error()};
+  // Checked here as well as after the edit: an edit that inserts lines skips the wrapper's check.
+  if (sheet < c.wb.sheets.size()) {
+    const Sheet& now = c.wb.sheet(sheet);
+    const Cell* old = now.cell(at.row, at.col);
+    if (now.protection && c.wb.styles.get(now.style_id(at.row, at.col)).protection.locked &&
+        !same_content(old, *cell ? &**cell : nullptr)) {
+      static const std::vector<std::pair<std::string, std::string>> none;
+      if (auto refusal = locked_cell_error(now, at.row, at.col, c.unlocked ? *c.unlocked : none))
+        return Err{EngineError::message(*refusal)};
+    }
+  }
   auto target = c.sheet_mut(sheet);
   if (!target) return Err{std::move(target).error()};
   if (*cell)

@@ -27,7 +27,8 @@ Result<std::optional<Cell>, EngineError> input_to_cell(Workbook& wb, std::size_t
 std::string json_to_input(const Json& value);
 
 // Enters `text` at the cell as a user types it, inside a running edit: the cell is stored (or
-// removed when nothing is left) and recorded as changed. A formula that does not read fails.
+// removed when nothing is left) and recorded as changed. A formula that does not read fails, and
+// so does a change of a locked cell of a protected sheet (the edit may skip the wrapper's check).
 Result<void, EngineError> set_input(Ctx& c, std::size_t sheet, CellRef at, std::string_view text);
 
 }  // namespace quorvane::cmd

@@ -9,7 +9,7 @@
 
 #include "core/date.h"
 #include "core/num.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/fill/pattern.h"
 #include "formula/adjust.h"
 #include "formula/shape.h"

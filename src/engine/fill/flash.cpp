@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 
 namespace quorvane::fill {
 namespace {

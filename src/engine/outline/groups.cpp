@@ -41,4 +41,25 @@ std::vector<OutlineGroup> groups(const LineMap& lines) {
   return out;
 }
 
+void group(LineMap& lines, std::uint32_t first, std::uint32_t last) {
+  for (std::uint64_t line = first; line <= last; ++line) {
+    LineInfo& e = lines[static_cast<std::uint32_t>(line)];
+    e.outline = static_cast<std::uint8_t>(std::min<int>(e.outline + 1, max_level));
+  }
+}
+
+void ungroup(LineMap& lines, std::uint32_t first, std::uint32_t last, std::uint32_t last_line) {
+  for (std::uint64_t line = first; line <= last; ++line) {
+    LineInfo& e = lines[static_cast<std::uint32_t>(line)];
+    // Lines leaving the outline show again.
+    if (e.outline <= 1) e.hidden = false;
+    e.outline = static_cast<std::uint8_t>(std::max<int>(std::min<int>(e.outline, max_level) - 1, 0));
+  }
+  if (last >= last_line) return;
+  const auto gs = groups(lines);
+  const bool ends_here = std::any_of(gs.begin(), gs.end(), [&](const OutlineGroup& g) { return g.end == last; });
+  if (!ends_here)
+    if (auto it = lines.find(last + 1); it != lines.end()) it->second.collapsed = false;
+}
+
 }  // namespace quorvane::outline

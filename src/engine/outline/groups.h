@@ -26,5 +26,12 @@ inline constexpr std::uint8_t max_level = 7;
 // the runs end (a deeper group before the group holding it). One pass, no recursion.
 std::vector<OutlineGroup> groups(const LineMap& lines);
 
+// Puts lines first..last one outline level deeper (at most max_level), creating their entries.
+void group(LineMap& lines, std::uint32_t first, std::uint32_t last);
+// Takes lines first..last one level out; lines leaving the outline show again, and the summary
+// line after `last` loses its collapsed mark unless a group still ends at `last`. `last_line` is
+// the grid's last row or column, past which no summary line stands.
+void ungroup(LineMap& lines, std::uint32_t first, std::uint32_t last, std::uint32_t last_line);
+
 }  // namespace outline
 }  // namespace quorvane

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "model/cell.h"

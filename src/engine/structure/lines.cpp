@@ -1,4 +1,4 @@
-// Inserting whole rows or columns inside a running edit.
+// Inserting and deleting whole rows or columns and blocks of cells inside a running edit.
 #include "engine/structure/lines.h"
 
 #include <algorithm>
@@ -6,6 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "core/assert.h"
+
+#include "engine/cmd/sheet/cells.h"
 #include "engine/cmd/sheet/lines.h"
 #include "engine/cmd/sheet/shift_features.h"
 #include "engine/edit/edit.h"
@@ -29,27 +32,71 @@ void label_new_table_columns(Sheet& sheet, const sheet::LineEdit& e) {
   }
 }
 
+// An insertion would push a stored cell of the band (a style-only one too) off the sheet.
+bool pushes_off(const Sheet& sheet, const RangeRef& r, Axis axis) {
+  RangeRef edge;
+  if (axis == Axis::Row) {
+    const std::uint32_t from = std::max(r.start.row, CellRef::max_row - (r.row_count() - 1));
+    edge = RangeRef(from, r.start.col, CellRef::max_row, r.end.col);
+  } else {
+    const std::uint32_t from = std::max(r.start.col, CellRef::max_col - (r.col_count() - 1));
+    edge = RangeRef(r.start.row, from, r.end.row, CellRef::max_col);
+  }
+  bool found = false;
+  sheet.cells.for_each_in(edge, [&](CellRef, const Cell&) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
+  return axis == Axis::Column ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
+}
+
+Result<void, EngineError> shift_cells(Ctx& c, std::size_t index, const RangeRef& r, Axis axis, bool inserting) {
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  const Edit e = inserting ? Edit{Edit::InsertCells{r, axis}} : Edit{Edit::DeleteCells{r, axis}};
+  if (auto ok = sheet::check_table_shift(sheet.tables, e); !ok) return Err{ok.error()};
+  if (inserting && pushes_off(sheet, r, axis)) return Err{sheet::shift_off_sheet()};
+  const std::string name = sheet.name;
+  const bool down = axis == Axis::Row;
+  if (inserting) {
+    if (down) {
+      sheet.cells.shift_rows_in_cols(r.start.col, r.end.col, r.start.row, r.row_count());
+    } else {
+      sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.start.col, r.col_count());
+    }
+  } else {
+    (void)sheet.take_cells(r);
+    if (down && r.end.row < CellRef::max_row) {
+      sheet.cells.shift_rows_in_cols(r.start.col, r.end.col, r.end.row + 1, -std::int64_t(r.row_count()));
+    } else if (!down && r.end.col < CellRef::max_col) {
+      sheet.cells.shift_cols_in_rows(r.start.row, r.end.row, r.end.col + 1, -std::int64_t(r.col_count()));
+    }
+  }
+  sheet::shift_cell_features(sheet, e);
+  sheet::rewrite(c, name, e);
+  c.full_recalc = true;
+  return {};
+}
+
 }  // namespace
 
-Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at,
-                                          std::uint32_t count) {
-  const bool cols = axis == Axis::Column;
+namespace {
+
+// What follows the move of the cells when lines are inserted: the sheet's features move, new
+// lines take the entry of the line before them, new table columns get their names, and every
+// formula follows.
+Result<void, EngineError> after_insert(Ctx& c, std::size_t index, const sheet::LineEdit& le) {
+  const bool cols = le.cols();
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Sheet& sheet = **target;
-  if (auto used = sheet.used_range()) {
-    const std::uint32_t last = cols ? used->end.col : used->end.row;
-    if (last >= at && std::uint64_t(last) + count > last_line) return Err{sheet::shift_off_sheet()};
-  }
-  const sheet::LineEdit le{axis, at, count, sheet::LineChange::Insert};
   const std::string name = sheet.name;
-  c.skip_protection = true;
-  if (cols) {
-    sheet.cells.shift_cols(le.at, le.count);
-  } else {
-    sheet.cells.shift_rows(le.at, le.count);
-  }
   sheet::shift_sheet_features(sheet, le);
   if (cols) label_new_table_columns(sheet, le);
   LineMap& entries = cols ? sheet.cols : sheet.rows;
@@ -66,8 +113,100 @@ Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, 
     }
   }
   sheet::rewrite(c, name, le.edit());
+  return {};
+}
+
+// Refuses an insertion of `count` lines before `at` that would push a stored cell off the sheet.
+Result<void, EngineError> check_room(const Sheet& sheet, bool cols, std::uint32_t at, std::uint64_t count) {
+  const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  if (auto used = sheet.used_range()) {
+    const std::uint32_t last = cols ? used->end.col : used->end.row;
+    if (last >= at && std::uint64_t(last) + count > last_line) return Err{sheet::shift_off_sheet()};
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void, EngineError> insert_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at,
+                                          std::uint32_t count) {
+  const bool cols = axis == Axis::Column;
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  if (auto room = check_room(sheet, cols, at, count); !room) return room;
+  c.skip_protection = true;
+  if (cols) {
+    sheet.cells.shift_cols(at, count);
+  } else {
+    sheet.cells.shift_rows(at, count);
+  }
+  if (auto r = after_insert(c, index, sheet::LineEdit{axis, at, count, sheet::LineChange::Insert}); !r) return r;
   c.full_recalc = true;
   return {};
+}
+
+Result<void, EngineError> insert_lines_before(Ctx& c, std::size_t index, Axis axis,
+                                              std::span<const std::uint32_t> lines) {
+  if (lines.empty()) return {};
+  QV_ASSERT(std::is_sorted(lines.begin(), lines.end()), "the lines to insert before are in ascending order");
+  const bool cols = axis == Axis::Column;
+  const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  if (auto room = check_room(sheet, cols, lines.front(), lines.size()); !room) return room;
+  c.skip_protection = true;
+  // One pass over the cells: a cell moves by the number of new lines before it, as the single
+  // insertions from the last line up would move it.
+  const std::uint32_t first = std::min(lines.front(), last_line);
+  auto moved = sheet.cells.take_range(cols ? RangeRef(0, first, CellRef::max_row, CellRef::max_col)
+                                           : RangeRef(first, 0, CellRef::max_row, CellRef::max_col));
+  for (auto& [at, cell] : moved) {
+    std::uint32_t& line = cols ? at.col : at.row;
+    const auto before = static_cast<std::uint64_t>(std::upper_bound(lines.begin(), lines.end(), line) - lines.begin());
+    if (line + before > last_line) continue;
+    line += static_cast<std::uint32_t>(before);
+    sheet.cells.set(at.row, at.col, std::move(cell));
+  }
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (auto r = after_insert(c, index, sheet::LineEdit{axis, *it, 1, sheet::LineChange::Insert}); !r) return r;
+  c.full_recalc = true;
+  return {};
+}
+
+Result<void, EngineError> delete_lines_at(Ctx& c, std::size_t index, Axis axis, std::uint32_t at, std::uint32_t count) {
+  const bool cols = axis == Axis::Column;
+  const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
+  auto target = c.sheet_mut(index);
+  if (!target) return Err{std::move(target).error()};
+  Sheet& sheet = **target;
+  const sheet::LineEdit le{axis, at, count, sheet::LineChange::Delete};
+  const std::string name = sheet.name;
+  c.skip_protection = true;
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(at) + count - 1, last_line);
+  (void)sheet.take_cells(whole_lines(at, static_cast<std::uint32_t>(end), axis));
+  const std::uint64_t after = std::uint64_t(at) + count;
+  if (after <= last_line) {
+    const std::int64_t back = -static_cast<std::int64_t>(count);
+    if (cols) {
+      sheet.cells.shift_cols(static_cast<std::uint32_t>(after), back);
+    } else {
+      sheet.cells.shift_rows(static_cast<std::uint32_t>(after), back);
+    }
+  }
+  sheet::shift_sheet_features(sheet, le);
+  sheet::rewrite(c, name, le.edit());
+  c.full_recalc = true;
+  return {};
+}
+
+Result<void, EngineError> insert_cells_at(Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
+  return shift_cells(c, sheet, block, axis, true);
+}
+
+Result<void, EngineError> delete_cells_at(Ctx& c, std::size_t sheet, const RangeRef& block, Axis axis) {
+  return shift_cells(c, sheet, block, axis, false);
 }
 
 }  // namespace quorvane::cmd

@@ -37,8 +37,9 @@ std::string hint(const Param& p) {
       if (p.numbers) out += "|number";
       break;
     case ParamKind::Whole:
+    case ParamKind::Integer:
     case ParamKind::Number:
-      out = p.kind == ParamKind::Whole ? "whole" : "number";
+      out = std::string(kind_name(p.kind));
       if (has_low(p) || has_high(p))
         out += " " + (has_low(p) ? number_text(p.min) : std::string()) + ".." +
                (has_high(p) ? number_text(p.max) : std::string());
@@ -70,6 +71,7 @@ std::string_view kind_name(ParamKind k) {
     case ParamKind::Rows: return "rows";
     case ParamKind::Cols: return "cols";
     case ParamKind::Whole: return "whole";
+    case ParamKind::Integer: return "integer";
     case ParamKind::Number: return "number";
     case ParamKind::Flag: return "bool";
     case ParamKind::Word: return "word";
@@ -132,7 +134,8 @@ Json param_schema(const Param& p, std::string_view description) {
   JsonObject o;
   switch (p.kind) {
     case ParamKind::Flag: o.set("type", "boolean"); break;
-    case ParamKind::Whole: o.set("type", "integer"); break;
+    case ParamKind::Whole:
+    case ParamKind::Integer: o.set("type", "integer"); break;
     case ParamKind::Number: o.set("type", "number"); break;
     case ParamKind::Style:
     case ParamKind::Object: o.set("type", "object"); break;
@@ -145,7 +148,7 @@ Json param_schema(const Param& p, std::string_view description) {
     for (std::string_view w : p.words) values.emplace_back(w);
     o.set("enum", Json(std::move(values)));
   }
-  if (p.kind == ParamKind::Whole || p.kind == ParamKind::Number) {
+  if (p.kind == ParamKind::Whole || p.kind == ParamKind::Integer || p.kind == ParamKind::Number) {
     // Whole numbers start at 0 whatever the row says.
     if (has_low(p)) o.set("minimum", number_json(p.min));
     else if (p.kind == ParamKind::Whole) o.set("minimum", 0);

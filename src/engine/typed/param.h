@@ -18,6 +18,7 @@ enum class ParamKind : std::uint8_t {
   Rows,     // whole rows, a list such as "2:2,4:5"
   Cols,     // whole columns, a list such as "B:B,D:F"
   Whole,    // a whole number from 0 to 4,294,967,295
+  Integer,  // a whole number of either sign, written without fraction or exponent
   Number,   // any number
   Flag,     // true or false
   Word,     // one of a fixed list of words (letter case significant)
@@ -47,6 +48,8 @@ struct Param {
   std::string_view fallback{};     // Word, Text: the value when absent
   double number_fallback = std::numeric_limits<double>::quiet_NaN();  // Whole, Number
   bool has_number_fallback = false;
+  // Cell, Range: a sheet named in the text picks the command's sheet when no `sheet` is given.
+  bool picks_sheet_ = false;
 
   constexpr Param needed() const {
     Param p = *this;
@@ -91,6 +94,13 @@ struct Param {
     p.numbers = true;
     return p;
   }
+  // A Cell or Range whose sheet prefix picks the sheet the command works on (when the row has no
+  // targets and the caller gave no `sheet`), instead of having to name that sheet.
+  constexpr Param picks_sheet() const {
+    Param p = *this;
+    p.picks_sheet_ = true;
+    return p;
+  }
   bool has_bounds() const { return min > -std::numeric_limits<double>::infinity() || max < std::numeric_limits<double>::infinity(); }
 };
 
@@ -104,6 +114,7 @@ constexpr Param cell(std::string_view name) { return Param{.name = name, .kind =
 constexpr Param rows(std::string_view name = "rows") { return Param{.name = name, .kind = ParamKind::Rows}; }
 constexpr Param cols(std::string_view name = "cols") { return Param{.name = name, .kind = ParamKind::Cols}; }
 constexpr Param whole(std::string_view name) { return Param{.name = name, .kind = ParamKind::Whole}; }
+constexpr Param integer(std::string_view name) { return Param{.name = name, .kind = ParamKind::Integer}; }
 constexpr Param number(std::string_view name) { return Param{.name = name, .kind = ParamKind::Number}; }
 constexpr Param flag(std::string_view name) { return Param{.name = name, .kind = ParamKind::Flag}; }
 constexpr Param word(std::string_view name, std::span<const std::string_view> words) {

@@ -70,7 +70,7 @@ std::optional<std::string_view> Params::word(std::string_view name) const {
 }
 
 std::optional<double> Params::number(std::string_view name) const {
-  const Slot& s = slot(name, {ParamKind::Number, ParamKind::Whole, ParamKind::Word});
+  const Slot& s = slot(name, {ParamKind::Number, ParamKind::Whole, ParamKind::Integer, ParamKind::Word});
   if (const double* x = std::get_if<double>(&s.value)) return *x;
   const Param& p = param_named(*spec_, name);
   if (p.has_number_fallback) return p.number_fallback;
@@ -82,6 +82,17 @@ std::optional<std::uint32_t> Params::whole(std::string_view name) const {
   auto x = number(name);
   if (!x) return std::nullopt;
   return static_cast<std::uint32_t>(std::clamp(*x, 0.0, double(std::numeric_limits<std::uint32_t>::max())));
+}
+
+std::optional<std::int64_t> Params::integer(std::string_view name) const {
+  QV_ASSERT(param_named(*spec_, name).kind == ParamKind::Integer, "a parameter asked as another kind");
+  auto x = number(name);
+  if (!x) return std::nullopt;
+  // 2^63 is the first double past the range: everything from there saturates.
+  constexpr double top = 9223372036854775808.0;
+  if (*x >= top) return std::numeric_limits<std::int64_t>::max();
+  if (*x <= -top) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(*x);
 }
 
 std::optional<Color> Params::colour(std::string_view name) const {
@@ -157,18 +168,22 @@ bool allowed(const SheetProtection& p, Need n) {
 
 }  // namespace
 
-std::optional<EngineError> check_needs(const Session& s, const CommandSpec& spec, const Params& args) {
-  if (spec.needs.empty() || !s.has_document()) return std::nullopt;
+std::optional<EngineError> refuse_needs(const Session& s, std::size_t sheet, Needs needs) {
+  if (needs.empty() || !s.has_document()) return std::nullopt;
   const Workbook& wb = *s.documents[s.active].wb;
-  if (spec.needs.has(Need::Structure) && wb.protected_structure)
+  if (needs.has(Need::Structure) && wb.protected_structure)
     return EngineError::message("The workbook is protected and cannot be changed.");
-  if (args.sheet() >= wb.sheets.size()) return std::nullopt;
-  const auto& protection = wb.sheet(args.sheet()).protection;
+  if (sheet >= wb.sheets.size()) return std::nullopt;
+  const auto& protection = wb.sheet(sheet).protection;
   if (!protection) return std::nullopt;
   for (Need n : all_needs)
-    if (spec.needs.has(n) && !allowed(*protection, n))
+    if (needs.has(n) && !allowed(*protection, n))
       return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
   return std::nullopt;
+}
+
+std::optional<EngineError> check_needs(const Session& s, const CommandSpec& spec, const Params& args) {
+  return refuse_needs(s, args.sheet(), spec.needs);
 }
 
 }  // namespace quorvane

@@ -44,9 +44,11 @@ class Params {
   std::optional<std::string_view> word(std::string_view name) const;
   // Word: the position of the value among the row's words (the fallback's when absent).
   std::optional<std::size_t> choice(std::string_view name) const;
-  // Whole and Number (and a Word that takes numbers): the value, else the row's fallback.
+  // Whole, Integer and Number (and a Word that takes numbers): the value, else the row's fallback.
   std::optional<std::uint32_t> whole(std::string_view name) const;
   std::optional<double> number(std::string_view name) const;
+  // Integer: the value (saturated to the 64-bit range), else the row's fallback.
+  std::optional<std::int64_t> integer(std::string_view name) const;
   std::optional<Color> colour(std::string_view name) const;
   const StylePatch* style(std::string_view name) const;
   std::optional<CellRef> cell(std::string_view name) const;
@@ -94,5 +96,8 @@ Result<Params, EngineError> read_params(const Session& s, const CommandSpec& spe
 
 // The refusal of a command whose needs the protection of its sheet or workbook does not allow.
 std::optional<EngineError> check_needs(const Session& s, const CommandSpec& spec, const Params& args);
+// The same for needs that depend on what a command finds (a paste of whole rows needs to insert
+// rows, one of a block does not), checked by its handler on the sheet it will change.
+std::optional<EngineError> refuse_needs(const Session& s, std::size_t sheet, Needs needs);
 
 }  // namespace quorvane

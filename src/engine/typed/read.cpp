@@ -122,9 +122,20 @@ class ParamsReader {
     return wb.active_sheet;
   }
 
+  // The sheet from `sheet`, else the sheet named in a cell or range that picks it, else the
+  // active sheet.
   Result<std::size_t, EngineError> own_sheet(const DocState& d) const {
     if (has(ParamKind::Sheet))
       if (auto given = sheet_member(*d.wb)) return std::move(*given);
+    for (const Param& p : spec_.args) {
+      if (!p.picks_sheet_) continue;
+      const Json* text = member(p.name);
+      if (!text || !text->is_string()) continue;
+      const cmd::SheetSplit split = cmd::split_sheet(*text->as_string());
+      if (!split.sheet) continue;
+      if (auto i = sheet_by_name(*d.wb, *split.sheet)) return *i;
+      return Err{bad("no sheet named `" + *split.sheet + "`")};
+    }
     return d.wb->active_sheet;
   }
 
@@ -250,6 +261,16 @@ class ParamsReader {
         // Negative numbers and numbers written with a fraction or exponent read as absent.
         if (v && v->kind() == Json::Kind::UInt) {
           const double x = static_cast<double>(std::min<std::uint64_t>(*v->as_u64(), std::numeric_limits<std::uint32_t>::max()));
+          auto b = bounded(p, x);
+          if (!b) return Err{std::move(b).error()};
+          out = {true, *b};
+        }
+        break;
+      case ParamKind::Integer:
+        // Numbers written with a fraction or exponent read as absent, 1.0 too.
+        if (v && v->is_integer()) {
+          const double x = v->kind() == Json::Kind::UInt ? static_cast<double>(*v->as_u64())
+                                                         : static_cast<double>(*v->as_i64());
           auto b = bounded(p, x);
           if (!b) return Err{std::move(b).error()};
           out = {true, *b};

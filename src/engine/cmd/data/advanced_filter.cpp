@@ -28,7 +28,9 @@
 namespace quorvane::cmd::data {
 namespace {
 
-constexpr std::string_view id = "data.advancedFilter";
+// The subject of parameter faults: the bus names the command that is running (the table that
+// registers this handler is the what-if family's).
+constexpr std::string_view id{};
 constexpr std::uint64_t list_cell_limit = 50'000'000;
 constexpr std::uint32_t criteria_row_limit = 10'000;
 constexpr std::uint32_t criteria_col_limit = 1'024;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -40,26 +40,17 @@ std::optional<std::uint32_t> column_letters(std::string_view text) {
   return col - 1;
 }
 
-Result<RangeRef, EngineError> data_range(const Session& s, const Json& params) {
+Result<RangeRef, EngineError> data_range(const Session& s, const Params& p) {
+  if (auto given = p.range("range")) return *given;
+  return default_block(s);
+}
+
+Result<RangeRef, EngineError> default_block(const Session& s) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
   const Workbook& wb = *doc.wb;
   const Sheet& sheet = wb.sheet(wb.active_sheet);
-
-  if (params.get("range")) {
-    if (auto text = str_param(params, "range")) {
-      const SheetSplit split = split_sheet(*text);
-      // The block is always taken on the active sheet, so a prefix naming another sheet would
-      // reorder or filter cells the caller did not name.
-      if (split.sheet && ascii_lower(*split.sheet) != ascii_lower(sheet.name))
-        return Err{bad("range", "`" + std::string(*text) + "` for `range` names a sheet other than the one this command works on")};
-    }
-    auto ranges = target_ranges(s, params);
-    if (!ranges) return Err{ranges.error()};
-    return ranges->empty() ? RangeRef::cell(CellRef{}) : ranges->front();
-  }
-
   const CellRef active = doc.selection.active;
   if (const Table* t = sheet.table_at(active.row, active.col)) return table_block(*t);
 

@@ -21,7 +21,9 @@
 namespace quorvane::cmd::data {
 namespace {
 
-constexpr std::string_view id = "data.consolidate";
+// The subject of parameter faults: the bus names the command that is running (the table that
+// registers this handler is the what-if family's).
+constexpr std::string_view id{};
 constexpr std::size_t source_limit = 255;
 constexpr std::uint64_t source_cell_limit = 5'000'000;
 

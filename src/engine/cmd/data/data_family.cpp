@@ -1,72 +1,109 @@
-// The data family's command table.
+// The data family's command table, in the family's fixed order, with the parameter rows its
+// commands share.
 #include "engine/cmd/data/data_family.h"
 
-#include "engine/cmd/data/duplicates.h"
-#include "engine/cmd/data/filter.h"
-#include "engine/cmd/data/outline.h"
-#include "engine/cmd/data/sort.h"
-#include "engine/cmd/data/subtotal.h"
-#include "engine/cmd/data/text_columns.h"
-#include "engine/cmd/data/validation.h"
-#include "engine/session.h"
+#include "engine/cmd/data/handlers.h"
+#include "engine/cmd/edit/handlers.h"
 
 namespace quorvane::cmd::data {
 namespace {
 
-// The Data tab's Flash Fill is the same command as the Home tab's: it runs that command with the
-// same parameters, which keeps its own journal entry and undo step, and answers what it answers.
-Result<Json, EngineError> flash_fill_alias(Session& s, const Json& p) { return s.execute("edit.flashFill", p); }
+constexpr MenuPath sort_filter{{"Data", "Sort & Filter"}};
+constexpr MenuPath data_tools{{"Data", "Data Tools"}};
+constexpr MenuPath validation_menu{{"Data", "Data Tools", "Data Validation"}};
+constexpr MenuPath outline_group{{"Data", "Outline"}};
+constexpr auto undoable = Record::JournalUndo;
+constexpr auto journaled = Record::JournalOnly;
+constexpr auto neither = Record::Neither;
+constexpr Needs sorting = Need::Sort;
+constexpr Needs filtering = Need::AutoFilter;
 
-constexpr CommandSpec rows[] = {
-    {"data.sortAscending", "Sort A to Z", has_doc, sort_ascending, Record::JournalUndo, {{"Data", "Sort & Filter"}},
-     "{range?, column?: \"B\"}"},
-    {"data.sortDescending", "Sort Z to A", has_doc, sort_descending, Record::JournalUndo, {{"Data", "Sort & Filter"}},
-     "{range?, column?}"},
-    {"data.sort", "Sort…", has_doc, sort, Record::JournalUndo, {{"Data", "Sort & Filter"}},
-     "{range?, header?: bool, keys: [{column: \"B\", order: asc|desc, by?: values|cellColor|fontColor, customList?: [..]}], "
-     "orientation?: rows|columns, matchCase?}"},
-    {"data.filter", "Filter", has_doc, toggle_filter, Record::JournalUndo, {{"Data", "Sort & Filter"}},
-     "{range?} toggles AutoFilter on the current region", "Ctrl+Shift+L"},
-    {"data.filterBy", "Filter Column", has_doc, filter_by, Record::JournalUndo, {},
-     "{column: \"B\" (or 0-based offset), values?: [..], blanks?: bool, custom?: {op: \">\", value: \"10\", op2?, value2?, "
-     "and?}, top?: {count, bottom?, percent?}, aboveAverage?: bool, clear?: bool}"},
-    {"data.clearFilter", "Clear", has_doc, clear_filter, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
-    {"data.reapply", "Reapply", has_doc, reapply, Record::JournalUndo, {{"Data", "Sort & Filter"}}, "{}"},
-    {"data.removeDuplicates", "Remove Duplicates", has_doc, remove_duplicates, Record::JournalUndo,
-     {{"Data", "Data Tools"}}, "{range?, columns?: [\"A\",\"C\"], header?: bool}"},
-    {"data.textToColumns", "Text to Columns", has_doc, text_to_columns, Record::JournalUndo, {{"Data", "Data Tools"}},
-     "{range?, delimiters?: [\",\", \"\\t\", \" \", \";\"], other?: \"|\", fixedWidths?: [5, 10], "
-     "treatConsecutive?: bool, textQualifier?: \"\\\"\", destination?: \"B1\"}"},
-    {"data.validation", "Data Validation…", has_doc, validation, Record::JournalUndo, {{"Data", "Data Tools"}},
-     "{range?, type: any|whole|decimal|list|date|time|textLength|custom, operator?: "
-     "between|notBetween|equal|notEqual|greater|less|greaterOrEqual|lessOrEqual, formula1, formula2?, ignoreBlank?, "
-     "dropdown?, inputTitle?, inputMessage?, errorStyle?: stop|warning|information, errorTitle?, errorMessage?, "
-     "clear?: bool}"},
-    {"data.validate", "Check Value Against Validation", has_doc, validate_cmd, Record::Neither, {},
-     "{cell?, input} → {ok, message?}"},
-    {"data.circleInvalid", "Circle Invalid Data", has_doc, circle_invalid, Record::JournalOnly,
-     {{"Data", "Data Tools", "Data Validation"}}, "{} → invalid cells"},
-    {"data.group", "Group", has_doc, group, Record::JournalUndo, {{"Data", "Outline"}},
-     "{rows?: \"2:5\" | cols?: \"B:C\" | by?: rows|cols (the selection's rows or columns; a block of cells groups rows by "
-     "default)}",
-     "Alt+Shift+Right"},
-    {"data.ungroup", "Ungroup", has_doc, ungroup, Record::JournalUndo, {{"Data", "Outline"}},
-     "{rows? | cols? | by?: rows|cols}", "Alt+Shift+Left"},
-    {"data.hideDetail", "Hide Detail", has_doc, hide_detail, Record::JournalUndo, {{"Data", "Outline"}},
-     "{rows? | cols? | by?, level?: 1-7} (the innermost group, or the one at `level`, holding the lines or summarised by "
-     "them)"},
-    {"data.showDetail", "Show Detail", has_doc, show_detail, Record::JournalUndo, {{"Data", "Outline"}},
-     "{rows? | cols? | by?, level?: 1-7}"},
-    {"data.showLevels", "Show Outline Levels", has_doc, show_levels, Record::JournalUndo, {},
-     "{rows?: 1-8, cols?: 1-8} (1 shows only the top-level summaries, as the outline's level buttons)"},
-    {"data.subtotal", "Subtotal", has_doc, subtotal, Record::JournalUndo, {{"Data", "Outline"}},
-     "{range?, groupBy: \"A\", function?: sum|count|average|max|min|product, columns: [\"C\"], header?: true}"},
-    {"data.flashFill", "Flash Fill", has_doc, flash_fill_alias, Record::JournalUndo, {{"Data", "Data Tools"}},
-     "{range?}"},
+constexpr std::string_view orientations[] = {"rows", "columns"};
+constexpr std::string_view line_kinds[] = {"rows", "cols", "columns"};
+
+// The block of a data command is always on the active sheet: `range` may name that sheet only.
+constexpr Param block_args[] = {param::range("range")};
+// Column parameters take column letters or an offset from the block's first column, read by
+// each command's own rule.
+constexpr Param quick_sort_args[] = {param::any("column"), param::range("range")};
+constexpr Param sort_args[] = {param::flag("header"), param::array("keys"), param::word("orientation", orientations),
+                               param::flag("matchCase"), param::range("range")};
+constexpr Param filter_by_args[] = {param::any("column"),   param::array("values"), param::flag("blanks"),
+                                    param::object("custom"), param::object("top"),  param::flag("aboveAverage"),
+                                    param::flag("clear")};
+constexpr Param duplicates_args[] = {param::array("columns"), param::flag("header"), param::range("range")};
+constexpr Param text_columns_args[] = {param::array("delimiters"),      param::text("other"),
+                                       param::array("fixedWidths"),     param::flag("treatConsecutive"),
+                                       param::text("textQualifier"),    param::cell("destination"),
+                                       param::targets()};
+// Unknown `type`, `operator` and `errorStyle` words mean their defaults, so they are texts.
+constexpr Param validation_args[] = {param::text("type"),         param::text("operator"),     param::text("formula1"),
+                                     param::text("formula2"),     param::flag("ignoreBlank"),  param::flag("dropdown"),
+                                     param::text("inputTitle"),   param::text("inputMessage"), param::text("errorStyle"),
+                                     param::text("errorTitle"),   param::text("errorMessage"), param::flag("clear"),
+                                     param::targets()};
+constexpr Param validate_args[] = {param::cell("cell"), param::text("input")};
+// A `rows` or `cols` text that is not a range is passed over: the selection decides.
+constexpr Param outline_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds)};
+constexpr Param detail_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds),
+                                 param::whole("level")};
+constexpr Param levels_args[] = {param::whole("rows"), param::whole("cols")};
+// Unknown `function` words give the sum; `header` is accepted and not read (the first row is
+// always the header).
+constexpr Param subtotal_args[] = {param::any("groupBy"), param::text("function"), param::array("columns"),
+                                   param::flag("header"), param::range("range")};
+constexpr Param flash_fill_args[] = {param::targets()};
+
+// The longer parameter texts, as callers have always read them.
+constexpr std::string_view sort_params =
+    "{range?, header?: bool, keys: [{column: \"B\", order: asc|desc, by?: values|cellColor|fontColor, customList?: [..]}], "
+    "orientation?: rows|columns, matchCase?}";
+constexpr std::string_view filter_by_params =
+    "{column: \"B\" (or 0-based offset), values?: [..], blanks?: bool, custom?: {op: \">\", value: \"10\", op2?, value2?, "
+    "and?}, top?: {count, bottom?, percent?}, aboveAverage?: bool, clear?: bool}";
+constexpr std::string_view text_columns_params =
+    "{range?, delimiters?: [\",\", \"\\t\", \" \", \";\"], other?: \"|\", fixedWidths?: [5, 10], "
+    "treatConsecutive?: bool, textQualifier?: \"\\\"\", destination?: \"B1\"}";
+constexpr std::string_view validation_params =
+    "{range?, type: any|whole|decimal|list|date|time|textLength|custom, operator?: "
+    "between|notBetween|equal|notEqual|greater|less|greaterOrEqual|lessOrEqual, formula1, formula2?, ignoreBlank?, "
+    "dropdown?, inputTitle?, inputMessage?, errorStyle?: stop|warning|information, errorTitle?, errorMessage?, "
+    "clear?: bool}";
+constexpr std::string_view group_params =
+    "{rows?: \"2:5\" | cols?: \"B:C\" | by?: rows|cols (the selection's rows or columns; a block of cells groups rows by "
+    "default)}";
+constexpr std::string_view hide_detail_params =
+    "{rows? | cols? | by?, level?: 1-7} (the innermost group, or the one at `level`, holding the lines or summarised by "
+    "them)";
+constexpr std::string_view subtotal_params =
+    "{range?, groupBy: \"A\", function?: sum|count|average|max|min|product, columns: [\"C\"], header?: true}";
+
+constexpr CommandSpec table[] = {
+    //  id                     label                            available needs                               args                  run                      record     menu             params                                                          shortcut
+    row("data.sortAscending",  "Sort A to Z",                   has_doc, sorting,                            quick_sort_args,      sort_ascending,          undoable,  sort_filter,     R"({range?, column?: "B"})",                                    ""),
+    row("data.sortDescending", "Sort Z to A",                   has_doc, sorting,                            quick_sort_args,      sort_descending,         undoable,  sort_filter,     "{range?, column?}",                                            ""),
+    row("data.sort",           "Sort…",                         has_doc, sorting,                            sort_args,            sort,                    undoable,  sort_filter,     sort_params,                                                    ""),
+    row("data.filter",         "Filter",                        has_doc, filtering,                          block_args,           toggle_filter,           undoable,  sort_filter,     "{range?} toggles AutoFilter on the current region",            "Ctrl+Shift+L"),
+    row("data.filterBy",       "Filter Column",                 has_doc, filtering,                          filter_by_args,       filter_by,               undoable,  {},              filter_by_params,                                               ""),
+    row("data.clearFilter",    "Clear",                         has_doc, filtering,                          {},                   clear_filter,            undoable,  sort_filter,     "{}",                                                           ""),
+    row("data.reapply",        "Reapply",                       has_doc, filtering,                          {},                   reapply,                 undoable,  sort_filter,     "{}",                                                           ""),
+    row("data.removeDuplicates", "Remove Duplicates",           has_doc, no_needs,                           duplicates_args,      remove_duplicates,       undoable,  data_tools,      R"({range?, columns?: ["A","C"], header?: bool})",              ""),
+    row("data.textToColumns",  "Text to Columns",               has_doc, no_needs,                           text_columns_args,    text_to_columns,         undoable,  data_tools,      text_columns_params,                                            ""),
+    row("data.validation",     "Data Validation…",              has_doc, no_needs,                           validation_args,      validation,              undoable,  data_tools,      validation_params,                                              ""),
+    row("data.validate",       "Check Value Against Validation", has_doc, no_needs,                          validate_args,        validate_cmd,            neither,   {},              "{cell?, input} → {ok, message?}",                              ""),
+    row("data.circleInvalid",  "Circle Invalid Data",           has_doc, no_needs,                           {},                   circle_invalid,          journaled, validation_menu, "{} → invalid cells",                                           ""),
+    row("data.group",          "Group",                         has_doc, no_needs,                           outline_args,         group,                   undoable,  outline_group,   group_params,                                                   "Alt+Shift+Right"),
+    row("data.ungroup",        "Ungroup",                       has_doc, no_needs,                           outline_args,         ungroup,                 undoable,  outline_group,   "{rows? | cols? | by?: rows|cols}",                             "Alt+Shift+Left"),
+    row("data.hideDetail",     "Hide Detail",                   has_doc, no_needs,                           detail_args,          hide_detail,             undoable,  outline_group,   hide_detail_params,                                             ""),
+    row("data.showDetail",     "Show Detail",                   has_doc, no_needs,                           detail_args,          show_detail,             undoable,  outline_group,   "{rows? | cols? | by?, level?: 1-7}",                           ""),
+    row("data.showLevels",     "Show Outline Levels",           has_doc, no_needs,                           levels_args,          show_levels,             undoable,  {},              "{rows?: 1-8, cols?: 1-8} (1 shows only the top-level summaries, as the outline's level buttons)", ""),
+    row("data.subtotal",       "Subtotal",                      has_doc, Need::InsertRows | Need::FormatCells, subtotal_args,      subtotal,                undoable,  outline_group,   subtotal_params,                                                ""),
+    // The Data tab's Flash Fill is the Home tab's command under a second row.
+    row("data.flashFill",      "Flash Fill",                    has_doc, no_needs,                           flash_fill_args,      edit_cmds::flash_fill,   undoable,  data_tools,      "{range?}",                                                     ""),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
 
 }  // namespace quorvane::cmd::data

@@ -10,10 +10,11 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/block.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/data/handlers.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -64,7 +65,7 @@ std::vector<std::uint64_t> column_list(const Json& array, std::uint32_t first_co
   return out;
 }
 
-Result<Json, EngineError> remove_duplicates(Session& s, const Json& p) {
+Reply remove_duplicates(Session& s, const Params& p) {
   auto found = data_range(s, p);
   if (!found) return Err{std::move(found).error()};
   auto d = s.doc();
@@ -76,12 +77,12 @@ Result<Json, EngineError> remove_duplicates(Session& s, const Json& p) {
   if (auto used = sheet.used_range())
     if (auto common = block.intersection(*used)) block = *common;
 
-  const bool header = bool_param(p, "header").value_or(guess_header(wb.styles, sheet, block));
+  const bool header = p.flag("header").value_or(guess_header(wb.styles, sheet, block));
   std::vector<std::uint64_t> keys;
-  if (const Json* columns = p.get("columns"); columns && columns->is_array()) {
+  if (const Json* columns = p.json("columns")) {
     keys = column_list(*columns, block.start.col);
     // With no key every row would match the first and be removed: refused rather than run.
-    if (keys.empty()) return Err{bad("data.removeDuplicates", "`columns` names no column")};
+    if (keys.empty()) return Err{p.bad("`columns` names no column")};
   } else {
     for (std::uint32_t c = block.start.col; c <= block.end.col; ++c) keys.push_back(c);
   }

@@ -1,20 +1,12 @@
-// "data.removeDuplicates", and the reading of a list of key columns that subtotals share.
+// The reading of a list of key columns that removing duplicates and subtotals share.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "core/result.h"
-#include "engine/engine_error.h"
 #include "json/json.h"
 
-namespace quorvane {
-class Session;
-}
-
 namespace quorvane::cmd::data {
-
-Result<Json, EngineError> remove_duplicates(Session& s, const Json& params);
 
 // The columns an array names, in order, repeats kept: column letters (leading "$" dropped) name
 // a sheet column, a non-negative whole number is an offset from `first_col` (unbounded, so it

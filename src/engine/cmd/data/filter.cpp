@@ -1,35 +1,38 @@
 // The AutoFilter commands on the active sheet. Each runs as one edit, so a refused command
 // leaves the workbook as it was.
-#include "engine/cmd/data/filter.h"
-
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/filter_eval.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/edit_family.h"
+#include "engine/cmd/data/handlers.h"
 #include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
+#include "engine/edit/entry.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
 
 // The block a new AutoFilter covers: a single row without `range` reaches down to the end of
 // the current region around its first cell.
-Result<RangeRef, EngineError> filter_block(const Session& s, const Json& p) {
+RangeRef reach_down(const Session& s, RangeRef block) {
+  auto d = s.doc();
+  if (!d || block.row_count() != 1) return block;
+  const Workbook& wb = *(*d)->wb;
+  const RangeRef region = selection::current_region(wb.sheet(wb.active_sheet), block.start.row, block.start.col);
+  if (region.end.row > block.end.row) block.end.row = region.end.row;
+  return block;
+}
+
+Result<RangeRef, EngineError> filter_block(const Session& s, const Params& p) {
   auto block = data_range(s, p);
   if (!block) return Err{block.error()};
-  if (!p.get("range") && block->row_count() == 1) {
-    auto d = s.doc();
-    if (!d) return Err{d.error()};
-    const Workbook& wb = *(*d)->wb;
-    const RangeRef region = selection::current_region(wb.sheet(wb.active_sheet), block->start.row, block->start.col);
-    if (region.end.row > block->end.row) block->end.row = region.end.row;
-  }
-  return *block;
+  if (p.given("range")) return *block;
+  return reach_down(s, *block);
 }
 
 Result<std::size_t, EngineError> active_sheet(const Session& s) {
@@ -46,40 +49,37 @@ std::uint64_t hidden_rows(const Sheet& sheet) {
 
 std::string input_of(const Json* value) { return value ? json_to_input(*value) : std::string(); }
 
-// The criterion of "data.filterBy"; none clears the column.
-std::optional<FilterCriterion> read_criterion(const Json& p) {
-  if (bool_param(p, "clear") == std::optional<bool>(true)) return std::nullopt;
-  if (const Json* values = p.get("values"); values && values->as_array()) {
+// The criterion of a column filter, from the first of `clear`, `values`, `custom`, `top` and
+// `aboveAverage` given; none clears the column.
+std::optional<FilterCriterion> read_criterion(const Params& p) {
+  if (p.flag("clear") == true) return std::nullopt;
+  if (const Json* values = p.json("values")) {
     FilterCriterion::Values v;
     for (const Json& item : *values->as_array()) v.values.push_back(json_to_input(item));
-    v.blanks = bool_param(p, "blanks").value_or(false);
+    v.blanks = p.flag("blanks").value_or(false);
     return FilterCriterion(std::move(v));
   }
-  if (const Json* custom = p.get("custom")) {
+  if (const Json* custom = p.json("custom")) {
     FilterCriterion::Custom c;
-    c.a = {"=", ""};
-    c.and_ = true;
-    if (custom->is_object()) {
-      c.a = {std::string(str_param(*custom, "op").value_or("=")), input_of(custom->get("value"))};
-      if (auto op2 = str_param(*custom, "op2")) c.b = std::make_pair(std::string(*op2), input_of(custom->get("value2")));
-      c.and_ = bool_param(*custom, "and").value_or(true);
-    }
+    c.a = {std::string(str_param(*custom, "op").value_or("=")), input_of(custom->get("value"))};
+    if (auto op2 = str_param(*custom, "op2")) c.b = std::make_pair(std::string(*op2), input_of(custom->get("value2")));
+    c.and_ = bool_param(*custom, "and").value_or(true);
     return FilterCriterion(std::move(c));
   }
-  if (const Json* top = p.get("top")) {
+  if (const Json* top = p.json("top")) {
     FilterCriterion::Top10 t;
     t.count = u32_param(*top, "count").value_or(10);
     t.bottom = bool_param(*top, "bottom").value_or(false);
     t.percent = bool_param(*top, "percent").value_or(false);
     return FilterCriterion(t);
   }
-  if (auto above = bool_param(p, "aboveAverage")) return FilterCriterion(FilterCriterion::AboveAverage{*above});
+  if (auto above = p.flag("aboveAverage")) return FilterCriterion(FilterCriterion::AboveAverage{*above});
   return std::nullopt;
 }
 
 }  // namespace
 
-Result<Json, EngineError> toggle_filter(Session& s, const Json& p) {
+Reply toggle_filter(Session& s, const Params& p) {
   auto index = active_sheet(s);
   if (!index) return Err{std::move(index).error()};
   auto d = s.doc();
@@ -135,7 +135,7 @@ Result<Json, EngineError> toggle_filter(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> filter_by(Session& s, const Json& p) {
+Reply filter_by(Session& s, const Params& p) {
   auto index = active_sheet(s);
   if (!index) return Err{std::move(index).error()};
   auto d = s.doc();
@@ -152,21 +152,25 @@ Result<Json, EngineError> filter_by(Session& s, const Json& p) {
   } else {
     const CellRef active = (*d)->selection.active;
     if (sheet.table_at(active.row, active.col)) return Err{EngineError::message("no filter")};
-    auto block = filter_block(s, Json::object());
+    auto block = default_block(s);
     if (!block) return Err{std::move(block).error()};
-    fresh = *block;
-    range = *block;
+    fresh = reach_down(s, *block);
+    range = *fresh;
   }
 
+  // `column`: letters, or an offset from the filter range's first column.
   std::optional<std::uint32_t> col;
-  if (auto text = str_param(p, "column")) {
-    col = column_letters(*text);
-  } else if (auto offset = u32_param(p, "column")) {
-    if (std::uint64_t{range.start.col} + *offset <= CellRef::max_col) col = range.start.col + *offset;
-    else col = CellRef::max_col + 1;  // past the grid: outside any range
+  if (const Json* given = p.json("column")) {
+    if (const std::string* text = given->as_string()) {
+      col = column_letters(*text);
+    } else if (given->kind() == Json::Kind::UInt) {
+      const std::uint64_t offset = *given->as_u64();
+      if (offset <= CellRef::max_col - range.start.col) col = static_cast<std::uint32_t>(range.start.col + offset);
+      else col = CellRef::max_col + 1;  // past the grid: outside any range
+    }
   }
-  if (!col) return Err{bad("data.filterBy", "missing `column`")};
-  if (*col < range.start.col || *col > range.end.col) return Err{bad("data.filterBy", "column outside the filter range")};
+  if (!col) return Err{p.bad("missing `column`")};
+  if (*col < range.start.col || *col > range.end.col) return Err{p.bad("column outside the filter range")};
   const std::uint32_t offset = *col - range.start.col;
   std::optional<FilterCriterion> criterion = read_criterion(p);
 
@@ -187,7 +191,7 @@ Result<Json, EngineError> filter_by(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> clear_filter(Session& s, const Json&) {
+Reply clear_filter(Session& s, const Params&) {
   auto index = active_sheet(s);
   if (!index) return Err{std::move(index).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
@@ -204,7 +208,7 @@ Result<Json, EngineError> clear_filter(Session& s, const Json&) {
   return Json();
 }
 
-Result<Json, EngineError> reapply(Session& s, const Json&) {
+Reply reapply(Session& s, const Params&) {
   auto index = active_sheet(s);
   if (!index) return Err{std::move(index).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {

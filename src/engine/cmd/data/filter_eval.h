@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 
 namespace quorvane::cmd::data {
 

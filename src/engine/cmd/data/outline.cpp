@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/data/handlers.h"
+#include "engine/edit/edit.h"
 #include "engine/outline/groups.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -34,8 +35,8 @@ LineInfo* existing_summary(LineMap& map, const OutlineGroup& g) {
   return it == map.end() ? nullptr : &it->second;
 }
 
-std::optional<std::uint8_t> level_param(const Json& p) {
-  auto n = u32_param(p, "level");
+std::optional<std::uint8_t> level_param(const Params& p) {
+  auto n = p.whole("level");
   if (!n) return std::nullopt;
   return static_cast<std::uint8_t>(std::min<std::uint32_t>(*n, outline::max_level));
 }
@@ -46,7 +47,7 @@ Result<std::size_t, EngineError> active_index(const Session& s) {
   return (*d)->wb->active_sheet;
 }
 
-Result<Json, EngineError> regroup(Session& s, const Json& p, Grouping how) {
+Reply regroup(Session& s, const Params& p, Grouping how) {
   auto span = outline_lines(s, p);
   if (!span) return Err{std::move(span).error()};
   auto index = active_index(s);
@@ -55,22 +56,10 @@ Result<Json, EngineError> regroup(Session& s, const Json& p, Grouping how) {
     auto sh = c.sheet_mut(*index);
     if (!sh) return Err{std::move(sh).error()};
     LineMap& map = line_map(**sh, span->rows);
-    for (std::uint64_t line = span->first; line <= span->last; ++line) {
-      LineInfo& e = map[static_cast<std::uint32_t>(line)];
-      if (how == Grouping::Group) {
-        e.outline = static_cast<std::uint8_t>(std::min<int>(e.outline + 1, outline::max_level));
-      } else {
-        // Lines leaving the outline show again.
-        if (e.outline <= 1) e.hidden = false;
-        e.outline = static_cast<std::uint8_t>(std::max<int>(std::min<int>(e.outline, outline::max_level) - 1, 0));
-      }
-    }
-    if (how == Grouping::Ungroup && span->last < last_line(span->rows)) {
-      const auto gs = outline::groups(map);
-      const bool ends_here = std::any_of(gs.begin(), gs.end(), [&](const OutlineGroup& g) { return g.end == span->last; });
-      if (!ends_here)
-        if (auto it = map.find(span->last + 1); it != map.end()) it->second.collapsed = false;
-    }
+    if (how == Grouping::Group)
+      outline::group(map, span->first, span->last);
+    else
+      outline::ungroup(map, span->first, span->last, last_line(span->rows));
     return {};
   });
   if (!done) return Err{std::move(done).error()};
@@ -81,7 +70,7 @@ bool within(const OutlineGroup& inner, const OutlineGroup& outer) {
   return inner.start >= outer.start && inner.end <= outer.end;
 }
 
-Result<Json, EngineError> detail(Session& s, const Json& p, Detail how) {
+Reply detail(Session& s, const Params& p, Detail how) {
   auto span = outline_lines(s, p);
   if (!span) return Err{std::move(span).error()};
   auto index = active_index(s);
@@ -135,8 +124,8 @@ Result<Json, EngineError> detail(Session& s, const Json& p, Detail how) {
 }
 
 // The level given for rows or columns: 0 counts as 1, above 8 as 8.
-std::optional<std::uint8_t> shown_level(const Json& p, std::string_view key) {
-  auto n = u32_param(p, key);
+std::optional<std::uint8_t> shown_level(const Params& p, std::string_view key) {
+  auto n = p.whole(key);
   if (!n) return std::nullopt;
   return static_cast<std::uint8_t>(std::clamp<std::uint32_t>(*n, 1, outline::max_level + 1));
 }
@@ -153,16 +142,17 @@ void show_to(LineMap& map, std::uint8_t n, bool rows) {
 
 }  // namespace
 
-Result<OutlineLines, EngineError> outline_lines(const Session& s, const Json& p) {
+// A `rows` or `cols` text that is not a range is passed over, as the selection then decides.
+Result<OutlineLines, EngineError> outline_lines(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  if (auto text = str_param(p, "rows"))
+  if (auto text = p.text("rows"))
     if (auto r = RangeRef::parse(*text)) return OutlineLines{r->start.row, r->end.row, true};
-  if (auto text = str_param(p, "cols"))
+  if (auto text = p.text("cols"))
     if (auto r = RangeRef::parse(*text)) return OutlineLines{r->start.col, r->end.col, false};
   const Selection& sel = (*d)->selection;
   const RangeRef range = sel.ranges.empty() ? RangeRef::cell(sel.active) : sel.ranges.back();
-  const auto by = str_param(p, "by");
+  const auto by = p.word("by");
   bool cols = false;
   if (by == "rows") cols = false;
   else if (by == "cols" || by == "columns") cols = true;
@@ -171,16 +161,15 @@ Result<OutlineLines, EngineError> outline_lines(const Session& s, const Json& p)
   return OutlineLines{range.start.row, range.end.row, true};
 }
 
-Result<Json, EngineError> group(Session& s, const Json& p) { return regroup(s, p, Grouping::Group); }
-Result<Json, EngineError> ungroup(Session& s, const Json& p) { return regroup(s, p, Grouping::Ungroup); }
-Result<Json, EngineError> hide_detail(Session& s, const Json& p) { return detail(s, p, Detail::Hide); }
-Result<Json, EngineError> show_detail(Session& s, const Json& p) { return detail(s, p, Detail::Show); }
+Reply group(Session& s, const Params& p) { return regroup(s, p, Grouping::Group); }
+Reply ungroup(Session& s, const Params& p) { return regroup(s, p, Grouping::Ungroup); }
+Reply hide_detail(Session& s, const Params& p) { return detail(s, p, Detail::Hide); }
+Reply show_detail(Session& s, const Params& p) { return detail(s, p, Detail::Show); }
 
-Result<Json, EngineError> show_levels(Session& s, const Json& p) {
+Reply show_levels(Session& s, const Params& p) {
   const auto rows = shown_level(p, "rows");
   const auto cols = shown_level(p, "cols");
-  if (!rows && !cols)
-    return Err{bad("data.showLevels", "give `rows` or `cols`: the outline level to show (1 = top-level summaries only)")};
+  if (!rows && !cols) return Err{p.bad("give `rows` or `cols`: the outline level to show (1 = top-level summaries only)")};
   auto index = active_index(s);
   if (!index) return Err{std::move(index).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {

@@ -1,4 +1,4 @@
-// The outline commands: group and ungroup lines, hide and show a group's detail, show levels.
+// The lines the outline commands act on.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,9 @@
 #include "json/json.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::data {
 
@@ -22,12 +23,6 @@ struct OutlineLines {
 
 // `rows` (A1 text), else `cols`, else the selection's last range: its rows, or its columns with
 // `by` "cols"/"columns" or when it is made of whole columns (but not the whole sheet).
-Result<OutlineLines, EngineError> outline_lines(const Session& s, const Json& params);
-
-Result<Json, EngineError> group(Session& s, const Json& params);
-Result<Json, EngineError> ungroup(Session& s, const Json& params);
-Result<Json, EngineError> hide_detail(Session& s, const Json& params);
-Result<Json, EngineError> show_detail(Session& s, const Json& params);
-Result<Json, EngineError> show_levels(Session& s, const Json& params);
+Result<OutlineLines, EngineError> outline_lines(const Session& s, const Params& params);
 
 }  // namespace quorvane::cmd::data

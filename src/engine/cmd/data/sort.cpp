@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "engine/cmd/data/block.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/data/handlers.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::data {
@@ -228,7 +229,8 @@ Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::
     if (!columns && block.row_count() >= 2) ++block.start.row;
     if (columns && block.col_count() >= 2) ++block.start.col;
   }
-  if (block.cell_count() > max_sort_cells) return Err{bad("data.sort", "range too large")};
+  // The bus names the running command (a sort, or another command sorting).
+  if (block.cell_count() > max_sort_cells) return Err{EngineError::invalid_params({}, "range too large")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
@@ -247,16 +249,17 @@ Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> sort(Session& s, const Json& p) {
+// Without keys the Sort dialog is asked for, holding the block and the header guess.
+Reply sort(Session& s, const Params& p) {
   auto block = data_range(s, p);
   if (!block) return Err{std::move(block).error()};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
-  const bool header = bool_param(p, "header").value_or(guess_header(wb.styles, wb.sheet(wb.active_sheet), *block));
-  const bool columns = str_param(p, "orientation") == std::optional<std::string_view>("columns");
-  const bool match_case = bool_param(p, "matchCase").value_or(false);
-  const std::vector<SortKey> keys = read_keys(p.get("keys"), *block, columns, max_sort_keys + 1);
+  const bool header = p.flag("header").value_or(guess_header(wb.styles, wb.sheet(wb.active_sheet), *block));
+  const bool columns = p.word("orientation") == "columns";
+  const bool match_case = p.flag("matchCase").value_or(false);
+  const std::vector<SortKey> keys = read_keys(p.json("keys"), *block, columns, max_sort_keys + 1);
   if (keys.empty()) {
     JsonObject ask;
     ask.set("header", Json(header));
@@ -264,21 +267,27 @@ Result<Json, EngineError> sort(Session& s, const Json& p) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"sort", Json(std::move(ask))}});
     return Json();
   }
-  if (keys.size() > max_sort_keys) return Err{bad("data.sort", "too many sort levels (64 max)")};
+  if (keys.size() > max_sort_keys) return Err{p.bad("too many sort levels (64 max)")};
   return do_sort(s, *block, header, keys, columns, match_case);
 }
 
-Result<Json, EngineError> quick_sort(Session& s, const Json& p, bool ascending) {
+namespace {
+
+// The key column: `column` as letters, or as an offset from the block's first column; else the
+// active cell's column. Either way it is held inside the block.
+Reply quick_sort(Session& s, const Params& p, bool ascending) {
   auto block = data_range(s, p);
   if (!block) return Err{std::move(block).error()};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
   std::uint64_t col = (*d)->selection.active.col;
-  if (auto text = str_param(p, "column")) {
-    if (auto named = column_letters(*text)) col = *named;
-  } else if (auto offset = u32_param(p, "column")) {
-    col = std::uint64_t{block->start.col} + *offset;
+  if (const Json* given = p.json("column")) {
+    if (const std::string* text = given->as_string()) {
+      if (auto named = column_letters(*text)) col = *named;
+    } else if (given->kind() == Json::Kind::UInt) {
+      col = std::uint64_t{block->start.col} + std::min<std::uint64_t>(*given->as_u64(), CellRef::max_col);
+    }
   }
   col = std::clamp<std::uint64_t>(col, block->start.col, block->end.col);
   SortKey key;
@@ -288,7 +297,9 @@ Result<Json, EngineError> quick_sort(Session& s, const Json& p, bool ascending) 
   return do_sort(s, *block, header, std::span<const SortKey>(&key, 1), false, false);
 }
 
-Result<Json, EngineError> sort_ascending(Session& s, const Json& p) { return quick_sort(s, p, true); }
-Result<Json, EngineError> sort_descending(Session& s, const Json& p) { return quick_sort(s, p, false); }
+}  // namespace
+
+Reply sort_ascending(Session& s, const Params& p) { return quick_sort(s, p, true); }
+Reply sort_descending(Session& s, const Params& p) { return quick_sort(s, p, false); }
 
 }  // namespace quorvane::cmd::data

@@ -22,14 +22,9 @@ namespace quorvane::cmd::data {
 inline constexpr std::uint64_t max_sort_cells = 20'000'000;
 inline constexpr std::size_t max_sort_keys = 64;
 
-// Handler of "data.sort".
-Result<Json, EngineError> sort(Session& s, const Json& params);
-// Handlers of "data.sortAscending" and "data.sortDescending".
-Result<Json, EngineError> quick_sort(Session& s, const Json& params, bool ascending);
-Result<Json, EngineError> sort_ascending(Session& s, const Json& params);
-Result<Json, EngineError> sort_descending(Session& s, const Json& params);
-
 // Sorts the block of the active sheet (less its header line) by the keys; {"sorted": block}.
+// A block of more than max_sort_cells cells is refused as invalid parameters of the running
+// command.
 Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::span<const SortKey> keys, bool columns,
                                   bool match_case);
 

@@ -1,8 +1,5 @@
-// "data.subtotal" is built from other commands, each run through the bus with its own checks,
-// journal entry and undo step, working from the last group up so inserted rows move nothing
-// still to come.
-#include "engine/cmd/data/subtotal.h"
-
+// Subtotals: a total row after every run of rows sharing a key, and a grand total, written in one
+// edit: the rows are inserted in one pass, then filled in.
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,8 +7,14 @@
 
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/duplicates.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/data/handlers.h"
+#include "engine/edit/edit.h"
+#include "engine/edit/entry.h"
+#include "engine/outline/groups.h"
 #include "engine/session.h"
+#include "engine/structure/lines.h"
+#include "engine/style/restyle.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -26,18 +29,22 @@ constexpr Function functions[] = {
     {"max", 4, "Max"},   {"min", 5, "Min"},     {"product", 6, "Product"},
 };
 
-Function function_param(const Json& p) {
-  const auto name = str_param(p, "function");
+// Names are matched exactly; any other text is the sum, as callers have relied on.
+Function function_param(const Params& p) {
+  const auto name = p.text("function");
   for (const Function& f : functions)
     if (name == f.name) return f;
   return functions[0];
 }
 
-std::uint32_t group_by_param(const Json& p, const RangeRef& block) {
-  if (auto text = str_param(p, "groupBy"))
+// Column letters, or an offset from the block's first column; anything else is that column.
+std::uint32_t group_by_param(const Params& p, const RangeRef& block) {
+  const Json* given = p.json("groupBy");
+  if (!given) return block.start.col;
+  if (const std::string* text = given->as_string())
     if (auto col = column_letters(*text)) return *col;
-  if (auto offset = u32_param(p, "groupBy"))
-    if (std::uint64_t{block.start.col} + *offset <= CellRef::max_col) return block.start.col + *offset;
+  if (given->kind() == Json::Kind::UInt && *given->as_u64() <= CellRef::max_col - block.start.col)
+    return block.start.col + static_cast<std::uint32_t>(*given->as_u64());
   return block.start.col;
 }
 
@@ -52,40 +59,59 @@ struct Run {
   std::string key;
 };
 
-// What a failed step leaves behind is taken back: the workbook, selection and history as they
-// were when the command started.
-struct Restore {
-  WorkbookSnapshot wb;
-  Selection selection;
-  std::vector<HistoryEntry> undo, redo;
-  std::size_t journal = 0;
+std::string formula(const Function& fn, std::uint32_t first, std::uint32_t last, std::uint32_t col) {
+  return "=SUBTOTAL(" + std::to_string(fn.number) + "," + RangeRef(first, col, last, col).a1() + ")";
+}
 
-  void apply(Session& s) const {
-    auto d = s.doc();
-    if (!d) return;
-    DocState& doc = **d;
-    doc.wb = wb;
-    doc.selection = selection;
-    doc.undo = undo;
-    doc.redo = redo;
-    if (s.journal.size() > journal) s.journal.resize(journal);
-    doc.calc->rebuild(*doc.wb);
-    ++doc.edit_count;
+// The subtotal rows and the grand total row inserted in one pass, then filled in at their final
+// places: the total row of the k-th group (from the top) stands k rows below where its group ended.
+Result<void, EngineError> write_totals(Ctx& c, std::size_t sheet, const RangeRef& block, const std::vector<Run>& runs,
+                                       const Function& fn, std::uint32_t key_col, const std::vector<std::uint32_t>& columns) {
+  std::vector<std::uint32_t> below;
+  below.reserve(runs.size() + 1);
+  for (const Run& run : runs) below.push_back(run.last + 1);
+  below.push_back(block.end.row + 1);  // the grand total, after the last group's total
+  if (auto r = insert_lines_before(c, sheet, Axis::Row, below); !r) return r;
+
+  std::vector<RangeRef> total_rows;
+  total_rows.reserve(runs.size());
+  for (std::uint32_t k = 0; k < runs.size(); ++k) {
+    const std::uint32_t first = runs[k].first + k, last = runs[k].last + k, row = last + 1;
+    if (auto r = set_input(c, sheet, CellRef{row, key_col}, runs[k].key + " " + std::string(fn.label)); !r) return r;
+    for (std::uint32_t col : columns)
+      if (auto r = set_input(c, sheet, CellRef{row, col}, formula(fn, first, last, col)); !r) return r;
+    total_rows.push_back(RangeRef(row, block.start.col, row, block.end.col));
+    auto sh = c.sheet_mut(sheet);
+    if (!sh) return Err{std::move(sh).error()};
+    outline::group((*sh)->rows, first, last);
   }
-};
+  if (auto r = restyle(c, sheet, total_rows, [](Style& st) { st.font.bold = true; }); !r) return r;
+
+  const std::uint32_t last = block.end.row + static_cast<std::uint32_t>(runs.size());  // last data or subtotal row
+  const std::uint32_t total = last + 1;
+  if (auto r = set_input(c, sheet, CellRef{total, key_col}, "Grand " + std::string(fn.label)); !r) return r;
+  for (std::uint32_t col : columns)
+    if (auto r = set_input(c, sheet, CellRef{total, col}, formula(fn, block.start.row + 1, last, col)); !r) return r;
+  return {};
+}
 
 }  // namespace
 
-Result<Json, EngineError> subtotal(Session& s, const Json& p) {
+// The block's first row is always the header (`header` is accepted and not read). Each subtotal
+// row is bold across the block and its group's rows gain an outline level; the grand total row
+// is neither. The row's needs cover inserting rows and formatting them; the cells written are
+// checked one by one, since inserting rows skips the edit's own check of locked cells.
+Reply subtotal(Session& s, const Params& p) {
   auto found = data_range(s, p);
   if (!found) return Err{std::move(found).error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const RangeRef block = *found;
+  const std::size_t sheet = (*d)->wb->active_sheet;
   const Function fn = function_param(p);
   const std::uint32_t key_col = group_by_param(p, block);
   std::vector<std::uint32_t> columns;
-  if (const Json* list = p.get("columns"); list && list->is_array()) {
+  if (const Json* list = p.json("columns")) {
     for (std::uint64_t c : column_list(*list, block.start.col))
       if (c <= CellRef::max_col) columns.push_back(static_cast<std::uint32_t>(c));
   } else {
@@ -95,9 +121,9 @@ Result<Json, EngineError> subtotal(Session& s, const Json& p) {
   // Runs of neighbouring rows whose keys equal the run's first key exactly.
   std::vector<Run> runs;
   {
-    const Sheet& sheet = (*d)->wb->sheet((*d)->wb->active_sheet);
+    const Sheet& data = (*d)->wb->sheet(sheet);
     for (std::uint32_t r = block.start.row + 1; r <= block.end.row && block.end.row > block.start.row; ++r) {
-      std::string key = key_text(sheet.value(r, key_col));
+      std::string key = key_text(data.value(r, key_col));
       if (runs.empty() || runs.back().key != key) runs.push_back(Run{r, r, std::move(key)});
       else runs.back().last = r;
     }
@@ -106,44 +132,8 @@ Result<Json, EngineError> subtotal(Session& s, const Json& p) {
   if (std::uint64_t{block.end.row} + runs.size() + 1 > CellRef::max_row)
     return Err{EngineError::message("Subtotal would push rows past the last row of the sheet")};
 
-  const Restore restore{(*d)->wb, (*d)->selection, (*d)->undo, (*d)->redo, s.journal.size()};
-  auto step = [&](std::string_view id, JsonObject params) -> std::optional<EngineError> {
-    auto r = s.execute(id, Json(std::move(params)));
-    if (r) return std::nullopt;
-    EngineError e = std::move(r).error();
-    restore.apply(s);
-    return e;
-  };
-  auto formula = [&](std::uint32_t first, std::uint32_t last, std::uint32_t col) {
-    return "=SUBTOTAL(" + std::to_string(fn.number) + "," + RangeRef(first, col, last, col).a1() + ")";
-  };
-
-  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-    const std::uint32_t row = it->last + 1;  // the subtotal row, inserted below the run
-    const std::string one_based = std::to_string(row + 1);
-    if (auto e = step("home.insertRows", {{"rows", Json(one_based + ":" + one_based)}})) return Err{std::move(*e)};
-    if (auto e = step("cell.set", {{"cell", Json(CellRef{row, key_col}.a1())},
-                                   {"input", Json(it->key + " " + std::string(fn.label))}}))
-      return Err{std::move(*e)};
-    for (std::uint32_t col : columns)
-      if (auto e = step("cell.set", {{"cell", Json(CellRef{row, col}.a1())}, {"input", Json(formula(it->first, it->last, col))}}))
-        return Err{std::move(*e)};
-    if (auto e = step("home.bold", {{"range", Json(RangeRef(row, block.start.col, row, block.end.col).a1())}, {"on", Json(true)}}))
-      return Err{std::move(*e)};
-    if (auto e = step("data.group",
-                      {{"rows", Json(std::to_string(it->first + 1) + ":" + std::to_string(it->last + 1))}}))
-      return Err{std::move(*e)};
-  }
-
-  const std::uint32_t last = block.end.row + static_cast<std::uint32_t>(runs.size());  // last data or subtotal row
-  const std::uint32_t total = last + 1;
-  const std::string one_based = std::to_string(total + 1);
-  if (auto e = step("home.insertRows", {{"rows", Json(one_based + ":" + one_based)}})) return Err{std::move(*e)};
-  if (auto e = step("cell.set", {{"cell", Json(CellRef{total, key_col}.a1())}, {"input", Json("Grand " + std::string(fn.label))}}))
-    return Err{std::move(*e)};
-  for (std::uint32_t col : columns)
-    if (auto e = step("cell.set", {{"cell", Json(CellRef{total, col}.a1())}, {"input", Json(formula(block.start.row + 1, last, col))}}))
-      return Err{std::move(*e)};
+  auto done = edit(s, [&](Ctx& c) { return write_totals(c, sheet, block, runs, fn, key_col, columns); });
+  if (!done) return Err{std::move(done).error()};
   return Json(JsonObject{{"groups", Json(static_cast<std::uint64_t>(runs.size()))}});
 }
 

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/edit_family.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/data/handlers.h"
+#include "engine/edit/edit.h"
+#include "engine/edit/entry.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -27,24 +28,24 @@ std::optional<char32_t> first_char(std::string_view text) {
   return *CodePoints(text).begin();
 }
 
-Options read_options(const Json& p) {
+Options read_options(const Params& p) {
   Options o;
-  if (const Json* list = p.get("delimiters"); list && list->is_array()) {
+  if (const Json* list = p.json("delimiters")) {
     for (const Json& item : *list->as_array())
       if (const std::string* text = item.as_string())
         if (auto c = first_char(*text)) o.delimiters.push_back(*c);
   } else {
     o.delimiters.push_back('\t');
   }
-  if (auto other = str_param(p, "other"))
+  if (auto other = p.text("other"))
     if (auto c = first_char(*other)) o.delimiters.push_back(*c);
-  if (const Json* widths = p.get("fixedWidths"); widths && widths->is_array()) {
+  if (const Json* widths = p.json("fixedWidths")) {
     o.fixed.emplace();
     for (const Json& item : *widths->as_array())
       if (item.kind() == Json::Kind::UInt) o.fixed->push_back(*item.as_u64());
   }
-  o.merge = bool_param(p, "treatConsecutive").value_or(false);
-  if (auto q = str_param(p, "textQualifier"))
+  o.merge = p.flag("treatConsecutive").value_or(false);
+  if (auto q = p.text("textQualifier"))
     if (auto c = first_char(*q)) o.qualifier = *c;
   return o;
 }
@@ -149,23 +150,16 @@ std::vector<std::string> split_fixed(std::string_view text, std::span<const std:
   return out;
 }
 
-Result<Json, EngineError> text_to_columns(Session& s, const Json& raw) {
-  const Json empty = Json::object();
-  const Json& p = raw.is_object() ? raw : empty;
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto dest_param = cell_param_on(s, p, "destination", *sheet);
-  if (!dest_param) return Err{std::move(dest_param).error()};
-  if (ranges->empty()) return Json();
-  const RangeRef block = ranges->front();
-  const CellRef dest = dest_param->value_or(block.start);
+Reply text_to_columns(Session& s, const Params& p) {
+  const std::size_t sheet = p.sheet();
+  if (p.ranges().empty()) return Json();
+  const RangeRef block = p.ranges().front();
+  const CellRef dest = p.cell("destination").value_or(block.start);
   const Options o = read_options(p);
 
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  const Sheet& source = (*d)->wb->sheet(*sheet);
+  const Sheet& source = (*d)->wb->sheet(sheet);
   std::vector<Piece> pieces;
   // Refused before anything is written: the grid has no cell for a piece past its edges.
   const EngineError past_grid = EngineError::message("Text to Columns would write past the last row or column of the sheet");
@@ -181,12 +175,12 @@ Result<Json, EngineError> text_to_columns(Session& s, const Json& raw) {
   }
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto target = c.sheet_mut(*sheet);
+    auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
     Sheet* sh = *target;  // typed entry adds styles only, so the sheet stays where it is
     c.changed.reserve(c.changed.size() + pieces.size());
     for (const Piece& piece : pieces) {
-      auto cell = input_to_cell(c.wb, *sheet, piece.row, piece.col, piece.text);
+      auto cell = input_to_cell(c.wb, sheet, piece.row, piece.col, piece.text);
       if (!cell) {
         // A formula that does not parse is kept as the text it was, not lost.
         sh->set_cell(piece.row, piece.col, Cell(Value::text(piece.text), sh->style_id(piece.row, piece.col)));
@@ -195,7 +189,7 @@ Result<Json, EngineError> text_to_columns(Session& s, const Json& raw) {
       } else {
         sh->remove_cell(piece.row, piece.col);
       }
-      c.touch(*sheet, piece.row, piece.col);
+      c.touch(sheet, piece.row, piece.col);
     }
     return {};
   });

@@ -17,8 +17,6 @@ class Session;
 
 namespace quorvane::cmd::data {
 
-Result<Json, EngineError> text_to_columns(Session& s, const Json& params);
-
 // The pieces of a text cut at the delimiters outside quoted parts: a doubled qualifier inside
 // quotes stands for one, other qualifiers are dropped; with `merge`, a delimiter right after
 // another one (nothing added since) is skipped. The last piece is always produced, untrimmed.

@@ -8,9 +8,10 @@
 
 #include "calc/evaluate.h"
 #include "core/text.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/data/handlers.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/parser.h"
 
 namespace quorvane::cmd::data {
@@ -27,21 +28,21 @@ constexpr KindName kind_names[] = {
 };
 
 // Names are compared exactly: "List" is no list, so it falls back like any unknown name.
-ValidationKind kind_param(const Json& p) {
-  const auto text = str_param(p, "type");
+ValidationKind kind_param(const Params& p) {
+  const auto text = p.text("type");
   for (const auto& k : kind_names)
     if (text == k.text) return k.kind;
   return ValidationKind::Any;
 }
 
-CfOperator op_param(const Json& p) {
-  const auto text = str_param(p, "operator");
+CfOperator op_param(const Params& p) {
+  const auto text = p.text("operator");
   if (!text) return CfOperator::Between;
   return cf_operator_from_param(*text).value_or(CfOperator::Between);
 }
 
-ErrorStyle style_param(const Json& p) {
-  const auto text = str_param(p, "errorStyle");
+ErrorStyle style_param(const Params& p) {
+  const auto text = p.text("errorStyle");
   if (text == "warning") return ErrorStyle::Warning;
   if (text == "information") return ErrorStyle::Information;
   return ErrorStyle::Stop;
@@ -52,17 +53,17 @@ std::string_view drop_equals(std::string_view text) {
   return text;
 }
 
-std::string text_or_empty(const Json& p, std::string_view key) { return std::string(str_param(p, key).value_or("")); }
+std::string text_or_empty(const Params& p, std::string_view key) { return std::string(p.text(key).value_or("")); }
 
-Validation read_rule(const Json& p, std::vector<RangeRef> ranges) {
+Validation read_rule(const Params& p, std::vector<RangeRef> ranges) {
   Validation v;
   v.ranges = std::move(ranges);
   v.kind = kind_param(p);
   v.op = op_param(p);
-  v.f1 = std::string(drop_equals(str_param(p, "formula1").value_or("")));
-  if (auto f2 = str_param(p, "formula2")) v.f2 = std::string(drop_equals(*f2));
-  v.allow_blank = bool_param(p, "ignoreBlank").value_or(true);
-  v.in_cell_dropdown = bool_param(p, "dropdown").value_or(true);
+  v.f1 = std::string(drop_equals(p.text("formula1").value_or("")));
+  if (auto f2 = p.text("formula2")) v.f2 = std::string(drop_equals(*f2));
+  v.allow_blank = p.flag("ignoreBlank").value_or(true);
+  v.in_cell_dropdown = p.flag("dropdown").value_or(true);
   v.input_title = text_or_empty(p, "inputTitle");
   v.input_message = text_or_empty(p, "inputMessage");
   v.show_input = true;
@@ -176,30 +177,31 @@ void remove_validation_cells(std::vector<Validation>& rules, std::span<const Ran
   std::erase_if(rules, [](const Validation& v) { return v.ranges.empty(); });
 }
 
-Result<Json, EngineError> validation(Session& s, const Json& p) {
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  const JsonObject* obj = p.as_object();
+// Without parameters, or without `type` (and not clearing), the Data Validation dialog is asked
+// for. Unknown `type`, `operator` and `errorStyle` words mean their defaults (any value, between,
+// stop), as callers have relied on, so they stay texts.
+Reply validation(Session& s, const Params& p) {
+  const std::vector<RangeRef>& ranges = p.ranges();
+  const std::size_t sheet = p.sheet();
+  const JsonObject* obj = p.raw().as_object();
   if (!obj || obj->empty()) {
     ask_dialog(s);
     return Json();
   }
 
   std::optional<Validation> rule;
-  if (bool_param(p, "clear") != std::optional<bool>(true)) {
-    if (!str_param(p, "type")) {
+  if (p.flag("clear") != true) {
+    if (!p.text("type")) {
       ask_dialog(s);
       return Json();
     }
-    rule = read_rule(p, *ranges);
+    rule = read_rule(p, ranges);
   }
   // A rule changes no value, so no cell is recorded and nothing is recalculated.
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sh = c.sheet_mut(*sheet);
+    auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
-    remove_validation_cells((*sh)->validations, *ranges);
+    remove_validation_cells((*sh)->validations, ranges);
     if (rule) (*sh)->validations.push_back(std::move(*rule));
     return {};
   });

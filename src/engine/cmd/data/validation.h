@@ -27,11 +27,6 @@ namespace quorvane::cmd::data {
 inline constexpr std::string_view default_validation_message =
     "This value doesn't match the data validation restrictions defined for this cell.";
 
-// Handlers of "data.validation", "data.validate" and "data.circleInvalid".
-Result<Json, EngineError> validation(Session& s, const Json& params);
-Result<Json, EngineError> validate_cmd(Session& s, const Json& params);
-Result<Json, EngineError> circle_invalid(Session& s, const Json& params);
-
 // None when the input typed into the cell passes its rule (the first rule of the sheet that
 // holds the cell), else a copy of the refusing rule with its error message filled in.
 std::optional<Validation> check_validation(const Workbook& wb, std::size_t sheet, std::uint32_t row,

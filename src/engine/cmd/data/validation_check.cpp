@@ -12,8 +12,10 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/data/validation.h"
-#include "engine/cmd/params.h"
+
+#include "engine/cmd/data/handlers.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 
@@ -163,14 +165,12 @@ std::optional<Validation> check_validation(const Workbook& wb, std::size_t sheet
   return refusal(*v);
 }
 
-Result<Json, EngineError> validate_cmd(Session& s, const Json& p) {
+Reply validate_cmd(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
-  auto cell = cell_param_on(s, p, "cell", wb.active_sheet);
-  if (!cell) return Err{std::move(cell).error()};
-  const CellRef at = cell->value_or((*d)->selection.active);
-  const auto failed = check_validation(wb, wb.active_sheet, at.row, at.col, str_param(p, "input").value_or(""));
+  const CellRef at = p.cell("cell").value_or((*d)->selection.active);
+  const auto failed = check_validation(wb, wb.active_sheet, at.row, at.col, p.text("input").value_or(""));
   JsonObject out;
   out.set("ok", Json(!failed));
   if (failed) {
@@ -181,7 +181,7 @@ Result<Json, EngineError> validate_cmd(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> circle_invalid(Session& s, const Json&) {
+Reply circle_invalid(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;

@@ -1,17 +1,16 @@
 // The clear commands. Cells are cleared where they are stored; notes, hyperlinks and merges are
 // found through the sheet's own lists, so they go wherever they lie in the given range.
-#include "engine/cmd/edit/clear.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/edit/handlers.h"
+#include "engine/edit/edit.h"
 #include "engine/row_height.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
-namespace quorvane::edit {
+namespace quorvane::cmd::edit_cmds {
 namespace {
 
 enum class Kind { All, Formats, Contents, Comments, Hyperlinks };
@@ -42,7 +41,7 @@ bool uncheck_mode(const Workbook& wb, const Sheet& sh, const std::vector<RangeRe
   return false;
 }
 
-void record_empty(cmd::Ctx& c, std::size_t sheet, const RangeRef& area, const std::vector<CellRef>& stored) {
+void record_empty(Ctx& c, std::size_t sheet, const RangeRef& area, const std::vector<CellRef>& stored) {
   std::uint64_t recorded = 0;
   std::size_t next = 0;  // stored is in row-major order, as the area is walked
   for (std::uint32_t row = area.start.row; row <= area.end.row && recorded < max_empty_recorded; ++row) {
@@ -58,7 +57,7 @@ void record_empty(cmd::Ctx& c, std::size_t sheet, const RangeRef& area, const st
   }
 }
 
-void clear_cells(cmd::Ctx& c, Sheet& sh, std::size_t sheet, const RangeRef& area, Kind kind, bool uncheck) {
+void clear_cells(Ctx& c, Sheet& sh, std::size_t sheet, const RangeRef& area, Kind kind, bool uncheck) {
   std::vector<CellRef> stored;
   sh.cells.for_each_in(area, [&](CellRef at, const Cell&) { stored.push_back(at); });
   for (const CellRef& at : stored) {
@@ -94,24 +93,22 @@ void clear_cells(cmd::Ctx& c, Sheet& sh, std::size_t sheet, const RangeRef& area
   record_empty(c, sheet, area, stored);
 }
 
-Result<Json, EngineError> clear(Session& s, const Json& p, Kind kind) {
-  auto sheet = cmd::target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto ranges = cmd::target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
+Reply clear(Session& s, const Params& p, Kind kind) {
+  const std::size_t sheet = p.sheet();
+  const std::vector<RangeRef>& ranges = p.ranges();
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& before = *(*d)->wb;
-  if (*sheet >= before.sheets.size()) return Err{EngineError::message("no such sheet")};
-  const bool uncheck = kind == Kind::Contents && uncheck_mode(before, before.sheet(*sheet), *ranges);
+  if (sheet >= before.sheets.size()) return Err{EngineError::message("no such sheet")};
+  const bool uncheck = kind == Kind::Contents && uncheck_mode(before, before.sheet(sheet), ranges);
 
-  auto done = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
-    auto target = c.sheet_mut(*sheet);
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
     Sheet& sh = **target;
-    for (const RangeRef& range : *ranges) {
+    for (const RangeRef& range : ranges) {
       if (const auto used = sh.used_range()) {
-        if (const auto area = range.intersection(*used)) clear_cells(c, sh, *sheet, *area, kind, uncheck);
+        if (const auto area = range.intersection(*used)) clear_cells(c, sh, sheet, *area, kind, uncheck);
       }
       if (kind == Kind::All || kind == Kind::Comments)
         std::erase_if(sh.comments, [&](const auto& entry) { return range.contains(entry.first); });
@@ -128,10 +125,10 @@ Result<Json, EngineError> clear(Session& s, const Json& p, Kind kind) {
 
 }  // namespace
 
-Result<Json, EngineError> clear_all(Session& s, const Json& p) { return clear(s, p, Kind::All); }
-Result<Json, EngineError> clear_formats(Session& s, const Json& p) { return clear(s, p, Kind::Formats); }
-Result<Json, EngineError> clear_contents(Session& s, const Json& p) { return clear(s, p, Kind::Contents); }
-Result<Json, EngineError> clear_comments(Session& s, const Json& p) { return clear(s, p, Kind::Comments); }
-Result<Json, EngineError> clear_hyperlinks(Session& s, const Json& p) { return clear(s, p, Kind::Hyperlinks); }
+Reply clear_all(Session& s, const Params& p) { return clear(s, p, Kind::All); }
+Reply clear_formats(Session& s, const Params& p) { return clear(s, p, Kind::Formats); }
+Reply clear_contents(Session& s, const Params& p) { return clear(s, p, Kind::Contents); }
+Reply clear_comments(Session& s, const Params& p) { return clear(s, p, Kind::Comments); }
+Reply clear_hyperlinks(Session& s, const Params& p) { return clear(s, p, Kind::Hyperlinks); }
 
-}  // namespace quorvane::edit
+}  // namespace quorvane::cmd::edit_cmds

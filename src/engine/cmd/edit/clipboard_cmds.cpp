@@ -1,6 +1,4 @@
 // Copy, cut, cancel copy and paste special: the session clipboard and the paste plan.
-#include "engine/cmd/edit/clipboard_cmds.h"
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -10,11 +8,12 @@
 #include "engine/clipboard/paste_block.h"
 #include "engine/clipboard/paste_text.h"
 #include "engine/clipboard/slide.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/edit/handlers.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 #include "engine/html.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::edit_cmds {
 namespace {
@@ -33,34 +32,32 @@ RangeRef clip_to_used(const Sheet& sheet, const RangeRef& r) {
   return RangeRef(r.start, CellRef{last_row, last_col});
 }
 
-}  // namespace
-
-Result<Json, EngineError> copy_impl(Session& s, const Json& p, bool cut) {
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  if (cut && ranges->size() >= 2) return Err{EngineError::message(std::string(multiple_selections))};
+// Puts the given range (or several on the same rows or columns; a cut takes one) of the active
+// document on the session's clipboard.
+Reply copy_ranges(Session& s, const Params& p, bool cut) {
+  const std::size_t sheet = p.sheet();
+  std::vector<RangeRef> ranges = p.ranges();
+  if (cut && ranges.size() >= 2) return Err{EngineError::message(std::string(multiple_selections))};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const DocState& doc = **d;
-  if (*sheet >= doc.wb->sheets.size()) return Err{EngineError::message("no such sheet")};
-  if (ranges->empty()) ranges->push_back(RangeRef::cell(CellRef{}));
+  if (sheet >= doc.wb->sheets.size()) return Err{EngineError::message("no such sheet")};
+  if (ranges.empty()) ranges.push_back(RangeRef::cell(CellRef{}));
 
   Clipboard clip;
-  clip.origin = ranges->front();
-  clip.sheet = *sheet;
+  clip.origin = ranges.front();
+  clip.sheet = sheet;
   clip.doc_id = doc.uid;
   clip.cut = cut;
-  const Sheet& source = doc.wb->sheet(*sheet);
+  const Sheet& source = doc.wb->sheet(sheet);
   std::vector<RangeRef> clipped;
-  clipped.reserve(ranges->size());
-  for (const RangeRef& r : *ranges) clipped.push_back(clip_to_used(source, r));
+  clipped.reserve(ranges.size());
+  for (const RangeRef& r : ranges) clipped.push_back(clip_to_used(source, r));
   if (clipped.size() == 1) {
     clip.snapshot = doc.wb;
     clip.range = clipped.front();
   } else {
-    auto assembled = clipboard::slide_together(*doc.wb, *sheet, clipped);
+    auto assembled = clipboard::slide_together(*doc.wb, sheet, clipped);
     if (!assembled) return Err{EngineError::message(std::string(multiple_selections))};
     clip.snapshot = std::make_shared<const Workbook>(std::move(assembled->first));
     clip.range = assembled->second;
@@ -68,7 +65,7 @@ Result<Json, EngineError> copy_impl(Session& s, const Json& p, bool cut) {
   }
   clip.text = display::range_text(*clip.snapshot, clip.sheet, clip.range);
   std::optional<std::string> html;
-  if (bool_param(p, "html") == true) html = io::range_html(*clip.snapshot, clip.sheet, clip.range, clip.text.size());
+  if (p.flag("html") == true) html = io::range_html(*clip.snapshot, clip.sheet, clip.range, clip.text.size());
 
   JsonObject out;
   out.set("range", Json(clip.range.a1()));
@@ -78,44 +75,22 @@ Result<Json, EngineError> copy_impl(Session& s, const Json& p, bool cut) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> copy(Session& s, const Json& p) { return copy_impl(s, p, false); }
-Result<Json, EngineError> cut(Session& s, const Json& p) { return copy_impl(s, p, true); }
-
-Result<Json, EngineError> clear_clipboard(Session& s, const Json&) {
-  s.clipboard.reset();
-  s.painter.reset();
-  return Json();
-}
-
-Result<Json, EngineError> paste_special(Session& s, const Json& p) {
+// Pastes the clipboard's copy by the plan at `at` (else the selection's last range, which the
+// block tiles when it fits a whole number of times); moves cut cells within their document.
+Reply paste_copy(Session& s, clipboard::PastePlan plan, std::size_t sheet, std::optional<CellRef> at) {
   if (!s.clipboard) return Err{EngineError::message("Nothing to paste.")};
-  clipboard::PastePlan plan;
-  if (auto text = str_param(p, "what")) {
-    auto what = clipboard::what_from(*text);
-    if (!what) return Err{bad("edit.pasteSpecial", "unknown `what`: " + std::string(*text))};
-    plan.what = *what;
-  }
-  plan.op = clipboard::operation_from(str_param(p, "operation").value_or("none"));
-  plan.skip_blanks = bool_param(p, "skipBlanks").value_or(false);
-  plan.transpose = bool_param(p, "transpose").value_or(false);
-  plan.link = bool_param(p, "link").value_or(false);
   const Clipboard& clip = *s.clipboard;
   if (plan.link && !clip.ranges.empty()) return Err{EngineError::message(std::string(multiple_selections))};
-
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  plan.target_sheet = *sheet;
+  plan.target_sheet = sheet;
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const DocState& doc = **d;
-  auto at = cell_param_on(s, p, "at", *sheet);
-  if (!at) return Err{std::move(at).error()};
   const std::optional<RangeRef> last =
       doc.selection.ranges.empty() ? std::nullopt : std::optional<RangeRef>(doc.selection.ranges.back());
-  plan.anchor = at->value_or(last ? last->start : doc.selection.active);
+  plan.anchor = at.value_or(last ? last->start : doc.selection.active);
 
   const auto [h, w] = clipboard::block_size(clip, plan.transpose);
-  if (last && !*at && !last->is_single() && !last->spans_all_rows() && !last->spans_all_cols() &&
+  if (last && !at && !last->is_single() && !last->spans_all_rows() && !last->spans_all_cols() &&
       last->cell_count() <= max_tiled_selection && last->row_count() % h == 0 && last->col_count() % w == 0) {
     plan.row_tiles = last->row_count() / h;
     plan.col_tiles = last->col_count() / w;
@@ -144,8 +119,6 @@ Result<Json, EngineError> paste_special(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-namespace {
-
 std::string_view without_line_ends(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return text;
@@ -153,37 +126,49 @@ std::string_view without_line_ends(std::string_view text) {
 
 }  // namespace
 
-Result<Json, EngineError> paste(Session& s, const Json& p) {
-  const std::optional<std::string_view> text = str_param(p, "text");
+Reply copy(Session& s, const Params& p) { return copy_ranges(s, p, false); }
+Reply cut(Session& s, const Params& p) { return copy_ranges(s, p, true); }
+
+Reply clear_clipboard(Session& s, const Params&) {
+  s.clipboard.reset();
+  s.painter.reset();
+  return Json();
+}
+
+// `operation` words other than the four sums keep the paste from doing arithmetic, as callers have
+// relied on, so it stays a text.
+Reply paste_special(Session& s, const Params& p) {
+  clipboard::PastePlan plan;
+  if (auto what = p.word("what")) plan.what = *clipboard::what_from(*what);
+  plan.op = clipboard::operation_from(p.text("operation").value_or("none"));
+  plan.skip_blanks = p.flag("skipBlanks").value_or(false);
+  plan.transpose = p.flag("transpose").value_or(false);
+  plan.link = p.flag("link").value_or(false);
+  return paste_copy(s, plan, p.sheet(), p.cell("at"));
+}
+
+// The clipboard's copy (as paste special "all"), unless outside text other than the copy's is
+// given: that is entered as typed, with its HTML flavour's numbers kept as numbers.
+Reply paste(Session& s, const Params& p) {
+  const std::optional<std::string_view> text = p.text("text");
   const bool internal =
       !text || (s.clipboard && without_line_ends(*text) == without_line_ends(s.clipboard->text));
-  if (internal) {
-    if (!s.clipboard) return Err{EngineError::message("Nothing to paste.")};
-    JsonObject special;
-    special.set("what", Json("all"));
-    const Json* at = p.get("at");
-    special.set("at", at ? *at : Json());
-    // The caller's sheet holds for the copy too, not only for outside text.
-    if (const Json* sheet = p.get("sheet")) special.set("sheet", *sheet);
-    return paste_special(s, Json(std::move(special)));
-  }
+  // The caller's sheet holds for the copy too, not only for outside text.
+  if (internal) return paste_copy(s, clipboard::PastePlan{}, p.sheet(), p.cell("at"));
 
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto at = cell_param_on(s, p, "at", *sheet);
-  if (!at) return Err{std::move(at).error()};
+  const std::size_t sheet = p.sheet();
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Selection& sel = (*d)->selection;
-  const CellRef anchor = at->value_or(sel.ranges.empty() ? sel.active : sel.ranges.back().start);
+  const CellRef anchor = p.cell("at").value_or(sel.ranges.empty() ? sel.active : sel.ranges.back().start);
 
   const auto rows = clipboard::split_text(*text);
   std::vector<clipboard::HtmlRow> html;
-  if (auto h = str_param(p, "html")) html = clipboard::table_cells(*h);
+  if (auto h = p.text("html")) html = clipboard::table_cells(*h);
   std::size_t cols = 0;
   for (const auto& r : rows) cols = std::max(cols, r.size());
 
-  auto done = edit(s, [&](Ctx& c) { return clipboard::paste_fields(c, *sheet, anchor, rows, html, cols); });
+  auto done = edit(s, [&](Ctx& c) { return clipboard::paste_fields(c, sheet, anchor, rows, html, cols); });
   if (!done) return Err{std::move(done).error()};
   JsonObject out;
   out.set("rows", Json(rows.size()));

@@ -1,20 +1,24 @@
 // Find and Replace over the stored cells of the active sheet or of every sheet.
-#include "engine/cmd/edit/find.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/edit.h"
 #include "engine/cmd/edit/find_match.h"
-#include "engine/cmd/edit_family.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/edit/handlers.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
+#include "engine/edit/entry.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
-namespace quorvane::edit {
+namespace quorvane::cmd::edit_cmds {
+
+using quorvane::edit::Matcher;
+using quorvane::edit::replace_ci;
+using quorvane::edit::replace_exact;
+
 namespace {
 
 struct Options {
@@ -24,14 +28,15 @@ struct Options {
   bool workbook = false;  // every sheet, else the active one
 };
 
-Result<Options, EngineError> read_options(const Json& p, std::string_view command) {
-  auto what = cmd::str_param(p, "what");
-  if (!what || what->empty()) return Err{cmd::bad(command, "missing `what`")};
+// An empty `what` is refused as a missing one.
+Result<Options, EngineError> read_options(const Params& p) {
+  auto what = p.text("what");
+  if (!what || what->empty()) return Err{p.bad("missing `what`")};
   Options o;
   o.what = std::string(*what);
-  o.match_case = cmd::bool_param(p, "matchCase").value_or(false);
-  o.whole_cell = cmd::bool_param(p, "wholeCell").value_or(false);
-  o.workbook = cmd::str_param(p, "within") == std::optional<std::string_view>("workbook");
+  o.match_case = p.flag("matchCase").value_or(false);
+  o.whole_cell = p.flag("wholeCell").value_or(false);
+  o.workbook = p.word("within") == "workbook";
   return o;
 }
 
@@ -69,12 +74,12 @@ std::vector<std::size_t> sheets_worked_on(const Workbook& wb, bool workbook) {
 
 }  // namespace
 
-Result<Json, EngineError> find(Session& s, const Json& p) {
-  auto opts = read_options(p, "edit.find");
+Reply find(Session& s, const Params& p) {
+  auto opts = read_options(p);
   if (!opts) return Err{std::move(opts).error()};
-  const bool by_columns = cmd::bool_param(p, "byColumns").value_or(false);
-  const bool all = cmd::bool_param(p, "all").value_or(false);
-  const bool values = cmd::str_param(p, "lookIn") == std::optional<std::string_view>("values");
+  const bool by_columns = p.flag("byColumns").value_or(false);
+  const bool all = p.flag("all").value_or(false);
+  const bool values = p.word("lookIn") == "values";
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
@@ -125,16 +130,16 @@ Result<Json, EngineError> find(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> replace(Session& s, const Json& p) {
-  auto opts = read_options(p, "edit.replace");
+Reply replace(Session& s, const Params& p) {
+  auto opts = read_options(p);
   if (!opts) return Err{std::move(opts).error()};
-  const std::string with(cmd::str_param(p, "with").value_or(""));
-  const bool all = cmd::bool_param(p, "all").value_or(true);
+  const std::string with(p.text("with").value_or(""));
+  const bool all = p.flag("all").value_or(true);
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const CellRef active = (*d)->selection.active;
 
-  auto replaced = cmd::edit(s, [&](cmd::Ctx& c) -> Result<std::uint64_t, EngineError> {
+  auto replaced = edit(s, [&](Ctx& c) -> Result<std::uint64_t, EngineError> {
     const Matcher matcher(opts->what, opts->match_case, opts->whole_cell);
     auto new_text = [&](const std::string& text) {
       if (opts->whole_cell) return with;
@@ -161,7 +166,7 @@ Result<Json, EngineError> replace(Session& s, const Json& p) {
       if (!target) return Err{std::move(target).error()};
       Sheet& sh = **target;
       for (auto& [at, text] : todo) {
-        auto typed = cmd::input_to_cell(c.wb, i, at.row, at.col, text);
+        auto typed = input_to_cell(c.wb, i, at.row, at.col, text);
         if (!typed) {
           // Text that typing refuses (a formula that no longer parses) is kept as text, in the
           // cell's own formatting.
@@ -183,4 +188,4 @@ Result<Json, EngineError> replace(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::edit
+}  // namespace quorvane::cmd::edit_cmds

@@ -1,17 +1,15 @@
 // Flash fill and the format painter: parameters, size checks and the paint itself.
-#include "engine/cmd/edit/flash_painter.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/format/apply.h"
-#include "engine/cmd/params.h"
+#include "engine/cmd/edit/handlers.h"
+#include "engine/edit/edit.h"
 #include "engine/fill/flash.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
-namespace quorvane::edit {
+namespace quorvane::cmd::edit_cmds {
 namespace {
 
 constexpr std::string_view no_pattern =
@@ -20,11 +18,7 @@ constexpr std::string_view no_pattern =
 // A paint larger than this is refused whole rather than left half done.
 constexpr std::uint64_t max_paint_cells = 2'000'000;
 
-std::uint64_t cell_count(const RangeRef& r) {
-  return (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
-}
-
-Result<Json, EngineError> pick_up(Session& s, const Json& p) {
+Reply pick_up(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const DocState& doc = **d;
@@ -32,12 +26,12 @@ Result<Json, EngineError> pick_up(Session& s, const Json& p) {
   held.wb = doc.wb;
   held.sheet = doc.wb->active_sheet;
   held.range = doc.selection.ranges.empty() ? RangeRef::cell(doc.selection.active) : doc.selection.ranges.back();
-  held.sticky = cmd::bool_param(p, "sticky").value_or(false);
+  held.sticky = p.flag("sticky").value_or(false);
   s.painter = std::move(held);
   return Json();
 }
 
-Result<Json, EngineError> paint(Session& s, RangeRef target) {
+Reply paint(Session& s, const Params& p, RangeRef target) {
   if (!s.painter) return Err{EngineError::message("Pick up a format first.")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -51,14 +45,14 @@ Result<Json, EngineError> paint(Session& s, RangeRef target) {
     target.end.row = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{target.start.row} + h - 1, CellRef::max_row));
     target.end.col = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{target.start.col} + w - 1, CellRef::max_col));
   }
-  if (cell_count(target) > max_paint_cells) return Err{cmd::bad("edit.formatPainter", "range too large")};
+  if (target.cell_count() > max_paint_cells) return Err{p.bad("range too large")};
   if (held.sheet >= from_wb.sheets.size()) return Err{EngineError::message("no such sheet")};
   const Sheet& from = from_wb.sheet(held.sheet);
-  // The edit wrapper looks at contents only; styles on a protected sheet are refused as the
-  // format commands refuse them.
-  if (auto refusal = cmd::format::protection_refusal(s, sheet, &SheetProtection::format_cells)) return Err{std::move(*refusal)};
+  // Only painting needs formatting allowed (picking up changes nothing), and the edit wrapper
+  // looks at contents only.
+  if (auto refusal = refuse_needs(s, sheet, Need::FormatCells)) return Err{std::move(*refusal)};
 
-  auto done = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto writable = c.sheet_mut(sheet);
     if (!writable) return Err{std::move(writable).error()};
     Sheet& sh = **writable;
@@ -94,15 +88,12 @@ Result<Json, EngineError> paint(Session& s, RangeRef target) {
 
 }  // namespace
 
-Result<Json, EngineError> flash_fill(Session& s, const Json& p) {
-  auto sheet = cmd::target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto ranges = cmd::target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  const CellRef anchor = ranges->empty() ? CellRef{} : ranges->front().start;
+Reply flash_fill(Session& s, const Params& p) {
+  const std::size_t sheet = p.sheet();
+  const CellRef anchor = p.first_range().start;
   std::uint64_t count = 0;
-  auto done = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
-    auto n = fill::flash_fill(c, *sheet, anchor.row, anchor.col);
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    auto n = fill::flash_fill(c, sheet, anchor.row, anchor.col);
     if (!n) return Err{std::move(n).error()};
     count = *n;
     // Nothing written: refuse, so no undo step is pushed for an unchanged workbook.
@@ -115,11 +106,12 @@ Result<Json, EngineError> flash_fill(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> format_painter(Session& s, const Json& p) {
-  const auto apply = cmd::str_param(p, "apply");
+// An `apply` that is not a range picks up, as a missing one does.
+Reply format_painter(Session& s, const Params& p) {
+  const auto apply = p.text("apply");
   const auto target = apply ? RangeRef::parse(*apply) : std::nullopt;
   if (!target) return pick_up(s, p);
-  return paint(s, *target);
+  return paint(s, p, *target);
 }
 
-}  // namespace quorvane::edit
+}  // namespace quorvane::cmd::edit_cmds

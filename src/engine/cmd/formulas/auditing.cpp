@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "calc/calc_state.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
@@ -47,18 +47,16 @@ struct Target {
   calc::CellKey key;
 };
 
-Result<Target, EngineError> audited_cell(const Session& s, const Json& p) {
+Result<Target, EngineError> audited_cell(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  auto cell = cell_param(s, p, "cell");
-  if (!cell) return Err{cell.error()};
   const DocState& doc = **d;
-  return Target{&doc, calc::CellKey{doc.wb->active_sheet, cell->value_or(doc.selection.active)}};
+  return Target{&doc, calc::CellKey{doc.wb->active_sheet, p.cell("cell").value_or(doc.selection.active)}};
 }
 
 }  // namespace
 
-Outcome trace_precedents(Session& s, const Json& p) {
+Reply trace_precedents(Session& s, const Params& p) {
   auto t = audited_cell(s, p);
   if (!t) return Err{t.error()};
   const Workbook& wb = *t->doc->wb;
@@ -73,7 +71,7 @@ Outcome trace_precedents(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Outcome trace_dependents(Session& s, const Json& p) {
+Reply trace_dependents(Session& s, const Params& p) {
   auto t = audited_cell(s, p);
   if (!t) return Err{t.error()};
   const Workbook& wb = *t->doc->wb;
@@ -94,7 +92,7 @@ Outcome trace_dependents(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Outcome error_checking(Session& s, const Json&) {
+Reply error_checking(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
@@ -127,6 +125,6 @@ Outcome error_checking(Session& s, const Json&) {
   return Json(std::move(out));
 }
 
-Outcome remove_arrows(Session&, const Json&) { return Json(); }
+Reply remove_arrows(Session&, const Params&) { return Json(); }
 
 }  // namespace quorvane::cmd::formulas

@@ -1,5 +1,5 @@
 // AutoSum: a total under or beside a run of numbers for one cell, or one total per column under
-// a block.
+// a block, each entered as typed in one edit.
 #include "engine/cmd/formulas/handlers.h"
 
 #include <algorithm>
@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/edit_family.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
+#include "engine/edit/entry.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
-
-constexpr std::string_view command_id = "formulas.autoSum";
 
 bool number_at(const Sheet& sheet, std::int64_t row, std::int64_t col) {
   if (row < 0 || col < 0) return false;
@@ -65,7 +63,10 @@ std::optional<RangeRef> run_beside(const Sheet& sheet, CellRef at) {
   return std::nullopt;
 }
 
-Outcome single_cell(Session& s, const Sheet& sheet, CellRef at, const std::string& function, bool enter) {
+// The total is entered as typed at the cell; without `enter` the user interface is asked to start
+// editing the cell with it instead.
+Reply single_cell(Session& s, const Sheet& sheet, std::size_t sheet_index, CellRef at, const std::string& function,
+                  bool enter) {
   const auto range = run_beside(sheet, at);
   if (!range) {
     s.requests.push_back(UiRequest{UiRequest::BeginEdit{"=" + function + "()"}});
@@ -75,10 +76,7 @@ Outcome single_cell(Session& s, const Sheet& sheet, CellRef at, const std::strin
   if (!enter) {
     s.requests.push_back(UiRequest{UiRequest::BeginEdit{formula}});
   } else {
-    JsonObject set;
-    set.set("cell", Json(at.a1()));
-    set.set("input", Json(formula));
-    auto done = s.execute("cell.set", Json(std::move(set)));
+    auto done = edit(s, [&](Ctx& c) { return set_input(c, sheet_index, at, formula); });
     if (!done) return Err{done.error()};
   }
   JsonObject out;
@@ -86,8 +84,8 @@ Outcome single_cell(Session& s, const Sheet& sheet, CellRef at, const std::strin
   return Json(std::move(out));
 }
 
-Outcome block(Session& s, const Sheet& sheet, std::size_t sheet_index, const RangeRef& target,
-              const std::string& function) {
+Reply block(Session& s, const Sheet& sheet, std::size_t sheet_index, const RangeRef& target,
+            const std::string& function) {
   const auto used = sheet.cells.used_range();
   if (!used) return Json();
   const std::uint32_t last_col = std::min(target.end.col, used->end.col);
@@ -110,17 +108,8 @@ Outcome block(Session& s, const Sheet& sheet, std::size_t sheet_index, const Ran
     totals.emplace_back(col, total(function, RangeRef(first, col, last, col)));
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    for (const auto& [col, formula] : totals) {
-      auto cell = input_to_cell(c.wb, sheet_index, row, col, formula);
-      if (!cell) return Err{cell.error()};
-      auto target_sheet = c.sheet_mut(sheet_index);
-      if (!target_sheet) return Err{target_sheet.error()};
-      if (*cell)
-        (*target_sheet)->set_cell(row, col, std::move(**cell));
-      else
-        (*target_sheet)->remove_cell(row, col);
-      c.touch(sheet_index, row, col);
-    }
+    for (const auto& [col, formula] : totals)
+      if (auto r = set_input(c, sheet_index, CellRef{row, col}, formula); !r) return r;
     return {};
   });
   if (!done) return Err{done.error()};
@@ -129,17 +118,19 @@ Outcome block(Session& s, const Sheet& sheet, std::size_t sheet_index, const Ran
 
 }  // namespace
 
-Outcome auto_sum(Session& s, const Json& p) {
-  auto target = active_block(s, p, command_id, Pick::Last);
+// `function` is any function name, upper-cased.
+Reply auto_sum(Session& s, const Params& p) {
+  auto target = active_block(s, p, Pick::Last);
   if (!target) return Err{target.error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  // The snapshot is held: a nested command replaces the document's pointer, not this workbook.
+  // The snapshot is held: the edit replaces the document's pointer, not this workbook.
   const WorkbookSnapshot wb = (*d)->wb;
   if (wb->active_sheet >= wb->sheets.size()) return Err{EngineError::no_workbook()};
-  const std::string function = ascii_upper(str_param(p, "function").value_or("SUM"));
+  const std::string function = ascii_upper(p.text("function").value_or("SUM"));
   const Sheet& sheet = wb->sheet(wb->active_sheet);
-  if (target->is_single()) return single_cell(s, sheet, target->start, function, bool_param(p, "enter").value_or(true));
+  if (target->is_single())
+    return single_cell(s, sheet, wb->active_sheet, target->start, function, p.flag("enter").value_or(true));
   return block(s, sheet, wb->active_sheet, *target, function);
 }
 

@@ -6,21 +6,25 @@
 #include "core/text.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {
 
-Result<RangeRef, EngineError> active_block(const Session& s, const Json& p, std::string_view id, Pick pick) {
+// `range` is a text read here: a list of ranges, of which the first counts.
+Result<RangeRef, EngineError> active_block(const Session& s, const Params& p, Pick pick) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
   const Workbook& wb = *doc.wb;
-  if (auto text = str_param(p, "range")) {
+  if (auto text = p.text("range")) {
     const SheetSplit split = split_sheet(*text);
     if (split.sheet && !(wb.active_sheet < wb.sheets.size() && iequals_ascii(*split.sheet, wb.sheet(wb.active_sheet).name)))
-      return Err{bad(id, "`" + std::string(*text) + "` names a sheet other than the active one")};
-    auto ranges = target_ranges(s, p);
-    if (!ranges) return Err{ranges.error()};
-    if (!ranges->empty()) return ranges->front();
+      return Err{p.bad("`" + std::string(*text) + "` names a sheet other than the active one")};
+    const std::string_view rest = split.rest;
+    const std::string_view piece = rest.substr(0, rest.find(','));
+    auto first = RangeRef::parse(piece);
+    if (!first) return Err{p.bad("not a range: `" + std::string(piece) + "`")};
+    return *first;
   }
   if (!doc.selection.ranges.empty())
     return pick == Pick::First ? doc.selection.ranges.front() : doc.selection.ranges.back();

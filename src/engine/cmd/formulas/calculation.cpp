@@ -7,16 +7,16 @@
 #include <memory>
 #include <optional>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
 
-std::optional<CalcMode> mode_param(const Json& p) {
-  // Exactly these spellings; anything else leaves the mode alone.
-  const auto text = str_param(p, "mode");
+std::optional<CalcMode> mode_param(const Params& p) {
+  // Exactly these spellings; anything else leaves the mode alone, as callers have relied on.
+  const auto text = p.text("mode");
   if (!text) return std::nullopt;
   if (*text == "automatic") return CalcMode::Automatic;
   if (*text == "automaticExceptTables") return CalcMode::AutomaticExceptTables;
@@ -25,11 +25,10 @@ std::optional<CalcMode> mode_param(const Json& p) {
 }
 
 // A non-negative whole number (written as an integer or as a whole float); none otherwise.
-std::optional<std::uint32_t> iterations_param(const Json& p) {
-  const Json* v = p.get("maxIterations");
-  if (!v || !v->is_number()) return std::nullopt;
-  if (v->kind() == Json::Kind::UInt) return std::max<std::uint32_t>(1, u32_param(p, "maxIterations").value_or(1));
-  const double x = v->as_f64().value_or(-1);
+std::optional<std::uint32_t> iterations_param(const Params& p) {
+  const auto given = p.number("maxIterations");
+  if (!given) return std::nullopt;
+  const double x = *given;
   if (!std::isfinite(x) || x < 0 || std::floor(x) != x) return std::nullopt;
   return x > CalcSettings::max_iterations_limit ? CalcSettings::max_iterations_limit
                                                 : std::max<std::uint32_t>(1, static_cast<std::uint32_t>(x));
@@ -46,16 +45,16 @@ Json settings_json(const CalcSettings& c) {
 
 }  // namespace
 
-Outcome calc_options(Session& s, const Json& p) {
+Reply calc_options(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const CalcSettings before = (*d)->wb->calc;
   CalcSettings after = before;
   const std::optional<CalcMode> mode = mode_param(p);
   if (mode) after.mode = *mode;
-  if (auto iterative = bool_param(p, "iterative")) after.iterative = *iterative;
+  if (auto iterative = p.flag("iterative")) after.iterative = *iterative;
   if (auto count = iterations_param(p)) after.set_max_iterations(*count);
-  if (auto change = f64_param(p, "maxChange"); change && std::isfinite(*change)) after.max_change = std::fabs(*change);
+  if (auto change = p.number("maxChange"); change && std::isfinite(*change)) after.max_change = std::fabs(*change);
 
   const bool tuned = after.iterative != before.iterative || after.max_iterations != before.max_iterations ||
                      after.max_change != before.max_change;
@@ -71,7 +70,7 @@ Outcome calc_options(Session& s, const Json& p) {
   return settings_json(after);
 }
 
-Outcome calc_now(Session& s, const Json&) {
+Reply calc_now(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   DocState& doc = **d;
@@ -91,14 +90,14 @@ Outcome calc_now(Session& s, const Json&) {
   return Json(std::move(out));
 }
 
-Outcome show_formulas(Session& s, const Json& p) {
+Reply show_formulas(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
   const std::size_t index = wb.active_sheet;
   if (index >= wb.sheets.size()) return Err{EngineError::message("no such sheet")};
   const bool current = wb.sheet(index).show_formulas;
-  const bool on = bool_param(p, "on").value_or(!current);
+  const bool on = p.flag("on").value_or(!current);
   if (on != current) {
     auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
       auto sheet = c.sheet_mut(index);

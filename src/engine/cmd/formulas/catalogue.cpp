@@ -9,8 +9,8 @@
 
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "functions/fn_spec.h"
 #include "functions/registry.h"
 
@@ -84,11 +84,11 @@ std::string_view member_text(const Json& row, std::string_view key) {
 
 }  // namespace
 
-Outcome list_functions(Session&, const Json& p) {
-  // Values of another JSON type count as absent: this command never fails.
+Reply list_functions(Session&, const Params& p) {
+  // Values of another JSON type count as absent: this command never fails on them.
   std::optional<std::string> category, search;
-  if (auto c = str_param(p, "category")) category = ascii_lower(*c);
-  if (auto s = str_param(p, "search")) search = ascii_lower(*s);
+  if (auto c = p.text("category")) category = ascii_lower(*c);
+  if (auto s = p.text("search")) search = ascii_lower(*s);
   JsonArray out;
   for (Json& row : function_list()) {
     if (category && ascii_lower(member_text(row, "category")) != *category) continue;
@@ -100,9 +100,9 @@ Outcome list_functions(Session&, const Json& p) {
   return Json(std::move(out));
 }
 
-Outcome insert_function(Session& s, const Json& p) {
+Reply insert_function(Session& s, const Params& p) {
   // The name is neither trimmed nor looked up: the user may be typing a function still unknown.
-  if (auto name = str_param(p, "name")) {
+  if (auto name = p.text("name")) {
     s.requests.push_back(UiRequest{UiRequest::BeginEdit{"=" + ascii_upper(*name) + "("}});
   } else {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"insertFunction", Json::object()}});

@@ -9,8 +9,8 @@
 
 #include "calc/evaluate.h"
 #include "engine/cmd/inspect.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/ast.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -29,15 +29,13 @@ struct Point {
 
 // The active sheet and the `cell` parameter (else the active cell); a prefix naming another
 // sheet is refused by the reader.
-Result<Point, EngineError> evaluation_point(const Session& s, const Json& p) {
+Result<Point, EngineError> evaluation_point(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  auto cell = cell_param(s, p, "cell");
-  if (!cell) return Err{cell.error()};
   const DocState& doc = **d;
   const Workbook& wb = *doc.wb;
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
-  return Point{&wb, wb.active_sheet, cell->value_or(doc.selection.active)};
+  return Point{&wb, wb.active_sheet, p.cell("cell").value_or(doc.selection.active)};
 }
 
 bool is_step(const Expr& e) {
@@ -47,11 +45,10 @@ bool is_step(const Expr& e) {
 
 }  // namespace
 
-Outcome evaluate(Session& s, const Json& p) {
+Reply evaluate(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  auto formula = str_param(p, "formula");
-  if (!formula) return Err{bad("formulas.evaluate", "missing `formula`")};
+  const auto formula = p.text("formula");
   auto at = evaluation_point(s, p);
   if (!at) return Err{at.error()};
   // The snapshot is only read; an array result comes back whole, as a spill would show it.
@@ -59,13 +56,13 @@ Outcome evaluate(Session& s, const Json& p) {
   return inspect::value_json(v);
 }
 
-Outcome evaluate_formula(Session& s, const Json& p) {
+Reply evaluate_formula(Session& s, const Params& p) {
   auto at = evaluation_point(s, p);
   if (!at) return Err{at.error()};
   const Workbook& wb = *at->wb;
 
   std::string text;
-  if (auto given = str_param(p, "formula")) {
+  if (auto given = p.text("formula")) {
     std::string_view rest = *given;
     while (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
     text = std::string(rest);

@@ -12,61 +12,67 @@ constexpr MenuPath names{{"Formulas", "Defined Names"}};
 constexpr MenuPath auditing{{"Formulas", "Formula Auditing"}};
 constexpr MenuPath calculation{{"Formulas", "Calculation"}};
 
-constexpr CommandSpec rows[] = {
-    {.id = "formulas.autoSum", .label = "AutoSum", .enabled = has_doc, .run = auto_sum, .record = Record::JournalUndo,
-     .menu = library, .params = "{function?: SUM|AVERAGE|COUNT|MAX|MIN, range?}", .shortcut = "Cmd+Shift+T"},
-    {.id = "formulas.insertFunction", .label = "Insert Function…", .enabled = has_doc, .run = insert_function,
-     .record = Record::JournalUndo, .menu = library,
-     .params = R"x({name?: "VLOOKUP"} (UI opens the dialog; with a name, starts the formula in the active cell))x",
-     .shortcut = "Shift+F3"},
-    {.id = "formulas.functions", .label = "List Functions", .enabled = always, .run = list_functions,
-     .record = Record::Neither, .menu = {},
-     .params = "{category?, search?} → [{name, category, signature, description}]", .shortcut = ""},
-    {.id = "formulas.defineName", .label = "Define Name…", .enabled = has_doc, .run = define_name,
-     .record = Record::JournalUndo, .menu = names,
-     .params = R"x({name, refersTo?: "=Sheet1!$A$1:$A$10" (default: the selection), scope?: "Workbook"|sheet name, )x"
-               R"x(comment?, oldName?, oldScope?} (oldName: edit that name (Name Manager › Edit); a new name also )x"
-               R"x(renames it in formulas))x",
-     .shortcut = ""},
-    {.id = "formulas.deleteName", .label = "Delete Name", .enabled = has_doc, .run = delete_name,
-     .record = Record::JournalUndo, .menu = {},
-     .params = R"x({name, scope?: "Workbook"|sheet name (default: every scope)})x", .shortcut = ""},
-    {.id = "formulas.nameManager", .label = "Name Manager", .enabled = has_doc, .run = name_manager,
-     .record = Record::Neither, .menu = names, .params = "{} → names with values", .shortcut = "Cmd+F3"},
-    {.id = "formulas.createFromSelection", .label = "Create from Selection", .enabled = has_doc,
-     .run = create_from_selection, .record = Record::JournalUndo, .menu = names,
-     .params = "{range?, top?: true, left?: false, bottom?: false, right?: false, replace?: false (existing names "
-               "are kept and listed in `skipped`)}",
-     .shortcut = "Cmd+Shift+F3"},
-    {.id = "formulas.tracePrecedents", .label = "Trace Precedents", .enabled = has_doc, .run = trace_precedents,
-     .record = Record::Neither, .menu = auditing, .params = "{cell?} → ranges", .shortcut = ""},
-    {.id = "formulas.traceDependents", .label = "Trace Dependents", .enabled = has_doc, .run = trace_dependents,
-     .record = Record::Neither, .menu = auditing, .params = "{cell?} → cells", .shortcut = ""},
-    {.id = "formulas.removeArrows", .label = "Remove Arrows", .enabled = has_doc, .run = remove_arrows,
-     .record = Record::JournalOnly, .menu = auditing, .params = "{}", .shortcut = ""},
-    {.id = "formulas.showFormulas", .label = "Show Formulas", .enabled = has_doc, .run = show_formulas,
-     .record = Record::JournalUndo, .menu = auditing, .params = "{on?}", .shortcut = "Ctrl+`"},
-    {.id = "formulas.errorChecking", .label = "Error Checking", .enabled = has_doc, .run = error_checking,
-     .record = Record::Neither, .menu = auditing, .params = "{} → cells with errors", .shortcut = ""},
-    {.id = "formulas.evaluateFormula", .label = "Evaluate Formula", .enabled = has_doc, .run = evaluate_formula,
-     .record = Record::Neither, .menu = auditing, .params = "{cell?, formula?} → steps", .shortcut = ""},
-    {.id = "formulas.evaluate", .label = "Evaluate", .enabled = has_doc, .run = evaluate,
-     .record = Record::Neither, .menu = {},
-     .params = R"x({formula: "=SUM(A1:A3)", cell?} → value without changing the sheet)x", .shortcut = ""},
-    {.id = "formulas.calculateNow", .label = "Calculate Now", .enabled = has_doc, .run = calc_now,
-     .record = Record::JournalOnly, .menu = calculation, .params = "{}", .shortcut = "F9"},
-    {.id = "formulas.calculateSheet", .label = "Calculate Sheet", .enabled = has_doc, .run = calc_now,
-     .record = Record::JournalOnly, .menu = calculation, .params = "{}", .shortcut = "Shift+F9"},
-    {.id = "formulas.calculationOptions", .label = "Calculation Options", .enabled = has_doc, .run = calc_options,
-     .record = Record::JournalUndo, .menu = calculation,
-     .params = "{mode?: automatic|automaticExceptTables|manual, iterative?: bool (Enable iterative calculation), "
-               "maxIterations?: 1–32767 (100), maxChange?: number (0.001)} → the settings. File › Options › Formulas "
-               "› Calculation options; stored in the workbook.",
-     .shortcut = ""},
+constexpr auto undoable = Record::JournalUndo;
+constexpr auto journaled = Record::JournalOnly;
+constexpr auto neither = Record::Neither;
+
+// `range` is a text of ranges, of which the first counts, on the active sheet; `function` is any
+// function name.
+constexpr Param auto_sum_args[] = {param::text("function"), param::text("range"), param::flag("enter")};
+constexpr Param insert_function_args[] = {param::text("name")};
+constexpr Param functions_args[] = {param::text("category"), param::text("search")};
+constexpr Param define_name_args[] = {param::text("name"),    param::text("refersTo"), param::text("scope"),
+                                      param::text("comment"), param::text("oldName"),  param::text("oldScope")};
+constexpr Param delete_name_args[] = {param::text("name").needed(), param::text("scope")};
+constexpr Param from_selection_args[] = {param::flag("top"),   param::flag("left"),    param::flag("bottom"),
+                                         param::flag("right"), param::flag("replace"), param::text("range")};
+constexpr Param cell_args[] = {param::cell("cell")};
+constexpr Param on_args[] = {param::flag("on")};
+constexpr Param evaluate_formula_args[] = {param::cell("cell"), param::text("formula")};
+constexpr Param evaluate_args[] = {param::text("formula").needed(), param::cell("cell")};
+// Unknown `mode` words leave the mode alone, so `mode` is a text; `maxIterations` may be written
+// as a whole float.
+constexpr Param calc_options_args[] = {param::text("mode"), param::flag("iterative"), param::number("maxIterations"),
+                                       param::number("maxChange")};
+
+// The longer parameter texts, as callers have always read them.
+constexpr std::string_view insert_function_params =
+    R"x({name?: "VLOOKUP"} (UI opens the dialog; with a name, starts the formula in the active cell))x";
+constexpr std::string_view define_name_params =
+    R"x({name, refersTo?: "=Sheet1!$A$1:$A$10" (default: the selection), scope?: "Workbook"|sheet name, )x"
+    R"x(comment?, oldName?, oldScope?} (oldName: edit that name (Name Manager › Edit); a new name also )x"
+    R"x(renames it in formulas))x";
+constexpr std::string_view from_selection_params =
+    "{range?, top?: true, left?: false, bottom?: false, right?: false, replace?: false (existing names "
+    "are kept and listed in `skipped`)}";
+constexpr std::string_view calc_options_params =
+    "{mode?: automatic|automaticExceptTables|manual, iterative?: bool (Enable iterative calculation), "
+    "maxIterations?: 1–32767 (100), maxChange?: number (0.001)} → the settings. File › Options › Formulas "
+    "› Calculation options; stored in the workbook.";
+
+constexpr CommandSpec table[] = {
+    //  id                             label                    available needs     args                   run                    record     menu         params                                                                 shortcut
+    row("formulas.autoSum",            "AutoSum",               has_doc,  no_needs, auto_sum_args,         auto_sum,              undoable,  library,     "{function?: SUM|AVERAGE|COUNT|MAX|MIN, range?}",                      "Cmd+Shift+T"),
+    row("formulas.insertFunction",     "Insert Function…",      has_doc,  no_needs, insert_function_args,  insert_function,       undoable,  library,     insert_function_params,                                                "Shift+F3"),
+    row("formulas.functions",          "List Functions",        always,   no_needs, functions_args,        list_functions,        neither,   {},          "{category?, search?} → [{name, category, signature, description}]",   ""),
+    row("formulas.defineName",         "Define Name…",          has_doc,  no_needs, define_name_args,      define_name,           undoable,  names,       define_name_params,                                                    ""),
+    row("formulas.deleteName",         "Delete Name",           has_doc,  no_needs, delete_name_args,      delete_name,           undoable,  {},          R"x({name, scope?: "Workbook"|sheet name (default: every scope)})x",   ""),
+    row("formulas.nameManager",        "Name Manager",          has_doc,  no_needs, {},                    name_manager,          neither,   names,       "{} → names with values",                                              "Cmd+F3"),
+    row("formulas.createFromSelection", "Create from Selection", has_doc, no_needs, from_selection_args,   create_from_selection, undoable,  names,       from_selection_params,                                                 "Cmd+Shift+F3"),
+    row("formulas.tracePrecedents",    "Trace Precedents",      has_doc,  no_needs, cell_args,             trace_precedents,      neither,   auditing,    "{cell?} → ranges",                                                    ""),
+    row("formulas.traceDependents",    "Trace Dependents",      has_doc,  no_needs, cell_args,             trace_dependents,      neither,   auditing,    "{cell?} → cells",                                                     ""),
+    row("formulas.removeArrows",       "Remove Arrows",         has_doc,  no_needs, {},                    remove_arrows,         journaled, auditing,    "{}",                                                                  ""),
+    row("formulas.showFormulas",       "Show Formulas",         has_doc,  no_needs, on_args,               show_formulas,         undoable,  auditing,    "{on?}",                                                               "Ctrl+`"),
+    row("formulas.errorChecking",      "Error Checking",        has_doc,  no_needs, {},                    error_checking,        neither,   auditing,    "{} → cells with errors",                                              ""),
+    row("formulas.evaluateFormula",    "Evaluate Formula",      has_doc,  no_needs, evaluate_formula_args, evaluate_formula,      neither,   auditing,    "{cell?, formula?} → steps",                                           ""),
+    row("formulas.evaluate",           "Evaluate",              has_doc,  no_needs, evaluate_args,         evaluate,              neither,   {},          R"x({formula: "=SUM(A1:A3)", cell?} → value without changing the sheet)x", ""),
+    row("formulas.calculateNow",       "Calculate Now",         has_doc,  no_needs, {},                    calc_now,              journaled, calculation, "{}",                                                                  "F9"),
+    row("formulas.calculateSheet",     "Calculate Sheet",       has_doc,  no_needs, {},                    calc_now,              journaled, calculation, "{}",                                                                  "Shift+F9"),
+    row("formulas.calculationOptions", "Calculation Options",   has_doc,  no_needs, calc_options_args,     calc_options,          undoable,  calculation, calc_options_params,                                                   ""),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
 
 }  // namespace quorvane::cmd::formulas

@@ -10,11 +10,11 @@
 
 #include "calc/evaluate.h"
 #include "core/text.h"
-#include "engine/cmd/edit.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -49,13 +49,12 @@ bool r1c1_like(std::string_view text) {
 // Where a scope parameter points: none for the workbook, else a sheet index. "Workbook" is
 // matched exactly, sheet names without regard to ASCII case; absent or not a string means the
 // workbook.
-Result<std::optional<std::size_t>, EngineError> scope_param(const Workbook& wb, const Json& p, std::string_view key,
-                                                            std::string_view id) {
-  auto text = str_param(p, key);
+Result<std::optional<std::size_t>, EngineError> scope_param(const Workbook& wb, const Params& p, std::string_view key) {
+  auto text = p.text(key);
   if (!text || *text == workbook_scope) return std::optional<std::size_t>();
   for (std::size_t i = 0; i < wb.sheets.size(); ++i)
     if (iequals_ascii(wb.sheet(i).name, *text)) return std::optional<std::size_t>(i);
-  return Err{bad(id, "no such sheet")};
+  return Err{p.bad("no such sheet")};
 }
 
 bool same_entry(const DefinedName& n, std::string_view name, std::optional<std::size_t> scope) {
@@ -101,39 +100,38 @@ bool valid_name(std::string_view text) {
   return true;
 }
 
-Outcome define_name(Session& s, const Json& p) {
-  static constexpr std::string_view id = "formulas.defineName";
+Reply define_name(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
   const Workbook& wb = *doc.wb;
-  auto name_text = str_param(p, "name");
+  auto name_text = p.text("name");
   if (!name_text) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"defineName", Json::object()}});
     return Json();
   }
   const std::string name(*name_text);
   if (!valid_name(name)) return Err{EngineError::message("The name that you entered is not valid.")};
-  auto scope = scope_param(wb, p, "scope", id);
+  auto scope = scope_param(wb, p, "scope");
   if (!scope) return Err{scope.error()};
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
 
-  const auto refers_to = str_param(p, "refersTo");
+  const auto refers_to = p.text("refersTo");
   const std::string formula = refers_to ? stored_formula(*refers_to, doc.selection.active) : selection_formula(doc);
   if (!parse_name_formula(formula)) return Err{EngineError::message("There's a problem with this formula.")};
-  const std::string comment(str_param(p, "comment").value_or(""));
+  const std::string comment(p.text("comment").value_or(""));
 
   struct Old {
     std::string name;
     std::optional<std::size_t> scope;
   };
   std::optional<Old> old;
-  if (auto old_name = str_param(p, "oldName")) {
-    auto old_scope = scope_param(wb, p, "oldScope", id);
+  if (auto old_name = p.text("oldName")) {
+    auto old_scope = scope_param(wb, p, "oldScope");
     if (!old_scope) return Err{old_scope.error()};
     const auto found = std::find_if(wb.names.begin(), wb.names.end(),
                                     [&](const DefinedName& n) { return same_entry(n, *old_name, *old_scope); });
-    if (found == wb.names.end()) return Err{bad(id, "no such name to edit")};
+    if (found == wb.names.end()) return Err{p.bad("no such name to edit")};
     const bool same = iequals_ascii(name, *old_name) && *scope == *old_scope;
     if (!same && std::any_of(wb.names.begin(), wb.names.end(),
                              [&](const DefinedName& n) { return same_entry(n, name, *scope); }))
@@ -163,16 +161,14 @@ Outcome define_name(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Outcome delete_name(Session& s, const Json& p) {
-  static constexpr std::string_view id = "formulas.deleteName";
+Reply delete_name(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  auto name = str_param(p, "name");
-  if (!name) return Err{bad(id, "missing `name`")};
+  const auto name = p.text("name");
   // Without `scope` every entry of that name goes, whatever its scope.
   std::optional<std::optional<std::size_t>> scope;
-  if (str_param(p, "scope")) {
-    auto given = scope_param(*(*d)->wb, p, "scope", id);
+  if (p.text("scope")) {
+    auto given = scope_param(*(*d)->wb, p, "scope");
     if (!given) return Err{given.error()};
     scope = *given;
   }
@@ -180,7 +176,7 @@ Outcome delete_name(Session& s, const Json& p) {
     const std::size_t removed = std::erase_if(c.wb.names, [&](const DefinedName& n) {
       return iequals_ascii(n.name, *name) && (!scope || n.scope == *scope);
     });
-    if (removed == 0) return Err{bad(id, "no such name")};
+    if (removed == 0) return Err{p.bad("no such name")};
     c.full_recalc = true;
     return {};
   });
@@ -188,7 +184,7 @@ Outcome delete_name(Session& s, const Json& p) {
   return Json();
 }
 
-Outcome name_manager(Session& s, const Json&) {
+Reply name_manager(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;

@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/printer.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
 
-constexpr std::string_view selection_command_id = "formulas.createFromSelection";
 
 struct Pair {
   std::string name;
@@ -54,19 +53,19 @@ std::string absolute_cell(std::uint32_t row, std::uint32_t col) {
 
 }  // namespace
 
-Outcome create_from_selection(Session& s, const Json& p) {
-  auto block = active_block(s, p, selection_command_id, Pick::First);
+Reply create_from_selection(Session& s, const Params& p) {
+  auto block = active_block(s, p, Pick::First);
   if (!block) return Err{block.error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const Sheet& sheet = wb.sheet(wb.active_sheet);
-  const bool top = bool_param(p, "top").value_or(true);
-  const bool left = bool_param(p, "left").value_or(false);
-  const bool bottom = bool_param(p, "bottom").value_or(false);
-  const bool right = bool_param(p, "right").value_or(false);
-  const bool replace = bool_param(p, "replace").value_or(false);
+  const bool top = p.flag("top").value_or(true);
+  const bool left = p.flag("left").value_or(false);
+  const bool bottom = p.flag("bottom").value_or(false);
+  const bool right = p.flag("right").value_or(false);
+  const bool replace = p.flag("replace").value_or(false);
 
   const std::int64_t r0 = block->start.row, r1 = block->end.row, c0 = block->start.col, c1 = block->end.col;
   const std::int64_t first_row = r0 + (top ? 1 : 0), last_row = std::max<std::int64_t>(0, r1 - (bottom ? 1 : 0));

@@ -4,15 +4,15 @@
 
 #include <utility>
 
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
 
 // The nearest visible sheet in the direction; the active sheet itself when every sheet that
 // way is hidden, so the step never lands on a hidden sheet.
-Result<Json, EngineError> step(Session& s, int direction) {
+Reply step(Session& s, int direction) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
@@ -32,19 +32,18 @@ Result<Json, EngineError> step(Session& s, int direction) {
 
 }  // namespace
 
-Result<Json, EngineError> activate(Session& s, const Json& p) {
-  auto index = target_sheet(s, p);
-  if (!index) return Err{std::move(index).error()};
+Reply activate(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  (*d)->wb_switch_sheet(*index);
+  const std::size_t index = p.sheet();
+  (*d)->wb_switch_sheet(index);
   JsonObject out;
   out.set("name", Json((*d)->wb->sheet((*d)->wb->active_sheet).name));
-  out.set("sheet", Json(*index));
+  out.set("sheet", Json(index));
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> next_sheet(Session& s, const Json&) { return step(s, 1); }
-Result<Json, EngineError> previous_sheet(Session& s, const Json&) { return step(s, -1); }
+Reply next_sheet(Session& s, const Params&) { return step(s, 1); }
+Reply previous_sheet(Session& s, const Params&) { return step(s, -1); }
 
 }  // namespace quorvane::cmd::sheet

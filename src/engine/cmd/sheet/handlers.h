@@ -1,34 +1,49 @@
-// The handlers of the sheet family's tab commands: adding, deleting, renaming, moving, copying,
-// hiding, unhiding, colouring and activating sheets.
+// The handlers of the sheet family's rows, by topic: whole lines, blocks of cells, moving
+// columns, inserting copied cells, adding and deleting sheets, the sheet tabs and switching sheets.
 #pragma once
 
-#include "core/result.h"
-#include "engine/engine_error.h"
-#include "json/json.h"
+#include "engine/command.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::sheet {
 
+// lines.cpp: the lines of `rows` (or `cols`), else of `range`, else of the selection's last
+// range, `count` replacing their count.
+Reply insert_rows(Session& s, const Params& p);
+Reply insert_columns(Session& s, const Params& p);
+Reply delete_rows(Session& s, const Params& p);
+Reply delete_columns(Session& s, const Params& p);
+
+// cells.cpp: the block shifts its neighbours down or right (up or left), or the whole rows or
+// columns of the block are inserted (deleted).
+Reply insert_cells(Session& s, const Params& p);
+Reply delete_cells(Session& s, const Params& p);
+
+// move_columns.cpp: the columns go before another column, with everything in them.
+Reply move_columns(Session& s, const Params& p);
+
+// insert_copied.cpp: whole copied rows or columns insert whole lines, a block shifts the cells
+// at `at` down or right; a cut of whole lines from this document is moved. One edit.
+Reply insert_copied_cells(Session& s, const Params& p);
+
 // sheets.cpp
-Result<Json, EngineError> insert_sheet(Session& s, const Json& p);
-Result<Json, EngineError> delete_sheet(Session& s, const Json& p);
+Reply insert_sheet(Session& s, const Params& p);
+Reply delete_sheet(Session& s, const Params& p);
 
 // tabs.cpp
-Result<Json, EngineError> rename_sheet(Session& s, const Json& p);
-Result<Json, EngineError> move_sheet(Session& s, const Json& p);
-Result<Json, EngineError> tab_color(Session& s, const Json& p);
-Result<Json, EngineError> hide_sheet(Session& s, const Json& p);
-Result<Json, EngineError> unhide_sheet(Session& s, const Json& p);
+Reply rename_sheet(Session& s, const Params& p);
+Reply move_sheet(Session& s, const Params& p);
+Reply tab_color(Session& s, const Params& p);
+Reply hide_sheet(Session& s, const Params& p);
+Reply unhide_sheet(Session& s, const Params& p);
 
 // activate.cpp
-Result<Json, EngineError> activate(Session& s, const Json& p);
-Result<Json, EngineError> next_sheet(Session& s, const Json& p);
-Result<Json, EngineError> previous_sheet(Session& s, const Json& p);
-
-// The refusal of a structural change when the workbook's structure is protected.
-EngineError structure_protected();
+Reply activate(Session& s, const Params& p);
+Reply next_sheet(Session& s, const Params& p);
+Reply previous_sheet(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::sheet

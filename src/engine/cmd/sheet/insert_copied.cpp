@@ -1,28 +1,23 @@
-// Insert Copied Cells and Insert Cut Cells: room is made by the line or cell commands, the
-// clipboard is pasted into it, and a cut of whole lines is deleted at its old place. The nested
-// commands run through the bus; around them the handler keeps one undo step and, on failure,
-// puts the document, the clipboard and the journal back as they were.
-#include "engine/cmd/sheet/insert_copied.h"
-
+// Insert Copied Cells and Insert Cut Cells, in one edit: room is made (whole lines or a block of
+// cells), the clipboard is pasted into it, and a cut of whole lines is deleted at its old place.
+// A failing step leaves the document, the clipboard and the history untouched.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
-#include "engine/cmd/params.h"
+#include "engine/clipboard/paste_block.h"
+#include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
 #include "engine/session.h"
+#include "engine/structure/lines.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
 
-constexpr std::string_view command = "home.insertCopiedCells";
-
 bool whole_rows(const RangeRef& r) { return r.spans_all_cols(); }
 bool whole_cols(const RangeRef& r) { return !r.spans_all_cols() && r.spans_all_rows(); }
-
-std::string row_span(std::uint32_t first, std::uint32_t last) {
-  return std::to_string(first + 1) + ":" + std::to_string(last + 1);
-}
 
 // Moves a range down (or right) by n lines, each bound kept on the sheet.
 RangeRef pushed(const RangeRef& r, std::uint32_t n, bool rows) {
@@ -40,172 +35,151 @@ RangeRef pushed(const RangeRef& r, std::uint32_t n, bool rows) {
   return out;
 }
 
-// Runs one nested command, counting it when it succeeded (and so was journaled).
-struct Nested {
-  Session& s;
-  std::size_t journaled = 0;
-  Result<Json, EngineError> run(std::string_view id, JsonObject params) {
-    auto r = s.execute(id, Json(std::move(params)));
-    if (r) ++journaled;
-    return r;
-  }
+// What the command does, worked out before the edit.
+struct Plan {
+  const Clipboard& clip;
+  std::size_t sheet;     // the target sheet
+  CellRef at;
+  Axis shift;            // for a block: the way the cells at `at` move
+  bool rows = false;     // whole copied rows
+  bool cols = false;     // whole copied columns
+  bool cut_move = false; // whole lines cut from this document move
+  bool same_doc = true;
 };
 
-Result<std::pair<RangeRef, Json>, EngineError> steps(Nested& n, const Clipboard& clip, std::size_t t, CellRef at,
-                                                     std::string_view shift, bool cut_move) {
-  Session& s = n.s;
+// The workbook as it stands in the edit, with the target and source sheets copied apart: it stays
+// as it is while the paste writes the context's own sheets, so the paste can be checked against
+// it and a move can read its cells from it.
+std::shared_ptr<const Workbook> standing(const Ctx& c, const Plan& plan) {
+  auto out = std::make_shared<Workbook>(c.wb);
+  for (std::size_t i : {plan.sheet, plan.clip.sheet})
+    if (i < out->sheets.size()) out->sheets[i] = std::make_shared<Sheet>(c.wb.sheet(i));
+  return out;
+}
+
+bool any_protected(const Workbook& wb) {
+  return std::any_of(wb.sheets.begin(), wb.sheets.end(), [](const auto& sh) { return sh->protection.has_value(); });
+}
+
+Reply steps(Ctx& c, const Plan& plan) {
+  const Clipboard& clip = plan.clip;
   RangeRef sel = clip.origin;
   RangeRef block = clip.range;
   RangeRef inserted;
   CellRef paste;
   std::uint32_t lines = 0;
-  const bool rows = whole_rows(sel);
-  if (rows || whole_cols(sel)) {
-    JsonObject p;
-    p.set("sheet", Json(t));
-    if (rows) {
-      lines = sel.row_count();
-      const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(at.row) + lines - 1, CellRef::max_row));
-      p.set("rows", Json(row_span(at.row, last)));
-      inserted = RangeRef::rows(at.row, last);
-      const std::uint32_t offset = block.start.row > sel.start.row ? block.start.row - sel.start.row : 0;
-      paste = CellRef{std::min(at.row + offset, CellRef::max_row), block.start.col};
-      if (auto r = n.run("home.insertRows", std::move(p)); !r) return Err{std::move(r).error()};
-    } else {
-      lines = sel.col_count();
-      const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(at.col) + lines - 1, CellRef::max_col));
-      inserted = RangeRef::cols(at.col, last);
-      p.set("cols", Json(inserted.a1()));
-      const std::uint32_t offset = block.start.col > sel.start.col ? block.start.col - sel.start.col : 0;
-      paste = CellRef{block.start.row, std::min(at.col + offset, CellRef::max_col)};
-      if (auto r = n.run("home.insertColumns", std::move(p)); !r) return Err{std::move(r).error()};
-    }
+  if (plan.rows) {
+    lines = sel.row_count();
+    const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(plan.at.row) + lines - 1, CellRef::max_row));
+    inserted = RangeRef::rows(plan.at.row, last);
+    const std::uint32_t offset = block.start.row > sel.start.row ? block.start.row - sel.start.row : 0;
+    paste = CellRef{std::min(plan.at.row + offset, CellRef::max_row), block.start.col};
+    if (auto r = insert_lines_at(c, plan.sheet, Axis::Row, plan.at.row, lines); !r) return Err{r.error()};
+  } else if (plan.cols) {
+    lines = sel.col_count();
+    const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(plan.at.col) + lines - 1, CellRef::max_col));
+    inserted = RangeRef::cols(plan.at.col, last);
+    const std::uint32_t offset = block.start.col > sel.start.col ? block.start.col - sel.start.col : 0;
+    paste = CellRef{block.start.row, std::min(plan.at.col + offset, CellRef::max_col)};
+    if (auto r = insert_lines_at(c, plan.sheet, Axis::Column, plan.at.col, lines); !r) return Err{r.error()};
   } else {
-    const std::uint64_t last_row = std::uint64_t(at.row) + block.row_count() - 1;
-    const std::uint64_t last_col = std::uint64_t(at.col) + block.col_count() - 1;
+    const std::uint64_t last_row = std::uint64_t(plan.at.row) + block.row_count() - 1;
+    const std::uint64_t last_col = std::uint64_t(plan.at.col) + block.col_count() - 1;
     if (last_row > CellRef::max_row || last_col > CellRef::max_col)
       return Err{EngineError::message("The copied cells don't fit on the sheet at this position.")};
-    inserted = RangeRef(at.row, at.col, static_cast<std::uint32_t>(last_row), static_cast<std::uint32_t>(last_col));
-    paste = at;
-    JsonObject p;
-    p.set("range", Json(inserted.a1()));
-    p.set("shift", Json(shift));
-    p.set("sheet", Json(t));
-    if (auto r = n.run("home.insertCells", std::move(p)); !r) return Err{std::move(r).error()};
+    inserted = RangeRef(plan.at.row, plan.at.col, static_cast<std::uint32_t>(last_row), static_cast<std::uint32_t>(last_col));
+    paste = plan.at;
+    if (auto r = insert_cells_at(c, plan.sheet, inserted, plan.shift); !r) return Err{r.error()};
   }
 
+  const std::shared_ptr<const Workbook> before_paste = standing(c, plan);
   Clipboard prepared = clip;
-  if (cut_move) {
-    const bool before_cut = rows ? sel.start.row >= at.row : sel.start.col >= at.col;
-    if (t == clip.sheet && before_cut) {
-      sel = pushed(sel, lines, rows);
-      block = pushed(block, lines, rows);
+  if (plan.cut_move) {
+    if (plan.sheet == clip.sheet && (plan.rows ? sel.start.row >= plan.at.row : sel.start.col >= plan.at.col)) {
+      sel = pushed(sel, lines, plan.rows);
+      block = pushed(block, lines, plan.rows);
     }
     prepared.origin = sel;
     prepared.range = block;
-    auto d = s.doc();
-    if (!d) return Err{std::move(d).error()};
-    prepared.snapshot = (*d)->wb;
+    prepared.snapshot = before_paste;
   }
-  s.clipboard = std::move(prepared);
-
-  JsonObject p;
-  p.set("what", Json("all"));
-  p.set("at", Json(paste.a1()));
-  p.set("sheet", Json(t));
-  auto pasted = n.run("edit.pasteSpecial", std::move(p));
-  if (!pasted) return Err{std::move(pasted).error()};
-  if (!cut_move) return std::pair{inserted, std::move(*pasted)};
-
-  JsonObject del;
-  del.set("sheet", Json(clip.sheet));
-  std::uint32_t first = 0;
-  if (rows) {
-    del.set("rows", Json(row_span(sel.start.row, sel.end.row)));
-    first = sel.start.row;
-  } else {
-    del.set("cols", Json(RangeRef::cols(sel.start.col, sel.end.col).a1()));
-    first = sel.start.col;
+  clipboard::PastePlan paste_plan;
+  paste_plan.target_sheet = plan.sheet;
+  paste_plan.anchor = paste;
+  paste_plan.same_doc = plan.same_doc;
+  paste_plan.move = plan.cut_move;
+  if (paste_plan.move)
+    if (auto refusal = clipboard::move_refusal(prepared, paste_plan)) return Err{EngineError::message(*refusal)};
+  if (auto r = clipboard::paste_block(c, prepared, paste_plan); !r) return Err{r.error()};
+  // Inserting lines skips the wrapper's check of locked cells, so the paste is checked here
+  // against the sheet as the insertion left it.
+  if (any_protected(*before_paste)) {
+    static const std::vector<std::pair<std::string, std::string>> none;
+    if (auto refusal = check_protection(*before_paste, c.wb, c.unlocked ? *c.unlocked : none))
+      return Err{EngineError::message(*refusal)};
   }
-  if (auto r = n.run(rows ? "home.deleteRows" : "home.deleteColumns", std::move(del)); !r) return Err{std::move(r).error()};
-  const std::uint32_t deleted = rows ? sel.row_count() : sel.col_count();
-  if (clip.sheet == t && first < (rows ? inserted.start.row : inserted.start.col)) {
-    const auto up = [&](std::uint32_t v) { return v >= deleted ? v - deleted : 0; };
-    if (rows) {
-      inserted = RangeRef::rows(up(inserted.start.row), up(inserted.end.row));
-    } else {
-      inserted = RangeRef::cols(up(inserted.start.col), up(inserted.end.col));
+  if (!paste_plan.move)
+    if (auto refusal = check_arrays(*before_paste, c.wb)) return Err{EngineError::message(*refusal)};
+  JsonObject out;
+  out.set("pasted", Json(c.sel.a1()));
+
+  if (plan.cut_move) {
+    const Axis axis = plan.rows ? Axis::Row : Axis::Column;
+    const LineSpan span = plan.rows ? LineSpan{sel.start.row, sel.row_count()} : LineSpan{sel.start.col, sel.col_count()};
+    if (auto refusal = locked_lines_refusal(c.wb, clip.sheet, axis, span)) return Err{std::move(*refusal)};
+    if (auto r = delete_lines_at(c, clip.sheet, axis, span.first, span.count); !r) return Err{r.error()};
+    if (clip.sheet == plan.sheet && span.first < (plan.rows ? inserted.start.row : inserted.start.col)) {
+      const auto up = [&](std::uint32_t v) { return v >= span.count ? v - span.count : 0; };
+      inserted = plan.rows ? RangeRef::rows(up(inserted.start.row), up(inserted.end.row))
+                           : RangeRef::cols(up(inserted.start.col), up(inserted.end.col));
     }
   }
-  return std::pair{inserted, std::move(*pasted)};
+  c.sel = Selection::range(inserted);
+  return Json(std::move(out));
 }
 
 }  // namespace
 
-Result<Json, EngineError> insert_copied_cells(Session& s, const Json& params) {
+// The permissions depend on what was copied, so they are checked here rather than by the row:
+// whole rows or columns need to insert them on the target sheet (and, for a cut, to delete them
+// on the source sheet); a block is checked cell by cell as any edit is.
+Reply insert_copied_cells(Session& s, const Params& p) {
   if (!s.clipboard) return Err{EngineError::message("Nothing to paste.")};
   const Clipboard clip = *s.clipboard;
-  auto t = target_sheet(s, params);
-  if (!t) return Err{std::move(t).error()};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
-  auto at_param = cell_param_on(s, params, "at", *t);
-  if (!at_param) return Err{std::move(at_param).error()};
-  const CellRef at = at_param->value_or(doc.selection.ranges.empty() ? doc.selection.active
-                                                                      : doc.selection.ranges.back().start);
-  std::string_view shift = "down";
-  if (auto word = str_param(params, "shift")) {
-    if (*word != "down" && *word != "right")
-      return Err{bad(command, "unknown `shift`: " + std::string(*word) + " (down or right)")};
-    shift = *word;
-  }
+  Plan plan{clip, p.sheet(), {}, p.word("shift") == "right" ? Axis::Column : Axis::Row};
+  plan.at = p.cell("at").value_or(doc.selection.ranges.empty() ? doc.selection.active : doc.selection.ranges.back().start);
   const RangeRef& sel = clip.origin;
   if (sel.spans_all_rows() && sel.spans_all_cols())
     return Err{EngineError::message("The copy area is the whole sheet; there is no room to insert it.")};
-  bool cut_move = false;
-  if (clip.cut && clip.doc_id == doc.uid) {
-    if (!whole_rows(sel) && !whole_cols(sel))
+  plan.rows = whole_rows(sel);
+  plan.cols = whole_cols(sel);
+  plan.same_doc = clip.doc_id == doc.uid;
+  if (clip.cut && plan.same_doc) {
+    if (!plan.rows && !plan.cols)
       return Err{EngineError::message(
           "Insert Cut Cells works on whole rows or columns; cut whole rows or columns, or use Paste.")};
-    const bool inside = whole_rows(sel) ? sel.start.row < at.row && at.row <= sel.end.row
-                                        : sel.start.col < at.col && at.col <= sel.end.col;
-    if (*t == clip.sheet && inside)
+    const bool inside = plan.rows ? sel.start.row < plan.at.row && plan.at.row <= sel.end.row
+                                  : sel.start.col < plan.at.col && plan.at.col <= sel.end.col;
+    if (plan.sheet == clip.sheet && inside)
       return Err{EngineError::message("The cut rows or columns can't be inserted inside themselves.")};
-    cut_move = true;
+    plan.cut_move = true;
+  }
+  if (plan.rows || plan.cols) {
+    if (auto refusal = refuse_needs(s, plan.sheet, plan.rows ? Need::InsertRows : Need::InsertColumns))
+      return Err{std::move(*refusal)};
+  }
+  if (plan.cut_move) {
+    if (auto refusal = refuse_needs(s, clip.sheet, plan.rows ? Need::DeleteRows : Need::DeleteColumns))
+      return Err{std::move(*refusal)};
   }
 
-  const std::uint64_t uid = doc.uid;
-  const WorkbookSnapshot wb_before = doc.wb;
-  const Selection sel_before = doc.selection;
-  const std::uint64_t edits_before = doc.edit_count;
-  Nested nested{s};
-  auto done = steps(nested, clip, *t, at, shift, cut_move);
-
-  // Found again by its id rather than kept by reference across the nested commands.
-  DocState* mine = nullptr;
-  for (DocState& each : s.documents)
-    if (each.uid == uid) mine = &each;
-  if (mine) {
-    const std::uint64_t rose = mine->edit_count - edits_before;
-    for (std::uint64_t i = 0; i < rose && !mine->undo.empty(); ++i) mine->undo.pop_back();
-    mine->edit_count = edits_before;
-  }
-  if (!done) {
-    if (mine) {
-      mine->wb = wb_before;
-      mine->selection = sel_before;
-      mine->calc->rebuild(*mine->wb);
-    }
-    s.clipboard = clip;
-    // A journal that kept the rolled-back steps would replay an insertion the document never kept.
-    const std::size_t drop = std::min(nested.journaled, s.journal.size());
-    s.journal.erase(s.journal.end() - static_cast<std::ptrdiff_t>(drop), s.journal.end());
-    return Err{std::move(done).error()};
-  }
-  if (mine) mine->selection = Selection::range(done->first);
+  auto done = edit(s, [&](Ctx& c) { return steps(c, plan); });
+  if (!done) return Err{std::move(done).error()};
   cancel_copy_mode(s);
-  return std::move(done->second);
+  return std::move(*done);
 }
 
 }  // namespace quorvane::cmd::sheet

@@ -3,16 +3,16 @@
 #include "engine/cmd/sheet/lines.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
 
-#include "engine/cmd/params.h"
+#include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/rewrite/rewrite.h"
-#include "engine/structure/lines.h"
 #include "engine/session.h"
+#include "engine/structure/lines.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
@@ -34,12 +34,20 @@ RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
   return is_cols(axis) ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
 }
 
-EngineError protected_sheet() {
-  return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
-}
-
 bool locked(const Workbook& wb, std::optional<StyleId> style) {
   return wb.styles.get(style.value_or(StyleId{})).protection.locked;
+}
+
+Reply insert_lines(Session& s, const Params& p, Axis axis) {
+  auto span = lines(s, p, axis);
+  if (!span) return Err{std::move(span).error()};
+  return change_lines(s, p.sheet(), axis, *span, LineChange::Insert);
+}
+
+Reply delete_lines(Session& s, const Params& p, Axis axis) {
+  auto span = lines(s, p, axis);
+  if (!span) return Err{std::move(span).error()};
+  return change_lines(s, p.sheet(), axis, *span, LineChange::Delete);
 }
 
 }  // namespace
@@ -48,14 +56,17 @@ EngineError shift_off_sheet() {
   return EngineError::message("To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet.");
 }
 
-Result<LineSpan, EngineError> lines(const Session& s, const Json& params, Axis axis) {
-  const std::string_view key = is_cols(axis) ? "cols" : "rows";
-  auto text = str_param(params, key);
-  if (!text) text = str_param(params, "range");
+EngineError protected_sheet() {
+  return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
+}
+
+Result<LineSpan, EngineError> lines(const Session& s, const Params& p, Axis axis) {
+  auto text = p.text(is_cols(axis) ? "cols" : "rows");
+  if (!text) text = p.text("range");
   RangeRef range;
   if (text) {
     auto parsed = RangeRef::parse(*text);
-    if (!parsed) return Err{bad(key, "not a range: " + std::string(*text))};
+    if (!parsed) return Err{p.bad("not a range: " + std::string(*text))};
     range = *parsed;
   } else {
     auto d = s.doc();
@@ -64,27 +75,15 @@ Result<LineSpan, EngineError> lines(const Session& s, const Json& params, Axis a
     range = sel.ranges.empty() ? RangeRef::cell(sel.active) : sel.ranges.back();
   }
   LineSpan span{first_of(range, axis), last_of(range, axis) - first_of(range, axis) + 1};
-  if (auto count = u32_param(params, "count")) span.count = *count;
+  if (auto count = p.whole("count")) span.count = *count;
   if (span.count == 0) span.count = 1;
   return span;
 }
 
-Result<void, EngineError> check_lines_protection(const Session& s, const Json& params, Axis axis,
-                                                 const LineSpan& span, LineChange change) {
-  auto index = target_sheet(s, params);
-  if (!index) return Err{std::move(index).error()};
-  auto d = s.doc();
-  if (!d) return Err{std::move(d).error()};
-  const Workbook& wb = *(*d)->wb;
-  if (*index >= wb.sheets.size()) return {};
-  const Sheet& sheet = wb.sheet(*index);
-  if (!sheet.protection) return {};
-  const SheetProtection& p = *sheet.protection;
-  if (change == LineChange::Insert) {
-    if (is_cols(axis) ? p.insert_columns : p.insert_rows) return {};
-    return Err{protected_sheet()};
-  }
-  if (!(is_cols(axis) ? p.delete_columns : p.delete_rows)) return Err{protected_sheet()};
+std::optional<EngineError> locked_lines_refusal(const Workbook& wb, std::size_t index, Axis axis, const LineSpan& span) {
+  if (index >= wb.sheets.size()) return std::nullopt;
+  const Sheet& sheet = wb.sheet(index);
+  if (!sheet.protection) return std::nullopt;
   const std::uint32_t last = span_last(span, axis);
   const LineMap& entries = is_cols(axis) ? sheet.cols : sheet.rows;
   // Lines without an entry have style 0, which is locked unless the workbook says otherwise;
@@ -93,70 +92,38 @@ Result<void, EngineError> check_lines_protection(const Session& s, const Json& p
   auto it = entries.lower_bound(span.first);
   std::uint64_t expected = span.first;
   for (; it != entries.end() && it->first <= last; ++it) {
-    if (it->first != expected && default_locked) return Err{protected_sheet()};
-    if (locked(wb, it->second.style)) return Err{protected_sheet()};
+    if (it->first != expected && default_locked) return protected_sheet();
+    if (locked(wb, it->second.style)) return protected_sheet();
     expected = std::uint64_t(it->first) + 1;
   }
-  if (expected <= last && default_locked) return Err{protected_sheet()};
+  if (expected <= last && default_locked) return protected_sheet();
   bool refused = false;
   sheet.cells.for_each_in(whole_lines(span.first, last, axis), [&](CellRef, const Cell& cell) {
     refused = locked(wb, cell.style);
     return !refused;
   });
-  if (refused) return Err{protected_sheet()};
-  return {};
+  if (refused) return protected_sheet();
+  return std::nullopt;
 }
 
-Result<Json, EngineError> insert_lines(Session& s, const Json& params, Axis axis) {
-  auto span = lines(s, params, axis);
-  if (!span) return Err{std::move(span).error()};
-  auto index = target_sheet(s, params);
-  if (!index) return Err{std::move(index).error()};
-  if (auto ok = check_lines_protection(s, params, axis, *span, LineChange::Insert); !ok) return Err{ok.error()};
-  auto done = edit(s, [&](Ctx& c) { return insert_lines_at(c, *index, axis, span->first, span->count); });
-  if (!done) return Err{std::move(done).error()};
-  cancel_copy_mode(s);
-  return Json();
-}
-
-Result<Json, EngineError> delete_lines(Session& s, const Json& params, Axis axis) {
-  auto span = lines(s, params, axis);
-  if (!span) return Err{std::move(span).error()};
-  if (auto ok = check_lines_protection(s, params, axis, *span, LineChange::Delete); !ok) return Err{ok.error()};
-  auto index = target_sheet(s, params);
-  if (!index) return Err{std::move(index).error()};
-  const LineEdit le{axis, span->first, span->count, LineChange::Delete};
-  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto target = c.sheet_mut(*index);
-    if (!target) return Err{std::move(target).error()};
-    Sheet& sheet = **target;
-    const std::string name = sheet.name;
-    c.skip_protection = true;
-    const std::uint32_t last = span_last(*span, axis);
-    (void)sheet.take_cells(whole_lines(le.at, last, axis));
-    const std::uint64_t after = std::uint64_t(le.at) + le.count;
-    if (after <= last_line(axis)) {
-      const std::int64_t back = -static_cast<std::int64_t>(le.count);
-      if (is_cols(axis)) {
-        sheet.cells.shift_cols(static_cast<std::uint32_t>(after), back);
-      } else {
-        sheet.cells.shift_rows(static_cast<std::uint32_t>(after), back);
-      }
-    }
-    shift_sheet_features(sheet, le);
-    rewrite(c, name, le.edit());
-    c.full_recalc = true;
-    return {};
+Reply change_lines(Session& s, std::size_t index, Axis axis, const LineSpan& span, LineChange change) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  if (change == LineChange::Delete)
+    if (auto refusal = locked_lines_refusal(*(*d)->wb, index, axis, span)) return Err{std::move(*refusal)};
+  auto done = edit(s, [&](Ctx& c) {
+    return change == LineChange::Insert ? insert_lines_at(c, index, axis, span.first, span.count)
+                                        : delete_lines_at(c, index, axis, span.first, span.count);
   });
   if (!done) return Err{std::move(done).error()};
   cancel_copy_mode(s);
   return Json();
 }
 
-Result<Json, EngineError> insert_rows(Session& s, const Json& p) { return insert_lines(s, p, Axis::Row); }
-Result<Json, EngineError> insert_columns(Session& s, const Json& p) { return insert_lines(s, p, Axis::Column); }
-Result<Json, EngineError> delete_rows(Session& s, const Json& p) { return delete_lines(s, p, Axis::Row); }
-Result<Json, EngineError> delete_columns(Session& s, const Json& p) { return delete_lines(s, p, Axis::Column); }
+Reply insert_rows(Session& s, const Params& p) { return insert_lines(s, p, Axis::Row); }
+Reply insert_columns(Session& s, const Params& p) { return insert_lines(s, p, Axis::Column); }
+Reply delete_rows(Session& s, const Params& p) { return delete_lines(s, p, Axis::Row); }
+Reply delete_columns(Session& s, const Params& p) { return delete_lines(s, p, Axis::Column); }
 
 void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit) {
   rewrite_all_formulas(c, edited_sheet, edit);

@@ -2,19 +2,22 @@
 // of the sheet family share with them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/result.h"
-#include "engine/cmd/edit.h"
 #include "engine/cmd/sheet/shift_features.h"
+#include "engine/command.h"
+#include "engine/edit/edit.h"
 #include "engine/engine_error.h"
 #include "formula/adjust.h"
-#include "json/json.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::sheet {
 
@@ -23,23 +26,17 @@ struct LineSpan {
   std::uint32_t count = 1;  // at least 1
 };
 
-// The lines a command means: "rows" (or "cols") as A1 text, else "range", else the last range
-// of the selection; "count" replaces the count, 0 counting as 1.
-Result<LineSpan, EngineError> lines(const Session& s, const Json& params, Axis axis);
+// The lines a command means: its "rows" (or "cols") text, else its "range" text, else the last
+// range of the selection; "count" replaces the count, 0 counting as 1.
+Result<LineSpan, EngineError> lines(const Session& s, const Params& p, Axis axis);
 
-// The refusal of a protected sheet: insertions need their flag; deletions their flag and no
-// locked line style or locked cell in the span.
-Result<void, EngineError> check_lines_protection(const Session& s, const Json& params, Axis axis,
-                                                 const LineSpan& span, LineChange change);
+// The refusal of a deletion on a protected sheet that allows deleting lines but holds a locked
+// line style or locked cell in the span; none when the lines may go.
+std::optional<EngineError> locked_lines_refusal(const Workbook& wb, std::size_t sheet, Axis axis, const LineSpan& span);
 
-Result<Json, EngineError> insert_lines(Session& s, const Json& params, Axis axis);
-Result<Json, EngineError> delete_lines(Session& s, const Json& params, Axis axis);
-
-// The registry's handlers.
-Result<Json, EngineError> insert_rows(Session& s, const Json& p);
-Result<Json, EngineError> insert_columns(Session& s, const Json& p);
-Result<Json, EngineError> delete_rows(Session& s, const Json& p);
-Result<Json, EngineError> delete_columns(Session& s, const Json& p);
+// Inserts or deletes the lines in one edit on the sheet and cancels the copy mode afterwards.
+// The protection flags are the caller's (the bus's needs); a deletion still refuses locked lines.
+Reply change_lines(Session& s, std::size_t sheet, Axis axis, const LineSpan& span, LineChange change);
 
 // Every formula of the workbook and every chart series and sparkline source text follows the
 // structural edit of the named sheet.
@@ -51,5 +48,8 @@ void cancel_copy_mode(Session& s);
 
 // "To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet."
 EngineError shift_off_sheet();
+
+// The protected-sheet refusal the line and cell commands share.
+EngineError protected_sheet();
 
 }  // namespace quorvane::cmd::sheet

@@ -5,17 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
-#include "engine/cmd/sheet/cells.h"
+#include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
 #include "engine/cmd/sheet/shift_features.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
-
-constexpr std::string_view command = "sheet.moveColumns";
 
 Json cols_result(std::uint32_t first, std::uint32_t count) {
   JsonObject o;
@@ -34,44 +32,40 @@ void move_anchors(Objects& objects, std::uint32_t moved, std::uint32_t count, st
 
 }  // namespace
 
-Result<Json, EngineError> move_columns(Session& s, const Json& params) {
-  auto span = lines(s, params, Axis::Column);
+// The row's needs (inserting and deleting columns) cover the flags; the locked lines of the
+// source are refused here, as a deletion of them would be.
+Reply move_columns(Session& s, const Params& p) {
+  auto span = lines(s, p, Axis::Column);
   if (!span) return Err{std::move(span).error()};
-  const auto before_param = u32_param(params, "before");
-  if (!before_param) return Err{bad(command, "missing `before`")};
-  const std::uint64_t before = *before_param;
+  const std::uint64_t before = *p.whole("before");
   const std::uint64_t first = span->first;
   const std::uint64_t count = span->count;
   const std::uint64_t end = first + count;
-  if (end > Sheet::col_limit) return Err{bad(command, "source columns are outside the worksheet")};
+  if (end > Sheet::col_limit) return Err{p.bad("source columns are outside the worksheet")};
   if (before > CellRef::max_col || before + count > Sheet::col_limit)
-    return Err{bad(command, "destination columns are outside the worksheet")};
+    return Err{p.bad("destination columns are outside the worksheet")};
   const auto n = static_cast<std::uint32_t>(count);
   if (first <= before && before <= end) return cols_result(span->first, n);
 
-  auto index = target_sheet(s, params);
-  if (!index) return Err{std::move(index).error()};
+  const std::size_t index = p.sheet();
   {
     auto d = s.doc();
     if (!d) return Err{std::move(d).error()};
     const Workbook& wb = *(*d)->wb;
-    if (*index < wb.sheets.size()) {
-      if (auto used = wb.sheet(*index).used_range(); used && used->end.col >= before && used->end.col + count >= Sheet::col_limit)
+    if (index < wb.sheets.size()) {
+      if (auto used = wb.sheet(index).used_range(); used && used->end.col >= before && used->end.col + count >= Sheet::col_limit)
         return Err{EngineError::message("To prevent possible loss of data, columns cannot be shifted off of the worksheet.")};
     }
+    if (auto refusal = locked_lines_refusal(wb, index, Axis::Column, *span)) return Err{std::move(*refusal)};
   }
   const auto at = static_cast<std::uint32_t>(before);
-  if (auto ok = check_lines_protection(s, params, Axis::Column, LineSpan{at, n}, LineChange::Insert); !ok)
-    return Err{ok.error()};
-  if (auto ok = check_lines_protection(s, params, Axis::Column, *span, LineChange::Delete); !ok)
-    return Err{ok.error()};
   const std::uint64_t moved64 = first < before ? first : first + count;
-  if (moved64 + count > Sheet::col_limit) return Err{bad(command, "the move is too close to the worksheet boundary")};
+  if (moved64 + count > Sheet::col_limit) return Err{p.bad("the move is too close to the worksheet boundary")};
   const auto moved = static_cast<std::uint32_t>(moved64);
   const auto new_first = static_cast<std::uint32_t>(first < before ? before - count : before);
 
   auto done = edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
-    auto target = c.sheet_mut(*index);
+    auto target = c.sheet_mut(index);
     if (!target) return Err{std::move(target).error()};
     Sheet& sheet = **target;
     const std::string name = sheet.name;
@@ -85,7 +79,7 @@ Result<Json, EngineError> move_columns(Session& s, const Json& params) {
     rewrite(c, name, insert.edit());
 
     // The source block into them. The rewrite may have copied the sheet again: look it up anew.
-    Sheet& sh = **c.sheet_mut(*index);
+    Sheet& sh = **c.sheet_mut(index);
     const RangeRef src = RangeRef::cols(moved, moved + n - 1);
     const Edit block{Edit::MoveBlock{src, CellRef{0, at}}};
     std::vector<std::pair<CellRef, std::shared_ptr<const CellPicture>>> pictures;
@@ -104,8 +98,8 @@ Result<Json, EngineError> move_columns(Session& s, const Json& params) {
     move_anchors(sh.shapes, moved, n, at);
     for (auto& [cell, value] : taken) {
       const std::uint32_t col = at + (cell.col - moved);
-      c.touch(*index, cell.row, cell.col);
-      c.touch(*index, cell.row, col);
+      c.touch(index, cell.row, cell.col);
+      c.touch(index, cell.row, col);
       sh.cells.set(cell.row, col, std::move(value));
     }
     for (auto& [cell, picture] : pictures) sh.cell_pictures.insert_or_assign(CellRef{cell.row, at + (cell.col - moved)}, std::move(picture));
@@ -113,7 +107,7 @@ Result<Json, EngineError> move_columns(Session& s, const Json& params) {
     rewrite(c, name, block);
 
     // The emptied source columns go.
-    Sheet& last = **c.sheet_mut(*index);
+    Sheet& last = **c.sheet_mut(index);
     const LineEdit remove{Axis::Column, moved, n, LineChange::Delete};
     if (std::uint64_t(moved) + n <= CellRef::max_col) last.cells.shift_cols(moved + n, -std::int64_t(n));
     shift_sheet_features(last, remove);

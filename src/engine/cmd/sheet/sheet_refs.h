@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/engine_error.h"
 #include "formula/ast.h"
 

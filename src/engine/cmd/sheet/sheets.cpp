@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::sheet {
@@ -24,21 +24,17 @@ std::size_t visible_count(const Workbook& wb) {
 
 }  // namespace
 
-EngineError structure_protected() {
-  return EngineError::message("The workbook is protected and cannot be changed.");
-}
-
-Result<Json, EngineError> insert_sheet(Session& s, const Json& p) {
+// The row's needs refuse a protected workbook structure.
+Reply insert_sheet(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
   const Workbook& before = *doc.wb;
-  if (before.protected_structure) return Err{structure_protected()};
   // The name is taken as given: blanks around it are part of the name.
-  auto given = str_param(p, "name");
+  auto given = p.text("name");
   std::string name = given ? std::string(*given) : before.next_sheet_name();
   if (auto refusal = before.check_sheet_name(name)) return Err{EngineError::message(*refusal)};
-  const std::optional<std::uint32_t> wanted = u32_param(p, "before");
+  const std::optional<std::uint32_t> wanted = p.whole("before");
 
   auto placed = commit(doc, [&](Ctx& c) -> Result<std::size_t, EngineError> {
     const std::size_t pos = std::min<std::size_t>(wanted ? *wanted : c.wb.active_sheet + 1, c.wb.sheets.size());
@@ -60,18 +56,15 @@ Result<Json, EngineError> insert_sheet(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> delete_sheet(Session& s, const Json& p) {
-  auto index = target_sheet(s, p);
-  if (!index) return Err{std::move(index).error()};
+Reply delete_sheet(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
   const Workbook& before = *doc.wb;
-  if (before.protected_structure) return Err{structure_protected()};
   // Counted whatever the sheet to delete is: one visible sheet must always stay.
   if (visible_count(before) < 2)
     return Err{EngineError::message("A workbook must contain at least one visible worksheet.")};
-  const std::size_t gone = *index;
+  const std::size_t gone = p.sheet();
   const std::string deleted = before.sheet(gone).name;
   std::vector<std::string> order;
   order.reserve(before.sheets.size());

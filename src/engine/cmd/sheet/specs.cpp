@@ -1,10 +1,8 @@
-// The sheet family's registry rows.
+// The sheet family's command table, in the family's fixed order, with the parameter rows its
+// commands share.
 #include "engine/cmd/sheet/specs.h"
 
-#include "engine/cmd/sheet/cells.h"
 #include "engine/cmd/sheet/handlers.h"
-#include "engine/cmd/sheet/insert_copied.h"
-#include "engine/cmd/sheet/lines.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
@@ -13,54 +11,58 @@ constexpr MenuPath insert_menu{{"Home", "Cells", "Insert"}};
 constexpr MenuPath delete_menu{{"Home", "Cells", "Delete"}};
 constexpr MenuPath format_menu{{"Home", "Cells", "Format"}};
 constexpr MenuPath hide_menu{{"Home", "Cells", "Format", "Hide & Unhide"}};
+constexpr auto undoable = Record::JournalUndo;
+constexpr auto journaled = Record::JournalOnly;
+constexpr Needs structure = Need::Structure;
+
+constexpr std::string_view copied_shifts[] = {"down", "right"};
+
+// The line commands read their lines from `rows` (`cols`), else `range`, as A1 texts; a value
+// of another type is passed over, so the selection decides.
+constexpr Param row_args[] = {param::text("rows"), param::text("range"), param::whole("count"), param::sheet()};
+constexpr Param col_args[] = {param::text("cols"), param::text("range"), param::whole("count"), param::sheet()};
+constexpr Param move_col_args[] = {param::text("cols"), param::text("range"), param::whole("count"),
+                                   param::whole("before").needed(), param::sheet()};
+// Shift words other than the known ones mean the default shift, so `shift` stays a text.
+constexpr Param cell_args[] = {param::text("shift"), param::targets()};
+constexpr Param copied_args[] = {param::cell("at"),
+                                 param::word("shift", copied_shifts).refusing("unknown `shift`: {} (down or right)"),
+                                 param::sheet()};
+constexpr Param insert_sheet_args[] = {param::text("name"), param::whole("before")};
+constexpr Param sheet_args[] = {param::sheet()};
+constexpr Param rename_args[] = {param::sheet(), param::text("name").needed()};
+constexpr Param move_args[] = {param::sheet(), param::whole("to").needed(), param::flag("copy")};
+constexpr Param tab_color_args[] = {param::sheet(), param::colour("color")};
 
 constexpr std::string_view insert_copied_params =
     "{at?: \"B3\", shift?: down|right}: inserts the copied cells at `at` (the active cell) and pastes them there. "
     "Whole copied rows or columns insert whole rows or columns; other blocks shift the cells at `at` down (default) "
     "or right. A cut of whole rows or columns moves them (Insert Cut Cells)";
 
-constexpr CommandSpec rows[] = {
-    {.id = "home.insertRows", .label = "Insert Sheet Rows", .enabled = has_doc, .run = insert_rows,
-     .record = Record::JournalUndo, .menu = insert_menu, .params = R"({rows?: "3:5", count?})", .shortcut = "Ctrl+Shift+="},
-    {.id = "home.insertColumns", .label = "Insert Sheet Columns", .enabled = has_doc, .run = insert_columns,
-     .record = Record::JournalUndo, .menu = insert_menu, .params = R"({cols?: "B:C"})", .shortcut = ""},
-    {.id = "home.deleteRows", .label = "Delete Sheet Rows", .enabled = has_doc, .run = delete_rows,
-     .record = Record::JournalUndo, .menu = delete_menu, .params = "{rows?}", .shortcut = "Cmd+-"},
-    {.id = "home.deleteColumns", .label = "Delete Sheet Columns", .enabled = has_doc, .run = delete_columns,
-     .record = Record::JournalUndo, .menu = delete_menu, .params = "{cols?}", .shortcut = ""},
-    {.id = "sheet.moveColumns", .label = "Move Columns", .enabled = has_doc, .run = move_columns,
-     .record = Record::JournalUndo, .menu = {}, .params = R"({cols?: "B:C", before: zero-based column index})", .shortcut = ""},
-    {.id = "home.insertCells", .label = "Insert Cells…", .enabled = has_doc, .run = insert_cells,
-     .record = Record::JournalUndo, .menu = insert_menu, .params = "{range?, shift: right|down|row|column}", .shortcut = ""},
-    {.id = "home.insertCopiedCells", .label = "Insert Copied Cells", .enabled = has_clipboard, .run = insert_copied_cells,
-     .record = Record::JournalUndo, .menu = insert_menu, .params = insert_copied_params, .shortcut = ""},
-    {.id = "home.deleteCells", .label = "Delete Cells…", .enabled = has_doc, .run = delete_cells,
-     .record = Record::JournalUndo, .menu = delete_menu, .params = "{range?, shift: left|up|row|column}", .shortcut = ""},
-    {.id = "home.insertSheet", .label = "Insert Sheet", .enabled = has_doc, .run = insert_sheet,
-     .record = Record::JournalUndo, .menu = insert_menu, .params = "{name?, before?: index}", .shortcut = "Shift+F11"},
-    {.id = "home.deleteSheet", .label = "Delete Sheet", .enabled = has_doc, .run = delete_sheet,
-     .record = Record::JournalUndo, .menu = delete_menu, .params = "{sheet?}", .shortcut = ""},
-    {.id = "sheet.rename", .label = "Rename Sheet", .enabled = has_doc, .run = rename_sheet,
-     .record = Record::JournalUndo, .menu = format_menu, .params = "{sheet?, name}", .shortcut = ""},
-    {.id = "sheet.move", .label = "Move or Copy Sheet…", .enabled = has_doc, .run = move_sheet,
-     .record = Record::JournalUndo, .menu = format_menu, .params = "{sheet?, to: index, copy?: bool}", .shortcut = ""},
-    {.id = "sheet.tabColor", .label = "Tab Color", .enabled = has_doc, .run = tab_color,
-     .record = Record::JournalUndo, .menu = format_menu, .params = R"({sheet?, color: "#FF0000"|"none"})",
-     .shortcut = ""},
-    {.id = "sheet.hide", .label = "Hide Sheet", .enabled = has_doc, .run = hide_sheet, .record = Record::JournalUndo,
-     .menu = hide_menu, .params = "{sheet?}", .shortcut = ""},
-    {.id = "sheet.unhide", .label = "Unhide Sheet…", .enabled = has_doc, .run = unhide_sheet,
-     .record = Record::JournalUndo, .menu = hide_menu, .params = "{sheet}", .shortcut = ""},
-    {.id = "sheet.activate", .label = "Activate Sheet", .enabled = has_doc, .run = activate,
-     .record = Record::JournalOnly, .menu = {}, .params = "{sheet: index | name}", .shortcut = ""},
-    {.id = "sheet.next", .label = "Next Sheet", .enabled = has_doc, .run = next_sheet, .record = Record::JournalOnly,
-     .menu = {}, .params = "{}", .shortcut = "Ctrl+PageDown"},
-    {.id = "sheet.previous", .label = "Previous Sheet", .enabled = has_doc, .run = previous_sheet,
-     .record = Record::JournalOnly, .menu = {}, .params = "{}", .shortcut = "Ctrl+PageUp"},
+constexpr CommandSpec table[] = {
+    //  id                        label                   available      needs                                     args               run                  record     menu         params                                         shortcut
+    row("home.insertRows",        "Insert Sheet Rows",    has_doc,       Need::InsertRows,                         row_args,          insert_rows,         undoable,  insert_menu, R"({rows?: "3:5", count?})",                    "Ctrl+Shift+="),
+    row("home.insertColumns",     "Insert Sheet Columns", has_doc,       Need::InsertColumns,                      col_args,          insert_columns,      undoable,  insert_menu, R"({cols?: "B:C"})",                             ""),
+    row("home.deleteRows",        "Delete Sheet Rows",    has_doc,       Need::DeleteRows,                         row_args,          delete_rows,         undoable,  delete_menu, "{rows?}",                                      "Cmd+-"),
+    row("home.deleteColumns",     "Delete Sheet Columns", has_doc,       Need::DeleteColumns,                      col_args,          delete_columns,      undoable,  delete_menu, "{cols?}",                                      ""),
+    row("sheet.moveColumns",      "Move Columns",         has_doc,       Need::InsertColumns | Need::DeleteColumns, move_col_args,    move_columns,        undoable,  {},          R"({cols?: "B:C", before: zero-based column index})", ""),
+    row("home.insertCells",       "Insert Cells…",        has_doc,       no_needs,                                 cell_args,         insert_cells,        undoable,  insert_menu, "{range?, shift: right|down|row|column}",       ""),
+    row("home.insertCopiedCells", "Insert Copied Cells",  has_clipboard, no_needs,                                 copied_args,       insert_copied_cells, undoable,  insert_menu, insert_copied_params,                           ""),
+    row("home.deleteCells",       "Delete Cells…",        has_doc,       no_needs,                                 cell_args,         delete_cells,        undoable,  delete_menu, "{range?, shift: left|up|row|column}",         ""),
+    row("home.insertSheet",       "Insert Sheet",         has_doc,       structure,                                insert_sheet_args, insert_sheet,        undoable,  insert_menu, "{name?, before?: index}",                      "Shift+F11"),
+    row("home.deleteSheet",       "Delete Sheet",         has_doc,       structure,                                sheet_args,        delete_sheet,        undoable,  delete_menu, "{sheet?}",                                     ""),
+    row("sheet.rename",           "Rename Sheet",         has_doc,       structure,                                rename_args,       rename_sheet,        undoable,  format_menu, "{sheet?, name}",                               ""),
+    row("sheet.move",             "Move or Copy Sheet…",  has_doc,       structure,                                move_args,         move_sheet,          undoable,  format_menu, "{sheet?, to: index, copy?: bool}",             ""),
+    row("sheet.tabColor",         "Tab Color",            has_doc,       no_needs,                                 tab_color_args,    tab_color,           undoable,  format_menu, R"({sheet?, color: "#FF0000"|"none"})",         ""),
+    row("sheet.hide",             "Hide Sheet",           has_doc,       structure,                                sheet_args,        hide_sheet,          undoable,  hide_menu,   "{sheet?}",                                     ""),
+    row("sheet.unhide",           "Unhide Sheet…",        has_doc,       structure,                                sheet_args,        unhide_sheet,        undoable,  hide_menu,   "{sheet}",                                      ""),
+    row("sheet.activate",         "Activate Sheet",       has_doc,       no_needs,                                 sheet_args,        activate,            journaled, {},          "{sheet: index | name}",                        ""),
+    row("sheet.next",             "Next Sheet",           has_doc,       no_needs,                                 {},                next_sheet,          journaled, {},          "{}",                                           "Ctrl+PageDown"),
+    row("sheet.previous",         "Previous Sheet",       has_doc,       no_needs,                                 {},                previous_sheet,      journaled, {},          "{}",                                           "Ctrl+PageUp"),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
 
 }  // namespace quorvane::cmd::sheet

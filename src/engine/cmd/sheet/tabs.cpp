@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/sheet_names.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::sheet {
@@ -23,16 +23,6 @@ std::size_t visible_count(const Workbook& wb) {
   return static_cast<std::size_t>(std::count_if(wb.sheets.begin(), wb.sheets.end(), [](const auto& sh) {
     return sh->visibility == Visibility::Visible;
   }));
-}
-
-// The sheet acted on, refused up front when the workbook's structure is protected.
-Result<std::size_t, EngineError> structural_target(Session& s, const Json& p) {
-  auto index = target_sheet(s, p);
-  if (!index) return Err{std::move(index).error()};
-  auto d = s.doc();
-  if (!d) return Err{std::move(d).error()};
-  if ((*d)->wb->protected_structure) return Err{structure_protected()};
-  return *index;
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -144,18 +134,15 @@ void move_to(Ctx& c, std::size_t src, std::uint32_t to) {
 
 }  // namespace
 
-Result<Json, EngineError> rename_sheet(Session& s, const Json& p) {
-  auto index = structural_target(s, p);
-  if (!index) return Err{std::move(index).error()};
-  auto given = str_param(p, "name");
-  if (!given) return Err{bad("sheet.rename", "missing `name`")};
-  const std::string name(trim_blanks(*given));
+Reply rename_sheet(Session& s, const Params& p) {
+  const std::size_t index = p.sheet();
+  const std::string name(trim_blanks(*p.text("name")));
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  if (auto refusal = (*d)->wb->check_sheet_name(name, *index)) return Err{EngineError::message(*refusal)};
+  if (auto refusal = (*d)->wb->check_sheet_name(name, index)) return Err{EngineError::message(*refusal)};
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sh = c.sheet_mut(*index);
+    auto sh = c.sheet_mut(index);
     if (!sh) return Err{std::move(sh).error()};
     const std::string old = (*sh)->name;
     (*sh)->name = name;
@@ -188,19 +175,17 @@ Result<Json, EngineError> rename_sheet(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> move_sheet(Session& s, const Json& p) {
-  auto index = structural_target(s, p);
-  if (!index) return Err{std::move(index).error()};
-  const bool copy = p.get("copy") && p.get("copy")->is_bool() && *p.get("copy")->as_bool();
-  const std::optional<std::uint32_t> to = u32_param(p, "to");
-  if (!to) return Err{bad("sheet.move", "missing `to`")};
+Reply move_sheet(Session& s, const Params& p) {
+  const std::size_t index = p.sheet();
+  const bool copy = p.flag("copy").value_or(false);
+  const std::uint32_t to = *p.whole("to");
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    if (*index >= c.wb.sheets.size()) return Err{bad("sheet.move", "no such sheet")};
+    if (index >= c.wb.sheets.size()) return Err{p.bad("no such sheet")};
     if (copy) {
-      if (auto r = copy_sheet(c, *index, *to); !r) return r;
+      if (auto r = copy_sheet(c, index, to); !r) return r;
     } else {
-      move_to(c, *index, *to);
+      move_to(c, index, to);
     }
     c.full_recalc = true;
     return {};
@@ -209,15 +194,14 @@ Result<Json, EngineError> move_sheet(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> tab_color(Session& s, const Json& p) {
-  auto index = target_sheet(s, p);
-  if (!index) return Err{std::move(index).error()};
-  std::optional<Color> color = color_param(p.get("color"));
+Reply tab_color(Session& s, const Params& p) {
+  const std::size_t index = p.sheet();
+  std::optional<Color> color = p.colour("color");
   // The automatic colour, a missing colour and an unreadable one all mean no tab colour.
   if (color && color->is_auto()) color.reset();
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sh = c.sheet_mut(*index);
+    auto sh = c.sheet_mut(index);
     if (!sh) return Err{std::move(sh).error()};
     (*sh)->tab_color = color;
     return {};
@@ -226,19 +210,18 @@ Result<Json, EngineError> tab_color(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> hide_sheet(Session& s, const Json& p) {
-  auto index = structural_target(s, p);
-  if (!index) return Err{std::move(index).error()};
+Reply hide_sheet(Session& s, const Params& p) {
+  const std::size_t index = p.sheet();
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   if (visible_count(*(*d)->wb) < 2)
     return Err{EngineError::message("A workbook must contain at least one visible worksheet.")};
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sh = c.sheet_mut(*index);
+    auto sh = c.sheet_mut(index);
     if (!sh) return Err{std::move(sh).error()};
     (*sh)->visibility = Visibility::Hidden;
-    if (c.wb.active_sheet == *index) {
+    if (c.wb.active_sheet == index) {
       c.wb.active_sheet = 0;
       for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
         if (c.wb.sheet(i).visibility == Visibility::Visible) {
@@ -253,18 +236,17 @@ Result<Json, EngineError> hide_sheet(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> unhide_sheet(Session& s, const Json& p) {
+// Without a sheet, the names of the hidden sheets go to the Unhide dialog.
+Reply unhide_sheet(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  if ((*d)->wb->protected_structure) return Err{structure_protected()};
-  if (p.get("sheet")) {
-    auto index = target_sheet(s, p);
-    if (!index) return Err{std::move(index).error()};
+  if (p.given("sheet")) {
+    const std::size_t index = p.sheet();
     auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-      auto sh = c.sheet_mut(*index);
+      auto sh = c.sheet_mut(index);
       if (!sh) return Err{std::move(sh).error()};
       (*sh)->visibility = Visibility::Visible;
-      c.wb.active_sheet = *index;
+      c.wb.active_sheet = index;
       return {};
     });
     if (!done) return Err{std::move(done).error()};

@@ -1,6 +1,5 @@
-// Handlers of the selection and go-to commands; none of them changes a cell or pushes an undo step.
-#include "engine/cmd/selection_cmds.h"
-
+// The selection and go-to commands: setting, moving and cycling the selection, Ctrl+A and
+// whole rows/columns, Go To and Go To Special. None of them changes a cell or pushes an undo step.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -8,33 +7,24 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/edit/handlers.h"
 #include "engine/cmd/params.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 
-namespace quorvane::cmd::selection_cmds {
+namespace quorvane::cmd::edit_cmds {
 namespace {
 
 // Steps over hidden rows and columns end here, so a move from a hidden column cannot run forever.
 constexpr int max_hidden_steps = 100'000;
 constexpr std::uint64_t max_special_cells = 4'000'000;
 constexpr std::size_t max_special_ranges = 2'000;
-// Moves beyond the sheet are clamped anyway; bounding them first keeps the sums exact.
-constexpr std::int64_t max_step = std::int64_t{1} << 32;
-
 Result<const Sheet*, EngineError> active_sheet(const DocState& d) {
   if (d.wb->active_sheet >= d.wb->sheets.size()) return Err{EngineError::no_workbook()};
   return &d.wb->sheet(d.wb->active_sheet);
-}
-
-// A JSON integer; a fraction, an exponent or another type counts as 0.
-std::int64_t int_param(const Json& p, std::string_view key) {
-  const Json* v = p.get(key);
-  if (!v || !v->is_integer()) return 0;
-  if (auto i = v->as_i64()) return std::clamp(*i, -max_step, max_step);
-  return max_step;  // an unsigned value past the signed range
 }
 
 int sign(std::int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
@@ -63,10 +53,53 @@ Json selection_only(const Selection& sel) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> set_cell_selection(Session& s, std::string text) {
-  JsonObject p;
-  p.set("cell", Json(std::move(text)));
-  return set(s, Json(std::move(p)));
+// Selects the ranges on the sheet, made active; the active cell is `active` or the last range's
+// first cell.
+Reply select_on(Session& s, std::size_t sheet, std::vector<RangeRef> ranges, std::optional<CellRef> active) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  doc.wb_switch_sheet(sheet);
+  auto sh = active_sheet(doc);
+  if (!sh) return Err{std::move(sh).error()};
+  Selection sel;
+  sel.ranges = std::move(ranges);
+  if (active) {
+    sel.active = *active;
+    sel.anchor = sel.ranges.empty() ? *active : sel.ranges.back().start;
+  } else {
+    sel.active = sel.anchor = sel.ranges.empty() ? CellRef{} : sel.ranges.back().start;
+  }
+  sel.expand_merges(**sh);
+  doc.selection = std::move(sel);
+  return with_active(doc.selection);
+}
+
+// A reference text as the selection's targets read it: "Sheet2!A1:B2,D4" on the named sheet,
+// else on the active one.
+Reply select_text(Session& s, const Params& p, std::string_view text) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  const SheetSplit split = split_sheet(text);
+  std::size_t sheet = wb.active_sheet;
+  if (split.sheet) {
+    auto named = wb.sheet_index(*split.sheet);
+    if (!named) return Err{p.bad("no sheet named `" + *split.sheet + "`")};
+    sheet = *named;
+  }
+  std::vector<RangeRef> ranges;
+  std::string_view rest = split.rest;
+  for (;;) {
+    const auto comma = rest.find(',');
+    const std::string_view piece = rest.substr(0, comma);
+    auto r = RangeRef::parse(piece);
+    if (!r) return Err{p.bad("not a range: `" + std::string(piece) + "`")};
+    ranges.push_back(*r);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return select_on(s, sheet, std::move(ranges), std::nullopt);
 }
 
 bool selected(const Sheet& sheet, std::string_view kind, std::uint32_t row, std::uint32_t col, bool& known) {
@@ -104,44 +137,21 @@ bool selected(const Sheet& sheet, std::string_view kind, std::uint32_t row, std:
 
 }  // namespace
 
-Result<Json, EngineError> set(Session& s, const Json& p) {
-  auto d = s.doc();
-  if (!d) return Err{std::move(d).error()};
-  DocState& doc = **d;
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  doc.wb_switch_sheet(*sheet);
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  auto active = cell_param_on(s, p, "active", doc.wb->active_sheet);
-  if (!active) return Err{std::move(active).error()};
-  auto sh = active_sheet(doc);
-  if (!sh) return Err{std::move(sh).error()};
+Reply select(Session& s, const Params& p) { return select_on(s, p.sheet(), p.ranges(), p.cell("active")); }
 
-  Selection sel;
-  sel.ranges = std::move(*ranges);
-  if (*active) {
-    sel.active = **active;
-    sel.anchor = sel.ranges.empty() ? **active : sel.ranges.back().start;
-  } else {
-    sel.active = sel.anchor = sel.ranges.empty() ? CellRef{} : sel.ranges.back().start;
-  }
-  sel.expand_merges(**sh);
-  doc.selection = std::move(sel);
-  return with_active(doc.selection);
-}
-
-Result<Json, EngineError> move(Session& s, const Json& p) {
+// `dr` and `dc` are whole numbers written without fraction or exponent (the row bounds them, so
+// the sums stay exact); anything else counts as 0. `page` is read and has no effect.
+Reply move(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
   auto sh = active_sheet(doc);
   if (!sh) return Err{std::move(sh).error()};
   const Sheet& sheet = **sh;
-  const std::int64_t dr = int_param(p, "dr");
-  const std::int64_t dc = int_param(p, "dc");
-  const bool extend = bool_param(p, "extend").value_or(false);
-  const bool jump = bool_param(p, "jump").value_or(false);
+  const std::int64_t dr = p.integer("dr").value_or(0);
+  const std::int64_t dc = p.integer("dc").value_or(0);
+  const bool extend = p.flag("extend").value_or(false);
+  const bool jump = p.flag("jump").value_or(false);
   Selection sel = doc.selection;
 
   CellRef from = sel.active;
@@ -184,17 +194,17 @@ Result<Json, EngineError> move(Session& s, const Json& p) {
   return with_active(doc.selection);
 }
 
-Result<Json, EngineError> next(Session& s, const Json& p) {
+Reply next(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
-  doc.selection.cycle(bool_param(p, "forward").value_or(true), bool_param(p, "byRow").value_or(false));
+  doc.selection.cycle(p.flag("forward").value_or(true), p.flag("byRow").value_or(false));
   JsonObject out;
   out.set("active", Json(doc.selection.active.a1()));
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> select_all(Session& s, const Json&) {
+Reply select_all(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
@@ -208,7 +218,9 @@ Result<Json, EngineError> select_all(Session& s, const Json&) {
   return selection_only(doc.selection);
 }
 
-Result<Json, EngineError> current_region(Session& s, const Json&) {
+namespace {
+
+Reply region(Session& s) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
@@ -221,9 +233,7 @@ Result<Json, EngineError> current_region(Session& s, const Json&) {
   return selection_only(doc.selection);
 }
 
-namespace {
-
-Result<Json, EngineError> whole_lines(Session& s, bool rows) {
+Reply whole_lines(Session& s, bool rows) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   Selection& sel = (*d)->selection;
@@ -236,16 +246,18 @@ Result<Json, EngineError> whole_lines(Session& s, bool rows) {
 
 }  // namespace
 
-Result<Json, EngineError> whole_rows(Session& s, const Json&) { return whole_lines(s, true); }
-Result<Json, EngineError> whole_columns(Session& s, const Json&) { return whole_lines(s, false); }
+Reply current_region(Session& s, const Params&) { return region(s); }
+Reply whole_rows(Session& s, const Params&) { return whole_lines(s, true); }
+Reply whole_columns(Session& s, const Params&) { return whole_lines(s, false); }
 
-Result<Json, EngineError> go_to(Session& s, const Json& p) {
+// `reference` (else `range`): a reference, a defined name or a table name.
+Reply go_to(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
-  auto given = str_param(p, "reference");
-  if (!given) given = str_param(p, "range");
-  if (!given) return Err{bad("edit.goTo", "missing `reference`")};
+  auto given = p.text("reference");
+  if (!given) given = p.text("range");
+  if (!given) return Err{p.bad("missing `reference`")};
 
   std::string text;
   if (RangeRef::parse(split_sheet(*given).rest)) {
@@ -260,35 +272,30 @@ Result<Json, EngineError> go_to(Session& s, const Json& p) {
     return Err{EngineError::message("Reference isn't valid.")};
   }
   std::erase(text, '$');
-  JsonObject inner;
-  inner.set("range", Json(std::move(text)));
-  return set(s, Json(std::move(inner)));
+  return select_text(s, p, text);
 }
 
-Result<Json, EngineError> go_to_special(Session& s, const Json& p) {
+Reply go_to_special(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
   auto sh = active_sheet(doc);
   if (!sh) return Err{std::move(sh).error()};
   const Sheet& sheet = **sh;
-  const std::string kind(str_param(p, "kind").value_or("blanks"));
-  if (kind == "currentRegion") return current_region(s, Json::object());
+  const std::string kind(*p.word("kind"));
+  if (kind == "currentRegion") return region(s);
   if (kind == "lastCell") {
     const auto used = sheet.used_range();
-    return set_cell_selection(s, used ? used->end.a1() : "A1");
+    return select_on(s, doc.wb->active_sheet, {RangeRef::cell(used ? used->end : CellRef{})}, std::nullopt);
   }
 
   const Selection& sel = doc.selection;
   RangeRef area = sel.bounds();
   if (sel.ranges.size() == 1 && sel.ranges.front().is_single())
     area = sheet.used_range().value_or(RangeRef::cell(sel.active));
-  if (area.cell_count() > max_special_cells) return Err{bad("edit.goToSpecial", "range too large")};
+  if (area.cell_count() > max_special_cells) return Err{p.bad("range too large")};
 
   bool known = true;
-  selected(sheet, kind, area.start.row, area.start.col, known);
-  if (!known) return Err{bad("edit.goToSpecial", "unknown kind `" + kind + "`")};
-
   std::vector<CellRef> found;
   for (std::uint32_t row = area.start.row; row <= area.end.row; ++row)
     for (std::uint32_t col = area.start.col; col <= area.end.col; ++col)
@@ -314,4 +321,4 @@ Result<Json, EngineError> go_to_special(Session& s, const Json& p) {
   return Json(std::move(result));
 }
 
-}  // namespace quorvane::cmd::selection_cmds
+}  // namespace quorvane::cmd::edit_cmds

@@ -1,0 +1,49 @@
+// The handlers of the data family's rows, by topic: sorting, AutoFilter, duplicates, text to
+// columns, validation, outline groups and subtotals. Each works on the active sheet. (Advanced
+// filter and consolidation, in advanced_filter.h and consolidate.h, have their rows in the
+// what-if family's table.)
+#pragma once
+
+#include "engine/command.h"
+
+namespace quorvane {
+class Params;
+class Session;
+}  // namespace quorvane
+
+namespace quorvane::cmd::data {
+
+// sort.cpp: {"sorted": block}; "data.sort" without keys asks for the Sort dialog.
+Reply sort(Session& s, const Params& p);
+Reply sort_ascending(Session& s, const Params& p);
+Reply sort_descending(Session& s, const Params& p);
+
+// filter.cpp: turning AutoFilter on and off (or a table's buttons), filtering a column, clearing
+// and reapplying.
+Reply toggle_filter(Session& s, const Params& p);
+Reply filter_by(Session& s, const Params& p);
+Reply clear_filter(Session& s, const Params& p);
+Reply reapply(Session& s, const Params& p);
+
+// duplicates.cpp: {"removed", "remaining"}.
+Reply remove_duplicates(Session& s, const Params& p);
+
+// text_columns.cpp
+Reply text_to_columns(Session& s, const Params& p);
+
+// validation.cpp and validation_check.cpp
+Reply validation(Session& s, const Params& p);
+Reply validate_cmd(Session& s, const Params& p);
+Reply circle_invalid(Session& s, const Params& p);
+
+// outline.cpp
+Reply group(Session& s, const Params& p);
+Reply ungroup(Session& s, const Params& p);
+Reply hide_detail(Session& s, const Params& p);
+Reply show_detail(Session& s, const Params& p);
+Reply show_levels(Session& s, const Params& p);
+
+// subtotal.cpp: {"groups"}; one edit however many groups.
+Reply subtotal(Session& s, const Params& p);
+
+}  // namespace quorvane::cmd::data

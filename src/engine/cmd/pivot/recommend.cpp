@@ -1,0 +1,96 @@
+// Recommended pivot tables: up to five layouts proposed from the kinds of a source's columns,
+// and the creation of the one chosen.
+#include "core/text.h"
+#include "engine/cmd/params.h"
+#include "engine/cmd/pivot/common.h"
+#include "engine/cmd/pivot/handlers.h"
+#include "engine/pivot/items.h"
+#include "engine/session.h"
+
+namespace quorvane::cmd::pivot {
+namespace {
+
+using ::quorvane::pivot::Source;
+
+constexpr std::size_t max_suggestions = 5;
+// A column with more distinct labels than this is no category.
+constexpr std::size_t max_categories = 1'000;
+
+Json entry(std::string_view field, std::string_view key, std::string_view value) {
+  return Json(JsonObject{{"field", field}, {std::string(key), value}});
+}
+
+JsonArray names(std::initializer_list<Json> list) { return JsonArray(list); }
+
+// The proposals for a source, in the fixed order of the patterns.
+Json suggestions(const Workbook& wb, const Source& src) {
+  std::vector<std::string> cats, measures, dates;
+  const std::size_t records = std::max<std::size_t>(src.rows.size(), 1);
+  for (std::size_t c = 0; c < src.names.size(); ++c) {
+    if (src.dates[c]) dates.push_back(src.names[c]);
+    if (src.numeric[c]) {
+      if (!src.dates[c]) measures.push_back(src.names[c]);
+      continue;
+    }
+    const std::size_t distinct = ::quorvane::pivot::distinct_labels(wb, src, c, PivotDateGroup::None, max_categories + 1).size();
+    if (distinct >= 1 && distinct <= max_categories && (distinct < records || records <= 2)) cats.push_back(src.names[c]);
+  }
+  JsonArray out;
+  auto add = [&](std::string title, JsonArray rows, JsonArray cols, JsonArray values) {
+    if (out.size() >= max_suggestions) return;
+    out.emplace_back(JsonObject{{"columns", Json(std::move(cols))},
+                                {"index", out.size()},
+                                {"rows", Json(std::move(rows))},
+                                {"title", std::move(title)},
+                                {"values", Json(std::move(values))}});
+  };
+  const std::size_t C = cats.size(), M = measures.size(), D = dates.size();
+  auto sum = [&](std::size_t m) { return entry(measures[m], "func", "sum"); };
+  if (C >= 1 && M >= 1) add("Sum of " + measures[0] + " by " + cats[0], names({Json(cats[0])}), {}, names({sum(0)}));
+  if (C >= 2 && M >= 1)
+    add("Sum of " + measures[0] + " by " + cats[0] + " and " + cats[1], names({Json(cats[0])}), names({Json(cats[1])}),
+        names({sum(0)}));
+  if (D >= 1 && M >= 1)
+    add("Sum of " + measures[0] + " by " + dates[0] + " (quarters)", names({entry(dates[0], "group", "quarters")}), {},
+        names({sum(0)}));
+  if (C >= 1 && M >= 2)
+    add("Sum of " + measures[0] + " and " + measures[1] + " by " + cats[0], names({Json(cats[0])}), {},
+        names({sum(0), sum(1)}));
+  if (C >= 1) add("Count of " + cats[0] + " by " + cats[0], names({Json(cats[0])}), {}, names({entry(cats[0], "func", "count")}));
+  if (C >= 2 && M >= 1)
+    add("Average of " + measures[0] + " by " + cats[1], names({Json(cats[1])}), {}, names({entry(measures[0], "func", "average")}));
+  if (C == 0 && D == 0 && M >= 1) add("Sum of " + measures[0], {}, {}, names({sum(0)}));
+  return Json(std::move(out));
+}
+
+}  // namespace
+
+Reply recommended(Session& s, const Json& p) {
+  auto source = source_param(s, p);
+  if (!source) return Err{source.error()};
+  auto d = s.doc();
+  if (!d) return Err{d.error()};
+  const Workbook& wb = *(*d)->wb;
+  auto src = ::quorvane::pivot::read_source(wb, *source, wb.active_sheet);
+  if (!src) return Err{other(src.error())};
+  Json list = suggestions(wb, *src);
+  const auto apply = index_param(p, "apply");
+  if (!apply) return Json(JsonObject{{"source", *source}, {"suggestions", std::move(list)}});
+  const JsonArray& all = *list.as_array();
+  if (*apply >= all.size()) return Err{cmd::bad(own_id(&recommended), "no suggestion with that index")};
+  const Json& chosen = all[*apply];
+  JsonObject params;
+  params.set("source", Json(*source));
+  for (std::string_view key : {"rows", "columns", "values"}) {
+    const Json* v = chosen.get(key);
+    params.set(std::string(key), v ? *v : Json::array());
+  }
+  for (std::string_view key : {"destination", "replace"})
+    if (const Json* v = p.get(key)) params.set(std::string(key), *v);
+  auto made = insert_pivot(s, Json(std::move(params)));
+  if (!made) return made;
+  if (JsonObject* o = made->as_object()) o->set("suggestion", chosen);
+  return made;
+}
+
+}  // namespace quorvane::cmd::pivot
