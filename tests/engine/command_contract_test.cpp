@@ -98,7 +98,7 @@ struct BlankRefusal {
 };
 constexpr BlankRefusal blank_refusals[] = {
     {"data.scenarioSummary", "There are no scenarios on this sheet."},
-    {"data.forecastSheet", "Select a timeline column and a values column for the forecast."},
+    {"data.forecastSheet", "The timeline must hold numbers or dates (A2 isn't one)."},
 };
 
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes
