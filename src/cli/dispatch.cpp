@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "cli/args.h"
+#include "mcp/command_names.h"
 #include "cli/check.h"
 #include "cli/steps.h"
 #include "engine/session.h"
@@ -28,7 +29,7 @@ Outcome mcp(std::span<const std::string> args) {
     session = std::move(opened).value();
   } else if (auto sample = a.opt("sample")) {
     session = std::make_unique<Session>();
-    auto made = exec(*session, "file.new", Json(JsonObject{{"sample", Json(*sample)}}));
+    auto made = exec(*session, commands::file_new, Json(JsonObject{{"sample", Json(*sample)}}));
     if (!made) return Err{std::move(made).error()};
   } else {
     session = std::make_unique<Session>();

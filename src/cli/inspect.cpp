@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/args.h"
+#include "mcp/command_names.h"
 #include "cli/steps.h"
 #include "cli/text.h"
 #include "engine/command.h"
@@ -82,11 +83,11 @@ Outcome info(std::span<const std::string> args) {
   const Args& a = parsed.value();
   static constexpr std::string_view names[] = {"<file>"};
   if (auto ok = a.expect_positionals(names); !ok) return ok;
-  static constexpr std::string_view needed[] = {"file.open", "document.inspect"};
+  static constexpr std::string_view needed[] = {commands::file_open, commands::inspect_document};
   if (auto ok = require_commands("info", needed); !ok) return ok;
   auto session = open(a.positionals[0]);
   if (!session) return Err{std::move(session).error()};
-  auto res = exec(*session.value(), "document.inspect", Json::object());
+  auto res = exec(*session.value(), commands::inspect_document, Json::object());
   if (!res) return Err{std::move(res).error()};
   const Json& doc = res.value();
   write_stdout(a.has("json") ? pretty(doc) + "\n" : info_text(doc, a.positionals[0]));
@@ -164,13 +165,13 @@ Outcome functions(std::span<const std::string> args) {
   auto parsed = Args::parse(args, values, flags);
   if (!parsed) return Err{std::move(parsed).error()};
   const Args& a = parsed.value();
-  static constexpr std::string_view needed[] = {"formulas.functions"};
+  static constexpr std::string_view needed[] = {commands::functions};
   if (auto ok = require_commands("functions", needed); !ok) return ok;
   JsonObject params;
   if (auto s = search_text(a)) params.set("search", Json(*s));
   if (auto c = a.opt("category")) params.set("category", Json(*c));
   Session session;
-  auto res = exec(session, "formulas.functions", Json(std::move(params)));
+  auto res = exec(session, commands::functions, Json(std::move(params)));
   if (!res) return Err{std::move(res).error()};
   if (a.has("json")) {
     write_stdout(pretty(res.value()) + "\n");

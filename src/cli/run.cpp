@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "mcp/command_names.h"
 #include "cli/args.h"
 #include "cli/steps.h"
 #include "engine/session.h"
@@ -40,7 +41,7 @@ Outcome run(std::span<const std::string> args) {
   std::unique_ptr<Session> session;
   if (sample) {
     session = std::make_unique<Session>();
-    auto res = exec(*session, "file.new", JsonObject{{"sample", Json(*sample)}});
+    auto res = exec(*session, commands::file_new, JsonObject{{"sample", Json(*sample)}});
     if (!res) return Err{std::move(res).error()};
   } else if (in) {
     auto opened = open(*in);
@@ -93,7 +94,7 @@ Outcome run(std::span<const std::string> args) {
     }
   }
   if (auto out = a.opt("out")) {
-    auto res = exec(*session, "file.save", JsonObject{{"path", Json(*out)}});
+    auto res = exec(*session, commands::file_save, JsonObject{{"path", Json(*out)}});
     if (!res) return Err{std::move(res).error()};
     const Json* bytes = res.value().get("bytes");
     if (const Json* warnings = res.value().get("warnings"))

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "mcp/command_names.h"
 #include "cli/args.h"
 #include "cli/text.h"
 #include "core/text.h"
@@ -55,7 +56,7 @@ std::size_t char_count(std::string_view s) {
 Result<Json, std::string> exec(Session& session, std::string_view id, Json params) {
   auto res = session.execute_headless(id, std::move(params));
   if (!res) return Err{res.error().text()};
-  if (id == "file.open") {
+  if (id == commands::file_open) {
     const Json* warnings = res.value().get("warnings");
     if (warnings && warnings->is_array()) {
       for (const Json& w : *warnings->as_array()) {
@@ -68,7 +69,7 @@ Result<Json, std::string> exec(Session& session, std::string_view id, Json param
 
 Result<std::unique_ptr<Session>, std::string> open(const std::string& path) {
   auto session = std::make_unique<Session>();
-  auto res = exec(*session, "file.open", JsonObject{{"path", Json(path)}});
+  auto res = exec(*session, commands::file_open, JsonObject{{"path", Json(path)}});
   if (!res) return Err{std::move(res).error()};
   return session;
 }
@@ -78,7 +79,7 @@ Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet
   Json param(*sheet);
   if (auto index = plain_index(*sheet)) {
     bool named = false;
-    if (auto inspected = session.execute_headless("document.inspect", Json::object())) {
+    if (auto inspected = session.execute_headless(commands::inspect_document, Json::object())) {
       const Json* sheets = inspected.value().get("sheets");
       if (sheets && sheets->is_array()) {
         for (const Json& s : *sheets->as_array()) {
@@ -90,7 +91,7 @@ Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet
     if (!named) param = Json(*index);
   }
   Json params = JsonObject{{"sheet", std::move(param)}};
-  auto res = exec(session, "sheet.activate", std::move(params));
+  auto res = exec(session, commands::activate_sheet, std::move(params));
   if (!res) return Err{std::move(res).error()};
   return {};
 }
@@ -155,11 +156,11 @@ Outcome print_range(Session& session, const std::optional<std::string>& range,
   JsonObject params;
   if (range) params.set("range", Json(*range));
   if (sheet) params.set("sheet", Json(*sheet));
-  auto raw = exec(session, "sheet.read", Json(params));
+  auto raw = exec(session, commands::read_range, Json(params));
   if (!raw) return Err{std::move(raw).error()};
   params.set("formatted", Json(true));
   params.set("formulas", Json(formulas));
-  auto shown = exec(session, "sheet.read", Json(params));
+  auto shown = exec(session, commands::read_range, Json(params));
   if (!shown) return Err{std::move(shown).error()};
 
   write_stdout(range_text(raw.value(), shown.value(), formulas, csv));
@@ -205,7 +206,7 @@ Outcome convert(std::span<const std::string> args) {
   if (auto ok = activate_sheet(**session, a.opt("sheet")); !ok) return ok;
   if (pdf) {
     // A PDF is a print of the active sheet with its own page setup.
-    auto res = exec(**session, "file.exportPdf", JsonObject{{"path", Json(out_path)}});
+    auto res = exec(**session, commands::export_pdf, JsonObject{{"path", Json(out_path)}});
     if (!res) return Err{std::move(res).error()};
     const Json* bytes = res->get("bytes");
     write_stderr("wrote " + out_path + " (" + (bytes ? bytes->dump() : std::string("null")) + " bytes)\n");
@@ -232,7 +233,7 @@ Outcome eval(std::span<const std::string> args) {
   const Args& a = parsed.value();
   static constexpr std::string_view names[] = {"<formula>"};
   if (auto ok = a.expect_positionals(names); !ok) return ok;
-  static constexpr std::string_view needed[] = {"formulas.evaluate"};
+  static constexpr std::string_view needed[] = {commands::evaluate};
   if (auto ok = require_commands("eval", needed); !ok) return ok;
 
   std::unique_ptr<Session> session;
@@ -248,7 +249,7 @@ Outcome eval(std::span<const std::string> args) {
   if (!formula.starts_with('=')) formula.insert(0, "=");
   JsonObject params{{"formula", Json(formula)}};
   if (auto cell = a.opt("cell")) params.set("cell", Json(*cell));
-  auto res = exec(*session, "formulas.evaluate", Json(std::move(params)));
+  auto res = exec(*session, commands::evaluate, Json(std::move(params)));
   if (!res) return Err{std::move(res).error()};
   write_stdout((a.has("json") ? res.value().dump() : value_text(res.value())) + "\n");
   keep_until_exit(std::move(session));
@@ -263,7 +264,7 @@ Outcome cat(std::span<const std::string> args) {
   const Args& a = parsed.value();
   static constexpr std::string_view names[] = {"<file>"};
   if (auto ok = a.expect_positionals(names); !ok) return ok;
-  static constexpr std::string_view needed[] = {"file.open", "sheet.read"};
+  static constexpr std::string_view needed[] = {commands::file_open, commands::read_range};
   if (auto ok = require_commands("cat", needed); !ok) return ok;
   auto session = open(a.positionals[0]);
   if (!session) return Err{std::move(session).error()};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "mcp/command_names.h"
 #include "mcp/tools.h"
 
 namespace quorvane::mcp {
@@ -63,34 +64,34 @@ Result<Json, std::string> format_range(Backend& backend, const Json& a) {
   auto text = [&](std::string_view key, std::string_view command, std::string_view param) {
     if (const Json* v = a.get(key); v && v->is_string()) steps.push_back({command, with_range(range, param, *v)});
   };
-  flag("bold", "home.bold");
-  flag("italic", "home.italic");
-  flag("underline", "home.underline");
-  text("fontName", "home.fontName", "name");
+  flag("bold", commands::bold);
+  flag("italic", commands::italic);
+  flag("underline", commands::underline);
+  text("fontName", commands::font_name, "name");
   if (const Json* v = a.get("fontSize"); v && v->is_number()) {
-    steps.push_back({"home.fontSize", with_range(range, "size", Json(*v->as_f64()))});
+    steps.push_back({commands::font_size, with_range(range, "size", Json(*v->as_f64()))});
   }
-  text("fontColor", "home.fontColor", "color");
-  text("fillColor", "home.fillColor", "color");
-  text("numberFormat", "home.numberFormat", "format");
+  text("fontColor", commands::font_color, "color");
+  text("fillColor", commands::fill_color, "color");
+  text("numberFormat", commands::number_format, "format");
   if (const Json* v = a.get("horizontalAlign"); v && v->is_string()) {
     const std::string& align = *v->as_string();
     std::string_view command;
-    if (align == "left") command = "home.alignLeft";
-    else if (align == "center") command = "home.alignCenter";
-    else if (align == "right") command = "home.alignRight";
-    else if (align == "justify") command = "home.justify";
+    if (align == "left") command = commands::align_left;
+    else if (align == "center") command = commands::align_center;
+    else if (align == "right") command = commands::align_right;
+    else if (align == "justify") command = commands::justify;
     else return Err{"horizontalAlign `" + align + "` must be left, center, right or justify"};
     steps.push_back({command, JsonObject{{"range", range}}});
   }
-  flag("wrapText", "home.wrapText");
+  flag("wrapText", commands::wrap_text);
   if (const Json* v = a.get("borders"); v && !v->is_null()) {
     if (v->is_string()) {
-      steps.push_back({"home.borders", with_range(range, "preset", *v)});
+      steps.push_back({commands::borders, with_range(range, "preset", *v)});
     } else if (v->is_object()) {
       Json params = *v;
       params.as_object()->set("range", range);
-      steps.push_back({"home.borders", std::move(params)});
+      steps.push_back({commands::borders, std::move(params)});
     } else {
       return Err{std::string("`borders` must be a preset name or {preset, style?, color?}")};
     }
@@ -138,25 +139,25 @@ Result<Json, std::string> sort_range(Backend& backend, const Json& a) {
   }
   Json params = pick(a, {"range", "header"});
   params.as_object()->set("keys", std::move(levels));
-  return exec(backend, "data.sort", std::move(params));
+  return exec(backend, commands::sort, std::move(params));
 }
 
 Result<Json, std::string> filter(Backend& backend, const Json& a) {
   if (const Json* range = a.get("range"); range && range->is_string()) {
-    auto selected = exec(backend, "selection.set", JsonObject{{"range", *range}});
+    auto selected = exec(backend, commands::select, JsonObject{{"range", *range}});
     if (!selected) return Err{selected.error()};
   }
-  return exec(backend, "data.filterBy", pick(a, {"column", "values", "custom", "top", "blanks", "clear"}));
+  return exec(backend, commands::filter_by, pick(a, {"column", "values", "custom", "top", "blanks", "clear"}));
 }
 
 Result<Json, std::string> save_workbook(Backend& backend, const Json& a) {
   if (const Json* path = a.get("path"); path && path->is_string()) {
-    return exec(backend, "file.save", pick(a, {"path"}));
+    return exec(backend, commands::file_save, pick(a, {"path"}));
   }
-  auto doc = backend.call("document.inspect", Json::object());
+  auto doc = backend.call(commands::inspect_document, Json::object());
   if (!doc) return Err{doc.error()};
   if (const Json* path = doc->get("path"); path && !path->is_null()) {
-    return exec(backend, "file.save", Json::object());  // the document's own file
+    return exec(backend, commands::file_save, Json::object());  // the document's own file
   }
   return Err{std::string(R"~(this workbook has never been saved: pass `path` (e.g. "/tmp/book.xlsx"))~")};
 }

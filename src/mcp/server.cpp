@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "mcp/command_names.h"
 #include "core/text.h"
 #include "json/json_reader.h"
 #include "mcp/catalogue.h"
@@ -40,12 +41,12 @@ constexpr Resource resources[] = {
     {"quorvane://workbook", "workbook", "Active workbook",
      "Sheets, used ranges, tables, charts, names, selection and undo history of the active workbook "
      "(document.inspect)",
-     "document.inspect", ""},
+     commands::inspect_document, ""},
     {"quorvane://commands", "commands", "Commands",
      "Every command: id, label, ribbon path, shortcut, params, enabled (engine.commands)", "engine.commands", ""},
     {"quorvane://functions", "functions", "Worksheet functions",
      "Every worksheet function: name, category, signature, description (formulas.functions)", "engine.execute",
-     "formulas.functions"},
+     commands::functions},
 };
 
 RpcError rpc(int code, std::string message) { return RpcError{code, std::move(message)}; }

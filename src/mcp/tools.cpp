@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "mcp/command_names.h"
 #include "mcp/catalogue.h"
 
 namespace quorvane {
@@ -49,7 +50,7 @@ Outcome evaluate_formula(Backend& backend, const Json& args) {
   if (f.empty() || f.front() != '=') f = "=" + f;
   Json params = mcp::pick(args, {"cell"});
   params.as_object()->set("formula", f);
-  auto result = mcp::exec(backend, "formulas.evaluate", std::move(params));
+  auto result = mcp::exec(backend, commands::evaluate, std::move(params));
   if (!result) return Err{result.error()};
   return Json(JsonObject{{"formula", f}, {"result", std::move(*result)}});
 }
@@ -59,25 +60,25 @@ Outcome dispatch(Backend& backend, std::string_view name, const Json& a) {
   using mcp::pick;
   if (name == "execute_command") return execute_command(backend, a);
   if (name == "list_commands") return backend.call("engine.commands", pick(a, {"search"}));
-  if (name == "inspect_workbook") return backend.call("document.inspect", Json::object());
-  if (name == "read_range") return backend.call("sheet.read", pick(a, {"range", "sheet", "formulas", "formatted"}));
-  if (name == "write_range") return exec(backend, "range.setValues", pick(a, {"range", "values"}));
-  if (name == "set_cell") return exec(backend, "cell.set", pick(a, {"cell", "input"}));
-  if (name == "get_cell") return exec(backend, "cell.get", pick(a, {"cell"}));
+  if (name == "inspect_workbook") return backend.call(commands::inspect_document, Json::object());
+  if (name == "read_range") return backend.call(commands::read_range, pick(a, {"range", "sheet", "formulas", "formatted"}));
+  if (name == "write_range") return exec(backend, commands::set_values, pick(a, {"range", "values"}));
+  if (name == "set_cell") return exec(backend, commands::set_cell, pick(a, {"cell", "input"}));
+  if (name == "get_cell") return exec(backend, commands::get_cell, pick(a, {"cell"}));
   if (name == "evaluate_formula") return evaluate_formula(backend, a);
-  if (name == "select") return exec(backend, "selection.set", pick(a, {"range", "active"}));
+  if (name == "select") return exec(backend, commands::select, pick(a, {"range", "active"}));
   if (name == "format_range") return mcp::format_range(backend, a);
-  if (name == "insert_chart") return exec(backend, "insert.chart", pick(a, {"range", "type", "subtype", "title", "at"}));
-  if (name == "create_table") return exec(backend, "insert.table", pick(a, {"range", "style", "header", "name"}));
+  if (name == "insert_chart") return exec(backend, commands::insert_chart, pick(a, {"range", "type", "subtype", "title", "at"}));
+  if (name == "create_table") return exec(backend, commands::insert_table, pick(a, {"range", "style", "header", "name"}));
   if (name == "sort_range") return mcp::sort_range(backend, a);
   if (name == "filter") return mcp::filter(backend, a);
-  if (name == "open_workbook") return exec(backend, "file.open", pick(a, {"path"}));
+  if (name == "open_workbook") return exec(backend, commands::file_open, pick(a, {"path"}));
   if (name == "save_workbook") return mcp::save_workbook(backend, a);
-  if (name == "new_workbook") return exec(backend, "file.new", pick(a, {"sample"}));
-  if (name == "undo") return exec(backend, "edit.undo", pick(a, {"steps"}));
-  if (name == "redo") return exec(backend, "edit.redo", pick(a, {"steps"}));
+  if (name == "new_workbook") return exec(backend, commands::file_new, pick(a, {"sample"}));
+  if (name == "undo") return exec(backend, commands::undo, pick(a, {"steps"}));
+  if (name == "redo") return exec(backend, commands::redo, pick(a, {"steps"}));
   if (name == "screenshot") return mcp::screenshot(backend, a);
-  if (name == "list_functions") return exec(backend, "formulas.functions", pick(a, {"search", "category"}));
+  if (name == "list_functions") return exec(backend, commands::functions, pick(a, {"search", "category"}));
   return Err{"unknown tool " + quoted(name)};
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 
 namespace quorvane {

@@ -147,11 +147,12 @@ TEST_F(ChartBuild, SizeGuardAndRefusedSizes) {
   const std::string too_large = "error: invalid parameters for `insert.chart`: range too large for a chart";
   EXPECT_EQ(outcome("insert.chart", R"({"range":"A1:ALM1000"})"), too_large);
   EXPECT_EQ(outcome("insert.chart", R"({"range":"A:D"})"), too_large);
-  EXPECT_EQ(outcome("insert.chartRecommendations", R"({"range":"A:D"})"), too_large);
+  EXPECT_EQ(outcome("insert.chartRecommendations", R"({"range":"A:D"})"),
+            "error: invalid parameters for `insert.chartRecommendations`: range too large for a chart");
   EXPECT_EQ(outcome("insert.chart", R"({"range":"A1:B2","width":1e300})"),
-            "error: invalid parameters for `width`: number out of range");
+            "error: invalid parameters for `insert.chart`: number out of range");
   EXPECT_EQ(outcome("insert.chart", R"({"range":"A1:B2","height":-1e39})"),
-            "error: invalid parameters for `height`: number out of range");
+            "error: invalid parameters for `insert.chart`: number out of range");
   EXPECT_EQ(outcome("insert.chart", R"({"range":"A1:B2","at":"nowhere"})").substr(0, 25), "error: invalid parameters");
   EXPECT_EQ(wb().sheet(0).charts.size(), 1u);
   EXPECT_EQ(outcome("insert.chart", R"({"range":"A1:B2","width":"wide"})"), R"({"chart":2})");

@@ -86,15 +86,15 @@ TEST_F(ChartEdit, EachPropertyActsAlone) {
 TEST_F(ChartEdit, RefusalsChangeNothing) {
   add_chart();
   const Chart before = chart();
-  EXPECT_EQ(outcome("chart.set", R"({"dx":1e300,"style":3})"), "error: invalid parameters for `dx`: number out of range");
-  EXPECT_EQ(outcome("chart.set", R"({"dy":-1e39})"), "error: invalid parameters for `dy`: number out of range");
+  EXPECT_EQ(outcome("chart.set", R"({"dx":1e300,"style":3})"), "error: invalid parameters for `chart.set`: number out of range");
+  EXPECT_EQ(outcome("chart.set", R"({"dy":-1e39})"), "error: invalid parameters for `chart.set`: number out of range");
   EXPECT_EQ(outcome("chart.set", R"({"at":"no cell","style":3})").substr(0, 25), "error: invalid parameters");
   EXPECT_EQ(chart(), before);
 }
 
 TEST_F(ChartEdit, FindingTheChart) {
-  const std::string none = "error: invalid parameters for `chart`: no such chart";
-  EXPECT_EQ(outcome("chart.delete"), none);
+  EXPECT_EQ(outcome("chart.delete"), "error: invalid parameters for `chart.delete`: no such chart");
+  const std::string none = "error: invalid parameters for `chart.set`: no such chart";
   add_chart();
   add_chart();
   add_chart();
@@ -127,7 +127,7 @@ TEST_F(ChartEdit, AChartOnAnotherSheetCannotBeReached) {
     b.sheet_mut(0)->charts.push_back(c);
     b.active_sheet = 1;
   });
-  EXPECT_EQ(outcome("chart.delete", R"({"chart":4})"), "error: invalid parameters for `chart`: no such chart");
+  EXPECT_EQ(outcome("chart.delete", R"({"chart":4})"), "error: invalid parameters for `chart.delete`: no such chart");
   EXPECT_EQ(wb().sheet(0).charts.size(), 1u);
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "engine/cmd/spelling/spelling.h"
 #include "engine/command.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -20,16 +21,6 @@
 
 namespace quorvane {
 namespace QV_UNITY_ID {
-
-// Families whose rows still read their JSON parameters themselves. Each is taken off the list when
-// it is converted to typed rows; the list only shrinks.
-constexpr std::string_view untyped_families[] = {"insert", "review", "view", "inspect", "draw", "spelling", "print"};
-
-bool exempt(std::string_view family) {
-  for (std::string_view f : untyped_families)
-    if (f == family) return true;
-  return false;
-}
 
 // Every typed row of the registry, with its family.
 std::vector<const CommandSpec*> typed_rows() {
@@ -70,8 +61,8 @@ Session plain_session() {
 // A session whose workbook gives every command something to work on, so that `{}` reaches each
 // command's own work rather than a refusal for want of data: three sheets, the last hidden;
 // names in A1:A3 with a first name typed beside the first and computed beside the last (a flash
-// fill pattern), the active cell B3 holding a formula; a copy of A1:A2 on the clipboard; a step to
-// undo and one to redo.
+// fill pattern), the active cell B3 holding a formula and a threaded comment; numbers beside them
+// in C1:C3 (chart data); a copy of A1:A2 on the clipboard; a step to undo and one to redo.
 Session fresh() {
   Session s;
   s.prefs.new_sheets = 3;
@@ -80,7 +71,8 @@ Session fresh() {
     auto r = s.execute(id, *parse_json(params));
     EXPECT_TRUE(r) << id << ": " << r.error().text();
   };
-  step("range.setValues", R"x({"range":"A1","values":[["John Smith","John"],["Jane Doe",null],["Bob Stone","=LEFT(A3,3)"]]})x");
+  step("range.setValues", R"x({"range":"A1","values":[["John Smith","John",1],["Jane Doe",null,2],["Bob Stone","=LEFT(A3,3)",3]]})x");
+  step("review.newComment", R"({"cell":"B3","text":"note"})");
   step("sheet.hide", R"({"sheet":2})");
   step("edit.copy", R"({"range":"A1:A2"})");
   step("cell.set", R"({"cell":"D1","input":"1"})");
@@ -102,11 +94,13 @@ constexpr BlankRefusal blank_refusals[] = {
 };
 
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes
-// before any parameter is read, or the command's refusal of a blank workbook.
+// before any parameter is read, or the command's refusal of a blank workbook. A machine without a
+// system word list refuses the spelling check in plain words whatever the parameters.
 void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
   if (r) return;
   const EngineError& e = r.error();
   if (e.kind == EngineError::Kind::Unavailable) return;
+  if (e == cmd::spelling::no_dictionary()) return;
   for (const BlankRefusal& b : blank_refusals)
     if (b.id == id && e.kind == EngineError::Kind::Message) {
       EXPECT_EQ(e.text(), b.message);
@@ -160,20 +154,18 @@ JsonObject required_filled(const CommandSpec& spec) {
   return o;
 }
 
-TEST(CommandContract, EveryFamilyOffTheListIsTypedAndTheListOnlyHoldsUntypedFamilies) {
-  std::set<std::string_view> seen;
+// Every family's rows are typed: a new row reads its parameters through the bus, not by hand.
+TEST(CommandContract, EveryRowOfEveryFamilyIsTyped) {
+  std::size_t rows = 0;
   for (const CommandFamily& f : command_families()) {
     if (!f.specs) continue;
     SCOPED_TRACE(f.name);
-    bool any_untyped = false;
     for (const CommandSpec& spec : f.specs()) {
-      if (!exempt(f.name)) EXPECT_TRUE(spec.typed()) << spec.id << " of a family off the list is not typed";
-      any_untyped = any_untyped || !spec.typed();
+      EXPECT_TRUE(spec.typed()) << spec.id << " reads its parameters by hand";
+      ++rows;
     }
-    if (exempt(f.name)) EXPECT_TRUE(any_untyped) << "every row is typed: take the family off the list";
-    seen.insert(f.name);
   }
-  for (std::string_view f : untyped_families) EXPECT_TRUE(seen.contains(f)) << f;
+  EXPECT_EQ(rows, command_specs().size());
 }
 
 TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {

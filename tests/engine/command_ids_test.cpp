@@ -17,16 +17,16 @@ namespace QV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
-// Sources of the families not yet converted, which still name ids in their handlers (error
-// subjects, nested commands). Each entry goes when its family is converted; the list only shrinks.
-constexpr std::string_view exempt_sources[] = {
-    "src/engine/cmd/inspect.cpp", "src/engine/cmd/insert/", "src/engine/cmd/review/",   "src/engine/cmd/view/",
-    "src/engine/cmd/draw/",       "src/engine/cmd/spelling/", "src/engine/cmd/print/",
+// Sources that name commands as data rather than to reach their code: the sample scripts,
+// replayed as a caller would send them, and the journal read back for what was entered.
+constexpr std::string_view data_sources[] = {
+    "src/engine/cmd/extra/recently_used.cpp",
+    "src/engine/sample/scripts.cpp",
 };
 
-bool exempt(std::string_view path) {
-  for (std::string_view e : exempt_sources)
-    if (path.starts_with(e)) return true;
+bool names_commands_as_data(std::string_view path) {
+  for (std::string_view e : data_sources)
+    if (path == e) return true;
   return false;
 }
 
@@ -64,7 +64,7 @@ std::vector<Found> ids_outside_rows(const fs::path& root, const std::set<std::st
     const fs::path& path = entry.path();
     if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
     const std::string rel = fs::relative(path, root).generic_string();
-    if (exempt(rel)) continue;
+    if (names_commands_as_data(rel)) continue;
     std::ifstream in(path);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -82,6 +82,42 @@ std::vector<Found> ids_outside_rows(const fs::path& root, const std::set<std::st
     }
   }
   return out;
+}
+
+// The front ends name the commands they run through the constants of one header
+// (src/mcp/command_names.h, each bound to its row by the MCP tests); a registered id written
+// anywhere else in their sources is a fault. Texts for people (tool descriptions, comments) are
+// not whole literals and pass.
+std::vector<Found> front_end_ids(const fs::path& root) {
+  std::set<std::string> registered;
+  for (const CommandSpec& spec : command_specs()) registered.emplace(spec.id);
+  std::vector<Found> out;
+  for (std::string_view dir : {"src/mcp", "src/cli"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
+      const fs::path& path = entry.path();
+      if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+      const std::string rel = fs::relative(path, root).generic_string();
+      if (rel == "src/mcp/command_names.h") continue;
+      std::ifstream in(path);
+      std::string line;
+      for (int number = 1; std::getline(in, line); ++number) {
+        const std::size_t comment = line.find("//");
+        for (std::size_t open = line.find('"'); open != std::string::npos && open < comment;) {
+          const std::size_t close = line.find('"', open + 1);
+          if (close == std::string::npos) break;
+          const std::string text = line.substr(open + 1, close - open - 1);
+          if (registered.contains(text)) out.push_back({rel + ":" + std::to_string(number), text});
+          open = line.find('"', close + 1);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TEST(CommandIds, FrontEndsNameCommandsThroughTheirConstants) {
+  const fs::path root(QV_SOURCE_DIR);
+  for (const Found& f : front_end_ids(root)) ADD_FAILURE() << f.where << " names `" << f.id << "` instead of its constant";
 }
 
 TEST(CommandIds, TheEngineNamesCommandsOnlyInTableRows) {
@@ -109,9 +145,9 @@ TEST(CommandIds, EveryRegisteredIdHasOneRowLine) {
   for (const CommandSpec& spec : command_specs()) EXPECT_EQ(rows[std::string(spec.id)], 1) << spec.id;
 }
 
-TEST(CommandIds, ExemptSourcesStillExist) {
+TEST(CommandIds, DataSourcesStillExist) {
   const fs::path root(QV_SOURCE_DIR);
-  for (std::string_view e : exempt_sources) EXPECT_TRUE(fs::exists(root / e)) << e << " is gone: take it off the list";
+  for (std::string_view e : data_sources) EXPECT_TRUE(fs::exists(root / e)) << e << " is gone: take it off the list";
 }
 
 }  // namespace QV_UNITY_ID

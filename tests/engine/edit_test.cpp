@@ -1,5 +1,5 @@
 // The edit and commit wrappers: copy on write, protection and array checks, recalculation, profile.
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -46,7 +46,9 @@ TEST_F(Objects, MoveSetsOnlyWhatIsGivenAndClampsTheSize) {
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":1,"at":"Sheet1!C3","width":0.5,"height":-5,"dy":-3})"),
             "null");
   EXPECT_EQ(sheet().charts[0].anchor, (Anchor{CellRef{2, 2}, 10, -3, 1, 0, AnchorMode::MoveAndSize}));
-  EXPECT_EQ(outcome("object.move", R"({"kind":"image","id":2,"width":20000,"height":0,"mode":"absolute"})"), "null");
+  EXPECT_EQ(outcome("object.move", R"({"kind":"image","id":2,"width":20000,"height":0})"), "null");
+  EXPECT_EQ(outcome("object.move", R"({"kind":"image","id":2,"mode":"absolute"})"),
+            refusal("object.move", "unknown parameter `mode`"));
   EXPECT_EQ(sheet().images[0].anchor, (Anchor{CellRef{1, 1}, 0, 0, 10000, 0, AnchorMode::MoveOnly}));
   EXPECT_EQ(outcome("object.move", R"({"kind":"slicer","id":5,"dx":4})"), "null");
   EXPECT_EQ(sheet().slicers[0].anchor.dx, 4);
@@ -64,7 +66,7 @@ TEST_F(Objects, MoveRefusals) {
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":-1})"), refusal("object.move", "missing `id`"));
   // A bad `at` is reported before an unknown object.
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":9,"at":"Other!A1"})"),
-            refusal("cell", "`Other!A1` for `at` names a sheet other than the one this command works on"));
+            refusal("object.move", "`Other!A1` for `at` names a sheet other than the one this command works on"));
   for (const char* key : {"dx", "dy", "width", "height"})
     EXPECT_EQ(outcome("object.move", std::string(R"({"kind":"chart","id":1,")") + key + R"(":1e300})"),
               refusal("object.move", "`" + std::string(key) + "` is too large"));

@@ -130,7 +130,7 @@ TEST_F(HeaderFooterCmd, RefusesBadWordsBeforeEditing) {
        "invalid parameters for `pageLayout.headerFooter`: `section` must be left, center or right, not `middle`"},
       {R"({"part":"footer","page":"last"})",
        "invalid parameters for `pageLayout.headerFooter`: `page` must be odd, even or first, not `last`"},
-      {R"({"sheet":"Nope","header":"x"})", "invalid parameters for `sheet`: no sheet named `Nope`"},
+      {R"({"sheet":"Nope","header":"x"})", "invalid parameters for `pageLayout.headerFooter`: no sheet named `Nope`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);

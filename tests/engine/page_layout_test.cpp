@@ -67,7 +67,7 @@ TEST_F(PageLayout, PrintAreaGoesToTheActiveSheet) {
   EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
   EXPECT_FALSE(print(1).print_area.has_value());
   EXPECT_EQ(fail("pageLayout.printArea", R"({"range":"B2:","clear":true})"),
-            "invalid parameters for `range`: not a range: `B2:`");
+            "invalid parameters for `pageLayout.printArea`: not a range: `B2:`");
   EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
   run("pageLayout.printArea", json(R"({"clear":true})"));
   EXPECT_FALSE(print().print_area.has_value());
@@ -137,7 +137,7 @@ TEST_F(PageLayout, BreaksStaySortedWithoutDuplicates) {
   select("D7");
   run("pageLayout.breaks");
   EXPECT_EQ(print().row_breaks, V{6});
-  EXPECT_EQ(fail("pageLayout.breaks", R"({"cell":"B"})"), "invalid parameters for `cell`: invalid cell reference `B` for `cell`");
+  EXPECT_EQ(fail("pageLayout.breaks", R"({"cell":"B"})"), "invalid parameters for `pageLayout.breaks`: invalid cell reference `B` for `cell`");
 }
 
 TEST_F(PageLayout, UndoRestoresTheSettings) {

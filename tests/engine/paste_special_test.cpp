@@ -5,7 +5,7 @@
 
 #include "clip_fixture.h"
 #include "engine/clipboard/paste_block.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 
 namespace quorvane::clip_test {
 namespace {

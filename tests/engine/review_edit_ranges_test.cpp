@@ -56,8 +56,8 @@ TEST_F(EditRanges, Refusals) {
       {R"({"action":"modify","title":"Nope"})", "invalid parameters for `review.allowEditRanges`: no range titled `Nope`"},
       {R"({"action":"unlock","title":" Nope "})",
        "invalid parameters for `review.allowEditRanges`: no range titled `Nope`"},
-      {R"({"action":"add","range":"A1:"})", "invalid parameters for `range`: not a range: `A1:`"},
-      {R"({"sheet":7})", "invalid parameters for `sheet`: no such sheet"},
+      {R"({"action":"add","range":"A1:"})", "invalid parameters for `review.allowEditRanges`: not a range: `A1:`"},
+      {R"({"sheet":7})", "invalid parameters for `review.allowEditRanges`: no such sheet `7`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);

@@ -47,7 +47,8 @@ TEST_F(Shapes, DefaultsPerKind) {
   EXPECT_EQ(last().anchor.height, 0);
   ASSERT_TRUE(run("insert.shape", R"({"kind":"line","height":50,"width":-10,"mode":"absolute"})"));
   EXPECT_EQ(last().anchor, (Anchor{CellRef{0, 0}, 0, 0, -10, 50, AnchorMode::Absolute}));
-  EXPECT_EQ(outcome("insert.textBox", R"({"kind":"ellipse"})"), R"({"shape":4})");
+  EXPECT_EQ(outcome("insert.textBox", R"({"kind":"ellipse"})"), refusal("insert.textBox", "unknown parameter `kind`"));
+  EXPECT_EQ(outcome("insert.textBox", "{}"), R"({"shape":4})");
   EXPECT_EQ(last().kind, ShapeKind::TextBox);
   EXPECT_EQ(last().fill, Color::rgb(0xFFFFFF));
   EXPECT_EQ(last().line, Color::rgb(0x808080));
@@ -65,8 +66,8 @@ TEST_F(Shapes, Colours) {
 
 TEST_F(Shapes, SizesNoFloatHoldsAreRefused) {
   EXPECT_EQ(outcome("insert.shape", R"({"width":1e300})"), refusal("insert.shape", "`width` is too large"));
-  EXPECT_EQ(outcome("insert.textBox", R"({"height":-1e39})"), refusal("insert.shape", "`height` is too large"));
-  EXPECT_EQ(outcome("insert.shape", R"({"at":"nowhere"})"), refusal("cell", "invalid cell reference `nowhere` for `at`"));
+  EXPECT_EQ(outcome("insert.textBox", R"({"height":-1e39})"), refusal("insert.textBox", "`height` is too large"));
+  EXPECT_EQ(outcome("insert.shape", R"({"at":"nowhere"})"), refusal("insert.shape", "invalid cell reference `nowhere` for `at`"));
   EXPECT_TRUE(wb().sheet(0).shapes.empty());
 }
 

@@ -110,6 +110,38 @@ TEST_F(Spelling, ChangeOneCellOrEverywhere) {
   EXPECT_EQ(sheet().value(2, 1), Value::text("the"));
 }
 
+// A correction, in one cell or everywhere, is one edit: one undo step and one journal entry,
+// and undoing it brings back every cell it changed.
+TEST_F(Spelling, ChangeIsOneUndoStepAndOneJournalEntry) {
+  set("A1", "teh cat");
+  set("B5", "=\"teh\"");
+  set("C2", "tehteh");
+  const std::size_t undo = doc().undo.size();
+  const std::size_t journal = s.journal.size();
+  EXPECT_EQ(run_text("review.changeSpelling", R"({"all":true,"word":"teh","to":"the"})"), R"({"replaced":3})");
+  EXPECT_EQ(sheet().value(0, 0), Value::text("the cat"));
+  EXPECT_EQ(sheet().cell(4, 1)->formula->text(), "\"the\"");
+  EXPECT_EQ(sheet().value(1, 2), Value::text("thethe"));
+  EXPECT_EQ(doc().undo.size(), undo + 1);
+  ASSERT_EQ(s.journal.size(), journal + 1);
+  EXPECT_EQ(s.journal.back().id, "review.changeSpelling");
+  run("edit.undo");
+  EXPECT_EQ(sheet().value(0, 0), Value::text("teh cat"));
+  EXPECT_EQ(sheet().value(1, 2), Value::text("tehteh"));
+  EXPECT_EQ(run_text("review.changeSpelling", R"({"all":true,"word":"zzq","to":"the"})"), R"({"replaced":0})");
+  EXPECT_EQ(fail("review.changeSpelling", R"({"all":true,"word":"","to":"x"})"),
+            "invalid parameters for `review.changeSpelling`: missing `word`");
+}
+
+TEST_F(Spelling, ChangeRefusesALockedCellAndChangesNothing) {
+  set("A1", "teh");
+  run("review.protectSheet");
+  const WorkbookSnapshot before = doc().wb;
+  EXPECT_FALSE(fail("review.changeSpelling", R"({"cell":"A1","word":"teh","to":"the"})").empty());
+  EXPECT_FALSE(fail("review.changeSpelling", R"({"all":true,"word":"teh","to":"the"})").empty());
+  EXPECT_EQ(doc().wb, before);
+}
+
 TEST_F(Spelling, CorrectionKeepsTheCellsKind) {
   set("A1", "tru");
   set("A2", "l2");

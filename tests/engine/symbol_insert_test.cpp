@@ -33,12 +33,25 @@ TEST_F(Symbol, AppendsToTheEntry) {
   EXPECT_EQ(sheet().value(0, 1), Value::text("€"));
   set("C1", Json("12"));
   select("C1");
+  const std::size_t steps = doc().undo.size();
+  const std::size_t entries = s.journal.size();
   run("insert.symbol", json(R"({"char":"€"})"));
   // The input "12€" goes through the typed-input rules, as if typed.
   EXPECT_EQ(sheet().cell(0, 2)->input_text().substr(0, 2), "12");
-  // Two undo steps: the nested entry and the symbol itself.
+  // One edit: one undo step and one journal entry, the symbol's own.
+  ASSERT_EQ(doc().undo.size(), steps + 1);
   EXPECT_EQ(doc().undo.back().label, "Symbol");
-  EXPECT_EQ(doc().undo[doc().undo.size() - 2].label, "Enter Cell");
+  ASSERT_EQ(s.journal.size(), entries + 1);
+  EXPECT_EQ(s.journal.back().id, "insert.symbol");
+}
+
+TEST_F(Symbol, ALockedCellOfAProtectedSheetIsRefusedAndKept) {
+  set("A1", Json("Price"));
+  select("A1");
+  run("review.protectSheet");
+  const WorkbookSnapshot before = doc().wb;
+  EXPECT_FALSE(fail("insert.symbol", R"({"char":"€"})").empty());
+  EXPECT_EQ(doc().wb, before);
 }
 
 TEST_F(Symbol, FormulaThatNoLongerParsesIsReported) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 
 namespace quorvane {

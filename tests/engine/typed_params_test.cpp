@@ -321,5 +321,13 @@ TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
             R"({"kind":"integer","maximum":100,"minimum":-100,"name":"dr","outside":"clamped","required":false})");
 }
 
+// The row that reads a key: its own, or the targets row for the three target keys.
+TEST(TypedDescriptions, TheRowThatReadsAKey) {
+  EXPECT_EQ(param_for_key(probe_args, "pick"), &probe_args[6]);
+  for (std::string_view key : {"range", "cell", "sheet"}) EXPECT_EQ(param_for_key(probe_args, key), &probe_args[0]) << key;
+  EXPECT_EQ(param_for_key(required_args, "sheet"), nullptr);
+  EXPECT_EQ(param_for_key(probe_args, "none"), nullptr);
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -128,8 +128,8 @@ TEST(ToolCatalogue, NestedSchemas) {
   EXPECT_EQ(chart->get("required")->dump(), R"(["range","type"])");
 }
 
-// A property that a tool passes on to a typed command has exactly the schema its parameter row
-// makes; for a command not yet typed, the property must at least be a parameter it reads.
+// A property that a tool passes on to a typed command has the schema its parameter row makes,
+// narrowed at most by words, a type or items the row leaves open.
 TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
   const Json tools = tool_definitions();
   std::size_t typed = 0;
@@ -142,18 +142,14 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     const CommandSpec* spec = find_command(f.command);
     ASSERT_NE(spec, nullptr) << f.command;
     if (!spec->typed()) continue;
-    const Param* param = nullptr;
-    for (const Param& p : spec->args)
-      if (p.name == f.param) param = &p;
+    const Param* param = param_for_key(spec->args, f.param);
     ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
-    const Json made = param_schema(*param, *prop->get("description")->as_string());
-    if (param->kind == ParamKind::Json || param->kind == ParamKind::Array) {
-      // A row that takes any value, or any array, says no more than that; the tool may narrow it
-      // (a type, the shape of the items) but keeps everything the row says.
-      for (const auto& [key, value] : *made.as_object()) EXPECT_EQ(*prop->get(key), value) << key;
-    } else {
-      EXPECT_EQ(*prop, made);
-    }
+    // The row's schema, which a tool may narrow with what the row leaves open (the words it
+    // offers, a type, the shape of an array's items) but never contradict.
+    const Json row = param_schema(*param, *prop->get("description")->as_string());
+    for (const auto& [key, value] : *row.as_object()) EXPECT_EQ(*prop->get(key), value) << key;
+    for (const auto& [key, value] : *prop->as_object())
+      if (!row.get(key)) EXPECT_TRUE(key == "enum" || key == "items" || key == "type") << key;
     ++typed;
   }
   EXPECT_GE(typed, 13u);

@@ -12,6 +12,7 @@
 #include "engine/cmd/params.h"
 #include "engine/display.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "model/features/chart_kind.h"
 #include "model/features/comment.h"
 #include "model/style_json.h"
@@ -113,7 +114,13 @@ Json labels(const std::vector<HistoryEntry>& stack, std::size_t limit) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> run_document_inspect(Session& s, const Json&) {
+// Whether the caller gave the key a text.
+bool text_given(const Params& p, std::string_view key) {
+  const Json* v = p.raw().get(key);
+  return v && v->is_string();
+}
+
+Reply document_inspect(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
@@ -150,20 +157,18 @@ bool whole_rows_or_cols(const RangeRef& r) {
   return (r.start.row == 0 && r.end.row == CellRef::max_row) || (r.start.col == 0 && r.end.col == CellRef::max_col);
 }
 
-Result<Json, EngineError> run_sheet_read(Session& s, const Json& p) {
+// The sheet is the one the targets name (a `cell` may name it too); the area is the first range
+// of a text `range`, else the used range.
+Reply sheet_read(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  auto index = target_sheet(s, p);
-  if (!index) return Err{index.error()};
   const Workbook& wb = *(*d)->wb;
-  if (*index >= wb.sheets.size()) return Err{EngineError::no_workbook()};
-  const Sheet& sheet = *wb.sheets[*index];
+  if (p.sheet() >= wb.sheets.size()) return Err{EngineError::no_workbook()};
+  const Sheet& sheet = *wb.sheets[p.sheet()];
   const auto used = sheet.used_range();
   RangeRef range;
-  if (str_param(p, "range")) {
-    auto ranges = target_ranges(s, p);
-    if (!ranges) return Err{ranges.error()};
-    range = ranges->empty() ? RangeRef::cell(CellRef{}) : ranges->front();
+  if (text_given(p, "range")) {
+    range = p.first_range();
     // Whole lines, and any range too large to read whole, are cut to the cells in use: a sheet
     // of 16 cells reads the same through A1:Z100000 as through A:Z.
     if ((whole_rows_or_cols(range) || range.cell_count() > read_cell_limit) && used) {
@@ -179,9 +184,9 @@ Result<Json, EngineError> run_sheet_read(Session& s, const Json& p) {
     return Json(std::move(out));
   }
   if (range.cell_count() > read_cell_limit)
-    return Err{bad("sheet.read", "range larger than 1,000,000 cells; read it in parts")};
-  const bool formulas = bool_param(p, "formulas").value_or(false);
-  const bool formatted = bool_param(p, "formatted").value_or(false);
+    return Err{p.bad("range larger than 1,000,000 cells; read it in parts")};
+  const bool formulas = p.flag("formulas").value_or(false);
+  const bool formatted = p.flag("formatted").value_or(false);
   JsonArray rows;
   rows.reserve(range.row_count());
   for (std::uint32_t r = range.start.row; r <= range.end.row; ++r) {
@@ -215,17 +220,24 @@ std::string_view kind_name(const Value& v) {
   return "empty";
 }
 
-Result<Json, EngineError> run_cell_get(Session& s, const Json& p) {
+// The cell is `cell`, which may name the sheet ("Data!B3"), else the active cell; `range` and
+// `sheet` may name the sheet.
+Reply cell_get(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  auto index = target_sheet(s, p);
-  if (!index) return Err{index.error()};
   const Workbook& wb = *(*d)->wb;
-  if (*index >= wb.sheets.size()) return Err{EngineError::no_workbook()};
-  const Sheet& sheet = *wb.sheets[*index];
-  auto given = cell_param_on(s, p, "cell", *index);
-  if (!given) return Err{given.error()};
-  const CellRef at = given->value_or((*d)->selection.active);
+  if (p.sheet() >= wb.sheets.size()) return Err{EngineError::no_workbook()};
+  const Sheet& sheet = *wb.sheets[p.sheet()];
+  CellRef at = (*d)->selection.active;
+  if (const Json* cell = p.raw().get("cell"); cell && !cell->is_null()) {
+    const std::string text = cell->is_string() ? *cell->as_string() : cell->dump();
+    const SheetSplit split = split_sheet(cell->is_string() ? std::string_view(text) : std::string_view());
+    const auto a1 = parse_a1_prefix(split.rest);
+    if (!cell->is_string() || !a1 || !a1->rest.empty()) return Err{p.bad("invalid cell reference `" + text + "` for `cell`")};
+    if (split.sheet && ascii_lower(*split.sheet) != ascii_lower(sheet.name))
+      return Err{p.bad("`" + text + "` for `cell` names a sheet other than the one this command works on")};
+    at = CellRef{a1->row, a1->col};
+  }
   const Value value = sheet.value(at.row, at.col);
   const Cell* cell = sheet.cell(at.row, at.col);
   const auto picture = sheet.cell_pictures.find(at);
@@ -270,7 +282,7 @@ Result<Json, EngineError> run_cell_get(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> run_selection_stats(Session& s, const Json&) {
+Reply selection_stats(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
@@ -278,7 +290,7 @@ Result<Json, EngineError> run_selection_stats(Session& s, const Json&) {
   return display::stats(*wb.sheets[wb.active_sheet], (*d)->selection.ranges).to_json();
 }
 
-Result<Json, EngineError> run_history_list(Session& s, const Json&) {
+Reply history_list(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   JsonObject out;
@@ -287,9 +299,8 @@ Result<Json, EngineError> run_history_list(Session& s, const Json&) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> run_app_commands(Session& s, const Json& p) {
-  const std::optional<std::string> search =
-      str_param(p, "search") ? std::optional(ascii_lower(*str_param(p, "search"))) : std::nullopt;
+Reply app_commands(Session& s, const Params& p) {
+  const std::optional<std::string> search = p.text("search") ? std::optional(ascii_lower(*p.text("search"))) : std::nullopt;
   JsonArray out;
   for (const CommandInfo& info : s.commands()) {
     if (search && !search->empty() && ascii_lower(info.id).find(*search) == std::string::npos &&
@@ -300,22 +311,23 @@ Result<Json, EngineError> run_app_commands(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-constexpr CommandSpec rows[] = {
-    {.id = "document.inspect", .label = "Inspect Workbook", .enabled = has_doc, .run = run_document_inspect,
-     .record = Record::Neither, .menu = {}, .params = "{} → sheets, selection, names, tables, charts, dirty, history",
-     .shortcut = ""},
-    {.id = "sheet.read", .label = "Read Range", .enabled = has_doc, .run = run_sheet_read, .record = Record::Neither,
-     .menu = {},
-     .params = R"({range?: "A1:D10" (default: used range), sheet?, formulas?: bool, formatted?: bool} → rows of values)",
-     .shortcut = ""},
-    {.id = "cell.get", .label = "Get Cell", .enabled = has_doc, .run = run_cell_get, .record = Record::Neither,
-     .menu = {}, .params = "{cell?, sheet?} → value, formula, display text, style, comment, link", .shortcut = ""},
-    {.id = "selection.stats", .label = "Selection Statistics", .enabled = has_doc, .run = run_selection_stats,
-     .record = Record::Neither, .menu = {}, .params = "{} → count, sum, average, min, max", .shortcut = ""},
-    {.id = "history.list", .label = "Undo History", .enabled = has_doc, .run = run_history_list,
-     .record = Record::Neither, .menu = {}, .params = "{} → undo/redo labels", .shortcut = ""},
-    {.id = "app.commands", .label = "List Commands", .enabled = always, .run = run_app_commands,
-     .record = Record::Neither, .menu = {}, .params = "{search?} → ids, labels, params", .shortcut = ""},
+constexpr auto neither = Record::Neither;
+
+constexpr Param read_args[] = {param::flag("formulas"), param::flag("formatted"), param::targets()};
+constexpr Param get_args[] = {param::targets()};
+constexpr Param search_args[] = {param::text("search")};
+
+constexpr std::string_view read_text =
+    R"({range?: "A1:D10" (default: used range), sheet?, formulas?: bool, formatted?: bool} → rows of values)";
+
+constexpr CommandSpec table[] = {
+    //  id                  label                   available needs     args         run               record   menu params                                                                  shortcut
+    row("document.inspect", "Inspect Workbook",     has_doc,  no_needs, {},          document_inspect, neither, {}, "{} → sheets, selection, names, tables, charts, dirty, history",            ""),
+    row("sheet.read",       "Read Range",           has_doc,  no_needs, read_args,   sheet_read,       neither, {}, read_text,                                                                 ""),
+    row("cell.get",         "Get Cell",             has_doc,  no_needs, get_args,    cell_get,         neither, {}, "{cell?, sheet?} → value, formula, display text, style, comment, link",     ""),
+    row("selection.stats",  "Selection Statistics", has_doc,  no_needs, {},          selection_stats,  neither, {}, "{} → count, sum, average, min, max",                                       ""),
+    row("history.list",     "Undo History",         has_doc,  no_needs, {},          history_list,     neither, {}, "{} → undo/redo labels",                                                    ""),
+    row("app.commands",     "List Commands",        always,   no_needs, search_args, app_commands,     neither, {}, "{search?} → ids, labels, params",                                          ""),
 };
 
 }  // namespace
@@ -342,6 +354,6 @@ Json value_json(const Value& v) {
   return Json();
 }
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
 
 }  // namespace quorvane::cmd::inspect

@@ -62,6 +62,15 @@ Json entry(std::string_view name, std::string_view kind, bool required) {
 
 }  // namespace
 
+const Param* param_for_key(std::span<const Param> args, std::string_view key) {
+  for (const Param& p : args)
+    if (p.name == key) return &p;
+  if (key == "cell" || key == "sheet")
+    for (const Param& p : args)
+      if (p.kind == ParamKind::Targets) return &p;
+  return nullptr;
+}
+
 std::string_view kind_name(ParamKind k) {
   switch (k) {
     case ParamKind::Targets: return "targets";

@@ -19,6 +19,10 @@ std::string params_text(std::span<const Param> args);
 // row is listed as its three keys "range", "cell" and "sheet".
 Json params_json(std::span<const Param> args);
 
+// The parameter row that reads a key: the row of that name, or the targets row for "range",
+// "cell" and "sheet"; none when no row reads it.
+const Param* param_for_key(std::span<const Param> args, std::string_view key);
+
 // The kind's name as callers see it ("range", "whole", "word", ...).
 std::string_view kind_name(ParamKind k);
 

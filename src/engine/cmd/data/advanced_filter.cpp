@@ -17,7 +17,7 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/edit/find_match.h"
 #include "engine/cmd/params.h"
 #include "engine/display.h"

@@ -13,7 +13,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/display.h"
 #include "engine/session.h"

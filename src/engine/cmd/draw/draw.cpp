@@ -1,35 +1,32 @@
 // The draw family's command table, in its fixed order.
 #include "engine/cmd/draw/draw.h"
 
-#include "engine/session.h"
-
 namespace quorvane::cmd::draw {
 namespace {
 
 constexpr MenuPath tools{{"Draw", "Tools"}};
+constexpr MenuPath convert{{"Draw", "Convert"}};
+constexpr auto journaled = Record::JournalOnly;
+constexpr auto undoable = Record::JournalUndo;
 
-Result<Json, EngineError> lasso(Session& s, const Json&) {
-  s.ink_tool.clear();
-  return Json();
-}
+// Colours and widths never fail: an unreadable colour or a width of another type falls back.
+constexpr Param pen_args[] = {param::flag("on"), param::text("color"), param::number("width").clamped(0.5, 40)};
+constexpr Param eraser_args[] = {param::flag("on")};
+// `points` of any type: anything but a list of two points or more is the handler's refusal.
+constexpr Param stroke_args[] = {param::any("points"), param::text("color"), param::number("width")};
+constexpr Param convert_args[] = {param::whole("id")};
 
-constexpr CommandSpec rows[] = {
-    {.id = "draw.pen", .label = "Pen", .enabled = has_doc, .run = pen, .record = Record::JournalOnly, .menu = tools,
-     .params = "{on?: bool, color?: hex, width?: 2}", .shortcut = ""},
-    {.id = "draw.eraser", .label = "Eraser", .enabled = has_doc, .run = eraser, .record = Record::JournalOnly,
-     .menu = tools, .params = "{on?: bool}", .shortcut = ""},
-    {.id = "draw.lasso", .label = "Lasso Select", .enabled = has_doc, .run = lasso, .record = Record::JournalOnly,
-     .menu = tools, .params = "{} (selects ink by dragging; same as Select Objects)", .shortcut = ""},
-    {.id = "draw.stroke", .label = "Ink Stroke", .enabled = has_doc, .run = stroke, .record = Record::JournalUndo,
-     .menu = {}, .params = "{points: [[x,y],…] in sheet points, color?: hex, width?: 2}", .shortcut = ""},
-    {.id = "draw.inkToShape", .label = "Ink to Shape", .enabled = has_doc, .run = ink_to_shape,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Draw", "Convert"}},
-     .params = "{id?} converts an ink stroke (default: the last) into a rectangle, ellipse, triangle or line",
-     .shortcut = ""},
+constexpr CommandSpec table[] = {
+    //  id                 label           available needs     args          run           record     menu     params                                                        shortcut
+    row("draw.pen",        "Pen",          has_doc,  no_needs, pen_args,     pen,          journaled, tools,   "{on?: bool, color?: hex, width?: 2}",                         ""),
+    row("draw.eraser",     "Eraser",       has_doc,  no_needs, eraser_args,  eraser,       journaled, tools,   "{on?: bool}",                                                 ""),
+    row("draw.lasso",      "Lasso Select", has_doc,  no_needs, {},           lasso,        journaled, tools,   "{} (selects ink by dragging; same as Select Objects)",        ""),
+    row("draw.stroke",     "Ink Stroke",   has_doc,  no_needs, stroke_args,  stroke,       undoable,  {},      "{points: [[x,y],…] in sheet points, color?: hex, width?: 2}", ""),
+    row("draw.inkToShape", "Ink to Shape", has_doc,  no_needs, convert_args, ink_to_shape, undoable,  convert, "{id?} converts an ink stroke (default: the last) into a rectangle, ellipse, triangle or line", ""),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
 
 }  // namespace quorvane::cmd::draw

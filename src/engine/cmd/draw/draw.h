@@ -13,21 +13,23 @@
 #include "json/json.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::draw {
 
 // The family's rows in registry order.
 std::span<const CommandSpec> specs();
 
-// tools.cpp: "draw.pen" and "draw.eraser".
-Result<Json, EngineError> pen(Session& s, const Json& p);
-Result<Json, EngineError> eraser(Session& s, const Json& p);
+// tools.cpp: the session's ink tools.
+Reply pen(Session& s, const Params& p);
+Reply eraser(Session& s, const Params& p);
+Reply lasso(Session& s, const Params& p);
 
-// ink.cpp: "draw.stroke" and "draw.inkToShape".
-Result<Json, EngineError> stroke(Session& s, const Json& p);
-Result<Json, EngineError> ink_to_shape(Session& s, const Json& p);
+// ink.cpp: strokes and their conversion into shapes.
+Reply stroke(Session& s, const Params& p);
+Reply ink_to_shape(Session& s, const Params& p);
 
 // The points of an ink path text "x,y;x,y;…"; pieces that do not read as two numbers are skipped.
 std::vector<std::pair<float, float>> parse_points(std::string_view path);

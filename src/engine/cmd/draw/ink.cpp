@@ -12,17 +12,15 @@
 #include <vector>
 
 #include "engine/cmd/draw/draw.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::draw {
 namespace {
 
 using Point = std::pair<float, float>;
 
-constexpr std::string_view stroke_cmd = "draw.stroke";
-constexpr std::string_view convert_cmd = "draw.inkToShape";
 constexpr std::size_t max_points = 20000;
 constexpr std::uint32_t default_ink = 0x1F5FC9;
 
@@ -39,9 +37,9 @@ std::optional<float> coordinate(const Json& v) {
   return static_cast<float>(*d);
 }
 
-std::vector<Point> stroke_points(const Json& p) {
+std::vector<Point> stroke_points(const Params& p) {
   std::vector<Point> out;
-  const Json* given = p.get("points");
+  const Json* given = p.json("points");
   const JsonArray* list = given ? given->as_array() : nullptr;
   if (!list) return out;
   out.reserve(std::min(list->size(), max_points));
@@ -139,9 +137,9 @@ std::vector<Point> parse_points(std::string_view path) {
   return out;
 }
 
-Result<Json, EngineError> stroke(Session& s, const Json& p) {
+Reply stroke(Session& s, const Params& p) {
   const std::vector<Point> points = stroke_points(p);
-  if (points.size() < 2) return Err{bad(stroke_cmd, "a stroke needs at least two points")};
+  if (points.size() < 2) return Err{p.bad("a stroke needs at least two points")};
   float left = points.front().first, top = points.front().second;
   float right = left, bottom = top;
   for (const auto& [x, y] : points) {
@@ -154,7 +152,7 @@ Result<Json, EngineError> stroke(Session& s, const Json& p) {
   top = std::max(top, 0.0f);
 
   std::string color;
-  if (auto given = str_param(p, "color"))
+  if (auto given = p.text("color"))
     color = std::string(*given);
   else if (!s.pen_color.empty())
     color = s.pen_color;
@@ -162,7 +160,7 @@ Result<Json, EngineError> stroke(Session& s, const Json& p) {
     color = "#1F5FC9";
   // Clamped on the double, so any JSON number ends between 0.5 and 40 before it becomes a float.
   double width = 2.0;
-  if (auto given = f64_param(p, "width"))
+  if (auto given = p.number("width"))
     width = *given;
   else if (s.pen_width > 0)
     width = s.pen_width;
@@ -211,14 +209,14 @@ Result<Json, EngineError> stroke(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> ink_to_shape(Session& s, const Json& p) {
-  const std::optional<std::uint32_t> id = u32_param(p, "id");
+Reply ink_to_shape(Session& s, const Params& p) {
+  const std::optional<std::uint32_t> id = p.whole("id");
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
   ShapeKind made = ShapeKind::Line;
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    if (sheet >= c.wb.sheets.size()) return Err{bad(convert_cmd, "no ink stroke to convert")};
+    if (sheet >= c.wb.sheets.size()) return Err{p.bad("no ink stroke to convert")};
     const auto& shapes = c.wb.sheet(sheet).shapes;
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -227,7 +225,7 @@ Result<Json, EngineError> ink_to_shape(Session& s, const Json& p) {
       at = i;
       if (id) break;  // the first with the id; without one, the last ink stroke
     }
-    if (!at) return Err{bad(convert_cmd, "no ink stroke to convert")};
+    if (!at) return Err{p.bad("no ink stroke to convert")};
     auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
     Shape& shape = (*target)->shapes[*at];

@@ -4,25 +4,25 @@
 #include <string>
 
 #include "engine/cmd/draw/draw.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::draw {
 namespace {
 
 // `on` true picks the tool, false clears any tool, and no `on` toggles this one.
-void toggle(Session& s, const Json& p, std::string_view tool) {
-  const std::optional<bool> on = bool_param(p, "on");
+void toggle(Session& s, const Params& p, std::string_view tool) {
+  const std::optional<bool> on = p.flag("on");
   const bool pick = on ? *on : s.ink_tool != tool;
   s.ink_tool = pick ? std::string(tool) : std::string();
 }
 
 }  // namespace
 
-Result<Json, EngineError> pen(Session& s, const Json& p) {
+Reply pen(Session& s, const Params& p) {
   toggle(s, p, "pen");
-  if (auto color = str_param(p, "color")) s.pen_color = std::string(*color);
-  if (auto width = f64_param(p, "width")) s.pen_width = static_cast<float>(std::clamp(*width, 0.5, 40.0));
+  if (auto color = p.text("color")) s.pen_color = std::string(*color);
+  if (auto width = p.number("width")) s.pen_width = static_cast<float>(*width);
   JsonObject out;
   out.set("tool", Json(s.ink_tool));
   out.set("color", Json(s.pen_color));
@@ -30,11 +30,16 @@ Result<Json, EngineError> pen(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> eraser(Session& s, const Json& p) {
+Reply eraser(Session& s, const Params& p) {
   toggle(s, p, "eraser");
   JsonObject out;
   out.set("tool", Json(s.ink_tool));
   return Json(std::move(out));
+}
+
+Reply lasso(Session& s, const Params&) {
+  s.ink_tool.clear();
+  return Json();
 }
 
 }  // namespace quorvane::cmd::draw

@@ -65,7 +65,7 @@ Reply save(Session& s, const Params& p) {
   }
   if (is_ascii_lower(path_extension(*path), "pdf")) {
     // A PDF is a print of the active sheet: the document keeps its path and saved state.
-    return print::export_pdf(s, Json(JsonObject{{"path", Json(*path)}}));
+    return print::export_pdf_to(s, *path);
   }
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};

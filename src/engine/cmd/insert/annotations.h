@@ -5,13 +5,15 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "engine/command.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 #include "model/style.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::insert {
 
@@ -22,15 +24,15 @@ namespace quorvane::cmd::insert {
 bool link_target_allowed(std::string_view target);
 // The link look of a style: theme colour 10 without tint, single underline, all else kept.
 void apply_link_look(Style& style);
-Result<Json, EngineError> insert_link(Session& s, const Json& p);
-Result<Json, EngineError> insert_symbol(Session& s, const Json& p);
+Reply insert_link(Session& s, const Params& p);
+Reply insert_symbol(Session& s, const Params& p);
 
 // comments.cpp
-Result<Json, EngineError> new_note(Session& s, const Json& p);
-Result<Json, EngineError> new_comment(Session& s, const Json& p);
-Result<Json, EngineError> reply_comment(Session& s, const Json& p);
-Result<Json, EngineError> resolve_comment(Session& s, const Json& p);
-Result<Json, EngineError> delete_comment(Session& s, const Json& p);
-Result<Json, EngineError> show_note(Session& s, const Json& p);
+Reply new_note(Session& s, const Params& p);
+Reply new_comment(Session& s, const Params& p);
+Reply reply_comment(Session& s, const Params& p);
+Reply resolve_comment(Session& s, const Params& p);
+Reply delete_comment(Session& s, const Params& p);
+Reply show_note(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::insert

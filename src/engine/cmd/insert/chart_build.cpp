@@ -9,10 +9,11 @@
 #include <utility>
 
 #include "calc/evaluate.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/insert/tables.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/printer.h"
 
 namespace quorvane::cmd::insert {
@@ -95,10 +96,10 @@ std::optional<std::string> default_title(const Workbook& wb, std::size_t sheet, 
 
 // A float cannot hold magnitudes past its largest finite value, and a file has no way to carry an
 // infinite length, so those are refused rather than stored.
-Result<std::optional<float>, EngineError> anchor_length_param(const Json& p, std::string_view key) {
-  const auto x = f64_param(p, key);
+Result<std::optional<float>, EngineError> anchor_length_param(const Params& p, std::string_view key) {
+  const auto x = p.number(key);
   if (!x) return std::optional<float>{};
-  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return Err{bad(key, "number out of range")};
+  if (!(std::fabs(*x) <= std::numeric_limits<float>::max())) return Err{p.bad("number out of range")};
   return std::optional<float>{static_cast<float>(*x)};
 }
 
@@ -165,32 +166,26 @@ void scatter_x_from_first(ChartKind kind, std::vector<Series>& series) {
   for (Series& s : series) s.categories = x;
 }
 
-Json with(const Json& params, std::string_view key, Json value) {
-  Json out = params.is_object() ? params : Json::object();
-  out.as_object()->set(std::string(key), std::move(value));
-  return out;
-}
-
-Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Json& p) {
+Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Params& p,
+                                                               std::optional<std::string_view> type_given) {
   auto area = block(s, p);
   if (!area) return Err{std::move(area).error()};
   const RangeRef blk = *area;
-  if (blk.cell_count() > max_chart_cells) return Err{bad("insert.chart", "range too large for a chart")};
+  if (blk.cell_count() > max_chart_cells) return Err{p.bad("range too large for a chart")};
 
-  std::string type(str_param(p, "type").value_or("column"));
-  std::string subtype(str_param(p, "subtype").value_or(""));
+  std::string type(type_given ? *type_given : p.text("type").value_or("column"));
+  std::string subtype(p.text("subtype").value_or(""));
   if (type == "auto") {
     auto list = recommend_charts(s, p);
     if (!list) return Err{std::move(list).error()};
     type = list->front().type;
     subtype = list->front().subtype;
   }
-  auto index = target_sheet(s, p);
-  if (!index) return Err{std::move(index).error()};
+  const std::size_t index = p.sheet();
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
-  const Sheet& sh = wb.sheet(*index);
+  const Sheet& sh = wb.sheet(index);
 
   Chart chart;
   chart.by_rows = rows_are_series(blk);
@@ -201,15 +196,13 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   const auto id = wb.next_object_id();
   if (!id) return Err{EngineError::message("The workbook holds too many objects to add a chart.")};
   chart.id = *id;
-  auto at = cell_param_on(s, p, "at", *index);
-  if (!at) return Err{std::move(at).error()};
   // One empty column between the data and the chart; at the grid's edge the last column.
-  chart.anchor.cell = at->value_or(CellRef{blk.start.row, std::min(blk.end.col + 2, CellRef::max_col)});
+  chart.anchor.cell = p.cell("at").value_or(CellRef{blk.start.row, std::min(blk.end.col + 2, CellRef::max_col)});
 
-  if (auto title = str_param(p, "title"))
+  if (auto title = p.text("title"))
     chart.title = std::string(*title);
   else
-    chart.title = default_title(wb, *index, chart.anchor.cell, chart.series);
+    chart.title = default_title(wb, index, chart.anchor.cell, chart.series);
 
   auto width = anchor_length_param(p, "width");
   if (!width) return Err{std::move(width).error()};
@@ -217,7 +210,7 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   if (!height) return Err{std::move(height).error()};
   chart.anchor.width = width->value_or(default_width);
   chart.anchor.height = height->value_or(default_height);
-  chart.anchor.mode = anchor_mode_param(p).value_or(AnchorMode::MoveAndSize);
+  chart.anchor.mode = anchor_mode_param(p.raw()).value_or(AnchorMode::MoveAndSize);
 
   const bool round = chart.kind == ChartKind::Pie || chart.kind == ChartKind::Doughnut;
   chart.legend = round ? LegendPos::Right : LegendPos::Bottom;
@@ -226,11 +219,13 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   chart.data_labels = false;
   chart.style = 1;
   chart.source = quote_sheet(sh.name) + '!' + blk.a1();
-  return std::pair<std::size_t, Chart>{*index, std::move(chart)};
+  return std::pair<std::size_t, Chart>{index, std::move(chart)};
 }
 
-Result<Json, EngineError> insert_chart(Session& s, const Json& p) {
-  auto built = build_chart(s, p);
+Reply insert_chart(Session& s, const Params& p) { return add_chart(s, p, std::nullopt); }
+
+Reply add_chart(Session& s, const Params& p, std::optional<std::string_view> type) {
+  auto built = build_chart(s, p, type);
   if (!built) return Err{std::move(built).error()};
   auto& [sheet, chart] = *built;
   const std::uint32_t id = chart.id;

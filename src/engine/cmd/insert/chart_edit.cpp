@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -25,8 +26,8 @@ LegendPos legend_of(std::string_view text) {
 }
 
 // A text sets the title (the empty text too); any other value removes it.
-void set_title(std::optional<std::string>& title, const Json& p, std::string_view key) {
-  const Json* v = p.get(key);
+void set_title(std::optional<std::string>& title, const Params& p, std::string_view key) {
+  const Json* v = p.raw().get(key);
   if (!v) return;
   if (const std::string* text = v->as_string())
     title = *text;
@@ -36,26 +37,25 @@ void set_title(std::optional<std::string>& title, const Json& p, std::string_vie
 
 }  // namespace
 
-Result<ChartAt, EngineError> find_chart(const Session& s, const Json& p) {
+Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const auto& charts = wb.sheet(wb.active_sheet).charts;
-  if (auto id = u32_param(p, "chart")) {
+  if (auto id = p.whole("chart")) {
     for (std::size_t k = 0; k < charts.size(); ++k)
       if (charts[k].id == *id) return ChartAt{wb.active_sheet, k};
-    return Err{bad("chart", "no such chart")};
+    return Err{p.bad("no such chart")};
   }
-  if (charts.empty()) return Err{bad("chart", "no such chart")};
+  if (charts.empty()) return Err{p.bad("no such chart")};
   return ChartAt{wb.active_sheet, charts.size() - 1};
 }
 
-Result<Json, EngineError> chart_set(Session& s, const Json& p) {
+Reply chart_set(Session& s, const Params& p) {
   auto at = find_chart(s, p);
   if (!at) return Err{std::move(at).error()};
-  auto cell = cell_param_on(s, p, "at", at->sheet);
-  if (!cell) return Err{std::move(cell).error()};
+  const std::optional<CellRef> cell = p.cell("at");
   auto dx = anchor_length_param(p, "dx");
   if (!dx) return Err{std::move(dx).error()};
   auto dy = anchor_length_param(p, "dy");
@@ -65,19 +65,19 @@ Result<Json, EngineError> chart_set(Session& s, const Json& p) {
     auto sheet = c.sheet_mut(at->sheet);
     if (!sheet) return Err{std::move(sheet).error()};
     Chart& chart = (*sheet)->charts.at(at->index);
-    if (auto type = str_param(p, "type")) chart.kind = chart_kind(*type, str_param(p, "subtype").value_or(""));
+    if (auto type = p.text("type")) chart.kind = chart_kind(*type, p.text("subtype").value_or(""));
     set_title(chart.title, p, "title");
     set_title(chart.x_title, p, "xTitle");
     set_title(chart.y_title, p, "yTitle");
-    if (auto legend = str_param(p, "legend")) chart.legend = legend_of(*legend);
-    if (auto labels = bool_param(p, "dataLabels")) chart.data_labels = *labels;
-    if (auto grid = bool_param(p, "gridlines")) chart.gridlines = *grid;
-    if (auto style = u32_param(p, "style")) chart.style = std::clamp<std::uint32_t>(*style, 1, max_style);
-    if (*cell) chart.anchor.cell = **cell;
+    if (auto legend = p.text("legend")) chart.legend = legend_of(*legend);
+    if (auto labels = p.flag("dataLabels")) chart.data_labels = *labels;
+    if (auto grid = p.flag("gridlines")) chart.gridlines = *grid;
+    if (auto style = p.whole("style")) chart.style = std::clamp<std::uint32_t>(*style, 1, max_style);
+    if (cell) chart.anchor.cell = *cell;
     // Clamped in double first: a float cannot hold every number JSON can.
     const auto size = [](double x) { return static_cast<float>(std::clamp<double>(x, min_size, max_size)); };
-    if (auto w = f64_param(p, "width")) chart.anchor.width = size(*w);
-    if (auto h = f64_param(p, "height")) chart.anchor.height = size(*h);
+    if (auto w = p.number("width")) chart.anchor.width = size(*w);
+    if (auto h = p.number("height")) chart.anchor.height = size(*h);
     if (*dx) chart.anchor.dx = **dx;
     if (*dy) chart.anchor.dy = **dy;
     return {};
@@ -86,7 +86,7 @@ Result<Json, EngineError> chart_set(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> chart_delete(Session& s, const Json& p) {
+Reply chart_delete(Session& s, const Params& p) {
   auto at = find_chart(s, p);
   if (!at) return Err{std::move(at).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {

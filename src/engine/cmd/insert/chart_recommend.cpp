@@ -8,6 +8,7 @@
 #include "engine/cmd/insert/tables.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/parser.h"
 
 namespace quorvane::cmd::insert {
@@ -15,7 +16,7 @@ namespace {
 
 enum Pick : std::size_t { Scatter, LineMarkers, Column, Bar, Pie, Doughnut, Line, Area, StackedColumn, StackedBar };
 
-constexpr Recommendation table[] = {
+constexpr Recommendation recommendations[] = {
     // type       subtype    label
     {"scatter",  "",        "Scatter"},
     {"line",     "markers", "Line with Markers"},
@@ -35,7 +36,7 @@ constexpr std::uint64_t short_series = 12;
 std::vector<Recommendation> picks(std::initializer_list<Pick> list) {
   std::vector<Recommendation> out;
   out.reserve(list.size());
-  for (Pick p : list) out.push_back(table[p]);
+  for (Pick p : list) out.push_back(recommendations[p]);
   return out;
 }
 
@@ -75,16 +76,14 @@ void scan(const Sheet& sh, const RangeRef& area, NumberScan& out) {
 
 }  // namespace
 
-Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Json& p) {
+Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Params& p) {
   auto area = block(s, p);
   if (!area) return Err{std::move(area).error()};
   const RangeRef blk = *area;
-  if (blk.cell_count() > max_chart_cells) return Err{bad("insert.chart", "range too large for a chart")};
-  auto index = target_sheet(s, p);
-  if (!index) return Err{std::move(index).error()};
+  if (blk.cell_count() > max_chart_cells) return Err{p.bad("range too large for a chart")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  const Sheet& sh = (*d)->wb->sheet(*index);
+  const Sheet& sh = (*d)->wb->sheet(p.sheet());
 
   const bool by_rows = rows_are_series(blk);
   const std::vector<Series> series = series_from_range(sh, blk, by_rows);
@@ -108,7 +107,7 @@ Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session&
   return picks({Column, Bar, StackedColumn, LineMarkers, StackedBar});
 }
 
-Result<Json, EngineError> chart_recommendations(Session& s, const Json& p) {
+Reply chart_recommendations(Session& s, const Params& p) {
   auto list = recommend_charts(s, p);
   if (!list) return Err{std::move(list).error()};
   JsonArray out;
@@ -123,9 +122,10 @@ Result<Json, EngineError> chart_recommendations(Session& s, const Json& p) {
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> recommended_charts(Session& s, const Json& p) {
-  if (p.get("type")) return insert_chart(s, p);
-  return insert_chart(s, with(p, "type", Json("auto")));
+Reply recommended_charts(Session& s, const Params& p) {
+  // Without a type the first recommendation is taken, as the ribbon button's dialog would offer.
+  if (p.raw().get("type")) return add_chart(s, p, std::nullopt);
+  return add_chart(s, p, "auto");
 }
 
 }  // namespace quorvane::cmd::insert

@@ -5,9 +5,10 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 
@@ -69,7 +70,7 @@ std::optional<SeriesBlock> series_block(const std::vector<Series>& series) {
   return SeriesBlock{quote_sheet(*sheet) + '!' + cover.a1(), by_rows};
 }
 
-Result<Json, EngineError> chart_switch(Session& s, const Json& p) {
+Reply chart_switch(Session& s, const Params& p) {
   auto at = find_chart(s, p);
   if (!at) return Err{std::move(at).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
@@ -95,7 +96,7 @@ Result<Json, EngineError> chart_switch(Session& s, const Json& p) {
       blk.end.col = std::max(blk.start.col, std::min(blk.end.col, used->end.col));
     }
     if (blk.cell_count() > max_chart_cells)
-      return Err{bad("chart.switchRowColumn", "range too large for a chart")};
+      return Err{p.bad("range too large for a chart")};
     std::vector<Series> series = series_from_range(data, blk, !from->by_rows);
 
     auto sheet = c.sheet_mut(at->sheet);

@@ -12,14 +12,16 @@
 
 #include "core/cell_ref.h"
 #include "core/result.h"
+#include "engine/command.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 #include "model/features/chart.h"
 #include "model/sheet.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::insert {
 
@@ -45,14 +47,13 @@ inline bool rows_are_series(const RangeRef& block) {
 }
 
 // An anchor length in pixels: none when missing or not a number; a number past the largest
-// 32-bit float fails with invalid parameters naming the key.
-Result<std::optional<float>, EngineError> anchor_length_param(const Json& p, std::string_view key);
+// 32-bit float fails with invalid parameters.
+Result<std::optional<float>, EngineError> anchor_length_param(const Params& p, std::string_view key);
 
-// A copy of the parameters (an empty object when they are none) with the key set to value.
-Json with(const Json& params, std::string_view key, Json value);
-
-// The chart that "insert.chart" would add, with its target sheet; reads the document only.
-Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Json& p);
+// The chart that Insert Chart would add, with its target sheet; reads the document only. A type
+// given here stands in for the parameters' own ("auto": the first recommendation).
+Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Params& p,
+                                                               std::optional<std::string_view> type = std::nullopt);
 
 // One suggested chart type: as "insert.chart" takes it, and a label for people.
 struct Recommendation {
@@ -63,7 +64,7 @@ struct Recommendation {
 
 // The chart types that suit the block, best first; never empty. A block without a number in
 // its series fails with "Select data for the chart first.".
-Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Json& p);
+Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Params& p);
 
 // A chart of the active sheet: by its id when `chart` is a non-negative whole number (saturating
 // at 4,294,967,295), else the sheet's last chart. No match: "no such chart" for `chart`.
@@ -71,7 +72,7 @@ struct ChartAt {
   std::size_t sheet = 0;
   std::size_t index = 0;  // in the sheet's chart list
 };
-Result<ChartAt, EngineError> find_chart(const Session& s, const Json& p);
+Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p);
 
 // The block the series were cut from, with their orientation: all references must name one and
 // the same sheet. Its text is the sheet as first written, "!" and the covering block's A1 text.
@@ -81,13 +82,16 @@ struct SeriesBlock {
 };
 std::optional<SeriesBlock> series_block(const std::vector<Series>& series);
 
+// Adds the chart build_chart makes: {"chart": id}.
+Reply add_chart(Session& s, const Params& p, std::optional<std::string_view> type);
+
 // Handlers.
-Result<Json, EngineError> insert_chart(Session& s, const Json& p);
-Result<Json, EngineError> recommended_charts(Session& s, const Json& p);
-Result<Json, EngineError> chart_recommendations(Session& s, const Json& p);
-Result<Json, EngineError> chart_set(Session& s, const Json& p);
-Result<Json, EngineError> chart_switch(Session& s, const Json& p);
-Result<Json, EngineError> chart_delete(Session& s, const Json& p);
-Result<Json, EngineError> insert_sparkline(Session& s, const Json& p);
+Reply insert_chart(Session& s, const Params& p);
+Reply recommended_charts(Session& s, const Params& p);
+Reply chart_recommendations(Session& s, const Params& p);
+Reply chart_set(Session& s, const Params& p);
+Reply chart_switch(Session& s, const Params& p);
+Reply chart_delete(Session& s, const Params& p);
+Reply insert_sparkline(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::insert

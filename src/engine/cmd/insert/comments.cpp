@@ -3,10 +3,11 @@
 #include <map>
 #include <string>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -17,23 +18,19 @@ struct Target {
 };
 
 // `sheet` (or the prefix of `cell`), then `cell`, else the active cell's row and column there.
-Result<Target, EngineError> target(Session& s, const Json& p) {
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto given = cell_param_on(s, p, "cell", *sheet);
-  if (!given) return Err{std::move(given).error()};
+Result<Target, EngineError> target(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  return Target{*sheet, given->value_or((*d)->selection.active)};
+  return Target{p.sheet(), p.cell("cell").value_or((*d)->selection.active)};
 }
 
-std::string author(const Session& s, const Json& p) {
-  return std::string(str_param(p, "author").value_or(s.prefs.user_name));
+std::string author(const Session& s, const Params& p) {
+  return std::string(p.text("author").value_or(s.prefs.user_name));
 }
 
 // Runs `change` on the record at the target, when there is one; nothing otherwise.
 template <class F>
-Result<Json, EngineError> on_record(Session& s, const Json& p, F&& change) {
+Result<Json, EngineError> on_record(Session& s, const Params& p, F&& change) {
   auto at = target(s, p);
   if (!at) return Err{std::move(at).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
@@ -47,12 +44,12 @@ Result<Json, EngineError> on_record(Session& s, const Json& p, F&& change) {
   return Json();
 }
 
-Result<Json, EngineError> add(Session& s, const Json& p, bool threaded) {
+Result<Json, EngineError> add(Session& s, const Params& p, bool threaded) {
   auto at = target(s, p);
   if (!at) return Err{std::move(at).error()};
   Comment record;
   record.author = author(s, p);
-  record.text = std::string(str_param(p, "text").value_or(""));
+  record.text = std::string(p.text("text").value_or(""));
   record.threaded = threaded;
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(at->sheet);
@@ -68,15 +65,15 @@ Result<Json, EngineError> add(Session& s, const Json& p, bool threaded) {
 
 }  // namespace
 
-Result<Json, EngineError> new_note(Session& s, const Json& p) { return add(s, p, false); }
-Result<Json, EngineError> new_comment(Session& s, const Json& p) { return add(s, p, true); }
+Reply new_note(Session& s, const Params& p) { return add(s, p, false); }
+Reply new_comment(Session& s, const Params& p) { return add(s, p, true); }
 
-Result<Json, EngineError> reply_comment(Session& s, const Json& p) {
+Reply reply_comment(Session& s, const Params& p) {
   auto at = target(s, p);
   if (!at) return Err{std::move(at).error()};
   if (!(*s.doc())->wb->sheet(at->sheet).comments.contains(at->cell))
     return Err{EngineError::message("There's no comment in this cell.")};
-  std::pair<std::string, std::string> reply{author(s, p), std::string(str_param(p, "text").value_or(""))};
+  std::pair<std::string, std::string> reply{author(s, p), std::string(p.text("text").value_or(""))};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(at->sheet);
     if (!sh) return Err{std::move(sh).error()};
@@ -87,30 +84,27 @@ Result<Json, EngineError> reply_comment(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> resolve_comment(Session& s, const Json& p) {
-  const bool resolved = bool_param(p, "resolved").value_or(true);
+Reply resolve_comment(Session& s, const Params& p) {
+  const bool resolved = p.flag("resolved").value_or(true);
   return on_record(s, p, [&](Comment& c) { c.resolved = resolved; });
 }
 
-Result<Json, EngineError> show_note(Session& s, const Json& p) {
+Reply show_note(Session& s, const Params& p) {
   return on_record(s, p, [](Comment& c) { c.visible = !c.visible; });
 }
 
-Result<Json, EngineError> delete_comment(Session& s, const Json& p) {
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
+Reply delete_comment(Session& s, const Params& p) {
+  const std::size_t sheet = p.sheet();
   const auto inside = [&](const CellRef& at) {
-    for (const RangeRef& r : *ranges)
+    for (const RangeRef& r : p.ranges())
       if (r.contains(at)) return true;
     return false;
   };
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     bool any = false;
-    for (const auto& [at, record] : c.wb.sheet(*sheet).comments) any = any || inside(at);
+    for (const auto& [at, record] : c.wb.sheet(sheet).comments) any = any || inside(at);
     if (!any) return {};
-    auto sh = c.sheet_mut(*sheet);
+    auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     std::erase_if((*sh)->comments, [&](const auto& entry) { return inside(entry.first); });
     return {};

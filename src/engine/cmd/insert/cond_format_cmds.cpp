@@ -9,20 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/format/apply.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/insert/rule_from_json.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
-
-// Rules restyle the cells they cover, so a sheet whose protection keeps formats fixed refuses
-// every change to them.
-std::optional<EngineError> refusal(const Session& s, std::size_t sheet) {
-  return format::protection_refusal(s, sheet, &SheetProtection::format_cells);
-}
 
 bool overlaps(const RangeRef& a, const RangeRef& b) {
   return a.start.row <= b.end.row && b.start.row <= a.end.row && a.start.col <= b.end.col &&
@@ -43,41 +36,38 @@ Json listing(const std::vector<CondFormat>& rules) {
 
 }  // namespace
 
-Result<Json, EngineError> add_cf(Session& s, const Json& p) {
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  const Json* given = p.is_object() ? p.get("rule") : nullptr;
+Reply add_cf(Session& s, const Params& p) {
+  const std::vector<RangeRef>& ranges = p.ranges();
+  const std::size_t sheet = p.sheet();
+  // A null rule is a rule (the default one); only a missing key opens the dialog.
+  const Json* given = p.raw().get("rule");
   if (!given) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"newFormattingRule", Json::object()}});
     return Json();
   }
   auto rule = rule_from_json(*given);
   if (!rule) return Err{std::move(rule).error()};
-  if (auto refused = refusal(s, *sheet)) return Err{std::move(*refused)};
   return edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
-    auto sh = c.sheet_mut(*sheet);
+    auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     std::vector<CondFormat>& list = (*sh)->cond_formats;
     // A file's largest priority stays the largest rather than wrapping round to the front.
     for (CondFormat& cf : list)
       if (cf.priority < std::numeric_limits<std::uint32_t>::max()) ++cf.priority;
-    CondFormat added{.ranges = *ranges, .rule = std::move(*rule), .priority = 1, .stop_if_true = false};
+    CondFormat added{.ranges = ranges, .rule = std::move(*rule), .priority = 1, .stop_if_true = false};
     list.insert(list.begin(), std::move(added));
     return Json(JsonObject{{"rule", Json(static_cast<std::uint64_t>(list.size()))}});
   });
 }
 
-Result<Json, EngineError> clear_cf(Session& s, const Json& p) {
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  const bool whole_sheet = bool_param(p, "sheet").value_or(false);
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{std::move(ranges).error()};
-  if (auto refused = refusal(s, *sheet)) return Err{std::move(*refused)};
+Reply clear_cf(Session& s, const Params& p) {
+  const std::size_t sheet = p.sheet();
+  // `sheet` true clears the whole sheet; a name or index of it picks the sheet, as for any target.
+  const Json* whole = p.raw().get("sheet");
+  const bool whole_sheet = whole && whole->as_bool().value_or(false);
+  const std::vector<RangeRef>& ranges = p.ranges();
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sh = c.sheet_mut(*sheet);
+    auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     std::vector<CondFormat>& list = (*sh)->cond_formats;
     if (whole_sheet) {
@@ -86,7 +76,7 @@ Result<Json, EngineError> clear_cf(Session& s, const Json& p) {
     }
     for (CondFormat& cf : list)
       std::erase_if(cf.ranges, [&](const RangeRef& r) {
-        return std::any_of(ranges->begin(), ranges->end(), [&](const RangeRef& t) { return overlaps(r, t); });
+        return std::any_of(ranges.begin(), ranges.end(), [&](const RangeRef& t) { return overlaps(r, t); });
       });
     std::erase_if(list, [](const CondFormat& cf) { return cf.ranges.empty(); });
     return {};
@@ -95,23 +85,24 @@ Result<Json, EngineError> clear_cf(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> manage_cf(Session& s, const Json& p) {
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
-  const bool changes = p.is_object() && (p.get("delete") || p.get("moveUp") || p.get("moveDown"));
+Reply manage_cf(Session& s, const Params& p) {
+  const std::size_t sheet = p.sheet();
+  const bool changes = p.raw().get("delete") || p.raw().get("moveUp") || p.raw().get("moveDown");
   if (!changes) {
     auto d = s.doc();
     if (!d) return Err{std::move(d).error()};
     const Workbook& wb = *(*d)->wb;
-    if (*sheet >= wb.sheets.size()) return listing({});
-    return listing(wb.sheet(*sheet).cond_formats);
+    if (sheet >= wb.sheets.size()) return listing({});
+    return listing(wb.sheet(sheet).cond_formats);
   }
-  if (auto refused = refusal(s, *sheet)) return Err{std::move(*refused)};
-  const std::optional<std::uint32_t> del = u32_param(p, "delete");
-  const std::optional<std::uint32_t> up = u32_param(p, "moveUp");
-  const std::optional<std::uint32_t> down = u32_param(p, "moveDown");
+  // Listing is open on a protected sheet; changing the rules restyles cells, so it needs the
+  // sheet's permission to format cells.
+  if (auto refused = refuse_needs(s, sheet, Need::FormatCells)) return Err{std::move(*refused)};
+  const std::optional<std::uint32_t> del = p.whole("delete");
+  const std::optional<std::uint32_t> up = p.whole("moveUp");
+  const std::optional<std::uint32_t> down = p.whole("moveDown");
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sh = c.sheet_mut(*sheet);
+    auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     std::vector<CondFormat>& list = (*sh)->cond_formats;
     // Each step counts the rules the list holds after the steps before it.

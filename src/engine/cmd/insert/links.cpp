@@ -4,11 +4,12 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
+#include "engine/edit/entry.h"
 #include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/entry_text.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -59,19 +60,16 @@ void apply_link_look(Style& style) {
   style.font.underline = Underline::Single;
 }
 
-Result<Json, EngineError> insert_link(Session& s, const Json& p) {
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{std::move(sheet).error()};
+Reply insert_link(Session& s, const Params& p) {
+  const std::size_t sheet = p.sheet();
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  auto given = cell_param_on(s, p, "cell", *sheet);
-  if (!given) return Err{std::move(given).error()};
-  const CellRef at = given->value_or((*d)->selection.active);
+  const CellRef at = p.cell("cell").value_or((*d)->selection.active);
 
-  if (bool_param(p, "remove").value_or(false)) {
+  if (p.flag("remove").value_or(false)) {
     auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-      if (!c.wb.sheet(*sheet).hyperlinks.contains(at)) return {};
-      auto sh = c.sheet_mut(*sheet);
+      if (!c.wb.sheet(sheet).hyperlinks.contains(at)) return {};
+      auto sh = c.sheet_mut(sheet);
       if (!sh) return Err{std::move(sh).error()};
       (*sh)->hyperlinks.erase(at);
       return {};
@@ -80,30 +78,30 @@ Result<Json, EngineError> insert_link(Session& s, const Json& p) {
     return nothing();
   }
 
-  const auto target = str_param(p, "target");
+  const auto target = p.text("target");
   if (!target) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"insertLink", Json::object()}});
     return nothing();
   }
   if (!link_target_allowed(*target))
-    return Err{bad("insert.link", "`target` must be a place in the workbook, a path, or an http, https, ftp, "
+    return Err{p.bad("`target` must be a place in the workbook, a path, or an http, https, ftp, "
                                   "mailto or file address")};
-  const auto text = str_param(p, "text");
-  const auto tooltip = str_param(p, "tooltip");
+  const auto text = p.text("text");
+  const auto tooltip = p.text("tooltip");
 
   // The wrapper compares cell contents only, and a link on a cell that already shows a value
   // changes its look alone: a locked cell of a protected sheet is refused here.
   {
     const Workbook& wb = *(*d)->wb;
-    const Sheet& sh = wb.sheet(*sheet);
+    const Sheet& sh = wb.sheet(sheet);
     if (sh.protection && wb.styles.get(sh.style_id(at.row, at.col)).protection.locked)
       if (auto refusal = locked_cell_error(sh, at.row, at.col, (*d)->unlocked_ranges))
         return Err{EngineError::message(*refusal)};
   }
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    const StyleId look = c.wb.styles.derive(c.wb.sheet(*sheet).style_id(at.row, at.col), apply_link_look);
-    auto sh = c.sheet_mut(*sheet);
+    const StyleId look = c.wb.styles.derive(c.wb.sheet(sheet).style_id(at.row, at.col), apply_link_look);
+    auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     Sheet& target_sheet = **sh;
     // An in-cell picture shows no value of its own: the link's text takes its place.
@@ -118,25 +116,30 @@ Result<Json, EngineError> insert_link(Session& s, const Json& p) {
     Hyperlink link{std::string(*target), std::nullopt};
     if (tooltip) link.tooltip = std::string(*tooltip);
     target_sheet.hyperlinks.insert_or_assign(at, std::move(link));
-    c.touch(*sheet, at.row, at.col);
+    c.touch(sheet, at.row, at.col);
     return {};
   });
   if (!done) return Err{std::move(done).error()};
   return nothing();
 }
 
-Result<Json, EngineError> insert_symbol(Session& s, const Json& p) {
-  const std::string_view symbol = str_param(p, "char").value_or("");
+// The symbol goes at the end of the active cell's entry, which is entered anew as typed, in one
+// edit: {"cell", "value"} with the value as the cell now shows it.
+Reply insert_symbol(Session& s, const Params& p) {
+  const std::string_view symbol = p.text("char").value_or("");
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
+  const std::size_t sheet = wb.active_sheet;
   const CellRef at = (*d)->selection.active;
-  std::string input = entry_text(wb, wb.active_sheet, at.row, at.col);
+  std::string input = entry_text(wb, sheet, at.row, at.col);
   input += symbol;
-  JsonObject set;
-  set.set("cell", Json(at.a1()));
-  set.set("input", Json(std::move(input)));
-  return s.execute("cell.set", Json(std::move(set)));
+  auto done = edit(s, [&](Ctx& c) { return set_input(c, sheet, at, input); });
+  if (!done) return Err{std::move(done).error()};
+  JsonObject out;
+  out.set("cell", Json(at.a1()));
+  out.set("value", Json(s.documents[s.active].wb->sheet(sheet).value(at.row, at.col).display()));
+  return Json(std::move(out));
 }
 
 }  // namespace quorvane::cmd::insert

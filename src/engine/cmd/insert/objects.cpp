@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
-
-constexpr std::string_view delete_id = "object.delete";
-constexpr std::string_view move_id = "object.move";
-constexpr std::string_view mode_id = "object.setAnchorMode";
 
 // The object lists a kind names; Shapes also stands for any kind "object.delete" does not know.
 enum class List : std::uint8_t { Charts, Images, Shapes, Slicers };
@@ -72,38 +69,37 @@ std::string_view mode_text(AnchorMode m) {
 
 }  // namespace
 
-Result<std::optional<float>, EngineError> anchor_number(const Json& p, std::string_view key, std::string_view command) {
-  const std::optional<double> v = f64_param(p, key);
+Result<std::optional<float>, EngineError> anchor_number(const Params& p, std::string_view key) {
+  const std::optional<double> v = p.number(key);
   if (!v) return std::optional<float>();
   if (!(std::fabs(*v) <= static_cast<double>(std::numeric_limits<float>::max())))
-    return Err{bad(command, "`" + std::string(key) + "` is too large")};
+    return Err{p.bad("`" + std::string(key) + "` is too large")};
   return std::optional<float>(static_cast<float>(*v));
 }
 
-Result<Json, EngineError> object_move(Session& s, const Json& p) {
-  const auto id = u32_param(p, "id");
-  if (!id) return Err{bad(move_id, "missing `id`")};
-  const std::string_view kind = str_param(p, "kind").value_or("");
+Reply object_move(Session& s, const Params& p) {
+  const auto id = p.whole("id");
+  if (!id) return Err{p.bad("missing `id`")};
+  const std::string_view kind = p.text("kind").value_or("");
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
-  auto at = cell_param_on(s, p, "at", sheet);
-  if (!at) return Err{std::move(at).error()};
+  const std::optional<CellRef> at = p.cell("at");
   std::optional<float> numbers[4];
   constexpr std::string_view keys[4] = {"dx", "dy", "width", "height"};
   for (int i = 0; i < 4; ++i) {
-    auto n = anchor_number(p, keys[i], move_id);
+    auto n = anchor_number(p, keys[i]);
     if (!n) return Err{std::move(n).error()};
     numbers[i] = *n;
   }
   const std::optional<List> list = list_named(kind);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     if (!list || sheet >= c.wb.sheets.size() || !holds(c.wb.sheet(sheet), *list, *id))
-      return Err{bad(move_id, "no such object")};
+      return Err{p.bad("no such object")};
     auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     Anchor& a = *find_anchor(**sh, *list, *id);
-    if (*at) a.cell = **at;
+    if (at) a.cell = *at;
     if (numbers[0]) a.dx = *numbers[0];
     if (numbers[1]) a.dy = *numbers[1];
     if (numbers[2]) a.width = std::clamp(*numbers[2], 1.0f, 10000.0f);
@@ -114,14 +110,14 @@ Result<Json, EngineError> object_move(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> object_delete(Session& s, const Json& p) {
-  const auto id = u32_param(p, "id");
-  if (!id) return Err{bad(delete_id, "missing `id`")};
+Reply object_delete(Session& s, const Params& p) {
+  const auto id = p.whole("id");
+  if (!id) return Err{p.bad("missing `id`")};
   // No kind means a shape; a kind of another spelling names nothing rather than a shape that
   // happens to share the id.
-  const auto kind = str_param(p, "kind");
+  const auto kind = p.text("kind");
   const std::optional<List> list = kind ? list_named(*kind) : List::Shapes;
-  if (!list) return Err{bad(delete_id, "no such object")};
+  if (!list) return Err{p.bad("no such object")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
@@ -142,19 +138,19 @@ Result<Json, EngineError> object_delete(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> object_set_anchor_mode(Session& s, const Json& p) {
-  const auto id = u32_param(p, "id");
-  if (!id) return Err{bad(mode_id, "missing `id`")};
-  const std::optional<List> list = list_named(str_param(p, "kind").value_or(""));
-  if (!list || *list == List::Slicers) return Err{bad(mode_id, "kind must be chart, image or shape")};
-  const std::optional<AnchorMode> mode = anchor_mode_param(p);
-  if (!mode) return Err{bad(mode_id, "mode must be moveAndSize, moveOnly or absolute")};
+Reply object_set_anchor_mode(Session& s, const Params& p) {
+  const auto id = p.whole("id");
+  if (!id) return Err{p.bad("missing `id`")};
+  const std::optional<List> list = list_named(p.text("kind").value_or(""));
+  if (!list || *list == List::Slicers) return Err{p.bad("kind must be chart, image or shape")};
+  const std::optional<AnchorMode> mode = anchor_mode_param(p.raw());
+  if (!mode) return Err{p.bad("mode must be moveAndSize, moveOnly or absolute")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     if (sheet >= c.wb.sheets.size() || !holds(c.wb.sheet(sheet), *list, *id))
-      return Err{bad(mode_id, "no such object")};
+      return Err{p.bad("no such object")};
     auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
     find_anchor(**sh, *list, *id)->mode = *mode;

@@ -8,17 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/file_bytes.h"
 #include "engine/fs.h"
 #include "engine/image/decode.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
-
-constexpr std::string_view command = "insert.picture";
 
 constexpr std::uint64_t floating_bytes = std::uint64_t{64} << 20;
 constexpr std::uint64_t cell_bytes = std::uint64_t{16} << 20;
@@ -46,49 +45,49 @@ std::string_view too_large(Placement p) {
 }
 
 // The file is refused by its size before a byte of it is read.
-Result<std::string, EngineError> read_picture_file(std::string_view path, Placement placement) {
+Result<std::string, EngineError> read_picture_file(const Params& p, std::string_view path, Placement placement) {
   const std::uint64_t cap = placement == Placement::Cell ? cell_bytes : floating_bytes;
   auto read = io::read_file(path, cap);
   if (!read) {
     // Under a cap this small the reader's size refusal can only mean the placement's limit.
-    if (read.error().text() == too_large_file) return Err{bad(command, too_large(placement))};
+    if (read.error().text() == too_large_file) return Err{p.bad(too_large(placement))};
     return Err{std::move(read).error()};
   }
   return read;
 }
 
-Result<image::Format, EngineError> validate_cell_picture(std::string_view bytes) {
+Result<image::Format, EngineError> validate_cell_picture(const Params& p, std::string_view bytes) {
   const auto format = image::sniff(bytes);
-  if (!format) return Err{bad(command, "choose a valid PNG or JPEG picture")};
+  if (!format) return Err{p.bad("choose a valid PNG or JPEG picture")};
   if (*format != image::Format::Png && *format != image::Format::Jpeg)
-    return Err{bad(command, "cell pictures support PNG and JPEG")};
+    return Err{p.bad("cell pictures support PNG and JPEG")};
   const auto size = image::read_size(bytes, size_limits);
-  if (!size) return Err{bad(command, "invalid image dimensions")};
+  if (!size) return Err{p.bad("invalid image dimensions")};
   const std::uint64_t pixels = std::uint64_t{size->width} * size->height;
   if (size->width < 1 || size->width > cell_side || size->height < 1 || size->height > cell_side ||
       pixels > cell_pixels)
-    return Err{bad(command, "cell pictures are limited to 8192 pixels per side and 16 million pixels")};
+    return Err{p.bad("cell pictures are limited to 8192 pixels per side and 16 million pixels")};
   if (!image::decodes(bytes, decode_limits))
-    return Err{bad(command, "picture cannot be decoded within the 64 MiB limit")};
+    return Err{p.bad("picture cannot be decoded within the 64 MiB limit")};
   return *format;
 }
 
 std::vector<std::uint8_t> byte_vector(const std::string& bytes) { return {bytes.begin(), bytes.end()}; }
 
-Result<Json, EngineError> place_floating(Session& s, const Json& p, const std::string& bytes) {
-  if (bytes.size() > floating_bytes) return Err{bad(command, too_large(Placement::OverCells))};
+Result<Json, EngineError> place_floating(Session& s, const Params& p, const std::string& bytes) {
+  if (bytes.size() > floating_bytes) return Err{p.bad(too_large(Placement::OverCells))};
   // Only bytes that open as a picture may ride along in a workbook: a script must not be able to
   // pull any readable file (a key, a configuration) into one.
-  if (!image::sniff(bytes)) return Err{bad(command, "the data is not a picture in a known format")};
+  if (!image::sniff(bytes)) return Err{p.bad("the data is not a picture in a known format")};
   std::string mime;
-  if (auto given = str_param(p, "mime"))
+  if (auto given = p.text("mime"))
     mime = std::string(*given);
   else
     mime = bytes.starts_with("\x89PNG") ? "image/png" : "image/jpeg";
   const auto [w, h] = io::image_size(bytes).value_or(std::pair<std::uint32_t, std::uint32_t>{320, 240});
-  auto width = anchor_number(p, "width", command);
+  auto width = anchor_number(p, "width");
   if (!width) return Err{std::move(width).error()};
-  auto height = anchor_number(p, "height", command);
+  auto height = anchor_number(p, "height");
   if (!height) return Err{std::move(height).error()};
 
   auto d = s.doc();
@@ -97,7 +96,8 @@ Result<Json, EngineError> place_floating(Session& s, const Json& p, const std::s
   const std::size_t sheet = before.active_sheet;
   const auto id = before.next_object_id();
   if (!id) return Err{EngineError::message("The workbook holds too many objects to add a picture.")};
-  auto at = cell_param_on(s, p, "at", sheet);
+  // Over cells `at` is a cell of the active sheet, read as every cell parameter is.
+  auto at = cell_param_on(s, p.raw(), "at", sheet);
   if (!at) return Err{std::move(at).error()};
 
   Image image;
@@ -106,10 +106,10 @@ Result<Json, EngineError> place_floating(Session& s, const Json& p, const std::s
   const float scale = std::min(1.0f, floating_max_width / static_cast<float>(w == 0 ? 1 : w));
   image.anchor.width = width->value_or(static_cast<float>(w) * scale);
   image.anchor.height = height->value_or(static_cast<float>(h) * scale);
-  image.anchor.mode = anchor_mode_param(p).value_or(AnchorMode::MoveOnly);
+  image.anchor.mode = anchor_mode_param(p.raw()).value_or(AnchorMode::MoveOnly);
   image.data = make_image_bytes(byte_vector(bytes));
   image.mime = std::move(mime);
-  image.alt = std::string(str_param(p, "alt").value_or(""));
+  image.alt = std::string(p.text("alt").value_or(""));
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(sheet);
@@ -123,9 +123,9 @@ Result<Json, EngineError> place_floating(Session& s, const Json& p, const std::s
   return Json(std::move(out));
 }
 
-Result<Json, EngineError> place_in_cell(Session& s, const Json& p, const std::string& bytes) {
-  if (bytes.size() > cell_bytes) return Err{bad(command, too_large(Placement::Cell))};
-  auto format = validate_cell_picture(bytes);
+Result<Json, EngineError> place_in_cell(Session& s, const Params& p, const std::string& bytes) {
+  if (bytes.size() > cell_bytes) return Err{p.bad(too_large(Placement::Cell))};
+  auto format = validate_cell_picture(p, bytes);
   if (!format) return Err{std::move(format).error()};
 
   auto d = s.doc();
@@ -133,9 +133,9 @@ Result<Json, EngineError> place_in_cell(Session& s, const Json& p, const std::st
   const Workbook& before = *(*d)->wb;
   const std::size_t sheet = before.active_sheet;
   CellRef at = (*d)->selection.active;
-  if (auto text = str_param(p, "at")) {
+  if (auto text = p.text("at")) {
     auto parsed = CellRef::parse(*text);
-    if (!parsed) return Err{bad(command, "invalid cell address")};
+    if (!parsed) return Err{p.bad("invalid cell address")};
     at = *parsed;
   }
   if (sheet >= before.sheets.size()) return Err{EngineError::no_workbook()};
@@ -148,7 +148,7 @@ Result<Json, EngineError> place_in_cell(Session& s, const Json& p, const std::st
   auto picture = std::make_shared<CellPicture>();
   picture->data = byte_vector(bytes);
   picture->mime = *format == image::Format::Png ? "image/png" : "image/jpeg";
-  picture->alt = std::string(str_param(p, "alt").value_or(""));
+  picture->alt = std::string(p.text("alt").value_or(""));
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(sheet);
     if (!sh) return Err{std::move(sh).error()};
@@ -165,24 +165,24 @@ Result<Json, EngineError> place_in_cell(Session& s, const Json& p, const std::st
 
 }  // namespace
 
-Result<Json, EngineError> insert_picture(Session& s, const Json& p) {
+Reply insert_picture(Session& s, const Params& p) {
   Placement placement = Placement::OverCells;
-  if (auto text = str_param(p, "placement")) {
+  if (auto text = p.text("placement")) {
     if (*text == "cell")
       placement = Placement::Cell;
     else if (*text != "overCells")
-      return Err{bad(command, "placement must be cell or overCells")};
+      return Err{p.bad("placement must be cell or overCells")};
   }
-  const JsonObject* obj = p.as_object();
+  const JsonObject* obj = p.raw().as_object();
   if (!obj || obj->empty()) return dialog(s, Placement::OverCells);
 
   std::string bytes;
-  if (auto text = str_param(p, "base64")) {
+  if (auto text = p.text("base64")) {
     auto decoded = io::base64_decode(*text);
-    if (!decoded) return Err{bad(command, "invalid base64")};
+    if (!decoded) return Err{p.bad("invalid base64")};
     bytes = std::move(*decoded);
-  } else if (auto path = str_param(p, "path")) {
-    auto read = read_picture_file(*path, placement);
+  } else if (auto path = p.text("path")) {
+    auto read = read_picture_file(p, *path, placement);
     if (!read) return Err{std::move(read).error()};
     bytes = std::move(*read);
   } else {

@@ -11,13 +11,18 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/edit_family.h"
+#include "engine/cmd/insert/cond_format_cmds.h"
+#include "engine/cmd/insert/specs.h"
 #include "engine/cmd/params.h"
+#include "engine/style/patch.h"
 #include "model/style_json.h"
 
 namespace quorvane::cmd::insert {
 namespace {
 
-constexpr std::string_view command = "home.conditionalFormat";
+// Faults of a rule are the rule command's invalid parameters.
+std::string_view command() { return id_of(add_cf); }
+
 
 // The rule types in the order of the rule kinds.
 constexpr std::array<std::string_view, 18> type_names{
@@ -87,7 +92,7 @@ Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style
     case 0: {
       const std::string op_text = text_or(rule, "operator", "greater");
       const auto op = cf_operator_from_param(op_text);
-      if (!op) return Err{bad(command, "unknown operator `" + op_text + "`")};
+      if (!op) return Err{bad(command(), "unknown operator `" + op_text + "`")};
       CfRule::CellIs k{.op = *op, .a = "", .b = std::nullopt, .style = std::move(style)};
       const Json* value = rule.get("value");
       k.a = operand_text(value ? json_to_input(*value) : std::string());
@@ -136,11 +141,15 @@ Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style
 
 }  // namespace
 
+// A `style` object is read as every partial style of a command is (numFmt, colours as "#RRGGBB"
+// or {theme, tint}, unknown keys refused) and laid over the default style.
 Result<Style, EngineError> rule_style(const Json& rule) {
   if (const Json* given = rule.is_object() ? rule.get("style") : nullptr; given && given->is_object()) {
-    auto read = style_from_json(merge_json(to_json(Style::default_ref()), *given));
-    if (!read) return Err{bad(command, read.error().text())};
-    return std::move(*read);
+    auto read = read_style_patch(*given, "rule.style");
+    if (!read) return Err{bad(command(), read.error())};
+    Style st = Style::default_ref();
+    read->apply(st);
+    return st;
   }
   return preset_style(str_param(rule, "preset").value_or("lightRedFillDarkRedText"));
 }
@@ -179,7 +188,7 @@ Result<CfRule, EngineError> rule_from_json(const Json& rule) {
   std::size_t kind = type_names.size();
   for (std::size_t i = 0; i < type_names.size(); ++i)
     if (type_names[i] == type) kind = i;
-  if (kind == type_names.size()) return Err{bad(command, "unknown rule type `" + type + "`")};
+  if (kind == type_names.size()) return Err{bad(command(), "unknown rule type `" + type + "`")};
   return build_kind(r, kind, std::move(*style));
 }
 

@@ -6,18 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/objects.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
 
-constexpr std::string_view shape_cmd = "insert.shape";
-constexpr std::string_view icon_cmd = "insert.icons";
-constexpr std::string_view text_cmd = "shape.setText";
 constexpr std::size_t max_text_chars = 32767;
 
 ShapeKind shape_kind(std::string_view kind) {
@@ -43,7 +41,7 @@ struct Placing {
   CellRef cell;
 };
 
-Result<Placing, EngineError> placing(Session& s, const Json& p) {
+Result<Placing, EngineError> placing(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
@@ -52,9 +50,7 @@ Result<Placing, EngineError> placing(Session& s, const Json& p) {
   const auto id = wb.next_object_id();
   if (!id) return Err{EngineError::message("The workbook holds too many objects to add a shape.")};
   out.id = *id;
-  auto at = cell_param_on(s, p, "at", out.sheet);
-  if (!at) return Err{std::move(at).error()};
-  out.cell = at->value_or((*d)->selection.active);
+  out.cell = p.cell("at").value_or((*d)->selection.active);
   return out;
 }
 
@@ -74,55 +70,56 @@ Result<Json, EngineError> append(Session& s, std::size_t sheet, Shape shape) {
 
 }  // namespace
 
-Result<Json, EngineError> insert_shape(Session& s, const Json& p) {
-  const ShapeKind kind = shape_kind(str_param(p, "kind").value_or("rectangle"));
+Reply insert_shape(Session& s, const Params& p) { return add_shape(s, p, shape_kind(p.text("kind").value_or("rectangle"))); }
+
+Reply add_shape(Session& s, const Params& p, ShapeKind kind) {
   auto place = placing(s, p);
   if (!place) return Err{std::move(place).error()};
   const bool box = kind == ShapeKind::TextBox;
   Shape shape;
   shape.id = place->id;
   shape.kind = kind;
-  shape.fill = color_param(p.get("fill")).value_or(box ? Color::rgb(0xFFFFFF) : Color::theme(4));
-  shape.line = color_param(p.get("line")).value_or(box ? Color::rgb(0x808080) : Color::theme(4, -250));
-  auto width = anchor_number(p, "width", shape_cmd);
+  shape.fill = p.colour("fill").value_or(box ? Color::rgb(0xFFFFFF) : Color::theme(4));
+  shape.line = p.colour("line").value_or(box ? Color::rgb(0x808080) : Color::theme(4, -250));
+  auto width = anchor_number(p, "width");
   if (!width) return Err{std::move(width).error()};
-  auto height = anchor_number(p, "height", shape_cmd);
+  auto height = anchor_number(p, "height");
   if (!height) return Err{std::move(height).error()};
   shape.anchor.cell = place->cell;
   shape.anchor.width = width->value_or(144.0f);
   shape.anchor.height = height->value_or(kind == ShapeKind::Line ? 0.0f : 96.0f);
-  shape.anchor.mode = anchor_mode_param(p).value_or(AnchorMode::MoveAndSize);
-  shape.text = std::string(str_param(p, "text").value_or(""));
+  shape.anchor.mode = anchor_mode_param(p.raw()).value_or(AnchorMode::MoveAndSize);
+  shape.text = std::string(p.text("text").value_or(""));
   return append(s, place->sheet, std::move(shape));
 }
 
-Result<Json, EngineError> insert_text_box(Session& s, const Json& p) {
-  return insert_shape(s, with(p, "kind", Json("textBox")));
+Reply insert_text_box(Session& s, const Params& p) {
+  return add_shape(s, p, ShapeKind::TextBox);
 }
 
-Result<Json, EngineError> insert_icon(Session& s, const Json& p) {
-  const std::string name(str_param(p, "name").value_or("check"));
+Reply insert_icon(Session& s, const Params& p) {
+  const std::string name(p.text("name").value_or("check"));
   // Clamped as a double, so no size from outside reaches the float unbounded.
-  const float size = static_cast<float>(std::clamp(f64_param(p, "size").value_or(48.0), 8.0, 1000.0));
+  const float size = static_cast<float>(std::clamp(p.number("size").value_or(48.0), 8.0, 1000.0));
   auto place = placing(s, p);
   if (!place) return Err{std::move(place).error()};
   Shape shape;
   shape.id = place->id;
   shape.kind = ShapeKind::Icon;
-  shape.anchor = Anchor{place->cell, 4, 4, size, size, anchor_mode_param(p).value_or(AnchorMode::MoveAndSize)};
-  shape.fill = color_param(p.get("color")).value_or(Color::theme(1));
+  shape.anchor = Anchor{place->cell, 4, 4, size, size, anchor_mode_param(p.raw()).value_or(AnchorMode::MoveAndSize)};
+  shape.fill = p.colour("color").value_or(Color::theme(1));
   shape.line = Color::auto_();
   shape.text = name;
   return append(s, place->sheet, std::move(shape));
 }
 
-Result<Json, EngineError> shape_set_text(Session& s, const Json& p) {
-  const Json* given = p.get("id");
+Reply shape_set_text(Session& s, const Params& p) {
+  const Json* given = p.raw().get("id");
   const auto id = given && given->kind() == Json::Kind::UInt ? given->as_u64() : std::nullopt;
-  if (!id || *id > std::numeric_limits<std::uint32_t>::max()) return Err{bad(text_cmd, "`id` must be a text box id")};
-  const auto text = str_param(p, "text");
-  if (!text) return Err{bad(text_cmd, "`text` must be a string")};
-  if (code_points(*text) > max_text_chars) return Err{bad(text_cmd, "`text` is longer than 32,767 characters")};
+  if (!id || *id > std::numeric_limits<std::uint32_t>::max()) return Err{p.bad("`id` must be a text box id")};
+  const auto text = p.text("text");
+  if (!text) return Err{p.bad("`text` must be a string")};
+  if (code_points(*text) > max_text_chars) return Err{p.bad("`text` is longer than 32,767 characters")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
@@ -130,9 +127,8 @@ Result<Json, EngineError> shape_set_text(Session& s, const Json& p) {
   if (sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const Sheet& sh = wb.sheet(sheet);
   const auto found = std::find_if(sh.shapes.begin(), sh.shapes.end(), [&](const Shape& x) { return x.id == *id; });
-  if (found == sh.shapes.end()) return Err{bad(text_cmd, "no such text box")};
-  if (found->kind != ShapeKind::TextBox) return Err{bad(text_cmd, "the shape is not a text box")};
-  if (sh.protection) return Err{EngineError::message("The cell or chart you're trying to change is on a protected sheet.")};
+  if (found == sh.shapes.end()) return Err{p.bad("no such text box")};
+  if (found->kind != ShapeKind::TextBox) return Err{p.bad("the shape is not a text box")};
   if (found->text == *text) return Json();
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto target = c.sheet_mut(sheet);
@@ -142,7 +138,7 @@ Result<Json, EngineError> shape_set_text(Session& s, const Json& p) {
       x.text = std::string(*text);
       return {};
     }
-    return Err{bad(text_cmd, "no such text box")};
+    return Err{p.bad("no such text box")};
   });
   if (!done) return Err{std::move(done).error()};
   return Json();

@@ -2,10 +2,11 @@
 #include <string>
 #include <utility>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -13,8 +14,8 @@ namespace {
 // Theme colour 4 is the first accent colour.
 constexpr std::uint8_t accent_1 = 4;
 
-SparklineKind sparkline_kind(const Json& p) {
-  const auto type = str_param(p, "type");
+SparklineKind sparkline_kind(const Params& p) {
+  const auto type = p.text("type");
   if (type == "winLoss") return SparklineKind::WinLoss;
   if (type == "column") return SparklineKind::Column;
   return SparklineKind::Line;
@@ -22,23 +23,22 @@ SparklineKind sparkline_kind(const Json& p) {
 
 }  // namespace
 
-Result<Json, EngineError> insert_sparkline(Session& s, const Json& p) {
-  const auto source = str_param(p, "range");
-  if (!source) return Err{bad("insert.sparkline", "missing `range`")};
+Reply insert_sparkline(Session& s, const Params& p) {
+  const auto source = p.text("range");
+  if (!source) return Err{p.bad("missing `range`")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
-  auto cell = cell_param_on(s, p, "location", sheet);
-  if (!cell) return Err{std::move(cell).error()};
-  if (!*cell) return Err{bad("insert.sparkline", "missing `location`")};
+  const std::optional<CellRef> cell = p.cell("location");
+  if (!cell) return Err{p.bad("missing `location`")};
 
   Sparkline line;
-  line.cell = **cell;
+  line.cell = *cell;
   // Kept as given: the text is read again whenever the sparkline is drawn or saved.
   line.source = std::string(*source);
   line.kind = sparkline_kind(p);
   line.color = Color::theme(accent_1, 0);
-  line.markers = bool_param(p, "markers").value_or(false);
+  line.markers = p.flag("markers").value_or(false);
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto target = c.sheet_mut(sheet);

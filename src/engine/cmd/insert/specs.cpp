@@ -2,6 +2,7 @@
 // pictures, shapes and objects, links, notes and comments, symbols, then the rule commands.
 #include "engine/cmd/insert/specs.h"
 
+#include "core/assert.h"
 #include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
@@ -11,130 +12,155 @@
 namespace quorvane::cmd::insert {
 namespace {
 
+constexpr MenuPath tables_menu{{"Insert", "Tables"}};
+constexpr MenuPath styles_menu{{"Home", "Styles"}};
 constexpr MenuPath options_menu{{"Table", "Table Style Options"}};
+constexpr MenuPath table_styles_menu{{"Table", "Table Styles"}};
+constexpr MenuPath properties_menu{{"Table", "Properties"}};
+constexpr MenuPath tools_menu{{"Table", "Tools"}};
 constexpr MenuPath charts_menu{{"Insert", "Charts"}};
+constexpr MenuPath chart_design{{"Chart Design"}};
+constexpr MenuPath chart_data{{"Chart Design", "Data"}};
+constexpr MenuPath sparklines_menu{{"Insert", "Sparklines"}};
+constexpr MenuPath illustrations{{"Insert", "Illustrations"}};
+constexpr MenuPath text_menu{{"Insert", "Text"}};
+constexpr MenuPath links_menu{{"Insert", "Links"}};
+constexpr MenuPath notes_menu{{"Review", "Notes"}};
+constexpr MenuPath comments_menu{{"Review", "Comments"}};
+constexpr MenuPath symbols_menu{{"Insert", "Symbols"}};
 constexpr MenuPath rules_menu{{"Home", "Styles", "Conditional Formatting"}};
+constexpr auto undoable = Record::JournalUndo;
+constexpr auto neither = Record::Neither;
+constexpr Needs cells = Need::FormatCells;
+constexpr Needs objects = Need::EditObjects;
 
-constexpr CommandSpec rows[] = {
-    {.id = "insert.table", .label = "Table", .enabled = has_doc, .run = insert_table, .record = Record::JournalUndo,
-     .menu = MenuPath{{"Insert", "Tables"}}, .params = R"({range?, header?: true, style?: "TableStyleMedium2", name?})",
-     .shortcut = "Cmd+T"},
-    {.id = "home.formatAsTable", .label = "Format as Table", .enabled = has_doc, .run = insert_table,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
-     .params = R"({range?, style: "TableStyleMedium2", header?})", .shortcut = ""},
-    {.id = "table.totalRow", .label = "Total Row", .enabled = has_doc, .run = table_total_row,
-     .record = Record::JournalUndo, .menu = options_menu, .params = "{table?, on?: bool}", .shortcut = ""},
-    {.id = "table.bandedRows", .label = "Banded Rows", .enabled = has_doc, .run = table_banded_rows,
-     .record = Record::JournalUndo, .menu = options_menu, .params = "{table?, on?}", .shortcut = ""},
-    {.id = "table.bandedColumns", .label = "Banded Columns", .enabled = has_doc, .run = table_banded_columns,
-     .record = Record::JournalUndo, .menu = options_menu, .params = "{table?, on?}", .shortcut = ""},
-    {.id = "table.headerRow", .label = "Header Row", .enabled = has_doc, .run = table_header_row,
-     .record = Record::JournalUndo, .menu = options_menu, .params = "{table?, on?}", .shortcut = ""},
-    {.id = "table.firstColumn", .label = "First Column", .enabled = has_doc, .run = table_first_column,
-     .record = Record::JournalUndo, .menu = options_menu, .params = "{table?, on?}", .shortcut = ""},
-    {.id = "table.lastColumn", .label = "Last Column", .enabled = has_doc, .run = table_last_column,
-     .record = Record::JournalUndo, .menu = options_menu, .params = "{table?, on?}", .shortcut = ""},
-    {.id = "table.style", .label = "Table Styles", .enabled = has_doc, .run = table_style,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Table", "Table Styles"}}, .params = "{table?, style}", .shortcut = ""},
-    {.id = "table.rename", .label = "Table Name", .enabled = has_doc, .run = table_rename,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Table", "Properties"}}, .params = "{table?, name}",
-     .shortcut = ""},
-    {.id = "table.convertToRange", .label = "Convert to Range", .enabled = has_doc, .run = table_convert,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Table", "Tools"}}, .params = "{table?}", .shortcut = ""},
-    {.id = "table.totalFunction", .label = "Totals Function", .enabled = has_doc, .run = table_total_fn,
-     .record = Record::JournalUndo, .menu = {},
-     .params = R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})",
-     .shortcut = ""},
-    {.id = "insert.chart", .label = "Insert Chart", .enabled = has_doc, .run = insert_chart,
-     .record = Record::JournalUndo, .menu = charts_menu,
-     .params = R"({range?, type?: column|bar|line|pie|doughnut|area|scatter|bubble|radar|combo|histogram|waterfall|funnel|treemap|sunburst|boxWhisker|stock, subtype?: clustered|stacked|stacked100|markers, title?, at?: "H2", width?, height?})",
-     .shortcut = ""},
-    {.id = "insert.recommendedCharts", .label = "Recommended Charts", .enabled = has_doc, .run = recommended_charts,
-     .record = Record::JournalUndo, .menu = charts_menu,
-     .params = "{range?, type?, subtype?} (no type: the first of insert.chartRecommendations; the ribbon button "
-               "opens the dialog)",
-     .shortcut = ""},
-    {.id = "insert.chartRecommendations", .label = "Chart Recommendations", .enabled = has_doc,
-     .run = chart_recommendations, .record = Record::Neither, .menu = {},
-     .params = "{range?} → [{type, subtype, label}] chart types that suit the data's shape, best first",
-     .shortcut = ""},
-    {.id = "chart.set", .label = "Chart Properties", .enabled = has_doc, .run = chart_set,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Chart Design"}},
-     .params = "{chart?: id, type?, title?, legend?: none|bottom|top|left|right, dataLabels?, gridlines?, style?, "
-               "xTitle?, yTitle?, at?, width?, height?, dx?, dy?}",
-     .shortcut = ""},
-    {.id = "chart.switchRowColumn", .label = "Switch Row/Column", .enabled = has_doc, .run = chart_switch,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Chart Design", "Data"}}, .params = "{chart?}", .shortcut = ""},
-    {.id = "chart.delete", .label = "Delete Chart", .enabled = has_doc, .run = chart_delete,
-     .record = Record::JournalUndo, .menu = {}, .params = "{chart?}", .shortcut = ""},
-    {.id = "insert.sparkline", .label = "Sparklines", .enabled = has_doc, .run = insert_sparkline,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Sparklines"}},
-     .params = R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", .shortcut = ""},
-    {.id = "insert.picture", .label = "Picture", .enabled = has_doc, .run = insert_picture,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Illustrations"}},
-     .params = R"({path? | base64?: "...", mime?, at?: "B2", width?, height?, alt?, mode?: moveOnly|moveAndSize|absolute, placement?: cell|overCells})",
-     .shortcut = ""},
-    {.id = "insert.shape", .label = "Shapes", .enabled = has_doc, .run = insert_shape, .record = Record::JournalUndo,
-     .menu = MenuPath{{"Insert", "Illustrations"}},
-     .params = "{kind: rectangle|roundedRectangle|ellipse|triangle|line|arrow|textBox, at?, width?, height?, text?, "
-               "fill?, line?}",
-     .shortcut = ""},
-    {.id = "insert.icons", .label = "Icons", .enabled = has_doc, .run = insert_icon, .record = Record::JournalUndo,
-     .menu = MenuPath{{"Insert", "Illustrations"}},
-     .params = "{name: chart|table|sum|filter|lock|comment|picture|book|folder|search|calc|check|… , at?, "
-               "size?: 48, color?: hex}",
-     .shortcut = ""},
-    {.id = "insert.textBox", .label = "Text Box", .enabled = has_doc, .run = insert_text_box,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Insert", "Text"}}, .params = "{at?, width?, height?, text?}",
-     .shortcut = ""},
-    {.id = "shape.setText", .label = "Edit Text Box", .enabled = has_doc, .run = shape_set_text,
-     .record = Record::JournalUndo, .menu = {}, .params = "{id: textBox id, text: string}", .shortcut = ""},
-    {.id = "object.delete", .label = "Delete Object", .enabled = has_doc, .run = object_delete,
-     .record = Record::JournalUndo, .menu = {}, .params = "{kind: chart|image|shape, id}", .shortcut = ""},
-    {.id = "object.move", .label = "Move Object", .enabled = has_doc, .run = object_move,
-     .record = Record::JournalUndo, .menu = {},
-     .params = R"({kind: chart|image|shape, id, at?: "C3", dx?, dy?, width?, height?})", .shortcut = ""},
-    {.id = "object.setAnchorMode", .label = "Object Properties", .enabled = has_doc, .run = object_set_anchor_mode,
-     .record = Record::JournalUndo, .menu = {},
-     .params = "{kind: chart|image|shape, id, mode: moveAndSize|moveOnly|absolute}", .shortcut = ""},
+// Words that these commands absorb (an unknown chart type is a column chart, an unknown totals
+// function a sum, an unknown shape kind a rectangle) are texts; so is an anchor mode, read in
+// any of its spellings from `mode` or `anchorMode`.
+constexpr Param table_args[] = {param::flag("header"), param::text("style"), param::text("name"), param::targets()};
+constexpr Param table_flag_args[] = {param::text("table"), param::flag("on")};
+constexpr Param table_style_args[] = {param::text("table"), param::text("style")};
+constexpr Param table_name_args[] = {param::text("table"), param::text("name")};
+constexpr Param table_only_args[] = {param::text("table")};
+constexpr Param total_fn_args[] = {param::text("table"), param::text("column"), param::text("function")};
+constexpr Param chart_args[] = {param::text("type"),    param::text("subtype"),    param::text("title"),
+                                param::cell("at"),      param::number("width"),    param::number("height"),
+                                param::text("mode"),    param::text("anchorMode"), param::targets()};
+constexpr Param block_args[] = {param::targets()};
+// A `title` that is not a text removes the title, null included: the titles take any value.
+constexpr Param chart_set_args[] = {param::whole("chart"),   param::text("type"),    param::text("subtype"),
+                                    param::any("title"),     param::any("xTitle"),   param::any("yTitle"),
+                                    param::text("legend"),   param::flag("dataLabels"), param::flag("gridlines"),
+                                    param::whole("style"),   param::cell("at"),      param::number("width"),
+                                    param::number("height"), param::number("dx"),    param::number("dy")};
+constexpr Param chart_args_only[] = {param::whole("chart")};
+constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"), param::text("type"), param::flag("markers")};
+constexpr Param picture_args[] = {param::text("path"),  param::text("base64"),     param::text("mime"),
+                                  param::text("at"),    param::number("width"),    param::number("height"),
+                                  param::text("alt"),   param::text("mode"),       param::text("anchorMode"),
+                                  param::text("placement")};
+constexpr Param shape_args[] = {param::text("kind"),   param::cell("at"),   param::number("width"),
+                                param::number("height"), param::text("text"), param::colour("fill"),
+                                param::colour("line"), param::text("mode"), param::text("anchorMode")};
+constexpr Param text_box_args[] = {param::cell("at"),    param::number("width"), param::number("height"),
+                                   param::text("text"),  param::colour("fill"),  param::colour("line"),
+                                   param::text("mode"),  param::text("anchorMode")};
+constexpr Param icon_args[] = {param::text("name"), param::cell("at"), param::number("size"), param::colour("color"),
+                               param::text("mode"), param::text("anchorMode")};
+// `id` is checked by the handler: only a whole number that fits an id names a text box.
+constexpr Param set_text_args[] = {param::any("id"), param::text("text")};
+constexpr Param delete_args[] = {param::text("kind"), param::whole("id")};
+constexpr Param move_args[] = {param::text("kind"),     param::whole("id"),    param::cell("at"),    param::number("dx"),
+                               param::number("dy"),     param::number("width"), param::number("height")};
+constexpr Param mode_args[] = {param::text("kind"), param::whole("id"), param::text("mode"), param::text("anchorMode")};
+// The cell of a link or comment may name its sheet ("Data!B3").
+constexpr Param link_args[] = {param::text("target"), param::text("text"),   param::text("tooltip"),
+                               param::flag("remove"), param::cell("cell").picks_sheet(), param::sheet()};
+constexpr Param note_args[] = {param::text("text"), param::text("author"), param::cell("cell").picks_sheet(),
+                               param::sheet()};
+constexpr Param resolve_args[] = {param::flag("resolved"), param::cell("cell").picks_sheet(), param::sheet()};
+constexpr Param cell_args[] = {param::cell("cell").picks_sheet(), param::sheet()};
+constexpr Param symbol_args[] = {param::text("char")};
+// Anything but an object is the default rule, null too; a missing rule opens the dialog.
+constexpr Param rule_args[] = {param::any("rule"), param::targets()};
+constexpr Param manage_args[] = {param::whole("delete"), param::whole("moveUp"), param::whole("moveDown"), param::targets()};
+
+constexpr std::string_view chart_text =
+    R"({range?, type?: column|bar|line|pie|doughnut|area|scatter|bubble|radar|combo|histogram|waterfall|funnel|treemap|sunburst|boxWhisker|stock, subtype?: clustered|stacked|stacked100|markers, title?, at?: "H2", width?, height?})";
+constexpr std::string_view recommended_text =
+    "{range?, type?, subtype?} (no type: the first of insert.chartRecommendations; the ribbon button opens the "
+    "dialog)";
+constexpr std::string_view chart_set_text =
+    "{chart?: id, type?, title?, legend?: none|bottom|top|left|right, dataLabels?, gridlines?, style?, xTitle?, "
+    "yTitle?, at?, width?, height?, dx?, dy?}";
+constexpr std::string_view picture_text =
+    R"({path? | base64?: "...", mime?, at?: "B2", width?, height?, alt?, mode?: moveOnly|moveAndSize|absolute, placement?: cell|overCells})";
+constexpr std::string_view shape_text =
+    "{kind: rectangle|roundedRectangle|ellipse|triangle|line|arrow|textBox, at?, width?, height?, text?, fill?, line?}";
+constexpr std::string_view icon_text =
+    "{name: chart|table|sum|filter|lock|comment|picture|book|folder|search|calc|check|… , at?, size?: 48, color?: hex}";
+constexpr std::string_view link_text =
+    R"({cell?, target: "https://…" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})";
+constexpr std::string_view rule_text =
+    "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|noErrors|"
+    "duplicate|unique|top10|aboveAverage|timePeriod|colorScale|dataBar|iconSet, operator?, value?, value2?, "
+    "formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, style?: "
+    "{font..fill..}|preset: lightRedFill|redText|yellowFill|greenFill|redBorder|lightRedFillDarkRedText…}}";
+
+constexpr CommandSpec table[] = {
+    //  id                            label                   available needs     args              run                    record    menu               params                                                              shortcut
+    row("insert.table",               "Table",                has_doc,  no_needs, table_args,       insert_table,          undoable, tables_menu,       R"({range?, header?: true, style?: "TableStyleMedium2", name?})",   "Cmd+T"),
+    row("home.formatAsTable",         "Format as Table",      has_doc,  no_needs, table_args,       insert_table,          undoable, styles_menu,       R"({range?, style: "TableStyleMedium2", header?})",                 ""),
+    row("table.totalRow",             "Total Row",            has_doc,  no_needs, table_flag_args,  table_total_row,       undoable, options_menu,      "{table?, on?: bool}",                                              ""),
+    row("table.bandedRows",           "Banded Rows",          has_doc,  no_needs, table_flag_args,  table_banded_rows,     undoable, options_menu,      "{table?, on?}",                                                    ""),
+    row("table.bandedColumns",        "Banded Columns",       has_doc,  no_needs, table_flag_args,  table_banded_columns,  undoable, options_menu,      "{table?, on?}",                                                    ""),
+    row("table.headerRow",            "Header Row",           has_doc,  no_needs, table_flag_args,  table_header_row,      undoable, options_menu,      "{table?, on?}",                                                    ""),
+    row("table.firstColumn",          "First Column",         has_doc,  no_needs, table_flag_args,  table_first_column,    undoable, options_menu,      "{table?, on?}",                                                    ""),
+    row("table.lastColumn",           "Last Column",          has_doc,  no_needs, table_flag_args,  table_last_column,     undoable, options_menu,      "{table?, on?}",                                                    ""),
+    row("table.style",                "Table Styles",         has_doc,  no_needs, table_style_args, table_style,           undoable, table_styles_menu, "{table?, style}",                                                  ""),
+    row("table.rename",               "Table Name",           has_doc,  no_needs, table_name_args,  table_rename,          undoable, properties_menu,   "{table?, name}",                                                   ""),
+    row("table.convertToRange",       "Convert to Range",     has_doc,  no_needs, table_only_args,  table_convert,         undoable, tools_menu,        "{table?}",                                                         ""),
+    row("table.totalFunction",        "Totals Function",      has_doc,  no_needs, total_fn_args,    table_total_fn,        undoable, {},                R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})", ""),
+    row("insert.chart",               "Insert Chart",         has_doc,  no_needs, chart_args,       insert_chart,          undoable, charts_menu,       chart_text,                                                         ""),
+    row("insert.recommendedCharts",   "Recommended Charts",   has_doc,  no_needs, chart_args,       recommended_charts,    undoable, charts_menu,       recommended_text,                                                   ""),
+    row("insert.chartRecommendations", "Chart Recommendations", has_doc, no_needs, block_args,       chart_recommendations, neither,  {},                "{range?} → [{type, subtype, label}] chart types that suit the data's shape, best first", ""),
+    row("chart.set",                  "Chart Properties",     has_doc,  no_needs, chart_set_args,   chart_set,             undoable, chart_design,      chart_set_text,                                                     ""),
+    row("chart.switchRowColumn",      "Switch Row/Column",    has_doc,  no_needs, chart_args_only,  chart_switch,          undoable, chart_data,        "{chart?}",                                                         ""),
+    row("chart.delete",               "Delete Chart",         has_doc,  no_needs, chart_args_only,  chart_delete,          undoable, {},                "{chart?}",                                                         ""),
+    row("insert.sparkline",           "Sparklines",           has_doc,  no_needs, sparkline_args,   insert_sparkline,      undoable, sparklines_menu,   R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", ""),
+    row("insert.picture",             "Picture",              has_doc,  no_needs, picture_args,     insert_picture,        undoable, illustrations,     picture_text,                                                       ""),
+    row("insert.shape",               "Shapes",               has_doc,  no_needs, shape_args,       insert_shape,          undoable, illustrations,     shape_text,                                                         ""),
+    row("insert.icons",               "Icons",                has_doc,  no_needs, icon_args,        insert_icon,           undoable, illustrations,     icon_text,                                                          ""),
+    row("insert.textBox",             "Text Box",             has_doc,  no_needs, text_box_args,    insert_text_box,       undoable, text_menu,         "{at?, width?, height?, text?}",                                    ""),
+    row("shape.setText",              "Edit Text Box",        has_doc,  objects,  set_text_args,    shape_set_text,        undoable, {},                "{id: textBox id, text: string}",                                   ""),
+    row("object.delete",              "Delete Object",        has_doc,  no_needs, delete_args,      object_delete,         undoable, {},                "{kind: chart|image|shape, id}",                                    ""),
+    row("object.move",                "Move Object",          has_doc,  no_needs, move_args,        object_move,           undoable, {},                R"({kind: chart|image|shape, id, at?: "C3", dx?, dy?, width?, height?})", ""),
+    row("object.setAnchorMode",       "Object Properties",    has_doc,  no_needs, mode_args,        object_set_anchor_mode, undoable, {},               "{kind: chart|image|shape, id, mode: moveAndSize|moveOnly|absolute}", ""),
     // Links, notes and comments, and symbols.
-    {.id = "insert.link", .label = "Link", .enabled = has_doc, .run = insert_link, .record = Record::JournalUndo,
-     .menu = MenuPath{{"Insert", "Links"}},
-     .params = R"({cell?, target: "https://…" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})",
-     .shortcut = "Cmd+K"},
-    {.id = "review.newNote", .label = "New Note", .enabled = has_doc, .run = new_note, .record = Record::JournalUndo,
-     .menu = MenuPath{{"Review", "Notes"}}, .params = "{cell?, text, author?}", .shortcut = "Shift+F2"},
-    {.id = "review.newComment", .label = "New Comment", .enabled = has_doc, .run = new_comment,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Comments"}}, .params = "{cell?, text, author?}",
-     .shortcut = "Cmd+Shift+F2"},
-    {.id = "review.replyComment", .label = "Reply", .enabled = has_doc, .run = reply_comment,
-     .record = Record::JournalUndo, .menu = {}, .params = "{cell?, text, author?}", .shortcut = ""},
-    {.id = "review.resolveComment", .label = "Resolve Thread", .enabled = has_doc, .run = resolve_comment,
-     .record = Record::JournalUndo, .menu = {}, .params = "{cell?, resolved?: true}", .shortcut = ""},
-    {.id = "review.deleteComment", .label = "Delete Comment", .enabled = has_doc, .run = delete_comment,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Comments"}}, .params = "{cell?}", .shortcut = ""},
-    {.id = "review.showNote", .label = "Show/Hide Note", .enabled = has_doc, .run = show_note,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Review", "Notes"}}, .params = "{cell?}", .shortcut = ""},
-    {.id = "insert.symbol", .label = "Symbol", .enabled = has_doc, .run = insert_symbol, .record = Record::JournalUndo,
-     .menu = MenuPath{{"Insert", "Symbols"}}, .params = R"({char: "€"} (inserted at the end of the active cell's text))",
-     .shortcut = ""},
-    {.id = "home.conditionalFormat", .label = "Conditional Formatting", .enabled = has_doc, .run = add_cf,
-     .record = Record::JournalUndo, .menu = MenuPath{{"Home", "Styles"}},
-     .params = "{range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|"
-               "noErrors|duplicate|unique|top10|aboveAverage|timePeriod|colorScale|dataBar|iconSet, operator?, value?, "
-               "value2?, formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, "
-               "style?: {font..fill..}|preset: lightRedFill|redText|yellowFill|greenFill|redBorder|"
-               "lightRedFillDarkRedText…}}",
-     .shortcut = ""},
-    {.id = "home.clearRules", .label = "Clear Rules", .enabled = has_doc, .run = clear_cf,
-     .record = Record::JournalUndo, .menu = rules_menu, .params = "{range?|sheet: true}", .shortcut = ""},
-    {.id = "home.manageRules", .label = "Manage Rules…", .enabled = has_doc, .run = manage_cf,
-     .record = Record::JournalUndo, .menu = rules_menu,
-     .params = "{delete?: index, moveUp?: index, moveDown?: index}", .shortcut = ""},
+    row("insert.link",                "Link",                 has_doc,  no_needs, link_args,        insert_link,           undoable, links_menu,        link_text,                                                          "Cmd+K"),
+    row("review.newNote",             "New Note",             has_doc,  no_needs, note_args,        new_note,              undoable, notes_menu,        "{cell?, text, author?}",                                           "Shift+F2"),
+    row("review.newComment",          "New Comment",          has_doc,  no_needs, note_args,        new_comment,           undoable, comments_menu,     "{cell?, text, author?}",                                           "Cmd+Shift+F2"),
+    row("review.replyComment",        "Reply",                has_doc,  no_needs, note_args,        reply_comment,         undoable, {},                "{cell?, text, author?}",                                           ""),
+    row("review.resolveComment",      "Resolve Thread",       has_doc,  no_needs, resolve_args,     resolve_comment,       undoable, {},                "{cell?, resolved?: true}",                                         ""),
+    row("review.deleteComment",       "Delete Comment",       has_doc,  no_needs, block_args,       delete_comment,        undoable, comments_menu,     "{cell?}",                                                          ""),
+    row("review.showNote",            "Show/Hide Note",       has_doc,  no_needs, cell_args,        show_note,             undoable, notes_menu,        "{cell?}",                                                          ""),
+    row("insert.symbol",              "Symbol",               has_doc,  no_needs, symbol_args,      insert_symbol,         undoable, symbols_menu,      R"({char: "€"} (inserted at the end of the active cell's text))",   ""),
+    // Rules restyle the cells they cover: a sheet whose protection keeps formats fixed refuses
+    // changes to them (listing the rules stays open, so Manage Rules checks its own needs).
+    row("home.conditionalFormat",     "Conditional Formatting", has_doc, cells,   rule_args,        add_cf,                undoable, styles_menu,       rule_text,                                                          ""),
+    row("home.clearRules",            "Clear Rules",          has_doc,  cells,    block_args,       clear_cf,              undoable, rules_menu,        "{range?|sheet: true}",                                             ""),
+    row("home.manageRules",           "Manage Rules…",        has_doc,  no_needs, manage_args,      manage_cf,             undoable, rules_menu,        "{delete?: index, moveUp?: index, moveDown?: index}",               ""),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
+
+std::string_view id_of(Call handler) {
+  for (const CommandSpec& spec : table)
+    if (spec.call == handler) return spec.id;
+  QV_ASSERT(false, "a handler that no row of the insert family runs");
+  return {};
+}
 
 }  // namespace quorvane::cmd::insert

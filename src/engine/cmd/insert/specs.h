@@ -11,4 +11,7 @@ namespace quorvane::cmd::insert {
 // The family's registry rows, in their fixed order.
 std::span<const CommandSpec> specs();
 
+// The id of the first row that runs the handler: how code beside a handler names its command.
+std::string_view id_of(Call handler);
+
 }  // namespace quorvane::cmd::insert

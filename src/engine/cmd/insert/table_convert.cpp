@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "engine/table_look.h"
 
 namespace quorvane::cmd::insert {
@@ -176,7 +177,7 @@ void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
 
 }  // namespace
 
-Result<Json, EngineError> table_convert(Session& s, const Json& p) {
+Reply table_convert(Session& s, const Params& p) {
   auto at = find_table(s, p);
   if (!at) return Err{std::move(at).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {

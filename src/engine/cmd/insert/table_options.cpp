@@ -4,9 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -85,10 +86,10 @@ Result<void, EngineError> set_totals(Ctx& c, Sheet& sh, std::size_t index, bool 
 }
 
 // The six style options: `on` when it is a boolean, else the opposite of the current state.
-Result<Json, EngineError> table_flag(Session& s, const Json& p, Flag flag) {
+Result<Json, EngineError> table_flag(Session& s, const Params& p, Flag flag) {
   auto at = find_table(s, p);
   if (!at) return Err{std::move(at).error()};
-  const std::optional<bool> on = bool_param(p, "on");
+  const std::optional<bool> on = p.flag("on");
   {
     // The state it already has: nothing to do, and no step in the history.
     auto d = s.doc();
@@ -142,17 +143,17 @@ void write_totals(Sheet& sh, std::size_t index) {
   }
 }
 
-Result<Json, EngineError> table_total_row(Session& s, const Json& p) { return table_flag(s, p, Flag::Totals); }
-Result<Json, EngineError> table_banded_rows(Session& s, const Json& p) { return table_flag(s, p, Flag::BandedRows); }
-Result<Json, EngineError> table_banded_columns(Session& s, const Json& p) { return table_flag(s, p, Flag::BandedCols); }
-Result<Json, EngineError> table_header_row(Session& s, const Json& p) { return table_flag(s, p, Flag::Header); }
-Result<Json, EngineError> table_first_column(Session& s, const Json& p) { return table_flag(s, p, Flag::FirstCol); }
-Result<Json, EngineError> table_last_column(Session& s, const Json& p) { return table_flag(s, p, Flag::LastCol); }
+Reply table_total_row(Session& s, const Params& p) { return table_flag(s, p, Flag::Totals); }
+Reply table_banded_rows(Session& s, const Params& p) { return table_flag(s, p, Flag::BandedRows); }
+Reply table_banded_columns(Session& s, const Params& p) { return table_flag(s, p, Flag::BandedCols); }
+Reply table_header_row(Session& s, const Params& p) { return table_flag(s, p, Flag::Header); }
+Reply table_first_column(Session& s, const Params& p) { return table_flag(s, p, Flag::FirstCol); }
+Reply table_last_column(Session& s, const Params& p) { return table_flag(s, p, Flag::LastCol); }
 
-Result<Json, EngineError> table_style(Session& s, const Json& p) {
+Reply table_style(Session& s, const Params& p) {
   auto at = find_table(s, p);
   if (!at) return Err{std::move(at).error()};
-  const std::string style(str_param(p, "style").value_or("TableStyleMedium2"));
+  const std::string style(p.text("style").value_or("TableStyleMedium2"));
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(at->sheet);
     if (!sh) return Err{std::move(sh).error()};
@@ -163,13 +164,13 @@ Result<Json, EngineError> table_style(Session& s, const Json& p) {
   return Json();
 }
 
-Result<Json, EngineError> table_total_fn(Session& s, const Json& p) {
+Reply table_total_fn(Session& s, const Params& p) {
   auto at = find_table(s, p);
   if (!at) return Err{std::move(at).error()};
-  auto column = str_param(p, "column");
-  if (!column) return Err{bad("table.totalFunction", "missing `column`")};
+  auto column = p.text("column");
+  if (!column) return Err{p.bad("missing `column`")};
   TotalsFn fn = TotalsFn::Sum;
-  if (auto word = str_param(p, "function")) {
+  if (auto word = p.text("function")) {
     for (const FnWord& w : fn_words)
       if (w.word == *word) fn = w.fn;
   }

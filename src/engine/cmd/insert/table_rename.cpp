@@ -6,18 +6,19 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 
-Result<Json, EngineError> table_rename(Session& s, const Json& p) {
+Reply table_rename(Session& s, const Params& p) {
   auto at = find_table(s, p);
   if (!at) return Err{std::move(at).error()};
-  auto given = str_param(p, "name");
-  if (!given) return Err{bad("table.rename", "missing `name`")};
+  auto given = p.text("name");
+  if (!given) return Err{p.bad("missing `name`")};
   const std::string name(*given);
   if (!table_name_valid(name)) return Err{EngineError::message("The name that you entered is not valid.")};
   auto d = s.doc();

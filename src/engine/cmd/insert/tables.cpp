@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/insert/header_row.h"
 #include "engine/cmd/params.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {
@@ -89,14 +90,11 @@ std::vector<std::string> column_names(const Sheet& sh, const RangeRef& range) {
 
 }  // namespace
 
-Result<RangeRef, EngineError> block(const Session& s, const Json& p) {
+Result<RangeRef, EngineError> block(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  if (p.get("range")) {
-    auto ranges = target_ranges(s, p);
-    if (!ranges) return Err{std::move(ranges).error()};
-    return ranges->empty() ? RangeRef::cell(CellRef{}) : ranges->front();
-  }
+  // A range of another JSON type is passed over as the targets kind does: the selection decides.
+  if (const Json* given = p.raw().get("range"); given && given->as_string()) return p.first_range();
   const Workbook& wb = *(*d)->wb;
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const Selection& sel = (*d)->selection;
@@ -126,13 +124,13 @@ std::optional<std::string> table_name_refusal(const Workbook& wb, std::string_vi
   return std::nullopt;
 }
 
-Result<TableAt, EngineError> find_table(const Session& s, const Json& p) {
+Result<TableAt, EngineError> find_table(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
-  if (auto name = str_param(p, "table")) {
+  if (auto name = p.text("table")) {
     if (auto at = wb.table(*name)) return *at;
-    return Err{bad("table", "no table named `" + std::string(*name) + "`")};
+    return Err{p.bad("no table named `" + std::string(*name) + "`")};
   }
   const CellRef active = (*d)->selection.active;
   if (wb.active_sheet < wb.sheets.size()) {
@@ -143,22 +141,21 @@ Result<TableAt, EngineError> find_table(const Session& s, const Json& p) {
   return Err{EngineError::unavailable("table", "select a cell in a table")};
 }
 
-Result<Json, EngineError> insert_table(Session& s, const Json& p) {
+Reply insert_table(Session& s, const Params& p) {
   auto area = block(s, p);
   if (!area) return Err{std::move(area).error()};
-  auto index = target_sheet(s, p);
-  if (!index) return Err{std::move(index).error()};
+  const std::size_t index = p.sheet();
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& before = *(*d)->wb;
-  const Sheet& sh = before.sheet(*index);
+  const Sheet& sh = before.sheet(index);
   const RangeRef blk = *area;
 
   if (auto refused = sheet_refusal(sh, blk)) return Err{EngineError::message(*refused)};
-  if (cell_count(blk) > max_table_cells) return Err{bad("insert.table", "range too large")};
-  const std::optional<bool> given_header = bool_param(p, "header");
+  if (cell_count(blk) > max_table_cells) return Err{p.bad("range too large")};
+  const std::optional<bool> given_header = p.flag("header");
   const bool header = given_header ? *given_header : detect_header(sh, blk);
-  auto given_name = str_param(p, "name");
+  auto given_name = p.text("name");
   const std::string name = given_name ? std::string(*given_name) : generated_name(before);
   if (auto refused = table_name_refusal(before, name)) return Err{EngineError::message(*refused)};
   if (!header) {
@@ -166,21 +163,21 @@ Result<Json, EngineError> insert_table(Session& s, const Json& p) {
       if (t.range.end.row >= blk.start.row && shares_columns(t.range, blk))
         return Err{EngineError::message(shifts_table)};
   }
-  const std::string style(str_param(p, "style").value_or(default_style));
+  const std::string style(p.text("style").value_or(default_style));
   const auto id = before.next_object_id();
   if (!id) return Err{EngineError::message("The workbook holds too many objects to add a table.")};
 
   auto made = edit(s, [&](Ctx& c) -> Result<RangeRef, EngineError> {
     RangeRef range = blk;
     if (!header) {
-      if (auto r = insert_header_row(c, *index, blk); !r) return Err{std::move(r).error()};
-      auto target = c.sheet_mut(*index);
+      if (auto r = insert_header_row(c, index, blk); !r) return Err{std::move(r).error()};
+      auto target = c.sheet_mut(index);
       if (!target) return Err{std::move(target).error()};
       for (std::uint32_t col = blk.start.col; col <= blk.end.col; ++col)
         (*target)->set_value(blk.start.row, col, Value::text("Column" + std::to_string(col - blk.start.col + 1)));
       range.end.row = std::min(range.end.row + 1, CellRef::max_row);
     }
-    auto target = c.sheet_mut(*index);
+    auto target = c.sheet_mut(index);
     if (!target) return Err{std::move(target).error()};
     Sheet& out = **target;
     std::vector<std::string> names = column_names(out, range);

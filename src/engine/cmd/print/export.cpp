@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/cmd/params.h"
 #include "engine/cmd/print/handlers.h"
 #include "engine/cmd/print/print.h"
 #include "engine/file_bytes.h"
@@ -11,6 +10,7 @@
 #include "engine/print/layout.h"
 #include "engine/print/render.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::print {
 namespace {
@@ -20,8 +20,8 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 }
 
 // A path worth writing to: present, text and not empty.
-std::optional<std::string> target_path(const Json& params) {
-  auto path = str_param(params, "path");
+std::optional<std::string> target_path(const Params& p) {
+  auto path = p.text("path");
   if (!path || path->empty()) return std::nullopt;
   return std::string(*path);
 }
@@ -39,39 +39,54 @@ JsonObject answer(const PdfBuild& pdf) {
   return out;
 }
 
+// The PDF written to `path` when there is one, else answered in Base64.
+Reply write_or_encode(const PdfBuild& pdf, const std::optional<std::string>& path) {
+  JsonObject out = answer(pdf);
+  if (path) {
+    if (auto written = io::write_file(*path, as_text(pdf.bytes)); !written) return Err{written.error()};
+    out.set("path", *path);
+  } else {
+    out.set("base64", io::base64_encode(as_text(pdf.bytes)));
+  }
+  return Json(std::move(out));
+}
+
 }  // namespace
 
 Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command) {
   auto options = quorvane::print::PrintOptions::from_params(params, command);
   if (!options) return Err{options.error()};
+  return build_pdf(s, *options);
+}
+
+Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
   std::vector<std::string> skipped;
-  const auto sheets = quorvane::print::layouts(*doc.wb, *options, &skipped);
+  const auto sheets = quorvane::print::layouts(*doc.wb, options, &skipped);
   auto rendered = quorvane::print::render_pdf(*doc.wb, sheets, doc.display_title(), doc.path.value_or(""));
   return PdfBuild{std::move(rendered.bytes), rendered.pages, quorvane::print::cut_warnings(sheets, skipped)};
 }
 
-Outcome export_pdf(Session& s, const Json& params) {
-  auto pdf = build_pdf(s, params, "file.exportPdf");
+Reply export_pdf(Session& s, const Params& p) {
+  auto pdf = build_pdf(s, p.raw(), p.command());
   if (!pdf) return Err{pdf.error()};
-  JsonObject out = answer(*pdf);
-  if (auto path = target_path(params)) {
-    if (auto written = io::write_file(*path, as_text(pdf->bytes)); !written) return Err{written.error()};
-    out.set("path", *path);
-  } else {
-    out.set("base64", io::base64_encode(as_text(pdf->bytes)));
-  }
-  return Json(std::move(out));
+  return write_or_encode(*pdf, target_path(p));
 }
 
-Outcome print(Session& s, const Json& params) {
-  auto pdf = build_pdf(s, params, "file.print");
+Reply export_pdf_to(Session& s, std::string_view path) {
+  auto pdf = build_pdf(s, quorvane::print::PrintOptions{});
+  if (!pdf) return Err{pdf.error()};
+  return write_or_encode(*pdf, path.empty() ? std::nullopt : std::optional<std::string>(path));
+}
+
+Reply print(Session& s, const Params& p) {
+  auto pdf = build_pdf(s, p.raw(), p.command());
   if (!pdf) return Err{pdf.error()};
   JsonObject out = answer(*pdf);
   out.set("base64", io::base64_encode(as_text(pdf->bytes)));
-  if (auto path = target_path(params)) {
+  if (auto path = target_path(p)) {
     if (auto written = io::write_file(*path, as_text(pdf->bytes)); !written) return Err{written.error()};
     out.set("path", *path);
   }

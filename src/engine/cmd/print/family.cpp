@@ -6,35 +6,76 @@
 namespace quorvane::cmd::print {
 namespace {
 
-constexpr CommandSpec rows[] = {
-    {.id = "file.exportPdf", .label = "Export as PDF", .enabled = has_doc, .run = export_pdf,
-     .record = Record::JournalOnly, .menu = {{"File", "Export"}},
-     .params = R"x({path?, sheets?: active|all, range?: "A1:F40" (active sheet), fitToPage?: bool} → {pages, bytes, )x"
-               R"x(path} or {pages, bytes, base64} when no path. Honours each sheet's Page Setup.)x",
-     .shortcut = ""},
-    {.id = "file.print", .label = "Print…", .enabled = has_doc, .run = print, .record = Record::JournalOnly,
-     .menu = {{"File"}},
-     .params = R"x({path?, sheets?: active|all, range?, fitToPage?: bool} → {pages, bytes, base64} — the PDF the UI )x"
-               R"x(hands to the system print dialog)x",
-     .shortcut = "Cmd+P"},
-    {.id = "file.printPreview", .label = "Print Preview", .enabled = has_doc, .run = print_preview,
-     .record = Record::Neither, .menu = {{"File"}},
-     .params = R"x({page? (1-based), sheets?: active|all, range?, fitToPage?} → {pages, pageList: [{page, sheet, )x"
-               R"x(range, rows, columns, scale, paper, orientation, width, height}]})x",
-     .shortcut = ""},
-    {.id = "pageLayout.pageSetup", .label = "Page Setup…", .enabled = has_doc, .run = page_setup,
-     .record = Record::JournalUndo, .menu = {{"Page Layout", "Page Setup"}},
-     .params = R"x({sheet?, orientation?: portrait|landscape, paper?: Letter|Legal|A4|A3|A5|Tabloid|Executive|Ledger|)x"
-               R"x(B5, margins?: {left,right,top,bottom,header,footer} (inches; also accepted as top-level keys), )x"
-               R"x(scale?: 10..400, fitWidth?, fitHeight? (pages; 0 = automatic), fitToPage?: bool, centerH?, )x"
-               R"x(centerV?, gridlines?, headings?, header?: "&L&A&RPage &P of &N", footer?, printArea?: "A1:F50" )x"
-               R"x(("" clears), titleRows?: "1:2", titleCols?: "A:A", rowBreaks?: [46, 91], colBreaks?: ["K"]} → )x"
-               R"x(the sheet's print settings)x",
-     .shortcut = ""},
+constexpr MenuPath export_menu{{"File", "Export"}};
+constexpr MenuPath file_menu{{"File"}};
+constexpr MenuPath setup_menu{{"Page Layout", "Page Setup"}};
+constexpr auto journaled = Record::JournalOnly;
+constexpr auto undoable = Record::JournalUndo;
+constexpr auto neither = Record::Neither;
+
+constexpr std::string_view sheets_words[] = {"active", "all", "workbook"};
+constexpr std::string_view orientations[] = {"portrait", "landscape"};
+
+// What every print reads: which sheets, a range of the active sheet (a text, its sheet prefix
+// ignored) and whether to fit each sheet on one page; Export and Print also read a path.
+constexpr Param sheets_arg = param::word("sheets", sheets_words).refusing("`sheets` must be active or all, not `{}`");
+constexpr Param export_args[] = {param::text("path"), sheets_arg, param::text("range"), param::flag("fitToPage")};
+constexpr Param preview_args[] = {param::whole("page"), sheets_arg, param::text("range"), param::flag("fitToPage")};
+// The settings that take more than one JSON type (a margin or a header text, null clearing a
+// range, a page count that any other value sets to 0) are read by the handler as given.
+constexpr Param setup_args[] = {
+    param::sheet(),
+    param::word("orientation", orientations).refusing("orientation must be portrait or landscape, not `{}`"),
+    param::text("paper"),
+    param::any("margins"),
+    param::any("left"),
+    param::any("right"),
+    param::any("top"),
+    param::any("bottom"),
+    param::any("header"),
+    param::any("footer"),
+    param::any("titleRows"),
+    param::any("titleCols"),
+    param::any("printArea"),
+    param::any("rowBreaks"),
+    param::any("colBreaks"),
+    param::number("scale").clamped(10, 400),
+    param::any("fitWidth"),
+    param::any("fitHeight"),
+    param::flag("fitToPage"),
+    param::flag("centerH"),
+    param::flag("centerV"),
+    param::flag("gridlines"),
+    param::flag("headings"),
+};
+
+constexpr std::string_view export_text =
+    R"x({path?, sheets?: active|all, range?: "A1:F40" (active sheet), fitToPage?: bool} → {pages, bytes, )x"
+    R"x(path} or {pages, bytes, base64} when no path. Honours each sheet's Page Setup.)x";
+constexpr std::string_view print_text =
+    R"x({path?, sheets?: active|all, range?, fitToPage?: bool} → {pages, bytes, base64} — the PDF the UI )x"
+    R"x(hands to the system print dialog)x";
+constexpr std::string_view preview_text =
+    R"x({page? (1-based), sheets?: active|all, range?, fitToPage?} → {pages, pageList: [{page, sheet, )x"
+    R"x(range, rows, columns, scale, paper, orientation, width, height}]})x";
+constexpr std::string_view setup_text =
+    R"x({sheet?, orientation?: portrait|landscape, paper?: Letter|Legal|A4|A3|A5|Tabloid|Executive|Ledger|)x"
+    R"x(B5, margins?: {left,right,top,bottom,header,footer} (inches; also accepted as top-level keys), )x"
+    R"x(scale?: 10..400, fitWidth?, fitHeight? (pages; 0 = automatic), fitToPage?: bool, centerH?, )x"
+    R"x(centerV?, gridlines?, headings?, header?: "&L&A&RPage &P of &N", footer?, printArea?: "A1:F50" )x"
+    R"x(("" clears), titleRows?: "1:2", titleCols?: "A:A", rowBreaks?: [46, 91], colBreaks?: ["K"]} → )x"
+    R"x(the sheet's print settings)x";
+
+constexpr CommandSpec table[] = {
+    //  id                      label            available needs     args          run            record     menu         params        shortcut
+    row("file.exportPdf",       "Export as PDF", has_doc,  no_needs, export_args,  export_pdf,    journaled, export_menu, export_text,  ""),
+    row("file.print",           "Print…",        has_doc,  no_needs, export_args,  print,         journaled, file_menu,   print_text,   "Cmd+P"),
+    row("file.printPreview",    "Print Preview", has_doc,  no_needs, preview_args, print_preview, neither,   file_menu,   preview_text, ""),
+    row("pageLayout.pageSetup", "Page Setup…",   has_doc,  no_needs, setup_args,   page_setup,    undoable,  setup_menu,  setup_text,   ""),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
 
 }  // namespace quorvane::cmd::print

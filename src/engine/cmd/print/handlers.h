@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "core/result.h"
+#include "engine/command.h"
 #include "engine/engine_error.h"
+#include "engine/print/options.h"
 #include "json/json.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::print {
-
-using Outcome = Result<Json, EngineError>;
 
 // export.cpp
 struct PdfBuild {
@@ -26,13 +27,14 @@ struct PdfBuild {
 };
 // The active document's PDF by the print options of `params`; option errors name `command`.
 Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command);
-Outcome export_pdf(Session& s, const Json& params);
-Outcome print(Session& s, const Json& params);
+Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options);
+Reply export_pdf(Session& s, const Params& p);
+Reply print(Session& s, const Params& p);
 
 // preview.cpp
-Outcome print_preview(Session& s, const Json& params);
+Reply print_preview(Session& s, const Params& p);
 
 // page_setup.cpp
-Outcome page_setup(Session& s, const Json& params);
+Reply page_setup(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::print

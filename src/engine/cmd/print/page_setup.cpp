@@ -9,17 +9,17 @@
 
 #include "core/num.h"
 #include "core/text.h"
-#include "engine/cmd/edit.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/print/handlers.h"
+#include "engine/edit/edit.h"
 #include "engine/print/header_footer.h"
 #include "engine/print/options.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::print {
 namespace {
 
-constexpr std::string_view setup_id = "pageLayout.pageSetup";
 constexpr std::string_view margin_keys[] = {"left", "right", "top", "bottom", "header", "footer"};
 constexpr double max_margin = 20.0;  // inches
 constexpr std::uint64_t max_fit_pages = 32'767;
@@ -40,11 +40,11 @@ struct Texts {
 };
 
 // null or blank text clears; other text must name a range (a sheet prefix is ignored).
-Result<RangeChange, EngineError> range_change(const Json& p, const Texts& t) {
-  const Json* v = p.is_object() ? p.get(t.key) : nullptr;
+Result<RangeChange, EngineError> range_change(const Params& args, const Texts& t) {
+  const Json* v = args.raw().get(t.key);
   if (!v) return RangeChange{};
   if (v->is_null()) return RangeChange{.clear = true};
-  if (!v->is_string()) return Err{bad(setup_id, t.bad_type)};
+  if (!v->is_string()) return Err{args.bad(t.bad_type)};
   const std::string& text = *v->as_string();
   const std::string_view trimmed = trim(text);
   if (trimmed.empty()) return RangeChange{.clear = true};
@@ -52,7 +52,7 @@ Result<RangeChange, EngineError> range_change(const Json& p, const Texts& t) {
   if (!r) {
     std::string message(t.bad_text);
     message.replace(message.find("{}"), 2, text);
-    return Err{bad(setup_id, message)};
+    return Err{args.bad(message)};
   }
   return RangeChange{.range = *r};
 }
@@ -140,22 +140,15 @@ struct Setup {
   std::optional<bool> center_h, center_v, gridlines, headings;
 };
 
-Result<Setup, EngineError> read_setup(const Session& s, const Json& p) {
+// Null counts here: it clears a range and sets a page count to 0, so the settings of more than
+// one JSON type are read from the parameters as given.
+Result<Setup, EngineError> read_setup(const Params& args) {
   Setup out;
-  auto sheet = target_sheet(s, p);
-  if (!sheet) return Err{sheet.error()};
-  out.sheet = *sheet;
-  if (auto o = str_param(p, "orientation")) {
-    if (*o == "portrait") {
-      out.orientation = Orientation::Portrait;
-    } else if (*o == "landscape") {
-      out.orientation = Orientation::Landscape;
-    } else {
-      return Err{bad(setup_id, "orientation must be portrait or landscape, not `" + std::string(*o) + "`")};
-    }
-  }
-  if (auto paper = str_param(p, "paper")) {
-    if (!quorvane::print::known_paper(*paper)) return Err{bad(setup_id, "unknown paper size `" + std::string(*paper) + "`")};
+  const Json& p = args.raw();
+  out.sheet = args.sheet();
+  if (auto o = args.choice("orientation")) out.orientation = *o == 0 ? Orientation::Portrait : Orientation::Landscape;
+  if (auto paper = args.text("paper")) {
+    if (!quorvane::print::known_paper(*paper)) return Err{args.bad("unknown paper size `" + std::string(*paper) + "`")};
     out.paper = std::string(trim(*paper));
   }
   const Json* nested = p.is_object() ? p.get("margins") : nullptr;
@@ -165,37 +158,35 @@ Result<Setup, EngineError> read_setup(const Session& s, const Json& p) {
     if (!v || !v->is_number()) continue;
     const double inches = v->as_f64().value_or(0.0);
     if (inches < 0) {
-      return Err{bad(setup_id, "margin `" + std::string(margin_keys[i]) + "` must be a non-negative number of inches")};
+      return Err{args.bad("margin `" + std::string(margin_keys[i]) + "` must be a non-negative number of inches")};
     }
     out.margins[i] = static_cast<float>(std::min(inches, max_margin));
   }
-  auto rows = range_change(p, {"titleRows", "`titleRows` is not a row range: `{}`", R"(`titleRows` must be text like "1:2")"});
+  auto rows = range_change(args, {"titleRows", "`titleRows` is not a row range: `{}`", R"(`titleRows` must be text like "1:2")"});
   if (!rows) return Err{rows.error()};
   out.title_rows = *rows;
-  auto cols = range_change(p, {"titleCols", "`titleCols` is not a column range: `{}`", R"(`titleCols` must be text like "A:B")"});
+  auto cols = range_change(args, {"titleCols", "`titleCols` is not a column range: `{}`", R"(`titleCols` must be text like "A:B")"});
   if (!cols) return Err{cols.error()};
   out.title_cols = *cols;
-  auto area = range_change(p, {"printArea", "`printArea` is not a range: `{}`", R"(`printArea` must be a range like "A1:F50")"});
+  auto area = range_change(args, {"printArea", "`printArea` is not a range: `{}`", R"(`printArea` must be a range like "A1:F50")"});
   if (!area) return Err{area.error()};
   out.print_area = *area;
   if (p.is_object()) {
     out.row_breaks = row_breaks(p);
     out.col_breaks = col_breaks(p);
   }
-  if (auto scale = f64_param(p, "scale")) {
-    out.scale = saturating_cast<std::uint16_t>(std::round(std::clamp(*scale, 10.0, 400.0)));
-  }
+  if (auto scale = args.number("scale")) out.scale = saturating_cast<std::uint16_t>(std::round(*scale));
   if (p.is_object()) {
     if (const Json* w = p.get("fitWidth")) out.fit_width = fit_pages(*w);
     if (const Json* h = p.get("fitHeight")) out.fit_height = fit_pages(*h);
   }
-  out.fit_to_page = bool_param(p, "fitToPage");
+  out.fit_to_page = args.flag("fitToPage");
   if (auto h = str_param(p, "header")) out.header = std::string(quorvane::print::first_chars(*h, max_text));
   if (auto f = str_param(p, "footer")) out.footer = std::string(quorvane::print::first_chars(*f, max_text));
-  out.center_h = bool_param(p, "centerH");
-  out.center_v = bool_param(p, "centerV");
-  out.gridlines = bool_param(p, "gridlines");
-  out.headings = bool_param(p, "headings");
+  out.center_h = args.flag("centerH");
+  out.center_v = args.flag("centerV");
+  out.gridlines = args.flag("gridlines");
+  out.headings = args.flag("headings");
   return out;
 }
 
@@ -242,8 +233,8 @@ void apply(const Setup& u, PrintSettings& ps) {
 
 }  // namespace
 
-Outcome page_setup(Session& s, const Json& params) {
-  auto setup = read_setup(s, params);
+Reply page_setup(Session& s, const Params& p) {
+  auto setup = read_setup(p);
   if (!setup) return Err{setup.error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(setup->sheet);

@@ -2,15 +2,14 @@
 #include <cmath>
 #include <string>
 
-#include "engine/cmd/params.h"
 #include "engine/cmd/print/handlers.h"
 #include "engine/print/layout.h"
+#include "engine/print/options.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::print {
 namespace {
-
-constexpr std::string_view preview_id = "file.printPreview";
 
 // Page sizes and the scale are 32-bit floats; JSON shows the widened value.
 Json points(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(); }
@@ -42,8 +41,8 @@ Json describe(const Workbook& wb, const quorvane::print::SheetLayout& l, std::si
 
 }  // namespace
 
-Outcome print_preview(Session& s, const Json& params) {
-  auto options = quorvane::print::PrintOptions::from_params(params, preview_id);
+Reply print_preview(Session& s, const Params& p) {
+  auto options = quorvane::print::PrintOptions::from_params(p.raw(), p.command());
   if (!options) return Err{options.error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};
@@ -57,9 +56,9 @@ Outcome print_preview(Session& s, const Json& params) {
   const std::uint64_t count = pages.size();
 
   JsonObject out;
-  if (auto page = u32_param(params, "page")) {
+  if (auto page = p.whole("page")) {
     const std::uint64_t index = *page == 0 ? 0 : *page - 1;
-    if (index >= count) return Err{bad(preview_id, "there are only " + std::to_string(count) + " pages")};
+    if (index >= count) return Err{p.bad("there are only " + std::to_string(count) + " pages")};
     out.set("page", std::move(pages[index]));
   } else {
     out.set("pageList", Json(std::move(pages)));

@@ -17,7 +17,8 @@ namespace quorvane::cmd::print {
 // The family's four rows, in registry order.
 std::span<const CommandSpec> specs();
 
-// "file.exportPdf"; also the road of saving to a ".pdf" path, which passes {"path": target}.
-Result<Json, EngineError> export_pdf(Session& s, const Json& params);
+// Export as PDF with the default print options, written to `path`: the road of saving to a
+// ".pdf" path. Answers as Export as PDF does.
+Result<Json, EngineError> export_pdf_to(Session& s, std::string_view path);
 
 }  // namespace quorvane::cmd::print

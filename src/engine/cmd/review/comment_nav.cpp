@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/review/handlers.h"
 #include "engine/cmd/review/review.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::review {
 namespace {
@@ -44,7 +44,7 @@ std::optional<CommentAt> neighbour(const Workbook& wb, std::size_t sheet, CellRe
   return std::nullopt;
 }
 
-Outcome step(Session& s, bool forward) {
+Reply step(Session& s, bool forward) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
@@ -60,8 +60,8 @@ Outcome step(Session& s, bool forward) {
   return Json(std::move(out));
 }
 
-Outcome pane(bool& flag, const Json& p) {
-  flag = bool_param(p, "on").value_or(!flag);
+Reply pane(bool& flag, const Params& p) {
+  flag = p.flag("on").value_or(!flag);
   JsonObject out;
   out.set("on", Json(flag));
   return Json(std::move(out));
@@ -98,12 +98,12 @@ std::optional<std::string> has_comments(const Session& s) {
   return std::string("there are no comments in this workbook");
 }
 
-Outcome next_comment(Session& s, const Json&) { return step(s, true); }
-Outcome previous_comment(Session& s, const Json&) { return step(s, false); }
-Outcome show_comments(Session& s, const Json& p) { return pane(s.comments_pane, p); }
-Outcome show_all_notes(Session& s, const Json& p) { return pane(s.notes_shown, p); }
+Reply next_comment(Session& s, const Params&) { return step(s, true); }
+Reply previous_comment(Session& s, const Params&) { return step(s, false); }
+Reply show_comments(Session& s, const Params& p) { return pane(s.comments_pane, p); }
+Reply show_all_notes(Session& s, const Params& p) { return pane(s.notes_shown, p); }
 
-Outcome convert_notes(Session& s, const Json&) {
+Reply convert_notes(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   std::vector<std::size_t> sheets;

@@ -9,21 +9,19 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/cmd/review/review.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::review {
 namespace {
 
-constexpr std::string_view id = "review.allowEditRanges";
-
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // A trimmed text parameter; empty after trimming counts as absent.
-std::optional<std::string> title_param(const Json& p, std::string_view key) {
-  const auto text = str_param(p, key);
+std::optional<std::string> title_param(const Params& p, std::string_view key) {
+  const auto text = p.text(key);
   if (!text) return std::nullopt;
   const std::string_view t = trim(*text);
   if (t.empty()) return std::nullopt;
@@ -62,13 +60,15 @@ std::optional<std::size_t> find(const Sheet& sheet, std::string_view title) {
   return std::nullopt;
 }
 
-Result<std::size_t, EngineError> find_titled(const Sheet& sheet, const std::optional<std::string>& title) {
-  if (!title) return Err{bad(id, "missing `title`")};
+Result<std::size_t, EngineError> find_titled(const Params& p, const Sheet& sheet, const std::optional<std::string>& title) {
+  if (!title) return Err{p.bad("missing `title`")};
   if (auto i = find(sheet, *title)) return *i;
-  return Err{bad(id, "no range titled `" + *title + "`")};
+  return Err{p.bad("no range titled `" + *title + "`")};
 }
 
-EngineError taken(std::string_view title) { return bad(id, "a range titled `" + std::string(title) + "` already exists"); }
+EngineError taken(const Params& p, std::string_view title) {
+  return p.bad("a range titled `" + std::string(title) + "` already exists");
+}
 
 std::string free_title(const Sheet& sheet) {
   for (std::uint64_t n = 1;; ++n) {
@@ -105,31 +105,29 @@ std::string range_text(const EditRange& range) {
   return out;
 }
 
-Outcome allow_edit_ranges(Session& s, const Json& p) {
-  auto index = target_sheet(s, p);
-  if (!index) return Err{index.error()};
+Reply allow_edit_ranges(Session& s, const Params& p) {
+  const std::size_t index = p.sheet();
   auto d = s.doc();
   if (!d) return Err{d.error()};
   DocState& doc = **d;
-  const Sheet& sheet = doc.wb->sheet(*index);
+  const Sheet& sheet = doc.wb->sheet(index);
   const std::string sheet_name = sheet.name;
-  const std::string action(str_param(p, "action").value_or("list"));
+  const std::string action(*p.word("action"));
   const std::optional<std::string> title = title_param(p, "title");
 
-  if (action == "list") return list(doc, *index);
+  if (action == "list") return list(doc, index);
   if (action == "unlock") {
-    auto at = find_titled(sheet, title);
+    auto at = find_titled(p, sheet, title);
     if (!at) return Err{at.error()};
     const EditRange& r = sheet.edit_ranges[*at];
     if (r.password) {
-      auto ok = r.password->verify(str_param(p, "password").value_or(""));
+      auto ok = r.password->verify(p.text("password").value_or(""));
       if (!ok) return Err{EngineError::message(ok.error())};
       if (!*ok) return Err{EngineError::message("The password you supplied is not correct.")};
       if (!is_unlocked(doc.unlocked_ranges, sheet_name, r.title)) doc.unlocked_ranges.emplace_back(sheet_name, r.title);
     }
-    return list(doc, *index);
+    return list(doc, index);
   }
-  if (action != "add" && action != "modify" && action != "delete") return Err{bad(id, "unknown action `" + action + "`")};
   if (sheet.protection) return Err{EngineError::message("Unprotect the sheet to change its edit ranges.")};
 
   // The unlocks to forget once the change is stored (titles as they were stored).
@@ -137,30 +135,28 @@ Outcome allow_edit_ranges(Session& s, const Json& p) {
   if (action == "add") {
     EditRange record;
     record.title = title ? *title : free_title(sheet);
-    if (find(sheet, record.title)) return Err{taken(record.title)};
-    auto ranges = target_ranges(s, p);
-    if (!ranges) return Err{ranges.error()};
-    record.ranges = std::move(*ranges);
-    if (const auto pw = str_param(p, "password"); pw && !pw->empty()) {
+    if (find(sheet, record.title)) return Err{taken(p, record.title)};
+    record.ranges = p.ranges();
+    if (const auto pw = p.text("password"); pw && !pw->empty()) {
       auto hash = new_password_hash(*pw);
       if (!hash) return Err{hash.error()};
       record.password = std::move(*hash);
     }
     // An unlock left by an earlier range of this title (deleted, or undone) must not open this one.
     stale.push_back(record.title);
-    if (auto done = store(s, *index, sheet.edit_ranges.size(), std::move(record)); !done) return Err{done.error()};
+    if (auto done = store(s, index, sheet.edit_ranges.size(), std::move(record)); !done) return Err{done.error()};
   } else if (action == "modify") {
-    auto at = find_titled(sheet, title);
+    auto at = find_titled(p, sheet, title);
     if (!at) return Err{at.error()};
     EditRange record = sheet.edit_ranges[*at];
     const std::string old_title = record.title;
     if (const auto new_title = title_param(p, "newTitle")) {
       for (std::size_t i = 0; i < sheet.edit_ranges.size(); ++i)
-        if (i != *at && iequals_ascii(sheet.edit_ranges[i].title, *new_title)) return Err{taken(*new_title)};
+        if (i != *at && iequals_ascii(sheet.edit_ranges[i].title, *new_title)) return Err{taken(p, *new_title)};
       record.title = *new_title;
     }
     bool new_password = false;
-    if (const auto pw = str_param(p, "password")) {
+    if (const auto pw = p.text("password")) {
       new_password = true;
       if (pw->empty()) {
         record.password.reset();
@@ -170,24 +166,20 @@ Outcome allow_edit_ranges(Session& s, const Json& p) {
         record.password = std::move(*hash);
       }
     }
-    if (p.get("range")) {
-      auto ranges = target_ranges(s, p);
-      if (!ranges) return Err{ranges.error()};
-      record.ranges = std::move(*ranges);
-    }
+    if (p.raw().get("range")) record.ranges = p.ranges();
     if (record.title != old_title || new_password) {
       stale.push_back(old_title);
       stale.push_back(record.title);
     }
-    if (auto done = store(s, *index, *at, std::move(record)); !done) return Err{done.error()};
+    if (auto done = store(s, index, *at, std::move(record)); !done) return Err{done.error()};
   } else {
-    auto at = find_titled(sheet, title);
+    auto at = find_titled(p, sheet, title);
     if (!at) return Err{at.error()};
     stale.push_back(sheet.edit_ranges[*at].title);
-    if (auto done = store(s, *index, *at, std::nullopt); !done) return Err{done.error()};
+    if (auto done = store(s, index, *at, std::nullopt); !done) return Err{done.error()};
   }
   for (const std::string& t : stale) forget(doc.unlocked_ranges, sheet_name, t);
-  return list(doc, *index);
+  return list(doc, index);
 }
 
 }  // namespace quorvane::cmd::review

@@ -2,35 +2,32 @@
 // and its tests name them.
 #pragma once
 
-#include "core/result.h"
-#include "engine/engine_error.h"
-#include "json/json.h"
+#include "engine/command.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::review {
 
-using Outcome = Result<Json, EngineError>;
-
 // protection.cpp
-Outcome protect_sheet(Session& s, const Json& p);
-Outcome unprotect_sheet(Session& s, const Json& p);
-Outcome protect_workbook(Session& s, const Json& p);
+Reply protect_sheet(Session& s, const Params& p);
+Reply unprotect_sheet(Session& s, const Params& p);
+Reply protect_workbook(Session& s, const Params& p);
 
 // edit_ranges.cpp
-Outcome allow_edit_ranges(Session& s, const Json& p);
+Reply allow_edit_ranges(Session& s, const Params& p);
 
 // report.cpp
-Outcome stats(Session& s, const Json& p);
-Outcome accessibility(Session& s, const Json& p);
+Reply stats(Session& s, const Params& p);
+Reply accessibility(Session& s, const Params& p);
 
 // comment_nav.cpp
-Outcome previous_comment(Session& s, const Json& p);
-Outcome next_comment(Session& s, const Json& p);
-Outcome show_comments(Session& s, const Json& p);
-Outcome show_all_notes(Session& s, const Json& p);
-Outcome convert_notes(Session& s, const Json& p);
+Reply previous_comment(Session& s, const Params& p);
+Reply next_comment(Session& s, const Params& p);
+Reply show_comments(Session& s, const Params& p);
+Reply show_all_notes(Session& s, const Params& p);
+Reply convert_notes(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::review

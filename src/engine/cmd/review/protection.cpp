@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/review/review.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::review {
 namespace {
@@ -15,11 +15,11 @@ namespace {
 constexpr std::string_view wrong_password = "The password you supplied is not correct.";
 
 // `password` when it is a JSON text, else the empty text: a missing password is checked as empty.
-std::string candidate(const Json& p) { return std::string(str_param(p, "password").value_or("")); }
+std::string candidate(const Params& p) { return std::string(p.text("password").value_or("")); }
 
 // A new verifier for a non-empty `password`; none for an empty or missing one.
-Result<std::optional<PasswordHash>, EngineError> new_password(const Json& p) {
-  const auto text = str_param(p, "password");
+Result<std::optional<PasswordHash>, EngineError> new_password(const Params& p) {
+  const auto text = p.text("password");
   if (!text || text->empty()) return std::optional<PasswordHash>();
   auto hash = new_password_hash(*text);
   if (!hash) return Err{hash.error()};
@@ -47,15 +47,14 @@ Result<PasswordHash, EngineError> new_password_hash(std::string_view password) {
   return std::move(*hash);
 }
 
-Outcome protect_sheet(Session& s, const Json& p) {
-  auto index = target_sheet(s, p);
-  if (!index) return Err{index.error()};
-  const Sheet& current = (*s.doc())->wb->sheet(*index);
+Reply protect_sheet(Session& s, const Params& p) {
+  const std::size_t index = p.sheet();
+  const Sheet& current = s.documents[s.active].wb->sheet(index);
   if (current.protection && (current.protection->password || current.protection->password_hash))
     return Err{EngineError::message(
         "The sheet is protected with a password. Unprotect it first (Review \xE2\x80\xBA Unprotect Sheet).")};
   // Only a JSON true allows an action; anything else keeps it forbidden.
-  const auto allowed = [&](std::string_view key) { return bool_param(p, key).value_or(false); };
+  const auto allowed = [&](std::string_view key) { return p.flag(key).value_or(false); };
   SheetProtection record;
   record.format_cells = allowed("formatCells");
   record.format_columns = allowed("formatColumns");
@@ -70,7 +69,7 @@ Outcome protect_sheet(Session& s, const Json& p) {
   if (!password) return Err{password.error()};
   record.password = std::move(*password);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sheet = c.sheet_mut(*index);
+    auto sheet = c.sheet_mut(index);
     if (!sheet) return Err{sheet.error()};
     (*sheet)->protection = record;
     return {};
@@ -79,10 +78,9 @@ Outcome protect_sheet(Session& s, const Json& p) {
   return Json();
 }
 
-Outcome unprotect_sheet(Session& s, const Json& p) {
-  auto index = target_sheet(s, p);
-  if (!index) return Err{index.error()};
-  const Sheet& current = (*s.doc())->wb->sheet(*index);
+Reply unprotect_sheet(Session& s, const Params& p) {
+  const std::size_t index = p.sheet();
+  const Sheet& current = s.documents[s.active].wb->sheet(index);
   if (current.protection) {
     const SheetProtection& record = *current.protection;
     if (record.password) {
@@ -92,7 +90,7 @@ Outcome unprotect_sheet(Session& s, const Json& p) {
     }
   }
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sheet = c.sheet_mut(*index);
+    auto sheet = c.sheet_mut(index);
     if (!sheet) return Err{sheet.error()};
     (*sheet)->protection.reset();
     return {};
@@ -101,12 +99,12 @@ Outcome unprotect_sheet(Session& s, const Json& p) {
   return Json();
 }
 
-Outcome protect_workbook(Session& s, const Json& p) {
+Reply protect_workbook(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
   const bool current = wb.protected_structure;
-  const auto on = bool_param(p, "on");
+  const auto on = p.flag("on");
   // Asking for the state already in force changes nothing and reads no password.
   if (on && *on == current) return on_json(current);
   const bool target = on.value_or(!current);

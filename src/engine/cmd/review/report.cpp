@@ -18,7 +18,7 @@ Json issue(std::string_view sheet, std::string_view text) {
 
 }  // namespace
 
-Outcome stats(Session& s, const Json&) {
+Reply stats(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
@@ -61,7 +61,7 @@ Outcome stats(Session& s, const Json&) {
   return Json(std::move(out));
 }
 
-Outcome accessibility(Session& s, const Json&) {
+Reply accessibility(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;

@@ -12,46 +12,57 @@ constexpr MenuPath protect{{"Review", "Protect"}};
 constexpr MenuPath comments{{"Review", "Comments"}};
 constexpr MenuPath notes{{"Review", "Notes"}};
 
-constexpr CommandSpec rows[] = {
-    {.id = "review.protectSheet", .label = "Protect Sheet…", .enabled = has_doc, .run = protect_sheet,
-     .record = Record::JournalUndo, .menu = protect,
-     .params = "{password?, formatCells?, formatColumns?, formatRows?, insertRows?, insertColumns?, deleteRows?, "
-               "deleteColumns?, sort?, autofilter?}",
-     .shortcut = ""},
-    {.id = "review.unprotectSheet", .label = "Unprotect Sheet", .enabled = has_doc, .run = unprotect_sheet,
-     .record = Record::JournalUndo, .menu = protect, .params = "{password?}", .shortcut = ""},
-    {.id = "review.protectWorkbook", .label = "Protect Workbook", .enabled = has_doc, .run = protect_workbook,
-     .record = Record::JournalUndo, .menu = protect,
-     .params = "{on?: bool (default: toggle), password?} (structure protection; unprotecting needs the password when "
-               "one was set)",
-     .shortcut = ""},
-    {.id = "review.workbookStatistics", .label = "Workbook Statistics", .enabled = has_doc, .run = stats,
-     .record = Record::Neither, .menu = {{"Review", "Proofing"}}, .params = "{}", .shortcut = ""},
-    // The one row of the registry that is undoable without being journaled.
-    {.id = "review.allowEditRanges", .label = "Allow Edit Ranges…", .enabled = has_doc, .run = allow_edit_ranges,
-     .record = Record::UndoOnly, .menu = protect,
-     .params = "{action?: list (default) | add | modify | delete | unlock, title?, range?, password?, newTitle?, "
-               "sheet?} → ranges",
-     .shortcut = ""},
-    {.id = "review.checkAccessibility", .label = "Check Accessibility", .enabled = has_doc, .run = accessibility,
-     .record = Record::Neither, .menu = {{"Review", "Accessibility"}}, .params = "{} → issues", .shortcut = ""},
-    // Stepping changes the active sheet and selection only: journaled, never an undo step.
-    {.id = "review.previousComment", .label = "Previous Comment", .enabled = has_comments, .run = previous_comment,
-     .record = Record::JournalOnly, .menu = comments, .params = "{} → {sheet, cell}", .shortcut = ""},
-    {.id = "review.nextComment", .label = "Next Comment", .enabled = has_comments, .run = next_comment,
-     .record = Record::JournalOnly, .menu = comments, .params = "{} → {sheet, cell}", .shortcut = ""},
-    {.id = "review.showComments", .label = "Show Comments", .enabled = has_doc, .run = show_comments,
-     .record = Record::Neither, .menu = comments, .params = "{on?: bool} (toggles the Comments pane)",
-     .shortcut = ""},
-    {.id = "review.showAllNotes", .label = "Show All Notes", .enabled = has_doc, .run = show_all_notes,
-     .record = Record::Neither, .menu = notes, .params = "{on?: bool}", .shortcut = ""},
-    {.id = "review.convertToComments", .label = "Convert to Comments", .enabled = has_doc, .run = convert_notes,
-     .record = Record::JournalUndo, .menu = notes, .params = "{} (every note in the workbook) → {converted}",
-     .shortcut = ""},
+constexpr MenuPath proofing{{"Review", "Proofing"}};
+constexpr MenuPath accessibility_menu{{"Review", "Accessibility"}};
+constexpr auto undoable = Record::JournalUndo;
+constexpr auto journaled = Record::JournalOnly;
+constexpr auto undo_only = Record::UndoOnly;
+constexpr auto neither = Record::Neither;
+
+constexpr std::string_view actions[] = {"list", "add", "modify", "delete", "unlock"};
+
+// Only a JSON true allows an action on the protected sheet; anything else keeps it forbidden.
+constexpr Param protect_args[] = {param::text("password"),     param::flag("formatCells"),   param::flag("formatColumns"),
+                                  param::flag("formatRows"),   param::flag("insertRows"),    param::flag("insertColumns"),
+                                  param::flag("deleteRows"),   param::flag("deleteColumns"), param::flag("sort"),
+                                  param::flag("autofilter"),   param::sheet()};
+constexpr Param unprotect_args[] = {param::text("password"), param::sheet()};
+constexpr Param workbook_args[] = {param::flag("on"), param::text("password")};
+constexpr Param edit_range_args[] = {param::word("action", actions).or_("list").refusing("unknown action `{}`"),
+                                     param::text("title"),
+                                     param::text("password"),
+                                     param::text("newTitle"),
+                                     param::targets()};
+constexpr Param on_args[] = {param::flag("on")};
+
+constexpr std::string_view protect_text =
+    "{password?, formatCells?, formatColumns?, formatRows?, insertRows?, insertColumns?, deleteRows?, "
+    "deleteColumns?, sort?, autofilter?}";
+constexpr std::string_view workbook_text =
+    "{on?: bool (default: toggle), password?} (structure protection; unprotecting needs the password when one was set)";
+constexpr std::string_view edit_ranges_text =
+    "{action?: list (default) | add | modify | delete | unlock, title?, range?, password?, newTitle?, sheet?} → ranges";
+
+// Allow Edit Ranges is the one row of the registry that is undoable without being journaled.
+// Stepping through comments changes the active sheet and selection only: journaled, never an
+// undo step.
+constexpr CommandSpec table[] = {
+    //  id                          label                  available     needs     args             run               record     menu                params                                                 shortcut
+    row("review.protectSheet",      "Protect Sheet…",      has_doc,      no_needs, protect_args,    protect_sheet,    undoable,  protect,            protect_text,                                          ""),
+    row("review.unprotectSheet",    "Unprotect Sheet",     has_doc,      no_needs, unprotect_args,  unprotect_sheet,  undoable,  protect,            "{password?}",                                         ""),
+    row("review.protectWorkbook",   "Protect Workbook",    has_doc,      no_needs, workbook_args,   protect_workbook, undoable,  protect,            workbook_text,                                         ""),
+    row("review.workbookStatistics", "Workbook Statistics", has_doc,      no_needs, {},              stats,            neither,   proofing,           "{}",                                                  ""),
+    row("review.allowEditRanges",   "Allow Edit Ranges…",  has_doc,      no_needs, edit_range_args, allow_edit_ranges, undo_only, protect,           edit_ranges_text,                                      ""),
+    row("review.checkAccessibility", "Check Accessibility", has_doc,      no_needs, {},              accessibility,    neither,   accessibility_menu, "{} → issues",                                         ""),
+    row("review.previousComment",   "Previous Comment",    has_comments, no_needs, {},              previous_comment, journaled, comments,           "{} → {sheet, cell}",                                  ""),
+    row("review.nextComment",       "Next Comment",        has_comments, no_needs, {},              next_comment,     journaled, comments,           "{} → {sheet, cell}",                                  ""),
+    row("review.showComments",      "Show Comments",       has_doc,      no_needs, on_args,         show_comments,    neither,   comments,           "{on?: bool} (toggles the Comments pane)",             ""),
+    row("review.showAllNotes",      "Show All Notes",      has_doc,      no_needs, on_args,         show_all_notes,   neither,   notes,              "{on?: bool}",                                         ""),
+    row("review.convertToComments", "Convert to Comments", has_doc,      no_needs, {},              convert_notes,    undoable,  notes,              "{} (every note in the workbook) → {converted}",       ""),
 };
 
 }  // namespace
 
-std::span<const CommandSpec> specs() { return rows; }
+std::span<const CommandSpec> specs() { return table; }
 
 }  // namespace quorvane::cmd::review

@@ -11,8 +11,9 @@
 #include "json/json.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::spelling {
 
@@ -22,10 +23,17 @@ std::span<const CommandSpec> specs();
 // Checks stop after the cell that brings the issues to this many or more.
 inline constexpr std::size_t max_issues = 500;
 
-// The handlers over a given word set; the registry's rows pass `dictionary()`.
-Result<Json, EngineError> check(Session& s, const Json& p, const WordSet& words);
-Result<Json, EngineError> thesaurus(const Json& p, const WordSet& words);
-Result<Json, EngineError> add_word(Session& s, const Json& p);
-Result<Json, EngineError> change(Session& s, const Json& p);
+// The check and the thesaurus over a given word set; the rows pass `dictionary()`. The JSON
+// forms read their parameters as the rows do, for callers with a word set of their own.
+Reply check(Session& s, const Params& p, const WordSet& words);
+Reply check(Session& s, const Json& p, const WordSet& words);
+Reply thesaurus(const Json& p, const WordSet& words);
+Reply related(std::string_view word, const WordSet& words);
+// The refusal of a check when the system has no word list.
+EngineError no_dictionary();
+
+// The handlers of the session's custom words and of corrections (handlers.cpp).
+Reply add_word(Session& s, const Params& p);
+Reply change(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::spelling

@@ -7,52 +7,51 @@
 #include <string_view>
 #include <utility>
 
-#include "core/result.h"
-#include "engine/engine_error.h"
-#include "json/json.h"
+#include "engine/command.h"
 
 namespace quorvane {
+class Params;
 class Session;
-}
+}  // namespace quorvane
 
 namespace quorvane::cmd::view {
 
-using Outcome = Result<Json, EngineError>;
-
 // sheet_view.cpp
-Outcome freeze_panes(Session& s, const Json& p);
+Reply freeze_panes(Session& s, const Params& p);
 // Stores the active sheet's frozen rows and columns (none unfreezes): {"freeze": [rows, cols]}.
-Outcome set_freeze(Session& s, std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze);
-Outcome freeze_top_row(Session& s, const Json& p);
-Outcome freeze_first_column(Session& s, const Json& p);
-Outcome unfreeze_panes(Session& s, const Json& p);
-// Sets (`on` as a JSON boolean) or toggles one flag of the active sheet: "gridlines", "headings",
-// "zeros", "rtl", "printGridlines" or "printHeadings". {"on": value}.
-Outcome sheet_flag(Session& s, const Json& p, std::string_view flag);
-Outcome gridlines(Session& s, const Json& p);
-Outcome headings(Session& s, const Json& p);
-Outcome show_zeros(Session& s, const Json& p);
-Outcome right_to_left(Session& s, const Json& p);
-Outcome print_gridlines(Session& s, const Json& p);
-Outcome print_headings(Session& s, const Json& p);
-Outcome zoom(Session& s, const Json& p);
-Outcome zoom100(Session& s, const Json& p);
-Outcome zoom_selection(Session& s, const Json& p);
-Outcome formula_bar(Session& s, const Json& p);
+Reply set_freeze(Session& s, std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze);
+Reply freeze_top_row(Session& s, const Params& p);
+Reply freeze_first_column(Session& s, const Params& p);
+Reply unfreeze_panes(Session& s, const Params& p);
+// Sets (`on` given) or toggles one flag of the active sheet: "gridlines", "headings", "zeros",
+// "rtl", "printGridlines" or "printHeadings". {"on": value}.
+Reply sheet_flag(Session& s, const Params& p, std::string_view flag);
+Reply gridlines(Session& s, const Params& p);
+Reply headings(Session& s, const Params& p);
+Reply show_zeros(Session& s, const Params& p);
+Reply right_to_left(Session& s, const Params& p);
+Reply print_gridlines(Session& s, const Params& p);
+Reply print_headings(Session& s, const Params& p);
+// Stores a zoom percent, clamped to 10..400 and truncated, on the active sheet: {"zoom": percent}.
+Reply zoom_to(Session& s, double percent);
+Reply zoom(Session& s, const Params& p);
+Reply zoom100(Session& s, const Params& p);
+Reply zoom_selection(Session& s, const Params& p);
+Reply formula_bar(Session& s, const Params& p);
 
 // page_layout.cpp
-Outcome orientation(Session& s, const Json& p);
-Outcome paper(Session& s, const Json& p);
-Outcome margins(Session& s, const Json& p);
-Outcome print_area(Session& s, const Json& p);
-Outcome print_titles(Session& s, const Json& p);
-Outcome scale_fit(Session& s, const Json& p);
-Outcome breaks(Session& s, const Json& p);
+Reply orientation(Session& s, const Params& p);
+Reply paper(Session& s, const Params& p);
+Reply margins(Session& s, const Params& p);
+Reply print_area(Session& s, const Params& p);
+Reply print_titles(Session& s, const Params& p);
+Reply scale_fit(Session& s, const Params& p);
+Reply breaks(Session& s, const Params& p);
 
 // header_footer.cpp
-Outcome header_footer(Session& s, const Json& p);
+Reply header_footer(Session& s, const Params& p);
 
 // theme.cpp
-Outcome theme(Session& s, const Json& p);
+Reply theme(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::view

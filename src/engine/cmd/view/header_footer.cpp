@@ -3,15 +3,14 @@
 
 #include <string>
 
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/print/header_footer.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::view {
 namespace {
 
-constexpr std::string_view id = "pageLayout.headerFooter";
 constexpr std::size_t max_text_chars = 255;
 
 struct TextField {
@@ -31,31 +30,23 @@ struct SectionEdit {
   std::string text;         // already in codes
 };
 
-Result<SectionEdit, EngineError> section_edit(const Json& p) {
+// The part and section words are the row's ("centre" standing for center); the page ("all"
+// standing for odd) is checked here, before anything is edited.
+Result<SectionEdit, EngineError> section_edit(const Params& p) {
   SectionEdit out;
-  const std::string_view part = str_param(p, "part").value_or("header");
-  if (part != "header" && part != "footer")
-    return Err{bad(id, "`part` must be header or footer, not `" + std::string(part) + "`")};
-  const std::string_view section = str_param(p, "section").value_or("center");
-  if (section == "left")
-    out.section = 0;
-  else if (section == "center" || section == "centre")
-    out.section = 1;
-  else if (section == "right")
-    out.section = 2;
-  else
-    return Err{bad(id, "`section` must be left, center or right, not `" + std::string(section) + "`")};
-  const std::string_view page = str_param(p, "page").value_or("odd");
-  const bool footer = part == "footer";
-  if (page == "odd" || page == "all")
-    out.field = footer ? &PrintSettings::footer : &PrintSettings::header;
-  else if (page == "even")
+  const bool footer = p.word("part") == "footer";
+  const std::string_view section = p.word("section").value_or("center");
+  out.section = section == "left" ? 0 : section == "right" ? 2 : 1;
+  const std::string_view page = p.text("page").value_or("odd");
+  if (page == "even")
     out.field = footer ? &PrintSettings::even_footer : &PrintSettings::even_header;
   else if (page == "first")
     out.field = footer ? &PrintSettings::first_footer : &PrintSettings::first_header;
+  else if (page == "odd" || page == "all")
+    out.field = footer ? &PrintSettings::footer : &PrintSettings::header;
   else
-    return Err{bad(id, "`page` must be odd, even or first, not `" + std::string(page) + "`")};
-  out.text = quorvane::print::fields_to_codes(str_param(p, "text").value_or(""));
+    return Err{p.bad("`page` must be odd, even or first, not `" + std::string(page) + "`")};
+  out.text = quorvane::print::fields_to_codes(p.text("text").value_or(""));
   return out;
 }
 
@@ -71,25 +62,24 @@ Json answer(const PrintSettings& ps) {
 
 }  // namespace
 
-Outcome header_footer(Session& s, const Json& p) {
-  auto sheet_index = target_sheet(s, p);
-  if (!sheet_index) return Err{sheet_index.error()};
+Reply header_footer(Session& s, const Params& p) {
+  const std::size_t sheet_index = p.sheet();
   std::optional<SectionEdit> section;
-  if (str_param(p, "part") || str_param(p, "section")) {
+  if (p.given("part") || p.given("section")) {
     auto e = section_edit(p);
     if (!e) return Err{e.error()};
     section = std::move(*e);
   }
   Json out;
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto sheet = c.sheet_mut(*sheet_index);
+    auto sheet = c.sheet_mut(sheet_index);
     if (!sheet) return Err{sheet.error()};
     PrintSettings& ps = (*sheet)->print;
     // The whole form goes first, so a section edit in the same call builds on its texts.
     for (const TextField& f : text_fields)
-      if (const auto text = str_param(p, f.key)) ps.*f.field = cut(*text);
-    if (const auto on = bool_param(p, "differentFirst")) ps.different_first = *on;
-    if (const auto on = bool_param(p, "differentOddEven")) ps.different_odd_even = *on;
+      if (const auto text = p.text(f.key)) ps.*f.field = cut(*text);
+    if (const auto on = p.flag("differentFirst")) ps.different_first = *on;
+    if (const auto on = p.flag("differentOddEven")) ps.different_odd_even = *on;
     if (section) {
       std::string& target = ps.*section->field;
       auto parts = quorvane::print::split_header_footer(target);

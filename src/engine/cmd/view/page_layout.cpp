@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "core/num.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::view {
 namespace {
@@ -27,12 +27,11 @@ constexpr Preset presets[] = {
     {"narrow", {0.25f, 0.25f, 0.75f, 0.75f, 0.3f, 0.3f}},
 };
 constexpr std::string_view margin_keys[] = {"left", "right", "top", "bottom", "header", "footer"};
-constexpr double max_margin = 20.0;  // inches
 constexpr std::uint64_t max_fit_pages = 32'767;
 
 // Runs a change of the active sheet's print settings in the edit wrapper; answers null.
 template <class F>
-Outcome with_print(Session& s, F&& change) {
+Reply with_print(Session& s, F&& change) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(c.wb.active_sheet);
     if (!sheet) return Err{sheet.error()};
@@ -44,14 +43,14 @@ Outcome with_print(Session& s, F&& change) {
 }
 
 // A non-negative JSON integer capped at the largest page count; 0 for anything else.
-std::uint16_t pages_param(const Json& p, std::string_view key) {
-  const Json* v = p.get(key);
+std::uint16_t pages_param(const Params& p, std::string_view key) {
+  const Json* v = p.raw().get(key);
   if (!v || v->kind() != Json::Kind::UInt) return 0;
   return static_cast<std::uint16_t>(std::min(*v->as_u64(), max_fit_pages));
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> title_lines(const Json& p, std::string_view key, bool cols) {
-  const auto text = str_param(p, key);
+std::optional<std::pair<std::uint32_t, std::uint32_t>> title_lines(const Params& p, std::string_view key, bool cols) {
+  const auto text = p.text(key);
   if (!text) return std::nullopt;
   const auto r = RangeRef::parse(*text);
   if (!r) return std::nullopt;
@@ -66,46 +65,43 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t at) {
 
 }  // namespace
 
-Outcome orientation(Session& s, const Json& p) {
-  const Orientation o = str_param(p, "orientation") == "landscape" ? Orientation::Landscape : Orientation::Portrait;
+Reply orientation(Session& s, const Params& p) {
+  const Orientation o = p.text("orientation") == "landscape" ? Orientation::Landscape : Orientation::Portrait;
   return with_print(s, [&](PrintSettings& ps) { ps.orientation = o; });
 }
 
-Outcome paper(Session& s, const Json& p) {
+Reply paper(Session& s, const Params& p) {
   // Stored as given: the printer resolves the name, and an unknown one prints as Letter.
-  const std::string name(str_param(p, "paper").value_or("Letter"));
+  const std::string name(*p.text("paper"));
   return with_print(s, [&](PrintSettings& ps) { ps.paper = name; });
 }
 
-Outcome margins(Session& s, const Json& p) {
+Reply margins(Session& s, const Params& p) {
   const Preset* preset = nullptr;
-  if (const auto word = str_param(p, "preset"))
+  if (const auto word = p.text("preset"))
     for (const Preset& x : presets)
       if (x.name == *word) preset = &x;
   return with_print(s, [&](PrintSettings& ps) {
     if (preset) ps.margins = preset->margins;
-    for (std::size_t i = 0; i < std::size(margin_keys); ++i) {
-      const Json* v = p.get(margin_keys[i]);
-      if (v && v->is_number())
-        ps.margins[i] = static_cast<float>(std::clamp(v->as_f64().value_or(0.0), 0.0, max_margin));
-    }
+    for (std::size_t i = 0; i < std::size(margin_keys); ++i)
+      if (const auto inches = p.number(margin_keys[i])) ps.margins[i] = static_cast<float>(*inches);
   });
 }
 
-Outcome print_area(Session& s, const Json& p) {
-  const bool clear = bool_param(p, "clear").value_or(false);
-  // The ranges are read even when clearing, so a bad range fails either way.
-  auto ranges = target_ranges(s, p);
-  if (!ranges) return Err{ranges.error()};
+// The ranges are read even when clearing, so a bad range fails either way; the area always goes
+// to the active sheet, whatever sheet a prefix names.
+Reply print_area(Session& s, const Params& p) {
+  const bool clear = p.flag("clear").value_or(false);
+  const std::vector<RangeRef>& ranges = p.ranges();
   return with_print(s, [&](PrintSettings& ps) {
     if (clear)
       ps.print_area.reset();
-    else if (!ranges->empty())
-      ps.print_area = ranges->front();
+    else if (!ranges.empty())
+      ps.print_area = ranges.front();
   });
 }
 
-Outcome print_titles(Session& s, const Json& p) {
+Reply print_titles(Session& s, const Params& p) {
   const auto rows = title_lines(p, "rows", false);
   const auto cols = title_lines(p, "cols", true);
   return with_print(s, [&](PrintSettings& ps) {
@@ -114,27 +110,25 @@ Outcome print_titles(Session& s, const Json& p) {
   });
 }
 
-Outcome scale_fit(Session& s, const Json& p) {
+// `width` and `height` count by their presence, a null one too.
+Reply scale_fit(Session& s, const Params& p) {
   return with_print(s, [&](PrintSettings& ps) {
-    if (!p.is_object()) return;
-    if (const Json* v = p.get("scale"); v && v->is_number()) {
-      const double scale = std::clamp(v->as_f64().value_or(100.0), 10.0, 400.0);
-      ps.scale = saturating_cast<std::uint16_t>(std::trunc(scale));
+    if (const auto scale = p.number("scale")) {
+      ps.scale = saturating_cast<std::uint16_t>(std::trunc(*scale));
       ps.fit_to.reset();
     }
-    if (p.get("width") || p.get("height")) ps.fit_to = std::pair{pages_param(p, "width"), pages_param(p, "height")};
+    if (p.raw().get("width") || p.raw().get("height"))
+      ps.fit_to = std::pair{pages_param(p, "width"), pages_param(p, "height")};
   });
 }
 
-Outcome breaks(Session& s, const Json& p) {
+Reply breaks(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  auto cell = cell_param_on(s, p, "cell", (*d)->wb->active_sheet);
-  if (!cell) return Err{cell.error()};
-  const CellRef at = cell->value_or((*d)->selection.active);
-  const bool insert = bool_param(p, "insert").value_or(false);
-  const bool remove = bool_param(p, "remove").value_or(false);
-  const bool reset = bool_param(p, "reset").value_or(false);
+  const CellRef at = p.cell("cell").value_or((*d)->selection.active);
+  const bool insert = p.flag("insert").value_or(false);
+  const bool remove = p.flag("remove").value_or(false);
+  const bool reset = p.flag("reset").value_or(false);
   return with_print(s, [&](PrintSettings& ps) {
     if (reset) {
       ps.row_breaks.clear();

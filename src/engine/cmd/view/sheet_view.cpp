@@ -7,9 +7,9 @@
 
 #include "core/assert.h"
 #include "core/num.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::view {
 namespace {
@@ -43,7 +43,7 @@ Json zoom_json(std::uint16_t percent) {
 
 }  // namespace
 
-Outcome set_freeze(Session& s, Freeze freeze) {
+Reply set_freeze(Session& s, Freeze freeze) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(c.wb.active_sheet);
     if (!sheet) return Err{sheet.error()};
@@ -56,26 +56,25 @@ Outcome set_freeze(Session& s, Freeze freeze) {
   return Json(std::move(out));
 }
 
-Outcome freeze_panes(Session& s, const Json& p) {
+Reply freeze_panes(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
   const Workbook& wb = *doc.wb;
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::message("no such sheet")};
-  // Without a cell the command is the menu's toggle: a frozen sheet unfreezes.
-  if (wb.sheet(wb.active_sheet).freeze && !p.get("cell")) return set_freeze(s, std::nullopt);
-  auto cell = cell_param_on(s, p, "cell", wb.active_sheet);
-  if (!cell) return Err{cell.error()};
-  const CellRef at = cell->value_or(doc.selection.active);
+  // Without a `cell` key the command is the menu's toggle: a frozen sheet unfreezes. A null
+  // `cell` freezes at the active cell.
+  if (wb.sheet(wb.active_sheet).freeze && !p.raw().get("cell")) return set_freeze(s, std::nullopt);
+  const CellRef at = p.cell("cell").value_or(doc.selection.active);
   if (at.row == 0 && at.col == 0) return set_freeze(s, std::nullopt);
   return set_freeze(s, std::pair{at.row, at.col});
 }
 
-Outcome freeze_top_row(Session& s, const Json&) { return set_freeze(s, std::pair{1u, 0u}); }
-Outcome freeze_first_column(Session& s, const Json&) { return set_freeze(s, std::pair{0u, 1u}); }
-Outcome unfreeze_panes(Session& s, const Json&) { return set_freeze(s, std::nullopt); }
+Reply freeze_top_row(Session& s, const Params&) { return set_freeze(s, std::pair{1u, 0u}); }
+Reply freeze_first_column(Session& s, const Params&) { return set_freeze(s, std::pair{0u, 1u}); }
+Reply unfreeze_panes(Session& s, const Params&) { return set_freeze(s, std::nullopt); }
 
-Outcome sheet_flag(Session& s, const Json& p, std::string_view flag) {
+Reply sheet_flag(Session& s, const Params& p, std::string_view flag) {
   const auto f = std::find_if(std::begin(flags), std::end(flags), [&](const Flag& x) { return x.name == flag; });
   QV_ASSERT(f != std::end(flags), "unknown sheet flag name");
   bool on = false;
@@ -84,7 +83,7 @@ Outcome sheet_flag(Session& s, const Json& p, std::string_view flag) {
     if (!sheet) return Err{sheet.error()};
     bool& field = f->field(**sheet);
     // Only a real boolean sets; any other value toggles, as the menu item does.
-    on = bool_param(p, "on").value_or(!field);
+    on = p.flag("on").value_or(!field);
     field = on;
     return {};
   });
@@ -92,21 +91,19 @@ Outcome sheet_flag(Session& s, const Json& p, std::string_view flag) {
   return on_json(on);
 }
 
-Outcome gridlines(Session& s, const Json& p) { return sheet_flag(s, p, "gridlines"); }
-Outcome headings(Session& s, const Json& p) { return sheet_flag(s, p, "headings"); }
-Outcome show_zeros(Session& s, const Json& p) { return sheet_flag(s, p, "zeros"); }
-Outcome right_to_left(Session& s, const Json& p) { return sheet_flag(s, p, "rtl"); }
-Outcome print_gridlines(Session& s, const Json& p) { return sheet_flag(s, p, "printGridlines"); }
-Outcome print_headings(Session& s, const Json& p) { return sheet_flag(s, p, "printHeadings"); }
+Reply gridlines(Session& s, const Params& p) { return sheet_flag(s, p, "gridlines"); }
+Reply headings(Session& s, const Params& p) { return sheet_flag(s, p, "headings"); }
+Reply show_zeros(Session& s, const Params& p) { return sheet_flag(s, p, "zeros"); }
+Reply right_to_left(Session& s, const Params& p) { return sheet_flag(s, p, "rtl"); }
+Reply print_gridlines(Session& s, const Params& p) { return sheet_flag(s, p, "printGridlines"); }
+Reply print_headings(Session& s, const Params& p) { return sheet_flag(s, p, "printHeadings"); }
 
-Outcome zoom(Session& s, const Json& p) {
-  const Json* v = p.get("percent");
-  if (!v || !v->is_number()) return Err{bad("view.zoom", "missing `percent`")};
+Reply zoom_to(Session& s, double given) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   DocState& doc = **d;
   if (doc.wb->active_sheet >= doc.wb->sheets.size()) return Err{EngineError::message("no such sheet")};
-  const double percent = std::clamp(v->as_f64().value_or(100.0), 10.0, 400.0);
+  const double percent = std::clamp(given, 10.0, 400.0);
   const auto stored = saturating_cast<std::uint16_t>(std::trunc(percent));
   // Zoom is a view change, not an edit: it bypasses the edit wrapper, and a document that was
   // clean stays clean. The bus still records an undo step because the snapshot is new.
@@ -118,13 +115,10 @@ Outcome zoom(Session& s, const Json& p) {
   return zoom_json(stored);
 }
 
-Outcome zoom100(Session& s, const Json&) {
-  JsonObject p;
-  p.set("percent", Json(100));
-  return zoom(s, Json(std::move(p)));
-}
+Reply zoom(Session& s, const Params& p) { return zoom_to(s, *p.number("percent")); }
+Reply zoom100(Session& s, const Params&) { return zoom_to(s, 100); }
 
-Outcome zoom_selection(Session& s, const Json& p) {
+Reply zoom_selection(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
@@ -135,17 +129,15 @@ Outcome zoom_selection(Session& s, const Json& p) {
   // Hidden lines take no room, so an all-hidden selection still needs a size to divide by.
   const double width = std::max(1.0, sheet.col_left(r.end.col + 1) - sheet.col_left(r.start.col));
   const double height = std::max(1.0, sheet.row_top(r.end.row + 1) - sheet.row_top(r.start.row));
-  const double view_width = f64_param(p, "viewWidth").value_or(1200.0);
-  const double view_height = f64_param(p, "viewHeight").value_or(700.0);
+  const double view_width = p.number("viewWidth").value_or(1200.0);
+  const double view_height = p.number("viewHeight").value_or(700.0);
   double percent = std::fmin(view_width / width, view_height / height) * 100.0;
   if (std::isnan(percent)) percent = 10.0;
-  JsonObject args;
-  args.set("percent", Json(std::floor(std::clamp(percent, 10.0, 400.0))));
-  return zoom(s, Json(std::move(args)));
+  return zoom_to(s, std::floor(std::clamp(percent, 10.0, 400.0)));
 }
 
-Outcome formula_bar(Session& s, const Json& p) {
-  s.prefs.formula_bar = bool_param(p, "on").value_or(!s.prefs.formula_bar);
+Reply formula_bar(Session& s, const Params& p) {
+  s.prefs.formula_bar = p.flag("on").value_or(!s.prefs.formula_bar);
   return on_json(s.prefs.formula_bar);
 }
 

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/view/view.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::view {
 namespace {
 
-constexpr NamedTheme table[] = {
+constexpr NamedTheme named_themes[] = {
     {"Craft", {0xFFFFFF, 0x000000, 0xE8E8E8, 0x0E2841, 0x156082, 0xE97132, 0x196B24, 0x0F9ED5, 0xA02B93, 0x4EA72E,
                0x467886, 0x96607D}},
     {"Slate", {0xFFFFFF, 0x1F2328, 0xEEF1F4, 0x3B4652, 0x4F6D8A, 0x8AA1B8, 0xC27C4C, 0x6F9A72, 0x9D6C9B, 0xD3B25A,
@@ -56,8 +56,8 @@ std::optional<std::uint32_t> colour(const Json& element) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::array<std::uint32_t, 12>> given_colours(const Json& p) {
-  const Json* v = p.get("colors");
+std::optional<std::array<std::uint32_t, 12>> given_colours(const Params& p) {
+  const Json* v = p.json("colors");
   const JsonArray* list = v ? v->as_array() : nullptr;
   if (!list) return std::nullopt;
   std::array<std::uint32_t, 12> out{};
@@ -74,18 +74,18 @@ std::optional<std::array<std::uint32_t, 12>> given_colours(const Json& p) {
 
 }  // namespace
 
-std::span<const NamedTheme> themes() { return table; }
+std::span<const NamedTheme> themes() { return named_themes; }
 
-Outcome theme(Session& s, const Json& p) {
-  const std::string name(str_param(p, "name").value_or("Craft"));
+Reply theme(Session& s, const Params& p) {
+  const std::string name(*p.text("name"));
   auto colours = given_colours(p);
   if (!colours) {
-    for (const NamedTheme& t : table)
+    for (const NamedTheme& t : named_themes)
       if (iequals_ascii(t.name, name)) colours = t.colors;
-    if (!colours) return Err{bad("pageLayout.theme", "unknown theme `" + name + "`")};
+    if (!colours) return Err{p.bad("unknown theme `" + name + "`")};
   }
-  const auto major = str_param(p, "majorFont");
-  const auto minor = str_param(p, "minorFont");
+  const auto major = p.text("majorFont");
+  const auto minor = p.text("minorFont");
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     c.wb.theme.name = name;
     c.wb.theme.colors = *colours;
