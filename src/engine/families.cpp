@@ -1,6 +1,8 @@
 // The command families in registry order. A family plugs in by naming its specs() here.
 #include "engine/command.h"
 
+#include "engine/cmd/analysis/analysis.h"
+#include "engine/cmd/forecast/forecast.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit/family.h"
@@ -42,8 +44,8 @@ constexpr CommandFamily families[] = {
     {"pivot",     cmd::pivot::specs},
     {"slicer",    cmd::slicer::specs},
     {"whatif",    whatif::specs},
-    {"forecast",  nullptr},
-    {"analysis",  nullptr},
+    {"forecast",  forecast::specs},
+    {"analysis",  cmd::analysis::specs},
     {"print",     cmd::print::specs},
 };
 

@@ -93,6 +93,7 @@ constexpr BlankRefusal blank_refusals[] = {
     {"insert.slicer", "Select a cell inside a table first, or pass `table`."},
     {"table.insertSlicer", "Select a cell inside a table first, or pass `table`."},
     {"data.fromTableRange", "The file is empty."},
+    {"data.forecastSheet", "The timeline must hold numbers or dates (A2 isn't one)."},
 };
 
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes

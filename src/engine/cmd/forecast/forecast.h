@@ -1,0 +1,17 @@
+// The forecast family: "Forecast Sheet", a new sheet of live exponential-smoothing forecasts over
+// a historical series, with its table and chart.
+#pragma once
+
+#include <span>
+
+#include "engine/command.h"
+
+namespace quorvane::forecast {
+
+// The family's registry rows.
+std::span<const CommandSpec> specs();
+
+// The command's handler: every check, then one edit that inserts the sheet.
+Reply forecast_sheet(Session& s, const Params& p);
+
+}  // namespace quorvane::forecast

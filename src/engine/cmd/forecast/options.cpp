@@ -1,0 +1,119 @@
+// Reading the forecast sheet's options.
+#include "engine/cmd/forecast/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "core/text.h"
+#include "engine/typed/params.h"
+#include "json/json.h"
+
+namespace quorvane::forecast {
+namespace {
+
+constexpr std::uint32_t max_season = 8'760;
+
+// A text member of the parameters; other JSON types count as absent.
+const std::string* text_of(const Params& p, std::string_view name) {
+  const Json* v = p.json(name);
+  return v ? v->as_string() : nullptr;
+}
+
+std::optional<bool> bool_of(const Params& p, std::string_view name) {
+  const Json* v = p.json(name);
+  return v && v->is_bool() ? v->as_bool() : std::nullopt;
+}
+
+Result<std::uint32_t, EngineError> season_code(const Params& p) {
+  if (const std::string* text = text_of(p, "seasonality"); text && ascii_lower(trim(*text)) == "auto") return 1u;
+  auto given = number(p, "seasonality");
+  if (!given) return Err{std::move(given).error()};
+  if (!*given) return 1u;
+  const double x = **given;
+  if (!(x >= 0 && x <= max_season && x == std::floor(x)))
+    return Err{p.bad("`seasonality` is \"auto\", 0 (none) or a season length from 2 to 8,760")};
+  return static_cast<std::uint32_t>(x);
+}
+
+Result<std::uint32_t, EngineError> completion_code(const Params& p) {
+  const std::string* text = text_of(p, "fillMissing");
+  if (!text) return 1u;
+  const std::string word = ascii_lower(trim(*text));
+  if (word == "interpolate" || word == "interpolation") return 1u;
+  if (word == "zeros" || word == "zero") return 0u;
+  return Err{p.bad("`fillMissing` is interpolate or zeros, not `" + word + "`")};
+}
+
+Result<std::optional<std::uint32_t>, EngineError> aggregation_code(const Params& p) {
+  const std::string* text = text_of(p, "aggregate");
+  if (!text) return std::optional<std::uint32_t>();
+  const std::string word = ascii_lower(trim(*text));
+  // The codes of the functions' aggregation argument, average being 1.
+  constexpr std::string_view words[] = {"average", "count", "counta", "max", "median", "min", "sum"};
+  for (std::uint32_t i = 0; i < std::size(words); ++i)
+    if (word == words[i]) return i == 0 ? std::optional<std::uint32_t>() : std::optional<std::uint32_t>(i + 1);
+  return Err{p.bad("unknown `aggregate`: `" + word + "`")};
+}
+
+}  // namespace
+
+std::string ForecastOptions::text() const {
+  std::string out = std::to_string(season) + "," + std::to_string(completion);
+  if (aggregation) out += "," + std::to_string(*aggregation);
+  return out;
+}
+
+Result<std::optional<double>, EngineError> number(const Params& p, std::string_view name) {
+  const Json* v = p.json(name);
+  if (!v || v->is_null()) return std::optional<double>();
+  const EngineError not_number = p.bad("`" + std::string(name) + "` is not a number");
+  if (v->is_number()) {
+    const double x = *v->as_f64();
+    if (!std::isfinite(x)) return Err{not_number};
+    return std::optional<double>(x);
+  }
+  const std::string* text = v->as_string();
+  if (!text) return Err{not_number};
+  std::string_view rest = trim(*text);
+  if (rest.empty()) return std::optional<double>();
+  while (rest.ends_with('%')) rest.remove_suffix(1);
+  rest = trim(rest);
+  double x = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), x);
+  if (rest.empty() || ec != std::errc() || end != rest.data() + rest.size() || !std::isfinite(x)) return Err{not_number};
+  return std::optional<double>(x);
+}
+
+Result<ForecastOptions, EngineError> read_options(const Params& p) {
+  ForecastOptions o;
+  auto season = season_code(p);
+  if (!season) return Err{std::move(season).error()};
+  o.season = *season;
+  auto completion = completion_code(p);
+  if (!completion) return Err{std::move(completion).error()};
+  o.completion = *completion;
+  auto aggregation = aggregation_code(p);
+  if (!aggregation) return Err{std::move(aggregation).error()};
+  o.aggregation = *aggregation;
+  o.interval = bool_of(p, "confidenceInterval").value_or(true);
+  if (o.interval) {
+    auto level = number(p, "confidence");
+    if (!level) return Err{std::move(level).error()};
+    if (*level) {
+      // 95 and 0.95 both mean ninety-five percent.
+      const double x = **level >= 1 ? **level / 100 : **level;
+      if (!(x > 0 && x < 1)) return Err{p.bad("`confidence` is between 0 and 1 (or 0 and 100%)")};
+      o.confidence = x;
+    }
+  }
+  if (const std::string* chart = text_of(p, "chart")) {
+    const std::string word = ascii_lower(trim(*chart));
+    if (word == "column") o.column_chart = true;
+    else if (!word.empty() && word != "line") return Err{p.bad("`chart` is line or column, not `" + word + "`")};
+  }
+  o.statistics = bool_of(p, "statistics").value_or(false);
+  return o;
+}
+
+}  // namespace quorvane::forecast

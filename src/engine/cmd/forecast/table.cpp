@@ -1,0 +1,38 @@
+// The forecast family's command row.
+#include "engine/cmd/forecast/forecast.h"
+
+#include "engine/typed/params.h"
+
+namespace quorvane::forecast {
+namespace {
+
+constexpr MenuPath forecast_menu{{"Data", "Forecast"}};
+
+// The handler reads every parameter itself: numbers may come as texts ("95%"), and a value of an
+// unexpected JSON type counts as absent for some parameters and is refused for others.
+constexpr Param args[] = {
+    param::any("timeline"),   param::any("values"),     param::any("range"),      param::any("end"),
+    param::any("periods"),    param::any("confidenceInterval"), param::any("confidence"), param::any("seasonality"),
+    param::any("fillMissing"), param::any("aggregate"), param::any("statistics"), param::any("chart"),
+};
+
+constexpr std::string_view params_text =
+    "{timeline?: \"A2:A25\", values?: \"B2:B25\" (default: the first two columns of `range`, the selection or the "
+    "current region; a text first cell is the header), end?: timeline value or date text | periods?: n (default: a "
+    "third of the history, at least 1; ≤10,000 and history × periods ≤ 500,000; history ≤ 10,000 rows), "
+    "confidenceInterval?: bool (default true), confidence?: 0.95 or 95, seasonality?: \"auto\" | 0 (none) | 2–8,760, "
+    "fillMissing?: interpolate|zeros, aggregate?: average|count|counta|max|median|min|sum, statistics?: bool, chart?: "
+    "line|column} → {sheet, table, chart, history, periods}. Inserts a sheet before the active one: timeline, values, "
+    "Forecast (FORECAST.ETS), Lower/Upper Confidence Bound (FORECAST.ETS.CONFINT), optional FORECAST.ETS.STAT table, "
+    "and a chart.";
+
+constexpr CommandSpec table[] = {
+    //  id                    label             available needs     args  run             record                menu           params       shortcut
+    row("data.forecastSheet", "Forecast Sheet", has_doc,  no_needs, args, forecast_sheet, Record::JournalUndo, forecast_menu, params_text, ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> specs() { return table; }
+
+}  // namespace quorvane::forecast

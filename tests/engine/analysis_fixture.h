@@ -1,0 +1,80 @@
+// A session with one new workbook and the helpers the analysis tools' tests share.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "engine/session.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+
+namespace quorvane::analysis_testing {
+
+class AnalysisFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { s.new_workbook(); }
+
+  // The command's answer as compact JSON, or "error: " and its text.
+  std::string run(std::string_view id, std::string_view params = "{}") {
+    auto r = s.execute_headless(id, parse_json(params).value());
+    return r ? r->dump() : "error: " + r.error().text();
+  }
+  std::string tool(std::string_view params) { return run("data.analysisToolPak", params); }
+  // The refusal's text; a success fails the test.
+  std::string refused(std::string_view params) {
+    const std::string r = tool(params);
+    EXPECT_TRUE(r.starts_with("error: ")) << r;
+    return r.starts_with("error: ") ? r.substr(7) : r;
+  }
+  // Rows of values from a cell: `rows` is a JSON array of arrays.
+  void values(std::string_view at, std::string_view rows) {
+    const std::string r = run("range.setValues", std::string(R"({"range":")") + std::string(at) +
+                                                     R"(","values":)" + std::string(rows) + "}");
+    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
+  }
+  void set(std::string_view cell, std::string_view input) {
+    Json p = Json::object();
+    p.as_object()->set("cell", Json(cell));
+    p.as_object()->set("input", Json(input));
+    auto r = s.execute_headless("cell.set", std::move(p));
+    ASSERT_TRUE(r) << r.error().text();
+  }
+
+  DocState& doc() { return s.documents[s.active]; }
+  const Workbook& wb() { return *doc().wb; }
+  const Sheet& sheet(std::size_t i) { return wb().sheet(i); }
+  const Sheet& active() { return wb().sheet(wb().active_sheet); }
+  // The values of a range of a sheet (the active one by default) as "a|b;c|d", empty cells as "".
+  std::string shown(std::string_view range, const Sheet* on = nullptr) {
+    const Sheet& sh = on ? *on : active();
+    const RangeRef r = *RangeRef::parse(range);
+    std::string out;
+    for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
+      if (row != r.start.row) out += ';';
+      for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
+        if (col != r.start.col) out += '|';
+        out += sh.value(row, col).display();
+      }
+    }
+    return out;
+  }
+  // The number in a cell of the active sheet; NaN for anything else.
+  double number(std::string_view a1, const Sheet* on = nullptr) {
+    const Sheet& sh = on ? *on : active();
+    const CellRef c = *CellRef::parse(a1);
+    const Value v = sh.value(c.row, c.col);
+    return v.is_number() ? v.as_number() : std::numeric_limits<double>::quiet_NaN();
+  }
+  const Style& style_at(std::string_view a1, const Sheet* on = nullptr) {
+    const Sheet& sh = on ? *on : active();
+    const CellRef c = *CellRef::parse(a1);
+    return wb().styles.get(sh.style_id(c.row, c.col));
+  }
+
+  Session s;
+};
+
+}  // namespace quorvane::analysis_testing
