@@ -4,6 +4,7 @@
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/draw/draw.h"
 #include "engine/cmd/edit/family.h"
+#include "engine/cmd/extra/extra.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/format/format.h"
 #include "engine/cmd/formulas/formulas.h"
@@ -33,7 +34,7 @@ constexpr CommandFamily families[] = {
     {"review",    cmd::review::specs},
     {"view",      cmd::view::specs},
     {"inspect",   cmd::inspect::specs},
-    {"extra",     nullptr},
+    {"extra",     cmd::extra::specs},
     {"draw",      cmd::draw::specs},
     {"spelling",  cmd::spelling::specs},
     {"solver",    solver::specs},

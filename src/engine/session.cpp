@@ -146,6 +146,11 @@ std::size_t Session::add_document(DocState d) {
 void Session::close_document(std::size_t index) {
   if (index >= documents.size()) return;
   documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(index));
+  // Positions name documents: left alone, they would mark whichever document moved into the
+  // closed one's place, or a later one, as hidden.
+  std::erase(hidden_windows, index);
+  for (std::size_t& at : hidden_windows)
+    if (at > index) --at;
   if (active >= documents.size()) active = documents.empty() ? 0 : documents.size() - 1;
 }
 

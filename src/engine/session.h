@@ -128,7 +128,8 @@ class Session {
   Prefs prefs;
   std::vector<JournalEntry> journal;
   std::vector<UiRequest> requests;
-  std::vector<std::size_t> hidden_windows;
+  std::vector<std::size_t> hidden_windows;  // document positions hidden, in the order hidden
+  bool rulers_hidden = false;
   std::string ink_tool;
   std::string pen_color;
   float pen_width = 0;
@@ -155,6 +156,7 @@ class Session {
   Result<const DocState*, EngineError> doc() const;
   std::size_t new_workbook();
   std::size_t add_document(DocState doc);
+  // Drops the document; the hidden-window list forgets its position and moves higher ones down.
   void close_document(std::size_t index);
   std::vector<CommandInfo> commands() const;
   const CommandRegistry& registry() const { return *registry_; }

@@ -215,11 +215,28 @@ TEST(ProgramRun, AFailingScriptStepNamesItsLineAndSavesNothing) {
   std::remove(script.c_str());
 }
 
-TEST(ProgramRun, SampleWorkbooksAreNotAvailableYet) {
-  auto o = run_program({"run", "--sample", "budget"});
-  EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "quorvane-cli: sample workbooks are not supported yet\n");
-  EXPECT_EQ(o.status, 1);
+TEST(ProgramRun, SampleWorkbooksOpenByTheirExactName) {
+  struct Case {
+    const char* name;
+    const char* range;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"budget", "F5:F15", "100%\n110%\n89%\n113%\n100%\n100%\n133%\n74%\n100%\n115%\n103%\n"},
+      {"sales", "G5:H10",
+       "\"$217,420\",28.4%\n\"$164,650\",15.2%\n\"$234,920\",14.8%\n\"$271,960\",25.2%\n\"$130,490\",27.0%\n"
+       "\"$362,100\",55.8%\n"},
+      {"grades", "F2:G9", "91.5,A\n78.5,C\n89.8,B\n72.3,C\n97.3,A\n72.8,C\n87.0,B\n63.8,D\n"},
+  };
+  for (const Case& c : cases) {
+    auto o = run_program({"run", "--quiet", "--sample", c.name, "--print", c.range, "--csv"});
+    EXPECT_EQ(o.out, c.printed) << c.name;
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+  auto refused = run_program({"run", "--sample", "Budget"});
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `Budget`\n");
+  EXPECT_EQ(refused.status, 1);
   auto unknown = run_program({"mcp", "--sample", "nope"});
   EXPECT_EQ(unknown.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `nope`\n");
   EXPECT_EQ(unknown.status, 1);

@@ -17,6 +17,19 @@ namespace QV_UNITY_ID {
 
 namespace fs = std::filesystem;
 
+// Sources that name commands as data rather than to reach their code: the sample scripts,
+// replayed as a caller would send them, and the journal read back for what was entered.
+constexpr std::string_view data_sources[] = {
+    "src/engine/cmd/extra/recently_used.cpp",
+    "src/engine/sample/scripts.cpp",
+};
+
+bool names_commands_as_data(std::string_view path) {
+  for (std::string_view e : data_sources)
+    if (path == e) return true;
+  return false;
+}
+
 // The groups of the registered ids ("file", "home", ...): a literal of the form group.action in one
 // of them names a command even when no row registers it yet.
 std::set<std::string> groups() {
@@ -51,6 +64,7 @@ std::vector<Found> ids_outside_rows(const fs::path& root, const std::set<std::st
     const fs::path& path = entry.path();
     if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
     const std::string rel = fs::relative(path, root).generic_string();
+    if (names_commands_as_data(rel)) continue;
     std::ifstream in(path);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -129,6 +143,11 @@ TEST(CommandIds, EveryRegisteredIdHasOneRowLine) {
     }
   }
   for (const CommandSpec& spec : command_specs()) EXPECT_EQ(rows[std::string(spec.id)], 1) << spec.id;
+}
+
+TEST(CommandIds, DataSourcesStillExist) {
+  const fs::path root(QV_SOURCE_DIR);
+  for (std::string_view e : data_sources) EXPECT_TRUE(fs::exists(root / e)) << e << " is gone: take it off the list";
 }
 
 }  // namespace QV_UNITY_ID

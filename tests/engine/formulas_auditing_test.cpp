@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cmd/formulas/formulas.h"
 #include "engine/command.h"
 #include "formulas_fixture.h"
 
@@ -99,8 +100,7 @@ TEST_F(Auditing, ErrorListStopsAtTenThousandInSheetThenRowOrder) {
 TEST(FormulasAvailability, OnlyTheCatalogueAnswersWithoutAWorkbook) {
   Session empty;
   std::size_t rows = 0;
-  for (const CommandSpec& row : command_specs()) {
-    if (!row.id.starts_with("formulas.")) continue;
+  for (const CommandSpec& row : cmd::formulas::specs()) {
     ++rows;
     auto r = empty.execute_headless(row.id, Json::object());
     if (row.id == "formulas.functions") {

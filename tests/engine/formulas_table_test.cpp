@@ -73,10 +73,12 @@ TEST(FormulasTable, RowsInTheirFixedOrderWithExactTexts) {
       EXPECT_EQ(menu, (std::vector<std::string>{"Formulas", std::string(want.group)}));
     }
   }
-  // The family's rows reach the registry whole and in order.
+  // The family's rows reach the registry whole and in order (other families have "formulas."
+  // rows of their own: the function-library menus).
   std::vector<std::string_view> registered;
   for (const CommandSpec& row : command_specs())
-    if (row.id.starts_with("formulas.")) registered.push_back(row.id);
+    for (const CommandSpec& own : rows)
+      if (row.id == own.id) registered.push_back(row.id);
   ASSERT_EQ(registered.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(registered[i], rows[i].id);
 }

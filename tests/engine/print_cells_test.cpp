@@ -1,6 +1,7 @@
 // Printed cells: looks (fills, row and column styles, tables, conditional formats), wrapping,
 // border lines, and the passes of a block (gridlines, merges, fills, data bars, borders,
 // pictures in cells).
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>

@@ -11,6 +11,7 @@
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
 #include "engine/fs.h"
+#include "engine/sample/sample.h"
 #include "engine/session.h"
 #include "xlsx/sniff.h"
 
@@ -47,10 +48,17 @@ void queue_dialog(Session& s, std::string name, Json params) {
   s.requests.push_back(UiRequest{UiRequest::Dialog{std::move(name), std::move(params)}});
 }
 
-// The sample words come from the row; building them is left to the samples' own family.
+// The row refuses any text but the three sample words; a sample whose script failed reads the
+// same to the caller. A `sample` that is no text opens a blank workbook.
 Reply new_workbook(Session& s, const Params& p) {
-  if (p.word("sample")) return Err{EngineError::message("sample workbooks are not supported yet")};
-  const std::size_t index = s.new_workbook();
+  std::size_t index = 0;
+  if (auto name = p.word("sample")) {
+    auto wb = sample::build(*name);
+    if (!wb) return Err{p.bad("unknown sample `" + std::string(*name) + "`")};
+    index = s.add_document(DocState(std::move(*wb), std::nullopt, std::string(sample::title(*name))));
+  } else {
+    index = s.new_workbook();
+  }
   JsonObject out;
   out.set("index", Json(index));
   out.set("title", s.documents[index].display_title());

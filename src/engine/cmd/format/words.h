@@ -4,23 +4,17 @@
 
 #include <string_view>
 
+#include "engine/style/borders.h"
+
 namespace quorvane::cmd::format {
 
 // In the order of Underline: None, Single, Double, SingleAccounting, DoubleAccounting.
 inline constexpr std::string_view underline_words[] = {"none", "single", "double", "singleAccounting",
                                                        "doubleAccounting"};
 
-// In the order of Preset (borders.cpp), as the parameter description lists them.
-inline constexpr std::string_view border_presets[] = {
-    "bottom",    "top",          "left",      "right",          "none",           "all",
-    "outside",   "thickOutside", "thickBottom", "doubleBottom", "topBottom",      "topThickBottom",
-    "topDoubleBottom", "insideHorizontal", "insideVertical", "inside", "diagonalDown", "diagonalUp"};
-
-// The line styles a caller may name; MediumDashDotDot has no name here.
-inline constexpr std::string_view border_lines[] = {"thin",   "medium",       "thick",         "dashed",
-                                                    "dotted", "double",       "hair",          "dashDot",
-                                                    "dashDotDot", "mediumDashed", "mediumDashDot", "slantDashDot",
-                                                    "none"};
+// The border presets and line styles, shared with the other commands that draw borders.
+inline constexpr const auto& border_presets = border_preset_words;
+inline constexpr const auto& border_lines = border_line_words;
 
 // The named angles of "home.orientation", in the order of their rotations in align_cmds.cpp.
 inline constexpr std::string_view angle_words[] = {"up", "down", "counterclockwise", "clockwise", "vertical"};

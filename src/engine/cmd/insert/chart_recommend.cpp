@@ -16,7 +16,7 @@ namespace {
 
 enum Pick : std::size_t { Scatter, LineMarkers, Column, Bar, Pie, Doughnut, Line, Area, StackedColumn, StackedBar };
 
-constexpr Recommendation table[] = {
+constexpr Recommendation recommendations[] = {
     // type       subtype    label
     {"scatter",  "",        "Scatter"},
     {"line",     "markers", "Line with Markers"},
@@ -36,7 +36,7 @@ constexpr std::uint64_t short_series = 12;
 std::vector<Recommendation> picks(std::initializer_list<Pick> list) {
   std::vector<Recommendation> out;
   out.reserve(list.size());
-  for (Pick p : list) out.push_back(table[p]);
+  for (Pick p : list) out.push_back(recommendations[p]);
   return out;
 }
 

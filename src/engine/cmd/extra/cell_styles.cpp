@@ -1,0 +1,67 @@
+// Drawing borders on an edge or a grid, named cell styles taken from a cell, and starting a
+// formula with a defined name.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "core/text.h"
+#include "engine/cmd/extra/handlers.h"
+#include "engine/edit/edit.h"
+#include "engine/session.h"
+#include "engine/style/borders.h"
+#include "engine/typed/params.h"
+
+namespace quorvane::cmd::extra {
+namespace {
+
+// The edge words, compared with letter case; any other edge, or none, draws the grid.
+BorderPreset edge_preset(const Json* edge) {
+  const std::string* text = edge ? edge->as_string() : nullptr;
+  if (!text) return BorderPreset::All;
+  if (*text == "top") return BorderPreset::Top;
+  if (*text == "bottom") return BorderPreset::Bottom;
+  if (*text == "left") return BorderPreset::Left;
+  if (*text == "right") return BorderPreset::Right;
+  if (*text == "outline") return BorderPreset::Outside;
+  return BorderPreset::All;
+}
+
+}  // namespace
+
+Reply draw_border(Session& s, const Params& p) {
+  const BorderPreset preset = edge_preset(p.json("edge"));
+  const BorderLine line{border_line_style(*p.choice("style")), p.colour("color").value_or(Color::auto_())};
+  const std::size_t sheet = p.sheet();
+  auto done = edit(s, [&](Ctx& c) { return draw_borders(c, sheet, p.ranges(), preset, line); });
+  if (!done) return Err{std::move(done).error()};
+  return Json();
+}
+
+// The style a cell shows: its own, else its row's, else its column's, else the default. Names
+// are unique without regard to ASCII letter case; a new style under a taken name replaces the
+// old one and moves to the end.
+Reply new_cell_style(Session& s, const Params& p) {
+  const std::string name(*p.text("name"));
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  const Workbook& wb = *(*d)->wb;
+  const CellRef at = p.cell("fromCell").value_or((*d)->selection.active);
+  Style style = wb.styles.get(wb.sheet(wb.active_sheet).style_id(at.row, at.col));
+  auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    std::erase_if(c.wb.cell_styles, [&](const NamedStyle& n) { return iequals_ascii(n.first, name); });
+    c.wb.cell_styles.emplace_back(name, std::move(style));
+    return {};
+  });
+  if (!done) return Err{std::move(done).error()};
+  JsonObject out;
+  out.set("name", name);
+  return Json(std::move(out));
+}
+
+// The name is not looked up: the user may be about to define it.
+Reply use_in_formula(Session& s, const Params& p) {
+  s.requests.push_back(UiRequest{UiRequest::BeginEdit{"=" + std::string(*p.text("name"))}});
+  return Json();
+}
+
+}  // namespace quorvane::cmd::extra
