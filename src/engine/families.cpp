@@ -14,6 +14,7 @@
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/review/review.h"
 #include "engine/cmd/sheet/specs.h"
+#include "engine/cmd/slicer/slicer.h"
 #include "engine/cmd/solver/solver.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/view/view.h"
@@ -39,7 +40,7 @@ constexpr CommandFamily families[] = {
     {"spelling",  cmd::spelling::specs},
     {"solver",    solver::specs},
     {"pivot",     cmd::pivot::specs},
-    {"slicer",    nullptr},
+    {"slicer",    cmd::slicer::specs},
     {"whatif",    whatif::specs},
     {"forecast",  nullptr},
     {"analysis",  nullptr},

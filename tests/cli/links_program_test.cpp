@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "program.h"
 
 namespace quorvane::cli {
@@ -14,7 +16,7 @@ namespace {
 using testing::run_program;
 
 TEST(ProgramLinks, LinkOnAnEmptyCellShowsAndSavesTheTarget) {
-  const std::string out = ::testing::TempDir() + "qv_links_program.json";
+  const std::string out = ::testing::TempDir() + "qv_links_program_" + std::to_string(::getpid()) + ".json";
   auto o = run_program({"run", "--cmd", R"x(insert.link={"cell":"B2","target":"https://x.test"})x", "--quiet",
                         "--print", "B2", "--csv", "--out", out});
   ASSERT_EQ(o.status, 0) << o.err;

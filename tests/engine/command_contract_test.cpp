@@ -90,6 +90,9 @@ struct BlankRefusal {
 };
 constexpr BlankRefusal blank_refusals[] = {
     {"data.scenarioSummary", "There are no scenarios on this sheet."},
+    {"insert.slicer", "Select a cell inside a table first, or pass `table`."},
+    {"table.insertSlicer", "Select a cell inside a table first, or pass `table`."},
+    {"data.fromTableRange", "The file is empty."},
 };
 
 // Success, or the command's own invalid-parameters error, or an availability refusal that comes

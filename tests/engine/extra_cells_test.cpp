@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/row_height.h"
 #include "engine/stash.h"
 #include "extra_fixture.h"
 

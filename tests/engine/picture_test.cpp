@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "picture_fixture.h"
@@ -81,7 +83,7 @@ TEST_F(Picture, PlacementSourceAndDialog) {
 TEST_F(Picture, FloatingByteLimit) {
   std::string bytes = png_header(4, 4);
   bytes.resize(std::size_t{64} << 20, '\0');
-  const std::string path = ::testing::TempDir() + "qv_picture_limit.png";
+  const std::string path = ::testing::TempDir() + "qv_picture_limit_" + std::to_string(::getpid()) + ".png";
   { std::ofstream(path, std::ios::binary) << bytes; }
   EXPECT_EQ(insert(R"({"path":")" + path + "\"}"), R"({"image":1})");
   { std::ofstream(path, std::ios::binary) << bytes << 'x'; }

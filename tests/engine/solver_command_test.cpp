@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/cmd/solver/model.h"
@@ -60,7 +62,7 @@ TEST_F(SolverCommand, TheSavedModelTravelsThroughAWorkbookFile) {
   set("B2", "1");
   set("B10", "=B2*2");
   run("data.solver", R"({"objective":"B10","variables":"B2","constraints":["B2 >= 5","B2 <= 3","B2 int"]})");
-  const std::string path = ::testing::TempDir() + "qv_solver_model.xlsx";
+  const std::string path = ::testing::TempDir() + "qv_solver_model_" + std::to_string(::getpid()) + ".xlsx";
   JsonObject where;
   where.set("path", Json(path));
   ASSERT_TRUE(s.execute_headless("file.saveAs", Json(where)));

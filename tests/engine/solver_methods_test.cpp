@@ -388,11 +388,11 @@ TEST(SolverSimplex, PivotIgnoresOutsideAndZeroEntries) {
   t.basis = {0, 1};
   t.objective = {-1, -1, 0};
   Tableau before = t;
-  pivot(t, 2, 0);
-  pivot(t, 0, 3);
-  pivot(t, 0, 1);
+  solver::pivot(t, 2, 0);
+  solver::pivot(t, 0, 3);
+  solver::pivot(t, 0, 1);
   EXPECT_EQ(t.cells, before.cells);
-  pivot(t, 0, 0);
+  solver::pivot(t, 0, 0);
   EXPECT_EQ(t.cells, (std::vector<double>{1, 0, 2, 0, 1, 1}));
   EXPECT_EQ(t.objective, (std::vector<double>{0, -1, 2}));
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
+#include "engine/col_width.h"
 #include "engine/row_height.h"
 #include "engine/session.h"
 #include "engine/tables.h"
@@ -161,6 +162,17 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
     d.calc->cells_changed(ctx.wb, ctx.changed);
   }
   if (profile) err_line("commit: + recalc " + elapsed());
+
+  if (!ctx.fit_cols.empty()) {
+    std::sort(ctx.fit_cols.begin(), ctx.fit_cols.end());
+    std::vector<ColumnSpan> runs;
+    for (std::size_t i = 0; i < ctx.fit_cols.size();) {
+      const std::size_t sheet = ctx.fit_cols[i].first;
+      runs.clear();
+      for (; i < ctx.fit_cols.size() && ctx.fit_cols[i].first == sheet; ++i) runs.push_back(ctx.fit_cols[i].second);
+      auto_col_widths(ctx.wb, sheet, runs);
+    }
+  }
 
   std::sort(ctx.rows.begin(), ctx.rows.end());
   ctx.rows.erase(std::unique(ctx.rows.begin(), ctx.rows.end()), ctx.rows.end());

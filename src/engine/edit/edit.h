@@ -32,6 +32,9 @@ class Ctx {
   Workbook wb;                     // sheets still shared with the snapshot until sheet_mut
   std::vector<ChangedCell> changed;  // in the order recorded; duplicates allowed
   std::vector<std::pair<std::size_t, std::uint32_t>> rows;  // rows whose height to re-fit
+  // Runs of columns (sheet, (first, last)) whose widths to fit to what they show once the edit is
+  // recalculated, before the rows are re-fitted.
+  std::vector<std::pair<std::size_t, std::pair<std::uint32_t, std::uint32_t>>> fit_cols;
   Selection sel;
   bool full_recalc = false;      // recalculate everything (and skip the array check)
   bool skip_protection = false;  // do not run the protection check

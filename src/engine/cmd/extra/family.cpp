@@ -2,7 +2,10 @@
 // together; the handlers live beside the table, one topic per file.
 #include "engine/cmd/extra/extra.h"
 
+#include "engine/cmd/extra/chart_design.h"
+#include "engine/cmd/extra/data_import.h"
 #include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/insert/charts.h"
 #include "engine/style/borders.h"
 
 namespace quorvane::cmd::extra {
@@ -22,12 +25,17 @@ constexpr MenuPath add_ins_group{{"Home", "Add-ins"}};
 constexpr MenuPath library{{"Formulas", "Function Library"}};
 constexpr MenuPath defined_names{{"Formulas", "Defined Names"}};
 constexpr MenuPath auditing{{"Formulas", "Formula Auditing"}};
+constexpr MenuPath chart_layouts{{"Chart Design", "Chart Layouts"}};
+constexpr MenuPath shape_styles{{"Format", "Shape Styles"}};
+constexpr MenuPath arrange_menu{{"Page Layout", "Arrange"}};
+constexpr MenuPath get_data{{"Data", "Get & Transform Data"}};
 
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto journaled = Record::JournalOnly;
 constexpr auto neither = Record::Neither;
 constexpr Needs cells = Need::FormatCells;
 constexpr Needs objects = Need::EditObjects;
+constexpr Needs structure = Need::Structure;
 
 constexpr std::string_view placement_words[] = {"overCells"};
 constexpr std::string_view anchor_words[] = {"moveAndSize", "moveOnly", "absolute"};
@@ -75,10 +83,31 @@ constexpr std::string_view checkbox_params =
     "are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values)";
 constexpr std::string_view more_functions_params =
     "{category?: Statistical|Engineering|Information|Database|Compatibility|Web|Cube}";
+constexpr std::string_view add_element_params =
+    "{chart?, element: title|legend|dataLabels|gridlines|axisTitles|smooth|trendline, on?: bool, position?: "
+    "bottom|top|left|right; trendline: series?: index (default all), type?: "
+    "linear|exponential|linearForecast|movingAverage|logarithmic|power|polynomial, order?: 2..6, period?: 2..255, "
+    "forward?, backward?, displayEquation?, displayRSquared?}";
+constexpr std::string_view select_data_params =
+    R"({chart?, range?: "Sheet1!A1:D7", byRows?: bool, categories?: "Sheet1!A2:A7" (Horizontal (Category) Axis Labels for every series; "" clears), removeSeries?: [index…]})";
 
 constexpr CommandSpec table[] = {
     //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
-    // (The chart design and object arrangement rows stand first: chart.addElement … arrange.rotate.)
+    row("chart.addElement",         "Add Chart Element",  has_doc,  objects,  add_element_args,  chart_add_element, undoable, chart_layouts,  add_element_params,                                                                      ""),
+    row("chart.quickLayout",        "Quick Layout",       has_doc,  objects,  quick_layout_args, chart_quick_layout, undoable, chart_layouts, "{chart?, layout: 1..6}",                                                                ""),
+    row("chart.changeColors",       "Change Colors",      has_doc,  objects,  change_colors_args, chart_change_colors, undoable, MenuPath{{"Chart Design", "Chart Styles"}}, "{chart?, palette: colorful|monochrome|accent1..accent6 | colors: [hex…]}", ""),
+    row("chart.selectData",         "Select Data…",       has_doc,  objects,  select_data_args,  chart_select_data, undoable, MenuPath{{"Chart Design", "Data"}}, select_data_params,                                                  ""),
+    row("chart.changeType",         "Change Chart Type…", has_doc,  objects,  insert::chart_set_args, chart_change_type, undoable, MenuPath{{"Chart Design", "Type"}}, "{chart?, type, subtype?}",                                          ""),
+    row("chart.move",               "Move Chart…",        has_doc,  objects,  move_chart_args,   chart_move,       undoable,  MenuPath{{"Chart Design", "Location"}}, R"({chart?, sheet?: name (moves to that sheet), at?: "B2"})",    ""),
+    row("chart.formatSelection",    "Format Selection",   has_doc,  objects,  format_selection_args, chart_format_selection, undoable, MenuPath{{"Format", "Current Selection"}}, "{chart?, series?: index, color?: hex}",             ""),
+    row("chart.shapeFill",          "Shape Fill",         has_doc,  objects,  shape_fill_args,   shape_fill,       undoable,  shape_styles,   "{chart? | kind: shape, id?, series?, color: hex}",                                      ""),
+    row("chart.shapeOutline",       "Shape Outline",      has_doc,  objects,  shape_outline_args, shape_outline,   undoable,  shape_styles,   "{kind: shape, id?, color: hex}",                                                        ""),
+    row("arrange.bringForward",     "Bring Forward",      has_doc,  objects,  arrange_args,      arrange_bring_forward, undoable, arrange_menu, "{kind: chart|image|shape, id, toFront?: bool}",                                       ""),
+    row("arrange.sendBackward",     "Send Backward",      has_doc,  objects,  arrange_args,      arrange_send_backward, undoable, arrange_menu, "{kind: chart|image|shape, id, toBack?: bool}",                                        ""),
+    row("arrange.selectionPane",    "Selection Pane",     has_doc,  no_needs, {},                arrange_selection_pane, neither, arrange_menu, "{} → objects on the sheet in stacking order",                                         ""),
+    row("arrange.align",            "Align",              has_doc,  objects,  align_args,        arrange_align,    undoable,  arrange_menu,   "{kind: chart|image|shape, ids: [..], align: left|center|right|top|middle|bottom}",      ""),
+    row("arrange.group",            "Group",              has_doc,  objects,  group_args,        arrange_group,    undoable,  arrange_menu,   "{kind, ids} (moves objects together: aligns their anchors to the first)",               ""),
+    row("arrange.rotate",           "Rotate",             has_doc,  objects,  rotate_args,       arrange_rotate,   undoable,  arrange_menu,   "{kind: shape, id, flip?: horizontal|vertical} (swaps width/height for 90° turns)",      ""),
     row("view.normal",              "Normal",             has_doc,  no_needs, sheet_args,        normal_view,      journaled, workbook_views, "{sheet?} → {view} (per sheet, saved with the file)",                                    ""),
     row("view.pageLayout",          "Page Layout",        has_doc,  no_needs, sheet_args,        page_layout_view, journaled, workbook_views, page_layout_params,                                                                       ""),
     row("view.pageBreakPreview",    "Page Break Preview", has_doc,  no_needs, sheet_args,        page_break_view,  journaled, workbook_views, "{sheet?} → {view} (per sheet, saved with the file)",                                    ""),
@@ -92,7 +121,13 @@ constexpr CommandSpec table[] = {
     row("view.switchWindows",       "Switch Windows",     always,   no_needs, {},                switch_windows,   neither,   window_group,   "{} → open windows",                                                                     ""),
     row("view.ruler",               "Ruler",              has_doc,  no_needs, on_args,           ruler,            journaled, show_group,     "{on?} → {on}: rulers in Page Layout view (an application option)",                      ""),
     row("view.macros",              "Macros",             has_doc,  no_needs, {},                all_scripts,      neither,   macros_group,   "{} → scripts",                                                                          ""),
-    // (The table and data-import rows stand here: table.resize … data.queriesConnections.)
+    row("table.resize",             "Resize Table",       has_doc,  cells,    resize_args,       table_resize,     undoable,  MenuPath{{"Table Design", "Properties"}}, R"({table?, range: "A1:F20"})",                                ""),
+    // The Data tab's command checks the sheet's protection itself.
+    row("table.removeDuplicates",   "Remove Duplicates",  has_doc,  no_needs, table_duplicates_args, table_remove_duplicates, undoable, MenuPath{{"Table Design", "Tools"}}, "{table?, columns?}",                                     ""),
+    row("data.fromTextCsv",         "From Text/CSV",      has_doc,  structure, import_args,      from_csv,         undoable,  get_data,       R"({path | text, delimiter?: ",", sheet?: new sheet name} → imports into a new sheet as a table)", "").asking("`path` or `text`"),
+    row("data.getData",             "Get Data",           has_doc,  structure, import_args,      from_csv,         undoable,  get_data,       "{path | text} (CSV/TSV/JSON array of objects) → new sheet table",                       "").asking("`path` or `text`"),
+    row("data.fromTableRange",      "From Table/Range",   has_doc,  structure, from_range_args,  from_table_range, undoable,  get_data,       "{range?} → copies the table/range to a new sheet as a table",                           ""),
+    row("data.queriesConnections",  "Queries & Connections", has_doc, no_needs, {},              queries,          neither,   MenuPath{{"Data", "Queries & Connections"}}, "{} → imported tables",                                     ""),
     // Saving the recording changes the workbook in this command's own edit, so it is undone as one step.
     row("automate.recordActions",   "Record Actions",     has_doc,  no_needs, record_args,       record_actions,   undoable,  scripting,      "{stop?: bool, name?: script name when stopping}",                                       ""),
     row("automate.newScript",       "New Script",         has_doc,  no_needs, new_script_args,   new_script,       undoable,  scripting,      "{name, commands: [{command, params}] }",                                                ""),

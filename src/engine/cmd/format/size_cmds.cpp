@@ -18,12 +18,8 @@ namespace quorvane::cmd::format {
 namespace {
 
 constexpr double max_col_width = 1'800;    // about 256 characters
-constexpr float min_fit_width = 8;
-constexpr float max_fit_width = 1'785;
 // AutoFit Row Height refits at most this many rows after the first of each pair.
 constexpr std::uint32_t max_fit_span = 100'000;
-constexpr float indent_width = 9;
-constexpr float cell_padding = 6;
 
 // f(LineInfo&) on every line of the pairs, creating missing entries.
 template <class F>
@@ -64,24 +60,6 @@ double chars_to_pixels(double chars) {
   if (chars <= 0) return 0;
   if (chars < 1) return std::round(12 * chars);
   return std::round(7 * chars + 5);
-}
-
-// The widest line of a cell's text; 0 when the text has no line.
-void measure_lines(std::string_view text, float& widest, float lead, float size, bool bold, float trail) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    std::size_t stop = end;
-    if (stop > start && end < text.size() && text[stop - 1] == '\r') --stop;
-    float w = lead;
-    w += approx_text_width(text.substr(start, stop - start), size, bold);
-    w += cell_padding;
-    w += trail;
-    widest = std::max(widest, w);
-    start = next;
-  }
 }
 
 // Hiding or showing lines. Showing one line shows its neighbours too, the way a user unhides the
@@ -167,40 +145,11 @@ Reply autofit_rows(Session& s, const Params& p) {
   });
 }
 
+// Widths are measured once the edit is recalculated.
 Reply autofit_cols(Session& s, const Params& p) {
   const std::vector<LinePair> cols = coalesce(p.lines("cols"));
-  return on_lines(s, p.sheet(), [&](Ctx& c, Sheet& sh) {
-    const auto used = sh.used_range();
-    if (!used || cols.empty()) return;
-    std::vector<bool> wanted(Sheet::col_limit, false);
-    for (const LinePair& pair : cols) std::fill(wanted.begin() + pair.first, wanted.begin() + pair.second + 1, true);
-    std::vector<RangeRef> merged;
-    for (const RangeRef& m : sh.merges)
-      if (m.start != m.end) merged.push_back(m);
-    // Every column is measured before any width changes.
-    std::vector<float> widest(Sheet::col_limit, 0.0f);
-    const RangeRef area(used->start.row, cols.front().first, used->end.row, cols.back().second);
-    sh.cells.for_each_in(area, [&](CellRef at, const Cell& cell) {
-      if (!wanted[at.col]) return;
-      for (const RangeRef& m : merged)
-        if (m.contains(at)) return;
-      const Style& st = c.wb.styles.get(cell.style);
-      const std::string text = sh.show_formulas && cell.formula && !display::formula_hidden(c.wb, sh, at.row, at.col)
-                                   ? "=" + cell.formula->text()
-                                   : display::value_text(c.wb, sh, at.row, at.col);
-      measure_lines(text, widest[at.col], static_cast<float>(st.align.indent) * indent_width, st.font.size,
-                    st.font.bold, sh.filter_button_space(at.row, at.col));
-    });
-    for (const LinePair& pair : cols) {
-      for (std::uint32_t col = pair.first;; ++col) {
-        if (widest[col] > 0) {
-          LineInfo& e = sh.cols[col];
-          e.size = std::ceil(std::min(max_fit_width, std::max(min_fit_width, widest[col])));
-          e.hidden = false;
-        }
-        if (col == pair.second) break;
-      }
-    }
+  return on_lines(s, p.sheet(), [&](Ctx& c, Sheet&) {
+    for (const LinePair& pair : cols) c.fit_cols.emplace_back(p.sheet(), pair);
   });
 }
 

@@ -89,6 +89,13 @@ Reply add_chart(Session& s, const Params& p, std::optional<std::string_view> typ
 Reply insert_chart(Session& s, const Params& p);
 Reply recommended_charts(Session& s, const Params& p);
 Reply chart_recommendations(Session& s, const Params& p);
+// The chart property command's parameters, which the Chart Design tab's type change passes on.
+// A `title` that is not a text removes the title, null included: the titles take any value.
+inline constexpr Param chart_set_args[] = {param::whole("chart"),   param::text("type"),    param::text("subtype"),
+                                           param::any("title"),     param::any("xTitle"),   param::any("yTitle"),
+                                           param::text("legend"),   param::flag("dataLabels"), param::flag("gridlines"),
+                                           param::whole("style"),   param::cell("at"),      param::number("width"),
+                                           param::number("height"), param::number("dx"),    param::number("dy")};
 Reply chart_set(Session& s, const Params& p);
 Reply chart_switch(Session& s, const Params& p);
 Reply chart_delete(Session& s, const Params& p);

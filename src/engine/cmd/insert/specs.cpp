@@ -47,12 +47,6 @@ constexpr Param chart_args[] = {param::text("type"),    param::text("subtype"), 
                                 param::cell("at"),      param::number("width"),    param::number("height"),
                                 param::text("mode"),    param::text("anchorMode"), param::targets()};
 constexpr Param block_args[] = {param::targets()};
-// A `title` that is not a text removes the title, null included: the titles take any value.
-constexpr Param chart_set_args[] = {param::whole("chart"),   param::text("type"),    param::text("subtype"),
-                                    param::any("title"),     param::any("xTitle"),   param::any("yTitle"),
-                                    param::text("legend"),   param::flag("dataLabels"), param::flag("gridlines"),
-                                    param::whole("style"),   param::cell("at"),      param::number("width"),
-                                    param::number("height"), param::number("dx"),    param::number("dy")};
 constexpr Param chart_args_only[] = {param::whole("chart")};
 constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"), param::text("type"), param::flag("markers")};
 constexpr Param picture_args[] = {param::text("path"),  param::text("base64"),     param::text("mime"),

@@ -14,6 +14,7 @@
 #include "engine/cmd/params.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/table_make.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
@@ -21,7 +22,6 @@ namespace {
 
 // Larger blocks are refused before any work.
 constexpr std::uint64_t max_table_cells = 50'000'000;
-constexpr std::string_view default_style = "TableStyleMedium2";
 constexpr std::string_view shifts_table =
     "This operation isn't allowed: it would shift cells in a table on your worksheet.";
 
@@ -33,59 +33,12 @@ bool shares_columns(const RangeRef& a, const RangeRef& b) {
   return a.start.col <= b.end.col && b.start.col <= a.end.col;
 }
 
-std::optional<std::string> sheet_refusal(const Sheet& sh, const RangeRef& block) {
-  for (const Table& t : sh.tables)
-    if (t.range.intersection(block)) return std::string("A table can't overlap another table.");
-  std::optional<std::string> out;
-  sh.cells.for_each([&](CellRef, const Cell& cell) {
-    if (!cell.formula || !cell.formula->array) return true;
-    const RangeRef& area = *cell.formula->array;
-    if (area.start == area.end || !area.intersection(block)) return true;
-    out = "Multi-cell array formulas aren't allowed in tables.";
-    return false;
-  });
-  return out;
-}
-
 // A first row of texts over at least two rows is a header row.
 bool detect_header(const Sheet& sh, const RangeRef& block) {
   if (block.start.row == block.end.row) return false;
   for (std::uint32_t col = block.start.col; col <= block.end.col; ++col)
     if (!sh.value(block.start.row, col).is_text()) return false;
   return true;
-}
-
-std::string generated_name(const Workbook& wb) {
-  for (std::size_t n = 1;; ++n) {
-    std::string candidate = "Table" + std::to_string(n);
-    if (!wb.table(candidate)) return candidate;
-  }
-}
-
-// Header texts made unique without regard to ASCII case: Sales, sales, Sales give Sales,
-// sales2, Sales3; an empty header is named after its position.
-std::vector<std::string> column_names(const Sheet& sh, const RangeRef& range) {
-  std::unordered_map<std::string, std::int32_t> next;
-  std::unordered_set<std::string> given;
-  const std::size_t count = std::size_t{range.end.col} - range.start.col + 1;
-  next.reserve(count);
-  given.reserve(count);
-  std::vector<std::string> out;
-  out.reserve(count);
-  for (std::uint32_t col = range.start.col; col <= range.end.col; ++col) {
-    std::string base = sh.value(range.start.row, col).display();
-    if (base.empty()) base = "Column" + std::to_string(col - range.start.col + 1);
-    const std::string key = ascii_lower(base);
-    auto [counter, fresh] = next.try_emplace(key, 2);
-    std::string candidate = base;
-    while (given.contains(ascii_lower(candidate))) {
-      candidate = base + std::to_string(counter->second);
-      ++counter->second;
-    }
-    given.insert(ascii_lower(candidate));
-    out.push_back(std::move(candidate));
-  }
-  return out;
 }
 
 }  // namespace
@@ -151,19 +104,19 @@ Reply insert_table(Session& s, const Params& p) {
   const Sheet& sh = before.sheet(index);
   const RangeRef blk = *area;
 
-  if (auto refused = sheet_refusal(sh, blk)) return Err{EngineError::message(*refused)};
+  if (auto refused = table_block_refusal(sh, blk)) return Err{EngineError::message(*refused)};
   if (cell_count(blk) > max_table_cells) return Err{p.bad("range too large")};
   const std::optional<bool> given_header = p.flag("header");
   const bool header = given_header ? *given_header : detect_header(sh, blk);
   auto given_name = p.text("name");
-  const std::string name = given_name ? std::string(*given_name) : generated_name(before);
+  const std::string name = given_name ? std::string(*given_name) : next_table_name(before);
   if (auto refused = table_name_refusal(before, name)) return Err{EngineError::message(*refused)};
   if (!header) {
     for (const Table& t : sh.tables)
       if (t.range.end.row >= blk.start.row && shares_columns(t.range, blk))
         return Err{EngineError::message(shifts_table)};
   }
-  const std::string style(p.text("style").value_or(default_style));
+  const std::string style(p.text("style").value_or(default_table_style));
   const auto id = before.next_object_id();
   if (!id) return Err{EngineError::message("The workbook holds too many objects to add a table.")};
 
@@ -180,7 +133,7 @@ Reply insert_table(Session& s, const Params& p) {
     auto target = c.sheet_mut(index);
     if (!target) return Err{std::move(target).error()};
     Sheet& out = **target;
-    std::vector<std::string> names = column_names(out, range);
+    std::vector<std::string> names = header_names(out, range);
     Table table;
     table.id = *id;
     table.name = name;

@@ -1,0 +1,21 @@
+// Automatic column widths: each column as wide as the widest text it shows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "model/workbook.h"
+
+namespace quorvane {
+
+// First and last column of a run, inclusive.
+using ColumnSpan = std::pair<std::uint32_t, std::uint32_t>;
+
+// Fits the columns of the runs (in any order, overlaps allowed) to the widest text their cells
+// show, within 8 to 1,785 pixels, and shows them. Cells of merged blocks are not measured, and a
+// column without a measured cell keeps its width. Nothing for a bad sheet index.
+void auto_col_widths(Workbook& wb, std::size_t sheet, std::span<const ColumnSpan> runs);
+
+}  // namespace quorvane
