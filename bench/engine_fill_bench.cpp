@@ -1,5 +1,5 @@
 // Fill Down of a million cells through the command bus, against entering the same formula
-// with "range.fill".
+// with "range.fill"; and "range.fill" of a formula without references.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,7 +13,7 @@ constexpr std::uint32_t rows = 1'000'000;
 
 // Runs `command` on a fresh copy of a sheet whose A1 holds `input`, and checks A1000000.
 void fill_column(benchmark::State& state, std::string_view command, std::string_view params, std::string_view input,
-                 bool formula) {
+                 bool formula, std::string_view last_text = "B1000000+1") {
   Session s;
   s.new_workbook();
   JsonObject entry;
@@ -21,7 +21,8 @@ void fill_column(benchmark::State& state, std::string_view command, std::string_
   entry.set("input", Json(input));
   entry.set("value", Json(input));
   if (!s.execute("cell.set", Json(std::move(entry)))) state.SkipWithError("setup failed");
-  s.execute("selection.set", *parse_json(R"({"range":"A1:A1000000","active":"A1"})"));
+  if (!s.execute("selection.set", *parse_json(R"({"range":"A1:A1000000","active":"A1"})")))
+    state.SkipWithError("setup failed");
   const auto start = (*s.doc())->wb;
   const Json p = *parse_json(params);
   bool right = true;
@@ -33,7 +34,7 @@ void fill_column(benchmark::State& state, std::string_view command, std::string_
     right = right && s.execute(command, p);
   }
   const Cell* last = (*s.doc())->wb->sheet(0).cell(rows - 1, 0);
-  const bool ok = last && (formula ? last->formula && last->formula->text() == "B1000000+1"
+  const bool ok = last && (formula ? last->formula && last->formula->text() == last_text
                                    : last->value == Value::number(7));
   if (!right || !ok) state.SkipWithError("wrong fill");
   state.SetItemsProcessed(state.iterations() * std::int64_t{rows});
@@ -53,6 +54,11 @@ void range_fill_formula(benchmark::State& state) {
   fill_column(state, "range.fill", R"({"input":"=B1+1"})", "=B1+1", true);
 }
 BENCHMARK(range_fill_formula)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void range_fill_row_times_2(benchmark::State& state) {
+  fill_column(state, "range.fill", R"({"input":"=ROW()*2"})", "=ROW()*2", true, "ROW()*2");
+}
+BENCHMARK(range_fill_row_times_2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace quorvane

@@ -40,9 +40,10 @@ BENCHMARK(flash_fill_block)->Unit(benchmark::kMillisecond)->Iterations(3);
 void paint_two_million(benchmark::State& state) {
   Session s;
   s.new_workbook();
-  s.execute("cell.set", *parse_json(R"({"cell":"A1","input":"10%"})"));
-  s.execute("cell.set", *parse_json(R"({"cell":"B1","input":"1/2/2024"})"));
-  s.execute("selection.set", *parse_json(R"({"range":"A1:B1"})"));
+  if (!s.execute("cell.set", *parse_json(R"({"cell":"A1","input":"10%"})")) ||
+      !s.execute("cell.set", *parse_json(R"({"cell":"B1","input":"1/2/2024"})")) ||
+      !s.execute("selection.set", *parse_json(R"({"range":"A1:B1"})")))
+    state.SkipWithError("setup failed");
   const auto start = (*s.doc())->wb;
   const Json pick = *parse_json(R"({"sticky":true})");
   const Json p = *parse_json(R"({"apply":"D1:E1000000"})");

@@ -73,6 +73,28 @@ void delete_row_1(benchmark::State& state) { lines_command(state, "home.deleteRo
 BENCHMARK(insert_row_1)->Unit(benchmark::kMillisecond);
 BENCHMARK(delete_row_1)->Unit(benchmark::kMillisecond);
 
+// Inserting row 1 above a column of 1,000,000 formulas "=B1+1" filled down (one shape).
+void insert_row_million_formulas(benchmark::State& state) {
+  Session s;
+  s.new_workbook();
+  s.execute("cell.set", *parse_json(R"({"cell":"A1","input":"=B1+1"})"));
+  s.execute("edit.fillDown", *parse_json(R"({"range":"A1:A1000000"})"));
+  const auto start = (*s.doc())->wb;
+  const Json p = *parse_json(R"({"rows":"1:1"})");
+  bool right = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    (*s.doc())->wb = start;
+    (*s.doc())->undo.clear();
+    state.ResumeTiming();
+    right = right && s.execute("home.insertRows", p);
+  }
+  const Cell* last = (*s.doc())->wb->sheet(0).cell(1'000'000, 0);
+  if (!right || !last || !last->formula || last->formula->text() != "B1000001+1") state.SkipWithError("wrong insert");
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(insert_row_million_formulas)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // B:C before column 20 (index 19) and back: each move is one edit and one recalculation.
 void move_columns(benchmark::State& state) {
   Session s;

@@ -13,14 +13,11 @@ using namespace quorvane;
 
 // A closed loop round a 400 x 300 box, so recognition checks every corner.
 Json loop_points() {
-  JsonArray points;
   constexpr int count = 20000;
+  JsonArray points(count);
   for (int i = 0; i < count; ++i) {
     const double a = 2 * 3.141592653589793 * i / (count - 1);
-    JsonArray p;
-    p.push_back(Json(300.0 + 200.0 * std::cos(a)));
-    p.push_back(Json(200.0 + 150.0 * std::sin(a)));
-    points.push_back(Json(std::move(p)));
+    points[static_cast<std::size_t>(i)] = Json(JsonArray{Json(300.0 + 200.0 * std::cos(a)), Json(200.0 + 150.0 * std::sin(a))});
   }
   JsonObject params;
   params.set("points", Json(std::move(points)));

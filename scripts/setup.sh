@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# wamerican: the word list (/usr/share/dict/american-english) the spelling commands check against.
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -12,6 +13,7 @@ packages=(
   zip unzip ccache
   python3-openpyxl
   qpdf poppler-utils
+  wamerican
 )
 
 # The MCP client test runs node and npm. NodeSource's nodejs package carries npm itself, so

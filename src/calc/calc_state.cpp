@@ -109,9 +109,20 @@ void Calc::recalc_all(Workbook& wb) {
 
 void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   std::vector<std::pair<std::size_t, RangeRef>> freed;
+  // Copies of one shape (a filled or pasted block) read their shape's tree at their offset, as a
+  // rebuild does, instead of each making a moved tree of its own.
+  Precedents shaped;
+  ShapePrecedents shapes;
   for (const CellKey& k : cells) {
     const bool valid = k.sheet < wb.sheets.size();
     const Cell* c = valid ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;
+    if (c && c->formula && c->formula->shape_tree) {
+      const Formula& f = *c->formula;
+      shapes.get(wb, k.sheet, *f.shape_tree, f.row_offset, f.col_offset, shaped);
+      graph.insert(k, Node{std::move(shaped.areas), shaped.volatile_});
+      graph_changed();
+      continue;
+    }
     if (auto tree = formula_tree(c)) {
       Precedents p = precedents(wb, k.sheet, *tree);
       graph.insert(k, Node{std::move(p.areas), p.volatile_});

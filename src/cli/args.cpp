@@ -23,6 +23,7 @@ constexpr std::string_view usage =
     "  quorvane-cli run [--in FILE | --sample NAME] [--cmd 'id={json}']... [--script FILE.jsonl]\n"
     "                     [--out FILE] [--print RANGE] [--quiet]\n"
     "  quorvane-cli commands [--json] [--search X]\n"
+    "  quorvane-cli help <subcommand>                         one subcommand's options and an example\n"
     "  quorvane-cli functions [--json] [--search X] [--category C]\n"
     "  quorvane-cli mcp [--connect PORT] [--in FILE | --sample NAME]\n"
     "  quorvane-cli send <port> <method> [json]\n"

@@ -108,12 +108,15 @@ inline constexpr int max_walk_depth = 32;
 // otherwise multiply the walk at every level before the depth limit stops it.
 inline constexpr std::size_t max_walk_dirs = 20'000;
 
-// Appends the workbook files (.xlsx, .xlsm) under `dir` in path order; `dirs_visited` counts
-// the directories listed so far in this run.
-void walk(const std::string& dir, int depth, std::vector<std::string>& list, std::size_t& dirs_visited);
+// Appends the workbook files (.xlsx, .xlsm, .xltx, .xltm, .xls, .xlsb, .ods) under `dir` in path
+// order; `dirs_visited` counts the directories listed so far in this run; `skipped`, when given,
+// counts the other files by extension.
+void walk(const std::string& dir, int depth, std::vector<std::string>& list, std::size_t& dirs_visited,
+          std::map<std::string, u64>* skipped = nullptr);
 
 // The inputs named on the command line, directories expanded, at most max_inputs.
-std::vector<std::string> collect_inputs(std::span<const std::string> positionals);
+std::vector<std::string> collect_inputs(std::span<const std::string> positionals,
+                                        std::map<std::string, u64>* skipped = nullptr);
 
 // The exit status the reports call for: 1 for any error, mismatch or round-trip difference.
 int exit_status(std::span<const FileReport> reports);

@@ -42,18 +42,51 @@ const std::string* listed(std::span<const std::string> names, std::string_view p
   return nullptr;
 }
 
+// The entry of a listed part that declares more than max_part_bytes, if that is what `path` names.
+std::optional<std::size_t> large_entry(const ZipReader& zip, std::span<const std::string> names, std::string_view path) {
+  const std::string* name = listed(names, path);
+  if (!name) return std::nullopt;
+  for (std::size_t i = 0; i < zip.size(); ++i)
+    if (zip.entry(i).name == *name) return zip.entry(i).usize > max_part_bytes ? std::optional(i) : std::nullopt;
+  return std::nullopt;
+}
+
+// Streams the named elements of a listed part to `on`. A part past the size read whole is
+// scanned as it inflates, as the workbook reader reads it, so that a large valid part is neither
+// cut short nor held whole.
+Result<void, std::string> scan_listed(const ZipReader& zip, std::span<const std::string> names, std::string_view path,
+                                      std::span<const std::string_view> streamed, const xml::OnElement& on) {
+  if (const auto entry = large_entry(zip, names, path)) {
+    auto data = zip.open_entry(*entry);
+    if (!data) return Err{std::string(path) + ": " + data.error()};
+    ZipEntryStream stream(zip.entry(*entry), *data);
+    const xml::Refill refill = [&](std::string& piece, std::size_t want) -> Result<bool, IoError> {
+      auto n = stream.read(piece, want);
+      if (!n) return Err{IoError::zip(std::move(n).error())};
+      return *n > 0;
+    };
+    auto done = xml::parse_streaming(refill, streamed, on);
+    if (!done) return Err{std::string(path) + ": " + done.error().text()};
+    return {};
+  }
+  auto bytes = read_listed(zip, names, path);
+  if (!bytes) return Err{bytes.error()};
+  auto done = xml::parse_streaming(*bytes, streamed, on);
+  if (!done) return Err{std::string(path) + ": " + done.error().text()};
+  return {};
+}
+
 class SheetScan {
  public:
   SheetScan(const std::vector<Value>& strings, DateSystem dates) : strings_(strings), dates_(dates) {}
 
-  Result<void, std::string> run(std::string_view bytes, std::vector<RawCell>& out) {
+  Result<void, std::string> run(const ZipReader& zip, std::span<const std::string> names, std::string_view path,
+                                std::vector<RawCell>& out) {
     static constexpr std::string_view streamed[] = {"row"};
-    auto done = xml::parse_streaming(bytes, streamed, [&](El row) -> Result<void, IoError> {
+    return scan_listed(zip, names, path, streamed, [&](El row) -> Result<void, IoError> {
       if (row.name == "row") this->row(row, out);
       return {};
     });
-    if (!done) return Err{done.error().text()};
-    return {};
   }
 
  private:
@@ -155,14 +188,12 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
   std::vector<Value> strings;
   for (const auto& [id, rel] : rels) {
     if (rel.first != "sharedStrings") continue;
-    auto sst = read_listed(*zip, names, rel.second);
-    if (!sst) return Err{sst.error()};
     static constexpr std::string_view streamed[] = {"si"};
-    auto done = xml::parse_streaming(*sst, streamed, [&](El si) -> Result<void, IoError> {
+    auto done = scan_listed(*zip, names, rel.second, streamed, [&](El si) -> Result<void, IoError> {
       if (si.name == "si") strings.push_back(Value::text(xml::rich_text(si)));
       return {};
     });
-    if (!done) return Err{rel.second + ": " + done.error().text()};
+    if (!done) return Err{done.error()};
     break;
   }
 
@@ -177,10 +208,8 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
     const auto rel = rels.find(std::string(attr(e.attrs, "id").value_or("")));
     if (rel == rels.end() || rel->second.first != "worksheet") continue;
     RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), rel->second.second, {}};
-    auto part = read_listed(*zip, names, rel->second.second);
-    if (!part) return Err{part.error()};
-    auto scanned = SheetScan(strings, dates).run(*part, sheet.cells);
-    if (!scanned) return Err{rel->second.second + ": " + scanned.error()};
+    auto scanned = SheetScan(strings, dates).run(*zip, names, rel->second.second, sheet.cells);
+    if (!scanned) return Err{scanned.error()};
     out.push_back(std::move(sheet));
   }
   return out;

@@ -3,11 +3,18 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "cli/args.h"
 #include "cli/check.h"
+#include "cli/steps.h"
+#include "engine/file_io.h"
 #include "engine/fs.h"
+#include "xlsx/crypto/decrypt.h"
+#include "xlsx/sniff.h"
 #include "xlsx/utf8.h"
 
 namespace quorvane::check {
@@ -60,14 +67,52 @@ std::optional<u64> parse_count(std::string_view s) {
   return x;
 }
 
-bool is_workbook_name(std::string_view name) {
+// The extension in lower case, with its dot; empty when the name has none.
+std::string extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  std::string ext(name.substr(dot + 1));
-  if (ext.size() != 4) return false;
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string ext(name.substr(dot));
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == "xlsx" || ext == "xlsm";
+  return ext;
+}
+
+// Every workbook format the check opens; XLSB and ODS files are read for their values only.
+bool is_workbook_extension(std::string_view ext) {
+  static constexpr std::string_view kinds[] = {".xlsx", ".xlsm", ".xltx", ".xltm", ".xls", ".xlsb", ".ods"};
+  return std::find(std::begin(kinds), std::end(kinds), ext) != std::end(kinds);
+}
+
+// Shows which file is being checked, on one line of a terminal that each file overwrites.
+class Progress {
+ public:
+  explicit Progress(std::size_t total) : total_(total), on_(total > 0 && ::isatty(STDERR_FILENO) == 1) {}
+  void show(std::size_t done, const std::string& path) {
+    if (!on_) return;
+    std::string line = "\r\x1b[K[" + std::to_string(done + 1) + "/" + std::to_string(total_) + "] " + path;
+    cli::write_stderr(line);
+  }
+  ~Progress() {
+    if (on_) cli::write_stderr("\r\x1b[K");
+  }
+
+ private:
+  std::size_t total_;
+  bool on_;
+};
+
+// A password-protected package decrypted with the run's password, so that every reader of the
+// check (the workbook's and the raw package's) sees the plain package. Other files pass as they
+// are; a failed decryption is the file's error, in the words an open gives.
+Result<std::string, std::string> plain_bytes(const std::string& path, std::string bytes,
+                                             const std::optional<std::string>& password) {
+  if (!password || sniff(bytes) != Sniffed::Encrypted) return bytes;
+  auto plain = crypto::decrypt(bytes, *password);
+  if (!plain) {
+    auto opened = io::open_bytes_with_password(path, bytes, *password);
+    return Err{opened ? std::string("the file could not be decrypted") : opened.error().text()};
+  }
+  return std::move(plain->package);
 }
 
 bool is_dir(const fs::path& p) {
@@ -77,7 +122,8 @@ bool is_dir(const fs::path& p) {
 
 }  // namespace
 
-void walk(const std::string& dir, int depth, std::vector<std::string>& list, std::size_t& dirs_visited) {
+void walk(const std::string& dir, int depth, std::vector<std::string>& list, std::size_t& dirs_visited,
+          std::map<std::string, u64>* skipped) {
   if (depth > max_walk_depth || list.size() >= max_inputs || dirs_visited >= max_walk_dirs) return;
   ++dirs_visited;
   std::error_code ec;
@@ -93,21 +139,24 @@ void walk(const std::string& dir, int depth, std::vector<std::string>& list, std
     const std::string name = p.filename().string();
     if (name.starts_with(".") || name.starts_with("~$")) continue;
     if (is_dir(p)) {
-      walk(p.string(), depth + 1, list, dirs_visited);
+      walk(p.string(), depth + 1, list, dirs_visited, skipped);
       if (list.size() > max_inputs - 1) return;
       continue;
     }
-    if (!is_workbook_name(name)) continue;
+    if (const std::string ext = extension_of(name); !is_workbook_extension(ext)) {
+      if (skipped) ++(*skipped)[ext.empty() ? "(no extension)" : ext];
+      continue;
+    }
     list.push_back(p.string());
     if (list.size() >= max_inputs) return;
   }
 }
 
-std::vector<std::string> collect_inputs(std::span<const std::string> positionals) {
+std::vector<std::string> collect_inputs(std::span<const std::string> positionals, std::map<std::string, u64>* skipped) {
   std::vector<std::string> list;
   std::size_t dirs_visited = 0;
   for (const std::string& p : positionals) {
-    if (is_dir(p)) walk(p, 0, list, dirs_visited);
+    if (is_dir(p)) walk(p, 0, list, dirs_visited, skipped);
     else list.push_back(p);
     if (list.size() >= max_inputs) {
       list.resize(max_inputs);
@@ -126,7 +175,7 @@ int exit_status(std::span<const FileReport> reports) {
 }
 
 int main(std::span<const std::string> words) {
-  static constexpr std::string_view values[] = {"tolerance", "max-report"};
+  static constexpr std::string_view values[] = {"tolerance", "max-report", "password", "password-file"};
   static constexpr std::string_view flags[] = {"json"};
   auto parsed = cli::Args::parse(words, values, flags);
   if (!parsed) return usage_error(parsed.error());
@@ -144,16 +193,41 @@ int main(std::span<const std::string> words) {
     o.max_report = *x;
   }
   o.json = args.has("json");
+  auto password = cli::password_option(args);
+  if (!password) return usage_error(password.error());
 
+  std::map<std::string, u64> skipped;
+  const std::vector<std::string> inputs = collect_inputs(args.positionals, &skipped);
+  if (!skipped.empty()) {
+    // Named once, before the work, so that a folder that seems to hold fewer files says why.
+    std::string list;
+    u64 count = 0;
+    for (const auto& [ext, n] : skipped) {
+      list += (list.empty() ? "" : ", ") + ext + " " + std::to_string(n);
+      count += n;
+    }
+    cli::write_stderr("check: skipped " + std::to_string(count) + (count == 1 ? " file" : " files") +
+                      " that check does not open (" + list + ")\n");
+  }
   std::vector<FileReport> reports;
-  for (const std::string& path : collect_inputs(args.positionals)) {
+  reports.reserve(inputs.size());
+  Progress progress(inputs.size());
+  for (const std::string& path : inputs) {
     const std::string text = xlsx_detail::lossy(path);
+    progress.show(reports.size(), text);
     auto bytes = io::read_file(path);
     if (!bytes) {
       reports.push_back(failed_report(text, bytes.error().text()));
       continue;
     }
-    reports.push_back(check_isolated(text, *bytes, o.tolerance, o.max_report));
+    auto plain = plain_bytes(text, std::move(*bytes), *password);
+    if (!plain) {
+      reports.push_back(failed_report(text, std::move(plain).error()));
+      continue;
+    }
+    FileReport report = check_isolated(text, *plain, o.tolerance, o.max_report);
+    if (report.error) report.error = cli::with_password_hint(std::move(*report.error));
+    reports.push_back(std::move(report));
   }
   if (o.json) report_json(reports, o.tolerance);
   else print_human(reports, o.max_report);

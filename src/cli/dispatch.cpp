@@ -4,6 +4,7 @@
 #include "cli/args.h"
 #include "mcp/command_names.h"
 #include "cli/check.h"
+#include "cli/help.h"
 #include "cli/steps.h"
 #include "engine/session.h"
 #include "mcp/entry.h"
@@ -12,7 +13,7 @@
 namespace quorvane::cli {
 
 Outcome mcp(std::span<const std::string> args) {
-  static constexpr std::string_view values[] = {"connect", "in", "sample"};
+  static constexpr std::string_view values[] = {"connect", "in", "sample", "password", "password-file"};
   auto parsed = Args::parse(args, values, {});
   if (!parsed) return Err{std::move(parsed).error()};
   const Args& a = parsed.value();
@@ -22,9 +23,11 @@ Outcome mcp(std::span<const std::string> args) {
     if (!remote) return Err{std::move(remote).error()};
     return mcp::serve_stdio(*remote.value());
   }
+  auto password = password_option(a);
+  if (!password) return Err{std::move(password).error()};
   std::unique_ptr<Session> session;
   if (auto path = a.opt("in")) {
-    auto opened = open(*path);
+    auto opened = open(*path, *password);
     if (!opened) return Err{std::move(opened).error()};
     session = std::move(opened).value();
   } else if (auto sample = a.opt("sample")) {
@@ -58,8 +61,21 @@ int run_main(std::span<const std::string> all) {
     return 0;
   }
   if (word == "help" || word == "-h" || word == "--help") {
+    // "help WORD" shows that subcommand's help; anything else the whole usage.
+    if (!rest.empty()) {
+      if (auto help = subcommand_help(rest[0])) {
+        write_stdout(*help);
+        return 0;
+      }
+    }
     write_stdout(std::string(usage_text()) + "\n");
     return 0;
+  }
+  if (asks_for_help(rest)) {
+    if (auto help = subcommand_help(word)) {
+      write_stdout(*help);
+      return 0;
+    }
   }
   // `check` decides its own exit status (0, 1 or 2).
   if (word == "check") return quorvane::check::main(rest);

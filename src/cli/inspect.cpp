@@ -77,15 +77,18 @@ std::string info_text(const Json& doc, std::string_view file) {
 }
 
 Outcome info(std::span<const std::string> args) {
+  static constexpr std::string_view values[] = {"password", "password-file"};
   static constexpr std::string_view flags[] = {"json"};
-  auto parsed = Args::parse(args, {}, flags);
+  auto parsed = Args::parse(args, values, flags);
   if (!parsed) return Err{std::move(parsed).error()};
   const Args& a = parsed.value();
   static constexpr std::string_view names[] = {"<file>"};
   if (auto ok = a.expect_positionals(names); !ok) return ok;
   static constexpr std::string_view needed[] = {commands::file_open, commands::inspect_document};
   if (auto ok = require_commands("info", needed); !ok) return ok;
-  auto session = open(a.positionals[0]);
+  auto password = password_option(a);
+  if (!password) return Err{std::move(password).error()};
+  auto session = open(a.positionals[0], *password);
   if (!session) return Err{std::move(session).error()};
   auto res = exec(*session.value(), commands::inspect_document, Json::object());
   if (!res) return Err{std::move(res).error()};

@@ -9,6 +9,7 @@
 
 #include "mcp/command_names.h"
 #include "cli/args.h"
+#include "cli/help.h"
 #include "cli/steps.h"
 #include "engine/session.h"
 
@@ -28,12 +29,21 @@ Result<std::string, std::string> read_text_file(const std::string& path) {
 }  // namespace
 
 Outcome run(std::span<const std::string> args) {
-  static constexpr std::string_view values[] = {"in", "sample", "cmd", "script", "out", "print", "sheet"};
+  static constexpr std::string_view values[] = {"in",    "sample", "cmd",      "script",       "out",
+                                                "print", "sheet",  "password", "password-file"};
   static constexpr std::string_view flags[] = {"quiet", "csv", "formulas"};
+  // Without a single argument nothing would happen: show what it takes instead.
+  if (args.empty()) {
+    std::string help = subcommand_help("run").value_or("");
+    while (help.ends_with('\n')) help.pop_back();
+    return Err{"run needs something to do\n" + help};
+  }
   auto parsed = Args::parse(args, values, flags);
   if (!parsed) return Err{std::move(parsed).error()};
   const Args& a = parsed.value();
   if (!a.positionals.empty()) return Err{"unexpected argument `" + a.positionals[0] + "`"};
+  auto password = password_option(a);
+  if (!password) return Err{std::move(password).error()};
   auto in = a.opt("in");
   auto sample = a.opt("sample");
   if (in && sample) return Err{std::string("give --in or --sample, not both")};
@@ -44,7 +54,7 @@ Outcome run(std::span<const std::string> args) {
     auto res = exec(*session, commands::file_new, JsonObject{{"sample", Json(*sample)}});
     if (!res) return Err{std::move(res).error()};
   } else if (in) {
-    auto opened = open(*in);
+    auto opened = open(*in, *password);
     if (!opened) return Err{std::move(opened).error()};
     session = std::move(opened).value();
   } else {

@@ -67,11 +67,37 @@ Result<Json, std::string> exec(Session& session, std::string_view id, Json param
   return std::move(res).value();
 }
 
-Result<std::unique_ptr<Session>, std::string> open(const std::string& path) {
+Result<std::unique_ptr<Session>, std::string> open(const std::string& path, const std::optional<std::string>& password) {
   auto session = std::make_unique<Session>();
-  auto res = exec(*session, commands::file_open, JsonObject{{"path", Json(path)}});
-  if (!res) return Err{std::move(res).error()};
+  JsonObject params{{"path", Json(path)}};
+  if (password) params.set("password", Json(*password));
+  auto res = exec(*session, commands::file_open, Json(std::move(params)));
+  if (!res) return Err{with_password_hint(std::move(res).error())};
   return session;
+}
+
+std::string with_password_hint(std::string error) {
+  // The engine's refusal asks a person at a dialog; here the password comes with an option.
+  constexpr std::string_view asked = " Enter its password to open it.";
+  if (error.ends_with(asked)) {
+    error.resize(error.size() - asked.size());
+    error += " Give its password with --password.";
+  }
+  return error;
+}
+
+Result<std::optional<std::string>, std::string> password_option(const Args& args) {
+  auto given = args.opt("password");
+  auto file = args.opt("password-file");
+  if (given && file) return Err{std::string("give --password or --password-file, not both")};
+  if (given) return given;
+  if (!file) return std::optional<std::string>();
+  auto bytes = io::read_file(*file);
+  if (!bytes) return Err{*file + ": " + bytes.error().text()};
+  std::string_view text = *bytes;
+  // The first line, without its line end: a file written by `echo` ends in one.
+  text = text.substr(0, text.find_first_of("\r\n"));
+  return std::optional<std::string>(std::string(text));
 }
 
 Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet) {
@@ -189,7 +215,7 @@ Outcome require_commands(std::string_view subcommand, std::span<const std::strin
 }
 
 Outcome convert(std::span<const std::string> args) {
-  static constexpr std::string_view values[] = {"sheet"};
+  static constexpr std::string_view values[] = {"sheet", "password", "password-file"};
   auto parsed = Args::parse(args, values, {});
   if (!parsed) return Err{std::move(parsed).error()};
   const Args& a = parsed.value();
@@ -201,7 +227,9 @@ Outcome convert(std::span<const std::string> args) {
   if (!pdf && !FileKind::from_path(out_path)) {
     return Err{out_path + ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)"};
   }
-  auto session = open(a.positionals[0]);
+  auto password = password_option(a);
+  if (!password) return Err{std::move(password).error()};
+  auto session = open(a.positionals[0], *password);
   if (!session) return Err{std::move(session).error()};
   if (auto ok = activate_sheet(**session, a.opt("sheet")); !ok) return ok;
   if (pdf) {
@@ -219,14 +247,19 @@ Outcome convert(std::span<const std::string> args) {
   std::vector<std::string> warnings;
   auto size = io::save_file(*(*doc)->wb, out_path, &warnings);
   if (!size) return Err{size.error().text()};
-  for (const std::string& w : warnings) write_stderr("Warning: " + w + "\n");
+  for (const std::string& w : warnings) {
+    // Here the sheet written is chosen with an option: the warning names it, unless it was chosen.
+    const bool one_sheet = w.find("; only the active sheet, `") != std::string::npos;
+    if (one_sheet && a.opt("sheet")) continue;
+    write_stderr("Warning: " + w + (one_sheet ? " (choose another with --sheet)" : "") + "\n");
+  }
   write_stderr("wrote " + out_path + " (" + std::to_string(*size) + " bytes)\n");
   keep_until_exit(std::move(*session));
   return {};
 }
 
 Outcome eval(std::span<const std::string> args) {
-  static constexpr std::string_view values[] = {"in", "sheet", "cell"};
+  static constexpr std::string_view values[] = {"in", "sheet", "cell", "password", "password-file"};
   static constexpr std::string_view flags[] = {"json"};
   auto parsed = Args::parse(args, values, flags);
   if (!parsed) return Err{std::move(parsed).error()};
@@ -236,9 +269,11 @@ Outcome eval(std::span<const std::string> args) {
   static constexpr std::string_view needed[] = {commands::evaluate};
   if (auto ok = require_commands("eval", needed); !ok) return ok;
 
+  auto password = password_option(a);
+  if (!password) return Err{std::move(password).error()};
   std::unique_ptr<Session> session;
   if (auto in = a.opt("in")) {
-    auto opened = open(*in);
+    auto opened = open(*in, *password);
     if (!opened) return Err{std::move(opened).error()};
     session = std::move(opened).value();
   } else {
@@ -257,7 +292,7 @@ Outcome eval(std::span<const std::string> args) {
 }
 
 Outcome cat(std::span<const std::string> args) {
-  static constexpr std::string_view values[] = {"range", "sheet"};
+  static constexpr std::string_view values[] = {"range", "sheet", "password", "password-file"};
   static constexpr std::string_view flags[] = {"formulas", "csv"};
   auto parsed = Args::parse(args, values, flags);
   if (!parsed) return Err{std::move(parsed).error()};
@@ -266,7 +301,9 @@ Outcome cat(std::span<const std::string> args) {
   if (auto ok = a.expect_positionals(names); !ok) return ok;
   static constexpr std::string_view needed[] = {commands::file_open, commands::read_range};
   if (auto ok = require_commands("cat", needed); !ok) return ok;
-  auto session = open(a.positionals[0]);
+  auto password = password_option(a);
+  if (!password) return Err{std::move(password).error()};
+  auto session = open(a.positionals[0], *password);
   if (!session) return Err{std::move(session).error()};
   Outcome printed = print_range(*session.value(), a.opt("range"), a.opt("sheet"), a.has("formulas"), a.has("csv"));
   if (printed) keep_until_exit(std::move(*session));

@@ -18,14 +18,24 @@ struct CommandInfo;
 
 namespace quorvane::cli {
 
+struct Args;
 using Outcome = Result<void, std::string>;
 
 // Runs one command as a programmatic call; the reader's warnings of "file.open" go to
 // standard error.
 Result<Json, std::string> exec(Session& session, std::string_view id, Json params);
 
-// A new session holding the opened file.
-Result<std::unique_ptr<Session>, std::string> open(const std::string& path);
+// A new session holding the opened file, decrypted with `password` when one is given. The
+// refusal of an encrypted file opened without one says how to give it.
+Result<std::unique_ptr<Session>, std::string> open(const std::string& path,
+                                                   const std::optional<std::string>& password = std::nullopt);
+
+// `error` with the engine's request for a password turned into the option that gives one.
+std::string with_password_hint(std::string error);
+
+// The password that --password or --password-file (its first line) gives, if any; both at once
+// are refused.
+Result<std::optional<std::string>, std::string> password_option(const Args& args);
 
 // Makes the named (or, for a plain number that no sheet is called, the indexed) sheet active.
 Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet);

@@ -6,7 +6,7 @@ namespace quorvane {
 std::string EngineError::text() const {
   switch (kind) {
     case Kind::UnknownCommand:
-      return "unknown command `" + first + "`";
+      return "unknown command `" + first + "`" + (second.empty() ? "" : "; did you mean " + second + "?");
     case Kind::Unavailable:
       return "command `" + first + "` is not available right now: " + second;
     case Kind::InvalidParams:

@@ -14,7 +14,10 @@ struct EngineError {
   std::string first;   // the command id, a parameter name, or the plain message
   std::string second;  // the reason, the parameter message or the failure text
 
-  static EngineError unknown_command(std::string_view id) { return {Kind::UnknownCommand, std::string(id), {}}; }
+  // `nearest`: the ids the text offers instead ("`a`, `b`"), or empty.
+  static EngineError unknown_command(std::string_view id, std::string_view nearest = {}) {
+    return {Kind::UnknownCommand, std::string(id), std::string(nearest)};
+  }
   static EngineError unavailable(std::string_view id, std::string_view reason) {
     return {Kind::Unavailable, std::string(id), std::string(reason)};
   }

@@ -123,6 +123,13 @@ CsvSource csv_source(const Workbook& wb) {
           }};
 }
 
+// Delimited text holds one sheet; when the workbook has others, the save says which one it wrote.
+void note_sheet_written(const Workbook& wb, std::vector<std::string>* warnings) {
+  if (!warnings || wb.sheets.size() < 2 || wb.active_sheet >= wb.sheets.size()) return;
+  warnings->push_back("the workbook has " + std::to_string(wb.sheets.size()) + " sheets; only the active sheet, `" +
+                      wb.sheets[wb.active_sheet]->name + "`, was written");
+}
+
 Result<std::string, EngineError> save_csv(const Workbook& wb, std::uint8_t delimiter) {
   const CsvSource source = csv_source(wb);
   if (!source.sheet) return std::string();
@@ -310,8 +317,10 @@ Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view
     case FileKind::Json:
       return write_workbook_json(wb);
     case FileKind::Csv:
+      note_sheet_written(wb, warnings);
       return save_csv(wb, wb.csv_delimiter.value_or(','));
     case FileKind::Tsv:
+      note_sheet_written(wb, warnings);
       return save_csv(wb, '\t');
     case FileKind::Html:
       return to_html(wb, wb.active_sheet);
@@ -372,6 +381,7 @@ Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_vie
   if (*kind == FileKind::Csv || *kind == FileKind::Tsv) {
     const CsvSource source = csv_source(wb);
     if (source.sheet) {
+      note_sheet_written(wb, warnings);
       const std::uint8_t delimiter = *kind == FileKind::Tsv ? '\t' : wb.csv_delimiter.value_or(',');
       FileSink sink(path);
       auto size = write_csv(*source.sheet, delimiter, source.text,

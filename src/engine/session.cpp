@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "engine/nearest_ids.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {
@@ -162,7 +163,14 @@ std::vector<CommandInfo> Session::commands() const {
 
 Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
   const CommandSpec* spec = registry_->find(id);
-  if (!spec) return Err{EngineError::unknown_command(id)};
+  if (!spec) {
+    std::vector<std::string_view> ids;
+    ids.reserve(registry_->rows().size());
+    for (const CommandSpec& row : registry_->rows()) ids.push_back(row.id);
+    std::string near;
+    for (const std::string& n : nearest_ids(id, ids)) near += (near.empty() ? "`" : ", `") + n + "`";
+    return Err{EngineError::unknown_command(id, near)};
+  }
   if (spec->enabled) {
     if (auto reason = spec->enabled(*this)) return Err{EngineError::unavailable(id, *reason)};
   }

@@ -34,7 +34,10 @@ TableLook look(std::string_view style_name) {
   TableLook out;
   switch (s.kind) {
     case StyleKind::Light:
-      out.header_font = s.number <= 7 ? accent(-250) : Color::auto_();
+      // Assigned apart: the compiler sees the empty automatic colour of a conditional expression
+      // as read uninitialised.
+      if (s.number <= 7) out.header_font = accent(-250);
+      else out.header_font.emplace();
       out.band_fill = first_band;
       out.line = accent(0);
       out.total_line = accent(0);

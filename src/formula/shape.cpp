@@ -1,8 +1,10 @@
 // Formula shapes and copies: tokens with relative addresses as the key, moved trees as the copy.
 #include "formula/shape.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "core/cell_ref.h"
 #include "formula/lexer.h"
@@ -90,19 +92,22 @@ bool part_at(std::string_view text, std::size_t& at, std::string_view part) {
 // The corners of every reference in walk order (pre-order, children in order); false when a
 // reference covers whole rows or columns.
 template <class ExprT, class AnchorT>
-bool ref_corners(ExprT& root, std::vector<AnchorT*>& out) {
+bool ref_corners(ExprT& root, std::vector<AnchorT*>& out, std::vector<const Reference*>* refs = nullptr) {
   std::vector<ExprT*> stack{&root};
   std::vector<const Expr*> kids;
   while (!stack.empty()) {
     ExprT* e = stack.back();
     stack.pop_back();
     if (e->kind() == Expr::Kind::Ref) {
-      auto& kind = const_cast<RefKind&>(e->template as<Expr::Ref>()->ref.kind);
+      const Reference& ref = e->template as<Expr::Ref>()->ref;
+      auto& kind = const_cast<RefKind&>(ref.kind);
       if (auto* c = std::get_if<RefKind::Cell>(&kind.v)) {
         out.push_back(&c->anchor);
+        if (refs) refs->push_back(&ref);
       } else if (auto* r = std::get_if<RefKind::Range>(&kind.v)) {
         out.push_back(&r->first);
         out.push_back(&r->second);
+        if (refs) refs->insert(refs->end(), 2, &ref);
       } else {
         return false;
       }
@@ -145,6 +150,34 @@ bool formula_shape(std::string_view text, CellRef at, std::string& key, std::siz
     put_bytes(key, t.end - t.start);
     key.append(text.substr(t.start, t.end - t.start));
   }
+}
+
+std::optional<CopyRoom> copy_room(const Expr& tree) {
+  std::vector<const RefAnchor*> anchors;
+  if (!ref_corners<const Expr, const RefAnchor>(tree, anchors)) return std::nullopt;
+  CopyRoom room{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  for (const RefAnchor* a : anchors) {
+    if (!a->row_abs) {
+      room.min_row = std::max(room.min_row, -std::int64_t{a->row});
+      room.max_row = std::min(room.max_row, std::int64_t{CellRef::max_row} - a->row);
+    }
+    if (!a->col_abs) {
+      room.min_col = std::max(room.min_col, -std::int64_t{a->col});
+      room.max_col = std::min(room.max_col, std::int64_t{CellRef::max_col} - a->col);
+    }
+  }
+  return room;
+}
+
+bool tree_corners(Expr& tree, std::vector<TreeCorner>& out) {
+  out.clear();
+  std::vector<RefAnchor*> anchors;
+  std::vector<const Reference*> refs;
+  if (!ref_corners<Expr, RefAnchor>(tree, anchors, &refs)) return false;
+  out.reserve(anchors.size());
+  for (std::size_t i = 0; i < anchors.size(); ++i) out.push_back(TreeCorner{anchors[i], refs[i]});
+  return true;
 }
 
 bool move_relative_in_place(Expr& tree, std::int64_t row_offset, std::int64_t col_offset) {

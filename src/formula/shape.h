@@ -26,6 +26,26 @@ bool formula_shape(std::string_view text, CellRef at, std::string& key, std::siz
 // columns or would leave the grid.
 bool move_relative_in_place(Expr& tree, std::int64_t row_offset, std::int64_t col_offset);
 
+// The offsets at which a copy of a tree keeps every relative corner of its references on the
+// grid.
+struct CopyRoom {
+  std::int64_t min_row = 0, max_row = 0, min_col = 0, max_col = 0;
+  bool fits(std::int64_t row_offset, std::int64_t col_offset) const {
+    return row_offset >= min_row && row_offset <= max_row && col_offset >= min_col && col_offset <= max_col;
+  }
+};
+// None when a reference covers whole rows or columns.
+std::optional<CopyRoom> copy_room(const Expr& tree);
+
+// The corners of every reference of the tree, each with its reference, in the order a walk of the
+// tree meets them (the same order for a copy of the tree); false when a reference covers whole
+// rows or columns.
+struct TreeCorner {
+  RefAnchor* anchor = nullptr;
+  const Reference* ref = nullptr;
+};
+bool tree_corners(Expr& tree, std::vector<TreeCorner>& out);
+
 // A parsed formula and its canonical text, ready to give copies of itself at other cells without
 // parsing: a copy's tree has the relative references moved, its text the addresses rewritten.
 class FormulaCopier {

@@ -21,10 +21,6 @@ Json string(std::string_view description) {
   return JsonObject{{"type", "string"}, {"description", description}};
 }
 
-Json boolean(std::string_view description) {
-  return JsonObject{{"type", "boolean"}, {"description", description}};
-}
-
 Json enumeration(std::string_view description, std::span<const std::string_view> values) {
   JsonArray list;
   for (auto v : values) list.emplace_back(v);
@@ -85,7 +81,7 @@ Json execute_command() {
       {"type", "object"},
       {"description", "Command parameters (see the `params` field of list_commands); omit or {} for defaults"}};
   return tool("execute_command", "Execute command",
-              R"~(Run ANY Quorvane command by id with JSON params — every ribbon/menu action is a command. Find ids and parameter docs with list_commands. Examples: {"command":"cell.set","params":{"cell":"B2","input":"=SUM(A1:A9)"}}; {"command":"home.bold","params":{"range":"A1:C1"}}; {"command":"sheet.insert"}; {"command":"data.removeDuplicates","params":{"range":"A1:C20"}}. Most commands act on the current selection when `range` is omitted. Programmatic calls never open dialogs: missing required params give an error.)~",
+              R"~(Run ANY Quorvane command by id with JSON params — every ribbon/menu action is a command. Find ids and parameter docs with list_commands. Examples: {"command":"cell.set","params":{"cell":"B2","input":"=SUM(A1:A9)"}}; {"command":"home.bold","params":{"range":"A1:C1"}}; {"command":"home.insertSheet"}; {"command":"data.removeDuplicates","params":{"range":"A1:C20"}}. Most commands act on the current selection when `range` is omitted. Programmatic calls never open dialogs: missing required params give an error.)~",
               obj({{"command", string(R"~(Command id, e.g. "cell.set", "home.fillColor", "insert.chart")~")},
                    {"params", std::move(params)}},
                   {"command"}),
@@ -109,7 +105,7 @@ Json inspect_workbook() {
 
 Json read_range() {
   return tool("read_range", "Read range",
-              R"~(Read cell values from a range as rows (2-D array). Numbers/booleans/strings are returned as JSON values, empty cells as null, errors as {"error":"#DIV/0!"}. Without `range`, reads the sheet's used range. formulas:true returns formula text ("=SUM(B2:B4)") for formula cells; formatted:true returns the displayed text ("$1,234.00", "12%").)~",
+              R"~(Read cell values from a range as rows (2-D array). Numbers/booleans/strings are returned as JSON values, empty cells as null, errors as {"error":"#DIV/0!"}. Without `range`, reads the sheet's used range. formulas:true returns formula text ("=SUM(B2:B4)") for formula cells; formatted:true returns the displayed text ("$1,234.00", "12%"). One answer holds at most 10,000 cells (and about 1 MB): a larger range comes back in parts, and `next` holds the rest of the range to pass as `range` for the following part.)~",
               obj({{"range", from_row(commands::read_range, "range", range_text)},
                    {"sheet", from_row(commands::read_range, "sheet", "Sheet name (default: the active sheet)")},
                    {"formulas", from_row(commands::read_range, "formulas", "Return formulas instead of computed values for formula cells")},
@@ -268,7 +264,10 @@ Json open_workbook() {
               "Open a workbook file (.xlsx, .xlsm, .xls, .xlsb, .ods, .csv, .tsv, .txt, .json) and make it the active "
               "workbook. Legacy .xls workbooks import values, formulas and number formats; XLSB and ODS files import "
               "worksheet data and cached formula values only. Check the returned warnings.",
-              obj({{"path", from_row(commands::file_open, "path", "File path")}}, {"path"}), ReadOnly::No);
+              obj({{"path", from_row(commands::file_open, "path", "File path")},
+                   {"password", from_row(commands::file_open, "password", "Password of an encrypted workbook")}},
+                  {"path"}),
+              ReadOnly::No);
 }
 
 Json save_workbook() {
@@ -334,6 +333,7 @@ constexpr ToolParam forwarded[] = {
     {"filter", "values", commands::filter_by, "values"},        {"filter", "custom", commands::filter_by, "custom"},
     {"filter", "top", commands::filter_by, "top"},              {"filter", "blanks", commands::filter_by, "blanks"},
     {"filter", "clear", commands::filter_by, "clear"},          {"open_workbook", "path", commands::file_open, "path"},
+    {"open_workbook", "password", commands::file_open, "password"},
     {"save_workbook", "path", commands::file_save, "path"},         {"new_workbook", "sample", commands::file_new, "sample"},
     {"undo", "steps", commands::undo, "steps"},                {"redo", "steps", commands::redo, "steps"},
     {"list_functions", "search", commands::functions, "search"},

@@ -40,7 +40,40 @@ Outcome execute_command(Backend& backend, const Json& args) {
     if (!p->is_object()) return Err{std::string("`params` must be an object")};
     params = *p;
   }
-  return mcp::exec(backend, *command, std::move(params));
+  auto result = mcp::exec(backend, *command, std::move(params));
+  // A read answers in parts here as through read_range.
+  if (result && *command == commands::read_range) return mcp::page_read(std::move(*result));
+  return result;
+}
+
+Outcome read_range(Backend& backend, const Json& args) {
+  auto result = backend.call(commands::read_range, mcp::pick(args, {"range", "sheet", "formulas", "formatted"}));
+  if (!result) return result;
+  return mcp::page_read(std::move(*result));
+}
+
+Outcome open_workbook(Backend& backend, const Json& args) {
+  auto result = mcp::exec(backend, commands::file_open, mcp::pick(args, {"path", "password"}));
+  if (result) return result;
+  // The engine's refusal asks a person at a dialog; here the password is an argument.
+  std::string error = std::move(result).error();
+  constexpr std::string_view asked = " Enter its password to open it.";
+  if (error.ends_with(asked)) error.replace(error.size() - asked.size(), asked.size(), " Give its password in `password`.");
+  return Err{std::move(error)};
+}
+
+Outcome create_table(Backend& backend, const Json& args) {
+  Json params = mcp::pick(args, {"range", "style", "header", "name"});
+  // The first row is the header row unless `header` is false, as the tool's schema says.
+  if (!params.get("header")) params.as_object()->set("header", Json(true));
+  return mcp::exec(backend, commands::insert_table, std::move(params));
+}
+
+// Reads go out as compact JSON: a large range would be mostly indentation otherwise.
+bool compact_result(std::string_view name, const Json& args) {
+  if (name == "read_range") return true;
+  const Json* command = name == "execute_command" ? args.get("command") : nullptr;
+  return command && command->is_string() && *command->as_string() == commands::read_range;
 }
 
 Outcome evaluate_formula(Backend& backend, const Json& args) {
@@ -61,7 +94,7 @@ Outcome dispatch(Backend& backend, std::string_view name, const Json& a) {
   if (name == "execute_command") return execute_command(backend, a);
   if (name == "list_commands") return backend.call("engine.commands", pick(a, {"search"}));
   if (name == "inspect_workbook") return backend.call(commands::inspect_document, Json::object());
-  if (name == "read_range") return backend.call(commands::read_range, pick(a, {"range", "sheet", "formulas", "formatted"}));
+  if (name == "read_range") return read_range(backend, a);
   if (name == "write_range") return exec(backend, commands::set_values, pick(a, {"range", "values"}));
   if (name == "set_cell") return exec(backend, commands::set_cell, pick(a, {"cell", "input"}));
   if (name == "get_cell") return exec(backend, commands::get_cell, pick(a, {"cell"}));
@@ -69,10 +102,10 @@ Outcome dispatch(Backend& backend, std::string_view name, const Json& a) {
   if (name == "select") return exec(backend, commands::select, pick(a, {"range", "active"}));
   if (name == "format_range") return mcp::format_range(backend, a);
   if (name == "insert_chart") return exec(backend, commands::insert_chart, pick(a, {"range", "type", "subtype", "title", "at"}));
-  if (name == "create_table") return exec(backend, commands::insert_table, pick(a, {"range", "style", "header", "name"}));
+  if (name == "create_table") return create_table(backend, a);
   if (name == "sort_range") return mcp::sort_range(backend, a);
   if (name == "filter") return mcp::filter(backend, a);
-  if (name == "open_workbook") return exec(backend, commands::file_open, pick(a, {"path"}));
+  if (name == "open_workbook") return open_workbook(backend, a);
   if (name == "save_workbook") return mcp::save_workbook(backend, a);
   if (name == "new_workbook") return exec(backend, commands::file_new, pick(a, {"sample"}));
   if (name == "undo") return exec(backend, commands::undo, pick(a, {"steps"}));
@@ -140,6 +173,7 @@ ToolResult call_tool(Backend& backend, std::string_view name, const Json& argume
   const Json args = arguments.is_null() ? Json::object() : arguments;
   auto result = dispatch(backend, name, args);
   if (!result) return ToolResult::failure(std::string(name) + ": " + result.error());
+  if (compact_result(name, args)) return ToolResult{result->dump(), false};
   return ToolResult::json(*result);
 }
 

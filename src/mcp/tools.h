@@ -50,5 +50,13 @@ Result<Json, std::string> filter(Backend& backend, const Json& arguments);
 Result<Json, std::string> save_workbook(Backend& backend, const Json& arguments);
 Result<Json, std::string> screenshot(Backend& backend, const Json& arguments);
 
+// Cells and bytes one read answers at most.
+inline constexpr std::size_t max_read_cells = 10'000;
+inline constexpr std::size_t max_read_bytes = 1'000'000;
+
+// A "sheet.read" answer cut to whole rows within max_read_cells and max_read_bytes (at least one
+// row): `range` then covers the rows kept and `next` the rest of the range, to read next.
+Result<Json, std::string> page_read(Json answer);
+
 }  // namespace mcp
 }  // namespace quorvane

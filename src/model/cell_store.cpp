@@ -519,8 +519,50 @@ void CellStore::put_back(std::vector<std::pair<CellRef, Cell>> taken, bool rows,
 }
 
 void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
-  if (at > CellRef::max_row) return;
-  put_back(take_range(RangeRef(at, 0, CellRef::max_row, CellRef::max_col)), true, offset);
+  if (at > CellRef::max_row || offset == 0) return;
+  // Rows moving up onto rows still held go the cell-wise way, which overwrites them.
+  if (offset < 0) {
+    const std::uint32_t from = static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t{at} + offset));
+    bool held = false;
+    for (auto it = slot_pos(slots_, from >> band_shift); it != slots_.end() && !held && it->index <= (at - 1) >> band_shift; ++it)
+      for (const BandRow& r : it->band->rows) held = held || (r.row >= from && r.row < at);
+    if (held) {
+      put_back(take_range(RangeRef(at, 0, CellRef::max_row, CellRef::max_col)), true, offset);
+      return;
+    }
+  }
+  // Whole rows move as they are, each new band built once: a band shared with a snapshot is
+  // copied first (borrowing its formulas and texts), then its rows change hands.
+  const std::size_t first = static_cast<std::size_t>(slot_pos(slots_, at >> band_shift) - slots_.begin());
+  std::vector<Slot> out;
+  out.reserve(slots_.size() + 1);
+  for (std::size_t i = 0; i < first; ++i) out.push_back(std::move(slots_[i]));
+  std::shared_ptr<Band> building;
+  std::uint32_t building_index = 0;
+  auto flush = [&] {
+    if (building) out.push_back(Slot{building_index, std::move(building)});
+    building.reset();
+  };
+  for (std::size_t i = first; i < slots_.size(); ++i) {
+    Band& band = own(i);
+    for (BandRow& r : band.rows) {
+      const std::int64_t to = r.row < at ? std::int64_t{r.row} : std::int64_t{r.row} + offset;
+      if (to < 0 || to > CellRef::max_row) {  // pushed off the grid: dropped
+        len_ -= r.cells.size();
+        cols_.store(0, std::memory_order_relaxed);
+        continue;
+      }
+      const auto row = static_cast<std::uint32_t>(to);
+      if (!building || row >> band_shift != building_index) {
+        flush();
+        building = std::make_shared<Band>();
+        building_index = row >> band_shift;
+      }
+      building->rows.push_back(BandRow{row, std::move(r.cells)});
+    }
+  }
+  flush();
+  slots_ = std::move(out);
 }
 
 void CellStore::shift_cols(std::uint32_t at, std::int64_t offset) {

@@ -70,10 +70,6 @@ bool scaled_decimal(double x, Decimal15& out) {
   return false;
 }
 
-void strip_trailing_zeros(std::string& s) {
-  while (!s.empty() && s.back() == '0') s.pop_back();
-}
-
 }  // namespace
 
 SignificantDigits significant_digits(double x, int n) {

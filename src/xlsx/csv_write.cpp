@@ -31,8 +31,11 @@ namespace {
 Result<std::uint64_t, IoError> write_rows(const Sheet& sheet, std::uint8_t delimiter, const CsvFieldFn& text,
                                           std::string& out, const CsvSinkFn* sink) {
   constexpr std::size_t piece = std::size_t{1} << 20;
-  const auto range = sheet.used_range();
+  auto range = sheet.used_range();
   if (!range) return std::uint64_t{0};
+  // The text starts at A1: rows above and columns left of the cells in use are written as empty
+  // fields, so that every cell keeps its row and column when the text is read back.
+  range->start = CellRef{0, 0};
   // A delimiter byte from 0x80 up stands for the character of that number.
   const std::string delim = utf8_encode(delimiter == 0 ? U',' : char32_t{delimiter});
   // The delimiters and line ends alone, before any text function is called.

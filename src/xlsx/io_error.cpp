@@ -11,6 +11,7 @@ std::string_view io_error_prefix(IoError::Kind kind) {
     case IoError::Kind::Xml: return "the file contains invalid XML: ";
     case IoError::Kind::Invalid: return "the file is not a valid spreadsheet: ";
     case IoError::Kind::TooLarge: return "the file is too large: ";
+    case IoError::Kind::Encrypted: return "the file is encrypted: ";
   }
   return "the file is not a valid spreadsheet: ";
 }

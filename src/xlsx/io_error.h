@@ -9,12 +9,13 @@
 namespace quorvane {
 
 struct IoError {
-  enum class Kind { Zip, Xml, Invalid, TooLarge };
+  enum class Kind { Zip, Xml, Invalid, TooLarge, Encrypted };
   // So callers can write IoError::TooLarge as the kinds are named everywhere else.
   static constexpr Kind Zip = Kind::Zip;
   static constexpr Kind Xml = Kind::Xml;
   static constexpr Kind Invalid = Kind::Invalid;
   static constexpr Kind TooLarge = Kind::TooLarge;
+  static constexpr Kind Encrypted = Kind::Encrypted;
 
   Kind kind = Kind::Invalid;
   std::string detail;
@@ -23,6 +24,8 @@ struct IoError {
   static IoError xml(std::string detail) { return {Kind::Xml, std::move(detail)}; }
   static IoError invalid(std::string detail) { return {Kind::Invalid, std::move(detail)}; }
   static IoError too_large(std::string detail) { return {Kind::TooLarge, std::move(detail)}; }
+  // A file this reader recognises but cannot decrypt: refused as encrypted, not as damaged.
+  static IoError encrypted(std::string detail) { return {Kind::Encrypted, std::move(detail)}; }
 
   // The display text: the kind's fixed prefix followed by the detail.
   std::string text() const;

@@ -143,6 +143,8 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   if (kind.macro_enabled() && book.vba_project) {
     wb_rels.add("vbaProject", "vbaProject.bin");
     out.part("xl/vbaProject.bin", ct_vba, std::string(book.vba_project->begin(), book.vba_project->end()));
+  } else if (book.vba_project && warnings) {
+    warnings->emplace_back("macros (VBA project) were left out: this file type cannot hold them; save as .xlsm to keep them");
   }
   out.part("xl/_rels/workbook.xml.rels", std::nullopt, wb_rels.xml());
   out.part("docProps/core.xml", ct_core, core_xml(book.props));

@@ -24,7 +24,6 @@ void check(const Workbook& wb, std::initializer_list<Row> rows) {
 
 Value num(double x) { return Value::number(x); }
 Value err(CellError e) { return Value::error(e); }
-Value txt(std::string_view s) { return Value::text(s); }
 
 // A small list: Key / Val / X in A1:C5, a criteria block in E1:E2 asking for Key "a".
 Workbook list_book() {

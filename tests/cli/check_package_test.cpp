@@ -213,5 +213,24 @@ TEST(CheckRawSheets, CachedValuesAsWritten) {
   EXPECT_FALSE(raw_sheets("not a zip"));
 }
 
+// A valid sheet part larger than the size read whole is scanned as it inflates, to its end,
+// instead of being cut off in the middle of its markup.
+TEST(CheckRawSheets, ASheetPartPastTheWholeReadSize) {
+  std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+  rows.append(max_part_bytes + 1024, ' ');
+  rows += "<row r=\"500000\"><c r=\"B500000\"><v>2</v></c></row>";
+  test::Parts p = test::book("<sheets><sheet name=\"Big\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.emplace_back("xl/worksheets/sheet1.xml", test::sheet_xml(rows));
+  rows = std::string();
+  auto sheets = raw_sheets(zip_parts(p));
+  ASSERT_TRUE(sheets) << sheets.error();
+  ASSERT_EQ(sheets->size(), 1u);
+  const std::vector<RawCell>& cells = (*sheets)[0].cells;
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[1].at.a1(), "B500000");
+  EXPECT_EQ(cells[1].value, Value::number(2));
+}
+
 }  // namespace
 }  // namespace quorvane::check

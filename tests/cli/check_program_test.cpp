@@ -105,7 +105,10 @@ TEST(CheckProgram, WhichFilesOfADirectory) {
   for (std::size_t at = o.out.find("== "); at != std::string::npos; at = o.out.find("== ", at + 1))
     seen.push_back(o.out.substr(at + 3, o.out.find('\n', at) - at - 3));
   // Siblings sort by the bytes of their names: upper case first.
-  EXPECT_EQ(seen, (std::vector<std::string>{dir.file("Z.xlsx"), dir.file("a.XLSX"), dir.file("b.xlsm"), dir.file("sub/e.xlsx")}));
+  EXPECT_EQ(seen, (std::vector<std::string>{dir.file("Z.xlsx"), dir.file("a.XLSX"), dir.file("b.xlsm"), dir.file("c.xltx"),
+                                            dir.file("sub/e.xlsx")}));
+  // What the walk passed over is named, by extension, on standard error.
+  EXPECT_EQ(o.err, "check: skipped 2 files that check does not open ((no extension) 1, .bak 1)\n");
   // Named directly, any extension is checked; a missing file is one report that can't be opened.
   auto named = run_program({"check", dir.file("c.xltx"), dir.file("missing.xlsx")});
   EXPECT_EQ(named.status, 1);

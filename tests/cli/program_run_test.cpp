@@ -72,7 +72,7 @@ TEST(ProgramEval, ValuesOptionsAndTheLastInputWins) {
       {{"eval", "SEQUENCE(2,2)", "--json"}, "[[1.0,2.0],[3.0,4.0]]\n"},
       {{"eval", "1=1"}, "TRUE\n"},
       {{"eval", "A1"}, "\n"},
-      {{"eval", ""}, "#NAME?\n"},
+      // An empty formula does not parse: ProgramEval.TextThatDoesNotParseFails.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -38,8 +38,8 @@ TEST(XlsOpen, ValuesNoteAndSheets) {
 
 TEST(XlsOpen, RefusalsNameTheCause) {
   const std::string encrypted_text =
-      "': the file is not a valid spreadsheet: XLS: this .xls workbook is password-protected (encrypted). Quorvane "
-      "can't open encrypted .xls files; remove the password in Rediz and try again.";
+      "': the file is encrypted: this .xls workbook is password-protected. Quorvane can't open "
+      "encrypted .xls files; remove the password in Rediz and try again.";
   for (const char* rel : {"PhpSpreadsheet/tests/data/Reader/XLS/pwtest2.xls", "poi/test-data/spreadsheet/35897-type4.xls",
                           "poi/test-data/spreadsheet/xor-encryption-abc.xls", "test_files/password_2002_40_dss.xls"}) {
     const std::string path = corpus(rel);

@@ -76,11 +76,23 @@ TEST_F(Bus, RegistryKeepsFamilyOrderAndSkipsMissingFamilies) {
 }
 
 TEST_F(Bus, UnknownCommandsNameTheIdAsGiven) {
-  for (std::string_view id : {"File.open", "nope", ""}) {
-    SCOPED_TRACE(id);
-    auto r = s.execute(id, Json());
+  // Ids near the one given are offered: one letter case away, a few edits away, or holding
+  // every dotted part of it; nothing is offered for text near no id.
+  struct Case {
+    std::string_view id;
+    std::string_view offered;
+  } cases[] = {
+      {"File.open", "; did you mean `file.open`?"},
+      {"sort.data", "; did you mean `data.sort`?"},
+      {"edit.undp", "; did you mean `edit.undo`?"},
+      {"nope", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto r = s.execute(c.id, Json());
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "unknown command `" + std::string(id) + "`");
+    EXPECT_EQ(r.error().text(), "unknown command `" + std::string(c.id) + "`" + std::string(c.offered));
   }
 }
 

@@ -70,8 +70,8 @@ TEST_F(Entry, SetValuesWritesFromTheCornerAndCounts) {
   EXPECT_EQ(r->dump(), R"({"cells":2})");
   EXPECT_EQ(sheet().value(1, CellRef::max_col).display(), "5");
 
-  const std::string formula_problem =
-      "There's a problem with this formula: " + parse_syntax("1+" + std::string(8, ')'), false).error().message;
+  // The error names what the text as typed lacks, not a parenthesis tried after it.
+  const std::string formula_problem = "There's a problem with this formula: unexpected end of formula";
   struct Case { std::string_view p; std::string text; };
   const Case bad_cases[] = {
       {R"({"range":"A1"})", "invalid parameters for `range.setValues`: missing `values` (array of rows)"},
@@ -89,7 +89,7 @@ TEST_F(Entry, SetValuesWritesFromTheCornerAndCounts) {
 }
 
 TEST_F(Entry, FormulaChecksRefuseTheEntry) {
-  const std::string parse_message = parse_syntax("1+" + std::string(8, ')'), false).error().message;
+  const std::string parse_message = "unexpected end of formula";
   struct Case { std::string_view input; std::string text; };
   const Case cases[] = {
       {"=1+", "There's a problem with this formula: " + parse_message},
@@ -303,6 +303,38 @@ TEST_F(Entry, FillMovesRelativeReferencesFromTheAnchorCell) {
   ASSERT_NE(sheet().cell(1, 0), nullptr);
   EXPECT_TRUE(sheet().cell(1, 0)->value.is_empty());
   EXPECT_EQ(doc().wb->styles.get(sheet().cell(1, 0)->style).num_fmt.text(), "0.00");
+}
+
+// A block filled with one formula shares the formula's tree among its cells: each cell computes
+// from its own precedents, follows later edits of them and keeps its own text.
+TEST_F(Entry, FilledBlockFollowsItsPrecedents) {
+  struct Case {
+    std::string_view input;
+    std::string_view c3_text;  // the formula of C3 (row 3, column C of the block B2:D4)
+    std::string_view c3_before, c3_after;  // C3's value, then after E3 and A3 become 5
+  };
+  const Case cases[] = {
+      {"=E2*2", "F3*2", "0", "0"},
+      {"=$A2+E$1", "$A3+F$1", "3", "5"},
+      {"=SUM($A$1:$A2)", "SUM($A$1:$A3)", "6", "8"},
+      {"=ROW()*2", "ROW()*2", "6", "6"},
+      {"=A2+D1", "B3+E2", "5", "7"},  // a chain through the block itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    s.new_workbook();
+    for (int r = 1; r <= 4; ++r) ASSERT_TRUE(set("A" + std::to_string(r), std::to_string(r)));
+    JsonObject p;
+    p.set("range", Json("B2:D4"));
+    p.set("input", Json(c.input));
+    ASSERT_TRUE(s.execute("range.fill", Json(std::move(p))));
+    ASSERT_TRUE(sheet().cell(2, 2) && sheet().cell(2, 2)->formula);
+    EXPECT_EQ(sheet().cell(2, 2)->formula->text(), c.c3_text);
+    EXPECT_EQ(shown("C3"), c.c3_before);
+    ASSERT_TRUE(set("E3", "5"));
+    ASSERT_TRUE(set("A3", "5"));
+    EXPECT_EQ(shown("C3"), c.c3_after);
+  }
 }
 
 TEST_F(Entry, BeginEditQueuesARequestOnly) {

@@ -187,9 +187,14 @@ TEST_F(Filter, TablesKeepTheirButtonsApart) {
     wb.sheet_mut(0)->tables.push_back(t);
   });
   doc().selection = Selection::at(1, 0);
-  const auto before = doc().wb;
-  EXPECT_EQ(run("data.filterBy", R"({"column":"A","values":["a"]})"), "error: no filter");
-  EXPECT_EQ(doc().wb, before);
+  // A column of the table filters through the table's own filter; the sheet gets none.
+  EXPECT_EQ(run("data.filterBy", R"({"column":"B","values":["1"]})"), R"({"hiddenRows":1})");
+  ASSERT_EQ(sheet().tables[0].filter.size(), 2u);
+  EXPECT_EQ(sheet().tables[0].filter[1].first, 1u);
+  EXPECT_TRUE(sheet().is_row_hidden(2));
+  EXPECT_FALSE(sheet().autofilter);
+  EXPECT_EQ(run("data.filterBy", R"({"column":"C","values":["1"]})"),
+            "error: invalid parameters for `data.filterBy`: column outside the filter range");
   EXPECT_EQ(run("data.filter"), "null");
   EXPECT_FALSE(sheet().tables[0].filter_button);
   EXPECT_TRUE(sheet().tables[0].filter.empty());

@@ -65,7 +65,8 @@ TEST(FillRounding, FifteenDigitsHalvesAway) {
   EXPECT_FALSE(std::signbit(fill::rounded_value(-0.0).as_number()));
   EXPECT_EQ(fill::rounded_value(std::numeric_limits<double>::infinity()).as_error(), CellError::Num);
   EXPECT_EQ(fill::rounded_value(std::nan("")).as_error(), CellError::Num);
-  EXPECT_EQ(fill::rounded_value(1.7976931348623157e308).as_number(), 1.79769313486232e308);
+  // Rounded to fifteen digits the largest double passes the largest, so it becomes infinite.
+  EXPECT_EQ(fill::rounded_value(1.7976931348623157e308).as_number(), std::numeric_limits<double>::infinity());
 }
 
 TEST(FillPattern, ValuesComeFromThePatternNotTheCellBefore) {

@@ -138,6 +138,9 @@ TEST_F(FormulasCmd, EvaluateNeedsADocumentAndAFormula) {
   s.new_workbook();
   EXPECT_EQ(fail("formulas.evaluate", Json::object()), "invalid parameters for `formulas.evaluate`: missing `formula`");
   EXPECT_EQ(fail("formulas.evaluate", obj({{"formula", 1}})), "invalid parameters for `formulas.evaluate`: missing `formula`");
+  // Text that does not parse is refused as a cell entry refuses it, not answered with #NAME?.
+  EXPECT_EQ(fail("formulas.evaluate", obj({{"formula", "=SUM("}})),
+            "There's a problem with this formula: unexpected end of formula");
   EXPECT_EQ(fail("formulas.evaluate", obj({{"formula", "=1"}, {"cell", "nope"}})),
             "invalid parameters for `formulas.evaluate`: invalid cell reference `nope` for `cell`");
 }
@@ -151,7 +154,6 @@ TEST_F(FormulasCmd, EvaluateGivesTheValueInJsonForm) {
       {"=1+1", "2.0"},
       {"1+1", "2.0"},
       {"=1/0", R"({"error":"#DIV/0!"})"},
-      {"=SUM(", R"({"error":"#NAME?"})"},
       {"=\"a\"&\"b\"", R"("ab")"},
       {"=1<2", "true"},
       {"=A1", "null"},  // the empty cell itself, not a cell's display of it

@@ -145,6 +145,28 @@ TEST_F(Names, RenamingRewritesEveryFormulaThatUsesTheName) {
   EXPECT_EQ(input("B1"), "=Growth*B2");
 }
 
+// A filled column shares one tree; renaming gives every copy its own text and value, and copies
+// of a shape without the name keep their formulas.
+TEST_F(Names, RenamingReachesEveryCopyOfAFilledFormula) {
+  set("A1", "1");
+  set("A2", "2");
+  set("A40", "40");
+  define(obj({{"name", "Rate"}, {"refersTo", "=0.5"}}));
+  run("range.fill", obj({{"range", "B1:B40"}, {"input", "=Rate*A1"}}));
+  run("range.fill", obj({{"range", "C1:C40"}, {"input", "=A1+$B$2"}}));
+  const auto kept = sheet().cell(9, 2)->formula;
+  define(obj({{"name", "TaxRate"}, {"oldName", "Rate"}, {"refersTo", "=0.25"}}));
+  const struct {
+    std::string_view cell, input, value;
+  } want[] = {{"B1", "=TaxRate*A1", "0.25"}, {"B2", "=TaxRate*A2", "0.5"}, {"B40", "=TaxRate*A40", "10"},
+              {"C1", "=A1+$B$2", "1.5"},     {"C40", "=A40+$B$2", "40.5"}};
+  for (const auto& w : want) {
+    EXPECT_EQ(input(w.cell), w.input) << w.cell;
+    EXPECT_EQ(shown(w.cell), w.value) << w.cell;
+  }
+  EXPECT_EQ(sheet().cell(9, 2)->formula, kept);
+}
+
 TEST_F(Names, RenamingASheetNameStaysOnItsSheet) {
   add_sheet("Local");
   define(obj({{"name", "Rate"}, {"refersTo", "=1"}}));

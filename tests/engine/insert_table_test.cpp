@@ -58,6 +58,30 @@ TEST_F(InsertTable, HeaderTextIsWrittenOverNumbersAndBlanks) {
   EXPECT_EQ(column_names(), (std::vector<std::string>{"Column1", "Column12"}));
 }
 
+// Without `header`, a first row of text with blank cells among it is the header row: the blanks
+// are named after their position and the data stays where it is.
+TEST_F(InsertTable, AFirstRowOfTextWithBlanksIsTheHeader) {
+  struct Case {
+    const char* values;
+    const char* block;
+    const char* range;
+    std::vector<std::string> names;
+  } cases[] = {
+      {R"([["Item",null],["a",1],["b",2]])", "A1:B3", "A1:B3", {"Item", "Column2"}},
+      {R"([[null,"Qty",null],["a",1,2]])", "A1:C2", "A1:C2", {"Column1", "Qty", "Column3"}},
+      // A number in the first row still makes it data, and a row of names goes above it.
+      {R"([["Item",2024],["a",1]])", "A1:B2", "A1:B3", {"Column1", "Column2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.values);
+    sheets({"Sheet1"});
+    values(std::string(R"({"range":"A1","values":)") + c.values + "}");
+    EXPECT_EQ(outcome("insert.table", std::string(R"({"range":")") + c.block + R"("})"),
+              std::string(R"({"range":")") + c.range + R"(","table":"Table1"})");
+    EXPECT_EQ(column_names(), c.names);
+  }
+}
+
 TEST_F(InsertTable, ASingleCellGetsAHeaderRowAbove) {
   put(0, "A1", "5");
   EXPECT_EQ(outcome("insert.table"), R"({"range":"A1:A2","table":"Table1"})");

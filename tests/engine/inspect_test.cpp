@@ -98,7 +98,7 @@ TEST_F(Inspect, WholeColumnsAreCutToTheUsedRange) {
 
 TEST_F(Inspect, EmptySheetAndTheSizeCap) {
   s.new_workbook();
-  EXPECT_EQ(run("sheet.read").dump(), R"({"range":null,"values":[]})");
+  EXPECT_EQ(run("sheet.read").dump(), R"({"range":null,"sheet":"Sheet1","values":[]})");
   const std::string cap = "invalid parameters for `sheet.read`: range larger than 1,000,000 cells; read it in parts";
   EXPECT_EQ(fail("sheet.read", obj({{"range", "A:A"}})), cap);
   EXPECT_EQ(fail("sheet.read", obj({{"range", "A1:ALL1001"}})), cap);

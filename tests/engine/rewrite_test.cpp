@@ -2,6 +2,7 @@
 // same rules.
 #include <gtest/gtest.h>
 
+#include "engine/fill/shape_copies.h"
 #include "engine/rewrite/rewrite.h"
 
 namespace quorvane {
@@ -85,6 +86,58 @@ TEST(MapRange, FollowsTheReferenceRules) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(map_range(c.range, c.edit), c.want);
   }
+}
+
+
+// Copies of one shape (a formula filled down a column, sharing its tree) come out of line edits as
+// formulas typed one by one would, and copies that move alike keep sharing one tree.
+TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
+  const std::string_view formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
+                                       "SUM(A1:A30)",  "A$3+$B2",     "A1048560+1",   "SUM(A20:A$10)",
+                                       "Sheet1!B2*2",  "ROW()*2"};
+  const Edit edits[] = {
+      Edit{Edit::InsertLines{10, 5, Axis::Row}},    Edit{Edit::InsertLines{0, 1, Axis::Row}},
+      Edit{Edit::DeleteLines{10, 5, Axis::Row}},    Edit{Edit::DeleteLines{0, 2, Axis::Row}},
+      Edit{Edit::InsertLines{1, 2, Axis::Column}},  Edit{Edit::DeleteLines{0, 1, Axis::Column}},
+      Edit{Edit::InsertLines{1'048'570, 3, Axis::Row}},
+  };
+  constexpr std::uint32_t rows = 40;
+  for (std::string_view text : formulas) {
+    for (std::size_t e = 0; e < std::size(edits); ++e) {
+      SCOPED_TRACE(std::string(text) + ", edit " + std::to_string(e));
+      Workbook shaped, plain;
+      shaped.sheets.push_back(Workbook::share(Sheet("Sheet2")));
+      plain.sheets.push_back(Workbook::share(Sheet("Sheet2")));
+      const fill::ShapeCopies copies(std::make_shared<const Formula>(Formula(text)));
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        auto copy = copies.at(r, 0);
+        const Formula own = Formula::from_expr(shift_relative(*Formula(text).expr(), r, 0));
+        shaped.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(copy ? copy : std::make_shared<const Formula>(own)));
+        plain.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(own));
+      }
+      rewrite_all_formulas(shaped, "Sheet1", edits[e]);
+      rewrite_all_formulas(plain, "Sheet1", edits[e]);
+      std::size_t cells = 0;
+      plain.sheet(0).cells.for_each([&](CellRef at, const Cell& want) {
+        ++cells;
+        const Cell* got = shaped.sheet(0).cell(at.row, at.col);
+        ASSERT_TRUE(got && got->formula) << at.a1();
+        EXPECT_EQ(got->formula->text(), want.formula->text()) << at.a1();
+        EXPECT_TRUE(*got->formula == *want.formula) << at.a1();
+      });
+      EXPECT_EQ(cells, rows);
+    }
+  }
+  // A column below the inserted rows moves as one: its copies keep one tree between them.
+  Workbook wb;
+  const fill::ShapeCopies copies(std::make_shared<const Formula>(Formula("SUM(A$1:A1)")));
+  for (std::uint32_t r = 0; r < rows; ++r) wb.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(copies.at(r, 0)));
+  rewrite_all_formulas(wb, "Sheet1", Edit{Edit::InsertLines{0, 1, Axis::Row}});
+  const Cell* first = wb.sheet(0).cell(0, 2);
+  const Cell* last = wb.sheet(0).cell(rows - 1, 2);
+  ASSERT_TRUE(first && last && first->formula && last->formula);
+  EXPECT_EQ(first->formula->shape_tree, last->formula->shape_tree);
+  EXPECT_EQ(last->formula->text(), "SUM(A$2:A41)");
 }
 
 }  // namespace

@@ -610,5 +610,44 @@ TEST(CellStore, AgreesWithAPlainMapUnderRandomEdits) {
   EXPECT_EQ(d, changed);
 }
 
+
+// Whole-row shifts, up and down by amounts that split bands, on a store shared with a snapshot,
+// against a plain map; moving up onto rows still held overwrites them.
+TEST(CellStore, WholeRowShiftsAgreeWithAPlainMap) {
+  struct Case {
+    std::uint32_t at;
+    std::int64_t offset;
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {63, 1}, {64, 64}, {100, 37}, {150, -37}, {64, -64}, {130, -200},
+                        {5, CellRef::max_row - 200}, {200, 1'000'000}, {70, -10}};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::uint32_t> row(0, 400), col(0, 20);
+  CellStore base;
+  std::map<CellRef, double> base_model;
+  for (int i = 0; i < 3000; ++i) {
+    const CellRef at{row(rng), col(rng)};
+    base.set(at.row, at.col, num(i));
+    base_model[at] = i;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at) + " by " + std::to_string(c.offset));
+    CellStore s = base;
+    s.shift_rows(c.at, c.offset);
+    std::map<CellRef, double> want;
+    for (const auto& [at, x] : base_model)
+      if (at.row < c.at) want[at] = x;
+    for (const auto& [at, x] : base_model) {
+      if (at.row < c.at) continue;
+      const std::int64_t to = std::int64_t{at.row} + c.offset;
+      if (to >= 0 && to <= CellRef::max_row) want[CellRef{static_cast<std::uint32_t>(to), at.col}] = x;
+    }
+    ASSERT_EQ(s.len(), want.size());
+    for (const auto& [at, x] : want) ASSERT_EQ(s.get(at.row, at.col)->value, Value::number(x)) << at.a1();
+    expect_sound(s);
+    for (const auto& [at, x] : base_model) ASSERT_EQ(base.get(at.row, at.col)->value, Value::number(x));
+  }
+  expect_sound(base);
+}
+
 }  // namespace
 }  // namespace quorvane

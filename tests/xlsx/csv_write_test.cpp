@@ -30,12 +30,14 @@ TEST(CsvWrite, EmptySheetGivesNoBytes) {
   EXPECT_EQ(csv_bytes(book, book.sheet(0), 0), "");
 }
 
-TEST(CsvWrite, UsedRangeOnly) {
+// The text starts at A1: rows above and columns left of the used range are empty fields, so each
+// cell keeps its row and column; nothing is written past the used range.
+TEST(CsvWrite, FromA1ToTheEndOfTheUsedRange) {
   Sheet sheet("Sheet1");
   sheet.set_cell(2, 2, Cell(Value::text("x")));
-  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), "x\r\n");
+  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), ",,\r\n,,\r\n,,x\r\n");
   sheet.set_cell(3, 4, Cell(Value::text("y")));
-  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), "x,,\r\n,,y\r\n");
+  EXPECT_EQ(csv_bytes(sheet, ',', raw(sheet)), ",,,,\r\n,,,,\r\n,,x,,\r\n,,,,y\r\n");
 }
 
 TEST(CsvWrite, Quoting) {
@@ -69,9 +71,11 @@ TEST(CsvWrite, DelimitersAndTheTextFunction) {
   sheet.set_cell(1, 1, Cell(Value::number(1)));
   sheet.set_cell(2, 2, Cell(Value::number(2)));
   auto where = [](std::uint32_t row, std::uint32_t col) { return std::to_string(row) + ":" + std::to_string(col); };
-  EXPECT_EQ(csv_bytes(sheet, 0, where), "1:1,1:2\r\n2:1,2:2\r\n");
-  EXPECT_EQ(csv_bytes(sheet, '\t', where), "1:1\t1:2\r\n2:1\t2:2\r\n");
-  EXPECT_EQ(csv_bytes(sheet, 0xA7, where), "1:1\xC2\xA7" "1:2\r\n2:1\xC2\xA7" "2:2\r\n");
+  // Every field from A1 on is asked of the text function.
+  EXPECT_EQ(csv_bytes(sheet, 0, where), "0:0,0:1,0:2\r\n1:0,1:1,1:2\r\n2:0,2:1,2:2\r\n");
+  EXPECT_EQ(csv_bytes(sheet, '\t', where), "0:0\t0:1\t0:2\r\n1:0\t1:1\t1:2\r\n2:0\t2:1\t2:2\r\n");
+  EXPECT_EQ(csv_bytes(sheet, 0xA7, where),
+            "0:0\xC2\xA7" "0:1\xC2\xA7" "0:2\r\n1:0\xC2\xA7" "1:1\xC2\xA7" "1:2\r\n2:0\xC2\xA7" "2:1\xC2\xA7" "2:2\r\n");
 }
 
 TEST(CsvWrite, DefaultTextIsTheDisplayedValue) {

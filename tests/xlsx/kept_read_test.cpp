@@ -15,11 +15,6 @@ using namespace test::kept;
 
 std::string plain_sheet() { return test::sheet_xml(""); }
 
-std::vector<std::string> warnings_of(const std::string& bytes) {
-  auto r = read_xlsx(bytes);
-  return r ? r->second.warnings() : std::vector<std::string>{"(failed) " + r.error().text()};
-}
-
 // A workbook relationship of kind customXml to a chain of `levels` parts below the first one.
 Pkg chain(int levels) {
   Pkg p = workbook({{"S", plain_sheet(), {}}}, {{"rIdX", "customXml", "../customXml/item0.xml"}});

@@ -100,7 +100,8 @@ TEST(XlsCorpus, EveryFileOpensOrIsRefused) {
     auto r = read_xls(bytes);
     if (!r) {
       ++refused;
-      EXPECT_EQ(r.error().detail.rfind("XLS: ", 0), 0u) << r.error().detail;
+      // Encrypted workbooks are refused as such, every other refusal names the reader.
+      if (r.error().kind != IoError::Encrypted) EXPECT_EQ(r.error().detail.rfind("XLS: ", 0), 0u) << r.error().detail;
       continue;
     }
     ++opened;

@@ -23,8 +23,6 @@ int count(const Read& r, std::string_view w) {
   return n;
 }
 
-std::string ref_a1() { return u8(0x24) + u16(0) + u16(0xC000); }
-
 TEST(XlsFormulaRead, SharedFormulas) {
   auto r = read_xls(one_sheet(shared_b1_b10()));
   ASSERT_TRUE(r) << r.error().text();

@@ -52,8 +52,8 @@ TEST(XlsRead, Refusals) {
       {"worksheet first", file(bof(0x10) + eof()),
        "the file is not a valid spreadsheet: XLS: the Workbook stream does not start with the workbook globals"},
       {"encrypted", file(stream(rec(0x002F, u16(1) + std::string(52, '\0')), {{"Sheet1", ""}})),
-       "the file is not a valid spreadsheet: XLS: this .xls workbook is password-protected (encrypted). Quorvane "
-       "can't open encrypted .xls files; remove the password in Rediz and try again."},
+       "the file is encrypted: this .xls workbook is password-protected. Quorvane can't open encrypted .xls "
+       "files; remove the password in Rediz and try again."},
       {"duplicate sheet names", file(stream(default_xfs(), {{"Data", ""}, {"data", ""}})),
        "the file is not a valid spreadsheet: XLS: "},
       {"no worksheet", file(stream(default_xfs(), {{"Chart1", "", 2}})),

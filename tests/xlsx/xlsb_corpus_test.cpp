@@ -50,6 +50,7 @@ bool reader_text(const IoError& e) {
       return e.detail.find("expands to") != std::string::npos || e.detail.find("zip entries") != std::string::npos;
     case IoError::Kind::Xml:
     case IoError::Kind::Zip: return true;
+    case IoError::Kind::Encrypted: return false;  // the XLSB reader never reports one
   }
   return false;
 }

@@ -25,12 +25,6 @@ std::size_t space_at(std::string_view s, std::size_t pos, bool nbsp) {
   return is_white_space(u.cp) ? u.len : 0;
 }
 
-std::string_view trim_ascii(std::string_view s) {
-  while (!s.empty() && ascii_space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && ascii_space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 std::optional<double> read_number(std::string_view text) {
   std::string_view s = trim(text);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);

@@ -180,6 +180,7 @@ Reply sheet_read(Session& s, const Params& p) {
   } else {
     JsonObject out;
     out.set("range", Json());
+    out.set("sheet", Json(sheet.name));
     out.set("values", Json::array());
     return Json(std::move(out));
   }

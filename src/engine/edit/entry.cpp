@@ -79,7 +79,9 @@ std::optional<std::string_view> formula_text(std::string_view text) {
 Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_view source) {
   std::string attempt(source);
   std::optional<Expr> tree;
-  std::string last_error;
+  // The error of the text as typed: the closing parentheses tried after it are not the user's,
+  // and an error about one of them would name something the formula does not hold.
+  std::string first_error;
   for (int added = 0; added <= max_closing_parens; ++added) {
     if (added > 0) attempt.push_back(')');
     auto parsed = parse_syntax(attempt, false);
@@ -87,9 +89,9 @@ Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_
       tree.emplace(std::move(*parsed));
       break;
     }
-    last_error = parsed.error().message;
+    if (added == 0) first_error = parsed.error().message;
   }
-  if (!tree) return Err{EngineError::message("There's a problem with this formula: " + last_error)};
+  if (!tree) return Err{EngineError::message("There's a problem with this formula: " + first_error)};
   Expr cased = wb.name_call_case(std::move(*tree));
   if (auto message = check_arg_counts(cased)) return Err{EngineError::message(*message)};
   Formula f = Formula::from_expr(std::move(cased));

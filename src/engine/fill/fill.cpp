@@ -11,6 +11,7 @@
 #include "core/num.h"
 #include "engine/edit/edit.h"
 #include "engine/fill/pattern.h"
+#include "engine/fill/shape_copies.h"
 #include "formula/adjust.h"
 #include "formula/shape.h"
 
@@ -38,12 +39,8 @@ struct Line {
   std::vector<SourceCell> refs;
   std::vector<std::shared_ptr<const CellPicture>> pictures;
   std::vector<std::optional<std::optional<Expr>>> trees;  // parsed on first use
-  // Made with the tree: copies of a formula whose text is its tree's print share its shape's tree.
-  struct Copies {
-    FormulaCopier copier;
-    bool relative = false;
-  };
-  std::vector<std::optional<Copies>> copiers;
+  // Made with the tree: copies of a formula share its shape's tree.
+  std::vector<std::optional<ShapeCopies>> copiers;
 
   void load(const Sheet& sh, const Axes& axes, std::uint32_t across, std::uint32_t first, std::uint32_t last) {
     cells.clear();
@@ -85,29 +82,14 @@ std::shared_ptr<const Formula> shifted_formula(Line& line, std::size_t index, Ce
   auto& copies = line.copiers[index];
   if (!tree) {
     tree.emplace(original->expr());
-    if (*tree && original->has_tree())
-      if (auto copier = FormulaCopier::make(original->text(), **tree))
-        copies.emplace(Line::Copies{std::move(*copier), has_relative_refs(**tree)});
+    if (*tree && original->has_tree()) copies.emplace(original);
   }
   if (!*tree) return original;  // text that does not parse travels unchanged
   const std::int64_t dr = std::int64_t{to.row} - from.row, dc = std::int64_t{to.col} - from.col;
-  if (copies) {
-    // The copy keeps its text and its offset from the shape's tree; no tree of its own. Moves
-    // off the grid (#REF!) are printed from a moved tree below.
-    Formula f;
-    if (std::string text; copies->copier.text_at(dr, dc, text)) {
-      f.set_text(std::move(text));
-      f.shape_tree = original->shape_tree;
-      f.row_offset = original->row_offset;
-      f.col_offset = original->col_offset;
-      if (copies->relative) {  // every relative corner stays on the grid, so the sums are small
-        f.row_offset = static_cast<std::int32_t>(f.row_offset + dr);
-        f.col_offset = static_cast<std::int32_t>(f.col_offset + dc);
-      }
-      f.legacy = original->legacy;
-      return std::make_shared<const Formula>(std::move(f));
-    }
-  }
+  // The copy keeps its offset from the shape's tree and no tree of its own. Moves off the grid
+  // (#REF!) are printed from a moved tree below.
+  if (copies)
+    if (auto shared = copies->at(dr, dc)) return shared;
   Expr moved = shift_relative(**tree, dr, dc);
   Formula f = Formula::from_expr(std::move(moved));
   f.legacy = original->legacy;  // a copy computes the way its source does

@@ -2,11 +2,13 @@
 #include "engine/rewrite/rewrite.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
+#include "engine/rewrite/shape_lines.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "model/cell.h"
@@ -35,14 +37,27 @@ struct Rewritten {
 template <class SheetWriter>
 void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit, SheetWriter&& writable) {
   const bool line_edit = is_line_or_cell_edit(edit);
+  std::optional<ShapeLineMover> shapes;
+  if (std::holds_alternative<Edit::InsertLines>(edit.v) || std::holds_alternative<Edit::DeleteLines>(edit.v))
+    shapes.emplace(edited_sheet, edit);
   std::vector<Rewritten> changes;
   for (std::size_t index = 0; index < wb.sheets.size(); ++index) {
     const Sheet& sheet = *wb.sheets[index];
     const bool edited = iequals_ascii(sheet.name, edited_sheet);
     changes.clear();
+    if (shapes) shapes->start_sheet(sheet.name);
     sheet.cells.for_each([&](CellRef at, const Cell& cell) {
       if (!cell.formula) return;
       const Formula& f = *cell.formula;
+      if (shapes) {
+        std::shared_ptr<const Formula> moved;
+        const auto outcome = shapes->move(f, moved);
+        if (outcome == ShapeLineMover::Outcome::Unchanged) return;
+        if (outcome == ShapeLineMover::Outcome::Moved) {
+          changes.push_back({at, std::move(moved)});
+          return;
+        }
+      }
       auto tree = tree_of(f);
       if (!tree) return;
       Expr moved = adjust(std::move(*tree), sheet.name, edited_sheet, edit);

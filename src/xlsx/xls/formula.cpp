@@ -330,14 +330,14 @@ std::optional<Reason> Decoder::token(std::uint8_t b) {
       const std::uint16_t ixti = t_.u16();
       Selection sel = sheet_sel(links_, ixti);
       if (const auto* why = std::get_if<Reason>(&sel)) return *why;
-      RefKind kind;
-      if (b == 0x3A) {
-        const std::uint16_t r = t_.u16(), c = t_.u16();
-        kind = RefKind{RefKind::Cell{anchor(r, c, false, row_, col_)}};
-      } else {
+      RefKind kind = [&] {
+        if (b == 0x3A) {
+          const std::uint16_t r = t_.u16(), c = t_.u16();
+          return RefKind{RefKind::Cell{anchor(r, c, false, row_, col_)}};
+        }
         const std::uint16_t r1 = t_.u16(), r2 = t_.u16(), c1 = t_.u16(), c2 = t_.u16();
-        kind = area(anchor(r1, c1, false, row_, col_), anchor(r2, c2, false, row_, col_));
-      }
+        return area(anchor(r1, c1, false, row_, col_), anchor(r2, c2, false, row_, col_));
+      }();
       if (std::holds_alternative<Missing>(sel)) return push_leaf(Expr::error(CellError::Ref));
       return push_leaf(Expr::ref(Reference{std::get<SheetSel>(std::move(sel)), std::move(kind)}));
     }

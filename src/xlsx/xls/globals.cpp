@@ -85,9 +85,9 @@ IoResult<void> globals_record(const Record& r, Budget& budget, Globals& g, std::
       break;
     }
     case 0x002F:  // FILEPASS
-      return Err{invalid(
-          "this .xls workbook is password-protected (encrypted). Quorvane can't open encrypted .xls files; remove "
-          "the password in Rediz and try again.")};
+      return Err{IoError::encrypted(
+          "this .xls workbook is password-protected. Quorvane can't open encrypted .xls files; remove the password "
+          "in Rediz and try again.")};
     case 0x0085: {  // BOUNDSHEET8
       if (g.sheets.size() >= max_sheets) return Err{IoError::too_large("XLS: too many sheets")};
       BoundSheet s;

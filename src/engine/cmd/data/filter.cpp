@@ -77,6 +77,56 @@ std::optional<FilterCriterion> read_criterion(const Params& p) {
   return std::nullopt;
 }
 
+// The filtered column of "data.filterBy" as an offset into `range`: letters name a sheet column,
+// a number counts from the range's first column.
+Result<std::uint32_t, EngineError> column_offset(const Params& p, const RangeRef& range) {
+  std::optional<std::uint32_t> col;
+  if (const Json* given = p.json("column")) {
+    if (const std::string* text = given->as_string()) {
+      col = column_letters(*text);
+    } else if (given->kind() == Json::Kind::UInt) {
+      const std::uint64_t offset = *given->as_u64();
+      if (offset <= CellRef::max_col - range.start.col) col = static_cast<std::uint32_t>(range.start.col + offset);
+      else col = CellRef::max_col + 1;  // past the grid: outside any range
+    }
+  }
+  if (!col) return Err{p.bad("missing `column`")};
+  if (*col < range.start.col || *col > range.end.col) return Err{p.bad("column outside the filter range")};
+  return *col - range.start.col;
+}
+
+// "data.filterBy" on a column of a table: the criterion goes to the table's own filter (its
+// buttons shown), which hides the data rows that fail it; the header and totals rows stay.
+Reply filter_table(Session& s, const Params& p, std::size_t index, const Table& table) {
+  if (!table.header_row) return Err{EngineError::message("no filter")};
+  RangeRef range = table.range;
+  if (table.totals_row && range.end.row > range.start.row) --range.end.row;
+  auto offset = column_offset(p, range);
+  if (!offset) return Err{std::move(offset).error()};
+  std::optional<FilterCriterion> criterion = read_criterion(p);
+  const std::string name = table.name;
+  auto hidden = edit(s, [&](Ctx& c) -> Result<std::uint64_t, EngineError> {
+    auto sh = c.sheet_mut(index);
+    if (!sh) return Err{std::move(sh).error()};
+    AutoFilter applied{range, {}};
+    for (Table& t : (*sh)->tables) {
+      if (t.name != name) continue;
+      t.filter_button = true;
+      std::erase_if(t.filter, [&](const FilterEntry& e) { return e.first == *offset; });
+      if (criterion) t.filter.emplace_back(*offset, std::move(*criterion));
+      applied.criteria = t.filter;
+      break;
+    }
+    apply_filter(c, index, applied);
+    c.full_recalc = true;
+    return hidden_rows(c.wb.sheet(index));
+  });
+  if (!hidden) return Err{std::move(hidden).error()};
+  JsonObject out;
+  out.set("hiddenRows", Json(*hidden));
+  return Json(std::move(out));
+}
+
 }  // namespace
 
 Reply toggle_filter(Session& s, const Params& p) {
@@ -142,36 +192,25 @@ Reply filter_by(Session& s, const Params& p) {
   const Workbook& wb = *(*d)->wb;
   const Sheet& sheet = wb.sheet(*index);
 
+  // A column of a table filters through the table's own AutoFilter.
+  const CellRef active = (*d)->selection.active;
+  if (const Table* table = sheet.table_at(active.row, active.col)) return filter_table(s, p, *index, *table);
+
   // Without an AutoFilter one is turned on in the same edit, so a refusal below changes
-  // nothing; with the active cell in a table that would toggle the table's buttons instead,
-  // which is refused before anything changes.
+  // nothing.
   std::optional<RangeRef> fresh;
   RangeRef range;
   if (sheet.autofilter) {
     range = sheet.autofilter->range;
   } else {
-    const CellRef active = (*d)->selection.active;
-    if (sheet.table_at(active.row, active.col)) return Err{EngineError::message("no filter")};
     auto block = default_block(s);
     if (!block) return Err{std::move(block).error()};
     fresh = reach_down(s, *block);
     range = *fresh;
   }
 
-  // `column`: letters, or an offset from the filter range's first column.
-  std::optional<std::uint32_t> col;
-  if (const Json* given = p.json("column")) {
-    if (const std::string* text = given->as_string()) {
-      col = column_letters(*text);
-    } else if (given->kind() == Json::Kind::UInt) {
-      const std::uint64_t offset = *given->as_u64();
-      if (offset <= CellRef::max_col - range.start.col) col = static_cast<std::uint32_t>(range.start.col + offset);
-      else col = CellRef::max_col + 1;  // past the grid: outside any range
-    }
-  }
-  if (!col) return Err{p.bad("missing `column`")};
-  if (*col < range.start.col || *col > range.end.col) return Err{p.bad("column outside the filter range")};
-  const std::uint32_t offset = *col - range.start.col;
+  auto offset = column_offset(p, range);
+  if (!offset) return Err{std::move(offset).error()};
   std::optional<FilterCriterion> criterion = read_criterion(p);
 
   auto hidden = edit(s, [&](Ctx& c) -> Result<std::uint64_t, EngineError> {
@@ -179,8 +218,8 @@ Reply filter_by(Session& s, const Params& p) {
     if (!sh) return Err{std::move(sh).error()};
     if (fresh) (*sh)->autofilter = AutoFilter{*fresh, {}};
     auto& criteria = (*sh)->autofilter->criteria;
-    std::erase_if(criteria, [&](const FilterEntry& e) { return e.first == offset; });
-    if (criterion) criteria.emplace_back(offset, std::move(*criterion));
+    std::erase_if(criteria, [&](const FilterEntry& e) { return e.first == *offset; });
+    if (criterion) criteria.emplace_back(*offset, std::move(*criterion));
     apply_filter(c, *index);
     c.full_recalc = true;
     return hidden_rows(c.wb.sheet(*index));

@@ -180,9 +180,14 @@ bool custom_ok(bool is_number, double number, std::string_view text, std::string
 void apply_filter(Ctx& c, std::size_t index) {
   if (index >= c.wb.sheets.size()) return;
   const std::shared_ptr<const Sheet> held = c.wb.sheets[index];
+  if (!held->autofilter) return;
+  apply_filter(c, index, *held->autofilter);
+}
+
+void apply_filter(Ctx& c, std::size_t index, const AutoFilter& f) {
+  if (index >= c.wb.sheets.size()) return;
+  const std::shared_ptr<const Sheet> held = c.wb.sheets[index];
   const Sheet& view = *held;
-  if (!view.autofilter) return;
-  const AutoFilter& f = *view.autofilter;
   if (f.range.end.row <= f.range.start.row) return;  // a header row alone
   const std::uint32_t first = f.range.start.row + 1, last = f.range.end.row;
 

@@ -19,4 +19,8 @@ bool custom_ok(bool is_number, double number, std::string_view text, std::string
 // Nothing happens for an index past the last sheet or a sheet without an AutoFilter.
 void apply_filter(Ctx& c, std::size_t sheet);
 
+// The same for a filter given apart from the sheet's own, such as a table's: its range (header
+// row first) and its criteria.
+void apply_filter(Ctx& c, std::size_t sheet, const AutoFilter& filter);
+
 }  // namespace quorvane::cmd::data

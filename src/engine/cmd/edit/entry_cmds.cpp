@@ -2,6 +2,8 @@
 // and the request to start editing the active cell.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "engine/cmd/edit/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
+#include "engine/fill/shape_copies.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
@@ -196,6 +199,9 @@ Reply range_fill(Session& s, const Params& p) {
     const std::optional<Cell>& model = *parsed;
     const Formula* formula = model && model->formula ? model->formula.get() : nullptr;
     const std::optional<Expr> tree = formula ? formula->expr() : std::nullopt;
+    // The plain form of the input, as a copy at the anchor has it: copies share its tree.
+    std::optional<fill::ShapeCopies> copies;
+    if (tree) copies.emplace(std::make_shared<const Formula>(Formula::from_expr(*tree)));
     const Value value = model && !formula ? model->value : Value();
     const StyleId new_style = model ? model->style : 0;
     for (const RangeRef& r : ranges) {
@@ -204,10 +210,12 @@ Reply range_fill(Session& s, const Params& p) {
           Cell cell;
           cell.value = value;
           if (formula) {
-            Formula f = tree ? Formula::from_expr(shift_relative(*tree, std::int64_t{row} - anchor.row,
-                                                                 std::int64_t{col} - anchor.col))
-                             : Formula::unparsed(formula->text());
-            cell.formula = std::make_shared<const Formula>(std::move(f));
+            const std::int64_t dr = std::int64_t{row} - anchor.row, dc = std::int64_t{col} - anchor.col;
+            if (copies) cell.formula = copies->at(dr, dc);
+            if (!cell.formula) {
+              Formula f = tree ? Formula::from_expr(shift_relative(*tree, dr, dc)) : Formula::unparsed(formula->text());
+              cell.formula = std::make_shared<const Formula>(std::move(f));
+            }
           }
           const Cell* old = sh.cell(row, col);
           cell.style = old ? old->style : new_style;

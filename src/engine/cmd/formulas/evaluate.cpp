@@ -51,8 +51,14 @@ Reply evaluate(Session& s, const Params& p) {
   const auto formula = p.text("formula");
   auto at = evaluation_point(s, p);
   if (!at) return Err{at.error()};
+  // Text that is no formula is refused as a cell entry refuses it, rather than answered with the
+  // #NAME? a cell could not hold.
+  std::string_view text = *formula;
+  if (text.starts_with('=')) text.remove_prefix(1);
+  auto tree = parse(text);
+  if (!tree) return Err{EngineError::message("There's a problem with this formula: " + tree.error().message)};
   // The snapshot is only read; an array result comes back whole, as a spill would show it.
-  const Value v = calc::evaluate(*at->wb, at->sheet, at->cell.row, at->cell.col, *formula);
+  const Value v = calc::evaluate_expr(*at->wb, at->sheet, at->cell.row, at->cell.col, *tree);
   return inspect::value_json(v);
 }
 

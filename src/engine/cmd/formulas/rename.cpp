@@ -8,14 +8,17 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "core/block_pool.h"
 #include "core/text.h"
 #include "formula/ast.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "formula/shape.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
@@ -85,11 +88,47 @@ bool list_source_is_formula(std::string_view f1) {
   return tree && (tree->kind() == Expr::Kind::Ref || tree->kind() == Expr::Kind::Name);
 }
 
+// A formula shape's tree with the name renamed, and the copier its copies' texts come from; no
+// tree when the shape does not use the name, or when its copies need trees of their own.
+struct RenamedShape {
+  bool uses = false;
+  std::shared_ptr<const Expr> tree;
+  std::shared_ptr<const FormulaCopier> copier;
+};
+
 void rewrite_cells(Workbook& wb, std::size_t index, const Renamer& r) {
   // The sheet is copied only when one of its formulas changes.
   std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> changed;
+  // Copies of one shape are renamed once: a name is the same at every offset.
+  std::unordered_map<const Expr*, RenamedShape> shapes;
   wb.sheet(index).cells.for_each([&](CellRef at, const Cell& cell) {
     if (!cell.formula) return;
+    const Formula& was = *cell.formula;
+    if (was.shape_tree && was.shape_tree.use_count() > 1 && !was.array) {
+      auto [it, fresh] = shapes.try_emplace(was.shape_tree.get());
+      RenamedShape& shape = it->second;
+      if (fresh) {
+        shape.uses = r.uses(*was.shape_tree);
+        if (shape.uses) {
+          Expr renamed = r.apply(*was.shape_tree);
+          if (auto copier = FormulaCopier::make(print(renamed), renamed)) {
+            shape.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
+            shape.tree = std::make_shared<const Expr>(std::move(renamed));
+          }
+        }
+      }
+      if (!shape.uses) return;
+      if (shape.tree) {
+        Formula f;
+        f.set_copied_text(shape.copier, was.row_offset, was.col_offset);
+        f.shape_tree = shape.tree;
+        f.row_offset = was.row_offset;
+        f.col_offset = was.col_offset;
+        f.legacy = was.legacy;
+        changed.emplace_back(at, std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f)));
+        return;
+      }
+    }
     const std::shared_ptr<const Expr> tree = cell.formula->expr_arc();
     if (!tree || !r.uses(*tree)) return;
     Formula f = Formula::from_expr(r.apply(*tree));

@@ -33,12 +33,18 @@ bool shares_columns(const RangeRef& a, const RangeRef& b) {
   return a.start.col <= b.end.col && b.start.col <= a.end.col;
 }
 
-// A first row of texts over at least two rows is a header row.
+// The first row (of at least two) is a header row when it holds text and nothing else but empty
+// cells: a blank header cell is named after its position like any other, rather than pushing the
+// data down under a new row of names.
 bool detect_header(const Sheet& sh, const RangeRef& block) {
   if (block.start.row == block.end.row) return false;
-  for (std::uint32_t col = block.start.col; col <= block.end.col; ++col)
-    if (!sh.value(block.start.row, col).is_text()) return false;
-  return true;
+  bool text = false;
+  for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) {
+    const Value v = sh.value(block.start.row, col);
+    if (v.is_text()) text = true;
+    else if (!v.is_empty()) return false;
+  }
+  return text;
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Whole-program timings of commands that write many cells, each beside opening a file that holds
+# the same cells: wall time and peak memory of quorvane-cli runs, from /usr/bin/time -v.
+#   bench/bulk_edits.sh [work-dir]
+# Default work dir /tmp/qv-bulk. The input files are made once (CSV by python3, workbooks by the
+# program itself) and kept for later runs. Each run is repeated QV_BENCH_REPEAT times (default 3);
+# the median wall time and its peak memory are shown. QV_CLI names another build of the program to
+# time (an older one, for a before/after); QV_ONLY=WORD runs only the rows whose label holds WORD.
+# For a pinned, alternating comparison of two builds run one row's command under farm-bench:
+#   farm-bench --pin 5 --vs 'OLD run --quiet ARGS' -- NEW run --quiet ARGS
+# (QV_PRINT=1 prints each row's command line instead of timing it).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-/tmp/qv-bulk}
+repeat=${QV_BENCH_REPEAT:-3}
+cli=${QV_CLI:-$root/build/bin/quorvane-cli}
+only=${QV_ONLY:-}
+
+[[ -x $cli ]] || { echo "bulk_edits: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "bulk_edits: /usr/bin/time is missing" >&2; exit 1; }
+mkdir -p "$work"
+
+# The inputs. Files written by the program are made by the build under test the first time only.
+make_csv() {  # make_csv NAME PYTHON-EXPRESSION-OF-ROW-r ROWS [HEADER]
+  local out=$work/$1
+  [[ -f $out ]] && return
+  echo "generating $out" >&2
+  /usr/bin/python3 - "$out" "$3" "$2" "${4:-}" <<'EOF'
+import random, sys
+out, rows, expr, header = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+random.seed(42)
+with open(out, "w") as f:
+    if header:
+        f.write(header + "\n")
+    for r in range(1, rows + 1):
+        f.write(eval(expr) + "\n")
+EOF
+}
+make_book() {  # make_book NAME RUN-ARGS...
+  local out=$work/$1
+  shift
+  [[ -f $out ]] && return
+  echo "generating $out" >&2
+  "$cli" run --quiet "$@" --out "$out" >/dev/null
+}
+
+make_csv sort.csv \
+  '"Region %d,%.2f,%d,name%d,%s" % (random.randint(0, 49), random.randint(0, 99999) / 100, 45000 + r % 365, r, "TRUE" if r % 3 == 0 else "FALSE")' \
+  1000000 'Region,Amount,Day,Name,Flag'
+make_csv text.csv \
+  '"\"" + ",".join(("item%d" % (r - 1 + i)) if i % 2 else str((r - 1) * 10 + i) for i in range(10)) + "\""' 100000
+make_csv subtotal.csv '"K%d,%d" % ((r - 1) // 10, r)' 10000 'Key,Amount'
+make_csv flash.csv '"first%d last%d" % (r - 1, (r - 1) % 977)' 1000000
+make_book row-times-2.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
+make_book b-plus-1.xlsx --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.fillDown={"range":"A1:A1000000"}'
+make_book rename.xlsx --cmd 'range.fill={"range":"A1:A200000","input":"=ROW()"}' \
+  --cmd 'range.fill={"range":"B1:B200000","input":"=Rate*A1"}' \
+  --cmd 'formulas.defineName={"name":"Rate","refersTo":"=0.2"}'
+
+# measure LABEL ARGS...: runs the program `repeat` times and prints the median run.
+measure() {
+  local label=$1
+  shift
+  [[ -n $only && $label != *"$only"* ]] && return 0
+  if [[ -n ${QV_PRINT:-} ]]; then
+    printf '%-44s %s\n' "$label" "$*"
+    return 0
+  fi
+  local runs=() i log wall peak
+  for ((i = 0; i < repeat; i++)); do
+    log=$(mktemp)
+    if ! /usr/bin/time -v "$cli" "$@" >/dev/null 2>"$log"; then
+      echo "bulk_edits: $label failed:" >&2
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+      n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; printf "%.2f", s }' "$log")
+    peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
+    runs+=("$wall $peak")
+    rm -f "$log"
+  done
+  local median
+  median=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n "$(((repeat + 1) / 2))p")
+  printf '%-44s %8s s %8s MB   (runs: %s)\n' "$label" "${median% *}" "${median#* }" \
+    "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | paste -sd' ')"
+}
+
+echo "quorvane-cli bulk edits, median of $repeat runs"
+measure "range.fill =ROW()*2, A1:A1000000" run --quiet \
+  --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
+measure "  opening the same cells" info "$work/row-times-2.xlsx"
+measure "edit.fillDown =B1+1, A1:A1000000" run --quiet \
+  --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.fillDown={"range":"A1:A1000000"}'
+measure "  opening the same cells" info "$work/b-plus-1.xlsx"
+measure "home.insertRows 1, 1,000,000 formulas" run --quiet --in "$work/b-plus-1.xlsx" \
+  --cmd 'home.insertRows={"rows":"1:1"}'
+measure "data.sort 1,000,000 x 5, two keys" run --quiet --in "$work/sort.csv" \
+  --cmd 'data.sort={"range":"A1:E1000001","header":true,"keys":[{"column":"A"},{"column":"B","order":"desc"}]}'
+measure "  opening the same cells" info "$work/sort.csv"
+measure "data.textToColumns 100,000 x 10" run --quiet --in "$work/text.csv" \
+  --cmd 'data.textToColumns={"range":"A1:A100000","delimiters":[","]}'
+measure "  opening the same cells" info "$work/text.csv"
+measure "data.subtotal 10,000 rows, 1,000 groups" run --quiet --in "$work/subtotal.csv" \
+  --cmd 'data.subtotal={"range":"A1:B10001","groupBy":"A","columns":["B"]}'
+measure "rename a name used by 200,000 formulas" run --quiet --in "$work/rename.xlsx" \
+  --cmd 'formulas.defineName={"name":"TaxRate","oldName":"Rate","refersTo":"=0.2"}'
+measure "  opening the same cells" info "$work/rename.xlsx"
+measure "edit.flashFill 1,000,000 rows" run --quiet --in "$work/flash.csv" \
+  --cmd 'cell.set={"cell":"B1","input":"LAST0, f."}' --cmd 'edit.flashFill={"range":"B2"}'
+measure "  opening the same cells" info "$work/flash.csv"

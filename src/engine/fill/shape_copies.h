@@ -1,0 +1,33 @@
+// Copies of one formula at other cells that share its parsed tree, for the commands that write a
+// formula over many cells (fills, ranges filled with one input).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "formula/shape.h"
+#include "model/cell.h"
+
+namespace quorvane::fill {
+
+// A copy holds the origin's shape tree and its own offset, and its text is written from the
+// origin's text when first asked for; a formula without relative references is the origin
+// itself at every cell. Copies come from the block pool, as formulas read from files do.
+class ShapeCopies {
+ public:
+  explicit ShapeCopies(std::shared_ptr<const Formula> origin);
+
+  // The origin moved by (row_offset, col_offset); null where a copy needs a tree of its own (a
+  // reference leaving the grid, whole rows or columns, an array formula, a text whose addresses
+  // are not its tree's): the caller moves the tree itself there.
+  std::shared_ptr<const Formula> at(std::int64_t row_offset, std::int64_t col_offset) const;
+
+ private:
+  std::shared_ptr<const Formula> origin_;
+  std::shared_ptr<const FormulaCopier> copier_;
+  std::optional<CopyRoom> room_;
+  bool relative_ = false;
+};
+
+}  // namespace quorvane::fill

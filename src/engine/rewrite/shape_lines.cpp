@@ -1,0 +1,126 @@
+// Line edits on formula shapes: corner patterns, one moved tree per pattern.
+#include "engine/rewrite/shape_lines.h"
+
+#include <utility>
+
+#include "core/block_pool.h"
+#include "core/text.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+
+ShapeLineMover::ShapeLineMover(std::string_view edited_sheet, const Edit& edit) : edited_(edited_sheet) {
+  if (const auto* e = std::get_if<Edit::InsertLines>(&edit.v)) {
+    rows_ = e->axis == Axis::Row;
+    at_ = e->at;
+    count_ = e->count;
+  } else if (const auto* e = std::get_if<Edit::DeleteLines>(&edit.v)) {
+    rows_ = e->axis == Axis::Row;
+    insert_ = false;
+    at_ = e->at;
+    count_ = e->count;
+  } else {
+    count_ = 0;  // declines everything
+  }
+  last_ = rows_ ? CellRef::max_row : CellRef::max_col;
+}
+
+void ShapeLineMover::start_sheet(std::string_view own_sheet) {
+  own_ = own_sheet;
+  edited_own_ = iequals_ascii(own_sheet, edited_);
+  shapes_.clear();
+}
+
+ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const Expr>& tree) {
+  auto [it, fresh] = shapes_.try_emplace(tree.get());
+  ShapeInfo& info = it->second;
+  if (!fresh) return info;
+  Expr copy(*tree);
+  std::vector<TreeCorner> corners;
+  if (!tree_corners(copy, corners)) return info;
+  info.corners.reserve(corners.size());
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const TreeCorner& c = corners[i];
+    CornerAt at;
+    at.along = rows_ ? c.anchor->row : c.anchor->col;
+    at.abs = rows_ ? c.anchor->row_abs : c.anchor->col_abs;
+    const SheetSel& sel = c.ref->sheet;
+    if (sel.is_none()) {
+      at.follows = edited_own_;
+    } else if (const auto* named = sel.as_sheet()) {
+      at.follows = iequals_ascii(named->name, edited_);
+    }
+    const bool range = std::holds_alternative<RefKind::Range>(c.ref->kind.v);
+    at.pair = !range ? 0 : (i > 0 && corners[i - 1].ref == c.ref && info.corners.back().pair == 1) ? 2 : 1;
+    info.corners.push_back(at);
+  }
+  info.usable = true;
+  return info;
+}
+
+const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const Expr& tree) {
+  for (const Pattern& p : info.patterns)
+    if (p.moved == moved_) return p;
+  Pattern& p = info.patterns.emplace_back();
+  p.moved = moved_;
+  Expr out(tree);
+  std::vector<TreeCorner> corners;
+  if (!tree_corners(out, corners) || corners.size() != moved_.size()) return p;
+  const std::int64_t delta = insert_ ? std::int64_t{count_} : -std::int64_t{count_};
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    if (!moved_[i]) continue;
+    std::uint32_t& v = rows_ ? corners[i].anchor->row : corners[i].anchor->col;
+    const std::int64_t next = std::int64_t{v} + delta;
+    if (next < 0 || next > last_) return p;  // the shape's own corner would leave the grid
+    v = static_cast<std::uint32_t>(next);
+  }
+  auto copier = FormulaCopier::make(print(out), out);
+  if (!copier) return p;
+  p.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
+  p.tree = std::make_shared<const Expr>(std::move(out));
+  return p;
+}
+
+ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, std::shared_ptr<const Formula>& out) {
+  // A tree of one formula is as quick to move on its own.
+  if (count_ == 0 || f.array || !f.shape_tree || f.shape_tree.use_count() < 2) return Outcome::Declined;
+  ShapeInfo& info = info_of(f.shape_tree);
+  if (!info.usable) return Outcome::Declined;
+  const std::int64_t offset = rows_ ? f.row_offset : f.col_offset;
+  const std::int64_t end = std::int64_t{at_} + count_;
+  moved_.resize(info.corners.size());
+  bool any = false;
+  std::int64_t first = 0;
+  for (std::size_t i = 0; i < info.corners.size(); ++i) {
+    const CornerAt& c = info.corners[i];
+    const std::int64_t v = c.abs ? std::int64_t{c.along} : std::int64_t{c.along} + offset;
+    // Corners of a range keep their order, or the edit would sort them.
+    if (c.pair == 1) first = v;
+    if (c.pair == 2 && first > v) return Outcome::Declined;
+    bool moves = false;
+    if (c.follows) {
+      if (insert_) {
+        moves = v >= at_;
+        if (moves && v + count_ > last_) return Outcome::Declined;
+      } else {
+        if (v >= at_ && v < end) return Outcome::Declined;
+        moves = v >= end;
+      }
+    }
+    moved_[i] = moves;
+    any = any || moves;
+  }
+  if (!any) return Outcome::Unchanged;
+  const Pattern& p = pattern_of(info, *f.shape_tree);
+  if (!p.tree) return Outcome::Declined;
+  Formula moved;
+  moved.set_copied_text(p.copier, f.row_offset, f.col_offset);
+  moved.shape_tree = p.tree;
+  moved.row_offset = f.row_offset;
+  moved.col_offset = f.col_offset;
+  moved.legacy = f.legacy;
+  out = std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(moved));
+  return Outcome::Moved;
+}
+
+}  // namespace quorvane

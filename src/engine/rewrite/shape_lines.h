@@ -1,0 +1,69 @@
+// Line edits carried through copies of one formula shape without a tree per cell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formula/adjust.h"
+#include "formula/shape.h"
+#include "model/cell.h"
+
+namespace quorvane {
+
+// Inserting or deleting lines moves each corner of a reference along the edit's axis by the
+// same amount or not at all, as long as no corner lies in deleted lines or leaves the grid. A
+// copy of a shape (its tree at an offset) then comes out as another tree at the same offset: the
+// shape tree with the moved corners moved. Copies whose corners move alike (one pattern) share
+// that new tree, its copier and so their texts' source; the common case, a column of copies
+// below or above the edit, makes one new tree for the whole column or none at all.
+class ShapeLineMover {
+ public:
+  // `edit` is a line insertion or deletion made on `edited_sheet`; other edits are never moved
+  // here.
+  ShapeLineMover(std::string_view edited_sheet, const Edit& edit);
+
+  // Starts the formulas of another sheet (references without a sheet point into it).
+  void start_sheet(std::string_view own_sheet);
+
+  enum class Outcome : std::uint8_t { Unchanged, Moved, Declined };
+  // The formula after the edit into `out` (when Moved). Declined: the caller adjusts the tree
+  // itself (an array formula, a shape used once, whole rows or columns, a corner in deleted lines
+  // or pushed off the grid, a reference whose corners would swap).
+  Outcome move(const Formula& f, std::shared_ptr<const Formula>& out);
+
+ private:
+  struct CornerAt {
+    std::uint32_t along = 0;  // the coordinate along the edit's axis in the shape tree
+    bool abs = false;
+    bool follows = false;  // the reference points into the edited sheet
+    std::uint8_t pair = 0;  // 0: a cell; 1 and 2: a range's first and second corner
+  };
+  struct Pattern {
+    std::vector<std::uint8_t> moved;
+    std::shared_ptr<const Expr> tree;  // none: copies of this pattern are declined
+    std::shared_ptr<const FormulaCopier> copier;
+  };
+  struct ShapeInfo {
+    bool usable = false;
+    std::vector<CornerAt> corners;
+    std::vector<Pattern> patterns;
+  };
+
+  ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
+  const Pattern& pattern_of(ShapeInfo& info, const Expr& tree);
+
+  std::string_view edited_;
+  std::string_view own_;
+  bool edited_own_ = false;
+  bool rows_ = true;
+  bool insert_ = true;
+  std::uint32_t at_ = 0, count_ = 0;
+  std::int64_t last_ = 0;
+  std::unordered_map<const Expr*, ShapeInfo> shapes_;
+  std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand
+};
+
+}  // namespace quorvane
