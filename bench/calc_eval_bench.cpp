@@ -89,4 +89,21 @@ void BM_EvalSmallFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_EvalSmallFormulas);
 
+// Evaluation that is all nodes: a LAMBDA calling itself 8,191 times, each call an IF, a
+// comparison, a subtraction and an addition. The step count the time budget keeps sits on this
+// path, once per node.
+void BM_EvalLambdaRecursion(benchmark::State& state) {
+  const Workbook& wb = sheet_of_rows();
+  const Expr tree = *parse("=LET(f,LAMBDA(g,x,IF(x=0,1,g(g,x-1)+g(g,x-1))),f(f,12))");
+  calc::ShownHost host(wb, 1, 46000.5);
+  Value last;
+  for (auto _ : state) {
+    calc::Evaluator ev(host, 0, 0, 5);
+    last = ev.deref(ev.eval_inner(tree));
+    benchmark::DoNotOptimize(last);
+  }
+  if (last != Value::number(4096)) state.SkipWithError("the recursion gave another result");
+}
+BENCHMARK(BM_EvalLambdaRecursion)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "calc/graph.h"
@@ -28,6 +29,9 @@ struct Calc {
   Graph graph;
   std::uint64_t random_state = initial_random_state;
   std::uint64_t last_computed = 0;
+  // Set by a run whose iterative calculation stopped at the cap on passes for a large circle
+  // (at most 10,000,000 formula computations) before its values settled; the text says so.
+  std::optional<std::string> iteration_note;
   // Room the waves of a run reuse (made on first use; copies of the state share it, each wave
   // taking it while it runs).
   std::shared_ptr<PassScratch> pass_scratch;

@@ -24,9 +24,9 @@ constexpr std::size_t assumed_stack_bytes = 1u << 20;
 thread_local std::uintptr_t stack_floor = 0;
 
 std::uintptr_t here() {
-  // The address of a local stands for the stack pointer.
-  volatile char probe = 0;
-  return reinterpret_cast<std::uintptr_t>(&probe);
+  // The frame's own address stands for the stack pointer. (The address of a local would not do:
+  // a sanitizer build may keep locals in a heap-allocated stand-in frame.)
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 }
 
 void learn_floor() {

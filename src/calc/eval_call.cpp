@@ -223,9 +223,9 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
 }
 
 Value Evaluator::searched_area_value(const Area& area) {
-  if (area.is_cell()) return host.cell_value(area.sheet, area.first_row, area.first_col);
+  if (area.is_cell()) return read_cell(area.sheet, area.first_row, area.first_col);
   const Area a = used_part(area);
-  if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+  if (a.is_cell()) return read_cell(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);
   return host.searched_range_array(a.sheet, a.range());
 }

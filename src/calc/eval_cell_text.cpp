@@ -57,9 +57,9 @@ Ev Evaluator::cell_info(ExprList args) {
   if (kind == "row") return Value::number(double(r) + 1);
   if (kind == "col") return Value::number(double(c) + 1);
   if (kind == "address") return Value::text("$" + col_to_letters(c) + "$" + std::to_string(r + 1));
-  if (kind == "contents") return host.cell_value(s, r, c);
+  if (kind == "contents") return read_cell(s, r, c);
   if (kind == "type") {
-    Value v = host.cell_value(s, r, c);
+    Value v = read_cell(s, r, c);
     return Value::text(v.is_empty() ? "b" : v.is_text() ? "l" : "v");
   }
   if (kind == "width") {

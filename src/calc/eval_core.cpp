@@ -11,6 +11,7 @@
 #include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "core/typed_input.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
@@ -45,8 +46,17 @@ Ev reference_operand_error(const Ev& l, const Ev& r) {
   return std::move(*out);
 }
 
+[[gnu::noinline]] Value Evaluator::read_cell_on_fresh_stack(std::size_t s, std::uint32_t r, std::uint32_t c) {
+  std::optional<Value> out;
+  if (!run_on_fresh_stack([&] { out.emplace(host.cell_value(s, r, c)); })) return Value::error(CellError::Calc);
+  return std::move(*out);
+}
+
 Ev Evaluator::eval(const Expr& e) {
-  if (depth + 1 > max_depth) return Ev::error(CellError::Calc);
+  // Too deep, or work past its budget (time, a cancel, memory): every later node is #CALC!, so
+  // the run finishes at once and the request reports why.
+  if (depth + 1 > max_depth || work::step()) [[unlikely]]
+    return Ev::error(CellError::Calc);
   ++depth;
   Ev out = stack_has_room() ? eval_inner(e) : eval_on_fresh_stack(e);
   --depth;
@@ -113,7 +123,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
     acc = Value::error(CellError::Calc);
   } else {
     depth = leaf_level - 1;
-    acc = one_value(*spine.back()->lhs);
+    acc = operand(*spine.back()->lhs);
   }
   // While every operand is a number the running result stays a plain double; the first
   // operand or result that is not a finite number hands over to the general rules.
@@ -129,7 +139,7 @@ Ev Evaluator::operator_chain(const Expr::Binary& top) {
     if (joining && spine[i]->op == BinaryOp::Concat && rhs_expr.kind() == Expr::Kind::Text &&
         depth + 1 <= max_depth && concat_append(text, std::string_view(*rhs_expr.as<Expr::Text>()->value)))
       continue;
-    Value rhs = one_value(rhs_expr);
+    Value rhs = operand(rhs_expr);
     if (numeric) {
       if (rhs.is_number() && number_op(spine[i]->op, num, rhs.as_number(), num)) continue;
       acc = Value::number(num);
@@ -236,12 +246,29 @@ Value Evaluator::value(const Expr& e) {
     if (e.kind() == Expr::Kind::Ref) {
       const Reference& r = e.as<Expr::Ref>()->ref;
       if (const auto* c = std::get_if<RefKind::Cell>(&r.kind.v); c && r.sheet.is_none())
-        return host.cell_value(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset));
+        return read_cell(sheet, c->anchor.row_at(row_offset), c->anchor.col_at(col_offset));
     } else if (e.kind() == Expr::Kind::Number) {
       return finish_number(e.as<Expr::Number>()->value);
     }
   }
   return deref(eval(e));
+}
+
+Value Evaluator::operand(const Expr& e) {
+  // Literals and single cells: value's own fast paths.
+  if ((intersect && !meets_only_itself(e)) || e.kind() == Expr::Kind::Number || e.kind() == Expr::Kind::Text ||
+      e.kind() == Expr::Kind::Bool)
+    return one_value(e);
+  if (e.kind() == Expr::Kind::Ref && std::holds_alternative<RefKind::Cell>(e.as<Expr::Ref>()->ref.kind.v))
+    return value(e);
+  Ev ev = eval(e);
+  if (ev.is_value()) return std::move(ev.value_mut());
+  // The element rules apply to every cell of the area, empty ones included (an empty cell plus 1
+  // is 1): cut to the used range the result would lose those elements, so an area too large to
+  // read whole is an error instead.
+  if (ev.is_ref() && ev.areas().size() == 1 && ev.areas().front().cells() > max_operand_cells)
+    return Value::error(CellError::Num);
+  return deref(std::as_const(ev));
 }
 
 Value Evaluator::deref(Ev&& ev) {
@@ -274,10 +301,10 @@ Ev Evaluator::intersected(Ev ev) const {
 Value Evaluator::area_value(const Area& area) {
   if (area.is_cell()) {
     if (known_cell && known_cell->first == area) return known_cell->second;
-    return host.cell_value(area.sheet, area.first_row, area.first_col);
+    return read_cell(area.sheet, area.first_row, area.first_col);
   }
   const Area a = used_part(area);
-  if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+  if (a.is_cell()) return read_cell(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);
   return host.range_array(a.sheet, a.range());
 }
@@ -383,7 +410,7 @@ Ev Evaluator::struct_ref(const StructRef& s) {
 }
 
 Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
-  if (op == UnaryOp::Neg || op == UnaryOp::Pos || op == UnaryOp::Percent) return map_unary(one_value(operand), op);
+  if (op == UnaryOp::Neg || op == UnaryOp::Pos || op == UnaryOp::Percent) return map_unary(this->operand(operand), op);
   return special_unary(op, operand);
 }
 
@@ -407,21 +434,21 @@ Ev Evaluator::unary(UnaryOp op, const Expr& operand) {
       if (v.is_value()) return v.value().scalar();
       if (v.areas().size() != 1) return Ev::error(CellError::Value);
       const Area& a = v.areas()[0];
-      if (a.is_cell()) return host.cell_value(a.sheet, a.first_row, a.first_col);
+      if (a.is_cell()) return read_cell(a.sheet, a.first_row, a.first_col);
       if (a.first_col == a.last_col && row >= a.first_row && row <= a.last_row)
-        return host.cell_value(a.sheet, row, a.first_col);
+        return read_cell(a.sheet, row, a.first_col);
       if (a.first_row == a.last_row && col >= a.first_col && col <= a.last_col)
-        return host.cell_value(a.sheet, a.first_row, col);
+        return read_cell(a.sheet, a.first_row, col);
       return Ev::error(CellError::Value);
     }
-    default: return map_unary(one_value(operand), op);
+    default: return map_unary(this->operand(operand), op);
   }
 }
 
 Ev Evaluator::binary(BinaryOp op, const Expr& lhs, const Expr& rhs) {
   if (op == BinaryOp::Range || op == BinaryOp::Union || op == BinaryOp::Intersect) return reference_op(op, lhs, rhs);
-  Value a = one_value(lhs);
-  Value b = one_value(rhs);
+  Value a = operand(lhs);
+  Value b = operand(rhs);
   return binary_values(op, a, b);
 }
 

@@ -5,6 +5,7 @@
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 
 namespace quorvane::calc {
 
@@ -154,6 +155,8 @@ Ev Evaluator::map(ExprList args) {
   }
   if (std::uint64_t(rows) * cols > max_array_cells) return Ev::error(CellError::Num);
   const std::size_t pairs = std::min(fn->params.size(), arrays.size());
+  // The result's size is the input's choice: the memory budget is asked before the room is taken.
+  if (!memory_budget::allow(std::uint64_t(rows) * cols * sizeof(Value))) return Ev::error(CellError::Calc);
   std::vector<Value> out;
   out.reserve(rows * cols);
   for (std::size_t r = 0; r < rows; ++r)
@@ -198,6 +201,7 @@ Ev Evaluator::makearray(ExprList args) {
   LambdaPtr fn = fitted(lambda_arg(args[2]), 2);
   if (!fn || fn->params.size() != 2) return Ev::error(CellError::Value);
   const auto nr = static_cast<std::size_t>(rows), nc = static_cast<std::size_t>(cols);
+  if (!memory_budget::allow(std::uint64_t(nr) * nc * sizeof(Value))) return Ev::error(CellError::Calc);
   std::vector<Value> out;
   out.reserve(nr * nc);
   for (std::size_t i = 0; i < nr; ++i)

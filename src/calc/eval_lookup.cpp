@@ -99,8 +99,8 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
     const Value& v = plain->data()[at];
     return v.is_empty() ? Value::number(0) : v;
   }
-  const Value v = horizontal ? host.cell_value(t.sheet, t.first_row + offset, t.first_col + at)
-                             : host.cell_value(t.sheet, t.first_row + at, t.first_col + offset);
+  const Value v = horizontal ? read_cell(t.sheet, t.first_row + offset, t.first_col + at)
+                             : read_cell(t.sheet, t.first_row + at, t.first_col + offset);
   return v.is_empty() ? Value::number(0) : v;
 }
 

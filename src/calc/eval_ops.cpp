@@ -8,6 +8,7 @@
 #include "calc/evaluator.h"
 #include "core/text.h"
 #include "core/typed_input.h"
+#include "core/work_budget.h"
 
 namespace quorvane::calc {
 
@@ -42,6 +43,8 @@ Value broadcast(std::initializer_list<const Value*> ops, F&& f) {
   }
   // Both factors are at most the size of an existing array, so the product cannot overflow.
   if (std::uint64_t(s.rows) * s.cols > max_array_cells) return Value::error(CellError::Num);
+  // The result's size is the input's choice: the memory budget is asked before the room is taken.
+  if (!memory_budget::allow(std::uint64_t(s.rows) * s.cols * sizeof(Value))) return Value::error(CellError::Calc);
   std::vector<Value> out;
   out.reserve(s.rows * s.cols);
   for (std::size_t r = 0; r < s.rows; ++r)

@@ -90,7 +90,7 @@ Ev Evaluator::subtotal(ExprList args, bool is_aggregate) {
         if (sh && !skip_hidden && skip_filtered && sh->is_row_filtered(r)) continue;
         for (std::uint32_t c = a.first_col; c <= a.last_col; ++c) {
           if (sh && skip_totals && is_nested_total(sh->cell(r, c))) continue;
-          Value v = host.cell_value(a.sheet, r, c);
+          Value v = read_cell(a.sheet, r, c);
           if (skip_errors && v.is_error()) continue;
           gathered.push_back(std::move(v));
         }

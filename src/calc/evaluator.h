@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/deep_stack.h"
 #include "calc/ev.h"
 #include "calc/host.h"
 #include "core/result.h"
@@ -26,6 +27,8 @@ inline constexpr std::size_t max_depth = 400;
 inline constexpr std::uint64_t max_array_cells = 10'000'000;
 // References larger than this are cut to the used range before their values are read.
 inline constexpr std::uint64_t trim_to_used_cells = 16'384;
+// An operator's operand larger than this gives #NUM!: its empty cells count as elements too.
+inline constexpr std::uint64_t max_operand_cells = 16'000'000;
 
 using ExprList = std::span<const Expr>;
 
@@ -67,6 +70,15 @@ class Evaluator {
 
   // With the nesting check; continues on a fresh stack when this one runs low.
   Ev eval(const Expr& e);
+  // The host's value of a cell. Reading a cell may compute it, and so nest the evaluation of
+  // another formula without passing through eval (a chain of cells, each reading the one before
+  // as an operand): the read continues on a fresh stack when this one runs low.
+  Value read_cell(std::size_t s, std::uint32_t r, std::uint32_t c) {
+    if (stack_has_room()) [[likely]]
+      return host.cell_value(s, r, c);
+    return read_cell_on_fresh_stack(s, r, c);
+  }
+  Value read_cell_on_fresh_stack(std::size_t s, std::uint32_t r, std::uint32_t c);
   Ev eval_inner(const Expr& e);
   Ev eval_on_fresh_stack(const Expr& e);
   Ev array_constant(const Expr& e);
@@ -84,6 +96,8 @@ class Evaluator {
     return intersect && !meets_only_itself(e) ? deref(intersected(eval(e))) : value(e);
   }
   static bool meets_only_itself(const Expr& e);
+  // An operator's operand: one_value, with areas larger than max_operand_cells refused.
+  Value operand(const Expr& e);
   // A reference narrowed to the cell in the formula's row or column (#VALUE! when there is none
   // or it has several areas); other results are returned unchanged.
   Ev intersected(Ev ev) const;

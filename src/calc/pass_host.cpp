@@ -594,9 +594,11 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
   const std::uint64_t n = std::max<std::uint64_t>(loop_cells.size(), 1);
   std::uint64_t pass_count = n > 10'000'000 ? 1 : 10'000'000 / n;
   pass_count = std::max<std::uint64_t>(pass_count, 1);
+  const bool capped_below_setting = pass_count < settings.max_iterations;
   pass_count = std::min<std::uint64_t>(pass_count, settings.max_iterations);
   std::uint64_t passes = 1;
   bool first = true;
+  bool settled = false;
   while (passes < pass_count) {
     bool converged = true;
     for (const CellKey& c : circular) {
@@ -622,7 +624,10 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
         break;
       }
     }
-    if (converged) break;
+    if (converged) {
+      settled = true;
+      break;
+    }
     first = false;
     for (const CellKey& c : loop_cells) {
       const std::uint32_t slot = slot_of(c);
@@ -637,6 +642,7 @@ std::uint64_t PassHost::iterate_loops(std::span<const CellKey> seeds, const Calc
     for (const CellKey& c : loop_cells) (void)compute(c);
     ++passes;
   }
+  iteration_capped = capped_below_setting && !settled;
   return passes;
 }
 

@@ -195,6 +195,9 @@ class PassHost final : public Host {
   // Further passes over the cells that depend on a circle, until the circle settles or the
   // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
   std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
+  // Set by iterate_loops when it ended at the pass cap for a large circle (below the workbook's
+  // own maximum) before the values settled.
+  bool iteration_capped = false;
 
   const Workbook& workbook() const override { return wb_; }
   std::optional<std::size_t> sheet_index(std::string_view name) override;

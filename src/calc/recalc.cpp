@@ -164,6 +164,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
   if (seed_ids.size() != wave.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
+  iteration_note.reset();
   kept_saved.clear();
   while (!wave.empty() && waves < max_waves) {
     if (waves > 0 || seed_ids.empty()) {
@@ -191,6 +192,13 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       host.compute_due();
       if (host.iterating && !host.circular.empty()) {
         const std::uint64_t passes = host.iterate_loops(wave, wb.calc);
+        if (host.iteration_capped) {
+          iteration_note = "iterative calculation stopped after " + std::to_string(passes) + " passes over " +
+                           std::to_string(host.loop_dependent.size()) + " formulas, short of the " +
+                           std::to_string(wb.calc.max_iterations) +
+                           " iterations set, before the values settled (a circle this large gets at most "
+                           "10,000,000 formula computations)";
+        }
         if (profile_enabled())
           profile_line("  iterative calculation: " + std::to_string(passes) + " passes over " +
                        std::to_string(host.loop_dependent.size()) + " formulas");

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "cli/limits.h"
+
 namespace quorvane::cli {
 
 namespace {
@@ -25,9 +27,11 @@ constexpr std::string_view usage =
     "  quorvane-cli commands [--json] [--search X]\n"
     "  quorvane-cli help <subcommand>                         one subcommand's options and an example\n"
     "  quorvane-cli functions [--json] [--search X] [--category C]\n"
-    "  quorvane-cli mcp [--connect PORT] [--in FILE | --sample NAME]\n"
+    "  quorvane-cli mcp [--connect PORT] [--in FILE | --sample NAME] [--root DIR]\n"
     "  quorvane-cli send <port> <method> [json]\n"
-    "  quorvane-cli version";
+    "  quorvane-cli version\n"
+    "every subcommand also takes --max-seconds N (calculation time per step, 0: none; default 120)\n"
+    "                        and --max-memory SIZE (memory budget, such as 2G; default half the machine's)";
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -52,7 +56,18 @@ Result<Args, std::string> Args::parse(std::span<const std::string> args,
     std::string_view name = body.substr(0, eq);
     std::optional<std::string_view> inline_value;
     if (eq != std::string_view::npos) inline_value = body.substr(eq + 1);
-    if (contains(value_names, name)) {
+    if (is_limit_option(name)) {
+      // Every subcommand takes the limits; they apply to the whole run at once.
+      std::string value;
+      if (inline_value) {
+        value = std::string(*inline_value);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return Err{"--" + std::string(name) + " needs a value"};
+      }
+      if (auto ok = apply_limit_option(name, value); !ok) return Err{std::move(ok).error()};
+    } else if (contains(value_names, name)) {
       std::string value;
       if (inline_value) {
         value = std::string(*inline_value);

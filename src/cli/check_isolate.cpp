@@ -14,6 +14,8 @@
 #include "cli/text.h"
 #include "core/clock.h"
 #include "core/num.h"
+#include "core/sanitized.h"
+#include "core/work_budget.h"
 #include "core/value_json.h"
 #include "json/json.h"
 
@@ -187,8 +189,14 @@ FileReport run_isolated(const std::string& path, double time_limit_ms, const std
   }
   if (pid == 0) {
     ::close(fds[0]);
-    rlimit limit{file_memory_limit, file_memory_limit};
-    ::setrlimit(RLIMIT_AS, &limit);
+    // The child's memory is bounded twice: by the memory budget, which the places where input
+    // decides sizes check, and by an address-space limit for everything else. A sanitizer build
+    // reserves terabytes of address space for its shadow memory, so there only the budget holds.
+    if (memory_budget::limit() > file_memory_limit) memory_budget::set_limit(file_memory_limit);
+    if constexpr (!sanitized_build) {
+      rlimit limit{file_memory_limit, file_memory_limit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     std::string text;
     try {
       text = encode_report(work());

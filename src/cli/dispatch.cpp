@@ -5,23 +5,31 @@
 #include "mcp/command_names.h"
 #include "cli/check.h"
 #include "cli/help.h"
+#include "cli/limits.h"
 #include "cli/steps.h"
 #include "engine/session.h"
+#include "mcp/confine.h"
 #include "mcp/entry.h"
 #include "mcp/headless.h"
 
 namespace quorvane::cli {
 
 Outcome mcp(std::span<const std::string> args) {
-  static constexpr std::string_view values[] = {"connect", "in", "sample", "password", "password-file"};
+  static constexpr std::string_view values[] = {"connect", "in", "sample", "root", "password", "password-file"};
   auto parsed = Args::parse(args, values, {});
   if (!parsed) return Err{std::move(parsed).error()};
   const Args& a = parsed.value();
   if (!a.positionals.empty()) return Err{"unexpected argument `" + a.positionals[0] + "`"};
+  // Every path a client names resolves inside this folder.
+  auto root = mcp::root_folder(a.opt("root").value_or("."));
+  if (!root) return Err{std::move(root).error()};
+  ServerOptions options;
+  options.max_seconds = limits().max_seconds;
   if (auto port = a.opt("connect")) {
     auto remote = mcp::connect_for_mcp(*port);
     if (!remote) return Err{std::move(remote).error()};
-    return mcp::serve_stdio(*remote.value());
+    mcp::Confined confined(*remote.value(), *root);
+    return mcp::serve_stdio(confined, options);
   }
   auto password = password_option(a);
   if (!password) return Err{std::move(password).error()};
@@ -39,7 +47,8 @@ Outcome mcp(std::span<const std::string> args) {
     session->new_workbook();
   }
   Headless backend(std::move(session));
-  return mcp::serve_stdio(backend);
+  mcp::Confined confined(backend, *root);
+  return mcp::serve_stdio(confined, options);
 }
 
 Outcome send(std::span<const std::string> args) {

@@ -21,6 +21,11 @@ constexpr std::string_view password_lines =
     "  --password-file F     read the password from the first line of file F (keeps it out of the\n"
     "                        shell's history)\n";
 
+// Every subcommand takes the limits; they close each help's options.
+constexpr std::string_view limit_lines =
+    "  --max-seconds N       calculation time per step (0: none; default 120)\n"
+    "  --max-memory SIZE     memory budget, such as 2G (default half the machine's)\n";
+
 constexpr Help helps[] = {
     {"info", "info <file> [--json] [--password TEXT | --password-file F]",
      "Lists the sheets with their used ranges and cell counts, the tables, charts, filters and names.",
@@ -80,12 +85,14 @@ constexpr Help helps[] = {
      "  --search X            only functions whose name contains X\n"
      "  --category C          only one category (such as Text or Financial)\n",
      "functions --category Text"},
-    {"mcp", "mcp [--connect PORT] [--in FILE | --sample NAME] [--password TEXT | --password-file F]",
+    {"mcp", "mcp [--connect PORT] [--in FILE | --sample NAME] [--root DIR] [--password TEXT | --password-file F]",
      "Serves the Model Context Protocol on standard input and output, on its own workbook or on a running\n"
      "application's.",
      "  --connect PORT        drive the application listening on PORT instead of a workbook of its own\n"
      "  --in FILE             the workbook to start with\n"
-     "  --sample NAME         start from a sample workbook\n",
+     "  --sample NAME         start from a sample workbook\n"
+     "  --root DIR            every path a client names must lie inside DIR (default: the current\n"
+     "                        folder)\n",
      "mcp --in book.xlsx"},
     {"send", "send <port> <method> [json]", "Sends one request to a running application and prints its answer.",
      "", "send 7979 engine.execute '{\"command\":\"cell.get\",\"params\":{\"cell\":\"A1\"}}'"},
@@ -104,10 +111,9 @@ std::optional<std::string> subcommand_help(std::string_view subcommand) {
   for (const Help& h : helps) {
     if (h.name != subcommand) continue;
     std::string out = "usage: quorvane-cli " + std::string(h.usage) + "\n\n" + std::string(h.summary) + "\n";
-    if (!h.options.empty() || opens_files(h.name)) {
-      out += "\noptions:\n" + std::string(h.options);
-      if (opens_files(h.name)) out += password_lines;
-    }
+    out += "\noptions:\n" + std::string(h.options);
+    if (opens_files(h.name)) out += password_lines;
+    out += limit_lines;
     out += "\nexample:\n  quorvane-cli " + std::string(h.example) + "\n";
     return out;
   }

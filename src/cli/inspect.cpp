@@ -147,11 +147,9 @@ Outcome commands(std::span<const std::string> args) {
                      {"menu", Json(std::move(menu))},
                      {"params", Json(info.params)},
                      {"shortcut", info.shortcut ? Json(*info.shortcut) : Json()}};
-      // Typed rows also list their parameters and the permissions they need on a protected sheet.
-      if (!info.parameters.is_null()) {
-        row.set("parameters", info.parameters);
-        row.set("needs", Json(JsonArray(info.needs.begin(), info.needs.end())));
-      }
+      // Each row also lists its parameters and the permissions it needs on a protected sheet.
+      row.set("parameters", info.parameters);
+      row.set("needs", Json(JsonArray(info.needs.begin(), info.needs.end())));
       rows.push_back(std::move(row));
     }
     write_stdout(pretty(Json(std::move(rows))) + "\n");

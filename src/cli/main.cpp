@@ -1,4 +1,5 @@
 // quorvane-cli: entry point of the command-line front end.
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -10,15 +11,19 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "cli/args.h"
 #include "cli/steps.h"
+#include "core/sanitized.h"
 
 namespace {
 
-// Room for the deepest evaluation the engine's nesting limits allow.
-constexpr std::size_t work_stack_bytes = std::size_t{512} << 20;
+// The work's stack. Evaluation deeper than a stack holds continues on fresh stacks of its own
+// (calc/deep_stack.h), so this need not hold the deepest nesting the limits allow, and a one-shot
+// run stays well inside a 1 GB address-space limit.
+constexpr std::size_t work_stack_bytes = std::size_t{64} << 20;
 
 struct Work {
   std::vector<std::string> args;
@@ -49,8 +54,16 @@ void* run_work(void* arg) {
 // the span grows the heap beyond it on small pages as before.
 // A server (`mcp`) lives on after the workbooks it opened are closed, so it keeps the usual
 // behaviour of giving the heap's free top back to the system.
+// A sanitizer build brings its own allocator (these settings would not reach it) and reserves
+// terabytes of address space for its shadow memory; it is left as it is.
+// Under an address-space limit the span takes at most a quarter of it, so that a limit of 1 GB
+// still leaves the work most of its room.
 void set_up_allocator(bool long_lived) {
-  constexpr int huge_span = 1 << 30;
+  if constexpr (quorvane::sanitized_build) return;
+  int huge_span = 1 << 30;
+  rlimit as{};
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+    huge_span = static_cast<int>(std::min<rlim_t>(as.rlim_cur / 4, rlim_t{1} << 30));
   mallopt(M_ARENA_MAX, 1);
   if (long_lived) {
     mallopt(M_TOP_PAD, 64 << 20);

@@ -8,6 +8,7 @@
 #include "cli/args.h"
 #include "cli/text.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/command.h"
 #include "engine/file_io.h"
 #include "engine/file_kind.h"
@@ -54,7 +55,12 @@ std::size_t char_count(std::string_view s) {
 }  // namespace
 
 Result<Json, std::string> exec(Session& session, std::string_view id, Json params) {
+  // Each step runs under its own budget: a calculation past it stops with error values and the
+  // step fails with the reason.
+  WorkBudget budget(limits().max_seconds);
+  WorkScope scope(budget);
   auto res = session.execute_headless(id, std::move(params));
+  if (budget.stopped() != StopReason::None) return Err{budget.stop_message()};
   if (!res) return Err{res.error().text()};
   if (id == commands::file_open) {
     const Json* warnings = res.value().get("warnings");

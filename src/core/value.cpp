@@ -12,6 +12,7 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "core/typed_input.h"
+#include "core/work_budget.h"
 
 namespace quorvane {
 namespace {
@@ -108,21 +109,34 @@ std::optional<CellError> cell_error_parse(std::string_view text) {
 Array::Array(std::size_t rows, std::size_t cols, std::vector<Value> data)
     : rows_(rows), cols_(cols), data_(std::move(data)) {}
 
+void note_large_value(std::size_t bytes) { static_cast<void>(memory_budget::allow(bytes)); }
+
+namespace {
+
+void note_cells(std::size_t n) {
+  if (n * sizeof(Value) >= large_value_bytes) note_large_value(n * sizeof(Value));
+}
+
+}  // namespace
+
 std::optional<Array> Array::create(std::size_t rows, std::size_t cols, std::vector<Value> data) {
   std::size_t n = 0;
   if (rows == 0 || cols == 0 || __builtin_mul_overflow(rows, cols, &n) || n != data.size()) return std::nullopt;
+  note_cells(n);
   return Array(rows, cols, std::move(data));
 }
 
 Array Array::row(std::vector<Value> data) {
   if (data.empty()) return scalar(Value::error(CellError::Calc));
   std::size_t n = data.size();
+  note_cells(n);
   return Array(1, n, std::move(data));
 }
 
 Array Array::column(std::vector<Value> data) {
   if (data.empty()) return scalar(Value::error(CellError::Calc));
   std::size_t n = data.size();
+  note_cells(n);
   return Array(n, 1, std::move(data));
 }
 

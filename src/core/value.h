@@ -31,6 +31,11 @@ std::optional<CellError> cell_error_parse(std::string_view text);
 
 class Value;
 
+// Texts and arrays from this size on are noted to the memory budget (core/work_budget.h): input
+// decides how many are built, and a run that passes the budget stops.
+inline constexpr std::size_t large_value_bytes = 4096;
+void note_large_value(std::size_t bytes);
+
 // A rows × cols matrix of values, row by row; immutable once shared inside a Value.
 class Array {
  public:
@@ -96,6 +101,7 @@ class Value {
   static Value text(const std::string& s) { return text(std::string_view(s)); }
   static Value text(std::string&& s) { return text(std::make_shared<const std::string>(std::move(s))); }
   static Value text(std::shared_ptr<const std::string> s) {
+    if (s && s->size() >= large_value_bytes) note_large_value(s->size());
     Value v;
     v.kind_ = Kind::Text;
     new (&v.text_) TextPtr(std::move(s));

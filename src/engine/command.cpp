@@ -23,11 +23,9 @@ CommandInfo CommandSpec::info(const Session& s) const {
   out.menu = menu.list();
   if (!shortcut.empty()) out.shortcut = std::string(shortcut);
   out.params = params_text();
-  if (typed()) {
-    out.parameters = params_json(args);
-    for (Need n : all_needs)
-      if (needs.has(n)) out.needs.emplace_back(need_name(n));
-  }
+  out.parameters = params_json(args);
+  for (Need n : all_needs)
+    if (needs.has(n)) out.needs.emplace_back(need_name(n));
   if (enabled) {
     if (auto reason = enabled(s)) {
       out.enabled = false;
@@ -46,20 +44,17 @@ Json CommandInfo::to_json() const {
   o.set("menu", std::move(items));
   o.set("shortcut", shortcut ? Json(*shortcut) : Json());
   o.set("params", params);
-  // Rows not yet typed describe themselves as they always did.
-  if (!parameters.is_null()) {
-    o.set("parameters", parameters);
-    JsonArray need_list;
-    for (const std::string& n : needs) need_list.emplace_back(n);
-    o.set("needs", Json(std::move(need_list)));
-  }
+  o.set("parameters", parameters);
+  JsonArray need_list;
+  for (const std::string& n : needs) need_list.emplace_back(n);
+  o.set("needs", Json(std::move(need_list)));
   o.set("enabled", enabled);
   if (disabled_reason) o.set("disabled_reason", *disabled_reason);
   return Json(std::move(o));
 }
 
 std::string CommandSpec::params_text() const {
-  if (typed() && params.empty()) return quorvane::params_text(args);
+  if (params.empty()) return quorvane::params_text(args);
   return std::string(params);
 }
 
@@ -68,7 +63,7 @@ CommandRegistry CommandRegistry::build(std::span<const CommandFamily> families) 
   for (const CommandFamily& f : families) {
     if (!f.specs) continue;
     for (const CommandSpec& spec : f.specs()) {
-      QV_ASSERT(spec.typed() != (spec.run != nullptr), "a command row has exactly one handler");
+      QV_ASSERT(spec.call != nullptr, "a command row has a handler");
       r.rows_.push_back(spec);
     }
   }

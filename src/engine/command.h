@@ -25,9 +25,7 @@ using Reply = Result<Json, EngineError>;
 
 // None: the command may run; else the reason it may not.
 using Availability = std::optional<std::string> (*)(const Session&);
-// A row that reads its JSON parameters itself (rows not yet typed).
-using Handler = Reply (*)(Session&, const Json&);
-// A typed row's handler: the bus has read and checked the parameters and the needs.
+// A row's handler: the bus has read and checked the parameters and the needs.
 using Call = Reply (*)(Session&, const Params&);
 
 // What the bus keeps of a run: a journal entry, an undo step, both or neither.
@@ -48,7 +46,7 @@ struct CommandInfo {
   std::string params;
   bool enabled = true;
   std::optional<std::string> disabled_reason;  // only when not enabled
-  Json parameters;  // the typed parameter list; null for a row not yet typed
+  Json parameters;  // the typed parameter list
   std::vector<std::string> needs;  // the protection permissions the command needs
 
   // {"id", "label", "menu", "shortcut", "params", "parameters", "needs", "enabled"} and
@@ -56,18 +54,15 @@ struct CommandInfo {
   Json to_json() const;
 };
 
-// One registry row. Rows are fixed texts of the program and never change once registered.
-// A typed row (built with `row`) has `call`, its parameter rows and its needs; a row not yet typed
-// has `run`, which reads the JSON parameters itself. Both kinds stand side by side in the
-// registry while the families are converted.
+// One registry row (built with `row`): its handler `call`, its parameter rows and its needs. Rows
+// are fixed texts of the program and never change once registered.
 struct CommandSpec {
   std::string_view id;
   std::string_view label;
   Availability enabled = nullptr;
-  Handler run = nullptr;
   Record record = Record::JournalUndo;
   MenuPath menu;
-  std::string_view params = "{}";  // typed rows: empty means the text made from the parameter rows
+  std::string_view params = "{}";  // empty: the text made from the parameter rows
   std::string_view shortcut = {};  // empty: none
   Call call = nullptr;
   std::span<const Param> args{};
@@ -78,7 +73,6 @@ struct CommandSpec {
   // or the command whose rules it follows), which the bus then keeps.
   bool own_subjects = false;
 
-  bool typed() const { return call != nullptr; }
   bool journaled() const { return record == Record::JournalUndo || record == Record::JournalOnly; }
   bool undoable() const { return record == Record::JournalUndo || record == Record::UndoOnly; }
   CommandInfo info(const Session& s) const;
@@ -97,7 +91,7 @@ struct CommandSpec {
   }
 };
 
-// A typed row, its fields in the order of the family tables' columns.
+// A row, its fields in the order of the family tables' columns.
 constexpr CommandSpec row(std::string_view id, std::string_view label, Availability enabled, Needs needs,
                           std::span<const Param> args, Call call, Record record, MenuPath menu,
                           std::string_view params, std::string_view shortcut) {

@@ -362,6 +362,12 @@ class FileSink : public ZipSink {
   std::optional<EngineError> os_error_;
 };
 
+Result<void, EngineError> commit(AtomicFile& file, std::string_view path, std::vector<std::string>* warnings) {
+  if (auto r = file.commit(); !r) return r;
+  if (warnings && file.other_links() > 0) warnings->push_back(hard_link_warning(path, file.other_links()));
+  return {};
+}
+
 }  // namespace
 
 Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_view path,
@@ -375,7 +381,7 @@ Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_vie
       return Err{EngineError::message(size.error().text())};
     }
     if (!sink.file()) return Err{EngineError::message("nothing was written")};  // an archive always has bytes
-    if (auto r = sink.file()->commit(); !r) return Err{std::move(r).error()};
+    if (auto r = commit(*sink.file(), path, warnings); !r) return Err{std::move(r).error()};
     return *size;
   }
   if (*kind == FileKind::Csv || *kind == FileKind::Tsv) {
@@ -394,13 +400,13 @@ Result<std::uint64_t, EngineError> save_file(const Workbook& wb, std::string_vie
       if (!sink.file()) {
         if (auto r = sink.write({}); !r) return Err{std::move(*sink.os_error())};
       }
-      if (auto r = sink.file()->commit(); !r) return Err{std::move(r).error()};
+      if (auto r = commit(*sink.file(), path, warnings); !r) return Err{std::move(r).error()};
       return *size;
     }
   }
   auto bytes = save_bytes(wb, path, warnings);
   if (!bytes) return Err{std::move(bytes).error()};
-  if (auto r = write_file(path, *bytes); !r) return Err{std::move(r).error()};
+  if (auto r = write_file(path, *bytes, warnings); !r) return Err{std::move(r).error()};
   return static_cast<std::uint64_t>(bytes->size());
 }
 

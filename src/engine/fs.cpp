@@ -1,13 +1,19 @@
-// POSIX file access behind read_file and write_file.
+// POSIX file access behind read_file, AtomicFile and write_file.
 #include "engine/fs.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "engine/temp_cleanup.h"
 
 namespace quorvane::io {
 namespace {
@@ -71,33 +77,111 @@ Result<std::string, EngineError> read_file(std::string_view path, std::uint64_t 
   return out;
 }
 
+namespace {
+
+AtomicFile::Target target_of(const struct stat& st) {
+  AtomicFile::Target t;
+  t.exists = true;
+  t.dev = static_cast<std::uint64_t>(st.st_dev);
+  t.ino = static_cast<std::uint64_t>(st.st_ino);
+  t.size = static_cast<std::uint64_t>(st.st_size);
+  t.links = static_cast<std::uint64_t>(st.st_nlink);
+  t.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  t.mode = static_cast<std::uint32_t>(st.st_mode);
+  t.uid = static_cast<std::uint32_t>(st.st_uid);
+  t.gid = static_cast<std::uint32_t>(st.st_gid);
+  return t;
+}
+
+// The process's file-creation mask, read without changing it (umask() would change it for every
+// thread for a moment).
+mode_t creation_mask() {
+  static const mode_t mask = [] {
+    mode_t m = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "Umask:", 6) == 0) {
+          m = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+          break;
+        }
+      }
+      std::fclose(f);
+    }
+    return m;
+  }();
+  return mask;
+}
+
+// Tests of writers racing each other stop a save at a chosen point (SIGSTOP on itself) and let it
+// go on later: "write" after its first bytes are in the temporary file, "commit" right before the
+// check and the rename. Read once; unset in normal runs.
+enum class Pause : unsigned char { None, Write, Commit };
+
+Pause test_pause() {
+  static const Pause pause = [] {
+    const char* v = std::getenv("QUORVANE_TEST_PAUSE_SAVE");
+    if (!v) return Pause::None;
+    if (std::strcmp(v, "write") == 0) return Pause::Write;
+    if (std::strcmp(v, "commit") == 0) return Pause::Commit;
+    return Pause::None;
+  }();
+  return pause;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
 Result<AtomicFile, EngineError> AtomicFile::create(std::string_view path) {
-  std::string tmp = std::string(path) + ".zqtmp";
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int raw = ::open(tmp.c_str(), flags, 0666);
-  if (raw < 0 && errno == EEXIST) {
-    // Left behind by a run that died mid-write. Unlinking removes a planted link itself, never
-    // what it points at; the exclusive create then decides again.
-    ::unlink(tmp.c_str());
-    raw = ::open(tmp.c_str(), flags, 0666);
+  const std::string target(path);
+  Target t;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Err{os_error(path, EISDIR)};
+    // A link is replaced by the new file like any name; what it points at is never written.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Err{EngineError::message(target + ": not a regular file")};
+    t = target_of(st);
+    if (S_ISLNK(st.st_mode)) t.links = 1;
+  } else if (errno != ENOENT) {
+    return Err{os_error(path, errno)};
   }
+  const std::string folder = folder_of(target);
+  std::string tmp = (folder == "/" ? std::string() : folder) + "/.qv-XXXXXX";
+  const int raw = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (raw < 0) return Err{os_error(path, errno)};
-  return AtomicFile(std::string(path), std::move(tmp), raw);
+  const int slot = remember_temporary(tmp.c_str());
+  return AtomicFile(target, std::move(tmp), raw, t, slot);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& o) noexcept
-    : path_(std::move(o.path_)), tmp_(std::move(o.tmp_)), fd_(std::exchange(o.fd_, -1)) {}
+    : path_(std::move(o.path_)),
+      tmp_(std::move(o.tmp_)),
+      fd_(std::exchange(o.fd_, -1)),
+      target_(o.target_),
+      slot_(std::exchange(o.slot_, -1)) {}
 
 AtomicFile::~AtomicFile() {
   if (fd_ < 0) return;
   ::close(fd_);
+  fd_ = -1;
+  discard();
+}
+
+void AtomicFile::discard() {
   ::unlink(tmp_.c_str());
+  forget_temporary(std::exchange(slot_, -1));
 }
 
 Result<void, EngineError> AtomicFile::fail(int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  ::unlink(tmp_.c_str());
+  discard();
   return Err{os_error(path_, err)};
 }
 
@@ -112,31 +196,75 @@ Result<void, EngineError> AtomicFile::write(std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
+  if (test_pause() == Pause::Write && !paused_) {
+    paused_ = true;
+    ::raise(SIGSTOP);
+  }
   return {};
 }
 
 Result<void, EngineError> AtomicFile::commit() {
   if (fd_ < 0) return Err{os_error(path_, EBADF)};
+  // The old file's permissions, and its owner and group where this process may give them (a
+  // change of owner clears the set-id bits, so the mode comes after it). A new file gets the
+  // mode any new file of this process gets.
+  if (target_.exists && (target_.mode & S_IFMT) == S_IFREG) {
+    if (target_.uid != ::geteuid() || target_.gid != ::getegid()) {
+      static_cast<void>(::fchown(fd_, target_.uid, target_.gid) == 0 ||
+                        ::fchown(fd_, static_cast<uid_t>(-1), target_.gid) == 0);
+    }
+    if (::fchmod(fd_, target_.mode & 07777) != 0) return fail(errno);
+  } else if (::fchmod(fd_, 0666 & ~creation_mask()) != 0) {
+    return fail(errno);
+  }
   if (::fsync(fd_) != 0) return fail(errno);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) {
     const int err = errno;
-    ::unlink(tmp_.c_str());
+    discard();
     return Err{os_error(path_, err)};
+  }
+  if (test_pause() == Pause::Commit) ::raise(SIGSTOP);
+  // Writers of this program take the folder's lock around the check and the rename, so that of
+  // two saves to one path exactly one puts its file in place.
+  Fd folder(::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) {
+    while (::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  Target now;
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0) now = target_of(st);
+  if (now.exists && !(now == target_)) {
+    discard();
+    return Err{EngineError::message(path_ + ": the file was replaced by another writer while this copy was saved; "
+                                            "this copy was not written")};
   }
   if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
-    ::unlink(tmp_.c_str());
+    discard();
     return Err{os_error(path_, err)};
   }
+  forget_temporary(std::exchange(slot_, -1));
+  // The rename itself reaches the disk with the folder.
+  if (folder.get() >= 0) static_cast<void>(::fsync(folder.get()));
   return {};
 }
 
-Result<void, EngineError> write_file(std::string_view path, std::string_view bytes) {
+std::string hard_link_warning(std::string_view path, std::uint64_t other_links) {
+  return std::string(path) + " had " + std::to_string(other_links) + " other hard link" +
+         (other_links == 1 ? "" : "s") + "; the save made a new file, and the other names keep the old content";
+}
+
+Result<void, EngineError> write_file(std::string_view path, std::string_view bytes,
+                                     std::vector<std::string>* warnings) {
   auto file = AtomicFile::create(path);
   if (!file) return Err{std::move(file).error()};
   if (auto r = file->write(bytes); !r) return r;
-  return file->commit();
+  const std::uint64_t links = file->other_links();
+  if (auto r = file->commit(); !r) return r;
+  if (warnings && links > 0) warnings->push_back(hard_link_warning(path, links));
+  return {};
 }
 
 }  // namespace quorvane::io

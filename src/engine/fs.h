@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "engine/engine_error.h"
@@ -19,10 +20,20 @@ inline constexpr std::uint64_t max_file_size = std::uint64_t{1} << 31;
 // fill memory. Failures are messages "{path}: {reason}".
 Result<std::string, EngineError> read_file(std::string_view path, std::uint64_t cap = max_file_size);
 
-// A file written piece by piece under path + ".zqtmp" (created afresh, never through a link planted
-// at that name) and put in place by commit(), which flushes it to disk and renames it over the
-// target. Dropped without a commit, or after any failure, the temporary file is removed and the
-// target is left as it was.
+// A file written piece by piece under a temporary name of its own in the target's folder and put
+// in place by commit(): flushed to disk, given the target's permission bits (and, where the
+// process may, its owner and group), renamed over the target, and the folder flushed too.
+//
+// The temporary name is made afresh for each save (".qv-" and six random characters, short
+// enough beside any name the folder can hold), created exclusively with mode 0600, so that a
+// partial copy is never more readable than the original, a link or leftover at some name never
+// redirects it, and two writers never share or remove each other's file. The name is removed
+// when the save fails, when the object is dropped without a commit, and on SIGINT or SIGTERM.
+//
+// Two writers to one path: the first to commit wins. commit() refuses (and removes its own
+// copy) when the target is no longer the file it was when the save began, so the writer whose
+// bytes are in place is the one that reported success, and the other learns that the file was
+// replaced meanwhile.
 class AtomicFile {
  public:
   static Result<AtomicFile, EngineError> create(std::string_view path);
@@ -33,17 +44,42 @@ class AtomicFile {
   Result<void, EngineError> write(std::string_view bytes);
   Result<void, EngineError> commit();
 
+  // The target's other names when it is hard-linked: they keep the old content, since the save
+  // puts a new file in place. 0 for a new or singly linked target.
+  std::uint64_t other_links() const { return target_.exists && target_.links > 1 ? target_.links - 1 : 0; }
+  // The temporary file's path (for tests).
+  const std::string& temporary_path() const { return tmp_; }
+
+  // What identifies the target between the start of a save and its commit.
+  struct Target {
+    bool exists = false;
+    std::uint64_t dev = 0, ino = 0, size = 0, links = 0;
+    std::int64_t mtime_ns = 0;
+    std::uint32_t mode = 0, uid = 0, gid = 0;
+    bool operator==(const Target& o) const {
+      return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime_ns == o.mtime_ns;
+    }
+  };
+
  private:
-  AtomicFile(std::string path, std::string tmp, int fd) : path_(std::move(path)), tmp_(std::move(tmp)), fd_(fd) {}
+  AtomicFile(std::string path, std::string tmp, int fd, Target target, int slot)
+      : path_(std::move(path)), tmp_(std::move(tmp)), fd_(fd), target_(target), slot_(slot) {}
   Result<void, EngineError> fail(int err);
+  void discard();
   std::string path_;
   std::string tmp_;
   int fd_ = -1;  // -1 once committed or failed
+  Target target_;
+  int slot_ = -1;  // the entry of the interrupt cleanup list, or -1
+  bool paused_ = false;  // a test's pause after the first write was taken
 };
 
-// Writes the bytes to path + ".zqtmp" (created afresh, never through a link planted at that name),
-// flushes them to disk and renames the file over the target; on any failure the temporary file
-// is removed and the target is left as it was.
-Result<void, EngineError> write_file(std::string_view path, std::string_view bytes);
+// Writes the bytes through an AtomicFile. `warnings`, when given, receives a line when the target
+// was hard-linked.
+Result<void, EngineError> write_file(std::string_view path, std::string_view bytes,
+                                     std::vector<std::string>* warnings = nullptr);
+
+// The warning for a save over a file with other hard links.
+std::string hard_link_warning(std::string_view path, std::uint64_t other_links);
 
 }  // namespace quorvane::io

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/nearest_ids.h"
+#include "engine/history_bytes.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {
@@ -21,10 +22,10 @@ bool is_password_key(std::string_view key) {
          (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix);
 }
 
-// A typed row's run: its parameters read and checked, its needs checked, then its handler. Every
+// A row's run: its parameters read and checked, its needs checked, then its handler. Every
 // parameter fault, the handler's own included, names the running command, unless the row keeps
 // the subjects its handler names.
-Reply run_typed(Session& s, const CommandSpec& spec, const Json& params) {
+Reply run_command(Session& s, const CommandSpec& spec, const Json& params) {
   auto args = read_params(s, spec, params);
   if (!args) return Err{std::move(args).error()};
   if (auto refusal = check_needs(s, spec, *args)) return Err{std::move(*refusal)};
@@ -198,7 +199,7 @@ Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
   // The one place besides main that catches everything: a handler's fault must not take the
   // session down, and the document goes back to how it was.
   try {
-    result.emplace(spec->typed() ? run_typed(*this, *spec, params) : spec->run(*this, params));
+    result.emplace(run_command(*this, *spec, params));
   } catch (const std::exception& e) {
     fault = e.what();
   } catch (...) {
@@ -230,7 +231,11 @@ Result<Json, EngineError> Session::execute(std::string_view id, Json params) {
     DocState* d = find_doc(before->uid);
     if (d && d->wb != before->wb) {
       if (d->undo.size() >= DocState::max_undo) d->undo.erase(d->undo.begin());
-      d->undo.push_back(HistoryEntry{undo_label(spec->label), std::move(before->selection), std::move(before->wb)});
+      const std::uint64_t bytes = held_bytes(*before->wb, *d->wb);
+      d->undo.push_back(
+          HistoryEntry{undo_label(spec->label), std::move(before->selection), std::move(before->wb), bytes});
+      // The history holds at most a step count and a byte budget: large steps push out old ones.
+      trim_history(d->undo, history_budget());
       d->redo.clear();
       ++d->edit_count;
     }

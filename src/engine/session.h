@@ -57,6 +57,8 @@ struct HistoryEntry {
   std::string label;
   Selection selection;
   WorkbookSnapshot wb;
+  // What the snapshot keeps alive beyond the state after it (engine/history_bytes.h).
+  std::uint64_t bytes = 0;
 };
 
 // The internal clipboard: what a copy or cut took. It keeps no HTML: that form is only answered.

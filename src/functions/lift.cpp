@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/work_budget.h"
 #include "functions/error_order.h"
 #include "functions/util.h"
 
@@ -45,6 +46,8 @@ Value call_lifted(const FnSpec& spec, Args args, Ctx& ctx) {
   // Copied once; only the lifted positions change between runs, and values share their
   // payloads, so a whole range in another position is never copied per element.
   std::vector<Arg> work(args.begin(), args.end());
+  // The result's size is the input's choice: the memory budget is asked before the room is taken.
+  if (!memory_budget::allow(std::uint64_t(rows) * cols * sizeof(Value))) return Value::error(CellError::Calc);
   std::vector<Value> results;
   results.reserve(rows * cols);  // at most max_array_cells
   for (std::size_t r = 0; r < rows; ++r) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 
 namespace quorvane::text {
 namespace {
@@ -101,10 +102,18 @@ MatchData match_data_for(pcre2_code* code) {
 Result<std::optional<RegexMatch>, RegexFail> run_match(pcre2_code* code, pcre2_match_context* mctx, pcre2_match_data* md,
                                                       std::size_t group_count, std::string_view subject,
                                                       std::size_t from) {
+  // Each call is bounded by the match limits; all of a request's calls together by their share
+  // of its budget, so that many cells of a backtracking pattern cannot add up to hours.
+  // A lifted call runs many matches without a step of the evaluator between them: the time limit
+  // and a cancel are looked at here too (a clock read, small beside a match).
+  WorkBudget* const budget = work::current;
+  if (budget && budget->check()) return Err{RegexFail::Limit};
+  const std::int64_t started = budget ? monotonic_ns() : 0;
   // The subject was checked once by the caller; the library would otherwise check it again on
   // every call, which makes collecting successive matches quadratic.
   const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
                              PCRE2_NO_UTF_CHECK, md, mctx);
+  if (budget) budget->add_regex_time(monotonic_ns() - started);
   if (rc == PCRE2_ERROR_NOMATCH) return std::optional<RegexMatch>();
   // Resource limits, and anything else the library reports, end the call.
   if (rc < 0) return Err{RegexFail::Limit};

@@ -31,7 +31,7 @@ Json enumeration(std::string_view description, std::span<const std::string_view>
 // parameter row so that the two cannot drift apart.
 Json from_row(std::string_view id, std::string_view name, std::string_view description) {
   const CommandSpec* spec = find_command(id);
-  QV_ASSERT(spec && spec->typed(), "a tool property made from a command that has no typed row");
+  QV_ASSERT(spec != nullptr, "a tool property made from a command that has no row");
   const Param* p = param_for_key(spec->args, name);
   QV_ASSERT(p != nullptr, "a tool property made from a parameter its command does not have");
   return param_schema(*p, description);
@@ -60,11 +60,14 @@ Json enumeration(std::string_view description, Names values) {
 
 enum class ReadOnly : bool { No = false, Yes = true };
 
+// Destructive: the tool may overwrite what exists outside the workbook (a file).
+enum class Destructive : bool { No = false, Yes = true };
+
 Json tool(std::string_view name, std::string_view title, std::string_view description, Json input_schema,
-          ReadOnly read_only) {
+          ReadOnly read_only, Destructive destructive = Destructive::No) {
   JsonObject annotations{{"title", title},
                          {"readOnlyHint", read_only == ReadOnly::Yes},
-                         {"destructiveHint", false},
+                         {"destructiveHint", destructive == Destructive::Yes},
                          {"openWorldHint", false}};
   return JsonObject{{"name", name},
                     {"title", title},
@@ -273,8 +276,9 @@ Json open_workbook() {
 Json save_workbook() {
   return tool("save_workbook", "Save workbook",
               "Save the active workbook. The format follows the extension (.xlsx default; .csv/.tsv save the active "
-              "sheet; .json; .html). Without `path` saves to the workbook's current file.",
-              obj({{"path", from_row(commands::file_save, "path", "Destination path")}}, {}), ReadOnly::No);
+              "sheet; .json; .html). Without `path` saves to the workbook's current file. Overwrites an existing "
+              "file; paths must lie inside the server's folder (`--root`).",
+              obj({{"path", from_row(commands::file_save, "path", "Destination path")}}, {}), ReadOnly::No, Destructive::Yes);
 }
 
 Json new_workbook() {

@@ -9,6 +9,9 @@ namespace quorvane::commands {
 inline constexpr std::string_view file_new = "file.new";
 inline constexpr std::string_view file_open = "file.open";
 inline constexpr std::string_view file_save = "file.save";
+inline constexpr std::string_view file_save_as = "file.saveAs";
+inline constexpr std::string_view export_csv = "file.exportCsv";
+inline constexpr std::string_view export_html = "file.exportHtml";
 inline constexpr std::string_view export_pdf = "file.exportPdf";
 inline constexpr std::string_view inspect_document = "document.inspect";
 inline constexpr std::string_view read_range = "sheet.read";
@@ -46,7 +49,8 @@ inline constexpr std::string_view all[] = {
     set_cell,   set_values,  select,         activate_sheet, undo,         redo,         evaluate,
     functions,  bold,        italic,         underline,  font_name,        font_size,    font_color,
     fill_color, number_format, align_left,   align_center, align_right,    justify,      wrap_text,
-    borders,    insert_chart, insert_table,  sort,       filter_by,
+    borders,    insert_chart, insert_table,  sort,       filter_by,        file_save_as, export_csv,
+    export_html,
 };
 
 }  // namespace quorvane::commands

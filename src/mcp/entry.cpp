@@ -13,18 +13,18 @@ std::string startup_line(const Backend& backend) {
   return "quorvane-cli: MCP server on stdio (" + backend.describe() + ")\n";
 }
 
-Result<void, std::string> run_server(Backend& backend, LineIn& in, LineOut& out) {
-  Server server(backend);
+Result<void, std::string> run_server(Backend& backend, LineIn& in, LineOut& out, ServerOptions options) {
+  Server server(backend, options);
   return server.serve(in, out);
 }
 
-Result<void, std::string> serve_stdio(Backend& backend) {
+Result<void, std::string> serve_stdio(Backend& backend, ServerOptions options) {
   write_stderr(startup_line(backend));
   ignore_broken_pipe();
   StdinSource source;
   BufferedLineIn in(source);
   StdoutLines out;
-  return run_server(backend, in, out);
+  return run_server(backend, in, out, options);
 }
 
 Result<std::unique_ptr<Remote>, std::string> connect_for_mcp(std::string_view value) {

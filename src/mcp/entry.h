@@ -10,6 +10,7 @@
 #include "mcp/backend.h"
 #include "mcp/line_io.h"
 #include "mcp/remote.h"
+#include "mcp/server.h"
 
 namespace quorvane::mcp {
 
@@ -18,10 +19,10 @@ std::string startup_line(const Backend& backend);
 
 // Runs the server loop on the given lines until the input ends; returns the first read or
 // write error.
-Result<void, std::string> run_server(Backend& backend, LineIn& in, LineOut& out);
+Result<void, std::string> run_server(Backend& backend, LineIn& in, LineOut& out, ServerOptions options = {});
 
 // Announces the backend on standard error, then serves standard input and output.
-Result<void, std::string> serve_stdio(Backend& backend);
+Result<void, std::string> serve_stdio(Backend& backend, ServerOptions options = {});
 
 // The backend of `mcp --connect VALUE`, or "cannot connect to the Quorvane app at ADDR: ERROR
 // (start it with `quorvane --control PORT`)".

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 
 namespace quorvane {
 namespace {
@@ -32,6 +33,9 @@ std::string Headless::describe() const { return "headless (in-process engine, no
 
 Result<Json, std::string> Headless::execute(std::string_view id, Json params) {
   auto result = session_->execute_headless(id, std::move(params));
+  // Work stopped by its budget (or a cancel) left error values where it stopped; the caller
+  // learns why instead of a result that looks whole.
+  if (work::stopped()) return Err{work::current->stop_message()};
   if (!result) return Err{result.error().text()};
   return std::move(result).value();
 }

@@ -1,6 +1,7 @@
 // TCP client streams over POSIX sockets.
 #include "mcp/net.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "core/work_budget.h"
 #include "mcp/console.h"
 
 namespace quorvane {
@@ -43,18 +45,20 @@ class TcpStream final : public Stream {
 
   Result<std::size_t, std::string> read(std::span<char> buf) override {
     for (;;) {
-      const ssize_t n = ::recv(fd_.get(), buf.data(), buf.size(), 0);
+      if (auto ready = wait(POLLIN); !ready) return Err{ready.error()};
+      const ssize_t n = ::recv(fd_.get(), buf.data(), buf.size(), MSG_DONTWAIT);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return Err{io_error_text(errno)};
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return Err{io_error_text(errno)};
     }
   }
 
   Result<std::size_t, std::string> send(std::span<const char> bytes) override {
     for (;;) {
+      if (auto ready = wait(POLLOUT); !ready) return Err{ready.error()};
       // MSG_NOSIGNAL: a closed peer is an error to report, not a signal that ends the process.
-      const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return Err{io_error_text(errno)};
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return Err{io_error_text(errno)};
     }
   }
 
@@ -69,8 +73,30 @@ class TcpStream final : public Stream {
     return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
   }
 
+  void set_deadline(std::chrono::steady_clock::time_point at) override { deadline_ = at; }
+
  private:
+  // Waits until the socket is ready for `events`, in short slices so that the request's budget
+  // (its time limit, a cancel) is looked at meanwhile. The socket's own time-outs still bound
+  // each read and write.
+  Result<void, std::string> wait(short events) {
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (deadline_ && now >= *deadline_) return Err{std::string("timed out")};
+      if (work::current && work::current->check()) return Err{work::current->stop_message()};
+      auto slice = std::chrono::milliseconds(100);
+      if (deadline_) {
+        slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now));
+      }
+      pollfd p{fd_.get(), events, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(slice.count()));
+      if (ready > 0) return {};
+      if (ready < 0 && errno != EINTR) return Err{errno_text(errno)};
+    }
+  }
+
   Fd fd_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // Splits "host:port" at the last colon; "[v6]:port" loses its brackets.

@@ -21,6 +21,9 @@ class Stream : public ByteSource {
   // True when the peer has already closed its side and nothing is left to read, found without
   // blocking: a request written now could never be answered.
   virtual bool peer_closed() = 0;
+  // Every read and write from now on fails once this moment has passed, however the peer
+  // trickles its bytes (streams without a clock ignore it).
+  virtual void set_deadline(std::chrono::steady_clock::time_point) {}
 };
 
 // Opens streams to an address text "host:port".
@@ -34,6 +37,9 @@ struct TcpOptions {
   std::chrono::milliseconds connect_timeout{2000};  // per resolved address
   std::chrono::milliseconds io_timeout{30000};      // each read and each write
 };
+
+// A whole request on the control link (its write and its whole reply) ends by this time.
+inline constexpr std::chrono::milliseconds control_request_timeout{120000};
 
 // Dials over TCP: resolves the host, tries each address in turn with the connect time-out,
 // then sets no-delay and the read and write time-outs.

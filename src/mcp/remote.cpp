@@ -76,6 +76,8 @@ Result<std::optional<std::string>, Remote::TripError> Remote::roundtrip(std::str
   if (!stream_) {
     if (auto ok = reconnect(); !ok) return Err{TripError{Stage::NotSent, ok.error()}};
   }
+  // However the application trickles its reply, the request ends by its deadline.
+  stream_->set_deadline(std::chrono::steady_clock::now() + request_timeout_);
   std::string line(request);
   line.push_back('\n');
   std::string_view rest = line;

@@ -43,6 +43,8 @@ class Remote final : public Backend {
   std::string describe() const override;
 
   const std::string& addr() const { return addr_; }
+  // How long one request may take, its write and its whole reply (control_request_timeout).
+  void set_request_timeout(std::chrono::milliseconds t) { request_timeout_ = t; }
   std::uint64_t next_id() const { return next_id_; }
 
  private:
@@ -63,6 +65,7 @@ class Remote final : public Backend {
   std::unique_ptr<Stream> stream_;
   std::unique_ptr<BufferedLineIn> reader_;
   std::uint64_t next_id_ = 1;
+  std::chrono::milliseconds request_timeout_ = control_request_timeout;
 };
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "json/json_reader.h"
 #include "mcp/catalogue.h"
+#include "mcp/raw_json.h"
 #include "mcp/tools.h"
 
 namespace quorvane {
@@ -14,10 +15,6 @@ namespace {
 
 constexpr std::string_view default_version = "2025-06-18";
 constexpr std::string_view versions[] = {"2025-06-18", "2025-03-26", "2024-11-05"};
-
-// Room for a line's own surrounding blanks and carriage return: the size limit applies to the
-// trimmed text, but the reader must still stop storing somewhere.
-constexpr std::size_t line_slack = 4096;
 
 constexpr std::string_view instructions =
     "Quorvane is a spreadsheet application; these tools drive its engine. Cells use A1 notation (\"B2\", "
@@ -125,43 +122,41 @@ Json error(Json id, int code, std::string message) {
 
 }  // namespace mcp
 
-Result<void, std::string> Server::serve(LineIn& in, LineOut& out) {
-  std::string line;
-  for (;;) {
-    auto status = in.read_line(line, mcp_max_message + line_slack);
-    if (!status) return Err{status.error()};
-    if (*status == LineStatus::End) return {};
-    std::optional<std::string> reply;
-    if (*status == LineStatus::TooLong) {
-      reply = mcp::error(nullptr, -32600, "message too large (16 MB max)").dump();
-    } else if (!utf8_valid(line)) {
-      reply = mcp::error(nullptr, -32700, "message is not valid UTF-8").dump();
-    } else {
-      reply = handle_line(line);
-    }
-    if (!reply) continue;
-    if (auto written = out.write_line(*reply); !written) return Err{written.error()};
-  }
-}
-
 std::optional<std::string> Server::handle_line(std::string_view line) {
   const std::string_view text = trim(line);
   if (text.empty()) return std::nullopt;
   if (text.size() > mcp_max_message) return mcp::error(nullptr, -32600, "message too large (16 MB max)").dump();
   auto parsed = parse_json(text);
   if (!parsed) return mcp::error(nullptr, -32700, "parse error: " + parsed.error().text()).dump();
-  if (const JsonArray* batch = parsed->as_array()) {
+  return reply_to(*parsed, text);
+}
+
+std::optional<std::string> Server::reply_to(const Json& message, std::string_view text) {
+  // The reply to one message, its id spelled as the client spelled it.
+  auto one = [&](const Json& m, std::string_view raw) -> std::optional<std::string> {
+    auto reply = handle(m);
+    if (!reply) return std::nullopt;
+    std::string out = reply->dump();
+    const Json* id = m.get("id");
+    if (id && id->is_number() && !raw.empty()) {
+      if (auto id_text = mcp::member_text(raw, "id")) out = mcp::with_raw_id(std::move(out), *id, *id_text);
+    }
+    return out;
+  };
+  if (const JsonArray* batch = message.as_array()) {
     if (batch->empty()) return mcp::error(nullptr, -32600, "empty batch").dump();
-    JsonArray replies;
-    for (const Json& message : *batch) {
-      if (auto reply = handle(message)) replies.push_back(std::move(*reply));
+    const std::vector<std::string_view> texts = mcp::element_texts(text);
+    std::string replies;
+    for (std::size_t i = 0; i < batch->size(); ++i) {
+      auto reply = one((*batch)[i], texts.size() == batch->size() ? texts[i] : std::string_view());
+      if (!reply) continue;
+      replies += replies.empty() ? "[" : ",";
+      replies += *reply;
     }
     if (replies.empty()) return std::nullopt;
-    return Json(std::move(replies)).dump();
+    return replies + "]";
   }
-  auto reply = handle(*parsed);
-  if (!reply) return std::nullopt;
-  return reply->dump();
+  return one(message, text);
 }
 
 std::optional<Json> Server::handle(const Json& message) {

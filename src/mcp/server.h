@@ -31,17 +31,35 @@ Json error(Json id, int code, std::string message);
 
 }  // namespace mcp
 
+// How the server runs its requests.
+struct ServerOptions {
+  // Each request's time budget in seconds (0: none); see WorkBudget.
+  double max_seconds = 120;
+  // A ping waits this long for the replies to the requests before it, then is answered out of
+  // turn, so that a client learns the server is alive while a long request runs.
+  int ping_wait_ms = 1000;
+};
+
 // Serves JSON-RPC messages, one per line, against one backend. The backend is borrowed and
 // must outlive the server.
+//
+// serve() reads on the calling thread and runs the requests, in order, on a worker thread under
+// a time budget each; replies come in the order of the requests, except that a ping still
+// unanswered after `ping_wait_ms` is answered at once, and a request that
+// "notifications/cancelled" names is stopped (its work ends at the next check of its budget) or,
+// when it has not started, dropped; a cancelled request gets no reply.
 class Server {
  public:
-  explicit Server(Backend& backend) : backend_(backend) {}
+  explicit Server(Backend& backend, ServerOptions options = {}) : backend_(backend), options_(options) {}
 
   // Reads lines until the input ends (success) or a read or write fails (that error). Each
   // reply is written as one line as soon as it is ready.
   Result<void, std::string> serve(LineIn& in, LineOut& out);
   // One line of valid UTF-8; the compact reply text, or none.
   std::optional<std::string> handle_line(std::string_view line);
+  // One parsed message and its text as written (for the id's spelling; may be empty); the
+  // compact reply text, or none.
+  std::optional<std::string> reply_to(const Json& message, std::string_view text);
   // One parsed message; the reply value, or none for notifications and client responses.
   std::optional<Json> handle(const Json& message);
   // Runs one method; `params` is null when the request had none.
@@ -49,9 +67,11 @@ class Server {
 
   // Set by "notifications/initialized"; requests are served either way.
   bool initialized() const { return initialized_; }
+  const ServerOptions& options() const { return options_; }
 
  private:
   Backend& backend_;
+  ServerOptions options_;
   bool initialized_ = false;
 };
 

@@ -88,6 +88,19 @@ Outcome evaluate_formula(Backend& backend, const Json& args) {
   return Json(JsonObject{{"formula", f}, {"result", std::move(*result)}});
 }
 
+// A client may write a large block, but not one that would outgrow the memory budget in one
+// request: past this it writes in parts.
+constexpr std::uint64_t max_write_cells = 1'000'000;
+
+Outcome write_range(Backend& backend, const Json& args) {
+  if (const JsonArray* rows = args.get("values") ? args.get("values")->as_array() : nullptr) {
+    std::uint64_t cells = 0;
+    for (const Json& row : *rows) cells += row.is_array() ? row.as_array()->size() : 1;
+    if (cells > max_write_cells) return Err{std::string("values larger than 1,000,000 cells; write them in parts")};
+  }
+  return mcp::exec(backend, commands::set_values, mcp::pick(args, {"range", "values"}));
+}
+
 Outcome dispatch(Backend& backend, std::string_view name, const Json& a) {
   using mcp::exec;
   using mcp::pick;
@@ -95,7 +108,7 @@ Outcome dispatch(Backend& backend, std::string_view name, const Json& a) {
   if (name == "list_commands") return backend.call("engine.commands", pick(a, {"search"}));
   if (name == "inspect_workbook") return backend.call(commands::inspect_document, Json::object());
   if (name == "read_range") return read_range(backend, a);
-  if (name == "write_range") return exec(backend, commands::set_values, pick(a, {"range", "values"}));
+  if (name == "write_range") return write_range(backend, a);
   if (name == "set_cell") return exec(backend, commands::set_cell, pick(a, {"cell", "input"}));
   if (name == "get_cell") return exec(backend, commands::get_cell, pick(a, {"cell"}));
   if (name == "evaluate_formula") return evaluate_formula(backend, a);

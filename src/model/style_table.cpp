@@ -11,39 +11,55 @@ StyleTable::Index StyleTable::new_index(std::size_t capacity) {
   return Index(capacity, KeyedHash{HashKeys::random()});
 }
 
-StyleTable::StyleTable() : styles_(1), index_(new_index(1)) { index_.emplace(styles_[0], 0); }
+StyleTable::StyleTable() : data_(std::make_shared<Data>(Data{std::vector<Style>(1), new_index(1)})) {
+  data_->index.emplace(data_->styles[0], 0);
+}
 
-StyleTable::StyleTable(std::vector<Style> styles) : styles_(std::move(styles)), index_(new_index(0)) {}
+StyleTable::StyleTable(std::vector<Style> styles)
+    : data_(std::make_shared<Data>(Data{std::move(styles), new_index(0)})) {}
 
 StyleTable StyleTable::from_list(std::vector<Style> styles) { return StyleTable(std::move(styles)); }
 
+StyleTable::Data& StyleTable::own() {
+  // Tables are changed only by the one thread that edits their workbook; a table shared with a
+  // snapshot is copied once, then written in place.
+  if (data_.use_count() > 1) data_ = std::make_shared<Data>(*data_);
+  return *data_;
+}
+
 const Style& StyleTable::get(StyleId id) const {
-  if (id < styles_.size()) return styles_[id];
-  if (!styles_.empty()) return styles_[0];
+  const std::vector<Style>& styles = data_->styles;
+  if (id < styles.size()) return styles[id];
+  if (!styles.empty()) return styles[0];
   return Style::default_ref();
 }
 
 StyleId StyleTable::intern(Style style) {
-  if (index_.empty() && !styles_.empty()) rebuild_index();
-  if (auto it = index_.find(style); it != index_.end()) return it->second;
-  QV_ASSERT(styles_.size() <= std::numeric_limits<StyleId>::max(), "style table is full");
-  const auto id = static_cast<StyleId>(styles_.size());
-  index_.emplace(style, id);
-  styles_.push_back(std::move(style));
+  if (data_->index.empty() && !data_->styles.empty()) rebuild_index();
+  if (auto it = data_->index.find(style); it != data_->index.end()) return it->second;
+  Data& d = own();
+  QV_ASSERT(d.styles.size() <= std::numeric_limits<StyleId>::max(), "style table is full");
+  const auto id = static_cast<StyleId>(d.styles.size());
+  d.index.emplace(style, id);
+  d.styles.push_back(std::move(style));
   return id;
 }
 
 void StyleTable::rebuild_index() {
-  index_ = new_index(styles_.size());
-  for (std::size_t i = 0; i < styles_.size(); ++i) index_.insert_or_assign(styles_[i], static_cast<StyleId>(i));
+  Data& d = own();
+  d.index = new_index(d.styles.size());
+  for (std::size_t i = 0; i < d.styles.size(); ++i) d.index.insert_or_assign(d.styles[i], static_cast<StyleId>(i));
 }
 
 // The standard map's own == assumes both maps hash alike, which tables with their own keys do not.
 bool StyleTable::operator==(const StyleTable& o) const {
-  if (styles_ != o.styles_ || index_.size() != o.index_.size()) return false;
-  for (const auto& [style, id] : index_) {
-    const auto it = o.index_.find(style);
-    if (it == o.index_.end() || it->second != id) return false;
+  if (data_ == o.data_) return true;
+  const Data& a = *data_;
+  const Data& b = *o.data_;
+  if (a.styles != b.styles || a.index.size() != b.index.size()) return false;
+  for (const auto& [style, id] : a.index) {
+    const auto it = b.index.find(style);
+    if (it == b.index.end() || it->second != id) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,15 +12,26 @@
 
 namespace quorvane {
 
+// Copies share one list and index until one of them interns a new style: a workbook's snapshot
+// (an edit's copy, an undo step) costs a pointer however many styles the file holds.
 class StyleTable {
  public:
   // The table of a new workbook: the default style alone at id 0, index in step.
   StyleTable();
+  // A table moved from still reads as it did (it shares with the table it moved to), so no
+  // reader ever meets a table without a list.
+  StyleTable(const StyleTable&) = default;
+  StyleTable(StyleTable&& o) noexcept : data_(o.data_) {}
+  StyleTable& operator=(const StyleTable&) = default;
+  StyleTable& operator=(StyleTable&& o) noexcept {
+    data_ = o.data_;
+    return *this;
+  }
   // A list as read from a file; the index stays empty until rebuild_index or the next intern.
   static StyleTable from_list(std::vector<Style> styles);
 
-  const std::vector<Style>& styles() const { return styles_; }
-  std::size_t size() const { return styles_.size(); }
+  const std::vector<Style>& styles() const { return data_->styles; }
+  std::size_t size() const { return data_->styles.size(); }
 
   // Never fails: an id past the end gives style 0, an empty list the default style.
   const Style& get(StyleId id) const;
@@ -35,6 +47,10 @@ class StyleTable {
   // Among equal styles in the list, the last position wins.
   void rebuild_index();
 
+  // Whether the two tables still share their list (neither interned a style since one was copied
+  // from the other).
+  bool shares_list_with(const StyleTable& o) const { return data_ == o.data_; }
+
   // Same list and the same style-to-id pairs in the indexes, whatever their hash keys.
   bool operator==(const StyleTable& o) const;
 
@@ -48,12 +64,17 @@ class StyleTable {
     }
   };
   using Index = std::unordered_map<Style, StyleId, KeyedHash>;
+  struct Data {
+    std::vector<Style> styles;
+    Index index;
+  };
 
   explicit StyleTable(std::vector<Style> styles);
   static Index new_index(std::size_t capacity);
+  // The data for writing: a private copy first when another table shares it.
+  Data& own();
 
-  std::vector<Style> styles_;
-  Index index_;
+  std::shared_ptr<Data> data_;
 };
 
 }  // namespace quorvane

@@ -155,6 +155,13 @@ class Scanner {
   template <class OnAttr>
   Outcome tag(std::size_t name_len, bool& empty, OnAttr&& on_attr) {
     i_ += 1 + name_len;
+    // A name given twice is left to the tokenizer, which refuses the document; so is a tag with
+    // more attributes than are kept here to compare.
+    // Left uninitialised (no stores for every tag): only the first seen_count entries are read.
+    const char* seen_at[16];
+    std::size_t seen_len[16];
+    std::size_t seen_count = 0;
+    std::uint64_t seen_bits = 0;
     for (;;) {
       if (const auto o = skip_space(); o != Outcome::Row) return o;
       const char c = s_[i_];
@@ -179,6 +186,18 @@ class Scanner {
       if (i_ >= s_.size()) return Outcome::Short;
       if (i_ == name_start) return Outcome::Declined;
       const std::string_view qname = s_.substr(name_start, i_ - name_start);
+      if (seen_count == std::size(seen_at)) return Outcome::Declined;
+      // Names are a letter or two: a bit for the first byte and the length tells almost all
+      // apart, and only a name whose bit is taken is compared with the others.
+      const std::uint64_t bit = std::uint64_t{1} << ((static_cast<unsigned char>(qname[0]) + 7 * qname.size()) & 63);
+      if (seen_bits & bit) {
+        for (std::size_t k = 0; k < seen_count; ++k)
+          if (seen_len[k] == qname.size() && std::memcmp(seen_at[k], qname.data(), qname.size()) == 0)
+            return Outcome::Declined;
+      }
+      seen_bits |= bit;
+      seen_at[seen_count] = qname.data();
+      seen_len[seen_count++] = qname.size();
       // Files mostly write name="value" with nothing between: white space is looked for only then.
       if (s_[i_] != '=') {
         if (const auto o = skip_space(); o != Outcome::Row) return o;

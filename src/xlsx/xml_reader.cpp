@@ -1,7 +1,10 @@
 // The pull tokenizer: finds markup with memchr and hands out views into the input.
 #include "xlsx/xml_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace quorvane::xml {
 namespace {
@@ -187,7 +190,44 @@ Event Reader::markup() {
   e.body = s_.substr(name_end, (empty ? j - 1 : j) - name_end);
   e.raw = s_.substr(start, j + 1 - start);
   pos_ = j + 1;
+  // An attribute named twice on one element is not XML, and readers that keep one value each
+  // could be made to do their work once per copy: the document is refused at once.
+  if (auto twice = repeated_attribute(e.body)) {
+    error_ = "attribute \"" + std::string(*twice) + "\" repeated in one tag";
+    truncated_ = false;
+    e.kind = Tok::Error;
+    e.offset = start;
+  }
   return e;
+}
+
+std::optional<std::string_view> repeated_attribute(std::string_view body) {
+  // Two attributes need two "=" at least; most tags are settled by this count alone.
+  std::size_t equals = 0;
+  for (const char c : body) equals += c == '=';
+  if (equals < 2) return std::nullopt;
+  std::array<std::string_view, 16> few;
+  std::size_t count = 0;
+  std::vector<std::string_view> many;
+  AttrScan scan(body);
+  RawAttr a;
+  for (auto step = scan.next(a); step != AttrScan::Step::Done; step = scan.next(a)) {
+    if (step != AttrScan::Step::Attr) continue;
+    if (count < few.size()) {
+      for (std::size_t k = 0; k < count; ++k)
+        if (few[k] == a.qname) return a.qname;
+      few[count++] = a.qname;
+      continue;
+    }
+    if (many.empty()) many.assign(few.begin(), few.end());
+    many.push_back(a.qname);
+  }
+  if (many.empty()) return std::nullopt;
+  // Past a handful, sorting finds a repeat in n log n whatever the count.
+  std::sort(many.begin(), many.end());
+  const auto at = std::adjacent_find(many.begin(), many.end());
+  if (at == many.end()) return std::nullopt;
+  return *at;
 }
 
 AttrScan::Step AttrScan::next(RawAttr& out) {

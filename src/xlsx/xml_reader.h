@@ -85,6 +85,9 @@ class AttrScan {
   std::size_t i_ = 0;
 };
 
+// The first attribute name that a start tag's attribute text gives twice, if any.
+std::optional<std::string_view> repeated_attribute(std::string_view body);
+
 inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The namespace bindings in force at one point of a document, for readers that match names by

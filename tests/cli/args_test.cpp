@@ -81,8 +81,9 @@ TEST(ArgsPositionals, MissingComesFirstThenSurplus) {
 
 TEST(UsageText, SizeAndLines) {
   std::string_view u = usage_text();
-  EXPECT_EQ(u.size(), 1020u);  // with the line of `help <subcommand>`
-  EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 14);
+  // with the line of `help <subcommand>`, --root and the two limits every subcommand takes
+  EXPECT_EQ(u.size(), 1229u);
+  EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 16);
   EXPECT_FALSE(u.ends_with('\n'));
   EXPECT_EQ(u.find('\t'), std::string_view::npos);
 }

@@ -7,19 +7,20 @@
 
 #include "engine/edit/edit.h"
 #include "engine/cmd/params.h"
+#include "engine/typed/params.h"
 
 namespace quorvane {
 namespace {
 
 // Handlers of the test families.
-Result<Json, EngineError> open_dialog(Session& s, const Json& p) {
-  if (p.get("path") || p.get("base64")) return Json();
+Result<Json, EngineError> open_dialog(Session& s, const Params& params) {
+  if (params.given("path") || params.given("base64")) return Json();
   s.requests.push_back(UiRequest{UiRequest::Dialog{"open", Json::object()}});
   return Json();
 }
-Result<Json, EngineError> blank(Session& s, const Json&) { return Json(s.new_workbook()); }
-Result<Json, EngineError> nothing(Session&, const Json&) { return Json(); }
-Result<Json, EngineError> touch(Session& s, const Json&) {
+Result<Json, EngineError> blank(Session& s, const Params&) { return Json(s.new_workbook()); }
+Result<Json, EngineError> nothing(Session&, const Params&) { return Json(); }
+Result<Json, EngineError> touch(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   auto copy = std::make_shared<Workbook>(*(*d)->wb);
@@ -27,32 +28,43 @@ Result<Json, EngineError> touch(Session& s, const Json&) {
   (*d)->wb = std::move(copy);
   return Json();
 }
-Result<Json, EngineError> fault(Session& s, const Json& p) {
+Result<Json, EngineError> fault(Session& s, const Params& params) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   auto copy = std::make_shared<Workbook>(*(*d)->wb);
   copy->props.title = "half done";
   (*d)->wb = std::move(copy);
   (*d)->selection = Selection::at(CellRef{4, 4});
-  if (p.get("plain")) throw 42;
+  if (params.given("plain")) throw 42;
   throw std::out_of_range("index 7 out of range");
 }
-Result<Json, EngineError> refuse(Session&, const Json&) { return Err{EngineError::message("no")}; }
+Result<Json, EngineError> refuse(Session&, const Params&) { return Err{EngineError::message("no")}; }
+
+// A test row without needs; the parameters are read only as far as the handler looks.
+constexpr CommandSpec test_row(std::string_view id, std::string_view label, Availability enabled, Call call,
+                               Record record = Record::JournalUndo, std::span<const Param> args = {},
+                               MenuPath menu = {}, std::string_view params = "{}", std::string_view shortcut = "") {
+  return row(id, label, enabled, no_needs, args, call, record, menu, params, shortcut);
+}
+
+constexpr Param open_args[] = {param::any("path"), param::any("base64")};
+constexpr Param fault_args[] = {param::any("plain")};
+constexpr Param query_args[] = {param::any("x")};
 
 constexpr CommandSpec file_rows[] = {
-    // id             label       enabled   run          record
-    {"file.new",      "New",      always,   blank,       Record::JournalOnly},
-    CommandSpec{"file.open", "Open…", always, open_dialog, Record::JournalOnly}.asking("`path` or `base64`"),
+    //       id           label   enabled  call         record               args
+    test_row("file.new",  "New",  always,  blank,       Record::JournalOnly),
+    test_row("file.open", "Open…", always, open_dialog, Record::JournalOnly, open_args).asking("`path` or `base64`"),
 };
 constexpr CommandSpec edit_rows[] = {
-    {"cell.set",      "Enter Cell", has_doc,  touch},
-    {"data.sort",     "Sort…",      has_doc,  touch},
-    {"edit.undo",     "Undo",       can_undo, nothing, Record::JournalOnly},
-    {"edit.redo",     "Redo",       can_redo, nothing, Record::JournalOnly},
-    {"edit.pasteSpecial", "Paste Special…", has_clipboard, nothing},
-    {"test.fault",    "Fault",      has_doc,  fault},
-    {"test.refuse",   "Refuse",     has_doc,  refuse},
-    {"test.query",    "Query",      always,   nothing, Record::Neither, {{"Home", "Editing"}}, "{x?: int}", "Ctrl+Q"},
+    test_row("cell.set",      "Enter Cell", has_doc,  touch),
+    test_row("data.sort",     "Sort…",      has_doc,  touch),
+    test_row("edit.undo",     "Undo",       can_undo, nothing, Record::JournalOnly),
+    test_row("edit.redo",     "Redo",       can_redo, nothing, Record::JournalOnly),
+    test_row("edit.pasteSpecial", "Paste Special…", has_clipboard, nothing),
+    test_row("test.fault",    "Fault",      has_doc,  fault, Record::JournalUndo, fault_args),
+    test_row("test.refuse",   "Refuse",     has_doc,  refuse),
+    test_row("test.query",    "Query",      always,   nothing, Record::Neither, query_args, {{"Home", "Editing"}}, "{x?: int}", "Ctrl+Q"),
 };
 std::span<const CommandSpec> file_specs() { return file_rows; }
 std::span<const CommandSpec> edit_specs() { return edit_rows; }
@@ -135,9 +147,9 @@ TEST_F(Bus, CommandInfoDescribesAvailability) {
   const auto infos = s.commands();
   ASSERT_EQ(infos.size(), 10u);
   EXPECT_EQ(infos[2].to_json().dump(),
-            R"({"disabled_reason":"no workbook open","enabled":false,"id":"cell.set","label":"Enter Cell","menu":[],"params":"{}","shortcut":null})");
+            R"({"disabled_reason":"no workbook open","enabled":false,"id":"cell.set","label":"Enter Cell","menu":[],"needs":[],"parameters":[],"params":"{}","shortcut":null})");
   EXPECT_EQ(infos[9].to_json().dump(),
-            R"({"enabled":true,"id":"test.query","label":"Query","menu":["Home","Editing"],"params":"{x?: int}","shortcut":"Ctrl+Q"})");
+            R"({"enabled":true,"id":"test.query","label":"Query","menu":["Home","Editing"],"needs":[],"parameters":[{"kind":"json","name":"x","required":false}],"params":"{x?: int}","shortcut":"Ctrl+Q"})");
 }
 
 TEST_F(Bus, FaultingHandlerKeepsTheWorkbook) {
@@ -272,7 +284,8 @@ namespace quorvane {
 namespace {
 
 // "cell.set" as a family would write it: parameters through the readers, cells through edit.
-Result<Json, EngineError> set_cell(Session& s, const Json& p) {
+Result<Json, EngineError> set_cell(Session& s, const Params& params) {
+  const Json& p = params.raw();
   auto at = cmd::cell_param(s, p, "cell");
   if (!at) return Err{at.error()};
   if (!*at) return Err{cmd::bad("cell.set", "missing `cell`")};
@@ -286,19 +299,21 @@ Result<Json, EngineError> set_cell(Session& s, const Json& p) {
     return Json();
   });
 }
-Result<Json, EngineError> protect(Session& s, const Json&) {
+Result<Json, EngineError> protect(Session& s, const Params&) {
   return cmd::edit(s, [](cmd::Ctx& c) -> Result<Json, EngineError> {
     (*c.sheet_mut(0))->protection = SheetProtection{};
     c.touch(0, 0, 0);
     return Json();
   });
 }
-Result<Json, EngineError> new_book(Session& s, const Json&) { return Json(s.new_workbook()); }
+Result<Json, EngineError> new_book(Session& s, const Params&) { return Json(s.new_workbook()); }
+
+constexpr Param set_cell_args[] = {param::any("cell"), param::any("value")};
 
 constexpr CommandSpec edit_family[] = {
-    {"file.new",            "New",            always,  new_book, Record::JournalOnly},
-    {"cell.set",            "Enter Cell",     has_doc, set_cell},
-    {"review.protectSheet", "Protect Sheet…", has_doc, protect},
+    row("file.new",            "New",            always,  no_needs, {},            new_book, Record::JournalOnly, {}, "{}", ""),
+    row("cell.set",            "Enter Cell",     has_doc, no_needs, set_cell_args, set_cell, Record::JournalUndo, {}, "{}", ""),
+    row("review.protectSheet", "Protect Sheet…", has_doc, no_needs, {},            protect,  Record::JournalUndo, {}, "{}", ""),
 };
 std::span<const CommandSpec> edit_family_specs() { return edit_family; }
 constexpr CommandFamily edit_families[] = {{"edit", edit_family_specs}};
@@ -327,7 +342,7 @@ TEST(BusWithEdits, UndoStepsJournalAndRefusals) {
 
   auto bad = s.execute_headless("cell.set", *parse_json(R"({"cell":"B2:C3"})"));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text(), "invalid parameters for `cell`: invalid cell reference `B2:C3` for `cell`");
+  EXPECT_EQ(bad.error().text(), "invalid parameters for `cell.set`: invalid cell reference `B2:C3` for `cell`");
 }
 
 }  // namespace

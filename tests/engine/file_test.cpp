@@ -226,14 +226,15 @@ TEST(FileSystem, WritingReplacesOnlyWhenCompleteAndNeverFollowsALink) {
   const std::string target = dir / "book.json";
   std::ofstream(target) << "old";
 
-  // A link planted at the temporary name must not be written through.
+  // A link planted at a name a save might use is neither written through nor removed: each save
+  // makes a fresh name of its own.
   const std::string victim = dir / "victim";
   std::ofstream(victim) << "keep";
   std::filesystem::create_symlink(victim, target + ".zqtmp");
   ASSERT_TRUE(io::write_file(target, "new"));
   EXPECT_EQ(slurp(target), "new");
   EXPECT_EQ(slurp(victim), "keep");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target + ".zqtmp")));
+  EXPECT_TRUE(std::filesystem::is_symlink(target + ".zqtmp"));
 
   // Renaming over a directory fails: the temporary file goes and the target stays.
   const std::string blocked = dir / "sub";

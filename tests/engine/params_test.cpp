@@ -109,7 +109,7 @@ TEST_F(Targets, TargetRanges) {
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, s.documents[0].selection.ranges);
   Session empty;
-  auto none = target_range(empty, Json::object());
+  auto none = target_ranges(empty, Json::object());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().text(), "no workbook open");
 }

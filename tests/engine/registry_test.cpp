@@ -18,7 +18,7 @@ TEST(Registry, EveryRowIsComplete) {
     EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id";
     EXPECT_FALSE(row.label.empty());
     EXPECT_NE(row.enabled, nullptr);
-    EXPECT_NE(row.run != nullptr, row.typed()) << "exactly one handler";
+    EXPECT_NE(row.call, nullptr) << "no handler";
     EXPECT_NE(row.id.find('.'), std::string_view::npos);
   }
   EXPECT_EQ(command_families().size(), 20u);

@@ -38,7 +38,8 @@ TEST(ToolCatalogue, OrderAndReadOnlyHints) {
     const Json* notes = t.get("annotations");
     EXPECT_EQ(*notes->get("title"), *t.get("title"));
     EXPECT_EQ(*notes->get("readOnlyHint"), Json(read_only.count(want[i]) == 1));
-    EXPECT_EQ(*notes->get("destructiveHint"), Json(false));
+    // Saving may overwrite a file; no other tool reaches past the workbook.
+    EXPECT_EQ(*notes->get("destructiveHint"), Json(want[i] == "save_workbook"));
     EXPECT_EQ(*notes->get("openWorldHint"), Json(false));
     const Json* schema = t.get("inputSchema");
     EXPECT_EQ(*schema->get("type"), Json("object"));
@@ -141,7 +142,6 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     ASSERT_NE(prop, nullptr);
     const CommandSpec* spec = find_command(f.command);
     ASSERT_NE(spec, nullptr) << f.command;
-    if (!spec->typed()) continue;
     const Param* param = param_for_key(spec->args, f.param);
     ASSERT_NE(param, nullptr) << f.command << " has no parameter " << f.param;
     // The row's schema, which a tool may narrow with what the row leaves open (the words it

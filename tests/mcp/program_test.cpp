@@ -209,7 +209,8 @@ TEST(McpProgram, ConnectWithAPortAloneServesTheAppOnLoopback) {
   EXPECT_EQ(r.err, "quorvane-cli: MCP server on stdio (" + describe + ")\n");
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
-  const std::string& instructions = *parse(lines[0]).get("result")->get("instructions")->as_string();
+  const Json init = parse(lines[0]);
+  const std::string& instructions = *init.get("result")->get("instructions")->as_string();
   EXPECT_TRUE(instructions.ends_with(" Backend: " + describe + ".")) << instructions;
   EXPECT_EQ(lines[1],
             R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"value\": 7\n}","type":"text"}],"isError":false}})");

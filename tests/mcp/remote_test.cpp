@@ -2,13 +2,17 @@
 // against scripted streams.
 #include "mcp/remote.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/work_budget.h"
 #include "mcp/entry.h"
 #include "peer.h"
 
@@ -310,6 +314,34 @@ TEST(Remote, OverlongReplyIsSkippedAndTheLinkStaysInStep) {
   auto next = (*remote)->call("b", Json());
   ASSERT_TRUE(next) << next.error();
   EXPECT_EQ(*next, Json(2));
+}
+
+// A peer that trickles its reply a byte at a time never holds a request past its deadline, and a
+// request's budget (a cancel) ends the wait too; the link starts afresh afterwards.
+TEST(Remote, ATricklingPeerIsCutOffAtTheRequestsDeadline) {
+  std::atomic<bool> done{false};
+  testing_support::Peer peer(1, [&](testing_support::PeerConn& conn, testing_support::Peer&) {
+    if (!conn.read_line()) return;
+    while (!done) {
+      conn.write(" ");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  auto remote = Remote::connect(peer.addr());
+  ASSERT_TRUE(remote) << remote.error();
+  (*remote)->set_request_timeout(std::chrono::milliseconds(200));
+  auto slow = (*remote)->call("ping", Json::object());
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error(), "Quorvane app at " + peer.addr() + " is not reachable: timed out");
+
+  (*remote)->set_request_timeout(std::chrono::minutes(1));
+  WorkBudget budget(0);
+  budget.cancel();
+  WorkScope scope(budget);
+  auto cancelled = (*remote)->call("ping", Json::object());
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().ends_with(": the request was cancelled")) << cancelled.error();
+  done = true;
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ std::string zeros_zip(const std::vector<std::string>& names, std::uint64_t size,
     left -= n;
   }
   auto le = [](std::string& s, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    // Fields wider than the value (the central header's ten zero bytes) are padded with zeros.
+    for (int i = 0; i < n; ++i) s += static_cast<char>(i < 8 ? (v >> (8 * i)) & 0xFF : 0);
   };
   std::string zip, cd;
   for (const std::string& n : names) {

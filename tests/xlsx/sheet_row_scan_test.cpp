@@ -109,7 +109,6 @@ const std::vector<Case>& cases() {
       {"plain values", R"(<row r="1" spans="1:3" x14ac:dyDescent="0.25"><c r="A1" s="1" t="s"><v>0</v></c><c r="B1"><v>1.5</v></c></row>)", true},
       {"attributes in any order and quoting", R"(<row   r = '2' ><c t="n" s="3" r="A2"><v>-2E-3</v></c><c s='0' r='B2'><v>7</v></c></row>)", true},
       {"prefixed attributes and declarations", R"(<row xmlns:x="urn:x" x:r="5" xmlns="urn:y"><c x:t="b" r="A5"><v>1</v></c></row>)", true},
-      {"repeated attribute: the first holds", R"(<row r="6" r="7"><c r="A6" r="B6" t="e" t="n"><v>#DIV/0!</v></c></row>)", true},
       {"white space around values", "<row r=\"8\">\n  <c r=\"A8\">\n    <v> 12 </v>\n  </c>\n  <c r=\"B8\" t=\"str\"><v>  a b  </v></c>\n</row>", true},
       {"inline strings", R"(<row r="9"><c r="A9" t="inlineStr"><is><t xml:space="preserve"> a b </t></is></c><c r="B9" t="inlineStr"><is/></c><c r="C9" t="inlineStr"><is><t/></is></c><c r="D9" t="inlineStr"><is> <t>x_x000D_y</t> </is></c></row>)", true},
       {"inline string held in v", R"(<row r="10"><c r="A10" t="inlineStr"><v>v text</v></c><c r="B10" t="inlineStr"><v/></c></row>)", true},
@@ -134,7 +133,7 @@ const std::vector<Case>& cases() {
       {"comment", R"(<row r="26"><!-- x --><c r="A26"><v>1</v></c></row>)", false},
       {"formula", R"(<row r="27"><c r="A27"><f>1+1</f><v>2</v></c><c r="B27"><v>3</v></c></row>)", true},
       {"formulas with named references", R"(<row r="38"><c r="A38" t="str"><f>B38&amp;"-"&amp;C38</f><v>x</v></c><c r="B38"><f>SUMIFS(A:A,B:B,&quot;&lt;=&quot;&amp;C1,D:D,"&gt;'&apos;")</f><v>1</v></c><c r="C38"><v>3</v><f> 2 </f></c></row>)", true},
-      {"shared and array formulas", R"(<row r="39"><c r="A39"><f t="shared" ref="A39:A40" si="0" ca="1">B39*2</f><v>0</v></c><c r="B39"><f t="shared" si="0"/><v>0</v></c><c r="C39" cm="1"><f t="array" ref="C39:D39" si="7" t="x" aca="0">{1,2}</f><v>1</v></c><c r="E39"><f></f></c></row>)", true},
+      {"shared and array formulas", R"(<row r="39"><c r="A39"><f t="shared" ref="A39:A40" si="0" ca="1">B39*2</f><v>0</v></c><c r="B39"><f t="shared" si="0"/><v>0</v></c><c r="C39" cm="1"><f t="array" ref="C39:D39" si="7" aca="0">{1,2}</f><v>1</v></c><c r="E39"><f></f></c></row>)", true},
       {"formula text that is not ASCII", "<row r=\"40\"><c r=\"A40\" t=\"str\"><f>\"\xC3\xA9\"&amp;A1</f><v>\xC3\xA9</v></c></row>", true},
       {"numeric reference in a formula", R"(<row r="41"><c r="A41"><f>1&#43;1</f><v>2</v></c></row>)", false},
       {"unknown reference in a formula", R"(<row r="42"><c r="A42"><f>1&plus;1&amp</f><v>2</v></c></row>)", false},
@@ -210,6 +209,10 @@ TEST(RowScan, FaultsAreTheNodePathsOwn) {
       sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>1</v><!-- x"),
       sheet("<row r=\"1\"><c r=\"A1\"><v>1</c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"),
       sheet("<row r=\"1\"><c r=\"A1\" / ></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"),
+      // An attribute named twice is not XML: the whole part is refused, as the nodes refuse it.
+      sheet(R"(<row r="6" r="7"><c r="A6"><v>1</v></c></row>)"),
+      sheet(R"(<row r="6"><c r="A6" r="B6" t="e" t="n"><v>#DIV/0!</v></c></row>)"),
+      sheet(R"(<row r="1"><c r="A1"><f t="array" ref="A1" t="x">1</f></c></row>)"),
   };
   for (const std::string& doc : docs) {
     SCOPED_TRACE(doc);

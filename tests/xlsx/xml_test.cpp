@@ -110,11 +110,11 @@ TEST(Xml, MarkupFaultsCarryThePosition) {
 TEST(Xml, Attributes) {
   El a = must_parse(
       "<x:a xmlns=\"u\" xmlns:r=\"v\" r:id=\"rId1\" xml:space=\"preserve\" lf=\"a&#10;b\" lit=\"a\nb\tc\r\nd\" "
-      "ent=\"&nbsp;&amp;\" bad=\"a&b\" dup=\"1\" dup=\"2\" bare q=unquoted ok='y'/>");
+      "ent=\"&nbsp;&amp;\" bad=\"a&b\" dup=\"1\" bare q=unquoted ok='y'/>");
   EXPECT_EQ(a.name, "a");
   std::vector<std::string> names;
   for (const auto& [k, v] : a.attrs) names.push_back(k);
-  EXPECT_EQ(names, (std::vector<std::string>{"id", "space", "lf", "lit", "ent", "bad", "dup", "dup", "ok"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "space", "lf", "lit", "ent", "bad", "dup", "ok"}));
   EXPECT_EQ(*a.attr("id"), "rId1");
   EXPECT_EQ(*a.attr("space"), "preserve");
   EXPECT_EQ(*a.attr("lf"), "a\nb");
@@ -125,6 +125,34 @@ TEST(Xml, Attributes) {
   EXPECT_EQ(*a.attr("ok"), "y");
   EXPECT_FALSE(a.attr("xmlns"));
   EXPECT_FALSE(a.attr("r"));
+}
+
+// An attribute named twice on one element is not XML: the document is refused where the tag is,
+// however many attributes stand between the two (names with different prefixes differ).
+TEST(Xml, RepeatedAttributeIsRefused) {
+  std::string many = "<a";
+  for (int i = 0; i < 40; ++i) many += " n" + std::to_string(i) + "=\"v\"";
+  const struct {
+    std::string doc;
+    const char* error;  // nullptr: parses
+  } cases[] = {
+      {"<a x=\"1\" x=\"2\"/>", "the file contains invalid XML: attribute \"x\" repeated in one tag at byte 16"},
+      {"<r><a y='1' x='1' y='1'>t</a></r>", "the file contains invalid XML: attribute \"y\" repeated in one tag at byte 24"},
+      {many + " n7=\"w\"/>", "the file contains invalid XML: attribute \"n7\" repeated in one tag at byte 321"},
+      {many + "/>", nullptr},
+      {"<a x=\"1\" p:x=\"2\" q:x=\"3\" xmlns:p=\"u\" xmlns:q=\"v\"/>", nullptr},
+      {"<a x=\"x='1' x='1'\"/>", nullptr},  // inside a value it is only text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc);
+    auto r = xml::parse(c.doc);
+    if (!c.error) {
+      EXPECT_TRUE(r) << r.error().text();
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), c.error);
+  }
 }
 
 TEST(Xml, Utf16Input) {

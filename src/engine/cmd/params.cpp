@@ -143,13 +143,6 @@ Result<std::vector<RangeRef>, EngineError> target_ranges(const Session& s, const
   return out;
 }
 
-Result<RangeRef, EngineError> target_range(const Session& s, const Json& params) {
-  auto ranges = target_ranges(s, params);
-  if (!ranges) return Err{ranges.error()};
-  if (ranges->empty()) return RangeRef::cell(CellRef{});
-  return ranges->front();
-}
-
 std::optional<AnchorMode> anchor_mode_param(const Json& params) {
   auto text = str_param(params, "mode");
   if (!text) text = str_param(params, "anchorMode");

@@ -49,8 +49,6 @@ Result<std::optional<CellRef>, EngineError> cell_param(const Session& s, const J
 Result<std::size_t, EngineError> target_sheet(const Session& s, const Json& params);
 // The ranges of "range" (else "cell"), comma-separated; else the selection's ranges.
 Result<std::vector<RangeRef>, EngineError> target_ranges(const Session& s, const Json& params);
-// The first of target_ranges, or A1 when there is none.
-Result<RangeRef, EngineError> target_range(const Session& s, const Json& params);
 
 // "mode", else "anchorMode", in any of the accepted spellings.
 std::optional<AnchorMode> anchor_mode_param(const Json& params);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/edit/edit.h"
 #include "formula/ast.h"
@@ -17,6 +18,8 @@ namespace {
 
 // More closing parentheses than this are never added to an unfinished formula.
 constexpr int max_closing_parens = 8;
+// The most characters a cell holds.
+constexpr std::size_t max_cell_chars = 32'767;
 
 struct FormulaFormat {
   std::string_view prefix;
@@ -114,6 +117,14 @@ Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_
 Result<std::optional<Cell>, EngineError> input_to_cell(Workbook& wb, std::size_t sheet, std::uint32_t row,
                                                        std::uint32_t col, std::string_view text) {
   using Out = std::optional<Cell>;
+  // A cell holds at most 32,767 characters, as the application's cells do; a longer entry is
+  // refused whole rather than cut.
+  if (text.size() > max_cell_chars && !text.starts_with('=')) {
+    if (const std::size_t chars = utf8_length(text); chars > max_cell_chars) {
+      return Err{EngineError::message("a cell holds at most 32,767 characters; this text has " +
+                                      std::to_string(chars))};
+    }
+  }
   StyleId style = effective_style(wb, sheet, row, col);
   if (text.empty()) {
     if (style == 0) return Out{};

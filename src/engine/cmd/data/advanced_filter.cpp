@@ -23,6 +23,7 @@
 #include "engine/display.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::data {
@@ -177,12 +178,12 @@ bool truthy(const Value& v) {
 
 }  // namespace
 
-Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
+Result<Json, EngineError> advanced_filter(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
   whatif::SheetRange list;
-  if (auto text = str_param(p, "range")) {
+  if (auto text = p.text("range")) {
     auto r = whatif::parse_range(wb, *text, id);
     if (!r) return Err{std::move(r).error()};
     list = *r;
@@ -190,15 +191,15 @@ Result<Json, EngineError> advanced_filter(Session& s, const Json& p) {
     const CellRef a = (*d)->selection.active;
     list = {wb.active_sheet, selection::current_region(wb.sheet(wb.active_sheet), a.row, a.col)};
   }
-  auto crit = whatif::range_arg(s, p, "criteria", id);
+  auto crit = whatif::parse_range(wb, *p.text("criteria"), id);
   if (!crit) return Err{std::move(crit).error()};
   std::optional<whatif::SheetRange> copy_to;
-  if (auto text = str_param(p, "copyTo")) {
+  if (auto text = p.text("copyTo")) {
     auto r = whatif::parse_range(wb, *text, id);
     if (!r) return Err{std::move(r).error()};
     copy_to = *r;
   }
-  const bool unique = bool_param(p, "unique").value_or(false);
+  const bool unique = p.flag("unique").value_or(false);
 
   const auto [list_sheet_index, block] = list;
   const auto [crit_sheet_index, crange] = *crit;

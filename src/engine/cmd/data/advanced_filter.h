@@ -6,11 +6,12 @@
 #include "json/json.h"
 
 namespace quorvane {
+class Params;
 class Session;
 }
 
 namespace quorvane::cmd::data {
 
-Result<Json, EngineError> advanced_filter(Session& s, const Json& params);
+Result<Json, EngineError> advanced_filter(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::data

@@ -17,6 +17,7 @@
 #include "engine/cmd/params.h"
 #include "engine/display.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -93,17 +94,16 @@ constexpr std::uint32_t skipped = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
-Result<Json, EngineError> consolidate(Session& s, const Json& p) {
+Result<Json, EngineError> consolidate(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
 
-  const std::string_view fn_name = str_param(p, "function").value_or("sum");
-  const auto fn = function_named(fn_name);
-  if (!fn) return Err{bad(id, "unknown function `" + std::string(fn_name) + "`")};
+  // The row refuses unknown names, so the name always reads.
+  const Fn fn = *function_named(*p.word("function"));
 
   std::vector<std::string_view> texts;
-  if (const Json* sources = p.get("sources")) {
+  if (const Json* sources = p.json("sources")) {
     if (const JsonArray* items = sources->as_array()) {
       for (const Json& item : *items)
         if (const std::string* text = item.as_string()) texts.push_back(*text);
@@ -122,15 +122,15 @@ Result<Json, EngineError> consolidate(Session& s, const Json& p) {
 
   std::size_t dest_sheet = wb.active_sheet;
   CellRef dest = (*d)->selection.active;
-  if (auto text = str_param(p, "destination")) {
+  if (auto text = p.text("destination")) {
     auto r = whatif::parse_range(wb, *text, id);
     if (!r) return Err{std::move(r).error()};
     dest_sheet = r->first;
     dest = r->second.start;
   }
 
-  const bool top = bool_param(p, "topRow").value_or(false);
-  const bool left = bool_param(p, "leftColumn").value_or(false);
+  const bool top = p.flag("topRow").value_or(false);
+  const bool left = p.flag("leftColumn").value_or(false);
   std::vector<whatif::SheetRange> sources;
   sources.reserve(texts.size());
   std::uint64_t cells = 0;
@@ -212,7 +212,7 @@ Result<Json, EngineError> consolidate(Session& s, const Json& p) {
     if (left)
       for (std::uint32_t i = 0; i < out_rows.size; ++i) put(row0 + i, dest.col, Value::text(out_rows.texts[i]));
     for (const auto& [key, agg] : aggs)
-      put(row0 + static_cast<std::uint32_t>(key >> 32), col0 + static_cast<std::uint32_t>(key), result_of(agg, *fn));
+      put(row0 + static_cast<std::uint32_t>(key >> 32), col0 + static_cast<std::uint32_t>(key), result_of(agg, fn));
     return {};
   });
   if (!done) return Err{std::move(done).error()};

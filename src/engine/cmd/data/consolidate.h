@@ -7,11 +7,12 @@
 #include "json/json.h"
 
 namespace quorvane {
+class Params;
 class Session;
 }
 
 namespace quorvane::cmd::data {
 
-Result<Json, EngineError> consolidate(Session& s, const Json& params);
+Result<Json, EngineError> consolidate(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::data

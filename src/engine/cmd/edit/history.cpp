@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/cmd/edit/handlers.h"
+#include "engine/history_bytes.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
@@ -45,7 +46,7 @@ Reply travel(Session& s, const Params& p, bool backwards) {
   for (std::uint32_t n = std::max<std::uint32_t>(1, p.whole("steps").value_or(1)); n > 0 && !from.empty(); --n) {
     HistoryEntry entry = std::move(from.back());
     from.pop_back();
-    to.push_back(HistoryEntry{entry.label, doc.selection, doc.wb});
+    to.push_back(HistoryEntry{entry.label, doc.selection, doc.wb, held_bytes(*doc.wb, *entry.wb)});
     doc.wb = std::move(entry.wb);
     doc.selection = std::move(entry.selection);
     label = std::move(entry.label);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/typed/params.h"
+#include "calc/calc_state.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
 #include "engine/file_bytes.h"
@@ -114,6 +115,8 @@ Reply open_workbook(Session& s, const Params& p) {
   if (untouched_blank(s)) s.close_document(0);
   std::vector<std::string> warnings = std::move(opened->warnings);
   const std::size_t index = s.add_document(DocState(std::move(opened->wb), std::move(doc_path), std::move(doc_name)));
+  if (const calc::Calc* state = s.documents[index].calc->engine_state(); state && state->iteration_note)
+    warnings.push_back(*state->iteration_note);
   std::string notice = warnings_notice(warnings);
   if (!notice.empty()) s.requests.push_back(UiRequest{UiRequest::Notice{std::move(notice)}});
 

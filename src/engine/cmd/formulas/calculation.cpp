@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "calc/calc_state.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
@@ -87,6 +88,11 @@ Reply calc_now(Session& s, const Params&) {
   ++doc.edit_count;
   JsonObject out;
   out.set("cells", Json(formulas));
+  if (const calc::Calc* state = doc.calc->engine_state(); state && state->iteration_note) {
+    JsonArray warnings;
+    warnings.emplace_back(*state->iteration_note);
+    out.set("warnings", Json(std::move(warnings)));
+  }
   return Json(std::move(out));
 }
 

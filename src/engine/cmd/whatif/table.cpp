@@ -24,13 +24,17 @@ constexpr Param add_args[] = {param::text("name"), param::text("changing"), para
 constexpr Param name_args[] = {param::text("name")};
 constexpr Param summary_args[] = {param::text("resultCells")};
 constexpr Param data_table_args[] = {param::text("range"), param::text("rowInput"), param::text("columnInput")};
-// The two data tools keep their own readers of the JSON parameters.
-constexpr Param advanced_filter_args[] = {param::any("range"), param::any("criteria"), param::any("copyTo"), param::any("unique")};
-constexpr Param consolidate_args[] = {param::any("sources"), param::any("destination"), param::any("function"),
-                                      param::any("topRow"), param::any("leftColumn")};
+// The ranges of the two data tools may each name a sheet of their own, so they are texts read by
+// the handlers; `sources` is a list of ranges or one text of them separated by ";".
+constexpr Param advanced_filter_args[] = {param::text("range"), param::text("criteria").needed(), param::text("copyTo"),
+                                          param::flag("unique")};
+constexpr std::string_view consolidate_functions[] = {"sum", "count", "countNums", "countnums", "average", "max", "min", "product"};
+constexpr Param consolidate_args[] = {param::any("sources"), param::text("destination"),
+                                      param::word("function", consolidate_functions).or_("sum").refusing("unknown function `{}`"),
+                                      param::flag("topRow"), param::flag("leftColumn")};
 
-Reply advanced_filter(Session& s, const Params& p) { return cmd::data::advanced_filter(s, p.raw()); }
-Reply consolidate(Session& s, const Params& p) { return cmd::data::consolidate(s, p.raw()); }
+using cmd::data::advanced_filter;
+using cmd::data::consolidate;
 
 constexpr CommandSpec table[] = {
     //  id                      label                available needs                    args                  run               record    menu          params  shortcut

@@ -1,0 +1,108 @@
+// The budget one request's work runs under: a time limit, a stop that another thread may ask
+// for, a share of time for regular expressions, and the process-wide memory budget.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace quorvane {
+
+// Why work stopped before its end.
+enum class StopReason : std::uint8_t { None, Time, Cancelled, Memory, Regex };
+
+class WorkBudget {
+ public:
+  // Default time limits: a one-shot command's and an MCP tool call's.
+  static constexpr double default_seconds = 120;
+  // Regular expressions of one request together get at most this much time.
+  static constexpr double regex_seconds = 10;
+
+  // `max_seconds` 0 (or less, or not finite): no time limit.
+  explicit WorkBudget(double max_seconds = default_seconds);
+  WorkBudget(const WorkBudget&) = delete;
+  WorkBudget& operator=(const WorkBudget&) = delete;
+
+  // Asks the work to stop; safe from any thread.
+  void cancel() { cancel_.store(true, std::memory_order_relaxed); }
+  // Stops the work for `why` (the first reason recorded stays).
+  void stop(StopReason why);
+  StopReason stopped() const { return stopped_.load(std::memory_order_relaxed); }
+  // Reads the clock and the stop request; true when the work must stop.
+  bool check();
+
+  double max_seconds() const { return max_seconds_; }
+  double elapsed_seconds() const;
+  // Adds time spent in regular expressions; stops the work once their share is used.
+  void add_regex_time(std::int64_t ns);
+
+  // "calculation stopped after N s: why" (none when the work was not stopped).
+  std::string stop_message() const;
+
+ private:
+  double max_seconds_;
+  std::int64_t start_ns_;
+  std::int64_t deadline_ns_;  // 0: none
+  std::int64_t regex_ns_ = 0;
+  std::atomic<bool> cancel_{false};
+  std::atomic<StopReason> stopped_{StopReason::None};
+};
+
+// Monotonic nanoseconds.
+std::int64_t monotonic_ns();
+
+namespace work {
+
+// Steps between two looks at the clock: a few microseconds of evaluation.
+inline constexpr std::uint32_t check_every = 4096;
+
+// The calling thread's budget, or null; and the steps left before its next check.
+extern constinit thread_local WorkBudget* current;
+extern constinit thread_local std::uint32_t countdown;
+
+bool check_now();
+
+// One step of evaluation: true when the work must stop. Once stopped, every step says so.
+inline bool step() {
+  if (--countdown != 0) return false;
+  return check_now();
+}
+
+// True when the calling thread's work was stopped.
+inline bool stopped() { return current && current->stopped() != StopReason::None; }
+
+}  // namespace work
+
+// While alive, the calling thread's work runs under `budget` (scopes nest; the innermost wins).
+class WorkScope {
+ public:
+  explicit WorkScope(WorkBudget& budget);
+  ~WorkScope();
+  WorkScope(const WorkScope&) = delete;
+  WorkScope& operator=(const WorkScope&) = delete;
+
+ private:
+  WorkBudget* prev_;
+  std::uint32_t prev_countdown_;
+};
+
+// The process-wide memory budget: checked where input decides how much is allocated (arrays and
+// texts built by formulas, parts of files), against what the heap holds.
+namespace memory_budget {
+
+// Sets the budget in bytes; 0 restores the default (half the machine's memory, and at most half
+// an address-space limit).
+void set_limit(std::uint64_t bytes);
+std::uint64_t limit();
+// Bytes the heap holds now.
+std::uint64_t in_use();
+// Notes that `bytes` are about to be allocated for something input sized; false (and the calling
+// thread's work stopped for Memory) when the heap would pass the budget. Cheap for small sizes:
+// the heap is measured once per megabyte noted.
+bool allow(std::uint64_t bytes);
+// "the memory budget of N MB was reached"
+std::string exceeded_text();
+
+}  // namespace memory_budget
+
+}  // namespace quorvane

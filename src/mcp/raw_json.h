@@ -1,0 +1,27 @@
+// Pieces of a JSON text as written: the text of one member of an object, the texts of the elements
+// of an array. The server echoes a request's id exactly as the client wrote it (a number such
+// as 18446744073709551616 or 1e2 would otherwise come back in another spelling).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json_value.h"
+
+namespace quorvane::mcp {
+
+// The text of the value of the top-level member `key` of an object text that the JSON reader
+// accepted; none when the text is not an object or has no such member (the last one when
+// repeated, as the reader keeps it).
+std::optional<std::string_view> member_text(std::string_view object_text, std::string_view key);
+
+// The element texts of an array text that the JSON reader accepted; empty when it is not an array.
+std::vector<std::string_view> element_texts(std::string_view array_text);
+
+// A compact reply text whose "id" is `id` written by the writer, with that id written as `raw`
+// instead. Unchanged when the two spellings agree or `id` is not a number.
+std::string with_raw_id(std::string reply, const Json& id, std::string_view raw);
+
+}  // namespace quorvane::mcp

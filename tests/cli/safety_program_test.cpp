@@ -1,0 +1,284 @@
+// The program under faults: two writers to one path with one paused or killed mid-save, a save
+// interrupted by SIGTERM, kept permissions, and calculations stopped by their time and memory
+// budgets.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/sanitized.h"
+#include "program.h"
+
+namespace quorvane::cli {
+namespace QV_UNITY_ID {
+
+namespace fs = std::filesystem;
+using testing::run_program;
+using testing::slurp;
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "qv-safety-XXXXXX").string();
+    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+  // The temporary files saves left in the folder.
+  std::vector<std::string> temporaries() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path_))
+      if (e.path().filename().string().starts_with(".qv-")) out.push_back(e.path().filename().string());
+    return out;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// A run of the program in the background, stopped by itself at a point of its save
+// (QUORVANE_TEST_PAUSE_SAVE) until the test lets it go on.
+class Paused {
+ public:
+  Paused(const std::vector<std::string>& args, const char* pause, const std::string& err_path) {
+    std::string program = QV_CLI_PATH;
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setenv("QUORVANE_TEST_PAUSE_SAVE", pause, 1);
+      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(err, 2);
+      ::alarm(60);  // survives exec: a child left behind ends
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Paused() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Waits until the child has stopped itself; false when it ended instead.
+  bool stopped() {
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+    if (WIFSTOPPED(status)) return true;
+    reaped_ = true;
+    return false;
+  }
+  void signal(int sig) { ::kill(pid_, sig); }
+  // Lets it go on and waits for its end: the exit status, or 128 + the signal.
+  int finish() {
+    ::kill(pid_, SIGCONT);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// Two small workbooks told apart by their first cell.
+void make_sources(const Folder& dir) {
+  for (const char* name : {"a", "b"}) {
+    auto o = run_program({"run", "--cmd", std::string(R"(range.fill={"range":"A1:C3000","input":")") + name + R"("})",
+                          "--out", dir / (std::string(name) + ".xlsx"), "--quiet"});
+    ASSERT_EQ(o.status, 0) << o.err;
+  }
+}
+
+std::string first_cell(const std::string& path) {
+  auto o = run_program({"cat", path, "--range", "A1"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  return o.out;
+}
+
+TEST(SaveRace, TheFirstWriterToCommitWinsWhereverTheOtherWasPaused) {
+  Folder dir;
+  make_sources(dir);
+  const std::string same = dir / "same.xlsx";
+  for (const char* pause : {"write", "commit"}) {
+    SCOPED_TRACE(pause);
+    fs::remove(same);
+    Paused first({"convert", dir / "a.xlsx", same}, pause, dir / "first.err");
+    ASSERT_TRUE(first.stopped());
+    const auto second = run_program({"convert", dir / "b.xlsx", same});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(second.err.starts_with("wrote " + same + " (")) << second.err;
+    EXPECT_EQ(first.finish(), 1);
+    EXPECT_EQ(slurp(dir / "first.err"), "quorvane-cli: " + same +
+                                            ": the file was replaced by another writer while this copy was saved; "
+                                            "this copy was not written\n");
+    // One whole file, the winner's, and no temporary left behind.
+    EXPECT_EQ(first_cell(same), "b\n");
+    EXPECT_TRUE(dir.temporaries().empty());
+  }
+}
+
+TEST(SaveRace, AKilledWriterLeavesTheOldFileAndBlocksNoLaterSave) {
+  Folder dir;
+  make_sources(dir);
+  const std::string target = dir / "book.xlsx";
+  ASSERT_EQ(run_program({"convert", dir / "a.xlsx", target}).status, 0);
+  {
+    Paused killed({"convert", dir / "b.xlsx", target}, "write", dir / "killed.err");
+    ASSERT_TRUE(killed.stopped());
+    killed.signal(SIGKILL);
+    EXPECT_EQ(killed.finish(), 128 + SIGKILL);
+  }
+  EXPECT_EQ(first_cell(target), "a\n");
+  const std::vector<std::string> leftover = dir.temporaries();
+  EXPECT_EQ(leftover.size(), 1u);  // nothing can clean up after SIGKILL
+  const auto later = run_program({"convert", dir / "b.xlsx", target});
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(first_cell(target), "b\n");
+  EXPECT_EQ(dir.temporaries(), leftover);  // another writer's file is not this save's to remove
+}
+
+TEST(SaveRace, InterruptedSavesRemoveTheirTemporaryFile) {
+  Folder dir;
+  make_sources(dir);
+  const std::string target = dir / "book.xlsx";
+  ASSERT_EQ(run_program({"convert", dir / "a.xlsx", target}).status, 0);
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Paused interrupted({"convert", dir / "b.xlsx", target}, "write", dir / "interrupted.err");
+    ASSERT_TRUE(interrupted.stopped());
+    EXPECT_EQ(dir.temporaries().size(), 1u);
+    interrupted.signal(sig);
+    EXPECT_EQ(interrupted.finish(), 128 + sig);
+    EXPECT_TRUE(dir.temporaries().empty());
+    EXPECT_EQ(first_cell(target), "a\n");
+  }
+}
+
+TEST(SavePermissions, KeptAcrossASaveAndHardLinksNoted) {
+  Folder dir;
+  make_sources(dir);
+  const std::string target = dir / "private.xlsx";
+  ASSERT_EQ(run_program({"convert", dir / "a.xlsx", target}).status, 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  auto o = run_program({"convert", dir / "b.xlsx", target});
+  ASSERT_EQ(o.status, 0) << o.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  fs::create_hard_link(target, dir / "also.xlsx");
+  o = run_program({"convert", dir / "a.xlsx", target});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(o.err.starts_with("Warning: " + target +
+                                " had 1 other hard link; the save made a new file, and the other names keep the old "
+                                "content\nwrote "))
+      << o.err;
+  EXPECT_EQ(first_cell(dir / "also.xlsx"), "b\n");
+}
+
+constexpr std::string_view exponential = "=LET(f,LAMBDA(g,x,IF(x=0,1,g(g,x-1)+g(g,x-1))),f(f,40))";
+
+TEST(Budgets, CalculationsStopWithTheReasonFromEvalConvertAndRun) {
+  Folder dir;
+  // A workbook whose one formula would take hours, written as a JSON workbook (which is not
+  // calculated when written).
+  auto o = run_program({"run", "--cmd", R"(cell.set={"cell":"A1","input":"=1+1"})", "--out", dir / "f.json", "--quiet"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::string json = slurp(dir / "f.json");
+  const std::size_t at = json.find("1+1");
+  ASSERT_NE(at, std::string::npos);
+  json.replace(at, 3, std::string(exponential.substr(1)));
+  std::ofstream(dir / "slow.json") << json;
+
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"eval", std::string(exponential), "--max-seconds", "0.3"}, "it reached its time limit of 0.3 s (--max-seconds)"},
+      {{"convert", dir / "slow.json", dir / "out.xlsx", "--max-seconds=0.3"},
+       "it reached its time limit of 0.3 s (--max-seconds)"},
+      // A backtracking pattern over 10,000 texts: each call within its match limit, all of them
+      // together far beyond the budget.
+      {{"eval", R"(=SUM(--REGEXTEST(REPT("a",30)&"!"&SEQUENCE(10000),"^(a|aa)+$")))", "--max-seconds", "0.3"},
+       "it reached its time limit of 0.3 s (--max-seconds)"},
+      {{"run", "--max-memory", "256M", "--cmd", R"~(range.fill={"range":"A1:A100000","input":"=REPT(\"a\",32767)&ROW()"})~"},
+       "the memory budget of 256 MB was reached (--max-memory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    o = run_program(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("calculation stopped after "), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.ends_with(": " + c.reason + "\n")) << o.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.xlsx"));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"eval", "=1", "--max-seconds", "soon"},
+       "quorvane-cli: --max-seconds needs a number of seconds (0 for no limit), not `soon`\n"},
+      {{"eval", "=1", "--max-memory", "1K"},
+       "quorvane-cli: --max-memory needs a size of at least 16M, such as 512M or 4G, not `1K`\n"},
+      {{"eval", "=1", "--max-seconds"}, "quorvane-cli: --max-seconds needs a value\n"},
+  };
+  for (const auto& c : refused) {
+    o = run_program(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+  }
+  o = run_program({"eval", "=2*21", "--max-seconds", "0", "--max-memory", "1G"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "42\n");
+}
+
+// One-shot runs start within a 1 GB address-space limit: their stack and the heap they reserve up
+// front leave room for the work.
+TEST(Budgets, OneShotRunsStartWithinAGigabyteOfAddressSpace) {
+  if constexpr (sanitized_build) GTEST_SKIP() << "a sanitizer reserves terabytes of address space";
+  std::string program = QV_CLI_PATH;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"version"},
+                                               std::vector<std::string>{"eval", "=SUM(SEQUENCE(100000))"}}) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+      ::setrlimit(RLIMIT_AS, &limit);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane::cli

@@ -1,0 +1,107 @@
+// The budgets of work: the time limit and the stop as the evaluator's steps see them, the share of
+// regular expressions, the messages, and the process-wide memory budget.
+#include "core/work_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+// Steps until the budget says stop, giving up after `most`.
+std::uint64_t steps_until_stop(std::uint64_t most) {
+  for (std::uint64_t i = 1; i <= most; ++i)
+    if (work::step()) return i;
+  return 0;
+}
+
+TEST(WorkBudget, StepsStopOnceTheTimeIsUpAndEveryStepAfter) {
+  WorkBudget budget(0.02);
+  WorkScope scope(budget);
+  const std::int64_t start = monotonic_ns();
+  // The clock is read every few thousand steps only: some steps always pass first.
+  const std::uint64_t taken = steps_until_stop(std::uint64_t{1} << 40);
+  ASSERT_GT(taken, 0u);
+  EXPECT_GE(monotonic_ns() - start, 20'000'000);
+  EXPECT_EQ(budget.stopped(), StopReason::Time);
+  EXPECT_TRUE(work::step());
+  EXPECT_TRUE(work::step());
+  EXPECT_TRUE(budget.stop_message().starts_with("calculation stopped after 0.0 s: it reached its time limit of "
+                                                "0.0 s (--max-seconds)"))
+      << budget.stop_message();
+}
+
+TEST(WorkBudget, NoLimitNoScopeAndNestedScopes) {
+  // Without a scope a step never stops, whatever happened elsewhere.
+  EXPECT_EQ(steps_until_stop(3 * work::check_every), 0u);
+  WorkBudget unlimited(0);
+  EXPECT_EQ(unlimited.max_seconds(), 0);
+  {
+    WorkScope outer(unlimited);
+    EXPECT_EQ(steps_until_stop(3 * work::check_every), 0u);
+    WorkBudget inner_budget(60);
+    inner_budget.stop(StopReason::Memory);
+    {
+      WorkScope inner(inner_budget);
+      EXPECT_EQ(work::current, &inner_budget);
+      EXPECT_LE(steps_until_stop(work::check_every), work::check_every);
+    }
+    // The outer work goes on as it was.
+    EXPECT_EQ(work::current, &unlimited);
+    EXPECT_EQ(steps_until_stop(3 * work::check_every), 0u);
+  }
+  EXPECT_EQ(work::current, nullptr);
+  EXPECT_EQ(unlimited.stop_message(), "");
+}
+
+TEST(WorkBudget, CancelFromAnotherThreadAndTheFirstReasonStays) {
+  WorkBudget budget(0);
+  WorkScope scope(budget);
+  std::thread([&] { budget.cancel(); }).join();
+  EXPECT_LE(steps_until_stop(2 * work::check_every), work::check_every);
+  EXPECT_EQ(budget.stopped(), StopReason::Cancelled);
+  budget.stop(StopReason::Time);
+  EXPECT_EQ(budget.stopped(), StopReason::Cancelled);
+  EXPECT_TRUE(budget.stop_message().ends_with(": the request was cancelled")) << budget.stop_message();
+}
+
+TEST(WorkBudget, RegularExpressionsShareAPartOfIt) {
+  WorkBudget budget(0);
+  budget.add_regex_time(static_cast<std::int64_t>(WorkBudget::regex_seconds * 1e9) - 1);
+  EXPECT_EQ(budget.stopped(), StopReason::None);
+  budget.add_regex_time(2);
+  EXPECT_EQ(budget.stopped(), StopReason::Regex);
+  EXPECT_TRUE(budget.stop_message().ends_with(": regular expressions used up their share of 10.0 s"))
+      << budget.stop_message();
+}
+
+TEST(MemoryBudget, LargeRequestsAreMeasuredAndStopTheWork) {
+  const std::uint64_t before = memory_budget::limit();
+  memory_budget::set_limit(std::uint64_t{64} << 20);
+  EXPECT_EQ(memory_budget::limit(), std::uint64_t{64} << 20);
+  EXPECT_EQ(memory_budget::exceeded_text(), "the memory budget of 64 MB was reached");
+  EXPECT_GT(memory_budget::in_use(), 0u);
+  {
+    WorkBudget budget(0);
+    WorkScope scope(budget);
+    EXPECT_TRUE(memory_budget::allow(1024));
+    EXPECT_EQ(budget.stopped(), StopReason::None);
+    // Beyond the whole budget at once: refused without measuring.
+    EXPECT_FALSE(memory_budget::allow(std::uint64_t{64} << 20));
+    EXPECT_EQ(budget.stopped(), StopReason::Memory);
+    EXPECT_TRUE(work::step());
+    EXPECT_TRUE(budget.stop_message().ends_with(": the memory budget of 64 MB was reached (--max-memory)"))
+        << budget.stop_message();
+  }
+  // A budget below what the process holds refuses the next measured request.
+  memory_budget::set_limit(memory_budget::in_use() / 2 + 1);
+  EXPECT_FALSE(memory_budget::allow(std::uint64_t{2} << 20));
+  memory_budget::set_limit(0);
+  EXPECT_EQ(memory_budget::limit(), before);
+  EXPECT_TRUE(memory_budget::allow(std::uint64_t{2} << 20));
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane

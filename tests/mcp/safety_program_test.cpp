@@ -1,0 +1,202 @@
+// The `mcp` server as a client meets it: a ping answered while a calculation runs, a cancel that
+// stops it, the time budget, and file tools confined to the server's folder.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "json/json_reader.h"
+
+namespace quorvane {
+namespace QV_UNITY_ID {
+
+namespace fs = std::filesystem;
+
+// A server run with pipes both ways: the test writes requests and reads replies as they come.
+class Server {
+ public:
+  explicit Server(const std::vector<std::string>& args) {
+    std::string program = QV_CLI_PATH;
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::alarm(60);  // survives exec: a server left behind ends
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Server() {
+    if (to_ >= 0) ::close(to_);
+    ::close(from_);
+    if (!ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void send(const std::string& line) {
+    const std::string text = line + "\n";
+    EXPECT_EQ(::write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // The next reply line; empty when none comes within the minute (a safety net, not a timing).
+  std::string next() {
+    for (;;) {
+      if (const std::size_t nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, 60'000) <= 0) return {};
+      char buf[4096];
+      const ssize_t n = ::read(from_, buf, sizeof buf);
+      if (n <= 0) return {};
+      buffer_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // Closes standard input and returns the exit status and whatever was still written.
+  std::pair<int, std::string> finish() {
+    ::close(to_);
+    to_ = -1;
+    std::string rest = buffer_;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(from_, buf, sizeof buf)) > 0;) rest.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), rest};
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  bool ended_ = false;
+  std::string buffer_;
+};
+
+std::string tool_call(int id, std::string_view tool, std::string_view arguments) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
+         std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}";
+}
+
+// The text of a tool reply and whether it failed.
+std::pair<std::string, bool> tool_text(const std::string& line) {
+  auto j = parse_json(line);
+  if (!j || !j->get("result")) return {"not a tool reply: " + line, true};
+  const Json* result = j->get("result");
+  return {*result->get("content")->as_array()->front().get("text")->as_string(), *result->get("isError") == Json(true)};
+}
+
+constexpr std::string_view exponential = R"~("=LET(f,LAMBDA(g,x,IF(x=0,1,g(g,x-1)+g(g,x-1))),f(f,40))")~";
+
+TEST(McpSafety, PingIsAnsweredWhileACellComputesAndACancelStopsIt) {
+  Server server({"mcp", "--max-seconds", "0"});
+  server.send(tool_call(1, "set_cell", std::string(R"({"cell":"A1","input":)") + std::string(exponential) + "}"));
+  // The calculation cannot end by itself: the ping is answered while it runs.
+  server.send(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+  EXPECT_EQ(server.next(), R"({"id":2,"jsonrpc":"2.0","result":{}})");
+  server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"reason":"too slow"}})");
+  // The cancelled request gets no reply; the next one runs at once, on the cell left with an error.
+  server.send(tool_call(3, "get_cell", R"({"cell":"A1"})"));
+  const auto [text, failed] = tool_text(server.next());
+  EXPECT_FALSE(failed) << text;
+  EXPECT_NE(text.find(R"("value": {)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("error": "#CALC!")"), std::string::npos) << text;
+  const auto [status, rest] = server.finish();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(rest, "");
+}
+
+TEST(McpSafety, EachRequestRunsUnderTheTimeBudget) {
+  Server server({"mcp", "--max-seconds", "0.3"});
+  server.send(tool_call(1, "evaluate_formula", std::string(R"({"formula":)") + std::string(exponential) + "}"));
+  const auto [text, failed] = tool_text(server.next());
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(text.starts_with("evaluate_formula: calculation stopped after ")) << text;
+  EXPECT_TRUE(text.ends_with(": it reached its time limit of 0.3 s (--max-seconds)")) << text;
+  // A backtracking pattern over many texts stops the same way.
+  server.send(tool_call(2, "evaluate_formula",
+                        R"~({"formula":"=SUM(--REGEXTEST(REPT(\"a\",30)&\"!\"&SEQUENCE(10000),\"^(a|aa)+$\"))"})~"));
+  const auto [storm, storm_failed] = tool_text(server.next());
+  EXPECT_TRUE(storm_failed);
+  EXPECT_TRUE(storm.ends_with(": it reached its time limit of 0.3 s (--max-seconds)")) << storm;
+  // The next request has a budget of its own.
+  server.send(tool_call(3, "evaluate_formula", R"({"formula":"=6*7"})"));
+  EXPECT_EQ(tool_text(server.next()).second, false);
+  EXPECT_EQ(server.finish().first, 0);
+}
+
+TEST(McpSafety, FileToolsStayInsideTheRoot) {
+  std::string pattern = (fs::temp_directory_path() / "qv-mcp-root-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path base = pattern;
+  fs::create_directories(base / "root");
+  fs::create_directories(base / "outside");
+  std::ofstream(base / "outside/target.xlsx") << "keep";
+  fs::create_symlink(base / "outside/target.xlsx", base / "root/link.xlsx");
+  const std::string root = fs::canonical(base / "root").string();
+
+  Server server({"mcp", "--root", (base / "root").string()});
+  auto outside = [&](const std::string& given) {
+    return "`" + given + "` is outside the folder this server may use (" + root + "); give a path inside it";
+  };
+  const struct {
+    std::string tool;
+    std::string arguments;
+    std::string error;  // empty: succeeds
+  } cases[] = {
+      {"open_workbook", R"({"path":"/etc/passwd"})", "open_workbook: " + outside("/etc/passwd")},
+      {"open_workbook", R"({"path":"../outside/target.xlsx"})", "open_workbook: " + outside("../outside/target.xlsx")},
+      {"save_workbook", R"({"path":"../x.xlsx"})", "save_workbook: " + outside("../x.xlsx")},
+      {"save_workbook", R"({"path":"link.xlsx"})", "save_workbook: " + outside("link.xlsx")},
+      {"save_workbook", R"({"path":"fakerc"})",
+       "save_workbook: `fakerc`: a save writes only workbook files (.xlsx, .xlsm, .xltx, .xltm, .csv, .tsv, .txt, "
+       ".json, .html)"},
+      {"execute_command", R"({"command":"file.exportCsv","params":{"path":"../report"}})",
+       "execute_command: " + outside("../report.csv")},
+      {"save_workbook", R"({"path":"saved.xlsx"})", ""},
+      {"open_workbook", R"({"path":"saved.xlsx"})", ""},
+  };
+  int id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.arguments);
+    server.send(tool_call(id++, c.tool, c.arguments));
+    const auto [text, failed] = tool_text(server.next());
+    EXPECT_EQ(failed, !c.error.empty()) << text;
+    if (!c.error.empty()) EXPECT_EQ(text, c.error);
+  }
+  EXPECT_EQ(server.finish().first, 0);
+  EXPECT_TRUE(fs::exists(base / "root/saved.xlsx"));
+  std::ifstream kept(base / "outside/target.xlsx");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator(base / "outside"), fs::directory_iterator()), 1);  // nothing new
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane
