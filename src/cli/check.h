@@ -162,11 +162,21 @@ bool values_match(const Value& expected, const Value& actual, double tolerance);
 
 // --- round trip -------------------------------------------------------------------------------
 
-RoundTrip round_trip(const Workbook& wb, u64 max_report);
+// `source`, the bytes the workbook was read from, lets the comparisons of diff_source run; without
+// them (a workbook built in memory) its categories stay equal.
+RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source = {});
 std::vector<Category> diff_workbooks(const Workbook& a, const Workbook& b, u64 max_report);
 // "cachedValues": the value the engine shows at every position (stored or spilled) against the
 // value cached there in the written package, read raw as a reader that does not calculate reads it.
 Category diff_cached(const Workbook& wb, std::string_view bytes, u64 max_report);
+// What a save must keep as it was read, compared between the package read (`source`) and the
+// package written: "pivotParts", each PivotTable's definition and cache definition (tables
+// paired by sheet and name); "functionPrefixes", the names each formula's stored text calls, with
+// their file prefixes; "savedValues", the saved values of the formulas that call a function
+// nothing here computes, which a save keeps. A source that is not a package of worksheet parts
+// gives the three categories without differences.
+std::vector<Category> diff_source(const Workbook& wb, std::string_view source, std::string_view written,
+                                  u64 max_report);
 std::string value_show(const Value& v);
 
 // --- report -----------------------------------------------------------------------------------

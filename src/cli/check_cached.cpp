@@ -42,13 +42,6 @@ const std::string* listed(std::span<const std::string> names, std::string_view p
   return nullptr;
 }
 
-Result<std::string, std::string> read_listed(const ZipReader& zip, std::span<const std::string> names,
-                                             std::string_view path) {
-  const std::string* name = listed(names, path);
-  if (!name) return Err{std::string(path) + ": no such part"};
-  return read_zip_part(zip, *name);
-}
-
 // The entry of a listed part that declares more than max_part_bytes, if that is what `path` names.
 std::optional<std::size_t> large_entry(const ZipReader& zip, std::span<const std::string> names, std::string_view path) {
   const std::string* name = listed(names, path);
@@ -83,25 +76,6 @@ Result<void, std::string> scan_listed(const ZipReader& zip, std::span<const std:
   return {};
 }
 
-// Relationship id -> (type's last segment, resolved target) of one part.
-std::map<std::string, std::pair<std::string, std::string>> relations(const ZipReader& zip,
-                                                                     std::span<const std::string> names,
-                                                                     std::string_view part) {
-  std::map<std::string, std::pair<std::string, std::string>> out;
-  auto bytes = read_listed(zip, names, rels_of(part));
-  if (!bytes) return out;
-  auto els = xml_elements(*bytes);
-  if (!els) return out;
-  const std::string base = folder_of(part);
-  for (const XmlElement& e : *els) {
-    if (e.name != "Relationship") continue;
-    const std::string_view type = attr(e.attrs, "Type").value_or("");
-    out[std::string(attr(e.attrs, "Id").value_or(""))] = {
-        std::string(type.substr(type.rfind('/') + 1)), resolve_target(base, attr(e.attrs, "Target").value_or(""))};
-  }
-  return out;
-}
-
 class SheetScan {
  public:
   SheetScan(const std::vector<Value>& strings, DateSystem dates) : strings_(strings), dates_(dates) {}
@@ -127,11 +101,15 @@ class SheetScan {
         if (const auto parsed = CellRef::parse(trim(*ref))) at = *parsed;
       }
       col = at.col + 1;
-      RawCell cell{at, value(c)};
+      RawCell cell;
+      cell.at = at;
+      cell.value = value(c);
       if (const El* f = c.child("f")) {
         cell.formula = true;
         const std::string_view kind = f->attr("t").value_or("normal");
         cell.empty_formula = trim(f->text).empty() && kind != "shared";
+        cell.text = std::string(trim(f->text));
+        if (kind == "shared") cell.shared = f->attr_u32("si");
         if (kind == "array") cell.block = RangeRef::parse(trim(f->attr("ref").value_or("")));
       }
       if (cell.formula || !cell.value.is_empty()) out.push_back(std::move(cell));
@@ -171,6 +149,29 @@ class SheetScan {
 
 }  // namespace
 
+Result<std::string, std::string> read_listed(const ZipReader& zip, std::span<const std::string> names,
+                                             std::string_view path) {
+  const std::string* name = listed(names, path);
+  if (!name) return Err{std::string(path) + ": no such part"};
+  return read_zip_part(zip, *name);
+}
+
+Relations relations(const ZipReader& zip, std::span<const std::string> names, std::string_view part) {
+  Relations out;
+  auto bytes = read_listed(zip, names, rels_of(part));
+  if (!bytes) return out;
+  auto els = xml_elements(*bytes);
+  if (!els) return out;
+  const std::string base = folder_of(part);
+  for (const XmlElement& e : *els) {
+    if (e.name != "Relationship") continue;
+    const std::string_view type = attr(e.attrs, "Type").value_or("");
+    out[std::string(attr(e.attrs, "Id").value_or(""))] = {
+        std::string(type.substr(type.rfind('/') + 1)), resolve_target(base, attr(e.attrs, "Target").value_or(""))};
+  }
+  return out;
+}
+
 Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
   auto zip = open_zip(bytes);
   if (!zip) return Err{"not a zip package: " + zip.error().text};
@@ -206,7 +207,7 @@ Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes) {
     if (e.name != "sheet") continue;
     const auto rel = rels.find(std::string(attr(e.attrs, "id").value_or("")));
     if (rel == rels.end() || rel->second.first != "worksheet") continue;
-    RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), {}};
+    RawSheet sheet{std::string(attr(e.attrs, "name").value_or("")), rel->second.second, {}};
     auto scanned = SheetScan(strings, dates).run(*zip, names, rel->second.second, sheet.cells);
     if (!scanned) return Err{scanned.error()};
     out.push_back(std::move(sheet));

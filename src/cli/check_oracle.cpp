@@ -389,7 +389,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     r.mismatches.push_back(std::move(out));
   }
 
-  report.roundTrip = round_trip(copy, max_report);
+  report.roundTrip = round_trip(copy, max_report, bytes);
   return report;
 }
 

@@ -2,6 +2,7 @@
 // targets, the full-recalculation flag and the structural validation of a written package.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,14 +71,24 @@ struct RawCell {
   bool formula = false;
   bool empty_formula = false;    // a formula element with no text that belongs to no shared group
   std::optional<RangeRef> block;  // the range of an array formula anchored here
+  std::string text;               // the formula's stored text, references undone; "" for a follower
+  std::optional<std::uint32_t> shared;  // the shared group a formula belongs to
 };
 
 // A worksheet as a reader that does not calculate sees it; cells in document order, those with
 // neither a value nor a formula left out.
 struct RawSheet {
   std::string name;
+  std::string part;  // the worksheet part's path in the package
   std::vector<RawCell> cells;
 };
+
+// Relationship id -> (type's last segment, target resolved to a package path) of one part.
+using Relations = std::map<std::string, std::pair<std::string, std::string>>;
+Relations relations(const ZipReader& zip, std::span<const std::string> names, std::string_view part);
+// The part at `path`, found whatever the letter case or folder separators of its entry name.
+Result<std::string, std::string> read_listed(const ZipReader& zip, std::span<const std::string> names,
+                                             std::string_view path);
 
 // The worksheets of a package in workbook order, or one error text.
 Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes);

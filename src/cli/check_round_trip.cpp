@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cli/check.h"
+#include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "cli/text.h"
 #include "engine/file_io.h"
@@ -13,25 +14,6 @@
 #include "xlsx/utf8.h"
 
 namespace quorvane::check {
-namespace {
-
-// One category while the comparison runs; texts are built only while there is room.
-struct Diffs {
-  std::string name;
-  u64 diffs = 0;
-  std::vector<std::string> examples;
-  u64 limit = 0;
-
-  template <class F>
-  void push_with(F&& make) {
-    diffs = sat_add(diffs, 1);
-    if (examples.size() < limit) examples.push_back(make());
-  }
-  void push(std::string text) {
-    push_with([&] { return std::move(text); });
-  }
-  Category done() && { return Category{std::move(name), diffs, std::move(examples)}; }
-};
 
 Value comparable(Value v) {
   if (v.is_array()) {
@@ -45,8 +27,6 @@ Value comparable(Value v) {
   }
   return v;
 }
-
-Value comparable(const Cell* cell) { return cell ? comparable(cell->value) : Value(); }
 
 bool same_value(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
@@ -67,6 +47,10 @@ bool same_value(const Value& a, const Value& b) {
   }
   return false;
 }
+
+Value comparable(const Cell* cell) { return cell ? comparable(cell->value) : Value(); }
+
+namespace {
 
 std::string formula_text(const Cell* cell) {
   if (!cell || !cell->formula) return {};
@@ -268,8 +252,11 @@ std::vector<Category> diff_workbooks(const Workbook& a, const Workbook& b, u64 m
 }
 
 Category diff_cached(const Workbook& wb, std::string_view bytes, u64 max_report) {
+  return diff_cached(wb, raw_sheets(bytes), max_report);
+}
+
+Category diff_cached(const Workbook& wb, const Result<std::vector<RawSheet>, std::string>& raw, u64 max_report) {
   Diffs d{"cachedValues", 0, {}, max_report};
-  auto raw = raw_sheets(bytes);
   if (!raw) {
     d.push(raw.error());
     return std::move(d).done();
@@ -308,7 +295,7 @@ Category diff_cached(const Workbook& wb, std::string_view bytes, u64 max_report)
   return std::move(d).done();
 }
 
-RoundTrip round_trip(const Workbook& wb, u64 max_report) {
+RoundTrip round_trip(const Workbook& wb, u64 max_report, std::string_view source) {
   RoundTrip rt;
   auto bytes = io::save_bytes(wb, "roundtrip.xlsx");
   if (!bytes) {
@@ -329,7 +316,10 @@ RoundTrip round_trip(const Workbook& wb, u64 max_report) {
     return rt;
   }
   rt.categories = diff_workbooks(wb, back->wb, max_report);
-  rt.categories.push_back(diff_cached(wb, *bytes, max_report));
+  const auto written = raw_sheets(*bytes);
+  rt.categories.push_back(diff_cached(wb, written, max_report));
+  for (Category& c : diff_source(wb, source, *bytes, written ? &*written : nullptr, max_report))
+    rt.categories.push_back(std::move(c));
   rt.categories.push_back(std::move(package).done());
   return rt;
 }
