@@ -11,7 +11,6 @@
 namespace quorvane {
 namespace {
 
-using view_testing::json;
 using view_testing::ViewFixture;
 
 using Pair = std::pair<std::uint32_t, std::uint32_t>;
@@ -28,12 +27,12 @@ TEST_F(PageLayout, OrientationAndPaperAreForgiving) {
                {R"({"orientation":1})", Orientation::Portrait}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
-    EXPECT_TRUE(run("pageLayout.orientation", json(c.params)).is_null());
+    EXPECT_TRUE(run("pageLayout.orientation", view_testing::json(c.params)).is_null());
     EXPECT_EQ(print().orientation, c.want);
   }
-  run("pageLayout.size", json(R"({"paper":"a4"})"));
+  run("pageLayout.size", view_testing::json(R"({"paper":"a4"})"));
   EXPECT_EQ(print().paper, "a4");
-  run("pageLayout.size", json(R"({"paper":" "})"));
+  run("pageLayout.size", view_testing::json(R"({"paper":" "})"));
   EXPECT_EQ(print().paper, " ");
   run("pageLayout.size");
   EXPECT_EQ(print().paper, "Letter");
@@ -54,22 +53,22 @@ TEST_F(PageLayout, MarginsPresetThenSingleValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
-    run("pageLayout.margins", json(c.params));
+    run("pageLayout.margins", view_testing::json(c.params));
     EXPECT_EQ(print().margins, c.want);
   }
 }
 
 TEST_F(PageLayout, PrintAreaGoesToTheActiveSheet) {
   add_sheet("Sheet2");
-  run("pageLayout.printArea", json(R"({"range":"B2:D9,F1:F3"})"));
+  run("pageLayout.printArea", view_testing::json(R"({"range":"B2:D9,F1:F3"})"));
   EXPECT_EQ(print().print_area, RangeRef::parse("B2:D9"));
-  run("pageLayout.printArea", json(R"({"range":"Sheet2!A1:B2"})"));
+  run("pageLayout.printArea", view_testing::json(R"({"range":"Sheet2!A1:B2"})"));
   EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
   EXPECT_FALSE(print(1).print_area.has_value());
   EXPECT_EQ(fail("pageLayout.printArea", R"({"range":"B2:","clear":true})"),
             "invalid parameters for `pageLayout.printArea`: not a range: `B2:`");
   EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
-  run("pageLayout.printArea", json(R"({"clear":true})"));
+  run("pageLayout.printArea", view_testing::json(R"({"clear":true})"));
   EXPECT_FALSE(print().print_area.has_value());
   select("C3:E4");
   run("pageLayout.printArea");
@@ -77,13 +76,13 @@ TEST_F(PageLayout, PrintAreaGoesToTheActiveSheet) {
 }
 
 TEST_F(PageLayout, TitlesAreAlwaysBothWritten) {
-  run("pageLayout.printTitles", json(R"({"rows":"1:2","cols":"A:A"})"));
+  run("pageLayout.printTitles", view_testing::json(R"({"rows":"1:2","cols":"A:A"})"));
   EXPECT_EQ(print().title_rows, (Pair{0, 1}));
   EXPECT_EQ(print().title_cols, (Pair{0, 0}));
-  run("pageLayout.printTitles", json(R"({"rows":"1:2"})"));
+  run("pageLayout.printTitles", view_testing::json(R"({"rows":"1:2"})"));
   EXPECT_EQ(print().title_rows, (Pair{0, 1}));
   EXPECT_FALSE(print().title_cols.has_value());
-  run("pageLayout.printTitles", json(R"({"cols":"B:C","rows":"bad"})"));
+  run("pageLayout.printTitles", view_testing::json(R"({"cols":"B:C","rows":"bad"})"));
   EXPECT_FALSE(print().title_rows.has_value());
   EXPECT_EQ(print().title_cols, (Pair{1, 2}));
   run("pageLayout.printTitles");
@@ -108,7 +107,7 @@ TEST_F(PageLayout, ScaleAndFitTo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
-    run("pageLayout.scaleToFit", json(c.params));
+    run("pageLayout.scaleToFit", view_testing::json(c.params));
     EXPECT_EQ(print().scale, c.scale);
     EXPECT_EQ(print().fit_to, c.fit);
   }
@@ -130,7 +129,7 @@ TEST_F(PageLayout, BreaksStaySortedWithoutDuplicates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
-    run("pageLayout.breaks", json(c.params));
+    run("pageLayout.breaks", view_testing::json(c.params));
     EXPECT_EQ(print().row_breaks, c.rows);
     EXPECT_EQ(print().col_breaks, c.cols);
   }
@@ -141,7 +140,7 @@ TEST_F(PageLayout, BreaksStaySortedWithoutDuplicates) {
 }
 
 TEST_F(PageLayout, UndoRestoresTheSettings) {
-  run("pageLayout.orientation", json(R"({"orientation":"landscape"})"));
+  run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
   EXPECT_EQ(doc().undo.back().label, "Orientation");
   EXPECT_EQ(s.journal.back().id, "pageLayout.orientation");
   run("edit.undo");
