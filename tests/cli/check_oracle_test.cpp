@@ -335,6 +335,9 @@ TEST(CheckIsolation, FaultsOfOneFileBecomeItsError) {
   EXPECT_FALSE(r.error);
   EXPECT_EQ(r.calc.mismatched, 2u);
   FileReport crash = run_isolated("a.xlsx", 60'000, [] {
+    // The deliberate fault must end the child by the signal itself: a sanitizer build's own
+    // handler would otherwise catch it and exit with a status instead.
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
     return FileReport{};
   });

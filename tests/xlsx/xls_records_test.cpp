@@ -30,14 +30,17 @@ TEST(XlsRecords, PhysicalAndJoinedRecords) {
 
   // A stream cut inside its last record: part of a header ends it, a record stated longer than
   // what is left is what is left; either way the stream says it was cut short.
-  Records cut(rec(1, "ab") + "\x01\x00\x05", 0);
+  // Records keeps a view of its stream, so each stream is a named string that outlives it.
+  const std::string cut_stream = rec(1, "ab") + "\x01\x00\x05";
+  Records cut(cut_stream, 0);
   ASSERT_TRUE(*cut.next_record(r));
   EXPECT_FALSE(cut.cut_short());
   auto e = cut.next_record(r);
   ASSERT_TRUE(e);
   EXPECT_FALSE(*e);
   EXPECT_TRUE(cut.cut_short());
-  Records short_data(u16(1) + u16(10) + "abc", 0);
+  const std::string short_stream = u16(1) + u16(10) + "abc";
+  Records short_data(short_stream, 0);
   auto e2 = short_data.next_record(r);
   ASSERT_TRUE(e2);
   ASSERT_TRUE(*e2);

@@ -544,7 +544,9 @@ std::string fast_zip(const std::string& name, const std::string& bytes, const st
   deflateEnd(&z);
   const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
   auto le = [](std::string& s, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    // Fields wider than the value (the central header's ten zero bytes) are padded with zeros:
+    // a shift by 64 or more bits is undefined.
+    for (int i = 0; i < n; ++i) s += static_cast<char>(i < 8 ? (v >> (8 * i)) & 0xFF : 0);
   };
   std::string zip, cd;
   auto add = [&](const std::string& n, const std::string& data, std::uint32_t c, std::uint64_t usize, int method) {
