@@ -18,9 +18,11 @@ std::uint64_t steps_until_stop(std::uint64_t most) {
 }
 
 TEST(WorkBudget, StepsStopOnceTheTimeIsUpAndEveryStepAfter) {
+  // Read before the budget starts its clock: the stop comes 20 ms after the budget's start, which
+  // a clock read after it would not see as a full 20 ms.
+  const std::int64_t start = monotonic_ns();
   WorkBudget budget(0.02);
   WorkScope scope(budget);
-  const std::int64_t start = monotonic_ns();
   // The clock is read every few thousand steps only: some steps always pass first.
   const std::uint64_t taken = steps_until_stop(std::uint64_t{1} << 40);
   ASSERT_GT(taken, 0u);
