@@ -20,7 +20,7 @@ constexpr std::size_t max_page_offset_digits = 6;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The ASCII lower-case text of a font specification contains `word`.
+// The ASCII lower-case text of a font description contains `word`.
 bool says(std::string_view spec, std::string_view word) { return spec.find(word) != std::string_view::npos; }
 
 }  // namespace
