@@ -19,7 +19,7 @@
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
-#include "calc/wave_memory.h"
+#include "core/platform/memory.h"
 #include "calc/quick_form.h"
 #include "calc/sizes.h"
 #include "calc/store_cursor.h"
@@ -66,7 +66,7 @@ class WaveSlot {
 
 // The wave's per-node arrays; large ones sit on huge pages.
 template <class T>
-using WaveVector = std::vector<T, WaveAllocator<T>>;
+using WaveVector = platform::HugeTable<T>;
 
 // The working lists of an ordering of pending cells.
 struct OrderLists {
