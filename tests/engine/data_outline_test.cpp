@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/cmd/data/outline.h"
 #include "engine/outline/groups.h"
 #include "engine/session.h"
@@ -170,7 +171,7 @@ TEST_F(Outline, SubtotalsFollowHiddenRows) {
 TEST(OutlineCorpus, ShowLevelsOfASavedOutline) {
 #ifdef QV_CORPUS_DIR
   const auto file = std::filesystem::path(QV_CORPUS_DIR) / "PhpSpreadsheet/tests/data/Reader/XLSX/outline.xlsx";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus file missing";
+  if (!std::filesystem::exists(file)) QV_CORPUS_MISSING("corpus file missing");
   for (auto [level, want] : {std::pair{1, "0.0"}, {2, "4.0"}, {8, "13.0"}}) {
     Session s;
     ASSERT_TRUE(s.execute("file.open", Json(JsonObject{{"path", file.string()}})));
@@ -180,7 +181,7 @@ TEST(OutlineCorpus, ShowLevelsOfASavedOutline) {
     EXPECT_EQ(r->dump(), want) << level;
   }
 #else
-  GTEST_SKIP() << "no corpus";
+  QV_CORPUS_MISSING("no corpus");
 #endif
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/cmd/data/validation.h"
 #include "engine/command.h"
 #include "engine/session.h"
@@ -275,7 +276,7 @@ TEST_F(Validate, CircleInvalidStopsAfterTheFirstCellsOfARange) {
 TEST(ValidationCorpus, EvaluationsFile) {
 #ifdef QV_CORPUS_DIR
   const std::filesystem::path dir = std::filesystem::path(QV_CORPUS_DIR) / "poi/test-data/spreadsheet";
-  if (!std::filesystem::exists(dir / "DataValidationEvaluations.xlsx")) GTEST_SKIP() << "corpus file missing";
+  if (!std::filesystem::exists(dir / "DataValidationEvaluations.xlsx")) QV_CORPUS_MISSING("corpus file missing");
   Session s;
   ASSERT_TRUE(s.execute("file.open", Json(JsonObject{{"path", (dir / "DataValidationEvaluations.xlsx").string()}})));
   const Workbook& wb = *(*s.doc())->wb;
@@ -303,7 +304,7 @@ TEST(ValidationCorpus, EvaluationsFile) {
   ASSERT_TRUE(circled);
   EXPECT_TRUE(circled->get("invalid")->is_array());
 #else
-  GTEST_SKIP() << "no corpus";
+  QV_CORPUS_MISSING("no corpus");
 #endif
 }
 
