@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "common/corpus.h"
 #include "engine/cmd/data/outline.h"
 #include "engine/outline/groups.h"
@@ -38,12 +39,8 @@ TEST(OutlineGroups, Derivation) {
   EXPECT_FALSE(outline::groups(hidden).front().hidden);
 }
 
-class Outline : public ::testing::Test {
+class Outline : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     if (!p) return "bad json";
@@ -64,8 +61,6 @@ class Outline : public ::testing::Test {
     }
     return out;
   }
-
-  Session s;
 };
 
 TEST_F(Outline, GroupAndUngroup) {

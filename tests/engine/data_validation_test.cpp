@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "common/corpus.h"
 #include "engine/cmd/data/validation.h"
 #include "engine/command.h"
@@ -21,12 +22,8 @@ using cmd::data::compare_op;
 using cmd::data::list_items;
 using cmd::data::subtract_range;
 
-class Validate : public ::testing::Test {
+class Validate : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     if (!p) return "bad json";
@@ -57,8 +54,6 @@ class Validate : public ::testing::Test {
     for (const std::string& item : list_items(*doc().wb, 0, v)) out += "[" + item + "]";
     return out;
   }
-
-  Session s;
 };
 
 TEST_F(Validate, ValidateAnswersWithTheRulesMessageAndStyle) {
