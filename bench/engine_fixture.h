@@ -26,6 +26,19 @@ inline std::uint64_t next_random(std::uint64_t& x) {
   return x;
 }
 
+// A million stored cells: 250,000 rows of four numbers on Sheet1, row + column each. With
+// `error_every`, one cell in that many (by its place, row * 4 + column) holds #DIV/0! instead.
+inline Workbook million_cells(std::uint32_t error_every = 0) {
+  Workbook wb;
+  Sheet sheet("Sheet1");
+  for (std::uint32_t r = 0; r < 250'000; ++r)
+    for (std::uint32_t c = 0; c < 4; ++c)
+      sheet.set_value(r, c, error_every && (r * 4 + c) % error_every == 7 ? Value::error(CellError::Div0)
+                                                                          : Value::number(r + c));
+  wb.sheets[0] = Workbook::share(std::move(sheet));
+  return wb;
+}
+
 // Puts the active document back at `start` with an empty undo list, with the clock stopped.
 inline void restore(benchmark::State& state, Session& s, const WorkbookSnapshot& start, Calc calc = Calc::Kept) {
   state.PauseTiming();

@@ -53,8 +53,8 @@ void open_book(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells);
 }
 
-void save_book(benchmark::State& state) {
-  const Workbook wb = make_book(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0);
+// Writes the workbook as a package in each timed step; its size is shown.
+void save_each_step(benchmark::State& state, const Workbook& wb) {
   std::size_t size = 0;
   for (auto _ : state) {
     auto r = write_xlsx(wb, XlsxKind::Workbook);
@@ -63,6 +63,10 @@ void save_book(benchmark::State& state) {
   }
   if (size == 0) state.SkipWithError("save failed");
   state.counters["bytes"] = static_cast<double>(size);
+}
+
+void save_book(benchmark::State& state) {
+  save_each_step(state, make_book(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0));
 }
 
 // A sheet as a file gives it: 500,000 rows of numbers and three text columns whose equal texts
@@ -95,14 +99,7 @@ void save_shared_texts(benchmark::State& state) {
     }
     return w;
   }();
-  std::size_t size = 0;
-  for (auto _ : state) {
-    auto r = write_xlsx(wb, XlsxKind::Workbook);
-    size = r ? r->size() : 0;
-    benchmark::DoNotOptimize(size);
-  }
-  if (size == 0) state.SkipWithError("save failed");
-  state.counters["bytes"] = static_cast<double>(size);
+  save_each_step(state, wb);
 }
 BENCHMARK(save_shared_texts)->Unit(benchmark::kMillisecond);
 
