@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "xlsx/xlsx_read.h"
+#include "xlsx_fixture.h"
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
@@ -43,12 +43,7 @@ const std::string& package(std::uint32_t rows, bool formulas) {
 void open_book(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const std::string& bytes = package(rows, state.range(1) != 0);
-  std::uint64_t cells = 0;
-  for (auto _ : state) {
-    auto r = read_xlsx(bytes);
-    cells = r ? r->first.sheet(0).cells.len() : 0;
-    benchmark::DoNotOptimize(cells);
-  }
+  const std::uint64_t cells = bench::open_each_step(state, bytes);
   if (cells != std::uint64_t(rows) * 10) state.SkipWithError("wrong cell count");
   state.counters["cells"] = static_cast<double>(cells);
 }
