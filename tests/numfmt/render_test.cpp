@@ -78,6 +78,10 @@ TEST(RenderNumber, ScientificAndEngineering) {
       {"0.0e-0", 0.00012, "1.2e-4"},
       {"0E+#", 5e10, "5E+10"},
       {"0.00E+00", 1e300, "1.00E+300"},
+      // A literal among the exponent's placeholders keeps its place.
+      {"0E+0\"x\"0", 1234, "1E+0x3"},
+      {"0.00E+00\"|\"0", 0.00012, "1.20E-00|4"},
+      {"0E+#\"x\"#", 5e10, "5E+1x0"},
   });
 }
 

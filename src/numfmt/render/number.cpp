@@ -144,10 +144,13 @@ bool render_plain(Work& w, const Section& sec, double v) {
     zeros = std::min<std::size_t>(zeros, 20);
     std::string digits = std::to_string(shown < 0 ? -shown : shown);
     if (digits.size() < zeros) digits.insert(0, zeros - digits.size(), '0');
+    // The exponent's placeholders take its digits as the whole part's take the integer digits:
+    // from the right, one each, the first taking the rest, so a literal written among them
+    // stays where it was written (0E+0"x"0 shows 1234 as 1E+0x3).
     if (exps.empty()) {
       mark += digits;
     } else {
-      w.out[exps[0]] = std::move(digits);
+      fill_int(toks, exps, digits, Grouping::None, ShowZero::No, w.out);
     }
   }
 
