@@ -22,7 +22,7 @@ double q1(double y) {
 // The amplitude factors J0 and J1 use, which are not Y0's and Y1's: saved workbooks carry J0 with
 // a linear coefficient of -0.1098628267e-2 in place of -0.1098628627e-2, and J1 with its
 // quadratic coefficient written twice (at y² and y³, everything after it one power higher).
-// Both differ from the true functions by less than 1e-5 relative and vanish as x grows.
+// The difference from the true functions is about 1e-5 at x = 8 and fades as x grows.
 double p0_j(double y) {
   return 1.0 + y * (-0.1098628267e-2 + y * (0.2734510407e-4 + y * (-0.2073370639e-5 + y * 0.2093887211e-6)));
 }
