@@ -151,6 +151,9 @@ bool render_plain(Work& w, const Section& sec, double v) {
       mark += digits;
     } else {
       fill_int(toks, exps, digits, Grouping::None, ShowZero::No, w.out);
+      // "?" pads the exponent with nothing: it only marks a position there.
+      for (std::size_t i : exps)
+        if (placeholder(toks, i) == '?' && w.out[i] == " ") w.out[i].clear();
     }
   }
 
