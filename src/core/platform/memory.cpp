@@ -80,6 +80,35 @@ void* huge_room(std::size_t bytes) {
 
 void free_huge_room(void* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t{huge_page}); }
 
+namespace {
+
+// Large blocks from the heap, the heap's top kept, and the heap grown once by `span` bytes of
+// address space advised for huge pages.
+void reserve_huge_heap(int span) {
+#if defined(__linux__) && defined(__GLIBC__)
+  // Large blocks come from the heap too (up to the allocator's limit), so that freed ones are
+  // reused rather than mapped afresh, and the heap's top is never given back to the system.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, span + (span >> 1));
+  mallopt(M_TOP_PAD, span);
+  void* const start = sbrk(0);
+  // One block from the heap that grows it by the pad; volatile, so that the pair is not elided.
+  void* volatile grow = std::malloc(1 << 20);
+  std::free(grow);
+  void* const end = sbrk(0);
+  const auto lo = (reinterpret_cast<std::uintptr_t>(start) + 4095) & ~std::uintptr_t{4095};
+  const auto hi = reinterpret_cast<std::uintptr_t>(end);
+  // Without huge pages (or when the heap could not grow) the heap simply stays on small pages.
+  if (start != reinterpret_cast<void*>(-1) && hi > lo) advise_huge_pages(reinterpret_cast<void*>(lo), hi - lo);
+  // Later growth in large steps, so that a heap past the span still pays few system calls.
+  mallopt(M_TOP_PAD, 64 << 20);
+#else
+  (void)span;
+#endif
+}
+
+}  // namespace
+
 // The work of a one-shot run happens on a thread of its own (for its stack), but one arena
 // serves it: a second arena grows by small mprotect steps, and opening a large workbook pays a
 // system call for each. Then the heap is grown once by a large span of address space marked for
@@ -106,22 +135,7 @@ void prepare_heap(HeapUse use) {
     mallopt(M_TOP_PAD, 64 << 20);
     return;
   }
-  // Large blocks come from the heap too (up to the allocator's limit), so that freed ones are
-  // reused rather than mapped afresh, and the heap's top is never given back to the system.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, huge_span + (huge_span >> 1));
-  mallopt(M_TOP_PAD, huge_span);
-  void* const start = sbrk(0);
-  // One block from the heap that grows it by the pad; volatile, so that the pair is not elided.
-  void* volatile grow = std::malloc(1 << 20);
-  std::free(grow);
-  void* const end = sbrk(0);
-  const auto lo = (reinterpret_cast<std::uintptr_t>(start) + 4095) & ~std::uintptr_t{4095};
-  const auto hi = reinterpret_cast<std::uintptr_t>(end);
-  // Without huge pages (or when the heap could not grow) the heap simply stays on small pages.
-  if (start != reinterpret_cast<void*>(-1) && hi > lo) advise_huge_pages(reinterpret_cast<void*>(lo), hi - lo);
-  // Later growth in large steps, so that a heap past the span still pays few system calls.
-  mallopt(M_TOP_PAD, 64 << 20);
+  reserve_huge_heap(huge_span);
 #else
   (void)use;
 #endif

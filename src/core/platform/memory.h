@@ -55,6 +55,7 @@ enum class HeapUse {
   LongLived,  // a server: the heap's free top goes back to the system as usual
 };
 // Sets the general heap up, once, before any work: see memory.cpp for the settings and why.
+// Benchmarks of whole runs call it too, to measure what the program measures.
 void prepare_heap(HeapUse use);
 
 // The allocator of every table that reaches megabytes on a large workbook (the graph's per-node
