@@ -9,8 +9,6 @@
 #include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "calc/wave_host.h"
-#include "core/num.h"
-#include "functions/util.h"
 
 namespace quorvane::calc {
 
@@ -159,9 +157,6 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
     if ((slot != WaveSlots::none) != s.node_last) forms.note_node_read(i, slot != WaveSlots::none);
     return true;
   };
-  auto round = [](double x, double digits) __attribute__((always_inline)) {
-    return util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
-  };
   // The commonest shapes, a cell and a cell under an operator, then maybe rounded to a number of
   // places, go straight through: the same steps in the same order, without the stack.
   using Op = QuickStep::Op;
@@ -171,11 +166,7 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
     // Each step read afresh: computing a precedent may have moved the steps.
     if (!cell(first + 1, forms.step(first + 1), y)) return false;
     if (!number_op(forms.step(first + 2).binary, x, y, r)) return false;
-    if (count == 5) {
-      r = round(r, forms.step(first + 3).number);
-      if (!std::isfinite(r)) return false;
-      if (r == 0) r = 0.0;  // drops the sign of -0, as the function's result does
-    }
+    if (count == 5 && !quick_round(r, forms.step(first + 3).number, r)) return false;
     out = r;
     return true;
   }
@@ -208,9 +199,7 @@ bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, d
       case Op::round: {
         if (top < 2) return false;
         const double digits = stack[--top], x = stack[--top];
-        const double r = round(x, digits);
-        if (!std::isfinite(r)) return false;
-        stack[top++] = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
+        if (!quick_round(x, digits, stack[top++])) return false;
         break;
       }
       case Op::fail: return false;
@@ -229,10 +218,7 @@ bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::in
   double x, digits;
   if (!quick_number(f.args[0], row_offset, col_offset, sheet, depth + 1, x)) return false;
   if (!quick_number(f.args[1], row_offset, col_offset, sheet, depth + 1, digits)) return false;
-  const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
-  if (!std::isfinite(r)) return false;
-  out = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
-  return true;
+  return quick_round(x, digits, out);
 }
 
 bool WaveQuick::quick_slot_number(std::uint32_t slot, double& out) {

@@ -39,7 +39,8 @@ class WaveQuick {
   bool compute_cached(std::uint32_t slot);
 
  private:
-  // The tree-walking form of the quick path, for formulas without a cached form.
+  // The tree-walking form of the quick path, for formulas without a cached form: cheaper than
+  // making a form run once (see the design note).
   bool quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
                     double& out);
   // A call quick_number can take (ROUND over two numbers), computed as the function computes
