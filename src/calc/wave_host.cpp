@@ -6,13 +6,13 @@
 #include <cmath>
 #include <limits>
 
-#include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/shown_host.h"
 #include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
+#include "core/deep_stack.h"
 
 namespace quorvane::calc {
 namespace {

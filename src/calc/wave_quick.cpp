@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "calc/wave_host.h"
+#include "core/deep_stack.h"
 
 namespace quorvane::calc {
 
