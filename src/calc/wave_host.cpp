@@ -251,8 +251,11 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
   const bool touched_before = loop_touched;
   loop_touched = false;
   if (iterating) eval_stack.push_back(key);
+  // Out of a circle's iteration, with nothing but plain cells to read, the commonest formulas
+  // need none of the evaluator's setup.
   double x;
-  if (quick_.number(slot, key, x)) {
+  if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && stack_has_room() &&
+      quick_.number(slot, *st.tree(), st.formula, key, x)) {
     --nesting;
     st.value = Value::number(x);
     st.set_state(State::done);

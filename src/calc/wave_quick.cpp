@@ -8,18 +8,11 @@
 
 #include "calc/eval_ops.h"
 #include "calc/wave_host.h"
-#include "core/deep_stack.h"
 
 namespace quorvane::calc {
 
-bool WaveQuick::number(std::uint32_t slot, const CellKey& key, double& x) {
-  // Out of a circle's iteration, with nothing but plain cells to read, the commonest formulas
-  // need none of the evaluator's setup. A legacy formula's single cells meet its row as they
-  // are, so the mode changes nothing here.
-  if (!host_.quick_arithmetic || host_.iterating || !host_.due_cells_hold_formulas_ || !stack_has_room()) return false;
-  const WaveSlot& st = slots_[slot];
-  const Expr& tree = *st.tree();
-  const Formula* formula = st.formula;
+bool WaveQuick::number(std::uint32_t slot, const Expr& tree, const Formula* formula, const CellKey& key, double& x) {
+  // A legacy formula's single cells meet its row as they are, so the mode changes nothing here.
   // A form cached for this very formula in this cell was made from one without an array range,
   // read with its offset: the formula itself need not be read.
   if (const QuickProgram* cached = host_.caches_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr)

@@ -29,9 +29,10 @@ class WaveQuick {
   WaveQuick(const WaveQuick&) = delete;
   WaveQuick& operator=(const WaveQuick&) = delete;
 
-  // The slot's formula (in progress, in cell `key`) computed quickly into `out`; false when
-  // the evaluator must take it from the start.
-  bool number(std::uint32_t slot, const CellKey& key, double& out);
+  // The slot's formula (in progress, in cell `key`, with its tree and formula) computed quickly
+  // into `out`; false when the evaluator must take it from the start. Only outside a circle's
+  // iteration, with due cells holding formulas and stack room.
+  bool number(std::uint32_t slot, const Expr& tree, const Formula* formula, const CellKey& key, double& out);
   // Computes a listed slot not reached yet whose cell holds the formula its cached form was made
   // from, as the host's evaluate_slot would (the quick path first), reading neither the formula
   // nor its tree unless the quick path gives up; false (nothing done) for any other slot. Only
