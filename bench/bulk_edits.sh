@@ -94,6 +94,10 @@ measure "  opening the same cells" info "$work/row-times-2.xlsx"
 measure "edit.fillDown =B1+1, A1:A1000000" run --quiet \
   --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.fillDown={"range":"A1:A1000000"}'
 measure "  opening the same cells" info "$work/b-plus-1.xlsx"
+measure "edit.paste =B1+1, A2:A1000000" run --quiet \
+  --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.copy={"range":"A1"}' \
+  --cmd 'selection.set={"range":"A2:A1000000"}' --cmd 'edit.paste={}'
+measure "  opening the same cells" info "$work/b-plus-1.xlsx"
 measure "home.insertRows 1, 1,000,000 formulas" run --quiet --in "$work/b-plus-1.xlsx" \
   --cmd 'home.insertRows={"rows":"1:1"}'
 measure "data.sort 1,000,000 x 5, two keys" run --quiet --in "$work/sort.csv" \
