@@ -45,7 +45,8 @@ class NotingCalc : public CalcPort {
 class NameChanges : public FormulasFixture {
  protected:
   // Rate = 0.5 read by B1:B3 (a filled shape) and, through Double, by E1; D1 reads TaxRate, which
-  // is not defined yet; C1 sums the B column, F1 reads no name.
+  // is not defined yet; C1 sums the B column, F1 reads no name; G1 reads B2's text and H1 a name
+  // given as a text, so both are computed again whatever name changes.
   void SetUp() override {
     FormulasFixture::SetUp();
     set("A1", "1");
@@ -58,6 +59,8 @@ class NameChanges : public FormulasFixture {
     set("D1", "=IFERROR(TaxRate*10,-1)");
     set("E1", "=Double+A1");
     set("F1", "=A1+1");
+    set("G1", "=FORMULATEXT(B2)");
+    set("H1", "=IFERROR(INDIRECT(\"Rate\")*10,-1)");
     auto noting = std::make_unique<NotingCalc>(std::move(doc().calc));
     calc = noting.get();
     doc().calc = std::move(noting);
@@ -85,20 +88,24 @@ TEST_F(NameChanges, RecalculateOnlyTheFormulasThatMayReadTheNameDifferently) {
       // the one reading Double (whose formula now names TaxRate) are computed again.
       {"rename",
        {{"name", "TaxRate"}, {"oldName", "Rate"}, {"refersTo", "=0.5"}},
-       {"D1", "E1"},
-       {{"B2", "1"}, {"C1", "3"}, {"D1", "5"}, {"E1", "2"}},
+       {"D1", "E1", "G1", "H1"},
+       {{"B2", "1"}, {"C1", "3"}, {"D1", "5"}, {"E1", "2"}, {"G1", "=TaxRate*A2"}},
        "=TaxRate*A2"},
       {"rename with a new definition",
        {{"name", "TaxRate"}, {"oldName", "Rate"}, {"refersTo", "=0.25"}},
-       {"B1", "B2", "B3", "D1", "E1"},
-       {{"B2", "0.5"}, {"C1", "1.5"}, {"D1", "2.5"}, {"E1", "1.5"}},
+       {"B1", "B2", "B3", "D1", "E1", "G1", "H1"},
+       {{"B2", "0.5"}, {"C1", "1.5"}, {"D1", "2.5"}, {"E1", "1.5"}, {"G1", "=TaxRate*A2"}},
        "=TaxRate*A2"},
       {"new definition",
        {{"name", "Rate"}, {"refersTo", "=2"}},
-       {"B1", "B2", "B3", "E1"},
-       {{"B2", "4"}, {"C1", "12"}, {"D1", "-1"}, {"E1", "5"}},
+       {"B1", "B2", "B3", "E1", "G1", "H1"},
+       {{"B2", "4"}, {"C1", "12"}, {"D1", "-1"}, {"E1", "5"}, {"G1", "=Rate*A2"}},
        "=Rate*A2"},
-      {"a name nothing reads", {{"name", "Unused"}, {"refersTo", "=7"}}, {}, {{"C1", "3"}, {"F1", "2"}}, "=Rate*A2"},
+      {"a name nothing reads",
+       {{"name", "Unused"}, {"refersTo", "=7"}},
+       {"G1", "H1"},
+       {{"C1", "3"}, {"F1", "2"}},
+       "=Rate*A2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,6 +148,7 @@ TEST(NameUses, MentionsAreNamesAndUnknownCallsWithoutTheirSheet) {
   EXPECT_EQ(mentions("Rate*A1+SUM(Rate,1)"), (Keys{"rate", "rate"}));
   EXPECT_EQ(mentions("Sheet2!Fee+'My Sheet'!Other"), (Keys{"fee", "other"}));
   EXPECT_EQ(mentions("MyFn(2)+ROUND(1,0)"), (Keys{"myfn"}));
+  EXPECT_EQ(mentions("INDIRECT(\"x\")&FORMULATEXT(A1)"), (Keys{"formulatext", "indirect"}));
   EXPECT_EQ(mentions("A1:B2+\"Rate\""), Keys{});
 }
 

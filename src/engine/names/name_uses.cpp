@@ -15,6 +15,10 @@ std::string name_key(std::string_view name) {
   return ascii_lower(name);
 }
 
+// Functions that read a name from a text or read a formula's text: listed whatever the registry
+// knows of them.
+bool reads_by_text(std::string_view function) { return function == "INDIRECT" || function == "FORMULATEXT"; }
+
 void mentioned_names(const Expr& tree, std::vector<std::string>& out) {
   std::vector<const Expr*> stack{&tree};
   while (!stack.empty()) {
@@ -22,7 +26,8 @@ void mentioned_names(const Expr& tree, std::vector<std::string>& out) {
     stack.pop_back();
     if (const auto* n = e->as<Expr::Name>()) {
       out.push_back(name_key(n->name));
-    } else if (const auto* f = e->as<Expr::Func>(); f && registry::lookup(f->name) == nullptr) {
+    } else if (const auto* f = e->as<Expr::Func>();
+               f && (reads_by_text(f->name) || registry::lookup(f->name) == nullptr)) {
       out.push_back(name_key(f->name));
     }
     e->children(stack);

@@ -20,8 +20,9 @@ namespace quorvane::names {
 // mention of Rate), in ASCII lower case.
 std::string name_key(std::string_view name);
 
-// Adds to `out` the key of every name the tree mentions: each name (Expr::Name) and each call of
-// a function the registry does not know (a defined name holding a LAMBDA). Duplicates are kept.
+// Adds to `out` the key of every name the tree mentions: each name (Expr::Name), each call of a
+// function the registry does not know (a defined name holding a LAMBDA), and each call of INDIRECT
+// or FORMULATEXT, which may read a name from a text or a formula's text. Duplicates are kept.
 void mentioned_names(const Expr& tree, std::vector<std::string>& out);
 
 // One sheet's formula cells by the names they mention. A tree shared by the copies of a formula

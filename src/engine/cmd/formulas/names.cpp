@@ -172,8 +172,10 @@ Reply define_name(Session& s, const Params& p) {
     std::erase_if(c.wb.names, [&](const DefinedName& n) { return same_entry(n, name, *scope); });
     c.wb.names.push_back(DefinedName{name, *scope, formula, comment, false});
     // Recalculated: the formulas reading a changed name, directly or through other names, and
-    // what depends on them; not the rewritten ones when the meaning stayed. Their contents are
-    // as they were, so rows keep their heights.
+    // what depends on them; not the rewritten ones when the meaning stayed. Formulas that read
+    // a name from a text, or another formula's text, may read it differently too. Their contents
+    // are as they were, so rows keep their heights.
+    keys.insert(keys.end(), {names::name_key("INDIRECT"), names::name_key("FORMULATEXT")});
     auto order = [](const ChangedCell& a, const ChangedCell& b) {
       return a.sheet != b.sheet ? a.sheet < b.sheet : a.cell < b.cell;
     };
