@@ -83,9 +83,11 @@ struct SheetState {
       reason("syntax Quorvane can't parse yet");
       return false;
     }
-    if (array && (array->start.row != array->end.row || array->start.col != array->end.col)) f.array = array;
     // The format predates dynamic arrays: every formula not entered as an array computes with
-    // implicit intersection. A one-cell array formula keeps array evaluation.
+    // implicit intersection. An array formula, even of one cell, keeps array evaluation within
+    // its block and never spills: a one-cell block shows the top-left value of its result, as
+    // the same formula read from an XLSX file does.
+    f.array = array;
     f.legacy = !array;
     auto shared_f = std::make_shared<const Formula>(std::move(f));
     if (Cell* cell = sheet.cells.get_mut(at.row, at.col)) {
