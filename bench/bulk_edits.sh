@@ -56,6 +56,8 @@ make_book b-plus-1.xlsx --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'ed
 make_book rename.xlsx --cmd 'range.fill={"range":"A1:A200000","input":"=ROW()"}' \
   --cmd 'range.fill={"range":"B1:B200000","input":"=Rate*A1"}' \
   --cmd 'formulas.defineName={"name":"Rate","refersTo":"=0.2"}'
+make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
+  --cmd 'range.fill={"sheet":"Sheet1","range":"A1:A1000000","input":"=Data!A1*2"}'
 
 # measure LABEL ARGS...: runs the program `repeat` times and prints the median run.
 measure() {
@@ -111,6 +113,9 @@ measure "data.subtotal 10,000 rows, 1,000 groups" run --quiet --in "$work/subtot
 measure "rename a name used by 200,000 formulas" run --quiet --in "$work/rename.xlsx" \
   --cmd 'formulas.defineName={"name":"TaxRate","oldName":"Rate","refersTo":"=0.2"}'
 measure "  opening the same cells" info "$work/rename.xlsx"
+measure "rename a sheet read by 1,000,000 formulas" run --quiet --in "$work/sheetref.xlsx" \
+  --cmd 'sheet.rename={"sheet":"Data","name":"Inputs"}'
+measure "  opening the same cells" info "$work/sheetref.xlsx"
 measure "edit.flashFill 1,000,000 rows" run --quiet --in "$work/flash.csv" \
   --cmd 'cell.set={"cell":"B1","input":"LAST0, f."}' --cmd 'edit.flashFill={"range":"B2"}'
 measure "  opening the same cells" info "$work/flash.csv"
