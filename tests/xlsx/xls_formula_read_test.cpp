@@ -53,9 +53,12 @@ TEST(XlsFormulaRead, ArrayFormulasAndTextResults) {
   ASSERT_TRUE(s.cell(0, 1)->formula);
   EXPECT_EQ(s.cell(0, 1)->formula->text(), "A1:A3");
   EXPECT_EQ(s.cell(0, 1)->formula->array, (RangeRef{CellRef{0, 1}, CellRef{2, 1}}));
-  // The rest of the block is the array formula's to fill.
+  // The rest of the block is the array formula's to fill; until it does, it shows the saved values.
   EXPECT_EQ(s.cell(1, 1), nullptr);
   EXPECT_EQ(s.cell(2, 1), nullptr);
+  EXPECT_EQ(s.spill_ranges.at(CellRef{0, 1}), (RangeRef{CellRef{0, 1}, CellRef{2, 1}}));
+  EXPECT_EQ(s.value(1, 1), Value::number(2));
+  EXPECT_EQ(s.value(2, 1), Value::number(3));
   ASSERT_TRUE(s.cell(5, 0) && s.cell(5, 0)->formula);
   // Array evaluation within a block of one cell: the top-left value of the result, never a spill.
   EXPECT_EQ(s.cell(5, 0)->formula->array, RangeRef::cell(CellRef{5, 0}));
