@@ -21,7 +21,7 @@
 namespace {
 
 // The work's stack. Evaluation deeper than a stack holds continues on fresh stacks of its own
-// (calc/deep_stack.h), so this need not hold the deepest nesting the limits allow, and a one-shot
+// (core/deep_stack.h), so this need not hold the deepest nesting the limits allow, and a one-shot
 // run stays well inside a 1 GB address-space limit.
 constexpr std::size_t work_stack_bytes = std::size_t{64} << 20;
 

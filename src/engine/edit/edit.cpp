@@ -152,7 +152,7 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   }
   // Past this many changed cells only the rows the handler named are re-fitted.
   constexpr std::size_t refit_limit = 200'000;
-  if (ctx.changed.size() <= refit_limit)
+  if (ctx.refit_changed_rows && ctx.changed.size() <= refit_limit)
     for (const ChangedCell& c : ctx.changed) ctx.rows.emplace_back(c.sheet, c.cell.row);
   if (profile) err_line("commit: edit " + elapsed() + ", " + std::to_string(ctx.changed.size()) + " changed");
 
