@@ -1,6 +1,5 @@
 // Chart data resolution and rendering at the caps: 255 series of 100,000 values.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +9,7 @@
 #include "chart/render.h"
 #include "chart/resolve.h"
 #include "core/cell_ref.h"
-#include "core/heap.h"
+#include "core/platform/memory.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -20,8 +19,7 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 // iteration faults its 200 MB of series values in afresh, a small page at a time, and that
 // (microseconds a page on a virtual machine) is most of what would be measured.
 const bool heap_ready = [] {
-  mallopt(M_ARENA_MAX, 1);
-  reserve_huge_heap(1 << 30);
+  platform::prepare_heap(platform::HeapUse::OneRun);
   return true;
 }();
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "calc/key_index.h"
 
 namespace quorvane::calc {
@@ -147,9 +147,9 @@ class BlockTable {
   static std::size_t column_slot(const CellKey& bk) { return (bk.cell.col ^ (bk.sheet << 2)) & 15; }
 
   KeyIndex index_;  // block key to block
-  HugeTable<Block> blocks_;
-  HugeTable<CellKey> block_keys_;
-  HugeTable<std::uint8_t> fill_;  // filled slots of each block; 0 for a free block
+  platform::HugeTable<Block> blocks_;
+  platform::HugeTable<CellKey> block_keys_;
+  platform::HugeTable<std::uint8_t> fill_;  // filled slots of each block; 0 for a free block
   std::vector<std::uint32_t> free_;
   std::size_t size_ = 0;
   std::array<Recent, 16> recent_{};

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "calc/sizes.h"
 #include "calc/wave_host.h"
 #include "calc/precedents.h"
@@ -107,7 +107,7 @@ void Calc::recalc_all(Workbook& wb) {
   }
   std::vector<CellKey> seeds;
   seeds.reserve(graph.nodes.size());
-  advise_huge_room(seeds);
+  platform::advise_huge_room(seeds);
   graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
   run(wb, std::move(seeds), node_formulas);
   spills_before.clear();
@@ -342,7 +342,9 @@ std::shared_ptr<const Calc::ClosureMemo> Calc::cached_sorted_closure(std::span<c
   // Only a closure worth caching is cached.
   if (keys.size() < large_wave_cells) return nullptr;
   // A memo another state still reads (a copy of this one, or a run borrowing its lists) is
-  // left to it.
+  // left to it. The count is exact: a calculation state and its copies are used by the one
+  // thread editing their workbook, and every reader of a memo holds it by shared_ptr (the run
+  // borrows it as one), never by a raw pointer kept past this call.
   if (!closure_memo_ || closure_memo_.use_count() > 1) closure_memo_ = std::make_shared<ClosureMemo>();
   ClosureMemo& m = *closure_memo_;
   m.graph_stamp = graph_stamp_;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 
 #include "calc/eval_ops.h"
 #include "calc/evaluate.h"
 #include "calc/evaluator.h"
+#include "calc/fn_binding.h"
 #include "calc/small_buffer.h"
 #include "core/num.h"
 #include "core/text.h"
@@ -18,133 +18,7 @@
 
 namespace quorvane::calc {
 
-// The calls the evaluator runs itself rather than through the registry.
-enum class Form : std::uint8_t {
-  None, If, Ifs, IfNa, IfError, Choose, Switch, Let, Lambda, Map, Reduce, Scan, MakeArray, ByRow, ByCol, IsOmitted,
-  Row, Rows, Column, Columns, Areas, Index, Offset, Indirect, Sheet, Sheets, IsRef, IsFormula, FormulaText,
-  Cell, Text, Subtotal, Aggregate, TrimRange, XLookup, VLookup, HLookup, Volatile, AnchorArray, Phonetic,
-  GroupBy, PivotBy,
-};
-
-// A row the evaluator runs itself.
-enum class Special : std::uint8_t { None, Sum, Count, Average };
-
 namespace {
-
-struct FormName {
-  std::string_view name;
-  Form form;
-};
-
-constexpr FormName forms[] = {
-    {"IF", Form::If},           {"IFS", Form::Ifs},
-    {"IFNA", Form::IfNa},       {"IFERROR", Form::IfError},
-    {"CHOOSE", Form::Choose},   {"SWITCH", Form::Switch},
-    {"LET", Form::Let},         {"LAMBDA", Form::Lambda},
-    {"MAP", Form::Map},         {"REDUCE", Form::Reduce},
-    {"SCAN", Form::Scan},       {"MAKEARRAY", Form::MakeArray},
-    {"BYROW", Form::ByRow},     {"BYCOL", Form::ByCol},
-    {"ISOMITTED", Form::IsOmitted}, {"ROW", Form::Row},
-    {"ROWS", Form::Rows},       {"COLUMN", Form::Column},
-    {"COLUMNS", Form::Columns}, {"AREAS", Form::Areas},
-    {"INDEX", Form::Index},     {"OFFSET", Form::Offset},
-    {"INDIRECT", Form::Indirect}, {"SHEET", Form::Sheet},
-    {"SHEETS", Form::Sheets},   {"ISREF", Form::IsRef},
-    {"ISFORMULA", Form::IsFormula}, {"FORMULATEXT", Form::FormulaText},
-    {"CELL", Form::Cell},       {"TEXT", Form::Text},
-    {"SUBTOTAL", Form::Subtotal}, {"AGGREGATE", Form::Aggregate},
-    {"TRIMRANGE", Form::TrimRange}, {"XLOOKUP", Form::XLookup},
-    {"VLOOKUP", Form::VLookup},  {"HLOOKUP", Form::HLookup},
-    {"NOW", Form::Volatile},    {"TODAY", Form::Volatile},
-    {"RAND", Form::Volatile},   {"RANDARRAY", Form::Volatile},
-    {"RANDBETWEEN", Form::Volatile}, {"ANCHORARRAY", Form::AnchorArray},
-    {"PHONETIC", Form::Phonetic},
-    {"GROUPBY", Form::GroupBy},  {"PIVOTBY", Form::PivotBy},
-};
-
-// Functions whose arguments are computed as whole arrays even in a formula that intersects, as
-// the programs that wrote such formulas did.
-constexpr std::string_view array_argument_functions[] = {
-    "MMULT", "TREND", "LINEST", "LOGEST", "GROWTH", "MDETERM", "MINVERSE", "TRANSPOSE", "FREQUENCY", "SUMPRODUCT", "LOOKUP",
-};
-
-Special special_of(const FnSpec* spec) {
-  if (!spec) return Special::None;
-  if (spec->name == "SUM") return Special::Sum;
-  if (spec->name == "COUNT") return Special::Count;
-  if (spec->name == "AVERAGE") return Special::Average;
-  return Special::None;
-}
-
-}  // namespace
-
-// What a call by that name runs, found once per name: the evaluator's own form, the registry
-// row and how the evaluator treats the row.
-struct FnBinding {
-  Form form = Form::None;
-  const FnSpec* spec = nullptr;
-  Special special = Special::None;
-  bool array_arguments = false;  // computed as whole arrays even in a formula that intersects
-};
-
-namespace {
-
-using BindingMap = std::unordered_map<std::string_view, FnBinding>;
-
-BindingMap build_bindings() {
-  BindingMap out;
-  auto add = [&](std::string_view name) -> FnBinding& {
-    auto [it, fresh] = out.try_emplace(name);
-    if (fresh) {
-      it->second.spec = registry::lookup(name);
-      it->second.special = special_of(it->second.spec);
-    }
-    return it->second;
-  };
-  for (const FnSpec& row : registry::all().rows) add(row.name);
-  for (const FormName& f : forms) add(f.name).form = f.form;
-  for (std::string_view name : array_argument_functions) add(name).array_arguments = true;
-  return out;
-}
-
-// Formulas name functions in upper case without file prefixes, so an exact match finds every
-// known name at once; any other name (a LAMBDA held by a defined name, say) is no form, and the
-// registry's own normalising lookup decides whether a row answers it.
-const BindingMap& known_bindings() {
-  static const BindingMap bindings = build_bindings();
-  return bindings;
-}
-
-FnBinding binding_of(std::string_view name) {
-  const BindingMap& bindings = known_bindings();
-  if (auto it = bindings.find(name); it != bindings.end()) return it->second;
-  FnBinding b;
-  b.spec = registry::lookup(name);
-  b.special = special_of(b.spec);
-  return b;
-}
-
-// The bindings of the names of formula trees met lately, by the address of the name's text in
-// its tree: a column of formulas calls the same few functions from the same shared trees, and
-// this spares hashing the name on every call. The text is compared on each hit, since a freed
-// tree's address may come back holding another name. Per thread, like the evaluation itself.
-struct BoundName {
-  const std::string* text = nullptr;
-  std::string_view name;  // the registry's copy of the text, which outlives every tree
-  FnBinding binding;
-};
-thread_local std::array<BoundName, 256> bound_names;
-
-FnBinding bound(const std::string& fn) {
-  const auto address = reinterpret_cast<std::uintptr_t>(&fn);
-  BoundName& slot = bound_names[(address >> 4 ^ address >> 12) & (bound_names.size() - 1)];
-  if (slot.text == &fn && slot.name == fn) return slot.binding;
-  const BindingMap& bindings = known_bindings();
-  auto it = bindings.find(fn);
-  if (it == bindings.end()) return binding_of(fn);
-  slot = BoundName{&fn, it->first, it->second};
-  return it->second;
-}
 
 // "_xleta." before a function's name in files marks the name as standing for the function.
 constexpr std::string_view eta_prefix = "_XLETA.";
@@ -159,21 +33,21 @@ LambdaPtr Evaluator::eta(std::string_view name) {
   std::string upper = ascii_upper(name);
   std::string_view fn = upper;
   if (fn.starts_with(eta_prefix)) fn.remove_prefix(eta_prefix.size());
-  const BindingMap& bindings = known_bindings();
-  const auto it = bindings.find(fn);
-  if (it == bindings.end()) return nullptr;
+  if (!known_function(fn)) return nullptr;
   // LET and LAMBDA read their arguments as names and bodies, not as values a call could pass.
-  if (it->second.form == Form::Let || it->second.form == Form::Lambda) return nullptr;
+  const Form form = binding_of(fn).form;
+  if (form == Form::Let || form == Form::Lambda) return nullptr;
   auto l = std::make_shared<Lambda>();
   l->eta = std::string(fn);
   return l;
 }
 
-Ev Evaluator::call(const std::string& fn, ExprList args) {
-  const FnBinding b = bound(fn);
+Ev Evaluator::call(const Expr::Func& f) {
+  const FnBinding& b = bound(f);
+  const ExprList args = f.args;
   switch (b.form) {
-    case Form::None: return builtin(b, fn, args);
-    case Form::Volatile: host.note_volatile(); return builtin(b, fn, args);
+    case Form::None: return builtin(b, f.name, args);
+    case Form::Volatile: host.note_volatile(); return builtin(b, f.name, args);
     case Form::If: return if_(args);
     case Form::Ifs: return ifs(args);
     case Form::IfNa: return if_error(args, true);
@@ -219,7 +93,7 @@ Ev Evaluator::call(const std::string& fn, ExprList args) {
       if (args.size() != 1) return Ev::error(CellError::Value);
       return special_unary(UnaryOp::Spill, args[0]);
   }
-  return builtin(b, fn, args);
+  return builtin(b, f.name, args);
 }
 
 Value Evaluator::searched_area_value(const Area& area) {
@@ -261,10 +135,13 @@ Arg Evaluator::to_arg(const Ev& ev, bool searched) {
   return Arg{Value::array(Array::row(std::move(flat))), true, cut};
 }
 
-Ev Evaluator::builtin(std::string_view fn, ExprList args) { return builtin(binding_of(fn), fn, args); }
+Ev Evaluator::builtin(Form form, ExprList args) {
+  const FnBinding& b = binding_of(form);
+  return builtin(b, b.name, args);
+}
 
 Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
-  if (intersect && b.array_arguments) {
+  if (intersect && b.takes_arrays()) {
     intersect = false;
     Ev out = builtin(b, fn, args);
     intersect = true;
@@ -284,7 +161,8 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
     case Special::Sum: return aggregate(AggKind::Sum, args);
     case Special::Count: return aggregate(AggKind::Count, args);
     case Special::Average: return aggregate(AggKind::Average, args);
-    case Special::None: break;
+    case Special::None:
+    case Special::Round: break;
   }
   // INDIRECT given several reference texts where a row takes a reference: the row runs once
   // per text, as SUMPRODUCT(SUMIF(INDIRECT(sheet names&"!A:A"), ...)) expects.
@@ -292,7 +170,7 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
   std::vector<std::pair<std::size_t, Value>> texts;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const auto* f = args[i].kind() == Expr::Kind::Func ? args[i].as<Expr::Func>() : nullptr;
-    if (spec->lifts(i) || !f || f->name != "INDIRECT" || f->args.empty() || f->args.size() > 2) {
+    if (spec->lifts(i) || !f || bound(*f).form != Form::Indirect || f->args.empty() || f->args.size() > 2) {
       evs[i] = eval(args[i]);
       continue;
     }
@@ -334,26 +212,9 @@ Ev Evaluator::builtin(const FnBinding& b, std::string_view fn, ExprList args) {
   return Value::array(std::move(*result));
 }
 
-namespace {
-
-// The rows that search their ranges through the index kept with an array: the criteria and
-// exact lookups.
-bool searches_ranges(const FnSpec& spec) {
-  static const auto rows = [] {
-    std::vector<const FnSpec*> out;
-    for (std::string_view name : {"SUMIF", "SUMIFS", "COUNTIF", "COUNTIFS", "AVERAGEIF", "AVERAGEIFS", "MAXIFS",
-                                  "MINIFS", "MATCH", "XMATCH", "XLOOKUP", "VLOOKUP", "HLOOKUP"})
-      if (const FnSpec* row = registry::lookup(name)) out.push_back(row);
-    return out;
-  }();
-  return std::find(rows.begin(), rows.end(), &spec) != rows.end();
-}
-
-}  // namespace
-
 Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
-  const bool resize = evs.size() == 3 && (spec.name == "SUMIF" || spec.name == "AVERAGEIF");
-  const bool searched = searches_ranges(spec);
+  const bool resize = evs.size() == 3 && spec.traits.resizes_criteria;
+  const bool searched = spec.traits.searches_ranges;
   SmallBuffer<Arg> built(evs.size());
   std::optional<std::pair<std::uint64_t, std::uint64_t>> shape;
   static const FnSpec* const type_row = registry::lookup("TYPE");
@@ -457,18 +318,18 @@ std::optional<CellError> Evaluator::aggregate_value(AggKind kind, const Value& v
 
 std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb) {
   std::vector<std::string> calls;
-  std::vector<std::string> bound;
+  std::vector<std::string> names;
   tree.walk([&](const Expr& e) {
     if (const auto* f = e.as<Expr::Func>()) calls.push_back(f->name);
-    else if (const auto* n = e.as<Expr::Name>()) bound.push_back(n->name);
+    else if (const auto* n = e.as<Expr::Name>()) names.push_back(n->name);
   });
   std::vector<std::string> out;
   for (std::string& name : calls) {
-    if (binding_of(name).spec || known_bindings().count(name)) continue;
+    if (known_function(name) || binding_of(name).spec) continue;
     for (char& c : name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const auto same = [&](std::string_view other) { return iequals_ascii(other, name); };
-    if (std::any_of(bound.begin(), bound.end(), same)) continue;
+    if (std::any_of(names.begin(), names.end(), same)) continue;
     if (std::any_of(wb.names.begin(), wb.names.end(), [&](const DefinedName& d) { return same(d.name); })) continue;
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
   }

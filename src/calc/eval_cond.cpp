@@ -3,6 +3,7 @@
 
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
+#include "calc/fn_binding.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
 
@@ -80,7 +81,7 @@ Ev Evaluator::choose(ExprList args) {
   if (args.size() < 2) return Ev::error(CellError::Value);
   Value index = one_value(args[0]);
   if (index.is_array()) {
-    const FnSpec* spec = registry::lookup("CHOOSE");
+    const FnSpec* spec = binding_of(Form::Choose).spec;
     if (!spec) return Ev::error(CellError::Name);
     std::vector<Arg> built;
     built.push_back(Arg::val(index));

@@ -85,8 +85,7 @@ Ev Evaluator::eval_inner(const Expr& e) {
       return operator_chain(*b);
     }
     case Expr::Kind::Func: {
-      const auto* f = e.as<Expr::Func>();
-      return call(f->name, f->args);
+      return call(*e.as<Expr::Func>());
     }
     case Expr::Kind::Apply: return apply(e);
   }

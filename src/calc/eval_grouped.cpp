@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "calc/evaluator.h"
+#include "calc/fn_binding.h"
 #include "calc/small_buffer.h"
 #include "functions/groupby_shared.h"
 #include "functions/registry.h"
@@ -27,12 +28,10 @@ Value column_of(std::span<const Value* const> cells) {
 // called once per group and value column with the group's cells, and with the cells the group
 // is measured against when it takes two parameters (as PERCENTOF does).
 Ev Evaluator::grouped(ExprList args, bool pivot) {
-  const std::string_view name = pivot ? "PIVOTBY" : "GROUPBY";
-  static const FnSpec* const groupby_row = registry::lookup("GROUPBY");
-  static const FnSpec* const pivotby_row = registry::lookup("PIVOTBY");
-  const FnSpec* row = pivot ? pivotby_row : groupby_row;
+  const Form form = pivot ? Form::PivotBy : Form::GroupBy;
+  const FnSpec* row = binding_of(form).spec;
   const std::size_t at = pivot ? 3 : 2;
-  if (!row || args.size() <= at || !row->accepts(args.size())) return builtin(name, args);
+  if (!row || args.size() <= at || !row->accepts(args.size())) return builtin(form, args);
   SmallBuffer<Ev> evs(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) evs[i] = eval(args[i]);
   LambdaPtr fn;

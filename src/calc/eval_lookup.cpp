@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "calc/evaluator.h"
+#include "calc/fn_binding.h"
 #include "calc/small_buffer.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
@@ -42,13 +43,11 @@ Area Evaluator::used_part(const Area& area) {
 // the other sheet's row before it) would then meet a circle that the cells used do not form.
 // Lookups that are not one search with a plain index and match mode read the table whole.
 Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
-  const std::string_view fn = horizontal ? "HLOOKUP" : "VLOOKUP";
-  static const FnSpec* const vlookup = registry::lookup("VLOOKUP");
-  static const FnSpec* const hlookup = registry::lookup("HLOOKUP");
+  const Form form = horizontal ? Form::HLookup : Form::VLookup;
   static const FnSpec* const match = registry::lookup("MATCH");
-  const FnSpec* spec = horizontal ? hlookup : vlookup;
-  if (!spec || !match || args.size() < 3 || args.size() > 4) return builtin(fn, args);
-  if (const auto* f = args[1].as<Expr::Func>(); f && f->name == "INDIRECT") return builtin(fn, args);
+  const FnSpec* spec = binding_of(form).spec;
+  if (!spec || !match || args.size() < 3 || args.size() > 4) return builtin(form, args);
+  if (const auto* f = args[1].as<Expr::Func>(); f && bound(*f).form == Form::Indirect) return builtin(form, args);
   SmallBuffer<Ev> evs(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) evs[i] = eval(args[i]);
   if (!evs[1].is_ref() || evs[1].areas().size() != 1) return call_built(*spec, evs.view());

@@ -10,6 +10,7 @@
 
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
+#include "calc/fn_binding.h"
 #include "calc/refs_r1c1.h"
 #include "core/num.h"
 #include "core/text.h"
@@ -143,9 +144,9 @@ Ev Evaluator::formula_info(ExprList args, bool text) {
 // itself; a number, a truth value or an empty cell has no reading (""). Other arguments go to
 // the registry row, which returns their text.
 Ev Evaluator::phonetic(ExprList args) {
-  if (args.size() != 1) return builtin("PHONETIC", args);
+  if (args.size() != 1) return builtin(Form::Phonetic, args);
   Ev v = eval(args[0]);
-  if (!v.is_ref() || v.areas().size() != 1 || v.areas()[0].cells() != 1) return builtin("PHONETIC", args);
+  if (!v.is_ref() || v.areas().size() != 1 || v.areas()[0].cells() != 1) return builtin(Form::Phonetic, args);
   const Area& a = v.areas()[0];
   if (!has_sheet(a.sheet)) return Ev::error(CellError::Ref);
   const Value cell = area_value(a);

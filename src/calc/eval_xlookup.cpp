@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "calc/evaluator.h"
+#include "calc/fn_binding.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
 
 namespace quorvane::calc {
 
 Ev Evaluator::xlookup(ExprList args) {
-  if (args.size() < 3 || args.size() > 6) return builtin("XLOOKUP", args);
+  if (args.size() < 3 || args.size() > 6) return builtin(Form::XLookup, args);
   Ev look = eval(args[1]);
   Ev ret = eval(args[2]);
   static const FnSpec* const xmatch = registry::lookup("XMATCH");
   if (!look.is_ref() || !ret.is_ref() || look.areas().size() != 1 || ret.areas().size() != 1 || !xmatch)
-    return builtin("XLOOKUP", args);
+    return builtin(Form::XLookup, args);
   Ev sought = eval(args[0]);
   // An empty cell given by reference still looks for 0; only an omitted value is a blank.
   const bool sought_by_ref = sought.is_ref();
@@ -25,11 +26,11 @@ Ev Evaluator::xlookup(ExprList args) {
   const Area L = look.areas()[0], R = ret.areas()[0];
   const bool vertical = L.cols() == 1 && L.rows() > 1 && R.rows() == L.rows();
   const bool horizontal = L.rows() == 1 && L.cols() > 1 && R.cols() == L.cols();
-  if (!vertical && !horizontal) return builtin("XLOOKUP", args);
+  if (!vertical && !horizontal) return builtin(Form::XLookup, args);
   // Several lookup values: each is looked up in the reference and answered from the return
   // line's cell, so whole columns on sheets of different extents still pair row for row.
   if (needle.is_array()) {
-    if ((vertical && R.cols() != 1) || (horizontal && R.rows() != 1)) return builtin("XLOOKUP", args);
+    if ((vertical && R.cols() != 1) || (horizontal && R.rows() != 1)) return builtin(Form::XLookup, args);
     return xlookup_each(args, needle, L, R, vertical);
   }
   std::vector<Arg> built;

@@ -32,8 +32,9 @@ inline constexpr std::uint64_t max_operand_cells = 16'000'000;
 
 using ExprList = std::span<const Expr>;
 
-// A function name resolved to what a call by it runs (eval_call.cpp).
+// What a call runs (fn_binding.h).
 struct FnBinding;
+enum class Form : std::uint8_t;
 
 enum class AggKind : std::uint8_t { Sum, Count, Average };
 
@@ -113,8 +114,10 @@ class Evaluator {
   Result<double, CellError> arg_num(ExprList args, std::size_t index, double def);
 
   // Calls (eval_call.cpp).
-  Ev call(const std::string& name, ExprList args);
-  Ev builtin(std::string_view name, ExprList args);
+  Ev call(const Expr::Func& call);
+  // A form handing its call back to its registry row as it stands.
+  Ev builtin(Form form, ExprList args);
+  // A call through its binding; `name` is the call's own, looked up in scope when no row answers.
   Ev builtin(const FnBinding& binding, std::string_view name, ExprList args);
   // A registry row's call from evaluated arguments (SUMIF and AVERAGEIF size their third
   // range by the first).

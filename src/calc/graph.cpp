@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "calc/sizes.h"
 
 namespace quorvane::calc {
@@ -119,7 +119,7 @@ bool NodeTable::erase(const CellKey& key) {
 }
 
 void NodeTable::compact() {
-  HugeTable<Area> next;
+  platform::HugeTable<Area> next;
   next.reserve(pool_.size() - pool_garbage_);
   for (Meta& m : meta_) {
     if (!m.live) continue;
@@ -286,7 +286,7 @@ void Graph::settle() {
   }
   for (std::size_t s : staged_sheets_)
     if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();
-  staged_lines_ = HugeTable<StagedLine>();  // held only while a fill runs
+  staged_lines_ = platform::HugeTable<StagedLine>();  // held only while a fill runs
   staged_columns_.clear();
   staged_numbers_.clear();
   staged_sheets_.clear();

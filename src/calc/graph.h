@@ -22,7 +22,7 @@
 #include "calc/graph_intervals.h"
 #include "calc/key_index.h"
 #include "calc/host.h"
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "core/cell_ref.h"
 
 namespace quorvane {
@@ -196,10 +196,10 @@ class NodeTable {
   void compact();
 
   BlockIndex index_;
-  HugeTable<CellKey> keys_;
-  HugeTable<Meta> meta_;
+  platform::HugeTable<CellKey> keys_;
+  platform::HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
-  HugeTable<Area> pool_;
+  platform::HugeTable<Area> pool_;
   std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
 };
 
@@ -378,7 +378,7 @@ class Graph {
   // are kept until the next fill, which replaces them in place (mostly by themselves), so that
   // no edit pays for letting them all go.
   struct FilledFrom {
-    HugeTable<std::shared_ptr<const Formula>> formulas;
+    platform::HugeTable<std::shared_ptr<const Formula>> formulas;
     std::vector<std::pair<CellKey, std::shared_ptr<const Formula>>> skipped;
     std::vector<std::string> sheets;
     bool current = false;
@@ -388,7 +388,7 @@ class Graph {
   ColumnCache column_cache_;
   // Every column's entries are staged in one list, in the order made, and handed to the columns
   // by `settle` into lists of their exact size: a fill grows no column's list by copying.
-  HugeTable<StagedLine> staged_lines_;
+  platform::HugeTable<StagedLine> staged_lines_;
   std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
   std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "calc/precedents.h"
 #include "calc/tree_prefetch.h"
 #include "model/workbook.h"
@@ -41,14 +41,14 @@ void for_each_formula_cell(const Workbook& wb, F&& f) {
 void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas) {
   if (node_formulas) {
     node_formulas->reserve(formulas);
-    advise_huge_room(*node_formulas);
+    platform::advise_huge_room(*node_formulas);
   }
   // Most formulas read two or three areas and name a cell or two of their own; room beyond
   // what is used is never touched.
   nodes.reserve(formulas, 3 * formulas);
   cell_links.reserve(formulas);
   reserve_fill_lines(2 * formulas);
-  HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
+  platform::HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
   held.reserve(formulas);
   filled_.skipped.clear();
   Precedents p;
@@ -120,12 +120,12 @@ bool Graph::fills_the_same(const Workbook& wb, std::vector<const Formula*>* node
   if (!filled_.current || filled_.sheets.size() != wb.sheets.size()) return false;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si)
     if (filled_.sheets[si] != wb.sheets[si]->name) return false;
-  const HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
+  const platform::HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
   const std::size_t count = held.size();
   if (count != nodes.id_bound() || count != nodes.size()) return false;
   if (node_formulas) {
     node_formulas->reserve(count);
-    advise_huge_room(*node_formulas);
+    platform::advise_huge_room(*node_formulas);
   }
   std::size_t id = 0, skipped = 0;
   bool same = true;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calc/cell_key.h"
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 
 namespace quorvane::calc {
 
@@ -97,7 +97,7 @@ class KeyIndex {
     return static_cast<std::size_t>((h ^ (h >> 29)) + (k.cell.row & 7));
   }
   void rehash(std::size_t cap) {
-    HugeTable<Entry> old(cap);
+    platform::HugeTable<Entry> old(cap);
     old.swap(table_);
     size_ = 0;
     const std::size_t mask = table_.size() - 1;
@@ -110,7 +110,7 @@ class KeyIndex {
     }
   }
 
-  HugeTable<Entry> table_;
+  platform::HugeTable<Entry> table_;
   std::size_t size_ = 0;
 };
 

@@ -7,24 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include "functions/registry.h"
+#include "calc/fn_binding.h"
 
 namespace quorvane::calc {
 namespace {
-
-constexpr std::array<std::string_view, 9> volatile_functions = {
-    "NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "CELL", "INFO", "INDIRECT", "OFFSET"};
-
-// Names the evaluator runs itself; the registry does not know them.
-constexpr std::array<std::string_view, 33> evaluator_functions = {
-    "IF",      "IFS",      "ROW",      "LET",       "MAP",       "IFNA",      "ROWS",      "CELL",    "TEXT",
-    "SCAN",    "AREAS",    "ISREF",    "SHEET",     "INDEX",     "BYROW",     "BYCOL",     "CHOOSE",  "SWITCH",
-    "COLUMN",  "SHEETS",   "OFFSET",   "LAMBDA",    "REDUCE",    "IFERROR",   "COLUMNS",   "INDIRECT", "SUBTOTAL",
-    "ISFORMULA", "TRIMRANGE", "AGGREGATE", "ISOMITTED", "MAKEARRAY", "FORMULATEXT"};
-
-bool listed(std::span<const std::string_view> names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // Where the formula reads its tree moved (it shares the tree of its shape).
 struct Offset {
@@ -109,14 +95,10 @@ void conditional_sum(const Workbook& wb, std::size_t own, const Expr::Func& f, s
 
 void examine_call(const Workbook& wb, std::size_t own, const Expr::Func& f, std::vector<Area>& out, bool& volatile_,
                   Offset by) {
-  if (listed(volatile_functions, f.name)) volatile_ = true;
-  if ((f.name == "SUMIF" || f.name == "AVERAGEIF") && f.args.size() == 3) {
-    conditional_sum(wb, own, f, out, volatile_, by);
-    return;
-  }
-  if (registry::lookup(f.name) != nullptr) return;
-  if (listed(evaluator_functions, f.name)) return;
-  volatile_ = true;
+  // The formula enters the graph here, so this is where its calls are bound.
+  const FnBinding& b = bound(f);
+  if (b.volatile_) volatile_ = true;
+  if (b.resizes_criteria() && f.args.size() == 3) conditional_sum(wb, own, f, out, volatile_, by);
 }
 
 // A range operator whose operands are not both plain references reads the bounding box of

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "calc/eval_ops.h"
+#include "calc/fn_binding.h"
 #include "calc/cell_key.h"
 
 namespace quorvane::calc {
@@ -65,7 +66,7 @@ class QuickWriter {
       }
       case Expr::Kind::Func: {
         const auto& f = *e.as<Expr::Func>();
-        if (f.name != "ROUND" || f.args.size() != 2) return fail();
+        if (bound(f).special != Special::Round || f.args.size() != 2) return fail();
         if (!write(f.args[0], depth + 1) || !write(f.args[1], depth + 1)) return false;
         out_.push_back(blank(QuickStep::Op::round));
         return true;

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "calc/cell_key.h"
-#include "calc/huge_pages.h"
-#include "calc/wave_memory.h"
+#include "core/platform/memory.h"
 #include "core/num.h"
 #include "formula/ast.h"
 #include "functions/util.h"
@@ -145,10 +144,10 @@ class QuickForms {
   NodeForm& form_at(std::uint32_t place) {
     return blocks_[(place - 1) >> block_bits][(place - 1) & (block_size - 1)];
   }
-  std::vector<std::uint32_t, WaveAllocator<std::uint32_t>> place_;  // by node id: 1 + the form's place, 0 for none
-  std::vector<HugeTable<NodeForm>> blocks_;
+  platform::HugeTable<std::uint32_t> place_;  // by node id: 1 + the form's place, 0 for none
+  std::vector<platform::HugeTable<NodeForm>> blocks_;
   std::uint32_t form_count_ = 0;
-  HugeTable<std::shared_ptr<const Formula>> held_;  // by the form's place
+  platform::HugeTable<std::shared_ptr<const Formula>> held_;  // by the form's place
   std::vector<QuickStep> steps_;
   std::vector<QuickProgram> programs_;
   std::unordered_multimap<std::uint64_t, std::uint32_t> by_content_;  // program by a hash of its steps

@@ -53,7 +53,9 @@ using CachedArea = WaveScratch::CachedArea;
 std::vector<Value> values_to_change(std::shared_ptr<const Array>& array) {
   std::vector<Value> data;
   if (array.use_count() == 1) {
-    // Cached arrays are made non-const below, and no one else sees this one.
+    // Cached arrays are made non-const below, and no one else sees this one: the scratch and
+    // the waves that read it belong to one thread, and every holder of a cached array keeps a
+    // shared_ptr, so a count of 1 leaves no reader to see it change.
     data = std::move(const_cast<Array&>(*array).data_mut());
   } else {
     data = array->data();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "calc/eval_ops.h"
+#include "calc/fn_binding.h"
 #include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/shown_host.h"
@@ -37,7 +38,7 @@ using detail::spilled_in;
 Value normalize_result(Value v, const Expr& tree) {
   if (v.is_empty()) return Value::number(0);
   if (!v.is_array()) return v;
-  if (const auto* f = tree.as<Expr::Func>(); f && (f->name == "GROUPBY" || f->name == "PIVOTBY")) return v;
+  if (const auto* f = tree.as<Expr::Func>(); f && bound(*f).keeps_empties()) return v;
   const Array& a = v.as_array();
   if (std::none_of(a.data().begin(), a.data().end(), [](const Value& x) { return x.is_empty(); })) return v;
   std::vector<Value> data = a.data();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "calc/eval_ops.h"
+#include "calc/fn_binding.h"
 #include "calc/wave_host.h"
 
 namespace quorvane::calc {
@@ -207,7 +208,7 @@ bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::in
                           int depth, double& out) {
   // ROUND over two numbers, the running figures' usual last step; a built-in name is never
   // taken by a defined name, so the name alone says which function this is.
-  if (f.name != "ROUND" || f.args.size() != 2) return false;
+  if (bound(f).special != Special::Round || f.args.size() != 2) return false;
   double x, digits;
   if (!quick_number(f.args[0], row_offset, col_offset, sheet, depth + 1, x)) return false;
   if (!quick_number(f.args[1], row_offset, col_offset, sheet, depth + 1, digits)) return false;

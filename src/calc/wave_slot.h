@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/wave_memory.h"
+#include "core/platform/memory.h"
 #include "core/value.h"
 #include "formula/ast.h"
 #include "model/cell.h"
@@ -48,7 +48,7 @@ class WaveSlot {
 
 // The wave's per-node arrays; large ones sit on huge pages.
 template <class T>
-using WaveVector = std::vector<T, WaveAllocator<T>>;
+using WaveVector = platform::HugeTable<T>;
 
 // The working lists of an ordering of pending cells.
 struct OrderLists {

@@ -58,7 +58,7 @@ Result<void, std::string> scan_listed(const ZipReader& zip, std::span<const std:
                                       std::span<const std::string_view> streamed, const xml::OnElement& on) {
   if (const auto entry = large_entry(zip, names, path)) {
     auto data = zip.open_entry(*entry);
-    if (!data) return Err{std::string(path) + ": " + data.error()};
+    if (!data) return Err{std::string(path) + ": " + data.error().text};
     ZipEntryStream stream(zip.entry(*entry), *data);
     const xml::Refill refill = [&](std::string& piece, std::size_t want) -> Result<bool, IoError> {
       auto n = stream.read(piece, want);

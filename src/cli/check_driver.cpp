@@ -108,10 +108,7 @@ Result<std::string, std::string> plain_bytes(const std::string& path, std::strin
                                              const std::optional<std::string>& password) {
   if (!password || sniff(bytes) != Sniffed::Encrypted) return bytes;
   auto plain = crypto::decrypt(bytes, *password);
-  if (!plain) {
-    auto opened = io::open_bytes_with_password(path, bytes, *password);
-    return Err{opened ? std::string("the file could not be decrypted") : opened.error().text()};
-  }
+  if (!plain) return Err{io::decrypt_failure(path, plain.error()).text()};
   return std::move(plain->package);
 }
 

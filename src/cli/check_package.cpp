@@ -54,7 +54,7 @@ Result<std::string, std::string> read_zip_part(const ZipReader& zip, std::string
   auto at = find_entry(zip, name);
   if (!at) return Err{std::string(name) + ": no such entry in the archive"};
   auto data = zip.open_entry(*at);
-  if (!data) return Err{std::string(name) + ": " + data.error()};
+  if (!data) return Err{std::string(name) + ": " + data.error().text};
   const std::uint64_t declared = zip.entry(*at).usize;
   auto bytes = zip.inflate(*at, *data, max_part_bytes, std::min(declared, max_part_bytes));
   if (!bytes) return Err{std::string(name) + ": " + bytes.error()};
@@ -230,7 +230,7 @@ std::vector<std::string> zip_names(const ZipReader& zip) {
     auto located = zip.open_entry(i);
     // Encrypted or unusually compressed entries are still located; only a broken local
     // header or data past the end hides an entry.
-    if (!located && located.error().rfind("invalid Zip archive", 0) == 0) continue;
+    if (!located && located.error().kind == ZipEntryError::Kind::Invalid) continue;
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
     out.push_back(name);
   }

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "cli/args.h"
 #include "cli/steps.h"
-#include "core/heap.h"
-#include "core/sanitized.h"
+#include "core/platform/memory.h"
 
 namespace {
 
@@ -44,34 +40,6 @@ void* run_work(void* arg) {
   return nullptr;
 }
 
-// Sets the allocator up for a large workbook. The work runs on a thread of its own (for its
-// stack), but one arena serves it: a second arena grows by small mprotect steps, and opening a
-// large workbook pays a system call for each. Then the heap is grown once by a large span of
-// address space marked for huge pages, and kept: a page fault costs microseconds here, and a
-// large workbook's open (file bytes, cell store, calculation tables) would otherwise fault in
-// hundreds of megabytes a small page at a time, then fault again whatever a large vector freed
-// into fresh mappings. Address space costs nothing until touched; a process that needs more than
-// the span grows the heap beyond it on small pages as before.
-// A server (`mcp`) lives on after the workbooks it opened are closed, so it keeps the usual
-// behaviour of giving the heap's free top back to the system.
-// A sanitizer build brings its own allocator (these settings would not reach it) and reserves
-// terabytes of address space for its shadow memory; it is left as it is.
-// Under an address-space limit the span takes at most a quarter of it, so that a limit of 1 GB
-// still leaves the work most of its room.
-void set_up_allocator(bool long_lived) {
-  if constexpr (quorvane::sanitized_build) return;
-  int huge_span = 1 << 30;
-  rlimit as{};
-  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
-    huge_span = static_cast<int>(std::min<rlim_t>(as.rlim_cur / 4, rlim_t{1} << 30));
-  mallopt(M_ARENA_MAX, 1);
-  if (long_lived) {
-    mallopt(M_TOP_PAD, 64 << 20);
-    return;
-  }
-  quorvane::reserve_huge_heap(huge_span);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +47,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Work work;
   work.args.assign(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  set_up_allocator(!work.args.empty() && work.args.front() == "mcp");
+  // A server outlives the workbooks it opens; every other subcommand is one run.
+  using quorvane::platform::HeapUse;
+  const bool server = !work.args.empty() && work.args.front() == "mcp";
+  quorvane::platform::prepare_heap(server ? HeapUse::LongLived : HeapUse::OneRun);
   pthread_attr_t attr;
   pthread_t thread;
   bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, work_stack_bytes) == 0 &&

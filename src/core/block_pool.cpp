@@ -8,11 +8,11 @@
 #include <vector>
 
 #if defined(__linux__)
-#include <sys/mman.h>
 #include <sys/single_threaded.h>
 #endif
 
 #include "core/assert.h"
+#include "core/platform/memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_BLOCK_POOL_OFF 1
@@ -30,7 +30,8 @@ namespace {
 
 #if !defined(QV_BLOCK_POOL_OFF)
 
-constexpr std::size_t slab_size = std::size_t{2} << 20;
+// A slab is one huge page, so that a slab advised for huge pages is backed by exactly one.
+constexpr std::size_t slab_size = platform::huge_page;
 // Sizes step by the heap's alignment, not by cache lines: a row of two cells (80 bytes) rounded
 // up to 128 would waste more than a third of every block, and a large sheet's rows are most of
 // its memory, which a copy faults in afresh.
@@ -116,15 +117,9 @@ constinit PoolHolder holder;
 Pool& pool() { return holder.pool; }
 
 Slab* map_slab() {
-  // Twice the size, then the unaligned ends given back, leaves one aligned slab.
-  void* raw = mmap(nullptr, 2 * slab_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto at = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t start = (at + slab_size - 1) & ~(slab_size - 1);
-  if (start > at) munmap(raw, start - at);
-  if (const std::uintptr_t end = at + 2 * slab_size; end > start + slab_size)
-    munmap(reinterpret_cast<void*>(start + slab_size), end - (start + slab_size));
-  return reinterpret_cast<Slab*>(start);
+  void* s = platform::map_aligned(slab_size, slab_size);
+  if (!s) throw std::bad_alloc();
+  return static_cast<Slab*>(s);
 }
 
 void link(SizeClass& c, Slab* s) {
@@ -152,7 +147,7 @@ Slab* new_slab(Pool& p, std::size_t cls) {
     p.mapped += slab_size;
     // A size's first slab stays on small pages: a workbook of a few cells must not cost 2 MB per
     // row width. Further slabs mean a large sheet, where huge pages save most of the faults.
-    if (p.classes[cls].slabs > 0) madvise(s, slab_size, MADV_HUGEPAGE);
+    if (p.classes[cls].slabs > 0) platform::advise_huge_pages(s, slab_size);
   }
   *s = Slab{nullptr, nullptr, nullptr, static_cast<std::uint32_t>((cls + 1) * grain), 0, head_size, false};
   ++p.classes[cls].slabs;
@@ -166,7 +161,7 @@ void retire(Pool& p, Slab* s) {
   // As the blocks in use shrink, so does what is kept: the slabs beyond the bound go back.
   const std::size_t bound = std::max(kept_empty, p.slabs);
   while (p.empty.size() > bound) {
-    munmap(p.empty.back(), slab_size);
+    platform::unmap(p.empty.back(), slab_size);
     p.empty.pop_back();
     p.mapped -= slab_size;
   }

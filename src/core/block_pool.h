@@ -13,8 +13,8 @@ inline constexpr std::size_t max_block = 4096;
 // A block of at least `bytes` bytes, aligned for any type the general heap aligns for. Blocks
 // of one size share slabs; a slab goes back to the system once its last block is released,
 // except a size's last slab with room and empty ones kept for reuse (a couple, or up to as many
-// as the slabs in use, whichever is more). Slabs past a
-// size's first are advised for huge pages, so a large sheet faults its cells in by the 2 MB page
+// as the slabs in use, whichever is more). Slabs past a size's first are advised for huge pages
+// (the policy in core/platform/memory.h), so a large sheet faults its cells in by the 2 MB page
 // while a small one stays small.
 void* allocate(std::size_t bytes);
 // `bytes` as given to allocate for this block.

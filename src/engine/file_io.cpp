@@ -168,9 +168,7 @@ void rename_first_sheet(Workbook& wb, std::string_view path) {
   if (Sheet* first = wb.sheet_mut(0)) first->name = std::move(name);
 }
 
-namespace {
-
-EngineError decrypt_error(std::string_view path, const crypto::DecryptError& e) {
+EngineError decrypt_failure(std::string_view path, const crypto::DecryptError& e) {
   switch (e.kind) {
     case crypto::DecryptError::WrongPassword:
       return EngineError::message("The password is incorrect. Check that Caps Lock is off and try again.");
@@ -182,8 +180,6 @@ EngineError decrypt_error(std::string_view path, const crypto::DecryptError& e) 
   }
   return quoted("We can't open ", path, ": the encrypted file is damaged (" + e.detail + ").");
 }
-
-}  // namespace
 
 Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
                                                      std::optional<std::string_view> password) {
@@ -201,7 +197,7 @@ Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std:
   }();
   if (!plain && !password && plain.error().kind == crypto::DecryptError::WrongPassword)
     return Err{quoted("", path, " is password-protected. Enter its password to open it.")};
-  if (!plain) return Err{decrypt_error(path, plain.error())};
+  if (!plain) return Err{decrypt_failure(path, plain.error())};
   if (sniff(plain->package) == Sniffed::Encrypted) {
     return Err{quoted("We can't open ", path, ": the encrypted file is damaged (it holds another encrypted file).")};
   }

@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "model/workbook.h"
+#include "xlsx/crypto/decrypt.h"
 
 namespace quorvane::io {
 
@@ -24,6 +25,10 @@ struct Opened {
 Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view bytes);
 // The same, decrypting a password-protected package with the password when one is given (an
 // empty one included); without one such a package is refused with a message asking for it.
+// The message an open gives for a package that failed to decrypt, from the decryption's own
+// kind of failure.
+EngineError decrypt_failure(std::string_view path, const crypto::DecryptError& e);
+
 Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
                                                      std::optional<std::string_view> password);
 

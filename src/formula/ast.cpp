@@ -28,7 +28,9 @@ Expr rebuild(const Expr& shape, Expr* kids) {
     case Expr::Kind::Func: {
       const auto& f = *shape.as<Expr::Func>();
       std::vector<Expr> args(std::make_move_iterator(kids), std::make_move_iterator(kids + f.args.size()));
-      return Expr::func(f.name, std::move(args));
+      Expr out = Expr::func(f.name, std::move(args));
+      out.as_mut<Expr::Func>()->binding = f.binding;
+      return out;
     }
     case Expr::Kind::Apply: {
       const auto& a = *shape.as<Expr::Apply>();

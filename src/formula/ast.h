@@ -1,6 +1,7 @@
 // Expr: the formula syntax tree, its references, structured references and traversals.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,27 @@
 #include "core/value.h"
 
 namespace quorvane {
+
+// What a function call runs, bound once by the calculation module: a position in its table of
+// bindings, 0 until bound. This module only carries the number; the evaluator binds a call the
+// first time it meets it (when the formula enters the dependency graph, or when a tree outside
+// the graph is first evaluated) and reads the number on every later evaluation instead of the
+// name. The binding depends on the name alone, so a tree shared by several snapshots may be
+// bound through any of them; relaxed atomics keep two threads binding one tree well defined.
+class CallBinding {
+ public:
+  CallBinding() = default;
+  CallBinding(const CallBinding& other) noexcept : id_(other.get()) {}
+  CallBinding& operator=(const CallBinding& other) noexcept {
+    set(other.get());
+    return *this;
+  }
+  std::uint32_t get() const { return id_.load(std::memory_order_relaxed); }
+  void set(std::uint32_t id) const { id_.store(id, std::memory_order_relaxed); }
+
+ private:
+  mutable std::atomic<std::uint32_t> id_{0};
+};
 
 enum class TrimMode : std::uint8_t { Leading, Trailing, All };
 
@@ -175,6 +197,7 @@ class Expr {
   struct Func {  // upper-case name without file prefixes
     std::string name;
     std::vector<Expr> args;
+    CallBinding binding;  // never compared: it follows from the name
   };
   struct Apply {  // call of a computed function value, such as LAMBDA(x,x)(1)
     std::unique_ptr<Expr> callee;

@@ -101,6 +101,15 @@ constexpr std::array<char, 256> lift_pattern(const char (&head)[HeadLen], const 
 
 inline constexpr bool volatile_row = true;
 
+// How the evaluator treats a row beyond counting and lifting its arguments. Set once, by name,
+// when the registry is built (registry.cpp), so the registry is the one place that knows them.
+struct FnTraits {
+  bool takes_arrays = false;      // arguments computed as whole arrays even where a formula intersects
+  bool searches_ranges = false;   // searches its ranges through the index kept with an array
+  bool resizes_criteria = false;  // given three arguments, the third range takes the first's shape
+  bool keeps_empties = false;     // the empty cells of its array result stay empty, not 0
+};
+
 // One worksheet function of the registry. Rows are constant data; they hold only views of
 // string literals and function pointers.
 struct FnSpec {
@@ -116,6 +125,7 @@ struct FnSpec {
   // Which error wins when several arguments hold one (functions/error_order.h); empty: the
   // function's own reading order. Filled in once, by family, when the registry is built.
   std::string_view errors;
+  FnTraits traits;               // filled in once, when the registry is built
 
   // True when a call with `count` arguments is allowed: below 256 and within the limits.
   bool accepts(std::size_t count) const {

@@ -205,7 +205,7 @@ constexpr FnSpec rows[] = {
     {"ERROR.TYPE",          1,  1,        lift_all,  Category::Information, finished<error_type>,             "ERROR.TYPE(error_val)", "Returns the number identifying an error value, or #N/A if it is not an error."},
     {"NA",                  0,  0,        lift_all,  Category::Information, na,                               "NA()", "Returns the #N/A error value."},
     {"N",                   1,  1,        lift_none, Category::Information, finished<n_fn>,                   "N(value)", "Converts a value to a number: numbers stay, TRUE is 1, everything else is 0."},
-    {"INFO",                1,  1,        lift_all,  Category::Information, finished<info_fn>,                "INFO(type_text)", "Returns information about the operating environment."},
+    {"INFO",                1,  1,        lift_all,  Category::Information, finished<info_fn>,                "INFO(type_text)", "Returns information about the operating environment.", volatile_row},
     {"AND",                 1,  variadic, lift_none, Category::Logical,     finished<and_fn>,                 "AND(logical1, [logical2], ...)", "TRUE when every argument is TRUE."},
     {"OR",                  1,  variadic, lift_none, Category::Logical,     finished<or_fn>,                  "OR(logical1, [logical2], ...)", "TRUE when at least one argument is TRUE."},
     {"XOR",                 1,  variadic, lift_none, Category::Logical,     finished<xor_fn>,                 "XOR(logical1, [logical2], ...)", "TRUE when an odd number of arguments are TRUE."},

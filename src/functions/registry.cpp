@@ -58,6 +58,32 @@ constexpr RowBuilder family_list[] = {
 };
 // ------------------------------------ END OF FAMILY LIST ------------------------------------
 
+// The rows the evaluator treats apart from their lifting, with the reason for each trait.
+struct TraitRow {
+  std::string_view name;
+  FnTraits traits;
+};
+
+constexpr FnTraits takes_arrays{.takes_arrays = true};
+constexpr FnTraits searches{.searches_ranges = true};
+constexpr FnTraits searches_resized{.searches_ranges = true, .resizes_criteria = true};
+constexpr FnTraits keeps_empties{.keeps_empties = true};
+
+constexpr TraitRow trait_rows[] = {
+    // Whole arrays even in a formula that intersects, as the programs that wrote such formulas
+    // computed them.
+    {"MMULT", takes_arrays}, {"TREND", takes_arrays}, {"LINEST", takes_arrays}, {"LOGEST", takes_arrays},
+    {"GROWTH", takes_arrays}, {"MDETERM", takes_arrays}, {"MINVERSE", takes_arrays}, {"TRANSPOSE", takes_arrays},
+    {"FREQUENCY", takes_arrays}, {"SUMPRODUCT", takes_arrays}, {"LOOKUP", takes_arrays},
+    // Criteria and exact lookups: they search their ranges through the index kept with an array.
+    // SUMIF and AVERAGEIF read their third range in the shape of the first, whatever its size.
+    {"SUMIF", searches_resized}, {"AVERAGEIF", searches_resized}, {"SUMIFS", searches}, {"COUNTIF", searches},
+    {"COUNTIFS", searches}, {"AVERAGEIFS", searches}, {"MAXIFS", searches}, {"MINIFS", searches},
+    {"MATCH", searches}, {"XMATCH", searches}, {"XLOOKUP", searches}, {"VLOOKUP", searches}, {"HLOOKUP", searches},
+    // Grouped summaries leave the cells of groups without a value empty.
+    {"GROUPBY", keeps_empties}, {"PIVOTBY", keeps_empties},
+};
+
 Registry build() {
   Registry r;
   std::size_t total = 0;
@@ -67,7 +93,11 @@ Registry build() {
     auto rows = b();
     r.rows.insert(r.rows.end(), rows.begin(), rows.end());
   }
-  for (FnSpec& row : r.rows) row.errors = errors::rule_of(row.name);
+  for (FnSpec& row : r.rows) {
+    row.errors = errors::rule_of(row.name);
+    for (const TraitRow& t : trait_rows)
+      if (t.name == row.name) row.traits = t.traits;
+  }
   r.index.reserve(r.rows.size());
   // A repeated name keeps its first position.
   for (std::size_t i = 0; i < r.rows.size(); ++i) r.index.try_emplace(r.rows[i].name, i);

@@ -22,7 +22,8 @@ StyleTable StyleTable::from_list(std::vector<Style> styles) { return StyleTable(
 
 StyleTable::Data& StyleTable::own() {
   // Tables are changed only by the one thread that edits their workbook; a table shared with a
-  // snapshot is copied once, then written in place.
+  // snapshot is copied once, then written in place (the invariant at Workbook::sheet_mut). Data
+  // is always made by make_shared<Data>, never const.
   if (data_.use_count() > 1) data_ = std::make_shared<Data>(*data_);
   return *data_;
 }

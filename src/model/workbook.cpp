@@ -47,6 +47,12 @@ Sheet* Workbook::sheet_mut(std::size_t index) {
   std::shared_ptr<const Sheet>& slot = sheets[index];
   // In place only when no snapshot can see the change and the object was made writable by
   // share(); a sheet made as a const object is copied once instead of being written through.
+  // Copy-on-write invariant, on which every use_count() test of the model rests (here, the style
+  // table, the cell store's bands): a workbook being edited is reached by one thread only; every
+  // holder of a shared part is a shared_ptr counted in use_count() (no weak_ptr is ever taken,
+  // and no raw pointer or reference is kept across an edit), so a count of 1 means no snapshot
+  // holds the part and none can appear while it is written; and a part is written in place only
+  // when it was created non-const.
   if (slot.use_count() != 1 || !slot->writable_.set) slot = share(*slot);
   return const_cast<Sheet*>(slot.get());
 }

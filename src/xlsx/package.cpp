@@ -95,7 +95,7 @@ Result<std::optional<std::string>, IoError> Package::read_limited(std::string_vi
   if (it == index_.end()) return std::optional<std::string>();
   const std::size_t i = it->second;
   auto data = zip_.open_entry(i);
-  if (!data) return Err{IoError::zip(std::string(name) + ": " + data.error())};
+  if (!data) return Err{IoError::zip(std::string(name) + ": " + data.error().text)};
   const ZipEntry& e = zip_.entry(i);
   if (e.usize > cap)
     return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
@@ -118,7 +118,7 @@ Result<std::optional<PartStream>, IoError> Package::stream(std::string_view name
   if (it == index_.end()) return std::optional<PartStream>();
   const std::size_t i = it->second;
   auto data = zip_.open_entry(i);
-  if (!data) return Err{IoError::zip(std::string(name) + ": " + data.error())};
+  if (!data) return Err{IoError::zip(std::string(name) + ": " + data.error().text)};
   const ZipEntry& e = zip_.entry(i);
   if (e.usize > cap)
     return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};

@@ -34,6 +34,14 @@ struct ZipOpenError {
   std::uint64_t declared = 0;  // set when the archive declares more entries than allowed
 };
 
+// Why an entry cannot be opened: the archive is damaged around it, or it is whole but stored in a
+// way this reader does not take (encrypted, an unknown compression method).
+struct ZipEntryError {
+  enum class Kind : std::uint8_t { Invalid, Unsupported };
+  Kind kind = Kind::Invalid;
+  std::string text;  // "invalid Zip archive: ..." or "unsupported Zip archive: ..."
+};
+
 // One entry inflated a piece at a time. At its end the size and CRC are checked against the
 // central directory, as a whole inflate checks them.
 class ZipEntryStream {
@@ -82,8 +90,8 @@ class ZipReader {
   std::size_t size() const { return entries_.size(); }
   const ZipEntry& entry(std::size_t i) const { return entries_[i]; }
 
-  // The entry's compressed bytes, after checking its local header; an error text otherwise.
-  Result<std::string_view, std::string> open_entry(std::size_t i) const;
+  // The entry's compressed bytes, after checking its local header.
+  Result<std::string_view, ZipEntryError> open_entry(std::size_t i) const;
   // Decompresses an opened entry into at most `max_out` bytes. When the stream would give more,
   // exactly `max_out` bytes come back unchecked, so the caller can tell "too large" from a fault;
   // otherwise the size and CRC are checked against the central directory.

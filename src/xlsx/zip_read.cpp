@@ -179,19 +179,22 @@ Result<ZipReader, ZipOpenError> ZipReader::open(std::string_view s, std::size_t 
   return r;
 }
 
-Result<std::string_view, std::string> ZipReader::open_entry(std::size_t i) const {
+Result<std::string_view, ZipEntryError> ZipReader::open_entry(std::size_t i) const {
+  using Kind = ZipEntryError::Kind;
   const ZipEntry& e = entries_[i];
-  if (e.flags & 0x0001) return Err{std::string("unsupported Zip archive: encrypted entries are not supported")};
+  if (e.flags & 0x0001)
+    return Err{ZipEntryError{Kind::Unsupported, "unsupported Zip archive: encrypted entries are not supported"}};
   if (e.method != 0 && e.method != 8)
-    return Err{"unsupported Zip archive: compression method " + std::to_string(e.method) + " is not supported"};
+    return Err{ZipEntryError{Kind::Unsupported,
+                             "unsupported Zip archive: compression method " + std::to_string(e.method) + " is not supported"}};
   const std::string_view s = bytes_;
   if (e.local_offset > s.size() || s.size() - e.local_offset < 30 || rd32(s, e.local_offset) != sig_local)
-    return Err{std::string("invalid Zip archive: invalid local file header")};
+    return Err{ZipEntryError{Kind::Invalid, "invalid Zip archive: invalid local file header"}};
   // The sizes of the local header are ignored (they are zero when a data descriptor follows);
   // the central directory's sizes decide, and the data must lie inside the archive.
   const std::uint64_t data = e.local_offset + 30 + rd16(s, e.local_offset + 26) + rd16(s, e.local_offset + 28);
   if (data > s.size() || s.size() - data < e.csize)
-    return Err{std::string("invalid Zip archive: entry data runs past the end of the archive")};
+    return Err{ZipEntryError{Kind::Invalid, "invalid Zip archive: entry data runs past the end of the archive"}};
   return s.substr(data, e.csize);
 }
 

@@ -1,7 +1,7 @@
 // Tests for the tables kept on whole huge pages: a table growing past the size where its room
 // changes kind keeps its entries, and the graph's node table keeps each node's flags and areas.
 #include "calc/graph.h"
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "calc/key_index.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
 
 TEST(HugeTable, GrowingPastTheHugeRoomKeepsEveryEntry) {
-  HugeTable<std::uint64_t> table;
+  platform::HugeTable<std::uint64_t> table;
   std::vector<std::uint64_t> plain;
   bool was_huge = false;
   // Up to 4 MB, one push at a time: the room moves from the heap to whole huge pages.
@@ -26,7 +26,7 @@ TEST(HugeTable, GrowingPastTheHugeRoomKeepsEveryEntry) {
     const std::uint64_t v = i * 0x9E3779B97F4A7C15ull;
     table.push_back(v);
     plain.push_back(v);
-    if (table.capacity() * sizeof(std::uint64_t) >= huge_tables::huge_from) {
+    if (table.capacity() * sizeof(std::uint64_t) >= platform::huge_table_from) {
       was_huge = true;
       ASSERT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % huge_page, 0u) << "at " << i;
     }
@@ -34,11 +34,11 @@ TEST(HugeTable, GrowingPastTheHugeRoomKeepsEveryEntry) {
   ASSERT_TRUE(was_huge);
   ASSERT_TRUE(std::equal(table.begin(), table.end(), plain.begin(), plain.end()));
   // A copy and a shrink back to the heap keep the entries too.
-  HugeTable<std::uint64_t> copy = table;
+  platform::HugeTable<std::uint64_t> copy = table;
   copy.resize(1'000);
   copy.shrink_to_fit();
   ASSERT_TRUE(std::equal(copy.begin(), copy.end(), plain.begin(), plain.begin() + 1'000));
-  table = HugeTable<std::uint64_t>();
+  table = platform::HugeTable<std::uint64_t>();
   EXPECT_EQ(table.capacity(), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "chart/render.h"
 #include "chart/resolve.h"
 #include "xlsx/xlsx_read.h"
@@ -62,7 +63,7 @@ std::string bytes_of(const std::filesystem::path& path) {
 
 TEST(ChartCorpus, EveryChartResolvesAndRendersInsideItsBox) {
   const auto files = packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   std::size_t books = 0, charts = 0, series = 0, with_categories = 0;
   for (const auto& path : files) {
     auto read = read_xlsx(bytes_of(path));
@@ -98,7 +99,7 @@ TEST(ChartCorpus, EveryChartResolvesAndRendersInsideItsBox) {
 // The charts of three sample templates as their pages would show them.
 TEST(ChartCorpus, SampleTemplates) {
   const std::filesystem::path root = std::filesystem::path(QV_CORPUS_DIR) / "PhpSpreadsheet/samples/templates";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(root)) QV_CORPUS_MISSING("no corpus");
   const render::TestMeasure measure;
   auto draw = [&](const char* file, ChartKind kind) {
     auto read = read_xlsx(bytes_of(root / file));

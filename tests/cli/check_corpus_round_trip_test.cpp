@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/corpus.h"
 #include "calc/calc_state.h"
 #include "cli/check.h"
 #include "cli/check_package.h"
@@ -146,7 +147,7 @@ void compare_file(const std::string& rel, Tally& t, bool must_open = true) {
 }
 
 TEST(CheckCorpusRoundTrip, SavedCopiesShowTheSourceCells) {
-  if (!std::filesystem::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   // Legacy array blocks, dynamic arrays, tables, shared formulas, dates, escaped and rich texts,
   // prefixed element names and empty texts.
   static const char* const files[] = {

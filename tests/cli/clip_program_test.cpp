@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "program.h"
 
 namespace quorvane::cli {
@@ -61,7 +62,7 @@ TEST(ClipProgram, CutToAnotherSheetOfACorpusFile) {
                         R"(edit.cut={"range":"A1:A3"})", "--cmd",
                         R"(edit.pasteSpecial={"what":"all","at":"D5","sheet":"Sheet2"})", "--print", "Sheet2!D5:D7",
                         "--print", "C1"});
-  if (o.err.find("No such file") != std::string::npos) GTEST_SKIP() << "corpus not present";
+  if (o.err.find("No such file") != std::string::npos) QV_CORPUS_MISSING("corpus not present");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("\n1\n2\n3\n10\n"), std::string::npos) << o.out;
 }

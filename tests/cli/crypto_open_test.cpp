@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/corpus.h"
 #include "program.h"
 
 namespace quorvane::cli::testing {
@@ -30,7 +31,7 @@ TEST(CryptoOpen, KnownPasswordsOpenAndSaveWithoutOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    if (!std::filesystem::exists(corpus(c.path))) GTEST_SKIP() << "corpus not present";
+    if (!std::filesystem::exists(corpus(c.path))) QV_CORPUS_MISSING("corpus not present");
     const std::string out = temp_path("plain.xlsx");
     const Outcome opened =
         run_program({"run", "--cmd", open_cmd(corpus(c.path), c.password), "--print", "used", "--csv", "--out", out});
@@ -57,7 +58,7 @@ TEST(CryptoOpen, KnownPasswordsOpenAndSaveWithoutOne) {
 TEST(CryptoOpen, RefusalsNameTheCause) {
   const std::string standard = corpus("xlnt/tests/data/7_encrypted_standard.xlsx");
   const std::string unknown = corpus("libreoffice_test-files/calc/xlsx-import/encryption/simple-encryption-2010.xlsx");
-  if (!std::filesystem::exists(standard)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(standard)) QV_CORPUS_MISSING("corpus not present");
   const Outcome wrong = run_program({"run", "--cmd", open_cmd(standard, "wrong")});
   EXPECT_NE(wrong.status, 0);
   EXPECT_NE(wrong.err.find("The password is incorrect. Check that Caps Lock is off and try again."), std::string::npos)
@@ -72,7 +73,7 @@ TEST(CryptoOpen, RefusalsNameTheCause) {
 
 TEST(CryptoOpen, AlteredPackageOpensWithAWarning) {
   const std::string source = corpus("poi/test-data/poifs/protected_sha512.xlsx");
-  if (!std::filesystem::exists(source)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(source)) QV_CORPUS_MISSING("corpus not present");
   std::string bytes = slurp(source);
   // Change the stored HMAC inside the descriptor: the package still decrypts, but no longer
   // matches its integrity value.

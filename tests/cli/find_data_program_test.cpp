@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "program.h"
 
 namespace quorvane::cli {
@@ -46,7 +47,7 @@ TEST(ProgramFind, ReplaceThenFindAll) {
 
 TEST(ProgramFind, ClearCommentsAndHyperlinksOfRealFiles) {
   const std::string notes = corpus("poi/test-data/spreadsheet/SimpleWithComments.xlsx");
-  if (notes.empty()) GTEST_SKIP() << "no corpus";
+  if (notes.empty()) QV_CORPUS_MISSING("no corpus");
   auto o = run_program({"run", "--in", notes, "--cmd", R"(edit.clearContents={"range":"A1:B3"})", "--cmd",
                         "document.inspect={}"});
   ASSERT_EQ(o.status, 0) << o.err;
@@ -56,7 +57,7 @@ TEST(ProgramFind, ClearCommentsAndHyperlinksOfRealFiles) {
   EXPECT_EQ(o.out.find(R"("comments":3)"), std::string::npos) << o.out;
 
   const std::string links = corpus("test_files/hyperlink_stress_test_2011.xlsx");
-  if (links.empty()) GTEST_SKIP() << "no hyperlink file";
+  if (links.empty()) QV_CORPUS_MISSING("no hyperlink file");
   const std::string out = temp_path("links.json");
   o = run_program({"run", "--in", links, "--cmd", R"(edit.clearHyperlinks={"range":"A1:A3"})", "--out", out});
   ASSERT_EQ(o.status, 0) << o.err;
@@ -91,7 +92,7 @@ TEST(ProgramData, FilterStepsAndARealFilter) {
     EXPECT_NE(o.out.find(step), std::string::npos) << step << "\n" << o.out;
 
   const std::string file = corpus("libreoffice_test-files/ooxml-strict/calc/templates/autofilter.xlsx");
-  if (file.empty()) GTEST_SKIP() << "no corpus";
+  if (file.empty()) QV_CORPUS_MISSING("no corpus");
   o = run_program({"run", "--in", file, "--cmd", R"(data.filterBy={"column":"D","top":{"count":2}})"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find(R"({"hiddenRows":7})"), std::string::npos) << o.out;

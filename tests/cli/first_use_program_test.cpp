@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "check_fixture.h"
 #include "program.h"
 
@@ -63,7 +64,7 @@ TEST(ProgramHelp, RunWithoutArgumentsShowsItsUsage) {
 // refusal says how to give it.
 TEST(ProgramPassword, EverySubcommandThatOpensAFile) {
   const std::string book = corpus("xlnt/tests/data/7_encrypted_standard.xlsx");
-  if (!std::filesystem::exists(book)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(book)) QV_CORPUS_MISSING("corpus not present");
   const std::string out = testing::temp_path("pw_out.csv");
   const std::string pw_file = testing::temp_path("pw.txt");
   std::ofstream(pw_file) << "password\n";
@@ -155,7 +156,7 @@ TEST(ProgramCsv, TheTextStartsAtA1AndNamesTheSheetWritten) {
 // Saving a workbook with macros to a type that cannot hold them says they were left out.
 TEST(ProgramWords, MacrosLeftOutOfAnXlsxAreNamed) {
   const std::string book = corpus("poi/test-data/spreadsheet/45431.xlsm");
-  if (!std::filesystem::exists(book)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(book)) QV_CORPUS_MISSING("corpus not present");
   const std::string out = testing::temp_path("macros.xlsx"), kept = testing::temp_path("macros.xlsm");
   const Outcome o = run_program({"convert", book, out});
   ASSERT_EQ(o.status, 0) << o.err;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/corpus.h"
 #include "program.h"
 
 namespace quorvane::cli {
@@ -61,7 +62,7 @@ TEST(ProgramTables, TotalRowIsSavedAsASubtotal) {
 TEST(ProgramTables, RenamingATableOfARealFile) {
   const std::string file =
       std::string(QV_CORPUS_DIR) + "/PhpSpreadsheet/tests/data/Worksheet/Table/TableFormulae.xlsx";
-  if (!std::ifstream(file).good()) GTEST_SKIP() << "corpus not present";
+  if (!std::ifstream(file).good()) QV_CORPUS_MISSING("corpus not present");
   const std::string book = temp_path("renamed.xlsx");
   auto o = run_program({"run", "--in", file, "--cmd", R"(table.rename={"table":"DeptSales","name":"Sales"})", "--quiet",
                         "--print", "C8:C10", "--csv", "--out", book});

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/corpus.h"
 #include "program.h"
 #include "xlsx/zip.h"
 
@@ -45,7 +46,7 @@ const std::string ns =
     " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
 
 TEST(ProgramOds, RunPrintsSavedResults) {
-  if (!have_corpus()) GTEST_SKIP() << "no corpus";
+  if (!have_corpus()) QV_CORPUS_MISSING("no corpus");
   const auto o = run_program({"run", "--quiet", "--in", corpus("test_files/sheet_visibility.ods"), "--print", "A1:G2", "--csv"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "v,i,s,i,b,l,e\n118,105,115,105,98,108,101\n");
@@ -53,7 +54,7 @@ TEST(ProgramOds, RunPrintsSavedResults) {
 }
 
 TEST(ProgramOds, FileOpenWarnsFirstAndSavingOdsIsRefused) {
-  if (!have_corpus()) GTEST_SKIP() << "no corpus";
+  if (!have_corpus()) QV_CORPUS_MISSING("no corpus");
   const std::string book = corpus("PhpSpreadsheet/samples/templates/OOCalcTest.ods");
   const auto o = run_program({"run", "--cmd", R"(file.open={"path":")" + book + R"("})"});
   EXPECT_EQ(o.status, 0) << o.err;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "cli/args.h"
 #include "engine/command.h"
 #include "model/workbook.h"
@@ -341,7 +342,7 @@ TEST(ProgramConvert, CorpusFilesSurviveJsonAndXlsx) {
                     direct = temp_path("corpus_direct.csv"), round = temp_path("corpus_round.csv");
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    if (!exists(file)) GTEST_SKIP() << "corpus not present";
+    if (!exists(file)) QV_CORPUS_MISSING("corpus not present");
     for (auto [from, to] : {std::pair{file, direct}, {file, json}, {json, xlsx}, {xlsx, round}}) {
       auto o = run_program({"convert", from, to});
       ASSERT_EQ(o.status, 0) << from << " -> " << to << ": " << o.err;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/corpus.h"
 #include "program.h"
 #include "xlsx/zip.h"
 
@@ -117,7 +118,7 @@ TEST(SaveFidelity, SeriesNamesLikeAddressesStayNames) {
 }
 
 TEST(SaveFidelity, PivotTableWithoutSourceIsNamedWhenLeftOut) {
-  if (!std::filesystem::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   const std::string dir = fresh_dir("pivot");
   ASSERT_EQ(run_program({"convert", corpus("poi/test-data/spreadsheet/54436.xlsx"), dir + "p0.json"}).status, 0);
   write_text(dir + "p.json", replaced(slurp(dir + "p0.json"), R"("source": "Sheet1!$A$1:$C$6")",

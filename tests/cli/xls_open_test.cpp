@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/corpus.h"
 #include "../xlsx/xls_fixture.h"
 #include "program.h"
 
@@ -15,7 +16,7 @@ std::string corpus(const std::string& rel) { return (std::filesystem::path(QV_CO
 
 TEST(XlsOpen, ValuesNoteAndSheets) {
   const std::string rk = corpus("test_files/RkNumber.xls");
-  if (!std::filesystem::exists(rk)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(rk)) QV_CORPUS_MISSING("corpus not present");
   const Outcome used = run_program({"run", "--in", rk, "--print", "used", "--csv"});
   ASSERT_EQ(used.status, 0) << used.err;
   std::string want = slurp(rk + ".0.csv");
@@ -43,7 +44,7 @@ TEST(XlsOpen, RefusalsNameTheCause) {
   for (const char* rel : {"PhpSpreadsheet/tests/data/Reader/XLS/pwtest2.xls", "poi/test-data/spreadsheet/35897-type4.xls",
                           "poi/test-data/spreadsheet/xor-encryption-abc.xls", "test_files/password_2002_40_dss.xls"}) {
     const std::string path = corpus(rel);
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+    if (!std::filesystem::exists(path)) QV_CORPUS_MISSING("corpus not present");
     const Outcome o = run_program({"run", "--in", path});
     EXPECT_NE(o.status, 0);
     EXPECT_NE(o.err.find("We can't import '" + path + encrypted_text), std::string::npos) << o.err;
@@ -75,7 +76,7 @@ TEST(XlsOpen, SharedFormulasPrintPerCell) {
 
 TEST(XlsOpen, CheckMatchesSavedResults) {
   const std::string book = corpus("libreoffice_test-files/calc/xls-import/shared-formulas-simple.xls");
-  if (!std::filesystem::exists(book)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(book)) QV_CORPUS_MISSING("corpus not present");
   const Outcome o = run_program({"check", book, "--json"});
   EXPECT_NE(o.out.find("\"formulaCells\": 13"), std::string::npos) << o.out.substr(0, 400);
   EXPECT_NE(o.out.find("\"matched\": 13"), std::string::npos);
@@ -85,7 +86,7 @@ TEST(XlsOpen, CheckMatchesSavedResults) {
 // PHONETIC answers with the readings stored with the texts; a number cell has none.
 TEST(XlsOpen, PhoneticReadsStoredReadings) {
   const std::string book = corpus("libreoffice_test-files/calc/function/phonetic.xls");
-  if (!std::filesystem::exists(book)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(book)) QV_CORPUS_MISSING("corpus not present");
   const Outcome o = run_program({"check", book, "--json"});
   EXPECT_NE(o.out.find("\"mismatched\": 0"), std::string::npos) << o.out.substr(0, 600);
   const Outcome c = run_program({"cat", book, "--range", "B7:B8", "--csv"});

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/corpus.h"
 #include "program.h"
 
 namespace quorvane::cli {
@@ -22,7 +23,7 @@ constexpr std::string_view data_only =
     "Save a new .xlsx file; XLSB saving is not supported.";
 
 TEST(XlsbImport, PrintsTheValuesOfTheSameWorkbookSavedAsXlsx) {
-  if (!std::filesystem::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   auto binary = run_program({"run", "--quiet", "--in", corpus("test_files/RkNumber.xlsb"), "--print", "used", "--csv"});
   auto xml = run_program({"run", "--quiet", "--in", corpus("test_files/RkNumber.xlsx"), "--print", "used", "--csv"});
   EXPECT_EQ(binary.status, 0) << binary.err;
@@ -37,7 +38,7 @@ TEST(XlsbImport, PrintsTheValuesOfTheSameWorkbookSavedAsXlsx) {
 }
 
 TEST(XlsbImport, OpenCommandWarnsFirstAndSavingInTheFormatIsRefused) {
-  if (!std::filesystem::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   const std::string open = R"(file.open={"path":")" + corpus("test_files/1904/1900.xlsb") + R"("})";
   auto o = run_program({"run", "--cmd", open});
   EXPECT_EQ(o.status, 0) << o.err;
@@ -54,7 +55,7 @@ TEST(XlsbImport, OpenCommandWarnsFirstAndSavingInTheFormatIsRefused) {
 }
 
 TEST(XlsbImport, ConvertsToXlsx) {
-  if (!std::filesystem::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   const std::string out = temp_path("visibility.xlsx");
   auto c = run_program({"convert", corpus("test_files/sheet_visibility.xlsb"), out});
   ASSERT_EQ(c.status, 0) << c.err;

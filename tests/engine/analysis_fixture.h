@@ -7,16 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "json/json_reader.h"
 
 namespace quorvane::analysis_testing {
 
-class AnalysisFixture : public ::testing::Test {
+class AnalysisFixture : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
   // The command's answer as compact JSON, or "error: " and its text.
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto r = s.execute_headless(id, parse_json(params).value());
@@ -43,8 +42,6 @@ class AnalysisFixture : public ::testing::Test {
     ASSERT_TRUE(r) << r.error().text();
   }
 
-  DocState& doc() { return s.documents[s.active]; }
-  const Workbook& wb() { return *doc().wb; }
   const Sheet& sheet(std::size_t i) { return wb().sheet(i); }
   const Sheet& active() { return wb().sheet(wb().active_sheet); }
   // The values of a range of a sheet (the active one by default) as "a|b;c|d", empty cells as "".
@@ -73,8 +70,6 @@ class AnalysisFixture : public ::testing::Test {
     const CellRef c = *CellRef::parse(a1);
     return wb().styles.get(sh.style_id(c.row, c.col));
   }
-
-  Session s;
 };
 
 }  // namespace quorvane::analysis_testing

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/cmd/edit_family.h"
 #include "engine/session.h"
 #include "formula/parser.h"
@@ -16,12 +17,8 @@ namespace {
 
 Json params(std::string_view text) { return *parse_json(text); }
 
-class Entry : public ::testing::Test {
+class Entry : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string shown(std::string_view a1) {
     auto c = *CellRef::parse(a1);
     return sheet().value(c.row, c.col).display();
@@ -39,8 +36,6 @@ class Entry : public ::testing::Test {
     p.set("input", Json(input));
     return s.execute("cell.set", Json(std::move(p)));
   }
-
-  Session s;
 };
 
 TEST_F(Entry, UnclosedCallIsClosedAndComputed) {

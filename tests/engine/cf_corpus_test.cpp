@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "../xlsx/test_files.h"
 #include "engine/cf/look.h"
 #include "engine/session.h"
@@ -42,7 +43,7 @@ const std::vector<Book>& books_with_rules() {
 
 TEST(CfCorpus, EveryFilesRulesAreListedAndDeletedOneByOne) {
   const auto& books = books_with_rules();
-  if (books.empty()) GTEST_SKIP() << "no corpus files with conditional formats";
+  if (books.empty()) QV_CORPUS_MISSING("no corpus files with conditional formats");
   std::size_t rules = 0;
   for (const Book& book : books) {
     Session s;
@@ -71,7 +72,7 @@ TEST(CfCorpus, EveryFilesRulesAreListedAndDeletedOneByOne) {
 
 TEST(CfCorpus, EveryUsedCellUnderARuleGetsItsLook) {
   const auto& books = books_with_rules();
-  if (books.empty()) GTEST_SKIP() << "no corpus files with conditional formats";
+  if (books.empty()) QV_CORPUS_MISSING("no corpus files with conditional formats");
   // Every used cell of each rule; the bound only keeps a future huge file from slowing CI.
   constexpr std::size_t cells_per_rule = 2'000'000;
   std::size_t cells = 0, looks = 0;

@@ -5,18 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 
 namespace quorvane {
 namespace {
 
-class Clear : public ::testing::Test {
+class Clear : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto r = s.execute(id, *parse_json(params));
     return r ? r->dump() : "error: " + r.error().text();
@@ -45,8 +42,6 @@ class Clear : public ::testing::Test {
     f(*wb);
     doc().wb = std::move(wb);
   }
-
-  Session s;
 };
 
 TEST_F(Clear, ContentsKeepNumberFormatsAllDoesNot) {

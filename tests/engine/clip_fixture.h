@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/display.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -19,13 +20,8 @@ inline Json params(std::string_view text) {
   return j ? *j : Json();
 }
 
-class Clip : public ::testing::Test {
+class Clip : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Workbook& wb() { return *doc().wb; }
-  const Sheet& sheet(std::size_t i = 0) { return wb().sheet(i); }
   static CellRef at(std::string_view a1) { return *CellRef::parse(a1); }
   const Cell* cell(std::string_view a1, std::size_t i = 0) {
     auto c = at(a1);
@@ -77,8 +73,6 @@ class Clip : public ::testing::Test {
     doc().wb = std::move(copy);
   }
   Sheet& writable(Workbook& w, std::size_t i = 0) { return *w.sheet_mut(i); }
-
-  Session s;
 };
 
 }  // namespace quorvane::clip_test

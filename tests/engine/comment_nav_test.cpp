@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/cmd/review/review.h"
 #include "engine/file_io.h"
 #include "view_fixture.h"
@@ -144,7 +145,7 @@ TEST_F(CommentNav, PaneFlagsToggle) {
 
 TEST(CommentCorpus, NotesOfASavedFileBecomeThreads) {
   const auto path = std::filesystem::path(QV_CORPUS_DIR) / "poi/test-data/spreadsheet/commentTest.xlsx";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(path)) QV_CORPUS_MISSING("corpus not present");
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();

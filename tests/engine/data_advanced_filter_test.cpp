@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/cmd/data/range_args.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -38,12 +39,8 @@ TEST(RangeArgs, SheetsQuotesAndWholeLines) {
   EXPECT_EQ(read(wb, "My Data!A:A"), "My Data!A1");
 }
 
-class Advanced : public ::testing::Test {
+class Advanced : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto r = s.execute(id, *parse_json(params));
     return r ? r->dump() : "error: " + r.error().text();
@@ -82,8 +79,6 @@ class Advanced : public ::testing::Test {
     EXPECT_TRUE(r.starts_with(R"({"hiddenRows":)")) << r;
     return visible("A2:A5");
   }
-
-  Session s;
 };
 
 TEST_F(Advanced, TextCriteria) {

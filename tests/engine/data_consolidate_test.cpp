@@ -6,18 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 
 namespace quorvane {
 namespace {
 
-class Consolidate : public ::testing::Test {
+class Consolidate : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet(std::size_t i = 0) { return doc().wb->sheet(i); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto r = s.execute(id, *parse_json(params));
     return r ? r->dump() : "error: " + r.error().text();
@@ -40,8 +37,6 @@ class Consolidate : public ::testing::Test {
     }
     return out;
   }
-
-  Session s;
 };
 
 TEST_F(Consolidate, ByLabels) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/cmd/data/duplicates.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -12,12 +13,8 @@
 namespace quorvane {
 namespace {
 
-class Duplicates : public ::testing::Test {
+class Duplicates : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     if (!p) return "bad json";
@@ -42,8 +39,6 @@ class Duplicates : public ::testing::Test {
     }
     return out;
   }
-
-  Session s;
 };
 
 TEST_F(Duplicates, CaseIsIgnoredAndRowsPackUp) {

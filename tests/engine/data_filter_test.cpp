@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/session.h"
@@ -13,12 +14,8 @@
 namespace quorvane {
 namespace {
 
-class Filter : public ::testing::Test {
+class Filter : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto r = s.execute(id, *parse_json(params));
     return r ? r->dump() : "error: " + r.error().text();
@@ -57,8 +54,6 @@ class Filter : public ::testing::Test {
     f(*wb);
     doc().wb = std::move(wb);
   }
-
-  Session s;
 };
 
 TEST_F(Filter, OnTopClearAverageOff) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
+#include "common/corpus.h"
 #include "engine/cmd/data/outline.h"
 #include "engine/outline/groups.h"
 #include "engine/session.h"
@@ -37,12 +39,8 @@ TEST(OutlineGroups, Derivation) {
   EXPECT_FALSE(outline::groups(hidden).front().hidden);
 }
 
-class Outline : public ::testing::Test {
+class Outline : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     if (!p) return "bad json";
@@ -63,8 +61,6 @@ class Outline : public ::testing::Test {
     }
     return out;
   }
-
-  Session s;
 };
 
 TEST_F(Outline, GroupAndUngroup) {
@@ -170,7 +166,7 @@ TEST_F(Outline, SubtotalsFollowHiddenRows) {
 TEST(OutlineCorpus, ShowLevelsOfASavedOutline) {
 #ifdef QV_CORPUS_DIR
   const auto file = std::filesystem::path(QV_CORPUS_DIR) / "PhpSpreadsheet/tests/data/Reader/XLSX/outline.xlsx";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus file missing";
+  if (!std::filesystem::exists(file)) QV_CORPUS_MISSING("corpus file missing");
   for (auto [level, want] : {std::pair{1, "0.0"}, {2, "4.0"}, {8, "13.0"}}) {
     Session s;
     ASSERT_TRUE(s.execute("file.open", Json(JsonObject{{"path", file.string()}})));
@@ -180,7 +176,7 @@ TEST(OutlineCorpus, ShowLevelsOfASavedOutline) {
     EXPECT_EQ(r->dump(), want) << level;
   }
 #else
-  GTEST_SKIP() << "no corpus";
+  QV_CORPUS_MISSING("no corpus");
 #endif
 }
 

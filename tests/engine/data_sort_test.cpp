@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/cmd/data/sort_order.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -14,12 +15,8 @@
 namespace quorvane {
 namespace {
 
-class Sort : public ::testing::Test {
+class Sort : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet(std::size_t i = 0) { return doc().wb->sheet(i); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto r = s.execute(id, *parse_json(params));
     return r ? r->dump() : "error: " + r.error().text();
@@ -50,8 +47,6 @@ class Sort : public ::testing::Test {
     f(*wb);
     doc().wb = std::move(wb);
   }
-
-  Session s;
 };
 
 TEST_F(Sort, HeaderKeptAndKeyDescending) {

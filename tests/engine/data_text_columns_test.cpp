@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/cmd/data/text_columns.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -73,11 +74,8 @@ TEST(SplitFixed, AbsolutePositions) {
   }
 }
 
-class TextColumns : public ::testing::Test {
+class TextColumns : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  const Sheet& sheet() { return (*s.doc())->wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     if (!p) return "bad json";
@@ -100,8 +98,6 @@ class TextColumns : public ::testing::Test {
       }
     return out;
   }
-
-  Session s;
 };
 
 TEST_F(TextColumns, PiecesAreTyped) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
+#include "common/corpus.h"
 #include "engine/cmd/data/validation.h"
 #include "engine/command.h"
 #include "engine/session.h"
@@ -20,12 +22,8 @@ using cmd::data::compare_op;
 using cmd::data::list_items;
 using cmd::data::subtract_range;
 
-class Validate : public ::testing::Test {
+class Validate : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet() { return doc().wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     if (!p) return "bad json";
@@ -56,8 +54,6 @@ class Validate : public ::testing::Test {
     for (const std::string& item : list_items(*doc().wb, 0, v)) out += "[" + item + "]";
     return out;
   }
-
-  Session s;
 };
 
 TEST_F(Validate, ValidateAnswersWithTheRulesMessageAndStyle) {
@@ -275,7 +271,7 @@ TEST_F(Validate, CircleInvalidStopsAfterTheFirstCellsOfARange) {
 TEST(ValidationCorpus, EvaluationsFile) {
 #ifdef QV_CORPUS_DIR
   const std::filesystem::path dir = std::filesystem::path(QV_CORPUS_DIR) / "poi/test-data/spreadsheet";
-  if (!std::filesystem::exists(dir / "DataValidationEvaluations.xlsx")) GTEST_SKIP() << "corpus file missing";
+  if (!std::filesystem::exists(dir / "DataValidationEvaluations.xlsx")) QV_CORPUS_MISSING("corpus file missing");
   Session s;
   ASSERT_TRUE(s.execute("file.open", Json(JsonObject{{"path", (dir / "DataValidationEvaluations.xlsx").string()}})));
   const Workbook& wb = *(*s.doc())->wb;
@@ -303,7 +299,7 @@ TEST(ValidationCorpus, EvaluationsFile) {
   ASSERT_TRUE(circled);
   EXPECT_TRUE(circled->get("invalid")->is_array());
 #else
-  GTEST_SKIP() << "no corpus";
+  QV_CORPUS_MISSING("no corpus");
 #endif
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 
@@ -16,10 +17,8 @@ namespace quorvane::extra_testing {
 inline Json obj(std::initializer_list<JsonObject::Member> members) { return Json(JsonObject(members)); }
 inline Json json(std::string_view text) { return parse_json(text).value(); }
 
-class ExtraFixture : public ::testing::Test {
+class ExtraFixture : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
   Json run(std::string_view id, Json params = Json::object()) {
     auto r = s.execute(id, std::move(params));
     EXPECT_TRUE(r.has_value()) << id << ": " << (r ? std::string() : r.error().text());
@@ -40,9 +39,6 @@ class ExtraFixture : public ::testing::Test {
     doc().wb = copy;
     doc().calc->rebuild(*copy);
   }
-  DocState& doc() { return s.documents[s.active]; }
-  const Workbook& wb() { return *doc().wb; }
-  const Sheet& sheet(std::size_t i = 0) { return wb().sheet(i); }
   std::string shown(std::string_view a1, std::size_t sheet_index = 0) {
     const auto at = CellRef::parse(a1);
     return at ? sheet(sheet_index).value(at->row, at->col).display() : "?";
@@ -51,8 +47,6 @@ class ExtraFixture : public ::testing::Test {
     const auto at = CellRef::parse(a1);
     return at ? sheet(sheet_index).cell(at->row, at->col) : nullptr;
   }
-
-  Session s;
 };
 
 }  // namespace quorvane::extra_testing

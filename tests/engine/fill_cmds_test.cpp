@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/display.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -34,10 +35,8 @@ struct Case {
   std::vector<Shown> want;
 };
 
-class Fill : public ::testing::Test {
+class Fill : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-  const Sheet& sheet() { return (*s.doc())->wb->sheet(0); }
   std::string shown(std::string_view a1) {
     auto c = *CellRef::parse(a1);
     const Cell* cell = sheet().cell(c.row, c.col);
@@ -62,7 +61,6 @@ class Fill : public ::testing::Test {
       EXPECT_EQ(shown(w.cell), w.text);
     }
   }
-  Session s;
 };
 
 TEST_F(Fill, AutoFillPatterns) {

@@ -5,18 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 
 namespace quorvane {
 namespace {
 
-class Find : public ::testing::Test {
+class Find : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Sheet& sheet(std::size_t i = 0) { return doc().wb->sheet(i); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto r = s.execute(id, *parse_json(params));
     return r ? r->dump() : "error: " + r.error().text();
@@ -48,8 +45,6 @@ class Find : public ::testing::Test {
   void add_sheet(std::string name) {
     prepare([&](Workbook& wb) { wb.sheets.push_back(Workbook::share(Sheet(std::move(name)))); });
   }
-
-  Session s;
 };
 
 TEST_F(Find, ListsEveryMatchOrFails) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/fill/flash.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -89,10 +90,8 @@ TEST(FlashLearn, OutputBeyondSixtyFourStepsIsNotLearnt) {
   EXPECT_EQ(fixed->apply("?"), std::string(100, 'x'));
 }
 
-class Flash : public ::testing::Test {
+class Flash : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-  const Sheet& sheet() { return (*s.doc())->wb->sheet(0); }
   Result<Json, EngineError> run(std::string_view params) { return s.execute("edit.flashFill", *parse_json(params)); }
   void values(std::string_view json) {
     auto r = s.execute("range.setValues", *parse_json(json));
@@ -102,7 +101,6 @@ class Flash : public ::testing::Test {
     auto c = *CellRef::parse(a1);
     return sheet().value(c.row, c.col);
   }
-  Session s;
 };
 
 TEST_F(Flash, FillsPendingRowsAsTextAndUndoesInOneStep) {

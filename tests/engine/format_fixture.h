@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/calc_port.h"
 #include "engine/command.h"
 #include "engine/session.h"
@@ -38,14 +39,8 @@ class RecordingCalc : public CalcPort {
   Log& log_;
 };
 
-class FormatCommands : public ::testing::Test {
+class FormatCommands : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Workbook& wb() { return *doc().wb; }
-  const Sheet& sheet(std::size_t i = 0) { return wb().sheet(i); }
-
   // Changes the workbook outside the bus; f(Workbook&).
   template <class F>
   void on_book(F f) {
@@ -81,7 +76,6 @@ class FormatCommands : public ::testing::Test {
 
   bool stored(std::string_view a1, std::size_t i = 0) { return sheet(i).cells.get(at(a1).row, at(a1).col) != nullptr; }
 
-  Session s;
   RecordingCalc::Log calc;
 };
 

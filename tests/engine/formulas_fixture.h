@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "json/json_reader.h"
@@ -17,10 +18,8 @@ namespace quorvane::formulas_testing {
 inline Json obj(std::initializer_list<JsonObject::Member> members) { return Json(JsonObject(members)); }
 inline Json json(std::string_view text) { return parse_json(text).value(); }
 
-class FormulasFixture : public ::testing::Test {
+class FormulasFixture : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
   Json run(std::string_view id, Json params = Json::object()) {
     auto r = s.execute_headless(id, std::move(params));
     EXPECT_TRUE(r.has_value()) << id << ": " << (r ? std::string() : r.error().text());
@@ -41,9 +40,6 @@ class FormulasFixture : public ::testing::Test {
     doc().wb = copy;
     doc().calc->rebuild(*copy);
   }
-  DocState& doc() { return s.documents[s.active]; }
-  const Workbook& wb() { return *doc().wb; }
-  const Sheet& sheet(std::size_t i = 0) { return wb().sheet(i); }
   // What the cell holds as typed: "=" and the formula, else the value's text.
   std::string input(std::string_view a1, std::size_t sheet_index = 0) {
     const auto at = CellRef::parse(a1);
@@ -55,8 +51,6 @@ class FormulasFixture : public ::testing::Test {
     const auto at = CellRef::parse(a1);
     return at ? sheet(sheet_index).value(at->row, at->col).display() : "?";
   }
-
-  Session s;
 };
 
 }  // namespace quorvane::formulas_testing

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "formulas_fixture.h"
 
@@ -263,7 +264,7 @@ TEST(NamesCorpus, RenameRespectsSheetShadowing) {
 #ifdef QV_CORPUS_DIR
   const std::filesystem::path file =
       std::filesystem::path(QV_CORPUS_DIR) / "IronCalc/xlsx/tests/calc_tests/defined_names.xlsx";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus file missing";
+  if (!std::filesystem::exists(file)) QV_CORPUS_MISSING("corpus file missing");
   Session s;
   ASSERT_TRUE(s.execute("file.open", Json(JsonObject{{"path", file.string()}})));
   auto r = s.execute_headless("formulas.defineName", Json(JsonObject{{"name", "Two"}, {"oldName", "NC_2"},
@@ -277,7 +278,7 @@ TEST(NamesCorpus, RenameRespectsSheetShadowing) {
   const Sheet& local = wb.sheet(*wb.sheet_index("Local shadowing"));
   EXPECT_EQ(local.cell(2, 1)->input_text(), "=NC_2");
 #else
-  GTEST_SKIP() << "no corpus";
+  QV_CORPUS_MISSING("no corpus");
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "xlsx/xlsx_read.h"
@@ -45,7 +46,7 @@ Json on_sheet(std::size_t sheet, const char* key, const char* lines) {
 
 TEST(LinesCorpus, InsertingAndDeletingTheFirstRowAndColumnGivesEveryFormulaBack) {
   const auto files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   std::size_t tried = 0, held = 0, skipped = 0;
   std::vector<std::string> differing;
   for (const auto& path : files) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "common/corpus.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/edit/edit.h"
 #include "engine/file_io.h"
@@ -456,7 +457,7 @@ TEST(PivotFiles, CorpusPivotTablesAreDescribed) {
   for (const char* name : files) {
     SCOPED_TRACE(name);
     const auto path = std::filesystem::path(QV_CORPUS_DIR) / name;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+    if (!std::filesystem::exists(path)) QV_CORPUS_MISSING("corpus not present");
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();

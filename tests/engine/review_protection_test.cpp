@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/cmd/review/review.h"
 #include "engine/file_io.h"
 #include "view_fixture.h"
@@ -178,7 +179,7 @@ std::string read_file(const std::filesystem::path& p) {
 TEST(ProtectionFile, SurvivesASaveToXlsx) {
   const auto path =
       std::filesystem::path(QV_CORPUS_DIR) / "poi/test-data/spreadsheet/workbookProtection_worksheet_protected.xlsx";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(path)) QV_CORPUS_MISSING("corpus not present");
   auto opened = io::open_bytes(path.string(), read_file(path));
   ASSERT_TRUE(opened.has_value()) << opened.error().text();
   Session s;

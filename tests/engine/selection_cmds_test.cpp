@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/cmd/edit/handlers.h"
 #include "engine/command.h"
 #include "engine/session.h"
@@ -18,11 +19,8 @@ namespace {
 
 RangeRef rng(std::string_view a1) { return *RangeRef::parse(a1); }
 
-class SelectionCommands : public ::testing::Test {
+class SelectionCommands : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
   // Changes the active sheet outside the bus.
   template <class F>
   void on_sheet(F f) {
@@ -49,8 +47,6 @@ class SelectionCommands : public ::testing::Test {
     return r ? r->dump() : "error: " + r.error().text();
   }
   std::string active_sheet_name() { return doc().wb->sheet(doc().wb->active_sheet).name; }
-
-  Session s;
 };
 
 TEST_F(SelectionCommands, SetTakesRangesActiveCellAndSheetPrefix) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "xlsx/xlsx_read.h"
@@ -67,7 +68,7 @@ Json rename(std::size_t sheet, const std::string& name) {
 
 TEST(SheetCorpus, RenamingTheFirstSheetAndBackKeepsEveryValue) {
   const auto files = packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   std::size_t tried = 0, held = 0, volatile_books = 0;
   std::vector<std::string> differing;
   for (const auto& path : files) {

@@ -10,18 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 
 namespace quorvane::test {
 
-class SheetBook : public ::testing::Test {
+class SheetBook : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
-  DocState& doc() { return **s.doc(); }
-  const Workbook& wb() { return *doc().wb; }
-
   Result<Json, EngineError> run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     EXPECT_TRUE(p) << params;
@@ -76,8 +72,6 @@ class SheetBook : public ::testing::Test {
     auto r = s.execute("cell.set", Json(std::move(p)));
     ASSERT_TRUE(r) << r.error().text();
   }
-
-  Session s;
 };
 
 }  // namespace quorvane::test

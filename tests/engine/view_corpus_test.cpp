@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/file_io.h"
 #include "engine/session.h"
 
@@ -40,7 +41,7 @@ TEST(ViewCorpus, SettingsSurviveAnotherCommandAndASave) {
   for (const char* name : files) {
     SCOPED_TRACE(name);
     const auto path = root / name;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+    if (!std::filesystem::exists(path)) QV_CORPUS_MISSING("corpus not present");
     auto opened = io::open_bytes(path.string(), read_file(path));
     ASSERT_TRUE(opened.has_value()) << opened.error().text();
     Session s;

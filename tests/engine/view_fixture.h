@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "json/json_reader.h"
@@ -17,10 +18,8 @@ namespace quorvane::view_testing {
 inline Json obj(std::initializer_list<JsonObject::Member> members) { return Json(JsonObject(members)); }
 inline Json json(std::string_view text) { return parse_json(text).value(); }
 
-class ViewFixture : public ::testing::Test {
+class ViewFixture : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
   Json run(std::string_view id, Json params = Json::object()) {
     auto r = s.execute_headless(id, std::move(params));
     EXPECT_TRUE(r.has_value()) << id << ": " << (r ? std::string() : r.error().text());
@@ -43,12 +42,7 @@ class ViewFixture : public ::testing::Test {
     ASSERT_TRUE(r.has_value());
     doc().selection = Selection::range(*r);
   }
-  DocState& doc() { return s.documents[s.active]; }
-  const Workbook& wb() { return *doc().wb; }
-  const Sheet& sheet(std::size_t i = 0) { return wb().sheet(i); }
   const PrintSettings& print(std::size_t i = 0) { return sheet(i).print; }
-
-  Session s;
 };
 
 }  // namespace quorvane::view_testing

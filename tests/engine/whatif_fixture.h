@@ -7,15 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "session_fixture.h"
 #include "engine/session.h"
 #include "json/json.h"
 
 namespace quorvane::whatif_testing {
 
-class WhatIfFixture : public ::testing::Test {
+class WhatIfFixture : public ::quorvane::engine_testing::SessionFixture {
  protected:
-  void SetUp() override { s.new_workbook(); }
-
   // The command's result as compact JSON, or "error: " and its message.
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
@@ -38,9 +37,6 @@ class WhatIfFixture : public ::testing::Test {
     doc().wb = copy;
     doc().calc->rebuild(*copy);
   }
-  DocState& doc() { return s.documents[s.active]; }
-  const Workbook& wb() { return *doc().wb; }
-  const Sheet& sheet(std::size_t i = 0) { return wb().sheet(i); }
   // What the cell holds as typed: "=" and the formula, else the value's text.
   std::string input(std::string_view a1, std::size_t sheet_index = 0) {
     const auto at = CellRef::parse(a1);
@@ -64,8 +60,6 @@ class WhatIfFixture : public ::testing::Test {
     }
     return out;
   }
-
-  Session s;
 };
 
 }  // namespace quorvane::whatif_testing

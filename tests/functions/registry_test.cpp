@@ -69,7 +69,7 @@ const Expected expected_rows[] = {
     {"ERROR.TYPE", 1, 1, "1", Category::Information, false, "ERROR.TYPE(error_val)", "Returns the number identifying an error value, or #N/A if it is not an error."},
     {"NA", 0, 0, "1", Category::Information, false, "NA()", "Returns the #N/A error value."},
     {"N", 1, 1, "0", Category::Information, false, "N(value)", "Converts a value to a number: numbers stay, TRUE is 1, everything else is 0."},
-    {"INFO", 1, 1, "1", Category::Information, false, "INFO(type_text)", "Returns information about the operating environment."},
+    {"INFO", 1, 1, "1", Category::Information, true, "INFO(type_text)", "Returns information about the operating environment."},
     {"AND", 1, variadic, "0", Category::Logical, false, "AND(logical1, [logical2], ...)", "TRUE when every argument is TRUE."},
     {"OR", 1, variadic, "0", Category::Logical, false, "OR(logical1, [logical2], ...)", "TRUE when at least one argument is TRUE."},
     {"XOR", 1, variadic, "0", Category::Logical, false, "XOR(logical1, [logical2], ...)", "TRUE when an odd number of arguments are TRUE."},
@@ -224,7 +224,7 @@ TEST(Registry, FamiliesFollowTheRegistrationOrder) {
 TEST(Registry, EveryRowIsWellFormed) {
   const Registry& reg = registry::all();
   std::set<std::string_view> names;
-  const std::set<std::string_view> volatile_names = {"RAND", "RANDBETWEEN", "RANDARRAY", "NOW", "TODAY"};
+  const std::set<std::string_view> volatile_names = {"RAND", "RANDBETWEEN", "RANDARRAY", "NOW", "TODAY", "INFO"};
   const std::set<std::string_view> no_arg_names = {"PI", "RAND", "NA", "TRUE", "FALSE", "NOW", "TODAY"};
   for (std::size_t i = 0; i < reg.rows.size(); ++i) {
     const FnSpec& row = reg.rows[i];
@@ -340,6 +340,28 @@ TEST(Registry, CallChecksTheCountFirst) {
   if (registry::lookup("MIN")) {
     EXPECT_EQ(run("MIN", {}), "0");
   }
+}
+
+// The evaluator reads these traits instead of the functions' names, so each must sit on its row
+// and on no other.
+TEST(Registry, TraitsSitOnTheirRows) {
+  const std::set<std::string_view> arrays = {"MMULT",     "TREND",     "LINEST",    "LOGEST",     "GROWTH", "MDETERM",
+                                             "MINVERSE",  "TRANSPOSE", "FREQUENCY", "SUMPRODUCT", "LOOKUP"};
+  const std::set<std::string_view> searched = {"SUMIF",  "AVERAGEIF", "SUMIFS", "COUNTIF", "COUNTIFS",
+                                               "AVERAGEIFS", "MAXIFS", "MINIFS", "MATCH",   "XMATCH",
+                                               "XLOOKUP", "VLOOKUP",   "HLOOKUP"};
+  const std::set<std::string_view> resized = {"SUMIF", "AVERAGEIF"};
+  const std::set<std::string_view> empties = {"GROUPBY", "PIVOTBY"};
+  std::size_t found = 0;
+  for (const FnSpec& row : registry::all().rows) {
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_EQ(row.traits.takes_arrays, arrays.count(row.name) == 1);
+    EXPECT_EQ(row.traits.searches_ranges, searched.count(row.name) == 1);
+    EXPECT_EQ(row.traits.resizes_criteria, resized.count(row.name) == 1);
+    EXPECT_EQ(row.traits.keeps_empties, empties.count(row.name) == 1);
+    found += arrays.count(row.name) + searched.count(row.name) + empties.count(row.name);
+  }
+  EXPECT_EQ(found, arrays.size() + searched.size() + empties.size()) << "a named row is missing";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/corpus.h"
 #include "engine/session.h"
 #include "json/json_reader.h"
 #include "mcp/catalogue.h"
@@ -118,7 +119,7 @@ TEST_F(FirstUse, AnUnknownCommandOffersTheNearestIds) {
 
 TEST_F(FirstUse, OpenWorkbookTakesAPassword) {
   const std::string path = std::string(QV_CORPUS_DIR) + "/xlnt/tests/data/7_encrypted_standard.xlsx";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(path)) QV_CORPUS_MISSING("corpus not present");
   const ToolResult refused = run_json("open_workbook", Json(JsonObject{{"path", path}}));
   ASSERT_TRUE(refused.is_error);
   EXPECT_NE(refused.text.find("is password-protected. Give its password in `password`."), std::string::npos)

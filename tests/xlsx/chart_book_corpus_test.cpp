@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/corpus.h"
 #include "chart_fixture.h"
 #include "test_files.h"
 #include "xlsx/xlsx_read.h"
@@ -16,7 +17,7 @@ bool near(float a, float b) { return std::fabs(a - b) <= 0.01f * std::max(1.0f, 
 
 TEST(ChartBookCorpus, ChartsSurviveSaveAndOpen) {
   const std::vector<std::filesystem::path> files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   for (const auto& path : files) {
     const std::string bytes = test::read_file(path.string());
     // Only packages with chart parts are worth the save.

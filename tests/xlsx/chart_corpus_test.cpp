@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/corpus.h"
 #include "chart_fixture.h"
 #include "test_files.h"
 #include "xlsx/chart_part.h"
@@ -31,7 +32,7 @@ std::vector<std::pair<std::string, std::string>> chart_parts(const std::string& 
 
 TEST(ChartCorpus, ClassicChartPartsSurviveWriting) {
   const auto files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   const Workbook book;
   std::size_t charts = 0;
   for (const auto& path : files) {
@@ -53,7 +54,7 @@ TEST(ChartCorpus, ClassicChartPartsSurviveWriting) {
 
 TEST(ChartCorpus, ExtendedChartPartsSurviveWriting) {
   const auto files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   const Workbook book;
   for (const auto& path : files) {
     for (const auto& [name, text] : chart_parts(test::read_file(path.string()), "xl/charts/chartEx")) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/cfb/compound.h"
 #include "xlsx/crypto/decrypt.h"
@@ -33,7 +34,7 @@ TEST(DecryptCorpus, KnownPasswords) {
   for (const Known& k : known) {
     SCOPED_TRACE(k.path);
     const std::string file = corpus_file(k.path);
-    if (file.empty()) GTEST_SKIP() << "corpus not present";
+    if (file.empty()) QV_CORPUS_MISSING("corpus not present");
     EXPECT_EQ(sniff(file), Sniffed::Encrypted);
     EXPECT_TRUE(check_encryption(file));
     auto plain = decrypt(file, k.password);
@@ -53,7 +54,7 @@ TEST(DecryptCorpus, DamagedCopiesNeverCrash) {
   std::size_t refused = 0, opened = 0;
   for (const Known& k : known) {
     const std::string file = corpus_file(k.path);
-    if (file.empty()) GTEST_SKIP() << "corpus not present";
+    if (file.empty()) QV_CORPUS_MISSING("corpus not present");
     std::vector<std::string> copies;
     for (std::size_t cut = 0; cut < file.size(); cut += file.size() / 23 + 1) copies.push_back(file.substr(0, cut));
     for (int i = 0; i < 40; ++i) {

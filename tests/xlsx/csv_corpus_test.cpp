@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/csv.h"
 #include "xlsx/xlsx_read.h"
@@ -26,7 +27,7 @@ using Grid = std::map<std::pair<std::uint32_t, std::uint32_t>, std::string>;
 
 TEST(CsvCorpus, EveryTextFileOpens) {
   const fs::path root = QV_CORPUS_DIR;
-  if (!fs::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(root)) QV_CORPUS_MISSING("no corpus");
   std::size_t opened = 0;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (!e.is_regular_file()) continue;
@@ -48,7 +49,7 @@ TEST(CsvCorpus, EveryTextFileOpens) {
 // prefix that the package in the corpus does not.
 TEST(CsvCorpus, PackagesShowTheValuesOfTheirTextExports) {
   const fs::path root = QV_CORPUS_DIR;
-  if (!fs::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(root)) QV_CORPUS_MISSING("no corpus");
   std::map<std::string, fs::path> packages;
   std::vector<fs::path> exports;
   for (const auto& e : fs::recursive_directory_iterator(root)) {

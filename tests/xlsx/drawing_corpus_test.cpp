@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
@@ -25,7 +26,7 @@ void expect_same_anchor(const Anchor& a, const Anchor& b, const std::string& wha
 
 TEST(DrawingCorpus, PicturesAndShapesSurviveASave) {
   const std::vector<std::filesystem::path> files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   std::size_t with_objects = 0;
   for (const auto& path : files) {
     auto first = read_xlsx(test::read_file(path.string()));

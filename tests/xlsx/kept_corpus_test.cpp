@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/package.h"
 #include "xlsx/xlsx_read.h"
@@ -117,7 +118,7 @@ bool warned_drop(const std::vector<std::string>& warnings) {
 
 TEST(KeptCorpus, EveryPartOfAnOpenedPackageSurvivesASave) {
   const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(root)) QV_CORPUS_MISSING("no corpus");
   std::vector<std::filesystem::path> files;
   const char* only = std::getenv("QV_CORPUS_ONLY");
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))

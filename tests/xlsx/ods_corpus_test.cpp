@@ -1,5 +1,6 @@
 // The ODS reader over the shared corpus: every listed document, the documents that have an XLSX
 // twin compared cell by cell, and damaged copies that must fail cleanly.
+#include "common/corpus.h"
 #include "xlsx/ods/ods_read.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ std::vector<std::string> indexed_ods() {
 
 TEST(OdsCorpus, EveryIndexedDocumentOpens) {
   const auto files = indexed_ods();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   EXPECT_EQ(files.size(), 39u);
   std::size_t opened = 0;
   for (const std::string& f : files) {
@@ -104,7 +105,7 @@ bool known(std::string_view file, std::string_view sheet, const std::string& cel
 
 TEST(OdsCorpus, TwinsAgreeCellByCell) {
   const std::filesystem::path dir = corpus_root() / "test_files";
-  if (!std::filesystem::exists(dir / "sheet_visibility.ods")) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(dir / "sheet_visibility.ods")) QV_CORPUS_MISSING("no corpus");
   std::set<std::string> seen;  // every known difference must still show
   std::size_t twins = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -161,7 +162,7 @@ TEST(OdsCorpus, TwinsAgreeCellByCell) {
 // ZIP layer. Each import must end, with a workbook or with an error that says something.
 TEST(OdsCorpus, DamagedCopiesFailCleanly) {
   const auto files = indexed_ods();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   std::mt19937 rng(41);
   std::size_t runs = 0;
   for (const std::string& f : files) {

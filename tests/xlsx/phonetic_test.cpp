@@ -1,5 +1,6 @@
 // Readings (furigana) stored with shared texts: composed from their runs, read from .xls and
 // .xlsx shared strings alike.
+#include "common/corpus.h"
 #include "xlsx/phonetic.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(Phonetic, ReadFromLegacyAndXmlSharedStrings) {
   const std::filesystem::path root = QV_CORPUS_DIR;
   const auto xls = root / "libreoffice_test-files/calc/function/phonetic.xls";
   const auto xlsx = root / "test_files/phonetic_text.xlsx";
-  if (!std::filesystem::exists(xls) || !std::filesystem::exists(xlsx)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::exists(xls) || !std::filesystem::exists(xlsx)) QV_CORPUS_MISSING("corpus not present");
   auto a = read_xls(slurp(xls));
   ASSERT_TRUE(a.has_value());
   ASSERT_TRUE(a->first.phonetic_texts);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
@@ -13,7 +14,7 @@ namespace {
 
 TEST(PivotCorpus, PivotTablesSurviveASave) {
   const std::vector<std::filesystem::path> files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   std::size_t with_pivots = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "common/corpus.h"
 #include "rules_fixture.h"
 #include "test_files.h"
 #include "xlsx/comments_part.h"
@@ -67,7 +68,7 @@ std::map<CellRef, Comment> comments_as_written(std::map<CellRef, Comment> commen
 
 TEST(RulesCorpus, FeaturesSurviveASave) {
   const std::vector<std::filesystem::path> files = test::corpus_packages();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) QV_CORPUS_MISSING("no corpus");
   std::size_t with_features = 0;
   for (const auto& path : files) {
     auto first = read_xlsx(test::read_file(path.string()));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/corpus.h"
 #include "sheet_layout_fixture.h"
 #include "test_files.h"
 
@@ -151,7 +152,7 @@ TEST(SheetLayoutRoundTrip, FromFile) {
 
 TEST(SheetLayoutRoundTrip, CorpusFilesKeepTheirLayout) {
   const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(root)) QV_CORPUS_MISSING("no corpus");
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     if (!e.is_regular_file()) continue;

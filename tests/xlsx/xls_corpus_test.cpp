@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/csv.h"
 #include "xlsx/xls/xls_read.h"
@@ -91,7 +92,7 @@ std::string sheet_text(const Workbook& wb, const Sheet& sheet) {
 
 TEST(XlsCorpus, EveryFileOpensOrIsRefused) {
   const auto files = indexed_xls();
-  if (files.empty()) GTEST_SKIP() << "corpus not present";
+  if (files.empty()) QV_CORPUS_MISSING("corpus not present");
   std::size_t opened = 0, refused = 0, sheets = 0, matched = 0;
   std::vector<std::string> differing;
   for (const std::string& rel : files) {
@@ -133,7 +134,7 @@ TEST(XlsCorpus, EveryFileOpensOrIsRefused) {
 
 TEST(XlsCorpus, DamagedCopiesNeverCrash) {
   const auto files = indexed_xls();
-  if (files.empty()) GTEST_SKIP() << "corpus not present";
+  if (files.empty()) QV_CORPUS_MISSING("corpus not present");
   std::mt19937 rng(99);
   std::size_t runs = 0;
   for (std::size_t k = 0; k < files.size(); k += 3) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/csv.h"
 #include "xlsx/package.h"
@@ -56,7 +57,7 @@ bool reader_text(const IoError& e) {
 }
 
 TEST(XlsbCorpus, EveryIndexedFileOpensOrIsRefusedClearly) {
-  if (!fs::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   const auto files = indexed_xlsb();
   ASSERT_EQ(files.size(), 169u);
   std::size_t opened = 0, refused = 0, sheets = 0;
@@ -182,7 +183,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> dimension(std::string_vie
 // that workbook's sheets were exported as "test_files/[2011/|2016/]apachepoi_NAME.xls.N.csv".
 TEST(XlsbCorpus, ConvertedLegacySheetsHoldTheirExportedValues) {
   const fs::path root = QV_CORPUS_DIR;
-  if (!fs::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(root)) QV_CORPUS_MISSING("no corpus");
   std::size_t files = 0, compared = 0, agree = 0, format_cells = 0;
   for (const auto& name : indexed_xlsb()) {
     const std::string prefix = "test_files/2013/apachepoi_";

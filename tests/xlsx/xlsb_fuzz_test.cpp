@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsb_records.h"
 #include "xlsx/package.h"
@@ -100,7 +101,7 @@ void expect_clean(const IoError& e) {
 }
 
 TEST(XlsbFuzz, DamagedCopiesOfEveryCorpusFile) {
-  if (!fs::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   std::mt19937 rng(20261213);
   std::size_t reads = 0, refused = 0;
   auto tally = [&](bool ok) {
@@ -208,7 +209,7 @@ std::string mutated(const std::vector<std::pair<std::uint32_t, std::string>>& re
 }
 
 TEST(XlsbFuzz, RecordLevelChangesToEveryCorpusPart) {
-  if (!fs::exists(QV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(QV_CORPUS_DIR)) QV_CORPUS_MISSING("no corpus");
   std::mt19937 rng(1213);
   std::size_t reads = 0, refused = 0;
   const int copies = copies_or(8);

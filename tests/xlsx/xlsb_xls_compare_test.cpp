@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/xls/xls_read.h"
 #include "xlsx/xlsb/xlsb.h"
@@ -86,7 +87,7 @@ SheetDiff compare(const Sheet& binary, const Sheet& legacy) {
 // "test_files/2013/apachepoi_NAME.xls.xlsb" was saved from "poi/test-data/spreadsheet/NAME.xls".
 TEST(XlsbXlsCompare, ConvertedWorkbooksHoldTheLegacyValues) {
   const fs::path root = QV_CORPUS_DIR;
-  if (!fs::exists(root / "test_files/2013")) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(root / "test_files/2013")) QV_CORPUS_MISSING("no corpus");
   std::size_t files = 0, refused = 0, sheets = 0, agree = 0, drift_only = 0, unmatched = 0, array_cells = 0;
   for (const auto& e : fs::directory_iterator(root / "test_files/2013")) {
     const std::string name = e.path().filename().string();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/corpus.h"
 #include "test_files.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
@@ -38,7 +39,7 @@ void expect_same_cells(const Workbook& a, const Workbook& b, const std::string& 
 
 TEST(XlsxCorpus, EveryPackageOpensAndRoundTrips) {
   const std::filesystem::path root = QV_CORPUS_DIR;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(root)) QV_CORPUS_MISSING("no corpus");
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
     if (e.is_regular_file() && is_package(e.path()) && e.path().string().find(std::getenv("QV_CORPUS_ONLY") ? std::getenv("QV_CORPUS_ONLY") : "") != std::string::npos) files.push_back(e.path());

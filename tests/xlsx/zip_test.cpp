@@ -45,6 +45,7 @@ std::uint32_t rd32(const std::string& s, std::size_t at) {
   return v;
 }
 void wr32(std::string& s, std::size_t at, std::uint32_t v) { std::memcpy(s.data() + at, &v, 4); }
+void wr16(std::string& s, std::size_t at, std::uint16_t v) { std::memcpy(s.data() + at, &v, 2); }
 
 // Offset of the central-directory record of the entry with that name.
 std::size_t central_record(const std::string& zip, const std::string& name) {
@@ -466,6 +467,20 @@ TEST(ZipRead, DamagedArchives) {
             "the file is not a valid zip package: b.txt: invalid Zip archive: invalid local file header");
   // A failed read leaves the package usable.
   EXPECT_EQ(read_part(*pkg2, "a.txt"), "hello hello hello");
+  // The reader says what kind of fault it met, so callers need not read its text.
+  auto reader = ZipReader::open(bad_local, 10);
+  ASSERT_TRUE(reader);
+  auto located = reader->open_entry(1);
+  ASSERT_FALSE(located);
+  EXPECT_EQ(located.error().kind, ZipEntryError::Kind::Invalid);
+  std::string stored_oddly = zip;
+  wr16(stored_oddly, central_record(stored_oddly, "a.txt") + 10, 12);  // bzip2
+  auto odd = ZipReader::open(stored_oddly, 10);
+  ASSERT_TRUE(odd);
+  auto unsupported = odd->open_entry(0);
+  ASSERT_FALSE(unsupported);
+  EXPECT_EQ(unsupported.error().kind, ZipEntryError::Kind::Unsupported);
+  EXPECT_EQ(unsupported.error().text, "unsupported Zip archive: compression method 12 is not supported");
 }
 
 // An entry read through its stream in pieces of `step` bytes, inflated whole first when allowed:
@@ -474,7 +489,7 @@ std::string stream_outcome(const std::string& zip, bool whole, std::size_t step)
   auto reader = ZipReader::open(zip, 10);
   if (!reader) return "open: " + reader.error().text;
   auto data = reader->open_entry(0);
-  if (!data) return "entry: " + data.error();
+  if (!data) return "entry: " + data.error().text;
   ZipEntryStream zs = reader->stream(0, *data);
   if (whole) zs.allow_whole(std::uint64_t{1} << 30);
   std::string out;

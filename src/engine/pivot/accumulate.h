@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "core/value.h"
 #include "engine/pivot/id_map.h"
 #include "model/features/pivot_fields.h"
@@ -118,7 +118,7 @@ class AccTable {
   std::vector<std::uint32_t> by_row_;  // row prefix id -> slot of (prefix, empty)
   std::vector<std::uint32_t> by_col_;  // column prefix id -> slot of (empty, prefix)
   IdMap pairs_;
-  calc::HugeTable<Acc> accs_;
+  platform::HugeTable<Acc> accs_;
 };
 
 }  // namespace quorvane::pivot

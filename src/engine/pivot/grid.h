@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 #include "core/result.h"
 #include "core/value.h"
 
@@ -70,7 +70,7 @@ class Grid {
  private:
   std::size_t width_ = 0;
   std::vector<RowKind> kinds_;
-  calc::HugeTable<OutCell> cells_;  // row after row, width_ each
+  platform::HugeTable<OutCell> cells_;  // row after row, width_ each
   std::vector<std::string> formats_;  // format number n is formats_[n - 1]
   struct CodeHash {
     using is_transparent = void;

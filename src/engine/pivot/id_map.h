@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "calc/huge_pages.h"
+#include "core/platform/memory.h"
 
 namespace quorvane::pivot {
 
@@ -60,7 +60,7 @@ class IdMap {
     return static_cast<std::size_t>(k);
   }
   void grow() {
-    calc::HugeTable<Entry> old(table_.empty() ? 64 : table_.size() * 2);
+    platform::HugeTable<Entry> old(table_.empty() ? 64 : table_.size() * 2);
     old.swap(table_);
     const std::size_t mask = table_.size() - 1;
     for (const Entry& e : old) {
@@ -71,7 +71,7 @@ class IdMap {
     }
   }
 
-  calc::HugeTable<Entry> table_;
+  platform::HugeTable<Entry> table_;
   std::size_t size_ = 0;
 };
 
