@@ -232,9 +232,19 @@ Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, st
   auto writable = c.sheet_mut(sheet);
   if (!writable) return Err{std::move(writable).error()};
   Sheet& sh = **writable;
+  CellStore::RowWriter writer(sh.cells);
+  std::vector<CellEntry> one;
   for (auto& [r, value] : outputs) {
-    sh.set_cell(r, col, Cell(std::move(value), style));
-    c.touch(sheet, r, col);
+    one.emplace_back(col, Cell(std::move(value), style));
+    writer.put(r, col, col, one);
+  }
+  writer.finish();
+  // The written rows run on unbroken between the examples: each run is one changed rectangle.
+  for (std::size_t i = 0, j = 0; i < outputs.size(); i = j) {
+    for (j = i + 1; j < outputs.size() && outputs[j].first == outputs[j - 1].first + 1;) ++j;
+    const RangeRef run(outputs[i].first, col, outputs[j - 1].first, col);
+    sh.drop_pictures(run);
+    c.touch_area(sheet, run);
   }
   return static_cast<std::uint64_t>(outputs.size());
 }
