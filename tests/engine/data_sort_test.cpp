@@ -75,6 +75,25 @@ TEST_F(Sort, FormulasFollowTheirRows) {
   EXPECT_EQ(sheet().cell(3, 1)->formula->text(), "A4*2");
 }
 
+TEST_F(Sort, FilledFormulasKeepSharingTheirShape) {
+  values("A1", R"([[3],[1],[2],[5],[4]])");
+  ASSERT_EQ(run("range.fill", R"({"range":"B1:B5","input":"=A1*10+C$1"})"), "null");
+  values("C1", R"([[7]])");
+  ASSERT_EQ(run("data.sort", R"({"range":"A1:B5","header":false,"keys":[{"column":"A","order":"desc"}]})"),
+            R"({"sorted":"A1:B5"})");
+  EXPECT_EQ(column("A1:B5"), "5,57,4,47,3,37,2,27,1,17");
+  const Expr* shape = sheet().cell(0, 1)->formula->shape_tree.get();
+  for (std::uint32_t r = 0; r < 5; ++r) {
+    const Formula& f = *sheet().cell(r, 1)->formula;
+    EXPECT_EQ(f.text(), "A" + std::to_string(r + 1) + "*10+C$1");
+    EXPECT_EQ(f.shape_tree.get(), shape) << "row " << r + 1;
+    EXPECT_EQ(f.row_offset, std::int32_t(r) + sheet().cell(0, 1)->formula->row_offset);
+  }
+  // A later edit reaches the sorted formulas through their moved references.
+  values("A1", R"([[6]])");
+  EXPECT_EQ(shown("B1"), "67");
+}
+
 TEST_F(Sort, KindsBlanksAndErrors) {
   values("A1", R"j([[true],["abc"],[null],["=NA()"],[10],["=1/0"]])j");
   ASSERT_EQ(run("data.sort", R"({"range":"A1:A6","header":false,"keys":[{"column":"A"}]})"), R"({"sorted":"A1:A6"})");
