@@ -108,7 +108,8 @@ void Calc::area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std:
       }
     }
     // Every cell of the widened rectangle but its far corner lies up and left of some cell of the
-    // rectangle, within reach.
+    // rectangle, within reach. A blocked spill is a formula's: without formulas there is none.
+    if (graph.nodes.empty()) continue;
     const RangeRef widened(reach_back(r.start.row), reach_back(r.start.col), r.end.row, r.end.col);
     s.cells.for_each_in(widened, [&](CellRef at, const Cell& c) {
       if (at != r.end && is_spill_error(c.value)) seeds.push_back(CellKey{a.sheet, at});

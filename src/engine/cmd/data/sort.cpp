@@ -117,11 +117,13 @@ struct Move {
     CellStore::RowWriter writer(sh.cells);
     ShapeMover move;
     std::vector<CellEntry> cells;
-    constexpr std::uint32_t rows_ahead = 16, counts_ahead = 8;
+    constexpr std::uint32_t spans_ahead = 32, rows_ahead = 16, counts_ahead = 8;
     const auto n = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t k = 0; k < n; ++k) {
-      // The source rows are read in sorted order, all over the old bands: their cells, and then
-      // the counts their texts and formulas keep, are asked of memory some rows ahead.
+      // The source rows are read in sorted order, all over the old bands: where their cells lie,
+      // their cells, and then the counts their texts and formulas keep are asked of memory, each
+      // stage some rows ahead of the next.
+      if (k + spans_ahead < n) __builtin_prefetch(&row_cells[order[k + spans_ahead]]);
       if (k + rows_ahead < n) {
         const auto ahead = row_cells[order[k + rows_ahead]];
         if (!ahead.empty()) __builtin_prefetch(ahead.data());
