@@ -153,17 +153,34 @@ class Keys {
     std::vector<std::uint64_t> packed(n_, 0);
     std::vector<Entry> entries(n_);
     unsigned used = 0;
+    std::vector<std::uint32_t> counts;
     for (std::size_t k = k_; k-- > 0;) {
-      for (std::uint32_t i = 0; i < n_; ++i) {
-        const Code& c = codes_[std::size_t{i} * k_ + k];
-        entries[i] = Entry{c.v, i, c.cls};
-      }
-      std::sort(entries.begin(), entries.end(),
-                [](const Entry& a, const Entry& b) { return a.cls != b.cls ? a.cls < b.cls : a.v < b.v; });
+      auto code = [&](std::uint32_t i) -> const Code& { return codes_[std::size_t{i} * k_ + k]; };
       std::uint64_t rank = 0;
-      for (std::uint32_t j = 0; j < n_; ++j) {
-        if (j > 0 && (entries[j].cls != entries[j - 1].cls || entries[j].v != entries[j - 1].v)) ++rank;
-        packed[entries[j].line] |= rank << used;
+      // Values of one class within a span no wider than the lines (texts, ranked already; small
+      // whole numbers) are ranked by counting, without a sort.
+      std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+      bool one_class = true;
+      for (std::uint32_t i = 0; i < n_ && one_class; ++i) {
+        one_class = code(i).cls == code(0).cls;
+        lo = std::min(lo, code(i).v);
+        hi = std::max(hi, code(i).v);
+      }
+      if (one_class && hi - lo < std::uint64_t{n_}) {
+        counts.assign(hi - lo + 1, 0);
+        for (std::uint32_t i = 0; i < n_; ++i) counts[code(i).v - lo] = 1;
+        std::uint32_t next = 0;
+        for (std::uint32_t& c : counts) c = c ? next++ : 0;
+        for (std::uint32_t i = 0; i < n_; ++i) packed[i] |= std::uint64_t{counts[code(i).v - lo]} << used;
+        rank = next - 1;
+      } else {
+        for (std::uint32_t i = 0; i < n_; ++i) entries[i] = Entry{code(i).v, i, code(i).cls};
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.cls != b.cls ? a.cls < b.cls : a.v < b.v; });
+        for (std::uint32_t j = 0; j < n_; ++j) {
+          if (j > 0 && (entries[j].cls != entries[j - 1].cls || entries[j].v != entries[j - 1].v)) ++rank;
+          packed[entries[j].line] |= rank << used;
+        }
       }
       used += static_cast<unsigned>(std::bit_width(rank));
       if (used > 32) return std::nullopt;
