@@ -90,9 +90,13 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
 void Calc::recalc_all(Workbook& wb) {
   std::vector<const Formula*> node_formulas;
   rebuild_listing(wb, &node_formulas);
+  spills_before.clear();
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     if (wb.sheets[si]->spill_ranges.empty() && wb.sheets[si]->spilled_values.empty()) continue;
     Sheet* s = wb.sheet_mut(si);
+    spills_before.resize(wb.sheets.size());
+    spills_before[si].ranges = std::move(s->spill_ranges);
+    spills_before[si].values = std::move(s->spilled_values);
     s->spill_ranges.clear();
     s->spilled_values.clear();
   }
@@ -101,6 +105,7 @@ void Calc::recalc_all(Workbook& wb) {
   advise_huge_room(seeds);
   graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
   run(wb, std::move(seeds), node_formulas);
+  spills_before.clear();
 }
 
 void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +21,12 @@ struct WaveScratch;
 struct SheetArea {
   std::size_t sheet = 0;
   RangeRef range;
+};
+
+// A sheet's spilled areas and values as they stood before a full recalculation cleared them.
+struct SpillsBefore {
+  std::map<CellRef, RangeRef> ranges;
+  std::map<CellRef, Value> values;
 };
 
 struct Calc {
@@ -41,6 +48,9 @@ struct Calc {
   // Room the waves of a run reuse (made on first use; copies of the state share it, each wave
   // taking it while it runs).
   std::shared_ptr<WaveScratch> wave_scratch;
+  // While a full recalculation runs, each sheet's spills from before it (as computed, or as the
+  // file saved them): a block formula that keeps its saved values finds them here.
+  std::vector<SpillsBefore> spills_before;
 
   // Replaces the graph by one built from the workbook's formulas; computes nothing.
   void rebuild(const Workbook& wb);

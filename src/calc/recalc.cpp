@@ -186,6 +186,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       WaveHost host(wb, graph, wave, rng, now, wave_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
+      host.spills_before = spills_before;
       // A wave after an edit mostly recomputes what the last one did.
       host.cache_quick_forms = node_formulas.empty() || waves > 1;
       if (host.cache_quick_forms && wave.size() >= large_wave_cells)

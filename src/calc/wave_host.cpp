@@ -239,6 +239,31 @@ Value WaveHost::stored_value(const CellKey& key) const {
   return s ? s->value(key.cell.row, key.cell.col) : Value();
 }
 
+std::optional<RangeRef> WaveHost::saved_block(const CellKey& key, const Formula* formula) const {
+  std::optional<RangeRef> block;
+  if (formula && formula->array) {
+    block = *formula->array;
+  } else if (key.sheet < spills_before.size()) {
+    const auto& ranges = spills_before[key.sheet].ranges;
+    if (const auto it = ranges.find(key.cell); it != ranges.end()) block = it->second;
+  }
+  // After an edit the spills are still the sheet's own while the wave runs.
+  if (!block)
+    if (const Sheet* s = sheet_at(key.sheet))
+      if (const auto it = s->spill_ranges.find(key.cell); it != s->spill_ranges.end()) block = it->second;
+  if (!block || block->is_single() || !(block->start == key.cell)) return std::nullopt;
+  return block;
+}
+
+Value WaveHost::saved_in_block(const CellKey& anchor, CellRef at) const {
+  if (at == anchor.cell) return stored_value(anchor);
+  if (anchor.sheet < spills_before.size()) {
+    const auto& values = spills_before[anchor.sheet].values;
+    if (const auto it = values.find(at); it != values.end()) return it->second;
+  }
+  return stored_value(CellKey{anchor.sheet, at});
+}
+
 Value WaveHost::compute(const CellKey& key) {
   const std::uint32_t slot = slot_of(key);
   if (slot == none_slot) return stored_value(key);
@@ -479,18 +504,16 @@ void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
   if (!saved.is_empty()) {
     saved_value_cells.push_back(key);
     raw = std::move(saved);
-    // An array formula's block keeps every one of its saved values (a block past a million cells
-    // keeps its first, as any result too large to hold does).
-    if (formula && formula->array && !formula->array->is_single() &&
-        std::uint64_t(formula->array->row_count()) * formula->array->col_count() <= (1u << 20)) {
-      const RangeRef& block = *formula->array;
-      const Sheet* s = sheet_at(key.sheet);
+    // An array formula's block, or a spill's area, keeps every one of its saved values (a block
+    // past a million cells keeps its first, as any result too large to hold does).
+    const std::optional<RangeRef> block = saved_block(key, formula);
+    if (block && std::uint64_t(block->row_count()) * block->col_count() <= (1u << 20)) {
       std::vector<Value> block_values;
-      block_values.reserve(std::size_t(block.row_count()) * block.col_count());
-      for (std::uint32_t r = block.start.row; r <= block.end.row; ++r)
-        for (std::uint32_t c = block.start.col; c <= block.end.col; ++c)
-          block_values.push_back(s ? s->value(r, c) : Value());
-      if (auto made = Array::create(block.row_count(), block.col_count(), std::move(block_values)))
+      block_values.reserve(std::size_t(block->row_count()) * block->col_count());
+      for (std::uint32_t r = block->start.row; r <= block->end.row; ++r)
+        for (std::uint32_t c = block->start.col; c <= block->end.col; ++c)
+          block_values.push_back(saved_in_block(key, CellRef{r, c}));
+      if (auto made = Array::create(block->row_count(), block->col_count(), std::move(block_values)))
         raw = Value::array(std::move(*made));
     }
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calc/block_index.h"
+#include "calc/calc_state.h"
 #include "calc/graph.h"
 #include "calc/host.h"
 #include "calc/key_index.h"
@@ -230,6 +231,9 @@ class WaveHost final : public Host {
   std::vector<CellKey> circle_list;
   // The cells that reached a call of a function nobody defines and kept their stored values.
   std::vector<CellKey> saved_value_cells;
+  // Each sheet's spills from before a full recalculation cleared them (none otherwise): where
+  // such a cell's block keeps its saved values.
+  std::span<const SpillsBefore> spills_before;
   std::vector<CellKey> eval_stack;
   KeySet circular;
   KeySet loop_dependent;
@@ -375,6 +379,10 @@ class WaveHost final : public Host {
     return index < wb_.sheets.size() ? wb_.sheets[index].get() : nullptr;
   }
   Value stored_value(const CellKey& key) const;
+  // The block of values a formula cell that keeps its saved value keeps with it: its array
+  // formula's block, or the area it spilled before; none for a single cell.
+  std::optional<RangeRef> saved_block(const CellKey& key, const Formula* formula) const;
+  Value saved_in_block(const CellKey& anchor, CellRef at) const;
   Value circle(const CellKey& key);
   // Computes the pending formula cells `key` depends on, in an order where each one's pending
   // precedents come first; a group of cells reading each other is entered where a plain

@@ -222,6 +222,13 @@ std::optional<DateText> parse_date(std::string_view text, DateSystem sys) {
     auto mb = month_from_name(parts[1]);
     if (a && mb) return make_date(sys, current_utc_year(), *mb, *a, DayMon);
     auto ma = month_from_name(parts[0]);
+    // A month name and a number that can be a day of that month is that day of the current year
+    // ("Feb-01" is 1 February, as saved workbooks read it); any other number, or four digits, is
+    // the year ("Feb-45", "Feb-2001").
+    if (ma && b && parts[1].size() != 4 && *b >= 1) {
+      const long long year = current_utc_year();
+      if (*b <= days_in_month(sys, year, *ma)) return make_date(sys, year, *ma, *b, DayMon);
+    }
     if (ma && b) return make_date(sys, year_from(parts[1], *b), *ma, 1, MonYear);
   } else if (parts.size == 3) {
     auto a = integer(parts[0]);

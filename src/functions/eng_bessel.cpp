@@ -1,8 +1,5 @@
 // Bessel functions of integer order, the error functions, DELTA and GESTEP.
-#include <algorithm>
 #include <cmath>
-#include <numbers>
-#include <vector>
 
 #include "core/num.h"
 #include "functions/eng_shared.h"
@@ -13,7 +10,6 @@
 namespace quorvane::engineering {
 namespace {
 
-constexpr double pi = std::numbers::pi;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Maclaurin series of erf, used below 0.5 where the incomplete gamma loses digits.
@@ -47,36 +43,6 @@ Result<int, CellError> order(Args args, double x) {
   if (x == 0 && t > max_order) return max_order + 1;
   if (!(t >= 0 && t <= max_order)) return Err{CellError::Num};
   return static_cast<int>(t);
-}
-
-struct Asymptotic {
-  double p = 0;
-  double q = 0;
-};
-
-// Hankel's expansion for large z: the P and Q sums for order n.
-Asymptotic hankel(double z, double n) {
-  const double mu = 4 * n * n;
-  Asymptotic s;
-  double a = 1;
-  double prev = std::numeric_limits<double>::infinity();
-  for (int k = 0; k < 200; ++k) {
-    if (k > 0) {
-      const double odd = 2.0 * k - 1;
-      a = a * (mu - odd * odd) / (8.0 * k * z);
-    }
-    // The series diverges eventually; stop before the terms start growing.
-    if (std::fabs(a) > prev) break;
-    const double signed_a = (k % 4 == 0 || k % 4 == 1) ? a : -a;
-    if (k % 2 == 0) {
-      s.p += signed_a;
-    } else {
-      s.q += signed_a;
-    }
-    prev = std::fabs(a);
-    if (std::fabs(a) < 1e-17) break;
-  }
-  return s;
 }
 
 // The error functions, DELTA and GESTEP refuse a truth value as the rest of the old add-in does.
@@ -150,27 +116,7 @@ FnResult besselj(Args args) {
   if (!xn) return Err{xn.error()};
   const auto [x, n] = *xn;
   if (x == 0 && n > 0) return Value::number(0);
-  // Below 8 saved files carry the polynomial forms' values; above, they agree with the
-  // integral and the asymptotic series.
-  if (std::fabs(x) < 8) return finite(bessel_poly::jn(n, x));
-  const double points = std::ceil((std::fabs(x) + n) * 2 + 64);
-  if (points <= 4000000) {
-    // The trapezoidal rule is spectrally accurate on the periodic Bessel integrand.
-    const int count = static_cast<int>(points);
-    const double h = 2 * pi / count;
-    double sum = 0;
-    for (int k = 0; k < count; ++k) sum += std::cos(static_cast<double>(n) * k * h - x * std::sin(k * h));
-    return Value::number(sum / count);
-  }
-  const double z = std::fabs(x);
-  const Asymptotic s = hankel(z, n);
-  const double chi = z - (n / 2.0 + 0.25) * pi;
-  const double a = std::sqrt(2 / (pi * z));
-  double j = a * (s.p * std::cos(chi) - s.q * std::sin(chi));
-  const double y = a * (s.p * std::sin(chi) + s.q * std::cos(chi));
-  if (!std::isfinite(j) || !std::isfinite(y)) return Err{CellError::Num};
-  if (x < 0 && n % 2) j = -j;
-  return Value::number(j);
+  return finite(bessel_poly::jn(n, x));
 }
 
 FnResult bessely(Args args) {

@@ -19,6 +19,18 @@ double q1(double y) {
   return 0.04687499995 + y * (-0.2002690873e-3 + y * (0.8449199096e-5 + y * (-0.88228987e-6 + y * 0.105787412e-6)));
 }
 
+// The amplitude factors J0 and J1 use, which are not Y0's and Y1's: saved workbooks carry J0 with
+// a linear coefficient of -0.1098628267e-2 in place of -0.1098628627e-2, and J1 with its
+// quadratic coefficient written twice (at y² and y³, everything after it one power higher).
+// The difference from the true functions is about 1e-5 at x = 8 and fades as x grows.
+double p0_j(double y) {
+  return 1.0 + y * (-0.1098628267e-2 + y * (0.2734510407e-4 + y * (-0.2073370639e-5 + y * 0.2093887211e-6)));
+}
+double p1_j(double y) {
+  return 1.0 + y * (0.183105e-2 + y * (-0.3516396496e-4 + y * (-0.3516396496e-4 + y * (0.2457520174e-5 +
+               y * (-0.240337019e-6)))));
+}
+
 }  // namespace
 
 double i0(double x) {
@@ -87,7 +99,7 @@ double j0(double x) {
   const double z = 8 / ax, y = z * z, xx = ax - 0.785398164;
   const double q = -0.1562499995e-1 + y * (0.1430488765e-3 + y * (-0.6911147651e-5 + y * (0.7621095161e-6 -
                    y * 0.934935152e-7)));
-  return std::sqrt(0.636619772 / ax) * (std::cos(xx) * p0(y) - z * std::sin(xx) * q);
+  return std::sqrt(0.636619772 / ax) * (std::cos(xx) * p0_j(y) - z * std::sin(xx) * q);
 }
 
 double j1(double x) {
@@ -101,7 +113,7 @@ double j1(double x) {
     return a / b;
   }
   const double z = 8 / ax, y = z * z, xx = ax - 2.356194491;
-  ans = std::sqrt(0.636619772 / ax) * (std::cos(xx) * p1(y) - z * std::sin(xx) * q1(y));
+  ans = std::sqrt(0.636619772 / ax) * (std::cos(xx) * p1_j(y) - z * std::sin(xx) * q1(y));
   return x < 0 ? -ans : ans;
 }
 

@@ -16,8 +16,8 @@ double y0(double x);  // x > 0
 double y1(double x);  // x > 0
 
 // Order n ≥ 0. In: Miller's downward recurrence normalised by i0. K and Y: upward recurrence
-// from orders 0 and 1. J (for |x| < 8 only here): upward from orders 0 and 1 when |x| > n, else
-// Miller's downward recurrence normalised by the sum rule. Results may be infinite.
+// from orders 0 and 1. J: upward from orders 0 and 1 when |x| > n, else Miller's downward
+// recurrence normalised by the sum rule. Results may be infinite.
 double in(int n, double x);
 double kn(int n, double x);
 double yn(int n, double x);

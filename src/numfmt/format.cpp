@@ -48,7 +48,10 @@ Choice choose_section(const NumberFormat& f, double x) {
   if (c0) {
     if (c0->holds(x)) return {0, sign};
     if (!c1) return {1, sign};
-    return {c1->holds(x) ? 1u : 2u, sign};
+    // The third section takes what neither condition took and writes a negative number with
+    // its sign, as the application's own exports show (-1 in "[<-25]0;[>25]0;0" is -1).
+    if (!c1->holds(x)) return {2, x < 0};
+    return {1, sign};
   }
   return {c1->holds(x) ? 1u : 0u, sign};
 }

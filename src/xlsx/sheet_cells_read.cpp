@@ -38,6 +38,7 @@ struct Shared {
 class ArrayCover {
  public:
   bool empty() const { return all_.empty(); }
+  const std::vector<RangeRef>& blocks() const { return all_; }
 
   void add(const RangeRef& r) {
     // The tree spans every column: made with the first block, so a sheet without any costs nothing.
@@ -114,6 +115,9 @@ class ArrayCover {
 
 struct RowState {
   ArrayCover array_ranges;
+  // The saved values of the cells inside array blocks, which the model holds as the blocks'
+  // spilled values rather than as cells of their own.
+  std::vector<std::pair<CellRef, Value>> block_values;
   std::unordered_map<std::uint32_t, Shared> shared;
   FormulaCopies copies;
   TextPool texts;
@@ -458,7 +462,14 @@ class SheetReader {
     if (f) cell.formula = formula_of(f, at.row, at.col, c.cm);
     if (!cell.formula && !st.array_ranges.empty()) {
       st.array_ranges.at_row(at.row);
-      if (st.array_ranges.blanks(at)) cell.value = Value();
+      if (st.array_ranges.blanks(at) && !cell.value.is_empty()) {
+        if (++imp_.cells_stored > imp_.cell_limit) {
+          st.over_limit = true;
+          return;
+        }
+        st.block_values.emplace_back(at, std::move(cell.value));
+        cell.value = Value();
+      }
     }
     implied = at.col + 1;
     if (cell.is_blank()) return;
@@ -477,6 +488,17 @@ class SheetReader {
   std::uint32_t pending_row_ = 0;
   std::vector<std::optional<std::size_t>> hashes_;  // a scanned row's inline strings, by cell
 };
+
+// The saved values inside array blocks become the blocks' spilled values, as a calculation
+// leaves them: shown, written back, and kept by a block formula the engine cannot compute.
+void keep_block_values(RowState& st, Sheet& sheet) {
+  for (const RangeRef& block : st.array_ranges.blocks()) {
+    const Cell* anchor = sheet.cell(block.start.row, block.start.col);
+    if (anchor && anchor->formula) sheet.spill_ranges.insert_or_assign(block.start, block);
+  }
+  for (auto& [at, v] : st.block_values) sheet.spilled_values.insert_or_assign(at, std::move(v));
+  st.block_values.clear();
+}
 
 }  // namespace
 
@@ -530,6 +552,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   if (reader.st.dropped != 0)
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
+  keep_block_values(reader.st, sheet);
   SheetIn in{imp, sheet, path, *rels, false, std::nullopt};
   apply_sheet_elements(in, tree ? *tree : El{});
   if (in.fatal) return Err{std::move(*in.fatal)};

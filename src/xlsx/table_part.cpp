@@ -56,7 +56,7 @@ std::optional<Table> read_one(read::Import& imp, const El& root) {
       if (col.totals == TotalsFn::Custom) {
         if (const El* f = c.child("totalsRowFormula")) col.totals_label = fmla::from_file(trim(f->text));
       } else if (const auto label = c.attr("totalsRowLabel")) {
-        col.totals_label = std::string(*label);
+        col.totals_label = xml::decode_xstring(*label);
       }
       if (const El* f = c.child("calculatedColumnFormula")) col.formula = fmla::from_file(trim(f->text));
       t.columns.push_back(std::move(col));
@@ -176,7 +176,7 @@ std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std:
           const auto k = static_cast<std::size_t>(c.totals);
           s += " totalsRowFunction=\"" + std::string(totals_names[k < std::size(totals_names) ? k : 0]) + "\"";
         } else if (c.totals_label) {
-          s += " totalsRowLabel=\"" + xml::esc_attr(*c.totals_label) + "\"";
+          s += " totalsRowLabel=\"" + xml::esc_attr(xml::encode_xstring(*c.totals_label)) + "\"";
         }
       }
       if (c.formula && !c.formula->empty())

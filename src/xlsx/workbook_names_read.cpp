@@ -105,7 +105,8 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
       continue;
     }
     DefinedName dn;
-    dn.name = std::string(*name);
+    // A damaged legacy file's name may hold control characters, which only the escaped form carries.
+    dn.name = xml::decode_unwritable(*name);
     dn.scope = scope;
     dn.formula = fmla::from_file(text);
     dn.comment = std::string(el.attr("comment").value_or(""));

@@ -72,7 +72,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   for (const DefinedName& n : book.names) {
     if (n.scope && *n.scope >= book.sheets.size()) continue;
     if (!written.emplace(lower(n.name), n.scope).second) continue;
-    names += "<definedName name=\"" + xml::esc_attr(n.name) + "\"";
+    names += "<definedName name=\"" + xml::esc_attr(xml::encode_unwritable(n.name)) + "\"";
     if (n.scope) names += " localSheetId=\"" + std::to_string(*n.scope) + "\"";
     if (n.hidden) names += " hidden=\"1\"";
     if (!n.comment.empty()) names += " comment=\"" + xml::esc_attr(n.comment) + "\"";

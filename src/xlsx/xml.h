@@ -158,6 +158,12 @@ std::string esc(std::string_view text);
 std::string esc_attr(std::string_view text);
 std::string encode_xstring(std::string_view text);
 std::string decode_xstring(std::string_view text);
+// For names, which are mostly written bare: a text holding characters XML cannot carry (control
+// characters but tab, line feed and carriage return; U+FFFE, U+FFFF) in the _xHHHH_ form, any
+// other text as it is. decode_unwritable undoes exactly that: a text is decoded only when the
+// decoding gives back such a character, so a name that merely looks escaped keeps its letters.
+std::string encode_unwritable(std::string_view text);
+std::string decode_unwritable(std::string_view text);
 std::string t_el(std::string_view text);
 std::string num(double x);
 // A measure the model keeps as a float (margins, sizes) in the shortest text that reads back as

@@ -190,6 +190,28 @@ std::string decode_xstring(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool has_unwritable(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || is_nonchar_at(text, i)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string encode_unwritable(std::string_view text) {
+  return has_unwritable(text) ? encode_xstring(text) : std::string(text);
+}
+
+std::string decode_unwritable(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string decoded = decode_xstring(text);
+  return has_unwritable(decoded) ? decoded : std::string(text);
+}
+
 std::string t_el(std::string_view text) {
   bool preserve = false;
   if (!text.empty()) {

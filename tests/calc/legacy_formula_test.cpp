@@ -75,6 +75,33 @@ TEST(LegacyFormula, IntersectsWhereOneValueIsExpected) {
   }
 }
 
+// A formula entered as an array over one cell computes whole, without meeting its row, and shows
+// the top-left value of its result; it never spills (an ordinary formula here, on row 20, would
+// find no cell of B2:B5 on its row).
+TEST(LegacyFormula, OneCellArrayFormulaShowsItsTopLeftValue) {
+  struct Case {
+    const char* formula;
+    Value expect;
+  } cases[] = {
+      {"ISBLANK(C1:C5)", Value::boolean(true)},
+      {"ISBLANK(B1:B5)", Value::boolean(false)},
+      {"B2:B5*2", Value::number(40)},
+      {"SUM(B1:B3*2)", Value::number(120)},
+      {"ROW(B3:B8)", Value::number(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Workbook wb = numbers();
+    Formula f(c.formula);
+    f.array = RangeRef::cell(at("D20"));
+    wb.sheet_mut(0)->set_cell(19, 3, Cell::with_formula(std::move(f)));
+    Calc calc;
+    calc.recalc_all(wb);
+    EXPECT_EQ(wb.sheet(0).value(19, 3), c.expect);
+    EXPECT_TRUE(wb.sheet(0).spill_ranges.empty());
+  }
+}
+
 // LARGE's k taken from the same row it ranks meets the formula's column.
 TEST(LegacyFormula, LargeWithItsOwnRowAsK) {
   Workbook wb;

@@ -177,7 +177,12 @@ TEST_F(TypedInput, Dates) {
       {"3/15", ymd(2025, 3, 15), "d-mmm"},
       {"1/2", ymd(2025, 1, 2), "d-mmm"},
       {"15-Mar", ymd(2025, 3, 15), "d-mmm"},
-      {"Mar-24", ymd(2024, 3, 1), "mmm-yy"},
+      // A month name and a number that can be a day of it: that day this year; else the year.
+      {"Mar-24", ymd(2025, 3, 24), "d-mmm"},
+      {"FEBRUARY-01", ymd(2025, 2, 1), "d-mmm"},
+      {"Feb-30", ymd(1930, 2, 1), "mmm-yy"},
+      {"Mar-45", ymd(1945, 3, 1), "mmm-yy"},
+      {"Mar-2024", ymd(2024, 3, 1), "mmm-yy"},
       {"3/2024", ymd(2024, 3, 1), "mmm-yy"},
       {"2/29/1900", 60, "m/d/yyyy"},
       {"3/15/2024 14:30", mar15 + 14.5 / 24, "m/d/yyyy h:mm"},

@@ -96,5 +96,56 @@ TEST(FileOpen, CellsCallingUnknownFunctionsAreReportedOnce) {
   EXPECT_EQ(back->wb.sheet(0).value(3, 0), Value::text("$1.00"));
 }
 
+// A formula over several cells that calls a function nobody here defines (an array formula's
+// block, or a dynamic array's spill) keeps every cell's saved value, not only its top-left one:
+// shown, read by other formulas, written back by a save, and kept again when a change of its
+// input makes it compute anew.
+TEST(FileOpen, BlocksCallingUnknownFunctionsKeepEverySavedValue) {
+  for (const bool array_formula : {true, false}) {
+    SCOPED_TRACE(array_formula ? "array formula" : "spill");
+    Workbook wb;
+    Sheet* s = wb.sheet_mut(0);
+    Formula block("MYMACRO(B1:B3)");
+    if (array_formula) block.array = RangeRef::parse("A1:A3");
+    Cell anchor = Cell::with_formula(std::move(block));
+    anchor.value = Value::number(5);
+    s->cells.set(0, 0, anchor);
+    for (std::uint32_t r = 0; r < 3; ++r) s->cells.set(r, 1, Cell(Value::number(r + 1)));
+    Cell reader = Cell::with_formula(Formula("A2*2&A3"));
+    reader.value = Value::text("12x");
+    s->cells.set(0, 2, reader);
+    s->spill_ranges[CellRef{0, 0}] = *RangeRef::parse("A1:A3");
+    s->spilled_values[CellRef{1, 0}] = Value::number(6);
+    s->spilled_values[CellRef{2, 0}] = Value::text("x");
+    auto bytes = write_xlsx(wb, XlsxKind::Workbook);
+    ASSERT_TRUE(bytes);
+    auto expect_saved = [](const Workbook& book, const char* when) {
+      SCOPED_TRACE(when);
+      const Sheet& sh = book.sheet(0);
+      EXPECT_EQ(sh.value(0, 0), Value::number(5));
+      EXPECT_EQ(sh.value(1, 0), Value::number(6));
+      EXPECT_EQ(sh.value(2, 0), Value::text("x"));
+      EXPECT_EQ(sh.value(0, 2), Value::text("12x"));
+    };
+    auto opened = io::open_bytes("book.xlsx", *bytes);
+    ASSERT_TRUE(opened) << opened.error().text();
+    expect_saved(opened->wb, "as read");
+
+    DocState doc(std::move(opened->wb), std::string("book.xlsx"), "book.xlsx", make_calc());
+    expect_saved(*doc.wb, "calculated");
+    auto again = write_xlsx(*doc.wb, XlsxKind::Workbook);
+    ASSERT_TRUE(again);
+    auto back = io::open_bytes("book.xlsx", *again);
+    ASSERT_TRUE(back) << back.error().text();
+    expect_saved(back->wb, "saved and reopened");
+
+    Workbook edited = *doc.wb;
+    edited.sheet_mut(0)->cells.set(1, 1, Cell(Value::number(20)));
+    const ChangedCell changed[] = {{0, CellRef{1, 1}}};
+    doc.calc->cells_changed(edited, changed);
+    expect_saved(edited, "after its input changed");
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -150,6 +150,21 @@ TEST(EngineeringSpecial, BesselAsSavedFilesHoldIt) {
            Case{"BESSELY", 1, 7, -30588.9571912165},
            Case{"BESSELJ", 0.2, 7, 1.9816482028036027E-11},
            Case{"BESSELJ", 0.2, 0, 0.99002497457268746},
+           // From 8 on, J0 and J1 take their own amplitude factors and higher orders follow
+           // by recurrence: upward below x, Miller's from the order up.
+           Case{"BESSELJ", 10, 0, -0.24593576444129961},
+           Case{"BESSELJ", 10, 1, 0.043472249652254151},
+           Case{"BESSELJ", 10, 7, 0.2167104380031489},
+           Case{"BESSELJ", 10, 10, 0.20748610663402065},
+           Case{"BESSELJ", -10, 1, -0.043472249652254151},
+           Case{"BESSELJ", -10, 10, 0.20748610663402065},
+           Case{"BESSELJ", 32, 0, 0.13807900971253675},
+           Case{"BESSELJ", 32, 1, -2.65890283162847E-2},
+           Case{"BESSELJ", -32, 7, 7.6210348791101445E-2},
+           Case{"BESSELJ", 32, 10, -2.8941015632886966E-2},
+           Case{"BESSELJ", 100000, 5, 1.8465512463137249E-3},
+           Case{"BESSELY", 10, 1, 0.24901542405799407},
+           Case{"BESSELY", 32, 0, -2.8742484734471791E-2},
        }) {
     SCOPED_TRACE(std::string(c.fn) + " " + std::to_string(c.x) + " " + std::to_string(c.n));
     EXPECT_NEAR(number_of(c.fn, {n(c.x), n(c.n)}), c.want, 1e-14 * std::fabs(c.want));

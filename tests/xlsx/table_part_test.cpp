@@ -288,6 +288,70 @@ TEST(TablePart, HeaderNamesSurviveASaveAndReopen) {
   }
 }
 
+// Every road a table's texts take through a save and a reopen escapes them exactly once: column
+// names (markup characters, the structured reference escapes, a control character and a text that
+// looks like an escape), a totals label, a custom totals formula, a calculated column, the filter's
+// values, a cell formula naming the columns, and the shared strings. Two saves give the same book.
+TEST(TablePart, TextsAreEscapedOnceOnEveryRoad) {
+  const std::vector<std::string> names = {"Date&Time", "It's [1] #n", "a<b>\"c", "_x0041_ &\x01"};
+  Workbook wb = test::book_with([&](Sheet& s) {
+    Table t = table("T", "A1:D4", names);
+    t.totals_row = true;
+    t.columns[0].totals_label = "Tot&al <x> \x02_x0042_";
+    t.columns[1].totals = TotalsFn::Sum;
+    t.columns[2].totals = TotalsFn::Custom;
+    t.columns[2].totals_label = "SUBTOTAL(109,[It''s '[1'] '#n])&\"<&>\"";
+    t.columns[3].formula = "[@[Date&Time]]&\"&<\"&[@[It''s '[1'] '#n]]";
+    t.filter = {{0, FilterCriterion::Values{{"x&y", "a<b"}, false}},
+                {2, FilterCriterion::Custom{{"<>", "<q>&"}, std::nullopt, false}}};
+    for (std::uint32_t c = 0; c < names.size(); ++c) s.cells.set(0, c, Cell(Value::text(names[c])));
+    s.cells.set(1, 0, Cell(Value::text("x&y _x0043_ \x03")));
+    s.cells.set(1, 1, Cell(Value::number(1)));
+    s.cells.set(2, 1, Cell(Value::number(2)));
+    s.cells.set(1, 5, Cell::with_formula(Formula("SUM(T[It''s '[1'] '#n])&T[[#Headers],[Date&Time]]&\"&\"")));
+    s.tables.push_back(std::move(t));
+  });
+  std::vector<Workbook> reads;
+  Workbook back = wb;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const std::string bytes = test::save_book(back);
+    for (const char* part : {"xl/tables/table1.xml", "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+      const std::string text = test::part_of(bytes, part);
+      EXPECT_EQ(text.find("&amp;amp;"), std::string::npos) << text;
+      EXPECT_EQ(text.find("&amp;lt;"), std::string::npos) << text;
+    }
+    const std::string table_text = test::part_of(bytes, "xl/tables/table1.xml");
+    for (const char* once : {"name=\"Date&amp;Time\"", "name=\"It's [1] #n\"", "name=\"a&lt;b&gt;&quot;c\"",
+                             "name=\"_x005F_x0041_ &amp;_x0001_\"", "totalsRowLabel=\"Tot&amp;al &lt;x&gt; _x0002__x005F_x0042_\"",
+                             "<filter val=\"x&amp;y\"/>", "val=\"&lt;q&gt;&amp;\""})
+      EXPECT_NE(table_text.find(once), std::string::npos) << once << "\n" << table_text;
+    back = test::open_book(bytes);
+    ASSERT_EQ(back.sheet(0).tables.size(), 1u);
+    const Table& t = back.sheet(0).tables[0];
+    ASSERT_EQ(t.columns.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(t.columns[i].name, names[i]);
+      EXPECT_EQ(back.sheet(0).value(0, static_cast<std::uint32_t>(i)), Value::text(names[i]));
+    }
+    EXPECT_EQ(t.columns[0].totals_label, wb.sheet(0).tables[0].columns[0].totals_label);
+    EXPECT_EQ(t.filter, wb.sheet(0).tables[0].filter);
+    EXPECT_EQ(back.sheet(0).value(1, 0), Value::text("x&y _x0043_ \x03"));
+    reads.push_back(back);
+  }
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].sheet(0).tables, reads[1].sheet(0).tables);
+  const Cell* f0 = reads[0].sheet(0).cell(1, 5);
+  const Cell* f1 = reads[1].sheet(0).cell(1, 5);
+  ASSERT_TRUE(f0 && f0->formula && f1 && f1->formula);
+  EXPECT_EQ(f0->formula->text(), f1->formula->text());
+  EXPECT_NE(f0->formula->text().find("[Date&Time]"), std::string::npos) << f0->formula->text();
+  const auto& cols = reads[1].sheet(0).tables[0].columns;
+  ASSERT_TRUE(cols[3].formula && cols[2].totals_label);
+  EXPECT_NE(cols[3].formula->find("\"&<\""), std::string::npos) << *cols[3].formula;
+  EXPECT_NE(cols[2].totals_label->find("\"<&>\""), std::string::npos) << *cols[2].totals_label;
+}
+
 // A table filled by a data connection's query goes back with its query part, related to it, and
 // with its columns' ids, by which the query names them; once its columns change it is a plain table.
 TEST(TablePart, QueryTablesAreKeptWithTheirColumnIds) {

@@ -38,7 +38,7 @@ TEST(XlsFormulaRead, ArrayFormulasAndTextResults) {
   const std::string sum_a = u8(0x25) + u16(0) + u16(2) + u16(0xC000) + u16(0xC000);  // A1:A3
   const std::string body = formula(0, 1, exp_token(0, 1), 1) + array_rec(0, 2, 1, 1, sum_a) +
                            formula(1, 1, exp_token(0, 1), 2) + formula(2, 1, exp_token(0, 1), 3) +
-                           // A one-cell array is an ordinary formula; its text result follows the ARRAY record.
+                           // A one-cell array keeps its one-cell block; its text result follows the ARRAY record.
                            text_formula(5, 0, exp_token(5, 0)) + array_rec(5, 5, 0, 0, u8(0x17) + u8(1) + u8(0) + "x") +
                            rec(0x0207, str16("x")) +
                            // A shared formula's text result after the SHRFMLA record.
@@ -53,11 +53,16 @@ TEST(XlsFormulaRead, ArrayFormulasAndTextResults) {
   ASSERT_TRUE(s.cell(0, 1)->formula);
   EXPECT_EQ(s.cell(0, 1)->formula->text(), "A1:A3");
   EXPECT_EQ(s.cell(0, 1)->formula->array, (RangeRef{CellRef{0, 1}, CellRef{2, 1}}));
-  // The rest of the block is the array formula's to fill.
+  // The rest of the block is the array formula's to fill; until it does, it shows the saved values.
   EXPECT_EQ(s.cell(1, 1), nullptr);
   EXPECT_EQ(s.cell(2, 1), nullptr);
+  EXPECT_EQ(s.spill_ranges.at(CellRef{0, 1}), (RangeRef{CellRef{0, 1}, CellRef{2, 1}}));
+  EXPECT_EQ(s.value(1, 1), Value::number(2));
+  EXPECT_EQ(s.value(2, 1), Value::number(3));
   ASSERT_TRUE(s.cell(5, 0) && s.cell(5, 0)->formula);
-  EXPECT_FALSE(s.cell(5, 0)->formula->array);
+  // Array evaluation within a block of one cell: the top-left value of the result, never a spill.
+  EXPECT_EQ(s.cell(5, 0)->formula->array, RangeRef::cell(CellRef{5, 0}));
+  EXPECT_FALSE(s.cell(5, 0)->formula->legacy);
   EXPECT_EQ(s.value(5, 0), Value::text("x"));
   EXPECT_EQ(formula_at(s, 6, 0), "\"y\"");
   EXPECT_EQ(s.value(6, 0), Value::text("y"));

@@ -10,6 +10,7 @@
 
 #include "xls_fixture.h"
 #include "xlsx/sniff.h"
+#include "xlsx/styles_read.h"
 
 namespace quorvane {
 namespace {
@@ -174,6 +175,25 @@ TEST(XlsRead, SharedStringsAndFormats) {
   ASSERT_NE(s.cell(2, 1), nullptr);
   EXPECT_TRUE(s.cell(2, 1)->value.is_empty());
   EXPECT_EQ(s.cell(2, 1)->style, s.cell(1, 0)->style);
+}
+
+// FORMAT records whose text runs past their end (a damaged file that other readers open): a
+// built-in number keeps its built-in code, any other the characters there are, and the file opens.
+TEST(XlsRead, FormatsRunningPastTheirRecords) {
+  const std::string globals = rec(0x041E, u16(164) + u16(10) + u8(0) + "0.00") +
+                              rec(0x041E, u16(44) + u16(0) + u8(0x3A) + "_(\"$\"") +
+                              rec(0x041E, u16(165) + u16(4) + u8(1) + "0") + default_xfs() + xf(164) + xf(44) + xf(165);
+  const std::string body = number(0, 0, 16, 1.5) + number(0, 1, 17, 2) + number(0, 2, 18, 3);
+  auto r = read_xls(one_sheet(body, globals));
+  ASSERT_TRUE(r) << r.error().text();
+  const Sheet& s = first(r);
+  const StyleTable& st = r->first.styles;
+  EXPECT_EQ(s.value(0, 0), Value::number(1.5));
+  EXPECT_EQ(st.get(s.cell(0, 0)->style).num_fmt.text(), "0.00");
+  EXPECT_EQ(st.get(s.cell(0, 1)->style).num_fmt.text(), *builtin_format(44));
+  EXPECT_EQ(s.cell(0, 2)->style, 0u);  // nothing of a two-byte character is there
+  EXPECT_TRUE(has_warning(r, "Some number formats run past the end of their records (the file is damaged); built-in "
+                             "formats were used for them, or what the records hold."));
 }
 
 TEST(XlsRead, DateSystemSheetKindsAndActiveSheet) {

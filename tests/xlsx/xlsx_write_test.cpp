@@ -455,5 +455,29 @@ TEST(XlsxWrite, WorkbookSettingsRoundTrip) {
   EXPECT_EQ(b.sheet(0).cell(0, 1), nullptr);
 }
 
+// Names a damaged legacy file holds (control characters, which XML cannot carry as they are)
+// come back as they were read; a name that merely looks escaped keeps its letters, and an
+// ordinary name is written bare.
+TEST(XlsxWrite, NamesXmlCannotCarryComeBackAsRead) {
+  struct Case {
+    std::string name, written;
+  };
+  const Case cases[] = {
+      {"\x15" "0", "name=\"_x0015_0\""},
+      {"\x08" "11A01K", "name=\"_x0008_11A01K\""},
+      {"\x1c_x0041_", "name=\"_x001C__x005F_x0041_\""},
+      {"_x0041_", "name=\"_x0041_\""},
+      {"Rate_2", "name=\"Rate_2\""},
+  };
+  Workbook wb;
+  for (const Case& c : cases) wb.names.push_back(DefinedName{c.name, std::nullopt, "#REF!", "", false});
+  const Saved saved = save(wb);
+  const std::string part = saved.part("xl/workbook.xml");
+  for (const Case& c : cases) EXPECT_NE(part.find(c.written), std::string::npos) << c.written;
+  auto back = read_xlsx(saved.bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->first.names, wb.names);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -144,10 +144,16 @@ bool render_plain(Work& w, const Section& sec, double v) {
     zeros = std::min<std::size_t>(zeros, 20);
     std::string digits = std::to_string(shown < 0 ? -shown : shown);
     if (digits.size() < zeros) digits.insert(0, zeros - digits.size(), '0');
+    // The exponent's placeholders take its digits as the whole part's take the integer digits:
+    // from the right, one each, the first taking the rest, so a literal written among them
+    // stays where it was written (0E+0"x"0 shows 1234 as 1E+0x3).
     if (exps.empty()) {
       mark += digits;
     } else {
-      w.out[exps[0]] = std::move(digits);
+      fill_int(toks, exps, digits, Grouping::None, ShowZero::No, w.out);
+      // "?" pads the exponent with nothing: it only marks a position there.
+      for (std::size_t i : exps)
+        if (placeholder(toks, i) == '?' && w.out[i] == " ") w.out[i].clear();
     }
   }
 
@@ -173,7 +179,9 @@ bool render_plain(Work& w, const Section& sec, double v) {
   return !any_nonzero && (v == 0 || !exp) && f.int_digits.find_first_not_of('0') == std::string::npos;
 }
 
-// Best p/q for 0 < f < 1e15 with q at most max_q: continued fractions, then one semiconvergent.
+// The fraction shown for 0 < f < 1e15 with q at most max_q: the last convergent of f's continued
+// fraction whose denominator fits. No in-between fraction is tried, even when one lies closer
+// (0.7 with one digit shows 2/3, not 5/7; 0.1 shows 0/1), which is what saved workbooks show.
 void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) {
   std::uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
   double b = f;
@@ -197,32 +205,23 @@ void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) 
     q_out = 1;
     return;
   }
-  const std::uint64_t t = (max_q - q0) / q1;
-  std::uint64_t sp, sq;
-  bool ok = !__builtin_mul_overflow(t, p1, &sp) && !__builtin_add_overflow(sp, p0, &sp) &&
-            !__builtin_mul_overflow(t, q1, &sq) && !__builtin_add_overflow(sq, q0, &sq) && sq > 0;
-  const double cp = static_cast<double>(p1), cq = static_cast<double>(q1);
-  if (ok && std::fabs(f - static_cast<double>(sp) / static_cast<double>(sq)) < std::fabs(f - cp / cq)) {
-    p_out = static_cast<double>(sp);
-    q_out = static_cast<double>(sq);
-  } else {
-    p_out = cp;
-    q_out = cq;
-  }
+  p_out = static_cast<double>(p1);
+  q_out = static_cast<double>(q1);
 }
 
-// Returns whether the whole part and the numerator shown are both zero.
-bool render_fraction(Work& w, const Section& sec, double v) {
+// A fraction keeps a negative number's sign even when it shows zero (-0.1 in "# ?/?" is "-0"),
+// unlike the plain digits, as saved workbooks show.
+void render_fraction(Work& w, const Section& sec, double v) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
   const auto bar_at = first_of<FmtTok::Slash>(toks);
   w.use_replacements();
-  if (!bar_at) return false;
+  if (!bar_at) return;
   const std::size_t bar = *bar_at;
   std::optional<std::size_t> last_before;
   for (std::size_t i = 0; i < bar; ++i)
     if (toks[i].is<FmtTok::Digit>()) last_before = i;
-  if (!last_before) return false;
+  if (!last_before) return;
   std::size_t num_start = *last_before;
   while (num_start > 0 && toks[num_start - 1].is<FmtTok::Digit>()) --num_start;
   const auto nums = w.digits(num_start, *last_before + 1);
@@ -279,7 +278,6 @@ bool render_fraction(Work& w, const Section& sec, double v) {
     p = static_cast<double>(pi % qi);
   }
   const std::string int_text = whole >= 1 ? fixed(whole, 0).int_digits : std::string();
-  const bool zero = int_text.empty() && p == 0;
   const Grouping grouping = sec.thousands ? Grouping::Thousands : Grouping::None;
 
   auto any_q = [&](std::span<const std::size_t> pos) {
@@ -292,7 +290,7 @@ bool render_fraction(Work& w, const Section& sec, double v) {
       fill_int(toks, ints, int_text, grouping, ShowZero::Yes, w.out);
       const bool spaces = any_q(ints) || any_q(nums) || any_q(dens);
       blank_range(toks, int_end, den_end, spaces ? Blank::Spaces : Blank::Remove, w.out, w.repl);
-      return zero;
+      return;
     }
     const bool show_zero = int_text.empty() && p == 0 && placeholder(toks, ints.back()) != '#';
     fill_int(toks, ints, int_text, grouping, show_zero ? ShowZero::Yes : ShowZero::No, w.out);
@@ -308,7 +306,7 @@ bool render_fraction(Work& w, const Section& sec, double v) {
   const std::string q_text = whole_digits(q);
   if (fixed_den) {
     w.out[bar + 1] = q_text;
-    return zero;
+    return;
   }
   std::size_t zeros = 0;
   for (std::size_t i : dens) zeros += placeholder(toks, i) == '0';
@@ -324,7 +322,6 @@ bool render_fraction(Work& w, const Section& sec, double v) {
       w.out[dens[i]] = std::string(empty_placeholder(placeholder(toks, dens[i])));
     }
   }
-  return zero;
 }
 
 }  // namespace
@@ -396,7 +393,7 @@ Out render_number(const Section& section, double x) {
   Work w(section.tokens);
   Out o;
   if (section.fraction)
-    o.zero = render_fraction(w, section, v);
+    render_fraction(w, section, v);
   else
     o.zero = render_plain(w, section, v);
 

@@ -11,7 +11,8 @@ namespace quorvane {
 Out render_text(const Section& section, std::string_view text) {
   Out o;
   for (const FmtTok& t : section.tokens) {
-    if (t.is<FmtTok::At>())
+    // General in the text section stands for the text, as "@" does.
+    if (t.is<FmtTok::At>() || t.is<FmtTok::General>())
       o.text += text;
     else if (const auto* fill = t.get<FmtTok::Fill>())
       o.mark_fill(fill->ch);

@@ -49,6 +49,21 @@ bool general(std::string_view code) {
   return true;
 }
 
+// The characters of a 16-bit-count string at `offset` that the record holds, when its count
+// runs past the record's end.
+std::string cut_string(const Record& r, std::size_t offset) {
+  Cursor c(r);
+  if (!c.skip(offset)) return {};
+  const auto n = c.u16();
+  if (!n) return {};
+  const auto options = c.u8();
+  if (!options) return {};
+  const bool two_byte = (*options & 1) != 0;
+  const std::size_t room = c.remaining() / (two_byte ? 2 : 1);
+  auto text = c.chars(static_cast<std::uint32_t>(std::min<std::size_t>(*n, room)), two_byte);
+  return text ? std::move(*text) : std::string();
+}
+
 IoResult<void> globals_record(const Record& r, Budget& budget, Globals& g, std::unordered_set<std::uint32_t>& positions) {
   Cursor c(r);
   switch (r.type) {
@@ -128,7 +143,16 @@ IoResult<void> globals_record(const Record& r, Budget& budget, Globals& g, std::
     }
     case 0x041E: {  // FORMAT
       QV_XLS_TRY(index, c.u16());
-      QV_XLS_TRY(code, c.string());
+      auto code = c.string();
+      if (!code || code->empty()) {
+        // A format whose text runs past its record, or an empty one with bytes after it, in a
+        // damaged file other readers open: a built-in number keeps its built-in code, any other
+        // the characters the record holds. An empty code is no format.
+        if (!code || c.remaining() > 0) g.damaged_formats = true;
+        if (builtin_format(*index)) break;
+        if (!code) code = cut_string(r, 2);
+        if (code->empty()) break;
+      }
       QV_XLS_TRY(counted_text, budget.text(code->size()));
       g.formats[*index] = std::move(*code);
       break;
@@ -313,6 +337,9 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
   ReadReport report;
   if (recs.cut_short())
     report.warn("The workbook's settings end inside a record (the file is cut short); what came before was read.");
+  if (g.damaged_formats)
+    report.warn("Some number formats run past the end of their records (the file is damaged); built-in formats "
+                "were used for them, or what the records hold.");
   std::vector<std::optional<std::size_t>> sheet_of_entry(g.sheets.size());
   // Before any sheet is read, so that formulas naming a later sheet name it as it will be named.
   for (std::size_t i = 0; i < g.sheets.size(); ++i) {

@@ -44,6 +44,7 @@ struct Globals {
   formula::Links links;
   std::vector<Lbl> labels;
   std::map<std::uint16_t, std::string> formats;
+  bool damaged_formats = false;  // a FORMAT record's text ran past its end
   bool date1904 = false;
 };
 

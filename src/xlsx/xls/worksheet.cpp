@@ -83,9 +83,11 @@ struct SheetState {
       reason("syntax Quorvane can't parse yet");
       return false;
     }
-    if (array && (array->start.row != array->end.row || array->start.col != array->end.col)) f.array = array;
     // The format predates dynamic arrays: every formula not entered as an array computes with
-    // implicit intersection. A one-cell array formula keeps array evaluation.
+    // implicit intersection. An array formula, even of one cell, keeps array evaluation within
+    // its block and never spills: a one-cell block shows the top-left value of its result, as
+    // the same formula read from an XLSX file does.
+    f.array = array;
     f.legacy = !array;
     auto shared_f = std::make_shared<const Formula>(std::move(f));
     if (Cell* cell = sheet.cells.get_mut(at.row, at.col)) {
@@ -145,12 +147,17 @@ struct SheetState {
       }
       reason("a shared formula that is missing from the file");
     }
-    // The other cells of an array formula show its results: their saved copies are dropped
-    // (styles stay), since the array formula fills them when the workbook is calculated.
+    // The other cells of an array formula show its results: their saved values become the
+    // block's spilled values, as a calculation leaves them (styles stay in the cells), so that a
+    // block formula the engine cannot compute keeps them.
     std::vector<std::pair<CellRef, StyleId>> clear;
     for (const RangeRef& range : filled) {
+      sheet.spill_ranges.insert_or_assign(range.start, range);
       for (const auto& [at, c] : sheet.cells.iter_range(range))
-        if (!(at == range.start) && !c->formula) clear.emplace_back(at, c->style);
+        if (!(at == range.start) && !c->formula) {
+          clear.emplace_back(at, c->style);
+          if (!c->value.is_empty()) sheet.spilled_values.insert_or_assign(at, c->value);
+        }
     }
     for (const auto& [at, style] : clear) sheet.cells.set(at.row, at.col, Cell(Value(), style));
   }
