@@ -150,8 +150,6 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   if (!ctx.full_recalc || ctx.array_check) {
     if (auto refusal = check_arrays(*d.wb, ctx.wb)) return Err{EngineError::message(*refusal)};
   }
-  // Past this many changed cells only the rows the handler named are re-fitted.
-  constexpr std::uint64_t refit_limit = 200'000;
   std::uint64_t changed_count = ctx.changed.size();
   for (const ChangedArea& a : ctx.changed_areas) changed_count += a.range.cell_count();
   if (changed_count <= refit_limit) {

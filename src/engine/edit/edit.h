@@ -24,6 +24,9 @@ class Session;
 
 namespace quorvane::cmd {
 
+// Past this many changed cells an edit re-fits only the rows its handler names.
+inline constexpr std::uint64_t refit_limit = 200'000;
+
 // The edit context: lives for one wrapper call.
 class Ctx {
  public:

@@ -249,7 +249,24 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   for (Chart& chart : m.sh.charts) m.place(chart.anchor);
   for (Shape& shape : m.sh.shapes) m.place(shape.anchor);
 
-  // The moved lines, from the first to the last, make the changed rectangle.
+  // A small sort names each moved cell, so that only the moved rows are re-fitted; a large one
+  // (re-fitting nothing) names the rectangle from the first moved line to the last.
+  std::uint64_t moved_lines = 0;
+  for (std::uint32_t k = 0; k < order.size(); ++k) moved_lines += order[k] != k;
+  const std::uint64_t cross = columns ? block.row_count() : block.col_count();
+  if (moved_lines * cross <= refit_limit) {
+    for (std::uint32_t k = 0; k < order.size(); ++k) {
+      if (order[k] == k) continue;
+      const std::uint32_t line = m.first + k;
+      if (columns) {
+        for (std::uint32_t r = block.start.row; r <= block.end.row; ++r) c.touch(index, r, line);
+      } else {
+        for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) c.touch(index, line, col);
+      }
+    }
+    if (formulas) c.full_recalc = true;
+    return {};
+  }
   std::uint32_t lo = 0, hi = static_cast<std::uint32_t>(order.size()) - 1;
   while (order[lo] == lo) ++lo;  // the order is not the identity: some line moved
   while (order[hi] == hi) --hi;
