@@ -14,7 +14,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/qv-bulk}
 repeat=${QV_BENCH_REPEAT:-3}
 cli=${QV_CLI:-$root/build/bin/quorvane-cli}
-only=${QV_ONLY:-}
 
 [[ -x $cli ]] || { echo "bulk_edits: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "bulk_edits: /usr/bin/time is missing" >&2; exit 1; }
@@ -57,35 +56,10 @@ make_book rename.xlsx --cmd 'range.fill={"range":"A1:A200000","input":"=ROW()"}'
   --cmd 'range.fill={"range":"B1:B200000","input":"=Rate*A1"}' \
   --cmd 'formulas.defineName={"name":"Rate","refersTo":"=0.2"}'
 
-# measure LABEL ARGS...: runs the program `repeat` times and prints the median run.
-measure() {
-  local label=$1
-  shift
-  [[ -n $only && $label != *"$only"* ]] && return 0
-  if [[ -n ${QV_PRINT:-} ]]; then
-    printf '%-44s %s\n' "$label" "$*"
-    return 0
-  fi
-  local runs=() i log wall peak
-  for ((i = 0; i < repeat; i++)); do
-    log=$(mktemp)
-    if ! /usr/bin/time -v "$cli" "$@" >/dev/null 2>"$log"; then
-      echo "bulk_edits: $label failed:" >&2
-      cat "$log" >&2
-      rm -f "$log"
-      return 1
-    fi
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-      n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; printf "%.2f", s }' "$log")
-    peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
-    runs+=("$wall $peak")
-    rm -f "$log"
-  done
-  local median
-  median=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n "$(((repeat + 1) / 2))p")
-  printf '%-44s %8s s %8s MB   (runs: %s)\n' "$label" "${median% *}" "${median#* }" \
-    "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | paste -sd' ')"
-}
+measure_name=bulk_edits
+measure_width=44
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
 
 echo "quorvane-cli bulk edits, median of $repeat runs"
 measure "range.fill =ROW()*2, A1:A1000000" run --quiet \

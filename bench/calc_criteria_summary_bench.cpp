@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calc/calc_state.h"
-#include "model/workbook.h"
+#include "calc_fixture.h"
 
 namespace quorvane::calc {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -41,13 +40,7 @@ Workbook summary() {
 void BM_CriteriaSummaryOfLongColumn(benchmark::State& state) {
   const Workbook base = summary();
   Calc calc;
-  Value count;
-  for (auto _ : state) {
-    Workbook wb = base;
-    calc.recalc_all(wb);
-    count = wb.sheet(0).value(0, 5);
-    benchmark::DoNotOptimize(wb.sheets.front().get());
-  }
+  const Value count = bench::recalc_copies(state, calc, base, CellRef{0, 5});
   if (!(count == Value::number(data_rows / categories))) state.SkipWithError("wrong count");
 }
 BENCHMARK(BM_CriteriaSummaryOfLongColumn)->Unit(benchmark::kMillisecond);
@@ -66,13 +59,7 @@ void BM_XlookupExactColumn(benchmark::State& state) {
     s->set_cell(r, 4, Cell::with_formula(Formula(f)));
   }
   Calc calc;
-  Value first;
-  for (auto _ : state) {
-    Workbook wb = base;
-    calc.recalc_all(wb);
-    first = wb.sheet(0).value(0, 4);
-    benchmark::DoNotOptimize(wb.sheets.front().get());
-  }
+  const Value first = bench::recalc_copies(state, calc, base, CellRef{0, 4});
   if (!(first == Value::number(0))) state.SkipWithError("wrong lookup result");
   state.counters["formulas"] = rows;
 }

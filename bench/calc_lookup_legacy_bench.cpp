@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "calc/calc_state.h"
-#include "model/workbook.h"
+#include "calc_fixture.h"
 
 namespace quorvane::calc {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -35,13 +34,7 @@ Workbook lookups(bool legacy) {
 void run(benchmark::State& state, bool legacy) {
   const Workbook base = lookups(legacy);
   Calc calc;
-  Value last;
-  for (auto _ : state) {
-    Workbook wb = base;
-    calc.recalc_all(wb);
-    last = wb.sheet(0).value(0, 1);
-    benchmark::DoNotOptimize(wb.sheets.front().get());
-  }
+  const Value last = bench::recalc_copies(state, calc, base, CellRef{0, 1});
   if (!(last == Value::number((rows - 1) * 2.0 + 1))) state.SkipWithError("wrong lookup result");
   state.counters["formulas"] = rows;
 }

@@ -1,8 +1,6 @@
 // Chart data resolution and rendering at the caps: 255 series of 100,000 values.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "chart/render.h"
 #include "chart/resolve.h"
 #include "core/cell_ref.h"
+#include "core/heap.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -21,19 +20,8 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 // iteration faults its 200 MB of series values in afresh, a small page at a time, and that
 // (microseconds a page on a virtual machine) is most of what would be measured.
 const bool heap_ready = [] {
-  constexpr int span = 1 << 30;
   mallopt(M_ARENA_MAX, 1);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, span + (span >> 1));
-  mallopt(M_TOP_PAD, span);
-  void* const start = sbrk(0);
-  void* volatile grow = std::malloc(1 << 20);
-  std::free(grow);
-  void* const end = sbrk(0);
-  const auto lo = (reinterpret_cast<std::uintptr_t>(start) + 4095) & ~std::uintptr_t{4095};
-  const auto hi = reinterpret_cast<std::uintptr_t>(end);
-  if (start != reinterpret_cast<void*>(-1) && hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-  mallopt(M_TOP_PAD, 64 << 20);
+  reserve_huge_heap(1 << 30);
   return true;
 }();
 

@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/command.h"
-#include "engine/session.h"
-#include "json/json.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -20,12 +18,8 @@ WorkbookSnapshot column_of_numbers() {
   auto wb = std::make_shared<Workbook>();
   Sheet* sh = wb->sheet_mut(0);
   std::uint64_t x = 88172645463325252ull;
-  for (std::uint32_t r = 0; r < rows; ++r) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    sh->set_value(r, 0, Value::number(static_cast<double>(x % 100'000) / 8));
-  }
+  for (std::uint32_t r = 0; r < rows; ++r)
+    sh->set_value(r, 0, Value::number(static_cast<double>(bench::next_random(x) % 100'000) / 8));
   return wb;
 }
 
@@ -35,16 +29,8 @@ void run_tool(benchmark::State& state, const char* params) {
   s.new_workbook();
   const Json p = *parse_json(params);
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    (*s.doc())->calc->rebuild(*original);
-    state.ResumeTiming();
-    auto r = s.execute("data.analysisToolPak", p);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    bench::restore(state, s, original, bench::Calc::Rebuilt);
+    if (!bench::run_or_skip(state, s, "data.analysisToolPak", p)) return;
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(rows));
 }

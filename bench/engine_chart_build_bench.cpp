@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -32,13 +32,8 @@ void run_on_block(benchmark::State& state, const char* id, const char* params, s
   const Json p = *parse_json(params);
   std::size_t charts = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    DocState& d = **s.doc();
-    d.wb = base;
-    d.undo.clear();
-    state.ResumeTiming();
-    auto r = s.execute(id, p);
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    bench::restore(state, s, base);
+    if (!bench::run_or_skip(state, s, id, p)) break;
     charts = (*s.doc())->wb->sheet(0).charts.size();
   }
   // 1,000 columns of 1,000 numbers: 1,000 series, no header.

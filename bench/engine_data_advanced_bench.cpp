@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/command.h"
-#include "engine/session.h"
-#include "json/json.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -34,16 +32,9 @@ void advanced_filter(benchmark::State& state) {
   const Json params = *parse_json(R"({"range":"A1:B1000001","criteria":"D1:D4"})");
   std::uint64_t matched = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    (*s.doc())->calc->rebuild(*original);
-    state.ResumeTiming();
-    auto r = s.execute("data.advancedFilter", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    bench::restore(state, s, original, bench::Calc::Rebuilt);
+    auto r = bench::run_or_skip(state, s, "data.advancedFilter", params);
+    if (!r) return;
     matched = *r->get("matched")->as_u64();
   }
   // East, Eastern, West, North and Northwest pass; South fails.

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -39,15 +39,8 @@ void sort_two_keys(benchmark::State& state) {
   const Json params = *parse_json(
       R"({"range":"A1:E1000001","header":true,"keys":[{"column":"A"},{"column":"B","order":"desc"}]})");
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
-    auto r = s.execute("data.sort", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    bench::restore(state, s, original);
+    if (!bench::run_or_skip(state, s, "data.sort", params)) return;
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(rows));
 }
@@ -74,11 +67,8 @@ void filter_wildcard(benchmark::State& state) {
       return;
     }
     state.ResumeTiming();
-    auto r = s.execute("data.filterBy", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    auto r = bench::run_or_skip(state, s, "data.filterBy", params);
+    if (!r) return;
     hidden = *r->get("hiddenRows")->as_u64();
   }
   state.counters["hidden"] = static_cast<double>(hidden);

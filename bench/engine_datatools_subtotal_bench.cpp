@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/command.h"
-#include "engine/session.h"
-#include "json/json.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -30,16 +28,9 @@ void subtotal(benchmark::State& state) {
   const Json params = *parse_json(R"({"range":"A1:B10001","groupBy":"A","columns":["B"]})");
   std::uint64_t groups = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    (*s.doc())->calc->rebuild(*original);
-    state.ResumeTiming();
-    auto r = s.execute("data.subtotal", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    bench::restore(state, s, original, bench::Calc::Rebuilt);
+    auto r = bench::run_or_skip(state, s, "data.subtotal", params);
+    if (!r) return;
     groups = *r->get("groups")->as_u64();
   }
   const Sheet& out = (*s.doc())->wb->sheet(0);

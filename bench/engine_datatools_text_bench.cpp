@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -26,15 +26,8 @@ void text_to_columns(benchmark::State& state) {
   s.new_workbook();
   const Json params = *parse_json(R"({"range":"A1:A100000","delimiters":[","]})");
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
-    auto r = s.execute("data.textToColumns", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    bench::restore(state, s, original);
+    if (!bench::run_or_skip(state, s, "data.textToColumns", params)) return;
   }
   const Sheet& out = (*s.doc())->wb->sheet(0);
   if (out.value(rows - 1, 9) != Value::text("item" + std::to_string(rows - 1 + 9)) ||
@@ -62,15 +55,9 @@ void remove_duplicates(benchmark::State& state) {
   const Json params = *parse_json(R"({"range":"A1:C1000000","header":false})");
   std::uint64_t remaining = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
-    auto r = s.execute("data.removeDuplicates", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    bench::restore(state, s, original);
+    auto r = bench::run_or_skip(state, s, "data.removeDuplicates", params);
+    if (!r) return;
     remaining = *r->get("remaining")->as_u64();
   }
   if (remaining == 0 || remaining > 10'000) state.SkipWithError("wrong count");

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -50,11 +50,8 @@ void circle_invalid(benchmark::State& state) {
   const std::size_t want = expected();
   std::size_t got = 0;
   for (auto _ : state) {
-    auto r = s.execute("data.circleInvalid", Json::object());
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    auto r = bench::run_or_skip(state, s, "data.circleInvalid", Json::object());
+    if (!r) return;
     got = r->get("invalid")->as_array()->size();
   }
   if (got != want) state.SkipWithError("wrong number of invalid cells");

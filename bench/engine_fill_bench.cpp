@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -27,10 +27,7 @@ void fill_column(benchmark::State& state, std::string_view command, std::string_
   const Json p = *parse_json(params);
   bool right = true;
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = start;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
+    bench::restore(state, s, start);
     right = right && s.execute(command, p);
   }
   const Cell* last = (*s.doc())->wb->sheet(0).cell(rows - 1, 0);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -24,10 +24,7 @@ void flash_fill_block(benchmark::State& state) {
   const Json p = *parse_json(R"({"range":"B2"})");
   bool right = true;
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = start;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
+    bench::restore(state, s, start);
     right = right && s.execute("edit.flashFill", p);
   }
   const Value last = (*s.doc())->wb->sheet(0).value(rows - 1, 1);
@@ -49,10 +46,7 @@ void paint_two_million(benchmark::State& state) {
   const Json p = *parse_json(R"({"apply":"D1:E1000000"})");
   bool right = static_cast<bool>(s.execute("edit.formatPainter", pick));
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = start;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
+    bench::restore(state, s, start);
     right = right && s.execute("edit.formatPainter", p);
   }
   const Sheet& sh = (*s.doc())->wb->sheet(0);

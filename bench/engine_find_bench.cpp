@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -30,11 +30,8 @@ void find_all(benchmark::State& state) {
   const Json params = *parse_json(R"({"what":"item 1?3*","all":true})");
   std::uint64_t count = 0;
   for (auto _ : state) {
-    auto r = s.execute("edit.find", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    auto r = bench::run_or_skip(state, s, "edit.find", params);
+    if (!r) return;
     count = *r->get("count")->as_u64();
   }
   state.counters["matches"] = static_cast<double>(count);
@@ -48,10 +45,7 @@ void replace_all(benchmark::State& state) {
   const WorkbookSnapshot original = sample();
   const Json params = *parse_json(R"({"what":"item","with":"Thing"})");
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
+    bench::restore(state, s, original);
     auto r = s.execute("edit.replace", params);
     if (!r || *r->get("replaced")->as_u64() != std::uint64_t(rows) * 4) {
       state.SkipWithError("replace failed");

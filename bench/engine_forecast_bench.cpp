@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/command.h"
-#include "engine/session.h"
-#include "json/json.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -23,10 +21,7 @@ WorkbookSnapshot long_history() {
   sh->set_value(0, 1, Value::text("Demand"));
   std::uint64_t x = 88172645463325252ull;
   for (std::uint32_t r = 1; r <= history; ++r) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    const double noise = static_cast<double>(x % 1'000) / 100;
+    const double noise = static_cast<double>(bench::next_random(x) % 1'000) / 100;
     sh->set_value(r, 0, Value::number(r));
     sh->set_value(r, 1, Value::number(100 + 0.05 * r + 10 * std::sin(r * 3.14159265358979 / 6) + noise));
   }
@@ -39,16 +34,8 @@ void forecast_sheet(benchmark::State& state, const char* params) {
   s.new_workbook();
   const Json p = *parse_json(params);
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    (*s.doc())->calc->rebuild(*original);
-    state.ResumeTiming();
-    auto r = s.execute("data.forecastSheet", p);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    bench::restore(state, s, original, bench::Calc::Rebuilt);
+    if (!bench::run_or_skip(state, s, "data.forecastSheet", p)) return;
   }
   state.SetItemsProcessed(state.iterations() * std::int64_t(history));
 }

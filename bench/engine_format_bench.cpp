@@ -9,7 +9,7 @@
 #include <string>
 #include <random>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -49,12 +49,8 @@ WorkbookSnapshot run_on(benchmark::State& state, const WorkbookSnapshot& start, 
   d.wb = start;
   if (auto r = s.execute(id, p); !r) state.SkipWithError(r.error().text().c_str());
   for (auto _ : state) {
-    state.PauseTiming();
-    d.wb = start;
-    d.undo.clear();
-    state.ResumeTiming();
-    auto r = s.execute(id, p);
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    bench::restore(state, s, start);
+    if (!bench::run_or_skip(state, s, id, p)) break;
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(items));
   return d.wb;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -25,13 +25,8 @@ void run_table(benchmark::State& state, const std::shared_ptr<const Workbook>& b
   s.new_workbook();
   const Json p = *parse_json(params);
   for (auto _ : state) {
-    state.PauseTiming();
-    DocState& d = **s.doc();
-    d.wb = base;
-    d.undo.clear();
-    state.ResumeTiming();
-    auto r = s.execute("insert.table", p);
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    bench::restore(state, s, base);
+    if (!bench::run_or_skip(state, s, "insert.table", p)) break;
   }
 }
 

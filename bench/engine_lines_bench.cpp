@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -83,10 +83,7 @@ void insert_row_million_formulas(benchmark::State& state) {
   const Json p = *parse_json(R"({"rows":"1:1"})");
   bool right = true;
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = start;
-    (*s.doc())->undo.clear();
-    state.ResumeTiming();
+    bench::restore(state, s, start);
     right = right && s.execute("home.insertRows", p);
   }
   const Cell* last = (*s.doc())->wb->sheet(0).cell(1'000'000, 0);

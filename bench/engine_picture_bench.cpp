@@ -10,7 +10,7 @@
 
 #include "engine/file_bytes.h"
 #include "engine/image/decode.h"
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -70,8 +70,7 @@ void BM_InsertLargestCellPicture(benchmark::State& state) {
     Session s;
     s.new_workbook();
     state.ResumeTiming();
-    auto r = s.execute("insert.picture", p);
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    if (!bench::run_or_skip(state, s, "insert.picture", p)) break;
   }
 }
 BENCHMARK(BM_InsertLargestCellPicture)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -31,8 +31,7 @@ void BM_Stroke20000Points(benchmark::State& state) {
     Session s;
     s.new_workbook();
     state.ResumeTiming();
-    auto r = s.execute("draw.stroke", params);
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    if (!bench::run_or_skip(state, s, "draw.stroke", params)) break;
   }
 }
 BENCHMARK(BM_Stroke20000Points)->Unit(benchmark::kMillisecond);
@@ -45,8 +44,7 @@ void BM_InkToShape20000Points(benchmark::State& state) {
     s.new_workbook();
     (void)s.execute("draw.stroke", params);
     state.ResumeTiming();
-    auto r = s.execute("draw.inkToShape", Json::object());
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    if (!bench::run_or_skip(state, s, "draw.inkToShape", Json::object())) break;
   }
 }
 BENCHMARK(BM_InkToShape20000Points)->Unit(benchmark::kMillisecond);

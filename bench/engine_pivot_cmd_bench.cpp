@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -32,8 +32,7 @@ Session session_with_records() {
 Json params(std::string_view text) { return *parse_json(text); }
 
 void run_or_skip(benchmark::State& state, Session& s, std::string_view id, std::string_view p) {
-  auto r = s.execute(id, params(p));
-  if (!r) state.SkipWithError(r.error().text().c_str());
+  (void)bench::run_or_skip(state, s, id, params(p));
 }
 
 // One "pivot.collapse" of every item of the outer field: 100,000 labels collected, added through

@@ -53,19 +53,29 @@ void BM_PaginateTallSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_PaginateTallSheet)->Arg(10'000)->Arg(80'000);
 
+// The pages and bytes of the document the last timed step made.
+struct Rendered {
+  std::uint64_t pages = 0;
+  std::size_t bytes = 0;
+};
+
+// Lays the workbook out and renders it to PDF in each timed step.
+Rendered render_each_step(benchmark::State& state, const Workbook& wb) {
+  Rendered last;
+  for (auto _ : state) {
+    const auto layouts = print::layouts(wb, print::PrintOptions{});
+    const auto pdf = print::render_pdf(wb, layouts, "Bench", "");
+    last = {static_cast<std::uint64_t>(pdf.pages), pdf.bytes.size()};
+    benchmark::DoNotOptimize(pdf.bytes.data());
+  }
+  return last;
+}
+
 void BM_RenderTallSheet(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const Workbook wb = tall_sheet(rows);
   const std::uint64_t want = expected_pages(wb, rows);
-  std::uint64_t pages = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto layouts = print::layouts(wb, print::PrintOptions{});
-    const auto pdf = print::render_pdf(wb, layouts, "Bench", "");
-    pages = pdf.pages;
-    bytes = pdf.bytes.size();
-    benchmark::DoNotOptimize(bytes);
-  }
+  const auto [pages, bytes] = render_each_step(state, wb);
   if (pages != want) state.SkipWithError("wrong page count");
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["pages"] = static_cast<double>(pages);
@@ -106,13 +116,7 @@ Workbook hidden_columns_sheet() {
 
 void BM_RenderHiddenColumnsAndMerges(benchmark::State& state) {
   const Workbook wb = hidden_columns_sheet();
-  std::uint64_t pages = 0;
-  for (auto _ : state) {
-    const auto layouts = print::layouts(wb, print::PrintOptions{});
-    const auto pdf = print::render_pdf(wb, layouts, "Bench", "");
-    pages = pdf.pages;
-    benchmark::DoNotOptimize(pdf.bytes.data());
-  }
+  const std::uint64_t pages = render_each_step(state, wb).pages;
   if (pages != 1) state.SkipWithError("expected one page");
   state.SetItemsProcessed(state.iterations() * 2'000);
 }
@@ -202,15 +206,7 @@ Workbook objects_sheet() {
 
 void BM_RenderChartsAndPictures(benchmark::State& state) {
   const Workbook wb = objects_sheet();
-  std::uint64_t pages = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto layouts = print::layouts(wb, print::PrintOptions{});
-    const auto pdf = print::render_pdf(wb, layouts, "Bench", "");
-    pages = pdf.pages;
-    bytes = pdf.bytes.size();
-    benchmark::DoNotOptimize(pdf.bytes.data());
-  }
+  const auto [pages, bytes] = render_each_step(state, wb);
   if (pages < 40) state.SkipWithError("expected 40 pages");
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["bytes"] = static_cast<double>(bytes);

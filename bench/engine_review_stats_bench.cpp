@@ -4,31 +4,18 @@
 
 #include <memory>
 
-#include "engine/session.h"
+#include "engine_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
-// 250,000 rows of four numbers.
-Workbook million_cells() {
-  Workbook wb;
-  Sheet sheet("Sheet1");
-  for (std::uint32_t r = 0; r < 250'000; ++r)
-    for (std::uint32_t c = 0; c < 4; ++c) sheet.set_value(r, c, Value::number(r + c));
-  wb.sheets[0] = Workbook::share(std::move(sheet));
-  return wb;
-}
-
 void workbook_statistics(benchmark::State& state) {
   Session s;
-  s.add_document(DocState(million_cells(), std::nullopt, "Book1"));
+  s.add_document(DocState(bench::million_cells(), std::nullopt, "Book1"));
   Json answer;
   for (auto _ : state) {
-    auto r = s.execute("review.workbookStatistics", Json::object());
-    if (!r) {
-      state.SkipWithError("command failed");
-      break;
-    }
+    auto r = bench::run_or_skip(state, s, "review.workbookStatistics", Json::object());
+    if (!r) break;
     answer = std::move(*r);
     benchmark::DoNotOptimize(answer);
   }

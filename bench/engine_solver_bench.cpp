@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/cell_ref.h"
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -80,11 +80,8 @@ void solver_smooth_grg(benchmark::State& state) {
     "constraints":["F2 <= 40","F3 >= 30"],"keep":false,"saveModel":false})");
   double evaluations = 0;
   for (auto _ : state) {
-    auto r = s.execute("data.solver", params);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
+    auto r = bench::run_or_skip(state, s, "data.solver", params);
+    if (!r) return;
     evaluations = *r->get("evaluations")->as_f64();
     state.SetLabel(*r->get("status")->as_string());
   }

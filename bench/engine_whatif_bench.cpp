@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/command.h"
-#include "engine/session.h"
+#include "engine_fixture.h"
 #include "engine/whatif/trial.h"
 #include "json/json.h"
 
@@ -50,11 +50,7 @@ void two_variable_table(benchmark::State& state) {
   const WorkbookSnapshot original = (*s.doc())->wb;
   const Json params = *parse_json(R"({"range":"D5:KR305","rowInput":"A1","columnInput":"A2"})");
   for (auto _ : state) {
-    state.PauseTiming();
-    (*s.doc())->wb = original;
-    (*s.doc())->undo.clear();
-    (*s.doc())->calc->rebuild(*original);
-    state.ResumeTiming();
+    bench::restore(state, s, original, bench::Calc::Rebuilt);
     auto r = s.execute("data.dataTable", params);
     if (!r || *r->get("cells")->as_u64() != side * side) {
       state.SkipWithError(r ? "wrong size" : r.error().text().c_str());

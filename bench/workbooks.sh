@@ -6,7 +6,8 @@
 # (5,000,000 cells). The workbooks are made once by ../shared/bench/gen_workbook.py (needs
 # python3-openpyxl, which scripts/setup.sh installs) and kept for later runs. Each run is
 # repeated QV_BENCH_REPEAT times (default 3); the median wall time and its peak memory are shown.
-# QV_CLI names another build of the program to time (e.g. an older one, for a before/after).
+# QV_CLI names another build of the program to time (e.g. an older one, for a before/after);
+# QV_ONLY=WORD runs only the rows whose label holds WORD (bench/measure.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/qv-workbooks}
@@ -37,31 +38,10 @@ if [[ ! -f $values ]]; then
   /usr/bin/python3 "$gen" --kind values --rows "$value_rows" --out "$values" >&2
 fi
 
-# measure LABEL ARGS...: runs the program `repeat` times and prints the median run.
-measure() {
-  local label=$1
-  shift
-  local runs=() i log wall peak
-  for ((i = 0; i < repeat; i++)); do
-    log=$(mktemp)
-    if ! /usr/bin/time -v "$cli" "$@" >/dev/null 2>"$log"; then
-      echo "workbooks: $label failed:" >&2
-      cat "$log" >&2
-      rm -f "$log"
-      return 1
-    fi
-    # "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:01.23" and "Maximum resident set size (kbytes): N"
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-      n = split($2, p, ":"); s = 0; for (j = 1; j <= n; j++) s = s * 60 + p[j]; printf "%.2f", s }' "$log")
-    peak=$(awk -F': ' '/Maximum resident set size/ { printf "%d", $2 / 1024 }' "$log")
-    runs+=("$wall $peak")
-    rm -f "$log"
-  done
-  local median
-  median=$(printf '%s\n' "${runs[@]}" | sort -n | sed -n "$(((repeat + 1) / 2))p")
-  printf '%-34s %8s s %8s MB   (runs: %s)\n' "$label" "${median% *}" "${median#* }" \
-    "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | paste -sd' ')"
-}
+measure_name=workbooks
+measure_width=34
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
 
 echo "quorvane-cli $(basename "$formulas") and $(basename "$values"), median of $repeat runs"
 measure "formulas: info" info "$formulas"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "xlsx/xlsx_read.h"
+#include "xlsx_fixture.h"
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
@@ -56,12 +56,7 @@ Workbook make_book(std::uint32_t rows) {
 void open_formula_columns(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   static const std::string bytes = *write_xlsx(make_book(rows), XlsxKind::Workbook);
-  std::uint64_t cells = 0;
-  for (auto _ : state) {
-    auto r = read_xlsx(bytes);
-    cells = r ? r->first.sheet(0).cells.len() : 0;
-    benchmark::DoNotOptimize(cells);
-  }
+  const std::uint64_t cells = bench::open_each_step(state, bytes);
   if (cells != std::uint64_t(rows) * 14) state.SkipWithError("wrong cell count");
   state.counters["formulas"] = static_cast<double>(rows) * 9;
 }

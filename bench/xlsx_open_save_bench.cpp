@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "xlsx/xlsx_read.h"
+#include "xlsx_fixture.h"
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane {
@@ -43,18 +43,13 @@ const std::string& package(std::uint32_t rows, bool formulas) {
 void open_book(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const std::string& bytes = package(rows, state.range(1) != 0);
-  std::uint64_t cells = 0;
-  for (auto _ : state) {
-    auto r = read_xlsx(bytes);
-    cells = r ? r->first.sheet(0).cells.len() : 0;
-    benchmark::DoNotOptimize(cells);
-  }
+  const std::uint64_t cells = bench::open_each_step(state, bytes);
   if (cells != std::uint64_t(rows) * 10) state.SkipWithError("wrong cell count");
   state.counters["cells"] = static_cast<double>(cells);
 }
 
-void save_book(benchmark::State& state) {
-  const Workbook wb = make_book(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0);
+// Writes the workbook as a package in each timed step; its size is shown.
+void save_each_step(benchmark::State& state, const Workbook& wb) {
   std::size_t size = 0;
   for (auto _ : state) {
     auto r = write_xlsx(wb, XlsxKind::Workbook);
@@ -63,6 +58,10 @@ void save_book(benchmark::State& state) {
   }
   if (size == 0) state.SkipWithError("save failed");
   state.counters["bytes"] = static_cast<double>(size);
+}
+
+void save_book(benchmark::State& state) {
+  save_each_step(state, make_book(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0));
 }
 
 // A sheet as a file gives it: 500,000 rows of numbers and three text columns whose equal texts
@@ -95,14 +94,7 @@ void save_shared_texts(benchmark::State& state) {
     }
     return w;
   }();
-  std::size_t size = 0;
-  for (auto _ : state) {
-    auto r = write_xlsx(wb, XlsxKind::Workbook);
-    size = r ? r->size() : 0;
-    benchmark::DoNotOptimize(size);
-  }
-  if (size == 0) state.SkipWithError("save failed");
-  state.counters["bytes"] = static_cast<double>(size);
+  save_each_step(state, wb);
 }
 BENCHMARK(save_shared_texts)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "../tests/xlsx/xlsb_records.h"
 #include "xlsx/xlsb/package_meta.h"
 #include "xlsx/xlsb/xlsb.h"
 #include "xlsx/zip.h"
@@ -17,36 +18,8 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using namespace quorvane;
 
-std::string rec(std::uint32_t type, const std::string& payload = {}) {
-  std::string out;
-  if (type < 0x80) {
-    out += static_cast<char>(type);
-  } else {
-    out += static_cast<char>(0x80 | (type & 0x7F));
-    out += static_cast<char>(type >> 7);
-  }
-  std::size_t size = payload.size();
-  do {
-    unsigned char b = size & 0x7F;
-    size >>= 7;
-    if (size) b |= 0x80;
-    out += static_cast<char>(b);
-  } while (size);
-  return out + payload;
-}
-
-void u32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void f64(std::string& s, double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  u32(s, static_cast<std::uint32_t>(bits));
-  u32(s, static_cast<std::uint32_t>(bits >> 32));
-}
-void wstr(std::string& s, const std::string& ascii) {
-  u32(s, static_cast<std::uint32_t>(ascii.size()));
-  for (char c : ascii) s += std::string{c, '\0'};
-}
+using xlsb_test::Fields;
+using xlsb_test::rec;
 
 struct Generated {
   std::string bytes;
@@ -62,46 +35,31 @@ Generated generate(std::uint32_t rows, std::uint32_t cols) {
   std::string sheet = rec(129) + rec(145);
   const std::uint32_t shared = 1000;
   for (std::uint32_t r = 0; r < rows; ++r) {
-    std::string hdr;
-    u32(hdr, r);
-    hdr.append(9, '\0');
-    u32(hdr, 0);
-    sheet += rec(0, hdr);
+    sheet += rec(0, Fields().u32(r).zeros(9).u32(0));
     for (std::uint32_t c = 0; c < cols; ++c) {
-      std::string p;
-      u32(p, c);
-      u32(p, 0);
+      Fields p = Fields().u32(c).u32(0);
       switch (c % 5) {
         case 0: {
           const std::int32_t v = static_cast<std::int32_t>(rng() % 100'000);
-          u32(p, (static_cast<std::uint32_t>(v) << 2) | 2);
-          sheet += rec(2, p);
+          sheet += rec(2, p.u32((static_cast<std::uint32_t>(v) << 2) | 2));
           g.sum += v;
           break;
         }
         case 1: {
           const double x = static_cast<double>(rng() % 1'000'000) / 1000.0;
-          f64(p, x);
-          sheet += rec(5, p);
+          sheet += rec(5, p.f64(x));
           g.sum += x;
           break;
         }
         case 2:
-          u32(p, rng() % shared);
-          sheet += rec(7, p);
+          sheet += rec(7, p.u32(rng() % shared));
           break;
         case 3:
-          wstr(p, "cell text " + std::to_string(rng() % 1000));
-          sheet += rec(6, p);
+          sheet += rec(6, p.str("cell text " + std::to_string(rng() % 1000)));
           break;
         default: {
           const double x = static_cast<double>(rng() % 1000);
-          f64(p, x);
-          p += std::string("\0\0", 2);
-          u32(p, 3);
-          p += std::string("\x1E\x01\x00", 3);
-          u32(p, 0);
-          sheet += rec(9, p);
+          sheet += rec(9, p.f64(x).u16(0).u32(3).u8(0x1E).u8(0x01).u8(0x00).u32(0));
           g.sum += x;
           break;
         }
@@ -110,25 +68,11 @@ Generated generate(std::uint32_t rows, std::uint32_t cols) {
     }
   }
   sheet += rec(146) + rec(130);
-  std::string sst_head;
-  u32(sst_head, shared);
-  u32(sst_head, shared);
-  std::string sst = rec(159, sst_head);
-  for (std::uint32_t i = 0; i < shared; ++i) {
-    std::string p(1, '\0');
-    wstr(p, "shared " + std::to_string(i));
-    sst += rec(19, p);
-  }
+  std::string sst = rec(159, Fields().u32(shared).u32(shared));
+  for (std::uint32_t i = 0; i < shared; ++i) sst += rec(19, Fields().u8(0).str("shared " + std::to_string(i)));
   sst += rec(160);
-  std::string sheet_entry;
-  u32(sheet_entry, 0);
-  u32(sheet_entry, 1);
-  wstr(sheet_entry, "rId1");
-  wstr(sheet_entry, "Data");
-  std::string props;
-  u32(props, 0);
-  u32(props, 0);
-  wstr(props, "");
+  const Fields sheet_entry = Fields().u32(0).u32(1).str("rId1").str("Data");
+  const Fields props = Fields().u32(0).u32(0).str("");
   const std::string book = rec(131) + rec(153, props) + rec(143) + rec(156, sheet_entry) + rec(144) + rec(132);
   const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   ZipOut z;

@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
+#include "core/deep_stack.h"
 #include "core/text.h"
-#include "core/work_budget.h"
 #include "core/typed_input.h"
+#include "core/work_budget.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 

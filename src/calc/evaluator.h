@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "calc/deep_stack.h"
 #include "calc/ev.h"
 #include "calc/host.h"
+#include "core/deep_stack.h"
 #include "core/result.h"
 #include "core/value.h"
 #include "formula/ast.h"

@@ -194,7 +194,7 @@ void Graph::insert(const CellKey& key, Node node) {
 
 void Graph::insert_new(const CellKey& key, std::span<const Area> areas, bool volatile_) {
   filled_.current = false;
-  thread_local GraphEntries es;
+  GraphEntries& es = entries_room_.entries;
   collect_entries(areas, es);
   const std::uint32_t id = nodes.put(key, areas, volatile_);
   for (const CellKey& c : es.cells) cell_links.add(c, id);
@@ -229,7 +229,7 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
     if (volatile_) volatile_cells.insert(key);
     return;
   }
-  thread_local GraphEntries es;
+  GraphEntries& es = entries_room_.entries;
   collect_entries(areas, es);
   const std::uint32_t id = nodes.put(key, areas, volatile_);
   for (const CellKey& c : es.cells) cell_links.add(c, id);
@@ -246,7 +246,7 @@ void Graph::fill(const CellKey& key, std::span<const Area> areas, bool volatile_
 void Graph::remove(const CellKey& key) {
   filled_.current = false;
   if (const std::uint32_t id = nodes.id_of(key); id != NodeTable::none) {
-    thread_local GraphEntries es;
+    GraphEntries& es = entries_room_.entries;
     collect_entries(nodes.areas(id), es);
     nodes.erase(key);
     // The formula this node was filled from goes with it, rather than living on to the next fill.

@@ -392,6 +392,15 @@ class Graph {
   std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
   std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;
+  // The entries of the node being inserted, filled or removed, their lists' room kept from one
+  // node to the next; a copy of the graph starts with room of its own.
+  struct EntriesRoom {
+    EntriesRoom() = default;
+    EntriesRoom(const EntriesRoom&) {}
+    EntriesRoom& operator=(const EntriesRoom&) { return *this; }
+    GraphEntries entries;
+  };
+  EntriesRoom entries_room_;
 };
 
 }  // namespace quorvane::calc

@@ -276,24 +276,13 @@ void walk(const Workbook& wb, std::size_t sheet, const Expr& expr, Precedents& r
   // operators they are the result as they stand, so they go straight into its storage.
   std::vector<Area>& found = result.areas;
   found.clear();
-  thread_local std::vector<Area> boxed_found;
-  struct Open {
-    std::size_t placeholder;
-    std::size_t end = 0;
-  };
-  struct Step {
-    const Expr* e;
-    std::size_t closes;  // index into `ranges` + 1 for a closing step, else 0
-  };
-  // Scratch reused from call to call: a full rebuild calls this once per formula.
-  thread_local std::vector<bool> is_box;
-  thread_local std::vector<Open> ranges;
-  thread_local std::vector<Step> stack_room;
-  thread_local std::vector<const Expr*> kids;
+  // Lists reused from call to call: a full rebuild calls this once per formula.
+  using Open = PrecedentsRoom::Open;
+  using Step = PrecedentsRoom::Step;
+  auto& [boxed_found, is_box, ranges, stack, kids] = result.room;
   ranges.clear();
   // The stack is kept at its largest size and counted here, so a step is pushed with a compare
   // and a store: a rebuild pushes a few steps for each of millions of formulas.
-  std::vector<Step>& stack = stack_room;
   std::size_t depth = 0;
   auto push = [&](Step s) {
     if (depth == stack.size()) stack.resize(std::max<std::size_t>(64, 2 * depth));

@@ -12,9 +12,34 @@
 
 namespace quorvane::calc {
 
+// The working lists of a walk over a tree with range operators.
+struct PrecedentsRoom {
+  struct Open {
+    std::size_t placeholder;
+    std::size_t end = 0;
+  };
+  struct Step {
+    const Expr* e;
+    std::size_t closes;  // index into `ranges` + 1 for a closing step, else 0
+  };
+  PrecedentsRoom() = default;
+  // A copy starts with room of its own: the lists hold nothing between walks.
+  PrecedentsRoom(const PrecedentsRoom&) {}
+  PrecedentsRoom& operator=(const PrecedentsRoom&) { return *this; }
+
+  std::vector<Area> boxed_found;
+  std::vector<bool> is_box;
+  std::vector<Open> ranges;
+  std::vector<Step> stack;  // kept at its largest size, its depth counted by the walk
+  std::vector<const Expr*> kids;
+};
+
 struct Precedents {
   std::vector<Area> areas;  // in the order found; duplicates and overlaps kept
   bool volatile_ = false;
+  // The walk's lists, reused when the same result is filled again (a rebuild fills one result
+  // for every formula).
+  PrecedentsRoom room;
 };
 
 // Looks at the tree only (nothing is evaluated); `sheet` is the formula's own sheet. Where the

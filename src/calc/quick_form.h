@@ -2,7 +2,9 @@
 // one wave to the next so that recomputing a formula reads no tree.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +14,9 @@
 #include "calc/cell_key.h"
 #include "calc/huge_pages.h"
 #include "calc/wave_memory.h"
+#include "core/num.h"
 #include "formula/ast.h"
+#include "functions/util.h"
 #include "model/cell.h"
 
 namespace quorvane::calc {
@@ -48,6 +52,15 @@ inline std::uint32_t quick_coordinate(std::int32_t v, bool absolute, std::uint32
   if (absolute) return static_cast<std::uint32_t>(v);
   const std::int64_t m = std::int64_t(from) + v;
   return m < 0 ? 0u : m > std::int64_t(limit) ? limit : static_cast<std::uint32_t>(m);
+}
+
+// ROUND's step: `x` to `digits` places (cut toward zero and clamped) halving away from zero, as
+// the function computes it, -0 dropped; false when the result is not finite.
+inline bool quick_round(double x, double digits, double& out) {
+  const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
+  if (!std::isfinite(r)) return false;
+  out = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
+  return true;
 }
 
 // A list of steps shared by the formulas that read the same cells from their own.

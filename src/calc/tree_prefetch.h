@@ -3,7 +3,9 @@
 // cache misses overlap instead of coming one after another.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "formula/ast.h"
 #include "model/cell.h"
@@ -39,5 +41,23 @@ void for_near_children(const Expr& e, F&& f) {
     default: break;
   }
 }
+
+// Trees asked for lately, by address. A column of formulas shares one tree, which stays in the
+// cache while the column is computed: it is asked for once, not once per cell. Trees of their
+// own (one per cell) are never seen twice and are always asked for.
+class RecentTrees {
+ public:
+  // Whether `tree` was noted lately; notes it.
+  bool seen(const Expr* tree) {
+    const auto a = reinterpret_cast<std::uintptr_t>(tree);
+    const Expr*& at = trees_[(a >> 4 ^ a >> 11) & (trees_.size() - 1)];
+    if (at == tree) return true;
+    at = tree;
+    return false;
+  }
+
+ private:
+  std::array<const Expr*, 32> trees_{};
+};
 
 }  // namespace quorvane::calc

@@ -1,12 +1,14 @@
-// WaveHost: searched areas cached from wave to wave, brought up to date with the store's changed
+// WaveAreas: searched areas cached from wave to wave, brought up to date with the store's changed
 // bands and the wave's due cells instead of being read whole again.
+#include "calc/wave_areas.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "calc/column_walk.h"
-#include "calc/wave_host.h"
 #include "calc/spilled_walk.h"
+#include "calc/wave_host.h"
 
 namespace quorvane::calc {
 namespace {
@@ -68,7 +70,7 @@ std::shared_ptr<const Array> make_array(const RangeRef& area, std::vector<Value>
 
 }  // namespace
 
-WaveHost::CachedReads::~CachedReads() {
+WaveAreas::CachedReads::~CachedReads() {
   if (!scratch || !wb) return;
   auto& cached = scratch->cached_areas;
   for (const Read& read : reads) {
@@ -98,13 +100,13 @@ WaveHost::CachedReads::~CachedReads() {
   }
 }
 
-std::shared_ptr<const Array> WaveHost::cached_array(std::size_t sheet, const RangeRef& area, bool formulas) {
-  const Sheet* s = sheet_at(sheet);
-  if (!s || !scratch_ || iterating) return nullptr;
+std::shared_ptr<const Array> WaveAreas::cached_array(std::size_t sheet, const RangeRef& area, bool formulas) {
+  const Sheet* s = host_.sheet_at(sheet);
+  if (!s || !scratch_ || host_.iterating) return nullptr;
   // Spills and blocks in progress read otherwise than the store: such areas are read as usual.
-  for (const auto& [anchor, block] : busy_blocks_)
+  for (const auto& [anchor, block] : host_.busy_blocks_)
     if (anchor.sheet == sheet && plain_area_meets(block, area)) return nullptr;
-  for (const auto& [anchor, arr] : spills)
+  for (const auto& [anchor, arr] : host_.spills)
     if (anchor.sheet == sheet && plain_area_meets(spill_area(anchor.cell, *arr), area)) return nullptr;
   if (anything_spilled_on(*s, area)) return nullptr;
 
@@ -125,8 +127,8 @@ std::shared_ptr<const Array> WaveHost::cached_array(std::size_t sheet, const Ran
   const std::vector<std::uint32_t>* due = nullptr;
   bool due_asked = false;
   auto due_listed = [&] {
-    if (!std::exchange(due_asked, true) && formulas && spills.empty() && busy_blocks_.empty() && cols == 1)
-      due = due_rows_in(sheet, area.start.col);
+    if (!std::exchange(due_asked, true) && formulas && host_.spills.empty() && host_.busy_blocks_.empty() && cols == 1)
+      due = host_.slots_.due_rows_in(sheet, area.start.col);
     return due != nullptr;
   };
   if (found != cached.end() && found->formulas && !due_listed()) return nullptr;
@@ -203,7 +205,7 @@ std::shared_ptr<const Array> WaveHost::cached_array(std::size_t sheet, const Ran
   }
   auto note_read = [&](std::vector<CellRef> computed) {
     if (entry == &uncached) return;
-    cached_reads_.wb = &wb_;
+    cached_reads_.wb = &host_.wb_;
     cached_reads_.scratch = scratch_;
     cached_reads_.reads.push_back(CachedReads::Read{sheet, area, entry->array.get(), std::move(computed)});
   };
@@ -214,14 +216,14 @@ std::shared_ptr<const Array> WaveHost::cached_array(std::size_t sheet, const Ran
   // Then the wave's due cells of a column of formulas, computed as range_values computes them.
   if (!due_listed()) return nullptr;
   std::vector<std::pair<CellRef, Value>> computed;
-  const std::uint64_t circles_before = circles_met_;
+  const std::uint64_t circles_before = host_.circles_met_;
   const Array* before = entry->array.get();
   for (auto it = std::lower_bound(due->begin(), due->end(), area.start.row); it != due->end() && *it <= area.end.row; ++it) {
     const CellKey key{sheet, CellRef{*it, area.start.col}};
-    if (const std::uint32_t slot = slot_of(key); slot != none_slot) computed.emplace_back(key.cell, compute_slot(slot));
+    if (const std::uint32_t slot = host_.slots_.slot_of(key); slot != WaveSlots::none) computed.emplace_back(key.cell, host_.compute_slot(slot));
   }
   // A due cell that spilled is read as usual, its value known now.
-  if (!spills.empty() || !busy_blocks_.empty()) return nullptr;
+  if (!host_.spills.empty() || !host_.busy_blocks_.empty()) return nullptr;
   // Computing may have read other cached areas, which moves the cached ones (or this area, which
   // is then read as usual).
   if (entry != &uncached) {
@@ -234,7 +236,7 @@ std::shared_ptr<const Array> WaveHost::cached_array(std::size_t sheet, const Ran
     return entry->array;
   }
   // Values of cells in progress stand in this read only: the cached array stays the store's.
-  const bool keep = circles_met_ == circles_before;
+  const bool keep = host_.circles_met_ == circles_before;
   std::vector<Value> data = keep ? values_to_change(entry->array) : entry->array->data();
   std::vector<CellRef> at;
   at.reserve(computed.size());
@@ -255,18 +257,18 @@ std::shared_ptr<const Array> WaveHost::cached_array(std::size_t sheet, const Ran
   return array;
 }
 
-std::shared_ptr<const Array> WaveHost::plain_area(std::size_t sheet, const RangeRef& area) {
-  if (iterating || !busy_blocks_.empty()) return nullptr;
+std::shared_ptr<const Array> WaveAreas::plain_area(std::size_t sheet, const RangeRef& area) {
+  if (host_.iterating || !host_.busy_blocks_.empty()) return nullptr;
   auto [it, fresh] = plain_reads_.try_emplace(AreaKey{sheet, area});
   PlainRead& known = it->second;
   // The first ask only counts: the many areas of lookups whose tables move from row to row are
   // each asked once and never copied.
   if (fresh) return nullptr;
-  if (known.asked && known.spills_version == spills_version_) return known.array;
-  // Asked again, or the spills changed since (a spill may now cover an empty cell).
+  if (known.asked && known.spills_version == host_.spills_version_) return known.array;
+  // Asked again, or the host_.spills changed since (a spill may now cover an empty cell).
   known.asked = true;
   if (known.array) plain_read_cells_ -= known.array->data().size();
-  known.spills_version = spills_version_;
+  known.spills_version = host_.spills_version_;
   known.array = nullptr;
   if (plain_read_cells_ + area.cell_count() > max_shared_cells) return nullptr;
   known.array = cached_array(sheet, area, false);

@@ -1,17 +1,18 @@
-// WaveHost: on-demand computation, the circle rule and spill checks (its reads are in pass_reads.cpp).
+// WaveHost: on-demand computation, the circle rule and spill checks (its reads of cells are in
+// wave_reads.cpp, of areas in wave_areas.cpp).
 #include "calc/wave_host.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "calc/deep_stack.h"
 #include "calc/eval_ops.h"
 #include "calc/evaluate.h"
 #include "calc/evaluator.h"
 #include "calc/shown_host.h"
 #include "calc/spilled_walk.h"
 #include "calc/tree_prefetch.h"
+#include "core/deep_stack.h"
 
 namespace quorvane::calc {
 namespace {
@@ -58,177 +59,44 @@ bool spill_off_grid(CellRef anchor, const Array& a) {
 }
 
 WaveHost::WaveHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
-    : rng_state(rng_state), now(now), wb_(wb), due_cells_hold_formulas_(formulas.empty()) {
-  index_.reserve(formulas.size());
-  keys_.reserve(formulas.size());
+    : rng_state(rng_state),
+      now(now),
+      wb_(wb),
+      due_cells_hold_formulas_(formulas.empty()),
+      slots_(wb, nullptr, {}),
+      areas_(*this, nullptr),
+      quick_(*this, slots_, nullptr) {
   slots_.reserve(formulas.size());
   for (const auto& [key, tree] : formulas)
     if (tree) {
       // The tree is given; the cell may hold the formula's other settings.
       const Sheet* s = sheet_at(key.sheet);
       const Cell* c = s ? s->cell(key.cell.row, key.cell.col) : nullptr;
-      add_formula(key, tree.get(), c && c->formula ? c->formula.get() : nullptr);
+      slots_.add_formula(key, tree.get(), c && c->formula ? c->formula.get() : nullptr);
     }
 }
 
 WaveHost::WaveHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now)
-    : rng_state(rng_state), now(now), wb_(wb) {
-  index_.reserve(cells.size());
-  keys_.reserve(cells.size());
-  slots_.reserve(cells.size());
-  for (const CellKey& k : cells) add_cell(k);
+    : rng_state(rng_state), now(now), wb_(wb), slots_(wb, nullptr, {}), areas_(*this, nullptr), quick_(*this, slots_, nullptr) {
+  slots_.list(cells);
 }
 
 WaveHost::WaveHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
                    double now, WaveScratch* scratch, std::span<const Formula* const> node_formulas,
                    std::span<const std::uint32_t> cell_ids)
-    : rng_state(rng_state), now(now), wb_(wb), scratch_(scratch), node_formulas_(node_formulas) {
-  graph = &g;
-  // A wave over a good part of the graph keeps its state by node id: no index of its own to
-  // build, and seeds in key order mostly follow the ids of a graph built in key order.
-  auto own_index = [&] {
-    ids_ = nullptr;
-    wave_cells_ = {};
-    slots_.clear();
-    order_.clear();
-    parsed_now_.clear();
-    index_.reserve(cells.size());
-    keys_.reserve(cells.size());
-    slots_.reserve(cells.size());
-    for (const CellKey& k : cells) add_cell(k);
-  };
-  // A wave over a small part of a large graph still keeps its state by node id once the
-  // scratch room holds a slot per node (an edit after a full recalculation): hashing each
-  // cell into an index of its own would cost more than the slots, which are there already.
-  const bool room_made = scratch_ && scratch_->slots.size() >= g.nodes.id_bound();
-  if (cells.size() < large_wave_cells || (cells.size() * 4 < g.nodes.id_bound() && !room_made)) {
-    own_index();
-    return;
-  }
-  ids_ = &g.nodes;
-  wave_cells_ = cells;
-  if (scratch_) {
-    // Slots come back as new: only room the graph has grown by is made here.
-    slots_ = std::move(scratch_->slots);
-    order_ = std::move(scratch_->order);
-    order_.clear();
-    ordering_ = std::move(scratch_->ordering);
-  }
-  if (slots_.size() < g.nodes.id_bound()) slots_.resize(g.nodes.id_bound());
-  // Written in place, then cut to the cells listed: a wave lists up to its cells' count.
-  order_.resize(cells.size());
-  std::size_t listed = 0;
-  std::uint32_t hint = 0;
-  // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
-  BlockIndex::Hint blocks;
-  if (cell_ids.size() != cells.size()) cell_ids = {};
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    // The slots of an edit's wave lie scattered over the graph's ids: each is asked for a
-    // little before it is marked. The mark rides in a slot's last word, which lies on the next
-    // cache line from its first for many slots: its own line is the one asked for.
-    constexpr std::size_t slots_ahead = 32;
-    if (!cell_ids.empty() && i + slots_ahead < cell_ids.size() && cell_ids[i + slots_ahead] < slots_.size())
-      __builtin_prefetch(slot_end(cell_ids[i + slots_ahead]), 1);
-    const CellKey& k = cells[i];
-    std::uint32_t id = !cell_ids.empty() ? cell_ids[i]
-                       : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
-                                                                                              : ids_->id_of(k, blocks);
-    if (id == NodeTable::none) {
-      // A formula the graph does not know (none should come up) cannot be indexed by id.
-      const Sheet* s = sheet_at(k.sheet);
-      const Cell* c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
-      if (c && c->formula && c->formula->expr_arc()) {
-        own_index();
-        return;
-      }
-      continue;
-    }
-    hint = id + 1;
-    if (slots_[id].unresolved()) continue;  // listed twice
-    slots_[id].set_unresolved(true);
-    order_[listed++] = id;
-  }
-  order_.resize(listed);
-}
-
-WaveHost::~WaveHost() {
-  if (!scratch_ || !ids_) return;
-  // The slots lie scattered: both lines of each are asked for some slots ahead of clearing it.
-  constexpr std::size_t clear_ahead = 16;
-  const std::size_t n = order_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + clear_ahead < n) {
-      const std::uint32_t ahead = order_[i + clear_ahead];
-      __builtin_prefetch(&slots_[ahead], 1);
-      __builtin_prefetch(slot_end(ahead), 1);
-    }
-    slots_[order_[i]] = Slot{};
-  }
-  order_.clear();
-  scratch_->slots = std::move(slots_);
-  scratch_->order = std::move(order_);
-  scratch_->ordering = std::move(ordering_);
-}
-
-const Expr* WaveHost::tree_of(const Formula& f) {
-  if (const Expr* tree = f.shape_tree.get()) return tree;  // read with the formula's offset
-  auto parsed = f.expr_arc();
-  if (!parsed) return nullptr;
-  parsed_now_.push_back(std::move(parsed));
-  return parsed_now_.back().get();
-}
-
-void WaveHost::resolve(std::uint32_t id, const Cell* c) {
-  Slot& st = slots_[id];
-  st.set_unresolved(false);
-  const Formula* f = c ? c->formula.get() : nullptr;
-  if (!c) {
-    if (st.formula) {
-      f = st.formula;  // found by fetch_ahead
-    } else if (id < node_formulas_.size() && node_formulas_[id]) {
-      f = node_formulas_[id];
-    } else {
-      const CellKey& k = ids_->key(id);
-      const Sheet* s = sheet_at(k.sheet);
-      c = s ? cursor_.get(s->cells, k.cell.row, k.cell.col) : nullptr;
-      f = c ? c->formula.get() : nullptr;
-    }
-  }
-  if (!f) return;
-  // The formula a cached form was made from: its tree is known without reading the formula.
-  if (const QuickForms::NodeForm* form = scratch_ ? scratch_->quick_forms.cached(id, f) : nullptr) {
-    st.set_tree(form->tree);
-    st.formula = f;
-    return;
-  }
-  const Expr* tree = tree_of(*f);
-  if (!tree) return;
-  st.set_tree(tree);
-  st.formula = f;
-}
-
-void WaveHost::add_cell(const CellKey& k) {
-  const Sheet* s = sheet_at(k.sheet);
-  const Cell* c = s ? s->cell(k.cell.row, k.cell.col) : nullptr;
-  if (!c || !c->formula) return;
-  const Expr* tree = tree_of(*c->formula);
-  if (!tree) return;
-  add_formula(k, tree, c->formula.get());
-}
-
-void WaveHost::add_formula(const CellKey& key, const Expr* tree, const Formula* formula) {
-  const auto slot = static_cast<std::uint32_t>(slots_.size());
-  if (index_.insert(key, slot) != slot) return;  // listed twice
-  keys_.push_back(key);
-  slots_.push_back(Slot::of(tree, formula));
-}
-
-std::size_t WaveHost::computed_count() const {
-  return done_count_;
+    : graph(&g),
+      rng_state(rng_state),
+      now(now),
+      wb_(wb),
+      scratch_(scratch),
+      slots_(wb, scratch, node_formulas),
+      areas_(*this, scratch),
+      quick_(*this, slots_, scratch) {
+  slots_.list(g.nodes, cells, cell_ids);
 }
 
 void WaveHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
-  out.reserve(out.size() + (ids_ ? order_.size() : slots_.size()));
+  out.reserve(out.size() + slots_.due_count());
   drain_values([&](const CellKey& key, Value&& v) { out.emplace_back(key, std::move(v)); });
 }
 
@@ -265,7 +133,7 @@ Value WaveHost::saved_in_block(const CellKey& anchor, CellRef at) const {
 }
 
 Value WaveHost::compute(const CellKey& key) {
-  const std::uint32_t slot = slot_of(key);
+  const std::uint32_t slot = slots_.slot_of(key);
   if (slot == none_slot) return stored_value(key);
   return compute_slot(slot);
 }
@@ -274,7 +142,7 @@ void WaveHost::compute_due() {
   // Nothing is in progress here, so a pending cell is computed at once and a computed one
   // (reached earlier as a precedent) is left; no value is copied out.
   auto due = [&](std::uint32_t slot) {
-    if (slots_[slot].unresolved()) resolve(slot, nullptr);
+    if (slots_[slot].unresolved()) slots_.resolve(slot, nullptr);
     if (!slots_[slot].tree()) return;  // no formula there
     const State state = slots_[slot].state();
     if (state == State::pending && nesting < order_floor_ + order_depth && nesting <= max_nesting) {
@@ -283,15 +151,16 @@ void WaveHost::compute_due() {
       (void)compute_slot(slot);
     }
   };
-  if (ids_) {
+  if (slots_.ids()) {
     // Out of a circle's iteration, nothing in progress here and the stack as deep as it gets
     // between cells: a cell with a cached form is computed from it straight away.
     const bool cached = caches_quick_forms() && quick_arithmetic && !iterating && due_cells_hold_formulas_ &&
                       nesting == 0 && order_floor_ == 0 && stack_has_room();
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      fetch_ahead(order_, i);
-      if (cached && compute_cached(order_[i])) continue;
-      due(order_[i]);
+    const std::span<const std::uint32_t> order = slots_.order();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      fetch_ahead(order, i);
+      if (cached && quick_.compute_cached(order[i])) continue;
+      due(order[i]);
     }
     return;
   }
@@ -310,6 +179,7 @@ void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   // before use. They are hints only and change no result.
   constexpr std::size_t slot_ahead = 64, row_place_ahead = 48, row_cells_ahead = 36, formula_ahead = 24,
                         root_ahead = 12, children_ahead = 6, grandchildren_ahead = 3;
+  const NodeTable* ids = slots_.ids();
   const std::size_t n = due.size();
   // The slot and the key a step reads first: a wave over part of the graph reaches them
   // scattered over tables as large as the graph. Then the cell's row in the store, whose
@@ -319,23 +189,23 @@ void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
   if (i + slot_ahead < n) {
     const std::uint32_t id = due[i + slot_ahead];
     __builtin_prefetch(&slots_[id]);
-    __builtin_prefetch(&ids_->key(id));
+    __builtin_prefetch(&ids->key(id));
     // The node's cached form, which tells at the formula stage whether the formula is read at all.
     if (keeps)
       if (const QuickForms::NodeForm* f = forms->node_form(id)) __builtin_prefetch(f);
   }
   // Cells of a row come one after another in a wave: each row is asked for once, at its first.
   auto row_start = [&](std::size_t at) -> const Sheet* {
-    const CellKey& k = ids_->key(due[at]);
-    if (at != 0 && k.cell.row == ids_->key(due[at - 1]).cell.row) return nullptr;
+    const CellKey& k = ids->key(due[at]);
+    if (at != 0 && k.cell.row == ids->key(due[at - 1]).cell.row) return nullptr;
     return sheet_at(k.sheet);
   };
   if (i + row_place_ahead < n)
     if (const Sheet* s = row_start(i + row_place_ahead))
-      ahead_cursors_[row_place_stage].prefetch_row_place(s->cells, ids_->key(due[i + row_place_ahead]).cell.row);
+      ahead_cursors_[row_place_stage].prefetch_row_place(s->cells, ids->key(due[i + row_place_ahead]).cell.row);
   if (i + row_cells_ahead < n)
     if (const Sheet* s = row_start(i + row_cells_ahead))
-      ahead_cursors_[row_cells_stage].prefetch_row_cells(s->cells, ids_->key(due[i + row_cells_ahead]).cell.row);
+      ahead_cursors_[row_cells_stage].prefetch_row_cells(s->cells, ids->key(due[i + row_cells_ahead]).cell.row);
   // A slot computed already (reached earlier as a precedent) is not asked for.
   auto pending_tree = [&](std::size_t at) -> const Expr* {
     const Slot& st = slots_[due[at]];
@@ -347,10 +217,10 @@ void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     auto ask = [&](const Formula* f) {
       if (!keeps || !forms->cached_quick(id, f)) prefetch_object(f, sizeof(Formula));
     };
-    if (slots_[id].unresolved() && id < node_formulas_.size() && node_formulas_[id]) {
-      ask(node_formulas_[id]);
+    if (const Formula* known = slots_[id].unresolved() ? slots_.node_formula(id) : nullptr) {
+      ask(known);
     } else if (slots_[id].unresolved()) {
-      const CellKey& k = ids_->key(id);
+      const CellKey& k = ids->key(id);
       if (const Sheet* s = sheet_at(k.sheet))
         if (const Cell* c = ahead_cursors_[formula_stage].get(s->cells, k.cell.row, k.cell.col); c && c->formula) {
           ask(c->formula.get());
@@ -366,7 +236,7 @@ void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
     const std::uint32_t id = due[i + root_ahead];
     // A slot with a cached form of quick arithmetic is resolved when computed (its tree is not
     // asked for).
-    if (slots_[id].unresolved() && !(keeps && forms->cached_quick(id, slots_[id].formula))) resolve(id, nullptr);
+    if (slots_[id].unresolved() && !(keeps && forms->cached_quick(id, slots_[id].formula))) slots_.resolve(id, nullptr);
     if (const Expr* tree = pending_tree(i + root_ahead); tree && !cached(i + root_ahead) && !warm_trees_[0].seen(tree))
       prefetch_node(tree);
   }
@@ -385,86 +255,37 @@ void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
 Value WaveHost::compute_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
   if (st.state() == State::done) {
-    if (iterating && loop_dependent.contains(key_of(slot))) loop_touched = true;
+    if (iterating && loop_dependent.contains(slots_.key_of(slot))) loop_touched = true;
     return st.value;
   }
-  if (st.state() == State::busy || nesting > max_nesting) return circle(key_of(slot));
+  if (st.state() == State::busy || nesting > max_nesting) return circle(slots_.key_of(slot));
   if (nesting >= order_floor_ + order_depth) {
-    compute_precedents_first(key_of(slot));
+    compute_precedents_first(slots_.key_of(slot));
     if (st.state() == State::done) return st.value;
-    if (st.state() == State::busy) return circle(key_of(slot));
+    if (st.state() == State::busy) return circle(slots_.key_of(slot));
   }
   evaluate_slot(slot);
   return st.value;
 }
 
-bool WaveHost::compute_cached(std::uint32_t slot) {
-  Slot& st = slots_[slot];
-  // Still to compute (pending, or not looked at yet), its formula found ahead and the one its
-  // form was made from, in the same cell.
-  if (!st.unresolved() && (st.state() != State::pending || !st.tree())) return false;
-  const QuickForms& forms = scratch_->quick_forms;
-  const QuickForms::NodeForm* form = forms.cached(slot, st.formula);
-  if (!form) return false;
-  const CellKey& key = ids_->key(slot);
-  if (form->sheet != key.sheet || form->row != key.cell.row || form->col != key.cell.col) return false;
-  const QuickProgram& program = forms.program(*form);
-  if (program.never_quick) return false;
-  // Resolved as resolve() would, then begun as evaluate_slot() begins.
-  if (st.unresolved()) {
-    st.set_unresolved(false);
-    st.set_tree(form->tree);
-  }
-  st.set_state(State::busy);
-  ++nesting;
-  const bool touched_before = loop_touched;
-  loop_touched = false;
-  double x;
-  if (!run_quick_form(program, key, x)) {
-    evaluate_in_progress(slot, key, touched_before);
-    return true;
-  }
-  --nesting;
-  st.value = Value::number(x);
-  st.set_state(State::done);
-  ++done_count_;
-  note_recent_slot(key, slot);
-  return true;
-}
-
 void WaveHost::evaluate_slot(std::uint32_t slot) {
   Slot& st = slots_[slot];
-  const CellKey key = key_of(slot);
+  const CellKey key = slots_.key_of(slot);
   st.set_state(State::busy);
   ++nesting;
   const bool touched_before = loop_touched;
   loop_touched = false;
   if (iterating) eval_stack.push_back(key);
-  const Expr& tree = *st.tree();
-  const Formula* formula = st.formula;
   // Out of a circle's iteration, with nothing but plain cells to read, the commonest formulas
-  // need none of the evaluator's setup. A legacy formula's single cells meet its row as they
-  // are, so the mode changes nothing here.
-  if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && stack_has_room()) {
-    double x;
-    bool quick = false;
-    // A form cached for this very formula in this cell was made from one without an array range,
-    // read with its offset: the formula itself need not be read.
-    if (const QuickProgram* cached = caches_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr) {
-      quick = !cached->never_quick && run_quick_form(*cached, key, x);
-    } else if (!(formula && formula->array)) {
-      const bool moved = formula && &tree == formula->shape_tree.get();
-      const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
-      quick = moved && caches_quick_forms() ? quick_form_number(slot, *formula, key, x)
-                                           : quick_number(tree, row_offset, col_offset, key.sheet, 0, x);
-    }
-    if (quick) {
-      --nesting;
-      st.value = Value::number(x);
-      st.set_state(State::done);
-      ++done_count_;
-      return;
-    }
+  // need none of the evaluator's setup.
+  double x;
+  if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && stack_has_room() &&
+      quick_.number(slot, *st.tree(), st.formula, key, x)) {
+    --nesting;
+    st.value = Value::number(x);
+    st.set_state(State::done);
+    slots_.note_done();
+    return;
   }
   evaluate_in_progress(slot, key, touched_before);
 }
@@ -535,7 +356,7 @@ void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
   if (!raw.is_empty() && !raw.is_array()) {  // a single value needs no normalizing
     st.value = std::move(raw);
     st.set_state(State::done);
-    ++done_count_;
+    slots_.note_done();
     return;
   }
   Value v = normalize_result(std::move(raw), tree);
@@ -557,7 +378,7 @@ void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool
   }
   st.value = std::move(v);
   st.set_state(State::done);
-  ++done_count_;
+  slots_.note_done();
 }
 
 const CellKey* WaveHost::busy_block_at(std::size_t sheet, CellRef at) const {
@@ -601,7 +422,7 @@ bool WaveHost::spill_blocked(const CellKey& key, const Array& a) {
   std::optional<RangeRef> own;
   if (auto it = s->spill_ranges.find(key.cell); it != s->spill_ranges.end()) own = it->second;
   for (const auto& [anchor, range] : s->spill_ranges) {
-    if (anchor == key.cell || slot_of(CellKey{key.sheet, anchor}) != none_slot) continue;
+    if (anchor == key.cell || slots_.slot_of(CellKey{key.sheet, anchor}) != none_slot) continue;
     auto common = range.intersection(area);
     if (!common) continue;
     spilled_in(*s, *common, [&](CellRef at, const Value&) {
@@ -629,7 +450,7 @@ std::uint64_t WaveHost::iterate_loops(std::span<const CellKey> seeds, const Calc
   while (passes < pass_count) {
     bool converged = true;
     for (const CellKey& c : circular) {
-      const std::uint32_t slot = slot_of(c);
+      const std::uint32_t slot = slots_.slot_of(c);
       if (slot == none_slot || slots_[slot].state() != State::done) continue;
       Value prev;
       if (first) {
@@ -657,11 +478,11 @@ std::uint64_t WaveHost::iterate_loops(std::span<const CellKey> seeds, const Calc
     }
     first = false;
     for (const CellKey& c : loop_cells) {
-      const std::uint32_t slot = slot_of(c);
+      const std::uint32_t slot = slots_.slot_of(c);
       if (slot != none_slot && slots_[slot].state() == State::done) {
         prev_values.insert_or_assign(c, std::move(slots_[slot].value));
         slots_[slot].value = Value();
-        --done_count_;
+        slots_.note_undone();
       }
       if (slot != none_slot) slots_[slot].set_state(State::pending);
       spills.erase(c);
@@ -671,6 +492,20 @@ std::uint64_t WaveHost::iterate_loops(std::span<const CellKey> seeds, const Calc
   }
   iteration_capped = capped_below_setting && !settled;
   return passes;
+}
+
+std::vector<Value> WaveHost::range_values(std::size_t sheet, const RangeRef& area) {
+  return areas_.range_values(sheet, area);
+}
+Value WaveHost::range_array(std::size_t sheet, const RangeRef& area) { return areas_.range_array(sheet, area); }
+Value WaveHost::searched_range_array(std::size_t sheet, const RangeRef& area) {
+  return areas_.searched_range_array(sheet, area);
+}
+std::shared_ptr<const Array> WaveHost::plain_area(std::size_t sheet, const RangeRef& area) {
+  return areas_.plain_area(sheet, area);
+}
+bool WaveHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
+  return areas_.visit_range(sheet, area, visitor);
 }
 
 }  // namespace quorvane::calc

@@ -9,18 +9,13 @@
 
 namespace quorvane::calc {
 
-bool WaveHost::pending(const CellKey& key) {
-  const std::uint32_t slot = slot_of(key);
-  return slot != none_slot && slots_[slot].state() == State::pending;
-}
-
 void WaveHost::append_pending_precedents(std::uint32_t of, WaveVector<std::uint32_t>& out) {
-  const CellKey& key = key_of(of);
+  const CellKey& key = slots_.key_of(of);
   std::span<const Area> areas;
   Precedents found;
   bool known = false;
-  if (ids_) {
-    areas = ids_->areas(of);  // slots are node ids
+  if (const NodeTable* ids = slots_.ids()) {
+    areas = ids->areas(of);  // slots are node ids
     known = true;
   } else if (graph) {
     if (const std::uint32_t id = graph->nodes.id_of(key); id != NodeTable::none) {
@@ -35,17 +30,17 @@ void WaveHost::append_pending_precedents(std::uint32_t of, WaveVector<std::uint3
     areas = found.areas;
   }
   auto add = [&](const CellKey& k, const Cell* c = nullptr) {
-    if (ids_) {
+    if (slots_.ids()) {
       // A cell listed in the wave and not read yet holds the formula its node was made from:
       // it is pending, and its formula is read only when it is computed (its references come
       // from the graph), so a long chain is not looked up in the store twice.
-      const std::uint32_t id = ids_->id_of(k, id_hint_);
+      const std::uint32_t id = slots_.node_of(k);
       if (id == NodeTable::none) return;
       const Slot& st = slots_[id];
       if (st.unresolved() || (st.tree() && st.state() == State::pending)) out.push_back(id);
       return;
     }
-    const std::uint32_t slot = slot_of(k, c);
+    const std::uint32_t slot = slots_.slot_of(k, c);
     if (slot != none_slot && slots_[slot].state() == State::pending) out.push_back(slot);
   };
   for (const Area& a : areas) {
@@ -65,7 +60,7 @@ bool WaveHost::compute_straight_run(std::uint32_t root, std::uint32_t round, Ord
   // Each run cell's one pending precedent is the next cell of the run, so every component is
   // one cell and the general ordering would compute them from the far end too, as here; the
   // run costs a mark and a list entry per cell instead of a visit, a frame and its references.
-  auto& marks = ordering_.visits;
+  auto& marks = slots_.ordering().visits;
   auto& run = lists.run;
   auto& edges = lists.edges;
   run.clear();
@@ -83,7 +78,7 @@ bool WaveHost::compute_straight_run(std::uint32_t root, std::uint32_t round, Ord
   edges.clear();
   std::reverse(run.begin(), run.end());
   for (const std::uint32_t slot : run) {
-    if (slots_[slot].unresolved()) resolve(slot, nullptr);
+    if (slots_[slot].unresolved()) slots_.resolve(slot, nullptr);
     if (slots_[slot].tree() && slots_[slot].state() == State::pending) (void)compute_slot(slot);
   }
   return true;
@@ -92,7 +87,7 @@ bool WaveHost::compute_straight_run(std::uint32_t root, std::uint32_t round, Ord
 // Tarjan's strongly connected components over the pending cells reachable from `root`, with
 // explicit stacks: each component is emitted once every component it reads is computed.
 void WaveHost::compute_precedents_first(const CellKey& root) {
-  const std::uint32_t root_slot = slot_of(root);
+  const std::uint32_t root_slot = slots_.slot_of(root);
   if (root_slot == none_slot) return;
   const std::size_t floor_before = order_floor_;
   const bool touched_before = loop_touched;
@@ -100,23 +95,23 @@ void WaveHost::compute_precedents_first(const CellKey& root) {
 
   // Visit numbers by slot, valid where the mark holds this ordering's round; kept across
   // orderings (and waves) so that none of them pays for the whole wave.
-  auto& marks = ordering_.visits;
+  auto& marks = slots_.ordering().visits;
   auto next_round = [&] {
-    if (marks.size() != slots_.size() || ordering_.round == std::numeric_limits<std::uint32_t>::max()) {
+    if (marks.size() != slots_.size() || slots_.ordering().round == std::numeric_limits<std::uint32_t>::max()) {
       marks.assign(slots_.size(), OrderState::Mark{0, 0});
-      ordering_.round = 0;
+      slots_.ordering().round = 0;
     }
-    return ++ordering_.round;
+    return ++slots_.ordering().round;
   };
   // The lists keep their room from one ordering to the next; an ordering met while computing
   // a component (deeper nesting) works on lists of its own.
   OrderLists own;
   const bool borrowed = !order_lists_busy_;
-  OrderLists& lists = borrowed ? ordering_.lists : own;
+  OrderLists& lists = borrowed ? slots_.ordering().lists : own;
   order_lists_busy_ = true;
   // Room for every cell of the wave up front: a long chain then grows no list by copying, and
   // room never used is never touched. Nested orderings start small.
-  const std::size_t wave = ids_ ? order_.size() : slots_.size();
+  const std::size_t wave = slots_.due_count();
   if (borrowed && lists.visits.capacity() < wave) {
     lists.visits.reserve(wave);
     lists.component.reserve(wave);
@@ -184,7 +179,7 @@ void WaveHost::compute_precedents_first(const CellKey& root) {
     if (!is_root) {
       for (auto it = first; it != component.end(); ++it) {
         const std::uint32_t slot = visits[*it].slot;
-        if (slots_[slot].unresolved()) resolve(slot, nullptr);
+        if (slots_[slot].unresolved()) slots_.resolve(slot, nullptr);
         if (slots_[slot].tree() && slots_[slot].state() == State::pending) (void)compute_slot(slot);
       }
     }

@@ -1,17 +1,64 @@
 // The wave's quick path for plain arithmetic: numbers, cells of the formula's own sheet, the four
 // operators and ROUND, worked out without the evaluator; anything else gives up and the evaluator
 // takes the formula as it would have.
+#include "calc/wave_quick.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "calc/eval_ops.h"
 #include "calc/wave_host.h"
-#include "core/num.h"
-#include "functions/util.h"
 
 namespace quorvane::calc {
 
-bool WaveHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+bool WaveQuick::number(std::uint32_t slot, const Expr& tree, const Formula* formula, const CellKey& key, double& x) {
+  // A legacy formula's single cells meet its row as they are, so the mode changes nothing here.
+  // A form cached for this very formula in this cell was made from one without an array range,
+  // read with its offset: the formula itself need not be read.
+  if (const QuickProgram* cached = host_.caches_quick_forms() ? scratch_->quick_forms.find(slot, formula, key) : nullptr)
+    return !cached->never_quick && run_quick_form(*cached, key, x);
+  if (formula && formula->array) return false;
+  const bool moved = formula && &tree == formula->shape_tree.get();
+  const std::int32_t row_offset = moved ? formula->row_offset : 0, col_offset = moved ? formula->col_offset : 0;
+  return moved && host_.caches_quick_forms() ? quick_form_number(slot, *formula, key, x)
+                                             : quick_number(tree, row_offset, col_offset, key.sheet, 0, x);
+}
+
+bool WaveQuick::compute_cached(std::uint32_t slot) {
+  WaveSlot& st = slots_[slot];
+  // Still to compute (pending, or not looked at yet), its formula found ahead and the one its
+  // form was made from, in the same cell.
+  if (!st.unresolved() && (st.state() != SlotState::pending || !st.tree())) return false;
+  const QuickForms& forms = scratch_->quick_forms;
+  const QuickForms::NodeForm* form = forms.cached(slot, st.formula);
+  if (!form) return false;
+  const CellKey& key = slots_.key_of(slot);
+  if (form->sheet != key.sheet || form->row != key.cell.row || form->col != key.cell.col) return false;
+  const QuickProgram& program = forms.program(*form);
+  if (program.never_quick) return false;
+  // Resolved as the slots resolve it, then begun as the host's evaluate_slot begins.
+  if (st.unresolved()) {
+    st.set_unresolved(false);
+    st.set_tree(form->tree);
+  }
+  st.set_state(SlotState::busy);
+  ++host_.nesting;
+  const bool touched_before = host_.loop_touched;
+  host_.loop_touched = false;
+  double x;
+  if (!run_quick_form(program, key, x)) {
+    host_.evaluate_in_progress(slot, key, touched_before);
+    return true;
+  }
+  --host_.nesting;
+  st.value = Value::number(x);
+  st.set_state(SlotState::done);
+  slots_.note_done();
+  note_recent_slot(key, slot);
+  return true;
+}
+
+bool WaveQuick::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
                             int depth, double& out) {
   // Deeper trees are left to the evaluator, which bounds the native stack.
   constexpr int max_quick_depth = 8;
@@ -45,30 +92,30 @@ bool WaveHost::quick_number(const Expr& e, std::int32_t row_offset, std::int32_t
   }
 }
 
-bool WaveHost::quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out) {
+bool WaveQuick::quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out) {
   QuickForms& qf = scratch_->quick_forms;
   const QuickProgram* program = qf.find(slot, &formula, at);
   if (!program) {
     // The form holds the formula as the cell does, so it is made from the cell's own hold.
-    const Sheet* s = sheet_at(at.sheet);
-    const Cell* c = s ? cursor_.get(s->cells, at.cell.row, at.cell.col) : nullptr;
+    const Sheet* s = host_.sheet_at(at.sheet);
+    const Cell* c = s ? host_.cursor_.get(s->cells, at.cell.row, at.cell.col) : nullptr;
     if (c && c->formula.get() == &formula) program = qf.make(slot, c->formula, at);
   }
   if (!program) return quick_number(*formula.shape_tree, formula.row_offset, formula.col_offset, at.sheet, 0, out);
   return !program->never_quick && run_quick_form(*program, at, out);
 }
 
-bool WaveHost::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
+bool WaveQuick::run_quick_form(const QuickProgram& program, const CellKey& at, double& out) {
   QuickForms& forms = scratch_->quick_forms;
   // Read before any step: computing a precedent may add programs and move this one.
   const std::uint32_t first = program.first, count = program.count;
   const bool cell_pair = program.cell_pair;
   // The formula's own sheet, whose cells every cell step reads.
-  const Sheet* sheet = sheet_at(at.sheet);
-  StoreCursor& cursor = cursor_for(at.sheet);
+  const Sheet* sheet = host_.sheet_at(at.sheet);
+  StoreCursor& cursor = host_.cursor_for(at.sheet);
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case. The
   // blocks stand as they are here through the steps (a precedent's own are gone when it ends).
-  const bool in_block = !busy_blocks_.empty();
+  const bool in_block = !host_.busy_blocks_.empty();
   // The number cell step `i` reads, false when quick arithmetic gives up on it; the step is a
   // copy, as the steps may move meanwhile.
   auto cell = [&](std::uint32_t i, const QuickStep s, double& x) __attribute__((always_inline)) -> bool {
@@ -77,34 +124,31 @@ bool WaveHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
     const std::uint32_t col = quick_coordinate(s.cell.col, s.col_abs, at.cell.col, CellRef::max_col);
     if (s.node_last) {
       std::uint32_t id = recent_slot(at.sheet, row, col);
-      if (id == none_slot) id = ids_->id_of(CellKey{at.sheet, CellRef{row, col}}, id_hint_);
+      if (id == WaveSlots::none) id = slots_.node_of(CellKey{at.sheet, CellRef{row, col}});
       if (id != NodeTable::none) {
         // Computed already, as a running figure's previous cell mostly is: read in place.
-        if (const Slot& st = slots_[id]; st.state() == State::done) {
+        if (const WaveSlot& st = slots_[id]; st.state() == SlotState::done) {
           if (!st.value.is_number()) return false;
           x = st.value.as_number();
           return true;
         }
-        if (due_node(id)) return quick_slot_number(id, x);
+        if (slots_.due_node(id)) return quick_slot_number(id, x);
       }
     }
     // From the store: a number stands for itself, a formula the wave does not compute reads
     // as it stands (no spill of the wave covers a formula cell: it would be blocked).
     const Cell* c = sheet ? cursor.get(sheet->cells, row, col) : nullptr;
     if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
-    std::uint32_t slot = none_slot;
-    if (c->formula && may_be_due(at.sheet, row, col)) slot = slot_of(CellKey{at.sheet, CellRef{row, col}}, c);
-    if (slot == none_slot) {
+    std::uint32_t slot = WaveSlots::none;
+    if (c->formula && slots_.may_be_due(at.sheet, row, col)) slot = slots_.slot_of(CellKey{at.sheet, CellRef{row, col}}, c);
+    if (slot == WaveSlots::none) {
       if (!c->value.is_number()) return false;
       x = c->value.as_number();
     } else if (!quick_slot_number(slot, x)) {
       return false;
     }
-    if ((slot != none_slot) != s.node_last) forms.note_node_read(i, slot != none_slot);
+    if ((slot != WaveSlots::none) != s.node_last) forms.note_node_read(i, slot != WaveSlots::none);
     return true;
-  };
-  auto round = [](double x, double digits) __attribute__((always_inline)) {
-    return util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
   };
   // The commonest shapes, a cell and a cell under an operator, then maybe rounded to a number of
   // places, go straight through: the same steps in the same order, without the stack.
@@ -115,11 +159,7 @@ bool WaveHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
     // Each step read afresh: computing a precedent may have moved the steps.
     if (!cell(first + 1, forms.step(first + 1), y)) return false;
     if (!number_op(forms.step(first + 2).binary, x, y, r)) return false;
-    if (count == 5) {
-      r = round(r, forms.step(first + 3).number);
-      if (!std::isfinite(r)) return false;
-      if (r == 0) r = 0.0;  // drops the sign of -0, as the function's result does
-    }
+    if (count == 5 && !quick_round(r, forms.step(first + 3).number, r)) return false;
     out = r;
     return true;
   }
@@ -152,9 +192,7 @@ bool WaveHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
       case Op::round: {
         if (top < 2) return false;
         const double digits = stack[--top], x = stack[--top];
-        const double r = round(x, digits);
-        if (!std::isfinite(r)) return false;
-        stack[top++] = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
+        if (!quick_round(x, digits, stack[top++])) return false;
         break;
       }
       case Op::fail: return false;
@@ -165,7 +203,7 @@ bool WaveHost::run_quick_form(const QuickProgram& program, const CellKey& at, do
   return true;
 }
 
-bool WaveHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
+bool WaveQuick::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet,
                           int depth, double& out) {
   // ROUND over two numbers, the running figures' usual last step; a built-in name is never
   // taken by a defined name, so the name alone says which function this is.
@@ -173,48 +211,41 @@ bool WaveHost::quick_call(const Expr::Func& f, std::int32_t row_offset, std::int
   double x, digits;
   if (!quick_number(f.args[0], row_offset, col_offset, sheet, depth + 1, x)) return false;
   if (!quick_number(f.args[1], row_offset, col_offset, sheet, depth + 1, digits)) return false;
-  const double r = util::round_half_away(x, std::clamp(saturating_cast<std::int32_t>(digits), -400, 400));
-  if (!std::isfinite(r)) return false;
-  out = r == 0 ? 0.0 : r;  // drops the sign of -0, as the function's result does
-  return true;
+  return quick_round(x, digits, out);
 }
 
-bool WaveHost::quick_slot_number(std::uint32_t slot, double& out) {
-  const Slot& st = slots_[slot];
-  if (st.state() == State::pending) {
-    if (nesting > max_nesting) return false;
-    (void)compute_slot(slot);
+bool WaveQuick::quick_slot_number(std::uint32_t slot, double& out) {
+  const WaveSlot& st = slots_[slot];
+  if (st.state() == SlotState::pending) {
+    if (host_.nesting > WaveHost::max_nesting) return false;
+    (void)host_.compute_slot(slot);
   }
-  if (st.state() != State::done || !st.value.is_number()) return false;
+  if (st.state() != SlotState::done || !st.value.is_number()) return false;
   out = st.value.as_number();
   return true;
 }
 
-bool WaveHost::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out, std::uint32_t* found) {
+bool WaveQuick::quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out) {
   // A cell of an array formula's block in progress reads as a circle: the evaluator's case.
-  if (!busy_blocks_.empty()) return false;
-  const Sheet* s = sheet_at(sheet);
-  const Cell* c = s ? cursor_for(sheet).get(s->cells, row, col) : nullptr;
+  if (!host_.busy_blocks_.empty()) return false;
+  const Sheet* s = host_.sheet_at(sheet);
+  const Cell* c = s ? host_.cursor_for(sheet).get(s->cells, row, col) : nullptr;
   if (!c) return false;  // blank, or a value spilled there: the evaluator reads it
   if (!c->formula) {
     if (!c->value.is_number()) return false;
     out = c->value.as_number();
     return true;
   }
-  const std::uint32_t slot = may_be_due(sheet, row, col) ? slot_of(CellKey{sheet, CellRef{row, col}}, c) : none_slot;
-  if (slot == none_slot) {
+  const std::uint32_t slot = slots_.may_be_due(sheet, row, col) ? slots_.slot_of(CellKey{sheet, CellRef{row, col}}, c) : WaveSlots::none;
+  if (slot == WaveSlots::none) {
     // A formula this wave does not compute reads as it stands: no spill of the wave covers a
     // formula cell (it would be blocked).
     if (!c->value.is_number()) return false;
     out = c->value.as_number();
     return true;
   }
-  if (found) *found = slot;
   return quick_slot_number(slot, out);
 }
 
-void WaveHost::learn_due_column(std::size_t sheet, std::uint32_t col) {
-  due_column_ = DueColumn{sheet, col, due_rows_in(sheet, col), true};
-}
 
 }  // namespace quorvane::calc

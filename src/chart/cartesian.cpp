@@ -48,21 +48,6 @@ bool line_family(Fam f) { return f == Fam::Lines || f == Fam::StackedLines; }
 bool area_family(Fam f) { return f == Fam::Areas || f == Fam::StackedAreas; }
 bool stacked(Fam f) { return f == Fam::StackedBars || f == Fam::PercentBars || f == Fam::StackedLines || f == Fam::StackedAreas; }
 
-// The kinds whose trendlines are drawn, and whose projections add category slots.
-bool trend_kind(ChartKind k) {
-  switch (k) {
-    case ChartKind::ColumnClustered:
-    case ChartKind::BarClustered:
-    case ChartKind::Line:
-    case ChartKind::LineMarkers:
-    case ChartKind::Area:
-    case ChartKind::Scatter:
-    case ChartKind::ScatterLines:
-    case ChartKind::Bubble: return true;
-    default: return false;
-  }
-}
-
 struct Plan {
   ChartKind kind;  // the kind it is drawn as
   Fam fam;
@@ -216,7 +201,7 @@ void cartesian(Ctx& ctx, const Chart& chart, const CleanData& data, Box box, boo
 
   double forward = 0;
   for (std::size_t i = 0; i < series.size(); ++i) {
-    if (!trend_kind(plans[i].kind)) continue;
+    if (!takes_trendlines(plans[i].kind)) continue;
     for (const TrendlineData& t : series[i].trendlines)
       if (!std::holds_alternative<TrendlineKind::MovingAverage>(t.kind.variant()))
         forward = std::max(forward, projection(t.forward));
@@ -334,7 +319,7 @@ void cartesian(Ctx& ctx, const Chart& chart, const CleanData& data, Box box, boo
   std::vector<std::string> trend_texts;
   for (std::size_t i = 0; i < series.size(); ++i) {
     const CleanSeries& s = series[i];
-    if (s.trendlines.empty() || !trend_kind(plans[i].kind)) continue;
+    if (s.trendlines.empty() || !takes_trendlines(plans[i].kind)) continue;
     std::vector<XY> pts;
     for (std::size_t j = 0; j < std::min(n, s.values.size()); ++j)
       if (is_present(s.values[j])) pts.push_back({double(j + 1), s.values[j]});

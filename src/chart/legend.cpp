@@ -7,6 +7,7 @@
 
 #include "chart/finish.h"
 #include "chart/trend.h"
+#include "chart/trendlines.h"
 #include "core/text.h"
 
 namespace quorvane::render {
@@ -29,21 +30,6 @@ Swatch swatch_of(ChartKind k) {
     case ChartKind::Scatter:
     case ChartKind::Bubble: return Swatch::Marker;
     default: return Swatch::Box;
-  }
-}
-
-// The kinds whose series list their trendlines in the legend.
-bool shows_trendlines(ChartKind k) {
-  switch (k) {
-    case ChartKind::ColumnClustered:
-    case ChartKind::BarClustered:
-    case ChartKind::Line:
-    case ChartKind::LineMarkers:
-    case ChartKind::Area:
-    case ChartKind::Scatter:
-    case ChartKind::ScatterLines:
-    case ChartKind::Bubble: return true;
-    default: return false;
   }
 }
 
@@ -80,7 +66,7 @@ std::vector<LegendEntry> legend_entries(const Chart& chart, const CleanData& dat
   auto kind_of = [&](const CleanSeries& s) { return chart.kind == ChartKind::Combo ? s.kind() : chart.kind; };
   for (const CleanSeries& s : data.series) out.push_back({s.name(), s.color(), swatch_of(kind_of(s))});
   for (const CleanSeries& s : data.series) {
-    if (!shows_trendlines(kind_of(s))) continue;
+    if (!takes_trendlines(kind_of(s))) continue;
     for (const TrendlineData& t : s.trendlines)
       out.push_back({t.name ? *t.name : auto_name(t.kind, s.name()), t.color, Swatch::Line});
   }

@@ -41,6 +41,20 @@ std::optional<std::pair<double, double>> clip_unit(double ax, double ay, double 
 
 }  // namespace
 
+bool takes_trendlines(ChartKind k) {
+  switch (k) {
+    case ChartKind::ColumnClustered:
+    case ChartKind::BarClustered:
+    case ChartKind::Line:
+    case ChartKind::LineMarkers:
+    case ChartKind::Area:
+    case ChartKind::Scatter:
+    case ChartKind::ScatterLines:
+    case ChartKind::Bubble: return true;
+    default: return false;
+  }
+}
+
 double projection(double v) { return std::isfinite(v) && v > 0 ? std::min(v, 1e9) : 0; }
 
 void draw_trendlines(Ctx& ctx, std::span<const TrendlineData> lines, std::span<const XY> points, const ToFrac& to_frac,

@@ -26,6 +26,10 @@ void draw_trendlines(Ctx& ctx, std::span<const TrendlineData> lines, std::span<c
 // The collected texts, one row each from the plot's top right corner down, while rows fit.
 void draw_trend_labels(Ctx& ctx, const Box& plot, std::span<const std::string> texts);
 
+// The two-dimensional kinds a trendline can be fitted to: the only ones that draw trendlines,
+// list them in the legend, or let a projection add category slots.
+bool takes_trendlines(ChartKind k);
+
 // A projection in x units: a positive finite number held to 1e9, else 0.
 double projection(double v);
 

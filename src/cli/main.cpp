@@ -10,18 +10,18 @@
 
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "cli/args.h"
 #include "cli/steps.h"
+#include "core/heap.h"
 #include "core/sanitized.h"
 
 namespace {
 
 // The work's stack. Evaluation deeper than a stack holds continues on fresh stacks of its own
-// (calc/deep_stack.h), so this need not hold the deepest nesting the limits allow, and a one-shot
+// (core/deep_stack.h), so this need not hold the deepest nesting the limits allow, and a one-shot
 // run stays well inside a 1 GB address-space limit.
 constexpr std::size_t work_stack_bytes = std::size_t{64} << 20;
 
@@ -69,22 +69,7 @@ void set_up_allocator(bool long_lived) {
     mallopt(M_TOP_PAD, 64 << 20);
     return;
   }
-  // Large blocks come from the heap too (up to the allocator's limit), so that freed ones are
-  // reused rather than mapped afresh, and the heap's top is never given back to the system.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, huge_span + (huge_span >> 1));
-  mallopt(M_TOP_PAD, huge_span);
-  void* const start = sbrk(0);
-  // One block from the heap that grows it by the pad; volatile, so that the pair is not elided.
-  void* volatile grow = std::malloc(1 << 20);
-  std::free(grow);
-  void* const end = sbrk(0);
-  const auto lo = (reinterpret_cast<std::uintptr_t>(start) + 4095) & ~std::uintptr_t{4095};
-  const auto hi = reinterpret_cast<std::uintptr_t>(end);
-  // Without huge pages (or when the heap could not grow) the heap simply stays on small pages.
-  if (start != reinterpret_cast<void*>(-1) && hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-  // Later growth in large steps, so that a heap past the span still pays few system calls.
-  mallopt(M_TOP_PAD, 64 << 20);
+  quorvane::reserve_huge_heap(huge_span);
 }
 
 }  // namespace

@@ -344,6 +344,10 @@ TEST(WaveHostQuickArithmetic, MatchesTheEvaluator) {
   // Waves this large (and half of one) are kept by graph node id.
   for (std::uint32_t r = 0; r < 10000; ++r)
     s->set_cell(r, 25, Cell::with_formula(Formula(r == 0 ? "=1" : "=Z" + std::to_string(r) + "+1")));
+  // A chain read upward: each formula's quick form is run while the ones below it are made and
+  // run, past the room the wave keeps for forms it does not cache.
+  for (std::uint32_t r = 0; r < 10000; ++r)
+    s->set_cell(r, 26, Cell::with_formula(Formula(r == 9999 ? "=2" : "=AA" + std::to_string(r + 2) + "*1+1")));
 
   Calc calc;
   calc.rebuild(wb);

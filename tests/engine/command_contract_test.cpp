@@ -138,13 +138,16 @@ Json good_value(const Param& p) {
     case ParamKind::Colour: return Json("#000000");
     case ParamKind::Cell:
     case ParamKind::Range:
+    case ParamKind::SheetRange:
     case ParamKind::Targets: return Json("A1");
     case ParamKind::Rows: return Json("1:1");
     case ParamKind::Cols: return Json("A:A");
     case ParamKind::Sheet: return Json(0);
     case ParamKind::Style:
     case ParamKind::Object: return Json::object();
-    case ParamKind::Array: return Json::array();
+    case ParamKind::Array:
+    case ParamKind::Texts:
+    case ParamKind::Numbers: return Json::array();
     default: return Json("x");
   }
 }
@@ -221,6 +224,33 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
       EXPECT_NE(refused.error().second.find("noSuchWord"), std::string::npos) << refused.error().text();
     }
   }
+}
+
+// A range on any sheet names a sheet that exists and reads as a range, or the command is refused
+// before it changes anything, in the data tools' words.
+TEST(CommandContract, RangesOnAnySheetAreCheckedBeforeTheCommandRuns) {
+  InScratchFolder scratch;
+  std::size_t checked = 0;
+  for (const CommandSpec* spec : typed_rows()) {
+    for (const Param& p : spec->args) {
+      if (p.kind != ParamKind::SheetRange) continue;
+      SCOPED_TRACE(std::string(spec->id) + " " + std::string(p.name));
+      const std::string bad = "invalid parameters for `" + std::string(spec->id) + "`: ";
+      for (const auto& [text, message] : {std::pair<std::string_view, std::string_view>{"Nowhere!A1:B2", "no sheet named `Nowhere`"},
+                                          {"Sheet2!A1:", "not a range: `Sheet2!A1:`"}}) {
+        Session s = fresh();
+        const std::string before = write_workbook_json(*s.documents[s.active].wb);
+        JsonObject params = required_filled(*spec);
+        params.set(std::string(p.name), Json(text));
+        auto r = s.execute(spec->id, Json(std::move(params)));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), bad + std::string(message));
+        EXPECT_EQ(write_workbook_json(*s.documents[s.active].wb), before);
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0u);
 }
 
 TEST(CommandContract, CommandsWithNeedsAreRefusedOnProtectedSheetsAndLeaveTheWorkbookAsItWas) {

@@ -58,6 +58,7 @@ TEST_F(Ink, StrokePointsAndBox) {
   EXPECT_EQ(stroke("[[10,10],[true,5]]"), few);
   EXPECT_EQ(stroke("[[10,10],[1e300,5]]"), few);  // no 32-bit float holds it
   EXPECT_EQ(outcome("draw.stroke"), few);
+  EXPECT_EQ(stroke("\"0,0 9,9\""), "error: invalid parameters for `draw.stroke`: `points` must be an array");
   EXPECT_EQ(stroke("[[-5,10],[20,30,99],\"x\",[1e300,1]]"), R"({"shape":1})");
   EXPECT_EQ(last().text, "-5.0,0.0;20.0,20.0");
   EXPECT_EQ(last().anchor, (Anchor{CellRef{0, 0}, 0, 10, 20, 20, AnchorMode::Absolute}));

@@ -72,6 +72,16 @@ Reply step_probe(Session&, const Params& p) {
                          {"at", p.cell("at") ? Json(p.cell("at")->a1()) : Json()}});
 }
 
+// A range on any sheet and the two list kinds, handed back as read.
+constexpr Param list_args[] = {param::sheet_range("source"), param::texts("names"), param::numbers("xs")};
+Reply list_probe(Session&, const Params& p) {
+  JsonObject o;
+  o.set("source", p.text("source") ? Json(*p.text("source")) : Json());
+  for (std::string_view key : {"names", "xs"})
+    if (const Json* v = p.json(key)) o.set(std::string(key), *v);
+  return Json(std::move(o));
+}
+
 constexpr Param target_args[] = {param::targets()};
 constexpr Param sheet_args[] = {param::sheet()};
 
@@ -85,6 +95,7 @@ constexpr CommandSpec rows[] = {
     row("test.objects", "Objects",  has_doc, Need::EditObjects,                          sheet_args,    nothing,       Record::Neither, {},  "",    ""),
     row("test.tabs",    "Tabs",     has_doc, Need::Structure | Need::InsertRows,         sheet_args,    nothing,       Record::Neither, {},  "",    ""),
     row("test.step",    "Step",     has_doc, no_needs,                                   step_args,     step_probe,    Record::Neither, {},  "",    ""),
+    row("test.lists",   "Lists",    has_doc, no_needs,                                   list_args,     list_probe,    Record::Neither, {},  "",    ""),
 };
 std::span<const CommandSpec> test_specs() { return rows; }
 constexpr CommandFamily families[] = {{"test", test_specs}};
@@ -289,6 +300,33 @@ TEST_F(TypedParams, SignedWholeNumbersAndCellsThatPickTheirSheet) {
   }
 }
 
+TEST_F(TypedParams, RangesOnAnySheetAreCheckedAndListsHandedOver) {
+  struct Case {
+    std::string_view params, want;
+  };
+  const std::string bad = "error: invalid parameters for `test.lists`: ";
+  const Case cases[] = {
+      {R"({"source":"Sheet2!A1:B3"})", R"({"source":"Sheet2!A1:B3"})"},
+      {R"({"source":"'sheet2'!$C:$D"})", R"({"source":"'sheet2'!$C:$D"})"},
+      {R"({"source":" B2 "})", R"({"source":" B2 "})"},
+      // Blank text and other JSON types read as absent.
+      {R"({"source":"  "})", R"({"source":null})"},
+      {R"({"source":5})", R"({"source":null})"},
+      {R"({"source":"Nope!A1"})", "no sheet named `Nope`"},
+      {R"({"source":" Sheet2!A1: "})", "not a range: `Sheet2!A1:`"},
+      {R"({"source":"Sales"})", "not a range: `Sales`"},
+      // Lists are handed over with their items as given; another JSON type reads as absent.
+      {R"({"names":["a",""],"xs":[1,-2.5]})", R"({"names":["a",""],"source":null,"xs":[1,-2.5]})"},
+      {R"({"names":["a",1,null],"xs":[]})", R"({"names":["a",1,null],"source":null,"xs":[]})"},
+      {R"({"names":"a","xs":{"a":1}})", R"({"source":null})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    const std::string want = c.want.starts_with("{") ? std::string(c.want) : bad + std::string(c.want);
+    EXPECT_EQ(run("test.lists", c.params), want);
+  }
+}
+
 TEST_F(TypedParams, NeedsFoundByTheHandlerAreCheckedTheSameWay) {
   const std::string refused = "The cell or chart you're trying to change is on a protected sheet.";
   EXPECT_FALSE(refuse_needs(s, 1, Need::Sort));
@@ -319,6 +357,14 @@ TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
   EXPECT_EQ(param_schema(step_args[0], "d").dump(), R"({"description":"d","maximum":100,"minimum":-100,"type":"integer"})");
   EXPECT_EQ((*params_json(step_args).as_array())[0].dump(),
             R"({"kind":"integer","maximum":100,"minimum":-100,"name":"dr","outside":"clamped","required":false})");
+}
+
+TEST(TypedDescriptions, ListsAndRangesOnAnySheetAreDescribed) {
+  EXPECT_EQ(params_text(list_args), "{source?: sheetRange, names?: texts, xs?: numbers}");
+  EXPECT_EQ(param_schema(list_args[0], "d").dump(), R"({"description":"d","type":"string"})");
+  EXPECT_EQ(param_schema(list_args[1], "d").dump(), R"({"description":"d","items":{"type":"string"},"type":"array"})");
+  EXPECT_EQ(param_schema(list_args[2], "d").dump(), R"({"description":"d","items":{"type":"number"},"type":"array"})");
+  EXPECT_EQ((*params_json(list_args).as_array())[2].dump(), R"({"kind":"numbers","name":"xs","required":false})");
 }
 
 // The row that reads a key: its own, or the targets row for the three target keys.

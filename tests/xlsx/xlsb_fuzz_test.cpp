@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "xlsb_records.h"
 #include "xlsx/package.h"
 #include "xlsx/sniff.h"
 #include "xlsx/xlsb/package_meta.h"
@@ -179,24 +180,10 @@ std::vector<std::pair<std::uint32_t, std::string>> split(std::string_view part) 
   return out;
 }
 
+// Types read by split are below 2^14, so each takes the one or two bytes it was read from.
 std::string join(const std::vector<std::pair<std::uint32_t, std::string>>& records) {
   std::string out;
-  for (const auto& [type, payload] : records) {
-    if (type < 0x80) {
-      out += static_cast<char>(type);
-    } else {
-      out += static_cast<char>(0x80 | (type & 0x7F));
-      out += static_cast<char>((type >> 7) & 0x7F);
-    }
-    std::size_t size = payload.size();
-    do {
-      unsigned char b = size & 0x7F;
-      size >>= 7;
-      if (size) b |= 0x80;
-      out += static_cast<char>(b);
-    } while (size);
-    out += payload;
-  }
+  for (const auto& [type, payload] : records) out += xlsb_test::rec(type, payload);
   return out;
 }
 

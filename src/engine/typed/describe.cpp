@@ -75,6 +75,7 @@ std::string_view kind_name(ParamKind k) {
   switch (k) {
     case ParamKind::Targets: return "targets";
     case ParamKind::Range: return "range";
+    case ParamKind::SheetRange: return "sheetRange";
     case ParamKind::Sheet: return "sheet";
     case ParamKind::Cell: return "cell";
     case ParamKind::Rows: return "rows";
@@ -89,6 +90,8 @@ std::string_view kind_name(ParamKind k) {
     case ParamKind::Style: return "style";
     case ParamKind::Object: return "object";
     case ParamKind::Array: return "array";
+    case ParamKind::Texts: return "texts";
+    case ParamKind::Numbers: return "numbers";
     case ParamKind::Json: return "json";
   }
   return "json";
@@ -149,6 +152,14 @@ Json param_schema(const Param& p, std::string_view description) {
     case ParamKind::Style:
     case ParamKind::Object: o.set("type", "object"); break;
     case ParamKind::Array: o.set("type", "array"); break;
+    case ParamKind::Texts:
+    case ParamKind::Numbers: {
+      JsonObject items;
+      items.set("type", p.kind == ParamKind::Numbers ? "number" : "string");
+      o.set("type", "array");
+      o.set("items", Json(std::move(items)));
+      break;
+    }
     case ParamKind::Json: break;
     default: o.set("type", "string");
   }

@@ -13,6 +13,7 @@ namespace quorvane {
 enum class ParamKind : std::uint8_t {
   Targets,  // "range" (else "cell") and "sheet": the sheet and ranges a command works on
   Range,    // one A1 range, optionally naming the command's sheet
+  SheetRange,  // one A1 range on any sheet: "Sheet2!A1:C9", or on the active sheet without a name
   Sheet,    // a sheet name (letter case ignored) or index
   Cell,     // one A1 cell, optionally naming the command's sheet
   Rows,     // whole rows, a list such as "2:2,4:5"
@@ -27,6 +28,8 @@ enum class ParamKind : std::uint8_t {
   Style,    // a partial cell style: {font?, fill?, borders?, align?, numFmt?, protection?}
   Object,   // a JSON object, handed over as it is
   Array,    // a JSON array, handed over as it is
+  Texts,    // a JSON array of texts
+  Numbers,  // a JSON array of numbers
   Json,     // any JSON value, handed over as it is
 };
 
@@ -109,6 +112,7 @@ namespace param {
 
 constexpr Param targets() { return Param{.name = "range", .kind = ParamKind::Targets}; }
 constexpr Param range(std::string_view name) { return Param{.name = name, .kind = ParamKind::Range}; }
+constexpr Param sheet_range(std::string_view name) { return Param{.name = name, .kind = ParamKind::SheetRange}; }
 constexpr Param sheet(std::string_view name = "sheet") { return Param{.name = name, .kind = ParamKind::Sheet}; }
 constexpr Param cell(std::string_view name) { return Param{.name = name, .kind = ParamKind::Cell}; }
 constexpr Param rows(std::string_view name = "rows") { return Param{.name = name, .kind = ParamKind::Rows}; }
@@ -125,6 +129,8 @@ constexpr Param colour(std::string_view name) { return Param{.name = name, .kind
 constexpr Param style(std::string_view name) { return Param{.name = name, .kind = ParamKind::Style}; }
 constexpr Param object(std::string_view name) { return Param{.name = name, .kind = ParamKind::Object}; }
 constexpr Param array(std::string_view name) { return Param{.name = name, .kind = ParamKind::Array}; }
+constexpr Param texts(std::string_view name) { return Param{.name = name, .kind = ParamKind::Texts}; }
+constexpr Param numbers(std::string_view name) { return Param{.name = name, .kind = ParamKind::Numbers}; }
 constexpr Param any(std::string_view name) { return Param{.name = name, .kind = ParamKind::Json}; }
 
 }  // namespace param

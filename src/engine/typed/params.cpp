@@ -44,7 +44,7 @@ std::optional<bool> Params::flag(std::string_view name) const {
 }
 
 std::optional<std::string_view> Params::text(std::string_view name) const {
-  const Slot& s = slot(name, {ParamKind::Text});
+  const Slot& s = slot(name, {ParamKind::Text, ParamKind::SheetRange});
   if (const auto* t = std::get_if<std::string_view>(&s.value)) return *t;
   const Param& p = param_named(*spec_, name);
   if (p.fallback.data() != nullptr) return p.fallback;
@@ -118,7 +118,7 @@ std::optional<RangeRef> Params::range(std::string_view name) const {
 }
 
 const Json* Params::json(std::string_view name) const {
-  const Slot& s = slot(name, {ParamKind::Object, ParamKind::Array, ParamKind::Json});
+  const Slot& s = slot(name, {ParamKind::Object, ParamKind::Array, ParamKind::Json, ParamKind::Texts, ParamKind::Numbers});
   if (const auto* j = std::get_if<const Json*>(&s.value)) return *j;
   return nullptr;
 }

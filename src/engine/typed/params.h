@@ -39,7 +39,8 @@ class Params {
   bool given(std::string_view name) const;
 
   std::optional<bool> flag(std::string_view name) const;
-  // Text and Word: the given value, else the row's fallback, else none.
+  // Text and Word: the given value, else the row's fallback, else none. A SheetRange reads as its
+  // text too, checked to name a range on an existing sheet.
   std::optional<std::string_view> text(std::string_view name) const;
   std::optional<std::string_view> word(std::string_view name) const;
   // Word: the position of the value among the row's words (the fallback's when absent).
@@ -53,7 +54,8 @@ class Params {
   const StylePatch* style(std::string_view name) const;
   std::optional<CellRef> cell(std::string_view name) const;
   std::optional<RangeRef> range(std::string_view name) const;
-  // Object, Array and Json: the value as given.
+  // Object, Array, Json, Texts and Numbers: the value as given (a list's items of another type
+  // are the handler's to pass over).
   const Json* json(std::string_view name) const;
   // Rows and Cols: the given list, else the lines of the selection's ranges.
   const std::vector<LinePair>& lines(std::string_view name) const;

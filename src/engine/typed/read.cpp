@@ -206,6 +206,18 @@ class ParamsReader {
     return out;
   }
 
+  // A range text that may name any sheet: the sheet, when named, must exist (checked when a
+  // workbook is open). The fault, or none.
+  std::optional<std::string> any_sheet_fault(std::string_view text) const {
+    const cmd::SheetSplit split = cmd::split_sheet(text);
+    if (split.sheet) {
+      const DocState* d = doc();
+      if (d && !sheet_by_name(*d->wb, *split.sheet)) return "no sheet named `" + *split.sheet + "`";
+    }
+    if (!RangeRef::parse(trim(split.rest))) return "not a range: `" + std::string(text) + "`";
+    return std::nullopt;
+  }
+
   // A number inside the row's bounds: clamped, or refused as the row says.
   Result<double, EngineError> bounded(const Param& p, double x) const {
     if (x >= p.min && x <= p.max) return x;
@@ -250,6 +262,14 @@ class ParamsReader {
         if (*r) out = {true, **r};
         break;
       }
+      case ParamKind::SheetRange:
+        // A blank text reads as absent, as an empty reference box does. The faults read as the
+        // data tools have always worded them.
+        if (v && v->is_string() && !trim(*v->as_string()).empty()) {
+          if (auto fault = any_sheet_fault(trim(*v->as_string()))) return Err{bad(std::move(*fault))};
+          out = {true, std::string_view(*v->as_string())};
+        }
+        break;
       case ParamKind::Rows:
       case ParamKind::Cols: {
         auto lines = line_list(p, v);
@@ -323,6 +343,12 @@ class ParamsReader {
       case ParamKind::Array:
         if (v && !v->is_array()) return Err{bad("`" + std::string(p.name) + "` must be an array")};
         if (v) out = {true, v};
+        break;
+      case ParamKind::Texts:
+      case ParamKind::Numbers:
+        // Like a number or a text, a list of another JSON type reads as absent; its items are
+        // handed over as given, for the handler to pass over those of another type.
+        if (v && v->is_array()) out = {true, v};
         break;
       case ParamKind::Json:
         if (v) out = {true, v};

@@ -59,20 +59,21 @@ Json tool_list() {
 
 constexpr MenuPath analysis_menu{{"Data", "Analysis"}};
 
-// Every parameter is read by the tools' own readers ("4%" as 4, "TRUE" as a flag), so the rows
-// hand the values over as given.
+// Every parameter is read by the tools' own readers, so the rows only say what each holds and the
+// faults come in the order the tools meet them: the ranges are texts ("Data!A1:A20"), and the
+// flags and numbers take texts too ("4%" as 4, "TRUE" as a flag), so they stay as given.
 constexpr Param args[] = {
-    param::any("tool"),      param::any("range"),        param::any("input"),
-    param::any("range1"),    param::any("range2"),       param::any("labels"),
-    param::any("groupedBy"), param::any("output"),       param::any("outputRange"),
-    param::any("outputTo"),  param::any("newSheet"),     param::any("overwrite"),
-    param::any("alpha"),     param::any("hypothesizedDifference"), param::any("difference"),
-    param::any("interval"),  param::any("damping"),      param::any("standardErrors"),
-    param::any("summary"),   param::any("confidence"),   param::any("kthLargest"),
-    param::any("kthSmallest"), param::any("bins"),       param::any("binRange"),
-    param::any("pareto"),    param::any("cumulative"),   param::any("inputY"),
-    param::any("y"),         param::any("inputX"),       param::any("x"),
-    param::any("constantZero"), param::any("residuals"), param::any("standardizedResiduals"),
+    param::text("tool"),             param::text("range"),  param::text("input"),
+    param::text("range1"),    param::text("range2"), param::any("labels"),
+    param::text("groupedBy"),        param::text("output"), param::text("outputRange"),
+    param::text("outputTo"),         param::text("newSheet"),      param::any("overwrite"),
+    param::any("alpha"),             param::any("hypothesizedDifference"), param::any("difference"),
+    param::any("interval"),          param::any("damping"),        param::any("standardErrors"),
+    param::any("summary"),           param::any("confidence"),     param::any("kthLargest"),
+    param::any("kthSmallest"),       param::text("bins"),   param::text("binRange"),
+    param::any("pareto"),            param::any("cumulative"),     param::text("inputY"),
+    param::text("y"),         param::text("inputX"), param::text("x"),
+    param::any("constantZero"),      param::any("residuals"),      param::any("standardizedResiduals"),
     param::any("normalProbability"),
 };
 
@@ -98,8 +99,7 @@ constexpr CommandSpec table[] = {
 std::span<const CommandSpec> specs() { return table; }
 
 Reply run(Session& s, const Params& p) {
-  const Json* given = p.json("tool");
-  const std::string* text = given ? given->as_string() : nullptr;
+  const auto text = p.text("tool");
   if (!text || trim(*text).empty()) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"analysisToolPak", Json::object()}});
     return tool_list();

@@ -12,8 +12,8 @@ constexpr auto undoable = Record::JournalUndo;
 // Colours and widths never fail: an unreadable colour or a width of another type falls back.
 constexpr Param pen_args[] = {param::flag("on"), param::text("color"), param::number("width").clamped(0.5, 40)};
 constexpr Param eraser_args[] = {param::flag("on")};
-// `points` of any type: anything but a list of two points or more is the handler's refusal.
-constexpr Param stroke_args[] = {param::any("points"), param::text("color"), param::number("width")};
+// `points` is a list of [x, y] pairs; fewer than two usable points is the handler's refusal.
+constexpr Param stroke_args[] = {param::array("points"), param::text("color"), param::number("width")};
 constexpr Param convert_args[] = {param::whole("id")};
 
 constexpr CommandSpec table[] = {

@@ -15,8 +15,7 @@ namespace quorvane::cmd::extra {
 namespace {
 
 // The edge words, compared with letter case; any other edge, or none, draws the grid.
-BorderPreset edge_preset(const Json* edge) {
-  const std::string* text = edge ? edge->as_string() : nullptr;
+BorderPreset edge_preset(std::optional<std::string_view> text) {
   if (!text) return BorderPreset::All;
   if (*text == "top") return BorderPreset::Top;
   if (*text == "bottom") return BorderPreset::Bottom;
@@ -29,7 +28,7 @@ BorderPreset edge_preset(const Json* edge) {
 }  // namespace
 
 Reply draw_border(Session& s, const Params& p) {
-  const BorderPreset preset = edge_preset(p.json("edge"));
+  const BorderPreset preset = edge_preset(p.text("edge"));
   const BorderLine line{border_line_style(*p.choice("style")), p.colour("color").value_or(Color::auto_())};
   const std::size_t sheet = p.sheet();
   auto done = edit(s, [&](Ctx& c) { return draw_borders(c, sheet, p.ranges(), preset, line); });

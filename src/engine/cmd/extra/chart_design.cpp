@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/cmd/extra/chart_design.h"
+#include "chart/trendlines.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
@@ -31,21 +32,6 @@ Reply with_chart(Session& s, const ChartAt& at, F change) {
   JsonObject out;
   out.set("chart", Json(id));
   return Json(std::move(out));
-}
-
-// The two-dimensional kinds a trendline can be fitted to.
-bool takes_trendlines(ChartKind k) {
-  switch (k) {
-    case ChartKind::ColumnClustered:
-    case ChartKind::BarClustered:
-    case ChartKind::Line:
-    case ChartKind::LineMarkers:
-    case ChartKind::Area:
-    case ChartKind::Scatter:
-    case ChartKind::ScatterLines:
-    case ChartKind::Bubble: return true;
-    default: return false;
-  }
 }
 
 // A new trendline from the parameters; order and period are clamped by their rows.
@@ -93,9 +79,9 @@ Result<void, EngineError> add_trendlines(Chart& chart, const Params& p, bool on)
   auto line = trendline_param(p);
   if (!line) return Err{std::move(line).error()};
   std::erase_if(targets, [&](std::size_t i) {
-    if (chart.kind != ChartKind::Combo) return !takes_trendlines(chart.kind);
+    if (chart.kind != ChartKind::Combo) return !render::takes_trendlines(chart.kind);
     const auto& own = chart.series[i].kind;
-    return own && *own != ChartKind::Combo && !takes_trendlines(*own);
+    return own && *own != ChartKind::Combo && !render::takes_trendlines(*own);
   });
   if (targets.empty()) return Err{p.bad(trendline_kinds_text)};
   for (std::size_t i : targets) chart.series[i].trendlines.push_back(*line);

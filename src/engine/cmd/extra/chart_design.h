@@ -19,19 +19,19 @@ inline constexpr Param add_element_args[] = {
     param::number("forward"), param::number("backward"), param::flag("displayEquation"),
     param::flag("displayRSquared")};
 inline constexpr Param quick_layout_args[] = {param::whole("chart"), param::whole("layout")};
-inline constexpr Param change_colors_args[] = {param::whole("chart"), param::text("palette"), param::any("colors")};
+inline constexpr Param change_colors_args[] = {param::whole("chart"), param::text("palette"), param::texts("colors")};
 inline constexpr Param select_data_args[] = {param::whole("chart"), param::text("range"), param::flag("byRows"),
-                                             param::text("categories"), param::any("removeSeries")};
-inline constexpr Param move_chart_args[] = {param::whole("chart"), param::text("sheet"), param::any("at")};
+                                             param::text("categories"), param::numbers("removeSeries")};
+inline constexpr Param move_chart_args[] = {param::whole("chart"), param::text("sheet"), param::text("at")};
 inline constexpr Param format_selection_args[] = {param::whole("chart"), param::whole("series"), param::text("color")};
-inline constexpr Param shape_fill_args[] = {param::any("kind"), param::whole("id"), param::whole("chart"),
+inline constexpr Param shape_fill_args[] = {param::text("kind"), param::whole("id"), param::whole("chart"),
                                             param::whole("series"), param::text("color")};
-inline constexpr Param shape_outline_args[] = {param::any("kind"), param::whole("id"), param::text("color")};
+inline constexpr Param shape_outline_args[] = {param::text("kind"), param::whole("id"), param::text("color")};
 inline constexpr Param arrange_args[] = {param::text("kind"), param::whole("id"), param::flag("toFront"),
                                          param::flag("toBack")};
-inline constexpr Param align_args[] = {param::text("kind"), param::any("ids"), param::text("align")};
-inline constexpr Param group_args[] = {param::text("kind"), param::any("ids"), param::any("align")};
-inline constexpr Param rotate_args[] = {param::whole("id"), param::any("kind"), param::any("flip")};
+inline constexpr Param align_args[] = {param::text("kind"), param::numbers("ids"), param::text("align")};
+inline constexpr Param group_args[] = {param::text("kind"), param::numbers("ids"), param::text("align")};
+inline constexpr Param rotate_args[] = {param::whole("id"), param::text("kind"), param::text("flip")};
 
 // A chart of the active sheet: its sheet and its place in that sheet's chart list.
 struct ChartAt {

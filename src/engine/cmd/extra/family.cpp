@@ -49,11 +49,11 @@ constexpr Param new_script_args[] = {param::text("name").needed(), param::array(
 constexpr Param name_args[] = {param::text("name").needed()};
 constexpr Param target_args[] = {param::targets()};
 constexpr Param toggle_args[] = {param::cell("cell"), param::sheet()};
-// Whatever the colours and fonts hold is read the way the Themes command reads it.
-constexpr Param theme_colour_args[] = {param::any("name"), param::any("colors"), param::any("majorFont"),
-                                       param::any("minorFont")};
-constexpr Param theme_font_args[] = {param::any("major"), param::any("minor")};
-constexpr Param effects_args[] = {param::any("name")};
+// The colours are read the way the Themes command reads them.
+constexpr Param theme_colour_args[] = {param::text("name"), param::texts("colors"), param::text("majorFont"),
+                                       param::text("minorFont")};
+constexpr Param theme_font_args[] = {param::text("major"), param::text("minor")};
+constexpr Param effects_args[] = {param::text("name")};
 // A background always floats at A1 under its own alternative text: `alt` and `at` are taken and
 // replaced, and a picture in a cell could never be cleared as a background.
 constexpr Param background_args[] = {
@@ -65,10 +65,10 @@ constexpr Param background_args[] = {
     param::number("height").within(0, 100'000),
     param::word("placement", placement_words).refusing("a sheet background floats over the cells: `placement` must be overCells, not `{}`"),
     param::word("anchorMode", anchor_words),
-    param::any("alt"),
-    param::any("at"),
+    param::text("alt"),
+    param::text("at"),
 };
-constexpr Param draw_border_args[] = {param::any("edge"), param::word("style", border_line_words).or_("thin"),
+constexpr Param draw_border_args[] = {param::text("edge"), param::word("style", border_line_words).or_("thin"),
                                       param::colour("color"), param::targets()};
 constexpr Param cell_style_args[] = {param::text("name").needed(), param::cell("fromCell")};
 constexpr Param category_args[] = {param::text("category")};

@@ -23,57 +23,14 @@ constexpr std::string_view background_alt = "Sheet background";
 
 using Colours = std::array<std::uint32_t, 12>;
 
-// "#1F77B4", "1f77b4", "##+1F77B4": leading "#"s, an optional "+", then hexadecimal digits that
-// fit in 32 bits.
-std::optional<std::uint32_t> theme_colour(const Json& element) {
-  const std::string* text = element.as_string();
-  if (!text) return std::nullopt;
-  std::string_view rest = *text;
-  while (!rest.empty() && rest.front() == '#') rest.remove_prefix(1);
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : rest) {
-    int digit = 0;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return std::nullopt;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-    // Checked at every digit, so a long run of digits cannot overflow the accumulator.
-    if (value > 0xFFFF'FFFFu) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
-// Exactly twelve usable colours of a list; other elements are passed over.
-std::optional<Colours> twelve_colours(const Json* list) {
-  const JsonArray* items = list ? list->as_array() : nullptr;
-  if (!items) return std::nullopt;
-  Colours out{};
-  std::size_t n = 0;
-  for (const Json& item : *items) {
-    const auto c = theme_colour(item);
-    if (!c) continue;
-    if (n == out.size()) return std::nullopt;
-    out[n++] = *c;
-  }
-  if (n != out.size()) return std::nullopt;
-  return out;
-}
-
 std::optional<Colours> named_colours(std::string_view name) {
   for (const view::NamedTheme& t : view::themes())
     if (iequals_ascii(t.name, name)) return t.colors;
   return std::nullopt;
 }
 
-std::optional<std::string> text_of(const Json* v) {
-  if (v && v->is_string()) return *v->as_string();
+std::optional<std::string> text_of(std::optional<std::string_view> v) {
+  if (v) return std::string(*v);
   return std::nullopt;
 }
 
@@ -98,11 +55,11 @@ Reply theme_colors(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   std::string name = (*d)->wb->theme.name;
-  if (const Json* given = p.json("name")) name = given->is_string() ? *given->as_string() : std::string("Craft");
-  auto colours = twelve_colours(p.json("colors"));
+  if (const auto given = p.text("name")) name = std::string(*given);
+  auto colours = view::twelve_colours(p.json("colors"));
   if (!colours) colours = named_colours(name);
   if (!colours) return Err{p.bad("unknown theme `" + name + "`")};
-  return set_theme(s, std::move(name), *colours, text_of(p.json("majorFont")), text_of(p.json("minorFont")));
+  return set_theme(s, std::move(name), *colours, text_of(p.text("majorFont")), text_of(p.text("minorFont")));
 }
 
 // The name and colours stay; each font changes only when given as a text.
@@ -110,7 +67,7 @@ Reply theme_fonts(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Theme& theme = (*d)->wb->theme;
-  return set_theme(s, theme.name, theme.colors, text_of(p.json("major")), text_of(p.json("minor")));
+  return set_theme(s, theme.name, theme.colors, text_of(p.text("major")), text_of(p.text("minor")));
 }
 
 // Each call adds one more background picture; `clear` removes them all and keeps other pictures.

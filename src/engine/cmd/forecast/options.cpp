@@ -14,19 +14,11 @@ namespace {
 
 constexpr std::uint32_t max_season = 8'760;
 
-// A text member of the parameters; other JSON types count as absent.
-const std::string* text_of(const Params& p, std::string_view name) {
-  const Json* v = p.json(name);
-  return v ? v->as_string() : nullptr;
-}
-
-std::optional<bool> bool_of(const Params& p, std::string_view name) {
-  const Json* v = p.json(name);
-  return v && v->is_bool() ? v->as_bool() : std::nullopt;
-}
-
+// `seasonality` is "auto" or a number (which may come as text).
 Result<std::uint32_t, EngineError> season_code(const Params& p) {
-  if (const std::string* text = text_of(p, "seasonality"); text && ascii_lower(trim(*text)) == "auto") return 1u;
+  const Json* raw = p.json("seasonality");
+  const std::string* text = raw ? raw->as_string() : nullptr;
+  if (text && ascii_lower(trim(*text)) == "auto") return 1u;
   auto given = number(p, "seasonality");
   if (!given) return Err{std::move(given).error()};
   if (!*given) return 1u;
@@ -37,7 +29,7 @@ Result<std::uint32_t, EngineError> season_code(const Params& p) {
 }
 
 Result<std::uint32_t, EngineError> completion_code(const Params& p) {
-  const std::string* text = text_of(p, "fillMissing");
+  const auto text = p.text("fillMissing");
   if (!text) return 1u;
   const std::string word = ascii_lower(trim(*text));
   if (word == "interpolate" || word == "interpolation") return 1u;
@@ -46,7 +38,7 @@ Result<std::uint32_t, EngineError> completion_code(const Params& p) {
 }
 
 Result<std::optional<std::uint32_t>, EngineError> aggregation_code(const Params& p) {
-  const std::string* text = text_of(p, "aggregate");
+  const auto text = p.text("aggregate");
   if (!text) return std::optional<std::uint32_t>();
   const std::string word = ascii_lower(trim(*text));
   // The codes of the functions' aggregation argument, average being 1.
@@ -96,7 +88,7 @@ Result<ForecastOptions, EngineError> read_options(const Params& p) {
   auto aggregation = aggregation_code(p);
   if (!aggregation) return Err{std::move(aggregation).error()};
   o.aggregation = *aggregation;
-  o.interval = bool_of(p, "confidenceInterval").value_or(true);
+  o.interval = p.flag("confidenceInterval").value_or(true);
   if (o.interval) {
     auto level = number(p, "confidence");
     if (!level) return Err{std::move(level).error()};
@@ -107,12 +99,12 @@ Result<ForecastOptions, EngineError> read_options(const Params& p) {
       o.confidence = x;
     }
   }
-  if (const std::string* chart = text_of(p, "chart")) {
+  if (const auto chart = p.text("chart")) {
     const std::string word = ascii_lower(trim(*chart));
     if (word == "column") o.column_chart = true;
     else if (!word.empty() && word != "line") return Err{p.bad("`chart` is line or column, not `" + word + "`")};
   }
-  o.statistics = bool_of(p, "statistics").value_or(false);
+  o.statistics = p.flag("statistics").value_or(false);
   return o;
 }
 

@@ -16,10 +16,9 @@ namespace {
 
 // A text parameter that is not blank; other JSON types count as absent.
 std::optional<std::string_view> given_text(const Params& p, std::string_view name) {
-  const Json* v = p.json(name);
-  const std::string* text = v ? v->as_string() : nullptr;
+  const auto text = p.text(name);
   if (!text || trim(*text).empty()) return std::nullopt;
-  return std::string_view(*text);
+  return text;
 }
 
 struct Lines {

@@ -8,12 +8,12 @@ namespace {
 
 constexpr MenuPath forecast_menu{{"Data", "Forecast"}};
 
-// The handler reads every parameter itself: numbers may come as texts ("95%"), and a value of an
-// unexpected JSON type counts as absent for some parameters and is refused for others.
+// The numbers may come as texts ("95%", "auto" for the season, a date for the end), so those
+// stay as given and the handler reads them; a number of another JSON type is refused there.
 constexpr Param args[] = {
-    param::any("timeline"),   param::any("values"),     param::any("range"),      param::any("end"),
-    param::any("periods"),    param::any("confidenceInterval"), param::any("confidence"), param::any("seasonality"),
-    param::any("fillMissing"), param::any("aggregate"), param::any("statistics"), param::any("chart"),
+    param::sheet_range("timeline"), param::sheet_range("values"), param::sheet_range("range"), param::any("end"),
+    param::any("periods"),    param::flag("confidenceInterval"), param::any("confidence"), param::any("seasonality"),
+    param::text("fillMissing"), param::text("aggregate"), param::flag("statistics"), param::text("chart"),
 };
 
 constexpr std::string_view params_text =

@@ -62,7 +62,7 @@ constexpr Param text_box_args[] = {param::cell("at"),    param::number("width"),
 constexpr Param icon_args[] = {param::text("name"), param::cell("at"), param::number("size"), param::colour("color"),
                                param::text("mode"), param::text("anchorMode")};
 // `id` is checked by the handler: only a whole number that fits an id names a text box.
-constexpr Param set_text_args[] = {param::any("id"), param::text("text")};
+constexpr Param set_text_args[] = {param::whole("id"), param::text("text")};
 constexpr Param delete_args[] = {param::text("kind"), param::whole("id")};
 constexpr Param move_args[] = {param::text("kind"),     param::whole("id"),    param::cell("at"),    param::number("dx"),
                                param::number("dy"),     param::number("width"), param::number("height")};

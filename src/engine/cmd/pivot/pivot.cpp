@@ -1,6 +1,6 @@
 // The pivot family's command table, in the family's fixed order. Every parameter is read by the
 // handlers from the JSON the caller sent, since one command hands another parameters it made;
-// the rows still name every key, so that unknown keys are refused. The handlers name their own
+// the rows still name every key, so that unknown keys are refused, and say what each holds. The handlers name their own
 // subjects in parameter faults (`pivot`, or "pivot.layout" for the commands that run its handler).
 #include "engine/cmd/pivot/pivot.h"
 
@@ -31,48 +31,53 @@ constexpr MenuPath none{};
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto query = Record::Neither;
 
-constexpr Param insert_args[] = {param::any("source"), param::any("range"), param::any("destination"),
-                                 param::any("location"), param::any("name"), param::any("rows"),
-                                 param::any("columns"), param::any("values"), param::any("filters"),
-                                 param::any("replace")};
-constexpr Param recommend_args[] = {param::any("source"), param::any("range"), param::any("apply"),
-                                    param::any("destination"), param::any("replace")};
-constexpr Param summarize_args[] = {param::any("table"), param::any("destination"), param::any("location"),
-                                    param::any("name"), param::any("rows"), param::any("columns"),
-                                    param::any("values"), param::any("filters"), param::any("replace")};
-constexpr Param calc_args[] = {param::any("pivot"), param::any("name"), param::any("formula"),
-                               param::any("delete"), param::any("values"), param::any("replace")};
-constexpr Param chart_args[] = {param::any("pivot"), param::any("type"), param::any("subtype"),
-                                param::any("title"), param::any("at"), param::any("width"),
-                                param::any("height"), param::any("anchorMode"), param::any("mode")};
-constexpr Param pivot_args[] = {param::any("pivot")};
-constexpr Param add_args[] = {param::any("pivot"), param::any("field"), param::any("area"), param::any("func"),
-                              param::any("name"), param::any("position"), param::any("replace")};
-constexpr Param remove_args[] = {param::any("pivot"), param::any("field"), param::any("area"), param::any("replace")};
-constexpr Param move_args[] = {param::any("pivot"), param::any("field"), param::any("from"), param::any("to"),
-                               param::any("position"), param::any("replace")};
-constexpr Param value_args[] = {param::any("pivot"), param::any("field"), param::any("index"), param::any("func"),
-                                param::any("name"), param::any("showAs"), param::any("numberFormat"),
-                                param::any("replace")};
-constexpr Param filter_args[] = {param::any("pivot"), param::any("field"), param::any("selected"), param::any("replace")};
-constexpr Param sort_args[] = {param::any("pivot"), param::any("field"), param::any("order"), param::any("replace")};
-constexpr Param group_args[] = {param::any("pivot"), param::any("field"), param::any("by"), param::any("replace")};
-constexpr Param collapse_args[] = {param::any("pivot"), param::any("field"), param::any("items"),
-                                   param::any("collapse"), param::any("replace")};
+// `pivot` is a name, an id or a cell of the report; `rows`, `columns`, `values` and `filters` a
+// field name or a list of names and {field, ...} objects; `selected` one label or a list; and
+// `subtotals` a flag or a position word: those take the JSON they are given.
+constexpr Param pivot_arg = param::any("pivot");
+constexpr Param replace_arg = param::flag("replace");
+constexpr Param insert_args[] = {param::text("source"),   param::text("range"),   param::text("destination"),
+                                 param::text("location"), param::text("name"),    param::any("rows"),
+                                 param::any("columns"),   param::any("values"),   param::any("filters"),
+                                 replace_arg};
+constexpr Param recommend_args[] = {param::text("source"), param::text("range"), param::whole("apply"),
+                                    param::text("destination"), replace_arg};
+constexpr Param summarize_args[] = {param::text("table"), param::text("destination"), param::text("location"),
+                                    param::text("name"),  param::any("rows"),         param::any("columns"),
+                                    param::any("values"), param::any("filters"),      replace_arg};
+constexpr Param calc_args[] = {pivot_arg,           param::text("name"), param::text("formula"),
+                               param::flag("delete"), param::flag("values"), replace_arg};
+constexpr Param chart_args[] = {pivot_arg,             param::text("type"),   param::text("subtype"),
+                                param::text("title"),  param::text("at"),     param::number("width"),
+                                param::number("height"), param::text("anchorMode"), param::text("mode")};
+constexpr Param pivot_args[] = {pivot_arg};
+constexpr Param add_args[] = {pivot_arg,          param::text("field"),     param::text("area"), param::text("func"),
+                              param::text("name"), param::whole("position"), replace_arg};
+constexpr Param remove_args[] = {pivot_arg, param::text("field"), param::text("area"), replace_arg};
+constexpr Param move_args[] = {pivot_arg, param::text("field"), param::text("from"), param::text("to"),
+                               param::whole("position"), replace_arg};
+constexpr Param value_args[] = {pivot_arg,           param::text("field"),  param::whole("index"),
+                                param::text("func"), param::text("name"),   param::text("showAs"),
+                                param::text("numberFormat"), replace_arg};
+constexpr Param filter_args[] = {pivot_arg, param::text("field"), param::any("selected"), replace_arg};
+constexpr Param sort_args[] = {pivot_arg, param::text("field"), param::text("order"), replace_arg};
+constexpr Param group_args[] = {pivot_arg, param::text("field"), param::text("by"), replace_arg};
+constexpr Param collapse_args[] = {pivot_arg, param::text("field"), param::texts("items"), param::flag("collapse"),
+                                   replace_arg};
 // The layout commands run one handler, so each takes all of its parameters.
-constexpr Param layout_args[] = {param::any("pivot"), param::any("layout"), param::any("grandTotalsRows"),
-                                 param::any("grandTotalsCols"), param::any("subtotals"), param::any("style"),
-                                 param::any("showHeaders"), param::any("replace")};
-constexpr Param totals_args[] = {param::any("pivot"), param::any("mode"), param::any("rows"), param::any("cols"),
-                                 param::any("layout"), param::any("grandTotalsRows"), param::any("grandTotalsCols"),
-                                 param::any("subtotals"), param::any("style"), param::any("showHeaders"),
-                                 param::any("replace")};
-constexpr Param subtotals_args[] = {param::any("pivot"), param::any("mode"), param::any("layout"),
-                                    param::any("grandTotalsRows"), param::any("grandTotalsCols"),
-                                    param::any("style"), param::any("showHeaders"), param::any("replace")};
-constexpr Param refresh_args[] = {param::any("pivot"), param::any("replace")};
-constexpr Param refresh_all_args[] = {param::any("replace")};
-constexpr Param source_args[] = {param::any("pivot"), param::any("source"), param::any("range"), param::any("replace")};
+constexpr Param layout_args[] = {pivot_arg,           param::text("layout"),    param::flag("grandTotalsRows"),
+                                 param::flag("grandTotalsCols"), param::any("subtotals"), param::text("style"),
+                                 param::flag("showHeaders"), replace_arg};
+constexpr Param totals_args[] = {pivot_arg,           param::text("mode"),  param::flag("rows"), param::flag("cols"),
+                                 param::text("layout"), param::flag("grandTotalsRows"), param::flag("grandTotalsCols"),
+                                 param::any("subtotals"), param::text("style"), param::flag("showHeaders"),
+                                 replace_arg};
+constexpr Param subtotals_args[] = {pivot_arg,             param::text("mode"),            param::text("layout"),
+                                    param::flag("grandTotalsRows"), param::flag("grandTotalsCols"),
+                                    param::text("style"),  param::flag("showHeaders"),     replace_arg};
+constexpr Param refresh_args[] = {pivot_arg, replace_arg};
+constexpr Param refresh_all_args[] = {replace_arg};
+constexpr Param source_args[] = {pivot_arg, param::text("source"), param::text("range"), replace_arg};
 
 constexpr CommandSpec table[] = {
     //  id                                label                        available needs     args            run                          record    menu           params shortcut

@@ -21,27 +21,28 @@ constexpr std::string_view orientations[] = {"portrait", "landscape"};
 constexpr Param sheets_arg = param::word("sheets", sheets_words).refusing("`sheets` must be active or all, not `{}`");
 constexpr Param export_args[] = {param::text("path"), sheets_arg, param::text("range"), param::flag("fitToPage")};
 constexpr Param preview_args[] = {param::whole("page"), sheets_arg, param::text("range"), param::flag("fitToPage")};
-// The settings that take more than one JSON type (a margin or a header text, null clearing a
-// range, a page count that any other value sets to 0) are read by the handler as given.
+// The handler reads the settings from the parameters as given, since null counts there: it
+// clears a range and sets a page count to 0. The breaks are lists of numbers or texts ("46",
+// "K"), and `header` and `footer` are a margin (a number) or the text printed there.
 constexpr Param setup_args[] = {
     param::sheet(),
     param::word("orientation", orientations).refusing("orientation must be portrait or landscape, not `{}`"),
     param::text("paper"),
-    param::any("margins"),
-    param::any("left"),
-    param::any("right"),
-    param::any("top"),
-    param::any("bottom"),
-    param::any("header"),
+    param::object("margins"),
+    param::number("left"),
+    param::number("right"),
+    param::number("top"),
+    param::number("bottom"),
+    param::any("header"),  // a margin in inches, or the header's text
     param::any("footer"),
-    param::any("titleRows"),
-    param::any("titleCols"),
-    param::any("printArea"),
+    param::text("titleRows"),
+    param::text("titleCols"),
+    param::text("printArea"),
     param::any("rowBreaks"),
     param::any("colBreaks"),
     param::number("scale").clamped(10, 400),
-    param::any("fitWidth"),
-    param::any("fitHeight"),
+    param::whole("fitWidth"),
+    param::whole("fitHeight"),
     param::flag("fitToPage"),
     param::flag("centerH"),
     param::flag("centerV"),

@@ -10,13 +10,14 @@ constexpr MenuPath analysis_menu{{"Data", "Analysis"}};
 constexpr auto undoable = Record::JournalUndo;
 
 // The handler reads every parameter itself, with its alternative keys and the saved model laid
-// under them; a value of another JSON type reads as absent.
+// under them; a value of another JSON type reads as absent. `value` is a number or a number
+// written as text.
 constexpr Param solver_args[] = {
-    param::any("objective"),   param::any("setObjective"), param::any("set"),        param::any("goal"),
-    param::any("to"),          param::any("value"),        param::any("variables"),  param::any("changing"),
-    param::any("byChanging"),  param::any("constraints"),  param::any("nonNegative"), param::any("method"),
-    param::any("keep"),        param::any("saveModel"),    param::any("maxEvaluations"),
-    param::any("integerOptimality"), param::any("saved")};
+    param::text("objective"),  param::text("setObjective"), param::text("set"),         param::text("goal"),
+    param::text("to"),         param::any("value"),         param::text("variables"),   param::text("changing"),
+    param::text("byChanging"), param::array("constraints"), param::flag("nonNegative"), param::text("method"),
+    param::flag("keep"),       param::flag("saveModel"),    param::number("maxEvaluations"),
+    param::number("integerOptimality"), param::flag("saved")};
 
 Reply run_solver(Session& s, const Params& p) { return run(s, p.raw()); }
 

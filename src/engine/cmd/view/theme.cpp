@@ -56,8 +56,9 @@ std::optional<std::uint32_t> colour(const Json& element) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::array<std::uint32_t, 12>> given_colours(const Params& p) {
-  const Json* v = p.json("colors");
+}  // namespace
+
+std::optional<std::array<std::uint32_t, 12>> twelve_colours(const Json* v) {
   const JsonArray* list = v ? v->as_array() : nullptr;
   if (!list) return std::nullopt;
   std::array<std::uint32_t, 12> out{};
@@ -72,13 +73,11 @@ std::optional<std::array<std::uint32_t, 12>> given_colours(const Params& p) {
   return out;
 }
 
-}  // namespace
-
 std::span<const NamedTheme> themes() { return named_themes; }
 
 Reply theme(Session& s, const Params& p) {
   const std::string name(*p.text("name"));
-  auto colours = given_colours(p);
+  auto colours = twelve_colours(p.json("colors"));
   if (!colours) {
     for (const NamedTheme& t : named_themes)
       if (iequals_ascii(t.name, name)) colours = t.colors;

@@ -40,8 +40,9 @@ constexpr Param margin_args[] = {param::text("preset"),
                                  param::number("footer").clamped(0, 20)};
 constexpr Param print_area_args[] = {param::flag("clear"), param::targets()};
 constexpr Param titles_args[] = {param::text("rows"), param::text("cols")};
-// `width` and `height` count by their presence: any other value than a whole number is 0.
-constexpr Param scale_args[] = {param::number("scale").clamped(10, 400), param::any("width"), param::any("height")};
+// `width` and `height` are page counts; the handler reads them as given, since they count by
+// their presence: any other value than a whole number is 0.
+constexpr Param scale_args[] = {param::number("scale").clamped(10, 400), param::whole("width"), param::whole("height")};
 constexpr Param breaks_args[] = {param::flag("insert"), param::flag("remove"), param::flag("reset"), param::cell("cell")};
 constexpr Param header_footer_args[] = {
     param::text("header"),
@@ -58,7 +59,7 @@ constexpr Param header_footer_args[] = {
     param::text("text"),
     param::targets(),
 };
-constexpr Param theme_args[] = {param::text("name").or_("Craft"), param::any("colors"), param::text("majorFont"),
+constexpr Param theme_args[] = {param::text("name").or_("Craft"), param::texts("colors"), param::text("majorFont"),
                                 param::text("minorFont")};
 
 constexpr std::string_view header_footer_text =

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,5 +22,8 @@ struct NamedTheme {
 };
 // The seven built-in themes, "Craft" (the colours of a new workbook) first.
 std::span<const NamedTheme> themes();
+// Exactly twelve usable colours of a list of texts ("#1F77B4", "1f77b4", "##+1F77B4"); other
+// texts are passed over. None when the list holds fewer or more.
+std::optional<std::array<std::uint32_t, 12>> twelve_colours(const Json* list);
 
 }  // namespace quorvane::cmd::view

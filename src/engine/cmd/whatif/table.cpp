@@ -16,10 +16,11 @@ constexpr auto undoable = Record::JournalUndo;
 constexpr auto query = Record::Neither;
 
 // The handlers read their cells themselves, so that each fault is reported in the order the
-// parameters are checked; a value of another JSON type reads as absent.
+// parameters are checked; a value of another JSON type reads as absent. A goal's `to` is a
+// number or a number written as text, and a scenario's `values` hold a value of any type each.
 constexpr Param goal_seek_args[] = {param::text("set"), param::any("to"), param::text("changing")};
 constexpr Param manager_args[] = {param::text("sheet")};
-constexpr Param add_args[] = {param::text("name"), param::text("changing"), param::any("values"), param::text("comment"),
+constexpr Param add_args[] = {param::text("name"), param::text("changing"), param::array("values"), param::text("comment"),
                               param::flag("replace")};
 constexpr Param name_args[] = {param::text("name")};
 constexpr Param summary_args[] = {param::text("resultCells")};

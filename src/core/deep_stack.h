@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace quorvane::calc {
+namespace quorvane {
 
 // True while the calling thread has comfortably more stack left than one nesting level of
 // the evaluator (with a registry call at its end) can use.
@@ -27,4 +27,4 @@ R with_stack(F&& f, R refused) {
   return std::move(*out);
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane

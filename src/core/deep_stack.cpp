@@ -1,5 +1,5 @@
 // Stack bounds of the current thread and the hop onto a fresh, larger stack.
-#include "calc/deep_stack.h"
+#include "core/deep_stack.h"
 
 #include <pthread.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 
-namespace quorvane::calc {
+namespace quorvane {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool run_on_fresh_stack(const std::function<void()>& work) {
   return true;
 }
 
-}  // namespace quorvane::calc
+}  // namespace quorvane

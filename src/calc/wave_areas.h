@@ -1,0 +1,106 @@
+// WaveAreas: a wave's reads of areas, with the arrays it shares within the wave and caches from
+// one wave to the next.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "calc/host.h"
+#include "calc/sizes.h"
+#include "calc/wave_scratch.h"
+#include "calc/cell_key.h"
+
+namespace quorvane::calc {
+
+class WaveHost;
+
+class WaveAreas {
+ public:
+  // Cells held by shared arrays at most, which bounds the memory they keep.
+  static constexpr std::uint64_t max_shared_cells = 4'000'000;
+
+  // `host` owns these reads and outlives them; `scratch`, when given, keeps cached areas.
+  WaveAreas(WaveHost& host, WaveScratch* scratch) : host_(host), scratch_(scratch) {}
+  WaveAreas(const WaveAreas&) = delete;
+  WaveAreas& operator=(const WaveAreas&) = delete;
+
+  // The Host reads of the same names, for the host's wave.
+  std::vector<Value> range_values(std::size_t sheet, const RangeRef& area);
+  Value range_array(std::size_t sheet, const RangeRef& area);
+  Value searched_range_array(std::size_t sheet, const RangeRef& area);
+  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area);
+  bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor);
+
+ private:
+  // An area read as an array more than once in a wave is built once and shared, unless a
+  // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
+  // since, or the wave iterates. The first read only counts, so the many distinct areas of a
+  // running total cost no copies kept.
+  struct AreaKey {
+    std::size_t sheet;
+    RangeRef area;
+    friend bool operator==(const AreaKey&, const AreaKey&) = default;
+  };
+  struct AreaKeyHash {
+    std::size_t operator()(const AreaKey& k) const {
+      FxHasher h;
+      h.feed(k.sheet);
+      h.feed(std::uint64_t(k.area.start.row) << 32 | k.area.start.col);
+      h.feed(std::uint64_t(k.area.end.row) << 32 | k.area.end.col);
+      return static_cast<std::size_t>(h.state);
+    }
+  };
+  struct SharedArea {
+    std::uint32_t reads = 0;
+    std::uint64_t spills_version = 0;
+    std::shared_ptr<const Array> array;
+  };
+  // A searched area this large is cached from its first read, while the shared arrays hold fewer
+  // cells than the second bound: its index then serves the second call, and a range that a
+  // summary searches once per key is not copied twice.
+  static constexpr std::uint64_t min_searched_cached_cells = large_wave_cells;
+  static constexpr std::uint64_t max_searched_cached_cells = 1'000'000;
+
+  // The area's array as range_values would read it, cached in the scratch room from wave to wave,
+  // when no spill or block in progress reaches it and it holds plain values only, or (with
+  // `formulas`) a column whose due cells the wave lists; null otherwise.
+  std::shared_ptr<const Array> cached_array(std::size_t sheet, const RangeRef& area, bool formulas);
+  // The cached areas this wave read. Their bands' stamps are taken when the reads end, after the
+  // wave's values went into the store: only then does the store hold what the arrays hold.
+  struct CachedReads {
+    struct Read {
+      std::size_t sheet;
+      RangeRef area;
+      const Array* array;
+      std::vector<CellRef> computed;  // its due cells, whose values the store must now hold
+    };
+    const Workbook* wb = nullptr;
+    WaveScratch* scratch = nullptr;
+    std::vector<Read> reads;
+    CachedReads() = default;
+    CachedReads(const CachedReads&) = delete;
+    CachedReads& operator=(const CachedReads&) = delete;
+    ~CachedReads();
+  };
+
+  WaveHost& host_;
+  WaveScratch* scratch_;
+  CachedReads cached_reads_;
+  bool keep_first_read_ = false;  // set for the one range_array call searched_range_array makes
+  std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
+  std::uint64_t shared_cells_ = 0;
+  // plain_area's answers, each valid while the spills stay as they were (null: not plain, or
+  // asked once only).
+  struct PlainRead {
+    bool asked = false;  // asked a second time: `array` answers
+    std::uint64_t spills_version = 0;
+    std::shared_ptr<const Array> array;
+  };
+  std::unordered_map<AreaKey, PlainRead, AreaKeyHash> plain_reads_;
+  std::uint64_t plain_read_cells_ = 0;  // held by plain_reads_, at most max_shared_cells
+};
+
+}  // namespace quorvane::calc

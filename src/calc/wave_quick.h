@@ -1,0 +1,82 @@
+// WaveQuick: a wave's quick path, plain arithmetic over numbers and cells of the formula's own
+// sheet worked out without the evaluator.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "calc/quick_form.h"
+#include "calc/wave_scratch.h"
+#include "calc/wave_slots.h"
+#include "formula/ast.h"
+
+namespace quorvane::calc {
+
+class WaveHost;
+
+// Straight-line arithmetic (+, -, * and / over numbers written in the formula and single cells
+// of its own sheet, in parentheses or not, and ROUND of such) computed without the evaluator:
+// true with the result when every operand and step gives a finite number, as the evaluator
+// would give it. False as soon as anything else comes up, before any step the evaluator would
+// take differently: a cell in progress or over the nesting bound is not entered, so the
+// evaluator, run instead, meets the circle once. Operands are read left to right, precedents
+// computed as the evaluator computes them.
+class WaveQuick {
+ public:
+  // `host` owns the quick path and its `slots`, and outlives them.
+  WaveQuick(WaveHost& host, WaveSlots& slots, WaveScratch* scratch) : host_(host), slots_(slots), scratch_(scratch) {}
+  WaveQuick(const WaveQuick&) = delete;
+  WaveQuick& operator=(const WaveQuick&) = delete;
+
+  // The slot's formula (in progress, in cell `key`, with its tree and formula) computed quickly
+  // into `out`; false when the evaluator must take it from the start. Only outside a circle's
+  // iteration, with due cells holding formulas and stack room.
+  bool number(std::uint32_t slot, const Expr& tree, const Formula* formula, const CellKey& key, double& out);
+  // Computes a listed slot not reached yet whose cell holds the formula its cached form was made
+  // from, as the host's evaluate_slot would (the quick path first), reading neither the formula
+  // nor its tree unless the quick path gives up; false (nothing done) for any other slot. Only
+  // where evaluate_slot may run at once, outside a circle's iteration.
+  bool compute_cached(std::uint32_t slot);
+
+ private:
+  // The tree-walking form of the quick path, for formulas without a cached form: cheaper than
+  // making a form run once (see the design note).
+  bool quick_number(const Expr& e, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
+                    double& out);
+  // A call quick_number can take (ROUND over two numbers), computed as the function computes
+  // it, its arguments read in order.
+  bool quick_call(const Expr::Func& f, std::int32_t row_offset, std::int32_t col_offset, std::size_t sheet, int depth,
+                  double& out);
+  // quick_number through the slot's cached form (worked out now when it has none that fits);
+  // `formula` is the slot's, whose shape tree is the slot's tree, and `at` its cell.
+  bool quick_form_number(std::uint32_t slot, const Formula& formula, const CellKey& at, double& out);
+  bool run_quick_form(const QuickProgram& program, const CellKey& at, double& out);
+  // The number a single cell holds or computes to, for quick_number.
+  bool quick_cell(std::size_t sheet, std::uint32_t row, std::uint32_t col, double& out);
+  // quick_cell for a cell with a slot: its number, computed first when pending.
+  bool quick_slot_number(std::uint32_t slot, double& out);
+
+  // Cells computed lately from cached forms with their slots, by a hash of the cell: a running
+  // figure reads the one computed just before it, found here without a lookup.
+  struct RecentSlot {
+    std::size_t sheet = 0;
+    std::uint32_t row = 0, col = 0;
+    std::uint32_t slot = WaveSlots::none;
+  };
+  static std::size_t recent_place(std::uint32_t row, std::uint32_t col) { return (row * 2 + col) & 3; }
+  void note_recent_slot(const CellKey& key, std::uint32_t slot) {
+    recent_slots_[recent_place(key.cell.row, key.cell.col)] = RecentSlot{key.sheet, key.cell.row, key.cell.col, slot};
+  }
+  std::uint32_t recent_slot(std::size_t sheet, std::uint32_t row, std::uint32_t col) const {
+    const RecentSlot& r = recent_slots_[recent_place(row, col)];
+    return r.row == row && r.col == col && r.sheet == sheet ? r.slot : WaveSlots::none;
+  }
+
+  WaveHost& host_;
+  WaveSlots& slots_;
+  WaveScratch* scratch_;
+  std::array<RecentSlot, 4> recent_slots_{};
+};
+
+}  // namespace quorvane::calc

@@ -1,0 +1,83 @@
+// WaveSlot: one due cell's state in a wave, and the marks the orderings of pending cells keep by
+// slot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "calc/wave_memory.h"
+#include "core/value.h"
+#include "formula/ast.h"
+#include "model/cell.h"
+
+namespace quorvane::calc {
+
+// A formula cell of a wave: still to compute, in progress (its computation has begun and not
+// ended) or computed.
+enum class SlotState : std::uint8_t { pending, busy, done };
+// One formula cell's state; a large wave has one per graph node, so it is kept to a value and
+// two pointers, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
+class WaveSlot {
+ public:
+  static WaveSlot of(const Expr* tree, const Formula* formula) {
+    WaveSlot s;
+    s.set_tree(tree);
+    s.formula = formula;
+    return s;
+  }
+  const Expr* tree() const { return reinterpret_cast<const Expr*>(bits_ & ~mark_bits); }
+  void set_tree(const Expr* tree) { bits_ = reinterpret_cast<std::uintptr_t>(tree) | (bits_ & mark_bits); }
+  SlotState state() const { return static_cast<SlotState>(bits_ & state_bits); }
+  void set_state(SlotState s) { bits_ = (bits_ & ~state_bits) | static_cast<std::uintptr_t>(s); }
+  // Listed in a wave indexed by node id and not looked up yet: the cell's formula is read when
+  // the slot is first reached, so a wave reads each cell's row once, where it computes it.
+  bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
+  void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
+
+  // The cell's, for its array range and legacy mark; while unresolved, the formula found ahead
+  // of the computation when one was (the cell holds it), else null.
+  const Formula* formula = nullptr;
+  Value value;
+
+ private:
+  static constexpr std::uintptr_t state_bits = 3, unresolved_bit = 4, mark_bits = 7;
+  static_assert(alignof(Expr) >= 8);
+  std::uintptr_t bits_ = 0;  // the tree (null: no formula), the state and the unresolved mark
+};
+
+// The wave's per-node arrays; large ones sit on huge pages.
+template <class T>
+using WaveVector = std::vector<T, WaveAllocator<T>>;
+
+// The working lists of an ordering of pending cells.
+struct OrderLists {
+  struct Visit {
+    std::uint32_t slot;
+    std::uint32_t low;
+    bool open;  // still on the component stack
+  };
+  struct Frame {
+    std::uint32_t node;
+    std::size_t next, end;  // its next reference in `edges` and the end of its references
+  };
+  WaveVector<Visit> visits;  // by visit number
+  WaveVector<std::uint32_t> component;
+  WaveVector<Frame> frames;
+  WaveVector<std::uint32_t> edges;
+  WaveVector<std::uint32_t> run;  // a straight run's cells, root excluded
+};
+
+// The orderings' visit numbers by slot, valid where the round mark is the current round, and
+// the lists the outermost ordering works on.
+struct OrderState {
+  struct Mark {
+    std::uint32_t round;
+    std::uint32_t number;
+  };
+  WaveVector<Mark> visits;  // by slot; the two side by side, so a cell reached costs one miss
+  std::uint32_t round = 0;
+  OrderLists lists;
+};
+
+}  // namespace quorvane::calc

@@ -1,0 +1,179 @@
+// WaveSlots: the due cells of a wave, each with its slot, the order they are computed in and the
+// rows they stand on by column.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "calc/block_index.h"
+#include "calc/graph.h"
+#include "calc/key_index.h"
+#include "calc/store_cursor.h"
+#include "calc/wave_slot.h"
+#include "formula/ast.h"
+#include "model/workbook.h"
+
+namespace quorvane::calc {
+
+// The formula cells a wave computes, with their parsed trees.
+using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
+
+struct WaveScratch;
+
+// Per-cell state, dense by slot; the slots never move once listed. Either the wave's own index
+// gives the slots, or (`ids()` set) the slots are the graph's node ids, those of the wave's cells
+// listed in `order()` and the others without a tree.
+class WaveSlots {
+ public:
+  static constexpr std::uint32_t none = KeyIndex::none;
+
+  // `scratch`, when given, lends its room while the slots live. `node_formulas`, when given,
+  // holds the formula of each node id as the cells hold them.
+  WaveSlots(const Workbook& wb, WaveScratch* scratch, std::span<const Formula* const> node_formulas)
+      : wb_(wb), scratch_(scratch), node_formulas_(node_formulas) {}
+  ~WaveSlots();  // gives the room back, its slots as new
+  WaveSlots(const WaveSlots&) = delete;
+  WaveSlots& operator=(const WaveSlots&) = delete;
+
+  // Lists the formula cells among `cells` (each once) in an index of the wave's own.
+  void list(std::span<const CellKey> cells);
+  void reserve(std::size_t count);
+  void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
+  // Lists `cells` by the graph's node ids when the wave covers a good part of the graph (or the
+  // scratch room has a slot per node already), by an index of its own otherwise. `cell_ids`,
+  // when given, holds each cell's node id.
+  void list(const NodeTable& ids, std::span<const CellKey> cells, std::span<const std::uint32_t> cell_ids);
+
+  // The slot of a formula cell of this wave, or `none`; `cell`, when given, is the cell stored
+  // at `key` (saves looking it up).
+  std::uint32_t slot_of(const CellKey& key, const Cell* cell = nullptr) {
+    if (!ids_) return index_.find(key);
+    const std::uint32_t id = ids_->id_of(key, id_hint_);
+    if (id == NodeTable::none) return none;
+    if (slots_[id].unresolved()) resolve(id, cell);
+    return slots_[id].tree() ? id : none;
+  }
+  // The node id of a cell (a wave indexed by node id), or NodeTable::none.
+  std::uint32_t node_of(const CellKey& key) { return ids_->id_of(key, id_hint_); }
+  // Reads the formula of a listed slot from its cell (`cell`, or looked up when null).
+  void resolve(std::uint32_t id, const Cell* cell);
+  // The node's cell is one the wave computes (a wave indexed by node id).
+  bool due_node(std::uint32_t id) {
+    if (slots_[id].unresolved()) resolve(id, nullptr);
+    return slots_[id].tree() != nullptr;
+  }
+  WaveSlot& operator[](std::uint32_t slot) { return slots_[slot]; }
+  const WaveSlot& operator[](std::uint32_t slot) const { return slots_[slot]; }
+  const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
+  // Slots there are room for (a node id's bound, or the wave's own count).
+  std::size_t size() const { return slots_.size(); }
+  // The node ids, for a wave indexed by node id; null otherwise.
+  const NodeTable* ids() const { return ids_; }
+  // The listed node ids in the order given (a wave indexed by node id).
+  std::span<const std::uint32_t> order() const { return order_; }
+  std::size_t due_count() const { return ids_ ? order_.size() : slots_.size(); }
+  // The formula the graph was built from for a node, or null when not known.
+  const Formula* node_formula(std::uint32_t id) const {
+    return id < node_formulas_.size() ? node_formulas_[id] : nullptr;
+  }
+  // The last byte of a slot, on the cache line of its marks.
+  const char* slot_end(std::uint32_t id) const { return reinterpret_cast<const char*>(&slots_[id] + 1) - 1; }
+  OrderState& ordering() { return ordering_; }
+  void note_done() { ++done_count_; }
+  void note_undone() { --done_count_; }
+  std::size_t done_count() const { return done_count_; }
+
+  // Hands each computed cell and its value to f(key, value) in turn, in the order given,
+  // leaving every slot as new.
+  template <class F>
+  void drain(F&& f) {
+    if (ids_) {
+      // Slots and keys of a wave over part of the graph lie scattered over tables as large as
+      // the graph: they are asked for ahead. The places the values go to are not: a row's cells
+      // sit in blocks the store handed out row after row, which the hardware follows on its own.
+      constexpr std::size_t slots_ahead = 32;
+      const std::size_t n = order_.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + slots_ahead < n) {
+          // A slot may straddle two lines: both are asked for.
+          const char* slot = reinterpret_cast<const char*>(&slots_[order_[i + slots_ahead]]);
+          __builtin_prefetch(slot, 1);
+          __builtin_prefetch(slot + sizeof(WaveSlot) - 1, 1);
+          __builtin_prefetch(&ids_->key(order_[i + slots_ahead]));
+        }
+        const std::uint32_t id = order_[i];
+        WaveSlot& st = slots_[id];
+        if (st.state() == SlotState::done) f(ids_->key(id), std::move(st.value));
+        // Dropped and built anew in place: an assignment would go out of line through a
+        // temporary for every slot.
+        std::destroy_at(&st);
+        std::construct_at(&st);
+      }
+      order_.clear();
+      return;
+    }
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].state() == SlotState::done) f(keys_[i], std::move(slots_[i].value));
+  }
+
+  // False when the cell is known to be none the wave computes (its column's due rows lack it),
+  // which spares looking its node up.
+  bool may_be_due(std::size_t sheet, std::uint32_t row, std::uint32_t col) {
+    if (!ids_) return true;
+    // Reads come in runs down the same column: its rows are looked up once per run.
+    if (!due_column_.known || due_column_.sheet != sheet || due_column_.col != col)
+      due_column_ = DueColumn{sheet, col, due_rows_in(sheet, col), true};
+    const std::vector<std::uint32_t>* rows = due_column_.rows;
+    if (!rows) return true;
+    if (rows->empty() || row < rows->front() || row > rows->back()) return false;
+    return std::binary_search(rows->begin(), rows->end(), row);
+  }
+  // The rows of the wave's cells in one column, ascending, for a wave indexed by node id over a
+  // part of the graph (null otherwise): a long column read whole then tells the cells the wave
+  // computes from those it reads as stored without looking each one up. Listed on the first ask
+  // (every column at once from the third column asked about on).
+  const std::vector<std::uint32_t>* due_rows_in(std::size_t sheet, std::uint32_t col);
+
+ private:
+  // The tree a formula is computed from: its shape's, read with its offset, or one parsed now
+  // from its text and kept for the wave; null when the text does not parse.
+  const Expr* tree_of(const Formula& formula);
+  void add_cell(const CellKey& key);
+
+  const Workbook& wb_;
+  WaveScratch* scratch_;  // given back its room when the slots end
+  std::span<const Formula* const> node_formulas_;  // by node id, when known
+  StoreCursor cursor_;  // the cells looked up lately
+  const NodeTable* ids_ = nullptr;
+  // The node blocks the wave's reads found last: cells read near each other (a column read
+  // down) are found without hashing.
+  BlockIndex::Hint id_hint_;
+  WaveVector<std::uint32_t> order_;
+  KeyIndex index_;
+  std::vector<CellKey> keys_;
+  WaveVector<WaveSlot> slots_;
+  std::size_t done_count_ = 0;  // slots computed
+  std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
+  // The orderings' visit numbers by slot and their working lists (kept with the slots in the
+  // scratch room from wave to wave).
+  OrderState ordering_;
+  // The wave's cells as given (in key order), while a wave is indexed by node id: the owner keeps
+  // them alive while the slots live, and they are read in turn where the node keys lie scattered.
+  std::span<const CellKey> wave_cells_;
+  struct DueColumn {
+    std::size_t sheet = 0;
+    std::uint32_t col = 0;
+    const std::vector<std::uint32_t>* rows = nullptr;  // null: not known
+    bool known = false;
+  };
+  DueColumn due_column_;  // the column may_be_due looked at last
+  bool due_rows_listed_ = false;  // every column's
+  std::unordered_map<SheetCol, std::vector<std::uint32_t>, FxHash> due_rows_;
+};
+
+}  // namespace quorvane::calc
