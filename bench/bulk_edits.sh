@@ -55,6 +55,8 @@ make_book b-plus-1.xlsx --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'ed
 make_book rename.xlsx --cmd 'range.fill={"range":"A1:A200000","input":"=ROW()"}' \
   --cmd 'range.fill={"range":"B1:B200000","input":"=Rate*A1"}' \
   --cmd 'formulas.defineName={"name":"Rate","refersTo":"=0.2"}'
+make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
+  --cmd 'range.fill={"sheet":"Sheet1","range":"A1:A1000000","input":"=Data!A1*2"}'
 
 measure_name=bulk_edits
 measure_width=44
@@ -67,6 +69,10 @@ measure "range.fill =ROW()*2, A1:A1000000" run --quiet \
 measure "  opening the same cells" info "$work/row-times-2.xlsx"
 measure "edit.fillDown =B1+1, A1:A1000000" run --quiet \
   --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.fillDown={"range":"A1:A1000000"}'
+measure "  opening the same cells" info "$work/b-plus-1.xlsx"
+measure "edit.paste =B1+1, A2:A1000000" run --quiet \
+  --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.copy={"range":"A1"}' \
+  --cmd 'selection.set={"range":"A2:A1000000"}' --cmd 'edit.paste={}'
 measure "  opening the same cells" info "$work/b-plus-1.xlsx"
 measure "home.insertRows 1, 1,000,000 formulas" run --quiet --in "$work/b-plus-1.xlsx" \
   --cmd 'home.insertRows={"rows":"1:1"}'
@@ -81,6 +87,9 @@ measure "data.subtotal 10,000 rows, 1,000 groups" run --quiet --in "$work/subtot
 measure "rename a name used by 200,000 formulas" run --quiet --in "$work/rename.xlsx" \
   --cmd 'formulas.defineName={"name":"TaxRate","oldName":"Rate","refersTo":"=0.2"}'
 measure "  opening the same cells" info "$work/rename.xlsx"
+measure "rename a sheet read by 1,000,000 formulas" run --quiet --in "$work/sheetref.xlsx" \
+  --cmd 'sheet.rename={"sheet":"Data","name":"Inputs"}'
+measure "  opening the same cells" info "$work/sheetref.xlsx"
 measure "edit.flashFill 1,000,000 rows" run --quiet --in "$work/flash.csv" \
   --cmd 'cell.set={"cell":"B1","input":"LAST0, f."}' --cmd 'edit.flashFill={"range":"B2"}'
 measure "  opening the same cells" info "$work/flash.csv"

@@ -1,5 +1,5 @@
 // Fill Down of a million cells through the command bus, against entering the same formula
-// with "range.fill"; and "range.fill" of a formula without references.
+// with "range.fill" and pasting it; and "range.fill" of a formula without references.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,6 +56,29 @@ void range_fill_row_times_2(benchmark::State& state) {
   fill_column(state, "range.fill", R"({"input":"=ROW()*2"})", "=ROW()*2", true, "ROW()*2");
 }
 BENCHMARK(range_fill_row_times_2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A1's =B1+1 copied and pasted over A2:A1000000.
+void paste_formula(benchmark::State& state) {
+  Session s;
+  s.new_workbook();
+  bool right = s.execute("cell.set", *parse_json(R"({"cell":"A1","input":"=B1+1"})")) &&
+               s.execute("edit.copy", *parse_json(R"({"range":"A1"})")) &&
+               s.execute("selection.set", *parse_json(R"({"range":"A2:A1000000","active":"A2"})"));
+  if (!right) state.SkipWithError("setup failed");
+  const auto start = (*s.doc())->wb;
+  const Json p = Json::object();
+  for (auto _ : state) {
+    state.PauseTiming();
+    (*s.doc())->wb = start;
+    (*s.doc())->undo.clear();
+    state.ResumeTiming();
+    right = right && s.execute("edit.paste", p);
+  }
+  const Cell* last = (*s.doc())->wb->sheet(0).cell(rows - 1, 0);
+  if (!right || !last || !last->formula || last->formula->text() != "B1000000+1") state.SkipWithError("wrong paste");
+  state.SetItemsProcessed(state.iterations() * std::int64_t{rows});
+}
+BENCHMARK(paste_formula)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace quorvane

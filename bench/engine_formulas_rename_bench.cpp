@@ -1,11 +1,12 @@
-// Renaming a defined name used by 200,000 formula cells: the rewrite alone, and the whole
-// command with its full recalculation.
+// Renaming a defined name used by 200,000 formula cells: the rewrite alone (with the index of
+// name mentions built), and the whole command with its recalculation.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
 #include "engine/cmd/formulas/formulas.h"
+#include "engine/names/name_uses.h"
 #include "engine/session.h"
 
 namespace quorvane {
@@ -31,7 +32,8 @@ void rewrite_only(benchmark::State& state) {
     // Only the rewrite is timed: not the copy, nor freeing the rewritten sheet.
     Workbook wb = base;
     const auto start = std::chrono::steady_clock::now();
-    cmd::formulas::rename_name_in_formulas(wb, "Rate", std::nullopt, "TaxRate");
+    names::NameUses uses;
+    cmd::formulas::rename_name_in_formulas(wb, uses, "Rate", std::nullopt, "TaxRate");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(wb.sheets.data());
   }

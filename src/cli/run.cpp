@@ -119,6 +119,8 @@ Outcome run(std::span<const std::string> args) {
     if (!value.empty() && value != "used") range = value;
     if (auto ok = print_range(*session, range, a.opt("sheet"), a.has("formulas"), a.has("csv")); !ok) return ok;
   }
+  // The process ends next: the workbook and its history need not be taken apart cell by cell.
+  keep_until_exit(std::move(session));
   return {};
 }
 

@@ -88,6 +88,10 @@ struct JournalEntry {
 enum class Mode : std::uint8_t { Ready, Enter, Edit, Point };
 std::string_view mode_text(Mode m);
 
+namespace names {
+class NameUses;
+}
+
 class DocState {
  public:
   // A new document: the workbook recalculated in full and held as both the current and the
@@ -107,6 +111,8 @@ class DocState {
   WorkbookSnapshot saved;
   std::uint64_t edit_count = 1;
   std::uint64_t uid = 0;
+  // Which formulas mention each name, per sheet, worked out when a name changes (made then).
+  std::shared_ptr<names::NameUses> name_uses;
 
   static constexpr std::size_t max_undo = 100;
 

@@ -57,6 +57,39 @@ TEST_F(Clip, FormulasMoveByEachCellsOffset) {
   EXPECT_EQ(formula("A1"), "#REF!");
 }
 
+// A pasted formula is parsed once: every copy holds its source shape's tree at its own offset,
+// spelled and computed as a copy moved on its own would be; copies leaving the grid get #REF!.
+TEST_F(Clip, PastedCopiesShareTheirShapesTree) {
+  ok("range.setValues", R"({"range":"A1:A4","values":[[1],[2],[3],[4]]})");
+  ok("range.fill", R"x({"range":"B1:B4","input":"=a1 * 2 + $A$1 + SUM(A$1:A1)"})x");
+  set("C1", "=A3-1");
+  ok("edit.copy", R"({"range":"B1:C4"})");
+  ok("selection.set", R"({"range":"E2:F9"})");
+  EXPECT_EQ(ok("edit.pasteSpecial", R"({"what":"formulas"})"), R"({"pasted":"E2:F9"})");
+  const struct {
+    const char* cell;
+    const char* formula;
+    const char* shown;
+  } want[] = {{"E2", "D2*2+$A$1+SUM(D$1:D2)", "1"}, {"E9", "D9*2+$A$1+SUM(D$1:D9)", "1"},
+              {"F2", "D4-1", "-1"},                   {"F6", "D8-1", "-1"}};
+  for (const auto& w : want) {
+    EXPECT_EQ(formula(w.cell), w.formula) << w.cell;
+    EXPECT_EQ(shown(w.cell), w.shown) << w.cell;
+  }
+  const Cell* e2 = cell("E2");
+  const Cell* e9 = cell("E9");
+  EXPECT_EQ(e2->formula->shape_tree, cell("B1")->formula->shape_tree);
+  EXPECT_EQ(e9->formula->shape_tree, e2->formula->shape_tree);
+  EXPECT_EQ(*e9->formula->tree(), *Formula("D9*2+$A$1+SUM(D$1:D9)").tree());
+  // Above row 1 a relative reference leaves the grid.
+  set("G10", "=A1+B9");
+  ok("edit.copy", R"({"range":"G10"})");
+  ok("selection.set", R"({"range":"H1:H2"})");
+  ok("edit.pasteSpecial");
+  EXPECT_EQ(formula("H1"), "#REF!+#REF!");
+  EXPECT_EQ(formula("H2"), "#REF!+C1");
+}
+
 TEST_F(Clip, LinksNameTheSourceSheetWhenNeeded) {
   prepare([](Workbook& w) {
     w.sheets.push_back(Workbook::share(Sheet("Sheet2")));

@@ -54,6 +54,34 @@ TEST_F(SheetRename, TrimsAndCarriesEveryReference) {
   EXPECT_EQ(doc().undo.back().label, "Rename Sheet");
 }
 
+// The copies of a filled formula take one renamed tree at their own offsets; a copy whose other
+// reference would leave the grid at that offset is not among them, and a shape that does not
+// name the sheet keeps its formulas.
+TEST_F(SheetRename, CopiesOfAFormulaShareTheRenamedTree) {
+  sheets({"Sheet1", "Sheet2"});
+  for (const char* at : {"A1", "A2", "A3", "A4"}) put(0, at, "5");
+  ASSERT_EQ(outcome("range.fill", R"({"sheet":1,"range":"B1:B4","input":"=Sheet1!A1*2+C1"})"), "null");
+  ASSERT_EQ(outcome("range.fill", R"({"sheet":1,"range":"D1:D4","input":"=C1+1"})"), "null");
+  const auto kept = wb().sheet(1).cell(2, 3)->formula;
+  EXPECT_EQ(outcome("sheet.rename", R"({"sheet":0,"name":"Data"})"), "null");
+  const struct {
+    const char* at;
+    const char* formula;
+    const char* shown;
+  } want[] = {{"B1", "=Data!A1*2+C1", "10"}, {"B4", "=Data!A4*2+C4", "10"}, {"D4", "=C4+1", "1"}};
+  for (const auto& w : want) {
+    EXPECT_EQ(cell(1, w.at), w.formula) << w.at;
+    EXPECT_EQ(value(1, w.at), w.shown) << w.at;
+  }
+  const Sheet& two = wb().sheet(1);
+  EXPECT_EQ(two.cell(0, 1)->formula->shape_tree, two.cell(3, 1)->formula->shape_tree);
+  EXPECT_EQ(*two.cell(3, 1)->formula->tree(), *Formula("Data!A4*2+C4").tree());
+  EXPECT_EQ(two.cell(2, 3)->formula, kept);
+  // Deleting the sheet turns each copy's reference to it into #REF!.
+  EXPECT_EQ(outcome("home.deleteSheet", R"({"sheet":0})"), "null");
+  EXPECT_EQ(cell(0, "B3"), "=#REF!*2+C3");
+}
+
 TEST_F(SheetRename, NamesAreCheckedExceptingItself) {
   sheets({"Sheet1", "Sheet2"});
   EXPECT_EQ(outcome("sheet.rename", R"({"sheet":0,"name":"SHEET1"})"), "null");

@@ -2,14 +2,17 @@
 #include "engine/clipboard/paste_block.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/clipboard/paste_features.h"
 #include "engine/edit/edit.h"
+#include "engine/fill/shape_copies.h"
 #include "engine/rewrite/rewrite.h"
 #include "engine/session.h"
 #include "formula/adjust.h"
@@ -90,7 +93,8 @@ class Paster {
 
  private:
   StyleId map_style(StyleId id);
-  std::optional<Formula> convert(const Formula& f, CellRef from, CellRef to) const;
+  std::shared_ptr<const Formula> convert(const Formula& f, CellRef from, CellRef to);
+  std::shared_ptr<const Formula> shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset);
   Source source_at(std::uint32_t dr, std::uint32_t dc) const;
   // What composing the position gives: the new cell, the new picture, and whether it is written.
   bool compose(const Source& s, const Cell* target, const Picture& target_pic, CellRef from, CellRef to, Cell& out,
@@ -111,6 +115,14 @@ class Paster {
   std::unordered_map<StyleId, StyleId> styles_;
   std::vector<std::pair<CellRef, Cell>> taken_;  // row-major, as take_cells returns them
   std::map<CellRef, Picture> taken_pictures_;
+  // Copies of one source shape, by its tree, for each mode (legacy or not): every copy pasted
+  // shares that tree, as the copies read from a file do. `row`, `col`: the offset of the source
+  // the copies were made from.
+  struct PastedShape {
+    std::optional<fill::ShapeCopies> copies;
+    std::int32_t row = 0, col = 0;
+  };
+  std::unordered_map<const Expr*, PastedShape> shapes_[2];
 };
 
 StyleId Paster::map_style(StyleId id) {
@@ -122,17 +134,40 @@ StyleId Paster::map_style(StyleId id) {
   return out;
 }
 
-std::optional<Formula> Paster::convert(const Formula& f, CellRef from, CellRef to) const {
+std::shared_ptr<const Formula> Paster::shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset) {
+  auto [it, fresh] = shapes_[f.legacy ? 1 : 0].try_emplace(f.shape_tree.get());
+  PastedShape& shape = it->second;
+  if (fresh) {
+    // The shape's first source, spelled as a copy printed from its tree is.
+    const std::shared_ptr<const Expr> tree = f.tree();
+    Formula origin;
+    origin.set_text(print(*tree));
+    origin.shape_tree = f.shape_tree;
+    origin.row_offset = f.row_offset;
+    origin.col_offset = f.col_offset;
+    origin.legacy = f.legacy;
+    shape.copies.emplace(std::make_shared<const Formula>(std::move(origin)));
+    shape.row = f.row_offset;
+    shape.col = f.col_offset;
+  }
+  return shape.copies->at(row_offset + (f.row_offset - shape.row), col_offset + (f.col_offset - shape.col));
+}
+
+std::shared_ptr<const Formula> Paster::convert(const Formula& f, CellRef from, CellRef to) {
+  if (!plan_.move) {
+    // A copy computes the way its source does, and shares its shape's tree where it can.
+    const std::int64_t dr = std::int64_t{to.row} - from.row, dc = std::int64_t{to.col} - from.col;
+    if (f.has_tree() && !f.array)
+      if (auto shared = shared_copy(f, dr, dc)) return shared;
+    std::optional<Expr> tree = f.expr();
+    if (!tree) return nullptr;
+    Formula out = Formula::from_expr(shift_relative(std::move(*tree), dr, dc));
+    out.legacy = f.legacy;
+    return std::make_shared<const Formula>(std::move(out));
+  }
   // The formula's own tree (moved when it shares its shape's), else its text parsed now.
   std::optional<Expr> tree = f.expr();
-  if (!tree) return std::nullopt;
-  if (!plan_.move) {
-    // A copy computes the way its source does.
-    Formula out = Formula::from_expr(shift_relative(std::move(*tree), std::int64_t{to.row} - from.row,
-                                                    std::int64_t{to.col} - from.col));
-    out.legacy = f.legacy;
-    return out;
-  }
+  if (!tree) return nullptr;
   // A moved formula keeps its references; on another sheet they name the sheet they came from.
   if (plan_.target_sheet != clip_.sheet) {
     const std::string& name = src_.name;
@@ -149,7 +184,7 @@ std::optional<Formula> Paster::convert(const Formula& f, CellRef from, CellRef t
     auto b = f.array->end.offset(dr, dc);
     if (a && b) out.array = RangeRef(*a, *b);
   }
-  return out;
+  return std::make_shared<const Formula>(std::move(out));
 }
 
 Source Paster::source_at(std::uint32_t dr, std::uint32_t dc) const {
@@ -187,9 +222,9 @@ bool Paster::compose(const Source& s, const Cell* target, const Picture& target_
   const StyleId src_style = s.cell ? s.cell->style : 0;
   auto mapped_source_style = [&] { return s.cell ? map_style(src_style) : StyleId{0}; };
   if (takes_value_and_formula(what)) {
-    std::optional<Formula> f = s.cell && s.cell->formula ? convert(*s.cell->formula, from, to) : std::nullopt;
+    std::shared_ptr<const Formula> f = s.cell && s.cell->formula ? convert(*s.cell->formula, from, to) : nullptr;
     if (f) {
-      out.formula = std::make_shared<const Formula>(std::move(*f));
+      out.formula = std::move(f);
       out.value = Value();
     } else {
       out.formula.reset();

@@ -152,7 +152,7 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   }
   std::uint64_t changed_count = ctx.changed.size();
   for (const ChangedArea& a : ctx.changed_areas) changed_count += a.range.cell_count();
-  if (changed_count <= refit_limit) {
+  if (ctx.refit_changed_rows && changed_count <= refit_limit) {
     for (const ChangedCell& c : ctx.changed) ctx.rows.emplace_back(c.sheet, c.cell.row);
     for (const ChangedArea& a : ctx.changed_areas)
       for (std::uint32_t r = a.range.start.row; r <= a.range.end.row; ++r) ctx.rows.emplace_back(a.sheet, r);

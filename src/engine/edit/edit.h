@@ -44,6 +44,9 @@ class Ctx {
   bool full_recalc = false;      // recalculate everything (and skip the array check)
   bool skip_protection = false;  // do not run the protection check
   bool array_check = false;      // run the array check even when everything is recalculated
+  // Re-fit the rows of the changed cells; off for an edit whose changed cells are only to be
+  // recalculated (their formulas respelled, their contents as they were).
+  bool refit_changed_rows = true;
   // The password-protected edit ranges unlocked in this session, as (sheet, title) pairs; the
   // wrapper points it at its document's list.
   const std::vector<std::pair<std::string, std::string>>* unlocked = nullptr;

@@ -6,8 +6,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "engine/calc_port.h"
 #include "engine/command.h"
+#include "engine/names/name_uses.h"
 #include "json/json.h"
 #include "model/workbook.h"
 
@@ -30,8 +33,10 @@ bool valid_name(std::string_view text);
 // or none for the workbook) refer to `new_name` instead: cell formulas, defined names, and the
 // formulas of conditional formats and data validations, on every sheet where that name is the
 // one visible (a sheet-scoped name of the same text hides a workbook-scoped one). Formulas that
-// do not parse, or do not use the name, keep their text. Never fails.
-void rename_name_in_formulas(Workbook& wb, std::string_view old_name, std::optional<std::size_t> old_scope,
-                             std::string_view new_name);
+// do not parse, or do not use the name, keep their text. Never fails. The cells looked at are
+// those `uses` lists as mentioning the name; `wb`'s sheets must still be the snapshot's. Gives
+// the cells whose formulas were rewritten, by sheet and in the order `uses` lists them.
+std::vector<ChangedCell> rename_name_in_formulas(Workbook& wb, names::NameUses& uses, std::string_view old_name,
+                                                 std::optional<std::size_t> old_scope, std::string_view new_name);
 
 }  // namespace quorvane::cmd::formulas

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "calc/evaluate.h"
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/cmd/inspect.h"
 #include "engine/edit/edit.h"
+#include "engine/names/name_uses.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
@@ -139,11 +143,27 @@ Reply define_name(Session& s, const Params& p) {
     old = Old{found->name, *old_scope};
   }
 
+  DocState& state = **s.doc();
+  if (!state.name_uses) state.name_uses = std::make_shared<names::NameUses>();
+  names::NameUses& uses = *state.name_uses;
+  uses.keep_only(wb);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    // The cells mentioning a name whose meaning changes are found on the sheets as they were:
+    // renaming keeps every cell where it is.
+    const std::vector<std::shared_ptr<const Sheet>> before = c.wb.sheets;
+    std::vector<std::string> keys{names::name_key(name)};
+    std::vector<ChangedCell> rewritten;
+    // A rename that keeps the definition and its scope, to a text no other entry has, leaves
+    // every formula it rewrites meaning what it meant.
+    bool same_meaning = false;
     if (old) {
+      keys.push_back(names::name_key(old->name));
+      same_meaning = std::none_of(c.wb.names.begin(), c.wb.names.end(), [&](const DefinedName& n) {
+        return same_entry(n, old->name, old->scope) ? n.formula != formula : iequals_ascii(n.name, name);
+      }) && old->scope == *scope;
       std::erase_if(c.wb.names, [&](const DefinedName& n) { return same_entry(n, old->name, old->scope); });
       if (!iequals_ascii(name, old->name)) {
-        rename_name_in_formulas(c.wb, old->name, old->scope, name);
+        rewritten = rename_name_in_formulas(c.wb, uses, old->name, old->scope, name);
         // Following a renamed name is the workbook's own bookkeeping, not an edit of the cells
         // a sheet's protection guards.
         c.skip_protection = true;
@@ -151,7 +171,21 @@ Reply define_name(Session& s, const Params& p) {
     }
     std::erase_if(c.wb.names, [&](const DefinedName& n) { return same_entry(n, name, *scope); });
     c.wb.names.push_back(DefinedName{name, *scope, formula, comment, false});
-    c.full_recalc = true;
+    // Recalculated: the formulas reading a changed name, directly or through other names, and
+    // what depends on them; not the rewritten ones when the meaning stayed. Formulas that read
+    // a name from a text, or another formula's text, may read it differently too. Their contents
+    // are as they were, so rows keep their heights.
+    keys.insert(keys.end(), {names::name_key("INDIRECT"), names::name_key("FORMULATEXT")});
+    auto order = [](const ChangedCell& a, const ChangedCell& b) {
+      return a.sheet != b.sheet ? a.sheet < b.sheet : a.cell < b.cell;
+    };
+    std::sort(rewritten.begin(), rewritten.end(), order);
+    for (const std::string& key : names::names_reaching(c.wb, std::move(keys)))
+      for (std::size_t i = 0; i < before.size(); ++i)
+        for (const CellRef at : uses.of(before[i]).cells(key))
+          if (!same_meaning || !std::binary_search(rewritten.begin(), rewritten.end(), ChangedCell{i, at}, order))
+            c.touch(i, at.row, at.col);
+    c.refit_changed_rows = false;
     return {};
   });
   if (!done) return Err{done.error()};

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,6 +20,7 @@
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formula/shape.h"
+#include "engine/names/name_uses.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
@@ -96,13 +98,18 @@ struct RenamedShape {
   std::shared_ptr<const FormulaCopier> copier;
 };
 
-void rewrite_cells(Workbook& wb, std::size_t index, const Renamer& r) {
+// Only the cells the index lists as mentioning the name are looked at.
+void rewrite_cells(Workbook& wb, std::size_t index, std::span<const CellRef> mentioning, const Renamer& r,
+                   std::vector<ChangedCell>& rewritten) {
   // The sheet is copied only when one of its formulas changes.
   std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> changed;
   // Copies of one shape are renamed once: a name is the same at every offset.
   std::unordered_map<const Expr*, RenamedShape> shapes;
-  wb.sheet(index).cells.for_each([&](CellRef at, const Cell& cell) {
-    if (!cell.formula) return;
+  const CellStore& cells = wb.sheet(index).cells;
+  for (const CellRef at : mentioning) {
+    const Cell* found = cells.get(at.row, at.col);
+    if (!found || !found->formula) continue;
+    const Cell& cell = *found;
     const Formula& was = *cell.formula;
     if (was.shape_tree && was.shape_tree.use_count() > 1 && !was.array) {
       auto [it, fresh] = shapes.try_emplace(was.shape_tree.get());
@@ -117,7 +124,7 @@ void rewrite_cells(Workbook& wb, std::size_t index, const Renamer& r) {
           }
         }
       }
-      if (!shape.uses) return;
+      if (!shape.uses) continue;
       if (shape.tree) {
         Formula f;
         f.set_copied_text(shape.copier, was.row_offset, was.col_offset);
@@ -126,20 +133,22 @@ void rewrite_cells(Workbook& wb, std::size_t index, const Renamer& r) {
         f.col_offset = was.col_offset;
         f.legacy = was.legacy;
         changed.emplace_back(at, std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f)));
-        return;
+        continue;
       }
     }
     const std::shared_ptr<const Expr> tree = cell.formula->expr_arc();
-    if (!tree || !r.uses(*tree)) return;
+    if (!tree || !r.uses(*tree)) continue;
     Formula f = Formula::from_expr(r.apply(*tree));
     f.array = cell.formula->array;
     f.legacy = cell.formula->legacy;
     changed.emplace_back(at, std::make_shared<const Formula>(std::move(f)));
-  });
+  }
   if (changed.empty()) return;
   Sheet* sheet = wb.sheet_mut(index);
-  for (auto& [at, formula] : changed)
+  for (auto& [at, formula] : changed) {
     if (Cell* cell = sheet->cells.get_mut(at.row, at.col)) cell->formula = std::move(formula);
+    rewritten.push_back(ChangedCell{index, at});
+  }
 }
 
 void rewrite_rules(Workbook& wb, std::size_t index, const Renamer& r) {
@@ -181,8 +190,9 @@ void rewrite_rules(Workbook& wb, std::size_t index, const Renamer& r) {
 
 }  // namespace
 
-void rename_name_in_formulas(Workbook& wb, std::string_view old_name, std::optional<std::size_t> old_scope,
-                             std::string_view new_name) {
+std::vector<ChangedCell> rename_name_in_formulas(Workbook& wb, names::NameUses& uses, std::string_view old_name,
+                                                 std::optional<std::size_t> old_scope, std::string_view new_name) {
+  std::vector<ChangedCell> rewritten;
   const Renamer r(old_name, new_name);
   // Sheets with a name of their own of that text do not see a workbook name of that text.
   std::vector<bool> shadowing(wb.sheets.size(), false);
@@ -192,7 +202,7 @@ void rename_name_in_formulas(Workbook& wb, std::string_view old_name, std::optio
 
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
     if (!in_reach(i)) continue;
-    rewrite_cells(wb, i, r);
+    rewrite_cells(wb, i, uses.of(wb.sheets[i]).cells(names::name_key(old_name)), r, rewritten);
     rewrite_rules(wb, i, r);
   }
   for (DefinedName& n : wb.names) {
@@ -203,6 +213,7 @@ void rename_name_in_formulas(Workbook& wb, std::string_view old_name, std::optio
     }
     r.rewrite(n.formula);
   }
+  return rewritten;
 }
 
 }  // namespace quorvane::cmd::formulas

@@ -2,13 +2,16 @@
 #include "engine/cmd/sheet/sheet_refs.h"
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "core/block_pool.h"
 #include "core/text.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
+#include "formula/shape.h"
 #include "model/workbook.h"
 
 namespace quorvane::cmd::sheet {
@@ -98,13 +101,49 @@ void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which) {
 
 void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touches) {
   std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> found;
+  // A shape's tree mapped once for all its copies (see the header); no tree where the copies
+  // go the per-formula way.
+  struct MappedShape {
+    bool touched = false;
+    std::shared_ptr<const Expr> tree;
+    std::shared_ptr<const FormulaCopier> copier;
+  };
+  std::unordered_map<const Expr*, MappedShape> shapes;
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
     found.clear();
+    shapes.clear();
     const std::string host = c.wb.sheet(i).name;
     const auto f = [&](Expr e) { return hosted(std::move(e), host); };
     c.wb.sheet(i).cells.for_each([&](CellRef at, const Cell& cell) {
       if (!cell.formula) return;
       const Formula& old = *cell.formula;
+      if (touches && old.shape_tree && old.shape_tree.use_count() > 1 && !old.array) {
+        auto [it, fresh] = shapes.try_emplace(old.shape_tree.get());
+        MappedShape& shape = it->second;
+        if (fresh) {
+          shape.touched = touches(*old.shape_tree);
+          if (shape.touched) {
+            Expr mapped = f(Expr(*old.shape_tree));
+            std::string text = print(mapped);
+            if (text != print(*old.shape_tree))
+              if (auto copier = FormulaCopier::make(text, mapped)) {
+                shape.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
+                shape.tree = std::make_shared<const Expr>(std::move(mapped));
+              }
+          }
+        }
+        if (!shape.touched) return;
+        if (shape.tree) {
+          Formula next;
+          next.set_copied_text(shape.copier, old.row_offset, old.col_offset);
+          next.shape_tree = shape.tree;
+          next.row_offset = old.row_offset;
+          next.col_offset = old.col_offset;
+          next.legacy = old.legacy;
+          found.emplace_back(at, std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(next)));
+          return;
+        }
+      }
       std::optional<Expr> tree;
       if (touches) {
         auto shared = old.expr_arc();

@@ -31,7 +31,9 @@ std::optional<std::string> remap_text(std::string_view text, const ExprMap& f);
 // Every cell formula whose printed text changes under f is replaced by the mapped one; the
 // cell's value, style and array range stay. Sheets without such a cell are not copied. No cell
 // is recorded as changed: callers ask for a full recalculation.
-// With `touches`, only formulas it accepts are mapped.
+// With `touches`, only formulas it accepts are mapped, and f must not depend on where a formula
+// sits (it renames or drops what references name, moving nothing): the copies of one formula
+// shape are then mapped once, each taking the mapped tree at its own offset.
 void remap_cell_formulas(Ctx& c, const ExprMap& f, const ExprTest& touches = {});
 void remap_cell_formulas(Ctx& c, const HostedMap& f, const ExprTest& touches = {});
 
