@@ -1,6 +1,7 @@
 // Formulas keep their canonical text and tree together; cells give their edit texts.
 #include "model/cell.h"
 
+#include "core/assert.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -8,12 +9,15 @@
 
 namespace quorvane {
 
+// A pooled formula and its count fill an 80-byte block; a member more would make it 96.
+static_assert(sizeof(Formula) <= 64);
+
 Formula::Formula(std::string_view source) {
   std::string_view rest = source;
   if (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
   auto parsed = parse_syntax(rest, false);
   if (!parsed) {
-    text_ = std::string(rest);
+    text_.set(std::string(rest));
     return;
   }
   *this = from_expr(std::move(*parsed));
@@ -21,38 +25,61 @@ Formula::Formula(std::string_view source) {
 
 Formula Formula::from_expr(Expr expr) {
   Formula f;
-  f.text_ = print(expr);
+  f.text_.set(print(expr));
   f.shape_tree = std::make_shared<const Expr>(std::move(expr));
   return f;
 }
 
 Formula Formula::unparsed(std::string text, std::optional<RangeRef> array) {
   Formula f;
-  f.text_ = std::move(text);
+  f.text_.set(std::move(text));
   f.array = array;
   return f;
 }
 
 void Formula::set_copied_text(std::shared_ptr<const FormulaCopier> copier, std::int32_t row_offset,
                               std::int32_t col_offset) {
+  QV_ASSERT(col_offset >= -std::int32_t(CellRef::max_col) && col_offset <= std::int32_t(CellRef::max_col),
+            "a column offset off the grid");
   text_.clear();
   copier_ = std::move(copier);
   copier_row_ = row_offset;
-  copier_col_ = col_offset;
+  copier_col_ = static_cast<std::int16_t>(col_offset);
 }
 
 std::string_view Formula::text_in(std::string& scratch) const {
-  if (!text_.empty() || !copier_) return text_;
+  if (!text_.empty() || !copier_) return text_.get();
   if (copier_->text_at(copier_row_, copier_col_, scratch)) return scratch;
   return text();
 }
 
 void Formula::write_copied_text() const {
-  if (copier_->text_at(copier_row_, copier_col_, text_)) return;
+  if (copier_->text_at(copier_row_, copier_col_, text_.fresh())) return;
   // Callers check the offset; a tree is the text's source should one slip through.
   text_.clear();
-  if (const auto t = tree()) text_ = print(*t);
+  if (const auto t = tree()) text_.set(print(*t));
 }
+
+namespace detail {
+
+const std::string& FormulaText::get() const {
+  static const std::string none;
+  return text_ ? *text_ : none;
+}
+
+std::string& FormulaText::fresh() {
+  if (!text_) text_ = std::make_unique<std::string>();
+  text_->clear();
+  return *text_;
+}
+
+void FormulaText::set(std::string text) {
+  if (text.empty()) text_.reset();
+  else if (text_) *text_ = std::move(text);
+  else text_ = std::make_unique<std::string>(std::move(text));
+}
+
+}  // namespace detail
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Cell, Formula and CellPicture: what a sheet stores for one cell.
+// Cell, Formula (with its ArrayBlock) and CellPicture: what a sheet stores for one cell.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +17,73 @@ namespace quorvane {
 
 class FormulaCopier;
 
+// An array formula's block, kept apart from the formula: few formulas have one, and every
+// formula of a large sheet would otherwise carry its room. Reads as a std::optional<RangeRef>.
+class ArrayBlock {
+ public:
+  ArrayBlock() = default;
+  ArrayBlock(std::nullopt_t) {}
+  ArrayBlock(const RangeRef& r) : range_(std::make_unique<RangeRef>(r)) {}
+  ArrayBlock(const std::optional<RangeRef>& r) : range_(r ? std::make_unique<RangeRef>(*r) : nullptr) {}
+  ArrayBlock(const ArrayBlock& other) : ArrayBlock(other.get()) {}
+  ArrayBlock(ArrayBlock&&) noexcept = default;
+  ArrayBlock& operator=(const ArrayBlock& other) {
+    if (this != &other) range_ = other.range_ ? std::make_unique<RangeRef>(*other.range_) : nullptr;
+    return *this;
+  }
+  ArrayBlock& operator=(ArrayBlock&&) noexcept = default;
+
+  bool has_value() const { return range_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const RangeRef& operator*() const { return *range_; }
+  const RangeRef* operator->() const { return range_.get(); }
+  std::optional<RangeRef> get() const { return range_ ? std::optional<RangeRef>(*range_) : std::nullopt; }
+  operator std::optional<RangeRef>() const { return get(); }
+
+  friend bool operator==(const ArrayBlock& a, const ArrayBlock& b) { return a.get() == b.get(); }
+  friend bool operator==(const ArrayBlock& a, const std::optional<RangeRef>& b) { return a.get() == b; }
+  friend bool operator==(const ArrayBlock& a, const RangeRef& b) { return a.range_ && *a.range_ == b; }
+  friend bool operator==(const ArrayBlock& a, std::nullopt_t) { return !a.range_; }
+
+ private:
+  std::unique_ptr<RangeRef> range_;
+};
+
+namespace detail {
+
+// A formula's own text, held apart so that a copy of a shape, which keeps none until it is asked
+// for, costs one pointer. Copied with its formula.
+class FormulaText {
+ public:
+  FormulaText() = default;
+  FormulaText(const FormulaText& other) : text_(other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr) {}
+  FormulaText(FormulaText&&) noexcept = default;
+  FormulaText& operator=(const FormulaText& other) {
+    if (this != &other) text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
+    return *this;
+  }
+  FormulaText& operator=(FormulaText&&) noexcept = default;
+
+  bool empty() const { return !text_ || text_->empty(); }
+  const std::string& get() const;
+  // The text to write into, made empty.
+  std::string& fresh();
+  void set(std::string text);
+  void clear() { text_.reset(); }
+
+ private:
+  std::unique_ptr<std::string> text_;
+};
+
+}  // namespace detail
+
 // A formula: its canonical text (without "="), the block of an array formula, and the parsed
 // tree kept beside the text so evaluation never parses again. Immutable once shared, but for the
 // text of a copy, which is written out the first time it is asked for.
+// A large sheet holds one per formula cell, so the members are laid out to fill 64 bytes and no
+// more: with its count a pooled formula takes an 80-byte block.
 struct Formula {
-  std::optional<RangeRef> array;
-  // Read from a file as an ordinary cell formula: computed the way programs without dynamic
-  // arrays compute it (a range where one value is expected is intersected with the formula's
-  // row or column, and an array result shows its top-left value without spilling). Typing the
-  // formula makes it dynamic; moving or copying it keeps the mode.
-  bool legacy = false;
+  ArrayBlock array;
   // Present only when built from parseable text or from a tree; then `text` is its A1 print.
   // Formulas of one shape (a formula copied down a column) share the tree of the first one read,
   // and each keeps its offset from that cell: this formula's own tree is the shape tree with
@@ -35,7 +92,20 @@ struct Formula {
   std::shared_ptr<const Expr> shape_tree;
   std::int32_t row_offset = 0;
   std::int32_t col_offset = 0;
+  // Read from a file as an ordinary cell formula: computed the way programs without dynamic
+  // arrays compute it (a range where one value is expected is intersected with the formula's
+  // row or column, and an array result shows its top-left value without spilling). Typing the
+  // formula makes it dynamic; moving or copying it keeps the mode.
+  bool legacy = false;
 
+ private:
+  // In the padding after `legacy`: a column offset fits 16 bits.
+  std::int16_t copier_col_ = 0;
+  std::int32_t copier_row_ = 0;
+  mutable detail::FormulaText text_;
+  std::shared_ptr<const FormulaCopier> copier_;
+
+ public:
   Formula() = default;
   // Drops one leading "=" and parses; text that does not parse is kept as given, without a tree.
   explicit Formula(std::string_view text);
@@ -59,13 +129,13 @@ struct Formula {
   // program runs on one thread), so a sheet of copies that is only calculated holds no texts.
   const std::string& text() const {
     if (text_.empty() && copier_) write_copied_text();
-    return text_;
+    return text_.get();
   }
   // The text without keeping a copy's: written into `scratch` then, for a reader that visits every
   // formula once (a save) and would otherwise leave a text behind in each.
   std::string_view text_in(std::string& scratch) const;
   void set_text(std::string text) {
-    text_ = std::move(text);
+    text_.set(std::move(text));
     copier_.reset();
   }
   // The text is the copier's text with its addresses moved by (row_offset, col_offset), which the
@@ -77,10 +147,6 @@ struct Formula {
 
  private:
   void write_copied_text() const;
-
-  mutable std::string text_;
-  std::shared_ptr<const FormulaCopier> copier_;
-  std::int32_t copier_row_ = 0, copier_col_ = 0;
 };
 
 // A stored cell. Blank (value Empty, no formula, style 0) cells are never stored.

@@ -100,7 +100,7 @@ struct ReadBands {
 void write_json(JsonWriter& w, const Formula& f) {
   w.begin_object();
   w.field("text", f.text());
-  w.field("array", f.array);
+  w.field("array", f.array.get());
   if (f.legacy) w.field("legacy", true);
   w.end_object();
 }
@@ -108,14 +108,15 @@ void write_json(JsonWriter& w, const Formula& f) {
 JsonStatus read_json(JsonReader& r, Formula& f) {
   f = Formula();
   std::string text;
-  if (auto st = read_record(r, "struct Formula", json::required("text", text), json::optional("array", f.array),
+  std::optional<RangeRef> array;
+  if (auto st = read_record(r, "struct Formula", json::required("text", text), json::optional("array", array),
                              json::defaulted("legacy", f.legacy));
       !st)
     return st;
   f.set_text(std::move(text));
-  if (f.array) {
-    if (!inside_sheet(*f.array)) return Err{r.error("array range " + f.array->a1() + " is outside the sheet")};
-    f.array = RangeRef(f.array->start, f.array->end);  // corners may be given in any order
+  if (array) {
+    if (!inside_sheet(*array)) return Err{r.error("array range " + array->a1() + " is outside the sheet")};
+    f.array = RangeRef(array->start, array->end);  // corners may be given in any order
   }
   return {};
 }

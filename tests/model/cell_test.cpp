@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "formula/shape.h"
 
@@ -103,6 +104,52 @@ TEST(Formula, CopiedTextIsTheMovedTextOfItsShape) {
     EXPECT_EQ(f.text(), "1+1");
     EXPECT_EQ(f.text_in(scratch), "1+1");
   }
+}
+
+// The largest column offsets a copy can have, either way, still give its own text.
+TEST(Formula, CopiedTextAcrossTheWholeWidth) {
+  struct Case {
+    const char* shape;
+    std::int32_t dc;
+    const char* text;
+  } cases[] = {{"XFD1+1", -16383, "A1+1"}, {"A1+1", 16383, "XFD1+1"}, {"B7*C7", -1, "A7*B7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Formula first(c.shape);
+    const auto copier = std::make_shared<const FormulaCopier>(*FormulaCopier::make(first.text(), *first.shape_tree));
+    Formula f;
+    f.shape_tree = first.shape_tree;
+    f.col_offset = c.dc;
+    f.set_copied_text(copier, 0, c.dc);
+    std::string scratch;
+    EXPECT_EQ(f.text_in(scratch), c.text);
+    EXPECT_EQ(f, Formula(c.text));
+  }
+}
+
+// A copied formula owns its text and its array block: changing either on one side leaves the
+// other as it was.
+TEST(Formula, CopiesOwnTheirTextAndArrayBlock) {
+  Formula a = Formula::unparsed("SUM(A1:B2)", RangeRef(0, 0, 1, 1));
+  Formula b = a;
+  b.set_text("1+1");
+  b.array = RangeRef(4, 4, 5, 5);
+  EXPECT_EQ(a.text(), "SUM(A1:B2)");
+  EXPECT_EQ(a.array, RangeRef(0, 0, 1, 1));
+  EXPECT_EQ(b.array, std::optional<RangeRef>(RangeRef(4, 4, 5, 5)));
+  a = b;
+  EXPECT_EQ(a, b);
+  b.array = std::nullopt;
+  EXPECT_TRUE(a.array.has_value());
+  EXPECT_FALSE(b.array);
+  EXPECT_EQ(b.array, std::nullopt);
+  const std::optional<RangeRef> read = a.array;
+  EXPECT_EQ(read, RangeRef(4, 4, 5, 5));
+  Formula moved = std::move(a);
+  EXPECT_EQ(moved.text(), "1+1");
+  EXPECT_EQ(moved.array->start, (CellRef{4, 4}));
+  b.set_text("");
+  EXPECT_EQ(b.text(), "");
 }
 
 TEST(Cell, InputAndBarTexts) {

@@ -95,6 +95,9 @@ Reply open_workbook(Session& s, const Params& p) {
   const Sniffed code = sniff(bytes);
   auto opened = io::open_bytes_with_password(name, bytes, p.text("password"));
   if (!opened) return Err{std::move(opened).error()};
+  // The workbook holds what it needs of the file; a large file's bytes would otherwise stay
+  // through the first calculation, the run's busiest moment for memory.
+  std::string().swap(bytes);
 
   const auto kind = FileKind::from_path(name);
   const bool encrypted = code == Sniffed::Encrypted;
