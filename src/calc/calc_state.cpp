@@ -18,19 +18,14 @@
 namespace quorvane::calc {
 namespace {
 
-// Seeds added for one spilled or freed range stop here.
-constexpr std::uint64_t max_range_seeds = 65'536;
-// Blocked spills are looked for this many rows and columns up and left of an edit.
-constexpr std::uint32_t spill_search_reach = 64;
+using detail::is_spill_error;
+using detail::max_range_seeds;
+using detail::reach_back;
 
 std::shared_ptr<const Expr> formula_tree(const Cell* c) {
   if (!c || !c->formula) return nullptr;
   return c->formula->expr_arc();
 }
-
-std::uint32_t reach_back(std::uint32_t at) { return at >= spill_search_reach ? at - spill_search_reach : 0; }
-
-bool is_spill_error(const Value& v) { return v.is_error() && v.as_error() == CellError::Spill; }
 
 void add_range_cells(std::size_t sheet, const RangeRef& r, std::vector<CellKey>& out) {
   std::uint64_t n = 0;
@@ -113,8 +108,9 @@ void Calc::recalc_all(Workbook& wb) {
   spills_before.clear();
 }
 
-void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
-  std::vector<std::pair<std::size_t, RangeRef>> freed;
+void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas) {
+  AreaChanges changes;
+  std::vector<std::pair<std::size_t, RangeRef>>& freed = changes.freed;
   // Copies of one shape (a filled or pasted block) read their shape's tree at their offset, as a
   // rebuild does, instead of each making a moved tree of its own.
   Precedents shaped;
@@ -150,17 +146,21 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
     if (const Cell* cell = s->cells.get(k.cell.row, k.cell.col); cell && cell->formula)
       s->cells.get_mut(k.cell.row, k.cell.col)->value = Value::error(CellError::Name);
   }
+  if (!areas.empty()) areas_into_graph(wb, areas, changes);
   graph.settle();
 
   if (wb.calc.mode == CalcMode::Manual) {
     std::vector<CellKey> seeds;
     for (const CellKey& k : cells)
       if (graph.nodes.contains(k)) seeds.push_back(k);
+    seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
     run(wb, std::move(seeds));
     return;
   }
 
   std::vector<CellKey> seeds(cells.begin(), cells.end());
+  seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
+  if (!areas.empty()) area_seeds(wb, areas, seeds);
   // Blocked spills are looked for up and left of each edited cell. A large edit that covers a
   // whole rectangle of a sheet (a paste, a fill) searches the union of those blocks once: the
   // rectangle widened up and left, each blocked anchor found once. Every cell of the rectangle
@@ -191,6 +191,13 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells) {
   }
   // Per sheet, the largest cleared row and column.
   std::unordered_map<std::size_t, CellRef, FxHash> cleared;
+  for (const CellKey& k : changes.cleared) {
+    auto [it, fresh] = cleared.try_emplace(k.sheet, k.cell);
+    if (!fresh) {
+      it->second.row = std::max(it->second.row, k.cell.row);
+      it->second.col = std::max(it->second.col, k.cell.col);
+    }
+  }
   for (const CellKey& k : cells) {
     if (k.sheet >= wb.sheets.size()) continue;
     const Sheet& s = wb.sheet(k.sheet);

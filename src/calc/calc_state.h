@@ -17,6 +17,12 @@ namespace quorvane::calc {
 
 struct WaveScratch;
 
+// A rectangle of one sheet changed as a whole by an edit.
+struct SheetArea {
+  std::size_t sheet = 0;
+  RangeRef range;
+};
+
 // A sheet's spilled areas and values as they stood before a full recalculation cleared them.
 struct SpillsBefore {
   std::map<CellRef, RangeRef> ranges;
@@ -52,9 +58,11 @@ struct Calc {
   void rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas);
   // Rebuilds, drops every spilled result and recomputes every formula.
   void recalc_all(Workbook& wb);
-  // Brings the graph up to date for the edited cells and recomputes what depends on them
-  // (only the edited formulas in Manual mode). Sheet indexes past the workbook are tolerated.
-  void cells_changed(Workbook& wb, std::span<const CellKey> cells);
+  // Brings the graph up to date for the edited cells and rectangles and recomputes what depends
+  // on them (only the edited formulas in Manual mode). Sheet indexes past the workbook are
+  // tolerated. A rectangle is worked on as a whole: its stored cells are walked once and its
+  // readers found through the range indexes, with no step for each of its cells.
+  void cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas = {});
   // Puts the nodes of the cells back in step with the workbook, computing nothing: a formula
   // cell gets the node its formula makes, any other cell none. A trial that wrote constants over
   // formulas of a copy hands back the cells here, against the workbook it copied.
@@ -79,6 +87,17 @@ struct Calc {
     std::vector<std::uint64_t> seen;
   };
   void closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const;
+  // What the graph update of changed rectangles found, for their seeds.
+  struct AreaChanges {
+    std::vector<CellKey> formulas;  // formula cells of the rectangles, now nodes
+    std::vector<std::pair<std::size_t, RangeRef>> freed;  // spills of anchors no longer formulas
+    std::vector<CellKey> cleared;   // per rectangle holding an empty position: its far corner
+  };
+  // Puts the nodes of the rectangles' cells in step with the workbook (before the graph settles).
+  void areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, AreaChanges& out);
+  // The seeds the rectangles add beside their formula cells: their readers, spill anchors over
+  // them, blocked spills up and left of them, the cells of spills anchored in them.
+  void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
                  std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids);

@@ -2,11 +2,21 @@
 // recalculation's spill checks.
 #pragma once
 
+#include <cstdint>
 #include <iterator>
 
 #include "model/sheet.h"
 
 namespace quorvane::calc::detail {
+
+// Seeds added for the cells of one spilled or freed range stop here.
+inline constexpr std::uint64_t max_range_seeds = 65'536;
+// Blocked spills are looked for this many rows and columns up and left of an edit.
+inline constexpr std::uint32_t spill_search_reach = 64;
+
+inline std::uint32_t reach_back(std::uint32_t at) { return at >= spill_search_reach ? at - spill_search_reach : 0; }
+
+inline bool is_spill_error(const Value& v) { return v.is_error() && v.as_error() == CellError::Spill; }
 
 // Walks the entries of a map keyed by cell that lie inside the range, row by row, jumping over
 // the parts of each row outside the range's columns. `at(it)` handles an entry inside and gives

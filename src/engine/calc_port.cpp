@@ -17,6 +17,15 @@ class EngineCalc final : public CalcPort {
     for (const ChangedCell& c : cells) keys.push_back(calc::CellKey{c.sheet, c.cell});
     calc_.cells_changed(wb, keys);
   }
+  void areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas) override {
+    std::vector<calc::CellKey> keys;
+    keys.reserve(cells.size());
+    for (const ChangedCell& c : cells) keys.push_back(calc::CellKey{c.sheet, c.cell});
+    std::vector<calc::SheetArea> rects;
+    rects.reserve(areas.size());
+    for (const ChangedArea& a : areas) rects.push_back(calc::SheetArea{a.sheet, a.range});
+    calc_.cells_changed(wb, keys, rects);
+  }
   void rebuild(const Workbook& wb) override { calc_.rebuild(wb); }
   // The graph and its indexes are copied whole; the pass room and a kept closure stay shared
   // until either copy changes its graph.
@@ -38,6 +47,13 @@ class EngineCalc final : public CalcPort {
 };
 
 }  // namespace
+
+void CalcPort::areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas) {
+  std::vector<ChangedCell> all(cells.begin(), cells.end());
+  for (const ChangedArea& a : areas)
+    for (CellRef at : a.range.iter()) all.push_back(ChangedCell{a.sheet, at});
+  cells_changed(wb, all);
+}
 
 std::unique_ptr<CalcPort> make_calc() { return std::make_unique<EngineCalc>(); }
 

@@ -24,6 +24,14 @@ struct ChangedCell {
   bool operator==(const ChangedCell&) const = default;
 };
 
+// A rectangle of cells that an edit changed as a whole (a sort, a split into columns, a filled
+// block): the sheet's index and the range.
+struct ChangedArea {
+  std::size_t sheet = 0;
+  RangeRef range;
+  bool operator==(const ChangedArea&) const = default;
+};
+
 class CalcPort {
  public:
   virtual ~CalcPort() = default;
@@ -31,6 +39,9 @@ class CalcPort {
   virtual void recalc_all(Workbook& wb) = 0;
   // Recalculates the changed cells and the formulas that depend on them.
   virtual void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) = 0;
+  // The same for cells and whole rectangles changed by one edit. A port without a finer way
+  // hands every cell of the rectangles to cells_changed.
+  virtual void areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas);
   // Rebuilds the dependency graph from the workbook without computing any value.
   virtual void rebuild(const Workbook& wb) = 0;
   // An independent copy of this state (graph, random stream, fixed time), for a trial that

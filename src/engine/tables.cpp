@@ -83,6 +83,11 @@ void sync_headers(cmd::Ctx& ctx) {
       } else {
         for (const ChangedCell& ch : ctx.changed)
           if (ch.sheet == si && header.contains(ch.cell)) cells.insert({si, ch.cell});
+        for (const ChangedArea& a : ctx.changed_areas) {
+          if (a.sheet != si) continue;
+          if (auto common = a.range.intersection(header))
+            for (std::uint32_t c = common->start.col; c <= common->end.col; ++c) cells.insert({si, CellRef{header.start.row, c}});
+        }
       }
     }
   }

@@ -171,6 +171,37 @@ class CellStore {
     std::size_t changed_ = 0;
   };
 
+  // Writes rows in ascending order, each replacing the row's cells within a span of columns: a
+  // band is built anew once, when the writer leaves it, with every row reserved to its final
+  // size, instead of cell by cell into growing rows. Cells the writer is not given are kept:
+  // those of a band shared with a snapshot are borrowed from it, as a copy on write does.
+  // Nothing else may write into the store while a writer is at work, and finish() must hand in
+  // the last band before the writer ends.
+  class RowWriter {
+   public:
+    explicit RowWriter(CellStore& store) : store_(store) {}
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    // The row's cells with first <= col <= last become `cells` (ascending columns within the
+    // span; blank cells are left out), which is left empty. Rows come in ascending order, each
+    // once.
+    void put(std::uint32_t row, std::uint32_t first, std::uint32_t last, std::vector<CellEntry>& cells);
+    void finish();
+
+   private:
+    struct Pending {
+      std::uint32_t row, first, last;
+      std::size_t from, count;  // the row's cells in cells_
+    };
+    void flush();
+
+    CellStore& store_;
+    std::uint32_t index_ = 0;  // the band of the pending rows
+    std::vector<Pending> rows_;
+    std::vector<CellEntry> cells_;
+  };
+
   // Row-major walks. f(CellRef, const Cell&) may return bool: false stops the walk.
   // Nothing may write into the store during a walk.
   template <class F>

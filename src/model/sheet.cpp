@@ -97,11 +97,15 @@ std::optional<Cell> Sheet::remove_cell(std::uint32_t row, std::uint32_t col) {
 }
 
 std::vector<std::pair<CellRef, Cell>> Sheet::take_cells(const RangeRef& range) {
+  drop_pictures(range);
+  return cells.take_range(range);
+}
+
+void Sheet::drop_pictures(const RangeRef& range) {
   auto first = cell_pictures.lower_bound(range.start);
   while (first != cell_pictures.end() && first->first <= range.end) {
     first = contains(range, first->first.row, first->first.col) ? cell_pictures.erase(first) : std::next(first);
   }
-  return cells.take_range(range);
 }
 
 void Sheet::set_picture(std::uint32_t row, std::uint32_t col, std::shared_ptr<const CellPicture> picture) {

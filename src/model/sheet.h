@@ -137,6 +137,8 @@ struct Sheet {
   void set_style(std::uint32_t row, std::uint32_t col, StyleId style);
   std::optional<Cell> remove_cell(std::uint32_t row, std::uint32_t col);
   std::vector<std::pair<CellRef, Cell>> take_cells(const RangeRef& range);
+  // Drops the pictures of the range's cells, for a writer that puts cells in the store itself.
+  void drop_pictures(const RangeRef& range);
   // The cell shows #VALUE! with its effective style, and holds the picture.
   void set_picture(std::uint32_t row, std::uint32_t col, std::shared_ptr<const CellPicture> picture);
 

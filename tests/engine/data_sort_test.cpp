@@ -1,5 +1,8 @@
 // "data.sort" and the one-key sorts through the command bus.
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -68,6 +71,25 @@ TEST_F(Sort, FormulasFollowTheirRows) {
   EXPECT_EQ(sheet().cell(1, 1)->formula->text(), "A2*2");
   EXPECT_EQ(sheet().cell(2, 1)->formula->text(), "$A$2*2");
   EXPECT_EQ(sheet().cell(3, 1)->formula->text(), "A4*2");
+}
+
+TEST_F(Sort, FilledFormulasKeepSharingTheirShape) {
+  values("A1", R"([[3],[1],[2],[5],[4]])");
+  ASSERT_EQ(run("range.fill", R"({"range":"B1:B5","input":"=A1*10+C$1"})"), "null");
+  values("C1", R"([[7]])");
+  ASSERT_EQ(run("data.sort", R"({"range":"A1:B5","header":false,"keys":[{"column":"A","order":"desc"}]})"),
+            R"({"sorted":"A1:B5"})");
+  EXPECT_EQ(column("A1:B5"), "5,57,4,47,3,37,2,27,1,17");
+  const Expr* shape = sheet().cell(0, 1)->formula->shape_tree.get();
+  for (std::uint32_t r = 0; r < 5; ++r) {
+    const Formula& f = *sheet().cell(r, 1)->formula;
+    EXPECT_EQ(f.text(), "A" + std::to_string(r + 1) + "*10+C$1");
+    EXPECT_EQ(f.shape_tree.get(), shape) << "row " << r + 1;
+    EXPECT_EQ(f.row_offset, std::int32_t(r) + sheet().cell(0, 1)->formula->row_offset);
+  }
+  // A later edit reaches the sorted formulas through their moved references.
+  values("A1", R"([[6]])");
+  EXPECT_EQ(shown("B1"), "67");
 }
 
 TEST_F(Sort, KindsBlanksAndErrors) {
@@ -232,6 +254,58 @@ TEST(SortOrder, CaseOrder) {
   EXPECT_GT(cmd::data::case_order("APPLE", "Apple"), 0);
   EXPECT_EQ(cmd::data::case_order("abc", "abc"), 0);
   EXPECT_LT(cmd::data::case_order("\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"), 0);  // été before Été
+}
+
+// The order of many lines by several keys against a plain stable sort of their values: keys
+// whose ranks fit in one integer together, and keys too many and too varied for that.
+TEST(SortOrder, ManyLinesMatchAStableSortOfTheirValues) {
+  struct Case {
+    const char* name;
+    std::uint32_t keys, distinct;
+    bool descending_second;
+    bool blanks;
+  };
+  const Case cases[] = {
+      {"two keys of few values, no blanks", 2, 7, true, false},
+      {"two keys of few values", 2, 7, true, true},
+      {"two keys of many values", 2, 5000, false, true},
+      {"four keys whose ranks need more than 32 bits", 4, 900, true, true},
+  };
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr std::uint32_t lines = 3000;
+    Workbook wb;
+    Sheet* sh = wb.sheet_mut(0);
+    for (std::uint32_t r = 0; r < lines; ++r)
+      for (std::uint32_t k = 0; k < c.keys; ++k) {
+        const std::uint32_t x = rng() % c.distinct;
+        if (c.blanks && x % 11 == 3) continue;
+        if (k % 2) sh->set_value(r, k, Value::number(double(x) / 4 - 100));
+        else sh->set_value(r, k, Value::text("v" + std::to_string(x)));
+      }
+    std::vector<cmd::data::SortKey> keys(c.keys);
+    for (std::uint32_t k = 0; k < c.keys; ++k) {
+      keys[k].line = k;
+      keys[k].descending = c.descending_second && k == 1;
+    }
+    const RangeRef block(0, 0, lines - 1, c.keys - 1);
+    const auto got = cmd::data::sorted_lines(wb, *sh, block, keys, false, false);
+    std::vector<std::uint32_t> want(lines);
+    std::iota(want.begin(), want.end(), 0u);
+    std::stable_sort(want.begin(), want.end(), [&](std::uint32_t a, std::uint32_t b) {
+      for (std::uint32_t k = 0; k < c.keys; ++k) {
+        const Value va = sh->value(a, k), vb = sh->value(b, k);
+        if (va.is_empty() != vb.is_empty()) return vb.is_empty();  // blanks last either way
+        if (va.is_empty()) continue;
+        const auto order = compare(va, vb);
+        if (order == 0) continue;
+        return keys[k].descending ? order > 0 : order < 0;
+      }
+      return false;
+    });
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace

@@ -150,14 +150,19 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   if (!ctx.full_recalc || ctx.array_check) {
     if (auto refusal = check_arrays(*d.wb, ctx.wb)) return Err{EngineError::message(*refusal)};
   }
-  // Past this many changed cells only the rows the handler named are re-fitted.
-  constexpr std::size_t refit_limit = 200'000;
-  if (ctx.refit_changed_rows && ctx.changed.size() <= refit_limit)
+  std::uint64_t changed_count = ctx.changed.size();
+  for (const ChangedArea& a : ctx.changed_areas) changed_count += a.range.cell_count();
+  if (ctx.refit_changed_rows && changed_count <= refit_limit) {
     for (const ChangedCell& c : ctx.changed) ctx.rows.emplace_back(c.sheet, c.cell.row);
-  if (profile) err_line("commit: edit " + elapsed() + ", " + std::to_string(ctx.changed.size()) + " changed");
+    for (const ChangedArea& a : ctx.changed_areas)
+      for (std::uint32_t r = a.range.start.row; r <= a.range.end.row; ++r) ctx.rows.emplace_back(a.sheet, r);
+  }
+  if (profile) err_line("commit: edit " + elapsed() + ", " + std::to_string(changed_count) + " changed");
 
   if (ctx.full_recalc) {
     d.calc->recalc_all(ctx.wb);
+  } else if (!ctx.changed_areas.empty()) {
+    d.calc->areas_changed(ctx.wb, ctx.changed, ctx.changed_areas);
   } else if (!ctx.changed.empty()) {
     d.calc->cells_changed(ctx.wb, ctx.changed);
   }

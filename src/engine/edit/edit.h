@@ -24,6 +24,9 @@ class Session;
 
 namespace quorvane::cmd {
 
+// Past this many changed cells an edit re-fits only the rows its handler names.
+inline constexpr std::uint64_t refit_limit = 200'000;
+
 // The edit context: lives for one wrapper call.
 class Ctx {
  public:
@@ -31,6 +34,8 @@ class Ctx {
 
   Workbook wb;                     // sheets still shared with the snapshot until sheet_mut
   std::vector<ChangedCell> changed;  // in the order recorded; duplicates allowed
+  // Rectangles changed as a whole, beside `changed`: recalculation works on each at once.
+  std::vector<ChangedArea> changed_areas;
   std::vector<std::pair<std::size_t, std::uint32_t>> rows;  // rows whose height to re-fit
   // Runs of columns (sheet, (first, last)) whose widths to fit to what they show once the edit is
   // recalculated, before the rows are re-fitted.
@@ -49,6 +54,7 @@ class Ctx {
   // The sheet for writing, copied the first time; "no such sheet" past the last one.
   Result<Sheet*, EngineError> sheet_mut(std::size_t index);
   void touch(std::size_t sheet, std::uint32_t row, std::uint32_t col) { changed.push_back({sheet, CellRef{row, col}}); }
+  void touch_area(std::size_t sheet, const RangeRef& range) { changed_areas.push_back({sheet, range}); }
 
  private:
   // Sheets this context created: only these may be written, whatever else shares them.

@@ -4,13 +4,22 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <utility>
 
+#include "core/block_pool.h"
 #include "core/text.h"
 #include "engine/edit/edit.h"
 
 namespace quorvane::fill {
 namespace {
+
+bool is_ascii(std::string_view text) {
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  return true;
+}
 
 // The rows of a block reach at most this far below its top.
 constexpr std::uint32_t max_block_span = 1'000'000;
@@ -102,6 +111,7 @@ std::string apply_case(std::string_view text, CaseForm form) {
     case CaseForm::AsIs:
       return std::string(text);
     case CaseForm::Upper:
+      if (is_ascii(text)) return ascii_upper(text);
       return to_upper_full(text);
     case CaseForm::Lower:
       return lower_text(text);
@@ -128,11 +138,15 @@ void tokens_into(std::string_view text, std::vector<std::string_view>& out) {
   out.clear();
   std::size_t start = 0;
   bool inside = false;
-  for (auto it = CodePoints(text).begin(), end = CodePoints(text).end(); it != end; ++it) {
-    const bool member = token_char(*it);
-    if (member && !inside) start = it.offset();
-    if (!member && inside) out.push_back(text.substr(start, it.offset() - start));
+  for (std::size_t pos = 0; pos < text.size();) {
+    // ASCII, most texts, is read a byte at a time without decoding.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const Utf8Char ch = byte < 0x80 ? Utf8Char{byte, 1, true} : utf8_decode(text, pos);
+    const bool member = token_char(ch.cp);
+    if (member && !inside) start = pos;
+    if (!member && inside) out.push_back(text.substr(start, pos - start));
     inside = member;
+    pos += std::max<std::size_t>(ch.len, 1);
   }
   if (inside) out.push_back(text.substr(start));
 }
@@ -187,7 +201,9 @@ std::optional<Program> learn(const std::vector<std::pair<std::string, std::strin
 
 Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   if (col == 0 || sheet >= c.wb.sheets.size()) return std::uint64_t{0};
-  const Sheet& before = c.wb.sheet(sheet);
+  // Read as it was while the copy is written.
+  const std::shared_ptr<const Sheet> held = c.wb.sheets[sheet];
+  const Sheet& before = *held;
   const std::uint32_t src = col - 1;
   auto filled = [&](std::uint32_t r, std::uint32_t cc) {
     const Value* v = before.value_ref(r, cc);
@@ -210,10 +226,19 @@ Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, st
   if (!program) return std::uint64_t{0};
 
   const StyleId style = before.style_id(top, col);
-  // Outputs are worked out before the sheet is copied, so a block with nothing to write
-  // leaves the workbook untouched.
-  std::vector<std::pair<std::uint32_t, Value>> outputs;
-  outputs.reserve(pending.size());
+  // Each output goes straight into the store, a band at a time; the sheet is copied only at the
+  // first one, so a block with nothing to write leaves the workbook untouched.
+  Sheet* sh = nullptr;
+  std::optional<CellStore::RowWriter> writer;
+  std::vector<CellEntry> one;
+  std::uint64_t written = 0;
+  // The written rows run on unbroken between the examples: each run is one changed rectangle.
+  std::uint32_t run_start = 0, run_end = 0;
+  auto end_run = [&] {
+    const RangeRef run(run_start, col, run_end, col);
+    sh->drop_pictures(run);
+    c.touch_area(sheet, run);
+  };
   std::string out, shown;
   std::vector<std::string_view> toks;
   for (std::uint32_t r : pending) {
@@ -226,17 +251,28 @@ Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, st
       text = shown;
     }
     detail::tokens_into(text, toks);
-    if (program->apply_to(toks, out)) outputs.emplace_back(r, Value::text(out));
+    if (!program->apply_to(toks, out)) continue;
+    if (!sh) {
+      auto writable = c.sheet_mut(sheet);
+      if (!writable) return Err{std::move(writable).error()};
+      sh = *writable;
+      writer.emplace(sh->cells);
+    }
+    // Texts of a large fill come from the block pool, as the store's rows do.
+    one.emplace_back(col, Cell(Value::text(std::allocate_shared<const std::string>(BlockAllocator<std::string>(), out)), style));
+    writer->put(r, col, col, one);
+    if (written > 0 && r == run_end + 1) {
+      run_end = r;
+    } else {
+      if (written > 0) end_run();
+      run_start = run_end = r;
+    }
+    ++written;
   }
-  if (outputs.empty()) return std::uint64_t{0};
-  auto writable = c.sheet_mut(sheet);
-  if (!writable) return Err{std::move(writable).error()};
-  Sheet& sh = **writable;
-  for (auto& [r, value] : outputs) {
-    sh.set_cell(r, col, Cell(std::move(value), style));
-    c.touch(sheet, r, col);
-  }
-  return static_cast<std::uint64_t>(outputs.size());
+  if (written == 0) return std::uint64_t{0};
+  writer->finish();
+  end_run();
+  return written;
 }
 
 }  // namespace quorvane::fill

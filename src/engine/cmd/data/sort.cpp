@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/edit/edit.h"
+#include "engine/fill/shape_copies.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
@@ -49,6 +51,37 @@ Cell moved(const Cell& cell, std::int64_t dr, std::int64_t dc) {
   return out;
 }
 
+// Moves formulas so that copies of one shape keep sharing its tree, each at its new offset,
+// as a fill makes them; a formula that cannot share (a reference leaving the grid, whole rows or
+// columns, no shared tree) gets a tree of its own as before.
+class ShapeMover {
+ public:
+  Cell operator()(const Cell& cell, std::int64_t dr, std::int64_t dc) {
+    const Formula* f = cell.formula.get();
+    if (!f || (dr == 0 && dc == 0) || !f->shape_tree) return moved(cell, dr, dc);
+    auto it = shapes_.find(f->shape_tree.get());
+    if (it == shapes_.end())
+      it = shapes_.emplace(f->shape_tree.get(), Shape{fill::ShapeCopies(cell.formula), f->row_offset, f->col_offset, f->legacy}).first;
+    const Shape& shape = it->second;
+    if (f->legacy != shape.legacy) return moved(cell, dr, dc);
+    auto copy = shape.copies.at(f->row_offset + dr - shape.row_offset, f->col_offset + dc - shape.col_offset);
+    if (!copy) return moved(cell, dr, dc);
+    Cell out;
+    out.value = cell.value;
+    out.style = cell.style;
+    out.formula = std::move(copy);
+    return out;
+  }
+
+ private:
+  struct Shape {
+    fill::ShapeCopies copies;  // made from the first copy met, at its offset
+    std::int64_t row_offset, col_offset;
+    bool legacy;
+  };
+  std::unordered_map<const Expr*, Shape> shapes_;
+};
+
 struct Move {
   const Sheet& before;  // the sheet as it was: every read comes from here
   Sheet& sh;            // the sheet being written
@@ -79,17 +112,44 @@ struct Move {
     }
   }
 
-  void cells_by_rows(std::uint32_t k) {
-    const std::uint32_t t = first + k, s = first + order[k];
-    const auto dst = row_cells[k];
-    const auto src = row_cells[order[k]];
-    std::size_t j = 0;
-    for (const CellEntry& d : dst) {
-      while (j < src.size() && src[j].col < d.col) ++j;
-      if (j == src.size() || src[j].col != d.col) sh.remove_cell(t, d.col);
+  // Every moved row's cells within the block, built once and written a band at a time.
+  void cells_by_rows() {
+    CellStore::RowWriter writer(sh.cells);
+    ShapeMover move;
+    std::vector<CellEntry> cells;
+    constexpr std::uint32_t spans_ahead = 32, rows_ahead = 16, counts_ahead = 8;
+    const auto n = static_cast<std::uint32_t>(order.size());
+    for (std::uint32_t k = 0; k < n; ++k) {
+      // The source rows are read in sorted order, all over the old bands: where their cells lie,
+      // their cells, and then the counts their texts and formulas keep are asked of memory, each
+      // stage some rows ahead of the next.
+      if (k + spans_ahead < n) __builtin_prefetch(&row_cells[order[k + spans_ahead]]);
+      if (k + rows_ahead < n) {
+        const auto ahead = row_cells[order[k + rows_ahead]];
+        if (!ahead.empty()) __builtin_prefetch(ahead.data());
+      }
+      if (k + counts_ahead < n) {
+        for (const CellEntry& e : row_cells[order[k + counts_ahead]]) {
+          if (e.cell.value.is_text()) __builtin_prefetch(e.cell.value.text_ptr().get(), 1);
+          if (e.cell.formula) __builtin_prefetch(e.cell.formula.get(), 1);
+        }
+      }
+      if (order[k] == k) continue;
+      const std::uint32_t t = first + k, s = first + order[k];
+      const std::int64_t dr = std::int64_t{t} - s;
+      cells.clear();
+      for (const CellEntry& e : row_cells[order[k]]) cells.emplace_back(e.col, move(e.cell, dr, 0));
+      writer.put(t, block.start.col, block.end.col, cells);
     }
-    const std::int64_t dr = std::int64_t{t} - s;
-    for (const CellEntry& e : src) sh.set_cell(t, e.col, moved(e.cell, dr, 0));
+    writer.finish();
+  }
+
+  // Whether any cell of the block holds a formula, once the rows are indexed.
+  bool formulas_in_rows() const {
+    for (const auto& cells : row_cells)
+      for (const CellEntry& e : cells)
+        if (e.cell.formula) return true;
+    return false;
   }
 
   void cells_by_columns(std::uint32_t k) {
@@ -174,13 +234,14 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   auto target = c.sheet_mut(index);
   if (!target) return Err{std::move(target).error()};
   Move m{before, **target, block, columns, order, inverse, columns ? block.start.col : block.start.row, {}};
-  if (!columns) m.index_rows();
-  for (std::uint32_t k = 0; k < order.size(); ++k) {
-    if (order[k] == k) continue;
-    if (columns)
-      m.cells_by_columns(k);
-    else
-      m.cells_by_rows(k);
+  bool formulas = true;
+  if (columns) {
+    for (std::uint32_t k = 0; k < order.size(); ++k)
+      if (order[k] != k) m.cells_by_columns(k);
+  } else {
+    m.index_rows();
+    formulas = m.formulas_in_rows();
+    m.cells_by_rows();
   }
   m.pictures();
   if (!columns) m.row_entries();
@@ -188,19 +249,34 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   for (Chart& chart : m.sh.charts) m.place(chart.anchor);
   for (Shape& shape : m.sh.shapes) m.place(shape.anchor);
 
+  // A small sort names each moved cell, so that only the moved rows are re-fitted; a large one
+  // (re-fitting nothing) names the rectangle from the first moved line to the last.
   std::uint64_t moved_lines = 0;
   for (std::uint32_t k = 0; k < order.size(); ++k) moved_lines += order[k] != k;
-  c.changed.reserve(c.changed.size() + moved_lines * (columns ? block.row_count() : block.col_count()));
-  for (std::uint32_t k = 0; k < order.size(); ++k) {
-    if (order[k] == k) continue;
-    const std::uint32_t line = m.first + k;
-    if (columns) {
-      for (std::uint32_t r = block.start.row; r <= block.end.row; ++r) c.touch(index, r, line);
-    } else {
-      for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) c.touch(index, line, col);
+  const std::uint64_t cross = columns ? block.row_count() : block.col_count();
+  if (moved_lines * cross <= refit_limit) {
+    for (std::uint32_t k = 0; k < order.size(); ++k) {
+      if (order[k] == k) continue;
+      const std::uint32_t line = m.first + k;
+      if (columns) {
+        for (std::uint32_t r = block.start.row; r <= block.end.row; ++r) c.touch(index, r, line);
+      } else {
+        for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) c.touch(index, line, col);
+      }
     }
+    if (formulas) c.full_recalc = true;
+    return {};
   }
-  c.full_recalc = true;
+  std::uint32_t lo = 0, hi = static_cast<std::uint32_t>(order.size()) - 1;
+  while (order[lo] == lo) ++lo;  // the order is not the identity: some line moved
+  while (order[hi] == hi) --hi;
+  RangeRef area = block;
+  (columns ? area.start.col : area.start.row) = m.first + lo;
+  (columns ? area.end.col : area.end.row) = m.first + hi;
+  c.touch_area(index, area);
+  // Formulas moving in numbers rebuild the graph at once; a block of values only changes what
+  // reads it.
+  if (formulas) c.full_recalc = true;
   return {};
 }
 

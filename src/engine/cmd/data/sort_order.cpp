@@ -141,6 +141,57 @@ class Keys {
 
   std::uint32_t lines() const { return n_; }
 
+  // The sorted order when every key's distinct values, ranked, fit together in 32 bits: each
+  // line becomes one integer (the ranks, first key highest, then the line itself, which keeps
+  // equal lines in their order), and sorting those needs no comparison of keys. None otherwise.
+  std::optional<std::vector<std::uint32_t>> packed_order() const {
+    struct Entry {
+      std::uint64_t v;
+      std::uint32_t line;
+      std::uint8_t cls;
+    };
+    std::vector<std::uint64_t> packed(n_, 0);
+    std::vector<Entry> entries(n_);
+    unsigned used = 0;
+    std::vector<std::uint32_t> counts;
+    for (std::size_t k = k_; k-- > 0;) {
+      auto code = [&](std::uint32_t i) -> const Code& { return codes_[std::size_t{i} * k_ + k]; };
+      std::uint64_t rank = 0;
+      // Values of one class within a span no wider than the lines (texts, ranked already; small
+      // whole numbers) are ranked by counting, without a sort.
+      std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+      bool one_class = true;
+      for (std::uint32_t i = 0; i < n_ && one_class; ++i) {
+        one_class = code(i).cls == code(0).cls;
+        lo = std::min(lo, code(i).v);
+        hi = std::max(hi, code(i).v);
+      }
+      if (one_class && hi - lo < std::uint64_t{n_}) {
+        counts.assign(hi - lo + 1, 0);
+        for (std::uint32_t i = 0; i < n_; ++i) counts[code(i).v - lo] = 1;
+        std::uint32_t next = 0;
+        for (std::uint32_t& c : counts) c = c ? next++ : 0;
+        for (std::uint32_t i = 0; i < n_; ++i) packed[i] |= std::uint64_t{counts[code(i).v - lo]} << used;
+        rank = next - 1;
+      } else {
+        for (std::uint32_t i = 0; i < n_; ++i) entries[i] = Entry{code(i).v, i, code(i).cls};
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.cls != b.cls ? a.cls < b.cls : a.v < b.v; });
+        for (std::uint32_t j = 0; j < n_; ++j) {
+          if (j > 0 && (entries[j].cls != entries[j - 1].cls || entries[j].v != entries[j - 1].v)) ++rank;
+          packed[entries[j].line] |= rank << used;
+        }
+      }
+      used += static_cast<unsigned>(std::bit_width(rank));
+      if (used > 32) return std::nullopt;
+    }
+    for (std::uint32_t i = 0; i < n_; ++i) packed[i] = packed[i] << 32 | i;
+    std::sort(packed.begin(), packed.end());
+    std::vector<std::uint32_t> order(n_);
+    for (std::uint32_t i = 0; i < n_; ++i) order[i] = static_cast<std::uint32_t>(packed[i]);
+    return order;
+  }
+
  private:
   // The value shown at each line's key cell (null for Empty), read in one pass over the stored
   // cells of the key's line when nothing spills onto the sheet.
@@ -320,6 +371,7 @@ int case_order(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> sorted_lines(const Workbook& wb, const Sheet& sheet, const RangeRef& block,
                                         std::span<const SortKey> keys, bool columns, bool match_case) {
   const Keys table(wb, sheet, block, keys, columns, match_case);
+  if (auto packed = table.packed_order()) return std::move(*packed);
   std::vector<std::uint32_t> order(table.lines());
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); });

@@ -60,11 +60,6 @@ std::string source_text(const Value* value) {
   return text ? std::move(*text) : v.display();
 }
 
-struct Piece {
-  std::uint32_t row, col;
-  std::string text;
-};
-
 }  // namespace
 
 std::vector<std::string> split_delimited(std::string_view text, std::span<const char32_t> delimiters, bool merge,
@@ -159,38 +154,56 @@ Reply text_to_columns(Session& s, const Params& p) {
 
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  const Sheet& source = (*d)->wb->sheet(sheet);
-  std::vector<Piece> pieces;
+  // Every source row is read from the document as it was before the edit, so a destination
+  // overlapping the source never reads pieces of this command.
+  const auto held = (*d)->wb;
+  const Sheet& source = held->sheet(sheet);
   // Refused before anything is written: the grid has no cell for a piece past its edges.
   const EngineError past_grid = EngineError::message("Text to Columns would write past the last row or column of the sheet");
   if (std::uint64_t{dest.row} + block.row_count() - 1 > CellRef::max_row) return Err{past_grid};
-  for (std::uint32_t k = 0; k < block.row_count(); ++k) {
-    const std::string text = source_text(source.value_ref(block.start.row + k, block.start.col));
-    std::vector<std::string> split =
-        o.fixed ? split_fixed(text, *o.fixed) : split_delimited(text, o.delimiters, o.merge, o.qualifier);
-    if (std::uint64_t{dest.col} + split.size() - 1 > CellRef::max_col) return Err{past_grid};
-    // Guessed from the first row, and capped: one long first row must not reserve for all.
-    if (k == 0) pieces.reserve(std::min<std::uint64_t>(std::uint64_t{block.row_count()} * split.size(), 1u << 22));
-    for (std::uint32_t i = 0; i < split.size(); ++i) pieces.push_back({dest.row + k, dest.col + i, std::move(split[i])});
-  }
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto target = c.sheet_mut(sheet);
     if (!target) return Err{std::move(target).error()};
     Sheet* sh = *target;  // typed entry adds styles only, so the sheet stays where it is
-    c.changed.reserve(c.changed.size() + pieces.size());
-    for (const Piece& piece : pieces) {
-      auto cell = input_to_cell(c.wb, sheet, piece.row, piece.col, piece.text);
-      if (!cell) {
-        // A formula that does not parse is kept as the text it was, not lost.
-        sh->set_cell(piece.row, piece.col, Cell(Value::text(piece.text), sh->style_id(piece.row, piece.col)));
-      } else if (*cell) {
-        sh->set_cell(piece.row, piece.col, std::move(**cell));
-      } else {
-        sh->remove_cell(piece.row, piece.col);
+    // Each row's pieces go into the store as one row, a band at a time.
+    CellStore::RowWriter writer(sh->cells);
+    std::vector<CellEntry> row;
+    std::vector<std::string> split;
+    // Rows with the same number of pieces, one after another, make one changed rectangle.
+    std::uint32_t run_start = dest.row;
+    std::size_t run_pieces = 0;
+    auto end_run = [&](std::uint32_t past) {
+      if (past == run_start) return;
+      const RangeRef area(run_start, dest.col, past - 1, dest.col + static_cast<std::uint32_t>(run_pieces) - 1);
+      if (!sh->cell_pictures.empty()) sh->drop_pictures(area);
+      c.touch_area(sheet, area);
+    };
+    for (std::uint32_t k = 0; k < block.row_count(); ++k) {
+      const std::string text = source_text(source.value_ref(block.start.row + k, block.start.col));
+      split = o.fixed ? split_fixed(text, *o.fixed) : split_delimited(text, o.delimiters, o.merge, o.qualifier);
+      if (std::uint64_t{dest.col} + split.size() - 1 > CellRef::max_col) return Err{past_grid};
+      const std::uint32_t r = dest.row + k;
+      if (split.size() != run_pieces) {
+        end_run(r);
+        run_start = r;
+        run_pieces = split.size();
       }
-      c.touch(sheet, piece.row, piece.col);
+      row.clear();
+      for (std::uint32_t i = 0; i < split.size(); ++i) {
+        const std::uint32_t col = dest.col + i;
+        auto cell = input_to_cell(c.wb, sheet, r, col, split[i]);
+        if (!cell) {
+          // A formula that does not parse is kept as the text it was, not lost.
+          row.emplace_back(col, Cell(Value::text(split[i]), sh->style_id(r, col)));
+        } else if (*cell) {
+          row.emplace_back(col, std::move(**cell));
+        }
+      }
+      writer.put(r, dest.col, dest.col + static_cast<std::uint32_t>(split.size()) - 1, row);
     }
+    writer.finish();
+    end_run(dest.row + block.row_count());
     return {};
   });
   if (!done) return Err{std::move(done).error()};
