@@ -5,6 +5,7 @@
 
 #include "core/block_pool.h"
 #include "core/text.h"
+#include "engine/rewrite/shape_copy.h"
 #include "formula/printer.h"
 
 namespace quorvane {
@@ -74,10 +75,9 @@ const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const
     if (next < 0 || next > last_) return p;  // the shape's own corner would leave the grid
     v = static_cast<std::uint32_t>(next);
   }
-  auto copier = FormulaCopier::make(print(out), out);
-  if (!copier) return p;
-  p.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
-  p.tree = std::make_shared<const Expr>(std::move(out));
+  RewrittenShape shape = rewritten_shape(std::move(out));
+  p.tree = std::move(shape.tree);
+  p.copier = std::move(shape.copier);
   return p;
 }
 
@@ -113,13 +113,7 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, std::shared_ptr<c
   if (!any) return Outcome::Unchanged;
   const Pattern& p = pattern_of(info, *f.shape_tree);
   if (!p.tree) return Outcome::Declined;
-  Formula moved;
-  moved.set_copied_text(p.copier, f.row_offset, f.col_offset);
-  moved.shape_tree = p.tree;
-  moved.row_offset = f.row_offset;
-  moved.col_offset = f.col_offset;
-  moved.legacy = f.legacy;
-  out = std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(moved));
+  out = copy_on_shape(f, RewrittenShape{p.tree, p.copier});
   return Outcome::Moved;
 }
 

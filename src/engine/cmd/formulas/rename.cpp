@@ -21,6 +21,7 @@
 #include "formula/printer.h"
 #include "formula/shape.h"
 #include "engine/names/name_uses.h"
+#include "engine/rewrite/shape_copy.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
@@ -94,8 +95,7 @@ bool list_source_is_formula(std::string_view f1) {
 // tree when the shape does not use the name, or when its copies need trees of their own.
 struct RenamedShape {
   bool uses = false;
-  std::shared_ptr<const Expr> tree;
-  std::shared_ptr<const FormulaCopier> copier;
+  RewrittenShape rewritten;
 };
 
 // Only the cells the index lists as mentioning the name are looked at.
@@ -116,23 +116,11 @@ void rewrite_cells(Workbook& wb, std::size_t index, std::span<const CellRef> men
       RenamedShape& shape = it->second;
       if (fresh) {
         shape.uses = r.uses(*was.shape_tree);
-        if (shape.uses) {
-          Expr renamed = r.apply(*was.shape_tree);
-          if (auto copier = FormulaCopier::make(print(renamed), renamed)) {
-            shape.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
-            shape.tree = std::make_shared<const Expr>(std::move(renamed));
-          }
-        }
+        if (shape.uses) shape.rewritten = rewritten_shape(r.apply(*was.shape_tree));
       }
       if (!shape.uses) continue;
-      if (shape.tree) {
-        Formula f;
-        f.set_copied_text(shape.copier, was.row_offset, was.col_offset);
-        f.shape_tree = shape.tree;
-        f.row_offset = was.row_offset;
-        f.col_offset = was.col_offset;
-        f.legacy = was.legacy;
-        changed.emplace_back(at, std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f)));
+      if (shape.rewritten.tree) {
+        changed.emplace_back(at, copy_on_shape(was, shape.rewritten));
         continue;
       }
     }

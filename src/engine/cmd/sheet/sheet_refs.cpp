@@ -9,6 +9,7 @@
 
 #include "core/block_pool.h"
 #include "core/text.h"
+#include "engine/rewrite/shape_copy.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formula/shape.h"
@@ -105,8 +106,7 @@ void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touche
   // go the per-formula way.
   struct MappedShape {
     bool touched = false;
-    std::shared_ptr<const Expr> tree;
-    std::shared_ptr<const FormulaCopier> copier;
+    RewrittenShape rewritten;
   };
   std::unordered_map<const Expr*, MappedShape> shapes;
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
@@ -124,23 +124,12 @@ void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touche
           shape.touched = touches(*old.shape_tree);
           if (shape.touched) {
             Expr mapped = f(Expr(*old.shape_tree));
-            std::string text = print(mapped);
-            if (text != print(*old.shape_tree))
-              if (auto copier = FormulaCopier::make(text, mapped)) {
-                shape.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
-                shape.tree = std::make_shared<const Expr>(std::move(mapped));
-              }
+            if (print(mapped) != print(*old.shape_tree)) shape.rewritten = rewritten_shape(std::move(mapped));
           }
         }
         if (!shape.touched) return;
-        if (shape.tree) {
-          Formula next;
-          next.set_copied_text(shape.copier, old.row_offset, old.col_offset);
-          next.shape_tree = shape.tree;
-          next.row_offset = old.row_offset;
-          next.col_offset = old.col_offset;
-          next.legacy = old.legacy;
-          found.emplace_back(at, std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(next)));
+        if (shape.rewritten.tree) {
+          found.emplace_back(at, copy_on_shape(old, shape.rewritten));
           return;
         }
       }

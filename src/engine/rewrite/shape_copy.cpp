@@ -1,0 +1,29 @@
+#include "engine/rewrite/shape_copy.h"
+
+#include <utility>
+
+#include "core/block_pool.h"
+#include "formula/printer.h"
+
+namespace quorvane {
+
+RewrittenShape rewritten_shape(Expr tree) {
+  RewrittenShape out;
+  auto copier = FormulaCopier::make(print(tree), tree);
+  if (!copier) return out;
+  out.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
+  out.tree = std::make_shared<const Expr>(std::move(tree));
+  return out;
+}
+
+std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape) {
+  Formula f;
+  f.set_copied_text(shape.copier, old.row_offset, old.col_offset);
+  f.shape_tree = shape.tree;
+  f.row_offset = old.row_offset;
+  f.col_offset = old.col_offset;
+  f.legacy = old.legacy;
+  return std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f));
+}
+
+}  // namespace quorvane

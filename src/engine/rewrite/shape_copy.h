@@ -1,0 +1,26 @@
+// A formula shape rewritten once for all its copies (a line edit, a rename), and the copies
+// moved onto it.
+#pragma once
+
+#include <memory>
+
+#include "formula/ast.h"
+#include "formula/shape.h"
+#include "model/cell.h"
+
+namespace quorvane {
+
+// The rewritten tree with the copier that writes its copies' texts; both null when the printed
+// tree cannot serve as a copy source (the callers then rewrite each copy on its own).
+struct RewrittenShape {
+  std::shared_ptr<const Expr> tree;
+  std::shared_ptr<const FormulaCopier> copier;
+};
+RewrittenShape rewritten_shape(Expr tree);
+
+// A copy of an old shape (`old`, its tree at an offset) as the same copy of the rewritten shape:
+// same offset, same kind; its text is written from the copier when first asked for. The shape
+// must have a tree.
+std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape);
+
+}  // namespace quorvane
