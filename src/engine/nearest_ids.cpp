@@ -5,16 +5,11 @@
 #include <cstddef>
 #include <tuple>
 
+#include "core/text.h"
+
 namespace quorvane {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Edits (insert, delete, replace) from a to b, in two rows of the usual table.
 std::size_t edit_distance(std::string_view a, std::string_view b) {
@@ -34,7 +29,7 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 std::vector<std::string> nearest_ids(std::string_view wanted, std::span<const std::string_view> ids) {
   // An id past any real one's length is no typing slip; the work stays small whatever is sent.
   if (wanted.empty() || wanted.size() > 64) return {};
-  const std::string key = lower(wanted);
+  const std::string key = ascii_lower(wanted);
   std::vector<std::string> parts;
   for (std::size_t at = 0; at <= key.size();) {
     const std::size_t dot = std::min(key.find('.', at), key.size());
@@ -44,7 +39,7 @@ std::vector<std::string> nearest_ids(std::string_view wanted, std::span<const st
   const std::size_t allowed = std::max<std::size_t>(2, key.size() / 4);
   std::vector<std::tuple<std::size_t, std::string_view>> found;  // (rank, id): 0 for every part held
   for (std::string_view id : ids) {
-    const std::string low = lower(id);
+    const std::string low = ascii_lower(id);
     const bool holds_parts = parts.size() >= 2 && std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
                                return low.find(p) != std::string::npos;
                              });

@@ -19,13 +19,6 @@ constexpr std::size_t max_walk_depth = 256;
 // Every Strict namespace URI begins with these 21 characters.
 constexpr std::string_view strict_prefix = "http://purl.oclc.org/";
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 constexpr std::string_view regenerated[] = {
     "officedocument",    "core-properties",   "extended-properties",
     "worksheet",         "chartsheet",        "dialogsheet",
@@ -84,7 +77,7 @@ bool is_kind(const PreservedRel& rel, std::initializer_list<std::string_view> ki
 
 bool rewritten(const PreservedRel& rel) {
   if (rel.external) return false;
-  const std::string k = lower(kind_of(rel));
+  const std::string k = ascii_lower(kind_of(rel));
   return std::find(std::begin(regenerated), std::end(regenerated), k) != std::end(regenerated);
 }
 
@@ -206,7 +199,7 @@ KeptReader::KeptReader(Package& pkg, std::string_view source) : source_(source) 
     if (c.name == "Default") {
       const auto ext = c.attr("Extension");
       const auto type = c.attr("ContentType");
-      if (ext && type) defaults_[kept::lower(*ext)] = std::string(*type);
+      if (ext && type) defaults_[ascii_lower(*ext)] = std::string(*type);
     } else if (c.name == "Override") {
       const auto part = c.attr("PartName");
       const auto type = c.attr("ContentType");

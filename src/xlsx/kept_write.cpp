@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "xlsx/kept_read.h"
 #include "xlsx/names.h"
 #include "xlsx/package.h"
@@ -19,19 +20,12 @@ constexpr std::string_view own_name_prefixes[] = {
     "xl/activex/",       "xl/webextensions/",   "xl/printersettings/",
 };
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string rels_name_of(std::string_view part) { return package::rels_part_name(part); }
 
 }  // namespace
 
 std::string KeptOut::claim(std::string_view wanted) {
-  const std::string low = lower(wanted);
+  const std::string low = ascii_lower(wanted);
   std::string base = "kept";
   const auto [folder, file] = package::split_dir(wanted);
   const std::size_t dot = file.rfind('.');
@@ -47,7 +41,7 @@ std::string KeptOut::claim(std::string_view wanted) {
     ++counter;
     const std::string name = base + std::to_string(counter) + ext;
     std::string candidate = folder.empty() ? name : folder + "/" + name;
-    if (used.insert(lower(candidate)).second) return candidate;
+    if (used.insert(ascii_lower(candidate)).second) return candidate;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "formula/printer.h"
+#include "core/text.h"
 #include "xlsx/fmla.h"
 #include "xlsx/names.h"
 #include "xlsx/sheet_layout.h"
@@ -10,13 +11,6 @@
 
 namespace quorvane {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string first_chars(std::string_view s, std::size_t n) {
   std::size_t i = 0, count = 0;
@@ -71,7 +65,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   std::set<std::pair<std::string, std::optional<std::size_t>>> written;
   for (const DefinedName& n : book.names) {
     if (n.scope && *n.scope >= book.sheets.size()) continue;
-    if (!written.emplace(lower(n.name), n.scope).second) continue;
+    if (!written.emplace(ascii_lower(n.name), n.scope).second) continue;
     names += "<definedName name=\"" + xml::esc_attr(xml::encode_unwritable(n.name)) + "\"";
     if (n.scope) names += " localSheetId=\"" + std::to_string(*n.scope) + "\"";
     if (n.hidden) names += " hidden=\"1\"";

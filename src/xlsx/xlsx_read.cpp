@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/text.h"
 #include "xlsx/feature_bags.h"
 #include "xlsx/richdata.h"
 #include "xlsx/sheet_layout.h"
@@ -18,13 +19,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::uint64_t max_side_part = 536'870'912;
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -59,12 +53,12 @@ std::string unique_name_in(TakenNames& taken, std::string_view raw, std::size_t 
   const bool cut = name.size() < cleaned.size();
   const bool blank = trim(name).empty();
   if (blank) name = "Sheet" + std::to_string(index + 1);
-  if (!taken.names.insert(lower(name)).second) {
+  if (!taken.names.insert(ascii_lower(name)).second) {
     const std::string stem = first_chars(name, 25);
-    std::size_t& n = taken.next_suffix.try_emplace(lower(stem), 2).first->second;
+    std::size_t& n = taken.next_suffix.try_emplace(ascii_lower(stem), 2).first->second;
     for (;; ++n) {
       std::string candidate = stem + " (" + std::to_string(n) + ")";
-      if (taken.names.insert(lower(candidate)).second) {
+      if (taken.names.insert(ascii_lower(candidate)).second) {
         if (report) report->warn("sheet \"" + name + "\" was renamed \"" + candidate + "\": another sheet has that name");
         name = std::move(candidate);
         break;
@@ -181,7 +175,7 @@ const Rel* find_rel(std::span<const Rel> rels, std::string_view kind) {
 
 std::string unique_name(std::span<const std::shared_ptr<const Sheet>> existing, std::string_view raw, std::size_t index) {
   TakenNames taken;
-  for (const auto& s : existing) taken.names.insert(lower(s->name));
+  for (const auto& s : existing) taken.names.insert(ascii_lower(s->name));
   return unique_name_in(taken, raw, index);
 }
 
