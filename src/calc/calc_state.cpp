@@ -100,11 +100,17 @@ void Calc::recalc_all(Workbook& wb) {
     s->spill_ranges.clear();
     s->spilled_values.clear();
   }
-  std::vector<CellKey> seeds;
-  seeds.reserve(graph.nodes.size());
-  platform::advise_huge_room(seeds);
-  graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
-  run(wb, std::move(seeds), node_formulas);
+  // A graph just filled has every id live, its keys in key order: the first wave reads them
+  // where they lie instead of a copy as large as the graph.
+  if (graph.nodes.dense()) {
+    run_waves(wb, {}, graph.nodes.keys(), node_formulas, {});
+  } else {
+    std::vector<CellKey> seeds;
+    seeds.reserve(graph.nodes.size());
+    platform::advise_huge_room(seeds);
+    graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
+    run(wb, std::move(seeds), node_formulas);
+  }
   spills_before.clear();
 }
 

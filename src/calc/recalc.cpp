@@ -168,7 +168,9 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
   iteration_note.reset();
   saved_value_cells.clear();
   while (!wave.empty() && waves < max_waves) {
-    if (waves > 0 || seed_ids.empty()) {
+    // Borrowed first seeds in key order are read in place; any others are copied to be sorted.
+    if ((waves > 0 || seed_ids.empty()) &&
+        !(waves == 0 && wave.data() != seeds.data() && std::is_sorted(wave.begin(), wave.end()))) {
       if (wave.data() != seeds.data()) seeds.assign(wave.begin(), wave.end());
       sort_keys(seeds);
       wave = seeds;
