@@ -88,8 +88,9 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
 }
 
 void Calc::recalc_all(Workbook& wb) {
-  std::vector<const Formula*> node_formulas;
-  rebuild_listing(wb, &node_formulas);
+  rebuild(wb);
+  // The graph holds each node's formula: the first wave reads them there.
+  const NodeFormulas node_formulas = graph.filled_formulas();
   spills_before.clear();
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     if (wb.sheets[si]->spill_ranges.empty() && wb.sheets[si]->spilled_values.empty()) continue;

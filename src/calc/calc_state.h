@@ -74,7 +74,7 @@ struct Calc {
   // `node_formulas`, when given, is the formula of each node id as the cells hold them (a
   // rebuild has just found them): the first wave takes them from there instead of the store.
   // `seed_ids`, when given, is the node id of each seed, the seeds then being in key order.
-  void run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas = {},
+  void run(Workbook& wb, std::vector<CellKey> seeds, NodeFormulas node_formulas = {},
            std::span<const std::uint32_t> seed_ids = {});
 
  private:
@@ -100,7 +100,7 @@ struct Calc {
   void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
-                 std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids);
+                 NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids);
   // The closure in key order, worked out afresh; `ids` is set to the node id of each key in
   // turn, or left empty when the ids do not follow the keys' order.
   std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;

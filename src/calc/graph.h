@@ -354,6 +354,10 @@ struct WideRef {
   friend auto operator<=>(const WideRef&, const WideRef&) = default;
 };
 
+// The formula of each node id as the cells held them when the graph was filled (and still
+// hold them), held by the graph.
+using NodeFormulas = std::span<const std::shared_ptr<const Formula>>;
+
 // The index entries one node makes, by kind.
 struct GraphEntries {
   struct Line {  // rows first..last of one column
@@ -412,6 +416,12 @@ class Graph {
   // its offset, its sheet and the sheet names alone. When so, `node_formulas` (when given) gets
   // the formula of each node id; else it is left empty. Reads the cells only, not the formulas.
   bool fills_the_same(const Workbook& wb, std::vector<const Formula*>* node_formulas) const;
+  // After a fill_from, or a fills_the_same that answered true, with the graph unchanged since:
+  // the formula of each node id. Empty otherwise.
+  NodeFormulas filled_formulas() const {
+    if (!filled_.current || filled_.formulas.size() != nodes.id_bound()) return {};
+    return NodeFormulas(filled_.formulas.data(), filled_.formulas.size());
+  }
 
   // What a run of `dependents` calls found last (index blocks, the lists of a few columns and
   // sheets), so that a walk over many cells of a few columns looks each up once; valid while

@@ -154,13 +154,13 @@ void sort_keys(std::vector<CellKey>& keys) {
 
 }  // namespace
 
-void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas,
+void Calc::run(Workbook& wb, std::vector<CellKey> seeds, NodeFormulas node_formulas,
                std::span<const std::uint32_t> seed_ids) {
   run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids);
 }
 
 void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
-                     std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids) {
+                     NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids) {
   std::span<const CellKey> wave = first_seeds.empty() ? std::span<const CellKey>(seeds) : first_seeds;
   if (seed_ids.size() != wave.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
@@ -185,7 +185,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
       // Formulas stay as they are through the run, but the first wave's list is all that is
       // known to match the graph's ids.
-      WaveHost host(wb, graph, wave, rng, now, wave_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
+      WaveHost host(wb, graph, wave, rng, now, wave_scratch.get(), waves == 1 ? node_formulas : NodeFormulas{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
       host.spills_before = spills_before;
