@@ -248,6 +248,9 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
   const double t1 = wall_ms();
   const std::size_t closure_size = cached ? cached->keys.size() : closure.size();
+  const std::size_t seed_count = seeds.size();
+  // The seeds are done with once the closure is known: their room goes back before the run.
+  std::vector<CellKey>().swap(seeds);
   if (cached) {
     run_waves(wb, {}, cached->keys, {}, cached->ids);
   } else {
@@ -255,7 +258,7 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   }
   const double t2 = wall_ms();
   if (profile_enabled())
-    profile_line("recalc: " + std::to_string(seeds.size()) + " seeds, closure " + std::to_string(closure_size) +
+    profile_line("recalc: " + std::to_string(seed_count) + " seeds, closure " + std::to_string(closure_size) +
                  " cells " + ms_text(t1 - t0) + " ms, run " + ms_text(t2 - t1) + " ms");
 }
 
@@ -353,8 +356,9 @@ std::shared_ptr<const Calc::ClosureMemo> Calc::cached_sorted_closure(std::span<c
                                                   std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end()))
     return closure_memo_;
   keys = sorted_closure_of(seeds, ids);
-  // Only a closure worth caching is cached.
-  if (keys.size() < large_wave_cells) return nullptr;
+  // Only a closure worth caching is cached, and only for few seeds: an edit of a large block
+  // is rarely repeated cell for cell, and keeping its seeds would cost as much as the block.
+  if (keys.size() < large_wave_cells || seeds.size() >= large_wave_cells) return nullptr;
   // A memo another state still reads (a copy of this one, or a run borrowing its lists) is
   // left to it. The count is exact: a calculation state and its copies are used by the one
   // thread editing their workbook, and every reader of a memo holds it by shared_ptr (the run
@@ -384,7 +388,10 @@ std::vector<CellKey> Calc::sorted_closure_of(std::span<const CellKey> seeds, std
   } else {
     std::sort(ids.begin(), ids.end());
   }
-  std::vector<CellKey> keys;
+  // The walk's own list of keys is done with: its room takes the sorted keys, so a large
+  // closure holds one list of keys at a time.
+  std::vector<CellKey> keys = std::move(found.keys);
+  keys.clear();
   keys.reserve(ids.size() + found.unknown.size());
   // A graph built in key order numbers its nodes in key order: sorted ids are then sorted
   // keys. Nodes made later may break that, and so may a cell the graph does not know: the
