@@ -122,6 +122,9 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   // rebuild does, instead of each making a moved tree of its own.
   Precedents shaped;
   ShapePrecedents shapes;
+  // A large block of cells is mostly a block of formulas (a fill, a paste): the graph's tables
+  // take room for them at once. Room not filled is never touched.
+  if (cells.size() >= large_wave_cells) graph.reserve_more(cells.size());
   for (const CellKey& k : cells) {
     const bool valid = k.sheet < wb.sheets.size();
     const Cell* c = valid ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;

@@ -2,6 +2,7 @@
 // an area are found fast; with the cell key and the hash used across the calculation engine.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <iterator>
@@ -242,6 +243,19 @@ class NodeTable {
 
   // Room for `count` nodes with `areas` areas in all.
   void reserve(std::size_t count, std::size_t areas);
+  // Room for about `count` more nodes of one area each, beside those there are.
+  void reserve_more(std::size_t count) {
+    // At least doubling, so that edits each asking for a little more room copy the tables a
+    // few times in all, not once each.
+    const std::size_t ids = id_bound() + count, areas = pool_.size() + count;
+    if (ids > keys_.capacity()) {
+      const std::size_t room = std::max(ids, 2 * keys_.capacity());
+      index_.reserve(room);
+      keys_.reserve(room);
+      meta_.reserve(room);
+    }
+    if (areas > pool_.capacity()) pool_.reserve(std::max(areas, 2 * pool_.capacity()));
+  }
   void clear();
   // Makes the node of `key` (which must have none); answers its id.
   std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_) {
@@ -391,6 +405,12 @@ class Graph {
 
   // Forgets every node and entry, keeping the room of the dense tables for a refill.
   void clear();
+  // Room for about `count` more nodes reading a cell or so each (a block of formulas coming),
+  // so that the tables take their size once instead of doubling through it.
+  void reserve_more(std::size_t count) {
+    nodes.reserve_more(count);
+    cell_links.reserve(cell_links.size() + count);
+  }
   // Room for `count` column entries staged by `fill` before the next settle.
   void reserve_fill_lines(std::size_t count);
   // Makes `node` the node of `key`, replacing any earlier one.
