@@ -104,7 +104,7 @@ void Calc::recalc_all(Workbook& wb) {
   // A graph just filled has every id live, its keys in key order: the first wave reads them
   // where they lie instead of a copy as large as the graph.
   if (graph.nodes.dense()) {
-    run_waves(wb, {}, graph.nodes.keys(), node_formulas, {});
+    run_waves(wb, {}, graph.nodes.keys(), node_formulas, {}, node_formulas.empty());
   } else {
     std::vector<CellKey> seeds;
     seeds.reserve(graph.nodes.size());
@@ -254,10 +254,15 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   const std::size_t seed_count = seeds.size();
   // The seeds are done with once the closure is known: their room goes back before the run.
   std::vector<CellKey>().swap(seeds);
+  // A block of cells the edit wrote is computed now and seldom all again: quick forms for each
+  // of its cells would take as much room as the block. A later edit reaching them makes them.
+  std::uint64_t written = cells.size();
+  for (const SheetArea& a : areas) written += a.range.cell_count();
+  const bool forms = written < large_wave_cells;
   if (cached) {
-    run_waves(wb, {}, cached->keys, {}, cached->ids);
+    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
   } else {
-    run_waves(wb, std::move(closure), {}, {}, closure_ids);
+    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
   }
   const double t2 = wall_ms();
   if (profile_enabled())

@@ -99,8 +99,10 @@ struct Calc {
   // them, blocked spills up and left of them, the cells of spills anchored in them.
   void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
+  // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later
+  // waves and runs (later waves of the run always do).
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
-                 NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids);
+                 NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids, bool first_wave_forms);
   // The closure in key order, worked out afresh; `ids` is set to the node id of each key in
   // turn, or left empty when the ids do not follow the keys' order.
   std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;

@@ -156,11 +156,12 @@ void sort_keys(std::vector<CellKey>& keys) {
 
 void Calc::run(Workbook& wb, std::vector<CellKey> seeds, NodeFormulas node_formulas,
                std::span<const std::uint32_t> seed_ids) {
-  run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids);
+  run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids, node_formulas.empty());
 }
 
 void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
-                     NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids) {
+                     NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids,
+                     bool first_wave_forms) {
   std::span<const CellKey> wave = first_seeds.empty() ? std::span<const CellKey>(seeds) : first_seeds;
   if (seed_ids.size() != wave.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
@@ -190,7 +191,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       host.iterating = wb.calc.iterative;
       host.spills_before = spills_before;
       // A wave after an edit mostly recomputes what the last one did.
-      host.cache_quick_forms = node_formulas.empty() || waves > 1;
+      host.cache_quick_forms = first_wave_forms || waves > 1;
       if (host.cache_quick_forms && wave.size() >= large_wave_cells)
         wave_scratch->quick_forms.reserve(graph.nodes.id_bound());
       host.compute_due();
