@@ -74,6 +74,13 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
+  // A full recalculation takes a slot per node next. Taken before the fill, it leaves the room
+  // the fill stages its index entries in (given back when the graph settles) for the wave's
+  // smaller tables, instead of the slots being laid past it.
+  if (slots_before_fill_ && formulas >= large_wave_cells) {
+    if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
+    if (wave_scratch->slots.size() < formulas) wave_scratch->slots.resize(formulas);
+  }
   graph.fill_from(wb, formulas, node_formulas);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.
@@ -88,7 +95,9 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
 }
 
 void Calc::recalc_all(Workbook& wb) {
+  slots_before_fill_ = true;
   rebuild(wb);
+  slots_before_fill_ = false;
   // The graph holds each node's formula: the first wave reads them there.
   const NodeFormulas node_formulas = graph.filled_formulas();
   spills_before.clear();

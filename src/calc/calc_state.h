@@ -128,6 +128,7 @@ struct Calc {
   // Marks this graph as it stands; a copy of the state shares the stamp (and the memo) until
   // either changes its graph.
   std::uint64_t graph_stamp_ = 0;
+  bool slots_before_fill_ = false;  // set while recalc_all rebuilds the graph
   mutable std::shared_ptr<ClosureMemo> closure_memo_;
 };
 
