@@ -13,7 +13,7 @@
 
 #include "engine/file_bytes.h"
 #include "engine/file_io.h"
-#include "engine/file_kind.h"
+#include "xlsx/file_kind.h"
 #include "engine/fs.h"
 #include "engine/session.h"
 #include "model/workbook_json.h"
