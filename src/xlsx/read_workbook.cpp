@@ -3,7 +3,6 @@
 #include "xlsx/read_workbook.h"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 #include "core/text.h"
@@ -128,6 +127,8 @@ Read read_plain(std::string_view bytes, Sniffed sniffed, std::string_view name) 
   if (!kind) return Err{std::move(kind).error()};
   const auto* reader =
       std::find_if(std::begin(readers), std::end(readers), [&](const Reader& r) { return r.kind == *kind; });
+  // The route never answers a kind without a reader; were it to, the bytes would read as text.
+  if (reader == std::end(readers)) return read_as_csv(bytes, name);
   return reader->read(bytes, name);
 }
 
