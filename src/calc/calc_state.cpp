@@ -57,6 +57,10 @@ std::uint64_t Calc::graph_shape() const {
 void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
 
 void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
+  rebuild_graph(wb, node_formulas, false);
+}
+
+void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
   // Node ids are dealt anew: the worked-out forms cached by id (and the trees they hold) go.
@@ -77,7 +81,7 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
   // A full recalculation takes a slot per node next. Taken before the fill, it leaves the room
   // the fill stages its index entries in (given back when the graph settles) for the wave's
   // smaller tables, instead of the slots being laid past it.
-  if (slots_before_fill_ && formulas >= large_wave_cells) {
+  if (slots_first && formulas >= large_wave_cells) {
     if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
     if (wave_scratch->slots.size() < formulas) wave_scratch->slots.resize(formulas);
   }
@@ -87,7 +91,7 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
   if (before > 4 * graph.nodes.size() + rebuild_slack_nodes) {
     graph = Graph{};
     wave_scratch.reset();
-    rebuild_listing(wb, node_formulas);
+    rebuild_graph(wb, node_formulas, slots_first);
     return;
   }
   // A graph filled from empty numbers its nodes in the order they were made.
@@ -95,9 +99,7 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
 }
 
 void Calc::recalc_all(Workbook& wb) {
-  slots_before_fill_ = true;
-  rebuild(wb);
-  slots_before_fill_ = false;
+  rebuild_graph(wb, nullptr, true);
   // The graph holds each node's formula: the first wave reads them there.
   const NodeFormulas node_formulas = graph.filled_formulas();
   spills_before.clear();

@@ -98,6 +98,9 @@ struct Calc {
   // The seeds the rectangles add beside their formula cells: their readers, spill anchors over
   // them, blocked spills up and left of them, the cells of spills anchored in them.
   void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
+  // rebuild_listing; `slots_first`: a full recalculation follows, whose wave slots are taken
+  // before the fill.
+  void rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first);
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later
   // waves and runs (later waves of the run always do).
@@ -128,7 +131,6 @@ struct Calc {
   // Marks this graph as it stands; a copy of the state shares the stamp (and the memo) until
   // either changes its graph.
   std::uint64_t graph_stamp_ = 0;
-  bool slots_before_fill_ = false;  // set while recalc_all rebuilds the graph
   mutable std::shared_ptr<ClosureMemo> closure_memo_;
 };
 
