@@ -27,14 +27,25 @@ class WaveAreas {
   WaveAreas(const WaveAreas&) = delete;
   WaveAreas& operator=(const WaveAreas&) = delete;
 
-  // The Host reads of the same names, for the host's wave.
+  // Host::area for the host's wave.
+  AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need);
+  // The area's values as the wave reads them, row by row, built anew: stored values, due cells
+  // computed on demand, spilled values and blocks in progress laid over them.
   std::vector<Value> range_values(std::size_t sheet, const RangeRef& area);
-  Value range_array(std::size_t sheet, const RangeRef& area);
-  Value searched_range_array(std::size_t sheet, const RangeRef& area);
-  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area);
-  bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor);
 
  private:
+  // range_values as one array value, not shared.
+  Value built_array(std::size_t sheet, const RangeRef& area);
+  // The area as one array value, shared within the wave (below).
+  Value range_array(std::size_t sheet, const RangeRef& area);
+  // The same for a searched area, which may be kept from its first read.
+  Value searched_range_array(std::size_t sheet, const RangeRef& area);
+  // The shared array of an area of plain values, asked for twice (below); null otherwise.
+  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area);
+  // The area in place, its formulas computed first; nothing when a spill of the wave on the
+  // sheet or a block in progress over the area would read otherwise than the store.
+  AreaView walked(std::size_t sheet, const RangeRef& area);
+
   // An area read as an array more than once in a wave is built once and shared, unless a
   // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
   // since, or the wave iterates. The first read only counts, so the many distinct areas of a

@@ -147,28 +147,37 @@ TEST_F(WaveHostTest, IterationReadsCircAndEmptyAsZero) {
   EXPECT_EQ(h.compute(key("A1")), Value::number(1));
 }
 
-TEST_F(WaveHostTest, VisitRange) {
+// The values an in-place walk of the area visits; none when the host answers nothing in place.
+std::optional<std::vector<Value>> walked(Host& h, std::size_t sheet, const char* area, std::size_t stop_after = 1000) {
+  const AreaView view = h.area(sheet, *RangeRef::parse(area), AreaNeed::Walk);
+  if (!view.in_place()) return std::nullopt;
+  std::vector<Value> seen;
+  view.walk([&](const Value& v) {
+    seen.push_back(v);
+    return seen.size() < stop_after;
+  });
+  return seen;
+}
+
+TEST_F(WaveHostTest, WalkArea) {
   value("A1", Value::number(1));
   value("A3", Value::number(3));
   wb.sheet_mut(0)->set_style(1, 0, 1);
   formula("C1", "=SEQUENCE(2)");
   WaveHost& h = host({"C1"});
-  std::vector<Value> seen;
-  const RangeVisitor collect = [&](const Value& v) {
-    seen.push_back(v);
-    return true;
-  };
-  EXPECT_TRUE(h.visit_range(0, *RangeRef::parse("A1:A5"), collect));
-  EXPECT_EQ(seen, (std::vector<Value>{Value::number(1), Value(), Value::number(3)}));
+  EXPECT_EQ(walked(h, 0, "A1:A5"), (std::vector<Value>{Value::number(1), Value(), Value::number(3)}));
   // Once the wave has an array result on the sheet, the host declines.
   EXPECT_EQ(h.compute(key("C1")), Value::number(1));
-  EXPECT_FALSE(h.visit_range(0, *RangeRef::parse("A1:A5"), collect));
-  EXPECT_FALSE(h.visit_range(3, *RangeRef::parse("A1:A5"), collect));
-  // A spilled value from an earlier run inside the area also makes it decline.
+  EXPECT_EQ(walked(h, 0, "A1:A5"), std::nullopt);
+  EXPECT_EQ(walked(h, 3, "A1:A5"), std::nullopt);
+  // A spilled value from an earlier run is laid over the cells in place, in its row's order,
+  // whether the area is a few cells or many.
   wb.sheet_mut(0)->spilled_values[at("E2")] = Value::number(7);
+  value("E3", Value::number(8));
   WaveHost& h2 = host({});
-  EXPECT_FALSE(h2.visit_range(0, *RangeRef::parse("E1:E5"), collect));
-  EXPECT_TRUE(h2.visit_range(0, *RangeRef::parse("A1:A5"), collect));
+  EXPECT_EQ(walked(h2, 0, "E1:E5"), (std::vector<Value>{Value::number(7), Value::number(8)}));
+  EXPECT_EQ(walked(h2, 0, "E1:E40"), (std::vector<Value>{Value::number(7), Value::number(8)}));
+  EXPECT_EQ(walked(h2, 0, "A1:A5"), (std::vector<Value>{Value::number(1), Value(), Value::number(3)}));
 }
 
 // A visit reads every cell of the area in row order, the due formulas computed first, whether
@@ -201,19 +210,13 @@ TEST_F(WaveHostTest, VisitRangeComputesDueFormulasInRowOrder) {
   };
   for (const Case& c : cases) {
     WaveHost& h = host({"C1", "D1", "F1", "A21"});
-    std::vector<Value> seen;
-    const RangeVisitor collect = [&](const Value& v) {
-      seen.push_back(v);
-      return seen.size() < c.stop_after;
-    };
-    EXPECT_TRUE(h.visit_range(0, *RangeRef::parse(c.area), collect)) << c.area;
-    EXPECT_EQ(seen, c.seen) << c.area << " " << c.stop_after;
+    EXPECT_EQ(walked(h, 0, c.area, c.stop_after), c.seen) << c.area << " " << c.stop_after;
   }
   // A formula of the area that spills makes the visit decline, whatever the area's size.
   formula("G1", "=SEQUENCE(1,2)");
   for (const char* area : {"G1:H1", "G1:G30"}) {
     WaveHost& h = host({"G1"});
-    EXPECT_FALSE(h.visit_range(0, *RangeRef::parse(area), [](const Value&) { return true; })) << area;
+    EXPECT_EQ(walked(h, 0, area), std::nullopt) << area;
   }
 }
 
@@ -250,11 +253,14 @@ TEST_F(WaveHostTest, RangeValuesMixStoredSpilledAndComputed) {
   formula("B1", "=SEQUENCE(3)");
   WaveHost& h = host({"A2", "B1"});
   (void)h.compute(key("B1"));
-  EXPECT_EQ(h.range_values(0, *RangeRef::parse("A1:B3")),
-            (std::vector<Value>{Value::number(1), Value::number(1), Value::number(2), Value::number(2), Value::number(9),
-                                Value::number(3)}));
+  auto values = [&](std::size_t sheet, const char* area) {
+    const auto arr = h.area(sheet, *RangeRef::parse(area), AreaNeed::Array).array();
+    return arr ? arr->data() : std::vector<Value>{Value::error(CellError::Value)};
+  };
+  EXPECT_EQ(values(0, "A1:B3"), (std::vector<Value>{Value::number(1), Value::number(1), Value::number(2), Value::number(2),
+                                                    Value::number(9), Value::number(3)}));
   EXPECT_EQ(h.cell_value(0, 2, 1), Value::number(3));
-  EXPECT_EQ(h.range_values(5, *RangeRef::parse("A1:A2")), (std::vector<Value>{Value(), Value()}));
+  EXPECT_EQ(values(5, "A1:A2"), (std::vector<Value>{Value(), Value()}));
 }
 
 TEST_F(WaveHostTest, UsedRangeAndRecordedSpillRange) {
