@@ -118,29 +118,37 @@ std::vector<Value> WaveAreas::range_values(std::size_t sheet, const RangeRef& ar
   return out;
 }
 
+WaveAreas::SharedArea& WaveAreas::shared(std::size_t sheet, const RangeRef& area) {
+  SharedArea& known = shared_areas_[AreaKey{sheet, area}];
+  if (known.spills_version != host_.spills_version_) {
+    // A spill may now cover a cell of the area: built anew when read again.
+    if (known.array) shared_cells_ -= known.array->data().size();
+    known.array.reset();
+    known.plain = known.plain_answered = false;
+    known.spills_version = host_.spills_version_;
+  }
+  return known;
+}
+
 Value WaveAreas::range_array(std::size_t sheet, const RangeRef& area) {
   const bool keep_first_read = std::exchange(keep_first_read_, false);
   if (host_.iterating) return built_array(sheet, area);
-  const AreaKey key{sheet, area};
   {
-    SharedArea& known = shared_areas_[key];
-    if (known.array && known.spills_version == host_.spills_version_) return Value::array(known.array);
-    if (known.array) {  // the host_.spills changed: built anew below
-      shared_cells_ -= known.array->data().size();
-      known.array.reset();
-    }
+    SharedArea& known = shared(sheet, area);
+    if (known.array) return Value::array(known.array);
     const std::uint32_t reads_to_keep = keep_first_read ? 1 : 2;
-    if (++known.reads < reads_to_keep || shared_cells_ + area.cell_count() > max_shared_cells)
-      return built_array(sheet, area);
+    if (++known.reads < reads_to_keep || shared_cells_ + area.cell_count() > max_shared_cells) return built_array(sheet, area);
   }
   const std::uint64_t circles_before = host_.circles_met_;
   std::shared_ptr<const Array> plain = keep_first_read ? cached_array(sheet, area, true) : nullptr;
   Value v = plain ? Value::array(std::move(plain)) : built_array(sheet, area);
   if (host_.circles_met_ != circles_before || !v.is_array()) return v;
-  // Found again: building may have computed cells that read other areas.
-  SharedArea& known = shared_areas_[key];
+  // Found again: building may have computed cells that read other areas, or changed the spills
+  // (the array then stands for the spills as they are now, as any read made now would).
+  SharedArea& known = shared_areas_[AreaKey{sheet, area}];
   if (!known.array) {
     known.array = v.array_ptr();
+    known.plain = known.plain_answered = false;
     known.spills_version = host_.spills_version_;
     shared_cells_ += known.array->data().size();
   }
