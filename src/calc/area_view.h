@@ -38,8 +38,9 @@ struct Area {
 
 // What a reader means to do with an area, so that the host answers in the cheapest form.
 enum class AreaNeed : std::uint8_t {
-  // Visit the values once, in any grouping of empties: in place when the host can lay every
-  // value it would show over the stored cells; otherwise nothing, and the reader asks for Array.
+  // Visit the values once, cells holding nothing perhaps skipped: in place when the host can lay
+  // every value it would show over the stored cells; otherwise nothing, and the reader asks for
+  // Array.
   Walk,
   // Every value as one array (or the error when no array of that shape can be made). A host may
   // hand out one shared array for repeated reads of an area that cannot change.
@@ -72,7 +73,12 @@ class AreaView {
   // A few cells of the area noted already, in row order, with nothing spilled among them: the
   // walk visits them without looking them up in the store again. At most `max_noted`.
   static constexpr std::size_t max_noted = 16;
-  using NotedCell = std::pair<CellRef, const Cell*>;
+  // Left unset where the view holds none: a view of another form costs no clearing.
+  struct NotedCell {
+    std::uint32_t row;
+    std::uint32_t col;
+    const Cell* cell;
+  };
   AreaView(const Area& area, std::span<const NotedCell> noted, Host& host);
 
   const Area& area() const { return area_; }
@@ -80,7 +86,8 @@ class AreaView {
   std::uint32_t cols() const { return area_.cols(); }
   bool in_place() const { return host_ != nullptr; }
   // The materialised value: an array, an error, or Empty for a view in place or of nothing.
-  const Value& value() const { return value_; }
+  const Value& value() const& { return value_; }
+  Value value() && { return std::move(value_); }
   // The materialised array; null unless the view holds one.
   std::shared_ptr<const Array> array() const { return value_.is_array() ? value_.array_ptr() : nullptr; }
 
@@ -122,8 +129,9 @@ void AreaView::walk_cells(F&& f) const {
   if (!host_) return;
   if (!cells_) {
     for (std::size_t i = 0; i < noted_count_; ++i) {
-      const auto& [at, c] = noted_[i];
-      if (!(c->formula ? f(at, formula_value(at)) : f(at, c->value))) return;
+      const CellRef at{noted_[i].row, noted_[i].col};
+      const Cell& c = *noted_[i].cell;
+      if (!(c.formula ? f(at, formula_value(at)) : f(at, c.value))) return;
     }
     return;
   }

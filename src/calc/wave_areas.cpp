@@ -180,9 +180,9 @@ AreaView WaveAreas::walked(std::size_t sheet, const RangeRef& area) {
   if (area.cell_count() <= AreaView::max_noted) {
     std::array<AreaView::NotedCell, AreaView::max_noted> cells;
     std::size_t count = 0;
-    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) { cells[count++] = {at, &c}; });
+    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) { cells[count++] = {at.row, at.col, &c}; });
     for (std::size_t i = 0; i < count; ++i)
-      if (cells[i].second->formula) (void)host_.cell_value(sheet, cells[i].first.row, cells[i].first.col);
+      if (cells[i].cell->formula) (void)host_.cell_value(sheet, cells[i].row, cells[i].col);
     if (wave_spill_on_sheet()) return AreaView(whole);
     bool any_spilled = false;
     spilled_in(*s, area, [&](CellRef, const Value&) { return !(any_spilled = true); });
