@@ -180,6 +180,47 @@ TEST_F(WaveHostTest, WalkArea) {
   EXPECT_EQ(walked(h2, 0, "A1:A5"), (std::vector<Value>{Value::number(1), Value(), Value::number(3)}));
 }
 
+// One shared area per area a wave reads whole: array reads and plain asks of the same area are
+// answered by one array once it is shared, a plain ask only by an array of plain values, and a
+// spill of the wave drops what was shared.
+TEST_F(WaveHostTest, ArrayReadsAndPlainAsksShareOneArea) {
+  for (std::uint32_t r = 0; r < 100; ++r) {
+    value(CellRef{r, 0}.a1().c_str(), Value::number(r));
+    value(CellRef{r, 1}.a1().c_str(), Value::number(-double(r)));
+  }
+  formula("B50", "=1+1");
+  formula("E1", "=SEQUENCE(2)");
+  Calc calc;
+  calc.rebuild(wb);
+  const std::vector<CellKey> wave = {key("B50"), key("E1")};
+  WaveScratch scratch;
+  WaveHost h(wb, calc.graph, wave, rng, 45'000.0, &scratch);
+  auto read = [&](const char* area, AreaNeed need) { return h.area(0, *RangeRef::parse(area), need).array(); };
+  // Asked plain twice (the first ask only counts), then read as an array: the same array.
+  EXPECT_EQ(read("A1:A100", AreaNeed::Plain), nullptr);
+  const auto plain = read("A1:A100", AreaNeed::Plain);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->data()[7], Value::number(7));
+  EXPECT_EQ(read("A1:A100", AreaNeed::Array), plain);
+  // Read as an array twice, then asked plain twice: a formula among its cells keeps the plain
+  // answer empty while the shared array stands for array reads.
+  const auto first = read("B1:B100", AreaNeed::Array);
+  const auto shared = read("B1:B100", AreaNeed::Array);
+  ASSERT_TRUE(first && shared);
+  EXPECT_NE(first, shared);
+  EXPECT_EQ(shared->data()[49], Value::number(2));
+  EXPECT_EQ(read("B1:B100", AreaNeed::Plain), nullptr);
+  EXPECT_EQ(read("B1:B100", AreaNeed::Plain), nullptr);
+  EXPECT_EQ(read("B1:B100", AreaNeed::Array), shared);
+  // A spill of the wave may cover any area: what was shared is built anew.
+  (void)h.compute(key("E1"));
+  ASSERT_TRUE(h.spills.contains(key("E1")));
+  const auto again = read("A1:A100", AreaNeed::Array);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, plain);
+  EXPECT_EQ(again->data(), plain->data());
+}
+
 // A visit reads every cell of the area in row order, the due formulas computed first, whether
 // the area is a few cells (one row) or many; it stops where the visitor says so, and declines
 // once a formula it computed spills on the sheet.
