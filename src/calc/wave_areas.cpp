@@ -118,7 +118,7 @@ std::vector<Value> WaveAreas::range_values(std::size_t sheet, const RangeRef& ar
   return out;
 }
 
-WaveAreas::SharedArea& WaveAreas::shared(std::size_t sheet, const RangeRef& area) {
+inline WaveAreas::SharedArea& WaveAreas::shared(std::size_t sheet, const RangeRef& area) {
   SharedArea& known = shared_areas_[AreaKey{sheet, area}];
   if (known.spills_version != host_.spills_version_) {
     // A spill may now cover a cell of the area: built anew when read again.
@@ -159,6 +159,25 @@ Value WaveAreas::searched_range_array(std::size_t sheet, const RangeRef& area) {
   const std::uint64_t cells = area.cell_count();
   keep_first_read_ = cells >= min_searched_cached_cells && shared_cells_ + cells <= max_searched_cached_cells;
   return range_array(sheet, area);
+}
+
+std::shared_ptr<const Array> WaveAreas::plain_area(std::size_t sheet, const RangeRef& area) {
+  if (host_.iterating || !host_.busy_blocks_.empty()) return nullptr;
+  SharedArea& known = shared(sheet, area);
+  if (known.plain_answered) return known.plain ? known.array : nullptr;
+  // The first ask only counts: the many areas of lookups whose tables move from row to row are
+  // each asked once and never copied.
+  if (++known.plain_asks < 2) return nullptr;
+  known.plain_answered = true;
+  // An array shared already holds the same values as the plain one would: it is replaced, so
+  // the cells held do not grow.
+  if (!known.array && shared_cells_ + area.cell_count() > max_shared_cells) return nullptr;
+  auto plain = cached_array(sheet, area, false);
+  if (!plain) return nullptr;
+  if (!known.array) shared_cells_ += plain->data().size();
+  known.array = plain;
+  known.plain = true;
+  return plain;
 }
 
 AreaView WaveAreas::walked(std::size_t sheet, const RangeRef& area) {

@@ -259,23 +259,4 @@ std::shared_ptr<const Array> WaveAreas::cached_array(std::size_t sheet, const Ra
   return array;
 }
 
-std::shared_ptr<const Array> WaveAreas::plain_area(std::size_t sheet, const RangeRef& area) {
-  if (host_.iterating || !host_.busy_blocks_.empty()) return nullptr;
-  SharedArea& known = shared(sheet, area);
-  if (known.plain_answered) return known.plain ? known.array : nullptr;
-  // The first ask only counts: the many areas of lookups whose tables move from row to row are
-  // each asked once and never copied.
-  if (++known.plain_asks < 2) return nullptr;
-  known.plain_answered = true;
-  // An array shared already holds the same values as the plain one would: it is replaced, so
-  // the cells held do not grow.
-  if (!known.array && shared_cells_ + area.cell_count() > max_shared_cells) return nullptr;
-  auto plain = cached_array(sheet, area, false);
-  if (!plain) return nullptr;
-  if (!known.array) shared_cells_ += plain->data().size();
-  known.array = plain;
-  known.plain = true;
-  return plain;
-}
-
 }  // namespace quorvane::calc
