@@ -29,11 +29,11 @@ class WaveAreas {
 
   // Host::area for the host's wave.
   AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need);
+
+ private:
   // The area's values as the wave reads them, row by row, built anew: stored values, due cells
   // computed on demand, spilled values and blocks in progress laid over them.
   std::vector<Value> range_values(std::size_t sheet, const RangeRef& area);
-
- private:
   // range_values as one array value, not shared.
   Value built_array(std::size_t sheet, const RangeRef& area);
   // The area as one array value, shared within the wave (below).
