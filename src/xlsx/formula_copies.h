@@ -32,7 +32,7 @@ class FormulaCopies {
   // sharing its tree with the offset added and its text rewritten; none when a reference would
   // leave the grid.
   std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master,
-                                       const std::shared_ptr<const FormulaCopier>& copier, bool relative, CellRef from,
+                                       const SharedCopier& copier, bool relative, CellRef from,
                                        CellRef to, bool legacy);
 
  private:
@@ -41,7 +41,7 @@ class FormulaCopies {
     std::shared_ptr<const Formula> formula;  // parsed, with a tree
     CellRef at;
     std::size_t addresses = 0;  // cell addresses in the file text
-    std::shared_ptr<const FormulaCopier> copier;  // made from the formula's text
+    SharedCopier copier;  // made from the formula's text
     bool refused = false;   // the formula cannot be copied without parsing
     bool relative = false;  // any reference without "$" on some coordinate
     bool as_written = false;  // the file text is the formula's own text

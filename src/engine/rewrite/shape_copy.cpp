@@ -11,7 +11,7 @@ RewrittenShape rewritten_shape(Expr tree) {
   RewrittenShape out;
   auto copier = FormulaCopier::make(print(tree), tree);
   if (!copier) return out;
-  out.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
+  out.copier = SharedCopier::make(std::move(*copier));
   out.tree = std::make_shared<const Expr>(std::move(tree));
   return out;
 }

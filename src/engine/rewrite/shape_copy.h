@@ -14,7 +14,7 @@ namespace quorvane {
 // tree cannot serve as a copy source (the callers then rewrite each copy on its own).
 struct RewrittenShape {
   std::shared_ptr<const Expr> tree;
-  std::shared_ptr<const FormulaCopier> copier;
+  SharedCopier copier;
 };
 RewrittenShape rewritten_shape(Expr tree);
 

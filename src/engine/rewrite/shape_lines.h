@@ -44,7 +44,7 @@ class ShapeLineMover {
   struct Pattern {
     std::vector<std::uint8_t> moved;
     std::shared_ptr<const Expr> tree;  // none: copies of this pattern are declined
-    std::shared_ptr<const FormulaCopier> copier;
+    SharedCopier copier;
   };
   struct ShapeInfo {
     bool usable = false;
