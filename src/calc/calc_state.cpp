@@ -158,8 +158,17 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
     return;
   }
 
-  std::vector<CellKey> seeds(cells.begin(), cells.end());
-  seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
+  // The formulas of a filled block are most of a large edit's seeds: taken over, not copied, so a
+  // million of them are held once while the closure is worked out.
+  std::vector<CellKey> seeds;
+  if (cells.empty()) {
+    seeds = std::move(changes.formulas);
+  } else {
+    seeds.reserve(cells.size() + changes.formulas.size());
+    seeds.assign(cells.begin(), cells.end());
+    seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
+  }
+  std::vector<CellKey>().swap(changes.formulas);
   if (!areas.empty()) area_seeds(wb, areas, seeds);
   // Blocked spills are looked for up and left of each edited cell. A large edit that covers a
   // whole rectangle of a sheet (a paste, a fill) searches the union of those blocks once: the
