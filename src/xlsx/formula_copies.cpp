@@ -29,7 +29,7 @@ std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const 
     f.col_offset = master->col_offset;
   }
   f.legacy = legacy;
-  return pooled_formula(std::move(f));
+  return batch_.make(std::move(f));
 }
 
 std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) {
@@ -40,7 +40,7 @@ std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef 
   f.row_offset = static_cast<std::int32_t>(dr);
   f.col_offset = static_cast<std::int32_t>(dc);
   f.legacy = legacy;
-  return pooled_formula(std::move(f));
+  return batch_.make(std::move(f));
 }
 
 std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {

@@ -11,6 +11,7 @@
 #include "core/cell_ref.h"
 #include "formula/shape.h"
 #include "model/cell.h"
+#include "model/formula_batch.h"
 
 namespace quorvane::read {
 
@@ -48,7 +49,7 @@ class FormulaCopies {
   };
   // A formula of the shape of `last` at `at`, whose references the caller has checked stay on the
   // grid; its text is the copier's, moved, and written only when asked for.
-  static std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy);
+  std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy);
 
   // The column's entry, if any.
   Last* last_of(std::uint32_t col) { return col < by_col_.size() ? by_col_[col].get() : nullptr; }
@@ -57,6 +58,7 @@ class FormulaCopies {
   std::string key_;
   FormulaCopier::Scratch scratch_;
   std::string moved_;  // a copy's text, made to check that its references stay on the grid
+  FormulaBatch batch_;  // where the copies live
 };
 
 }  // namespace quorvane::read
