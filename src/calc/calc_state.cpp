@@ -248,6 +248,8 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   std::vector<std::uint32_t> closure_ids;
   std::vector<CellKey> closure;
   const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
+  const std::size_t seed_count = seeds.size();
+  std::vector<CellKey>().swap(seeds);  // read no more: a filled block's seeds go before the run
   const double t1 = wall_ms();
   const std::size_t closure_size = cached ? cached->keys.size() : closure.size();
   if (cached) {
@@ -257,7 +259,7 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   }
   const double t2 = wall_ms();
   if (profile_enabled())
-    profile_line("recalc: " + std::to_string(seeds.size()) + " seeds, closure " + std::to_string(closure_size) +
+    profile_line("recalc: " + std::to_string(seed_count) + " seeds, closure " + std::to_string(closure_size) +
                  " cells " + ms_text(t1 - t0) + " ms, run " + ms_text(t2 - t1) + " ms");
 }
 
@@ -355,8 +357,9 @@ std::shared_ptr<const Calc::ClosureMemo> Calc::cached_sorted_closure(std::span<c
                                                   std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end()))
     return closure_memo_;
   keys = sorted_closure_of(seeds, ids);
-  // Only a closure worth caching is cached.
-  if (keys.size() < large_wave_cells) return nullptr;
+  // Only a closure worth caching is cached: a large one, and not one made mostly of its seeds (a
+  // filled block), which the memo would hold a second copy of to compare for less work saved.
+  if (keys.size() < large_wave_cells || seeds.size() > keys.size() / 4) return nullptr;
   // A memo another state still reads (a copy of this one, or a run borrowing its lists) is
   // left to it. The count is exact: a calculation state and its copies are used by the one
   // thread editing their workbook, and every reader of a memo holds it by shared_ptr (the run
