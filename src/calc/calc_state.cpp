@@ -179,8 +179,17 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
     return;
   }
 
-  std::vector<CellKey> seeds(cells.begin(), cells.end());
-  seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
+  // The formulas of a filled block are most of a large edit's seeds: taken over, not copied, so a
+  // million of them are held once while the closure is worked out.
+  std::vector<CellKey> seeds;
+  if (cells.empty()) {
+    seeds = std::move(changes.formulas);
+  } else {
+    seeds.reserve(cells.size() + changes.formulas.size());
+    seeds.assign(cells.begin(), cells.end());
+    seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
+  }
+  std::vector<CellKey>().swap(changes.formulas);
   if (!areas.empty()) area_seeds(wb, areas, seeds);
   // Blocked spills are looked for up and left of each edited cell. A large edit that covers a
   // whole rectangle of a sheet (a paste, a fill) searches the union of those blocks once: the
@@ -375,9 +384,11 @@ std::shared_ptr<const Calc::ClosureMemo> Calc::cached_sorted_closure(std::span<c
                                                   std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end()))
     return closure_memo_;
   keys = sorted_closure_of(seeds, ids);
-  // Only a closure worth caching is cached, and only for few seeds: an edit of a large block
-  // is rarely repeated cell for cell, and keeping its seeds would cost as much as the block.
-  if (keys.size() < large_wave_cells || seeds.size() >= large_wave_cells) return nullptr;
+  // Only a closure worth caching is cached, for few seeds and not made mostly of them: an edit
+  // of a large block is rarely repeated cell for cell, and the memo would hold a second copy of
+  // its seeds to compare for less work saved.
+  if (keys.size() < large_wave_cells || seeds.size() >= large_wave_cells || seeds.size() > keys.size() / 4)
+    return nullptr;
   // A memo another state still reads (a copy of this one, or a run borrowing its lists) is
   // left to it. The count is exact: a calculation state and its copies are used by the one
   // thread editing their workbook, and every reader of a memo holds it by shared_ptr (the run

@@ -190,6 +190,12 @@ bool move_relative_in_place(Expr& tree, std::int64_t row_offset, std::int64_t co
   return true;
 }
 
+SharedCopier SharedCopier::make(FormulaCopier copier) {
+  SharedCopier out;
+  out.block_ = new Block(std::move(copier));
+  return out;
+}
+
 std::optional<FormulaCopier> FormulaCopier::make(std::string_view text, const Expr& tree) {
   if (text.size() > UINT32_MAX) return std::nullopt;
   std::vector<const RefAnchor*> anchors;

@@ -2,11 +2,13 @@
 // is the parsed tree moved by the offset between the cells.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cell_ref.h"
@@ -97,6 +99,53 @@ class FormulaCopier {
   std::vector<Span> spans_;        // the addresses in the text, in order
   std::vector<RefAnchor> anchors_;  // the references' corners, one per address
   bool apart_ = true;               // no address follows a character that could join its token
+};
+
+// A FormulaCopier shared by every copy of its shape, counted in one word: each formula of a large
+// sheet keeps one in place of its text until the text is asked for, and a std::shared_ptr would
+// take two words there.
+class SharedCopier {
+ public:
+  SharedCopier() = default;
+  static SharedCopier make(FormulaCopier copier);
+  SharedCopier(const SharedCopier& other) noexcept : block_(other.block_) { retain(block_); }
+  SharedCopier(SharedCopier&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  SharedCopier& operator=(SharedCopier other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~SharedCopier() { drop(block_); }
+
+  explicit operator bool() const { return block_ != nullptr; }
+  const FormulaCopier& operator*() const { return block_->copier; }
+  const FormulaCopier* operator->() const { return &block_->copier; }
+  const FormulaCopier* get() const { return block_ ? &block_->copier : nullptr; }
+
+  // The handle as one aligned word, for a holder packing it with a tag: release() hands over this
+  // handle's count (leaving it empty), adopt() takes a released word back with its count, and
+  // peek() reads the copier behind a word still held.
+  const void* release() noexcept { return std::exchange(block_, nullptr); }
+  static SharedCopier adopt(const void* word) noexcept {
+    SharedCopier out;
+    out.block_ = static_cast<const Block*>(word);
+    return out;
+  }
+  static const FormulaCopier& peek(const void* word) noexcept { return static_cast<const Block*>(word)->copier; }
+  static void retain_word(const void* word) noexcept { retain(static_cast<const Block*>(word)); }
+
+ private:
+  struct Block {
+    explicit Block(FormulaCopier c) : copier(std::move(c)) {}
+    mutable std::atomic<std::uint32_t> refs{1};
+    FormulaCopier copier;
+  };
+  static void retain(const Block* b) noexcept {
+    if (b) b->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void drop(const Block* b) noexcept {
+    if (b && b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b;
+  }
+  const Block* block_ = nullptr;
 };
 
 }  // namespace quorvane

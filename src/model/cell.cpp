@@ -9,8 +9,8 @@
 
 namespace quorvane {
 
-// A pooled formula and its count fill an 80-byte block; a member more would make it 96.
-static_assert(sizeof(Formula) <= 64);
+// A pooled formula and its count fill a 64-byte block; a member more would make it 80.
+static_assert(sizeof(Formula) <= 48);
 
 Formula::Formula(std::string_view source) {
   std::string_view rest = source;
@@ -37,24 +37,27 @@ Formula Formula::unparsed(std::string text, std::optional<RangeRef> array) {
   return f;
 }
 
-void Formula::set_copied_text(std::shared_ptr<const FormulaCopier> copier, std::int32_t row_offset,
-                              std::int32_t col_offset) {
+void Formula::set_copied_text(SharedCopier copier, std::int32_t row_offset, std::int32_t col_offset) {
   QV_ASSERT(col_offset >= -std::int32_t(CellRef::max_col) && col_offset <= std::int32_t(CellRef::max_col),
             "a column offset off the grid");
-  text_.clear();
-  copier_ = std::move(copier);
+  text_.set_copier(std::move(copier));
   copier_row_ = row_offset;
   copier_col_ = static_cast<std::int16_t>(col_offset);
 }
 
 std::string_view Formula::text_in(std::string& scratch) const {
-  if (!text_.empty() || !copier_) return text_.get();
-  if (copier_->text_at(copier_row_, copier_col_, scratch)) return scratch;
+  const FormulaCopier* copier = text_.copier();
+  if (!copier) return text_.get();
+  if (copier->text_at(copier_row_, copier_col_, scratch)) return scratch;
   return text();
 }
 
 void Formula::write_copied_text() const {
-  if (copier_->text_at(copier_row_, copier_col_, text_.fresh())) return;
+  std::string out;
+  if (text_.copier()->text_at(copier_row_, copier_col_, out)) {
+    text_.set(std::move(out));
+    return;
+  }
   // Callers check the offset; a tree is the text's source should one slip through.
   text_.clear();
   if (const auto t = tree()) text_.set(print(*t));
@@ -62,21 +65,50 @@ void Formula::write_copied_text() const {
 
 namespace detail {
 
+FormulaText::FormulaText(const FormulaText& other) {
+  if (!other.word_) return;
+  if (other.word_ & copier_bit) {
+    SharedCopier::retain_word(other.copier_word());
+    word_ = other.word_;
+  } else {
+    word_ = reinterpret_cast<std::uintptr_t>(new std::string(*other.text()));
+  }
+}
+
+void FormulaText::clear() noexcept {
+  if (!word_) return;
+  if (word_ & copier_bit) SharedCopier::adopt(copier_word());  // dropped here with its count
+  else delete text();
+  word_ = 0;
+}
+
 const std::string& FormulaText::get() const {
   static const std::string none;
-  return text_ ? *text_ : none;
+  return (word_ && !(word_ & copier_bit)) ? *text() : none;
 }
 
 std::string& FormulaText::fresh() {
-  if (!text_) text_ = std::make_unique<std::string>();
-  text_->clear();
-  return *text_;
+  if (word_ & copier_bit) clear();
+  if (!word_) word_ = reinterpret_cast<std::uintptr_t>(new std::string());
+  text()->clear();
+  return *text();
 }
 
 void FormulaText::set(std::string text) {
-  if (text.empty()) text_.reset();
-  else if (text_) *text_ = std::move(text);
-  else text_ = std::make_unique<std::string>(std::move(text));
+  if (text.empty()) {
+    clear();
+  } else if (word_ && !(word_ & copier_bit)) {
+    *this->text() = std::move(text);
+  } else {
+    auto* held = new std::string(std::move(text));
+    clear();
+    word_ = reinterpret_cast<std::uintptr_t>(held);
+  }
+}
+
+void FormulaText::set_copier(SharedCopier copier) {
+  clear();
+  if (copier) word_ = reinterpret_cast<std::uintptr_t>(copier.release()) | copier_bit;
 }
 
 }  // namespace detail

@@ -6,16 +6,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cell_ref.h"
 #include "core/value.h"
 #include "formula/ast.h"
+#include "formula/shape.h"
 #include "model/style.h"
 
 namespace quorvane {
-
-class FormulaCopier;
 
 // An array formula's block, kept apart from the formula: few formulas have one, and every
 // formula of a large sheet would otherwise carry its room. Reads as a std::optional<RangeRef>.
@@ -51,28 +51,44 @@ class ArrayBlock {
 
 namespace detail {
 
-// A formula's own text, held apart so that a copy of a shape, which keeps none until it is asked
-// for, costs one pointer. Copied with its formula.
+// A formula's own text, or, for a copy of a shape whose text was not asked for yet, the shape's
+// copier to write it from: one word, since a copy never needs both (its text, once written, is
+// kept and the copier let go). A copy of a shape costs this one word; copied with its formula.
 class FormulaText {
  public:
   FormulaText() = default;
-  FormulaText(const FormulaText& other) : text_(other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr) {}
-  FormulaText(FormulaText&&) noexcept = default;
+  FormulaText(const FormulaText& other);
+  FormulaText(FormulaText&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
   FormulaText& operator=(const FormulaText& other) {
-    if (this != &other) text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
+    if (this != &other) *this = FormulaText(other);
     return *this;
   }
-  FormulaText& operator=(FormulaText&&) noexcept = default;
+  FormulaText& operator=(FormulaText&& other) noexcept {
+    if (this != &other) {
+      clear();
+      word_ = std::exchange(other.word_, 0);
+    }
+    return *this;
+  }
+  ~FormulaText() { clear(); }
 
-  bool empty() const { return !text_ || text_->empty(); }
+  // No text held (a copier waiting to write one counts as none).
+  bool empty() const { return !word_ || (word_ & copier_bit) || text()->empty(); }
   const std::string& get() const;
-  // The text to write into, made empty.
+  // The copier the text is to be written from, or null.
+  const FormulaCopier* copier() const { return (word_ & copier_bit) ? &SharedCopier::peek(copier_word()) : nullptr; }
+  // The text to write into, made empty; a copier held is let go.
   std::string& fresh();
   void set(std::string text);
-  void clear() { text_.reset(); }
+  void set_copier(SharedCopier copier);
+  void clear() noexcept;
 
  private:
-  std::unique_ptr<std::string> text_;
+  static constexpr std::uintptr_t copier_bit = 1;
+  std::string* text() const { return reinterpret_cast<std::string*>(word_); }
+  const void* copier_word() const { return reinterpret_cast<const void*>(word_ & ~copier_bit); }
+  // A std::string* (aligned, tag clear), a released SharedCopier with the tag set, or 0.
+  std::uintptr_t word_ = 0;
 };
 
 }  // namespace detail
@@ -80,8 +96,8 @@ class FormulaText {
 // A formula: its canonical text (without "="), the block of an array formula, and the parsed
 // tree kept beside the text so evaluation never parses again. Immutable once shared, but for the
 // text of a copy, which is written out the first time it is asked for.
-// A large sheet holds one per formula cell, so the members are laid out to fill 64 bytes and no
-// more: with its count a pooled formula takes an 80-byte block.
+// A large sheet holds one per formula cell, so the members are laid out to fill 48 bytes and no
+// more: with its count a pooled formula takes a 64-byte block.
 struct Formula {
   ArrayBlock array;
   // Present only when built from parseable text or from a tree; then `text` is its A1 print.
@@ -103,7 +119,6 @@ struct Formula {
   std::int16_t copier_col_ = 0;
   std::int32_t copier_row_ = 0;
   mutable detail::FormulaText text_;
-  std::shared_ptr<const FormulaCopier> copier_;
 
  public:
   Formula() = default;
@@ -128,19 +143,16 @@ struct Formula {
   // The canonical text. A copy's text is made from its shape's text on the first call (the
   // program runs on one thread), so a sheet of copies that is only calculated holds no texts.
   const std::string& text() const {
-    if (text_.empty() && copier_) write_copied_text();
+    if (text_.copier()) write_copied_text();
     return text_.get();
   }
   // The text without keeping a copy's: written into `scratch` then, for a reader that visits every
   // formula once (a save) and would otherwise leave a text behind in each.
   std::string_view text_in(std::string& scratch) const;
-  void set_text(std::string text) {
-    text_.set(std::move(text));
-    copier_.reset();
-  }
+  void set_text(std::string text) { text_.set(std::move(text)); }
   // The text is the copier's text with its addresses moved by (row_offset, col_offset), which the
   // caller has checked stay on the grid; it is written when first asked for.
-  void set_copied_text(std::shared_ptr<const FormulaCopier> copier, std::int32_t row_offset, std::int32_t col_offset);
+  void set_copied_text(SharedCopier copier, std::int32_t row_offset, std::int32_t col_offset);
 
   // Same text, trees both absent or equal (as moved to their cells), same array range and mode.
   friend bool operator==(const Formula& a, const Formula& b);

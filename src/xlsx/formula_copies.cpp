@@ -12,7 +12,7 @@ std::shared_ptr<const Formula> pooled_formula(Formula&& f) {
 }
 
 std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const Formula>& master,
-                                                    const std::shared_ptr<const FormulaCopier>& copier, bool relative,
+                                                    const SharedCopier& copier, bool relative,
                                                     CellRef from, CellRef to, bool legacy) {
   if (!master || !master->has_tree()) return nullptr;
   const std::int64_t dr = std::int64_t(to.row) - from.row, dc = std::int64_t(to.col) - from.col;
@@ -29,7 +29,7 @@ std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const 
     f.col_offset = master->col_offset;
   }
   f.legacy = legacy;
-  return pooled_formula(std::move(f));
+  return batch_.make(std::move(f));
 }
 
 std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) {
@@ -40,7 +40,7 @@ std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef 
   f.row_offset = static_cast<std::int32_t>(dr);
   f.col_offset = static_cast<std::int32_t>(dc);
   f.legacy = legacy;
-  return pooled_formula(std::move(f));
+  return batch_.make(std::move(f));
 }
 
 std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
@@ -67,7 +67,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
       // formulas that all differ costs no more than their parses and shape keys.
       if (!last.copier && !last.refused) {
         if (auto made = FormulaCopier::make(last.formula->text(), *last.formula->shape_tree))
-          last.copier = std::make_shared<const FormulaCopier>(std::move(*made));
+          last.copier = SharedCopier::make(std::move(*made));
         last.refused = !last.copier || last.copier->addresses() != last.addresses;
         last.relative = has_relative_refs(*last.formula->shape_tree);
       }
@@ -92,7 +92,7 @@ std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRe
     last.formula = out;
     last.at = at;
     last.addresses = addresses;
-    last.copier.reset();
+    last.copier = SharedCopier();
     last.refused = false;
     last.relative = false;
     last.as_written = out->text() == text;

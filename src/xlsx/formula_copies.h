@@ -11,6 +11,7 @@
 #include "core/cell_ref.h"
 #include "formula/shape.h"
 #include "model/cell.h"
+#include "model/formula_batch.h"
 
 namespace quorvane::read {
 
@@ -32,7 +33,7 @@ class FormulaCopies {
   // sharing its tree with the offset added and its text rewritten; none when a reference would
   // leave the grid.
   std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master,
-                                       const std::shared_ptr<const FormulaCopier>& copier, bool relative, CellRef from,
+                                       const SharedCopier& copier, bool relative, CellRef from,
                                        CellRef to, bool legacy);
 
  private:
@@ -41,14 +42,14 @@ class FormulaCopies {
     std::shared_ptr<const Formula> formula;  // parsed, with a tree
     CellRef at;
     std::size_t addresses = 0;  // cell addresses in the file text
-    std::shared_ptr<const FormulaCopier> copier;  // made from the formula's text
+    SharedCopier copier;  // made from the formula's text
     bool refused = false;   // the formula cannot be copied without parsing
     bool relative = false;  // any reference without "$" on some coordinate
     bool as_written = false;  // the file text is the formula's own text
   };
   // A formula of the shape of `last` at `at`, whose references the caller has checked stay on the
   // grid; its text is the copier's, moved, and written only when asked for.
-  static std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy);
+  std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy);
 
   // The column's entry, if any.
   Last* last_of(std::uint32_t col) { return col < by_col_.size() ? by_col_[col].get() : nullptr; }
@@ -57,6 +58,7 @@ class FormulaCopies {
   std::string key_;
   FormulaCopier::Scratch scratch_;
   std::string moved_;  // a copy's text, made to check that its references stay on the grid
+  FormulaBatch batch_;  // where the copies live
 };
 
 }  // namespace quorvane::read

@@ -28,7 +28,7 @@ struct Shared {
   std::uint32_t row = 0, col = 0;
   // The master's formula when its copies can be made without printing each tree.
   std::shared_ptr<const Formula> formula;
-  std::shared_ptr<const FormulaCopier> copier;
+  SharedCopier copier;
   bool relative = false;
 };
 
@@ -369,10 +369,10 @@ class SheetReader {
       if (!si) return nullptr;
       if (!empty) {
         auto fm = st.copies.read(file_text, CellRef{r, col}, !has_cm);
-        Shared rec{fm->has_tree() ? fm->text() : fmla::from_file(file_text), fm->tree(), r, col, nullptr, nullptr};
+        Shared rec{fm->has_tree() ? fm->text() : fmla::from_file(file_text), fm->tree(), r, col, nullptr, SharedCopier()};
         if (rec.expr) {
           if (auto made = FormulaCopier::make(fm->text(), *rec.expr))
-            rec.copier = std::make_shared<const FormulaCopier>(std::move(*made));
+            rec.copier = SharedCopier::make(std::move(*made));
           rec.relative = has_relative_refs(*rec.expr);
           if (rec.copier) rec.formula = fm;
         } else if (auto parsed = parse_syntax(rec.text, false)) {

@@ -43,6 +43,30 @@ TEST_F(Clip, PasteReadsTheCopyAsItWasWhenCopied) {
   EXPECT_EQ(shown("B1"), "5");
 }
 
+// A block pasted whole (a formula tiled down, a value over every position) reaches the formulas
+// that read it, inside and outside the pasted area.
+TEST_F(Clip, PastedBlocksRecalculateTheirReaders) {
+  set("B1", "1");
+  set("B2", "2");
+  set("B3", "3");
+  set("A1", "=B1*10");
+  set("D1", "=SUM(A1:A3)");
+  set("E1", "=A3+1");
+  ok("edit.copy", R"({"range":"A1"})");
+  ok("selection.set", R"({"range":"A2:A3"})");
+  ok("edit.paste");
+  EXPECT_EQ(value("A3"), Value::number(30));
+  EXPECT_EQ(value("D1"), Value::number(60));
+  EXPECT_EQ(value("E1"), Value::number(31));
+  set("F1", "7");
+  ok("edit.copy", R"({"range":"F1"})");
+  ok("selection.set", R"({"range":"B1:B3"})");
+  ok("edit.paste");
+  EXPECT_EQ(value("A2"), Value::number(70));
+  EXPECT_EQ(value("D1"), Value::number(210));
+  EXPECT_EQ(value("E1"), Value::number(71));
+}
+
 TEST_F(Clip, RefusalsLeaveTheClipboard) {
   EXPECT_EQ(fails("edit.pasteSpecial", R"({"what":"all"})"),
             "command `edit.pasteSpecial` is not available right now: the clipboard is empty");

@@ -74,7 +74,7 @@ TEST(Formula, FromExprAndEquality) {
 // parsed at its cell, whatever its offsets do afterwards; giving it a text of its own replaces it.
 TEST(Formula, CopiedTextIsTheMovedTextOfItsShape) {
   const Formula first("SUM($A$1:A1)+B1*2&\"A1\"");
-  const auto copier = std::make_shared<const FormulaCopier>(*FormulaCopier::make(first.text(), *first.shape_tree));
+  const auto copier = SharedCopier::make(*FormulaCopier::make(first.text(), *first.shape_tree));
   struct Case {
     std::int32_t dr, dc;
     const char* text;
@@ -106,6 +106,39 @@ TEST(Formula, CopiedTextIsTheMovedTextOfItsShape) {
   }
 }
 
+// A copy keeps its shape's copier alive until it writes its text, however it is copied, moved
+// or assigned after the caller let go of the copier; copies taken before and after the text is
+// written each give the same text.
+TEST(Formula, CopiesKeepTheirCopierUntilTheTextIsWritten) {
+  const Formula first("A1+$B$1");
+  std::vector<Formula> copies;
+  {
+    const auto copier = SharedCopier::make(*FormulaCopier::make(first.text(), *first.shape_tree));
+    for (std::int32_t dr : {1, 2, 3}) {
+      Formula f;
+      f.shape_tree = first.shape_tree;
+      f.row_offset = dr;
+      f.set_copied_text(copier, dr, 0);
+      copies.push_back(f);
+    }
+  }
+  const Formula before = copies[1];           // shares the copier
+  EXPECT_EQ(copies[1].text(), "A3+$B$1");     // writes the text, lets the copier go
+  const Formula after = copies[1];            // copies the text
+  Formula assigned;
+  assigned = copies[2];
+  Formula moved = std::move(copies[0]);
+  copies.clear();
+  std::string scratch;
+  EXPECT_EQ(before.text_in(scratch), "A3+$B$1");
+  EXPECT_EQ(before.text(), "A3+$B$1");
+  EXPECT_EQ(after.text(), "A3+$B$1");
+  EXPECT_EQ(assigned.text(), "A4+$B$1");
+  EXPECT_EQ(moved.text(), "A2+$B$1");
+  assigned = moved;  // a written text over a waiting copier's
+  EXPECT_EQ(assigned.text_in(scratch), "A2+$B$1");
+}
+
 // The largest column offsets a copy can have, either way, still give its own text.
 TEST(Formula, CopiedTextAcrossTheWholeWidth) {
   struct Case {
@@ -116,7 +149,7 @@ TEST(Formula, CopiedTextAcrossTheWholeWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const Formula first(c.shape);
-    const auto copier = std::make_shared<const FormulaCopier>(*FormulaCopier::make(first.text(), *first.shape_tree));
+    const auto copier = SharedCopier::make(*FormulaCopier::make(first.text(), *first.shape_tree));
     Formula f;
     f.shape_tree = first.shape_tree;
     f.col_offset = c.dc;

@@ -115,6 +115,9 @@ class Paster {
   std::unordered_map<StyleId, StyleId> styles_;
   std::vector<std::pair<CellRef, Cell>> taken_;  // row-major, as take_cells returns them
   std::map<CellRef, Picture> taken_pictures_;
+  // Each visited position is recorded as changed; off when every position of the pasted area is
+  // visited, which is then recorded as one rectangle.
+  bool touch_each_ = true;
   // Copies of one source shape, by its tree, for each mode (legacy or not): every copy pasted
   // shares that tree, as the copies read from a file do. `row`, `col`: the offset of the source
   // the copies were made from.
@@ -293,7 +296,7 @@ void Paster::visit(std::uint32_t tr, std::uint32_t tc, std::uint32_t dr, std::ui
     target_->set_cell(to.row, to.col, std::move(cell));
     if (pic) target_->cell_pictures.insert_or_assign(to, std::move(pic));
   }
-  ctx_.touch(plan_.target_sheet, to.row, to.col);
+  if (touch_each_) ctx_.touch(plan_.target_sheet, to.row, to.col);
 }
 
 // Whether a position with nothing stored on either side still gets something written; then every
@@ -382,13 +385,24 @@ Result<void, EngineError> Paster::run() {
   const bool every = plan_.visit_all || empty_position_writes();
   // The bus names the running command (a paste, or the insertion of copied cells) as the subject.
   if (every && !plan_.visit_all && area > max_written_area) return Err{EngineError::invalid_params({}, "range too large")};
+  const std::uint64_t end_row =
+      std::min<std::uint64_t>(std::uint64_t{plan_.anchor.row} + std::uint64_t{h_} * plan_.row_tiles - 1, CellRef::max_row);
+  const std::uint64_t end_col =
+      std::min<std::uint64_t>(std::uint64_t{plan_.anchor.col} + std::uint64_t{w_} * plan_.col_tiles - 1, CellRef::max_col);
+  const RangeRef written(plan_.anchor, CellRef{static_cast<std::uint32_t>(end_row), static_cast<std::uint32_t>(end_col)});
+  // A position skipped for a blank source is not written, so only a paste keeping blanks visits
+  // the whole area.
   if (every) {
+    touch_each_ = plan_.skip_blanks;
     for (std::uint32_t tr = 0; tr < plan_.row_tiles; ++tr)
       for (std::uint32_t tc = 0; tc < plan_.col_tiles; ++tc)
         for (std::uint32_t dr = 0; dr < range_.row_count(); ++dr)
           for (std::uint32_t dc = 0; dc < range_.col_count(); ++dc) visit(tr, tc, dr, dc);
   } else {
     const auto positions = stored_positions();
+    // A block whose every position holds something (one formula tiled down a column, say) is
+    // visited whole.
+    touch_each_ = plan_.skip_blanks || positions.size() != range_.cell_count();
     for (std::uint32_t tr = 0; tr < plan_.row_tiles; ++tr)
       for (std::uint32_t tc = 0; tc < plan_.col_tiles; ++tc)
         for (const auto& [dr, dc] : positions) visit(tr, tc, dr, dc);
@@ -406,12 +420,8 @@ Result<void, EngineError> Paster::run() {
     ctx_.full_recalc = true;
   }
 
-  const std::uint64_t end_row =
-      std::min<std::uint64_t>(std::uint64_t{plan_.anchor.row} + std::uint64_t{h_} * plan_.row_tiles - 1, CellRef::max_row);
-  const std::uint64_t end_col =
-      std::min<std::uint64_t>(std::uint64_t{plan_.anchor.col} + std::uint64_t{w_} * plan_.col_tiles - 1, CellRef::max_col);
-  ctx_.sel = Selection::range(
-      RangeRef(plan_.anchor, CellRef{static_cast<std::uint32_t>(end_row), static_cast<std::uint32_t>(end_col)}));
+  if (!touch_each_) ctx_.touch_area(plan_.target_sheet, written);
+  ctx_.sel = Selection::range(written);
   return {};
 }
 

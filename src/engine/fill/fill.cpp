@@ -139,7 +139,6 @@ Result<void, EngineError> fill(cmd::Ctx& c, std::size_t sheet, const RangeRef& s
           sh.cells.remove(at.row, at.col);
         else
           sh.cells.set(at.row, at.col, std::move(cell));
-        c.touch(sheet, at.row, at.col);
         continue;
       }
 
@@ -163,9 +162,14 @@ Result<void, EngineError> fill(cmd::Ctx& c, std::size_t sheet, const RangeRef& s
       else
         sh.set_cell(at.row, at.col, std::move(cell));
       if (const auto& pic = line.pictures[index]) sh.cell_pictures[at] = pic;
-      c.touch(sheet, at.row, at.col);
     }
   }
+  // Every new position was written: one rectangle tells the recalculation, where a list of a
+  // million cells would outweigh the cells themselves.
+  const auto lo = static_cast<std::uint32_t>(forwards ? src_last + 1 : src_first - count);
+  const auto hi = static_cast<std::uint32_t>(forwards ? src_last + count : src_first - 1);
+  const CellRef a = axes.at(lo, axes.across_start(source)), b = axes.at(hi, axes.across_end(source));
+  c.touch_area(sheet, RangeRef(a.row, a.col, b.row, b.col));
   return {};
 }
 

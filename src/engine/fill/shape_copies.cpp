@@ -15,7 +15,7 @@ ShapeCopies::ShapeCopies(std::shared_ptr<const Formula> origin) : origin_(std::m
   room_ = copy_room(*tree);
   if (!room_) return;
   if (auto made = FormulaCopier::make(origin_->text(), *tree))
-    copier_ = std::make_shared<const FormulaCopier>(std::move(*made));
+    copier_ = SharedCopier::make(std::move(*made));
 }
 
 std::shared_ptr<const Formula> ShapeCopies::at(std::int64_t row_offset, std::int64_t col_offset) const {

@@ -25,7 +25,7 @@ class ShapeCopies {
 
  private:
   std::shared_ptr<const Formula> origin_;
-  std::shared_ptr<const FormulaCopier> copier_;
+  SharedCopier copier_;
   std::optional<CopyRoom> room_;
   bool relative_ = false;
 };

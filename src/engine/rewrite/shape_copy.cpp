@@ -11,18 +11,19 @@ RewrittenShape rewritten_shape(Expr tree) {
   RewrittenShape out;
   auto copier = FormulaCopier::make(print(tree), tree);
   if (!copier) return out;
-  out.copier = std::make_shared<const FormulaCopier>(std::move(*copier));
+  out.copier = SharedCopier::make(std::move(*copier));
   out.tree = std::make_shared<const Expr>(std::move(tree));
   return out;
 }
 
-std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape) {
+std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape, FormulaBatch* batch) {
   Formula f;
   f.set_copied_text(shape.copier, old.row_offset, old.col_offset);
   f.shape_tree = shape.tree;
   f.row_offset = old.row_offset;
   f.col_offset = old.col_offset;
   f.legacy = old.legacy;
+  if (batch) return batch->make(std::move(f));
   return std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f));
 }
 

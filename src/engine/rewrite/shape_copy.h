@@ -7,6 +7,7 @@
 #include "formula/ast.h"
 #include "formula/shape.h"
 #include "model/cell.h"
+#include "model/formula_batch.h"
 
 namespace quorvane {
 
@@ -14,13 +15,14 @@ namespace quorvane {
 // tree cannot serve as a copy source (the callers then rewrite each copy on its own).
 struct RewrittenShape {
   std::shared_ptr<const Expr> tree;
-  std::shared_ptr<const FormulaCopier> copier;
+  SharedCopier copier;
 };
 RewrittenShape rewritten_shape(Expr tree);
 
 // A copy of an old shape (`old`, its tree at an offset) as the same copy of the rewritten shape:
 // same offset, same kind; its text is written from the copier when first asked for. The shape
-// must have a tree.
-std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape);
+// must have a tree. Made in `batch` when one is given.
+std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape,
+                                             FormulaBatch* batch = nullptr);
 
 }  // namespace quorvane

@@ -113,7 +113,7 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, std::shared_ptr<c
   if (!any) return Outcome::Unchanged;
   const Pattern& p = pattern_of(info, *f.shape_tree);
   if (!p.tree) return Outcome::Declined;
-  out = copy_on_shape(f, RewrittenShape{p.tree, p.copier});
+  out = copy_on_shape(f, RewrittenShape{p.tree, p.copier}, &batch_);
   return Outcome::Moved;
 }
 

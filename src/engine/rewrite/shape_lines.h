@@ -10,6 +10,7 @@
 #include "formula/adjust.h"
 #include "formula/shape.h"
 #include "model/cell.h"
+#include "model/formula_batch.h"
 
 namespace quorvane {
 
@@ -44,7 +45,7 @@ class ShapeLineMover {
   struct Pattern {
     std::vector<std::uint8_t> moved;
     std::shared_ptr<const Expr> tree;  // none: copies of this pattern are declined
-    std::shared_ptr<const FormulaCopier> copier;
+    SharedCopier copier;
   };
   struct ShapeInfo {
     bool usable = false;
@@ -64,6 +65,7 @@ class ShapeLineMover {
   std::int64_t last_ = 0;
   std::unordered_map<const Expr*, ShapeInfo> shapes_;
   std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand
+  FormulaBatch batch_;  // where the moved copies live
 };
 
 }  // namespace quorvane

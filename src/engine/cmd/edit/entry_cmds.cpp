@@ -220,9 +220,9 @@ Reply range_fill(Session& s, const Params& p) {
           const Cell* old = sh.cell(row, col);
           cell.style = old ? old->style : new_style;
           sh.set_cell(row, col, std::move(cell));
-          c.touch(sheet, row, col);
         }
       }
+      c.touch_area(sheet, r);
     }
     return {};
   });
