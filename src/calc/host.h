@@ -10,6 +10,7 @@
 
 #include "core/cell_ref.h"
 #include "core/value.h"
+#include "functions/fn_spec.h"
 #include "model/workbook.h"
 
 namespace quorvane::calc {
@@ -70,6 +71,12 @@ class Host {
   // Visits the area's values row by row (cells holding nothing may be skipped). False when the
   // host cannot visit it; the caller then reads range_values instead.
   virtual bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) = 0;
+  // What the worksheet functions keep about an array they are handed (Ctx::index_for): kept by
+  // a host that keeps arrays for as long as the arrays live; null from a host that keeps
+  // nothing, and the functions then compute directly.
+  virtual ArrayIndex* index_for(const std::shared_ptr<const Array>& /*array*/) { return nullptr; }
+  // The criteria texts the functions read lately (Ctx::criteria_texts); null when none are kept.
+  virtual CriteriaTexts* criteria_texts() { return nullptr; }
 };
 
 }  // namespace quorvane::calc
