@@ -117,6 +117,8 @@ struct FnTraits {
   bool searches_ranges = false;   // searches its ranges through the index kept with an array
   bool resizes_criteria = false;  // given three arguments, the third range takes the first's shape
   bool keeps_empties = false;     // the empty cells of its array result stay empty, not 0
+  // GROUPBY and PIVOTBY given the function by name run it as one of their own aggregations.
+  bool aggregates_groups = false;
 };
 
 // One worksheet function of the registry. Rows are constant data; they hold only views of
