@@ -103,8 +103,7 @@ void WaveHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
 
 double WaveHost::random() { return xorshift_next(rng_state); }
 
-FnCaches& WaveHost::fn_caches() {
-  if (scratch_) return scratch_->fn_caches;
+FnCaches& WaveHost::own_fn_caches() {
   if (!own_fn_caches_) own_fn_caches_ = std::make_unique<FnCaches>();
   return *own_fn_caches_;
 }

@@ -151,7 +151,8 @@ class WaveHost final : public Host {
   const Sheet* sheet_at(std::size_t i) const { return i < wb_.sheets.size() ? wb_.sheets[i].get() : nullptr; }
   // The functions' caches: the scratch room's, which a run keeps from wave to wave, else the
   // host's own (made when first asked), which go with it.
-  FnCaches& fn_caches();
+  FnCaches& fn_caches() { return scratch_ ? scratch_->fn_caches : own_fn_caches(); }
+  FnCaches& own_fn_caches();
   Value stored_value(const CellKey& key) const;
   // The block of values a formula cell that keeps its saved value keeps with it: its array
   // formula's block, or the area it spilled before; none for a single cell.

@@ -5,13 +5,24 @@
 
 namespace quorvane {
 
+namespace {
+
+bool same_owner(const std::weak_ptr<const Array>& known, const std::shared_ptr<const Array>& array) {
+  return !known.owner_before(array) && !array.owner_before(known);
+}
+
+}  // namespace
+
 ArrayIndex* IndexTable::index_for(const std::shared_ptr<const Array>& array) {
   if (!array) return nullptr;
+  if (last_ && last_->first == array.get() && same_owner(last_->second.array, array)) return &last_->second.index;
   auto [it, fresh] = entries_.try_emplace(array.get());
   Entry& e = it->second;
   if (!fresh) {
-    const bool same_owner = !e.array.owner_before(array) && !array.owner_before(e.array);
-    if (same_owner) return &e.index;
+    if (same_owner(e.array, array)) {
+      last_ = &*it;
+      return &e.index;
+    }
     // Another array lives at this address through another owner (a pointer into a larger
     // object): nothing is kept for it rather than mixing the two.
     if (!e.array.expired()) return nullptr;
@@ -23,10 +34,12 @@ ArrayIndex* IndexTable::index_for(const std::shared_ptr<const Array>& array) {
     sweep();  // keeps `e`: its array is alive
     sweep_at_ = std::max(min_sweep_at, 2 * entries_.size());
   }
+  last_ = &*it;
   return &e.index;
 }
 
 void IndexTable::sweep() {
+  last_ = nullptr;
   std::erase_if(entries_, [](const auto& kv) { return kv.second.array.expired(); });
 }
 

@@ -54,9 +54,12 @@ class IndexTable {
     std::weak_ptr<const Array> array;
     ArrayIndex index;
   };
+  using Entries = std::unordered_map<const Array*, Entry>;
   // Node-based: an entry stays where it is while others come and go.
-  std::unordered_map<const Array*, Entry> entries_;
+  Entries entries_;
   std::size_t sweep_at_ = min_sweep_at;
+  // The entry found last: calls in a row mostly ask for the same array.
+  Entries::value_type* last_ = nullptr;
 };
 
 }  // namespace quorvane

@@ -162,11 +162,10 @@ bool each_criteria_position(Args args, Ctx& ctx, std::size_t first, std::size_t 
 // from cache, not from memory.
 constexpr std::size_t min_packed_cells = 4'096;
 
-// The array's packed cells, or null (first sight, a small array, a host keeping nothing).
-const PackedCells* packed(const std::shared_ptr<const Array>& a, Ctx& ctx) {
-  if (a->data().size() < min_packed_cells) return nullptr;
-  ArrayIndex* kept = ctx.index_for(a);
-  if (!kept) return nullptr;
+// The array's packed cells, or null (first sight, a small array, a host keeping nothing);
+// `kept` is the index the host keeps for it.
+const PackedCells* packed(const std::shared_ptr<const Array>& a, ArrayIndex* kept) {
+  if (!kept || a->data().size() < min_packed_cells) return nullptr;
   if (!kept->packed) {
     kept->packed = std::make_shared<PackedCells>();
     return nullptr;
@@ -229,15 +228,15 @@ bool same_array(const std::weak_ptr<const Array>& known, const std::shared_ptr<c
 }
 
 // The call's entry among the known totals: its ranges large arrays and its criteria scalars;
-// null for any other call, or when the host keeps nothing.
-KnownTotal* known_total(Args args, Ctx& ctx, bool& fresh) {
+// null for any other call, or when the host keeps nothing (`kept`: the index it keeps for the
+// aggregated range).
+KnownTotal* known_total(Args args, ArrayIndex* kept, bool& fresh) {
   fresh = false;
   if (args.size() < 3 || args.size() % 2 == 0 || !args[0].value.is_array() ||
       args[0].value.as_array().data().size() < min_known_cells)
     return nullptr;
   for (std::size_t p = 1; p + 1 < args.size(); p += 2)
     if (!args[p].value.is_array() || args[p + 1].value.is_array()) return nullptr;
-  ArrayIndex* kept = ctx.index_for(args[0].value.array_ptr());
   if (!kept) return nullptr;
   if (!kept->totals) kept->totals = std::make_shared<KnownTotals>();
   std::vector<KnownTotal>& totals = kept->totals->list;
@@ -265,9 +264,9 @@ KnownTotal* known_total(Args args, Ctx& ctx, bool& fresh) {
 
 // The total of the positions an index selects, read from the aggregated range's packed cells;
 // none when it has none yet or no index serves.
-std::optional<Result<Total, CellError>> packed_total(Args args, Ctx& ctx) {
+std::optional<Result<Total, CellError>> packed_total(Args args, Ctx& ctx, ArrayIndex* kept) {
   auto target = util::as_array(util::value_at(args, 0));
-  const PackedCells* p = packed(target, ctx);
+  const PackedCells* p = packed(target, kept);
   if (!p) return std::nullopt;
   auto positions = criteria_positions(args, ctx, 1, target->rows(), target->cols());
   if (!positions) return std::nullopt;
@@ -287,12 +286,17 @@ std::optional<Result<Total, CellError>> packed_total(Args args, Ctx& ctx) {
 
 Result<Total, CellError> ifs_total(Args args, Ctx& ctx) {
   bool fresh = false;
-  KnownTotal* known = known_total(args, ctx, fresh);
+  // The index of a large aggregated range, asked of the host once for both uses.
+  const Value& first = util::value_at(args, 0);
+  ArrayIndex* kept = first.is_array() && first.as_array().data().size() >= min_packed_cells
+                         ? ctx.index_for(first.array_ptr())
+                         : nullptr;
+  KnownTotal* known = known_total(args, kept, fresh);
   if (known && !fresh) {
     if (known->error) return Err{*known->error};
     return known->total;
   }
-  if (auto packed_result = packed_total(args, ctx)) {
+  if (auto packed_result = packed_total(args, ctx, kept)) {
     if (known && *packed_result) known->total = **packed_result;
     if (known && !*packed_result) known->error = packed_result->error();
     return *packed_result;
