@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "functions/fn_caches.h"
 #include "functions/fn_spec.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
@@ -19,8 +20,10 @@ Value column_of(std::vector<Value> vs) {
   return Value::array(*Array::create(n, 1, std::move(vs)));
 }
 
+// A host keeping indexes, as a recalculation's does: a table searched again is searched through
+// its index.
 Value call_row(std::string_view name, std::vector<Arg> args) {
-  FixedCtx ctx;
+  static CachingCtx ctx;
   return call(*registry::lookup(name), args, ctx);
 }
 

@@ -50,11 +50,16 @@ class Ev {
 // Bindings of LET and LAMBDA; searched from the back.
 using Scope = std::vector<std::pair<std::string, Ev>>;
 
+struct FnBinding;  // calc/fn_binding.h
+
 // Immutable once built; copies share it.
 struct Lambda {
   // A function given by its name where a LAMBDA is taken (BYROW(r,SUM)): it is called with the
   // arguments the LAMBDA is given, its parameters made to fit each use (Evaluator::fitted).
   std::string eta;
+  // What that name runs, bound when the name was read: the fitted call and GROUPBY's choice of
+  // road read it, never the name.
+  const FnBinding* eta_binding = nullptr;
   std::vector<std::string> params;
   Scope captured;
   std::shared_ptr<const Expr> body;

@@ -35,10 +35,11 @@ LambdaPtr Evaluator::eta(std::string_view name) {
   if (fn.starts_with(eta_prefix)) fn.remove_prefix(eta_prefix.size());
   if (!known_function(fn)) return nullptr;
   // LET and LAMBDA read their arguments as names and bodies, not as values a call could pass.
-  const Form form = binding_of(fn).form;
-  if (form == Form::Let || form == Form::Lambda) return nullptr;
+  const FnBinding& b = binding_of(fn);
+  if (b.form == Form::Let || b.form == Form::Lambda) return nullptr;
   auto l = std::make_shared<Lambda>();
   l->eta = std::string(fn);
+  l->eta_binding = &b;
   return l;
 }
 

@@ -42,7 +42,7 @@ Ev Evaluator::grouped(ExprList args, bool pivot) {
     fn = eta(n->name);
   }
   if (!fn) return call_built(*row, evs.view());
-  if (!fn->eta.empty() && groupby::parse_agg(Value::text(fn->eta))) {
+  if (fn->eta_binding && fn->eta_binding->spec && fn->eta_binding->spec->traits.aggregates_groups) {
     evs[at] = Ev(Value::text(fn->eta));
     return call_built(*row, evs.view());
   }

@@ -4,6 +4,7 @@
 
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
+#include "calc/fn_binding.h"
 #include "core/text.h"
 #include "core/work_budget.h"
 
@@ -110,7 +111,9 @@ LambdaPtr Evaluator::fitted(const LambdaPtr& fn, std::size_t arity) {
     args.push_back(Expr::name(p));
     l->params.push_back(std::move(p));
   }
-  l->body = std::make_shared<const Expr>(Expr::func(fn->eta, std::move(args)));
+  Expr call = Expr::func(fn->eta, std::move(args));
+  if (fn->eta_binding) bind(*call.as<Expr::Func>(), *fn->eta_binding);
+  l->body = std::make_shared<const Expr>(std::move(call));
   return l;
 }
 

@@ -231,6 +231,8 @@ class FnCtx final : public Ctx {
   DateSystem date_system() const override { return ev_.date_system(); }
   double now_serial() override { return ev_.host.now_serial(); }
   double random() override { return ev_.host.random(); }
+  ArrayIndex* index_for(const std::shared_ptr<const Array>& array) override { return ev_.host.index_for(array); }
+  CriteriaTexts* criteria_texts() override { return ev_.host.criteria_texts(); }
 
  private:
   Evaluator& ev_;

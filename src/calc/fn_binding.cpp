@@ -2,6 +2,7 @@
 #include "calc/fn_binding.h"
 
 #include <array>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +145,13 @@ const FnBinding& bound(const Expr::Func& call) {
     call.binding.set(id);
   }
   return t.entries[id];
+}
+
+void bind(const Expr::Func& call, const FnBinding& binding) {
+  const Table& t = table();
+  const std::less<const FnBinding*> before;
+  if (before(&binding, t.entries.data()) || !before(&binding, t.entries.data() + t.entries.size())) return;  // not ours
+  call.binding.set(static_cast<std::uint32_t>(&binding - t.entries.data()));
 }
 
 const FnBinding& binding_of(std::string_view name) {

@@ -41,6 +41,9 @@ struct FnBinding {
 
 // The binding of a call, bound on the first call for this node and read from the node after.
 const FnBinding& bound(const Expr::Func& call);
+// Binds a call made by the evaluator itself (the body of a fitted function value) to a binding
+// of its name from this table, so it is never looked up by name.
+void bind(const Expr::Func& call, const FnBinding& binding);
 // The binding of a name (any letter case and file prefixes allowed for registry rows; forms
 // answer only their own upper-case names), found without a node to keep it in.
 const FnBinding& binding_of(std::string_view name);

@@ -10,6 +10,7 @@
 #include "calc/area_view.h"
 #include "core/cell_ref.h"
 #include "core/value.h"
+#include "functions/fn_spec.h"
 #include "model/workbook.h"
 
 namespace quorvane::calc {
@@ -34,6 +35,12 @@ class Host {
   // first where due, spilled values and blocks in progress laid over the stored cells.
   virtual AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need) = 0;
   virtual std::optional<RangeRef> used_range(std::size_t sheet) = 0;
+  // What the worksheet functions keep about an array they are handed (Ctx::index_for): kept by
+  // a host that keeps arrays for as long as the arrays live; null from a host that keeps
+  // nothing, and the functions then compute directly.
+  virtual ArrayIndex* index_for(const std::shared_ptr<const Array>& /*array*/) { return nullptr; }
+  // The criteria texts the functions read lately (Ctx::criteria_texts); null when none are kept.
+  virtual CriteriaTexts* criteria_texts() { return nullptr; }
 };
 
 }  // namespace quorvane::calc

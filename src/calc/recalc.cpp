@@ -220,6 +220,8 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       write_start = wall_ms();
       write_values(wb, host);
     }
+    // The wave's own arrays are gone with its host: so go the indexes built on them.
+    wave_scratch->fn_caches.indexes.sweep();
 
     std::vector<CellKey> next;
     std::vector<Area> freed;

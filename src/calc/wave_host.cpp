@@ -103,6 +103,11 @@ void WaveHost::take_values(std::vector<std::pair<CellKey, Value>>& out) {
 
 double WaveHost::random() { return xorshift_next(rng_state); }
 
+FnCaches& WaveHost::own_fn_caches() {
+  if (!own_fn_caches_) own_fn_caches_ = std::make_unique<FnCaches>();
+  return *own_fn_caches_;
+}
+
 Value WaveHost::stored_value(const CellKey& key) const {
   const Sheet* s = sheet_at(key.sheet);
   return s ? s->value(key.cell.row, key.cell.col) : Value();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,6 +88,8 @@ class WaveHost final : public Host {
   // Area reads go to WaveAreas.
   AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
+  ArrayIndex* index_for(const std::shared_ptr<const Array>& array) override { return fn_caches().indexes.index_for(array); }
+  CriteriaTexts* criteria_texts() override { return &fn_caches().criteria_texts; }
 
   const Graph* graph = nullptr;  // the formulas' references when known (else read from trees)
   // Straight-line arithmetic goes around the evaluator (see WaveQuick); off, every formula
@@ -142,6 +145,10 @@ class WaveHost final : public Host {
   void append_pending_precedents(std::uint32_t of, WaveVector<std::uint32_t>& out);
   bool caches_quick_forms() const { return cache_quick_forms && slots_.ids() && scratch_; }
   const Sheet* sheet_at(std::size_t i) const { return i < wb_.sheets.size() ? wb_.sheets[i].get() : nullptr; }
+  // The functions' caches: the scratch room's, which a run keeps from wave to wave, else the
+  // host's own (made when first asked), which go with it.
+  FnCaches& fn_caches() { return scratch_ ? scratch_->fn_caches : own_fn_caches(); }
+  FnCaches& own_fn_caches();
   Value stored_value(const CellKey& key) const;
   // The block of values a formula cell that keeps its saved value keeps with it: its array
   // formula's block, or the area it spilled before; none for a single cell.
@@ -154,6 +161,7 @@ class WaveHost final : public Host {
 
   const Workbook& wb_;
   WaveScratch* scratch_ = nullptr;
+  std::unique_ptr<FnCaches> own_fn_caches_;  // without a scratch room only
   // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
   // cell without one is read from the store without a slot lookup.
   bool due_cells_hold_formulas_ = true;

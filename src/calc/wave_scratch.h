@@ -10,6 +10,7 @@
 #include "calc/wave_slots.h"
 #include "core/cell_ref.h"
 #include "core/value.h"
+#include "functions/fn_caches.h"
 
 namespace quorvane::calc {
 
@@ -36,6 +37,10 @@ struct WaveScratch {
   std::vector<CachedArea> cached_areas;
   // The quick arithmetic of formulas computed by waves that keep it, by node id.
   QuickForms quick_forms;
+  // What the worksheet functions built on the arrays the waves handed them (the cached areas'
+  // above all, which live from wave to wave), and the criteria texts they read. An index lives
+  // as long as its array; the table is swept of the others when a wave ends.
+  FnCaches fn_caches;
 };
 
 }  // namespace quorvane::calc

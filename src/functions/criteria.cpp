@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/text.h"
 #include "core/typed_input.h"
@@ -71,18 +70,6 @@ std::optional<double> plain_digits(std::string_view s) {
   return static_cast<double>(n);
 }
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-// Criteria texts read lately: the same few texts ("east", "<="&B2 over a column) are read by
-// call after call, and reading one goes through the general number reader. Per thread, so that
-// evaluation moved onto a fresh stack never shares it.
-constexpr std::size_t parsed_texts_kept = 4096;
-constexpr std::size_t parsed_text_bytes = 64;
-thread_local std::unordered_map<std::string, Criterion, TextHash, std::equal_to<>> parsed_texts;
-
 // An operator, if any, and then nothing but digits ("<="&B2): read at once, which costs less
 // than finding the text among those read lately.
 bool operator_and_digits(std::string_view s) {
@@ -96,18 +83,22 @@ bool operator_and_digits(std::string_view s) {
 
 }  // namespace
 
-Criterion Criterion::parse(const Value& given) {
-  if (!given.is_text() || given.as_text().size() > parsed_text_bytes) return parse_value(given);
+Criterion CriteriaTexts::parse(const Value& given) {
+  if (!given.is_text() || given.as_text().size() > max_bytes) return Criterion::parse(given);
   const std::string_view text = given.as_text();
-  if (operator_and_digits(text)) return parse_value(given);
-  if (auto it = parsed_texts.find(text); it != parsed_texts.end()) return it->second;
-  Criterion c = parse_value(given);
-  if (parsed_texts.size() >= parsed_texts_kept) parsed_texts.clear();
-  parsed_texts.emplace(std::string(text), c);
+  if (operator_and_digits(text)) return Criterion::parse(given);
+  if (auto it = parsed_.find(text); it != parsed_.end()) return it->second;
+  Criterion c = Criterion::parse(given);
+  if (parsed_.size() >= kept) parsed_.clear();
+  parsed_.emplace(std::string(text), c);
   return c;
 }
 
-Criterion Criterion::parse_value(const Value& given) {
+Criterion Criterion::parse(const Value& given, CriteriaTexts* texts) {
+  return texts ? texts->parse(given) : parse(given);
+}
+
+Criterion Criterion::parse(const Value& given) {
   // An array stands for its top-left element (descending iteratively through nesting).
   Value v = given;
   while (v.is_array()) v = v.scalar();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/value.h"
@@ -28,6 +29,8 @@ struct Tok {
 
 }  // namespace criteria
 
+class CriteriaTexts;
+
 // A parsed condition: an operator and an operand, or the empty-text criterion.
 class Criterion {
  public:
@@ -36,6 +39,8 @@ class Criterion {
 
   // Never fails: text that reads as nothing else is a text operand.
   static Criterion parse(const Value& v);
+  // The same, through the texts read lately when the host keeps them (null: read directly).
+  static Criterion parse(const Value& v, CriteriaTexts* texts);
   bool matches(const Value& v) const {
     // The commonest test, a number against a number far from it, is made in place.
     bool answer = false;
@@ -62,7 +67,6 @@ class Criterion {
   const std::string& text() const { return text_; }
 
  private:
-  static Criterion parse_value(const Value& v);
   bool matches_any(const Value& v) const;
   bool matches_scalar(const Value& v) const;
   // The operator's answer for a value below the operand (`below`) or above it.
@@ -87,6 +91,24 @@ class Criterion {
   std::string text_;
   std::vector<criteria::Tok> pattern_;  // the text operand as a wildcard pattern
   bool plain_ = false;                  // no "*", "?" or "~": a case-insensitive comparison suffices
+};
+
+// Criteria texts read lately, with the criterion each reads as: the same few texts ("east",
+// "<="&B2 over a column) are read by call after call, and reading one goes through the general
+// number reader. A host keeps one for the calls it runs (Ctx::criteria_texts).
+class CriteriaTexts {
+ public:
+  Criterion parse(const Value& given);
+
+ private:
+  // Texts kept at most (all are dropped when full), and the longest text kept.
+  static constexpr std::size_t kept = 4096;
+  static constexpr std::size_t max_bytes = 64;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Criterion, Hash, std::equal_to<>> parsed_;
 };
 
 namespace criteria {

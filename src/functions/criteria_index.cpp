@@ -1,4 +1,4 @@
-// Text-equality indexes of arrays tested by criteria, kept in a small cache by array identity.
+// Text-equality indexes of arrays tested by criteria, kept by the host with each array.
 #include "functions/criteria_index.h"
 
 #include <algorithm>
@@ -11,25 +11,9 @@
 
 #include "core/text.h"
 #include "core/typed_input.h"
+#include "functions/array_index.h"
 
 namespace quorvane::math {
-namespace {
-
-// Smaller arrays are cheaper to test than to index.
-constexpr std::size_t min_indexed_cells = 64;
-// Arrays remembered at once; the oldest entry makes room.
-constexpr std::size_t cache_entries = 64;
-
-bool ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Positions of the ASCII text items by their lower-cased text, and of the finite numbers
 // sorted by value; every other item a key could still match (non-ASCII text, whose case
@@ -44,6 +28,24 @@ struct TextIndex {
   // read their texts as numbers.
   mutable std::optional<std::vector<std::uint32_t>> numeric_texts;
 };
+
+namespace {
+
+// Smaller arrays are cheaper to test than to index.
+constexpr std::size_t min_indexed_cells = 64;
+// Lines of one array indexed at most; the oldest makes room.
+constexpr std::size_t max_lines = 8;
+
+bool ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
 
 // Equal numbers differ by at most 1e-13 of the larger (criteria and exact lookups alike); the
 // sorted numbers within this window around `n` hold every one.
@@ -78,30 +80,18 @@ std::shared_ptr<const TextIndex> build(const Array& a, LineOf line) {
   return index;
 }
 
-struct Entry {
-  const Array* address = nullptr;
-  LineOf line;
-  std::weak_ptr<const Array> array;  // tells a live array from a later one at the same address
-  std::shared_ptr<const TextIndex> index;  // none until the line is seen a second time
-};
-
-bool same_array(const Entry& e, const std::shared_ptr<const Array>& a, LineOf line) {
-  return e.address == a.get() && e.line == line && !e.array.expired() && !e.array.owner_before(a) &&
-         !a.owner_before(e.array);
-}
-
-// Per thread, so that evaluation moved onto a fresh stack never shares it.
-thread_local std::vector<Entry> cache;
-
-std::shared_ptr<const TextIndex> index_of(const std::shared_ptr<const Array>& a, LineOf line) {
-  for (Entry& e : cache) {
-    if (!same_array(e, a, line)) continue;
-    if (!e.index) e.index = build(*a, line);
-    return e.index;
+// The index of that line of `a` kept by the host; null at its first sight (only noted) or when
+// the host keeps none.
+std::shared_ptr<const TextIndex> index_of(const std::shared_ptr<const Array>& a, LineOf line, Ctx& ctx) {
+  ArrayIndex* kept = ctx.index_for(a);
+  if (!kept) return nullptr;
+  for (ArrayIndex::Line& l : kept->lines) {
+    if (LineOf{l.start, l.count, l.stride} != line) continue;
+    if (!l.index) l.index = build(*a, line);
+    return l.index;
   }
-  std::erase_if(cache, [](const Entry& e) { return e.array.expired(); });
-  if (cache.size() >= cache_entries) cache.erase(cache.begin());
-  cache.push_back(Entry{a.get(), line, a, nullptr});
+  if (kept->lines.size() >= max_lines) kept->lines.erase(kept->lines.begin());
+  kept->lines.push_back(ArrayIndex::Line{line.start, line.count, line.stride, nullptr});
   return nullptr;
 }
 
@@ -122,15 +112,15 @@ const std::vector<std::uint32_t>& numeric_texts(const Array& a, LineOf line, con
 }  // namespace
 
 std::optional<EqualityCandidates> EqualityCandidates::find(const std::shared_ptr<const Array>& range,
-                                                           const Criterion& crit) {
+                                                           const Criterion& crit, Ctx& ctx) {
   if (!range || range->data().size() < min_indexed_cells) return std::nullopt;
   if (range->data().size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (crit.op() != Criterion::Op::Eq || crit.empty_text()) return std::nullopt;
-  if (crit.operand() == Criterion::Operand::Number) return find_number(range, crit.number());
+  if (crit.operand() == Criterion::Operand::Number) return find_number(range, crit.number(), ctx);
   if (crit.operand() != Criterion::Operand::Text) return std::nullopt;
   const std::string& text = crit.text();
   if (!ascii(text) || criteria::has_wildcards(text)) return std::nullopt;
-  auto index = index_of(range, LineOf{0, range->data().size(), 1});
+  auto index = index_of(range, LineOf{0, range->data().size(), 1}, ctx);
   if (!index) return std::nullopt;
   EqualityCandidates out;
   static const std::vector<std::uint32_t> none;
@@ -150,10 +140,10 @@ std::optional<EqualityCandidates> EqualityCandidates::find(const std::shared_ptr
 // A number criterion matches the numbers equal to it and the texts reading as such a number;
 // every candidate is tested again by the caller.
 std::optional<EqualityCandidates> EqualityCandidates::find_number(const std::shared_ptr<const Array>& range,
-                                                                  double n) {
+                                                                  double n, Ctx& ctx) {
   if (!std::isfinite(n)) return std::nullopt;
   const LineOf whole{0, range->data().size(), 1};
-  auto index = index_of(range, whole);
+  auto index = index_of(range, whole, ctx);
   if (!index) return std::nullopt;
   const auto [lo, hi] = equal_window(n);
   EqualityCandidates out;
@@ -172,7 +162,7 @@ std::optional<EqualityCandidates> EqualityCandidates::find_number(const std::sha
 }
 
 std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<const Array>& range,
-                                                      const Criterion& crit) {
+                                                      const Criterion& crit, Ctx& ctx) {
   if (!range || range->data().size() < min_indexed_cells) return std::nullopt;
   if (range->data().size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (crit.empty_text() || crit.operand() != Criterion::Operand::Number) return std::nullopt;
@@ -180,7 +170,7 @@ std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<cons
   const bool below = op == Criterion::Op::Lt || op == Criterion::Op::Le;
   if (!below && op != Criterion::Op::Gt && op != Criterion::Op::Ge) return std::nullopt;
   if (!std::isfinite(crit.number())) return std::nullopt;
-  auto index = index_of(range, LineOf{0, range->data().size(), 1});
+  auto index = index_of(range, LineOf{0, range->data().size(), 1}, ctx);
   if (!index) return std::nullopt;
   // Outside the window the comparison is the plain order of the numbers, which the sort
   // already gives; the numbers within it take the criterion's own test. Items that are no
@@ -201,7 +191,8 @@ std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<cons
 
 std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
                                                              std::size_t start, std::size_t count,
-                                                             std::size_t stride, const Value& x, bool last) {
+                                                             std::size_t stride, const Value& x, Ctx& ctx,
+                                                             bool last) {
   if (!array || count < min_indexed_cells || count > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (stride == 0 || start + (count - 1) * stride >= array->data().size()) return std::nullopt;
   double lo = 0, hi = 0;
@@ -212,7 +203,7 @@ std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_p
   } else {
     return std::nullopt;
   }
-  auto index = index_of(array, LineOf{start, count, stride});
+  auto index = index_of(array, LineOf{start, count, stride}, ctx);
   if (!index) return std::nullopt;
   const auto& cells = array->data();
   auto equal_at = [&](std::uint32_t pos) {

@@ -1,6 +1,7 @@
 // Indexes of criteria ranges: many SUMIFS/COUNTIFS/AVERAGEIFS calls of a recalculation test
 // the same range against different keys. An array value never changes, so an index built from
-// one serves every later call that receives that same array, and goes when the array goes.
+// one serves every later call that receives that same array; the host keeps it with the array
+// (Ctx::index_for), and a host that keeps nothing has every call search directly.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "core/value.h"
 #include "functions/criteria.h"
+#include "functions/fn_spec.h"
 
 namespace quorvane::math {
 
@@ -21,7 +23,8 @@ namespace quorvane::math {
 // (yet): the first sight of an array only notes it, the second builds its index.
 class EqualityCandidates {
  public:
-  static std::optional<EqualityCandidates> find(const std::shared_ptr<const Array>& range, const Criterion& crit);
+  static std::optional<EqualityCandidates> find(const std::shared_ptr<const Array>& range, const Criterion& crit,
+                                                Ctx& ctx);
   std::span<const std::uint32_t> positions() const {
     return use_merged_ ? std::span<const std::uint32_t>(merged_) : bucket_;
   }
@@ -30,7 +33,7 @@ class EqualityCandidates {
   bool exact() const { return !use_merged_; }
 
  private:
-  static std::optional<EqualityCandidates> find_number(const std::shared_ptr<const Array>& range, double n);
+  static std::optional<EqualityCandidates> find_number(const std::shared_ptr<const Array>& range, double n, Ctx& ctx);
 
   std::shared_ptr<const void> keep_;  // the index `bucket_` points into
   std::span<const std::uint32_t> bucket_;
@@ -42,7 +45,8 @@ class EqualityCandidates {
 // the index's sorted numbers: only the numbers near the operand and the items offered to every
 // key are tested. None when no index serves (another criterion, an array seen for the first
 // time).
-std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<const Array>& range, const Criterion& crit);
+std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<const Array>& range, const Criterion& crit,
+                                                      Ctx& ctx);
 
 // Exact lookups (VLOOKUP, HLOOKUP, MATCH with an exact match) through the same cache: the
 // first position (the last with `last` set) of the line of `array` (`count` items from `start`,
@@ -51,7 +55,7 @@ std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<cons
 // first time): the caller then searches the line itself.
 std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
                                                              std::size_t start, std::size_t count,
-                                                             std::size_t stride, const Value& x,
+                                                             std::size_t stride, const Value& x, Ctx& ctx,
                                                              bool last = false);
 
 }  // namespace quorvane::math

@@ -126,11 +126,6 @@ FnResult stat_body(Args args, Ctx& ctx) {
   }
 }
 
-template <FnResult (*Body)(Args, Ctx&)>
-Value with_host(Args args, Ctx& ctx) {
-  return util::finish(Body(args, ctx));
-}
-
 constexpr auto S = Category::Statistical;
 
 constexpr FnSpec rows[] = {

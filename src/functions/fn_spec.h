@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,9 @@ struct Arg {
   static Arg val(Value v) { return Arg{std::move(v), false}; }
 };
 
+struct ArrayIndex;     // functions/array_index.h
+class CriteriaTexts;   // functions/criteria.h
+
 // The host interface: the only way an implementation reaches anything beyond its arguments.
 class Ctx {
  public:
@@ -60,6 +64,11 @@ class Ctx {
   virtual double now_serial() = 0;
   // Next number of the host's pseudo-random sequence, in [0, 1).
   virtual double random() = 0;
+  // What the functions may keep about `array` while it lives (its indexes, packed cells,
+  // totals); null when the host keeps nothing, and the function then computes directly.
+  virtual ArrayIndex* index_for(const std::shared_ptr<const Array>& /*array*/) { return nullptr; }
+  // Criteria texts read lately; null when the host keeps none.
+  virtual CriteriaTexts* criteria_texts() { return nullptr; }
 };
 
 // The host of callers that hold only plain values (the analysis tools, tests): 1900 dates,
@@ -108,6 +117,8 @@ struct FnTraits {
   bool searches_ranges = false;   // searches its ranges through the index kept with an array
   bool resizes_criteria = false;  // given three arguments, the third range takes the first's shape
   bool keeps_empties = false;     // the empty cells of its array result stay empty, not 0
+  // GROUPBY and PIVOTBY given the function by name run it as one of their own aggregations.
+  bool aggregates_groups = false;
 };
 
 // One worksheet function of the registry. Rows are constant data; they hold only views of

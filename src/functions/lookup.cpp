@@ -60,8 +60,8 @@ std::vector<Value> row_of(const Array& a, std::size_t r) {
 
 bool is_vector(const Array& a) { return a.rows() == 1 || a.cols() == 1; }
 
-FnResult vlookup(Args args) { return vh_lookup(args, Direction::Vertical); }
-FnResult hlookup(Args args) { return vh_lookup(args, Direction::Horizontal); }
+FnResult vlookup(Args args, Ctx& ctx) { return vh_lookup(args, ctx, Direction::Vertical); }
+FnResult hlookup(Args args, Ctx& ctx) { return vh_lookup(args, ctx, Direction::Horizontal); }
 
 FnResult lookup_fn(Args args) {
   auto x = lookup_value(args);
@@ -96,7 +96,7 @@ FnResult lookup_fn(Args args) {
   return zero_if_empty(result->at(*pos, 0));
 }
 
-FnResult match_fn(Args args) {
+FnResult match_fn(Args args, Ctx& ctx) {
   auto x = lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
@@ -109,7 +109,7 @@ FnResult match_fn(Args args) {
   // pattern's text like any other text.
   std::optional<std::size_t> pos;
   if (*type == 0) {
-    auto indexed = math::indexed_exact_find(arr, 0, arr->data().size(), 1, *x);
+    auto indexed = math::indexed_exact_find(arr, 0, arr->data().size(), 1, *x, ctx);
     pos = indexed ? *indexed : find_exact(*x, arr->data());
   } else {
     pos = bsearch_last(*x, arr->data(), *type < 0 ? Order::Descending : Order::Ascending);
@@ -125,16 +125,17 @@ Result<std::int64_t, CellError> mode(Args args, std::size_t pos, std::int64_t de
 }
 
 // xsearch, through the shared index for an exact match searched from either end.
-XFound indexed_xsearch(const Value& x, const std::shared_ptr<const Array>& items, std::int64_t m, std::int64_t s) {
+XFound indexed_xsearch(const Value& x, const std::shared_ptr<const Array>& items, std::int64_t m, std::int64_t s,
+                       Ctx& ctx) {
   if ((m == 0 || m == 2) && (s == 1 || s == -1) && !x.is_empty()) {
     // The index gives up on wildcard patterns, so it serves both modes.
-    if (auto indexed = math::indexed_exact_find(items, 0, items->data().size(), 1, x, s == -1))
+    if (auto indexed = math::indexed_exact_find(items, 0, items->data().size(), 1, x, ctx, s == -1))
       return *indexed ? XFound{XFound::Kind::Found, **indexed} : XFound{XFound::Kind::NotFound, 0};
   }
   return xsearch(x, items->data(), m, s);
 }
 
-FnResult xmatch(Args args) {
+FnResult xmatch(Args args, Ctx& ctx) {
   auto x = x_lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
@@ -145,13 +146,13 @@ FnResult xmatch(Args args) {
   if (!m) return Err{m.error()};
   auto s = mode(args, 3, 1);
   if (!s) return Err{s.error()};
-  XFound f = indexed_xsearch(*x, arr, *m, *s);
+  XFound f = indexed_xsearch(*x, arr, *m, *s, ctx);
   if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
   if (f.kind == XFound::Kind::NotFound) return Err{CellError::NA};
   return Value::number(static_cast<double>(f.pos + 1));
 }
 
-FnResult xlookup(Args args) {
+FnResult xlookup(Args args, Ctx& ctx) {
   auto x = x_lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
@@ -181,7 +182,7 @@ FnResult xlookup(Args args) {
   if (!m) return Err{m.error()};
   auto s = mode(args, 5, 1);
   if (!s) return Err{s.error()};
-  XFound f = indexed_xsearch(*x, look, *m, *s);
+  XFound f = indexed_xsearch(*x, look, *m, *s, ctx);
   if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
   if (f.kind == XFound::Kind::NotFound) {
     if (util::supplied(args, 3)) return args[3].value;
@@ -227,12 +228,12 @@ XFound not_found() { return {XFound::Kind::NotFound, 0}; }
 
 constexpr FnSpec search_rows[] = {
     // name      min max lift      category          impl                 signature / description
-    {"VLOOKUP",  3,  4,  "1011",   Category::Lookup, finished<vlookup>,   "VLOOKUP(lookup_value, table_array, col_index_num, [range_lookup])", "Finds a value in the first column of a table and returns the value in the same row of another column."},
-    {"HLOOKUP",  3,  4,  "1011",   Category::Lookup, finished<hlookup>,   "HLOOKUP(lookup_value, table_array, row_index_num, [range_lookup])", "Finds a value in the first row of a table and returns the value in the same column of another row."},
+    {"VLOOKUP",  3,  4,  "1011",   Category::Lookup, with_host<vlookup>,   "VLOOKUP(lookup_value, table_array, col_index_num, [range_lookup])", "Finds a value in the first column of a table and returns the value in the same row of another column."},
+    {"HLOOKUP",  3,  4,  "1011",   Category::Lookup, with_host<hlookup>,   "HLOOKUP(lookup_value, table_array, row_index_num, [range_lookup])", "Finds a value in the first row of a table and returns the value in the same column of another row."},
     {"LOOKUP",   2,  3,  "100",    Category::Lookup, finished<lookup_fn>, "LOOKUP(lookup_value, lookup_vector, [result_vector])", "Approximate lookup in a sorted vector or the first row/column of an array."},
-    {"MATCH",    2,  3,  "101",    Category::Lookup, finished<match_fn>,  "MATCH(lookup_value, lookup_array, [match_type])", "Returns the 1-based position of a value in a row or column."},
-    {"XLOOKUP",  3,  6,  "100000", Category::Lookup, finished<xlookup>,   "XLOOKUP(lookup_value, lookup_array, return_array, [if_not_found], [match_mode], [search_mode])", "Searches a row or column and returns the matching item, row or column from another array."},
-    {"XMATCH",   2,  4,  "1011",   Category::Lookup, finished<xmatch>,    "XMATCH(lookup_value, lookup_array, [match_mode], [search_mode])", "Returns the position of a value in a row or column with flexible match and search modes."},
+    {"MATCH",    2,  3,  "101",    Category::Lookup, with_host<match_fn>,  "MATCH(lookup_value, lookup_array, [match_type])", "Returns the 1-based position of a value in a row or column."},
+    {"XLOOKUP",  3,  6,  "100000", Category::Lookup, with_host<xlookup>,   "XLOOKUP(lookup_value, lookup_array, return_array, [if_not_found], [match_mode], [search_mode])", "Searches a row or column and returns the matching item, row or column from another array."},
+    {"XMATCH",   2,  4,  "1011",   Category::Lookup, with_host<xmatch>,    "XMATCH(lookup_value, lookup_array, [match_mode], [search_mode])", "Returns the position of a value in a row or column with flexible match and search modes."},
 };
 
 std::vector<FnSpec> joined_rows() {
@@ -455,7 +456,7 @@ Result<double, CellError> column_index(Args args) {
 // In order: the lookup value, the table, the search kind, the index's reading, then the search;
 // only a key that is found has its index judged, so an index of 0 or past the table with a key
 // that is not there gives #N/A.
-Result<Value, CellError> vh_lookup(Args args, Direction dir) {
+Result<Value, CellError> vh_lookup(Args args, Ctx& ctx, Direction dir) {
   auto x = lookup_value(args);
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
@@ -472,7 +473,7 @@ Result<Value, CellError> vh_lookup(Args args, Direction dir) {
   if (*approximate) {
     pos = bsearch_last_in(*x, searched, Order::Ascending);
   } else {
-    auto indexed = math::indexed_exact_find(table, 0, searched.count, searched.stride, *x);
+    auto indexed = math::indexed_exact_find(table, 0, searched.count, searched.stride, *x, ctx);
     pos = indexed ? *indexed : find_exact_in(*x, searched);
   }
   if (!pos) return Err{CellError::NA};

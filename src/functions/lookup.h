@@ -40,7 +40,7 @@ std::size_t bsearch_first(std::span<const Value> items, const Value& x, Order or
 XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t match_mode, std::int64_t search_mode);
 // VLOOKUP (vertical) and HLOOKUP.
 enum class Direction : std::uint8_t { Vertical, Horizontal };
-Result<Value, CellError> vh_lookup(Args args, Direction dir);
+Result<Value, CellError> vh_lookup(Args args, Ctx& ctx, Direction dir);
 // A column of the array from the top row down; cells outside read as Empty.
 std::vector<Value> column(const Array& a, std::size_t col);
 // A sheet name as it must stand before "!" in an address.

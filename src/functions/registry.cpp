@@ -14,6 +14,7 @@
 #include "functions/error_order.h"
 #include "functions/ets_shared.h"
 #include "functions/fin_shared.h"
+#include "functions/groupby_shared.h"
 #include "functions/info.h"
 #include "functions/lookup.h"
 #include "functions/math_specs.h"
@@ -97,6 +98,7 @@ Registry build() {
     row.errors = errors::rule_of(row.name);
     for (const TraitRow& t : trait_rows)
       if (t.name == row.name) row.traits = t.traits;
+    row.traits.aggregates_groups = groupby::parse_agg(Value::text(row.name)).has_value();
   }
   r.index.reserve(r.rows.size());
   // A repeated name keeps its first position.

@@ -91,4 +91,10 @@ Value finished(Args args, Ctx&) {
   return util::finish(Body(args));
 }
 
+// The same for a body that needs the host (the clock, or the indexes kept with its arrays).
+template <FnResult (*Body)(Args, Ctx&)>
+Value with_host(Args args, Ctx& ctx) {
+  return util::finish(Body(args, ctx));
+}
+
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc/evaluator.h"
 #include "calc/precedents.h"
 #include "formula/parser.h"
 #include "model/workbook.h"
@@ -59,6 +60,12 @@ TEST(FnBinding, NamesBindToTheirFormsAndRows) {
   EXPECT_TRUE(binding_of("COUNTIFS").searches_ranges());
   EXPECT_TRUE(binding_of("PIVOTBY").keeps_empties());
   EXPECT_FALSE(binding_of("SUM").takes_arrays());
+  // The rows GROUPBY and PIVOTBY run as their own aggregations when given by name.
+  for (std::string_view name : {"SUM", "PERCENTOF", "STDEV.S", "VARP", "COUNTA"}) {
+    ASSERT_NE(binding_of(name).spec, nullptr) << name;
+    EXPECT_TRUE(binding_of(name).spec->traits.aggregates_groups) << name;
+  }
+  for (std::string_view name : {"ABS", "SUMIF", "GROUPBY"}) EXPECT_FALSE(binding_of(name).spec->traits.aggregates_groups) << name;
 }
 
 TEST(FnBinding, OtherSpellingsFindTheRowButNoForm) {
@@ -84,6 +91,24 @@ TEST(FnBinding, ACallIsBoundOnceAndCopiesKeepIt) {
   const Expr copy(*tree);
   EXPECT_EQ(top_call(copy).binding.get(), id);
   EXPECT_EQ(copy, *tree);  // the binding takes no part in comparing trees
+}
+
+// A function's name given as a value is bound when the name is read: the call a fitted value
+// makes carries that binding from the start, whatever its spelling was.
+TEST(FnBinding, AFunctionValueCarriesItsBinding) {
+  for (std::string_view name : {"SUM", "_xleta.sum", "abs"}) {
+    SCOPED_TRACE(name);
+    const LambdaPtr fn = Evaluator::eta(name);
+    ASSERT_TRUE(fn);
+    ASSERT_NE(fn->eta_binding, nullptr);
+    EXPECT_EQ(fn->eta_binding, &binding_of(fn->eta));
+    auto call = Expr::func(fn->eta, {});
+    bind(*call.as<Expr::Func>(), *fn->eta_binding);
+    EXPECT_NE(call.as<Expr::Func>()->binding.get(), 0u);
+    EXPECT_EQ(&bound(*call.as<Expr::Func>()), fn->eta_binding);
+  }
+  EXPECT_FALSE(Evaluator::eta("LET"));
+  EXPECT_FALSE(Evaluator::eta("NOSUCHNAME"));
 }
 
 TEST(FnBinding, EnteringTheGraphBindsEveryCall) {

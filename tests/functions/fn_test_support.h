@@ -11,6 +11,7 @@
 
 #include "core/num.h"
 #include "core/value.h"
+#include "functions/fn_caches.h"
 #include "functions/fn_spec.h"
 #include "functions/lift.h"
 #include "functions/registry.h"
@@ -80,6 +81,13 @@ inline std::string show(const Value& v) {
   return "?";
 }
 
+// The host of every call: it keeps indexes of the arrays it is handed, as a recalculation's
+// host does, so an array handed again is searched through its index.
+inline CachingCtx& caching_ctx() {
+  static CachingCtx ctx;
+  return ctx;
+}
+
 // Calls a row by name the way the evaluator does: count check, then lifting.
 inline Value eval(std::string_view name, std::vector<Arg> args) {
   const FnSpec* spec = registry::lookup(name);
@@ -87,8 +95,7 @@ inline Value eval(std::string_view name, std::vector<Arg> args) {
     ADD_FAILURE() << "no row " << name;
     return Value();
   }
-  FixedCtx ctx;
-  return call(*spec, args, ctx);
+  return call(*spec, args, caching_ctx());
 }
 
 inline std::string run(std::string_view name, std::vector<Arg> args) { return show(eval(name, std::move(args))); }
