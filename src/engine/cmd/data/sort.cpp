@@ -91,12 +91,13 @@ struct Move {
   std::span<const std::uint32_t> inverse;  // new position of each source line
   std::uint32_t first;
 
-  // Each line's stored cells within the cross extent, found in one pass over the old bands so
-  // that reading the lines in their new order costs no search.
-  std::vector<std::span<const CellEntry>> row_cells;
+  // The stored cells within the cross extent of the line each new position takes, found in one
+  // pass over the old bands: the lines are then read in their new order with no search, and
+  // with no look-up whose miss the next read would wait on.
+  std::vector<std::span<const CellEntry>> sources;
 
   void index_rows() {
-    row_cells.assign(order.size(), {});
+    sources.assign(order.size(), {});
     const std::uint32_t last = first + static_cast<std::uint32_t>(order.size()) - 1;
     for (const CellStore::Slot& slot : before.cells.bands()) {
       if (slot.index < (first >> CellStore::band_shift)) continue;
@@ -107,38 +108,61 @@ struct Move {
                                    [](const CellEntry& e, std::uint32_t col) { return e.col < col; });
         auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
                                    [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
-        row_cells[r.row - first] = std::span<const CellEntry>(lo, hi);
+        sources[inverse[r.row - first]] = std::span<const CellEntry>(lo, hi);
       }
     }
   }
 
+  // What keeps alive every band the moved rows come from or land in: the sheet's bands over the
+  // block's rows, before and now. The rewritten bands borrow every moved text from it.
+  std::shared_ptr<const void> row_lender() const {
+    auto kept = std::make_shared<std::vector<std::shared_ptr<const Band>>>();
+    const std::uint32_t lo = first >> CellStore::band_shift;
+    const std::uint32_t hi = (first + static_cast<std::uint32_t>(order.size()) - 1) >> CellStore::band_shift;
+    for (const CellStore* store : std::initializer_list<const CellStore*>{&before.cells, &sh.cells})
+      for (const CellStore::Slot& slot : store->bands())
+        if (slot.index >= lo && slot.index <= hi) kept->push_back(slot.band);
+    return kept;
+  }
+
   // Every moved row's cells within the block, built once and written a band at a time.
   void cells_by_rows() {
-    CellStore::RowWriter writer(sh.cells);
+    std::shared_ptr<const void> lender = row_lender();
+    CellStore::RowWriter writer(sh.cells, lender);
     ShapeMover move;
     std::vector<CellEntry> cells;
-    constexpr std::uint32_t spans_ahead = 32, rows_ahead = 16, counts_ahead = 8;
+    constexpr std::uint32_t rows_ahead = 16, formulas_ahead = 8;
     const auto n = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t k = 0; k < n; ++k) {
-      // The source rows are read in sorted order, all over the old bands: where their cells lie,
-      // their cells, and then the counts their texts and formulas keep are asked of memory, each
-      // stage some rows ahead of the next.
-      if (k + spans_ahead < n) __builtin_prefetch(&row_cells[order[k + spans_ahead]]);
+      // The source rows lie all over the old bands: their cells, and then the formulas moved
+      // with them, are asked of memory some rows ahead.
       if (k + rows_ahead < n) {
-        const auto ahead = row_cells[order[k + rows_ahead]];
-        if (!ahead.empty()) __builtin_prefetch(ahead.data());
+        const auto ahead = sources[k + rows_ahead];
+        const char* from = reinterpret_cast<const char*>(ahead.data());
+        const char* to = reinterpret_cast<const char*>(ahead.data() + ahead.size());
+        for (; from < to; from += 64) __builtin_prefetch(from);
       }
-      if (k + counts_ahead < n) {
-        for (const CellEntry& e : row_cells[order[k + counts_ahead]]) {
-          if (e.cell.value.is_text()) __builtin_prefetch(e.cell.value.text_ptr().get(), 1);
-          if (e.cell.formula) __builtin_prefetch(e.cell.formula.get(), 1);
-        }
+      if (k + formulas_ahead < n) {
+        for (const CellEntry& e : sources[k + formulas_ahead])
+          if (e.cell.formula) __builtin_prefetch(e.cell.formula.get());
       }
       if (order[k] == k) continue;
       const std::uint32_t t = first + k, s = first + order[k];
       const std::int64_t dr = std::int64_t{t} - s;
       cells.clear();
-      for (const CellEntry& e : row_cells[order[k]]) cells.emplace_back(e.col, move(e.cell, dr, 0));
+      for (const CellEntry& e : sources[k]) {
+        if (e.cell.formula) {
+          cells.emplace_back(e.col, move(e.cell, dr, 0));
+          continue;
+        }
+        CellEntry& x = cells.emplace_back();
+        x.col = e.col;
+        x.cell.style = e.cell.style;
+        if (e.cell.value.is_text())
+          x.cell.value = Value::lent_text(e.cell.value, lender);
+        else
+          x.cell.value = e.cell.value;
+      }
       writer.put(t, block.start.col, block.end.col, cells);
     }
     writer.finish();
@@ -146,7 +170,7 @@ struct Move {
 
   // Whether any cell of the block holds a formula, once the rows are indexed.
   bool formulas_in_rows() const {
-    for (const auto& cells : row_cells)
+    for (const auto& cells : sources)
       for (const CellEntry& e : cells)
         if (e.cell.formula) return true;
     return false;
