@@ -113,22 +113,38 @@ struct Move {
     }
   }
 
-  // What keeps alive every band the moved rows come from or land in: the sheet's bands over the
+  // What keeps alive every band the moved cells come from or land in: the sheet's bands over the
   // block's rows, before and now. The rewritten bands borrow every moved text from it.
-  std::shared_ptr<const void> row_lender() const {
+  std::shared_ptr<const void> lender() const {
     auto kept = std::make_shared<std::vector<std::shared_ptr<const Band>>>();
-    const std::uint32_t lo = first >> CellStore::band_shift;
-    const std::uint32_t hi = (first + static_cast<std::uint32_t>(order.size()) - 1) >> CellStore::band_shift;
+    const std::uint32_t lo = block.start.row >> CellStore::band_shift, hi = block.end.row >> CellStore::band_shift;
     for (const CellStore* store : std::initializer_list<const CellStore*>{&before.cells, &sh.cells})
       for (const CellStore::Slot& slot : store->bands())
         if (slot.index >= lo && slot.index <= hi) kept->push_back(slot.band);
     return kept;
   }
 
+  // The cell at its new place: a formula moved as ShapeMover moves it, any other cell's text
+  // borrowed from `lender` rather than counted.
+  static void place_cell(ShapeMover& move, const std::shared_ptr<const void>& lender, const CellEntry& e,
+                         std::uint32_t col, std::int64_t dr, std::int64_t dc, std::vector<CellEntry>& into) {
+    if (e.cell.formula) {
+      into.emplace_back(col, move(e.cell, dr, dc));
+      return;
+    }
+    CellEntry& x = into.emplace_back();
+    x.col = col;
+    x.cell.style = e.cell.style;
+    if (e.cell.value.is_text())
+      x.cell.value = Value::lent_text(e.cell.value, lender);
+    else
+      x.cell.value = e.cell.value;
+  }
+
   // Every moved row's cells within the block, built once and written a band at a time.
   void cells_by_rows() {
-    std::shared_ptr<const void> lender = row_lender();
-    CellStore::RowWriter writer(sh.cells, lender);
+    const std::shared_ptr<const void> lent = lender();
+    CellStore::RowWriter writer(sh.cells, lent);
     ShapeMover move;
     std::vector<CellEntry> cells;
     constexpr std::uint32_t rows_ahead = 16, formulas_ahead = 8;
@@ -150,19 +166,7 @@ struct Move {
       const std::uint32_t t = first + k, s = first + order[k];
       const std::int64_t dr = std::int64_t{t} - s;
       cells.clear();
-      for (const CellEntry& e : sources[k]) {
-        if (e.cell.formula) {
-          cells.emplace_back(e.col, move(e.cell, dr, 0));
-          continue;
-        }
-        CellEntry& x = cells.emplace_back();
-        x.col = e.col;
-        x.cell.style = e.cell.style;
-        if (e.cell.value.is_text())
-          x.cell.value = Value::lent_text(e.cell.value, lender);
-        else
-          x.cell.value = e.cell.value;
-      }
+      for (const CellEntry& e : sources[k]) place_cell(move, lent, e, e.col, dr, 0, cells);
       writer.put(t, block.start.col, block.end.col, cells);
     }
     writer.finish();
@@ -176,15 +180,36 @@ struct Move {
     return false;
   }
 
-  void cells_by_columns(std::uint32_t k) {
-    const std::uint32_t t = first + k, s = first + order[k];
-    const std::int64_t dc = std::int64_t{t} - s;
-    for (std::uint32_t r = block.start.row; r <= block.end.row; ++r) {
-      if (const Cell* src = before.cells.get(r, s))
-        sh.set_cell(r, t, moved(*src, 0, dc));
-      else if (before.cells.get(r, t))
-        sh.remove_cell(r, t);
+  // Every row of the block with its cells in their new columns, written a band at a time: each
+  // row's cells within the block are read in place and put in their new order.
+  void cells_by_columns() {
+    const std::shared_ptr<const void> lent = lender();
+    CellStore::RowWriter writer(sh.cells, lent);
+    ShapeMover move;
+    std::vector<CellEntry> cells;
+    for (const CellStore::Slot& slot : before.cells.bands()) {
+      if (slot.index < (block.start.row >> CellStore::band_shift)) continue;
+      if (slot.index > (block.end.row >> CellStore::band_shift)) break;
+      for (const BandRow& r : slot.band->rows) {
+        if (r.row < block.start.row || r.row > block.end.row) continue;
+        auto lo = std::lower_bound(r.cells.begin(), r.cells.end(), block.start.col,
+                                   [](const CellEntry& e, std::uint32_t col) { return e.col < col; });
+        auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
+                                   [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
+        const std::span<const CellEntry> span(lo, hi);
+        bool moves = false;
+        for (const CellEntry& e : span) moves = moves || order[e.col - first] != e.col - first;
+        if (!moves) continue;
+        cells.clear();
+        for (const CellEntry& e : span) {
+          const std::uint32_t to = first + inverse[e.col - first];
+          place_cell(move, lent, e, to, 0, std::int64_t{to} - e.col, cells);
+        }
+        std::sort(cells.begin(), cells.end(), [](const CellEntry& x, const CellEntry& y) { return x.col < y.col; });
+        writer.put(r.row, block.start.col, block.end.col, cells);
+      }
     }
+    writer.finish();
   }
 
   std::uint32_t line_of(CellRef at) const { return (columns ? at.col : at.row) - first; }
@@ -260,8 +285,7 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   Move m{before, **target, block, columns, order, inverse, columns ? block.start.col : block.start.row, {}};
   bool formulas = true;
   if (columns) {
-    for (std::uint32_t k = 0; k < order.size(); ++k)
-      if (order[k] != k) m.cells_by_columns(k);
+    m.cells_by_columns();
   } else {
     m.index_rows();
     formulas = m.formulas_in_rows();
