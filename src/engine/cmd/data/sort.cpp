@@ -187,6 +187,7 @@ struct Move {
     CellStore::RowWriter writer(sh.cells, lent);
     ShapeMover move;
     std::vector<CellEntry> cells;
+    std::vector<std::uint64_t> places;
     for (const CellStore::Slot& slot : before.cells.bands()) {
       if (slot.index < (block.start.row >> CellStore::band_shift)) continue;
       if (slot.index > (block.end.row >> CellStore::band_shift)) break;
@@ -200,12 +201,17 @@ struct Move {
         bool moves = false;
         for (const CellEntry& e : span) moves = moves || order[e.col - first] != e.col - first;
         if (!moves) continue;
+        // The cells' new columns, each with its place in the row, put in order as integers.
+        places.clear();
+        for (std::size_t i = 0; i < span.size(); ++i)
+          places.push_back(std::uint64_t{first + inverse[span[i].col - first]} << 32 | i);
+        std::sort(places.begin(), places.end());
         cells.clear();
-        for (const CellEntry& e : span) {
-          const std::uint32_t to = first + inverse[e.col - first];
+        for (const std::uint64_t p : places) {
+          const CellEntry& e = span[static_cast<std::uint32_t>(p)];
+          const auto to = static_cast<std::uint32_t>(p >> 32);
           place_cell(move, lent, e, to, 0, std::int64_t{to} - e.col, cells);
         }
-        std::sort(cells.begin(), cells.end(), [](const CellEntry& x, const CellEntry& y) { return x.col < y.col; });
         writer.put(r.row, block.start.col, block.end.col, cells);
       }
     }
