@@ -101,7 +101,7 @@ Value Evaluator::searched_area_value(const Area& area) {
   const Area a = used_part(area);
   if (a.is_cell()) return read_cell(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);
-  return host.searched_range_array(a.sheet, a.range());
+  return host.area(a.sheet, a.range(), AreaNeed::Searched).value();
 }
 
 Arg Evaluator::to_arg(const Ev& ev, bool searched) {
@@ -271,24 +271,21 @@ Ev Evaluator::aggregate(AggKind kind, ExprList args) {
 
 std::optional<CellError> Evaluator::aggregate_area(AggKind kind, const Area& a, AggAcc& acc) {
   if (!a.is_cell()) {
-    // The visitor holds one pointer, which a std::function keeps in place: one row's SUM
-    // then allocates nothing.
-    struct Walk {
-      AggKind kind;
-      AggAcc& acc;
+    // Walked in place when the host can: nothing is copied and nothing allocated.
+    if (const AreaView view = host.area(a.sheet, a.range(), AreaNeed::Walk); view.in_place()) {
       std::optional<CellError> err;
-    } walk{kind, acc, std::nullopt};
-    const bool visited = host.visit_range(a.sheet, a.range(), [w = &walk](const Value& v) {
-      if (v.is_number()) {
-        w->acc.sum += v.as_number();
-        add_saturating(w->acc.count, 1);
-      } else if (v.is_error() && w->kind != AggKind::Count) {
-        w->err = v.as_error();
-        return false;
-      }
-      return true;
-    });
-    if (visited) return walk.err;
+      view.walk([&](const Value& v) {
+        if (v.is_number()) {
+          acc.sum += v.as_number();
+          add_saturating(acc.count, 1);
+        } else if (v.is_error() && kind != AggKind::Count) {
+          err = v.as_error();
+          return false;
+        }
+        return true;
+      });
+      return err;
+    }
   }
   return aggregate_value(kind, area_value(a), true, acc);
 }

@@ -305,7 +305,7 @@ Value Evaluator::area_value(const Area& area) {
   const Area a = used_part(area);
   if (a.is_cell()) return read_cell(a.sheet, a.first_row, a.first_col);
   if (a.cells() > max_array_cells) return Value::error(CellError::Num);
-  return host.range_array(a.sheet, a.range());
+  return host.area(a.sheet, a.range(), AreaNeed::Array).value();
 }
 
 Ev Evaluator::name(std::string_view text) {

@@ -94,7 +94,7 @@ Ev Evaluator::vh_lookup(ExprList args, bool horizontal) {
   Area line = t;
   if (horizontal) line.first_row = line.last_row = t.first_row + offset;
   else line.first_col = line.last_col = t.first_col + offset;
-  if (const auto plain = host.plain_area(line.sheet, line.range()); plain && at < plain->data().size()) {
+  if (const auto plain = host.area(line.sheet, line.range(), AreaNeed::Plain).array(); plain && at < plain->data().size()) {
     const Value& v = plain->data()[at];
     return v.is_empty() ? Value::number(0) : v;
   }

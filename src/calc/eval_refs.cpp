@@ -215,7 +215,7 @@ void Evaluator::note_plain_cell(const Ev& src, const Ev& picked) {
   const Area& from = src.areas()[0];
   const Area& cell = picked.areas()[0];
   if (!cell.is_cell() || from.cells() < min_area_cells || cell.sheet != from.sheet) return;
-  const auto plain = host.plain_area(from.sheet, from.range());
+  const auto plain = host.area(from.sheet, from.range(), AreaNeed::Plain).array();
   if (!plain) return;
   const std::uint64_t at = std::uint64_t(cell.first_row - from.first_row) * from.cols() + (cell.first_col - from.first_col);
   if (at >= plain->data().size() || plain->data()[at].is_empty()) return;

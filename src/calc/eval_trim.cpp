@@ -65,9 +65,9 @@ Result<Ev, CellError> Evaluator::trim_ev(const Ev& ev, bool rl, bool rt, bool cl
       }
     }
     if (scan.cells() > max_array_cells) return Err{CellError::Num};
-    auto values = host.range_values(scan.sheet, scan.range());
-    if (values.empty()) return Err{CellError::Calc};
-    auto b = trimrange::bounds(values, scan.cols());
+    const auto values = host.area(scan.sheet, scan.range(), AreaNeed::Array).array();
+    if (!values) return Err{CellError::Calc};
+    auto b = trimrange::bounds(values->data(), scan.cols());
     if (!b) return Err{CellError::Calc};
     auto add = [](std::uint32_t base, std::size_t off) {
       const std::uint64_t s = std::uint64_t(base) + off;

@@ -26,20 +26,15 @@ std::optional<RangeRef> ShownHost::spill_range(std::size_t sheet, std::uint32_t 
   return it->second;
 }
 
-std::vector<Value> ShownHost::range_values(std::size_t sheet, const RangeRef& area) {
-  std::vector<Value> out(area.cell_count());
-  if (sheet >= wb_.sheets.size()) return out;
-  const Sheet& sh = wb_.sheet(sheet);
-  const std::size_t cols = area.col_count();
-  sh.cells.for_each_in(area, [&](CellRef at, const Cell& cell) {
-    out[std::size_t(at.row - area.start.row) * cols + (at.col - area.start.col)] = cell.value;
-  });
-  for (auto it = sh.spilled_values.lower_bound(area.start); it != sh.spilled_values.end() && it->first.row <= area.end.row; ++it) {
-    if (!area.contains(it->first)) continue;
-    Value& slot = out[std::size_t(it->first.row - area.start.row) * cols + (it->first.col - area.start.col)];
-    if (!sh.cell(it->first.row, it->first.col)) slot = it->second;
-  }
-  return out;
+AreaView ShownHost::area(std::size_t sheet, const RangeRef& range, AreaNeed need) {
+  const Area a = Area::of(sheet, range);
+  if (need == AreaNeed::Plain) return AreaView(a);
+  // A sheet that is not there holds nothing.
+  static const CellStore no_cells;
+  const Sheet* sh = sheet < wb_.sheets.size() ? &wb_.sheet(sheet) : nullptr;
+  AreaView shown(a, sh ? sh->cells : no_cells, sh ? &sh->spilled_values : nullptr, *this);
+  if (need == AreaNeed::Walk) return shown;
+  return AreaView(a, shown.to_array());
 }
 
 std::optional<RangeRef> ShownHost::used_range(std::size_t sheet) {
@@ -49,16 +44,6 @@ std::optional<RangeRef> ShownHost::used_range(std::size_t sheet) {
   if (sheet < wb_.sheets.size()) r = wb_.sheet(sheet).used_range();
   used_.emplace(sheet, r);
   return r;
-}
-
-bool ShownHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
-  if (sheet >= wb_.sheets.size()) return false;
-  const Sheet& sh = wb_.sheet(sheet);
-  // Spilled values are not stored cells; such areas are read whole instead.
-  for (const auto& [anchor, r] : sh.spill_ranges)
-    if (r.intersection(area)) return false;
-  sh.cells.for_each_in(area, [&](CellRef, const Cell& cell) { return visitor(cell.value); });
-  return true;
 }
 
 }  // namespace quorvane::calc

@@ -20,9 +20,10 @@ class ShownHost : public Host {
   double now_serial() override { return now_; }
   double random() override { return xorshift_next(rng_); }
   std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
-  std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
+  // The stored cells with the sheet's spilled values laid over them, in place or materialised;
+  // no plain arrays are kept.
+  AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
-  bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
  private:
   const Workbook& wb_;

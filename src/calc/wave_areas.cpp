@@ -16,6 +16,26 @@ namespace quorvane::calc {
 
 using detail::spilled_in;
 
+AreaView WaveAreas::area(std::size_t sheet, const RangeRef& range, AreaNeed need) {
+  const Area a = Area::of(sheet, range);
+  switch (need) {
+    case AreaNeed::Walk: return walked(sheet, range);
+    case AreaNeed::Array: return AreaView(a, range_array(sheet, range));
+    case AreaNeed::Searched: return AreaView(a, searched_range_array(sheet, range));
+    case AreaNeed::Plain: {
+      auto plain = plain_area(sheet, range);
+      return plain ? AreaView(a, Value::array(std::move(plain))) : AreaView(a);
+    }
+  }
+  return AreaView(a);
+}
+
+Value WaveAreas::built_array(std::size_t sheet, const RangeRef& area) {
+  auto arr = Array::create(area.row_count(), area.col_count(), range_values(sheet, area));
+  if (!arr) return Value::error(CellError::Value);
+  return Value::array(std::move(*arr));
+}
+
 std::vector<Value> WaveAreas::range_values(std::size_t sheet, const RangeRef& area) {
   const std::size_t cols = area.col_count();
   std::vector<Value> out(static_cast<std::size_t>(area.cell_count()));
@@ -98,29 +118,37 @@ std::vector<Value> WaveAreas::range_values(std::size_t sheet, const RangeRef& ar
   return out;
 }
 
+inline WaveAreas::SharedArea& WaveAreas::shared(std::size_t sheet, const RangeRef& area) {
+  SharedArea& known = shared_areas_[AreaKey{sheet, area}];
+  if (known.spills_version != host_.spills_version_) {
+    // A spill may now cover a cell of the area: built anew when read again.
+    if (known.array) shared_cells_ -= known.array->data().size();
+    known.array.reset();
+    known.plain = known.plain_answered = false;
+    known.spills_version = host_.spills_version_;
+  }
+  return known;
+}
+
 Value WaveAreas::range_array(std::size_t sheet, const RangeRef& area) {
   const bool keep_first_read = std::exchange(keep_first_read_, false);
-  if (host_.iterating) return host_.Host::range_array(sheet, area);
-  const AreaKey key{sheet, area};
+  if (host_.iterating) return built_array(sheet, area);
   {
-    SharedArea& known = shared_areas_[key];
-    if (known.array && known.spills_version == host_.spills_version_) return Value::array(known.array);
-    if (known.array) {  // the host_.spills changed: built anew below
-      shared_cells_ -= known.array->data().size();
-      known.array.reset();
-    }
+    SharedArea& known = shared(sheet, area);
+    if (known.array) return Value::array(known.array);
     const std::uint32_t reads_to_keep = keep_first_read ? 1 : 2;
-    if (++known.reads < reads_to_keep || shared_cells_ + area.cell_count() > max_shared_cells)
-      return host_.Host::range_array(sheet, area);
+    if (++known.reads < reads_to_keep || shared_cells_ + area.cell_count() > max_shared_cells) return built_array(sheet, area);
   }
   const std::uint64_t circles_before = host_.circles_met_;
   std::shared_ptr<const Array> plain = keep_first_read ? cached_array(sheet, area, true) : nullptr;
-  Value v = plain ? Value::array(std::move(plain)) : host_.Host::range_array(sheet, area);
+  Value v = plain ? Value::array(std::move(plain)) : built_array(sheet, area);
   if (host_.circles_met_ != circles_before || !v.is_array()) return v;
-  // Found again: building may have computed cells that read other areas.
-  SharedArea& known = shared_areas_[key];
+  // Found again: building may have computed cells that read other areas, or changed the spills
+  // (the array then stands for the spills as they are now, as any read made now would).
+  SharedArea& known = shared_areas_[AreaKey{sheet, area}];
   if (!known.array) {
     known.array = v.array_ptr();
+    known.plain = known.plain_answered = false;
     known.spills_version = host_.spills_version_;
     shared_cells_ += known.array->data().size();
   }
@@ -133,38 +161,52 @@ Value WaveAreas::searched_range_array(std::size_t sheet, const RangeRef& area) {
   return range_array(sheet, area);
 }
 
-bool WaveAreas::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
+std::shared_ptr<const Array> WaveAreas::plain_area(std::size_t sheet, const RangeRef& area) {
+  if (host_.iterating || !host_.busy_blocks_.empty()) return nullptr;
+  SharedArea& known = shared(sheet, area);
+  if (known.plain_answered) return known.plain ? known.array : nullptr;
+  // The first ask only counts: the many areas of lookups whose tables move from row to row are
+  // each asked once and never copied.
+  if (++known.plain_asks < 2) return nullptr;
+  known.plain_answered = true;
+  // An array shared already holds the same values as the plain one would: it is replaced, so
+  // the cells held do not grow.
+  if (!known.array && shared_cells_ + area.cell_count() > max_shared_cells) return nullptr;
+  auto plain = cached_array(sheet, area, false);
+  if (!plain) return nullptr;
+  if (!known.array) shared_cells_ += plain->data().size();
+  known.array = plain;
+  known.plain = true;
+  return plain;
+}
+
+AreaView WaveAreas::walked(std::size_t sheet, const RangeRef& area) {
+  const Area whole = Area::of(sheet, area);
   const Sheet* s = host_.sheet_at(sheet);
-  if (!s) return false;
+  if (!s) return AreaView(whole);
   for (const auto& [anchor, block] : host_.busy_blocks_)
-    if (anchor.sheet == sheet && block.intersection(area)) return false;
-  // Once the area's formulas are computed: a spill of this wave on the sheet, or a spilled
-  // value inside the area, makes the caller read the area as values instead.
-  auto spill_in_reach = [&] {
+    if (anchor.sheet == sheet && block.intersection(area)) return AreaView(whole);
+  // Once the area's formulas are computed, a spill of this wave on the sheet (not yet in the
+  // sheet's spilled values) makes the caller read the area as an array instead.
+  auto wave_spill_on_sheet = [&] {
     for (const auto& [anchor, arr] : host_.spills)
       if (anchor.sheet == sheet) return true;
-    bool any_spilled = false;
-    spilled_in(*s, area, [&](CellRef, const Value&) {
-      any_spilled = true;
-      return false;
-    });
-    return any_spilled;
+    return false;
   };
-  // A few cells (one row's) are found once: their formulas are computed and the values visited
-  // from the cells noted on that walk (the store does not change while the host lives).
-  constexpr std::uint64_t few_cells = 16;
-  if (area.cell_count() <= few_cells) {
-    std::array<std::pair<CellRef, const Cell*>, few_cells> cells;
+  // A few cells (one row's) are found once: their formulas are computed and the view walks the
+  // cells noted on that walk (the store does not change while the host lives) unless a spilled
+  // value lies among them.
+  if (area.cell_count() <= AreaView::max_noted) {
+    std::array<AreaView::NotedCell, AreaView::max_noted> cells;
     std::size_t count = 0;
-    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) { cells[count++] = {at, &c}; });
+    s->cells.for_each_in(area, [&](CellRef at, const Cell& c) { cells[count++] = {at.row, at.col, &c}; });
     for (std::size_t i = 0; i < count; ++i)
-      if (cells[i].second->formula) (void)host_.cell_value(sheet, cells[i].first.row, cells[i].first.col);
-    if (spill_in_reach()) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto& [at, c] = cells[i];
-      if (!(c->formula ? visitor(host_.cell_value(sheet, at.row, at.col)) : visitor(c->value))) break;
-    }
-    return true;
+      if (cells[i].cell->formula) (void)host_.cell_value(sheet, cells[i].row, cells[i].col);
+    if (wave_spill_on_sheet()) return AreaView(whole);
+    bool any_spilled = false;
+    spilled_in(*s, area, [&](CellRef, const Value&) { return !(any_spilled = true); });
+    if (any_spilled) return AreaView(whole, s->cells, &s->spilled_values, host_);
+    return AreaView(whole, std::span<const AreaView::NotedCell>(cells.data(), count), host_);
   }
   // A row or a short column holds few formulas: they are listed in place.
   std::array<CellRef, 8> few;
@@ -178,12 +220,8 @@ bool WaveAreas::visit_range(std::size_t sheet, const RangeRef& area, const Range
   });
   for (std::size_t i = 0; i < few_count; ++i) (void)host_.cell_value(sheet, few[i].row, few[i].col);
   for (CellRef at : more) (void)host_.cell_value(sheet, at.row, at.col);
-  if (spill_in_reach()) return false;
-  s->cells.for_each_in(area, [&](CellRef at, const Cell& c) {
-    if (c.formula) return visitor(host_.cell_value(sheet, at.row, at.col));
-    return visitor(c.value);
-  });
-  return true;
+  if (wave_spill_on_sheet()) return AreaView(whole);
+  return AreaView(whole, s->cells, &s->spilled_values, host_);
 }
 
 }  // namespace quorvane::calc

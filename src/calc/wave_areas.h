@@ -27,18 +27,31 @@ class WaveAreas {
   WaveAreas(const WaveAreas&) = delete;
   WaveAreas& operator=(const WaveAreas&) = delete;
 
-  // The Host reads of the same names, for the host's wave.
-  std::vector<Value> range_values(std::size_t sheet, const RangeRef& area);
-  Value range_array(std::size_t sheet, const RangeRef& area);
-  Value searched_range_array(std::size_t sheet, const RangeRef& area);
-  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area);
-  bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor);
+  // Host::area for the host's wave.
+  AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need);
 
  private:
-  // An area read as an array more than once in a wave is built once and shared, unless a
-  // circle was met while building it (a cell in progress read as #CIRC!), the spills changed
-  // since, or the wave iterates. The first read only counts, so the many distinct areas of a
-  // running total cost no copies kept.
+  // The area's values as the wave reads them, row by row, built anew: stored values, due cells
+  // computed on demand, spilled values and blocks in progress laid over them.
+  std::vector<Value> range_values(std::size_t sheet, const RangeRef& area);
+  // range_values as one array value, not shared.
+  Value built_array(std::size_t sheet, const RangeRef& area);
+  // The area as one array value, shared within the wave (below).
+  Value range_array(std::size_t sheet, const RangeRef& area);
+  // The same for a searched area, which may be kept from its first read.
+  Value searched_range_array(std::size_t sheet, const RangeRef& area);
+  // The shared array of an area of plain values, asked for twice (below); null otherwise.
+  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area);
+  // The area in place, its formulas computed first; nothing when a spill of the wave on the
+  // sheet or a block in progress over the area would read otherwise than the store.
+  AreaView walked(std::size_t sheet, const RangeRef& area);
+
+  // One shared area per area the wave read whole: an array built once and handed to every later
+  // read of the area in the wave, whatever it needs, unless a circle was met while building it
+  // (a cell in progress read as #CIRC!), the spills changed since, or the wave iterates. An
+  // array read shares from the second read (the first for a searched area kept from its first
+  // read), so the many distinct areas of a running total cost no copies kept; a plain ask is
+  // answered from the second ask, by an array of plain values only.
   struct AreaKey {
     std::size_t sheet;
     RangeRef area;
@@ -54,10 +67,15 @@ class WaveAreas {
     }
   };
   struct SharedArea {
-    std::uint32_t reads = 0;
+    std::uint32_t reads = 0;        // array reads
+    std::uint32_t plain_asks = 0;
+    bool plain_answered = false;    // a plain ask was answered for these spills: by `array` when `plain`
+    bool plain = false;             // `array` holds plain values only
     std::uint64_t spills_version = 0;
     std::shared_ptr<const Array> array;
   };
+  // The area's shared entry, its array dropped when the spills changed since it was built.
+  SharedArea& shared(std::size_t sheet, const RangeRef& area);
   // A searched area this large is cached from its first read, while the shared arrays hold fewer
   // cells than the second bound: its index then serves the second call, and a range that a
   // summary searches once per key is not copied twice.
@@ -91,16 +109,7 @@ class WaveAreas {
   CachedReads cached_reads_;
   bool keep_first_read_ = false;  // set for the one range_array call searched_range_array makes
   std::unordered_map<AreaKey, SharedArea, AreaKeyHash> shared_areas_;
-  std::uint64_t shared_cells_ = 0;
-  // plain_area's answers, each valid while the spills stay as they were (null: not plain, or
-  // asked once only).
-  struct PlainRead {
-    bool asked = false;  // asked a second time: `array` answers
-    std::uint64_t spills_version = 0;
-    std::shared_ptr<const Array> array;
-  };
-  std::unordered_map<AreaKey, PlainRead, AreaKeyHash> plain_reads_;
-  std::uint64_t plain_read_cells_ = 0;  // held by plain_reads_, at most max_shared_cells
+  std::uint64_t shared_cells_ = 0;  // held by shared_areas_, at most max_shared_cells
 };
 
 }  // namespace quorvane::calc

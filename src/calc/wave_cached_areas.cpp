@@ -259,23 +259,4 @@ std::shared_ptr<const Array> WaveAreas::cached_array(std::size_t sheet, const Ra
   return array;
 }
 
-std::shared_ptr<const Array> WaveAreas::plain_area(std::size_t sheet, const RangeRef& area) {
-  if (host_.iterating || !host_.busy_blocks_.empty()) return nullptr;
-  auto [it, fresh] = plain_reads_.try_emplace(AreaKey{sheet, area});
-  PlainRead& known = it->second;
-  // The first ask only counts: the many areas of lookups whose tables move from row to row are
-  // each asked once and never copied.
-  if (fresh) return nullptr;
-  if (known.asked && known.spills_version == host_.spills_version_) return known.array;
-  // Asked again, or the host_.spills changed since (a spill may now cover an empty cell).
-  known.asked = true;
-  if (known.array) plain_read_cells_ -= known.array->data().size();
-  known.spills_version = host_.spills_version_;
-  known.array = nullptr;
-  if (plain_read_cells_ + area.cell_count() > max_shared_cells) return nullptr;
-  known.array = cached_array(sheet, area, false);
-  if (known.array) plain_read_cells_ += known.array->data().size();
-  return known.array;
-}
-
 }  // namespace quorvane::calc

@@ -495,18 +495,6 @@ std::uint64_t WaveHost::iterate_loops(std::span<const CellKey> seeds, const Calc
   return passes;
 }
 
-std::vector<Value> WaveHost::range_values(std::size_t sheet, const RangeRef& area) {
-  return areas_.range_values(sheet, area);
-}
-Value WaveHost::range_array(std::size_t sheet, const RangeRef& area) { return areas_.range_array(sheet, area); }
-Value WaveHost::searched_range_array(std::size_t sheet, const RangeRef& area) {
-  return areas_.searched_range_array(sheet, area);
-}
-std::shared_ptr<const Array> WaveHost::plain_area(std::size_t sheet, const RangeRef& area) {
-  return areas_.plain_area(sheet, area);
-}
-bool WaveHost::visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) {
-  return areas_.visit_range(sheet, area, visitor);
-}
+AreaView WaveHost::area(std::size_t sheet, const RangeRef& range, AreaNeed need) { return areas_.area(sheet, range, need); }
 
 }  // namespace quorvane::calc

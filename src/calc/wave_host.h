@@ -85,12 +85,8 @@ class WaveHost final : public Host {
   double random() override;
   std::optional<RangeRef> spill_range(std::size_t sheet, std::uint32_t row, std::uint32_t col) override;
   // Area reads go to WaveAreas.
-  std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override;
-  Value range_array(std::size_t sheet, const RangeRef& area) override;
-  Value searched_range_array(std::size_t sheet, const RangeRef& area) override;
-  std::shared_ptr<const Array> plain_area(std::size_t sheet, const RangeRef& area) override;
+  AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need) override;
   std::optional<RangeRef> used_range(std::size_t sheet) override;
-  bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override;
 
   const Graph* graph = nullptr;  // the formulas' references when known (else read from trees)
   // Straight-line arithmetic goes around the evaluator (see WaveQuick); off, every formula

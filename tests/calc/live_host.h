@@ -59,30 +59,18 @@ class LiveHost : public Host {
   std::optional<RangeRef> spill_range(std::size_t s, std::uint32_t r, std::uint32_t c) override {
     return shown_.spill_range(s, r, c);
   }
-  std::vector<Value> range_values(std::size_t sheet, const RangeRef& area) override {
-    std::vector<Value> out = shown_.range_values(sheet, area);
-    if (sheet >= wb_.sheets.size()) return out;
-    wb_.sheet(sheet).cells.for_each_in(area, [&](CellRef at, const Cell& cell) {
-      if (cell.formula)
-        out[std::size_t(at.row - area.start.row) * area.col_count() + (at.col - area.start.col)] =
-            cell_value(sheet, at.row, at.col);
-    });
-    return out;
-  }
   std::optional<RangeRef> used_range(std::size_t sheet) override { return shown_.used_range(sheet); }
-  bool visit_range(std::size_t sheet, const RangeRef& area, const RangeVisitor& visitor) override {
-    if (sheet >= wb_.sheets.size()) return false;
-    for (const auto& [anchor, r] : wb_.sheet(sheet).spill_ranges)
-      if (r.intersection(area)) return false;
+  // The shown values with formula cells computed as they are walked: an area is walked in
+  // place even under spilled values, and materialised only when an array is asked for.
+  AreaView area(std::size_t sheet, const RangeRef& range, AreaNeed need) override {
+    const Area a = Area::of(sheet, range);
+    if (need == AreaNeed::Plain || sheet >= wb_.sheets.size()) return shown_.area(sheet, range, need);
+    const Sheet& sh = wb_.sheet(sheet);
+    AreaView view(a, sh.cells, &sh.spilled_values, *this);
+    if (need != AreaNeed::Walk) return AreaView(a, view.to_array());
     ++visits;
-    bool go = true;
-    wb_.sheet(sheet).cells.for_each_in(area, [&](CellRef at, const Cell& cell) {
-      go = visitor(cell.formula ? cell_value(sheet, at.row, at.col) : cell.value);
-      return go;
-    });
-    return true;
+    return view;
   }
-
   std::size_t computed = 0;
   std::size_t visits = 0;
 

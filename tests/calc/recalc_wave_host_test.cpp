@@ -147,28 +147,78 @@ TEST_F(WaveHostTest, IterationReadsCircAndEmptyAsZero) {
   EXPECT_EQ(h.compute(key("A1")), Value::number(1));
 }
 
-TEST_F(WaveHostTest, VisitRange) {
+// The values an in-place walk of the area visits; none when the host answers nothing in place.
+std::optional<std::vector<Value>> walked(Host& h, std::size_t sheet, const char* area, std::size_t stop_after = 1000) {
+  const AreaView view = h.area(sheet, *RangeRef::parse(area), AreaNeed::Walk);
+  if (!view.in_place()) return std::nullopt;
+  std::vector<Value> seen;
+  view.walk([&](const Value& v) {
+    seen.push_back(v);
+    return seen.size() < stop_after;
+  });
+  return seen;
+}
+
+TEST_F(WaveHostTest, WalkArea) {
   value("A1", Value::number(1));
   value("A3", Value::number(3));
   wb.sheet_mut(0)->set_style(1, 0, 1);
   formula("C1", "=SEQUENCE(2)");
   WaveHost& h = host({"C1"});
-  std::vector<Value> seen;
-  const RangeVisitor collect = [&](const Value& v) {
-    seen.push_back(v);
-    return true;
-  };
-  EXPECT_TRUE(h.visit_range(0, *RangeRef::parse("A1:A5"), collect));
-  EXPECT_EQ(seen, (std::vector<Value>{Value::number(1), Value(), Value::number(3)}));
+  EXPECT_EQ(walked(h, 0, "A1:A5"), (std::vector<Value>{Value::number(1), Value(), Value::number(3)}));
   // Once the wave has an array result on the sheet, the host declines.
   EXPECT_EQ(h.compute(key("C1")), Value::number(1));
-  EXPECT_FALSE(h.visit_range(0, *RangeRef::parse("A1:A5"), collect));
-  EXPECT_FALSE(h.visit_range(3, *RangeRef::parse("A1:A5"), collect));
-  // A spilled value from an earlier run inside the area also makes it decline.
+  EXPECT_EQ(walked(h, 0, "A1:A5"), std::nullopt);
+  EXPECT_EQ(walked(h, 3, "A1:A5"), std::nullopt);
+  // A spilled value from an earlier run is laid over the cells in place, in its row's order,
+  // whether the area is a few cells or many.
   wb.sheet_mut(0)->spilled_values[at("E2")] = Value::number(7);
+  value("E3", Value::number(8));
   WaveHost& h2 = host({});
-  EXPECT_FALSE(h2.visit_range(0, *RangeRef::parse("E1:E5"), collect));
-  EXPECT_TRUE(h2.visit_range(0, *RangeRef::parse("A1:A5"), collect));
+  EXPECT_EQ(walked(h2, 0, "E1:E5"), (std::vector<Value>{Value::number(7), Value::number(8)}));
+  EXPECT_EQ(walked(h2, 0, "E1:E40"), (std::vector<Value>{Value::number(7), Value::number(8)}));
+  EXPECT_EQ(walked(h2, 0, "A1:A5"), (std::vector<Value>{Value::number(1), Value(), Value::number(3)}));
+}
+
+// One shared area per area a wave reads whole: array reads and plain asks of the same area are
+// answered by one array once it is shared, a plain ask only by an array of plain values, and a
+// spill of the wave drops what was shared.
+TEST_F(WaveHostTest, ArrayReadsAndPlainAsksShareOneArea) {
+  for (std::uint32_t r = 0; r < 100; ++r) {
+    value(CellRef{r, 0}.a1().c_str(), Value::number(r));
+    value(CellRef{r, 1}.a1().c_str(), Value::number(-double(r)));
+  }
+  formula("B50", "=1+1");
+  formula("E1", "=SEQUENCE(2)");
+  Calc calc;
+  calc.rebuild(wb);
+  const std::vector<CellKey> wave = {key("B50"), key("E1")};
+  WaveScratch scratch;
+  WaveHost h(wb, calc.graph, wave, rng, 45'000.0, &scratch);
+  auto read = [&](const char* area, AreaNeed need) { return h.area(0, *RangeRef::parse(area), need).array(); };
+  // Asked plain twice (the first ask only counts), then read as an array: the same array.
+  EXPECT_EQ(read("A1:A100", AreaNeed::Plain), nullptr);
+  const auto plain = read("A1:A100", AreaNeed::Plain);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->data()[7], Value::number(7));
+  EXPECT_EQ(read("A1:A100", AreaNeed::Array), plain);
+  // Read as an array twice, then asked plain twice: a formula among its cells keeps the plain
+  // answer empty while the shared array stands for array reads.
+  const auto first = read("B1:B100", AreaNeed::Array);
+  const auto shared = read("B1:B100", AreaNeed::Array);
+  ASSERT_TRUE(first && shared);
+  EXPECT_NE(first, shared);
+  EXPECT_EQ(shared->data()[49], Value::number(2));
+  EXPECT_EQ(read("B1:B100", AreaNeed::Plain), nullptr);
+  EXPECT_EQ(read("B1:B100", AreaNeed::Plain), nullptr);
+  EXPECT_EQ(read("B1:B100", AreaNeed::Array), shared);
+  // A spill of the wave may cover any area: what was shared is built anew.
+  (void)h.compute(key("E1"));
+  ASSERT_TRUE(h.spills.contains(key("E1")));
+  const auto again = read("A1:A100", AreaNeed::Array);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, plain);
+  EXPECT_EQ(again->data(), plain->data());
 }
 
 // A visit reads every cell of the area in row order, the due formulas computed first, whether
@@ -201,19 +251,13 @@ TEST_F(WaveHostTest, VisitRangeComputesDueFormulasInRowOrder) {
   };
   for (const Case& c : cases) {
     WaveHost& h = host({"C1", "D1", "F1", "A21"});
-    std::vector<Value> seen;
-    const RangeVisitor collect = [&](const Value& v) {
-      seen.push_back(v);
-      return seen.size() < c.stop_after;
-    };
-    EXPECT_TRUE(h.visit_range(0, *RangeRef::parse(c.area), collect)) << c.area;
-    EXPECT_EQ(seen, c.seen) << c.area << " " << c.stop_after;
+    EXPECT_EQ(walked(h, 0, c.area, c.stop_after), c.seen) << c.area << " " << c.stop_after;
   }
   // A formula of the area that spills makes the visit decline, whatever the area's size.
   formula("G1", "=SEQUENCE(1,2)");
   for (const char* area : {"G1:H1", "G1:G30"}) {
     WaveHost& h = host({"G1"});
-    EXPECT_FALSE(h.visit_range(0, *RangeRef::parse(area), [](const Value&) { return true; })) << area;
+    EXPECT_EQ(walked(h, 0, area), std::nullopt) << area;
   }
 }
 
@@ -250,11 +294,14 @@ TEST_F(WaveHostTest, RangeValuesMixStoredSpilledAndComputed) {
   formula("B1", "=SEQUENCE(3)");
   WaveHost& h = host({"A2", "B1"});
   (void)h.compute(key("B1"));
-  EXPECT_EQ(h.range_values(0, *RangeRef::parse("A1:B3")),
-            (std::vector<Value>{Value::number(1), Value::number(1), Value::number(2), Value::number(2), Value::number(9),
-                                Value::number(3)}));
+  auto values = [&](std::size_t sheet, const char* area) {
+    const auto arr = h.area(sheet, *RangeRef::parse(area), AreaNeed::Array).array();
+    return arr ? arr->data() : std::vector<Value>{Value::error(CellError::Value)};
+  };
+  EXPECT_EQ(values(0, "A1:B3"), (std::vector<Value>{Value::number(1), Value::number(1), Value::number(2), Value::number(2),
+                                                    Value::number(9), Value::number(3)}));
   EXPECT_EQ(h.cell_value(0, 2, 1), Value::number(3));
-  EXPECT_EQ(h.range_values(5, *RangeRef::parse("A1:A2")), (std::vector<Value>{Value(), Value()}));
+  EXPECT_EQ(values(5, "A1:A2"), (std::vector<Value>{Value(), Value()}));
 }
 
 TEST_F(WaveHostTest, UsedRangeAndRecordedSpillRange) {
