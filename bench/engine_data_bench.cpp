@@ -46,6 +46,30 @@ void sort_two_keys(benchmark::State& state) {
 }
 BENCHMARK(sort_two_keys)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A million cells sorted by columns: 10,000 rows of 100 columns ordered by their first row.
+void sort_columns(benchmark::State& state) {
+  Session s;
+  s.new_workbook();
+  auto wb = std::make_shared<Workbook>();
+  Sheet* sh = wb->sheet_mut(0);
+  std::mt19937 rng(7);
+  constexpr std::uint32_t height = 10'000, width = 100;
+  for (std::uint32_t r = 0; r < height; ++r)
+    for (std::uint32_t c = 0; c < width; ++c) {
+      if ((r + c) % 3 == 0) sh->set_value(r, c, Value::text("x" + std::to_string(rng() % 100)));
+      else sh->set_value(r, c, Value::number(rng() % 1000));
+    }
+  const WorkbookSnapshot original = wb;
+  const Json params =
+      *parse_json(R"({"range":"A1:CV10000","orientation":"columns","header":false,"keys":[{"row":1}]})");
+  for (auto _ : state) {
+    bench::restore(state, s, original);
+    if (!bench::run_or_skip(state, s, "data.sort", params)) return;
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{height} * width);
+}
+BENCHMARK(sort_columns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A custom wildcard condition over a million rows of one text column.
 void filter_wildcard(benchmark::State& state) {
   Session s;

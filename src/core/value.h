@@ -107,6 +107,15 @@ class Value {
     new (&v.text_) TextPtr(std::move(s));
     return v;
   }
+  // The text of `text` (a Text value) held through `owner`, which keeps it alive (a band that
+  // lends its texts to copies of it): the text itself is not read, since its size was looked at
+  // when it was made, and copying a million borrowed cells then touches no text's memory.
+  static Value lent_text(const Value& text, const std::shared_ptr<const void>& owner) {
+    Value v;
+    v.kind_ = Kind::Text;
+    new (&v.text_) TextPtr(owner, text.text_ptr().get());
+    return v;
+  }
   static Value boolean(bool b) {
     Value v;
     v.kind_ = Kind::Bool;

@@ -108,7 +108,7 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
         x.cell.value = std::move(value);
         ++changed;
       } else if (e.cell.value.is_text() && (borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
-        x.cell.value = Value::text(std::shared_ptr<const std::string>(lender, e.cell.value.text_ptr().get()));
+        x.cell.value = Value::lent_text(e.cell.value, lender);
       } else {
         x.cell.value = e.cell.value;
       }

@@ -180,6 +180,12 @@ class CellStore {
   class RowWriter {
    public:
     explicit RowWriter(CellStore& store) : store_(store) {}
+    // Cells given may borrow their texts and formulas from `lender`, which keeps alive every band
+    // the writer writes into, as the store held it when the writer started (and whatever the
+    // given cells were taken from): each band built takes it as its one lender and borrows its
+    // kept cells from it too, so that cells gathered from all over a sheet (a sort's) touch no
+    // count of their own.
+    RowWriter(CellStore& store, std::shared_ptr<const void> lender) : store_(store), lender_(std::move(lender)) {}
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
@@ -197,6 +203,7 @@ class CellStore {
     void flush();
 
     CellStore& store_;
+    std::shared_ptr<const void> lender_;  // given by the caller, or none
     std::uint32_t index_ = 0;  // the band of the pending rows
     std::vector<Pending> rows_;
     std::vector<CellEntry> cells_;

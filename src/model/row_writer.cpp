@@ -20,7 +20,7 @@ CellEntry borrowed(const CellEntry& e, const std::shared_ptr<const void>& lender
   x.col = e.col;
   x.cell.style = e.cell.style;
   if (e.cell.value.is_text() && (borrow_all || owned_by(e.cell.value.text_ptr(), lender)))
-    x.cell.value = Value::text(std::shared_ptr<const std::string>(lender, e.cell.value.text_ptr().get()));
+    x.cell.value = Value::lent_text(e.cell.value, lender);
   else
     x.cell.value = e.cell.value;
   if (const Formula* f = e.cell.formula.get())
@@ -62,7 +62,12 @@ void CellStore::RowWriter::flush() {
   Band* own = alone ? const_cast<Band*>(held.get()) : nullptr;  // made non-const by the store
   std::shared_ptr<const void> lender;
   bool borrow_all = false;
-  if (held && !alone) {
+  if (lender_) {
+    // The caller's lender keeps the band alive, so the store never holds it alone.
+    QV_ASSERT(!alone, "a band outside the writer's lender");
+    lender = lender_;
+    borrow_all = true;
+  } else if (held && !alone) {
     lender = held->lender ? held->lender : std::shared_ptr<const void>(held);
     borrow_all = !held->lender;
   }
@@ -128,7 +133,8 @@ void CellStore::RowWriter::flush() {
     after += row.size();
     if (!row.empty()) fresh->rows.push_back(BandRow{p.row, std::move(row)});
   }
-  if (lent) fresh->lender = std::move(lender);
+  if (lender_) fresh->lender = lender_;  // the given cells may borrow from it
+  else if (lent) fresh->lender = std::move(lender);
   else if (own) fresh->lender = own->lender;
 
   st.len_ = st.len_ - before + after;

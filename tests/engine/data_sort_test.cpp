@@ -249,6 +249,122 @@ TEST_F(Sort, RowEntriesPicturesAndObjects) {
   EXPECT_EQ(sheet().images.at(1).anchor.cell, (CellRef{2, 1}));
 }
 
+// Columns put in order by a key row, against a plain stable sort of the columns: numbers, texts,
+// blanks, style-only cells and formulas (a reference into their own column follows it, an
+// absolute one stays) land in their column's new place; the cells beside the block and a merge
+// below it stay; undo brings every cell back.
+TEST_F(Sort, ColumnsMatchAStableSortOfTheirCells) {
+  struct Case {
+    const char* name;
+    std::uint32_t rows, cols;
+    bool descending;
+  };
+  const Case cases[] = {
+      {"a few columns", 6, 7, false},
+      {"many columns over several bands", 150, 40, true},
+  };
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.new_workbook();  // each case on a workbook of its own
+    // The block starts at B2; row 2 holds the key. Cell kinds by (row, column).
+    const std::uint32_t top = 1, left = 1;
+    std::vector<std::vector<int>> kind(c.rows, std::vector<int>(c.cols));
+    JsonArray rows;
+    for (std::uint32_t r = 0; r < c.rows; ++r) {
+      JsonArray line;
+      for (std::uint32_t k = 0; k < c.cols; ++k) {
+        const std::uint32_t x = rng() % 7;
+        kind[r][k] = static_cast<int>(x);
+        std::string col;
+        append_col_letters(col, left + k);
+        if (r == 0) {  // the key: blanks, a few texts, numbers with repeats
+          line.push_back(x == 0 ? Json() : x == 1 ? Json("k" + std::to_string(rng() % 3)) : Json(double(rng() % 5)));
+          continue;
+        }
+        switch (x) {
+          case 0: case 3: line.push_back(Json()); break;  // blank, or style only
+          case 1: line.push_back(Json(double(rng() % 100))); break;
+          case 2: line.push_back(Json("t" + std::to_string(rng() % 100))); break;
+          case 4: line.push_back(Json("=" + col + "2&\"/" + std::to_string(r) + "\"")); break;
+          default: line.push_back(Json("=$A$1+" + std::to_string(r))); break;
+        }
+      }
+      rows.push_back(Json(std::move(line)));
+    }
+    values("A1", "[[100]]");
+    RangeRef block(top, left, top + c.rows - 1, left + c.cols - 1);
+    values(block.a1(), Json(std::move(rows)).dump());
+    values(CellRef{top, left + c.cols}.a1(), R"([["beside"]])");
+    StyleId bold = 0;
+    prepare([&](Workbook& wb) {
+      Style st;
+      st.font.bold = true;
+      bold = wb.styles.intern(st);
+      Sheet* sh = wb.sheet_mut(0);
+      for (std::uint32_t r = 0; r < c.rows; ++r)
+        for (std::uint32_t k = 0; k < c.cols; ++k)
+          if (kind[r][k] == 3 || (kind[r][k] == 1 && r % 2 == 0)) sh->set_style(top + r, left + k, bold);
+      sh->merges.push_back(RangeRef(top + c.rows + 2, left, top + c.rows + 2, left + 1));
+    });
+    // The plain sort of the columns by their key cell, blanks last either way.
+    std::vector<std::uint32_t> order(c.cols);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const Value va = sheet().value(top, left + a), vb = sheet().value(top, left + b);
+      if (va.is_empty() || vb.is_empty()) return !va.is_empty() && vb.is_empty();
+      const auto o = compare(va, vb);
+      return c.descending ? o > 0 : o < 0;
+    });
+    struct Seen {
+      std::string shown, formula;
+      StyleId style;
+    };
+    auto seen = [&](std::uint32_t r, std::uint32_t col) {
+      const Cell* cell = sheet().cell(r, col);
+      return Seen{sheet().value(r, col).display(), cell && cell->formula ? cell->formula->text() : "",
+                  cell ? cell->style : StyleId{0}};
+    };
+    std::vector<std::vector<Seen>> was(c.rows);
+    for (std::uint32_t r = 0; r < c.rows; ++r)
+      for (std::uint32_t k = 0; k < c.cols; ++k) was[r].push_back(seen(top + r, left + k));
+
+    const std::string params = std::string(R"({"range":")") + block.a1() + R"(","orientation":"columns","header":false,"keys":[{"row":2)" +
+                               (c.descending ? R"(,"order":"desc")" : "") + "}]}";
+    ASSERT_EQ(run("data.sort", params), std::string(R"({"sorted":")") + block.a1() + R"("})");
+    for (std::uint32_t k = 0; k < c.cols; ++k) {
+      std::string from, to;
+      append_col_letters(from, left + order[k]);
+      append_col_letters(to, left + k);
+      for (std::uint32_t r = 0; r < c.rows; ++r) {
+        const Seen want = was[r][order[k]], got = seen(top + r, left + k);
+        std::string formula = want.formula;
+        if (kind[r][order[k]] == 4 && r > 0) formula.replace(0, from.size(), to);
+        EXPECT_EQ(got.shown, want.shown) << CellRef{top + r, left + k}.a1();
+        EXPECT_EQ(got.formula, formula) << CellRef{top + r, left + k}.a1();
+        EXPECT_EQ(got.style, want.style) << CellRef{top + r, left + k}.a1();
+      }
+    }
+    EXPECT_EQ(shown(CellRef{top, left + c.cols}.a1()), "beside");
+    EXPECT_EQ(shown("A1"), "100");
+    EXPECT_EQ(sheet().merges.size(), 1u);
+    // A later edit reaches the moved formulas through their moved references.
+    values("A1", "[[200]]");
+    for (std::uint32_t k = 0; k < c.cols; ++k)
+      for (std::uint32_t r = 1; r < c.rows; ++r)
+        if (kind[r][order[k]] == 5) EXPECT_EQ(shown(CellRef{top + r, left + k}.a1()), std::to_string(200 + r));
+    ASSERT_TRUE(run("edit.undo").starts_with(R"({"undone":)"));  // the later edit
+    ASSERT_EQ(run("edit.undo"), R"({"undone":"Sort"})");
+    for (std::uint32_t r = 0; r < c.rows; ++r)
+      for (std::uint32_t k = 0; k < c.cols; ++k) {
+        const Seen got = seen(top + r, left + k);
+        EXPECT_EQ(got.shown, was[r][k].shown);
+        EXPECT_EQ(got.formula, was[r][k].formula);
+        EXPECT_EQ(got.style, was[r][k].style);
+      }
+  }
+}
+
 TEST(SortOrder, CaseOrder) {
   EXPECT_LT(cmd::data::case_order("apple", "Apple"), 0);
   EXPECT_GT(cmd::data::case_order("APPLE", "Apple"), 0);

@@ -2,6 +2,7 @@
 // changes made cell by cell.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,53 @@ TEST(RowWriter, NewBandsTakeNewStamps) {
     EXPECT_EQ(s.bands()[i].band == snapshot.bands()[i].band, !written);
     EXPECT_EQ(s.bands()[i].stamp == snapshot.bands()[i].stamp, !written);
   }
+}
+
+// Cells gathered from other rows (a sort's) borrow their texts from a lender the caller gives:
+// every band built takes it as its one lender, the cells it keeps borrow from it too, and the
+// texts stay readable once the caller and the store they came from let go.
+TEST(RowWriter, GivenLenderKeepsBorrowedCellsAlive) {
+  CellStore s = sample();
+  auto kept = std::make_shared<const CellStore>(s);
+  std::shared_ptr<const void> lender = kept;
+  const std::pair<std::uint32_t, std::uint32_t> moves[] = {{3, 1}, {0, 130}, {6, 131}};  // from, to
+  CellStore want = s;
+  for (const auto& [from, to] : moves) {
+    for (std::uint32_t c = 0; c <= 6; ++c) want.remove(to, c);
+    for (const CellEntry& e : kept->row(from, 0, 6)) want.set(to, e.col, e.cell);
+  }
+  {
+    CellStore::RowWriter w(s, lender);
+    std::vector<CellEntry> cells;
+    for (const auto& [from, to] : moves) {
+      for (const CellEntry& e : kept->row(from, 0, 6)) {
+        CellEntry& x = cells.emplace_back();
+        x.col = e.col;
+        x.cell.style = e.cell.style;
+        x.cell.value = e.cell.value.is_text() ? Value::lent_text(e.cell.value, lender) : e.cell.value;
+      }
+      w.put(to, 0, 6, cells);
+    }
+    w.finish();
+  }
+  const auto owned_by = [](const auto& p, const std::shared_ptr<const void>& owner) {
+    return !p.owner_before(owner) && !owner.owner_before(p);
+  };
+  std::size_t texts = 0;
+  for (const auto& slot : s.bands()) {
+    if (slot.index != 0 && slot.index != 2) continue;  // the bands written
+    EXPECT_EQ(slot.band->lender.get(), lender.get()) << "band " << slot.index;
+    for (const BandRow& r : slot.band->rows)
+      for (const CellEntry& e : r.cells)
+        if (e.cell.value.is_text()) {
+          EXPECT_TRUE(owned_by(e.cell.value.text_ptr(), lender)) << CellRef{r.row, e.col}.a1();
+          ++texts;
+        }
+  }
+  EXPECT_GT(texts, 10u);
+  kept.reset();
+  lender.reset();
+  expect_same(s, want);
 }
 
 }  // namespace

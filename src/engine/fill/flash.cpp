@@ -15,6 +15,46 @@
 namespace quorvane::fill {
 namespace {
 
+// Reads one column of a sheet, row after row downwards: the band and the row are found from
+// where the last read stood, not by a search over every band of the sheet. The sheet's bands
+// must not change while a read stands in one.
+class ColumnReader {
+ public:
+  ColumnReader(const Sheet& sheet, std::uint32_t col) : sheet_(sheet), col_(col) {}
+
+  // What sheet.value_ref(row, col) answers.
+  const Value* value(std::uint32_t row) {
+    if (const Cell* c = cell(row); c && (!c->value.is_empty() || c->formula)) return &c->value;
+    return sheet_.spilled_values.empty() ? nullptr : sheet_.value_ref(row, col_);
+  }
+
+ private:
+  const Cell* cell(std::uint32_t row) {
+    const std::uint32_t index = row >> CellStore::band_shift;
+    if (!looked_ || index != index_ || row < last_) {
+      looked_ = true;
+      index_ = index;
+      band_ = sheet_.cells.band(index);
+      ri_ = 0;
+    }
+    last_ = row;
+    if (!band_) return nullptr;
+    const Band::Rows& rows = band_->rows;
+    while (ri_ < rows.size() && rows[ri_].row < row) ++ri_;
+    if (ri_ == rows.size() || rows[ri_].row != row) return nullptr;
+    const CellRow& cells = rows[ri_].cells;
+    auto e = std::lower_bound(cells.begin(), cells.end(), col_, [](const CellEntry& x, std::uint32_t c) { return x.col < c; });
+    return e != cells.end() && e->col == col_ ? &e->cell : nullptr;
+  }
+
+  const Sheet& sheet_;
+  const std::uint32_t col_;
+  const Band* band_ = nullptr;
+  std::uint32_t index_ = 0, last_ = 0;
+  std::size_t ri_ = 0;
+  bool looked_ = false;
+};
+
 bool is_ascii(std::string_view text) {
   for (char ch : text)
     if (static_cast<unsigned char>(ch) >= 0x80) return false;
@@ -211,15 +251,28 @@ Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, st
   };
   std::uint32_t top = row, bottom = row;
   while (top > 0 && filled(top - 1, src)) --top;
-  while (bottom < CellRef::max_row && filled(bottom + 1, src) && bottom + 1 - top <= max_block_span) ++bottom;
+  {
+    ColumnReader source(before, src);
+    auto more = [&](std::uint32_t r) {
+      const Value* v = source.value(r);
+      return v && !v->is_empty();
+    };
+    while (bottom < CellRef::max_row && more(bottom + 1) && bottom + 1 - top <= max_block_span) ++bottom;
+  }
 
   std::vector<std::pair<std::string, std::string>> examples;
   std::vector<std::uint32_t> pending;
-  for (std::uint32_t r = top; r <= bottom; ++r) {
-    if (filled(r, col))
-      examples.emplace_back(before.value(r, src).display(), before.value(r, col).display());
-    else
-      pending.push_back(r);
+  {
+    ColumnReader source(before, src), target(before, col);
+    for (std::uint32_t r = top; r <= bottom; ++r) {
+      const Value* shown_at = target.value(r);
+      if (shown_at && !shown_at->is_empty()) {
+        const Value* from = source.value(r);
+        examples.emplace_back(from ? from->display() : Value().display(), shown_at->display());
+      } else {
+        pending.push_back(r);
+      }
+    }
   }
   if (pending.empty()) return std::uint64_t{0};
   const auto program = learn(examples);
@@ -241,8 +294,10 @@ Result<std::uint64_t, EngineError> flash_fill(cmd::Ctx& c, std::size_t sheet, st
   };
   std::string out, shown;
   std::vector<std::string_view> toks;
+  // The writer replaces a band only once the rows read from it are done.
+  ColumnReader source(before, src);
   for (std::uint32_t r : pending) {
-    const Value* v = before.value_ref(r, src);
+    const Value* v = source.value(r);
     std::string_view text;
     if (v && v->is_text()) {
       text = v->as_text();

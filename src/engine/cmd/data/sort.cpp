@@ -91,12 +91,13 @@ struct Move {
   std::span<const std::uint32_t> inverse;  // new position of each source line
   std::uint32_t first;
 
-  // Each line's stored cells within the cross extent, found in one pass over the old bands so
-  // that reading the lines in their new order costs no search.
-  std::vector<std::span<const CellEntry>> row_cells;
+  // The stored cells within the cross extent of the line each new position takes, found in one
+  // pass over the old bands: the lines are then read in their new order with no search, and
+  // with no look-up whose miss the next read would wait on.
+  std::vector<std::span<const CellEntry>> sources;
 
   void index_rows() {
-    row_cells.assign(order.size(), {});
+    sources.assign(order.size(), {});
     const std::uint32_t last = first + static_cast<std::uint32_t>(order.size()) - 1;
     for (const CellStore::Slot& slot : before.cells.bands()) {
       if (slot.index < (first >> CellStore::band_shift)) continue;
@@ -107,38 +108,65 @@ struct Move {
                                    [](const CellEntry& e, std::uint32_t col) { return e.col < col; });
         auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
                                    [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
-        row_cells[r.row - first] = std::span<const CellEntry>(lo, hi);
+        sources[inverse[r.row - first]] = std::span<const CellEntry>(lo, hi);
       }
     }
   }
 
+  // What keeps alive every band the moved cells come from or land in: the sheet's bands over the
+  // block's rows, before and now. The rewritten bands borrow every moved text from it.
+  std::shared_ptr<const void> lender() const {
+    auto kept = std::make_shared<std::vector<std::shared_ptr<const Band>>>();
+    const std::uint32_t lo = block.start.row >> CellStore::band_shift, hi = block.end.row >> CellStore::band_shift;
+    for (const CellStore* store : std::initializer_list<const CellStore*>{&before.cells, &sh.cells})
+      for (const CellStore::Slot& slot : store->bands())
+        if (slot.index >= lo && slot.index <= hi) kept->push_back(slot.band);
+    return kept;
+  }
+
+  // The cell at its new place: a formula moved as ShapeMover moves it, any other cell's text
+  // borrowed from `lender` rather than counted.
+  static void place_cell(ShapeMover& move, const std::shared_ptr<const void>& lender, const CellEntry& e,
+                         std::uint32_t col, std::int64_t dr, std::int64_t dc, std::vector<CellEntry>& into) {
+    if (e.cell.formula) {
+      into.emplace_back(col, move(e.cell, dr, dc));
+      return;
+    }
+    CellEntry& x = into.emplace_back();
+    x.col = col;
+    x.cell.style = e.cell.style;
+    if (e.cell.value.is_text())
+      x.cell.value = Value::lent_text(e.cell.value, lender);
+    else
+      x.cell.value = e.cell.value;
+  }
+
   // Every moved row's cells within the block, built once and written a band at a time.
   void cells_by_rows() {
-    CellStore::RowWriter writer(sh.cells);
+    const std::shared_ptr<const void> lent = lender();
+    CellStore::RowWriter writer(sh.cells, lent);
     ShapeMover move;
     std::vector<CellEntry> cells;
-    constexpr std::uint32_t spans_ahead = 32, rows_ahead = 16, counts_ahead = 8;
+    constexpr std::uint32_t rows_ahead = 16, formulas_ahead = 8;
     const auto n = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t k = 0; k < n; ++k) {
-      // The source rows are read in sorted order, all over the old bands: where their cells lie,
-      // their cells, and then the counts their texts and formulas keep are asked of memory, each
-      // stage some rows ahead of the next.
-      if (k + spans_ahead < n) __builtin_prefetch(&row_cells[order[k + spans_ahead]]);
+      // The source rows lie all over the old bands: their cells, and then the formulas moved
+      // with them, are asked of memory some rows ahead.
       if (k + rows_ahead < n) {
-        const auto ahead = row_cells[order[k + rows_ahead]];
-        if (!ahead.empty()) __builtin_prefetch(ahead.data());
+        const auto ahead = sources[k + rows_ahead];
+        const char* from = reinterpret_cast<const char*>(ahead.data());
+        const char* to = reinterpret_cast<const char*>(ahead.data() + ahead.size());
+        for (; from < to; from += 64) __builtin_prefetch(from);
       }
-      if (k + counts_ahead < n) {
-        for (const CellEntry& e : row_cells[order[k + counts_ahead]]) {
-          if (e.cell.value.is_text()) __builtin_prefetch(e.cell.value.text_ptr().get(), 1);
-          if (e.cell.formula) __builtin_prefetch(e.cell.formula.get(), 1);
-        }
+      if (k + formulas_ahead < n) {
+        for (const CellEntry& e : sources[k + formulas_ahead])
+          if (e.cell.formula) __builtin_prefetch(e.cell.formula.get());
       }
       if (order[k] == k) continue;
       const std::uint32_t t = first + k, s = first + order[k];
       const std::int64_t dr = std::int64_t{t} - s;
       cells.clear();
-      for (const CellEntry& e : row_cells[order[k]]) cells.emplace_back(e.col, move(e.cell, dr, 0));
+      for (const CellEntry& e : sources[k]) place_cell(move, lent, e, e.col, dr, 0, cells);
       writer.put(t, block.start.col, block.end.col, cells);
     }
     writer.finish();
@@ -146,21 +174,48 @@ struct Move {
 
   // Whether any cell of the block holds a formula, once the rows are indexed.
   bool formulas_in_rows() const {
-    for (const auto& cells : row_cells)
+    for (const auto& cells : sources)
       for (const CellEntry& e : cells)
         if (e.cell.formula) return true;
     return false;
   }
 
-  void cells_by_columns(std::uint32_t k) {
-    const std::uint32_t t = first + k, s = first + order[k];
-    const std::int64_t dc = std::int64_t{t} - s;
-    for (std::uint32_t r = block.start.row; r <= block.end.row; ++r) {
-      if (const Cell* src = before.cells.get(r, s))
-        sh.set_cell(r, t, moved(*src, 0, dc));
-      else if (before.cells.get(r, t))
-        sh.remove_cell(r, t);
+  // Every row of the block with its cells in their new columns, written a band at a time: each
+  // row's cells within the block are read in place and put in their new order.
+  void cells_by_columns() {
+    const std::shared_ptr<const void> lent = lender();
+    CellStore::RowWriter writer(sh.cells, lent);
+    ShapeMover move;
+    std::vector<CellEntry> cells;
+    std::vector<std::uint64_t> places;
+    for (const CellStore::Slot& slot : before.cells.bands()) {
+      if (slot.index < (block.start.row >> CellStore::band_shift)) continue;
+      if (slot.index > (block.end.row >> CellStore::band_shift)) break;
+      for (const BandRow& r : slot.band->rows) {
+        if (r.row < block.start.row || r.row > block.end.row) continue;
+        auto lo = std::lower_bound(r.cells.begin(), r.cells.end(), block.start.col,
+                                   [](const CellEntry& e, std::uint32_t col) { return e.col < col; });
+        auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
+                                   [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
+        const std::span<const CellEntry> span(lo, hi);
+        bool moves = false;
+        for (const CellEntry& e : span) moves = moves || order[e.col - first] != e.col - first;
+        if (!moves) continue;
+        // The cells' new columns, each with its place in the row, put in order as integers.
+        places.clear();
+        for (std::size_t i = 0; i < span.size(); ++i)
+          places.push_back(std::uint64_t{first + inverse[span[i].col - first]} << 32 | i);
+        std::sort(places.begin(), places.end());
+        cells.clear();
+        for (const std::uint64_t p : places) {
+          const CellEntry& e = span[static_cast<std::uint32_t>(p)];
+          const auto to = static_cast<std::uint32_t>(p >> 32);
+          place_cell(move, lent, e, to, 0, std::int64_t{to} - e.col, cells);
+        }
+        writer.put(r.row, block.start.col, block.end.col, cells);
+      }
     }
+    writer.finish();
   }
 
   std::uint32_t line_of(CellRef at) const { return (columns ? at.col : at.row) - first; }
@@ -236,8 +291,7 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
   Move m{before, **target, block, columns, order, inverse, columns ? block.start.col : block.start.row, {}};
   bool formulas = true;
   if (columns) {
-    for (std::uint32_t k = 0; k < order.size(); ++k)
-      if (order[k] != k) m.cells_by_columns(k);
+    m.cells_by_columns();
   } else {
     m.index_rows();
     formulas = m.formulas_in_rows();
