@@ -15,7 +15,6 @@ namespace quorvane {
 namespace {
 
 using formulas_testing::FormulasFixture;
-using formulas_testing::json;
 
 // Passes everything to the real calculation and counts the full recalculations asked for.
 class LineCountingCalc : public CalcPort {
@@ -53,7 +52,7 @@ class LinesRecalc : public FormulasFixture {
     doc().calc = std::move(counting);
   }
   void script(const std::vector<std::pair<std::string, std::string>>& commands) {
-    for (const auto& [id, params] : commands) run(id, json(params));
+    for (const auto& [id, params] : commands) run(id, formulas_testing::json(params));
   }
   std::uint64_t computed() const { return calc->engine_state()->last_computed; }
 
@@ -137,7 +136,7 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
       script(base);
       script(book.setup);
       calc->full = 0;
-      run(e.command, json(e.params));
+      run(e.command, formulas_testing::json(e.params));
       EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
     }
   }
@@ -171,12 +170,12 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fresh();
-    run("range.fill", json(R"j({"range":"A1:A100","input":"7"})j"));
-    run("range.fill", json(R"j({"range":"B1:B100","input":"=A1*2"})j"));
+    run("range.fill", formulas_testing::json(R"j({"range":"A1:A100","input":"7"})j"));
+    run("range.fill", formulas_testing::json(R"j({"range":"B1:B100","input":"=A1*2"})j"));
     script(c.extra);
     calc->full = 0;
     calc->by_lines = 0;
-    run(c.command, json(c.params));
+    run(c.command, formulas_testing::json(c.params));
     EXPECT_EQ(calc->by_lines, 1);
     EXPECT_EQ(calc->full, 0);
     EXPECT_EQ(computed(), c.computed);
@@ -187,9 +186,9 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
 // Manual mode keeps the full recalculation a structural edit has always made there.
 TEST_F(LinesRecalc, ManualModeRecalculatesEverything) {
   fresh();
-  run("range.fill", json(R"j({"range":"A1:A10","input":"=ROW()"})j"));
-  run("formulas.calculationOptions", json(R"j({"mode":"manual"})j"));
-  run("home.insertRows", json(R"j({"sheet":"Sheet1","rows":"1:1"})j"));
+  run("range.fill", formulas_testing::json(R"j({"range":"A1:A10","input":"=ROW()"})j"));
+  run("formulas.calculationOptions", formulas_testing::json(R"j({"mode":"manual"})j"));
+  run("home.insertRows", formulas_testing::json(R"j({"sheet":"Sheet1","rows":"1:1"})j"));
   EXPECT_EQ(computed(), 10u);
 }
 
