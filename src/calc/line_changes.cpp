@@ -5,6 +5,7 @@
 
 #include "calc/calc_state.h"
 #include "calc/fn_binding.h"
+#include "calc/profile.h"
 #include "calc/spilled_walk.h"
 
 namespace quorvane::calc {
@@ -70,7 +71,9 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     recalc_all(wb);
     return;
   }
+  const double t0 = wall_ms();
   rebuild(wb);
+  const double t1 = wall_ms();
 
   // The readers of the lines where the move shows: the new empty lines of an insertion (every
   // area reaching into them grew), or the two lines meeting where a deletion closed the gap
@@ -125,6 +128,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
       if (reading.positions || (reading.edited_area && !own_sheet)) seeds.push_back(CellKey{si, at});
     });
   }
+  const double t2 = wall_ms();
   // The closure holds the volatile cells too; a run of nothing computes nothing.
   std::vector<std::uint32_t> closure_ids;
   std::vector<CellKey> closure;
@@ -135,6 +139,10 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   } else {
     run_waves(wb, std::move(closure), {}, {}, closure_ids);
   }
+  if (profile_enabled())
+    profile_line("recalc after lines: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(seeds.size()) + " seeds " +
+                 ms_text(t2 - t1) + " ms, run of " + std::to_string(last_computed) + " cells " + ms_text(wall_ms() - t2) +
+                 " ms");
 }
 
 }  // namespace quorvane::calc
