@@ -13,8 +13,7 @@
 #include "cli/steps.h"
 #include "engine/file_io.h"
 #include "engine/fs.h"
-#include "xlsx/crypto/decrypt.h"
-#include "xlsx/sniff.h"
+#include "xlsx/read_workbook.h"
 #include "xlsx/utf8.h"
 
 namespace quorvane::check {
@@ -106,10 +105,10 @@ class Progress {
 // are; a failed decryption is the file's error, in the words an open gives.
 Result<std::string, std::string> plain_bytes(const std::string& path, std::string bytes,
                                              const std::optional<std::string>& password) {
-  if (!password || sniff(bytes) != Sniffed::Encrypted) return bytes;
-  auto plain = crypto::decrypt(bytes, *password);
-  if (!plain) return Err{io::decrypt_failure(path, plain.error()).text()};
-  return std::move(plain->package);
+  if (!password) return bytes;
+  auto plain = decrypted_package(std::move(bytes), path, *password);
+  if (!plain) return Err{std::move(plain).error().text};
+  return std::move(*plain);
 }
 
 bool is_dir(const fs::path& p) {
@@ -223,7 +222,6 @@ int main(std::span<const std::string> words) {
       continue;
     }
     FileReport report = check_isolated(text, *plain, o.tolerance, o.max_report);
-    if (report.error) report.error = cli::with_password_hint(std::move(*report.error));
     reports.push_back(std::move(report));
   }
   if (o.json) report_json(reports, o.tolerance);

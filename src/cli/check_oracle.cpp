@@ -10,6 +10,7 @@
 #include "calc/calc_state.h"
 #include "cli/check.h"
 #include "cli/check_package.h"
+#include "cli/steps.h"
 #include "engine/file_io.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
@@ -239,7 +240,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   report.path = path;
   auto opened = io::open_bytes(path, bytes);
   if (!opened) {
-    report.error = opened.error().text();
+    report.error = cli::open_refusal(opened.error(), path);
     return report;
   }
   const Workbook& wb = opened->wb;

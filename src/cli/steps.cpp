@@ -10,8 +10,9 @@
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "engine/command.h"
+#include "engine/engine_error.h"
 #include "engine/file_io.h"
-#include "engine/file_kind.h"
+#include "xlsx/file_kind.h"
 #include "engine/fs.h"
 #include "engine/session.h"
 
@@ -54,14 +55,17 @@ std::size_t char_count(std::string_view s) {
 
 }  // namespace
 
-Result<Json, std::string> exec(Session& session, std::string_view id, Json params) {
+namespace {
+
+// exec with the engine's own failure, for the callers that word one their own way.
+Result<Json, EngineError> run_step(Session& session, std::string_view id, Json params) {
   // Each step runs under its own budget: a calculation past it stops with error values and the
   // step fails with the reason.
   WorkBudget budget(limits().max_seconds);
   WorkScope scope(budget);
   auto res = session.execute_headless(id, std::move(params));
-  if (budget.stopped() != StopReason::None) return Err{budget.stop_message()};
-  if (!res) return Err{res.error().text()};
+  if (budget.stopped() != StopReason::None) return Err{EngineError::message(budget.stop_message())};
+  if (!res) return Err{std::move(res).error()};
   if (id == commands::file_open) {
     const Json* warnings = res.value().get("warnings");
     if (warnings && warnings->is_array()) {
@@ -73,23 +77,28 @@ Result<Json, std::string> exec(Session& session, std::string_view id, Json param
   return std::move(res).value();
 }
 
+}  // namespace
+
+Result<Json, std::string> exec(Session& session, std::string_view id, Json params) {
+  auto res = run_step(session, id, std::move(params));
+  if (!res) return Err{res.error().text()};
+  return std::move(res).value();
+}
+
 Result<std::unique_ptr<Session>, std::string> open(const std::string& path, const std::optional<std::string>& password) {
   auto session = std::make_unique<Session>();
   JsonObject params{{"path", Json(path)}};
   if (password) params.set("password", Json(*password));
-  auto res = exec(*session, commands::file_open, Json(std::move(params)));
-  if (!res) return Err{with_password_hint(std::move(res).error())};
+  auto res = run_step(*session, commands::file_open, Json(std::move(params)));
+  if (!res) return Err{open_refusal(res.error(), path)};
   return session;
 }
 
-std::string with_password_hint(std::string error) {
+std::string open_refusal(const EngineError& error, std::string_view path) {
   // The engine's refusal asks a person at a dialog; here the password comes with an option.
-  constexpr std::string_view asked = " Enter its password to open it.";
-  if (error.ends_with(asked)) {
-    error.resize(error.size() - asked.size());
-    error += " Give its password with --password.";
-  }
-  return error;
+  if (error.cause == EngineError::Cause::PasswordNeeded)
+    return "'" + std::string(path) + "' is password-protected. Give its password with --password.";
+  return error.text();
 }
 
 Result<std::optional<std::string>, std::string> password_option(const Args& args) {

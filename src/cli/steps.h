@@ -13,6 +13,7 @@
 
 namespace quorvane {
 class Session;
+struct EngineError;
 struct CommandInfo;
 }  // namespace quorvane
 
@@ -30,8 +31,9 @@ Result<Json, std::string> exec(Session& session, std::string_view id, Json param
 Result<std::unique_ptr<Session>, std::string> open(const std::string& path,
                                                    const std::optional<std::string>& password = std::nullopt);
 
-// `error` with the engine's request for a password turned into the option that gives one.
-std::string with_password_hint(std::string error);
+// The text of a failed open of `path`: the engine's request for a password becomes the option
+// that gives one; any other failure reads as the engine words it.
+std::string open_refusal(const EngineError& error, std::string_view path);
 
 // The password that --password or --password-file (its first line) gives, if any; both at once
 // are refused.

@@ -13,6 +13,10 @@ struct EngineError {
   Kind kind = Kind::Message;
   std::string first;   // the command id, a parameter name, or the plain message
   std::string second;  // the reason, the parameter message or the failure text
+  // What a plain message is about, for the few refusals a front end words its own way (the
+  // command line takes a password as an option, not at a dialog); the text stays the message.
+  enum class Cause : std::uint8_t { None, PasswordNeeded };
+  Cause cause = Cause::None;
 
   // `nearest`: the ids the text offers instead ("`a`, `b`"), or empty.
   static EngineError unknown_command(std::string_view id, std::string_view nearest = {}) {

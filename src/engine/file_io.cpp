@@ -12,73 +12,17 @@
 #include "calc/evaluate.h"
 #include "core/text.h"
 #include "engine/display.h"
-#include "engine/file_kind.h"
 #include "engine/fs.h"
 #include "engine/html.h"
-#include "xlsx/crypto/decrypt.h"
-#include "xlsx/csv.h"
 #include "model/workbook_json.h"
-#include "xlsx/ods/ods_read.h"
+#include "xlsx/csv.h"
+#include "xlsx/file_kind.h"
+#include "xlsx/read_workbook.h"
 #include "xlsx/sniff.h"
-#include "xlsx/xls/xls_read.h"
-#include "xlsx/xlsb/xlsb.h"
-#include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
 
 namespace quorvane::io {
 namespace {
-
-EngineError quoted(std::string_view before, std::string_view path, std::string_view after) {
-  return EngineError::message(std::string(before) + "'" + std::string(path) + "'" + std::string(after));
-}
-
-Result<Opened, EngineError> open_json(std::string_view bytes) {
-  auto r = read_workbook_json(bytes);
-  if (!r) return Err{EngineError::message("not a Quorvane JSON workbook: " + r.error())};
-  Workbook wb = std::move(*r);
-  wb.styles.rebuild_index();
-  if (wb.sheets.empty()) wb = Workbook();
-  // Control characters leave sheet names here as in every other reader: no saved file keeps them.
-  std::vector<std::string> warnings;
-  for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
-    std::string name = wb.sheets[i]->name;
-    if (!remove_sheet_name_controls(name)) continue;
-    if (name.empty() || wb.sheet_index(name)) name = wb.next_sheet_name();
-    wb.sheet_mut(i)->name = name;
-    warnings.push_back(sheet_name_controls_warning(name));
-  }
-  return Opened{std::move(wb), std::move(warnings)};
-}
-
-Result<Opened, EngineError> open_ods(std::string_view path, std::string_view bytes) {
-  auto r = read_ods(bytes);
-  if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
-  return Opened{std::move(r->first), r->second.warnings()};
-}
-
-Result<Opened, EngineError> open_xlsx(std::string_view path, std::string_view bytes) {
-  auto r = read_xlsx(bytes);
-  if (!r) return Err{quoted("We can't open ", path, ": " + r.error().text())};
-  return Opened{std::move(r->first), r->second.warnings()};
-}
-
-Result<Opened, EngineError> open_xls(std::string_view path, std::string_view bytes) {
-  auto r = read_xls(bytes);
-  if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
-  return Opened{std::move(r->first), r->second.warnings()};
-}
-
-// Delimited text; a delimiter of 0 is detected and kept as the workbook's own.
-Result<Opened, EngineError> open_csv(std::string_view path, std::string_view bytes, std::uint8_t delimiter) {
-  CsvOptions options;
-  options.delimiter = delimiter;
-  auto r = read_csv(bytes, options);
-  if (!r) return Err{EngineError::message(r.error().text())};
-  Workbook wb = std::move(r->first);
-  if (delimiter != 0) wb.csv_delimiter.reset();
-  rename_first_sheet(wb, path);
-  return Opened{std::move(wb), r->second.warnings()};
-}
 
 // What save_csv writes: the sheet and the text of its cells as they show.
 struct CsvSource {
@@ -138,90 +82,6 @@ Result<std::string, EngineError> save_csv(const Workbook& wb, std::uint8_t delim
   return std::move(*r);
 }
 
-}  // namespace
-
-void rename_first_sheet(Workbook& wb, std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  std::string_view stem = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (stem != "..") {
-    const std::size_t dot = stem.rfind('.');
-    if (dot != std::string_view::npos && dot != 0) stem = stem.substr(0, dot);
-  }
-  std::string base = stem.empty() || !utf8_valid(stem) ? std::string("Sheet1") : std::string(stem);
-  std::string name;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < base.size() && chars < 31;) {
-    const unsigned char lead = static_cast<unsigned char>(base[i]);
-    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string_view ch(base.data() + i, std::min(len, base.size() - i));
-    i += ch.size();
-    if (ch.size() == 1 && std::string_view("*/:?[\\]").find(ch[0]) != std::string_view::npos) continue;
-    name += ch;
-    ++chars;
-  }
-  std::size_t b = 0;
-  std::size_t e = name.size();
-  while (b < e && name[b] == '\'') ++b;
-  while (e > b && name[e - 1] == '\'') --e;
-  name = name.substr(b, e - b);
-  if (name.empty() || wb.sheets.empty()) return;
-  if (Sheet* first = wb.sheet_mut(0)) first->name = std::move(name);
-}
-
-EngineError decrypt_failure(std::string_view path, const crypto::DecryptError& e) {
-  switch (e.kind) {
-    case crypto::DecryptError::WrongPassword:
-      return EngineError::message("The password is incorrect. Check that Caps Lock is off and try again.");
-    case crypto::DecryptError::Unsupported:
-      return quoted("", path,
-                    " uses " + e.detail +
-                        " encryption, which Quorvane can't open yet. Remove the password in Rediz and try again.");
-    case crypto::DecryptError::Damaged: break;
-  }
-  return quoted("We can't open ", path, ": the encrypted file is damaged (" + e.detail + ").");
-}
-
-Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
-                                                     std::optional<std::string_view> password) {
-  if (sniff(bytes) != Sniffed::Encrypted) return open_bytes(path, bytes);
-  bool write_protected = false;
-  auto plain = [&]() -> crypto::DResult<crypto::Decrypted> {
-    if (password) return crypto::decrypt(bytes, *password);
-    auto checked = crypto::check_encryption(bytes);
-    if (!checked) return Err{checked.error()};
-    // A workbook protected only against changes is encrypted with the format's own password and
-    // opens without asking; any other needs its password.
-    auto opened = crypto::decrypt(bytes, crypto::write_protection_password);
-    write_protected = bool(opened);
-    return opened;
-  }();
-  if (!plain && !password && plain.error().kind == crypto::DecryptError::WrongPassword)
-    return Err{quoted("", path, " is password-protected. Enter its password to open it.")};
-  if (!plain) return Err{decrypt_failure(path, plain.error())};
-  if (sniff(plain->package) == Sniffed::Encrypted) {
-    return Err{quoted("We can't open ", path, ": the encrypted file is damaged (it holds another encrypted file).")};
-  }
-  auto opened = open_bytes(path, plain->package);
-  if (!opened) return opened;
-  std::vector<std::string> warnings;
-  if (write_protected)
-    warnings.emplace_back(
-        "This workbook is protected against changes only: it opened with the default password of such files, "
-        "without asking for one.");
-  warnings.emplace_back("This workbook was password-protected. Quorvane saves it without the password.");
-  if (plain->integrity_failed) {
-    warnings.emplace_back(
-        "The encrypted file failed its integrity check: its contents may have been altered since it was saved.");
-  }
-  for (std::string& w : opened->warnings) warnings.push_back(std::move(w));
-  opened->warnings = std::move(warnings);
-  return opened;
-}
-
-namespace {
-
-Result<Opened, EngineError> open_plain(std::string_view path, std::string_view bytes);
-
 // Cells calling functions nobody here defines keep their saved values through every
 // recalculation; the open says so once, naming the functions.
 void note_unknown_functions(Opened& opened) {
@@ -252,45 +112,21 @@ void note_unknown_functions(Opened& opened) {
 }  // namespace
 
 Result<Opened, EngineError> open_bytes(std::string_view path, std::string_view bytes) {
-  if (sniff(bytes) == Sniffed::Encrypted) return open_bytes_with_password(path, bytes, std::nullopt);
-  auto opened = open_plain(path, bytes);
-  if (opened) note_unknown_functions(*opened);
+  return open_bytes_with_password(path, bytes, std::nullopt);
+}
+
+Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std::string_view bytes,
+                                                     std::optional<std::string_view> password) {
+  auto read = read_workbook(bytes, path, password);
+  if (!read) {
+    EngineError e = EngineError::message(read.error().text);
+    if (read.error().kind == ReadError::Kind::PasswordNeeded) e.cause = EngineError::Cause::PasswordNeeded;
+    return Err{std::move(e)};
+  }
+  Opened opened{std::move(read->wb), std::move(read->warnings), read->format, read->encrypted};
+  note_unknown_functions(opened);
   return opened;
 }
-
-namespace {
-
-Result<Opened, EngineError> open_plain(std::string_view path, std::string_view bytes) {
-  const Sniffed code = sniff(bytes);
-  const auto kind = FileKind::from_path(path);
-  const auto xlsb = [&]() -> Result<Opened, EngineError> {
-    auto r = read_xlsb(bytes);
-    if (!r) return Err{quoted("We can't import ", path, ": " + r.error().text())};
-    return Opened{std::move(r->first), r->second.warnings()};
-  };
-  // Content decides first, so that a workbook under a misleading extension still goes to its reader.
-  switch (code) {
-    case Sniffed::Xlsb: return xlsb();
-    case Sniffed::Ods: return open_ods(path, bytes);
-    case Sniffed::Xls: return open_xls(path, bytes);
-    case Sniffed::OtherCompound:
-      // A damaged legacy workbook: its reader names what is wrong with the container.
-      if (kind == FileKind::Xls) return open_xls(path, bytes);
-      return Err{quoted("", path,
-                        " is a legacy binary file but not an Rediz workbook (no workbook stream). Quorvane can't "
-                        "open it.")};
-    default: break;
-  }
-  if (kind == FileKind::Xlsb) return xlsb();
-  // A damaged package named .ods gets the ODS reader's own message; text goes on to the text reader.
-  if (kind == FileKind::Ods && code != Sniffed::Text) return open_ods(path, bytes);
-  if (code == Sniffed::Xlsx || kind == FileKind::Xlsx) return open_xlsx(path, bytes);
-  if (kind == FileKind::Tsv) return open_csv(path, bytes, '\t');
-  if (kind == FileKind::Json) return open_json(bytes);
-  return open_csv(path, bytes, 0);
-}
-
-}  // namespace
 
 Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view path,
                                             std::vector<std::string>* warnings) {

@@ -34,14 +34,14 @@ std::string custom_op_attr(std::string_view op) {
 }
 
 std::pair<std::string, std::string> condition(const El& el) {
-  return {std::string(custom_op(el.attr("operator").value_or(""))), std::string(el.attr("val").value_or(""))};
+  return {std::string(custom_op(el.attr("operator").value_or(""))), xml::decode_unwritable(el.attr("val").value_or(""))};
 }
 
 std::optional<FilterCriterion> read_criterion(read::Import& imp, const El& col) {
   if (const El* f = col.child("filters")) {
     FilterCriterion::Values v;
     for (const El& c : f->kids("filter"))
-      if (const auto val = c.attr("val")) v.values.emplace_back(*val);
+      if (const auto val = c.attr("val")) v.values.push_back(xml::decode_unwritable(*val));
     v.blanks = f->flag("blank", false);
     return v;
   }
@@ -93,12 +93,12 @@ std::string criterion_xml(const FilterCriterion& c, std::vector<Style>& dxfs) {
         using T = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<T, FilterCriterion::Values>) {
           std::string s = k.blanks ? "<filters blank=\"1\">" : "<filters>";
-          for (const std::string& v : k.values) s += "<filter val=\"" + xml::esc_attr(v) + "\"/>";
+          for (const std::string& v : k.values) s += "<filter val=\"" + xml::esc_attr(xml::encode_unwritable(v)) + "\"/>";
           return s + "</filters>";
         } else if constexpr (std::is_same_v<T, FilterCriterion::Custom>) {
           std::string s = k.and_ ? "<customFilters and=\"1\">" : "<customFilters>";
           auto one = [&](const std::pair<std::string, std::string>& cond) {
-            s += "<customFilter" + custom_op_attr(cond.first) + " val=\"" + xml::esc_attr(cond.second) + "\"/>";
+            s += "<customFilter" + custom_op_attr(cond.first) + " val=\"" + xml::esc_attr(xml::encode_unwritable(cond.second)) + "\"/>";
           };
           one(k.a);
           if (k.b) one(*k.b);

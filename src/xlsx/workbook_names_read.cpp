@@ -109,7 +109,7 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
     dn.name = xml::decode_unwritable(*name);
     dn.scope = scope;
     dn.formula = fmla::from_file(text);
-    dn.comment = std::string(el.attr("comment").value_or(""));
+    dn.comment = xml::decode_unwritable(el.attr("comment").value_or(""));
     dn.hidden = el.flag("hidden", false);
     book.names.push_back(std::move(dn));
   }

@@ -69,7 +69,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     names += "<definedName name=\"" + xml::esc_attr(xml::encode_unwritable(n.name)) + "\"";
     if (n.scope) names += " localSheetId=\"" + std::to_string(*n.scope) + "\"";
     if (n.hidden) names += " hidden=\"1\"";
-    if (!n.comment.empty()) names += " comment=\"" + xml::esc_attr(n.comment) + "\"";
+    if (!n.comment.empty()) names += " comment=\"" + xml::esc_attr(xml::encode_unwritable(n.comment)) + "\"";
     names += ">" + xml::esc(fmla::text_to_file(n.formula)) + "</definedName>";
   }
   for (std::size_t k = 0; k < out.chartex_names.size(); ++k)

@@ -53,6 +53,7 @@ TEST(FileOpen, WriteProtectedPackagesOpenWithoutAsking) {
   auto refused = io::open_bytes("book.xlsx", secret);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "'book.xlsx' is password-protected. Enter its password to open it.");
+  EXPECT_EQ(refused.error().cause, EngineError::Cause::PasswordNeeded);
   auto given = io::open_bytes_with_password("book.xlsx", secret, std::string_view("secret"));
   ASSERT_TRUE(given);
   EXPECT_EQ(given->warnings.front(), "This workbook was password-protected. Quorvane saves it without the password.");
@@ -60,6 +61,7 @@ TEST(FileOpen, WriteProtectedPackagesOpenWithoutAsking) {
   auto wrong = io::open_bytes_with_password("book.xlsx", test::make_agile(plain, agile).file(), std::string_view("x"));
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().text(), "The password is incorrect. Check that Caps Lock is off and try again.");
+  EXPECT_EQ(wrong.error().cause, EngineError::Cause::None);
 }
 
 // The open names the functions once and counts the cells; the cells keep their saved values once

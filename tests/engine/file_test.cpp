@@ -13,7 +13,6 @@
 
 #include "engine/file_bytes.h"
 #include "engine/file_io.h"
-#include "engine/file_kind.h"
 #include "engine/fs.h"
 #include "engine/session.h"
 #include "model/workbook_json.h"
@@ -44,24 +43,6 @@ class TempDir {
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(FileKind, ByExtension) {
-  struct Case {
-    const char* path;
-    std::optional<FileKind::Value> kind;
-  } cases[] = {
-      {"A.XLSX", FileKind::Xlsx},       {"data.ZQJSON", FileKind::Json}, {"notes.TXT", FileKind::Tsv},
-      {"page.HTM", FileKind::Html},     {"old.xlt", FileKind::Xls},      {"dir.v2/book.xlsb", FileKind::Xlsb},
-      {"c:\\x\\b.Ods", FileKind::Ods},  {"archive.zip", std::nullopt},   {"README", std::nullopt},
-      {".xlsx", std::nullopt},          {"..", std::nullopt},            {"dir.csv/plain", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    auto kind = FileKind::from_path(c.path);
-    ASSERT_EQ(kind.has_value(), c.kind.has_value());
-    if (kind) EXPECT_EQ(static_cast<FileKind::Value>(*kind), *c.kind);
-  }
 }
 
 TEST(FileDispatch, SavingLegacyFormatsIsRefused) {

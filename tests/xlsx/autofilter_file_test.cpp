@@ -128,6 +128,23 @@ TEST(AutoFilterFile, WritesEveryCriterion) {
   EXPECT_EQ(dxfs[1].fill, Style{}.fill);
 }
 
+// Filter values holding characters XML cannot carry (a damaged legacy file's control characters)
+// go out in the _xHHHH_ form and come back as they were; a value that merely looks escaped keeps
+// its letters, and an ordinary one is written bare.
+TEST(AutoFilterFile, ValuesXmlCannotCarryComeBackAsRead) {
+  AutoFilter f;
+  f.range = *RangeRef::parse("A1:C9");
+  f.criteria = {{0, FilterCriterion::Values{{"a\x01" "b", "_x0041_", "plain"}, false}},
+                {1, Custom{{"=", "\x02x"}, std::pair<std::string, std::string>{"<>", "_x0042_\x1f"}, false}}};
+  std::vector<Style> dxfs;
+  const std::string xml = autofilter_xml(f.range, f.criteria, dxfs);
+  for (const char* written : {"val=\"a_x0001_b\"", "val=\"_x0041_\"", "val=\"plain\"", "val=\"_x0002_x\"",
+                              "val=\"_x005F_x0042__x001F_\""})
+    EXPECT_NE(xml.find(written), std::string::npos) << written << "\n" << xml;
+  Workbook wb = test::book_with([&](Sheet& s) { s.autofilter = f; });
+  EXPECT_EQ(test::round_trip(wb).sheet(0).autofilter, std::optional<AutoFilter>(f));
+}
+
 TEST(AutoFilterFile, RoundTripsAndYieldsToTables) {
   AutoFilter f;
   f.range = *RangeRef::parse("A1:D20");

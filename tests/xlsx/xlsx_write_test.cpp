@@ -479,5 +479,20 @@ TEST(XlsxWrite, NamesXmlCannotCarryComeBackAsRead) {
   EXPECT_EQ(back->first.names, wb.names);
 }
 
+// A defined name's comment takes the same road: characters XML cannot carry go out escaped and
+// come back, and a comment that merely looks escaped keeps its letters.
+TEST(XlsxWrite, NameCommentsXmlCannotCarryComeBackAsRead) {
+  Workbook wb;
+  wb.names.push_back(DefinedName{"Rate", std::nullopt, "0.5", "tab\there\x01 _x0041_", false});
+  wb.names.push_back(DefinedName{"Plain", std::nullopt, "1", "_x0041_ & <b>", false});
+  const Saved saved = save(wb);
+  const std::string part = saved.part("xl/workbook.xml");
+  EXPECT_NE(part.find("comment=\"tab&#9;here_x0001_ _x005F_x0041_\""), std::string::npos) << part;
+  EXPECT_NE(part.find("comment=\"_x0041_ &amp; &lt;b&gt;\""), std::string::npos) << part;
+  auto back = read_xlsx(saved.bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->first.names, wb.names);
+}
+
 }  // namespace
 }  // namespace quorvane

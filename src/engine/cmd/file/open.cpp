@@ -10,11 +10,10 @@
 #include "engine/cmd/file/handlers.h"
 #include "engine/file_bytes.h"
 #include "engine/file_io.h"
-#include "engine/file_kind.h"
+#include "xlsx/file_kind.h"
 #include "engine/fs.h"
 #include "engine/sample/sample.h"
 #include "engine/session.h"
-#include "xlsx/sniff.h"
 
 namespace quorvane::cmd::file {
 namespace {
@@ -92,17 +91,18 @@ Reply open_workbook(Session& s, const Params& p) {
     return Json();
   }
 
-  const Sniffed code = sniff(bytes);
   auto opened = io::open_bytes_with_password(name, bytes, p.text("password"));
   if (!opened) return Err{std::move(opened).error()};
   // The workbook holds what it needs of the file; a large file's bytes would otherwise stay
   // through the first calculation, the run's busiest moment for memory.
   std::string().swap(bytes);
 
-  const auto kind = FileKind::from_path(name);
-  const bool encrypted = code == Sniffed::Encrypted;
-  const bool imported = kind == FileKind::Xls || kind == FileKind::Xlsb || kind == FileKind::Ods ||
-                        code == Sniffed::Xlsb || code == Sniffed::Ods || code == Sniffed::Xls;
+  // Read by an import-only reader, or named as a file that a save refuses to write.
+  const auto import_only = [](std::optional<FileKind> k) {
+    return k == FileKind::Xls || k == FileKind::Xlsb || k == FileKind::Ods;
+  };
+  const bool encrypted = opened->encrypted;
+  const bool imported = import_only(opened->format) || import_only(FileKind::from_path(name));
   std::string doc_name;
   if (imported) {
     const std::string_view stem = file_stem(name);

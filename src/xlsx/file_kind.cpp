@@ -1,5 +1,5 @@
 // Recognising a workbook file's kind by its extension.
-#include "engine/file_kind.h"
+#include "xlsx/file_kind.h"
 
 #include <string>
 
