@@ -63,11 +63,12 @@ LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree)
 void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   // A full recalculation stays where the shortcut could answer differently: Manual mode (which
   // recomputes every formula after a structural edit), iterative calculation (every run moves
-  // a circle's values on), and spills on the edited sheet, which a full run lays out afresh.
+  // a circle's values on), circles found by the last run (a full run lists them all at their new
+  // places), and spills on the edited sheet, which a full run lays out afresh.
   const bool spills = shift.sheet < wb.sheets.size() &&
                       (!wb.sheet(shift.sheet).spill_ranges.empty() || !wb.sheet(shift.sheet).spilled_values.empty());
-  if (wb.calc.mode != CalcMode::Automatic || wb.calc.iterative || spills || shift.sheet >= wb.sheets.size() ||
-      shift.count == 0) {
+  if (wb.calc.mode != CalcMode::Automatic || wb.calc.iterative || !last_circular.empty() || spills ||
+      shift.sheet >= wb.sheets.size() || shift.count == 0) {
     recalc_all(wb);
     return;
   }

@@ -183,6 +183,16 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
   }
 }
 
+// Circles found before are listed at their new places, as a full recalculation lists them (the
+// cell that closes each).
+TEST_F(LinesRecalc, CirclesAreListedWhereTheyMoved) {
+  fresh();
+  run("cell.set", formulas_testing::json(R"j({"cell":"A1","input":"=A2"})j"));
+  run("cell.set", formulas_testing::json(R"j({"cell":"A2","input":"=A1"})j"));
+  run("home.insertRows", formulas_testing::json(R"j({"rows":"1:1"})j"));
+  EXPECT_EQ(run("formulas.errorChecking").get("circular")->dump(), R"(["Sheet1!A2"])");
+}
+
 // Manual mode keeps the full recalculation a structural edit has always made there.
 TEST_F(LinesRecalc, ManualModeRecalculatesEverything) {
   fresh();
