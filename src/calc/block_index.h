@@ -5,6 +5,7 @@
 // are both such tables.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +42,14 @@ class BlockTable {
   // columns rarely fill their first and last blocks.
   void reserve(std::size_t count) {
     const std::size_t blocks = count / block_rows + count / (4 * block_rows) + 16;
-    blocks_.reserve(blocks);
-    block_keys_.reserve(blocks);
-    fill_.reserve(blocks);
+    // At least doubling, so that edits each asking for a little more room copy the table
+    // a few times in all, not once each.
+    if (blocks > blocks_.capacity()) {
+      const std::size_t room = std::max(blocks, 2 * blocks_.capacity());
+      blocks_.reserve(room);
+      block_keys_.reserve(room);
+      fill_.reserve(room);
+    }
     index_.reserve(blocks);
   }
   // Filled slots.

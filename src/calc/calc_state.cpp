@@ -57,6 +57,10 @@ std::uint64_t Calc::graph_shape() const {
 void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
 
 void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
+  rebuild_graph(wb, node_formulas, false);
+}
+
+void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
   // Node ids are dealt anew: the worked-out forms cached by id (and the trees they hold) go.
@@ -74,13 +78,20 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
+  // A full recalculation takes a slot per node next. Taken before the fill, it leaves the room
+  // the fill stages its index entries in (given back when the graph settles) for the wave's
+  // smaller tables, instead of the slots being laid past it.
+  if (slots_first && formulas >= large_wave_cells) {
+    if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
+    if (wave_scratch->slots.size() < formulas) wave_scratch->slots.resize(formulas);
+  }
   graph.fill_from(wb, formulas, node_formulas);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.
   if (before > 4 * graph.nodes.size() + rebuild_slack_nodes) {
     graph = Graph{};
     wave_scratch.reset();
-    rebuild_listing(wb, node_formulas);
+    rebuild_graph(wb, node_formulas, slots_first);
     return;
   }
   // A graph filled from empty numbers its nodes in the order they were made.
@@ -88,8 +99,9 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
 }
 
 void Calc::recalc_all(Workbook& wb) {
-  std::vector<const Formula*> node_formulas;
-  rebuild_listing(wb, &node_formulas);
+  rebuild_graph(wb, nullptr, true);
+  // The graph holds each node's formula: the first wave reads them there.
+  const NodeFormulas node_formulas = graph.filled_formulas();
   spills_before.clear();
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     if (wb.sheets[si]->spill_ranges.empty() && wb.sheets[si]->spilled_values.empty()) continue;
@@ -100,11 +112,17 @@ void Calc::recalc_all(Workbook& wb) {
     s->spill_ranges.clear();
     s->spilled_values.clear();
   }
-  std::vector<CellKey> seeds;
-  seeds.reserve(graph.nodes.size());
-  platform::advise_huge_room(seeds);
-  graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
-  run(wb, std::move(seeds), node_formulas);
+  // A graph just filled has every id live, its keys in key order: the first wave reads them
+  // where they lie instead of a copy as large as the graph.
+  if (graph.nodes.dense()) {
+    run_waves(wb, {}, graph.nodes.keys(), node_formulas, {}, node_formulas.empty());
+  } else {
+    std::vector<CellKey> seeds;
+    seeds.reserve(graph.nodes.size());
+    platform::advise_huge_room(seeds);
+    graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
+    run(wb, std::move(seeds), node_formulas);
+  }
   spills_before.clear();
 }
 
@@ -115,6 +133,9 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   // rebuild does, instead of each making a moved tree of its own.
   Precedents shaped;
   ShapePrecedents shapes;
+  // A large block of cells is mostly a block of formulas (a fill, a paste): the graph's tables
+  // take room for them at once. Room not filled is never touched.
+  if (cells.size() >= large_wave_cells) graph.reserve_more(cells.size());
   for (const CellKey& k : cells) {
     const bool valid = k.sheet < wb.sheets.size();
     const Cell* c = valid ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;
@@ -241,14 +262,22 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
   const double t1 = wall_ms();
   const std::size_t closure_size = cached ? cached->keys.size() : closure.size();
+  const std::size_t seed_count = seeds.size();
+  // The seeds are done with once the closure is known: their room goes back before the run.
+  std::vector<CellKey>().swap(seeds);
+  // A block of cells the edit wrote is computed now and seldom all again: quick forms for each
+  // of its cells would take as much room as the block. A later edit reaching them makes them.
+  std::uint64_t written = cells.size();
+  for (const SheetArea& a : areas) written += a.range.cell_count();
+  const bool forms = written < large_wave_cells;
   if (cached) {
-    run_waves(wb, {}, cached->keys, {}, cached->ids);
+    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
   } else {
-    run_waves(wb, std::move(closure), {}, {}, closure_ids);
+    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
   }
   const double t2 = wall_ms();
   if (profile_enabled())
-    profile_line("recalc: " + std::to_string(seeds.size()) + " seeds, closure " + std::to_string(closure_size) +
+    profile_line("recalc: " + std::to_string(seed_count) + " seeds, closure " + std::to_string(closure_size) +
                  " cells " + ms_text(t1 - t0) + " ms, run " + ms_text(t2 - t1) + " ms");
 }
 
@@ -346,8 +375,9 @@ std::shared_ptr<const Calc::ClosureMemo> Calc::cached_sorted_closure(std::span<c
                                                   std::equal(seeds.begin(), seeds.end(), m->seeds.begin(), m->seeds.end()))
     return closure_memo_;
   keys = sorted_closure_of(seeds, ids);
-  // Only a closure worth caching is cached.
-  if (keys.size() < large_wave_cells) return nullptr;
+  // Only a closure worth caching is cached, and only for few seeds: an edit of a large block
+  // is rarely repeated cell for cell, and keeping its seeds would cost as much as the block.
+  if (keys.size() < large_wave_cells || seeds.size() >= large_wave_cells) return nullptr;
   // A memo another state still reads (a copy of this one, or a run borrowing its lists) is
   // left to it. The count is exact: a calculation state and its copies are used by the one
   // thread editing their workbook, and every reader of a memo holds it by shared_ptr (the run
@@ -377,7 +407,10 @@ std::vector<CellKey> Calc::sorted_closure_of(std::span<const CellKey> seeds, std
   } else {
     std::sort(ids.begin(), ids.end());
   }
-  std::vector<CellKey> keys;
+  // The walk's own list of keys is done with: its room takes the sorted keys, so a large
+  // closure holds one list of keys at a time.
+  std::vector<CellKey> keys = std::move(found.keys);
+  keys.clear();
   keys.reserve(ids.size() + found.unknown.size());
   // A graph built in key order numbers its nodes in key order: sorted ids are then sorted
   // keys. Nodes made later may break that, and so may a cell the graph does not know: the

@@ -90,7 +90,7 @@ struct Calc {
   // `node_formulas`, when given, is the formula of each node id as the cells hold them (a
   // rebuild has just found them): the first wave takes them from there instead of the store.
   // `seed_ids`, when given, is the node id of each seed, the seeds then being in key order.
-  void run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas = {},
+  void run(Workbook& wb, std::vector<CellKey> seeds, NodeFormulas node_formulas = {},
            std::span<const std::uint32_t> seed_ids = {});
 
  private:
@@ -114,9 +114,14 @@ struct Calc {
   // The seeds the rectangles add beside their formula cells: their readers, spill anchors over
   // them, blocked spills up and left of them, the cells of spills anchored in them.
   void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
+  // rebuild_listing; `slots_first`: a full recalculation follows, whose wave slots are taken
+  // before the fill.
+  void rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first);
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
+  // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later
+  // waves and runs (later waves of the run always do).
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
-                 std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids);
+                 NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids, bool first_wave_forms);
   // The closure in key order, worked out afresh; `ids` is set to the node id of each key in
   // turn, or left empty when the ids do not follow the keys' order.
   std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;

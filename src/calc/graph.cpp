@@ -95,6 +95,7 @@ void NodeTable::clear() {
   meta_.clear();
   free_.clear();
   pool_.clear();
+  side_areas_.clear();
   pool_garbage_ = 0;
 }
 
@@ -104,7 +105,7 @@ std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, 
   keys_[id] = key;
   meta_[id] = Meta::of(pool_.size(), areas.size(), volatile_);
   index_.insert(key, id);
-  for (const Area& a : areas) pool_.push_back(a);
+  pool_areas(areas);
   return id;
 }
 
@@ -119,7 +120,7 @@ bool NodeTable::erase(const CellKey& key) {
 }
 
 void NodeTable::compact() {
-  platform::HugeTable<Area> next;
+  platform::HugeTable<PackedArea> next;
   next.reserve(pool_.size() - pool_garbage_);
   for (Meta& m : meta_) {
     if (!m.live) continue;
@@ -148,11 +149,16 @@ GraphEntries Graph::entries(const std::vector<Area>& areas) {
   return out;
 }
 
-void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) {
+void Graph::collect_entries(std::span<const Area> areas, GraphEntries& out) { collect_entries_of(areas, out); }
+
+void Graph::collect_entries(const NodeAreas& areas, GraphEntries& out) { collect_entries_of(areas, out); }
+
+template <class Areas>
+void Graph::collect_entries_of(const Areas& areas, GraphEntries& out) {
   out.cells.clear();
   out.lines.clear();
   out.wides.clear();
-  for (const Area& a : areas) {
+  for (const Area a : areas) {
     if (a.first_row == a.last_row && a.first_col == a.last_col) {
       out.cells.push_back(CellKey{a.sheet, CellRef{a.first_row, a.first_col}});
     } else if (a.last_col - a.first_col >= widest_column_span) {
@@ -365,8 +371,10 @@ void Graph::dependents_of_range(std::size_t sheet, const RangeRef& range, std::v
 std::vector<Area> Graph::precedents_of(const CellKey& key) const {
   const std::uint32_t id = nodes.id_of(key);
   if (id == NodeTable::none) return {};
-  const auto areas = nodes.areas(id);
-  return std::vector<Area>(areas.begin(), areas.end());
+  std::vector<Area> out;
+  out.reserve(nodes.areas(id).size());
+  for (const Area a : nodes.areas(id)) out.push_back(a);
+  return out;
 }
 
 }  // namespace quorvane::calc

@@ -2,8 +2,10 @@
 // an area are found fast; with the cell key and the hash used across the calculation engine.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <compare>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -124,6 +126,89 @@ struct Node {
   bool volatile_ = false;
 };
 
+// A node's area in 12 bytes: rows in 20 bits, columns in 14 (split 12 + 2), the sheet in 28.
+// Every area of the grid fits; one that does not (a sheet index past 2^28 - 2, a row or column
+// past the grid) is kept whole in a side list, the packed entry holding its place there.
+class PackedArea {
+ public:
+  // The packed form, or none when the area needs the side list.
+  static bool fits(const Area& a) {
+    return a.first_row <= row_mask && a.last_row <= row_mask && a.first_col <= col_mask && a.last_col <= col_mask &&
+           a.sheet < side_mark;
+  }
+  static PackedArea of(const Area& a) {
+    PackedArea p;
+    p.w_[0] = a.first_row | (a.first_col & low_cols) << row_bits;
+    p.w_[1] = a.last_row | (a.last_col & low_cols) << row_bits;
+    p.w_[2] = static_cast<std::uint32_t>(a.sheet) | (a.first_col >> low_col_bits) << sheet_bits |
+              (a.last_col >> low_col_bits) << (sheet_bits + 2);
+    return p;
+  }
+  static PackedArea side(std::uint32_t at) {
+    PackedArea p;
+    p.w_[0] = at;
+    p.w_[2] = side_mark;
+    return p;
+  }
+  bool in_side() const { return w_[2] == side_mark; }
+  std::uint32_t side_at() const { return w_[0]; }
+  Area area() const {
+    return Area{w_[0] & row_mask, (w_[0] >> row_bits) | ((w_[2] >> sheet_bits) & 3) << low_col_bits, w_[1] & row_mask,
+                (w_[1] >> row_bits) | (w_[2] >> (sheet_bits + 2)) << low_col_bits, w_[2] & sheet_mask};
+  }
+
+ private:
+  static constexpr unsigned row_bits = 20, low_col_bits = 12, sheet_bits = 28;
+  static constexpr std::uint32_t row_mask = (1u << row_bits) - 1;
+  static constexpr std::uint32_t col_mask = (1u << (low_col_bits + 2)) - 1;
+  static constexpr std::uint32_t low_cols = (1u << low_col_bits) - 1;
+  static constexpr std::uint32_t sheet_mask = (1u << sheet_bits) - 1;
+  static constexpr std::uint32_t side_mark = sheet_mask;  // a sheet field no fitting area has, high bits clear
+  std::array<std::uint32_t, 3> w_{};
+};
+static_assert(sizeof(PackedArea) == 12);
+
+// A node's areas as stored, read back one Area at a time.
+class NodeAreas {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = Area;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Area;
+    iterator() = default;
+    iterator(const PackedArea* at, const std::vector<Area>* side) : at_(at), side_(side) {}
+    Area operator*() const { return at_->in_side() ? (*side_)[at_->side_at()] : at_->area(); }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++at_;
+      return was;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    const PackedArea* at_ = nullptr;
+    const std::vector<Area>* side_ = nullptr;
+  };
+
+  NodeAreas(std::span<const PackedArea> packed, const std::vector<Area>& side) : packed_(packed), side_(&side) {}
+  iterator begin() const { return iterator(packed_.data(), side_); }
+  iterator end() const { return iterator(packed_.data() + packed_.size(), side_); }
+  std::size_t size() const { return packed_.size(); }
+  bool empty() const { return packed_.empty(); }
+  Area operator[](std::size_t i) const { return *iterator(packed_.data() + i, side_); }
+
+ private:
+  std::span<const PackedArea> packed_;
+  const std::vector<Area>* side_;
+};
+
 // The formula cells of the graph, each under a dense id that stays with its cell while the
 // node lives (freed ids are reused), so per-cell state of a wave can live in plain vectors.
 // The areas of every node share one pool.
@@ -142,9 +227,13 @@ class NodeTable {
   bool live(std::uint32_t id) const { return meta_[id].live != 0; }
   const CellKey& key(std::uint32_t id) const { return keys_[id]; }
   bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_ != 0; }
-  std::span<const Area> areas(std::uint32_t id) const {
-    return std::span<const Area>(pool_.data() + meta_[id].offset, meta_[id].count);
+  NodeAreas areas(std::uint32_t id) const {
+    return NodeAreas(std::span<const PackedArea>(pool_.data() + meta_[id].offset, meta_[id].count), side_areas_);
   }
+  // Every id below the bound has a node (none was freed since the last fill).
+  bool dense() const { return free_.empty(); }
+  // Every id's key, by id; a cell for each id only while `dense`.
+  std::span<const CellKey> keys() const { return keys_; }
   // The cells with a node, in id order.
   template <class F>
   void for_each_key(F&& f) const {
@@ -154,6 +243,19 @@ class NodeTable {
 
   // Room for `count` nodes with `areas` areas in all.
   void reserve(std::size_t count, std::size_t areas);
+  // Room for about `count` more nodes of one area each, beside those there are.
+  void reserve_more(std::size_t count) {
+    // At least doubling, so that edits each asking for a little more room copy the tables a
+    // few times in all, not once each.
+    const std::size_t ids = id_bound() + count, areas = pool_.size() + count;
+    if (ids > keys_.capacity()) {
+      const std::size_t room = std::max(ids, 2 * keys_.capacity());
+      index_.reserve(room);
+      keys_.reserve(room);
+      meta_.reserve(room);
+    }
+    if (areas > pool_.capacity()) pool_.reserve(std::max(areas, 2 * pool_.capacity()));
+  }
   void clear();
   // Makes the node of `key` (which must have none); answers its id.
   std::uint32_t put(const CellKey& key, std::span<const Area> areas, bool volatile_) {
@@ -187,9 +289,19 @@ class NodeTable {
     keys_.push_back(key);
     meta_.push_back(Meta::of(pool_.size(), areas.size(), volatile_));
     index_.insert(key, id);
-    // Most nodes have one to three areas: appended one by one, with no call out of line.
-    for (const Area& a : areas) pool_.push_back(a);
+    pool_areas(areas);
     return id;
+  }
+  // Most nodes have one to three areas: appended one by one, with no call out of line.
+  [[gnu::always_inline]] void pool_areas(std::span<const Area> areas) {
+    for (const Area& a : areas) {
+      if (PackedArea::fits(a)) [[likely]] {
+        pool_.push_back(PackedArea::of(a));
+      } else {
+        pool_.push_back(PackedArea::side(static_cast<std::uint32_t>(side_areas_.size())));
+        side_areas_.push_back(a);
+      }
+    }
   }
   // put under an id given back by an erased node.
   std::uint32_t reuse(const CellKey& key, std::span<const Area> areas, bool volatile_);
@@ -199,7 +311,8 @@ class NodeTable {
   platform::HugeTable<CellKey> keys_;
   platform::HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
-  platform::HugeTable<Area> pool_;
+  platform::HugeTable<PackedArea> pool_;
+  std::vector<Area> side_areas_;  // areas that do not pack, in the order met
   std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
 };
 
@@ -255,6 +368,10 @@ struct WideRef {
   friend auto operator<=>(const WideRef&, const WideRef&) = default;
 };
 
+// The formula of each node id as the cells held them when the graph was filled (and still
+// hold them), held by the graph.
+using NodeFormulas = std::span<const std::shared_ptr<const Formula>>;
+
 // The index entries one node makes, by kind.
 struct GraphEntries {
   struct Line {  // rows first..last of one column
@@ -288,6 +405,12 @@ class Graph {
 
   // Forgets every node and entry, keeping the room of the dense tables for a refill.
   void clear();
+  // Room for about `count` more nodes reading a cell or so each (a block of formulas coming),
+  // so that the tables take their size once instead of doubling through it.
+  void reserve_more(std::size_t count) {
+    nodes.reserve_more(count);
+    cell_links.reserve(cell_links.size() + count);
+  }
   // Room for `count` column entries staged by `fill` before the next settle.
   void reserve_fill_lines(std::size_t count);
   // Makes `node` the node of `key`, replacing any earlier one.
@@ -313,6 +436,12 @@ class Graph {
   // its offset, its sheet and the sheet names alone. When so, `node_formulas` (when given) gets
   // the formula of each node id; else it is left empty. Reads the cells only, not the formulas.
   bool fills_the_same(const Workbook& wb, std::vector<const Formula*>* node_formulas) const;
+  // After a fill_from, or a fills_the_same that answered true, with the graph unchanged since:
+  // the formula of each node id. Empty otherwise.
+  NodeFormulas filled_formulas() const {
+    if (!filled_.current || filled_.formulas.size() != nodes.id_bound()) return {};
+    return NodeFormulas(filled_.formulas.data(), filled_.formulas.size());
+  }
 
   // What a run of `dependents` calls found last (index blocks, the lists of a few columns and
   // sheets), so that a walk over many cells of a few columns looks each up once; valid while
@@ -344,12 +473,15 @@ class Graph {
   static GraphEntries entries(const std::vector<Area>& areas);
   // The same into lists that are cleared first, so their storage is reused.
   static void collect_entries(std::span<const Area> areas, GraphEntries& out);
+  static void collect_entries(const NodeAreas& areas, GraphEntries& out);
 
  private:
   // The number of a column among those with entries staged by `fill`, found through a small
   // cache of recent columns; the cache is emptied by `clear` and `settle`, and a copy of the
   // graph starts without it.
   std::uint32_t staged_column(SheetCol sc);
+  template <class Areas>
+  static void collect_entries_of(const Areas& areas, GraphEntries& out);
 
   struct ColumnCache {
     struct Slot {

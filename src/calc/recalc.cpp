@@ -154,13 +154,14 @@ void sort_keys(std::vector<CellKey>& keys) {
 
 }  // namespace
 
-void Calc::run(Workbook& wb, std::vector<CellKey> seeds, std::span<const Formula* const> node_formulas,
+void Calc::run(Workbook& wb, std::vector<CellKey> seeds, NodeFormulas node_formulas,
                std::span<const std::uint32_t> seed_ids) {
-  run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids);
+  run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids, node_formulas.empty());
 }
 
 void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
-                     std::span<const Formula* const> node_formulas, std::span<const std::uint32_t> seed_ids) {
+                     NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids,
+                     bool first_wave_forms) {
   std::span<const CellKey> wave = first_seeds.empty() ? std::span<const CellKey>(seeds) : first_seeds;
   if (seed_ids.size() != wave.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
@@ -168,7 +169,9 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
   iteration_note.reset();
   saved_value_cells.clear();
   while (!wave.empty() && waves < max_waves) {
-    if (waves > 0 || seed_ids.empty()) {
+    // Borrowed first seeds in key order are read in place; any others are copied to be sorted.
+    if ((waves > 0 || seed_ids.empty()) &&
+        !(waves == 0 && wave.data() != seeds.data() && std::is_sorted(wave.begin(), wave.end()))) {
       if (wave.data() != seeds.data()) seeds.assign(wave.begin(), wave.end());
       sort_keys(seeds);
       wave = seeds;
@@ -183,12 +186,12 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
       if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
       // Formulas stay as they are through the run, but the first wave's list is all that is
       // known to match the graph's ids.
-      WaveHost host(wb, graph, wave, rng, now, wave_scratch.get(), waves == 1 ? node_formulas : std::span<const Formula* const>{},
+      WaveHost host(wb, graph, wave, rng, now, wave_scratch.get(), waves == 1 ? node_formulas : NodeFormulas{},
                     waves == 1 ? seed_ids : std::span<const std::uint32_t>{});
       host.iterating = wb.calc.iterative;
       host.spills_before = spills_before;
       // A wave after an edit mostly recomputes what the last one did.
-      host.cache_quick_forms = node_formulas.empty() || waves > 1;
+      host.cache_quick_forms = first_wave_forms || waves > 1;
       if (host.cache_quick_forms && wave.size() >= large_wave_cells)
         wave_scratch->quick_forms.reserve(graph.nodes.id_bound());
       host.compute_due();

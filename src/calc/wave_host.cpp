@@ -83,7 +83,7 @@ WaveHost::WaveHost(const Workbook& wb, std::span<const CellKey> cells, std::uint
 }
 
 WaveHost::WaveHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
-                   double now, WaveScratch* scratch, std::span<const Formula* const> node_formulas,
+                   double now, WaveScratch* scratch, NodeFormulas node_formulas,
                    std::span<const std::uint32_t> cell_ids)
     : graph(&g),
       rng_state(rng_state),

@@ -52,7 +52,7 @@ class WaveHost final : public Host {
   // instead of being looked up in the store.
   // `cell_ids`, when given, holds the node id of each cell (saves looking them up).
   WaveHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
-           double now, WaveScratch* scratch = nullptr, std::span<const Formula* const> node_formulas = {},
+           double now, WaveScratch* scratch = nullptr, NodeFormulas node_formulas = {},
            std::span<const std::uint32_t> cell_ids = {});
   ~WaveHost() override = default;
   WaveHost(const WaveHost&) = delete;

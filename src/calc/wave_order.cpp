@@ -11,23 +11,22 @@ namespace quorvane::calc {
 
 void WaveHost::append_pending_precedents(std::uint32_t of, WaveVector<std::uint32_t>& out) {
   const CellKey& key = slots_.key_of(of);
-  std::span<const Area> areas;
+  const NodeTable* table = nullptr;
+  std::uint32_t node = NodeTable::none;
   Precedents found;
-  bool known = false;
   if (const NodeTable* ids = slots_.ids()) {
-    areas = ids->areas(of);  // slots are node ids
-    known = true;
+    table = ids;  // slots are node ids
+    node = of;
   } else if (graph) {
     if (const std::uint32_t id = graph->nodes.id_of(key); id != NodeTable::none) {
-      areas = graph->nodes.areas(id);
-      known = true;
+      table = &graph->nodes;
+      node = id;
     }
   }
-  if (!known) {
+  if (!table) {
     const Formula* f = slots_[of].formula;
     const bool shared = f && slots_[of].tree() == f->shape_tree.get();  // read with the cell's offset
     found = precedents(wb_, key.sheet, *slots_[of].tree(), shared ? f->row_offset : 0, shared ? f->col_offset : 0);
-    areas = found.areas;
   }
   auto add = [&](const CellKey& k, const Cell* c = nullptr) {
     if (slots_.ids()) {
@@ -43,16 +42,21 @@ void WaveHost::append_pending_precedents(std::uint32_t of, WaveVector<std::uint3
     const std::uint32_t slot = slots_.slot_of(k, c);
     if (slot != none_slot && slots_[slot].state() == State::pending) out.push_back(slot);
   };
-  for (const Area& a : areas) {
+  auto add_area = [&](const Area& a) {
     if (a.is_cell()) {
       add(CellKey{a.sheet, CellRef{a.first_row, a.first_col}});
-      continue;
+      return;
     }
-    if (a.sheet >= wb_.sheets.size()) continue;
+    if (a.sheet >= wb_.sheets.size()) return;
     wb_.sheets[a.sheet]->cells.for_each_in(a.range(), [&](CellRef at, const Cell& c) {
       if (c.formula) add(CellKey{a.sheet, at}, &c);
       return true;
     });
+  };
+  if (table) {
+    for (const Area a : table->areas(node)) add_area(a);
+  } else {
+    for (const Area& a : found.areas) add_area(a);
   }
 }
 

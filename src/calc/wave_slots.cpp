@@ -125,7 +125,7 @@ void WaveSlots::resolve(std::uint32_t id, const Cell* c) {
     if (st.formula) {
       f = st.formula;  // found ahead of the computation
     } else if (id < node_formulas_.size() && node_formulas_[id]) {
-      f = node_formulas_[id];
+      f = node_formulas_[id].get();
     } else {
       const CellKey& k = ids_->key(id);
       const Sheet* s = k.sheet < wb_.sheets.size() ? wb_.sheets[k.sheet].get() : nullptr;

@@ -34,7 +34,7 @@ class WaveSlots {
 
   // `scratch`, when given, lends its room while the slots live. `node_formulas`, when given,
   // holds the formula of each node id as the cells hold them.
-  WaveSlots(const Workbook& wb, WaveScratch* scratch, std::span<const Formula* const> node_formulas)
+  WaveSlots(const Workbook& wb, WaveScratch* scratch, NodeFormulas node_formulas)
       : wb_(wb), scratch_(scratch), node_formulas_(node_formulas) {}
   ~WaveSlots();  // gives the room back, its slots as new
   WaveSlots(const WaveSlots&) = delete;
@@ -79,7 +79,7 @@ class WaveSlots {
   std::size_t due_count() const { return ids_ ? order_.size() : slots_.size(); }
   // The formula the graph was built from for a node, or null when not known.
   const Formula* node_formula(std::uint32_t id) const {
-    return id < node_formulas_.size() ? node_formulas_[id] : nullptr;
+    return id < node_formulas_.size() ? node_formulas_[id].get() : nullptr;
   }
   // The last byte of a slot, on the cache line of its marks.
   const char* slot_end(std::uint32_t id) const { return reinterpret_cast<const char*>(&slots_[id] + 1) - 1; }
@@ -147,7 +147,7 @@ class WaveSlots {
 
   const Workbook& wb_;
   WaveScratch* scratch_;  // given back its room when the slots end
-  std::span<const Formula* const> node_formulas_;  // by node id, when known
+  NodeFormulas node_formulas_;  // by node id, when known
   StoreCursor cursor_;  // the cells looked up lately
   const NodeTable* ids_ = nullptr;
   // The node blocks the wave's reads found last: cells read near each other (a column read

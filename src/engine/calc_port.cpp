@@ -11,20 +11,12 @@ namespace {
 class EngineCalc final : public CalcPort {
  public:
   void recalc_all(Workbook& wb) override { calc_.recalc_all(wb); }
-  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override {
-    std::vector<calc::CellKey> keys;
-    keys.reserve(cells.size());
-    for (const ChangedCell& c : cells) keys.push_back(calc::CellKey{c.sheet, c.cell});
-    calc_.cells_changed(wb, keys);
-  }
+  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override { calc_.cells_changed(wb, cells); }
   void areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas) override {
-    std::vector<calc::CellKey> keys;
-    keys.reserve(cells.size());
-    for (const ChangedCell& c : cells) keys.push_back(calc::CellKey{c.sheet, c.cell});
     std::vector<calc::SheetArea> rects;
     rects.reserve(areas.size());
     for (const ChangedArea& a : areas) rects.push_back(calc::SheetArea{a.sheet, a.range});
-    calc_.cells_changed(wb, keys, rects);
+    calc_.cells_changed(wb, cells, rects);
   }
   void lines_changed(Workbook& wb, const ChangedLines& l) override {
     calc_.lines_changed(wb, calc::LineShift{l.sheet, l.cols, l.inserted, l.at, l.count});
@@ -38,10 +30,7 @@ class EngineCalc final : public CalcPort {
     return out;
   }
   void resync(const Workbook& wb, std::span<const ChangedCell> cells) override {
-    std::vector<calc::CellKey> keys;
-    keys.reserve(cells.size());
-    for (const ChangedCell& c : cells) keys.push_back(calc::CellKey{c.sheet, c.cell});
-    calc_.resync(wb, keys);
+    calc_.resync(wb, cells);
   }
   const calc::Calc* engine_state() const override { return &calc_; }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "calc/cell_key.h"
 #include "core/cell_ref.h"
 #include "model/workbook.h"
 
@@ -18,11 +19,8 @@ struct Calc;
 }
 
 // A cell that an edit changed: the sheet's index and the cell.
-struct ChangedCell {
-  std::size_t sheet = 0;
-  CellRef cell;
-  bool operator==(const ChangedCell&) const = default;
-};
+// The calculation's own key, so that a large edit's list reaches it as it is, with no copy.
+using ChangedCell = calc::CellKey;
 
 // A rectangle of cells that an edit changed as a whole (a sort, a split into columns, a filled
 // block): the sheet's index and the range.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "calc/wave_scratch.h"
 #include "edit_oracle.h"
 #include "sheet_input.h"
 
@@ -104,6 +105,43 @@ TEST(CachedQuickForms, ReplacedFormulasAreComputedFromTheirNewText) {
   t.changed({"A4500"});
   t.edit_head();
   EXPECT_TRUE(same_as_full(t.wb));
+}
+
+// A block of formulas written whole (a fill) is computed without keeping quick forms for its
+// cells, which would take as much room as the block; the first edit whose wave reaches them
+// makes them, and every value stays as a full recalculation gives it.
+TEST(CachedQuickForms, ABlockWrittenWholeGetsItsFormsFromTheNextEditReachingIt) {
+  constexpr std::uint32_t rows = 6000;
+  Workbook wb;
+  Calc calc;
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < rows; ++r) s->set_value(r, 0, Value::number(r % 5 + 0.5));
+  calc.recalc_all(wb);
+  std::vector<CellKey> block;
+  for (std::uint32_t r = 1; r <= rows; ++r) {
+    const std::string row = std::to_string(r);
+    s->set_cell(r - 1, 1, Cell::with_formula(Formula(r == 1 ? "=A1" : "=B" + std::to_string(r - 1) + "+A" + row)));
+    block.push_back(CellKey{0, CellRef{r - 1, 1}});
+  }
+  calc.cells_changed(wb, block);
+  EXPECT_TRUE(same_as_full(wb));
+  auto form_count = [&] {
+    std::size_t n = 0;
+    if (!calc.wave_scratch) return n;
+    for (const CellKey& k : block)
+      if (const std::uint32_t id = calc.graph.nodes.id_of(k); id != NodeTable::none)
+        n += calc.wave_scratch->quick_forms.node_form(id) != nullptr;
+    return n;
+  };
+  EXPECT_EQ(form_count(), 0u);
+  // An edit of the running total's head recomputes the whole block: its forms are made then.
+  wb.sheet_mut(0)->set_value(0, 0, Value::number(9));
+  calc.cells_changed(wb, std::vector<CellKey>{CellKey{0, at("A1")}});
+  EXPECT_TRUE(same_as_full(wb));
+  EXPECT_EQ(form_count(), std::size_t{rows});
+  wb.sheet_mut(0)->set_value(0, 0, Value::number(-4));
+  calc.cells_changed(wb, std::vector<CellKey>{CellKey{0, at("A1")}});
+  EXPECT_TRUE(same_as_full(wb));
 }
 
 }  // namespace QV_UNITY_ID

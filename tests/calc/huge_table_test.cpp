@@ -111,5 +111,43 @@ TEST(NodeTable, FlagsAndAreasSurviveReuseAndCompaction) {
   }
 }
 
+// Areas are stored packed when they fit the grid and a sheet index below 2^28 - 1, aside
+// otherwise; either way every field reads back, through reuse of ids and compaction.
+TEST(NodeTable, AreasReadBackPackedOrAside) {
+  constexpr std::uint32_t last_row = CellRef::max_row, last_col = CellRef::max_col;
+  const std::vector<Area> cases = {
+      {0, 0, 0, 0, 0},                                       // A1
+      {last_row, last_col, last_row, last_col, 0},           // the grid's last cell
+      {0, 4'095, 7, 4'096, 3},                               // columns across the 12-bit split
+      {5, 16'000, 900'000, last_col, (1u << 28) - 2},        // the largest packed sheet
+      {1, 2, 3, 4, (1u << 28) - 1},                          // the first sheet kept aside
+      {1, 2, 3, 4, std::size_t{1} << 40},                    // a sheet past 32 bits
+      {0, 0, last_row + 1, 0, 1},                            // a row past the grid
+      {0, last_col + 1, 0, last_col + 9, 1},                 // columns past the grid
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 2},
+  };
+  NodeTable nodes;
+  // Two areas a node; every other node is erased, which compacts the pool more than once.
+  constexpr std::uint32_t count = 20'000;
+  auto areas_of = [&](std::uint32_t i) {
+    return std::vector<Area>{cases[i % cases.size()], cases[(i / cases.size()) % cases.size()]};
+  };
+  for (std::uint32_t i = 0; i < count; ++i) nodes.put(CellKey{0, CellRef{i, 0}}, areas_of(i), false);
+  for (std::uint32_t i = 0; i < count; i += 2) ASSERT_TRUE(nodes.erase(CellKey{0, CellRef{i, 0}}));
+  // Freed ids are dealt again, with areas of their own.
+  for (std::uint32_t i = 0; i < count; i += 2) nodes.put(CellKey{1, CellRef{i, 0}}, areas_of(i + 1), true);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::size_t sheet : {std::size_t{0}, std::size_t{1}}) {
+      if ((i % 2 == 0) != (sheet == 1)) continue;
+      const std::uint32_t id = nodes.id_of(CellKey{sheet, CellRef{i, 0}});
+      ASSERT_NE(id, NodeTable::none);
+      const std::vector<Area> want = areas_of(sheet == 1 ? i + 1 : i);
+      const auto got = nodes.areas(id);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t a = 0; a < want.size(); ++a) EXPECT_EQ(got[a], want[a]) << "node " << i << " area " << a;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::calc
