@@ -6,6 +6,7 @@
 #include "calc/calc_state.h"
 #include "calc/fn_binding.h"
 #include "calc/profile.h"
+#include "calc/sizes.h"
 #include "calc/spilled_walk.h"
 
 namespace quorvane::calc {
@@ -135,10 +136,13 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   std::vector<CellKey> closure;
   const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
   last_computed = 0;
+  // A small closure keeps the quick forms of what it computes, as an edit does; a large one would
+  // hold as much room in forms as it computes cells, for cells seldom computed again.
+  const bool forms = (cached ? cached->keys.size() : closure.size()) < large_wave_cells;
   if (cached) {
-    run_waves(wb, {}, cached->keys, {}, cached->ids);
+    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
   } else {
-    run_waves(wb, std::move(closure), {}, {}, closure_ids);
+    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
   }
   if (profile_enabled())
     profile_line("recalc after lines: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(seeds.size()) + " seeds " +
