@@ -23,6 +23,16 @@ struct SheetArea {
   RangeRef range;
 };
 
+// Lines of one sheet inserted or deleted by an edit: `count` rows (or columns) inserted before
+// `at`, or deleted from `at` on; the workbook already shows them moved.
+struct LineShift {
+  std::size_t sheet = 0;
+  bool cols = false;
+  bool inserted = true;
+  std::uint32_t at = 0;
+  std::uint32_t count = 0;
+};
+
 // A sheet's spilled areas and values as they stood before a full recalculation cleared them.
 struct SpillsBefore {
   std::map<CellRef, RangeRef> ranges;
@@ -63,6 +73,12 @@ struct Calc {
   // tolerated. A rectangle is worked on as a whole: its stored cells are walked once and its
   // readers found through the range indexes, with no step for each of its cells.
   void cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas = {});
+  // Rebuilds the graph after lines moved and recomputes only what moving them can change: the
+  // readers of the lines where the move shows, formulas reading positions (ROW, COLUMN,
+  // FORMULATEXT, a #REF! or 3-D reference, an area of the edited sheet read from another sheet),
+  // array formulas and blocked spills of the edited sheet, the volatile cells, and everything
+  // depending on them. A full recalculation where that could answer differently (see the code).
+  void lines_changed(Workbook& wb, const LineShift& shift);
   // Puts the nodes of the cells back in step with the workbook, computing nothing: a formula
   // cell gets the node its formula makes, any other cell none. A trial that wrote constants over
   // formulas of a copy hands back the cells here, against the workbook it copied.

@@ -18,6 +18,9 @@ class EngineCalc final : public CalcPort {
     for (const ChangedArea& a : areas) rects.push_back(calc::SheetArea{a.sheet, a.range});
     calc_.cells_changed(wb, cells, rects);
   }
+  void lines_changed(Workbook& wb, const ChangedLines& l) override {
+    calc_.lines_changed(wb, calc::LineShift{l.sheet, l.cols, l.inserted, l.at, l.count});
+  }
   void rebuild(const Workbook& wb) override { calc_.rebuild(wb); }
   // The graph and its indexes are copied whole; the pass room and a kept closure stay shared
   // until either copy changes its graph.

@@ -30,6 +30,16 @@ struct ChangedArea {
   bool operator==(const ChangedArea&) const = default;
 };
 
+// Lines of one sheet an edit inserted or deleted, with nothing else changed: `count` rows (or
+// columns) inserted before `at`, or deleted from `at` on.
+struct ChangedLines {
+  std::size_t sheet = 0;
+  bool cols = false;
+  bool inserted = true;
+  std::uint32_t at = 0;
+  std::uint32_t count = 0;
+};
+
 class CalcPort {
  public:
   virtual ~CalcPort() = default;
@@ -40,6 +50,12 @@ class CalcPort {
   // The same for cells and whole rectangles changed by one edit. A port without a finer way
   // hands every cell of the rectangles to cells_changed.
   virtual void areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas);
+  // Rebuilds the dependency graph after the lines moved and recalculates what moving them can
+  // change. A port without a finer way recalculates everything.
+  virtual void lines_changed(Workbook& wb, const ChangedLines& lines) {
+    (void)lines;
+    recalc_all(wb);
+  }
   // Rebuilds the dependency graph from the workbook without computing any value.
   virtual void rebuild(const Workbook& wb) = 0;
   // An independent copy of this state (graph, random stream, fixed time), for a trial that

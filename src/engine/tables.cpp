@@ -141,6 +141,7 @@ void sync_headers(cmd::Ctx& ctx) {
     Sheet& target = **sheet_w;
     target.tables[ti].columns[pos].name = name;
     if (!(name == header && plain_text)) {
+      ctx.lines_only.reset();  // a header cell changed beside the moved lines
       const StyleId style = target.style_id(at.row, at.col);
       target.set_cell(at.row, at.col, Cell(Value::text(name), style));
     }
@@ -148,6 +149,7 @@ void sync_headers(cmd::Ctx& ctx) {
       renames.push_back(Rename{si, target.tables[ti].name, target.tables[ti].range, old_name, name});
   }
   if (renames.empty()) return;
+  ctx.lines_only.reset();
 
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     std::vector<std::pair<CellRef, Formula>> updates;

@@ -159,7 +159,9 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   }
   if (profile) err_line("commit: edit " + elapsed() + ", " + std::to_string(changed_count) + " changed");
 
-  if (ctx.full_recalc) {
+  if (ctx.full_recalc && ctx.lines_only && ctx.changed.empty() && ctx.changed_areas.empty()) {
+    d.calc->lines_changed(ctx.wb, *ctx.lines_only);
+  } else if (ctx.full_recalc) {
     d.calc->recalc_all(ctx.wb);
   } else if (!ctx.changed_areas.empty()) {
     d.calc->areas_changed(ctx.wb, ctx.changed, ctx.changed_areas);

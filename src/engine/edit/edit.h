@@ -42,6 +42,10 @@ class Ctx {
   std::vector<std::pair<std::size_t, std::pair<std::uint32_t, std::uint32_t>>> fit_cols;
   Selection sel;
   bool full_recalc = false;      // recalculate everything (and skip the array check)
+  // Set by a handler whose whole edit is one insertion or deletion of lines (with full_recalc):
+  // recalculation then starts from what moving lines can change. Any cell the edit changes
+  // besides (touched, or a table header rewritten) sends it back to a full recalculation.
+  std::optional<ChangedLines> lines_only;
   bool skip_protection = false;  // do not run the protection check
   bool array_check = false;      // run the array check even when everything is recalculated
   // Re-fit the rows of the changed cells; off for an edit whose changed cells are only to be

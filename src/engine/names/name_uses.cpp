@@ -15,24 +15,66 @@ std::string name_key(std::string_view name) {
   return ascii_lower(name);
 }
 
+std::string sheet_key(std::string_view sheet) { return "'" + ascii_lower(sheet); }
+
 // Functions that read a name from a text or read a formula's text: listed whatever the registry
 // knows of them.
 bool reads_by_text(std::string_view function) { return function == "INDIRECT" || function == "FORMULATEXT"; }
 
-void mentioned_names(const Expr& tree, std::vector<std::string>& out) {
+namespace {
+
+// Functions that read a sheet from a text or show a sheet's name.
+bool reads_sheet_names(std::string_view function) { return function == "SHEET" || function == "CELL"; }
+
+// The sheet part of a sheet-qualified name ("'My Sheet'!Rate"), quotes undone; empty without one.
+std::string_view name_sheet(std::string_view name, std::string& unquoted) {
+  const auto bang = name.rfind('!');
+  if (bang == std::string_view::npos) return {};
+  std::string_view part = name.substr(0, bang);
+  if (part.size() >= 2 && part.front() == '\'' && part.back() == '\'') {
+    unquoted.clear();
+    for (std::size_t i = 1; i + 1 < part.size(); ++i) {
+      unquoted += part[i];
+      if (part[i] == '\'' && i + 2 < part.size() && part[i + 1] == '\'') ++i;
+    }
+    return unquoted;
+  }
+  return part;
+}
+
+// The walk of mentioned_names, which with `wide` also files what mentioned_keys adds.
+void mentions(const Expr& tree, std::vector<std::string>& out, bool wide) {
   std::vector<const Expr*> stack{&tree};
   while (!stack.empty()) {
     const Expr* e = stack.back();
     stack.pop_back();
     if (const auto* n = e->as<Expr::Name>()) {
       out.push_back(name_key(n->name));
+      std::string unquoted;
+      if (const std::string_view sheet = name_sheet(n->name, unquoted); wide && !sheet.empty())
+        out.push_back(sheet_key(sheet));
+    } else if (const auto* r = wide ? e->as<Expr::Ref>() : nullptr) {
+      if (const auto* one = r->ref.sheet.as_sheet()) out.push_back(sheet_key(one->name));
+      if (const auto* span = r->ref.sheet.as_span()) {
+        out.push_back(sheet_key(span->first));
+        out.push_back(sheet_key(span->last));
+      }
+    } else if (const auto* sr = wide ? std::get_if<Expr::StructRef>(&e->node()) : nullptr) {
+      if (!sr->ref->table.empty()) out.push_back(name_key(sr->ref->table));
     } else if (const auto* f = e->as<Expr::Func>();
-               f && (reads_by_text(f->name) || registry::lookup(f->name) == nullptr)) {
+               f && (reads_by_text(f->name) || (wide && reads_sheet_names(f->name)) ||
+                     registry::lookup(f->name) == nullptr)) {
       out.push_back(name_key(f->name));
     }
     e->children(stack);
   }
 }
+
+}  // namespace
+
+void mentioned_names(const Expr& tree, std::vector<std::string>& out) { mentions(tree, out, false); }
+
+void mentioned_keys(const Expr& tree, std::vector<std::string>& out) { mentions(tree, out, true); }
 
 SheetNameUses::SheetNameUses(const Sheet& sheet) {
   // The keys of the trees met so far that several cells share: most formulas of a large sheet
@@ -46,14 +88,14 @@ SheetNameUses::SheetNameUses(const Sheet& sheet) {
     if (f.shape_tree && f.shape_tree.use_count() > 1) {
       auto [it, fresh] = shapes.try_emplace(f.shape_tree.get());
       if (fresh) {
-        mentioned_names(*f.shape_tree, it->second);
+        mentioned_keys(*f.shape_tree, it->second);
         std::sort(it->second.begin(), it->second.end());
         it->second.erase(std::unique(it->second.begin(), it->second.end()), it->second.end());
       }
       found = &it->second;
     } else {
       keys.clear();
-      if (const std::shared_ptr<const Expr> tree = f.expr_arc()) mentioned_names(*tree, keys);
+      if (const std::shared_ptr<const Expr> tree = f.expr_arc()) mentioned_keys(*tree, keys);
       std::sort(keys.begin(), keys.end());
       keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
       found = &keys;
@@ -83,6 +125,15 @@ void NameUses::keep_only(const Workbook& wb) {
   });
 }
 
+std::vector<ChangedCell> cells_mentioning(const Workbook& wb, NameUses& uses,
+                                          std::span<const std::shared_ptr<const Sheet>> sheets, std::vector<std::string> keys) {
+  std::vector<ChangedCell> out;
+  for (const std::string& key : names_reaching(wb, std::move(keys)))
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+      for (const CellRef at : uses.of(sheets[i]).cells(key)) out.push_back(ChangedCell{i, at});
+  return out;
+}
+
 std::vector<std::string> names_reaching(const Workbook& wb, std::vector<std::string> keys) {
   // Each defined name's key and the keys its formula mentions, read once.
   std::vector<std::pair<std::string, std::vector<std::string>>> defined;
@@ -91,7 +142,7 @@ std::vector<std::string> names_reaching(const Workbook& wb, std::vector<std::str
     std::vector<std::string> mentions;
     std::string_view text = n.formula;
     while (!text.empty() && text.front() == '=') text.remove_prefix(1);
-    if (auto tree = parse(text)) mentioned_names(*tree, mentions);
+    if (auto tree = parse(text)) mentioned_keys(*tree, mentions);
     defined.emplace_back(name_key(n.name), std::move(mentions));
   }
   std::sort(keys.begin(), keys.end());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cell_ref.h"
+#include "engine/calc_port.h"
 #include "formula/ast.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -20,10 +21,20 @@ namespace quorvane::names {
 // mention of Rate), in ASCII lower case.
 std::string name_key(std::string_view name);
 
+// The key a mention of a sheet is filed under: a quote (which starts no name) and the sheet's name
+// in ASCII lower case.
+std::string sheet_key(std::string_view sheet);
+
 // Adds to `out` the key of every name the tree mentions: each name (Expr::Name), each call of a
 // function the registry does not know (a defined name holding a LAMBDA), and each call of INDIRECT
 // or FORMULATEXT, which may read a name from a text or a formula's text. Duplicates are kept.
 void mentioned_names(const Expr& tree, std::vector<std::string>& out);
+
+// mentioned_names, and beside them what a rename of a sheet or table looks up: the sheet of a
+// sheet-qualified name and of each reference (a 3-D span's two ends), by sheet_key; each table a
+// structured reference names, by name_key (tables and defined names share their names); each call
+// of SHEET or CELL, which read a sheet from a text or show a sheet's name. The index files these.
+void mentioned_keys(const Expr& tree, std::vector<std::string>& out);
 
 // One sheet's formula cells by the names they mention. A tree shared by the copies of a formula
 // shape is walked once for all of them; a formula that does not parse mentions nothing.
@@ -56,6 +67,11 @@ class NameUses {
   };
   std::vector<Entry> entries_;
 };
+
+// The cells of the sheets (a snapshot's, by index) mentioning the keys or a defined name reaching
+// one of them, each key's cells in the order the store lists them.
+std::vector<ChangedCell> cells_mentioning(const Workbook& wb, NameUses& uses,
+                                          std::span<const std::shared_ptr<const Sheet>> sheets, std::vector<std::string> keys);
 
 // The keys of every name whose meaning may change when the names of `keys` change theirs: those
 // keys, and the defined names whose formulas mention one of them, transitively.

@@ -2,11 +2,14 @@
 // validations, and slicers keep pointing at it.
 #include "engine/cmd/insert/tables.h"
 
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
+#include "engine/names/name_uses.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
@@ -26,8 +29,14 @@ Reply table_rename(Session& s, const Params& p) {
   // Only other tables count: a table may take its own name in another case, or a defined name's.
   if (auto other = (*d)->wb->table(name); other && *other != *at)
     return Err{EngineError::message("The name entered already exists. Enter a unique name.")};
+  DocState& state = **d;
+  if (!state.name_uses) state.name_uses = std::make_shared<names::NameUses>();
+  names::NameUses& uses = *state.name_uses;
+  uses.keep_only(*state.wb);
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    // Mentions are looked up on the sheets as they were: renaming moves no cell.
+    const std::vector<std::shared_ptr<const Sheet>> before = c.wb.sheets;
     auto sh = c.sheet_mut(at->sheet);
     if (!sh) return Err{std::move(sh).error()};
     if (at->table >= (*sh)->tables.size()) return {};
@@ -71,7 +80,13 @@ Reply table_rename(Session& s, const Params& p) {
       for (Slicer& slicer : (*target)->slicers)
         if (iequals_ascii(slicer.table, old)) slicer.table = name;
     }
-    c.full_recalc = true;
+    // The respelled formulas read what they read. Recalculated: formulas naming the new name
+    // (unresolved until now, or a defined name's) directly or through a defined name, and those
+    // that read a table from a text or show a formula's text; with what depends on them.
+    std::vector<std::string> keys{names::name_key(name), names::name_key("INDIRECT"), names::name_key("FORMULATEXT")};
+    for (const ChangedCell& cell : names::cells_mentioning(c.wb, uses, before, std::move(keys)))
+      c.touch(cell.sheet, cell.cell.row, cell.cell.col);
+    c.refit_changed_rows = false;
     return {};
   });
   if (!done) return Err{std::move(done).error()};

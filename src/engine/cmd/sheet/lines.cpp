@@ -112,8 +112,11 @@ Reply change_lines(Session& s, std::size_t index, Axis axis, const LineSpan& spa
   if (change == LineChange::Delete)
     if (auto refusal = locked_lines_refusal(*(*d)->wb, index, axis, span)) return Err{std::move(*refusal)};
   auto done = edit(s, [&](Ctx& c) {
-    return change == LineChange::Insert ? insert_lines_at(c, index, axis, span.first, span.count)
-                                        : delete_lines_at(c, index, axis, span.first, span.count);
+    const bool inserting = change == LineChange::Insert;
+    auto r = inserting ? insert_lines_at(c, index, axis, span.first, span.count)
+                       : delete_lines_at(c, index, axis, span.first, span.count);
+    if (r) c.lines_only = ChangedLines{index, is_cols(axis), inserting, span.first, span.count};
+    return r;
   });
   if (!done) return Err{std::move(done).error()};
   cancel_copy_mode(s);

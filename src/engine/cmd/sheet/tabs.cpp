@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/edit/edit.h"
+#include "engine/names/name_uses.h"
 #include "engine/session.h"
 #include "engine/sheet_names.h"
 #include "engine/typed/params.h"
@@ -140,8 +141,14 @@ Reply rename_sheet(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   if (auto refusal = (*d)->wb->check_sheet_name(name, index)) return Err{EngineError::message(*refusal)};
+  DocState& state = **d;
+  if (!state.name_uses) state.name_uses = std::make_shared<names::NameUses>();
+  names::NameUses& uses = *state.name_uses;
+  uses.keep_only(*state.wb);
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
+    // Mentions are looked up on the sheets as they were: renaming moves no cell.
+    const std::vector<std::shared_ptr<const Sheet>> before = c.wb.sheets;
     auto sh = c.sheet_mut(index);
     if (!sh) return Err{std::move(sh).error()};
     const std::string old = (*sh)->name;
@@ -168,7 +175,14 @@ Reply rename_sheet(Session& s, const Params& p) {
     }
     for (DefinedName& n : c.wb.names)
       if (auto text = remap_name(n.formula, rule)) n.formula = std::move(*text);
-    c.full_recalc = true;
+    // The respelled formulas read what they read. Recalculated: formulas naming a sheet by the
+    // new name (unresolved until now) or through a defined name, and those that read a sheet from
+    // a text or show a formula's text or a sheet's name; with what depends on them.
+    std::vector<std::string> keys{names::sheet_key(name)};
+    for (const char* fn : {"INDIRECT", "FORMULATEXT", "SHEET", "CELL"}) keys.push_back(names::name_key(fn));
+    for (const ChangedCell& at : names::cells_mentioning(c.wb, uses, before, std::move(keys)))
+      c.touch(at.sheet, at.cell.row, at.cell.col);
+    c.refit_changed_rows = false;
     return {};
   });
   if (!done) return Err{std::move(done).error()};

@@ -1,0 +1,153 @@
+// Calc: the recalculation after lines of one sheet were inserted or deleted, started from what
+// moving lines can change rather than from every formula.
+#include <algorithm>
+#include <unordered_map>
+
+#include "calc/calc_state.h"
+#include "calc/fn_binding.h"
+#include "calc/profile.h"
+#include "calc/sizes.h"
+#include "calc/spilled_walk.h"
+
+namespace quorvane::calc {
+namespace {
+
+using detail::is_spill_error;
+
+// What moving lines may change in a formula's result although every cell it reads moved with
+// its contents: it reads positions, or it reads cells the move did not carry along with it.
+struct LineReading {
+  // Calls ROW or COLUMN (positions), FORMULATEXT (a text the move respells), holds a #REF! a
+  // deletion may have left, or names a 3-D span (whose sheets are not all moved alike).
+  bool positions = false;
+  // Names an area of more than one cell of the edited sheet: a formula of another sheet that
+  // intersects such an area with its own row or column meets another cell once the area moved.
+  bool edited_area = false;
+};
+
+LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree) {
+  LineReading out;
+  std::vector<const Expr*> stack{&tree};
+  while (!stack.empty()) {
+    const Expr* e = stack.back();
+    stack.pop_back();
+    switch (e->kind()) {
+      case Expr::Kind::Func: {
+        const Form form = bound(*e->as<Expr::Func>()).form;
+        if (form == Form::Row || form == Form::Column || form == Form::FormulaText) out.positions = true;
+        break;
+      }
+      case Expr::Kind::Error:
+        if (e->as<Expr::Error>()->value == CellError::Ref) out.positions = true;
+        break;
+      case Expr::Kind::Ref: {
+        const Reference& r = e->as<Expr::Ref>()->ref;
+        if (r.sheet.as_span()) {
+          out.positions = true;
+        } else if (const auto* named = r.sheet.as_sheet()) {
+          const RangeRef area = r.range();
+          if (area.cell_count() > 1 && wb.sheet_index(named->name) == edited) out.edited_area = true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (out.positions && out.edited_area) break;
+    e->children(stack);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
+  // A full recalculation stays where the shortcut could answer differently: Manual mode (which
+  // recomputes every formula after a structural edit), iterative calculation (every run moves
+  // a circle's values on), circles found by the last run (a full run lists them all at their new
+  // places), and spills on the edited sheet, which a full run lays out afresh.
+  const bool spills = shift.sheet < wb.sheets.size() &&
+                      (!wb.sheet(shift.sheet).spill_ranges.empty() || !wb.sheet(shift.sheet).spilled_values.empty());
+  if (wb.calc.mode != CalcMode::Automatic || wb.calc.iterative || !last_circular.empty() || spills ||
+      shift.sheet >= wb.sheets.size() || shift.count == 0) {
+    recalc_all(wb);
+    return;
+  }
+  const double t0 = wall_ms();
+  rebuild(wb);
+  const double t1 = wall_ms();
+
+  // The readers of the lines where the move shows: the new empty lines of an insertion (every
+  // area reaching into them grew), or the two lines meeting where a deletion closed the gap
+  // (every area that lost lines reaches one of them).
+  const std::uint32_t last_line = shift.cols ? CellRef::max_col : CellRef::max_row;
+  std::uint32_t first = shift.at, last = shift.at;
+  if (shift.inserted) {
+    last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(shift.at) + shift.count - 1, last_line));
+  } else {
+    first = shift.at > 0 ? shift.at - 1 : 0;
+    last = std::min(shift.at, last_line);
+  }
+  const RangeRef lines = shift.cols ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
+  std::vector<CellKey> seeds;
+  const SheetArea area{shift.sheet, lines};
+  area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds);
+
+  // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
+  // formulas and blocked spills of the edited sheet. A tree shared by copies is walked once; the
+  // copies of one shape mostly follow each other, so the last tree's answer is kept at hand.
+  std::unordered_map<const Expr*, LineReading> shapes;
+  const Expr* last_tree = nullptr;
+  LineReading last_reading;
+  for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
+    const bool own_sheet = si == shift.sheet;
+    wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
+      if (!c.formula) return;
+      const Formula& f = *c.formula;
+      std::shared_ptr<const Expr> own;
+      const Expr* tree = f.shape_tree.get();
+      if (!tree) {
+        own = f.expr_arc();
+        tree = own.get();
+      }
+      if (!tree) return;  // text that does not parse is no node
+      if (own_sheet && (f.array || is_spill_error(c.value))) {
+        seeds.push_back(CellKey{si, at});
+        return;
+      }
+      LineReading reading;
+      if (tree == last_tree) {
+        reading = last_reading;
+      } else if (f.shape_tree.use_count() > 1) {
+        auto [it, fresh] = shapes.try_emplace(tree);
+        if (fresh) it->second = reading_of(wb, shift.sheet, *tree);
+        reading = it->second;
+        last_tree = tree;
+        last_reading = reading;
+      } else {
+        reading = reading_of(wb, shift.sheet, *tree);
+      }
+      if (reading.positions || (reading.edited_area && !own_sheet)) seeds.push_back(CellKey{si, at});
+    });
+  }
+  const double t2 = wall_ms();
+  // The closure holds the volatile cells too; a run of nothing computes nothing.
+  std::vector<std::uint32_t> closure_ids;
+  std::vector<CellKey> closure;
+  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
+  last_computed = 0;
+  // A small closure keeps the quick forms of what it computes, as an edit does; a large one would
+  // hold as much room in forms as it computes cells, for cells seldom computed again.
+  const bool forms = (cached ? cached->keys.size() : closure.size()) < large_wave_cells;
+  if (cached) {
+    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
+  } else {
+    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
+  }
+  if (profile_enabled())
+    profile_line("recalc after lines: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(seeds.size()) + " seeds " +
+                 ms_text(t2 - t1) + " ms, run of " + std::to_string(last_computed) + " cells " + ms_text(wall_ms() - t2) +
+                 " ms");
+}
+
+}  // namespace quorvane::calc

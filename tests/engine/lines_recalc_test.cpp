@@ -1,0 +1,206 @@
+// Inserting and deleting lines recalculates only what moving lines can change; the results equal
+// a full recalculation's.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calc/calc_state.h"
+#include "calc/edit_oracle.h"
+#include "formulas_fixture.h"
+
+namespace quorvane {
+namespace {
+
+using formulas_testing::FormulasFixture;
+
+// Passes everything to the real calculation and counts the full recalculations asked for.
+class LineCountingCalc : public CalcPort {
+ public:
+  explicit LineCountingCalc(std::unique_ptr<CalcPort> inner) : inner_(std::move(inner)) {}
+  void recalc_all(Workbook& wb) override {
+    ++full;
+    inner_->recalc_all(wb);
+  }
+  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override { inner_->cells_changed(wb, cells); }
+  void areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas) override {
+    inner_->areas_changed(wb, cells, areas);
+  }
+  void lines_changed(Workbook& wb, const ChangedLines& lines) override {
+    ++by_lines;
+    inner_->lines_changed(wb, lines);
+  }
+  void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
+  void resync(const Workbook& wb, std::span<const ChangedCell> cells) override { inner_->resync(wb, cells); }
+  const calc::Calc* engine_state() const override { return inner_->engine_state(); }
+
+  int full = 0;
+  int by_lines = 0;
+
+ private:
+  std::unique_ptr<CalcPort> inner_;
+};
+
+class LinesRecalc : public FormulasFixture {
+ protected:
+  void fresh() {
+    FormulasFixture::SetUp();
+    auto counting = std::make_unique<LineCountingCalc>(std::move(doc().calc));
+    calc = counting.get();
+    doc().calc = std::move(counting);
+  }
+  void script(const std::vector<std::pair<std::string, std::string>>& commands) {
+    for (const auto& [id, params] : commands) run(id, formulas_testing::json(params));
+  }
+  std::uint64_t computed() const { return calc->engine_state()->last_computed; }
+
+  LineCountingCalc* calc = nullptr;
+};
+
+using LineScript = std::vector<std::pair<std::string, std::string>>;
+
+// Every line command at a few places over workbooks whose formulas read the moved lines in each
+// way a move can change a result: grown and shrunk areas, positions, formula texts, other sheets,
+// 3-D spans, names, tables, spills, blocked spills, array blocks and conditions.
+TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
+  const LineScript base = {
+      {"range.setValues", R"j({"range":"A1:B6","values":[[1,10],[2,20],[3,30],[4,40],[5,50],[6,60]]})j"},
+      {"cell.set", R"j({"cell":"C1","input":"=SUM(A1:A6)"})j"},
+      {"cell.set", R"j({"cell":"C2","input":"=COUNTBLANK(A1:B6)"})j"},
+      {"cell.set", R"j({"cell":"C3","input":"=ROWS(A2:A5)*10+COLUMNS(A2:B2)"})j"},
+      {"cell.set", R"j({"cell":"C4","input":"=ROW(A5)*100+COLUMN(B5)"})j"},
+      {"cell.set", R"j({"cell":"C5","input":"=FORMULATEXT(C1)"})j"},
+      {"cell.set", R"j({"cell":"C6","input":"=CELL(\"address\",A4)"})j"},
+      {"cell.set", R"j({"cell":"C7","input":"=INDIRECT(\"A4\")+OFFSET(A1,3,1)"})j"},
+      {"cell.set", R"j({"cell":"C8","input":"=IF(A3>2,INDEX(A1:A6,4),MATCH(5,A1:A6,0))"})j"},
+      {"cell.set", R"j({"cell":"C9","input":"=A6*2"})j"},
+      {"cell.set", R"j({"cell":"C10","input":"=C9+ROW()"})j"},
+      {"range.fill", R"j({"range":"D1:D6","input":"=A1+B1"})j"},
+      {"cell.set", R"j({"cell":"E1","input":"=SUMPRODUCT((A1:A6>3)*B1:B6)"})j"},
+      {"cell.set", R"j({"cell":"E2","input":"=SUMIF(A2:A4,\">2\",B2)"})j"},
+  };
+  const struct {
+    const char* what;
+    LineScript setup;
+  } books[] = {
+      {"one sheet", {}},
+      {"other sheets and 3-D spans",
+       {{"home.insertSheet", R"j({"name":"Two","before":1})j"},
+        {"home.insertSheet", R"j({"name":"Three","before":2})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A1","input":"=SUM(Sheet1!A2:A5)"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A2","input":"=Sheet1!A1:A6"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A4","input":"=@Sheet1!A1:A6"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A5","input":"=SUM(Sheet1:Three!A4)"})j"},
+        {"cell.set", R"j({"sheet":"Two","cell":"A6","input":"=Sheet1!C9+1"})j"},
+        {"cell.set", R"j({"sheet":"Three","cell":"A4","input":"7"})j"},
+        {"cell.set", R"j({"sheet":"Three","cell":"B1","input":"=INDIRECT(\"Sheet1!A3\")"})j"}}},
+      {"names",
+       {{"formulas.defineName", R"j({"name":"Block","refersTo":"=Sheet1!$A$2:$A$5"})j"},
+        {"formulas.defineName", R"j({"name":"Rate","refersTo":"=2"})j"},
+        {"cell.set", R"j({"cell":"F1","input":"=SUM(Block)*Rate"})j"},
+        {"cell.set", R"j({"cell":"F2","input":"=ROWS(Block)"})j"}}},
+      {"a table",
+       {{"range.setValues", R"j({"range":"H1:I4","values":[["Key","Amount"],["a",1],["b",2],["c",3]]})j"},
+        {"insert.table", R"j({"range":"H1:I4","header":true})j"},
+        {"cell.set", R"j({"cell":"F3","input":"=SUM(Table1[Amount])"})j"},
+        {"cell.set", R"j({"cell":"F4","input":"=ROWS(Table1[Key])"})j"}}},
+      {"a spill and a blocked spill",
+       {{"cell.set", R"j({"cell":"G1","input":"=SEQUENCE(4)"})j"},
+        {"cell.set", R"j({"cell":"J1","input":"=SEQUENCE(3)"})j"},
+        {"cell.set", R"j({"cell":"J3","input":"x"})j"},
+        {"cell.set", R"j({"cell":"F5","input":"=SUM(G1#)"})j"}}},
+      {"a blocked spill alone",
+       {{"cell.set", R"j({"cell":"J1","input":"=SEQUENCE(3)"})j"}, {"cell.set", R"j({"cell":"J3","input":"x"})j"}}},
+      {"an array block",
+       {{"selection.set", R"j({"range":"G2:G5"})j"},
+        {"cell.set", R"j({"cell":"G2","input":"=A2:A5*3","array":true})j"},
+        {"cell.set", R"j({"cell":"F6","input":"=SUM(G2:G5)"})j"}}},
+  };
+  const struct {
+    const char* command;
+    const char* params;
+  } edits[] = {
+      {"home.insertRows", R"j({"sheet":"Sheet1","rows":"1:1"})j"},  {"home.insertRows", R"j({"sheet":"Sheet1","rows":"3:4"})j"},
+      {"home.insertRows", R"j({"sheet":"Sheet1","rows":"6:6"})j"},  {"home.insertRows", R"j({"sheet":"Sheet1","rows":"20:20"})j"},
+      {"home.deleteRows", R"j({"sheet":"Sheet1","rows":"1:1"})j"},  {"home.deleteRows", R"j({"sheet":"Sheet1","rows":"3:4"})j"},
+      {"home.deleteRows", R"j({"sheet":"Sheet1","rows":"6:7"})j"},  {"home.insertColumns", R"j({"sheet":"Sheet1","cols":"A:A"})j"},
+      {"home.insertColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j"}, {"home.deleteColumns", R"j({"sheet":"Sheet1","cols":"A:A"})j"},
+      {"home.deleteColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j"},
+  };
+  for (const auto& book : books) {
+    for (const auto& e : edits) {
+      SCOPED_TRACE(std::string(book.what) + ", " + e.command + " " + e.params);
+      fresh();
+      script(base);
+      script(book.setup);
+      calc->full = 0;
+      run(e.command, formulas_testing::json(e.params));
+      EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+    }
+  }
+}
+
+// A column of copies reading their own row's inputs is left alone by an insertion; only what reads
+// the moved lines differently is computed, with what depends on it. A spill on the edited sheet
+// still has everything computed.
+TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
+  const struct {
+    const char* what;
+    LineScript extra;
+    const char* command;
+    const char* params;
+    std::uint64_t computed;
+  } cases[] = {
+      {"copies reading their own row", {}, "home.insertRows", R"j({"sheet":"Sheet1","rows":"1:1"})j", 0},
+      {"a sum over the column grows", {{"cell.set", R"j({"cell":"C1","input":"=SUM(B1:B100)"})j"}},
+       "home.insertRows", R"j({"rows":"50:50"})j", 1},
+      {"a sum above the insertion", {{"cell.set", R"j({"cell":"C1","input":"=SUM(B1:B10)"})j"}},
+       "home.insertRows", R"j({"rows":"50:50"})j", 0},
+      {"a chain from a ROW call", {{"cell.set", R"j({"cell":"C1","input":"=ROW(B60)"})j"}, {"cell.set", R"j({"cell":"C2","input":"=C1+1"})j"}},
+       "home.insertRows", R"j({"rows":"50:50"})j", 2},
+      {"a deletion shrinks the sum", {{"cell.set", R"j({"cell":"C1","input":"=SUM(B1:B100)"})j"}},
+       "home.deleteRows", R"j({"rows":"50:51"})j", 3},
+      {"columns move", {{"cell.set", R"j({"cell":"C1","input":"=SUM(A1:B1)"})j"}},
+       "home.insertColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j", 1},
+      {"a spill on the sheet", {{"cell.set", R"j({"cell":"D1","input":"=SEQUENCE(3)"})j"}},
+       "home.insertRows", R"j({"sheet":"Sheet1","rows":"1:1"})j", 101},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    run("range.fill", formulas_testing::json(R"j({"range":"A1:A100","input":"7"})j"));
+    run("range.fill", formulas_testing::json(R"j({"range":"B1:B100","input":"=A1*2"})j"));
+    script(c.extra);
+    calc->full = 0;
+    calc->by_lines = 0;
+    run(c.command, formulas_testing::json(c.params));
+    EXPECT_EQ(calc->by_lines, 1);
+    EXPECT_EQ(calc->full, 0);
+    EXPECT_EQ(computed(), c.computed);
+    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  }
+}
+
+// Circles found before are listed at their new places, as a full recalculation lists them (the
+// cell that closes each).
+TEST_F(LinesRecalc, CirclesAreListedWhereTheyMoved) {
+  fresh();
+  run("cell.set", formulas_testing::json(R"j({"cell":"A1","input":"=A2"})j"));
+  run("cell.set", formulas_testing::json(R"j({"cell":"A2","input":"=A1"})j"));
+  run("home.insertRows", formulas_testing::json(R"j({"rows":"1:1"})j"));
+  EXPECT_EQ(run("formulas.errorChecking").get("circular")->dump(), R"(["Sheet1!A2"])");
+}
+
+// Manual mode keeps the full recalculation a structural edit has always made there.
+TEST_F(LinesRecalc, ManualModeRecalculatesEverything) {
+  fresh();
+  run("range.fill", formulas_testing::json(R"j({"range":"A1:A10","input":"=ROW()"})j"));
+  run("formulas.calculationOptions", formulas_testing::json(R"j({"mode":"manual"})j"));
+  run("home.insertRows", formulas_testing::json(R"j({"sheet":"Sheet1","rows":"1:1"})j"));
+  EXPECT_EQ(computed(), 10u);
+}
+
+}  // namespace
+}  // namespace quorvane
