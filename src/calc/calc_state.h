@@ -10,28 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "calc/edit_shapes.h"
 #include "calc/graph.h"
 #include "model/workbook.h"
 
 namespace quorvane::calc {
 
 struct WaveScratch;
-
-// A rectangle of one sheet changed as a whole by an edit.
-struct SheetArea {
-  std::size_t sheet = 0;
-  RangeRef range;
-};
-
-// Lines of one sheet inserted or deleted by an edit: `count` rows (or columns) inserted before
-// `at`, or deleted from `at` on; the workbook already shows them moved.
-struct LineShift {
-  std::size_t sheet = 0;
-  bool cols = false;
-  bool inserted = true;
-  std::uint32_t at = 0;
-  std::uint32_t count = 0;
-};
 
 // A sheet's spilled areas and values as they stood before a full recalculation cleared them.
 struct SpillsBefore {

@@ -13,14 +13,9 @@ class EngineCalc final : public CalcPort {
   void recalc_all(Workbook& wb) override { calc_.recalc_all(wb); }
   void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override { calc_.cells_changed(wb, cells); }
   void areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas) override {
-    std::vector<calc::SheetArea> rects;
-    rects.reserve(areas.size());
-    for (const ChangedArea& a : areas) rects.push_back(calc::SheetArea{a.sheet, a.range});
-    calc_.cells_changed(wb, cells, rects);
+    calc_.cells_changed(wb, cells, areas);
   }
-  void lines_changed(Workbook& wb, const ChangedLines& l) override {
-    calc_.lines_changed(wb, calc::LineShift{l.sheet, l.cols, l.inserted, l.at, l.count});
-  }
+  void lines_changed(Workbook& wb, const ChangedLines& l) override { calc_.lines_changed(wb, l); }
   void rebuild(const Workbook& wb) override { calc_.rebuild(wb); }
   // The graph and its indexes are copied whole; the pass room and a kept closure stay shared
   // until either copy changes its graph.

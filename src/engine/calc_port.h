@@ -9,6 +9,7 @@
 #include <span>
 
 #include "calc/cell_key.h"
+#include "calc/edit_shapes.h"
 #include "core/cell_ref.h"
 #include "model/workbook.h"
 
@@ -22,23 +23,10 @@ struct Calc;
 // The calculation's own key, so that a large edit's list reaches it as it is, with no copy.
 using ChangedCell = calc::CellKey;
 
-// A rectangle of cells that an edit changed as a whole (a sort, a split into columns, a filled
-// block): the sheet's index and the range.
-struct ChangedArea {
-  std::size_t sheet = 0;
-  RangeRef range;
-  bool operator==(const ChangedArea&) const = default;
-};
-
-// Lines of one sheet an edit inserted or deleted, with nothing else changed: `count` rows (or
-// columns) inserted before `at`, or deleted from `at` on.
-struct ChangedLines {
-  std::size_t sheet = 0;
-  bool cols = false;
-  bool inserted = true;
-  std::uint32_t at = 0;
-  std::uint32_t count = 0;
-};
+// A rectangle of cells that an edit changed as a whole, and lines an edit inserted or deleted
+// with nothing else changed: the calculation's own, handed over as they are.
+using ChangedArea = calc::SheetArea;
+using ChangedLines = calc::LineShift;
 
 class CalcPort {
  public:

@@ -11,6 +11,7 @@
 #include "engine/command.h"
 #include "engine/session.h"
 #include "json/json.h"
+#include "watching_calc.h"
 
 namespace quorvane {
 namespace {
@@ -89,24 +90,6 @@ TEST_F(Subtotal, AFailingStepLeavesTheWorkbookAsBefore) {
 }
 
 // The real recalculation, counted.
-class CountingCalc : public CalcPort {
- public:
-  int full = 0;
-  int partial = 0;
-  void recalc_all(Workbook& wb) override {
-    ++full;
-    inner_->recalc_all(wb);
-  }
-  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override {
-    ++partial;
-    inner_->cells_changed(wb, cells);
-  }
-  void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
-
- private:
-  std::unique_ptr<CalcPort> inner_ = make_calc();
-};
-
 TEST(SubtotalAtScale, TenThousandRowsInAThousandGroupsAreOneStepAndOneRecalculation) {
   Session s;
   s.new_workbook();
@@ -115,8 +98,8 @@ TEST(SubtotalAtScale, TenThousandRowsInAThousandGroupsAreOneStepAndOneRecalculat
   for (int r = 0; r < 10'000; ++r) rows.emplace_back(JsonArray{"k" + std::to_string(r / 10), 1});
   ASSERT_TRUE(s.execute("range.setValues", Json(JsonObject{{"range", "A1"}, {"values", Json(std::move(rows))}})));
   DocState& d = **s.doc();
-  auto counted = std::make_unique<CountingCalc>();
-  CountingCalc& calc = *counted;
+  auto counted = std::make_unique<engine_testing::WatchingCalc>();
+  engine_testing::WatchingCalc& calc = *counted;
   d.calc = std::move(counted);
   const std::size_t undo = d.undo.size(), journal = s.journal.size();
 

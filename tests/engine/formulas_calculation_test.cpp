@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formulas_fixture.h"
+#include "watching_calc.h"
 
 namespace quorvane {
 namespace {
@@ -13,31 +14,17 @@ using formulas_testing::FormulasFixture;
 using formulas_testing::json;
 using formulas_testing::obj;
 
-// Counts full recalculations and passes everything on to the engine's own calculation.
-class CountingCalc final : public CalcPort {
- public:
-  explicit CountingCalc(int* full) : full_(full) {}
-  void recalc_all(Workbook& wb) override {
-    ++*full_;
-    inner_->recalc_all(wb);
-  }
-  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override { inner_->cells_changed(wb, cells); }
-  void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
-  const calc::Calc* engine_state() const override { return inner_->engine_state(); }
-
- private:
-  std::unique_ptr<CalcPort> inner_ = make_calc();
-  int* full_;
-};
-
+// The calculation commands, with the full recalculations each asks for counted.
 class Calculation : public FormulasFixture {
  protected:
   void SetUp() override {
-    s.add_document(DocState(Workbook(), std::nullopt, "Book1", std::make_unique<CountingCalc>(&full_)));
-    full_ = 0;
+    auto watching = std::make_unique<engine_testing::WatchingCalc>();
+    calc_ = watching.get();
+    s.add_document(DocState(Workbook(), std::nullopt, "Book1", std::move(watching)));
+    calc_->full = 0;  // opening the document recalculates once
   }
   std::string options(Json params) { return run("formulas.calculationOptions", std::move(params)).dump(); }
-  int full_ = 0;
+  engine_testing::WatchingCalc* calc_ = nullptr;
 };
 
 TEST_F(Calculation, OptionsClampAndIgnore) {
@@ -68,22 +55,22 @@ TEST_F(Calculation, OptionsClampAndIgnore) {
 TEST_F(Calculation, ModeAndTheRecalculationRule) {
   const std::size_t undo = doc().undo.size();
   EXPECT_EQ(options(Json::object()), R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic"})x");
-  EXPECT_EQ(full_, 0);
+  EXPECT_EQ(calc_->full, 0);
   EXPECT_EQ(doc().undo.size(), undo);
   EXPECT_EQ(options(obj({{"mode", "Manual"}})), R"x({"iterative":false,"maxChange":0.001,"maxIterations":100,"mode":"Automatic"})x");
   // Iteration turned on in Automatic mode recalculates everything.
   options(obj({{"iterative", true}}));
-  EXPECT_EQ(full_, 1);
+  EXPECT_EQ(calc_->full, 1);
   EXPECT_EQ(options(obj({{"mode", "manual"}})), R"x({"iterative":true,"maxChange":0.001,"maxIterations":100,"mode":"Manual"})x");
-  EXPECT_EQ(full_, 1);
+  EXPECT_EQ(calc_->full, 1);
   options(obj({{"iterative", false}, {"maxIterations", 5}}));
-  EXPECT_EQ(full_, 1);
+  EXPECT_EQ(calc_->full, 1);
   EXPECT_EQ(wb().calc.mode, CalcMode::Manual);
   options(obj({{"mode", "automaticExceptTables"}}));
   EXPECT_EQ(wb().calc.mode, CalcMode::AutomaticExceptTables);
-  EXPECT_EQ(full_, 1);
+  EXPECT_EQ(calc_->full, 1);
   options(obj({{"mode", "automatic"}}));
-  EXPECT_EQ(full_, 2);
+  EXPECT_EQ(calc_->full, 2);
   // Undo restores the settings.
   run("edit.undo");
   EXPECT_EQ(wb().calc.mode, CalcMode::AutomaticExceptTables);
@@ -115,7 +102,7 @@ TEST_F(Calculation, ShowFormulasFlag) {
   EXPECT_EQ(run("formulas.showFormulas", obj({{"on", true}})).dump(), R"x({"on":true})x");
   EXPECT_TRUE(sheet().show_formulas);
   EXPECT_EQ(doc().undo.back().label, "Show Formulas");
-  EXPECT_EQ(full_, 0);
+  EXPECT_EQ(calc_->full, 0);
   run("edit.undo");
   EXPECT_FALSE(sheet().show_formulas);
 }

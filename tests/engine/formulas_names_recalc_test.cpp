@@ -12,35 +12,14 @@
 #include "engine/names/name_uses.h"
 #include "formula/parser.h"
 #include "formulas_fixture.h"
+#include "watching_calc.h"
 
 namespace quorvane {
 namespace {
 
+using engine_testing::WatchingCalc;
 using formulas_testing::FormulasFixture;
 using formulas_testing::obj;
-
-// Passes everything to the real calculation and notes what each edit asked of it.
-class NotingCalc : public CalcPort {
- public:
-  explicit NotingCalc(std::unique_ptr<CalcPort> inner) : inner_(std::move(inner)) {}
-  void recalc_all(Workbook& wb) override {
-    ++full;
-    inner_->recalc_all(wb);
-  }
-  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override {
-    for (const ChangedCell& c : cells) changed.push_back(c.cell.a1());
-    inner_->cells_changed(wb, cells);
-  }
-  void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
-  void resync(const Workbook& wb, std::span<const ChangedCell> cells) override { inner_->resync(wb, cells); }
-  const calc::Calc* engine_state() const override { return inner_->engine_state(); }
-
-  int full = 0;
-  std::vector<std::string> changed;
-
- private:
-  std::unique_ptr<CalcPort> inner_;
-};
 
 class NameChanges : public FormulasFixture {
  protected:
@@ -61,7 +40,7 @@ class NameChanges : public FormulasFixture {
     set("F1", "=A1+1");
     set("G1", "=FORMULATEXT(B2)");
     set("H1", "=IFERROR(INDIRECT(\"Rate\")*10,-1)");
-    auto noting = std::make_unique<NotingCalc>(std::move(doc().calc));
+    auto noting = std::make_unique<WatchingCalc>(std::move(doc().calc));
     calc = noting.get();
     doc().calc = std::move(noting);
   }
@@ -72,7 +51,7 @@ class NameChanges : public FormulasFixture {
     return out;
   }
 
-  NotingCalc* calc = nullptr;
+  WatchingCalc* calc = nullptr;
 };
 
 TEST_F(NameChanges, RecalculateOnlyTheFormulasThatMayReadTheNameDifferently) {

@@ -10,44 +10,19 @@
 #include "calc/calc_state.h"
 #include "calc/edit_oracle.h"
 #include "formulas_fixture.h"
+#include "watching_calc.h"
 
 namespace quorvane {
 namespace {
 
+using engine_testing::WatchingCalc;
 using formulas_testing::FormulasFixture;
-
-// Passes everything to the real calculation and counts the full recalculations asked for.
-class LineCountingCalc : public CalcPort {
- public:
-  explicit LineCountingCalc(std::unique_ptr<CalcPort> inner) : inner_(std::move(inner)) {}
-  void recalc_all(Workbook& wb) override {
-    ++full;
-    inner_->recalc_all(wb);
-  }
-  void cells_changed(Workbook& wb, std::span<const ChangedCell> cells) override { inner_->cells_changed(wb, cells); }
-  void areas_changed(Workbook& wb, std::span<const ChangedCell> cells, std::span<const ChangedArea> areas) override {
-    inner_->areas_changed(wb, cells, areas);
-  }
-  void lines_changed(Workbook& wb, const ChangedLines& lines) override {
-    ++by_lines;
-    inner_->lines_changed(wb, lines);
-  }
-  void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
-  void resync(const Workbook& wb, std::span<const ChangedCell> cells) override { inner_->resync(wb, cells); }
-  const calc::Calc* engine_state() const override { return inner_->engine_state(); }
-
-  int full = 0;
-  int by_lines = 0;
-
- private:
-  std::unique_ptr<CalcPort> inner_;
-};
 
 class LinesRecalc : public FormulasFixture {
  protected:
   void fresh() {
     FormulasFixture::SetUp();
-    auto counting = std::make_unique<LineCountingCalc>(std::move(doc().calc));
+    auto counting = std::make_unique<WatchingCalc>(std::move(doc().calc));
     calc = counting.get();
     doc().calc = std::move(counting);
   }
@@ -56,7 +31,7 @@ class LinesRecalc : public FormulasFixture {
   }
   std::uint64_t computed() const { return calc->engine_state()->last_computed; }
 
-  LineCountingCalc* calc = nullptr;
+  WatchingCalc* calc = nullptr;
 };
 
 using LineScript = std::vector<std::pair<std::string, std::string>>;

@@ -1,0 +1,30 @@
+// What an edit changed besides single cells, as the calculation takes it: whole rectangles and
+// moved lines. The engine's port hands these over as they are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/cell_ref.h"
+
+namespace quorvane::calc {
+
+// A rectangle of one sheet changed as a whole by an edit (a sort, a split into columns, a filled
+// block).
+struct SheetArea {
+  std::size_t sheet = 0;
+  RangeRef range;
+  bool operator==(const SheetArea&) const = default;
+};
+
+// Lines of one sheet inserted or deleted by an edit, with nothing else changed: `count` rows (or
+// columns) inserted before `at`, or deleted from `at` on; the workbook already shows them moved.
+struct LineShift {
+  std::size_t sheet = 0;
+  bool cols = false;
+  bool inserted = true;
+  std::uint32_t at = 0;
+  std::uint32_t count = 0;
+};
+
+}  // namespace quorvane::calc
