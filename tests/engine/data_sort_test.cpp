@@ -1,5 +1,7 @@
 // "data.sort" and the one-key sorts through the command bus.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -422,6 +424,38 @@ TEST(SortOrder, ManyLinesMatchAStableSortOfTheirValues) {
     });
     EXPECT_EQ(got, want);
   }
+}
+
+
+// Numbers order as their 15-digit roundings do, ties keeping their lines' order: short decimals
+// of every size (which the ranking recognises without printing them), values differing only past
+// the fifteenth digit, and arbitrary doubles, against a stable sort by round15.
+TEST(SortOrder, NumbersTieAsTheirFifteenDigitRoundings) {
+  std::vector<double> numbers = {0.1 + 0.2,         0.3,    1234567890123456, 1234567890123457, 123.45,
+                                 123.450000000001, -0.0,   0,                1e-20,            2e-20,
+                                 -2.5,             -2.5000000000000004,     999999999999999.9, 1e15, 0.001,
+                                 0.0009999999999999998};
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 3000; ++i) {
+    const double scale = std::pow(10.0, static_cast<int>(rng() % 24) - 8);
+    switch (i % 4) {
+      case 0: numbers.push_back(static_cast<double>(rng() % 100000) / 100 * scale); break;
+      case 1: numbers.push_back(-static_cast<double>(rng() % 1000) * scale); break;
+      case 2: numbers.push_back(std::bit_cast<double>(rng() & 0xBFFFFFFFFFFFFFFFull) * (i % 8 == 2 ? -1 : 1)); break;
+      default: numbers.push_back(numbers[rng() % numbers.size()] * (1 + 1e-16 * static_cast<double>(rng() % 9)));
+    }
+  }
+  Workbook wb;
+  Sheet* sh = wb.sheet_mut(0);
+  const auto lines = static_cast<std::uint32_t>(numbers.size());
+  for (std::uint32_t r = 0; r < lines; ++r) sh->set_value(r, 0, Value::number(numbers[r]));
+  std::vector<cmd::data::SortKey> keys(1);
+  const auto got = cmd::data::sorted_lines(wb, *sh, RangeRef(0, 0, lines - 1, 0), keys, false, false);
+  std::vector<std::uint32_t> want(lines);
+  std::iota(want.begin(), want.end(), 0u);
+  std::stable_sort(want.begin(), want.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return round15(numbers[a]) < round15(numbers[b]); });
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
