@@ -113,7 +113,9 @@ void CellStore::RowWriter::flush() {
     const CellEntry* hi = nullptr;
     const CellEntry* begin = nullptr;
     const CellEntry* end = nullptr;
-    if (i < old.size() && old[i].row == p.row) {
+    if (i < old.size() && old[i].row == p.row && whole_rows_) {
+      before += old[i++].cells.size();
+    } else if (i < old.size() && old[i].row == p.row) {
       const CellRow& cells = old[i++].cells;
       begin = cells.data();
       end = begin + cells.size();

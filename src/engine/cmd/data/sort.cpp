@@ -95,6 +95,8 @@ struct Move {
   // pass over the old bands: the lines are then read in their new order with no search, and
   // with no look-up whose miss the next read would wait on.
   std::vector<std::span<const CellEntry>> sources;
+  // No row of the block holds cells outside its columns: the rows written replace whole rows.
+  bool whole_rows = true;
 
   void index_rows() {
     sources.assign(order.size(), {});
@@ -109,6 +111,7 @@ struct Move {
         auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
                                    [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
         sources[inverse[r.row - first]] = std::span<const CellEntry>(lo, hi);
+        whole_rows = whole_rows && lo == r.cells.begin() && hi == r.cells.end();
       }
     }
   }
@@ -146,6 +149,8 @@ struct Move {
   bool cells_by_rows() {
     const std::shared_ptr<const void> lent = lender();
     CellStore::RowWriter writer(sh.cells, lent);
+    // Rows change places within the block, so each column keeps its cells.
+    if (whole_rows) writer.replace_whole_rows();
     ShapeMover move;
     std::vector<CellEntry> cells;
     bool formulas = false;
