@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/memory.h"
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/edit/edit.h"
@@ -95,7 +94,7 @@ struct Move {
   // The stored cells within the cross extent of the line each new position takes, found in one
   // pass over the old bands: the lines are then read in their new order with no search, and
   // with no look-up whose miss the next read would wait on.
-  platform::HugeTable<std::span<const CellEntry>> sources;
+  std::vector<std::span<const CellEntry>> sources;
   // No row of the block holds cells outside its columns: the rows written replace whole rows.
   bool whole_rows = true;
 

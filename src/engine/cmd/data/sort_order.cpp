@@ -11,7 +11,6 @@
 
 #include <unicode/uchar.h>
 
-#include "core/platform/memory.h"
 #include "core/text.h"
 #include "engine/cmd/data/block.h"
 
@@ -135,18 +134,12 @@ std::uint8_t value_class(const Value& v) {
   return 3;
 }
 
-// The tables of a sort hold a few values per line: a million lines take them to megabytes, so they
-// take whole huge pages, as every large table does.
-template <class T>
-using Table = platform::HugeTable<T>;
-
 // Sorts `items` stably by the low `bits` bits of key(item), a digit of 11 bits a pass, through
 // `spare` (resized to match): digits every item shares are skipped, so a key of few distinct
 // high bits costs few passes. Sorting a million lines this way moves each a few times where a
 // comparison sort compares each some twenty.
-template <class Vec, class KeyOf>
-void radix_sort(Vec& items, Vec& spare, unsigned bits, KeyOf key) {
-  using T = typename Vec::value_type;
+template <class T, class KeyOf>
+void radix_sort(std::vector<T>& items, std::vector<T>& spare, unsigned bits, KeyOf key) {
   constexpr unsigned digit_bits = 11;
   constexpr std::size_t buckets = std::size_t{1} << digit_bits;
   const unsigned digits = (bits + digit_bits - 1) / digit_bits;
@@ -175,7 +168,7 @@ class Keys {
       : k_(keys.size()) {
     n_ = columns ? block.col_count() : block.row_count();
     codes_.resize(std::size_t{n_} * k_);
-    Table<const Value*> values(n_);
+    std::vector<const Value*> values(n_);
     for (std::size_t k = 0; k < k_; ++k) {
       read_values(sheet, block, keys[k].line, columns, values);
       const By by = kind_of(keys[k]);
@@ -207,8 +200,8 @@ class Keys {
       std::uint32_t line;
       std::uint8_t cls;
     };
-    Table<std::uint64_t> packed(n_, 0);
-    Table<Entry> entries, spare;
+    std::vector<std::uint64_t> packed(n_, 0);
+    std::vector<Entry> entries, spare;
     unsigned used = 0;
     std::vector<std::uint32_t> counts;
     for (std::size_t k = k_; k-- > 0;) {
@@ -246,7 +239,7 @@ class Keys {
     }
     for (std::uint32_t i = 0; i < n_; ++i) packed[i] = packed[i] << 32 | i;
     // The lines start in order, so a stable sort by the ranks alone leaves equal lines in order.
-    Table<std::uint64_t> spare_packed;
+    std::vector<std::uint64_t> spare_packed;
     radix_sort(packed, spare_packed, used, [](std::uint64_t p) { return p >> 32; });
     std::vector<std::uint32_t> order(n_);
     for (std::uint32_t i = 0; i < n_; ++i) order[i] = static_cast<std::uint32_t>(packed[i]);
@@ -257,7 +250,7 @@ class Keys {
   // The value shown at each line's key cell (null for Empty), read in one pass over the stored
   // cells of the key's line when nothing spills onto the sheet.
   void read_values(const Sheet& sheet, const RangeRef& block, std::uint32_t line, bool columns,
-                   Table<const Value*>& out) const {
+                   std::vector<const Value*>& out) const {
     std::fill(out.begin(), out.end(), nullptr);
     if (line == no_line) return;
     if (columns ? line > CellRef::max_row : line > CellRef::max_col) return;
@@ -273,8 +266,8 @@ class Keys {
 
   Code& at(std::uint32_t line, std::size_t k) { return codes_[std::size_t{line} * k_ + k]; }
 
-  void value_codes(std::size_t k, const Table<const Value*>& values, bool desc, bool match_case) {
-    const Table<std::uint64_t> ranks = text_ranks(values, match_case);
+  void value_codes(std::size_t k, const std::vector<const Value*>& values, bool desc, bool match_case) {
+    const std::vector<std::uint64_t> ranks = text_ranks(values, match_case);
     for (std::uint32_t i = 0; i < n_; ++i) {
       const Value* v = values[i];
       Code& c = at(i, k);
@@ -300,12 +293,12 @@ class Keys {
   // letter-case order; texts that compare equal share a place. A column repeats few texts many
   // times: each line finds its text among the distinct ones as stored, and only those are
   // lowered and compared.
-  Table<std::uint64_t> text_ranks(const Table<const Value*>& values, bool match_case) const {
-    Table<std::uint64_t> out(n_, 0);
+  std::vector<std::uint64_t> text_ranks(const std::vector<const Value*>& values, bool match_case) const {
+    std::vector<std::uint64_t> out(n_, 0);
     // The texts as stored (viewed in place: the sheet outlives the ranking), each with its entry
     // among the texts that compare equal.
     std::unordered_map<std::string_view, std::uint32_t> stored;
-    Table<std::uint32_t> id(n_, 0);
+    std::vector<std::uint32_t> id(n_, 0);
     struct Distinct {
       std::string low;
       std::string_view original;
@@ -366,7 +359,7 @@ class Keys {
     for (char& c : out) c = ascii_lower(c);
   }
 
-  void order_codes(std::size_t k, By by, const SortKey& key, const Table<const Value*>& values, const Workbook& wb,
+  void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<const Value*>& values, const Workbook& wb,
                    const Sheet& sheet, const RangeRef& block, bool columns) {
     for (std::uint32_t i = 0; i < n_; ++i) {
       std::uint64_t order = 0;
@@ -399,7 +392,7 @@ class Keys {
     }
   }
 
-  Table<Code> codes_;
+  std::vector<Code> codes_;
   std::size_t k_;
   std::uint32_t n_ = 0;
 };
