@@ -122,8 +122,8 @@ std::uint64_t number_code(double x) {
   return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-std::uint8_t value_class(const Value& v) {
-  switch (v.kind()) {
+std::uint8_t value_class(Value::Kind kind) {
+  switch (kind) {
     case Value::Kind::Number: return 0;
     case Value::Kind::Text: return 1;
     case Value::Kind::Bool: return 2;
@@ -161,6 +161,25 @@ void radix_sort(std::vector<T>& items, std::vector<T>& spare, unsigned bits, Key
   }
 }
 
+// What a line's key cell shows, read from the cell once: the kind, and a number's value, a
+// truth's (1 or 0) or a text's characters. The ranking then reads these in line order instead of
+// going back to a million cells all over the sheet.
+struct KeyValue {
+  const std::string* text = nullptr;
+  double number = 0;
+  Value::Kind kind = Value::Kind::Empty;
+};
+
+KeyValue key_value(const Value* v) {
+  KeyValue out;
+  if (!v) return out;
+  out.kind = v->kind();
+  if (v->is_number()) out.number = v->as_number();
+  else if (v->is_bool()) out.number = v->as_bool() ? 1 : 0;
+  else if (v->is_text()) out.text = &v->as_text();
+  return out;
+}
+
 class Keys {
  public:
   Keys(const Workbook& wb, const Sheet& sheet, const RangeRef& block, std::span<const SortKey> keys, bool columns,
@@ -168,7 +187,7 @@ class Keys {
       : k_(keys.size()) {
     n_ = columns ? block.col_count() : block.row_count();
     codes_.resize(std::size_t{n_} * k_);
-    std::vector<const Value*> values(n_);
+    std::vector<KeyValue> values(n_);
     for (std::size_t k = 0; k < k_; ++k) {
       read_values(sheet, block, keys[k].line, columns, values);
       const By by = kind_of(keys[k]);
@@ -250,36 +269,36 @@ class Keys {
   // The value shown at each line's key cell (null for Empty), read in one pass over the stored
   // cells of the key's line when nothing spills onto the sheet.
   void read_values(const Sheet& sheet, const RangeRef& block, std::uint32_t line, bool columns,
-                   std::vector<const Value*>& out) const {
-    std::fill(out.begin(), out.end(), nullptr);
+                   std::vector<KeyValue>& out) const {
+    std::fill(out.begin(), out.end(), KeyValue{});
     if (line == no_line) return;
     if (columns ? line > CellRef::max_row : line > CellRef::max_col) return;
     if (!columns && sheet.spilled_values.empty()) {
       sheet.cells.for_each_in(RangeRef(block.start.row, line, block.end.row, line), [&](CellRef at, const Cell& c) {
-        if (c.formula || !c.value.is_empty()) out[at.row - block.start.row] = &c.value;
+        if (c.formula || !c.value.is_empty()) out[at.row - block.start.row] = key_value(&c.value);
       });
       return;
     }
     for (std::uint32_t i = 0; i < n_; ++i)
-      out[i] = columns ? sheet.value_ref(line, block.start.col + i) : sheet.value_ref(block.start.row + i, line);
+      out[i] = key_value(columns ? sheet.value_ref(line, block.start.col + i) : sheet.value_ref(block.start.row + i, line));
   }
 
   Code& at(std::uint32_t line, std::size_t k) { return codes_[std::size_t{line} * k_ + k]; }
 
-  void value_codes(std::size_t k, const std::vector<const Value*>& values, bool desc, bool match_case) {
+  void value_codes(std::size_t k, const std::vector<KeyValue>& values, bool desc, bool match_case) {
     const std::vector<std::uint64_t> ranks = text_ranks(values, match_case);
     for (std::uint32_t i = 0; i < n_; ++i) {
-      const Value* v = values[i];
+      const KeyValue& v = values[i];
       Code& c = at(i, k);
-      if (!v || v->is_empty()) {
+      if (v.kind == Value::Kind::Empty) {
         c = Code{blank_class, 0};
         continue;
       }
-      c.cls = value_class(*v);
-      switch (v->kind()) {
-        case Value::Kind::Number: c.v = number_code(v->as_number()); break;
+      c.cls = value_class(v.kind);
+      switch (v.kind) {
+        case Value::Kind::Number: c.v = number_code(v.number); break;
         case Value::Kind::Text: c.v = ranks[i]; break;
-        case Value::Kind::Bool: c.v = v->as_bool() ? 1 : 0; break;
+        case Value::Kind::Bool: c.v = v.number != 0 ? 1 : 0; break;
         default: c.v = 0; break;  // errors tie whatever their kind
       }
       if (desc) {
@@ -293,7 +312,7 @@ class Keys {
   // letter-case order; texts that compare equal share a place. A column repeats few texts many
   // times: each line finds its text among the distinct ones as stored, and only those are
   // lowered and compared.
-  std::vector<std::uint64_t> text_ranks(const std::vector<const Value*>& values, bool match_case) const {
+  std::vector<std::uint64_t> text_ranks(const std::vector<KeyValue>& values, bool match_case) const {
     std::vector<std::uint64_t> out(n_, 0);
     // The texts as stored (viewed in place: the sheet outlives the ranking), each with its entry
     // among the texts that compare equal.
@@ -309,8 +328,8 @@ class Keys {
     const std::string* last = nullptr;
     std::uint32_t last_id = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
-      if (!values[i] || !values[i]->is_text()) continue;
-      const std::string& text = values[i]->as_text();
+      if (values[i].kind != Value::Kind::Text) continue;
+      const std::string& text = *values[i].text;
       if (&text == last) {
         id[i] = last_id;
         continue;
@@ -343,7 +362,7 @@ class Keys {
       rank[order[j]] = r;
     }
     for (std::uint32_t i = 0; i < n_; ++i)
-      if (values[i] && values[i]->is_text()) out[i] = rank[id[i]];
+      if (values[i].kind == Value::Kind::Text) out[i] = rank[id[i]];
     return out;
   }
 
@@ -359,17 +378,17 @@ class Keys {
     for (char& c : out) c = ascii_lower(c);
   }
 
-  void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<const Value*>& values, const Workbook& wb,
+  void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<KeyValue>& values, const Workbook& wb,
                    const Sheet& sheet, const RangeRef& block, bool columns) {
     for (std::uint32_t i = 0; i < n_; ++i) {
       std::uint64_t order = 0;
-      const Value* v = values[i];
+      const KeyValue& v = values[i];
       if (by == By::CustomList) {
         const auto& list = *key.custom_list;
         order = list.size();
-        if (v && v->is_text()) {
+        if (v.kind == Value::Kind::Text) {
           for (std::size_t j = 0; j < list.size(); ++j)
-            if (ascii_iequal(list[j], v->as_text())) {
+            if (ascii_iequal(list[j], *v.text)) {
               order = j;
               break;
             }
@@ -387,7 +406,7 @@ class Keys {
       }
       // Under a descending key blank key cells go last, so the order stays consistent where
       // reversing would otherwise skip the pairs that hold a blank.
-      const bool blank = !v || v->is_empty();
+      const bool blank = v.kind == Value::Kind::Empty;
       at(i, k) = !key.descending ? Code{0, order} : blank ? Code{blank_class, 0} : Code{0, ~order};
     }
   }
