@@ -19,12 +19,17 @@ struct SheetArea {
 
 // Lines of one sheet inserted or deleted by an edit, with nothing else changed: `count` rows (or
 // columns) inserted before `at`, or deleted from `at` on; the workbook already shows them moved.
+// A block of cells shifted down (or right) moves only the **strip** of lines across it,
+// `strip_first` to `strip_last` (the block's columns for a shift down, its rows for a shift
+// right); whole lines move every line across.
 struct LineShift {
   std::size_t sheet = 0;
   bool cols = false;
   bool inserted = true;
   std::uint32_t at = 0;
   std::uint32_t count = 0;
+  std::uint32_t strip_first = 0;
+  std::uint32_t strip_last = UINT32_MAX;
 };
 
 }  // namespace quorvane::calc
