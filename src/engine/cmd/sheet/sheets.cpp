@@ -85,6 +85,7 @@ Reply delete_sheet(Session& s, const Params& p) {
     if (active >= count || active > gone) active = std::min(count - 1, active == 0 ? 0 : active - 1);
     c.sel = Selection::default_();
     c.full_recalc = true;
+    c.sheets_only = SheetsMoved{gone};
     return {};
   });
   if (!done) return Err{std::move(done).error()};
