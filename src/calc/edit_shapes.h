@@ -33,12 +33,14 @@ struct LineShift {
   std::uint32_t strip_last = UINT32_MAX;
 };
 
-// Whole sheets moved, or one deleted, by an edit, with nothing else changed: the other sheets'
-// cells are as they were, at their new places.
+// Whole sheets moved, or one inserted or deleted, by an edit, with nothing else changed: the
+// other sheets' cells are as they were, at their new places.
 struct SheetsMoved {
   // For a deletion, the place the deleted sheet had. A 3-D span that ended on it now ends on a
   // neighbour of that place, now at `deleted - 1` or `deleted`.
   std::optional<std::size_t> deleted;
+  // For an insertion, the new sheet's place: references naming it found no sheet until now.
+  std::optional<std::size_t> inserted;
 };
 
 }  // namespace quorvane::calc

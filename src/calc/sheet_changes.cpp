@@ -1,4 +1,4 @@
-// Calc: the recalculation after whole sheets moved or were deleted, started from what the order
+// Calc: the recalculation after whole sheets moved or were inserted or deleted, started from what the order
 // of the sheets can change rather than from every formula.
 #include <unordered_map>
 #include <vector>
@@ -16,7 +16,7 @@ namespace {
 // sheets are those between its ends in the new order), a sheet the workbook lacks, or a call of
 // SHEET or SHEETS (numbers and counts of sheets); or, after a deletion, names a neighbour of the
 // deleted sheet (a span that ended on the deleted sheet was narrowed to end there, perhaps to that
-// sheet alone).
+// sheet alone); or, after an insertion, names the new sheet (which it could not read before).
 bool reads_sheet_order(const Workbook& wb, const SheetsMoved& moved, const Expr& tree) {
   std::vector<const Expr*> stack{&tree};
   while (!stack.empty()) {
@@ -38,6 +38,7 @@ bool reads_sheet_order(const Workbook& wb, const SheetsMoved& moved, const Expr&
           const std::optional<std::size_t> at = wb.sheet_index(named->name);
           if (!at) return true;
           if (moved.deleted && (*at == *moved.deleted || *at + 1 == *moved.deleted)) return true;
+          if (moved.inserted && *at == *moved.inserted) return true;
         }
         break;
       }

@@ -45,7 +45,7 @@ class CalcPort {
     (void)lines;
     recalc_all(wb);
   }
-  // Rebuilds the dependency graph after whole sheets moved or were deleted and recalculates
+  // Rebuilds the dependency graph after whole sheets moved, came or went and recalculates
   // what the order of the sheets can change. A port without a finer way recalculates everything.
   virtual void sheets_changed(Workbook& wb, const SheetsMoved& moved) {
     (void)moved;

@@ -1,4 +1,4 @@
-// Moving and deleting whole sheets recalculates only what the order of the sheets can change; the
+// Moving, inserting and deleting whole sheets recalculates only what the order of the sheets can change; the
 // results equal a full recalculation's.
 #include <memory>
 #include <string>
@@ -36,7 +36,8 @@ class SheetsRecalc : public FormulasFixture {
 };
 
 // Three sheets read each other in every way the order of the sheets shows: 3-D spans, sheet
-// numbers and counts, references a deletion turns into #REF!, names scoped to a sheet, INDIRECT.
+// numbers and counts, references a deletion turns into #REF!, names scoped to a sheet, INDIRECT,
+// references to a sheet not there yet.
 const Script three_sheets = {
     {"home.insertSheet", R"j({"name":"Two","before":1})j"},
     {"home.insertSheet", R"j({"name":"Three","before":2})j"},
@@ -56,9 +57,11 @@ const Script three_sheets = {
     {"formulas.defineName", R"j({"name":"Here","refersTo":"=Two!$A$1","scope":"Two"})j"},
     {"cell.set", R"j({"sheet":"Two","cell":"B1","input":"=Here*3"})j"},
     {"cell.set", R"j({"sheet":"Two","cell":"B2","input":"=SHEET()"})j"},
+    {"cell.set", R"j({"sheet":"Two","cell":"B3","input":"=ISREF(Four!A1)"})j"},
+    {"cell.set", R"j({"sheet":"Two","cell":"B4","input":"=SUM(Four!A1:A3)+1"})j"},
 };
 
-TEST_F(SheetsRecalc, EveryMoveAndDeletionEqualsAFullRecalculation) {
+TEST_F(SheetsRecalc, EveryMoveInsertionAndDeletionEqualsAFullRecalculation) {
   const struct {
     const char* command;
     const char* params;
@@ -66,6 +69,7 @@ TEST_F(SheetsRecalc, EveryMoveAndDeletionEqualsAFullRecalculation) {
       {"sheet.move", R"j({"sheet":"Sheet1","to":2})j"}, {"sheet.move", R"j({"sheet":"Three","to":0})j"},
       {"sheet.move", R"j({"sheet":"Two","to":2})j"},    {"home.deleteSheet", R"j({"sheet":"Two"})j"},
       {"home.deleteSheet", R"j({"sheet":"Sheet1"})j"},  {"home.deleteSheet", R"j({"sheet":"Three"})j"},
+      {"home.insertSheet", R"j({"name":"Four","before":1})j"}, {"home.insertSheet", R"j({"name":"Five","before":3})j"},
   };
   for (const auto& e : edits) {
     SCOPED_TRACE(std::string(e.command) + " " + e.params);

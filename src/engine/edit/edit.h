@@ -46,7 +46,7 @@ class Ctx {
   // recalculation then starts from what moving lines can change. Any cell the edit changes
   // besides (touched, or a table header rewritten) sends it back to a full recalculation.
   std::optional<ChangedLines> lines_only;
-  // Set by a handler whose whole edit moves or deletes whole sheets (with full_recalc):
+  // Set by a handler whose whole edit moves, inserts or deletes whole sheets (with full_recalc):
   // recalculation then starts from what the order of the sheets can change. Any cell the edit
   // changes besides sends it back to a full recalculation.
   std::optional<SheetsMoved> sheets_only;
