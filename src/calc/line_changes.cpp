@@ -23,6 +23,11 @@ struct LineReading {
   // Names an area of more than one cell of the edited sheet: a formula of another sheet that
   // intersects such an area with its own row or column meets another cell once the area moved.
   bool edited_area = false;
+  // Takes one cell of an area by its own row or column (the @ operator): moved, it meets
+  // another cell of an area that stayed.
+  bool intersects = false;
+  // Names an area (a reference with two corners, or whole lines), on any sheet.
+  bool areas = false;
 };
 
 LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree) {
@@ -40,20 +45,26 @@ LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree)
       case Expr::Kind::Error:
         if (e->as<Expr::Error>()->value == CellError::Ref) out.positions = true;
         break;
+      case Expr::Kind::Unary:
+        if (e->as<Expr::Unary>()->op == UnaryOp::Implicit) out.intersects = true;
+        break;
       case Expr::Kind::Ref: {
         const Reference& r = e->as<Expr::Ref>()->ref;
+        // A shape tree's range may be one cell at the shape's own place and more at a copy's
+        // (A$1:A1): any reference with two corners counts as an area.
+        const bool area = !std::holds_alternative<RefKind::Cell>(r.kind.v);
+        out.areas = out.areas || area;
         if (r.sheet.as_span()) {
           out.positions = true;
         } else if (const auto* named = r.sheet.as_sheet()) {
-          const RangeRef area = r.range();
-          if (area.cell_count() > 1 && wb.sheet_index(named->name) == edited) out.edited_area = true;
+          if (area && wb.sheet_index(named->name) == edited) out.edited_area = true;
         }
         break;
       }
       default:
         break;
     }
-    if (out.positions && out.edited_area) break;
+    if (out.positions && out.edited_area && out.intersects && out.areas) break;
     e->children(stack);
   }
   return out;
@@ -98,25 +109,29 @@ struct Strip {
   }
 };
 
-// The formulas whose areas a shift did not carry with their cells: an area of the edited sheet
-// the strip runs through without holding it whole (part of its cells moved, part stayed), and,
-// for a formula the shift moved, an area of more than one cell that stayed where it was (one it
-// intersects by its own row or column meets another cell now).
-void areas_moved_apart(const Graph& graph, const Strip& strip, std::uint32_t seam, std::vector<CellKey>& seeds) {
+// The formulas reading an area of the edited sheet that a block's strip runs through without
+// holding it whole across: part of its cells moved, part stayed.
+void areas_cut_by_strip(const Graph& graph, const Strip& strip, std::uint32_t seam, std::vector<CellKey>& seeds) {
   const NodeTable& nodes = graph.nodes;
   for (std::uint32_t id = 0; id < nodes.id_bound(); ++id) {
     if (!nodes.live(id)) continue;
-    const CellKey& key = nodes.key(id);
-    const bool moved = strip.moved(key);
     for (const Area a : nodes.areas(id)) {
-      if (a.is_cell()) continue;
-      const bool stayed = a.sheet != strip.sheet || !strip.within(a);
-      if ((!strip.whole && strip.meets(a, seam) && !strip.within(a)) || (moved && stayed)) {
-        seeds.push_back(key);
+      if (!a.is_cell() && strip.meets(a, seam) && !strip.within(a)) {
+        seeds.push_back(nodes.key(id));
         break;
       }
     }
   }
+}
+
+// Whether a moved formula reads an area of more than one cell that stayed where it was: taking
+// one cell of it by its own row or column, it meets another cell now.
+bool reads_area_left_behind(const Graph& graph, const Strip& strip, const CellKey& key) {
+  const std::uint32_t id = graph.nodes.id_of(key);
+  if (id == NodeTable::none) return false;
+  for (const Area a : graph.nodes.areas(id))
+    if (!a.is_cell() && (a.sheet != strip.sheet || !strip.within(a))) return true;
+  return false;
 }
 
 }  // namespace
@@ -152,7 +167,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   std::vector<CellKey> seeds;
   const SheetArea area{shift.sheet, strip.lines(first, last)};
   area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds);
-  areas_moved_apart(graph, strip, std::min(shift.at, last_line), seeds);
+  if (!strip.whole) areas_cut_by_strip(graph, strip, std::min(shift.at, last_line), seeds);
 
   // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
   // formulas and blocked spills of the edited sheet. A tree shared by copies is walked once; the
@@ -188,7 +203,13 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
       } else {
         reading = reading_of(wb, shift.sheet, *tree);
       }
-      if (reading.positions || (reading.edited_area && !own_sheet)) seeds.push_back(CellKey{si, at});
+      const CellKey key{si, at};
+      if (reading.positions || (reading.edited_area && !own_sheet)) {
+        seeds.push_back(key);
+      } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&
+                 reads_area_left_behind(graph, strip, key)) {
+        seeds.push_back(key);
+      }
     });
   }
   const double t2 = wall_ms();
