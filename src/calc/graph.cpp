@@ -34,9 +34,8 @@ LinkSet::LinkSet(const LinkSet& o) : w_(o.w_) {
 
 void LinkSet::insert_more(std::uint32_t id) {
   if (!spilled()) {
-    // Full inline (the caller has looked for room): `id` may already be one of the three.
-    if (std::find(w_.begin(), w_.begin() + inline_limit, id) != w_.begin() + inline_limit) return;
-    spill(new More{{w_[0], w_[1], w_[2], id}, nullptr});
+    // Full inline, `id` not among the two (the caller has looked).
+    spill(new More{{w_[0] - 1, w_[1] - 1, id}, nullptr});
     return;
   }
   More& m = *more();
@@ -58,12 +57,13 @@ void LinkSet::insert_more(std::uint32_t id) {
 
 void LinkSet::erase(std::uint32_t id) {
   if (!spilled()) {
-    const std::uint32_t n = w_[3];
-    auto at = std::find(w_.begin(), w_.begin() + n, id);
-    if (at == w_.begin() + n) return;
-    std::move(at + 1, w_.begin() + n, at);
-    w_[n - 1] = 0;
-    w_[3] = n - 1;
+    const std::uint32_t v = id + 1;
+    if (w_[0] == v) {
+      w_[0] = w_[1];
+      w_[1] = 0;
+    } else if (w_[1] == v) {
+      w_[1] = 0;
+    }
     return;
   }
   More& m = *more();
@@ -78,8 +78,7 @@ void LinkSet::erase(std::uint32_t id) {
   // Few enough to sit inline again, in the same order.
   const std::vector<std::uint32_t> kept = std::move(m.list);
   release();
-  for (std::size_t i = 0; i < kept.size(); ++i) w_[i] = kept[i];
-  w_[3] = static_cast<std::uint32_t>(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) w_[i] = kept[i] + 1;
 }
 
 void NodeTable::reserve(std::size_t count, std::size_t areas) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -34,11 +35,13 @@ struct Workbook;
 
 namespace quorvane::calc {
 
-// The formulas naming one cell, by node id, in 16 bytes: up to three inline (most cells have
-// one to three readers), then a list in order while there are few more, a hash set beyond that.
+// The formulas naming one cell, by node id, in 8 bytes: up to two inline (most cells are named
+// alone by one formula or two, and a block of 16 rows of one column then fits a cache line and a
+// half), then a list in order while there are few more, a hash set beyond that. Node ids stay
+// below 2^31 (a graph of that many nodes would not fit in memory).
 class LinkSet {
  public:
-  static constexpr std::size_t inline_limit = 3;
+  static constexpr std::size_t inline_limit = 2;
   static constexpr std::size_t small_limit = 8;
 
   LinkSet() = default;
@@ -59,21 +62,24 @@ class LinkSet {
   ~LinkSet() { release(); }
 
   [[gnu::always_inline]] void insert(std::uint32_t id) {
-    // Most cells are named by one formula, or a few: those stay inline with no call out of line.
-    const std::uint32_t n = w_[3];
-    if (n < inline_limit) {
-      for (std::uint32_t i = 0; i < n; ++i)
-        if (w_[i] == id) return;
-      w_[n] = id;
-      w_[3] = n + 1;
+    // Most cells are named by one formula, or two: those stay inline with no call out of line.
+    const std::uint32_t v = id + 1;
+    if (w_[0] == 0) {
+      w_[0] = v;
       return;
     }
+    if (w_[0] == v) return;
+    if (w_[1] == 0) {
+      w_[1] = v;
+      return;
+    }
+    if (w_[1] == v) return;
     insert_more(id);
   }
   void erase(std::uint32_t id);
-  bool empty() const { return size() == 0; }
+  bool empty() const { return spilled() ? size() == 0 : w_[0] == 0; }
   std::size_t size() const {
-    if (!spilled()) return w_[3];
+    if (!spilled()) return (w_[0] != 0) + (w_[1] != 0);
     const More* m = more();
     return m->big ? m->big->size() : m->list.size();
   }
@@ -81,7 +87,8 @@ class LinkSet {
   template <class F>
   void for_each(F&& f) const {
     if (!spilled()) {
-      for (std::uint32_t i = 0; i < w_[3]; ++i) f(w_[i]);
+      if (w_[0] != 0) f(w_[0] - 1);
+      if (w_[1] != 0) f(w_[1] - 1);
       return;
     }
     const More* m = more();
@@ -97,28 +104,32 @@ class LinkSet {
     std::vector<std::uint32_t> list;  // every reader in order, while there are few
     std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
   };
-  static constexpr std::uint32_t spilled_mark = 0xFFFFFFFFu;
+  // Inline: w_[0] and w_[1] hold readers plus one (0: none), w_[1] only when w_[0] does, so an
+  // all-zero set is empty. Spilled: the More's address shifted by its alignment, its low 32 bits
+  // in w_[0] and the rest in w_[1] under the spill bit, which no inline reader has.
+  static constexpr std::uint32_t spill_bit = 0x80000000u;
+  static_assert(alignof(More) >= 8);
 
   void insert_more(std::uint32_t id);
 
-  // Inline: w_[0..w_[3]) are the readers. Spilled: w_[0..1] hold the More, w_[3] the mark.
-  bool spilled() const { return w_[3] == spilled_mark; }
+  bool spilled() const { return (w_[1] & spill_bit) != 0; }
   More* more() const {
-    More* m;
-    std::memcpy(&m, w_.data(), sizeof m);
-    return m;
+    const std::uint64_t bits = (std::uint64_t(w_[1] & ~spill_bit) << 32 | w_[0]) << 3;
+    return reinterpret_cast<More*>(static_cast<std::uintptr_t>(bits));
   }
   void spill(More* m) {
-    std::memcpy(w_.data(), &m, sizeof m);
-    w_[3] = spilled_mark;
+    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m)) >> 3;
+    w_[0] = static_cast<std::uint32_t>(bits);
+    w_[1] = static_cast<std::uint32_t>(bits >> 32) | spill_bit;
   }
   void release() {
     if (spilled()) delete more();
     w_ = {};
   }
 
-  std::array<std::uint32_t, 4> w_{};
+  std::array<std::uint32_t, 2> w_{};
 };
+static_assert(sizeof(LinkSet) == 8);
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
 struct Node {
@@ -215,6 +226,8 @@ class NodeAreas {
 class NodeTable {
  public:
   static constexpr std::uint32_t none = KeyIndex::none;
+  // Ids stay below this bound (the link sets keep a mark in the top bit of an id plus one).
+  static constexpr std::uint32_t max_ids = 0x7FFFFFFFu;
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
@@ -285,6 +298,8 @@ class NodeTable {
   static_assert(sizeof(Meta) == 8);
   // put under a fresh id, the next one past every id dealt.
   [[gnu::always_inline]] std::uint32_t append(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+    if (keys_.size() >= max_ids) [[unlikely]]
+      throw std::length_error("too many formulas");
     const auto id = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(key);
     meta_.push_back(Meta::of(pool_.size(), areas.size(), volatile_));
@@ -318,7 +333,7 @@ class NodeTable {
 
 // The single-cell links: for each cell named alone by some formula, the node ids of the
 // formulas naming it. The sets of 16 rows of one column sit together in one block of a block
-// table: a column of cells each read by a few formulas costs 16 bytes a cell.
+// table: a column of cells each read by one formula or two costs 8 bytes a cell.
 class LinkTable {
  public:
   static constexpr std::uint32_t none = KeyIndex::none;
