@@ -81,11 +81,11 @@ void LinkSet::erase(std::uint32_t id) {
   for (std::size_t i = 0; i < kept.size(); ++i) w_[i] = kept[i] + 1;
 }
 
-void NodeTable::reserve(std::size_t count, std::size_t areas) {
+void NodeTable::reserve(std::size_t count, std::size_t words) {
   index_.reserve(count);
   keys_.reserve(count);
   meta_.reserve(count);
-  pool_.reserve(areas);
+  pool_.reserve(words);
 }
 
 void NodeTable::clear() {
@@ -102,16 +102,17 @@ std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, 
   const std::uint32_t id = free_.back();
   free_.pop_back();
   keys_[id] = key;
-  meta_[id] = Meta::of(pool_.size(), areas.size(), volatile_);
-  index_.insert(key, id);
+  const std::size_t offset = pool_.size();
   pool_areas(areas);
+  meta_[id] = Meta::of(offset, pool_.size() - offset, volatile_);
+  index_.insert(key, id);
   return id;
 }
 
 bool NodeTable::erase(const CellKey& key) {
   const std::uint32_t id = index_.erase(key);
   if (id == none) return false;
-  pool_garbage_ += meta_[id].count;
+  pool_garbage_ += meta_[id].words;
   meta_[id] = Meta{};
   free_.push_back(id);
   if (pool_garbage_ > pool_compact_garbage && pool_garbage_ * 2 > pool_.size()) compact();
@@ -119,12 +120,12 @@ bool NodeTable::erase(const CellKey& key) {
 }
 
 void NodeTable::compact() {
-  platform::HugeTable<PackedArea> next;
+  platform::HugeTable<std::uint32_t> next;
   next.reserve(pool_.size() - pool_garbage_);
   for (Meta& m : meta_) {
     if (!m.live) continue;
     const std::uint32_t offset = static_cast<std::uint32_t>(next.size());
-    next.insert(next.end(), pool_.begin() + m.offset, pool_.begin() + m.offset + m.count);
+    next.insert(next.end(), pool_.begin() + m.offset, pool_.begin() + m.offset + m.words);
     m.offset = offset;
   }
   pool_ = std::move(next);

@@ -137,47 +137,54 @@ struct Node {
   bool volatile_ = false;
 };
 
-// A node's area in 12 bytes: rows in 20 bits, columns in 14 (split 12 + 2), the sheet in 28.
-// Every area of the grid fits; one that does not (a sheet index past 2^28 - 2, a row or column
-// past the grid) is kept whole in a side list, the packed entry holding its place there.
-class PackedArea {
- public:
-  // The packed form, or none when the area needs the side list.
+// A node's areas packed into 32-bit words: a single cell in two words (rows in 20 bits, columns
+// in 14, the sheet in 28; most areas a formula names are single cells), any other area in three
+// (the sheet in 27). The first word's top bit tells the two apart. An area that does not pack (a
+// sheet index from 2^27 - 1 on, a row or column past the grid) is kept whole in a side list, a
+// three-word entry holding its place there.
+struct PackedArea {
+  static constexpr unsigned row_bits = 20, sheet_bits = 27;
+  static constexpr std::uint32_t row_mask = (1u << row_bits) - 1;
+  static constexpr std::uint32_t col_mask = (1u << 14) - 1;
+  static constexpr std::uint32_t sheet_mask = (1u << sheet_bits) - 1;
+  static constexpr std::uint32_t side_mark = sheet_mask;  // a sheet field no packed area has
+  static constexpr std::uint32_t cell_bit = 0x80000000u;
+
   static bool fits(const Area& a) {
     return a.first_row <= row_mask && a.last_row <= row_mask && a.first_col <= col_mask && a.last_col <= col_mask &&
            a.sheet < side_mark;
   }
-  static PackedArea of(const Area& a) {
-    PackedArea p;
-    p.w_[0] = a.first_row | (a.first_col & low_cols) << row_bits;
-    p.w_[1] = a.last_row | (a.last_col & low_cols) << row_bits;
-    p.w_[2] = static_cast<std::uint32_t>(a.sheet) | (a.first_col >> low_col_bits) << sheet_bits |
-              (a.last_col >> low_col_bits) << (sheet_bits + 2);
-    return p;
+  // The words of an area that fits.
+  static std::size_t words(const Area& a) { return a.is_cell() ? 2 : 3; }
+  template <class Words>
+  static void put(const Area& a, Words& out) {
+    if (a.is_cell()) {
+      out.push_back(cell_bit | a.first_row | (a.first_col & 0x7FFu) << row_bits);
+      out.push_back(a.first_col >> 11 | static_cast<std::uint32_t>(a.sheet) << 3);
+      return;
+    }
+    out.push_back(a.first_row | (a.first_col & 0x7FFu) << row_bits);
+    out.push_back(a.last_row | (a.last_col & 0xFFFu) << row_bits);
+    out.push_back(static_cast<std::uint32_t>(a.sheet) | (a.first_col >> 11) << sheet_bits | (a.last_col >> 12) << 30);
   }
-  static PackedArea side(std::uint32_t at) {
-    PackedArea p;
-    p.w_[0] = at;
-    p.w_[2] = side_mark;
-    return p;
+  template <class Words>
+  static void put_side(std::uint32_t at, Words& out) {
+    out.push_back(at);
+    out.push_back(0);
+    out.push_back(side_mark);
   }
-  bool in_side() const { return w_[2] == side_mark; }
-  std::uint32_t side_at() const { return w_[0]; }
-  Area area() const {
-    return Area{w_[0] & row_mask, (w_[0] >> row_bits) | ((w_[2] >> sheet_bits) & 3) << low_col_bits, w_[1] & row_mask,
-                (w_[1] >> row_bits) | (w_[2] >> (sheet_bits + 2)) << low_col_bits, w_[2] & sheet_mask};
+  // The words of the entry starting at `w`.
+  static std::size_t size_at(const std::uint32_t* w) { return (w[0] & cell_bit) ? 2 : 3; }
+  static Area read(const std::uint32_t* w, const std::vector<Area>& side) {
+    if (w[0] & cell_bit) {
+      const std::uint32_t row = w[0] & row_mask, col = ((w[0] >> row_bits) & 0x7FFu) | (w[1] & 7u) << 11;
+      return Area{row, col, row, col, w[1] >> 3};
+    }
+    if ((w[2] & sheet_mask) == side_mark) return side[w[0]];
+    return Area{w[0] & row_mask, (w[0] >> row_bits) | ((w[2] >> sheet_bits) & 7u) << 11, w[1] & row_mask,
+                (w[1] >> row_bits) | (w[2] >> 30) << 12, w[2] & sheet_mask};
   }
-
- private:
-  static constexpr unsigned row_bits = 20, low_col_bits = 12, sheet_bits = 28;
-  static constexpr std::uint32_t row_mask = (1u << row_bits) - 1;
-  static constexpr std::uint32_t col_mask = (1u << (low_col_bits + 2)) - 1;
-  static constexpr std::uint32_t low_cols = (1u << low_col_bits) - 1;
-  static constexpr std::uint32_t sheet_mask = (1u << sheet_bits) - 1;
-  static constexpr std::uint32_t side_mark = sheet_mask;  // a sheet field no fitting area has, high bits clear
-  std::array<std::uint32_t, 3> w_{};
 };
-static_assert(sizeof(PackedArea) == 12);
 
 // A node's areas as stored, read back one Area at a time.
 class NodeAreas {
@@ -190,33 +197,41 @@ class NodeAreas {
     using pointer = void;
     using reference = Area;
     iterator() = default;
-    iterator(const PackedArea* at, const std::vector<Area>* side) : at_(at), side_(side) {}
-    Area operator*() const { return at_->in_side() ? (*side_)[at_->side_at()] : at_->area(); }
+    iterator(const std::uint32_t* at, const std::vector<Area>* side) : at_(at), side_(side) {}
+    Area operator*() const { return PackedArea::read(at_, *side_); }
     iterator& operator++() {
-      ++at_;
+      at_ += PackedArea::size_at(at_);
       return *this;
     }
     iterator operator++(int) {
       iterator was = *this;
-      ++at_;
+      ++*this;
       return was;
     }
     friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
 
    private:
-    const PackedArea* at_ = nullptr;
+    const std::uint32_t* at_ = nullptr;
     const std::vector<Area>* side_ = nullptr;
   };
 
-  NodeAreas(std::span<const PackedArea> packed, const std::vector<Area>& side) : packed_(packed), side_(&side) {}
-  iterator begin() const { return iterator(packed_.data(), side_); }
-  iterator end() const { return iterator(packed_.data() + packed_.size(), side_); }
-  std::size_t size() const { return packed_.size(); }
-  bool empty() const { return packed_.empty(); }
-  Area operator[](std::size_t i) const { return *iterator(packed_.data() + i, side_); }
+  NodeAreas(std::span<const std::uint32_t> words, const std::vector<Area>& side) : words_(words), side_(&side) {}
+  iterator begin() const { return iterator(words_.data(), side_); }
+  iterator end() const { return iterator(words_.data() + words_.size(), side_); }
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < words_.size(); w += PackedArea::size_at(words_.data() + w)) ++n;
+    return n;
+  }
+  bool empty() const { return words_.empty(); }
+  Area operator[](std::size_t i) const {
+    iterator it = begin();
+    while (i-- > 0) ++it;
+    return *it;
+  }
 
  private:
-  std::span<const PackedArea> packed_;
+  std::span<const std::uint32_t> words_;
   const std::vector<Area>* side_;
 };
 
@@ -241,7 +256,7 @@ class NodeTable {
   const CellKey& key(std::uint32_t id) const { return keys_[id]; }
   bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_ != 0; }
   NodeAreas areas(std::uint32_t id) const {
-    return NodeAreas(std::span<const PackedArea>(pool_.data() + meta_[id].offset, meta_[id].count), side_areas_);
+    return NodeAreas(std::span<const std::uint32_t>(pool_.data() + meta_[id].offset, meta_[id].words), side_areas_);
   }
   // Every id below the bound has a node (none was freed since the last fill).
   bool dense() const { return free_.empty(); }
@@ -254,13 +269,13 @@ class NodeTable {
       if (meta_[id].live) f(keys_[id]);
   }
 
-  // Room for `count` nodes with `areas` areas in all.
-  void reserve(std::size_t count, std::size_t areas);
+  // Room for `count` nodes whose areas take `words` pool words in all.
+  void reserve(std::size_t count, std::size_t words);
   // Room for about `count` more nodes of one area each, beside those there are.
   void reserve_more(std::size_t count) {
     // At least doubling, so that edits each asking for a little more room copy the tables a
     // few times in all, not once each.
-    const std::size_t ids = id_bound() + count, areas = pool_.size() + count;
+    const std::size_t ids = id_bound() + count, areas = pool_.size() + 3 * count;
     if (ids > keys_.capacity()) {
       const std::size_t room = std::max(ids, 2 * keys_.capacity());
       index_.reserve(room);
@@ -278,18 +293,18 @@ class NodeTable {
   bool erase(const CellKey& key);
 
  private:
-  // 8 bytes a node: the flags ride in the count's top bits (a formula's text bounds its areas
-  // far below 2^30).
+  // 8 bytes a node: its areas' place and length in the pool's words, the flags riding in the
+  // length's top bits (a formula's text bounds its areas far below 2^28).
   struct Meta {
     std::uint32_t offset = 0;
-    std::uint32_t count : 30 = 0;
+    std::uint32_t words : 30 = 0;
     std::uint32_t live : 1 = 0;
     std::uint32_t volatile_ : 1 = 0;
 
-    static Meta of(std::size_t offset, std::size_t count, bool volatile_) {
+    static Meta of(std::size_t offset, std::size_t words, bool volatile_) {
       Meta m;
       m.offset = static_cast<std::uint32_t>(offset);
-      m.count = static_cast<std::uint32_t>(count);
+      m.words = static_cast<std::uint32_t>(words);
       m.live = 1;
       m.volatile_ = volatile_ ? 1 : 0;
       return m;
@@ -302,18 +317,19 @@ class NodeTable {
       throw std::length_error("too many formulas");
     const auto id = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(key);
-    meta_.push_back(Meta::of(pool_.size(), areas.size(), volatile_));
-    index_.insert(key, id);
+    const std::size_t offset = pool_.size();
     pool_areas(areas);
+    meta_.push_back(Meta::of(offset, pool_.size() - offset, volatile_));
+    index_.insert(key, id);
     return id;
   }
   // Most nodes have one to three areas: appended one by one, with no call out of line.
   [[gnu::always_inline]] void pool_areas(std::span<const Area> areas) {
     for (const Area& a : areas) {
       if (PackedArea::fits(a)) [[likely]] {
-        pool_.push_back(PackedArea::of(a));
+        PackedArea::put(a, pool_);
       } else {
-        pool_.push_back(PackedArea::side(static_cast<std::uint32_t>(side_areas_.size())));
+        PackedArea::put_side(static_cast<std::uint32_t>(side_areas_.size()), pool_);
         side_areas_.push_back(a);
       }
     }
@@ -326,9 +342,9 @@ class NodeTable {
   platform::HugeTable<CellKey> keys_;
   platform::HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
-  platform::HugeTable<PackedArea> pool_;
+  platform::HugeTable<std::uint32_t> pool_;  // every node's areas, packed
   std::vector<Area> side_areas_;  // areas that do not pack, in the order met
-  std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
+  std::size_t pool_garbage_ = 0;  // pool words of removed nodes
 };
 
 // The single-cell links: for each cell named alone by some formula, the node ids of the
