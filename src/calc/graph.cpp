@@ -34,8 +34,8 @@ LinkSet::LinkSet(const LinkSet& o) : w_(o.w_) {
 
 void LinkSet::insert_more(std::uint32_t id) {
   if (!spilled()) {
-    // Full inline, `id` not among the two (the caller has looked).
-    spill(new More{{w_[0] - 1, w_[1] - 1, id}, nullptr});
+    // Full inline, `id` not among the three (the caller has looked).
+    spill(new More{{w_[0] - 1, w_[1] - 1, w_[2] - 1, id}, nullptr});
     return;
   }
   More& m = *more();
@@ -58,11 +58,13 @@ void LinkSet::insert_more(std::uint32_t id) {
 void LinkSet::erase(std::uint32_t id) {
   if (!spilled()) {
     const std::uint32_t v = id + 1;
-    if (w_[0] == v) {
-      w_[0] = w_[1];
-      w_[1] = 0;
-    } else if (w_[1] == v) {
-      w_[1] = 0;
+    for (std::size_t i = 0; i < w_.size(); ++i) {
+      if (w_[i] == 0) return;
+      if (w_[i] != v) continue;
+      // The later readers move up: the order of addition stands.
+      for (; i + 1 < w_.size(); ++i) w_[i] = w_[i + 1];
+      w_[i] = 0;
+      return;
     }
     return;
   }
@@ -109,6 +111,16 @@ std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, 
   return id;
 }
 
+void NodeTable::pool_many(std::span<const Area> areas) {
+  for (const Area& a : areas) {
+    std::array<std::uint32_t, 3> words;
+    const std::size_t n = PackedArea::fits(a) ? PackedArea::put(a, words.data())
+                                              : PackedArea::put_side(static_cast<std::uint32_t>(side_areas_.size()), words.data());
+    if (!PackedArea::fits(a)) side_areas_.push_back(a);
+    pool_.append(words.data(), n);
+  }
+}
+
 bool NodeTable::erase(const CellKey& key) {
   const std::uint32_t id = index_.erase(key);
   if (id == none) return false;
@@ -120,12 +132,12 @@ bool NodeTable::erase(const CellKey& key) {
 }
 
 void NodeTable::compact() {
-  platform::HugeTable<std::uint32_t> next;
+  WordPool next;
   next.reserve(pool_.size() - pool_garbage_);
   for (Meta& m : meta_) {
     if (!m.live) continue;
     const std::uint32_t offset = static_cast<std::uint32_t>(next.size());
-    next.insert(next.end(), pool_.begin() + m.offset, pool_.begin() + m.offset + m.words);
+    next.append(pool_.data() + m.offset, m.words);
     m.offset = offset;
   }
   pool_ = std::move(next);

@@ -35,13 +35,12 @@ struct Workbook;
 
 namespace quorvane::calc {
 
-// The formulas naming one cell, by node id, in 8 bytes: up to two inline (most cells are named
-// alone by one formula or two, and a block of 16 rows of one column then fits a cache line and a
-// half), then a list in order while there are few more, a hash set beyond that. Node ids stay
-// below 2^31 (a graph of that many nodes would not fit in memory).
+// The formulas naming one cell, by node id, in 12 bytes: up to three inline (most cells are
+// named alone by one to three formulas), then a list in order while there are few more, a hash
+// set beyond that. Node ids stay below 2^31 (a graph of that many nodes would not fit in memory).
 class LinkSet {
  public:
-  static constexpr std::size_t inline_limit = 2;
+  static constexpr std::size_t inline_limit = 3;
   static constexpr std::size_t small_limit = 8;
 
   LinkSet() = default;
@@ -62,24 +61,23 @@ class LinkSet {
   ~LinkSet() { release(); }
 
   [[gnu::always_inline]] void insert(std::uint32_t id) {
-    // Most cells are named by one formula, or two: those stay inline with no call out of line.
-    const std::uint32_t v = id + 1;
-    if (w_[0] == 0) {
-      w_[0] = v;
-      return;
+    // Most cells are named by one formula, or a few: those stay inline with no call out of line.
+    if (!spilled()) {
+      const std::uint32_t v = id + 1;
+      for (std::uint32_t& w : w_) {
+        if (w == v) return;
+        if (w == 0) {
+          w = v;
+          return;
+        }
+      }
     }
-    if (w_[0] == v) return;
-    if (w_[1] == 0) {
-      w_[1] = v;
-      return;
-    }
-    if (w_[1] == v) return;
     insert_more(id);
   }
   void erase(std::uint32_t id);
   bool empty() const { return spilled() ? size() == 0 : w_[0] == 0; }
   std::size_t size() const {
-    if (!spilled()) return (w_[0] != 0) + (w_[1] != 0);
+    if (!spilled()) return (w_[0] != 0) + (w_[1] != 0) + (w_[2] != 0);
     const More* m = more();
     return m->big ? m->big->size() : m->list.size();
   }
@@ -87,8 +85,10 @@ class LinkSet {
   template <class F>
   void for_each(F&& f) const {
     if (!spilled()) {
-      if (w_[0] != 0) f(w_[0] - 1);
-      if (w_[1] != 0) f(w_[1] - 1);
+      for (std::uint32_t w : w_) {
+        if (w == 0) return;
+        f(w - 1);
+      }
       return;
     }
     const More* m = more();
@@ -104,32 +104,29 @@ class LinkSet {
     std::vector<std::uint32_t> list;  // every reader in order, while there are few
     std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
   };
-  // Inline: w_[0] and w_[1] hold readers plus one (0: none), w_[1] only when w_[0] does, so an
-  // all-zero set is empty. Spilled: the More's address shifted by its alignment, its low 32 bits
-  // in w_[0] and the rest in w_[1] under the spill bit, which no inline reader has.
+  // Inline: the words hold readers plus one in the order added (0: none, and none after it), so
+  // an all-zero set is empty. Spilled: the More's address in the first two words and the spill
+  // bit in the third, which no inline reader has.
   static constexpr std::uint32_t spill_bit = 0x80000000u;
-  static_assert(alignof(More) >= 8);
 
   void insert_more(std::uint32_t id);
 
-  bool spilled() const { return (w_[1] & spill_bit) != 0; }
+  bool spilled() const { return (w_[2] & spill_bit) != 0; }
   More* more() const {
-    const std::uint64_t bits = (std::uint64_t(w_[1] & ~spill_bit) << 32 | w_[0]) << 3;
-    return reinterpret_cast<More*>(static_cast<std::uintptr_t>(bits));
+    return reinterpret_cast<More*>(static_cast<std::uintptr_t>(std::uint64_t(w_[1]) << 32 | w_[0]));
   }
   void spill(More* m) {
-    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m)) >> 3;
-    w_[0] = static_cast<std::uint32_t>(bits);
-    w_[1] = static_cast<std::uint32_t>(bits >> 32) | spill_bit;
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m));
+    w_ = {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32), spill_bit};
   }
   void release() {
     if (spilled()) delete more();
     w_ = {};
   }
 
-  std::array<std::uint32_t, 2> w_{};
+  std::array<std::uint32_t, 3> w_{};
 };
-static_assert(sizeof(LinkSet) == 8);
+static_assert(sizeof(LinkSet) == 12);
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
 struct Node {
@@ -154,24 +151,24 @@ struct PackedArea {
     return a.first_row <= row_mask && a.last_row <= row_mask && a.first_col <= col_mask && a.last_col <= col_mask &&
            a.sheet < side_mark;
   }
-  // The words of an area that fits.
-  static std::size_t words(const Area& a) { return a.is_cell() ? 2 : 3; }
-  template <class Words>
-  static void put(const Area& a, Words& out) {
+  // Writes an area that fits at `out`; answers the words written.
+  static std::size_t put(const Area& a, std::uint32_t* out) {
     if (a.is_cell()) {
-      out.push_back(cell_bit | a.first_row | (a.first_col & 0x7FFu) << row_bits);
-      out.push_back(a.first_col >> 11 | static_cast<std::uint32_t>(a.sheet) << 3);
-      return;
+      out[0] = cell_bit | a.first_row | (a.first_col & 0x7FFu) << row_bits;
+      out[1] = a.first_col >> 11 | static_cast<std::uint32_t>(a.sheet) << 3;
+      return 2;
     }
-    out.push_back(a.first_row | (a.first_col & 0x7FFu) << row_bits);
-    out.push_back(a.last_row | (a.last_col & 0xFFFu) << row_bits);
-    out.push_back(static_cast<std::uint32_t>(a.sheet) | (a.first_col >> 11) << sheet_bits | (a.last_col >> 12) << 30);
+    out[0] = a.first_row | (a.first_col & 0x7FFu) << row_bits;
+    out[1] = a.last_row | (a.last_col & 0xFFFu) << row_bits;
+    out[2] = static_cast<std::uint32_t>(a.sheet) | (a.first_col >> 11) << sheet_bits | (a.last_col >> 12) << 30;
+    return 3;
   }
-  template <class Words>
-  static void put_side(std::uint32_t at, Words& out) {
-    out.push_back(at);
-    out.push_back(0);
-    out.push_back(side_mark);
+  // Writes the entry of the side list's area `at`.
+  static std::size_t put_side(std::uint32_t at, std::uint32_t* out) {
+    out[0] = at;
+    out[1] = 0;
+    out[2] = side_mark;
+    return 3;
   }
   // The words of the entry starting at `w`.
   static std::size_t size_at(const std::uint32_t* w) { return (w[0] & cell_bit) ? 2 : 3; }
@@ -184,6 +181,64 @@ struct PackedArea {
     return Area{w[0] & row_mask, (w[0] >> row_bits) | ((w[2] >> sheet_bits) & 7u) << 11, w[1] & row_mask,
                 (w[1] >> row_bits) | (w[2] >> 30) << 12, w[2] & sheet_mask};
   }
+};
+
+// The words of the node table's areas: a growing array whose appends of a few words stay inline
+// (a vector's range insert goes out of line for every node of a fill). Room reserved and not yet
+// written is never touched.
+class WordPool {
+ public:
+  WordPool() = default;
+  WordPool(const WordPool& o) { *this = o; }
+  WordPool(WordPool&& o) noexcept { swap(o); }
+  WordPool& operator=(const WordPool& o) {
+    if (this == &o) return *this;
+    clear();
+    reserve(o.size_);
+    if (o.size_ != 0) std::memcpy(data_, o.data_, o.size_ * sizeof(std::uint32_t));
+    size_ = o.size_;
+    return *this;
+  }
+  WordPool& operator=(WordPool&& o) noexcept {
+    WordPool gone(std::move(*this));
+    swap(o);
+    return *this;
+  }
+  ~WordPool() {
+    if (data_) platform::HugeTableAllocator<std::uint32_t>().deallocate(data_, capacity_);
+  }
+
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  const std::uint32_t* data() const { return data_; }
+  void clear() { size_ = 0; }
+  void reserve(std::size_t words) {
+    if (words > capacity_) regrow(words);
+  }
+  [[gnu::always_inline]] void append(const std::uint32_t* words, std::size_t n) {
+    if (size_ + n > capacity_) [[unlikely]]
+      regrow(std::max(size_ + n, 2 * capacity_));
+    for (std::size_t i = 0; i < n; ++i) data_[size_ + i] = words[i];
+    size_ += n;
+  }
+
+ private:
+  void swap(WordPool& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+  }
+  void regrow(std::size_t words) {
+    std::uint32_t* next = platform::HugeTableAllocator<std::uint32_t>().allocate(words);
+    if (size_ != 0) std::memcpy(next, data_, size_ * sizeof(std::uint32_t));
+    if (data_) platform::HugeTableAllocator<std::uint32_t>().deallocate(data_, capacity_);
+    data_ = next;
+    capacity_ = words;
+  }
+
+  std::uint32_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // A node's areas as stored, read back one Area at a time.
@@ -323,17 +378,23 @@ class NodeTable {
     index_.insert(key, id);
     return id;
   }
-  // Most nodes have one to three areas: appended one by one, with no call out of line.
+  // Most nodes have one to three areas: packed on the stack, then appended to the pool at once.
   [[gnu::always_inline]] void pool_areas(std::span<const Area> areas) {
+    constexpr std::size_t few = 8;
+    if (areas.size() > few) return pool_many(areas);
+    std::array<std::uint32_t, 3 * few> words;
+    std::size_t n = 0;
     for (const Area& a : areas) {
       if (PackedArea::fits(a)) [[likely]] {
-        PackedArea::put(a, pool_);
+        n += PackedArea::put(a, words.data() + n);
       } else {
-        PackedArea::put_side(static_cast<std::uint32_t>(side_areas_.size()), pool_);
+        n += PackedArea::put_side(static_cast<std::uint32_t>(side_areas_.size()), words.data() + n);
         side_areas_.push_back(a);
       }
     }
+    pool_.append(words.data(), n);
   }
+  void pool_many(std::span<const Area> areas);
   // put under an id given back by an erased node.
   std::uint32_t reuse(const CellKey& key, std::span<const Area> areas, bool volatile_);
   void compact();
@@ -342,14 +403,14 @@ class NodeTable {
   platform::HugeTable<CellKey> keys_;
   platform::HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
-  platform::HugeTable<std::uint32_t> pool_;  // every node's areas, packed
+  WordPool pool_;  // every node's areas, packed
   std::vector<Area> side_areas_;  // areas that do not pack, in the order met
   std::size_t pool_garbage_ = 0;  // pool words of removed nodes
 };
 
 // The single-cell links: for each cell named alone by some formula, the node ids of the
 // formulas naming it. The sets of 16 rows of one column sit together in one block of a block
-// table: a column of cells each read by one formula or two costs 8 bytes a cell.
+// table: a column of cells each read by a few formulas costs 12 bytes a cell.
 class LinkTable {
  public:
   static constexpr std::uint32_t none = KeyIndex::none;

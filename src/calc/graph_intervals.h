@@ -222,26 +222,42 @@ class Intervals {
   // entry; a list that shrinks is moved to room of its size.
   void group(std::vector<Entry>& list) {
     group_count_ = 0;
-    std::size_t w = 0;
-    for (std::size_t i = 0; i < list.size();) {
+    // The end of the run of equal intervals starting at `i`.
+    auto run_end = [&](std::size_t i) {
       std::size_t j = i + 1;
       while (j < list.size() && list[j].start == list[i].start && list[j].end == list[i].end) ++j;
-      if (j - i < group_from || members_.size() >= group_mark) {
+      return j;
+    };
+    // Counted first, so that the groups' store takes its size once.
+    std::size_t grouped = 0, count = 0;
+    for (std::size_t i = 0; i < list.size();) {
+      const std::size_t j = run_end(i);
+      if (j - i >= group_from) {
+        grouped += j - i;
+        ++count;
+      }
+      i = j;
+    }
+    if (count == 0 || 2 * count + grouped >= group_mark) return;
+    members_.resize(2 * count + grouped);
+    std::uint32_t* m = members_.data();
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < list.size();) {
+      const std::size_t j = run_end(i);
+      if (j - i < group_from) {
         for (; i < j; ++i) list[w++] = list[i];
         continue;
       }
-      const auto at = static_cast<std::uint32_t>(members_.size());
-      members_.push_back(static_cast<std::uint32_t>(j - i));
-      members_.push_back(static_cast<std::uint32_t>(j - i));
-      for (std::size_t k = i; k < j; ++k) members_.push_back(list[k].value);
+      const auto at = static_cast<std::uint32_t>(m - members_.data());
+      *m++ = static_cast<std::uint32_t>(j - i);
+      *m++ = static_cast<std::uint32_t>(j - i);
+      for (std::size_t k = i; k < j; ++k) *m++ = list[k].value;
       list[w++] = Entry{list[i].start, list[i].end, group_mark | at};
-      ++group_count_;
       i = j;
     }
-    if (w == list.size()) return;
+    group_count_ = count;
     list.resize(w);
     list.shrink_to_fit();
-    members_.shrink_to_fit();
   }
 
   // A leaf of the max-end tree stands for this many neighbouring entries: the tree costs a
