@@ -17,13 +17,14 @@ namespace quorvane::calc {
 // ended) or computed.
 enum class SlotState : std::uint8_t { pending, busy, done };
 // One formula cell's state; a large wave has one per graph node, so it is kept to a value and
-// two pointers, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
+// one pointer, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
+// The cell's formula is kept apart (`WaveSlots::formula`): a full recalculation reads it from
+// the graph's own list instead of a copy per slot, and 32 bytes keep two slots to a cache line.
 class WaveSlot {
  public:
-  static WaveSlot of(const Expr* tree, const Formula* formula) {
+  static WaveSlot of(const Expr* tree) {
     WaveSlot s;
     s.set_tree(tree);
-    s.formula = formula;
     return s;
   }
   const Expr* tree() const { return reinterpret_cast<const Expr*>(bits_ & ~mark_bits); }
@@ -35,9 +36,6 @@ class WaveSlot {
   bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
   void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
 
-  // The cell's, for its array range and legacy mark; while unresolved, the formula found ahead
-  // of the computation when one was (the cell holds it), else null.
-  const Formula* formula = nullptr;
   Value value;
 
  private:
@@ -45,6 +43,7 @@ class WaveSlot {
   static_assert(alignof(Expr) >= 8);
   std::uintptr_t bits_ = 0;  // the tree (null: no formula), the state and the unresolved mark
 };
+static_assert(sizeof(WaveSlot) == 32, "two slots to a cache line");
 
 // The wave's per-node arrays; large ones sit on huge pages.
 template <class T>

@@ -27,8 +27,12 @@ WaveSlots::~WaveSlots() {
     }
     slots_[order_[i]] = WaveSlot{};
   }
+  if (!formulas_.empty())
+    for (const std::uint32_t id : order_)
+      if (id < formulas_.size()) formulas_[id] = nullptr;
   order_.clear();
   scratch_->slots = std::move(slots_);
+  scratch_->formulas = std::move(formulas_);
   scratch_->order = std::move(order_);
   scratch_->ordering = std::move(ordering_);
 }
@@ -37,6 +41,7 @@ void WaveSlots::reserve(std::size_t count) {
   index_.reserve(count);
   keys_.reserve(count);
   slots_.reserve(count);
+  formulas_.reserve(count);
 }
 
 void WaveSlots::list(std::span<const CellKey> cells) {
@@ -51,6 +56,7 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
     ids_ = nullptr;
     wave_cells_ = {};
     slots_.clear();
+    formulas_.clear();
     order_.clear();
     parsed_now_.clear();
     list(cells);
@@ -68,6 +74,7 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
   if (scratch_) {
     // Slots come back as new: only room the graph has grown by is made here.
     slots_ = std::move(scratch_->slots);
+    formulas_ = std::move(scratch_->formulas);
     order_ = std::move(scratch_->order);
     order_.clear();
     ordering_ = std::move(scratch_->ordering);
@@ -122,10 +129,8 @@ void WaveSlots::resolve(std::uint32_t id, const Cell* c) {
   st.set_unresolved(false);
   const Formula* f = c ? c->formula.get() : nullptr;
   if (!c) {
-    if (st.formula) {
-      f = st.formula;  // found ahead of the computation
-    } else if (id < node_formulas_.size() && node_formulas_[id]) {
-      f = node_formulas_[id].get();
+    if (const Formula* known = formula(id)) {
+      f = known;  // found ahead of the computation, or the node's
     } else {
       const CellKey& k = ids_->key(id);
       const Sheet* s = k.sheet < wb_.sheets.size() ? wb_.sheets[k.sheet].get() : nullptr;
@@ -137,13 +142,13 @@ void WaveSlots::resolve(std::uint32_t id, const Cell* c) {
   // The formula a cached form was made from: its tree is known without reading the formula.
   if (const QuickForms::NodeForm* form = scratch_ ? scratch_->quick_forms.cached(id, f) : nullptr) {
     st.set_tree(form->tree);
-    st.formula = f;
+    set_formula(id, f);
     return;
   }
   const Expr* tree = tree_of(*f);
   if (!tree) return;
   st.set_tree(tree);
-  st.formula = f;
+  set_formula(id, f);
 }
 
 void WaveSlots::add_cell(const CellKey& k) {
@@ -159,7 +164,8 @@ void WaveSlots::add_formula(const CellKey& key, const Expr* tree, const Formula*
   const auto slot = static_cast<std::uint32_t>(slots_.size());
   if (index_.insert(key, slot) != slot) return;  // listed twice
   keys_.push_back(key);
-  slots_.push_back(WaveSlot::of(tree, formula));
+  slots_.push_back(WaveSlot::of(tree));
+  formulas_.push_back(formula);
 }
 
 const std::vector<std::uint32_t>* WaveSlots::due_rows_in(std::size_t sheet, std::uint32_t col) {

@@ -81,6 +81,19 @@ class WaveSlots {
   const Formula* node_formula(std::uint32_t id) const {
     return id < node_formulas_.size() ? node_formulas_[id].get() : nullptr;
   }
+  // The formula of a slot's cell, for its array range, legacy mark and offsets; while the slot
+  // is unresolved, the one found ahead of the computation or the node's, else null. A slot
+  // holding its node's formula needs no entry of its own, so a full recalculation (every
+  // node's formula known) keeps none.
+  const Formula* formula(std::uint32_t slot) const {
+    if (slot < formulas_.size() && formulas_[slot]) return formulas_[slot];
+    return ids_ ? node_formula(slot) : nullptr;
+  }
+  void set_formula(std::uint32_t slot, const Formula* f) {
+    if (ids_ && node_formula(slot) == f && (slot >= formulas_.size() || !formulas_[slot])) return;
+    if (slot >= formulas_.size()) formulas_.resize(slots_.size());
+    formulas_[slot] = f;
+  }
   // The last byte of a slot, on the cache line of its marks.
   const char* slot_end(std::uint32_t id) const { return reinterpret_cast<const char*>(&slots_[id] + 1) - 1; }
   OrderState& ordering() { return ordering_; }
@@ -113,6 +126,7 @@ class WaveSlots {
         // temporary for every slot.
         std::destroy_at(&st);
         std::construct_at(&st);
+        if (id < formulas_.size()) formulas_[id] = nullptr;
       }
       order_.clear();
       return;
@@ -157,6 +171,10 @@ class WaveSlots {
   KeyIndex index_;
   std::vector<CellKey> keys_;
   WaveVector<WaveSlot> slots_;
+  // By slot, where a slot's formula is not its node's (empty while none is): every slot of a
+  // wave with its own index, the cells resolved by a wave over node ids whose formulas the
+  // graph does not list.
+  WaveVector<const Formula*> formulas_;
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   // The orderings' visit numbers by slot and their working lists (kept with the slots in the
