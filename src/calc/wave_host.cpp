@@ -162,7 +162,7 @@ void WaveHost::compute_due() {
     // between cells: a cell with a cached form is computed from it straight away.
     const bool cached = caches_quick_forms() && quick_arithmetic && !iterating && due_cells_hold_formulas_ &&
                       nesting == 0 && order_floor_ == 0 && stack_has_room();
-    const std::span<const std::uint32_t> order = slots_.order();
+    const DueOrder order = slots_.order();
     for (std::size_t i = 0; i < order.size(); ++i) {
       fetch_ahead(order, i);
       if (cached && quick_.compute_cached(order[i])) continue;
@@ -178,7 +178,7 @@ void WaveHost::compute_due() {
 // step: the formula object, the tree's root, the root's children, then theirs, so that the
 // misses of several cells overlap instead of coming one after another. Only hints and the
 // reading of a slot's formula (which its computation would do anyway) happen here.
-void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
+void WaveHost::fetch_ahead(DueOrder due, std::size_t i) {
   // Distances in cells, tuned on the million-formula benchmark (one wave of a million cells):
   // each stage's miss (slot, row place, row cells, formula, tree root, children, grandchildren)
   // lands shortly before the step that reads it; farther ahead, the lines are evicted again

@@ -45,6 +45,20 @@ class WaveSlot {
 };
 static_assert(sizeof(WaveSlot) == 32, "two slots to a cache line");
 
+// The node ids a wave computes, in order: a list, or (no list) the ids 0..size-1 themselves, as
+// a full recalculation lists them, which then needs no list of a million ids counting up.
+class DueOrder {
+ public:
+  DueOrder() = default;
+  DueOrder(const std::uint32_t* list, std::size_t size) : list_(list), size_(size) {}
+  std::uint32_t operator[](std::size_t i) const { return list_ ? list_[i] : static_cast<std::uint32_t>(i); }
+  std::size_t size() const { return size_; }
+
+ private:
+  const std::uint32_t* list_ = nullptr;  // null: the ids in turn
+  std::size_t size_ = 0;
+};
+
 // The wave's per-node arrays; large ones sit on huge pages.
 template <class T>
 using WaveVector = platform::HugeTable<T>;

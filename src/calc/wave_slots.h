@@ -75,8 +75,8 @@ class WaveSlots {
   // The node ids, for a wave indexed by node id; null otherwise.
   const NodeTable* ids() const { return ids_; }
   // The listed node ids in the order given (a wave indexed by node id).
-  std::span<const std::uint32_t> order() const { return order_; }
-  std::size_t due_count() const { return ids_ ? order_.size() : slots_.size(); }
+  DueOrder order() const { return DueOrder(order_counts_up_ ? nullptr : order_.data(), order_count_); }
+  std::size_t due_count() const { return ids_ ? order_count_ : slots_.size(); }
   // The formula the graph was built from for a node, or null when not known.
   const Formula* node_formula(std::uint32_t id) const {
     return id < node_formulas_.size() ? node_formulas_[id].get() : nullptr;
@@ -110,16 +110,17 @@ class WaveSlots {
       // the graph: they are asked for ahead. The places the values go to are not: a row's cells
       // sit in blocks the store handed out row after row, which the hardware follows on its own.
       constexpr std::size_t slots_ahead = 32;
-      const std::size_t n = order_.size();
+      const DueOrder order = this->order();
+      const std::size_t n = order.size();
       for (std::size_t i = 0; i < n; ++i) {
         if (i + slots_ahead < n) {
           // A slot may straddle two lines: both are asked for.
-          const char* slot = reinterpret_cast<const char*>(&slots_[order_[i + slots_ahead]]);
+          const char* slot = reinterpret_cast<const char*>(&slots_[order[i + slots_ahead]]);
           __builtin_prefetch(slot, 1);
           __builtin_prefetch(slot + sizeof(WaveSlot) - 1, 1);
-          __builtin_prefetch(&ids_->key(order_[i + slots_ahead]));
+          __builtin_prefetch(&ids_->key(order[i + slots_ahead]));
         }
-        const std::uint32_t id = order_[i];
+        const std::uint32_t id = order[i];
         WaveSlot& st = slots_[id];
         if (st.state() == SlotState::done) f(ids_->key(id), std::move(st.value));
         // Dropped and built anew in place: an assignment would go out of line through a
@@ -129,6 +130,7 @@ class WaveSlots {
         if (id < formulas_.size()) formulas_[id] = nullptr;
       }
       order_.clear();
+      order_count_ = 0;
       return;
     }
     for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -167,7 +169,9 @@ class WaveSlots {
   // The node blocks the wave's reads found last: cells read near each other (a column read
   // down) are found without hashing.
   BlockIndex::Hint id_hint_;
-  WaveVector<std::uint32_t> order_;
+  WaveVector<std::uint32_t> order_;  // unused while the order counts up
+  std::size_t order_count_ = 0;
+  bool order_counts_up_ = false;  // the listed ids are 0..order_count_-1 in turn
   KeyIndex index_;
   std::vector<CellKey> keys_;
   WaveVector<WaveSlot> slots_;
