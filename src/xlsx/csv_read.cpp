@@ -56,17 +56,28 @@ class Loader {
     const std::uint32_t col = col_++;
     if (text.empty()) return true;
     if (++cells_ > csv_max_cells) return false;
+    // The cell is made where it is kept: a value moved from cell to entry to row costs more
+    // than the typing of most fields.
+    CellEntry& entry = row_cells_.emplace_back();
+    entry.col = col;
     if (!options_.typed) {
-      row_cells_.emplace_back(col, Cell(Value::text(kept_text(text, col))));
+      entry.cell.value = Value::text(kept_text(text, col));
       return true;
     }
-    std::optional<Parsed> parsed = parse_input_typed(text, options_.date_system);
+    const QuickInput quick = quick_input(text);
+    switch (quick.kind) {
+      case QuickInput::Kind::Number: entry.cell.value = Value::number(quick.number); return true;
+      case QuickInput::Kind::Boolean: entry.cell.value = Value::boolean(quick.number != 0); return true;
+      case QuickInput::Kind::Text: entry.cell.value = Value::text(kept_text(text, col)); return true;
+      case QuickInput::Kind::Undecided: break;
+    }
+    std::optional<Parsed> parsed = parse_input_rules(text, options_.date_system);
     if (!parsed) {
-      row_cells_.emplace_back(col, Cell(Value::text(kept_text(text, col))));
+      entry.cell.value = Value::text(kept_text(text, col));
       return true;
     }
-    const StyleId style = parsed->format ? style_for(*parsed->format) : 0;
-    row_cells_.emplace_back(col, Cell(std::move(parsed->value), style));
+    entry.cell.value = std::move(parsed->value);
+    if (parsed->format) entry.cell.style = style_for(*parsed->format);
     return true;
   }
 
