@@ -63,17 +63,35 @@ measure_width=44
 # shellcheck source=bench/measure.sh
 source "$root/bench/measure.sh"
 
+# After a command's row and the row opening the same cells: the command's peak memory over the open's.
+built_peak=""
+note_built() { built_peak=${measure_peak:-}; }
+peak_ratio() {
+  [[ -n $built_peak && -n ${measure_peak:-} ]] || return 0
+  local ratio
+  ratio=$(awk -v a="$built_peak" -v b="$measure_peak" 'BEGIN { if (b > 0) printf "%.2f", a / b }')
+  if [[ -n $ratio ]]; then
+    printf '%-*s %8sx the open'"'"'s peak memory (aim: at most 1.2x)\n' "$measure_width" "  built by commands" "$ratio"
+  fi
+}
+
 echo "quorvane-cli bulk edits, median of $repeat runs"
 measure "range.fill =ROW()*2, A1:A1000000" run --quiet \
   --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
+note_built
 measure "  opening the same cells" info "$work/row-times-2.xlsx"
+peak_ratio
 measure "edit.fillDown =B1+1, A1:A1000000" run --quiet \
   --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.fillDown={"range":"A1:A1000000"}'
+note_built
 measure "  opening the same cells" info "$work/b-plus-1.xlsx"
+peak_ratio
 measure "edit.paste =B1+1, A2:A1000000" run --quiet \
   --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.copy={"range":"A1"}' \
   --cmd 'selection.set={"range":"A2:A1000000"}' --cmd 'edit.paste={}'
+note_built
 measure "  opening the same cells" info "$work/b-plus-1.xlsx"
+peak_ratio
 measure "home.insertRows 1, 1,000,000 formulas" run --quiet --in "$work/b-plus-1.xlsx" \
   --cmd 'home.insertRows={"rows":"1:1"}'
 measure "data.sort 1,000,000 x 5, two keys" run --quiet --in "$work/sort.csv" \

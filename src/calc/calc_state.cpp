@@ -136,6 +136,17 @@ void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span
   // A large block of cells is mostly a block of formulas (a fill, a paste): the graph's tables
   // take room for them at once. Room not filled is never touched.
   if (cells.size() >= large_wave_cells) graph.reserve_more(cells.size());
+  // The same for the formulas of large rectangles (a fill, a paste), counted first since a
+  // rectangle may hold few: a table doubling through a million nodes leaves each smaller copy
+  // behind in the heap, as much again as the final tables, at the peak of the recalculation.
+  std::uint64_t area_formulas = 0;
+  for (const SheetArea& a : areas)
+    if (a.sheet < wb.sheets.size() && a.range.cell_count() >= large_wave_cells)
+      wb.sheet(a.sheet).cells.for_each_in(a.range, [&](CellRef, const Cell& c) { area_formulas += c.formula ? 1 : 0; });
+  if (area_formulas >= large_wave_cells) {
+    graph.reserve_more(area_formulas);
+    changes.formulas.reserve(area_formulas);
+  }
   for (const CellKey& k : cells) {
     const bool valid = k.sheet < wb.sheets.size();
     const Cell* c = valid ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;
@@ -322,6 +333,12 @@ void Calc::closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const {
   Graph::Lookup lookup;
   BlockIndex::Hint node_hint;
   std::vector<std::uint64_t>& seen = out.seen;
+  // A large edit's closure holds at least its seeds: the lists take that room at once, as a
+  // list doubling through a million keys leaves its smaller copies in the heap.
+  if (seeds.size() >= large_wave_cells) {
+    out.ids.reserve(seeds.size());
+    out.keys.reserve(seeds.size());
+  }
   const std::size_t dense_from = std::max<std::size_t>(1024, graph.nodes.id_bound() / 64);
   auto visit_id = [&](std::uint32_t id) {
     bool fresh;

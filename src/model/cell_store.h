@@ -194,6 +194,10 @@ class CellStore {
     // once.
     void put(std::uint32_t row, std::uint32_t first, std::uint32_t last, std::vector<CellEntry>& cells);
     void finish();
+    // The caller vouches that every row it gives replaces the whole stored row (no stored cell of
+    // that row lies outside the span given) and that no column is left without cells (cells only
+    // change rows, as in a sort): the stored rows are then replaced without being read.
+    void replace_whole_rows() { whole_rows_ = true; }
 
    private:
     struct Pending {
@@ -207,6 +211,7 @@ class CellStore {
     std::uint32_t index_ = 0;  // the band of the pending rows
     std::vector<Pending> rows_;
     std::vector<CellEntry> cells_;
+    bool whole_rows_ = false;
   };
 
   // Row-major walks. f(CellRef, const Cell&) may return bool: false stops the walk.

@@ -86,7 +86,14 @@ void CellStore::RowWriter::flush() {
   auto fresh = std::make_shared<Band>();
   static const Band::Rows none;
   const Band::Rows& old = held ? held->rows : none;
-  fresh->rows.reserve(old.size() + rows_.size());
+  // Rows given and rows kept, each counted once: a row given where one is stored replaces it.
+  std::size_t merged = old.size() + rows_.size();
+  for (std::size_t i = 0, j = 0; i < old.size() && j < rows_.size();) {
+    if (old[i].row < rows_[j].row) ++i;
+    else if (rows_[j].row < old[i].row) ++j;
+    else --merged, ++i, ++j;
+  }
+  fresh->rows.reserve(merged);
   std::uint64_t before = 0, after = 0;
   bool column_may_empty = false;
   std::size_t i = 0;
@@ -106,7 +113,9 @@ void CellStore::RowWriter::flush() {
     const CellEntry* hi = nullptr;
     const CellEntry* begin = nullptr;
     const CellEntry* end = nullptr;
-    if (i < old.size() && old[i].row == p.row) {
+    if (i < old.size() && old[i].row == p.row && whole_rows_) {
+      before += old[i++].cells.size();
+    } else if (i < old.size() && old[i].row == p.row) {
       const CellRow& cells = old[i++].cells;
       begin = cells.data();
       end = begin + cells.size();

@@ -1,5 +1,7 @@
 // "data.sort" and the one-key sorts through the command bus.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -365,6 +367,62 @@ TEST_F(Sort, ColumnsMatchAStableSortOfTheirCells) {
   }
 }
 
+// Thousands of rows over many bands sorted by two keys, against a stable sort of the rows: texts,
+// numbers, styles and formulas go with their rows, whether the block spans whole rows or a
+// column beside it stays; undo brings back every cell exactly as it was.
+TEST_F(Sort, ManyRowsMoveWholeAndUndoExactly) {
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "a column beside the block" : "whole rows");
+    s.new_workbook();
+    constexpr std::uint32_t rows = 3000;
+    std::mt19937 rng(3);
+    prepare([&](Workbook& wb) {
+      Style st;
+      st.font.italic = true;
+      const StyleId italic = wb.styles.intern(st);
+      Sheet* sh = wb.sheet_mut(0);
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        sh->set_value(r, 0, Value::text("k" + std::to_string(rng() % 40)));
+        sh->set_value(r, 1, Value::number(double(rng() % 500) / 4));
+        if (r % 7) sh->set_value(r, 2, Value::text("row" + std::to_string(r)));
+        if (r % 5 == 0) sh->set_style(r, 2, italic);
+        sh->set_cell(r, 3, Cell::with_formula(Formula("B" + std::to_string(r + 1) + "*2")));
+        if (beside) sh->set_value(r, 4, Value::number(r));
+      }
+    });
+    const WorkbookSnapshot before = doc().wb;
+    const Sheet& was = before->sheet(0);
+    std::vector<std::uint32_t> order(rows);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const auto o = compare(was.value(a, 0), was.value(b, 0));
+      if (o != 0) return o < 0;
+      return compare(was.value(a, 1), was.value(b, 1)) > 0;
+    });
+    ASSERT_EQ(run("data.sort", R"({"range":"A1:D3000","header":false,"keys":[{"column":"A"},{"column":"B","order":"desc"}]})"),
+              R"({"sorted":"A1:D3000"})");
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const std::uint32_t from = order[r];
+      for (std::uint32_t c = 0; c < 3; ++c) {
+        const Cell* got = sheet().cell(r, c);
+        const Cell* want = was.cell(from, c);
+        ASSERT_EQ(got == nullptr, want == nullptr) << CellRef{r, c}.a1();
+        if (want) EXPECT_EQ(*got, *want) << CellRef{r, c}.a1();
+      }
+      EXPECT_EQ(sheet().cell(r, 3)->formula->text(), "B" + std::to_string(r + 1) + "*2");
+      EXPECT_EQ(sheet().value(r, 3), Value::number(was.value(from, 1).as_number() * 2)) << r;
+      if (beside) EXPECT_EQ(sheet().value(r, 4), Value::number(r));
+    }
+    ASSERT_EQ(run("edit.undo"), R"({"undone":"Sort"})");
+    const auto now = sheet().cells.iter(), then = was.cells.iter();
+    ASSERT_EQ(now.size(), then.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      ASSERT_EQ(now[i].first, then[i].first);
+      EXPECT_EQ(*now[i].second, *then[i].second) << now[i].first.a1();
+    }
+  }
+}
+
 TEST(SortOrder, CaseOrder) {
   EXPECT_LT(cmd::data::case_order("apple", "Apple"), 0);
   EXPECT_GT(cmd::data::case_order("APPLE", "Apple"), 0);
@@ -422,6 +480,38 @@ TEST(SortOrder, ManyLinesMatchAStableSortOfTheirValues) {
     });
     EXPECT_EQ(got, want);
   }
+}
+
+
+// Numbers order as their 15-digit roundings do, ties keeping their lines' order: short decimals
+// of every size (which the ranking recognises without printing them), values differing only past
+// the fifteenth digit, and arbitrary doubles, against a stable sort by round15.
+TEST(SortOrder, NumbersTieAsTheirFifteenDigitRoundings) {
+  std::vector<double> numbers = {0.1 + 0.2,         0.3,    1234567890123456, 1234567890123457, 123.45,
+                                 123.450000000001, -0.0,   0,                1e-20,            2e-20,
+                                 -2.5,             -2.5000000000000004,     999999999999999.9, 1e15, 0.001,
+                                 0.0009999999999999998};
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 3000; ++i) {
+    const double scale = std::pow(10.0, static_cast<int>(rng() % 24) - 8);
+    switch (i % 4) {
+      case 0: numbers.push_back(static_cast<double>(rng() % 100000) / 100 * scale); break;
+      case 1: numbers.push_back(-static_cast<double>(rng() % 1000) * scale); break;
+      case 2: numbers.push_back(std::bit_cast<double>(rng() & 0xBFFFFFFFFFFFFFFFull) * (i % 8 == 2 ? -1 : 1)); break;
+      default: numbers.push_back(numbers[rng() % numbers.size()] * (1 + 1e-16 * static_cast<double>(rng() % 9)));
+    }
+  }
+  Workbook wb;
+  Sheet* sh = wb.sheet_mut(0);
+  const auto lines = static_cast<std::uint32_t>(numbers.size());
+  for (std::uint32_t r = 0; r < lines; ++r) sh->set_value(r, 0, Value::number(numbers[r]));
+  std::vector<cmd::data::SortKey> keys(1);
+  const auto got = cmd::data::sorted_lines(wb, *sh, RangeRef(0, 0, lines - 1, 0), keys, false, false);
+  std::vector<std::uint32_t> want(lines);
+  std::iota(want.begin(), want.end(), 0u);
+  std::stable_sort(want.begin(), want.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return round15(numbers[a]) < round15(numbers[b]); });
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -180,6 +180,29 @@ TEST_F(Fill, FilledFormulasShareTheSourceTree) {
   }
 }
 
+// Copies of a filled block are made many to a block of memory: one left standing after its
+// neighbours are cleared keeps its text and value, and an undo brings the cleared ones back.
+TEST_F(Fill, FilledCopiesOutliveTheirClearedNeighbours) {
+  set("A1", "5");
+  set("B1", "=A1*2+ROW()");
+  ASSERT_TRUE(s.execute("edit.fillDown", params(R"({"range":"B1:B200"})")));
+  const Cell* second = sheet().cell(1, 1);
+  const Cell* third = sheet().cell(2, 1);
+  ASSERT_TRUE(second && third && second->formula && third->formula);
+  EXPECT_FALSE(second->formula.owner_before(third->formula) || third->formula.owner_before(second->formula))
+      << "neighbouring copies share one block";
+  ASSERT_TRUE(s.execute("edit.clearContents", params(R"({"range":"B2:B199"})")));
+  set("A200", "7");
+  EXPECT_EQ(sheet().cell(1, 1), nullptr);
+  EXPECT_EQ(shown("B200"), "=A200*2+ROW()");
+  EXPECT_EQ(display::cell_text(*(*s.doc())->wb, sheet(), 199, 1), "214");
+  ASSERT_TRUE(s.execute("edit.undo", params("{}")));
+  ASSERT_TRUE(s.execute("edit.undo", params("{}")));
+  EXPECT_EQ(shown("B2"), "=A2*2+ROW()");
+  EXPECT_EQ(shown("B199"), "=A199*2+ROW()");
+  EXPECT_EQ(display::cell_text(*(*s.doc())->wb, sheet(), 199, 1), "200");
+}
+
 TEST_F(Fill, FormatsAndValuesModesKeepWhatTheyDoNotCopy) {
   set("A1", "10%");
   set("A2", "7");

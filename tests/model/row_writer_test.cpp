@@ -40,8 +40,9 @@ CellStore by_cells(CellStore s, const std::vector<Put>& puts) {
   return s;
 }
 
-CellStore by_rows(CellStore s, const std::vector<Put>& puts) {
+CellStore by_rows(CellStore s, const std::vector<Put>& puts, bool whole_rows = false) {
   CellStore::RowWriter w(s);
+  if (whole_rows) w.replace_whole_rows();
   std::vector<CellEntry> cells;
   for (const Put& p : puts) {
     for (const auto& [c, x] : p.cells) cells.emplace_back(c, cell_of(x));
@@ -120,6 +121,27 @@ TEST(RowWriter, RandomPutsMatchCellByCellWrites) {
     const CellStore start = sample();
     expect_same(by_rows(start, puts), by_cells(start, puts));
   }
+}
+
+// Rows given whole, as a sort gives them (each row's cells taken by another row, every column
+// keeping its cells), replace the stored rows unread, with the same result as cell by cell.
+TEST(RowWriter, WholeRowsReplacedUnread) {
+  const CellStore start = sample();
+  std::vector<std::uint32_t> stored;
+  for (const auto& slot : start.bands())
+    for (const BandRow& r : slot.band->rows) stored.push_back(r.row);
+  std::vector<Put> puts;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (i % 4 == 3) continue;  // some rows stay as they are
+    const std::uint32_t from = stored[(i + 5) % stored.size()];
+    Put p{stored[i], 0, 6, {}};
+    for (const CellEntry& e : start.row(from, 0, 6))
+      p.cells.emplace_back(e.col, e.cell.value.is_number() ? e.cell.value.as_number() : std::nan(""));
+    puts.push_back(std::move(p));
+  }
+  const CellStore snapshot = start;
+  expect_same(by_rows(start, puts, true), by_cells(start, puts));
+  expect_same(start, snapshot);
 }
 
 TEST(RowWriter, NewBandsTakeNewStamps) {

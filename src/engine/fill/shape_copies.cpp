@@ -1,9 +1,8 @@
-// Shared-shape copies of a formula: one parse, one copier, a small block per cell.
+// Shared-shape copies of a formula: one parse, one copier, the copies batched in pooled blocks.
 #include "engine/fill/shape_copies.h"
 
 #include <utility>
 
-#include "core/block_pool.h"
 #include "formula/adjust.h"
 
 namespace quorvane::fill {
@@ -29,7 +28,7 @@ std::shared_ptr<const Formula> ShapeCopies::at(std::int64_t row_offset, std::int
   f.row_offset = static_cast<std::int32_t>(origin_->row_offset + row_offset);
   f.col_offset = static_cast<std::int32_t>(origin_->col_offset + col_offset);
   f.legacy = origin_->legacy;
-  return std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f));
+  return batch_.make(std::move(f));
 }
 
 }  // namespace quorvane::fill

@@ -8,12 +8,14 @@
 
 #include "formula/shape.h"
 #include "model/cell.h"
+#include "model/formula_batch.h"
 
 namespace quorvane::fill {
 
 // A copy holds the origin's shape tree and its own offset, and its text is written from the
 // origin's text when first asked for; a formula without relative references is the origin
-// itself at every cell. Copies come from the block pool, as formulas read from files do.
+// itself at every cell. Copies are batched as formulas read from files are: a filled or pasted
+// block's copies live and go together, and a count per copy would be a quarter of its bytes.
 class ShapeCopies {
  public:
   explicit ShapeCopies(std::shared_ptr<const Formula> origin);
@@ -27,6 +29,8 @@ class ShapeCopies {
   std::shared_ptr<const Formula> origin_;
   SharedCopier copier_;
   std::optional<CopyRoom> room_;
+  // Handing out a copy changes only where the next one goes, not what the copies are.
+  mutable FormulaBatch batch_;
   bool relative_ = false;
 };
 

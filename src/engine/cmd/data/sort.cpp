@@ -95,6 +95,8 @@ struct Move {
   // pass over the old bands: the lines are then read in their new order with no search, and
   // with no look-up whose miss the next read would wait on.
   std::vector<std::span<const CellEntry>> sources;
+  // No row of the block holds cells outside its columns: the rows written replace whole rows.
+  bool whole_rows = true;
 
   void index_rows() {
     sources.assign(order.size(), {});
@@ -109,6 +111,7 @@ struct Move {
         auto hi = std::upper_bound(lo, r.cells.end(), block.end.col,
                                    [](std::uint32_t col, const CellEntry& e) { return col < e.col; });
         sources[inverse[r.row - first]] = std::span<const CellEntry>(lo, hi);
+        whole_rows = whole_rows && lo == r.cells.begin() && hi == r.cells.end();
       }
     }
   }
@@ -141,12 +144,16 @@ struct Move {
       x.cell.value = e.cell.value;
   }
 
-  // Every moved row's cells within the block, built once and written a band at a time.
-  void cells_by_rows() {
+  // Every moved row's cells within the block, built once and written a band at a time. Answers
+  // whether any cell of the block holds a formula, found in the same reading of the rows.
+  bool cells_by_rows() {
     const std::shared_ptr<const void> lent = lender();
     CellStore::RowWriter writer(sh.cells, lent);
+    // Rows change places within the block, so each column keeps its cells.
+    if (whole_rows) writer.replace_whole_rows();
     ShapeMover move;
     std::vector<CellEntry> cells;
+    bool formulas = false;
     constexpr std::uint32_t rows_ahead = 16, formulas_ahead = 8;
     const auto n = static_cast<std::uint32_t>(order.size());
     for (std::uint32_t k = 0; k < n; ++k) {
@@ -162,22 +169,21 @@ struct Move {
         for (const CellEntry& e : sources[k + formulas_ahead])
           if (e.cell.formula) __builtin_prefetch(e.cell.formula.get());
       }
-      if (order[k] == k) continue;
+      if (order[k] == k) {
+        for (const CellEntry& e : sources[k]) formulas = formulas || e.cell.formula;
+        continue;
+      }
       const std::uint32_t t = first + k, s = first + order[k];
       const std::int64_t dr = std::int64_t{t} - s;
       cells.clear();
-      for (const CellEntry& e : sources[k]) place_cell(move, lent, e, e.col, dr, 0, cells);
+      for (const CellEntry& e : sources[k]) {
+        formulas = formulas || e.cell.formula;
+        place_cell(move, lent, e, e.col, dr, 0, cells);
+      }
       writer.put(t, block.start.col, block.end.col, cells);
     }
     writer.finish();
-  }
-
-  // Whether any cell of the block holds a formula, once the rows are indexed.
-  bool formulas_in_rows() const {
-    for (const auto& cells : sources)
-      for (const CellEntry& e : cells)
-        if (e.cell.formula) return true;
-    return false;
+    return formulas;
   }
 
   // Every row of the block with its cells in their new columns, written a band at a time: each
@@ -294,8 +300,7 @@ Result<void, EngineError> reorder(Ctx& c, std::size_t index, const RangeRef& blo
     m.cells_by_columns();
   } else {
     m.index_rows();
-    formulas = m.formulas_in_rows();
-    m.cells_by_rows();
+    formulas = m.cells_by_rows();
   }
   m.pictures();
   if (!columns) m.row_entries();

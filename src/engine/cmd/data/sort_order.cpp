@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
+#include <cmath>
 #include <numeric>
 #include <unordered_map>
 
@@ -91,16 +93,37 @@ struct Code {
 
 constexpr std::uint8_t blank_class = 4;
 
+// Powers of ten a double holds exactly.
+constexpr double exact_tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// x rounded to 15 significant digits, as round15 rounds it. Most numbers of a sheet were typed or
+// read as short decimals: when x is the nearest double to m / 10^k with |m| < 10^15, rounding it
+// to 15 digits gives that decimal back, so x itself is the answer, found without printing it
+// (the check divides exactly-held integers, so the quotient is the decimal's nearest double).
+double rounded15(double x) {
+  const double a = std::fabs(x);
+  if (a >= 1e-3 && a < 1e15) {
+    for (const double ten : exact_tens) {
+      const double scaled = a * ten;
+      if (scaled >= 1e15) break;
+      const double m = std::nearbyint(scaled);
+      if (m / ten == a) return x;
+    }
+  }
+  return round15(x);
+}
+
 // A number's place in the value order: numbers compare as their 15-digit roundings do.
 std::uint64_t number_code(double x) {
-  double r = round15(x);
+  double r = rounded15(x);
   if (r == 0) r = 0;  // no negative zero
   const auto bits = std::bit_cast<std::uint64_t>(r);
   return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-std::uint8_t value_class(const Value& v) {
-  switch (v.kind()) {
+std::uint8_t value_class(Value::Kind kind) {
+  switch (kind) {
     case Value::Kind::Number: return 0;
     case Value::Kind::Text: return 1;
     case Value::Kind::Bool: return 2;
@@ -111,6 +134,52 @@ std::uint8_t value_class(const Value& v) {
   return 3;
 }
 
+// Sorts `items` stably by the low `bits` bits of key(item), a digit of 11 bits a pass, through
+// `spare` (resized to match): digits every item shares are skipped, so a key of few distinct
+// high bits costs few passes. Sorting a million lines this way moves each a few times where a
+// comparison sort compares each some twenty.
+template <class T, class KeyOf>
+void radix_sort(std::vector<T>& items, std::vector<T>& spare, unsigned bits, KeyOf key) {
+  constexpr unsigned digit_bits = 11;
+  constexpr std::size_t buckets = std::size_t{1} << digit_bits;
+  const unsigned digits = (bits + digit_bits - 1) / digit_bits;
+  if (digits == 0 || items.size() < 2) return;
+  std::vector<std::uint32_t> counts(std::size_t{digits} * buckets, 0);
+  for (const T& item : items) {
+    const std::uint64_t k = key(item);
+    for (unsigned d = 0; d < digits; ++d) ++counts[d * buckets + ((k >> (d * digit_bits)) & (buckets - 1))];
+  }
+  spare.resize(items.size());
+  for (unsigned d = 0; d < digits; ++d) {
+    std::uint32_t* c = &counts[d * buckets];
+    const unsigned shift = d * digit_bits;
+    if (c[(key(items[0]) >> shift) & (buckets - 1)] == items.size()) continue;  // one digit for all
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) sum += std::exchange(c[b], sum);
+    for (const T& item : items) spare[c[(key(item) >> shift) & (buckets - 1)]++] = item;
+    items.swap(spare);
+  }
+}
+
+// What a line's key cell shows, read from the cell once: the kind, and a number's value, a
+// truth's (1 or 0) or a text's characters. The ranking then reads these in line order instead of
+// going back to a million cells all over the sheet.
+struct KeyValue {
+  const std::string* text = nullptr;
+  double number = 0;
+  Value::Kind kind = Value::Kind::Empty;
+};
+
+KeyValue key_value(const Value* v) {
+  KeyValue out;
+  if (!v) return out;
+  out.kind = v->kind();
+  if (v->is_number()) out.number = v->as_number();
+  else if (v->is_bool()) out.number = v->as_bool() ? 1 : 0;
+  else if (v->is_text()) out.text = &v->as_text();
+  return out;
+}
+
 class Keys {
  public:
   Keys(const Workbook& wb, const Sheet& sheet, const RangeRef& block, std::span<const SortKey> keys, bool columns,
@@ -118,7 +187,7 @@ class Keys {
       : k_(keys.size()) {
     n_ = columns ? block.col_count() : block.row_count();
     codes_.resize(std::size_t{n_} * k_);
-    std::vector<const Value*> values(n_);
+    std::vector<KeyValue> values(n_);
     for (std::size_t k = 0; k < k_; ++k) {
       read_values(sheet, block, keys[k].line, columns, values);
       const By by = kind_of(keys[k]);
@@ -151,7 +220,7 @@ class Keys {
       std::uint8_t cls;
     };
     std::vector<std::uint64_t> packed(n_, 0);
-    std::vector<Entry> entries(n_);
+    std::vector<Entry> entries, spare;
     unsigned used = 0;
     std::vector<std::uint32_t> counts;
     for (std::size_t k = k_; k-- > 0;) {
@@ -174,9 +243,11 @@ class Keys {
         for (std::uint32_t i = 0; i < n_; ++i) packed[i] |= std::uint64_t{counts[code(i).v - lo]} << used;
         rank = next - 1;
       } else {
+        entries.resize(n_);
         for (std::uint32_t i = 0; i < n_; ++i) entries[i] = Entry{code(i).v, i, code(i).cls};
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.cls != b.cls ? a.cls < b.cls : a.v < b.v; });
+        // By value, then by class: the class pass, stable, keeps values in order within a class.
+        radix_sort(entries, spare, 64, [](const Entry& e) { return e.v; });
+        radix_sort(entries, spare, 3, [](const Entry& e) { return std::uint64_t{e.cls}; });
         for (std::uint32_t j = 0; j < n_; ++j) {
           if (j > 0 && (entries[j].cls != entries[j - 1].cls || entries[j].v != entries[j - 1].v)) ++rank;
           packed[entries[j].line] |= rank << used;
@@ -186,7 +257,9 @@ class Keys {
       if (used > 32) return std::nullopt;
     }
     for (std::uint32_t i = 0; i < n_; ++i) packed[i] = packed[i] << 32 | i;
-    std::sort(packed.begin(), packed.end());
+    // The lines start in order, so a stable sort by the ranks alone leaves equal lines in order.
+    std::vector<std::uint64_t> spare_packed;
+    radix_sort(packed, spare_packed, used, [](std::uint64_t p) { return p >> 32; });
     std::vector<std::uint32_t> order(n_);
     for (std::uint32_t i = 0; i < n_; ++i) order[i] = static_cast<std::uint32_t>(packed[i]);
     return order;
@@ -196,36 +269,36 @@ class Keys {
   // The value shown at each line's key cell (null for Empty), read in one pass over the stored
   // cells of the key's line when nothing spills onto the sheet.
   void read_values(const Sheet& sheet, const RangeRef& block, std::uint32_t line, bool columns,
-                   std::vector<const Value*>& out) const {
-    std::fill(out.begin(), out.end(), nullptr);
+                   std::vector<KeyValue>& out) const {
+    std::fill(out.begin(), out.end(), KeyValue{});
     if (line == no_line) return;
     if (columns ? line > CellRef::max_row : line > CellRef::max_col) return;
     if (!columns && sheet.spilled_values.empty()) {
       sheet.cells.for_each_in(RangeRef(block.start.row, line, block.end.row, line), [&](CellRef at, const Cell& c) {
-        if (c.formula || !c.value.is_empty()) out[at.row - block.start.row] = &c.value;
+        if (c.formula || !c.value.is_empty()) out[at.row - block.start.row] = key_value(&c.value);
       });
       return;
     }
     for (std::uint32_t i = 0; i < n_; ++i)
-      out[i] = columns ? sheet.value_ref(line, block.start.col + i) : sheet.value_ref(block.start.row + i, line);
+      out[i] = key_value(columns ? sheet.value_ref(line, block.start.col + i) : sheet.value_ref(block.start.row + i, line));
   }
 
   Code& at(std::uint32_t line, std::size_t k) { return codes_[std::size_t{line} * k_ + k]; }
 
-  void value_codes(std::size_t k, const std::vector<const Value*>& values, bool desc, bool match_case) {
+  void value_codes(std::size_t k, const std::vector<KeyValue>& values, bool desc, bool match_case) {
     const std::vector<std::uint64_t> ranks = text_ranks(values, match_case);
     for (std::uint32_t i = 0; i < n_; ++i) {
-      const Value* v = values[i];
+      const KeyValue& v = values[i];
       Code& c = at(i, k);
-      if (!v || v->is_empty()) {
+      if (v.kind == Value::Kind::Empty) {
         c = Code{blank_class, 0};
         continue;
       }
-      c.cls = value_class(*v);
-      switch (v->kind()) {
-        case Value::Kind::Number: c.v = number_code(v->as_number()); break;
+      c.cls = value_class(v.kind);
+      switch (v.kind) {
+        case Value::Kind::Number: c.v = number_code(v.number); break;
         case Value::Kind::Text: c.v = ranks[i]; break;
-        case Value::Kind::Bool: c.v = v->as_bool() ? 1 : 0; break;
+        case Value::Kind::Bool: c.v = v.number != 0 ? 1 : 0; break;
         default: c.v = 0; break;  // errors tie whatever their kind
       }
       if (desc) {
@@ -236,28 +309,44 @@ class Keys {
   }
 
   // Each text's place among the block's texts: lower-cased order, then with match case the
-  // letter-case order; texts that compare equal share a place.
-  std::vector<std::uint64_t> text_ranks(const std::vector<const Value*>& values, bool match_case) const {
+  // letter-case order; texts that compare equal share a place. A column repeats few texts many
+  // times: each line finds its text among the distinct ones as stored, and only those are
+  // lowered and compared.
+  std::vector<std::uint64_t> text_ranks(const std::vector<KeyValue>& values, bool match_case) const {
     std::vector<std::uint64_t> out(n_, 0);
+    // The texts as stored (viewed in place: the sheet outlives the ranking), each with its entry
+    // among the texts that compare equal.
+    std::unordered_map<std::string_view, std::uint32_t> stored;
+    std::vector<std::uint32_t> id(n_, 0);
     struct Distinct {
       std::string low;
       std::string_view original;
     };
     std::vector<Distinct> distinct;
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> seen;
-    std::vector<std::uint32_t> id(n_, 0);
     std::string low;
+    const std::string* last = nullptr;
+    std::uint32_t last_id = 0;
     for (std::uint32_t i = 0; i < n_; ++i) {
-      if (!values[i] || !values[i]->is_text()) continue;
-      const std::string& text = values[i]->as_text();
-      lower_for_compare(text, low);
-      const std::string_view key = match_case ? std::string_view(text) : std::string_view(low);
-      auto it = seen.find(key);
-      if (it == seen.end()) {
-        it = seen.emplace(std::string(key), static_cast<std::uint32_t>(distinct.size())).first;
-        distinct.push_back(Distinct{low, text});
+      if (values[i].kind != Value::Kind::Text) continue;
+      const std::string& text = *values[i].text;
+      if (&text == last) {
+        id[i] = last_id;
+        continue;
       }
-      id[i] = it->second;
+      auto [at, fresh] = stored.try_emplace(std::string_view(text), 0);
+      if (fresh) {
+        lower_for_compare(text, low);
+        const std::string_view key = match_case ? std::string_view(text) : std::string_view(low);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+          it = seen.emplace(std::string(key), static_cast<std::uint32_t>(distinct.size())).first;
+          distinct.push_back(Distinct{low, text});
+        }
+        at->second = it->second;
+      }
+      last = &text;
+      last_id = id[i] = at->second;
     }
     std::vector<std::uint32_t> order(distinct.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -273,7 +362,7 @@ class Keys {
       rank[order[j]] = r;
     }
     for (std::uint32_t i = 0; i < n_; ++i)
-      if (values[i] && values[i]->is_text()) out[i] = rank[id[i]];
+      if (values[i].kind == Value::Kind::Text) out[i] = rank[id[i]];
     return out;
   }
 
@@ -289,17 +378,17 @@ class Keys {
     for (char& c : out) c = ascii_lower(c);
   }
 
-  void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<const Value*>& values, const Workbook& wb,
+  void order_codes(std::size_t k, By by, const SortKey& key, const std::vector<KeyValue>& values, const Workbook& wb,
                    const Sheet& sheet, const RangeRef& block, bool columns) {
     for (std::uint32_t i = 0; i < n_; ++i) {
       std::uint64_t order = 0;
-      const Value* v = values[i];
+      const KeyValue& v = values[i];
       if (by == By::CustomList) {
         const auto& list = *key.custom_list;
         order = list.size();
-        if (v && v->is_text()) {
+        if (v.kind == Value::Kind::Text) {
           for (std::size_t j = 0; j < list.size(); ++j)
-            if (ascii_iequal(list[j], v->as_text())) {
+            if (ascii_iequal(list[j], *v.text)) {
               order = j;
               break;
             }
@@ -317,7 +406,7 @@ class Keys {
       }
       // Under a descending key blank key cells go last, so the order stays consistent where
       // reversing would otherwise skip the pairs that hold a blank.
-      const bool blank = !v || v->is_empty();
+      const bool blank = v.kind == Value::Kind::Empty;
       at(i, k) = !key.descending ? Code{0, order} : blank ? Code{blank_class, 0} : Code{0, ~order};
     }
   }
