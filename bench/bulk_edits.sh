@@ -94,6 +94,8 @@ measure "  opening the same cells" info "$work/b-plus-1.xlsx"
 peak_ratio
 measure "home.insertRows 1, 1,000,000 formulas" run --quiet --in "$work/b-plus-1.xlsx" \
   --cmd 'home.insertRows={"rows":"1:1"}'
+measure "home.insertCells A1 down, 1,000,000 formulas" run --quiet --in "$work/b-plus-1.xlsx" \
+  --cmd 'home.insertCells={"range":"A1","shift":"down"}'
 measure "data.sort 1,000,000 x 5, two keys" run --quiet --in "$work/sort.csv" \
   --cmd 'data.sort={"range":"A1:E1000001","header":true,"keys":[{"column":"A"},{"column":"B","order":"desc"}]}'
 measure "  opening the same cells" info "$work/sort.csv"
@@ -107,6 +109,8 @@ measure "rename a name used by 200,000 formulas" run --quiet --in "$work/rename.
 measure "  opening the same cells" info "$work/rename.xlsx"
 measure "rename a sheet read by 1,000,000 formulas" run --quiet --in "$work/sheetref.xlsx" \
   --cmd 'sheet.rename={"sheet":"Data","name":"Inputs"}'
+measure "move a sheet read by 1,000,000 formulas" run --quiet --in "$work/sheetref.xlsx" \
+  --cmd 'sheet.move={"sheet":"Data","to":0}'
 measure "  opening the same cells" info "$work/sheetref.xlsx"
 measure "edit.flashFill 1,000,000 rows" run --quiet --in "$work/flash.csv" \
   --cmd 'cell.set={"cell":"B1","input":"LAST0, f."}' --cmd 'edit.flashFill={"range":"B2"}'

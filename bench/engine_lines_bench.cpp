@@ -73,24 +73,33 @@ void delete_row_1(benchmark::State& state) { lines_command(state, "home.deleteRo
 BENCHMARK(insert_row_1)->Unit(benchmark::kMillisecond);
 BENCHMARK(delete_row_1)->Unit(benchmark::kMillisecond);
 
-// Inserting row 1 above a column of 1,000,000 formulas "=B1+1" filled down (one shape).
-void insert_row_million_formulas(benchmark::State& state) {
+// Shifting a column of 1,000,000 formulas "=B1+1" filled down (one shape) one row down: by a
+// row inserted above it, or by a cell inserted above it in its own column alone (the formulas
+// then keep reading the rows they read, column B staying where it is).
+void shift_million_formulas(benchmark::State& state, const char* id, const char* params, const char* last_text) {
   Session s;
   s.new_workbook();
-  s.execute("cell.set", *parse_json(R"({"cell":"A1","input":"=B1+1"})"));
-  s.execute("edit.fillDown", *parse_json(R"({"range":"A1:A1000000"})"));
+  (void)s.execute("cell.set", *parse_json(R"({"cell":"A1","input":"=B1+1"})"));
+  (void)s.execute("edit.fillDown", *parse_json(R"({"range":"A1:A1000000"})"));
   const auto start = (*s.doc())->wb;
-  const Json p = *parse_json(R"({"rows":"1:1"})");
+  const Json p = *parse_json(params);
   bool right = true;
   for (auto _ : state) {
     bench::restore(state, s, start);
-    right = right && s.execute("home.insertRows", p);
+    right = right && s.execute(id, p);
   }
   const Cell* last = (*s.doc())->wb->sheet(0).cell(1'000'000, 0);
-  if (!right || !last || !last->formula || last->formula->text() != "B1000001+1") state.SkipWithError("wrong insert");
+  if (!right || !last || !last->formula || last->formula->text() != last_text) state.SkipWithError("wrong shift");
   state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
+void insert_row_million_formulas(benchmark::State& state) {
+  shift_million_formulas(state, "home.insertRows", R"({"rows":"1:1"})", "B1000001+1");
+}
+void insert_cell_million_formulas(benchmark::State& state) {
+  shift_million_formulas(state, "home.insertCells", R"({"range":"A1","shift":"down"})", "B1000000+1");
+}
 BENCHMARK(insert_row_million_formulas)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(insert_cell_million_formulas)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // B:C before column 20 (index 19) and back: each move is one edit and one recalculation.
 void move_columns(benchmark::State& state) {

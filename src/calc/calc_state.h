@@ -64,6 +64,13 @@ struct Calc {
   // array formulas and blocked spills of the edited sheet, the volatile cells, and everything
   // depending on them. A full recalculation where that could answer differently (see the code).
   void lines_changed(Workbook& wb, const LineShift& shift);
+  // Rebuilds the graph after whole sheets moved, came or went (the other sheets' cells as they
+  // were, at their new places) and recomputes only what the order of the sheets can change:
+  // formulas holding a #REF! or a 3-D reference, naming a sheet the workbook lacks (or a
+  // neighbour of a deleted sheet, or a new sheet), or calling SHEET or SHEETS, the volatile
+  // cells, and everything depending on them. A full recalculation where that could answer
+  // differently (see the code).
+  void sheets_changed(Workbook& wb, const SheetsMoved& moved);
   // Puts the nodes of the cells back in step with the workbook, computing nothing: a formula
   // cell gets the node its formula makes, any other cell none. A trial that wrote constants over
   // formulas of a copy hands back the cells here, against the workbook it copied.

@@ -34,9 +34,8 @@ LinkSet::LinkSet(const LinkSet& o) : w_(o.w_) {
 
 void LinkSet::insert_more(std::uint32_t id) {
   if (!spilled()) {
-    // Full inline (the caller has looked for room): `id` may already be one of the three.
-    if (std::find(w_.begin(), w_.begin() + inline_limit, id) != w_.begin() + inline_limit) return;
-    spill(new More{{w_[0], w_[1], w_[2], id}, nullptr});
+    // Full inline, `id` not among the three (the caller has looked).
+    spill(new More{{w_[0] - 1, w_[1] - 1, w_[2] - 1, id}, nullptr});
     return;
   }
   More& m = *more();
@@ -58,12 +57,15 @@ void LinkSet::insert_more(std::uint32_t id) {
 
 void LinkSet::erase(std::uint32_t id) {
   if (!spilled()) {
-    const std::uint32_t n = w_[3];
-    auto at = std::find(w_.begin(), w_.begin() + n, id);
-    if (at == w_.begin() + n) return;
-    std::move(at + 1, w_.begin() + n, at);
-    w_[n - 1] = 0;
-    w_[3] = n - 1;
+    const std::uint32_t v = id + 1;
+    for (std::size_t i = 0; i < w_.size(); ++i) {
+      if (w_[i] == 0) return;
+      if (w_[i] != v) continue;
+      // The later readers move up: the order of addition stands.
+      for (; i + 1 < w_.size(); ++i) w_[i] = w_[i + 1];
+      w_[i] = 0;
+      return;
+    }
     return;
   }
   More& m = *more();
@@ -78,15 +80,14 @@ void LinkSet::erase(std::uint32_t id) {
   // Few enough to sit inline again, in the same order.
   const std::vector<std::uint32_t> kept = std::move(m.list);
   release();
-  for (std::size_t i = 0; i < kept.size(); ++i) w_[i] = kept[i];
-  w_[3] = static_cast<std::uint32_t>(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) w_[i] = kept[i] + 1;
 }
 
-void NodeTable::reserve(std::size_t count, std::size_t areas) {
+void NodeTable::reserve(std::size_t count, std::size_t words) {
   index_.reserve(count);
   keys_.reserve(count);
   meta_.reserve(count);
-  pool_.reserve(areas);
+  pool_.reserve(words);
 }
 
 void NodeTable::clear() {
@@ -103,16 +104,27 @@ std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, 
   const std::uint32_t id = free_.back();
   free_.pop_back();
   keys_[id] = key;
-  meta_[id] = Meta::of(pool_.size(), areas.size(), volatile_);
-  index_.insert(key, id);
+  const std::size_t offset = pool_.size();
   pool_areas(areas);
+  meta_[id] = Meta::of(offset, pool_.size() - offset, volatile_);
+  index_.insert(key, id);
   return id;
+}
+
+void NodeTable::pool_many(std::span<const Area> areas) {
+  for (const Area& a : areas) {
+    std::array<std::uint32_t, 3> words;
+    const std::size_t n = PackedArea::fits(a) ? PackedArea::put(a, words.data())
+                                              : PackedArea::put_side(static_cast<std::uint32_t>(side_areas_.size()), words.data());
+    if (!PackedArea::fits(a)) side_areas_.push_back(a);
+    pool_.append(words.data(), n);
+  }
 }
 
 bool NodeTable::erase(const CellKey& key) {
   const std::uint32_t id = index_.erase(key);
   if (id == none) return false;
-  pool_garbage_ += meta_[id].count;
+  pool_garbage_ += meta_[id].words;
   meta_[id] = Meta{};
   free_.push_back(id);
   if (pool_garbage_ > pool_compact_garbage && pool_garbage_ * 2 > pool_.size()) compact();
@@ -120,12 +132,12 @@ bool NodeTable::erase(const CellKey& key) {
 }
 
 void NodeTable::compact() {
-  platform::HugeTable<PackedArea> next;
+  WordPool next;
   next.reserve(pool_.size() - pool_garbage_);
   for (Meta& m : meta_) {
     if (!m.live) continue;
     const std::uint32_t offset = static_cast<std::uint32_t>(next.size());
-    next.insert(next.end(), pool_.begin() + m.offset, pool_.begin() + m.offset + m.count);
+    next.append(pool_.data() + m.offset, m.words);
     m.offset = offset;
   }
   pool_ = std::move(next);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -34,8 +35,9 @@ struct Workbook;
 
 namespace quorvane::calc {
 
-// The formulas naming one cell, by node id, in 16 bytes: up to three inline (most cells have
-// one to three readers), then a list in order while there are few more, a hash set beyond that.
+// The formulas naming one cell, by node id, in 12 bytes: up to three inline (most cells are
+// named alone by one to three formulas), then a list in order while there are few more, a hash
+// set beyond that. Node ids stay below 2^31 (a graph of that many nodes would not fit in memory).
 class LinkSet {
  public:
   static constexpr std::size_t inline_limit = 3;
@@ -60,20 +62,22 @@ class LinkSet {
 
   [[gnu::always_inline]] void insert(std::uint32_t id) {
     // Most cells are named by one formula, or a few: those stay inline with no call out of line.
-    const std::uint32_t n = w_[3];
-    if (n < inline_limit) {
-      for (std::uint32_t i = 0; i < n; ++i)
-        if (w_[i] == id) return;
-      w_[n] = id;
-      w_[3] = n + 1;
-      return;
+    if (!spilled()) {
+      const std::uint32_t v = id + 1;
+      for (std::uint32_t& w : w_) {
+        if (w == v) return;
+        if (w == 0) {
+          w = v;
+          return;
+        }
+      }
     }
     insert_more(id);
   }
   void erase(std::uint32_t id);
-  bool empty() const { return size() == 0; }
+  bool empty() const { return spilled() ? size() == 0 : w_[0] == 0; }
   std::size_t size() const {
-    if (!spilled()) return w_[3];
+    if (!spilled()) return (w_[0] != 0) + (w_[1] != 0) + (w_[2] != 0);
     const More* m = more();
     return m->big ? m->big->size() : m->list.size();
   }
@@ -81,7 +85,10 @@ class LinkSet {
   template <class F>
   void for_each(F&& f) const {
     if (!spilled()) {
-      for (std::uint32_t i = 0; i < w_[3]; ++i) f(w_[i]);
+      for (std::uint32_t w : w_) {
+        if (w == 0) return;
+        f(w - 1);
+      }
       return;
     }
     const More* m = more();
@@ -97,28 +104,29 @@ class LinkSet {
     std::vector<std::uint32_t> list;  // every reader in order, while there are few
     std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
   };
-  static constexpr std::uint32_t spilled_mark = 0xFFFFFFFFu;
+  // Inline: the words hold readers plus one in the order added (0: none, and none after it), so
+  // an all-zero set is empty. Spilled: the More's address in the first two words and the spill
+  // bit in the third, which no inline reader has.
+  static constexpr std::uint32_t spill_bit = 0x80000000u;
 
   void insert_more(std::uint32_t id);
 
-  // Inline: w_[0..w_[3]) are the readers. Spilled: w_[0..1] hold the More, w_[3] the mark.
-  bool spilled() const { return w_[3] == spilled_mark; }
+  bool spilled() const { return (w_[2] & spill_bit) != 0; }
   More* more() const {
-    More* m;
-    std::memcpy(&m, w_.data(), sizeof m);
-    return m;
+    return reinterpret_cast<More*>(static_cast<std::uintptr_t>(std::uint64_t(w_[1]) << 32 | w_[0]));
   }
   void spill(More* m) {
-    std::memcpy(w_.data(), &m, sizeof m);
-    w_[3] = spilled_mark;
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m));
+    w_ = {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32), spill_bit};
   }
   void release() {
     if (spilled()) delete more();
     w_ = {};
   }
 
-  std::array<std::uint32_t, 4> w_{};
+  std::array<std::uint32_t, 3> w_{};
 };
+static_assert(sizeof(LinkSet) == 12);
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
 struct Node {
@@ -126,47 +134,112 @@ struct Node {
   bool volatile_ = false;
 };
 
-// A node's area in 12 bytes: rows in 20 bits, columns in 14 (split 12 + 2), the sheet in 28.
-// Every area of the grid fits; one that does not (a sheet index past 2^28 - 2, a row or column
-// past the grid) is kept whole in a side list, the packed entry holding its place there.
-class PackedArea {
- public:
-  // The packed form, or none when the area needs the side list.
+// A node's areas packed into 32-bit words: a single cell in two words (rows in 20 bits, columns
+// in 14, the sheet in 28; most areas a formula names are single cells), any other area in three
+// (the sheet in 27). The first word's top bit tells the two apart. An area that does not pack (a
+// sheet index from 2^27 - 1 on, a row or column past the grid) is kept whole in a side list, a
+// three-word entry holding its place there.
+struct PackedArea {
+  static constexpr unsigned row_bits = 20, sheet_bits = 27;
+  static constexpr std::uint32_t row_mask = (1u << row_bits) - 1;
+  static constexpr std::uint32_t col_mask = (1u << 14) - 1;
+  static constexpr std::uint32_t sheet_mask = (1u << sheet_bits) - 1;
+  static constexpr std::uint32_t side_mark = sheet_mask;  // a sheet field no packed area has
+  static constexpr std::uint32_t cell_bit = 0x80000000u;
+
   static bool fits(const Area& a) {
     return a.first_row <= row_mask && a.last_row <= row_mask && a.first_col <= col_mask && a.last_col <= col_mask &&
            a.sheet < side_mark;
   }
-  static PackedArea of(const Area& a) {
-    PackedArea p;
-    p.w_[0] = a.first_row | (a.first_col & low_cols) << row_bits;
-    p.w_[1] = a.last_row | (a.last_col & low_cols) << row_bits;
-    p.w_[2] = static_cast<std::uint32_t>(a.sheet) | (a.first_col >> low_col_bits) << sheet_bits |
-              (a.last_col >> low_col_bits) << (sheet_bits + 2);
-    return p;
+  // Writes an area that fits at `out`; answers the words written.
+  static std::size_t put(const Area& a, std::uint32_t* out) {
+    if (a.is_cell()) {
+      out[0] = cell_bit | a.first_row | (a.first_col & 0x7FFu) << row_bits;
+      out[1] = a.first_col >> 11 | static_cast<std::uint32_t>(a.sheet) << 3;
+      return 2;
+    }
+    out[0] = a.first_row | (a.first_col & 0x7FFu) << row_bits;
+    out[1] = a.last_row | (a.last_col & 0xFFFu) << row_bits;
+    out[2] = static_cast<std::uint32_t>(a.sheet) | (a.first_col >> 11) << sheet_bits | (a.last_col >> 12) << 30;
+    return 3;
   }
-  static PackedArea side(std::uint32_t at) {
-    PackedArea p;
-    p.w_[0] = at;
-    p.w_[2] = side_mark;
-    return p;
+  // Writes the entry of the side list's area `at`.
+  static std::size_t put_side(std::uint32_t at, std::uint32_t* out) {
+    out[0] = at;
+    out[1] = 0;
+    out[2] = side_mark;
+    return 3;
   }
-  bool in_side() const { return w_[2] == side_mark; }
-  std::uint32_t side_at() const { return w_[0]; }
-  Area area() const {
-    return Area{w_[0] & row_mask, (w_[0] >> row_bits) | ((w_[2] >> sheet_bits) & 3) << low_col_bits, w_[1] & row_mask,
-                (w_[1] >> row_bits) | (w_[2] >> (sheet_bits + 2)) << low_col_bits, w_[2] & sheet_mask};
+  // The words of the entry starting at `w`.
+  static std::size_t size_at(const std::uint32_t* w) { return (w[0] & cell_bit) ? 2 : 3; }
+  static Area read(const std::uint32_t* w, const std::vector<Area>& side) {
+    if (w[0] & cell_bit) {
+      const std::uint32_t row = w[0] & row_mask, col = ((w[0] >> row_bits) & 0x7FFu) | (w[1] & 7u) << 11;
+      return Area{row, col, row, col, w[1] >> 3};
+    }
+    if ((w[2] & sheet_mask) == side_mark) return side[w[0]];
+    return Area{w[0] & row_mask, (w[0] >> row_bits) | ((w[2] >> sheet_bits) & 7u) << 11, w[1] & row_mask,
+                (w[1] >> row_bits) | (w[2] >> 30) << 12, w[2] & sheet_mask};
+  }
+};
+
+// The words of the node table's areas: a growing array whose appends of a few words stay inline
+// (a vector's range insert goes out of line for every node of a fill). Room reserved and not yet
+// written is never touched.
+class WordPool {
+ public:
+  WordPool() = default;
+  WordPool(const WordPool& o) { *this = o; }
+  WordPool(WordPool&& o) noexcept { swap(o); }
+  WordPool& operator=(const WordPool& o) {
+    if (this == &o) return *this;
+    clear();
+    reserve(o.size_);
+    if (o.size_ != 0) std::memcpy(data_, o.data_, o.size_ * sizeof(std::uint32_t));
+    size_ = o.size_;
+    return *this;
+  }
+  WordPool& operator=(WordPool&& o) noexcept {
+    WordPool gone(std::move(*this));
+    swap(o);
+    return *this;
+  }
+  ~WordPool() {
+    if (data_) platform::HugeTableAllocator<std::uint32_t>().deallocate(data_, capacity_);
+  }
+
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  const std::uint32_t* data() const { return data_; }
+  void clear() { size_ = 0; }
+  void reserve(std::size_t words) {
+    if (words > capacity_) regrow(words);
+  }
+  [[gnu::always_inline]] void append(const std::uint32_t* words, std::size_t n) {
+    if (size_ + n > capacity_) [[unlikely]]
+      regrow(std::max(size_ + n, 2 * capacity_));
+    for (std::size_t i = 0; i < n; ++i) data_[size_ + i] = words[i];
+    size_ += n;
   }
 
  private:
-  static constexpr unsigned row_bits = 20, low_col_bits = 12, sheet_bits = 28;
-  static constexpr std::uint32_t row_mask = (1u << row_bits) - 1;
-  static constexpr std::uint32_t col_mask = (1u << (low_col_bits + 2)) - 1;
-  static constexpr std::uint32_t low_cols = (1u << low_col_bits) - 1;
-  static constexpr std::uint32_t sheet_mask = (1u << sheet_bits) - 1;
-  static constexpr std::uint32_t side_mark = sheet_mask;  // a sheet field no fitting area has, high bits clear
-  std::array<std::uint32_t, 3> w_{};
+  void swap(WordPool& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+  }
+  void regrow(std::size_t words) {
+    std::uint32_t* next = platform::HugeTableAllocator<std::uint32_t>().allocate(words);
+    if (size_ != 0) std::memcpy(next, data_, size_ * sizeof(std::uint32_t));
+    if (data_) platform::HugeTableAllocator<std::uint32_t>().deallocate(data_, capacity_);
+    data_ = next;
+    capacity_ = words;
+  }
+
+  std::uint32_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
-static_assert(sizeof(PackedArea) == 12);
 
 // A node's areas as stored, read back one Area at a time.
 class NodeAreas {
@@ -179,33 +252,41 @@ class NodeAreas {
     using pointer = void;
     using reference = Area;
     iterator() = default;
-    iterator(const PackedArea* at, const std::vector<Area>* side) : at_(at), side_(side) {}
-    Area operator*() const { return at_->in_side() ? (*side_)[at_->side_at()] : at_->area(); }
+    iterator(const std::uint32_t* at, const std::vector<Area>* side) : at_(at), side_(side) {}
+    Area operator*() const { return PackedArea::read(at_, *side_); }
     iterator& operator++() {
-      ++at_;
+      at_ += PackedArea::size_at(at_);
       return *this;
     }
     iterator operator++(int) {
       iterator was = *this;
-      ++at_;
+      ++*this;
       return was;
     }
     friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
 
    private:
-    const PackedArea* at_ = nullptr;
+    const std::uint32_t* at_ = nullptr;
     const std::vector<Area>* side_ = nullptr;
   };
 
-  NodeAreas(std::span<const PackedArea> packed, const std::vector<Area>& side) : packed_(packed), side_(&side) {}
-  iterator begin() const { return iterator(packed_.data(), side_); }
-  iterator end() const { return iterator(packed_.data() + packed_.size(), side_); }
-  std::size_t size() const { return packed_.size(); }
-  bool empty() const { return packed_.empty(); }
-  Area operator[](std::size_t i) const { return *iterator(packed_.data() + i, side_); }
+  NodeAreas(std::span<const std::uint32_t> words, const std::vector<Area>& side) : words_(words), side_(&side) {}
+  iterator begin() const { return iterator(words_.data(), side_); }
+  iterator end() const { return iterator(words_.data() + words_.size(), side_); }
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < words_.size(); w += PackedArea::size_at(words_.data() + w)) ++n;
+    return n;
+  }
+  bool empty() const { return words_.empty(); }
+  Area operator[](std::size_t i) const {
+    iterator it = begin();
+    while (i-- > 0) ++it;
+    return *it;
+  }
 
  private:
-  std::span<const PackedArea> packed_;
+  std::span<const std::uint32_t> words_;
   const std::vector<Area>* side_;
 };
 
@@ -215,6 +296,8 @@ class NodeAreas {
 class NodeTable {
  public:
   static constexpr std::uint32_t none = KeyIndex::none;
+  // Ids stay below this bound (the link sets keep a mark in the top bit of an id plus one).
+  static constexpr std::uint32_t max_ids = 0x7FFFFFFFu;
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
@@ -228,7 +311,7 @@ class NodeTable {
   const CellKey& key(std::uint32_t id) const { return keys_[id]; }
   bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_ != 0; }
   NodeAreas areas(std::uint32_t id) const {
-    return NodeAreas(std::span<const PackedArea>(pool_.data() + meta_[id].offset, meta_[id].count), side_areas_);
+    return NodeAreas(std::span<const std::uint32_t>(pool_.data() + meta_[id].offset, meta_[id].words), side_areas_);
   }
   // Every id below the bound has a node (none was freed since the last fill).
   bool dense() const { return free_.empty(); }
@@ -241,13 +324,13 @@ class NodeTable {
       if (meta_[id].live) f(keys_[id]);
   }
 
-  // Room for `count` nodes with `areas` areas in all.
-  void reserve(std::size_t count, std::size_t areas);
+  // Room for `count` nodes whose areas take `words` pool words in all.
+  void reserve(std::size_t count, std::size_t words);
   // Room for about `count` more nodes of one area each, beside those there are.
   void reserve_more(std::size_t count) {
     // At least doubling, so that edits each asking for a little more room copy the tables a
     // few times in all, not once each.
-    const std::size_t ids = id_bound() + count, areas = pool_.size() + count;
+    const std::size_t ids = id_bound() + count, areas = pool_.size() + 3 * count;
     if (ids > keys_.capacity()) {
       const std::size_t room = std::max(ids, 2 * keys_.capacity());
       index_.reserve(room);
@@ -265,18 +348,18 @@ class NodeTable {
   bool erase(const CellKey& key);
 
  private:
-  // 8 bytes a node: the flags ride in the count's top bits (a formula's text bounds its areas
-  // far below 2^30).
+  // 8 bytes a node: its areas' place and length in the pool's words, the flags riding in the
+  // length's top bits (a formula's text bounds its areas far below 2^28).
   struct Meta {
     std::uint32_t offset = 0;
-    std::uint32_t count : 30 = 0;
+    std::uint32_t words : 30 = 0;
     std::uint32_t live : 1 = 0;
     std::uint32_t volatile_ : 1 = 0;
 
-    static Meta of(std::size_t offset, std::size_t count, bool volatile_) {
+    static Meta of(std::size_t offset, std::size_t words, bool volatile_) {
       Meta m;
       m.offset = static_cast<std::uint32_t>(offset);
-      m.count = static_cast<std::uint32_t>(count);
+      m.words = static_cast<std::uint32_t>(words);
       m.live = 1;
       m.volatile_ = volatile_ ? 1 : 0;
       return m;
@@ -285,24 +368,33 @@ class NodeTable {
   static_assert(sizeof(Meta) == 8);
   // put under a fresh id, the next one past every id dealt.
   [[gnu::always_inline]] std::uint32_t append(const CellKey& key, std::span<const Area> areas, bool volatile_) {
+    if (keys_.size() >= max_ids) [[unlikely]]
+      throw std::length_error("too many formulas");
     const auto id = static_cast<std::uint32_t>(keys_.size());
     keys_.push_back(key);
-    meta_.push_back(Meta::of(pool_.size(), areas.size(), volatile_));
-    index_.insert(key, id);
+    const std::size_t offset = pool_.size();
     pool_areas(areas);
+    meta_.push_back(Meta::of(offset, pool_.size() - offset, volatile_));
+    index_.insert(key, id);
     return id;
   }
-  // Most nodes have one to three areas: appended one by one, with no call out of line.
+  // Most nodes have one to three areas: packed on the stack, then appended to the pool at once.
   [[gnu::always_inline]] void pool_areas(std::span<const Area> areas) {
+    constexpr std::size_t few = 8;
+    if (areas.size() > few) return pool_many(areas);
+    std::array<std::uint32_t, 3 * few> words;
+    std::size_t n = 0;
     for (const Area& a : areas) {
       if (PackedArea::fits(a)) [[likely]] {
-        pool_.push_back(PackedArea::of(a));
+        n += PackedArea::put(a, words.data() + n);
       } else {
-        pool_.push_back(PackedArea::side(static_cast<std::uint32_t>(side_areas_.size())));
+        n += PackedArea::put_side(static_cast<std::uint32_t>(side_areas_.size()), words.data() + n);
         side_areas_.push_back(a);
       }
     }
+    pool_.append(words.data(), n);
   }
+  void pool_many(std::span<const Area> areas);
   // put under an id given back by an erased node.
   std::uint32_t reuse(const CellKey& key, std::span<const Area> areas, bool volatile_);
   void compact();
@@ -311,14 +403,14 @@ class NodeTable {
   platform::HugeTable<CellKey> keys_;
   platform::HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
-  platform::HugeTable<PackedArea> pool_;
+  WordPool pool_;  // every node's areas, packed
   std::vector<Area> side_areas_;  // areas that do not pack, in the order met
-  std::size_t pool_garbage_ = 0;  // pool entries of removed nodes
+  std::size_t pool_garbage_ = 0;  // pool words of removed nodes
 };
 
 // The single-cell links: for each cell named alone by some formula, the node ids of the
 // formulas naming it. The sets of 16 rows of one column sit together in one block of a block
-// table: a column of cells each read by a few formulas costs 16 bytes a cell.
+// table: a column of cells each read by a few formulas costs 12 bytes a cell.
 class LinkTable {
  public:
   static constexpr std::uint32_t none = KeyIndex::none;

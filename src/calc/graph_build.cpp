@@ -43,9 +43,9 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
     node_formulas->reserve(formulas);
     platform::advise_huge_room(*node_formulas);
   }
-  // Most formulas read two or three areas and name a cell or two of their own; room beyond
-  // what is used is never touched.
-  nodes.reserve(formulas, 3 * formulas);
+  // Most formulas read two or three areas, mostly single cells (two words each, a range three);
+  // room beyond what is used is never touched.
+  nodes.reserve(formulas, 8 * formulas);
   cell_links.reserve(formulas);
   reserve_fill_lines(2 * formulas);
   platform::HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;

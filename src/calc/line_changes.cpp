@@ -23,6 +23,11 @@ struct LineReading {
   // Names an area of more than one cell of the edited sheet: a formula of another sheet that
   // intersects such an area with its own row or column meets another cell once the area moved.
   bool edited_area = false;
+  // Takes one cell of an area by its own row or column (the @ operator): moved, it meets
+  // another cell of an area that stayed.
+  bool intersects = false;
+  // Names an area (a reference with two corners, or whole lines), on any sheet.
+  bool areas = false;
 };
 
 LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree) {
@@ -40,23 +45,93 @@ LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree)
       case Expr::Kind::Error:
         if (e->as<Expr::Error>()->value == CellError::Ref) out.positions = true;
         break;
+      case Expr::Kind::Unary:
+        if (e->as<Expr::Unary>()->op == UnaryOp::Implicit) out.intersects = true;
+        break;
       case Expr::Kind::Ref: {
         const Reference& r = e->as<Expr::Ref>()->ref;
+        // A shape tree's range may be one cell at the shape's own place and more at a copy's
+        // (A$1:A1): any reference with two corners counts as an area.
+        const bool area = !std::holds_alternative<RefKind::Cell>(r.kind.v);
+        out.areas = out.areas || area;
         if (r.sheet.as_span()) {
           out.positions = true;
         } else if (const auto* named = r.sheet.as_sheet()) {
-          const RangeRef area = r.range();
-          if (area.cell_count() > 1 && wb.sheet_index(named->name) == edited) out.edited_area = true;
+          if (area && wb.sheet_index(named->name) == edited) out.edited_area = true;
         }
         break;
       }
       default:
         break;
     }
-    if (out.positions && out.edited_area) break;
+    if (out.positions && out.edited_area && out.intersects && out.areas) break;
     e->children(stack);
   }
   return out;
+}
+
+// Where a line shift moved cells, after the edit: the strip's lines across, and from which line
+// along the moved cells now lie.
+struct Strip {
+  std::size_t sheet = 0;
+  bool cols = false;      // lines along are columns (a shift right)
+  bool whole = true;      // every line across moved
+  std::uint32_t first = 0, last = 0;  // the lines across that moved
+  std::uint32_t moved_from = 0;       // the first line along holding a moved cell
+
+  explicit Strip(const LineShift& shift) : sheet(shift.sheet), cols(shift.cols) {
+    const std::uint32_t across_last = cols ? CellRef::max_row : CellRef::max_col;
+    first = std::min(shift.strip_first, across_last);
+    last = std::min(shift.strip_last, across_last);
+    whole = first == 0 && last == across_last;
+    const std::uint64_t from = shift.inserted ? std::uint64_t(shift.at) + shift.count : shift.at;
+    moved_from = static_cast<std::uint32_t>(std::min<std::uint64_t>(from, cols ? CellRef::max_col : CellRef::max_row));
+  }
+  // The rectangle of lines `a` to `b` along, within the strip across.
+  RangeRef lines(std::uint32_t a, std::uint32_t b) const {
+    return cols ? RangeRef(first, a, last, b) : RangeRef(a, first, b, last);
+  }
+  bool moved(const CellKey& k) const {
+    if (k.sheet != sheet) return false;
+    const std::uint32_t along = cols ? k.cell.col : k.cell.row, across = cols ? k.cell.row : k.cell.col;
+    return along >= moved_from && across >= first && across <= last;
+  }
+  // Whether the area's lines across all lie within the strip (so its cells along the strip moved
+  // together or not at all).
+  bool within(const Area& a) const {
+    return cols ? first <= a.first_row && a.last_row <= last : first <= a.first_col && a.last_col <= last;
+  }
+  // Whether the area meets the part of the sheet the strip runs through, from `from` on.
+  bool meets(const Area& a, std::uint32_t from) const {
+    if (a.sheet != sheet) return false;
+    return cols ? a.last_col >= from && a.first_row <= last && a.last_row >= first
+                : a.last_row >= from && a.first_col <= last && a.last_col >= first;
+  }
+};
+
+// The formulas reading an area of the edited sheet that a block's strip runs through without
+// holding it whole across: part of its cells moved, part stayed.
+void areas_cut_by_strip(const Graph& graph, const Strip& strip, std::uint32_t seam, std::vector<CellKey>& seeds) {
+  const NodeTable& nodes = graph.nodes;
+  for (std::uint32_t id = 0; id < nodes.id_bound(); ++id) {
+    if (!nodes.live(id)) continue;
+    for (const Area a : nodes.areas(id)) {
+      if (!a.is_cell() && strip.meets(a, seam) && !strip.within(a)) {
+        seeds.push_back(nodes.key(id));
+        break;
+      }
+    }
+  }
+}
+
+// Whether a moved formula reads an area of more than one cell that stayed where it was: taking
+// one cell of it by its own row or column, it meets another cell now.
+bool reads_area_left_behind(const Graph& graph, const Strip& strip, const CellKey& key) {
+  const std::uint32_t id = graph.nodes.id_of(key);
+  if (id == NodeTable::none) return false;
+  for (const Area a : graph.nodes.areas(id))
+    if (!a.is_cell() && (a.sheet != strip.sheet || !strip.within(a))) return true;
+  return false;
 }
 
 }  // namespace
@@ -79,7 +154,8 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
 
   // The readers of the lines where the move shows: the new empty lines of an insertion (every
   // area reaching into them grew), or the two lines meeting where a deletion closed the gap
-  // (every area that lost lines reaches one of them).
+  // (every area that lost lines reaches one of them); within the strip when a block moved.
+  const Strip strip(shift);
   const std::uint32_t last_line = shift.cols ? CellRef::max_col : CellRef::max_row;
   std::uint32_t first = shift.at, last = shift.at;
   if (shift.inserted) {
@@ -88,10 +164,10 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     first = shift.at > 0 ? shift.at - 1 : 0;
     last = std::min(shift.at, last_line);
   }
-  const RangeRef lines = shift.cols ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
   std::vector<CellKey> seeds;
-  const SheetArea area{shift.sheet, lines};
+  const SheetArea area{shift.sheet, strip.lines(first, last)};
   area_seeds(wb, std::span<const SheetArea>(&area, 1), seeds);
+  if (!strip.whole) areas_cut_by_strip(graph, strip, std::min(shift.at, last_line), seeds);
 
   // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
   // formulas and blocked spills of the edited sheet. A tree shared by copies is walked once; the
@@ -127,7 +203,13 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
       } else {
         reading = reading_of(wb, shift.sheet, *tree);
       }
-      if (reading.positions || (reading.edited_area && !own_sheet)) seeds.push_back(CellKey{si, at});
+      const CellKey key{si, at};
+      if (reading.positions || (reading.edited_area && !own_sheet)) {
+        seeds.push_back(key);
+      } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&
+                 reads_area_left_behind(graph, strip, key)) {
+        seeds.push_back(key);
+      }
     });
   }
   const double t2 = wall_ms();

@@ -24,8 +24,9 @@ inline void prefetch_node(const Expr* e) {
 }
 
 // f(child) for the first few children of a node of the common kinds; reads the node itself.
+// Kept inline: the fill's and the wave's prefetch pipelines call it for every formula.
 template <class F>
-void for_near_children(const Expr& e, F&& f) {
+[[gnu::always_inline]] inline void for_near_children(const Expr& e, F&& f) {
   switch (e.kind()) {
     case Expr::Kind::Binary:
       f(e.as<Expr::Binary>()->lhs.get());

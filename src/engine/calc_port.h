@@ -27,6 +27,7 @@ using ChangedCell = calc::CellKey;
 // with nothing else changed: the calculation's own, handed over as they are.
 using ChangedArea = calc::SheetArea;
 using ChangedLines = calc::LineShift;
+using SheetsMoved = calc::SheetsMoved;
 
 class CalcPort {
  public:
@@ -42,6 +43,12 @@ class CalcPort {
   // change. A port without a finer way recalculates everything.
   virtual void lines_changed(Workbook& wb, const ChangedLines& lines) {
     (void)lines;
+    recalc_all(wb);
+  }
+  // Rebuilds the dependency graph after whole sheets moved, came or went and recalculates
+  // what the order of the sheets can change. A port without a finer way recalculates everything.
+  virtual void sheets_changed(Workbook& wb, const SheetsMoved& moved) {
+    (void)moved;
     recalc_all(wb);
   }
   // Rebuilds the dependency graph from the workbook without computing any value.

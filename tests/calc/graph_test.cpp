@@ -63,6 +63,73 @@ TEST(Intervals, RandomOperationsMatchABruteForceList) {
   }
 }
 
+// Many readers of a few ranges (a filled column reading one table): settling folds the readers
+// of each range into one group entry, and additions, removals and settles through the groups
+// answer as the plain list does.
+TEST(Intervals, GroupsOfEqualIntervalsMatchABruteForceList) {
+  std::mt19937 rng(20'261'215);
+  const Entry ranges[] = {{2, 500, 0}, {2, 500, 0}, {10, 10, 0}, {0, 3, 0}, {7, 9, 0}};
+  for (int round = 0; round < 20; ++round) {
+    Intervals<std::uint32_t> list;
+    std::set<Entry> truth;
+    // A fill: every range read by many readers, staged and settled at once.
+    for (std::uint32_t id = 0; id < 200; ++id) {
+      Entry e = ranges[rng() % std::size(ranges)];
+      e.value = id;
+      list.stage(e);
+      truth.insert(e);
+    }
+    list.settle();
+    ASSERT_GT(list.grouped_len(), 150u);
+    ASSERT_LE(list.settled_len(), 8u);
+    for (int op = 0; op < 600; ++op) {
+      const int what = static_cast<int>(rng() % 10);
+      Entry e = ranges[rng() % std::size(ranges)];
+      e.value = static_cast<std::uint32_t>(rng() % 260);
+      if (what < 4) {
+        list.add(e);
+        truth.insert(e);
+      } else if (what < 8) {
+        list.remove(e);
+        truth.erase(e);
+      } else if (what == 8) {
+        EXPECT_EQ(list.settle_if_needed(), truth.empty());
+      } else if (op % 7 == 0) {
+        list.settle();
+      }
+      for (const auto [a, b] : {std::pair{0u, 600u}, std::pair{8u, 8u}, std::pair{10u, 11u}, std::pair{501u, 900u}}) {
+        std::vector<std::uint32_t> want;
+        for (const Entry& t : truth)
+          if (t.start <= b && t.end >= a) want.push_back(t.value);
+        std::sort(want.begin(), want.end());
+        ASSERT_EQ(query_sorted(list, a, b), want) << "round " << round << " op " << op;
+      }
+    }
+    // Every reader gone: the list says it is empty once settled.
+    for (const Entry& t : truth) list.remove(t);
+    list.settle();
+    EXPECT_TRUE(list.settle_if_needed());
+  }
+}
+
+// A group answers its readers in ascending order, as the entries it replaces did.
+TEST(Intervals, AGroupAnswersItsReadersInOrder) {
+  Intervals<std::uint32_t> list;
+  for (std::uint32_t id : {9u, 3u, 7u, 1u, 5u}) list.stage(Entry{4, 8, id});
+  list.stage(Entry{0, 2, 4});
+  list.settle();
+  EXPECT_EQ(list.settled_len(), 2u);
+  list.remove(Entry{4, 8, 7});
+  std::vector<std::uint32_t> got;
+  list.query(0, 10, [&](std::uint32_t v) { got.push_back(v); });
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{4, 1, 3, 5, 9}));
+  list.add(Entry{4, 8, 7});
+  list.add(Entry{4, 8, 2});  // not in the group: pending, answered first
+  got.clear();
+  list.query(5, 5, [&](std::uint32_t v) { got.push_back(v); });
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{2, 1, 3, 5, 7, 9}));
+}
+
 TEST(Intervals, SettledEntriesComeInAscendingOrderAfterPendingOnes) {
   Intervals<std::uint32_t> list;
   list.add(Entry{5, 9, 1});

@@ -119,8 +119,11 @@ TEST(NodeTable, AreasReadBackPackedOrAside) {
       {0, 0, 0, 0, 0},                                       // A1
       {last_row, last_col, last_row, last_col, 0},           // the grid's last cell
       {0, 4'095, 7, 4'096, 3},                               // columns across the 12-bit split
-      {5, 16'000, 900'000, last_col, (1u << 28) - 2},        // the largest packed sheet
-      {1, 2, 3, 4, (1u << 28) - 1},                          // the first sheet kept aside
+      {5, 16'000, 900'000, last_col, (1u << 27) - 2},        // the largest packed sheet
+      {1, 2, 3, 4, (1u << 27) - 1},                          // the first sheet kept aside
+      {last_row, last_col, last_row, last_col, (1u << 27) - 2},  // a cell of the largest packed sheet
+      {7, 2'047, 7, 2'047, (1u << 27) - 1},                  // a cell kept aside
+      {0, 2'048, 0, 2'048, 5},                               // a cell's column across its 11-bit split
       {1, 2, 3, 4, std::size_t{1} << 40},                    // a sheet past 32 bits
       {0, 0, last_row + 1, 0, 1},                            // a row past the grid
       {0, last_col + 1, 0, last_col + 9, 1},                 // columns past the grid

@@ -36,9 +36,10 @@ class LinesRecalc : public FormulasFixture {
 
 using LineScript = std::vector<std::pair<std::string, std::string>>;
 
-// Every line command at a few places over workbooks whose formulas read the moved lines in each
-// way a move can change a result: grown and shrunk areas, positions, formula texts, other sheets,
-// 3-D spans, names, tables, spills, blocked spills, array blocks and conditions.
+// Every line command and every block shift at a few places over workbooks whose formulas read the
+// moved lines in each way a move can change a result: grown and shrunk areas, areas the moved strip
+// runs through, positions, formula texts, other sheets, 3-D spans, names, tables, spills, blocked
+// spills, array blocks, conditions and areas intersected by a moved formula's own row.
 TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
   const LineScript base = {
       {"range.setValues", R"j({"range":"A1:B6","values":[[1,10],[2,20],[3,30],[4,40],[5,50],[6,60]]})j"},
@@ -52,6 +53,8 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
       {"cell.set", R"j({"cell":"C8","input":"=IF(A3>2,INDEX(A1:A6,4),MATCH(5,A1:A6,0))"})j"},
       {"cell.set", R"j({"cell":"C9","input":"=A6*2"})j"},
       {"cell.set", R"j({"cell":"C10","input":"=C9+ROW()"})j"},
+      {"cell.set", R"j({"cell":"C11","input":"=SUM(A5:B6)"})j"},
+      {"cell.set", R"j({"cell":"C12","input":"=SUM(D1:E4)"})j"},
       {"range.fill", R"j({"range":"D1:D6","input":"=A1+B1"})j"},
       {"cell.set", R"j({"cell":"E1","input":"=SUMPRODUCT((A1:A6>3)*B1:B6)"})j"},
       {"cell.set", R"j({"cell":"E2","input":"=SUMIF(A2:A4,\">2\",B2)"})j"},
@@ -92,6 +95,12 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
        {{"selection.set", R"j({"range":"G2:G5"})j"},
         {"cell.set", R"j({"cell":"G2","input":"=A2:A5*3","array":true})j"},
         {"cell.set", R"j({"cell":"F6","input":"=SUM(G2:G5)"})j"}}},
+      {"formulas intersecting areas by their own row",
+       {{"home.insertSheet", R"j({"name":"Two","before":1})j"},
+        {"range.setValues", R"j({"sheet":"Two","range":"A1:A6","values":[[11],[12],[13],[14],[15],[16]]})j"},
+        {"cell.set", R"j({"sheet":"Sheet1","cell":"K2","input":"=@Two!$A$1:$A$6"})j"},
+        {"cell.set", R"j({"sheet":"Sheet1","cell":"K3","input":"=@$A$1:$A$6+1"})j"},
+        {"cell.set", R"j({"sheet":"Sheet1","cell":"K4","input":"=SUM(A3:K3)"})j"}}},
   };
   const struct {
     const char* command;
@@ -103,6 +112,18 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
       {"home.deleteRows", R"j({"sheet":"Sheet1","rows":"6:7"})j"},  {"home.insertColumns", R"j({"sheet":"Sheet1","cols":"A:A"})j"},
       {"home.insertColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j"}, {"home.deleteColumns", R"j({"sheet":"Sheet1","cols":"A:A"})j"},
       {"home.deleteColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"A2:A3","shift":"down"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"B3:C3","shift":"down"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"D2","shift":"down"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"K1","shift":"down"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"A2:B2","shift":"right"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"A3:A4","shift":"right"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"A2:A3","shift":"up"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"B4","shift":"up"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"C3:D4","shift":"up"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"K1:K2","shift":"up"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"A1:A2","shift":"left"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"B3","shift":"left"})j"},
   };
   for (const auto& book : books) {
     for (const auto& e : edits) {
@@ -111,15 +132,16 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
       script(base);
       script(book.setup);
       calc->full = 0;
-      run(e.command, formulas_testing::json(e.params));
+      // A shift the sheet refuses (it would split a table or an array block) leaves it as it was.
+      (void)s.execute_headless(e.command, formulas_testing::json(e.params));
       EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
     }
   }
 }
 
-// A column of copies reading their own row's inputs is left alone by an insertion; only what reads
-// the moved lines differently is computed, with what depends on it. A spill on the edited sheet
-// still has everything computed.
+// A column of copies reading their own row's inputs is left alone by an insertion of lines or of a
+// block; only what reads the moved cells differently is computed, with what depends on it. A spill
+// on the edited sheet still has everything computed.
 TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
   const struct {
     const char* what;
@@ -139,6 +161,23 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
        "home.deleteRows", R"j({"rows":"50:51"})j", 3},
       {"columns move", {{"cell.set", R"j({"cell":"C1","input":"=SUM(A1:B1)"})j"}},
        "home.insertColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j", 1},
+      {"a moved sum over another sheet",
+       {{"home.insertSheet", R"j({"name":"Two"})j"},
+        {"cell.set", R"j({"sheet":"Sheet1","cell":"C60","input":"=SUM(Two!A1:A3)"})j"}},
+       "home.insertRows", R"j({"sheet":"Sheet1","rows":"50:50"})j", 0},
+      {"a moved formula intersecting another sheet's column",
+       {{"home.insertSheet", R"j({"name":"Two"})j"},
+        {"cell.set", R"j({"sheet":"Sheet1","cell":"C60","input":"=@Two!A1:A100"})j"}},
+       "home.insertRows", R"j({"sheet":"Sheet1","rows":"50:50"})j", 1},
+      {"a block moving with its inputs", {}, "home.insertCells", R"j({"range":"A50:B50","shift":"down"})j", 0},
+      {"inputs moving under their readers", {}, "home.insertCells", R"j({"range":"A50","shift":"down"})j", 0},
+      {"a sum the strip runs through", {{"cell.set", R"j({"cell":"C1","input":"=SUM(A1:B100)"})j"}},
+       "home.insertCells", R"j({"range":"A50","shift":"down"})j", 1},
+      {"a sum beside the strip", {{"cell.set", R"j({"cell":"C1","input":"=SUM(B1:B100)"})j"}},
+       "home.insertCells", R"j({"range":"A50","shift":"down"})j", 0},
+      {"a deletion within the strip", {{"cell.set", R"j({"cell":"C1","input":"=SUM(A1:A100)"})j"}},
+       "home.deleteCells", R"j({"range":"A50:A51","shift":"up"})j", 5},
+      {"a block shifted right", {}, "home.insertCells", R"j({"range":"A50","shift":"right"})j", 0},
       {"a spill on the sheet", {{"cell.set", R"j({"cell":"D1","input":"=SEQUENCE(3)"})j"}},
        "home.insertRows", R"j({"sheet":"Sheet1","rows":"1:1"})j", 101},
   };

@@ -89,8 +89,9 @@ TEST(MapRange, FollowsTheReferenceRules) {
 }
 
 
-// Copies of one shape (a formula filled down a column, sharing its tree) come out of line edits as
-// formulas typed one by one would, and copies that move alike keep sharing one tree.
+// Copies of one shape (a formula filled down a column, sharing its tree) come out of line edits and
+// block shifts as formulas typed one by one would, and copies that move alike keep sharing one
+// tree.
 TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   const std::string_view formulas[] = {"A1+1",         "SUM(A$1:A1)", "$A$12*B1",     "Sheet2!A1+A5",
                                        "SUM(A1:A30)",  "A$3+$B2",     "A1048560+1",   "SUM(A20:A$10)",
@@ -100,6 +101,9 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
       Edit{Edit::DeleteLines{10, 5, Axis::Row}},    Edit{Edit::DeleteLines{0, 2, Axis::Row}},
       Edit{Edit::InsertLines{1, 2, Axis::Column}},  Edit{Edit::DeleteLines{0, 1, Axis::Column}},
       Edit{Edit::InsertLines{1'048'570, 3, Axis::Row}},
+      Edit{Edit::InsertCells{RangeRef(10, 0, 14, 0), Axis::Row}},  Edit{Edit::InsertCells{RangeRef(0, 0, 0, 1), Axis::Row}},
+      Edit{Edit::DeleteCells{RangeRef(10, 0, 14, 0), Axis::Row}},  Edit{Edit::DeleteCells{RangeRef(0, 1, 1, 2), Axis::Row}},
+      Edit{Edit::InsertCells{RangeRef(5, 1, 20, 2), Axis::Column}}, Edit{Edit::DeleteCells{RangeRef(0, 0, 9, 0), Axis::Column}},
   };
   constexpr std::uint32_t rows = 40;
   for (std::string_view text : formulas) {

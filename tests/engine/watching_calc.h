@@ -1,5 +1,5 @@
 // A calculation for tests that passes everything to the real one and notes what each edit asked
-// of it: full recalculations, cell changes (and which cells), line edits.
+// of it: full recalculations, cell changes (and which cells), line edits, sheet moves.
 #pragma once
 
 #include <memory>
@@ -34,6 +34,10 @@ class WatchingCalc final : public CalcPort {
     ++by_lines;
     inner_->lines_changed(wb, lines);
   }
+  void sheets_changed(Workbook& wb, const SheetsMoved& moved) override {
+    ++by_sheets;
+    inner_->sheets_changed(wb, moved);
+  }
   void rebuild(const Workbook& wb) override { inner_->rebuild(wb); }
   void resync(const Workbook& wb, std::span<const ChangedCell> cells) override { inner_->resync(wb, cells); }
   const calc::Calc* engine_state() const override { return inner_->engine_state(); }
@@ -41,6 +45,7 @@ class WatchingCalc final : public CalcPort {
   int full = 0;
   int partial = 0;
   int by_lines = 0;
+  int by_sheets = 0;
   // A1 texts of the changed cells, and of the changed rectangles, in the order asked.
   std::vector<std::string> changed;
 

@@ -161,6 +161,8 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
 
   if (ctx.full_recalc && ctx.lines_only && ctx.changed.empty() && ctx.changed_areas.empty()) {
     d.calc->lines_changed(ctx.wb, *ctx.lines_only);
+  } else if (ctx.full_recalc && ctx.sheets_only && ctx.changed.empty() && ctx.changed_areas.empty()) {
+    d.calc->sheets_changed(ctx.wb, *ctx.sheets_only);
   } else if (ctx.full_recalc) {
     d.calc->recalc_all(ctx.wb);
   } else if (!ctx.changed_areas.empty()) {

@@ -46,6 +46,10 @@ class Ctx {
   // recalculation then starts from what moving lines can change. Any cell the edit changes
   // besides (touched, or a table header rewritten) sends it back to a full recalculation.
   std::optional<ChangedLines> lines_only;
+  // Set by a handler whose whole edit moves, inserts or deletes whole sheets (with full_recalc):
+  // recalculation then starts from what the order of the sheets can change. Any cell the edit
+  // changes besides sends it back to a full recalculation.
+  std::optional<SheetsMoved> sheets_only;
   bool skip_protection = false;  // do not run the protection check
   bool array_check = false;      // run the array check even when everything is recalculated
   // Re-fit the rows of the changed cells; off for an edit whose changed cells are only to be

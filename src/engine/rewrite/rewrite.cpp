@@ -38,8 +38,7 @@ template <class SheetWriter>
 void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit, SheetWriter&& writable) {
   const bool line_edit = is_line_or_cell_edit(edit);
   std::optional<ShapeLineMover> shapes;
-  if (std::holds_alternative<Edit::InsertLines>(edit.v) || std::holds_alternative<Edit::DeleteLines>(edit.v))
-    shapes.emplace(edited_sheet, edit);
+  if (line_edit) shapes.emplace(edited_sheet, edit);
   std::vector<Rewritten> changes;
   for (std::size_t index = 0; index < wb.sheets.size(); ++index) {
     const Sheet& sheet = *wb.sheets[index];

@@ -20,10 +20,24 @@ ShapeLineMover::ShapeLineMover(std::string_view edited_sheet, const Edit& edit) 
     insert_ = false;
     at_ = e->at;
     count_ = e->count;
+  } else if (const auto* e = std::get_if<Edit::InsertCells>(&edit.v)) {
+    from_block(e->rect, e->axis);
+  } else if (const auto* e = std::get_if<Edit::DeleteCells>(&edit.v)) {
+    insert_ = false;
+    from_block(e->rect, e->axis);
   } else {
     count_ = 0;  // declines everything
   }
   last_ = rows_ ? CellRef::max_row : CellRef::max_col;
+}
+
+void ShapeLineMover::from_block(const RangeRef& block, Axis axis) {
+  rows_ = axis == Axis::Row;
+  at_ = rows_ ? block.start.row : block.start.col;
+  count_ = rows_ ? block.row_count() : block.col_count();
+  whole_ = false;
+  strip_first_ = rows_ ? block.start.col : block.start.row;
+  strip_last_ = rows_ ? block.end.col : block.end.row;
 }
 
 void ShapeLineMover::start_sheet(std::string_view own_sheet) {
@@ -45,6 +59,8 @@ ShapeLineMover::ShapeInfo& ShapeLineMover::info_of(const std::shared_ptr<const E
     CornerAt at;
     at.along = rows_ ? c.anchor->row : c.anchor->col;
     at.abs = rows_ ? c.anchor->row_abs : c.anchor->col_abs;
+    at.across = rows_ ? c.anchor->col : c.anchor->row;
+    at.across_abs = rows_ ? c.anchor->col_abs : c.anchor->row_abs;
     const SheetSel& sel = c.ref->sheet;
     if (sel.is_none()) {
       at.follows = edited_own_;
@@ -89,6 +105,21 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, std::shared_ptr<c
   const std::int64_t offset = rows_ ? f.row_offset : f.col_offset;
   const std::int64_t end = std::int64_t{at_} + count_;
   moved_.resize(info.corners.size());
+  // A block's shift moves a reference only when it lies across within the strip, both corners
+  // of a range together.
+  if (!whole_) {
+    const std::int64_t across_offset = rows_ ? f.col_offset : f.row_offset;
+    for (std::size_t i = 0; i < info.corners.size(); ++i) {
+      const CornerAt& c = info.corners[i];
+      const std::int64_t w = c.across_abs ? std::int64_t{c.across} : std::int64_t{c.across} + across_offset;
+      moved_[i] = w >= strip_first_ && w <= strip_last_;
+    }
+    for (std::size_t i = 0; i < info.corners.size(); ++i) {
+      if (info.corners[i].pair != 1 || i + 1 >= info.corners.size()) continue;
+      const bool both = moved_[i] && moved_[i + 1];
+      moved_[i] = moved_[i + 1] = both;
+    }
+  }
   bool any = false;
   std::int64_t first = 0;
   for (std::size_t i = 0; i < info.corners.size(); ++i) {
@@ -98,7 +129,7 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, std::shared_ptr<c
     if (c.pair == 1) first = v;
     if (c.pair == 2 && first > v) return Outcome::Declined;
     bool moves = false;
-    if (c.follows) {
+    if (c.follows && (whole_ || moved_[i])) {
       if (insert_) {
         moves = v >= at_;
         if (moves && v + count_ > last_) return Outcome::Declined;

@@ -22,8 +22,8 @@ namespace quorvane {
 // below or above the edit, makes one new tree for the whole column or none at all.
 class ShapeLineMover {
  public:
-  // `edit` is a line insertion or deletion made on `edited_sheet`; other edits are never moved
-  // here.
+  // `edit` is a line insertion or deletion, or a block of cells inserted or deleted, made on
+  // `edited_sheet`; other edits are never moved here.
   ShapeLineMover(std::string_view edited_sheet, const Edit& edit);
 
   // Starts the formulas of another sheet (references without a sheet point into it).
@@ -41,6 +41,8 @@ class ShapeLineMover {
     bool abs = false;
     bool follows = false;  // the reference points into the edited sheet
     std::uint8_t pair = 0;  // 0: a cell; 1 and 2: a range's first and second corner
+    std::uint32_t across = 0;  // the coordinate across the edit's axis in the shape tree
+    bool across_abs = false;
   };
   struct Pattern {
     std::vector<std::uint8_t> moved;
@@ -55,6 +57,8 @@ class ShapeLineMover {
 
   ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
   const Pattern& pattern_of(ShapeInfo& info, const Expr& tree);
+  // A block of cells shifted along `axis`: only the strip across it moves.
+  void from_block(const RangeRef& block, Axis axis);
 
   std::string_view edited_;
   std::string_view own_;
@@ -63,6 +67,8 @@ class ShapeLineMover {
   bool insert_ = true;
   std::uint32_t at_ = 0, count_ = 0;
   std::int64_t last_ = 0;
+  bool whole_ = true;  // whole lines move; else only the strip across from strip_first_ to strip_last_
+  std::int64_t strip_first_ = 0, strip_last_ = 0;
   std::unordered_map<const Expr*, ShapeInfo> shapes_;
   std::vector<std::uint8_t> moved_;  // the pattern of the formula at hand
   FormulaBatch batch_;  // where the moved copies live

@@ -51,7 +51,15 @@ Reply cells_command(Session& s, const Params& p, LineChange change) {
   const Axis axis = shift == Shift::Horizontal ? Axis::Column : Axis::Row;
   const std::size_t index = p.sheet();
   auto done = edit(s, [&](Ctx& c) {
-    return change == LineChange::Insert ? insert_cells_at(c, index, r, axis) : delete_cells_at(c, index, r, axis);
+    const bool inserting = change == LineChange::Insert;
+    auto shifted = inserting ? insert_cells_at(c, index, r, axis) : delete_cells_at(c, index, r, axis);
+    // Only the strip beside the block moved: the recalculation starts from what that can change.
+    if (shifted) {
+      const bool right = axis == Axis::Column;
+      c.lines_only = right ? ChangedLines{index, true, inserting, r.start.col, r.col_count(), r.start.row, r.end.row}
+                           : ChangedLines{index, false, inserting, r.start.row, r.row_count(), r.start.col, r.end.col};
+    }
+    return shifted;
   });
   if (!done) return Err{std::move(done).error()};
   cancel_copy_mode(s);

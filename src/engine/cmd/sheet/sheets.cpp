@@ -44,6 +44,7 @@ Reply insert_sheet(Session& s, const Params& p) {
     c.wb.active_sheet = pos;
     c.sel = Selection::default_();
     c.full_recalc = true;
+    c.sheets_only = SheetsMoved{.inserted = pos};
     return pos;
   });
   if (!placed) return Err{std::move(placed).error()};
@@ -85,6 +86,7 @@ Reply delete_sheet(Session& s, const Params& p) {
     if (active >= count || active > gone) active = std::min(count - 1, active == 0 ? 0 : active - 1);
     c.sel = Selection::default_();
     c.full_recalc = true;
+    c.sheets_only = SheetsMoved{.deleted = gone};
     return {};
   });
   if (!done) return Err{std::move(done).error()};

@@ -200,6 +200,7 @@ Reply move_sheet(Session& s, const Params& p) {
       if (auto r = copy_sheet(c, index, to); !r) return r;
     } else {
       move_to(c, index, to);
+      c.sheets_only = SheetsMoved{};
     }
     c.full_recalc = true;
     return {};
