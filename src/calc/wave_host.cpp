@@ -162,7 +162,7 @@ void WaveHost::compute_due() {
     // between cells: a cell with a cached form is computed from it straight away.
     const bool cached = caches_quick_forms() && quick_arithmetic && !iterating && due_cells_hold_formulas_ &&
                       nesting == 0 && order_floor_ == 0 && stack_has_room();
-    const std::span<const std::uint32_t> order = slots_.order();
+    const DueOrder order = slots_.order();
     for (std::size_t i = 0; i < order.size(); ++i) {
       fetch_ahead(order, i);
       if (cached && quick_.compute_cached(order[i])) continue;
@@ -178,7 +178,7 @@ void WaveHost::compute_due() {
 // step: the formula object, the tree's root, the root's children, then theirs, so that the
 // misses of several cells overlap instead of coming one after another. Only hints and the
 // reading of a slot's formula (which its computation would do anyway) happen here.
-void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
+void WaveHost::fetch_ahead(DueOrder due, std::size_t i) {
   // Distances in cells, tuned on the million-formula benchmark (one wave of a million cells):
   // each stage's miss (slot, row place, row cells, formula, tree root, children, grandchildren)
   // lands shortly before the step that reads it; farther ahead, the lines are evicted again
@@ -231,18 +231,18 @@ void WaveHost::fetch_ahead(std::span<const std::uint32_t> due, std::size_t i) {
         if (const Cell* c = ahead_cursors_[formula_stage].get(s->cells, k.cell.row, k.cell.col); c && c->formula) {
           ask(c->formula.get());
           // Kept for resolve, which then need not find the cell a second time.
-          slots_[id].formula = c->formula.get();
+          slots_.set_formula(id, c->formula.get());
         }
     }
   }
   // A cached form is read instead of the tree: the tree's nodes are not asked for. Its
   // program is shared by many formulas and stays in the cache.
-  auto cached = [&](std::size_t at) { return keeps && forms->cached_quick(due[at], slots_[due[at]].formula); };
+  auto cached = [&](std::size_t at) { return keeps && forms->cached_quick(due[at], slots_.formula(due[at])); };
   if (i + root_ahead < n) {
     const std::uint32_t id = due[i + root_ahead];
     // A slot with a cached form of quick arithmetic is resolved when computed (its tree is not
     // asked for).
-    if (slots_[id].unresolved() && !(keeps && forms->cached_quick(id, slots_[id].formula))) slots_.resolve(id, nullptr);
+    if (slots_[id].unresolved() && !(keeps && forms->cached_quick(id, slots_.formula(id)))) slots_.resolve(id, nullptr);
     if (const Expr* tree = pending_tree(i + root_ahead); tree && !cached(i + root_ahead) && !warm_trees_[0].seen(tree))
       prefetch_node(tree);
   }
@@ -286,7 +286,7 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
   // need none of the evaluator's setup.
   double x;
   if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && stack_has_room() &&
-      quick_.number(slot, *st.tree(), st.formula, key, x)) {
+      quick_.number(slot, *st.tree(), slots_.formula(slot), key, x)) {
     --nesting;
     st.value = Value::number(x);
     st.set_state(State::done);
@@ -299,7 +299,7 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
 void WaveHost::evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before) {
   Slot& st = slots_[slot];
   const Expr& tree = *st.tree();
-  const Formula* formula = st.formula;
+  const Formula* formula = slots_.formula(slot);
   const bool legacy = formula && formula->legacy && !formula->array;
   if (formula && formula->array) busy_blocks_.emplace_back(key, *formula->array);
   bool called_unknown = false;

@@ -130,7 +130,7 @@ class WaveHost final : public Host {
   void evaluate_in_progress(std::uint32_t slot, const CellKey& key, bool touched_before);
   // Asks memory for what computing the slots after `i` of `due` (slots in the order they are
   // computed) will read, a stage at a time; only for slots indexed by node id.
-  void fetch_ahead(std::span<const std::uint32_t> due, std::size_t i);
+  void fetch_ahead(DueOrder due, std::size_t i);
   // The ordering's quick case: from `root`, each cell has exactly one pending precedent until
   // one has none. Computes that run from its far end and answers true; answers false (nothing
   // computed, the marks of `round` used) at a cell with several pending precedents or one met

@@ -31,7 +31,7 @@ bool WaveQuick::compute_cached(std::uint32_t slot) {
   // form was made from, in the same cell.
   if (!st.unresolved() && (st.state() != SlotState::pending || !st.tree())) return false;
   const QuickForms& forms = scratch_->quick_forms;
-  const QuickForms::NodeForm* form = forms.cached(slot, st.formula);
+  const QuickForms::NodeForm* form = forms.cached(slot, slots_.formula(slot));
   if (!form) return false;
   const CellKey& key = slots_.key_of(slot);
   if (form->sheet != key.sheet || form->row != key.cell.row || form->col != key.cell.col) return false;

@@ -17,13 +17,14 @@ namespace quorvane::calc {
 // ended) or computed.
 enum class SlotState : std::uint8_t { pending, busy, done };
 // One formula cell's state; a large wave has one per graph node, so it is kept to a value and
-// two pointers, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
+// one pointer, the marks riding in the low bits of the tree's (nodes are aligned to 8 bytes).
+// The cell's formula is kept apart (`WaveSlots::formula`): a full recalculation reads it from
+// the graph's own list instead of a copy per slot, and 32 bytes keep two slots to a cache line.
 class WaveSlot {
  public:
-  static WaveSlot of(const Expr* tree, const Formula* formula) {
+  static WaveSlot of(const Expr* tree) {
     WaveSlot s;
     s.set_tree(tree);
-    s.formula = formula;
     return s;
   }
   const Expr* tree() const { return reinterpret_cast<const Expr*>(bits_ & ~mark_bits); }
@@ -35,15 +36,27 @@ class WaveSlot {
   bool unresolved() const { return (bits_ & unresolved_bit) != 0; }
   void set_unresolved(bool on) { bits_ = on ? bits_ | unresolved_bit : bits_ & ~unresolved_bit; }
 
-  // The cell's, for its array range and legacy mark; while unresolved, the formula found ahead
-  // of the computation when one was (the cell holds it), else null.
-  const Formula* formula = nullptr;
   Value value;
 
  private:
   static constexpr std::uintptr_t state_bits = 3, unresolved_bit = 4, mark_bits = 7;
   static_assert(alignof(Expr) >= 8);
   std::uintptr_t bits_ = 0;  // the tree (null: no formula), the state and the unresolved mark
+};
+static_assert(sizeof(WaveSlot) == 32, "two slots to a cache line");
+
+// The node ids a wave computes, in order: a list, or (no list) the ids 0..size-1 themselves, as
+// a full recalculation lists them, which then needs no list of a million ids counting up.
+class DueOrder {
+ public:
+  DueOrder() = default;
+  DueOrder(const std::uint32_t* list, std::size_t size) : list_(list), size_(size) {}
+  std::uint32_t operator[](std::size_t i) const { return list_ ? list_[i] : static_cast<std::uint32_t>(i); }
+  std::size_t size() const { return size_; }
+
+ private:
+  const std::uint32_t* list_ = nullptr;  // null: the ids in turn
+  std::size_t size_ = 0;
 };
 
 // The wave's per-node arrays; large ones sit on huge pages.

@@ -18,17 +18,23 @@ WaveSlots::~WaveSlots() {
   if (!scratch_ || !ids_) return;
   // The slots lie scattered: both lines of each are asked for some slots ahead of clearing it.
   constexpr std::size_t clear_ahead = 16;
-  const std::size_t n = order_.size();
+  const DueOrder order = this->order();
+  const std::size_t n = order.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i + clear_ahead < n) {
-      const std::uint32_t ahead = order_[i + clear_ahead];
+      const std::uint32_t ahead = order[i + clear_ahead];
       __builtin_prefetch(&slots_[ahead], 1);
       __builtin_prefetch(slot_end(ahead), 1);
     }
-    slots_[order_[i]] = WaveSlot{};
+    slots_[order[i]] = WaveSlot{};
   }
+  if (!formulas_.empty())
+    for (std::size_t i = 0; i < n; ++i)
+      if (order[i] < formulas_.size()) formulas_[order[i]] = nullptr;
   order_.clear();
+  order_count_ = 0;
   scratch_->slots = std::move(slots_);
+  scratch_->formulas = std::move(formulas_);
   scratch_->order = std::move(order_);
   scratch_->ordering = std::move(ordering_);
 }
@@ -37,6 +43,7 @@ void WaveSlots::reserve(std::size_t count) {
   index_.reserve(count);
   keys_.reserve(count);
   slots_.reserve(count);
+  formulas_.reserve(count);
 }
 
 void WaveSlots::list(std::span<const CellKey> cells) {
@@ -51,7 +58,10 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
     ids_ = nullptr;
     wave_cells_ = {};
     slots_.clear();
+    formulas_.clear();
     order_.clear();
+    order_count_ = 0;
+    order_counts_up_ = false;
     parsed_now_.clear();
     list(cells);
   };
@@ -68,13 +78,16 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
   if (scratch_) {
     // Slots come back as new: only room the graph has grown by is made here.
     slots_ = std::move(scratch_->slots);
+    formulas_ = std::move(scratch_->formulas);
     order_ = std::move(scratch_->order);
     order_.clear();
     ordering_ = std::move(scratch_->ordering);
   }
   if (slots_.size() < g.id_bound()) slots_.resize(g.id_bound());
-  // Written in place, then cut to the cells listed: a wave lists up to its cells' count.
-  order_.resize(cells.size());
+  // While the ids listed count up from 0 (a full recalculation lists every node in turn), no
+  // list is written; the first id out of turn writes those before it, then the list goes on in
+  // place and is cut to the cells listed: a wave lists up to its cells' count.
+  order_counts_up_ = true;
   std::size_t listed = 0;
   std::uint32_t hint = 0;
   // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
@@ -104,9 +117,19 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
     hint = id + 1;
     if (slots_[id].unresolved()) continue;  // listed twice
     slots_[id].set_unresolved(true);
+    if (order_counts_up_) {
+      if (id == listed) {
+        ++listed;
+        continue;
+      }
+      order_counts_up_ = false;
+      order_.resize(cells.size());
+      for (std::size_t j = 0; j < listed; ++j) order_[j] = static_cast<std::uint32_t>(j);
+    }
     order_[listed++] = id;
   }
-  order_.resize(listed);
+  if (!order_counts_up_) order_.resize(listed);
+  order_count_ = listed;
 }
 
 const Expr* WaveSlots::tree_of(const Formula& f) {
@@ -122,10 +145,8 @@ void WaveSlots::resolve(std::uint32_t id, const Cell* c) {
   st.set_unresolved(false);
   const Formula* f = c ? c->formula.get() : nullptr;
   if (!c) {
-    if (st.formula) {
-      f = st.formula;  // found ahead of the computation
-    } else if (id < node_formulas_.size() && node_formulas_[id]) {
-      f = node_formulas_[id].get();
+    if (const Formula* known = formula(id)) {
+      f = known;  // found ahead of the computation, or the node's
     } else {
       const CellKey& k = ids_->key(id);
       const Sheet* s = k.sheet < wb_.sheets.size() ? wb_.sheets[k.sheet].get() : nullptr;
@@ -137,13 +158,13 @@ void WaveSlots::resolve(std::uint32_t id, const Cell* c) {
   // The formula a cached form was made from: its tree is known without reading the formula.
   if (const QuickForms::NodeForm* form = scratch_ ? scratch_->quick_forms.cached(id, f) : nullptr) {
     st.set_tree(form->tree);
-    st.formula = f;
+    set_formula(id, f);
     return;
   }
   const Expr* tree = tree_of(*f);
   if (!tree) return;
   st.set_tree(tree);
-  st.formula = f;
+  set_formula(id, f);
 }
 
 void WaveSlots::add_cell(const CellKey& k) {
@@ -159,12 +180,13 @@ void WaveSlots::add_formula(const CellKey& key, const Expr* tree, const Formula*
   const auto slot = static_cast<std::uint32_t>(slots_.size());
   if (index_.insert(key, slot) != slot) return;  // listed twice
   keys_.push_back(key);
-  slots_.push_back(WaveSlot::of(tree, formula));
+  slots_.push_back(WaveSlot::of(tree));
+  formulas_.push_back(formula);
 }
 
 const std::vector<std::uint32_t>* WaveSlots::due_rows_in(std::size_t sheet, std::uint32_t col) {
   // Only a wave over part of a graph gains: a full one computes nearly every formula read.
-  if (!ids_ || order_.size() * 2 > ids_->id_bound()) return nullptr;
+  if (!ids_ || order_count_ * 2 > ids_->id_bound()) return nullptr;
   static const std::vector<std::uint32_t> none;
   if (due_rows_listed_) {
     auto it = due_rows_.find(SheetCol{sheet, col});

@@ -75,11 +75,24 @@ class WaveSlots {
   // The node ids, for a wave indexed by node id; null otherwise.
   const NodeTable* ids() const { return ids_; }
   // The listed node ids in the order given (a wave indexed by node id).
-  std::span<const std::uint32_t> order() const { return order_; }
-  std::size_t due_count() const { return ids_ ? order_.size() : slots_.size(); }
+  DueOrder order() const { return DueOrder(order_counts_up_ ? nullptr : order_.data(), order_count_); }
+  std::size_t due_count() const { return ids_ ? order_count_ : slots_.size(); }
   // The formula the graph was built from for a node, or null when not known.
   const Formula* node_formula(std::uint32_t id) const {
     return id < node_formulas_.size() ? node_formulas_[id].get() : nullptr;
+  }
+  // The formula of a slot's cell, for its array range, legacy mark and offsets; while the slot
+  // is unresolved, the one found ahead of the computation or the node's, else null. A slot
+  // holding its node's formula needs no entry of its own, so a full recalculation (every
+  // node's formula known) keeps none.
+  const Formula* formula(std::uint32_t slot) const {
+    if (slot < formulas_.size() && formulas_[slot]) return formulas_[slot];
+    return ids_ ? node_formula(slot) : nullptr;
+  }
+  void set_formula(std::uint32_t slot, const Formula* f) {
+    if (ids_ && node_formula(slot) == f && (slot >= formulas_.size() || !formulas_[slot])) return;
+    if (slot >= formulas_.size()) formulas_.resize(slots_.size());
+    formulas_[slot] = f;
   }
   // The last byte of a slot, on the cache line of its marks.
   const char* slot_end(std::uint32_t id) const { return reinterpret_cast<const char*>(&slots_[id] + 1) - 1; }
@@ -97,24 +110,27 @@ class WaveSlots {
       // the graph: they are asked for ahead. The places the values go to are not: a row's cells
       // sit in blocks the store handed out row after row, which the hardware follows on its own.
       constexpr std::size_t slots_ahead = 32;
-      const std::size_t n = order_.size();
+      const DueOrder order = this->order();
+      const std::size_t n = order.size();
       for (std::size_t i = 0; i < n; ++i) {
         if (i + slots_ahead < n) {
           // A slot may straddle two lines: both are asked for.
-          const char* slot = reinterpret_cast<const char*>(&slots_[order_[i + slots_ahead]]);
+          const char* slot = reinterpret_cast<const char*>(&slots_[order[i + slots_ahead]]);
           __builtin_prefetch(slot, 1);
           __builtin_prefetch(slot + sizeof(WaveSlot) - 1, 1);
-          __builtin_prefetch(&ids_->key(order_[i + slots_ahead]));
+          __builtin_prefetch(&ids_->key(order[i + slots_ahead]));
         }
-        const std::uint32_t id = order_[i];
+        const std::uint32_t id = order[i];
         WaveSlot& st = slots_[id];
         if (st.state() == SlotState::done) f(ids_->key(id), std::move(st.value));
         // Dropped and built anew in place: an assignment would go out of line through a
         // temporary for every slot.
         std::destroy_at(&st);
         std::construct_at(&st);
+        if (id < formulas_.size()) formulas_[id] = nullptr;
       }
       order_.clear();
+      order_count_ = 0;
       return;
     }
     for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -153,10 +169,16 @@ class WaveSlots {
   // The node blocks the wave's reads found last: cells read near each other (a column read
   // down) are found without hashing.
   BlockIndex::Hint id_hint_;
-  WaveVector<std::uint32_t> order_;
+  WaveVector<std::uint32_t> order_;  // unused while the order counts up
+  std::size_t order_count_ = 0;
+  bool order_counts_up_ = false;  // the listed ids are 0..order_count_-1 in turn
   KeyIndex index_;
   std::vector<CellKey> keys_;
   WaveVector<WaveSlot> slots_;
+  // By slot, where a slot's formula is not its node's (empty while none is): every slot of a
+  // wave with its own index, the cells resolved by a wave over node ids whose formulas the
+  // graph does not list.
+  WaveVector<const Formula*> formulas_;
   std::size_t done_count_ = 0;  // slots computed
   std::vector<std::shared_ptr<const Expr>> parsed_now_;  // trees not kept by their cells
   // The orderings' visit numbers by slot and their working lists (kept with the slots in the
