@@ -114,6 +114,9 @@ struct Calc {
   // waves and runs (later waves of the run always do).
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
                  NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids, bool first_wave_forms);
+  // Runs the closure of the seeds after a structural edit (read from the memo when it holds it);
+  // the closure holds the volatile cells too, and a run of nothing computes nothing.
+  void run_closure(Workbook& wb, std::span<const CellKey> seeds);
   // The closure in key order, worked out afresh; `ids` is set to the node id of each key in
   // turn, or left empty when the ids do not follow the keys' order.
   std::vector<CellKey> sorted_closure_of(std::span<const CellKey> seeds, std::vector<std::uint32_t>& ids) const;

@@ -1,13 +1,13 @@
 // Calc: the recalculation after lines of one sheet were inserted or deleted, started from what
 // moving lines can change rather than from every formula.
 #include <algorithm>
-#include <unordered_map>
 
 #include "calc/calc_state.h"
 #include "calc/fn_binding.h"
 #include "calc/profile.h"
 #include "calc/sizes.h"
 #include "calc/spilled_walk.h"
+#include "calc/tree_answers.h"
 
 namespace quorvane::calc {
 namespace {
@@ -136,6 +136,21 @@ bool reads_area_left_behind(const Graph& graph, const Strip& strip, const CellKe
 
 }  // namespace
 
+void Calc::run_closure(Workbook& wb, std::span<const CellKey> seeds) {
+  std::vector<std::uint32_t> closure_ids;
+  std::vector<CellKey> closure;
+  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
+  last_computed = 0;
+  // A small closure keeps the quick forms of what it computes, as an edit does; a large one would
+  // hold as much room in forms as it computes cells, for cells seldom computed again.
+  const bool forms = (cached ? cached->keys.size() : closure.size()) < large_wave_cells;
+  if (cached) {
+    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
+  } else {
+    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
+  }
+}
+
 void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   // A full recalculation stays where the shortcut could answer differently: Manual mode (which
   // recomputes every formula after a structural edit), iterative calculation (every run moves
@@ -170,39 +185,22 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   if (!strip.whole) areas_cut_by_strip(graph, strip, std::min(shift.at, last_line), seeds);
 
   // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
-  // formulas and blocked spills of the edited sheet. A tree shared by copies is walked once; the
-  // copies of one shape mostly follow each other, so the last tree's answer is kept at hand.
-  std::unordered_map<const Expr*, LineReading> shapes;
-  const Expr* last_tree = nullptr;
-  LineReading last_reading;
+  // formulas and blocked spills of the edited sheet.
+  TreeAnswers<LineReading> readings;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     const bool own_sheet = si == shift.sheet;
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       const Formula& f = *c.formula;
       std::shared_ptr<const Expr> own;
-      const Expr* tree = f.shape_tree.get();
-      if (!tree) {
-        own = f.expr_arc();
-        tree = own.get();
-      }
+      const Expr* tree = tree_of(f, own);
       if (!tree) return;  // text that does not parse is no node
       if (own_sheet && (f.array || is_spill_error(c.value))) {
         seeds.push_back(CellKey{si, at});
         return;
       }
-      LineReading reading;
-      if (tree == last_tree) {
-        reading = last_reading;
-      } else if (f.shape_tree.use_count() > 1) {
-        auto [it, fresh] = shapes.try_emplace(tree);
-        if (fresh) it->second = reading_of(wb, shift.sheet, *tree);
-        reading = it->second;
-        last_tree = tree;
-        last_reading = reading;
-      } else {
-        reading = reading_of(wb, shift.sheet, *tree);
-      }
+      const LineReading reading =
+          readings.of(f, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
       const CellKey key{si, at};
       if (reading.positions || (reading.edited_area && !own_sheet)) {
         seeds.push_back(key);
@@ -213,19 +211,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     });
   }
   const double t2 = wall_ms();
-  // The closure holds the volatile cells too; a run of nothing computes nothing.
-  std::vector<std::uint32_t> closure_ids;
-  std::vector<CellKey> closure;
-  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
-  last_computed = 0;
-  // A small closure keeps the quick forms of what it computes, as an edit does; a large one would
-  // hold as much room in forms as it computes cells, for cells seldom computed again.
-  const bool forms = (cached ? cached->keys.size() : closure.size()) < large_wave_cells;
-  if (cached) {
-    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
-  } else {
-    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
-  }
+  run_closure(wb, seeds);
   if (profile_enabled())
     profile_line("recalc after lines: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(seeds.size()) + " seeds " +
                  ms_text(t2 - t1) + " ms, run of " + std::to_string(last_computed) + " cells " + ms_text(wall_ms() - t2) +

@@ -1,12 +1,11 @@
 // Calc: the recalculation after whole sheets moved or were inserted or deleted, started from what the order
 // of the sheets can change rather than from every formula.
-#include <unordered_map>
 #include <vector>
 
 #include "calc/calc_state.h"
 #include "calc/fn_binding.h"
 #include "calc/profile.h"
-#include "calc/sizes.h"
+#include "calc/tree_answers.h"
 
 namespace quorvane::calc {
 namespace {
@@ -67,50 +66,21 @@ void Calc::sheets_changed(Workbook& wb, const SheetsMoved& moved) {
   rebuild(wb);
   const double t1 = wall_ms();
 
-  // A tree shared by copies is walked once; copies of one shape mostly follow each other, so the
-  // last tree's answer is kept at hand.
   std::vector<CellKey> seeds;
-  std::unordered_map<const Expr*, bool> shapes;
-  const Expr* last_tree = nullptr;
-  bool last_answer = false;
+  TreeAnswers<bool> answers;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
       if (!c.formula) return;
       const Formula& f = *c.formula;
       std::shared_ptr<const Expr> own;
-      const Expr* tree = f.shape_tree.get();
-      if (!tree) {
-        own = f.expr_arc();
-        tree = own.get();
-      }
+      const Expr* tree = tree_of(f, own);
       if (!tree) return;  // text that does not parse is no node
-      bool answer;
-      if (tree == last_tree) {
-        answer = last_answer;
-      } else if (f.shape_tree.use_count() > 1) {
-        auto [it, fresh] = shapes.try_emplace(tree);
-        if (fresh) it->second = reads_sheet_order(wb, moved, *tree);
-        answer = it->second;
-        last_tree = tree;
-        last_answer = answer;
-      } else {
-        answer = reads_sheet_order(wb, moved, *tree);
-      }
+      const bool answer = answers.of(f, *tree, [&](const Expr& t) { return reads_sheet_order(wb, moved, t); });
       if (answer) seeds.push_back(CellKey{si, at});
     });
   }
   const double t2 = wall_ms();
-  // The closure holds the volatile cells too; a run of nothing computes nothing.
-  std::vector<std::uint32_t> closure_ids;
-  std::vector<CellKey> closure;
-  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
-  last_computed = 0;
-  const bool forms = (cached ? cached->keys.size() : closure.size()) < large_wave_cells;
-  if (cached) {
-    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
-  } else {
-    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
-  }
+  run_closure(wb, seeds);
   if (profile_enabled())
     profile_line("recalc after sheets: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(seeds.size()) +
                  " seeds " + ms_text(t2 - t1) + " ms, run of " + std::to_string(last_computed) + " cells " +

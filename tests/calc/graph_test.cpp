@@ -97,7 +97,7 @@ TEST(Intervals, GroupsOfEqualIntervalsMatchABruteForceList) {
       } else if (op % 7 == 0) {
         list.settle();
       }
-      for (const auto [a, b] : {std::pair{0u, 600u}, std::pair{8u, 8u}, std::pair{10u, 11u}, std::pair{501u, 900u}}) {
+      for (const auto& [a, b] : {std::pair{0u, 600u}, std::pair{8u, 8u}, std::pair{10u, 11u}, std::pair{501u, 900u}}) {
         std::vector<std::uint32_t> want;
         for (const Entry& t : truth)
           if (t.start <= b && t.end >= a) want.push_back(t.value);
