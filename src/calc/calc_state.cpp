@@ -70,7 +70,7 @@ void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
   if (graph.fills_the_same(wb, node_formulas)) return;
   // The size of the graph being replaced stands for the formulas to come (a workbook mostly
   // keeps its formulas from one full recalculation to the next), so only a first build walks
-  // the cells to count them.
+  // the cells to count them; a count of none spares the fill its walk.
   const std::size_t before = graph.nodes.size();
   std::size_t formulas = before;
   if (before == 0) {

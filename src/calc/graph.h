@@ -519,7 +519,8 @@ class Graph {
 
   // Fills the graph, which must be empty (just cleared), with a node for every formula cell of
   // the workbook, numbered in key order (sheet, row, column), and settles it. `formulas` is about
-  // how many there are: the tables get room for that many. When `node_formulas` is given, the
+  // how many there are: the tables get room for that many; 0 says there are none (a workbook of
+  // values only, whose cells are then not walked again). When `node_formulas` is given, the
   // formula of each node id is appended to it in turn.
   void fill_from(const Workbook& wb, std::size_t formulas, std::vector<const Formula*>* node_formulas);
   // Whether a fill from the workbook now would make the graph as it stands: it is unchanged since

@@ -91,7 +91,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
     }
     if (node_formulas) node_formulas->push_back(&f);
   };
-  for_each_formula_cell(wb, [&](std::size_t si, CellRef at, const std::shared_ptr<const Formula>& formula) {
+  const auto add = [&](std::size_t si, CellRef at, const std::shared_ptr<const Formula>& formula) {
     // Only the tree and its offset are read here: the line or two holding them.
     const Formula* f = formula.get();
     __builtin_prefetch(&f->shape_tree);
@@ -107,7 +107,8 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
         });
     if (added - walked > walk_lag) walk_next();
     return true;
-  });
+  };
+  if (formulas > 0) for_each_formula_cell(wb, add);
   while (walked < added) walk_next();
   settle();
   held.resize(nodes.id_bound());

@@ -159,6 +159,23 @@ std::optional<DateText> parse_date_words(std::string_view t, DateSystem sys) {
   return std::nullopt;
 }
 
+// The classes of bytes quick_input tells apart.
+enum ByteClass : std::uint8_t { Digit = 1, Point = 2, Space = 4, Separator = 8, High = 16, Other = 32 };
+
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t k = Other;
+    if (c >= '0' && c <= '9') k = Digit;
+    else if (c == '.') k = Point;
+    else if (c == ' ') k = Space;
+    else if (c < ' ' || c == ',' || c == ':' || c == '/' || c == '-') k = Separator;
+    else if (c >= 0x80) k = High;
+    t[static_cast<std::size_t>(c)] = k;
+  }
+  return t;
+}();
+
 }  // namespace
 
 std::optional<int> month_from_name(std::string_view text) {
@@ -166,7 +183,12 @@ std::optional<int> month_from_name(std::string_view text) {
                                                "july",    "august",   "september", "october", "november", "december"};
   // No name is longer than nine letters, and a longer text cannot be the start of one.
   if (text.size() < 3 || text.size() > 9) return std::nullopt;
-  std::string lower = ascii_lower(text);
+  char buf[9];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  const std::string_view lower(buf, text.size());
   for (int i = 0; i < 12; ++i)
     if (names[i].starts_with(lower)) return i + 1;
   return std::nullopt;
@@ -318,18 +340,105 @@ std::optional<double> formula_number_text(std::string_view text) {
   return r->value;
 }
 
-Parsed parse_input(std::string_view text, DateSystem sys) {
-  if (text.empty()) return {Value(), std::nullopt};
-  if (text[0] == '\'') return {Value::text(text.substr(1)), std::nullopt};
+std::optional<Parsed> parse_input_rules(std::string_view text, DateSystem sys) {
+  if (text.empty()) return Parsed{Value(), std::nullopt};
+  if (text[0] == '\'') return Parsed{Value::text(text.substr(1)), std::nullopt};
   std::string_view t = trim(text);
-  if (iequals_ascii(t, "true")) return {Value::boolean(true), std::nullopt};
-  if (iequals_ascii(t, "false")) return {Value::boolean(false), std::nullopt};
-  if (auto e = cell_error_parse(t)) return {Value::error(*e), std::nullopt};
+  if (iequals_ascii(t, "true")) return Parsed{Value::boolean(true), std::nullopt};
+  if (iequals_ascii(t, "false")) return Parsed{Value::boolean(false), std::nullopt};
+  if (auto e = cell_error_parse(t)) return Parsed{Value::error(*e), std::nullopt};
   if (auto n = parse_numeric(t, sys)) {
     double x = n->value;
-    if (!std::isfinite(x)) return {Value::error(CellError::Num), n->format};
-    return {Value::number(x == 0 ? 0.0 : x), n->format};
+    if (!std::isfinite(x)) return Parsed{Value::error(CellError::Num), n->format};
+    return Parsed{Value::number(x == 0 ? 0.0 : x), n->format};
   }
+  return std::nullopt;
+}
+
+QuickInput quick_input(std::string_view text) {
+  using Kind = QuickInput::Kind;
+  if (text.empty()) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const unsigned char first = p[0];
+  const std::size_t sign = first == '-' || first == '+' ? 1 : 0;
+  // One pass gathers the classes of the bytes after the first: digits, points, spaces, the
+  // separators of dates, times, fractions and groups (with control bytes), bytes past ASCII.
+  std::uint8_t rest = 0;
+  for (std::size_t i = 1; i < n; ++i) rest |= byte_classes[p[i]];
+  const std::uint8_t all = rest | byte_classes[first];
+  const std::uint8_t body = sign ? rest : all;
+  // A plain number: digits and at most one point after an optional sign, read as the rules
+  // read it. One that does not read, or is not finite, goes to the rules, which try the other
+  // forms.
+  if ((body & ~(Digit | Point)) == 0 && (body & Digit) && n > sign) {
+    std::size_t digits = 0, points = 0;
+    std::uint64_t whole = 0;
+    std::size_t after_point = 0;
+    for (std::size_t i = sign; i < n; ++i) {
+      if (p[i] == '.') {
+        ++points;
+        continue;
+      }
+      ++digits;
+      whole = whole * 10 + (p[i] - '0');  // wraps past 19 digits, which are not used then
+      after_point += points;
+    }
+    if (points > 1) return {};
+    if (digits <= 15) {
+      // Up to 15 digits are a whole number held exactly, and so is every power of ten up to
+      // 10^22: one correctly rounded division gives the same double the full conversion does.
+      static constexpr double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      double x = static_cast<double>(whole) / tens[after_point];
+      if (first == '-') x = -x;
+      return {Kind::Number, x == 0 ? 0.0 : x};
+    }
+    if (auto v = parse_float(text.substr(sign)); v && std::isfinite(*v)) {
+      const double x = first == '-' ? -*v : *v;
+      return {Kind::Number, x == 0 ? 0.0 : x};
+    }
+    return {};
+  }
+  // Past a first byte that is no space, the rules trim only the end.
+  if (first <= ' ' || first >= 0x80 || first == '\'' || first == '#') return {};
+  const unsigned char lower = first | 0x20;
+  const bool letter = lower >= 'a' && lower <= 'z';
+  if (lower == 't' || lower == 'f') {
+    const std::string_view t = trim_end(text);
+    if (iequals_ascii(t, "true")) return {Kind::Boolean, 1};
+    if (iequals_ascii(t, "false")) return {Kind::Boolean, 0};
+  }
+  // Text with no digit reads as nothing else: every number, date and time needs one (a
+  // spelled-out infinity is never finite, nor a valid hour), and error literals start with '#'.
+  if (!(all & Digit)) return {Kind::Text, 0};
+  // Text starting with a letter and holding no point or separator is no number (which starts
+  // with a digit, point, sign, currency or parenthesis), no fraction (it needs "/"), no time
+  // (it needs a colon, or a number before AM or PM, and no number starts with a letter) and no
+  // date in pieces (between "/", "-" and ".").
+  if (letter && !(all & (Point | Separator))) {
+    if (!(all & Space)) return {Kind::Text, 0};
+    // With spaces, only a date in words ("Jan 5 2020", perhaps with a time after it) can read
+    // as a number, and it starts with a month's name. Spaces other than ASCII's are left to the
+    // rules, whose trimming and splitting see them.
+    if (!(all & High) && !month_from_name(text.substr(0, text.find(' ')))) return {Kind::Text, 0};
+  }
+  return {};
+}
+
+std::optional<Parsed> parse_input_typed(std::string_view text, DateSystem sys) {
+  const QuickInput quick = quick_input(text);
+  switch (quick.kind) {
+    case QuickInput::Kind::Number: return Parsed{Value::number(quick.number), std::nullopt};
+    case QuickInput::Kind::Boolean: return Parsed{Value::boolean(quick.number != 0), std::nullopt};
+    case QuickInput::Kind::Text: return std::nullopt;
+    case QuickInput::Kind::Undecided: break;
+  }
+  return parse_input_rules(text, sys);
+}
+
+Parsed parse_input(std::string_view text, DateSystem sys) {
+  if (auto parsed = parse_input_typed(text, sys)) return std::move(*parsed);
   return {Value::text(text), std::nullopt};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -41,6 +42,23 @@ struct DateText {
 // Typed input of a cell: empty, 'text, booleans, error literals, numbers, dates and times,
 // otherwise the text exactly as given.
 Parsed parse_input(std::string_view text, DateSystem sys);
+// The same, except that text staying exactly as given answers none, so that a reader can store
+// it without a copy made here.
+std::optional<Parsed> parse_input_typed(std::string_view text, DateSystem sys);
+
+// What typed input makes of the commonest fields of a file, told from their bytes in one pass:
+// a plain decimal number (a sign, digits and one point: no thousands, exponent, currency,
+// percent or spaces), TRUE or FALSE, or a text that no rule can read as anything but itself.
+// Undecided leaves the field to parse_input; a decided field has exactly the value parse_input
+// gives, with no implied format.
+struct QuickInput {
+  enum class Kind : std::uint8_t { Undecided, Number, Boolean, Text };
+  Kind kind = Kind::Undecided;
+  double number = 0;  // a Number's value; a Boolean's is number != 0
+};
+QuickInput quick_input(std::string_view text);
+// parse_input by the rules alone, without the quick forms above (what they must agree with).
+std::optional<Parsed> parse_input_rules(std::string_view text, DateSystem sys);
 // Numeric text in all its forms (thousands, currency, percent, exponent, fractions, times,
 // dates). The caller trims where it wants trimming.
 std::optional<NumericText> parse_numeric(std::string_view text, DateSystem sys);

@@ -97,8 +97,12 @@ std::string_view cell_error_name(CellError e) { return info(e).name; }
 int cell_error_number(CellError e) { return info(e).number; }
 
 std::optional<CellError> cell_error_parse(std::string_view text) {
-  if (text.empty() || text.size() > 16) return std::nullopt;
-  std::string up = ascii_upper(text);
+  // Every literal starts with '#' and has at most 16 bytes; typed input asks this of every
+  // field of a file, so the upper-cased copy stays on the stack.
+  if (text.empty() || text.size() > 16 || text[0] != '#') return std::nullopt;
+  char buf[16];
+  for (std::size_t i = 0; i < text.size(); ++i) buf[i] = ascii_upper(text[i]);
+  const std::string_view up(buf, text.size());
   for (std::size_t i = 0; i < error_table.size(); ++i)
     if (error_table[i].text == up) return static_cast<CellError>(i);
   return std::nullopt;

@@ -124,7 +124,8 @@ Result<Opened, EngineError> open_bytes_with_password(std::string_view path, std:
     return Err{std::move(e)};
   }
   Opened opened{std::move(read->wb), std::move(read->warnings), read->format, read->encrypted};
-  note_unknown_functions(opened);
+  // Delimited text holds values only: its cells need no walk for formulas.
+  if (opened.format != FileKind::Csv && opened.format != FileKind::Tsv) note_unknown_functions(opened);
   return opened;
 }
 

@@ -35,6 +35,9 @@ inline constexpr std::uint64_t csv_max_output = 1'073'741'824;  // 1 GiB
 // The bytes as UTF-8 text: a UTF-8 or UTF-16 byte-order mark decides, else valid UTF-8 is
 // taken as it is, else every byte is a Windows-1252 character.
 std::string decode_text(std::string_view bytes);
+// The same without copying text that needs no decoding: the result views `bytes` itself when
+// they are UTF-8 already (after any byte-order mark), else `storage`, which then holds the text.
+std::string_view decode_text(std::string_view bytes, std::string& storage);
 
 // The delimiter detection gives for decoded text when the caller names none (0x2C, 0x3B or 0x09).
 std::uint8_t detect_delimiter(std::string_view text, std::uint8_t quote);

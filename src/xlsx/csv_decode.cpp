@@ -67,13 +67,26 @@ std::string decode_cp1252(std::string_view bytes) {
 }  // namespace
 
 std::string decode_text(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return utf8_lossy(bytes.substr(3));
-  if (bytes.size() >= 2) {
-    if (bytes.starts_with("\xFF\xFE")) return decode_utf16(bytes.substr(2), true);
-    if (bytes.starts_with("\xFE\xFF")) return decode_utf16(bytes.substr(2), false);
+  std::string storage;
+  const std::string_view text = decode_text(bytes, storage);
+  if (text.data() == storage.data() && text.size() == storage.size()) return storage;
+  return std::string(text);
+}
+
+std::string_view decode_text(std::string_view bytes, std::string& storage) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    const std::string_view rest = bytes.substr(3);
+    if (utf8_valid(rest)) return rest;
+    storage = utf8_lossy(rest);
+    return storage;
   }
-  if (utf8_valid(bytes)) return std::string(bytes);
-  return decode_cp1252(bytes);
+  if (bytes.size() >= 2) {
+    if (bytes.starts_with("\xFF\xFE")) return storage = decode_utf16(bytes.substr(2), true);
+    if (bytes.starts_with("\xFE\xFF")) return storage = decode_utf16(bytes.substr(2), false);
+  }
+  if (utf8_valid(bytes)) return bytes;
+  storage = decode_cp1252(bytes);
+  return storage;
 }
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 
 #include "core/typed_input.h"
 #include "xlsx/csv.h"
+#include "xlsx/inline_text_pool.h"
 
 namespace quorvane {
 namespace {
@@ -40,13 +41,14 @@ std::string count_text(std::uint64_t n, std::string_view one, std::string_view m
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// Takes the fields of each record in turn and stores each record as one row, at its final size.
 class Loader {
  public:
   Loader(const CsvOptions& options, Sheet& sheet, StyleTable& styles)
       : options_(options), sheet_(sheet), styles_(styles) {}
 
-  // False when the cell limit is reached.
-  bool field(std::string& text) {
+  // False when the cell limit is reached. The text is only looked at during the call.
+  bool field(std::string_view text) {
     if (col_ >= Sheet::col_limit || row_ >= Sheet::row_limit) {
       ++col_;
       return true;
@@ -54,13 +56,28 @@ class Loader {
     const std::uint32_t col = col_++;
     if (text.empty()) return true;
     if (++cells_ > csv_max_cells) return false;
+    // The cell is made where it is kept: a value moved from cell to entry to row costs more
+    // than the typing of most fields.
+    CellEntry& entry = row_cells_.emplace_back();
+    entry.col = col;
     if (!options_.typed) {
-      sheet_.cells.set(row_, col, Cell(Value::text(std::move(text))));
+      entry.cell.value = Value::text(kept_text(text, col));
       return true;
     }
-    Parsed parsed = parse_input(text, options_.date_system);
-    StyleId style = parsed.format ? style_for(*parsed.format) : 0;
-    sheet_.cells.set(row_, col, Cell(std::move(parsed.value), style));
+    const QuickInput quick = quick_input(text);
+    switch (quick.kind) {
+      case QuickInput::Kind::Number: entry.cell.value = Value::number(quick.number); return true;
+      case QuickInput::Kind::Boolean: entry.cell.value = Value::boolean(quick.number != 0); return true;
+      case QuickInput::Kind::Text: entry.cell.value = Value::text(kept_text(text, col)); return true;
+      case QuickInput::Kind::Undecided: break;
+    }
+    std::optional<Parsed> parsed = parse_input_rules(text, options_.date_system);
+    if (!parsed) {
+      entry.cell.value = Value::text(kept_text(text, col));
+      return true;
+    }
+    entry.cell.value = std::move(parsed->value);
+    if (parsed->format) entry.cell.style = style_for(*parsed->format);
     return true;
   }
 
@@ -70,7 +87,10 @@ class Loader {
     } else if (col_ > Sheet::col_limit) {
       cols_dropped_ = std::max<std::uint64_t>(cols_dropped_, col_ - Sheet::col_limit);
     }
-    if (row_ < Sheet::row_limit) ++row_;
+    if (row_ < Sheet::row_limit) {
+      sheet_.cells.set_row(row_, row_cells_);
+      ++row_;
+    }
     col_ = 0;
   }
 
@@ -93,10 +113,18 @@ class Loader {
     return id;
   }
 
+  // Short texts repeating down a column (categories, codes) are stored once.
+  std::shared_ptr<const std::string> kept_text(std::string_view text, std::uint32_t col) {
+    if (text.size() > read::TextPool::max_length) return texts_.get(std::string(text), col);
+    return texts_.get(text, read::TextPool::hash_of(text), col);
+  }
+
   const CsvOptions& options_;
   Sheet& sheet_;
   StyleTable& styles_;
   std::vector<std::pair<std::string, StyleId>> cache_;
+  read::TextPool texts_;
+  std::vector<CellEntry> row_cells_;  // the record being read; its room is kept from row to row
   std::uint32_t row_ = 0;
   std::uint32_t col_ = 0;
   std::uint64_t cells_ = 0;
@@ -104,9 +132,10 @@ class Loader {
   std::uint64_t cols_dropped_ = 0;
 };
 
-// Splits the text and hands each field and record end to the loader. False when the loader
-// refused a cell.
-bool split(std::string_view text, char32_t delim, char32_t quote, Loader& load) {
+// Splits the text character by character and hands each field and record end to the loader,
+// for a delimiter or quote beyond ASCII, which takes two bytes. False when the loader refused a
+// cell.
+bool split_chars(std::string_view text, char32_t delim, char32_t quote, Loader& load) {
   std::string field;
   bool in_quotes = false;
   bool opened = false;
@@ -150,6 +179,85 @@ bool split(std::string_view text, char32_t delim, char32_t quote, Loader& load) 
   }
   if (!field.empty() || load.fields_in_record() > 0 || opened) {
     if (!end_field()) return false;
+    load.record();
+  }
+  return true;
+}
+
+// The same split in one pass over the bytes, for an ASCII delimiter and quote: no byte of a
+// longer UTF-8 character can equal either. A field is handed over as a view of the text; only
+// a quoted field holding doubled quotes or text after its closing quote is put together in a
+// buffer. A quote opens a quoted part only as a field's first character; in it, two quotes
+// stand for one and a lone one closes it; what follows up to the delimiter or line end belongs
+// to the field as it stands; a quoted part left open runs to the end of the text.
+bool split_bytes(std::string_view text, char delim, char quote, Loader& load) {
+  std::array<bool, 256> ends{};
+  ends[static_cast<unsigned char>(delim)] = true;
+  ends['\r'] = ends['\n'] = true;
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  auto field_end = [&](std::size_t at) {
+    while (at < n && !ends[static_cast<unsigned char>(p[at])]) ++at;
+    return at;
+  };
+  std::string joined;
+  std::size_t pos = 0;
+  bool after_delim = false;
+  while (pos < n) {
+    std::string_view field;
+    std::size_t end;
+    if (p[pos] != quote) {
+      end = field_end(pos);
+      field = text.substr(pos, end - pos);
+    } else {
+      joined.clear();
+      bool pieced = false;
+      std::size_t piece = pos + 1;  // start of the quoted text not yet taken
+      std::size_t inner_end;
+      for (;;) {
+        const std::size_t q = text.find(quote, piece);
+        if (q == std::string_view::npos) {
+          inner_end = n;
+          end = n;
+          break;
+        }
+        if (q + 1 < n && p[q + 1] == quote) {
+          joined.append(p + piece, q + 1 - piece);
+          pieced = true;
+          piece = q + 2;
+          continue;
+        }
+        inner_end = q;
+        end = field_end(q + 1);
+        break;
+      }
+      const std::size_t after = inner_end < n ? inner_end + 1 : n;
+      if (!pieced && after == end) {
+        field = text.substr(piece, inner_end - piece);
+      } else {
+        joined.append(p + piece, inner_end - piece);
+        joined.append(p + after, end - after);
+        field = joined;
+      }
+    }
+    if (!load.field(field)) return false;
+    after_delim = false;
+    if (end == n) {
+      load.record();
+      break;
+    }
+    if (p[end] == delim) {
+      after_delim = true;
+      pos = end + 1;
+      continue;
+    }
+    load.record();
+    pos = end + 1;
+    if (p[end] == '\r' && pos < n && p[pos] == '\n') ++pos;
+  }
+  // A delimiter ending the text ends one last, empty, field.
+  if (after_delim) {
+    if (!load.field({})) return false;
     load.record();
   }
   return true;
@@ -210,7 +318,9 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_csv(std::string_view bytes
   if (bytes.size() > csv_max_bytes)
     return Err{IoError::too_large("delimited text of " + std::to_string(bytes.size()) +
                                   " bytes is larger than the 268,435,456 bytes (256 MiB) that can be read")};
-  const std::string text = decode_text(bytes);
+  // Text already in UTF-8 is read where it lies, not copied.
+  std::string decoded;
+  const std::string_view text = decode_text(bytes, decoded);
   const std::uint8_t quote = options.quote == 0 ? '"' : options.quote;
   const std::uint8_t delim = options.delimiter == 0 ? detect_delimiter(text, quote) : options.delimiter;
   if (delim == quote) return Err{IoError::invalid("the delimiter and quote character must differ")};
@@ -220,7 +330,9 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_csv(std::string_view bytes
   book.csv_delimiter = delim;
   Sheet sheet("Sheet1");
   Loader load(options, sheet, book.styles);
-  if (!split(text, delim, quote, load))
+  const bool ascii = delim < 0x80 && quote < 0x80;
+  if (!(ascii ? split_bytes(text, static_cast<char>(delim), static_cast<char>(quote), load)
+              : split_chars(text, delim, quote, load)))
     return Err{IoError::too_large("delimited text holding more than 16,000,000 cells cannot be read")};
   ReadReport report;
   load.report(report);

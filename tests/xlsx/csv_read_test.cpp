@@ -140,16 +140,39 @@ TEST(CsvRead, Splitting) {
       {",,c", "C1=c"},
       {"", ""},
       {"\n\n", ""},
+      {"a,b,", "A1=a|B1=b"},
+      {"a,b,\nc", "A1=a|B1=b|A2=c"},
+      {",", ""},
+      {"\"a\"\"b\"c,d", "A1=a\"bc|B1=d"},
+      {"\"a\"\"b", "A1=a\"b"},
+      {"\"a\"\"\"\"b\"\r\nc", "A1=a\"\"b|A2=c"},
+      {"\"a\"\n", "A1=a"},
+      {"\"a\"", "A1=a"},
+      {"\"", ""},
+      {"\"\"\"", "A1=\""},
+      {"caf\xC3\xA9,\xE2\x82\xAC\"x\"\n\"\xF0\x9F\x98\x80\",y", "A1=caf\xC3\xA9|B1=\xE2\x82\xAC\"x\"|A2=\xF0\x9F\x98\x80|B2=y"},
   };
   CsvOptions options;
   options.delimiter = ',';
   options.typed = false;
+  // The same table with a delimiter and quote of two bytes each, which are split character by
+  // character rather than byte by byte: both ways must agree.
+  const auto wide = [](std::string s) {
+    std::string out;
+    for (char c : s) out += c == ',' ? "\xC2\xA7"s : c == '"' ? "\xC2\xA4"s : std::string(1, c);
+    return out;
+  };
+  CsvOptions wide_options;
+  wide_options.delimiter = 0xA7;
+  wide_options.quote = 0xA4;
+  wide_options.typed = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Workbook book = read_ok(c.text, options);
     ASSERT_EQ(book.sheets.size(), 1u);
     EXPECT_EQ(book.sheet(0).name, "Sheet1");
     EXPECT_EQ(dump(book.sheet(0)), c.cells);
+    EXPECT_EQ(dump(read_ok(wide(c.text), wide_options).sheet(0)), wide(c.cells));
   }
 }
 
