@@ -58,8 +58,10 @@ class ZipEntryStream {
   std::uint64_t produced() const { return produced_; }
   // Lets the first read inflate the whole entry at once, into a buffer of its declared size, when
   // that size is at most `bytes`: several times faster than piece by piece, at the cost of holding
-  // the entry whole while it is read. The pieces, checks and errors are the same either way: a
-  // stream that does not inflate cleanly into that size is read piece by piece from its start.
+  // the entry whole. The pages already served go back to the system as the reads move on, so a
+  // large part is not held whole beside what its reader builds from it. The pieces, checks and
+  // errors are the same either way: a stream that does not inflate cleanly into that size is read
+  // piece by piece from its start.
   void allow_whole(std::uint64_t bytes) { whole_limit_ = bytes; }
   const ZipEntry& entry() const { return entry_; }
 
@@ -67,6 +69,9 @@ class ZipEntryStream {
   Result<std::size_t, std::string> end_check();
   // The whole entry inflated and served as if stored; false (nothing changed) when it does not go.
   bool inflate_whole();
+  // Gives back the whole pages of the served part of the whole entry.
+  void release_served();
+  static constexpr std::size_t release_step = std::size_t{8} << 20;
   ZipEntry entry_;
   std::string_view data_;
   std::size_t consumed_ = 0;
@@ -76,6 +81,7 @@ class ZipEntryStream {
   std::unique_ptr<z_stream_s> z_;
   std::uint64_t whole_limit_ = 0;
   std::unique_ptr<char[]> whole_;
+  std::size_t released_ = 0;  // offset in whole_ before which its pages went back to the system
 };
 
 // Reads an archive in place: the caller's bytes are borrowed for the reader's whole life.

@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "core/platform/memory.h"
 #include "xlsx/utf8.h"
 
 namespace quorvane {
@@ -291,7 +292,8 @@ ZipEntryStream::ZipEntryStream(ZipEntryStream&& o) noexcept
       done_(o.done_),
       z_(std::move(o.z_)),
       whole_limit_(o.whole_limit_),
-      whole_(std::move(o.whole_)) {}
+      whole_(std::move(o.whole_)),
+      released_(o.released_) {}
 
 ZipEntryStream::~ZipEntryStream() {
   if (z_) inflateEnd(z_.get());
@@ -323,8 +325,19 @@ bool ZipEntryStream::inflate_whole() {
   whole_ = std::move(buf);
   data_ = std::string_view(whole_.get(), got);
   consumed_ = 0;
+  released_ = 0;
   entry_.method = 0;  // served as stored bytes from here on, checked the same way at the end
   return true;
+}
+
+// Served bytes of a whole inflated entry are never read again (each read copies out): their whole
+// huge pages go back to the system a few at a time, so that an entry of 100 MB is never resident
+// whole while the sheet read from it grows; the next large tables then take fresh pages rather
+// than those the text left behind.
+void ZipEntryStream::release_served() {
+  const auto base = reinterpret_cast<std::uintptr_t>(whole_.get());
+  platform::release_interior(whole_.get() + released_, consumed_ - released_);
+  released_ = ((base + consumed_) & ~(platform::huge_page - 1)) - base;
 }
 
 Result<std::size_t, std::string> ZipEntryStream::read(std::string& out, std::size_t want) {
@@ -339,6 +352,7 @@ Result<std::size_t, std::string> ZipEntryStream::read(std::string& out, std::siz
     consumed_ += n;
     produced_ += n;
     crc_ = libdeflate_crc32(crc_, out.data() + at, n);
+    if (whole_ && consumed_ - released_ >= release_step) release_served();
     return n;
   }
   if (!z_) return Err{std::string("i/o error")};

@@ -603,6 +603,18 @@ std::string fast_zip(const std::string& name, const std::string& bytes, const st
   return zip;
 }
 
+// An entry inflated whole gives back the pages it has served while it is read: what comes out
+// is still every byte in order, in pieces that straddle the pages given back, with the checks at
+// the end. Several release steps' worth of text, none of it zero, shows a page dropped too soon.
+TEST(ZipRead, WholeInflateGivingBackServedPagesKeepsEveryByte) {
+  std::string text;
+  text.reserve(std::size_t{19} << 20);
+  for (int i = 0; text.size() < (std::size_t{18} << 20); ++i)
+    text += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 10007) + "</v></c></row>";
+  const std::string zip = fast_zip("xl/worksheets/sheet1.xml", text, "x");
+  EXPECT_TRUE(stream_outcome(zip, true, (std::size_t{1} << 20) + 7) == text + " | end, " + std::to_string(text.size()));
+}
+
 TEST(ZipRead, PackageBudgetOf1GiB) {
   const std::string big(300'000'000, '\0');
   const std::string zip = fast_zip("xl/big.bin", big, std::string(1000, 's'));

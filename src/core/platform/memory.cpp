@@ -39,6 +39,19 @@ void advise_huge_interior(const void* data, std::size_t bytes) {
   if (last > first) advise_huge_pages(reinterpret_cast<void*>(first), last - first);
 }
 
+void release_interior(const void* data, std::size_t bytes) noexcept {
+#if defined(__linux__)
+  if (!data) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (at + huge_page - 1) & ~(huge_page - 1);
+  const std::uintptr_t last = (at + bytes) & ~(huge_page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 #if defined(__linux__)
 
 void* map_aligned(std::size_t bytes, std::size_t alignment) {

@@ -31,6 +31,10 @@ void advise_huge_pages(void* data, std::size_t bytes);
 // Asks for huge pages over the whole huge pages inside a block of any alignment; nothing for a
 // block under two huge pages, whose ends would leave too little inside.
 void advise_huge_interior(const void* data, std::size_t bytes);
+// Gives the system back the pages of the whole huge pages inside a block that its owner will not
+// read again; the block stays its owner's, and those pages read as zero if touched later. A
+// large buffer read once from front to back (an inflated part) so stops holding what it served.
+void release_interior(const void* data, std::size_t bytes) noexcept;
 // The same for the room a vector has reserved.
 template <class V>
 void advise_huge_room(const V& v) {
