@@ -609,7 +609,7 @@ std::string fast_zip(const std::string& name, const std::string& bytes, const st
 TEST(ZipRead, WholeInflateGivingBackServedPagesKeepsEveryByte) {
   std::string text;
   text.reserve(std::size_t{19} << 20);
-  for (int i = 0; text.size() < (std::size_t{18} << 20); ++i)
+  for (std::int64_t i = 0; text.size() < (std::size_t{18} << 20); ++i)
     text += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 10007) + "</v></c></row>";
   const std::string zip = fast_zip("xl/worksheets/sheet1.xml", text, "x");
   EXPECT_TRUE(stream_outcome(zip, true, (std::size_t{1} << 20) + 7) == text + " | end, " + std::to_string(text.size()));
