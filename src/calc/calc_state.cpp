@@ -78,14 +78,21 @@ void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
-  // A full recalculation takes a slot per node next. Taken before the fill, it leaves the room
-  // the fill stages its index entries in (given back when the graph settles) for the wave's
-  // smaller tables, instead of the slots being laid past it.
+  // A full recalculation takes a slot per node next. The fill stages its column entries in the
+  // slots' room before the slots are made (the entries are gone once the graph settles), so the
+  // two, each about as large, take their memory once between them.
+  WaveVector<WaveSlot>* slot_room = nullptr;
+  std::size_t slot_count = 0;
   if (slots_first && formulas >= large_wave_cells) {
     if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
-    if (wave_scratch->slots.size() < formulas) wave_scratch->slots.resize(formulas);
+    slot_room = &wave_scratch->slots;
+    slot_count = std::max(slot_room->size(), formulas);
+    slot_room->clear();
+    slot_room->reserve(slot_count);
+    graph.lend_fill_room(slot_room->data(), slot_room->capacity() * sizeof(WaveSlot));
   }
   graph.fill_from(wb, formulas, node_formulas);
+  if (slot_room) slot_room->resize(slot_count);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.
   if (before > 4 * graph.nodes.size() + rebuild_slack_nodes) {
@@ -124,6 +131,14 @@ void Calc::recalc_all(Workbook& wb) {
     run(wb, std::move(seeds), node_formulas);
   }
   spills_before.clear();
+  // What follows a full recalculation is mostly no edit at all (a file opened to be saved or
+  // read): the slots' pages go back to the system while their room stays. Every slot left is as
+  // new, and a page given back reads as zeros, which is a slot as new, so a later wave faults in
+  // only the pages it uses.
+  if (wave_scratch) {
+    const WaveVector<WaveSlot>& slots = wave_scratch->slots;
+    platform::release_interior(slots.data(), slots.capacity() * sizeof(WaveSlot));
+  }
 }
 
 void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas) {

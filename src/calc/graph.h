@@ -24,6 +24,7 @@
 #include "calc/cell_key.h"
 #include "calc/graph_intervals.h"
 #include "calc/key_index.h"
+#include "calc/staged_lines.h"
 #include "calc/host.h"
 #include "core/platform/memory.h"
 #include "core/cell_ref.h"
@@ -505,6 +506,9 @@ class Graph {
   }
   // Room for `count` column entries staged by `fill` before the next settle.
   void reserve_fill_lines(std::size_t count);
+  // Lends [room, room + bytes) to the column entries staged by the coming fill, which the next
+  // `settle` or `clear` gives back; the lender keeps it and touches it not meanwhile.
+  void lend_fill_room(void* room, std::size_t bytes) { staged_lines_.lend(room, bytes); }
   // Makes `node` the node of `key`, replacing any earlier one.
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.
@@ -590,11 +594,6 @@ class Graph {
     void reset() { slots.fill(Slot{}); }
     std::array<Slot, 64> slots{};
   };
-  // A line entry staged by `fill`, with the number of its column.
-  struct StagedLine {
-    std::uint32_t column;
-    IntervalEntry<std::uint32_t> entry;
-  };
 
   // What the last fill_from read, for fills_the_same: each node's formula by id, held so that
   // an address met again is that formula and not another made where a freed one was; the
@@ -613,7 +612,7 @@ class Graph {
   ColumnCache column_cache_;
   // Every column's entries are staged in one list, in the order made, and handed to the columns
   // by `settle` into lists of their exact size: a fill grows no column's list by copying.
-  platform::HugeTable<StagedLine> staged_lines_;
+  StagedLines staged_lines_;
   std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
   std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;
