@@ -60,14 +60,14 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
   rebuild_graph(wb, node_formulas, false);
 }
 
-void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first) {
+bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
   // Node ids are dealt anew: the worked-out forms cached by id (and the trees they hold) go.
   if (wave_scratch) wave_scratch->quick_forms = QuickForms{};
   // A full recalculation of a workbook whose formulas are the ones the graph was made from (only
   // values changed since, or nothing) keeps the graph: a fill would make it again.
-  if (graph.fills_the_same(wb, node_formulas)) return;
+  if (graph.fills_the_same(wb, node_formulas)) return false;
   // The size of the graph being replaced stands for the formulas to come (a workbook mostly
   // keeps its formulas from one full recalculation to the next), so only a first build walks
   // the cells to count them; a count of none spares the fill its walk.
@@ -98,15 +98,15 @@ void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
   if (before > 4 * graph.nodes.size() + rebuild_slack_nodes) {
     graph = Graph{};
     wave_scratch.reset();
-    rebuild_graph(wb, node_formulas, slots_first);
-    return;
+    return rebuild_graph(wb, node_formulas, slots_first);
   }
   // A graph filled from empty numbers its nodes in the order they were made.
   if (node_formulas && node_formulas->size() != graph.nodes.id_bound()) node_formulas->clear();
+  return before == 0;
 }
 
 void Calc::recalc_all(Workbook& wb) {
-  rebuild_graph(wb, nullptr, true);
+  const bool first_build = rebuild_graph(wb, nullptr, true);
   // The graph holds each node's formula: the first wave reads them there.
   const NodeFormulas node_formulas = graph.filled_formulas();
   spills_before.clear();
@@ -131,11 +131,12 @@ void Calc::recalc_all(Workbook& wb) {
     run(wb, std::move(seeds), node_formulas);
   }
   spills_before.clear();
-  // What follows a full recalculation is mostly no edit at all (a file opened to be saved or
-  // read): the slots' pages go back to the system while their room stays. Every slot left is as
-  // new, and a page given back reads as zeros, which is a slot as new, so a later wave faults in
-  // only the pages it uses.
-  if (wave_scratch) {
+  // What follows the first full recalculation of a workbook (one just opened) is mostly no edit
+  // at all (a file opened to be saved or read): the slots' pages go back to the system while
+  // their room stays. Every slot left is as new, and a page given back reads as zeros, which is
+  // a slot as new, so a later wave faults in only the pages it uses. Later full recalculations
+  // (a session recalculating again) keep theirs.
+  if (first_build && wave_scratch) {
     const WaveVector<WaveSlot>& slots = wave_scratch->slots;
     platform::release_interior(slots.data(), slots.capacity() * sizeof(WaveSlot));
   }

@@ -310,7 +310,7 @@ class NodeTable {
   // Every id is below this bound; `live` tells which ones have a node.
   std::uint32_t id_bound() const { return static_cast<std::uint32_t>(keys_.size()); }
   bool live(std::uint32_t id) const { return meta_[id].live != 0; }
-  CellKey key(std::uint32_t id) const { return keys_[id]; }
+  [[gnu::always_inline]] CellKey key(std::uint32_t id) const { return keys_[id]; }
   // Where the key of `id` lies, for asking memory for it ahead.
   const void* key_place(std::uint32_t id) const { return keys_.place(id); }
   bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_ != 0; }

@@ -2,6 +2,7 @@
 // wave, either a list of keys or every node of a graph in id order read from its keys in place.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -30,7 +31,14 @@ class NodeKeys {
     words_.clear();
     side_.clear();
   }
-  CellKey operator[](std::size_t id) const { return unpack(words_[id]); }
+  [[gnu::always_inline]] CellKey operator[](std::size_t id) const { return unpack(words_[id]); }
+  // Whether the keys ascend by id (those kept aside compared as keys).
+  bool ascending() const {
+    if (side_.empty()) return std::is_sorted(words_.begin(), words_.end());
+    for (std::size_t i = 1; i < size(); ++i)
+      if ((*this)[i] < (*this)[i - 1]) return false;
+    return true;
+  }
   [[gnu::always_inline]] void push_back(const CellKey& key) { words_.push_back(pack(key)); }
   void set(std::size_t id, const CellKey& key) { words_[id] = pack(key); }
   // Where the key of `id` lies, for asking memory for it ahead.
@@ -47,14 +55,16 @@ class NodeKeys {
     side_.push_back(k);
     return side_mark << sheet_shift | (side_.size() - 1);
   }
-  CellKey unpack(std::uint64_t w) const {
+  [[gnu::always_inline]] CellKey unpack(std::uint64_t w) const {
     const std::uint64_t sheet = w >> sheet_shift;
     if (sheet == side_mark) [[unlikely]]
-      return side_[w & ((std::uint64_t{1} << sheet_shift) - 1)];
+      return aside(w);
     return CellKey{static_cast<std::size_t>(sheet),
                    CellRef{static_cast<std::uint32_t>(w >> col_bits) & ((1u << row_bits) - 1),
                            static_cast<std::uint32_t>(w) & ((1u << col_bits) - 1)}};
   }
+
+  [[gnu::noinline]] CellKey aside(std::uint64_t w) const { return side_[w & ((std::uint64_t{1} << sheet_shift) - 1)]; }
 
   platform::HugeTable<std::uint64_t> words_;
   // Keys that do not pack, in the order met; an entry left by a node since removed or given
@@ -110,7 +120,10 @@ class WaveCells {
   iterator end() const { return iterator(this, size()); }
   // The list of keys; empty for the nodes of a graph.
   std::span<const CellKey> list() const { return list_; }
+  // The node keys these cells are every node of, or null for a list.
+  const NodeKeys* nodes() const { return nodes_; }
   bool is_sorted() const {
+    if (nodes_) return nodes_->ascending();
     for (std::size_t i = 1; i < size(); ++i)
       if ((*this)[i] < (*this)[i - 1]) return false;
     return true;

@@ -69,7 +69,7 @@ class WaveSlots {
   }
   WaveSlot& operator[](std::uint32_t slot) { return slots_[slot]; }
   const WaveSlot& operator[](std::uint32_t slot) const { return slots_[slot]; }
-  CellKey key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
+  [[gnu::always_inline]] CellKey key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   // Slots there are room for (a node id's bound, or the wave's own count).
   std::size_t size() const { return slots_.size(); }
   // The node ids, for a wave indexed by node id; null otherwise.
