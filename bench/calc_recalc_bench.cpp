@@ -158,9 +158,9 @@ void BM_RebuildMillionSharedShapes(benchmark::State& state) {
   for (std::uint32_t k = 0; k < shapes.size(); ++k) {
     const Formula first(shapes[k]);
     for (std::uint32_t r = 0; r < rows; ++r) {
-      auto f = std::make_shared<Formula>(first);
+      auto f = std::make_unique<Formula>(first);
       f->row_offset = static_cast<std::int32_t>(r);
-      s->set_cell(r, 1 + k, Cell::with_formula(std::move(f)));
+      s->set_cell(r, 1 + k, Cell::with_formula(std::move(*f)));
     }
   }
   Calc calc;

@@ -17,7 +17,7 @@ constexpr std::uint32_t rows = 100'000;
 WorkbookSnapshot sample() {
   auto wb = std::make_shared<Workbook>();
   Sheet* sh = wb->sheet_mut(0);
-  auto formula = std::make_shared<const Formula>(Formula("B1"));
+  auto formula = FormulaHandle::make(Formula("B1"));
   for (std::uint32_t r = 0; r < rows; ++r) {
     if (r % 2 == 0) {
       sh->set_value(r, 0, Value::number(r % 20));

@@ -114,7 +114,7 @@ namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 // does when the workbook from before the edit is kept for undo.
 void copy_and_update_every_row(benchmark::State& state) {
   CellStore base;
-  auto formula = std::make_shared<const Formula>(Formula::unparsed("A1+1"));
+  auto formula = FormulaHandle::make(Formula::unparsed("A1+1"));
   for (std::uint32_t r = 0; r < rows; ++r)
     for (std::uint32_t c = 0; c < 14; ++c) {
       Cell cell(Value::number(cell_number(r, c)));
@@ -146,7 +146,7 @@ void copy_and_update_every_row_keeping_four(benchmark::State& state) {
   for (std::uint32_t r = 0; r < rows; ++r)
     for (std::uint32_t c = 0; c < 14; ++c) {
       Cell cell(Value::number(cell_number(r, c)));
-      if (c >= 5) cell.formula = std::make_shared<const Formula>(Formula::unparsed("A1+1"));
+      if (c >= 5) cell.formula = FormulaHandle::make(Formula::unparsed("A1+1"));
       base.set(r, c, std::move(cell));
     }
   std::vector<CellStore> history;
@@ -181,7 +181,7 @@ void copy_write_back_and_drop_million(benchmark::State& state) {
   CellStore base;
   for (std::uint32_t r = 0; r < million; ++r) {
     base.set(r, 0, Cell(Value::number(r)));
-    base.set(r, 1, Cell::with_formula(std::make_shared<const Formula>(Formula::unparsed("A1*2+1"))));
+    base.set(r, 1, Cell::with_formula(FormulaHandle::make(Formula::unparsed("A1*2+1"))));
   }
   std::vector<CellStore::ValueUpdate> updates;
   updates.reserve(million);

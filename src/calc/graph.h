@@ -462,7 +462,7 @@ struct WideRef {
 
 // The formula of each node id as the cells held them when the graph was filled (and still
 // hold them), held by the graph.
-using NodeFormulas = std::span<const std::shared_ptr<const Formula>>;
+using NodeFormulas = std::span<const FormulaHandle>;
 
 // The index entries one node makes, by kind.
 struct GraphEntries {
@@ -603,8 +603,8 @@ class Graph {
   // are kept until the next fill, which replaces them in place (mostly by themselves), so that
   // no edit pays for letting them all go.
   struct FilledFrom {
-    platform::HugeTable<std::shared_ptr<const Formula>> formulas;
-    std::vector<std::pair<CellKey, std::shared_ptr<const Formula>>> skipped;
+    platform::HugeTable<FormulaHandle> formulas;
+    std::vector<std::pair<CellKey, FormulaHandle>> skipped;
     std::vector<std::string> sheets;
     bool current = false;
   };

@@ -48,7 +48,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
   nodes.reserve(formulas, 8 * formulas);
   cell_links.reserve(formulas);
   reserve_fill_lines(2 * formulas);
-  platform::HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
+  platform::HugeTable<FormulaHandle>& held = filled_.formulas;
   held.reserve(formulas);
   filled_.skipped.clear();
   Precedents p;
@@ -60,7 +60,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
   struct Pending {
     std::size_t sheet;
     CellRef at;
-    const std::shared_ptr<const Formula>* formula;
+    const FormulaHandle* formula;
   };
   constexpr std::size_t ring_size = 32;  // a power of two beyond the walk's lag
   constexpr std::size_t root_lag = 6, children_lag = 12, grandchildren_lag = 18, walk_lag = 24;
@@ -91,7 +91,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
     }
     if (node_formulas) node_formulas->push_back(&f);
   };
-  const auto add = [&](std::size_t si, CellRef at, const std::shared_ptr<const Formula>& formula) {
+  const auto add = [&](std::size_t si, CellRef at, const FormulaHandle& formula) {
     // Only the tree and its offset are read here: the line or two holding them.
     const Formula* f = formula.get();
     __builtin_prefetch(&f->shape_tree);
@@ -121,7 +121,7 @@ bool Graph::fills_the_same(const Workbook& wb, std::vector<const Formula*>* node
   if (!filled_.current || filled_.sheets.size() != wb.sheets.size()) return false;
   for (std::size_t si = 0; si < wb.sheets.size(); ++si)
     if (filled_.sheets[si] != wb.sheets[si]->name) return false;
-  const platform::HugeTable<std::shared_ptr<const Formula>>& held = filled_.formulas;
+  const platform::HugeTable<FormulaHandle>& held = filled_.formulas;
   const std::size_t count = held.size();
   if (count != nodes.id_bound() || count != nodes.size()) return false;
   if (node_formulas) {
@@ -130,7 +130,7 @@ bool Graph::fills_the_same(const Workbook& wb, std::vector<const Formula*>* node
   }
   std::size_t id = 0, skipped = 0;
   bool same = true;
-  for_each_formula_cell(wb, [&](std::size_t si, CellRef at, const std::shared_ptr<const Formula>& formula) {
+  for_each_formula_cell(wb, [&](std::size_t si, CellRef at, const FormulaHandle& formula) {
     const CellKey key{si, at};
     if (id < count && held[id] == formula && nodes.key(id) == key) {
       if (node_formulas) node_formulas->push_back(formula.get());

@@ -121,7 +121,7 @@ std::int32_t QuickForms::shift(std::int32_t offset, std::uint32_t at) {
   return held(std::int64_t(offset) - std::int64_t(at), 2 * max_distance);
 }
 
-const QuickProgram* QuickForms::make(std::uint32_t id, std::shared_ptr<const Formula> formula, const CellKey& at) {
+const QuickProgram* QuickForms::make(std::uint32_t id, FormulaHandle formula, const CellKey& at) {
   if (!formula || !formula->shape_tree || at.sheet > std::numeric_limits<std::uint32_t>::max()) return nullptr;
   const std::int32_t row_shift = shift(formula->row_offset, at.cell.row);
   const std::int32_t col_shift = shift(formula->col_offset, at.cell.col);

@@ -125,7 +125,7 @@ class QuickForms {
   // Works out and keeps the node's form for `formula` (which has a shape tree) in cell `at`,
   // replacing any it had; null when the room for steps is full or the cell's sheet is out of
   // the form's reach.
-  const QuickProgram* make(std::uint32_t id, std::shared_ptr<const Formula> formula, const CellKey& at);
+  const QuickProgram* make(std::uint32_t id, FormulaHandle formula, const CellKey& at);
   const QuickProgram& program(const NodeForm& f) const { return programs_[f.program]; }
   // Step `i` of the list; read afresh at each step, since computing a precedent may add steps.
   const QuickStep& step(std::uint32_t i) const { return steps_[i]; }
@@ -147,7 +147,7 @@ class QuickForms {
   platform::HugeTable<std::uint32_t> place_;  // by node id: 1 + the form's place, 0 for none
   std::vector<platform::HugeTable<NodeForm>> blocks_;
   std::uint32_t form_count_ = 0;
-  platform::HugeTable<std::shared_ptr<const Formula>> held_;  // by the form's place
+  platform::HugeTable<FormulaHandle> held_;  // by the form's place
   std::vector<QuickStep> steps_;
   std::vector<QuickProgram> programs_;
   std::unordered_multimap<std::uint64_t, std::uint32_t> by_content_;  // program by a hash of its steps

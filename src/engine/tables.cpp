@@ -174,7 +174,7 @@ void sync_headers(cmd::Ctx& ctx) {
     if (!sheet_w) continue;
     for (auto& [at, f] : updates) {
       Cell* c = (*sheet_w)->cells.get_mut(at.row, at.col);
-      if (c) c->formula = std::make_shared<const Formula>(std::move(f));
+      if (c) c->formula = FormulaHandle::make(std::move(f));
     }
   }
   ctx.full_recalc = true;

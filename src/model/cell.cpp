@@ -158,9 +158,9 @@ bool operator==(const Formula& a, const Formula& b) {
   return *a.tree() == *b.tree();
 }
 
-Cell Cell::with_formula(Formula f) { return with_formula(std::make_shared<const Formula>(std::move(f))); }
+Cell Cell::with_formula(Formula f) { return with_formula(FormulaHandle::make(std::move(f))); }
 
-Cell Cell::with_formula(std::shared_ptr<const Formula> f) {
+Cell Cell::with_formula(FormulaHandle f) {
   Cell c;
   c.formula = std::move(f);
   return c;

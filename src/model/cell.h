@@ -13,6 +13,7 @@
 #include "core/value.h"
 #include "formula/ast.h"
 #include "formula/shape.h"
+#include "model/formula_handle.h"
 #include "model/style.h"
 
 namespace quorvane {
@@ -164,14 +165,14 @@ struct Formula {
 // A stored cell. Blank (value Empty, no formula, style 0) cells are never stored.
 struct Cell {
   Value value;
-  std::shared_ptr<const Formula> formula;  // shared between copies of the cell
+  FormulaHandle formula;  // shared between copies of the cell
   StyleId style = 0;
 
   Cell() = default;
   explicit Cell(Value v, StyleId s = 0) : value(std::move(v)), style(s) {}
   // A cell holding the formula, with an Empty value and style 0.
   static Cell with_formula(Formula f);
-  static Cell with_formula(std::shared_ptr<const Formula> f);
+  static Cell with_formula(FormulaHandle f);
 
   bool is_blank() const { return value.is_empty() && !formula && style == 0; }
   // The text a user edits: "=" and the formula text, else the value's display text.

@@ -139,7 +139,7 @@ JsonStatus read_json(JsonReader& r, Cell& c) {
   auto st = read_record(r, "struct Cell", json::required("value", c.value), json::optional("formula", formula),
                         json::required("style", c.style));
   if (!st) return st;
-  if (formula) c.formula = std::make_shared<const Formula>(std::move(*formula));
+  if (formula) c.formula = FormulaHandle::make(std::move(*formula));
   return {};
 }
 

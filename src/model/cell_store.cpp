@@ -43,16 +43,15 @@ bool same_owner(const std::shared_ptr<T>& p, const std::shared_ptr<const void>& 
 }
 
 // Copying or dropping a band touches the counts of the formulas and texts its cells share,
-// scattered over the heap. An object made by make_shared keeps its counts just before it, so
-// fetching that line a few cells ahead hides most of the misses. Only a hint: nothing is read.
-// A formula borrowed from the band's lender has no count of its own to fetch.
+// scattered over the heap. A formula's count heads its pooled block and a text made by
+// make_shared keeps its count just before it, so fetching that line a few cells ahead hides most
+// of the misses. Only a hint: nothing is read. A text borrowed from the band's lender has no
+// count of its own to fetch.
 inline void fetch_counts(const Cell& c, const std::shared_ptr<const void>& lender) {
   constexpr std::uintptr_t counts_before = 8;
-  auto fetch = [](const void* p) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - counts_before), 1);
-  };
-  if (const Formula* f = c.formula.get(); f && !(lender && same_owner(c.formula, lender))) fetch(f);
-  if (c.value.is_text() && !(lender && same_owner(c.value.text_ptr(), lender))) fetch(c.value.text_ptr().get());
+  if (const void* count = c.formula.count_address()) __builtin_prefetch(count, 1);
+  if (c.value.is_text() && !(lender && same_owner(c.value.text_ptr(), lender)))
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(c.value.text_ptr().get()) - counts_before), 1);
 }
 
 // Walks a band's cells some way ahead of a loop over them, fetching their counts: step() once
@@ -74,7 +73,7 @@ class FetchAhead {
   std::size_t r_ = 0, c_ = 0;
 };
 
-// A copy of the shared band `from`, its formulas and texts borrowed from `from` (or from its lender),
+// A copy of the shared band `from`, its texts borrowed from `from` (or from its lender),
 // with the values of `run` (ascending (row, column) updates within the band) built in: each
 // cell is written once. Adds to `changed` the cells whose value differs.
 std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::span<CellStore::ValueUpdate> run,
@@ -83,12 +82,12 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
   auto copy = std::make_shared<Band>();
   copy->lender = seen.lender ? seen.lender : std::shared_ptr<const void>(from);
   const std::shared_ptr<const void>& lender = copy->lender;
-  // Formulas and texts of a band without a lender all own themselves (or belong to another
-  // band's lender, which this band then keeps alive): borrowing them from `from` is sound.
+  // Texts of a band without a lender all own themselves (or belong to another band's lender,
+  // which this band then keeps alive): borrowing them from `from` is sound.
   const bool borrow_all = !seen.lender;
   copy->rows.reserve(seen.rows.size());
-  // Borrowing everything touches no formula's or text's own count: fetching them would only
-  // spend the bandwidth the copy needs, a miss per formula.
+  // Borrowing every text touches no text's own count, and formulas count in their blocks, one
+  // line for a batch's copies: fetching would only spend the bandwidth the copy needs.
   std::optional<FetchAhead> ahead;
   if (!borrow_all) ahead.emplace(seen.rows, seen.lender);
   std::size_t k = 0;
@@ -112,10 +111,7 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
       } else {
         x.cell.value = e.cell.value;
       }
-      if (const Formula* f = e.cell.formula.get()) {
-        if (borrow_all || same_owner(e.cell.formula, lender)) x.cell.formula = std::shared_ptr<const Formula>(lender, f);
-        else x.cell.formula = e.cell.formula;  // set since the band was copied: keeps its own count
-      }
+      x.cell.formula = e.cell.formula;  // counted in its block, a line shared by a batch's copies
     }
     copy->rows.push_back(BandRow{r.row, std::move(cells)});
   }
@@ -131,9 +127,9 @@ struct Dropping {
 thread_local Dropping dropping;
 
 void free_rows(Band::Rows& rows, const std::shared_ptr<const void>& lender) {
-  // A copied band's cells count on its lender, one line already in cache, and were laid out row
-  // after row as the copy made them, which the hardware follows on its own: looking ahead at
-  // each cell's owner would cost more than it saves.
+  // A copied band's texts count on its lender, one line already in cache, its formulas on their
+  // blocks, and its cells were laid out row after row as the copy made them, which the hardware
+  // follows on its own: looking ahead at each cell's owner would cost more than it saves.
   if (lender) {
     for (BandRow& r : rows) r.cells.clear();
     rows.clear();
@@ -532,7 +528,7 @@ void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
     }
   }
   // Whole rows move as they are, each new band built once: a band shared with a snapshot is
-  // copied first (borrowing its formulas and texts), then its rows change hands.
+  // copied first (borrowing its texts), then its rows change hands.
   const std::size_t first = static_cast<std::size_t>(slot_pos(slots_, at >> band_shift) - slots_.begin());
   std::vector<Slot> out;
   out.reserve(slots_.size() + 1);

@@ -25,6 +25,8 @@ struct CellEntry {
   [[no_unique_address]] Cell cell;
   std::uint32_t col = 0;
 };
+// A value (16 bytes and its kind), a formula handle, a style and the column.
+static_assert(sizeof(CellEntry) == 40, "a large sheet holds one entry per cell");
 
 // A row's cells live in pooled blocks: a large sheet's rows share huge pages instead of faulting
 // in the heap a small page at a time.
@@ -50,11 +52,12 @@ struct Band {
   ~Band();
 
   Rows rows;
-  // A band copied from a shared one borrows that band's formulas and texts: its cells' pointers
-  // to them share this owner's count (one line, already in cache) instead of each formula's own,
-  // scattered over the heap, which copying and dropping a million cells would touch twice.
-  // Copies of a copy borrow from the same lender, so a band never keeps more than one other
-  // alive this way. Empty for a band whose formulas own themselves.
+  // A band copied from a shared one borrows that band's texts: its cells' pointers to them share
+  // this owner's count (one line, already in cache) instead of each text's own, scattered over
+  // the heap, which copying and dropping a million cells would touch twice. (Formulas count in
+  // their pooled blocks, one line for a batch's copies.) Copies of a copy borrow from the same
+  // lender, so a band never keeps more than one other alive this way. Empty for a band whose
+  // texts own themselves.
   std::shared_ptr<const void> lender;
 };
 
@@ -180,7 +183,7 @@ class CellStore {
   class RowWriter {
    public:
     explicit RowWriter(CellStore& store) : store_(store) {}
-    // Cells given may borrow their texts and formulas from `lender`, which keeps alive every band
+    // Cells given may borrow their texts from `lender`, which keeps alive every band
     // the writer writes into, as the store held it when the writer started (and whatever the
     // given cells were taken from): each band built takes it as its one lender and borrows its
     // kept cells from it too, so that cells gathered from all over a sheet (a sort's) touch no

@@ -3,11 +3,12 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
+#include <new>
 #include <utility>
 
 #include "core/block_pool.h"
 #include "model/cell.h"
+#include "model/formula_handle.h"
 
 namespace quorvane {
 
@@ -23,37 +24,37 @@ class FormulaBatch {
   // A copy starts blocks of its own: two batches filling one block would hand out the same slot.
   FormulaBatch(const FormulaBatch&) {}
   FormulaBatch& operator=(const FormulaBatch& other) {
-    if (this != &other) {
-      block_.reset();
-      used_ = 0;
-    }
+    if (this != &other) drop();
     return *this;
   }
-  FormulaBatch(FormulaBatch&& other) noexcept : block_(std::move(other.block_)), used_(std::exchange(other.used_, 0)) {}
+  FormulaBatch(FormulaBatch&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   FormulaBatch& operator=(FormulaBatch&& other) noexcept {
-    block_ = std::move(other.block_);
-    used_ = std::exchange(other.used_, 0);
+    if (this != &other) {
+      drop();
+      block_ = std::exchange(other.block_, nullptr);
+    }
     return *this;
   }
+  ~FormulaBatch() { drop(); }
 
-  std::shared_ptr<const Formula> make(Formula&& f) {
-    if (!block_ || used_ == per_block) {
-      block_ = std::allocate_shared<Block>(BlockAllocator<Block>());
-      used_ = 0;
+  FormulaHandle make(Formula&& f) {
+    if (!block_ || block_->used == per_block) {
+      drop();
+      block_ = detail::FormulaBlock::make(per_block);
+      block_->count = 1;  // the batch's own hold while it fills the block
     }
-    Formula& slot = block_->formulas[used_++];
-    slot = std::move(f);
-    return std::shared_ptr<const Formula>(block_, &slot);
+    new (block_->formulas() + block_->used) Formula(std::move(f));
+    return FormulaHandle::in_block(block_, block_->used++);
   }
 
  private:
-  struct Block {
-    std::array<Formula, per_block> formulas;
-  };
-  // Within the pool's largest block, with the count beside it.
-  static_assert(sizeof(Block) + 32 <= block_pool::max_block);
-  std::shared_ptr<Block> block_;
-  std::size_t used_ = 0;
+  void drop() noexcept {
+    if (block_ && --block_->count == 0) block_->free();
+    block_ = nullptr;
+  }
+  // Within the pool's largest block.
+  static_assert(sizeof(detail::FormulaBlock) + per_block * sizeof(Formula) <= block_pool::max_block);
+  detail::FormulaBlock* block_ = nullptr;
 };
 
 }  // namespace quorvane

@@ -12,9 +12,9 @@ bool owned_by(const std::shared_ptr<T>& p, const std::shared_ptr<const void>& ow
   return !p.owner_before(owner) && !owner.owner_before(p);
 }
 
-// A kept cell of a band shared with a snapshot, its text and formula borrowed from the band's
-// lender (the band itself when it has none) as a copy on write borrows them: the lender's count,
-// one line, is touched instead of each pointer's own.
+// A kept cell of a band shared with a snapshot, its text borrowed from the band's lender (the
+// band itself when it has none) as a copy on write borrows it: the lender's count, one line, is
+// touched instead of each text's own. Its formula counts in its block.
 CellEntry borrowed(const CellEntry& e, const std::shared_ptr<const void>& lender, bool borrow_all) {
   CellEntry x;
   x.col = e.col;
@@ -23,8 +23,7 @@ CellEntry borrowed(const CellEntry& e, const std::shared_ptr<const void>& lender
     x.cell.value = Value::lent_text(e.cell.value, lender);
   else
     x.cell.value = e.cell.value;
-  if (const Formula* f = e.cell.formula.get())
-    x.cell.formula = borrow_all || owned_by(e.cell.formula, lender) ? std::shared_ptr<const Formula>(lender, f) : e.cell.formula;
+  x.cell.formula = e.cell.formula;
   return x;
 }
 

@@ -53,7 +53,7 @@ void Workbook::apply_name_call_case() {
   const auto lambdas = lambda_names();
   if (lambdas.empty()) return;
   for (std::size_t s = 0; s < sheets.size(); ++s) {
-    std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> changes;
+    std::vector<std::pair<CellRef, FormulaHandle>> changes;
     sheets[s]->cells.for_each([&](CellRef at, const Cell& cell) {
       if (!cell.formula) return;
       std::optional<Expr> tree = cell.formula->expr();
@@ -63,7 +63,7 @@ void Workbook::apply_name_call_case() {
       Formula f = Formula::from_expr(std::move(respelled));
       f.array = cell.formula->array;
       f.legacy = cell.formula->legacy;
-      changes.emplace_back(at, std::make_shared<const Formula>(std::move(f)));
+      changes.emplace_back(at, FormulaHandle::make(std::move(f)));
     });
     if (changes.empty()) continue;
     Sheet* sheet = sheet_mut(s);

@@ -7,11 +7,11 @@
 
 namespace quorvane::read {
 
-std::shared_ptr<const Formula> pooled_formula(Formula&& f) {
-  return std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f));
+FormulaHandle pooled_formula(Formula&& f) {
+  return FormulaHandle::make(std::move(f));
 }
 
-std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const Formula>& master,
+FormulaHandle FormulaCopies::moved(const FormulaHandle& master,
                                                     const SharedCopier& copier, bool relative,
                                                     CellRef from, CellRef to, bool legacy) {
   if (!master || !master->has_tree()) return nullptr;
@@ -32,7 +32,7 @@ std::shared_ptr<const Formula> FormulaCopies::moved(const std::shared_ptr<const 
   return batch_.make(std::move(f));
 }
 
-std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) {
+FormulaHandle FormulaCopies::copy_of(const Last& last, CellRef at, bool legacy) {
   const std::int64_t dr = std::int64_t(at.row) - last.at.row, dc = std::int64_t(at.col) - last.at.col;
   Formula f;
   f.set_copied_text(last.copier, static_cast<std::int32_t>(dr), static_cast<std::int32_t>(dc));
@@ -43,7 +43,7 @@ std::shared_ptr<const Formula> FormulaCopies::copy_of(const Last& last, CellRef 
   return batch_.make(std::move(f));
 }
 
-std::shared_ptr<const Formula> FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
+FormulaHandle FormulaCopies::read(std::string_view text, CellRef at, bool legacy) {
   // The usual case first: the text is the column formula's own file text with its addresses moved
   // to this cell, which is compared in place; that formula's shape key then is this one's too.
   if (const Last* found = last_of(at.col)) {

@@ -17,7 +17,7 @@ namespace quorvane::read {
 
 // A formula read from a file, shared by its cell. A sheet holds as many as it has formula cells, so
 // they come from the cells' pooled pages rather than the general heap.
-std::shared_ptr<const Formula> pooled_formula(Formula&& f);
+FormulaHandle pooled_formula(Formula&& f);
 
 // A formula of the same shape as the last one parsed in its column (the usual formula filled down
 // a column, written in full in every cell) shares that formula's tree with its offset from it,
@@ -27,19 +27,19 @@ std::shared_ptr<const Formula> pooled_formula(Formula&& f);
 class FormulaCopies {
  public:
   // The formula of a file text at a cell, as Formula(fmla::from_file(text)) with `legacy` set.
-  std::shared_ptr<const Formula> read(std::string_view text, CellRef at, bool legacy);
+  FormulaHandle read(std::string_view text, CellRef at, bool legacy);
 
   // A copy of `master` (read at `from`; `relative` when any of its references lacks a "$") at `to`,
   // sharing its tree with the offset added and its text rewritten; none when a reference would
   // leave the grid.
-  std::shared_ptr<const Formula> moved(const std::shared_ptr<const Formula>& master,
+  FormulaHandle moved(const FormulaHandle& master,
                                        const SharedCopier& copier, bool relative, CellRef from,
                                        CellRef to, bool legacy);
 
  private:
   struct Last {
     std::string key;
-    std::shared_ptr<const Formula> formula;  // parsed, with a tree
+    FormulaHandle formula;  // parsed, with a tree
     CellRef at;
     std::size_t addresses = 0;  // cell addresses in the file text
     SharedCopier copier;  // made from the formula's text
@@ -49,7 +49,7 @@ class FormulaCopies {
   };
   // A formula of the shape of `last` at `at`, whose references the caller has checked stay on the
   // grid; its text is the copier's, moved, and written only when asked for.
-  std::shared_ptr<const Formula> copy_of(const Last& last, CellRef at, bool legacy);
+  FormulaHandle copy_of(const Last& last, CellRef at, bool legacy);
 
   // The column's entry, if any.
   Last* last_of(std::uint32_t col) { return col < by_col_.size() ? by_col_[col].get() : nullptr; }

@@ -27,7 +27,7 @@ struct Shared {
   std::shared_ptr<const Expr> expr;
   std::uint32_t row = 0, col = 0;
   // The master's formula when its copies can be made without printing each tree.
-  std::shared_ptr<const Formula> formula;
+  FormulaHandle formula;
   SharedCopier copier;
   bool relative = false;
 };
@@ -342,7 +342,7 @@ class SheetReader {
     return Value::number(*x == 0 ? 0.0 : *x);
   }
 
-  std::shared_ptr<const Formula> formula_of(const CellIn::Fn& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
+  FormulaHandle formula_of(const CellIn::Fn& f, std::uint32_t r, std::uint32_t col, bool has_cm) {
     // The text as written; the conversion drops one leading "=", so no formula is the text "=".
     const std::string_view file_text = trim(f.text);
     const bool empty = file_text.empty() || file_text == "=";

@@ -58,7 +58,7 @@ TEST(CachedQuickForms, AFormulaObjectMovedToAnotherCellReadsFromItsNewCell) {
   // The cells around E8 hold numbers where B100's own neighbours stand to it, so a form read
   // from the wrong cell would give a number, not give up.
   RunningTotal t;
-  const std::shared_ptr<const Formula> moved = t.wb.sheet(0).cell(99, 1)->formula;
+  const FormulaHandle moved = t.wb.sheet(0).cell(99, 1)->formula;
   ASSERT_TRUE(moved);
   std::vector<std::string> cells = {"B100", "E8"};
   for (int r = 1; r <= 10; ++r)

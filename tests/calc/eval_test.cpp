@@ -403,7 +403,7 @@ TEST(Nesting, DeepestNativeNestingOverTwoThousandCellsDoesNotOverflowTheStack) {
   wb.sheet_mut(0)->set_value(0, 0, num(7));
   for (int r = 2; r <= cells; ++r) {
     Cell cell;
-    cell.formula = std::make_shared<const Formula>(Formula::from_expr(wrapped("A" + std::to_string(r - 1), 400)));
+    cell.formula = FormulaHandle::make(Formula::from_expr(wrapped("A" + std::to_string(r - 1), 400)));
     wb.sheet_mut(0)->set_cell(std::uint32_t(r - 1), 0, std::move(cell));
   }
   LiveHost host(wb);

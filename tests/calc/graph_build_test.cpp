@@ -81,7 +81,7 @@ TEST(GraphRefill, KeptOnlyWhileEveryFormulaIsTheOneItWasMadeFrom) {
       {"a formula moved to another cell",
        [](Workbook& wb) {
          Sheet* s = wb.sheet_mut(0);
-         const std::shared_ptr<const Formula> f = s->cell(4, 2)->formula;
+         const FormulaHandle f = s->cell(4, 2)->formula;
          s->set_value(4, 2, Value::number(0));
          s->set_cell(4, 5, Cell::with_formula(f));
        },
@@ -120,13 +120,13 @@ TEST(GraphRefill, AnEditedGraphIsMadeAgain) {
   calc.recalc_all(wb);
   // The edit changes the graph in place; the workbook's formula cells then name the graph's
   // nodes no longer by id order, so a full recalculation must fill it anew.
-  const std::weak_ptr<const Formula> replaced = wb.sheet(0).cell(2, 1)->formula;
+  const FormulaHandle replaced = wb.sheet(0).cell(2, 1)->formula;
   wb.sheet_mut(0)->set_cell(2, 1, Cell::with_formula(Formula("=A1+A2")));
   wb.sheet_mut(0)->set_cell(70, 0, Cell::with_formula(Formula("=B3")));
   const std::vector<CellKey> edited{CellKey{0, CellRef{2, 1}}, CellKey{0, CellRef{70, 0}}};
   calc.cells_changed(wb, edited);
   EXPECT_FALSE(calc.graph.fills_the_same(wb, nullptr));
-  EXPECT_TRUE(replaced.expired()) << "the graph still holds the formula the edit replaced";
+  EXPECT_EQ(replaced.use_count(), 1u) << "the graph still holds the formula the edit replaced";
   std::vector<const Formula*> listed;
   calc.rebuild_listing(wb, &listed);
   Calc fresh;

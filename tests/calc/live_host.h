@@ -95,7 +95,7 @@ inline void put(Workbook& wb, std::size_t sheet, std::string_view a1, std::strin
   Sheet* sh = wb.sheet_mut(sheet);
   if (!input.empty() && input.front() == '=') {
     Cell cell;
-    cell.formula = std::make_shared<const Formula>(input);
+    cell.formula = FormulaHandle::make(Formula(input));
     sh->set_cell(at->row, at->col, std::move(cell));
     return;
   }

@@ -20,13 +20,13 @@ TEST(QuickFormPlaces, FormsStayPutAndAnswerPerNodeAcrossManyNodes) {
   constexpr std::uint32_t count = 70'000, spread = 3;
   QuickForms forms;
   forms.reserve(std::size_t{count} * spread / 2);  // the later ids lie past the room made
-  std::vector<std::shared_ptr<const Formula>> formulas;
+  std::vector<FormulaHandle> formulas;
   formulas.reserve(count);
   auto cell = [](std::uint32_t i) { return CellKey{0, CellRef{i, 1}}; };
   auto id_of = [](std::uint32_t i) { return i * spread + 1; };
   const QuickForms::NodeForm* first = nullptr;
   for (std::uint32_t i = 0; i < count; ++i) {
-    formulas.push_back(std::make_shared<const Formula>("=A" + std::to_string(i + 1) + "*2"));
+    formulas.push_back(FormulaHandle::make(Formula("=A" + std::to_string(i + 1) + "*2")));
     ASSERT_NE(forms.make(id_of(i), formulas.back(), cell(i)), nullptr) << i;
     if (i == 0) first = forms.cached(id_of(0), formulas[0].get());
   }
@@ -56,7 +56,7 @@ TEST(QuickFormPlaces, FormsStayPutAndAnswerPerNodeAcrossManyNodes) {
   // stands; its neighbours keep theirs.
   const std::uint32_t again = count - 5;
   const QuickForms::NodeForm* before = forms.node_form(id_of(again));
-  const auto other = std::make_shared<const Formula>("=A1/4");
+  const auto other = FormulaHandle::make(Formula("=A1/4"));
   ASSERT_NE(forms.make(id_of(again), other, CellKey{2, CellRef{9, 3}}), nullptr);
   EXPECT_EQ(forms.node_form(id_of(again)), before);
   EXPECT_EQ(forms.cached(id_of(again), formulas[again].get()), nullptr);
@@ -66,10 +66,10 @@ TEST(QuickFormPlaces, FormsStayPutAndAnswerPerNodeAcrossManyNodes) {
   EXPECT_EQ(forms.cached(id_of(0), formulas[0].get()), first);
 
   // The replaced formula is let go; the others are still held.
-  std::weak_ptr<const Formula> replaced = formulas[again], kept = formulas[again + 1];
+  const FormulaHandle replaced = formulas[again], kept = formulas[again + 1];
   formulas.clear();
-  EXPECT_TRUE(replaced.expired());
-  EXPECT_FALSE(kept.expired());
+  EXPECT_EQ(replaced.use_count(), 1u);
+  EXPECT_GT(kept.use_count(), 1u);
 }
 
 }  // namespace QV_UNITY_ID

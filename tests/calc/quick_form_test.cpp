@@ -47,7 +47,7 @@ TEST(QuickForms, FormulasReadingTheSameCellsFromTheirOwnShareOneProgram) {
     QuickForms forms;
     for (std::uint32_t id = 0; id < c.cells.size(); ++id) {
       const Placed& p = c.cells[id];
-      const auto formula = std::make_shared<const Formula>(p.text);
+      const auto formula = FormulaHandle::make(Formula(p.text));
       ASSERT_TRUE(formula->shape_tree) << p.text;
       const QuickProgram* made = forms.make(id, formula, CellKey{0, CellRef{p.row, p.col}});
       ASSERT_NE(made, nullptr);
@@ -59,8 +59,8 @@ TEST(QuickForms, FormulasReadingTheSameCellsFromTheirOwnShareOneProgram) {
 
 TEST(QuickForms, ANodesFormAnswersOnlyForItsFormulaAndCell) {
   QuickForms forms;
-  const auto formula = std::make_shared<const Formula>("=A1*2+1");
-  const auto other = std::make_shared<const Formula>("=A1*2+1");
+  const auto formula = FormulaHandle::make(Formula("=A1*2+1"));
+  const auto other = FormulaHandle::make(Formula("=A1*2+1"));
   const CellKey at{0, CellRef{4, 1}};
   const QuickProgram* made = forms.make(7, formula, at);
   ASSERT_NE(made, nullptr);
@@ -81,17 +81,13 @@ TEST(QuickForms, ANodesFormAnswersOnlyForItsFormulaAndCell) {
   EXPECT_NE(forms.find(7, other.get(), CellKey{0, CellRef{5, 1}}), nullptr);
   // The form holds its formula, so no other can come to live at its address, and lets it go
   // once replaced.
-  std::weak_ptr<const Formula> watch;
-  {
-    auto alone = std::make_shared<const Formula>("=B1/4");
-    watch = alone;
-    ASSERT_NE(forms.make(9, std::move(alone), at), nullptr);
-  }
-  EXPECT_FALSE(watch.expired());
+  const FormulaHandle watch = FormulaHandle::make(Formula("=B1/4"));  // held here too
+  ASSERT_NE(forms.make(9, watch, at), nullptr);
+  EXPECT_EQ(watch.use_count(), 2u);
   ASSERT_NE(forms.make(9, formula, at), nullptr);
-  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(watch.use_count(), 1u);
   // A formula without a tree gets no form.
-  EXPECT_EQ(forms.make(8, std::make_shared<const Formula>(Formula::unparsed("=A1+")), at), nullptr);
+  EXPECT_EQ(forms.make(8, FormulaHandle::make(Formula::unparsed("=A1+")), at), nullptr);
 }
 
 TEST(QuickForms, ShiftsFarOffTheGridAreHeldAlike) {

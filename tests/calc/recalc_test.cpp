@@ -243,9 +243,9 @@ TEST(Recalc, CirclesThroughArrayFormulaBlocks) {
       Sheet* s = wb.sheet_mut(0);
       const CellRef anchor = at(c.block_anchor);
       auto put_block = [&] {
-        auto f = std::make_shared<Formula>(formulas[i]);
+        auto f = std::make_unique<Formula>(formulas[i]);
         f->array = *RangeRef::parse(c.block);
-        s->set_cell(anchor.row, anchor.col, Cell::with_formula(std::shared_ptr<const Formula>(f)));
+        s->set_cell(anchor.row, anchor.col, Cell::with_formula(std::move(*f)));
       };
       if (block_first) put_block();
       for (const auto& [cell, input] : c.cells) put(wb, cell, input);
@@ -267,9 +267,9 @@ TEST(Recalc, IterationSettlesACircleThroughABlock) {
   Workbook wb;
   wb.calc.iterative = true;
   wb.calc.max_iterations = 100;
-  auto f = std::make_shared<Formula>("B1:B2+1");
+  auto f = std::make_unique<Formula>("B1:B2+1");
   f->array = *RangeRef::parse("A1:A2");
-  wb.sheet_mut(0)->set_cell(0, 0, Cell::with_formula(std::shared_ptr<const Formula>(f)));
+  wb.sheet_mut(0)->set_cell(0, 0, Cell::with_formula(std::move(*f)));
   put(wb, "B1", "=A2");
   Calc calc;
   calc.recalc_all(wb);

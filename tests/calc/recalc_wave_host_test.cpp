@@ -368,9 +368,9 @@ TEST(WaveHostQuickArithmetic, MatchesTheEvaluator) {
   // A shape read with offsets: one row down it reads A3 (TRUE), none reads A1.
   const Formula shape("=A1*10");
   for (std::int32_t off : {0, 2}) {
-    auto f = std::make_shared<Formula>(shape);
+    auto f = std::make_unique<Formula>(shape);
     f->row_offset = off;
-    s->set_cell(23 + off, 1, Cell::with_formula(std::move(f)));  // B24, B26
+    s->set_cell(23 + off, 1, Cell::with_formula(std::move(*f)));  // B24, B26
   }
   // Shapes read at offsets that leave the grid: their cells are held at its edges, as the
   // tree read at those offsets gives them.
@@ -384,9 +384,9 @@ TEST(WaveHostQuickArithmetic, MatchesTheEvaluator) {
       {-3'000'000, 0},
   };
   for (std::size_t i = 0; i < std::size(far_offsets); ++i) {
-    auto f = std::make_shared<Formula>(edge);
+    auto f = std::make_unique<Formula>(edge);
     std::tie(f->row_offset, f->col_offset) = far_offsets[i];
-    s->set_cell(static_cast<std::uint32_t>(40 + i), 1, Cell::with_formula(std::move(f)));  // B41...
+    s->set_cell(static_cast<std::uint32_t>(40 + i), 1, Cell::with_formula(std::move(*f)));  // B41...
   }
   // Waves this large (and half of one) are kept by graph node id.
   for (std::uint32_t r = 0; r < 10000; ++r)

@@ -60,7 +60,7 @@ Workbook shape_book(bool shared) {
   Workbook wb = data_book();
   Sheet* s = wb.sheet_mut(0);
   for (std::uint32_t k = 0; k < shapes.size(); ++k) {
-    std::shared_ptr<const Formula> first;
+    FormulaHandle first;
     for (std::uint32_t r = 1; r <= rows; ++r) {
       Formula f(at_row(shapes[k], r));
       if (!f.has_tree()) ADD_FAILURE() << "does not parse: " << f.text();
@@ -68,7 +68,7 @@ Workbook shape_book(bool shared) {
         f.shape_tree = first->shape_tree;
         f.row_offset = static_cast<std::int32_t>(r - 1);
       }
-      auto made = std::make_shared<const Formula>(std::move(f));
+      auto made = FormulaHandle::make(std::move(f));
       if (!first) first = made;
       s->set_cell(r - 1, first_col + k, Cell::with_formula(made));
     }
@@ -161,20 +161,20 @@ TEST(SharedShape, RebuildGraphMatchesPerCellWalks) {
   for (std::uint32_t k = 0; k < more.size(); ++k) {
     std::shared_ptr<const Expr> tree;
     for (std::uint32_t r = 1; r <= rows; ++r) {
-      auto f = std::make_shared<Formula>(at_row(more[k], r));
+      auto f = std::make_unique<Formula>(at_row(more[k], r));
       if (!tree) tree = f->shape_tree;
       f->shape_tree = tree;
       f->row_offset = static_cast<std::int32_t>(r - 1);
-      s->set_cell(r - 1, across + k, Cell::with_formula(f));
+      s->set_cell(r - 1, across + k, Cell::with_formula(std::move(*f)));
     }
   }
   // Every shape once more, one block to the right, on both sheets: moved across as well.
   for (std::size_t sheet : {0u, 1u})
     for (std::uint32_t k = 0; k < width; ++k)
       for (std::uint32_t r = 0; r < rows; ++r) {
-        auto f = std::make_shared<Formula>(*wb.sheet(0).cell(r, first_col + k)->formula);
+        auto f = std::make_unique<Formula>(*wb.sheet(0).cell(r, first_col + k)->formula);
         f->col_offset = static_cast<std::int32_t>(width);
-        wb.sheet_mut(sheet)->set_cell(r, first_col + width + k, Cell::with_formula(f));
+        wb.sheet_mut(sheet)->set_cell(r, first_col + width + k, Cell::with_formula(std::move(*f)));
       }
 
   Calc shaped;

@@ -189,7 +189,7 @@ TEST_F(Fill, FilledCopiesOutliveTheirClearedNeighbours) {
   const Cell* second = sheet().cell(1, 1);
   const Cell* third = sheet().cell(2, 1);
   ASSERT_TRUE(second && third && second->formula && third->formula);
-  EXPECT_FALSE(second->formula.owner_before(third->formula) || third->formula.owner_before(second->formula))
+  EXPECT_EQ(second->formula.count_address(), third->formula.count_address())
       << "neighbouring copies share one block";
   ASSERT_TRUE(s.execute("edit.clearContents", params(R"({"range":"B2:B199"})")));
   set("A200", "7");

@@ -30,7 +30,7 @@ inline void put(Workbook& wb, Sheet& sh, std::uint32_t row, std::uint32_t col, c
     if (inner) put(wb, sh, row, col, *inner);
     const Cell* had = sh.cell(row, col);
     Cell cell = had ? *had : Cell();
-    if (const Json* f = j.get("f")) cell.formula = std::make_shared<const Formula>(Formula(*f->as_string()));
+    if (const Json* f = j.get("f")) cell.formula = FormulaHandle::make(Formula(*f->as_string()));
     if (const Json* fmt = j.get("fmt")) {
       Style st;
       st.num_fmt = NumFmt(*fmt->as_string());

@@ -112,11 +112,11 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
       Workbook shaped, plain;
       shaped.sheets.push_back(Workbook::share(Sheet("Sheet2")));
       plain.sheets.push_back(Workbook::share(Sheet("Sheet2")));
-      const fill::ShapeCopies copies(std::make_shared<const Formula>(Formula(text)));
+      const fill::ShapeCopies copies(FormulaHandle::make(Formula(text)));
       for (std::uint32_t r = 0; r < rows; ++r) {
         auto copy = copies.at(r, 0);
         const Formula own = Formula::from_expr(shift_relative(*Formula(text).expr(), r, 0));
-        shaped.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(copy ? copy : std::make_shared<const Formula>(own)));
+        shaped.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(copy ? copy : FormulaHandle::make(own)));
         plain.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(own));
       }
       rewrite_all_formulas(shaped, "Sheet1", edits[e]);
@@ -134,7 +134,7 @@ TEST(RewriteShapes, CopiesComeOutAsFormulasOfTheirOwn) {
   }
   // A column below the inserted rows moves as one: its copies keep one tree between them.
   Workbook wb;
-  const fill::ShapeCopies copies(std::make_shared<const Formula>(Formula("SUM(A$1:A1)")));
+  const fill::ShapeCopies copies(FormulaHandle::make(Formula("SUM(A$1:A1)")));
   for (std::uint32_t r = 0; r < rows; ++r) wb.sheet_mut(0)->set_cell(r, 2, Cell::with_formula(copies.at(r, 0)));
   rewrite_all_formulas(wb, "Sheet1", Edit{Edit::InsertLines{0, 1, Axis::Row}});
   const Cell* first = wb.sheet(0).cell(0, 2);

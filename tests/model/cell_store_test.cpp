@@ -172,7 +172,7 @@ TEST(CellStore, UpdateValueCopiesOnlyOnChange) {
 // Batches of new values give what update_value of each in turn gives, whatever their order,
 // leave the snapshot as it was, and leave shared every band where no value changes.
 TEST(CellStore, UpdateValuesActsAsOneAtATime) {
-  auto formula = std::make_shared<const Formula>(Formula::unparsed("A1+1"));
+  auto formula = FormulaHandle::make(Formula::unparsed("A1+1"));
   auto build = [&] {
     CellStore s;
     for (std::uint32_t r = 0; r < 200; r += 1 + r % 3)
@@ -326,8 +326,8 @@ TEST(CellStore, CopiedBandsBorrowFormulasWithoutChains) {
   held.reset();
 }
 
-// A copied band holds cells of two kinds: formulas and texts borrowed from the band it was copied
-// from, and ones written into it since, which keep counts of their own. Whichever order the
+// A copied band holds cells of two kinds: texts borrowed from the band it was copied from
+// (formulas count in their blocks), and ones written into it since, which keep counts of their own. Whichever order the
 // stores go in, each of them must stay readable while a store still shows it and be freed once
 // none does.
 TEST(CellStore, DroppedCopiesFreeWhatWasWrittenIntoThem) {
@@ -348,12 +348,12 @@ TEST(CellStore, DroppedCopiesFreeWhatWasWrittenIntoThem) {
       stores[0]->set(r, 1, Cell::with_formula(Formula::unparsed("A" + std::to_string(r + 1) + "*2")));
       stores[0]->set(r, 2, Cell(Value::text("t" + std::to_string(r))));
     }
-    const std::weak_ptr<const Formula> borrowed = stores[0]->get(9, 1)->formula;
+    const FormulaHandle borrowed = stores[0]->get(9, 1)->formula;  // held here too: alone once let go
     stores[1] = std::make_unique<CellStore>(*stores[0]);
     ASSERT_TRUE(stores[1]->update_value(0, 1, Value::number(-1)));  // the band is copied
-    auto formula = std::make_shared<const Formula>(Formula::unparsed("B1*3"));
+    auto formula = FormulaHandle::make(Formula::unparsed("B1*3"));
     auto text = std::make_shared<const std::string>("written later");
-    const std::weak_ptr<const Formula> own_formula = formula;
+    const FormulaHandle own_formula = formula;
     const std::weak_ptr<const std::string> own_text = text;
     stores[1]->set(3, 1, Cell::with_formula(std::move(formula)));
     ASSERT_TRUE(stores[1]->update_value(4, 2, Value::text(std::move(text))));
@@ -364,8 +364,8 @@ TEST(CellStore, DroppedCopiesFreeWhatWasWrittenIntoThem) {
     for (int step = 0; step < 3; ++step) {
       stores[c.order[step]].reset();
       const bool source_left = stores[0] != nullptr, copies_left = stores[1] || stores[2];
-      EXPECT_EQ(borrowed.expired(), !source_left && !copies_left) << step;
-      EXPECT_EQ(own_formula.expired(), !copies_left) << step;
+      EXPECT_EQ(borrowed.use_count() == 1, !source_left && !copies_left) << step;
+      EXPECT_EQ(own_formula.use_count() == 1, !copies_left) << step;
       EXPECT_EQ(own_text.expired(), !copies_left) << step;
       for (const auto& s : stores) {
         if (!s) continue;

@@ -95,7 +95,7 @@ void apply_operation(Cell& cell, const Cell* target, bool picture, Operation op)
     std::string text = "(" + target->formula->text() + ")" + std::string(symbol(op)) + number_to_text(s);
     Formula f(text);
     f.legacy = target->formula->legacy;  // still the target's formula, computed as before
-    cell.formula = std::make_shared<const Formula>(std::move(f));
+    cell.formula = FormulaHandle::make(std::move(f));
     cell.value = Value();
   }
 }

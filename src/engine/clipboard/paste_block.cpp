@@ -93,8 +93,8 @@ class Paster {
 
  private:
   StyleId map_style(StyleId id);
-  std::shared_ptr<const Formula> convert(const Formula& f, CellRef from, CellRef to);
-  std::shared_ptr<const Formula> shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset);
+  FormulaHandle convert(const Formula& f, CellRef from, CellRef to);
+  FormulaHandle shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset);
   Source source_at(std::uint32_t dr, std::uint32_t dc) const;
   // What composing the position gives: the new cell, the new picture, and whether it is written.
   bool compose(const Source& s, const Cell* target, const Picture& target_pic, CellRef from, CellRef to, Cell& out,
@@ -137,7 +137,7 @@ StyleId Paster::map_style(StyleId id) {
   return out;
 }
 
-std::shared_ptr<const Formula> Paster::shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset) {
+FormulaHandle Paster::shared_copy(const Formula& f, std::int64_t row_offset, std::int64_t col_offset) {
   auto [it, fresh] = shapes_[f.legacy ? 1 : 0].try_emplace(f.shape_tree.get());
   PastedShape& shape = it->second;
   if (fresh) {
@@ -149,14 +149,14 @@ std::shared_ptr<const Formula> Paster::shared_copy(const Formula& f, std::int64_
     origin.row_offset = f.row_offset;
     origin.col_offset = f.col_offset;
     origin.legacy = f.legacy;
-    shape.copies.emplace(std::make_shared<const Formula>(std::move(origin)));
+    shape.copies.emplace(FormulaHandle::make(std::move(origin)));
     shape.row = f.row_offset;
     shape.col = f.col_offset;
   }
   return shape.copies->at(row_offset + (f.row_offset - shape.row), col_offset + (f.col_offset - shape.col));
 }
 
-std::shared_ptr<const Formula> Paster::convert(const Formula& f, CellRef from, CellRef to) {
+FormulaHandle Paster::convert(const Formula& f, CellRef from, CellRef to) {
   if (!plan_.move) {
     // A copy computes the way its source does, and shares its shape's tree where it can.
     const std::int64_t dr = std::int64_t{to.row} - from.row, dc = std::int64_t{to.col} - from.col;
@@ -166,7 +166,7 @@ std::shared_ptr<const Formula> Paster::convert(const Formula& f, CellRef from, C
     if (!tree) return nullptr;
     Formula out = Formula::from_expr(shift_relative(std::move(*tree), dr, dc));
     out.legacy = f.legacy;
-    return std::make_shared<const Formula>(std::move(out));
+    return FormulaHandle::make(std::move(out));
   }
   // The formula's own tree (moved when it shares its shape's), else its text parsed now.
   std::optional<Expr> tree = f.expr();
@@ -187,7 +187,7 @@ std::shared_ptr<const Formula> Paster::convert(const Formula& f, CellRef from, C
     auto b = f.array->end.offset(dr, dc);
     if (a && b) out.array = RangeRef(*a, *b);
   }
-  return std::make_shared<const Formula>(std::move(out));
+  return FormulaHandle::make(std::move(out));
 }
 
 Source Paster::source_at(std::uint32_t dr, std::uint32_t dc) const {
@@ -216,7 +216,7 @@ bool Paster::compose(const Source& s, const Cell* target, const Picture& target_
     if (!(plan_.target_sheet == clip_.sheet && plan_.same_doc)) text += quote_sheet(src_.name) + "!";
     text += from.a1();
     out.value = Value();
-    out.formula = std::make_shared<const Formula>(Formula(text));
+    out.formula = FormulaHandle::make(Formula(text));
     pic.reset();
     return what != What::Comments && what != What::ColumnWidths;
   }
@@ -225,7 +225,7 @@ bool Paster::compose(const Source& s, const Cell* target, const Picture& target_
   const StyleId src_style = s.cell ? s.cell->style : 0;
   auto mapped_source_style = [&] { return s.cell ? map_style(src_style) : StyleId{0}; };
   if (takes_value_and_formula(what)) {
-    std::shared_ptr<const Formula> f = s.cell && s.cell->formula ? convert(*s.cell->formula, from, to) : nullptr;
+    FormulaHandle f = s.cell && s.cell->formula ? convert(*s.cell->formula, from, to) : nullptr;
     if (f) {
       out.formula = std::move(f);
       out.value = Value();

@@ -76,7 +76,7 @@ Pattern alternate(Pattern detected, const Line& line) {
   return Pattern{Pattern::Copy{}};
 }
 
-std::shared_ptr<const Formula> shifted_formula(Line& line, std::size_t index, CellRef from, CellRef to) {
+FormulaHandle shifted_formula(Line& line, std::size_t index, CellRef from, CellRef to) {
   const auto& original = line.cells[index]->formula;
   auto& tree = line.trees[index];
   auto& copies = line.copiers[index];
@@ -93,7 +93,7 @@ std::shared_ptr<const Formula> shifted_formula(Line& line, std::size_t index, Ce
   Expr moved = shift_relative(**tree, dr, dc);
   Formula f = Formula::from_expr(std::move(moved));
   f.legacy = original->legacy;  // a copy computes the way its source does
-  return std::make_shared<const Formula>(std::move(f));
+  return FormulaHandle::make(std::move(f));
 }
 
 }  // namespace

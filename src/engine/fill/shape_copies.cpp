@@ -7,7 +7,7 @@
 
 namespace quorvane::fill {
 
-ShapeCopies::ShapeCopies(std::shared_ptr<const Formula> origin) : origin_(std::move(origin)) {
+ShapeCopies::ShapeCopies(FormulaHandle origin) : origin_(std::move(origin)) {
   if (!origin_ || !origin_->has_tree() || origin_->array) return;
   const std::shared_ptr<const Expr> tree = origin_->tree();
   relative_ = has_relative_refs(*tree);
@@ -17,7 +17,7 @@ ShapeCopies::ShapeCopies(std::shared_ptr<const Formula> origin) : origin_(std::m
     copier_ = SharedCopier::make(std::move(*made));
 }
 
-std::shared_ptr<const Formula> ShapeCopies::at(std::int64_t row_offset, std::int64_t col_offset) const {
+FormulaHandle ShapeCopies::at(std::int64_t row_offset, std::int64_t col_offset) const {
   if (!copier_) return nullptr;
   if (!relative_ || (row_offset == 0 && col_offset == 0)) return origin_;
   if (!room_->fits(row_offset, col_offset)) return nullptr;

@@ -18,15 +18,15 @@ namespace quorvane::fill {
 // block's copies live and go together, and a count per copy would be a quarter of its bytes.
 class ShapeCopies {
  public:
-  explicit ShapeCopies(std::shared_ptr<const Formula> origin);
+  explicit ShapeCopies(FormulaHandle origin);
 
   // The origin moved by (row_offset, col_offset); null where a copy needs a tree of its own (a
   // reference leaving the grid, whole rows or columns, an array formula, a text whose addresses
   // are not its tree's): the caller moves the tree itself there.
-  std::shared_ptr<const Formula> at(std::int64_t row_offset, std::int64_t col_offset) const;
+  FormulaHandle at(std::int64_t row_offset, std::int64_t col_offset) const;
 
  private:
-  std::shared_ptr<const Formula> origin_;
+  FormulaHandle origin_;
   SharedCopier copier_;
   std::optional<CopyRoom> room_;
   // Handing out a copy changes only where the next one goes, not what the copies are.

@@ -31,7 +31,7 @@ std::optional<Expr> tree_of(const Formula& f) {
 
 struct Rewritten {
   CellRef at;
-  std::shared_ptr<const Formula> formula;
+  FormulaHandle formula;
 };
 
 template <class SheetWriter>
@@ -49,7 +49,7 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       if (!cell.formula) return;
       const Formula& f = *cell.formula;
       if (shapes) {
-        std::shared_ptr<const Formula> moved;
+        FormulaHandle moved;
         const auto outcome = shapes->move(f, moved);
         if (outcome == ShapeLineMover::Outcome::Unchanged) return;
         if (outcome == ShapeLineMover::Outcome::Moved) {
@@ -67,7 +67,7 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       Formula out = Formula::from_expr(std::move(moved));
       out.array = array;
       out.legacy = f.legacy;
-      changes.push_back({at, std::make_shared<const Formula>(std::move(out))});
+      changes.push_back({at, FormulaHandle::make(std::move(out))});
     });
     if (changes.empty()) continue;
     Sheet* target = writable(index);

@@ -16,7 +16,7 @@ RewrittenShape rewritten_shape(Expr tree) {
   return out;
 }
 
-std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape, FormulaBatch* batch) {
+FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape, FormulaBatch* batch) {
   Formula f;
   f.set_copied_text(shape.copier, old.row_offset, old.col_offset);
   f.shape_tree = shape.tree;
@@ -24,7 +24,7 @@ std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const Rewritten
   f.col_offset = old.col_offset;
   f.legacy = old.legacy;
   if (batch) return batch->make(std::move(f));
-  return std::allocate_shared<const Formula>(BlockAllocator<Formula>(), std::move(f));
+  return FormulaHandle::make(std::move(f));
 }
 
 }  // namespace quorvane

@@ -22,7 +22,7 @@ RewrittenShape rewritten_shape(Expr tree);
 // A copy of an old shape (`old`, its tree at an offset) as the same copy of the rewritten shape:
 // same offset, same kind; its text is written from the copier when first asked for. The shape
 // must have a tree. Made in `batch` when one is given.
-std::shared_ptr<const Formula> copy_on_shape(const Formula& old, const RewrittenShape& shape,
+FormulaHandle copy_on_shape(const Formula& old, const RewrittenShape& shape,
                                              FormulaBatch* batch = nullptr);
 
 }  // namespace quorvane

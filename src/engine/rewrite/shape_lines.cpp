@@ -97,7 +97,7 @@ const ShapeLineMover::Pattern& ShapeLineMover::pattern_of(ShapeInfo& info, const
   return p;
 }
 
-ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, std::shared_ptr<const Formula>& out) {
+ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& out) {
   // A tree of one formula is as quick to move on its own.
   if (count_ == 0 || f.array || !f.shape_tree || f.shape_tree.use_count() < 2) return Outcome::Declined;
   ShapeInfo& info = info_of(f.shape_tree);

@@ -33,7 +33,7 @@ class ShapeLineMover {
   // The formula after the edit into `out` (when Moved). Declined: the caller adjusts the tree
   // itself (an array formula, a shape used once, whole rows or columns, a corner in deleted lines
   // or pushed off the grid, a reference whose corners would swap).
-  Outcome move(const Formula& f, std::shared_ptr<const Formula>& out);
+  Outcome move(const Formula& f, FormulaHandle& out);
 
  private:
   struct CornerAt {

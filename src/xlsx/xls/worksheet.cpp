@@ -89,7 +89,7 @@ struct SheetState {
     // the same formula read from an XLSX file does.
     f.array = array;
     f.legacy = !array;
-    auto shared_f = std::make_shared<const Formula>(std::move(f));
+    auto shared_f = FormulaHandle::make(std::move(f));
     if (Cell* cell = sheet.cells.get_mut(at.row, at.col)) {
       cell->formula = std::move(shared_f);
     } else {

@@ -45,7 +45,7 @@ Cell moved(const Cell& cell, std::int64_t dr, std::int64_t dc) {
     if (auto tree = cell.formula->expr()) {
       Formula f = Formula::from_expr(shift_relative(std::move(*tree), dr, dc));
       f.legacy = cell.formula->legacy;
-      out.formula = std::make_shared<const Formula>(std::move(f));
+      out.formula = FormulaHandle::make(std::move(f));
     }
   }
   return out;

@@ -57,7 +57,7 @@ Result<void, EngineError> enter_array(Ctx& c, std::size_t sheet, RangeRef area, 
   if (cell.formula) {
     Formula f = *cell.formula;
     f.array = area;
-    cell.formula = std::make_shared<const Formula>(std::move(f));
+    cell.formula = FormulaHandle::make(std::move(f));
   }
   auto target = c.sheet_mut(sheet);
   if (!target) return Err{std::move(target).error()};
@@ -201,7 +201,7 @@ Reply range_fill(Session& s, const Params& p) {
     const std::optional<Expr> tree = formula ? formula->expr() : std::nullopt;
     // The plain form of the input, as a copy at the anchor has it: copies share its tree.
     std::optional<fill::ShapeCopies> copies;
-    if (tree) copies.emplace(std::make_shared<const Formula>(Formula::from_expr(*tree)));
+    if (tree) copies.emplace(FormulaHandle::make(Formula::from_expr(*tree)));
     const Value value = model && !formula ? model->value : Value();
     const StyleId new_style = model ? model->style : 0;
     for (const RangeRef& r : ranges) {
@@ -214,7 +214,7 @@ Reply range_fill(Session& s, const Params& p) {
             if (copies) cell.formula = copies->at(dr, dc);
             if (!cell.formula) {
               Formula f = tree ? Formula::from_expr(shift_relative(*tree, dr, dc)) : Formula::unparsed(formula->text());
-              cell.formula = std::make_shared<const Formula>(std::move(f));
+              cell.formula = FormulaHandle::make(std::move(f));
             }
           }
           const Cell* old = sh.cell(row, col);

@@ -102,7 +102,7 @@ struct RenamedShape {
 void rewrite_cells(Workbook& wb, std::size_t index, std::span<const CellRef> mentioning, const Renamer& r,
                    std::vector<ChangedCell>& rewritten) {
   // The sheet is copied only when one of its formulas changes.
-  std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> changed;
+  std::vector<std::pair<CellRef, FormulaHandle>> changed;
   // Copies of one shape are renamed once: a name is the same at every offset.
   std::unordered_map<const Expr*, RenamedShape> shapes;
   const CellStore& cells = wb.sheet(index).cells;
@@ -129,7 +129,7 @@ void rewrite_cells(Workbook& wb, std::size_t index, std::span<const CellRef> men
     Formula f = Formula::from_expr(r.apply(*tree));
     f.array = cell.formula->array;
     f.legacy = cell.formula->legacy;
-    changed.emplace_back(at, std::make_shared<const Formula>(std::move(f)));
+    changed.emplace_back(at, FormulaHandle::make(std::move(f)));
   }
   if (changed.empty()) return;
   Sheet* sheet = wb.sheet_mut(index);

@@ -109,7 +109,7 @@ Result<void, EngineError> insert_header_row(Ctx& c, std::size_t index, const Ran
     if (!cell) continue;
     Formula f = *cell->formula;
     f.array = shift.range(*f.array);
-    cell->formula = std::make_shared<const Formula>(std::move(f));
+    cell->formula = FormulaHandle::make(std::move(f));
   }
 
   sh.merges.erase(std::remove_if(sh.merges.begin(), sh.merges.end(),

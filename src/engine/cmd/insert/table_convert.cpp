@@ -134,7 +134,7 @@ bool mentions(const Expr& tree, const Table& t, bool inside) {
 
 void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
   const std::string sheet_name = c.wb.sheet(table_sheet).name;
-  std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> found;
+  std::vector<std::pair<CellRef, FormulaHandle>> found;
   for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {
     found.clear();
     const Sheet& sh = c.wb.sheet(i);
@@ -149,7 +149,7 @@ void unname_formulas(Ctx& c, const Table& t, std::size_t table_sheet) {
       Formula next = Formula::from_expr(unname(*tree, t, sheet_name, host_sheet, at, bare));
       next.array = cell.formula->array;
       next.legacy = cell.formula->legacy;
-      found.emplace_back(at, std::make_shared<const Formula>(std::move(next)));
+      found.emplace_back(at, FormulaHandle::make(std::move(next)));
     });
     if (found.empty()) continue;
     auto target = c.sheet_mut(i);

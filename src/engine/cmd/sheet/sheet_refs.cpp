@@ -101,7 +101,7 @@ void remap_feature_texts(Ctx& c, const ExprMap& f, FeatureTexts which) {
 }
 
 void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touches) {
-  std::vector<std::pair<CellRef, std::shared_ptr<const Formula>>> found;
+  std::vector<std::pair<CellRef, FormulaHandle>> found;
   // A shape's tree mapped once for all its copies (see the header); no tree where the copies
   // go the per-formula way.
   struct MappedShape {
@@ -146,7 +146,7 @@ void remap_cell_formulas(Ctx& c, const HostedMap& hosted, const ExprTest& touche
       if (next.text() == old.text()) return;
       next.array = old.array;
       next.legacy = old.legacy;
-      found.emplace_back(at, std::make_shared<const Formula>(std::move(next)));
+      found.emplace_back(at, FormulaHandle::make(std::move(next)));
     });
     if (found.empty()) continue;
     auto sh = c.sheet_mut(i);
