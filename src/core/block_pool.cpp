@@ -259,26 +259,6 @@ std::vector<ClassUse> usage() {
 
 #else
 
-void trim() noexcept {
-  Pool& p = pool();
-  std::lock_guard lock(p.mutex);
-  for (Slab* s : p.empty) platform::unmap(s, slab_size);
-  p.mapped -= p.empty.size() * slab_size;
-  p.empty.clear();
-  for (SizeClass& c : p.classes) {
-    for (Slab* s = c.open; s;) {
-      Slab* next = s->next;
-      if (s->live == 0) {
-        unlink(c, s);
-        --c.slabs;
-        platform::unmap(s, slab_size);
-        p.mapped -= slab_size;
-      }
-      s = next;
-    }
-  }
-}
-
 void trim() noexcept {}
 std::vector<ClassUse> usage() { return {}; }
 void* allocate(std::size_t bytes) { return ::operator new(bytes); }
