@@ -88,7 +88,10 @@ bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
     slot_room = &wave_scratch->slots;
     slot_count = std::max(slot_room->size(), formulas);
     slot_room->clear();
-    slot_room->reserve(slot_count);
+    // Room for the staged lines too: slots are smaller than the lines a formula stages, and the
+    // part of the room neither uses is never touched.
+    const std::size_t staged_bytes = Graph::staged_lines_per_formula * formulas * sizeof(StagedLine);
+    slot_room->reserve(std::max(slot_count, (staged_bytes + sizeof(WaveSlot) - 1) / sizeof(WaveSlot)));
     graph.lend_fill_room(slot_room->data(), slot_room->capacity() * sizeof(WaveSlot));
   }
   graph.fill_from(wb, formulas, node_formulas);

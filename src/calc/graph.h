@@ -392,6 +392,8 @@ struct GraphEntries {
 
 class Graph {
  public:
+  // Column entries a fill stages per formula, about: the room `fill_from` asks for.
+  static constexpr std::size_t staged_lines_per_formula = 2;
   // Areas 65 columns wide or wider go to the per-sheet wide index.
   static constexpr std::uint32_t widest_column_span = 64;
 

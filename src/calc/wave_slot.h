@@ -43,7 +43,7 @@ class WaveSlot {
   static_assert(alignof(Expr) >= 8);
   std::uintptr_t bits_ = 0;  // the tree (null: no formula), the state and the unresolved mark
 };
-static_assert(sizeof(WaveSlot) == 32, "two slots to a cache line");
+static_assert(sizeof(WaveSlot) == 24, "a value and one word");
 
 // The node ids a wave computes, in order: a list, or (no list) the ids 0..size-1 themselves, as
 // a full recalculation lists them, which then needs no list of a million ids counting up.

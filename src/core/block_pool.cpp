@@ -61,6 +61,7 @@ static_assert(sizeof(Slab) <= head_size && head_size % grain == 0);
 struct SizeClass {
   Slab* open = nullptr;
   std::size_t slabs = 0;
+  std::size_t live = 0;  // blocks handed out and not released
 };
 
 // The pool's lock is held for a few instructions per block (a slab is mapped now and then),
@@ -189,6 +190,7 @@ void* allocate(std::size_t bytes) {
     s->bump += s->block;
   }
   if (s->live++ == 0) ++p.slabs;
+  ++c.live;
   if (!s->free && s->bump + s->block > slab_size) unlink(c, s);  // full
   return block;
 }
@@ -207,6 +209,7 @@ void release(void* block, std::size_t bytes) noexcept {
             "block released to the wrong size");
   *static_cast<void**>(block) = s->free;
   s->free = block;
+  --c.live;
   if (!s->listed) link(c, s);
   // An emptied slab stays while it is its size's only one with room: a row that grows block by
   // block empties the smaller sizes' slabs over and over, and must not map one each time.
@@ -224,8 +227,40 @@ std::size_t mapped_bytes() {
   return p.mapped;
 }
 
+void trim() noexcept {
+  Pool& p = pool();
+  std::lock_guard lock(p.mutex);
+  for (Slab* s : p.empty) platform::unmap(s, slab_size);
+  p.mapped -= p.empty.size() * slab_size;
+  p.empty.clear();
+  for (SizeClass& c : p.classes) {
+    for (Slab* s = c.open; s;) {
+      Slab* next = s->next;
+      if (s->live == 0) {
+        unlink(c, s);
+        --c.slabs;
+        platform::unmap(s, slab_size);
+        p.mapped -= slab_size;
+      }
+      s = next;
+    }
+  }
+}
+
+std::vector<ClassUse> usage() {
+  Pool& p = pool();
+  std::vector<ClassUse> out;
+  std::lock_guard lock(p.mutex);
+  for (std::size_t i = 0; i < class_count; ++i)
+    if (p.classes[i].slabs)
+      out.push_back({(i + 1) * grain, p.classes[i].slabs * slab_size, p.classes[i].live});
+  return out;
+}
+
 #else
 
+void trim() noexcept {}
+std::vector<ClassUse> usage() { return {}; }
 void* allocate(std::size_t bytes) { return ::operator new(bytes); }
 void release(void* block, std::size_t) noexcept { ::operator delete(block); }
 std::size_t mapped_bytes() { return 0; }

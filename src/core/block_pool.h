@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace quorvane {
 namespace block_pool {
@@ -21,6 +22,21 @@ void* allocate(std::size_t bytes);
 void release(void* block, std::size_t bytes) noexcept;
 // Bytes of slabs currently taken from the system, empty ones kept for reuse included.
 std::size_t mapped_bytes();
+
+// Gives the system back every slab holding no block: the empty ones kept for reuse and a size's
+// last one with room. For the end of a phase that made and dropped many blocks (reading a file),
+// so that what it left over does not sit beside the next phase's work.
+void trim() noexcept;
+
+// What one block size holds: its slabs' bytes and the blocks in use, for finding where a large
+// workbook's memory goes.
+struct ClassUse {
+  std::size_t block;   // bytes of a block
+  std::size_t mapped;  // bytes of its slabs
+  std::size_t live;    // blocks in use
+};
+// Every size with a slab, smallest first; empty when the pool is off.
+std::vector<ClassUse> usage();
 
 }  // namespace block_pool
 

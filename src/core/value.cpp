@@ -247,37 +247,27 @@ Result<double, CellError> Value::to_number() const {
 }
 
 void Value::copy_pointer(const Value& other) {
-  kind_ = other.kind_;
-  if (other.kind_ == Kind::Text) new (&text_) TextPtr(other.text_);
-  else new (&array_) ArrayPtr(other.array_);
-}
-
-void Value::move_pointer(Value& other) noexcept {
-  kind_ = other.kind_;
-  if (other.kind_ == Kind::Text) {
-    new (&text_) TextPtr(std::move(other.text_));
-    other.text_.~TextPtr();
-  } else {
-    new (&array_) ArrayPtr(std::move(other.array_));
-    other.array_.~ArrayPtr();
-  }
-  other.kind_ = Kind::Empty;
+  if (other.is_text()) new (&text_) TextPtr(other.text_);
+  else new (&array_) ArrayPtr(other.array_);  // the array's mark comes with its address
 }
 
 void Value::release_pointer() noexcept {
-  if (kind_ == Kind::Text) text_.~TextPtr();
+  // An array's address carries its mark, which the count never reads.
+  if (is_text()) text_.~TextPtr();
   else array_.~ArrayPtr();
-  kind_ = Kind::Empty;
+  words_[0] = 0;
+  words_[1] = 0;
 }
 
 bool Value::equal_pointer(const Value& other) const {
-  if (kind_ == Kind::Text) return text_ == other.text_ || *text_ == *other.text_;
-  return array_ == other.array_ || *array_ == *other.array_;
+  if (is_text()) return text_ == other.text_ || *text_ == *other.text_;
+  return words_[0] == other.words_[0] || *array_raw() == *other.array_raw();
 }
 
 bool Value::reads_alike(const Value& other) const {
-  if (kind_ != other.kind_) return false;
-  switch (kind_) {
+  const Kind k = kind();
+  if (k != other.kind()) return false;
+  switch (k) {
     case Kind::Empty: return true;
     case Kind::Number: return std::bit_cast<std::uint64_t>(number_) == std::bit_cast<std::uint64_t>(other.number_);
     case Kind::Bool: return bool_ == other.bool_;

@@ -92,8 +92,8 @@ class Value {
   static Value empty() { return Value(); }
   static Value number(double x) {
     Value v;
-    v.kind_ = Kind::Number;
     v.number_ = x;
+    v.words_[1] = tag_of(Kind::Number);
     return v;
   }
   static Value text(std::string_view s) { return text(std::make_shared<const std::string>(s)); }
@@ -101,9 +101,10 @@ class Value {
   static Value text(const std::string& s) { return text(std::string_view(s)); }
   static Value text(std::string&& s) { return text(std::make_shared<const std::string>(std::move(s))); }
   static Value text(std::shared_ptr<const std::string> s) {
-    if (s && s->size() >= large_value_bytes) note_large_value(s->size());
+    if (!counted(s)) [[unlikely]]
+      s = std::make_shared<const std::string>(s ? *s : std::string());
+    if (s->size() >= large_value_bytes) note_large_value(s->size());
     Value v;
-    v.kind_ = Kind::Text;
     new (&v.text_) TextPtr(std::move(s));
     return v;
   }
@@ -111,47 +112,55 @@ class Value {
   // lends its texts to copies of it): the text itself is not read, since its size was looked at
   // when it was made, and copying a million borrowed cells then touches no text's memory.
   static Value lent_text(const Value& text, const std::shared_ptr<const void>& owner) {
+    if (!counted(owner)) [[unlikely]]
+      return text;
     Value v;
-    v.kind_ = Kind::Text;
-    new (&v.text_) TextPtr(owner, text.text_ptr().get());
+    new (&v.text_) TextPtr(owner, &text.as_text());
     return v;
   }
   static Value boolean(bool b) {
     Value v;
-    v.kind_ = Kind::Bool;
     v.bool_ = b;
+    v.words_[1] = tag_of(Kind::Bool);
     return v;
   }
   static Value error(CellError e) {
     Value v;
-    v.kind_ = Kind::Error;
     v.error_ = e;
+    v.words_[1] = tag_of(Kind::Error);
     return v;
   }
   static Value array(Array a) { return array(std::make_shared<const Array>(std::move(a))); }
   static Value array(std::shared_ptr<const Array> a) {
+    if (!counted(a)) [[unlikely]]
+      a = std::make_shared<const Array>(a ? *a : Array::scalar(Value()));
     Value v;
-    v.kind_ = Kind::Array;
     new (&v.array_) ArrayPtr(std::move(a));
+    v.words_[0] |= array_bit;
     return v;
   }
 
-  Kind kind() const { return kind_; }
-  bool is_empty() const { return kind_ == Kind::Empty; }
-  bool is_number() const { return kind_ == Kind::Number; }
-  bool is_text() const { return kind_ == Kind::Text; }
-  bool is_bool() const { return kind_ == Kind::Bool; }
-  bool is_error() const { return kind_ == Kind::Error; }
-  bool is_array() const { return kind_ == Kind::Array; }
+  Kind kind() const {
+    const std::uint64_t tag = words_[1];
+    if (tag < pointer_floor) return static_cast<Kind>(tag);
+    return (words_[0] & array_bit) ? Kind::Array : Kind::Text;
+  }
+  bool is_empty() const { return words_[1] == tag_of(Kind::Empty); }
+  bool is_number() const { return words_[1] == tag_of(Kind::Number); }
+  bool is_text() const { return holds_pointer() && !(words_[0] & array_bit); }
+  bool is_bool() const { return words_[1] == tag_of(Kind::Bool); }
+  bool is_error() const { return words_[1] == tag_of(Kind::Error); }
+  bool is_array() const { return holds_pointer() && (words_[0] & array_bit); }
 
   // Payload accessors; the kind must match (std::bad_variant_access otherwise).
-  double as_number() const { return expect(Kind::Number), number_; }
-  const std::string& as_text() const { return expect(Kind::Text), *text_; }
-  const std::shared_ptr<const std::string>& text_ptr() const { return expect(Kind::Text), text_; }
-  bool as_bool() const { return expect(Kind::Bool), bool_; }
-  CellError as_error() const { return expect(Kind::Error), error_; }
-  const Array& as_array() const { return expect(Kind::Array), *array_; }
-  const std::shared_ptr<const Array>& array_ptr() const { return expect(Kind::Array), array_; }
+  double as_number() const { return expect(is_number()), number_; }
+  const std::string& as_text() const { return expect(is_text()), *text_; }
+  const std::shared_ptr<const std::string>& text_ptr() const { return expect(is_text()), text_; }
+  bool as_bool() const { return expect(is_bool()), bool_; }
+  CellError as_error() const { return expect(is_error()), error_; }
+  const Array& as_array() const { return expect(is_array()), *array_raw(); }
+  // A pointer of its own to the array (the value keeps its pointer marked as an array's).
+  std::shared_ptr<const Array> array_ptr() const { return expect(is_array()), ArrayPtr(array_, array_raw()); }
 
   // An array's top-left element (Empty when it has none); any other value itself.
   Value scalar() const;
@@ -167,15 +176,17 @@ class Value {
   // Every write-back of a result asks it of the stored value, so the kinds without a pointer
   // are compared here, in the caller; texts and arrays out of line.
   bool operator==(const Value& other) const {
-    if (kind_ != other.kind_) return false;
-    switch (kind_) {
-      case Kind::Empty: return true;
-      case Kind::Number: return number_ == other.number_;
-      case Kind::Bool: return bool_ == other.bool_;
-      case Kind::Error: return error_ == other.error_;
-      case Kind::Text:
-      case Kind::Array: break;
+    const std::uint64_t tag = words_[1];
+    if (tag < pointer_floor) {
+      if (tag != other.words_[1]) return false;
+      switch (static_cast<Kind>(tag)) {
+        case Kind::Number: return number_ == other.number_;
+        case Kind::Bool: return bool_ == other.bool_;
+        case Kind::Error: return error_ == other.error_;
+        default: return true;
+      }
     }
+    if (!other.holds_pointer() || ((words_[0] ^ other.words_[0]) & array_bit)) return false;
     return equal_pointer(other);
   }
   // No reader can tell the two apart: same kind and contents, a number to the bit (0 and -0
@@ -187,49 +198,65 @@ class Value {
   using TextPtr = std::shared_ptr<const std::string>;
   using ArrayPtr = std::shared_ptr<const Array>;
 
+  // Sixteen bytes, no kind byte of its own: a large sheet holds a value per cell and the
+  // calculation one per formula, and a third more for a kind would cost every one of them.
+  // - A text or an array is a shared pointer, its object's address in the first word and its
+  //   count's in the second. A count lives at an address far above the other kinds' tags, so a
+  //   second word of at least `pointer_floor` says "a pointer"; an array's first word carries
+  //   `array_bit` (objects are aligned to 8), which the count never reads, and is taken off
+  //   wherever the array itself is reached.
+  // - Any other kind keeps its payload in the first word and its Kind in the second.
+  // A pointer without a count (an empty owner) cannot be told from the other kinds, so such a
+  // text or array is copied into one of its own when the value is made.
+  static constexpr std::uint64_t pointer_floor = 8;
+  static constexpr std::uint64_t array_bit = 1;
+  static constexpr std::uint64_t tag_of(Kind k) { return static_cast<std::uint64_t>(k); }
+  template <class P>
+  static bool counted(const P& p) {
+    return p && p.use_count() > 0;
+  }
+  const Array* array_raw() const { return reinterpret_cast<const Array*>(words_[0] & ~array_bit); }
+
   // A tagged union rather than a std::variant: values are copied, moved and dropped on every
   // evaluation step, and the kinds without a pointer (most of them) then cost a few stores.
-  bool holds_pointer() const { return kind_ == Kind::Text || kind_ == Kind::Array; }
-  void expect(Kind k) const {
-    if (kind_ != k) [[unlikely]]
+  bool holds_pointer() const { return words_[1] >= pointer_floor; }
+  static void expect(bool right_kind) {
+    if (!right_kind) [[unlikely]]
       throw std::bad_variant_access();
   }
   // The kinds without a pointer are copied here, in the caller; the others out of line.
   [[gnu::always_inline]] void copy_from(const Value& other) {
     if (other.holds_pointer()) [[unlikely]]
       return copy_pointer(other);
-    kind_ = other.kind_;
     words_[0] = other.words_[0];
     words_[1] = other.words_[1];
   }
   // Leaves `other` Empty.
   [[gnu::always_inline]] void move_from(Value& other) noexcept {
-    if (other.holds_pointer()) [[unlikely]]
-      return move_pointer(other);
-    kind_ = other.kind_;
     words_[0] = other.words_[0];
     words_[1] = other.words_[1];
+    other.words_[0] = 0;
+    other.words_[1] = 0;
   }
   [[gnu::always_inline]] void release() noexcept {
     if (holds_pointer()) [[unlikely]]
       release_pointer();
   }
   void copy_pointer(const Value& other);
-  void move_pointer(Value& other) noexcept;
   void release_pointer() noexcept;
   // Equality of two texts or two arrays (the kinds already equal).
   bool equal_pointer(const Value& other) const;
 
   union {
-    std::uint64_t words_[2];  // the whole payload, copied as is for the kinds without a pointer
+    std::uint64_t words_[2];  // the whole value, copied as is for the kinds without a pointer
     double number_;
     bool bool_;
     CellError error_;
     TextPtr text_;
     ArrayPtr array_;
   };
-  Kind kind_ = Kind::Empty;
 };
+static_assert(sizeof(Value) == 16, "a value is two words");
 
 // The single ordering of values used by comparison operators, sorting and lookups.
 std::weak_ordering compare(const Value& a, const Value& b);

@@ -25,8 +25,8 @@ struct CellEntry {
   [[no_unique_address]] Cell cell;
   std::uint32_t col = 0;
 };
-// A value (16 bytes and its kind), a formula handle, a style and the column.
-static_assert(sizeof(CellEntry) == 40, "a large sheet holds one entry per cell");
+// A value (two words, its kind among them), a formula handle, a style and the column.
+static_assert(sizeof(CellEntry) == 32, "a large sheet holds one entry per cell");
 
 // A row's cells live in pooled blocks: a large sheet's rows share huge pages instead of faulting
 // in the heap a small page at a time.

@@ -66,7 +66,7 @@ class TextPool {
     const auto keep = [&] { return owned ? make(std::move(*owned)) : make(std::string(text)); };
     if (col >= columns_.size()) columns_.resize(col + 1);
     Column& column = columns_[col];
-    if (column.lookups >= trial && column.hits * 16 < column.lookups) return keep();
+    if (column.lookups >= trial && column.hits * rare_hits < column.lookups) return keep();
     ++column.lookups;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     if (slots_.empty()) slots_.resize(first_slots);
@@ -113,6 +113,11 @@ class TextPool {
   static constexpr std::size_t first_slots = 1 << 10;
   static constexpr std::size_t max_probe = 64;
   static constexpr std::uint64_t trial = 4096;
+  // A column stops being looked up when fewer than one lookup in this many found its text. Texts
+  // joined from a few columns (a category, a name and a band: tens of thousands of combinations)
+  // repeat rarely in the trial's first rows and often over a whole sheet, and a text shared is
+  // one made fewer, while a column of ids finds next to nothing.
+  static constexpr std::uint64_t rare_hits = 64;
   std::vector<Column> columns_;
   std::vector<Slot> slots_;
   std::size_t entries_ = 0;

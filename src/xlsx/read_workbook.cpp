@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/block_pool.h"
 #include "core/text.h"
 #include "model/workbook_json.h"
 #include "xlsx/crypto/decrypt.h"
@@ -193,8 +194,11 @@ Read read_encrypted(std::string_view bytes, std::string_view name, std::optional
 Result<WorkbookRead, ReadError> read_workbook(std::string_view bytes, std::string_view name,
                                               std::optional<std::string_view> password) {
   const Sniffed sniffed = sniff(bytes);
-  if (sniffed == Sniffed::Encrypted) return read_encrypted(bytes, name, password);
-  return read_plain(bytes, sniffed, name);
+  auto read = sniffed == Sniffed::Encrypted ? read_encrypted(bytes, name, password) : read_plain(bytes, sniffed, name);
+  // A reader makes and drops blocks as it goes (rows of a sheet it reads twice, staging of
+  // texts); the slabs left empty would otherwise stay beside the first calculation's tables.
+  block_pool::trim();
+  return read;
 }
 
 Result<std::string, ReadError> decrypted_package(std::string bytes, std::string_view name,

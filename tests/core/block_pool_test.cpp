@@ -100,6 +100,48 @@ TEST(BlockPool, ACopyAsLargeAsWhatIsInUseIsKeptForTheNext) {
   EXPECT_LE(block_pool::mapped_bytes(), before + (std::size_t{6} << 20));
 }
 
+// Trimming gives back every slab without a block, kept empty or a size's last with room, and
+// leaves blocks in use where they are; the sizes counted say what is in use.
+TEST(BlockPool, TrimGivesBackSlabsWithoutBlocks) {
+  if (block_pool::mapped_bytes() == 0 && block_pool::usage().empty()) {
+    void* probe = block_pool::allocate(64);
+    const bool off = block_pool::mapped_bytes() == 0;
+    block_pool::release(probe, 64);
+    if (off) GTEST_SKIP() << "the pool is off (sanitizers)";
+  }
+  const std::size_t kept_size = 3920, dropped_size = 3904;  // sizes no other test takes
+  const auto find = [](std::size_t block) {
+    for (const block_pool::ClassUse& u : block_pool::usage())
+      if (u.block == block) return u;
+    return block_pool::ClassUse{block, 0, 0};
+  };
+  std::vector<void*> kept, dropped;
+  for (int i = 0; i < 3000; ++i) dropped.push_back(block_pool::allocate(dropped_size));  // 6 slabs
+  for (int i = 0; i < 700; ++i) kept.push_back(block_pool::allocate(kept_size));
+  std::memset(kept.back(), 0x5a, kept_size);
+  EXPECT_EQ(find(kept_size).live, 700u);
+  EXPECT_EQ(find(dropped_size).live, 3000u);
+  for (void* b : dropped) block_pool::release(b, dropped_size);
+  for (int i = 0; i < 600; ++i) {  // the slab still holding blocks stays
+    block_pool::release(kept[i], kept_size);
+    kept[i] = nullptr;
+  }
+  const std::size_t before = block_pool::mapped_bytes();
+  EXPECT_GT(find(dropped_size).mapped, 0u);
+  block_pool::trim();
+  EXPECT_EQ(find(dropped_size).mapped, 0u);
+  EXPECT_EQ(find(kept_size).live, 100u);
+  EXPECT_GT(find(kept_size).mapped, 0u);
+  EXPECT_LE(block_pool::mapped_bytes() + (std::size_t{2} << 20), before);
+  EXPECT_EQ(static_cast<unsigned char*>(kept.back())[kept_size - 1], 0x5a);
+  // A trimmed size maps anew when asked again.
+  void* again = block_pool::allocate(dropped_size);
+  EXPECT_EQ(find(dropped_size).live, 1u);
+  block_pool::release(again, dropped_size);
+  for (void* b : kept)
+    if (b) block_pool::release(b, kept_size);
+}
+
 TEST(BlockPool, ContainersAndSharedTextsUseIt) {
   std::vector<std::uint64_t, BlockAllocator<std::uint64_t>> v;
   for (std::uint64_t i = 0; i < 100000; ++i) v.push_back(i * 3);

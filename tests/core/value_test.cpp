@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace quorvane {
 namespace {
@@ -247,6 +250,83 @@ TEST(Value, CopyMoveAndAssignAcrossKinds) {
   self = alias;
   EXPECT_EQ(self, Value::text("same"));
   EXPECT_THROW((void)Value::number(1).as_text(), std::bad_variant_access);
+}
+
+// A value keeps its kind in the words of its payload: each kind answers to its own test alone,
+// and every accessor of another kind refuses it.
+TEST(Value, EachKindAnswersOnlyToItself) {
+  using K = Value::Kind;
+  const Value kinds[] = {Value(),
+                         Value::number(0.0),
+                         Value::number(std::numeric_limits<double>::quiet_NaN()),
+                         Value::text(""),
+                         Value::boolean(false),
+                         Value::boolean(true),
+                         Value::error(CellError::Null),
+                         Value::error(CellError::Circ),
+                         Value::array(Array::scalar(Value()))};
+  const K expected[] = {K::Empty, K::Number, K::Number, K::Text, K::Bool, K::Bool, K::Error, K::Error, K::Array};
+  static_assert(sizeof(Value) == 16);
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    const Value& v = kinds[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(v.kind(), expected[i]);
+    const bool tests[] = {v.is_empty(), v.is_number(), v.is_text(), v.is_bool(), v.is_error(), v.is_array()};
+    for (std::size_t k = 0; k < std::size(tests); ++k) EXPECT_EQ(tests[k], k == std::size_t(expected[i])) << k;
+    if (!v.is_number()) EXPECT_THROW((void)v.as_number(), std::bad_variant_access);
+    if (!v.is_text()) EXPECT_THROW((void)v.as_text(), std::bad_variant_access);
+    if (!v.is_bool()) EXPECT_THROW((void)v.as_bool(), std::bad_variant_access);
+    if (!v.is_error()) EXPECT_THROW((void)v.as_error(), std::bad_variant_access);
+    if (!v.is_array()) EXPECT_THROW((void)v.as_array(), std::bad_variant_access);
+  }
+  EXPECT_FALSE(kinds[4].as_bool());
+  EXPECT_TRUE(kinds[5].as_bool());
+  EXPECT_EQ(kinds[7].as_error(), CellError::Circ);
+}
+
+// Texts and arrays are counted like any shared pointer: copies share one object, the count
+// falls back as they go, and an array handed out is the array itself.
+TEST(Value, TextsAndArraysShareOneCountedObject) {
+  auto text = std::make_shared<const std::string>("shared");
+  auto array = std::make_shared<const Array>(Array::row({Value::number(1), Value::text("x")}));
+  {
+    const Value t = Value::text(text), a = Value::array(array);
+    std::vector<Value> copies(5, t);
+    copies.push_back(a);
+    Value moved = std::move(copies.back());
+    EXPECT_EQ(text.use_count(), 7);
+    EXPECT_EQ(array.use_count(), 3);
+    EXPECT_EQ(&t.as_text(), text.get());
+    EXPECT_EQ(&a.as_array(), array.get());
+    EXPECT_EQ(a.array_ptr(), array);
+    EXPECT_EQ(moved.as_array().at(0, 1), Value::text("x"));
+  }
+  EXPECT_EQ(text.use_count(), 1);
+  EXPECT_EQ(array.use_count(), 1);
+}
+
+// A lent text counts on its owner only; a pointer with no count behind it (no owner, or none
+// at all) becomes a text or an array of its own, never a value of another kind.
+TEST(Value, LentAndUncountedPointers) {
+  auto owner = std::make_shared<int>(0);
+  const Value text = Value::text(std::string(30, 'l'));
+  {
+    const Value lent = Value::lent_text(text, owner);
+    const Value copy = lent;
+    EXPECT_EQ(owner.use_count(), 3);
+    EXPECT_EQ(text.text_ptr().use_count(), 1);
+    EXPECT_EQ(&copy.as_text(), &text.as_text());
+  }
+  EXPECT_EQ(owner.use_count(), 1);
+  EXPECT_EQ(Value::lent_text(text, nullptr), text);
+
+  static const std::string fixed = "no owner";
+  const Value unowned = Value::text(std::shared_ptr<const std::string>(std::shared_ptr<void>(), &fixed));
+  ASSERT_TRUE(unowned.is_text());
+  EXPECT_EQ(unowned.as_text(), "no owner");
+  EXPECT_NE(&unowned.as_text(), &fixed);
+  EXPECT_EQ(Value::text(std::shared_ptr<const std::string>()), Value::text(""));
+  EXPECT_TRUE(Value::array(std::shared_ptr<const Array>()).is_array());
 }
 
 TEST(Compare, AcrossAndWithinKinds) {
