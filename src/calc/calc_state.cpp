@@ -60,14 +60,14 @@ void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node
   rebuild_graph(wb, node_formulas, false);
 }
 
-void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first) {
+bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
   // Node ids are dealt anew: the worked-out forms cached by id (and the trees they hold) go.
   if (wave_scratch) wave_scratch->quick_forms = QuickForms{};
   // A full recalculation of a workbook whose formulas are the ones the graph was made from (only
   // values changed since, or nothing) keeps the graph: a fill would make it again.
-  if (graph.fills_the_same(wb, node_formulas)) return;
+  if (graph.fills_the_same(wb, node_formulas)) return false;
   // The size of the graph being replaced stands for the formulas to come (a workbook mostly
   // keeps its formulas from one full recalculation to the next), so only a first build walks
   // the cells to count them; a count of none spares the fill its walk.
@@ -78,28 +78,38 @@ void Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
   }
   graph.clear();
-  // A full recalculation takes a slot per node next. Taken before the fill, it leaves the room
-  // the fill stages its index entries in (given back when the graph settles) for the wave's
-  // smaller tables, instead of the slots being laid past it.
+  // A full recalculation takes a slot per node next. The fill stages its column entries in the
+  // slots' room before the slots are made (the entries are gone once the graph settles), so the
+  // two, each about as large, take their memory once between them.
+  WaveVector<WaveSlot>* slot_room = nullptr;
+  std::size_t slot_count = 0;
   if (slots_first && formulas >= large_wave_cells) {
     if (!wave_scratch) wave_scratch = std::make_shared<WaveScratch>();
-    if (wave_scratch->slots.size() < formulas) wave_scratch->slots.resize(formulas);
+    slot_room = &wave_scratch->slots;
+    slot_count = std::max(slot_room->size(), formulas);
+    slot_room->clear();
+    // Room for the staged lines too: slots are smaller than the lines a formula stages, and the
+    // part of the room neither uses is never touched.
+    const std::size_t staged_bytes = Graph::staged_lines_per_formula * formulas * sizeof(StagedLine);
+    slot_room->reserve(std::max(slot_count, (staged_bytes + sizeof(WaveSlot) - 1) / sizeof(WaveSlot)));
+    graph.lend_fill_room(slot_room->data(), slot_room->capacity() * sizeof(WaveSlot));
   }
   graph.fill_from(wb, formulas, node_formulas);
+  if (slot_room) slot_room->resize(slot_count);
   // The tables keep their room for a refill of about the same size; a much smaller workbook
   // starts afresh instead of holding on to it.
   if (before > 4 * graph.nodes.size() + rebuild_slack_nodes) {
     graph = Graph{};
     wave_scratch.reset();
-    rebuild_graph(wb, node_formulas, slots_first);
-    return;
+    return rebuild_graph(wb, node_formulas, slots_first);
   }
   // A graph filled from empty numbers its nodes in the order they were made.
   if (node_formulas && node_formulas->size() != graph.nodes.id_bound()) node_formulas->clear();
+  return before == 0;
 }
 
 void Calc::recalc_all(Workbook& wb) {
-  rebuild_graph(wb, nullptr, true);
+  const bool first_build = rebuild_graph(wb, nullptr, true);
   // The graph holds each node's formula: the first wave reads them there.
   const NodeFormulas node_formulas = graph.filled_formulas();
   spills_before.clear();
@@ -124,6 +134,15 @@ void Calc::recalc_all(Workbook& wb) {
     run(wb, std::move(seeds), node_formulas);
   }
   spills_before.clear();
+  // What follows the first full recalculation of a workbook (one just opened) is mostly no edit
+  // at all (a file opened to be saved or read): the slots' pages go back to the system while
+  // their room stays. Every slot left is as new, and a page given back reads as zeros, which is
+  // a slot as new, so a later wave faults in only the pages it uses. Later full recalculations
+  // (a session recalculating again) keep theirs.
+  if (first_build && wave_scratch) {
+    const WaveVector<WaveSlot>& slots = wave_scratch->slots;
+    platform::release_interior(slots.data(), slots.capacity() * sizeof(WaveSlot));
+  }
 }
 
 void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas) {

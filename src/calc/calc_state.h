@@ -107,8 +107,9 @@ struct Calc {
   // them, blocked spills up and left of them, the cells of spills anchored in them.
   void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
   // rebuild_listing; `slots_first`: a full recalculation follows, whose wave slots are taken
-  // before the fill.
-  void rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first);
+  // before the fill. Answers whether the graph was filled from nothing (its first build: a
+  // workbook just opened).
+  bool rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first);
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later
   // waves and runs (later waves of the run always do).

@@ -192,7 +192,7 @@ void Graph::reserve_fill_lines(std::size_t count) {
 void Graph::clear() {
   filled_.current = false;
   column_cache_.reset();
-  staged_lines_.clear();
+  staged_lines_.forget();
   staged_columns_.clear();
   staged_numbers_.clear();
   staged_sheets_.clear();
@@ -304,7 +304,7 @@ void Graph::settle() {
   }
   for (std::size_t s : staged_sheets_)
     if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();
-  staged_lines_ = platform::HugeTable<StagedLine>();  // held only while a fill runs
+  staged_lines_.forget();  // held only while a fill runs
   staged_columns_.clear();
   staged_numbers_.clear();
   staged_sheets_.clear();

@@ -24,6 +24,8 @@
 #include "calc/cell_key.h"
 #include "calc/graph_intervals.h"
 #include "calc/key_index.h"
+#include "calc/link_set.h"
+#include "calc/staged_lines.h"
 #include "calc/host.h"
 #include "core/platform/memory.h"
 #include "core/cell_ref.h"
@@ -34,99 +36,6 @@ struct Workbook;
 }  // namespace quorvane
 
 namespace quorvane::calc {
-
-// The formulas naming one cell, by node id, in 12 bytes: up to three inline (most cells are
-// named alone by one to three formulas), then a list in order while there are few more, a hash
-// set beyond that. Node ids stay below 2^31 (a graph of that many nodes would not fit in memory).
-class LinkSet {
- public:
-  static constexpr std::size_t inline_limit = 3;
-  static constexpr std::size_t small_limit = 8;
-
-  LinkSet() = default;
-  LinkSet(const LinkSet& o);
-  LinkSet(LinkSet&& o) noexcept : w_(o.w_) { o.w_ = {}; }
-  LinkSet& operator=(const LinkSet& o) {
-    if (this != &o) *this = LinkSet(o);
-    return *this;
-  }
-  LinkSet& operator=(LinkSet&& o) noexcept {
-    if (this != &o) {
-      release();
-      w_ = o.w_;
-      o.w_ = {};
-    }
-    return *this;
-  }
-  ~LinkSet() { release(); }
-
-  [[gnu::always_inline]] void insert(std::uint32_t id) {
-    // Most cells are named by one formula, or a few: those stay inline with no call out of line.
-    if (!spilled()) {
-      const std::uint32_t v = id + 1;
-      for (std::uint32_t& w : w_) {
-        if (w == v) return;
-        if (w == 0) {
-          w = v;
-          return;
-        }
-      }
-    }
-    insert_more(id);
-  }
-  void erase(std::uint32_t id);
-  bool empty() const { return spilled() ? size() == 0 : w_[0] == 0; }
-  std::size_t size() const {
-    if (!spilled()) return (w_[0] != 0) + (w_[1] != 0) + (w_[2] != 0);
-    const More* m = more();
-    return m->big ? m->big->size() : m->list.size();
-  }
-  // f(id) for every reader.
-  template <class F>
-  void for_each(F&& f) const {
-    if (!spilled()) {
-      for (std::uint32_t w : w_) {
-        if (w == 0) return;
-        f(w - 1);
-      }
-      return;
-    }
-    const More* m = more();
-    if (m->big) {
-      for (std::uint32_t id : *m->big) f(id);
-      return;
-    }
-    for (std::uint32_t id : m->list) f(id);
-  }
-
- private:
-  struct More {
-    std::vector<std::uint32_t> list;  // every reader in order, while there are few
-    std::unique_ptr<std::unordered_set<std::uint32_t>> big;  // every reader, once there are many
-  };
-  // Inline: the words hold readers plus one in the order added (0: none, and none after it), so
-  // an all-zero set is empty. Spilled: the More's address in the first two words and the spill
-  // bit in the third, which no inline reader has.
-  static constexpr std::uint32_t spill_bit = 0x80000000u;
-
-  void insert_more(std::uint32_t id);
-
-  bool spilled() const { return (w_[2] & spill_bit) != 0; }
-  More* more() const {
-    return reinterpret_cast<More*>(static_cast<std::uintptr_t>(std::uint64_t(w_[1]) << 32 | w_[0]));
-  }
-  void spill(More* m) {
-    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m));
-    w_ = {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32), spill_bit};
-  }
-  void release() {
-    if (spilled()) delete more();
-    w_ = {};
-  }
-
-  std::array<std::uint32_t, 3> w_{};
-};
-static_assert(sizeof(LinkSet) == 12);
 
 // What a formula cell depends on: its precedent areas as found, and the volatile mark.
 struct Node {
@@ -483,6 +392,8 @@ struct GraphEntries {
 
 class Graph {
  public:
+  // Column entries a fill stages per formula, about: the room `fill_from` asks for.
+  static constexpr std::size_t staged_lines_per_formula = 2;
   // Areas 65 columns wide or wider go to the per-sheet wide index.
   static constexpr std::uint32_t widest_column_span = 64;
 
@@ -505,6 +416,9 @@ class Graph {
   }
   // Room for `count` column entries staged by `fill` before the next settle.
   void reserve_fill_lines(std::size_t count);
+  // Lends [room, room + bytes) to the column entries staged by the coming fill, which the next
+  // `settle` or `clear` gives back; the lender keeps it and touches it not meanwhile.
+  void lend_fill_room(void* room, std::size_t bytes) { staged_lines_.lend(room, bytes); }
   // Makes `node` the node of `key`, replacing any earlier one.
   void insert(const CellKey& key, Node node);
   // The same for a key known to have no node (a graph being filled), without looking.
@@ -590,11 +504,6 @@ class Graph {
     void reset() { slots.fill(Slot{}); }
     std::array<Slot, 64> slots{};
   };
-  // A line entry staged by `fill`, with the number of its column.
-  struct StagedLine {
-    std::uint32_t column;
-    IntervalEntry<std::uint32_t> entry;
-  };
 
   // What the last fill_from read, for fills_the_same: each node's formula by id, held so that
   // an address met again is that formula and not another made where a freed one was; the
@@ -613,7 +522,7 @@ class Graph {
   ColumnCache column_cache_;
   // Every column's entries are staged in one list, in the order made, and handed to the columns
   // by `settle` into lists of their exact size: a fill grows no column's list by copying.
-  platform::HugeTable<StagedLine> staged_lines_;
+  StagedLines staged_lines_;
   std::vector<SheetCol> staged_columns_;  // columns with staged entries, each once, by number
   std::unordered_map<SheetCol, std::uint32_t, FxHash> staged_numbers_;  // their numbers
   std::vector<std::size_t> staged_sheets_;

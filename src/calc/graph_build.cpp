@@ -47,7 +47,7 @@ void Graph::fill_from(const Workbook& wb, std::size_t formulas, std::vector<cons
   // room beyond what is used is never touched.
   nodes.reserve(formulas, 8 * formulas);
   cell_links.reserve(formulas);
-  reserve_fill_lines(2 * formulas);
+  reserve_fill_lines(staged_lines_per_formula * formulas);
   platform::HugeTable<FormulaHandle>& held = filled_.formulas;
   held.reserve(formulas);
   filled_.skipped.clear();

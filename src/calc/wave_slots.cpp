@@ -93,6 +93,12 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
   // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
   BlockIndex::Hint blocks;
   if (cell_ids.size() != cells.size()) cell_ids = {};
+  if (cells.data() == g.keys().data() && cells.size() == g.keys().size() && g.dense()) {
+    // Every node in id order (a full recalculation): cell i is node i, no key read.
+    for (std::size_t id = 0; id < cells.size(); ++id) slots_[id].set_unresolved(true);
+    order_count_ = cells.size();
+    return;
+  }
   for (std::size_t i = 0; i < cells.size(); ++i) {
     // The slots of an edit's wave lie scattered over the graph's ids: each is asked for a
     // little before it is marked. The mark rides in a slot's last word, which lies on the next
