@@ -125,7 +125,7 @@ void Calc::recalc_all(Workbook& wb) {
   // A graph just filled has every id live, its keys in key order: the first wave reads them
   // where they lie instead of a copy as large as the graph.
   if (graph.nodes.dense()) {
-    run_waves(wb, {}, graph.nodes.keys(), node_formulas, {}, node_formulas.empty());
+    run_waves(wb, {}, WaveCells::every_node(graph.nodes.keys()), node_formulas, {}, node_formulas.empty());
   } else {
     std::vector<CellKey> seeds;
     seeds.reserve(graph.nodes.size());

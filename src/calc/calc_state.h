@@ -113,7 +113,7 @@ struct Calc {
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later
   // waves and runs (later waves of the run always do).
-  void run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
+  void run_waves(Workbook& wb, std::vector<CellKey> seeds, WaveCells first_seeds,
                  NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids, bool first_wave_forms);
   // Runs the closure of the seeds after a structural edit (read from the memo when it holds it);
   // the closure holds the volatile cells too, and a run of nothing computes nothing.

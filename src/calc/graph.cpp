@@ -103,7 +103,7 @@ void NodeTable::clear() {
 std::uint32_t NodeTable::reuse(const CellKey& key, std::span<const Area> areas, bool volatile_) {
   const std::uint32_t id = free_.back();
   free_.pop_back();
-  keys_[id] = key;
+  keys_.set(id, key);
   const std::size_t offset = pool_.size();
   pool_areas(areas);
   meta_[id] = Meta::of(offset, pool_.size() - offset, volatile_);

@@ -25,6 +25,7 @@
 #include "calc/graph_intervals.h"
 #include "calc/key_index.h"
 #include "calc/link_set.h"
+#include "calc/node_keys.h"
 #include "calc/staged_lines.h"
 #include "calc/host.h"
 #include "core/platform/memory.h"
@@ -217,7 +218,9 @@ class NodeTable {
   // Every id is below this bound; `live` tells which ones have a node.
   std::uint32_t id_bound() const { return static_cast<std::uint32_t>(keys_.size()); }
   bool live(std::uint32_t id) const { return meta_[id].live != 0; }
-  const CellKey& key(std::uint32_t id) const { return keys_[id]; }
+  [[gnu::always_inline]] CellKey key(std::uint32_t id) const { return keys_[id]; }
+  // Where the key of `id` lies, for asking memory for it ahead.
+  const void* key_place(std::uint32_t id) const { return keys_.place(id); }
   bool is_volatile(std::uint32_t id) const { return meta_[id].volatile_ != 0; }
   NodeAreas areas(std::uint32_t id) const {
     return NodeAreas(std::span<const std::uint32_t>(pool_.data() + meta_[id].offset, meta_[id].words), side_areas_);
@@ -225,7 +228,7 @@ class NodeTable {
   // Every id below the bound has a node (none was freed since the last fill).
   bool dense() const { return free_.empty(); }
   // Every id's key, by id; a cell for each id only while `dense`.
-  std::span<const CellKey> keys() const { return keys_; }
+  const NodeKeys& keys() const { return keys_; }
   // The cells with a node, in id order.
   template <class F>
   void for_each_key(F&& f) const {
@@ -309,7 +312,7 @@ class NodeTable {
   void compact();
 
   BlockIndex index_;
-  platform::HugeTable<CellKey> keys_;
+  NodeKeys keys_;
   platform::HugeTable<Meta> meta_;
   std::vector<std::uint32_t> free_;
   WordPool pool_;  // every node's areas, packed

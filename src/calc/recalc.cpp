@@ -159,10 +159,12 @@ void Calc::run(Workbook& wb, std::vector<CellKey> seeds, NodeFormulas node_formu
   run_waves(wb, std::move(seeds), {}, node_formulas, seed_ids, node_formulas.empty());
 }
 
-void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const CellKey> first_seeds,
+void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, WaveCells first_seeds,
                      NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids,
                      bool first_wave_forms) {
-  std::span<const CellKey> wave = first_seeds.empty() ? std::span<const CellKey>(seeds) : first_seeds;
+  // Whether the wave's cells are `seeds`, rather than the borrowed first seeds.
+  bool in_seeds = first_seeds.empty();
+  WaveCells wave = in_seeds ? WaveCells(seeds) : first_seeds;
   if (seed_ids.size() != wave.size()) seed_ids = {};
   bool requeue_volatile = !graph.volatile_cells.empty();
   int waves = 0;
@@ -170,9 +172,9 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
   saved_value_cells.clear();
   while (!wave.empty() && waves < max_waves) {
     // Borrowed first seeds in key order are read in place; any others are copied to be sorted.
-    if ((waves > 0 || seed_ids.empty()) &&
-        !(waves == 0 && wave.data() != seeds.data() && std::is_sorted(wave.begin(), wave.end()))) {
-      if (wave.data() != seeds.data()) seeds.assign(wave.begin(), wave.end());
+    if ((waves > 0 || seed_ids.empty()) && !(waves == 0 && !in_seeds && wave.is_sorted())) {
+      if (!in_seeds) seeds.assign(wave.begin(), wave.end());
+      in_seeds = true;
       sort_keys(seeds);
       wave = seeds;
     }
@@ -229,7 +231,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
     bool any_spill = !spills.empty();
     for (std::size_t si = 0; si < wb.sheets.size() && !any_spill; ++si) any_spill = !wb.sheets[si]->spill_ranges.empty();
     if (any_spill) {
-      for (const CellKey& seed : wave)
+      for (const CellKey seed : wave)
         if (seed.sheet < wb.sheets.size()) write_spill(wb, graph, seed, spills, next, freed);
     }
 
@@ -252,6 +254,7 @@ void Calc::run_waves(Workbook& wb, std::vector<CellKey> seeds, std::span<const C
     next.erase(std::unique(next.begin(), next.end()), next.end());
     if (next.empty()) break;
     seeds = dirty_closure(next);
+    in_seeds = true;
     wave = seeds;
   }
 }

@@ -77,12 +77,12 @@ WaveHost::WaveHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t
     }
 }
 
-WaveHost::WaveHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now)
+WaveHost::WaveHost(const Workbook& wb, WaveCells cells, std::uint64_t& rng_state, double now)
     : rng_state(rng_state), now(now), wb_(wb), slots_(wb, nullptr, {}), areas_(*this, nullptr), quick_(*this, slots_, nullptr) {
   slots_.list(cells);
 }
 
-WaveHost::WaveHost(const Workbook& wb, const Graph& g, std::span<const CellKey> cells, std::uint64_t& rng_state,
+WaveHost::WaveHost(const Workbook& wb, const Graph& g, WaveCells cells, std::uint64_t& rng_state,
                    double now, WaveScratch* scratch, NodeFormulas node_formulas,
                    std::span<const std::uint32_t> cell_ids)
     : graph(&g),
@@ -195,7 +195,7 @@ void WaveHost::fetch_ahead(DueOrder due, std::size_t i) {
   if (i + slot_ahead < n) {
     const std::uint32_t id = due[i + slot_ahead];
     __builtin_prefetch(&slots_[id]);
-    __builtin_prefetch(&ids->key(id));
+    __builtin_prefetch(ids->key_place(id));
     // The node's cached form, which tells at the formula stage whether the formula is read at all.
     if (keeps)
       if (const QuickForms::NodeForm* f = forms->node_form(id)) __builtin_prefetch(f);
@@ -440,10 +440,10 @@ bool WaveHost::spill_blocked(const CellKey& key, const Array& a) {
   return false;
 }
 
-std::uint64_t WaveHost::iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings) {
+std::uint64_t WaveHost::iterate_loops(WaveCells seeds, const CalcSettings& settings) {
   std::vector<CellKey> loop_cells;
   KeySet loop_set;
-  for (const CellKey& k : seeds)
+  for (const CellKey k : seeds)
     if (loop_dependent.contains(k) && loop_set.insert(k).second) loop_cells.push_back(k);
   const std::uint64_t n = std::max<std::uint64_t>(loop_cells.size(), 1);
   std::uint64_t pass_count = n > 10'000'000 ? 1 : 10'000'000 / n;

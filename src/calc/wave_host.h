@@ -45,14 +45,14 @@ class WaveHost final : public Host {
   WaveHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
   // The wave computes the formula cells among `cells` (each once), with the trees the cells
   // hold; the workbook's formulas must not change while the host lives.
-  WaveHost(const Workbook& wb, std::span<const CellKey> cells, std::uint64_t& rng_state, double now);
+  WaveHost(const Workbook& wb, WaveCells cells, std::uint64_t& rng_state, double now);
   // The same with the graph known: `graph` is set, and a wave over a good part of the graph
   // keeps its per-cell state by node id. The graph must not change while the host lives.
   // `node_formulas`, when given, holds the formula of each node id as the cells held them when
   // the graph was built (and still hold them): a cell's formula is then taken from there
   // instead of being looked up in the store.
   // `cell_ids`, when given, holds the node id of each cell (saves looking them up).
-  WaveHost(const Workbook& wb, const Graph& graph, std::span<const CellKey> cells, std::uint64_t& rng_state,
+  WaveHost(const Workbook& wb, const Graph& graph, WaveCells cells, std::uint64_t& rng_state,
            double now, WaveScratch* scratch = nullptr, NodeFormulas node_formulas = {},
            std::span<const std::uint32_t> cell_ids = {});
   ~WaveHost() override = default;
@@ -74,7 +74,7 @@ class WaveHost final : public Host {
   void drain_values(F&& f) { slots_.drain(std::forward<F>(f)); }
   // Further iteration passes over the cells that depend on a circle, until the circle settles or the
   // pass count runs out; `seeds` in sorted order. Answers the passes done, the first included.
-  std::uint64_t iterate_loops(std::span<const CellKey> seeds, const CalcSettings& settings);
+  std::uint64_t iterate_loops(WaveCells seeds, const CalcSettings& settings);
   // Set by iterate_loops when it ended at the pass cap for a large circle (below the workbook's
   // own maximum) before the values settled.
   bool iteration_capped = false;

@@ -46,12 +46,12 @@ void WaveSlots::reserve(std::size_t count) {
   formulas_.reserve(count);
 }
 
-void WaveSlots::list(std::span<const CellKey> cells) {
+void WaveSlots::list(WaveCells cells) {
   reserve(cells.size());
-  for (const CellKey& k : cells) add_cell(k);
+  for (const CellKey k : cells) add_cell(k);
 }
 
-void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::span<const std::uint32_t> cell_ids) {
+void WaveSlots::list(const NodeTable& g, WaveCells cells, std::span<const std::uint32_t> cell_ids) {
   // A wave over a good part of the graph keeps its state by node id: no index of its own to
   // build, and seeds in key order mostly follow the ids of a graph built in key order.
   auto own_index = [&] {
@@ -93,7 +93,7 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
   // Cells of an edit's wave walk down a few columns: their nodes' blocks are found once.
   BlockIndex::Hint blocks;
   if (cell_ids.size() != cells.size()) cell_ids = {};
-  if (cells.data() == g.keys().data() && cells.size() == g.keys().size() && g.dense()) {
+  if (cells.nodes() == &g.keys() && g.dense()) {
     // Every node in id order (a full recalculation): cell i is node i, no key read.
     for (std::size_t id = 0; id < cells.size(); ++id) slots_[id].set_unresolved(true);
     order_count_ = cells.size();
@@ -106,7 +106,7 @@ void WaveSlots::list(const NodeTable& g, std::span<const CellKey> cells, std::sp
     constexpr std::size_t slots_ahead = 32;
     if (!cell_ids.empty() && i + slots_ahead < cell_ids.size() && cell_ids[i + slots_ahead] < slots_.size())
       __builtin_prefetch(slot_end(cell_ids[i + slots_ahead]), 1);
-    const CellKey& k = cells[i];
+    const CellKey k = cells[i];
     std::uint32_t id = !cell_ids.empty() ? cell_ids[i]
                        : hint < ids_->id_bound() && ids_->live(hint) && ids_->key(hint) == k ? hint
                                                                                               : ids_->id_of(k, blocks);
@@ -203,9 +203,9 @@ const std::vector<std::uint32_t>* WaveSlots::due_rows_in(std::size_t sheet, std:
   // a table as large as the graph. A cell listed there that the wave does not compute (no node,
   // or listed twice) is harmless, its row then looked up as any other; the rows are made
   // ascending and distinct below.
-  const std::span<const CellKey> cells = wave_cells_;
+  const WaveCells cells = wave_cells_;
   auto each_key = [&](auto&& f) {
-    for (const CellKey& k : cells) f(k);
+    for (const CellKey k : cells) f(k);
   };
   auto ascending = [](std::vector<std::uint32_t>& rows) {
     if (std::adjacent_find(rows.begin(), rows.end(), std::greater_equal<>()) == rows.end()) return;

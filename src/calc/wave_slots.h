@@ -41,13 +41,13 @@ class WaveSlots {
   WaveSlots& operator=(const WaveSlots&) = delete;
 
   // Lists the formula cells among `cells` (each once) in an index of the wave's own.
-  void list(std::span<const CellKey> cells);
+  void list(WaveCells cells);
   void reserve(std::size_t count);
   void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
   // Lists `cells` by the graph's node ids when the wave covers a good part of the graph (or the
   // scratch room has a slot per node already), by an index of its own otherwise. `cell_ids`,
   // when given, holds each cell's node id.
-  void list(const NodeTable& ids, std::span<const CellKey> cells, std::span<const std::uint32_t> cell_ids);
+  void list(const NodeTable& ids, WaveCells cells, std::span<const std::uint32_t> cell_ids);
 
   // The slot of a formula cell of this wave, or `none`; `cell`, when given, is the cell stored
   // at `key` (saves looking it up).
@@ -69,7 +69,7 @@ class WaveSlots {
   }
   WaveSlot& operator[](std::uint32_t slot) { return slots_[slot]; }
   const WaveSlot& operator[](std::uint32_t slot) const { return slots_[slot]; }
-  const CellKey& key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
+  [[gnu::always_inline]] CellKey key_of(std::uint32_t slot) const { return ids_ ? ids_->key(slot) : keys_[slot]; }
   // Slots there are room for (a node id's bound, or the wave's own count).
   std::size_t size() const { return slots_.size(); }
   // The node ids, for a wave indexed by node id; null otherwise.
@@ -118,7 +118,7 @@ class WaveSlots {
           const char* slot = reinterpret_cast<const char*>(&slots_[order[i + slots_ahead]]);
           __builtin_prefetch(slot, 1);
           __builtin_prefetch(slot + sizeof(WaveSlot) - 1, 1);
-          __builtin_prefetch(&ids_->key(order[i + slots_ahead]));
+          __builtin_prefetch(ids_->key_place(order[i + slots_ahead]));
         }
         const std::uint32_t id = order[i];
         WaveSlot& st = slots_[id];
@@ -186,7 +186,7 @@ class WaveSlots {
   OrderState ordering_;
   // The wave's cells as given (in key order), while a wave is indexed by node id: the owner keeps
   // them alive while the slots live, and they are read in turn where the node keys lie scattered.
-  std::span<const CellKey> wave_cells_;
+  WaveCells wave_cells_;
   struct DueColumn {
     std::size_t sheet = 0;
     std::uint32_t col = 0;

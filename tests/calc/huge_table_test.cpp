@@ -152,5 +152,68 @@ TEST(NodeTable, AreasReadBackPackedOrAside) {
   }
 }
 
+// Keys are stored packed when they fit the grid and a sheet index below 2^30 - 1, aside
+// otherwise; either way each reads back whole, packed words keep the keys' order, a key given
+// to a reused id replaces the old one, and a full wave's cells read them in id order.
+TEST(NodeTable, KeysReadBackPackedOrAside) {
+  constexpr std::uint32_t last_row = CellRef::max_row, last_col = CellRef::max_col;
+  constexpr std::size_t last_packed_sheet = (std::size_t{1} << 30) - 2;
+  const std::vector<CellKey> cases = {
+      {0, CellRef{0, 0}},
+      {0, CellRef{last_row, last_col}},
+      {3, CellRef{0, last_col}},
+      {3, CellRef{1, 0}},
+      {last_packed_sheet, CellRef{last_row, last_col}},       // the largest packed key
+      {last_packed_sheet + 1, CellRef{0, 0}},                 // the first sheet kept aside
+      {std::size_t{1} << 40, CellRef{5, 6}},                  // a sheet past 32 bits
+      {1, CellRef{last_row + 1, 0}},                          // a row past the grid
+      {1, CellRef{0, last_col + 1}},                          // a column past the grid
+      {2, CellRef{0xFFFFFFFFu, 0xFFFFFFFFu}},
+  };
+  NodeKeys keys;
+  for (const CellKey& k : cases) keys.push_back(k);
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(keys[i], cases[i]) << "key " << i;
+  // Packed words compare as their keys.
+  std::vector<CellKey> packed;
+  for (const CellKey& k : cases)
+    if (NodeKeys::fits(k)) packed.push_back(k);
+  ASSERT_EQ(packed.size(), 5u);
+  for (const CellKey& a : packed)
+    for (const CellKey& b : packed) {
+      NodeKeys two;
+      two.push_back(a);
+      two.push_back(b);
+      EXPECT_EQ(*static_cast<const std::uint64_t*>(two.place(0)) < *static_cast<const std::uint64_t*>(two.place(1)), a < b);
+    }
+  // Through the node table (whose index takes sheets below 2^32): erased ids dealt again to
+  // other cells, aside or packed.
+  std::vector<CellKey> indexed;
+  for (const CellKey& k : cases)
+    if (k.sheet < (std::size_t{1} << 32) - 1) indexed.push_back(k);
+  NodeTable nodes;
+  for (const CellKey& k : indexed) nodes.put(k, {}, false);
+  for (std::size_t i = 0; i < indexed.size(); i += 2) ASSERT_TRUE(nodes.erase(indexed[i]));
+  std::vector<CellKey> moved;
+  for (std::size_t i = 0; i < indexed.size(); i += 2) {
+    moved.push_back(CellKey{indexed[i].sheet + 1, indexed[i].cell});
+    nodes.put(moved.back(), {}, false);
+  }
+  for (const CellKey& k : moved) {
+    const std::uint32_t id = nodes.id_of(k);
+    ASSERT_NE(id, NodeTable::none);
+    EXPECT_EQ(nodes.key(id), k);
+  }
+  for (std::size_t i = 1; i < indexed.size(); i += 2) EXPECT_EQ(nodes.key(nodes.id_of(indexed[i])), indexed[i]);
+  // Every node's cell by id, as a full recalculation reads them.
+  const WaveCells every = WaveCells::every_node(nodes.keys());
+  ASSERT_EQ(every.size(), nodes.id_bound());
+  std::size_t n = 0;
+  for (const CellKey k : every) EXPECT_EQ(k, nodes.key(static_cast<std::uint32_t>(n++)));
+  EXPECT_EQ(n, every.size());
+  EXPECT_FALSE(every.is_sorted());
+  const std::vector<CellKey> list = {cases[0], cases[2], cases[3]};
+  EXPECT_TRUE(WaveCells(list).is_sorted());
+}
+
 }  // namespace
 }  // namespace quorvane::calc
