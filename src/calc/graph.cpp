@@ -291,16 +291,36 @@ void Graph::settle() {
   column_cache_.reset();
   if (!staged_columns_.empty()) {
     // Each column's list gets room for exactly its entries, then its entries in staged order.
-    std::vector<std::uint32_t> counts(staged_columns_.size(), 0);
+    // Columns settle a batch at a time, each batch about a quarter of the entries: a settled
+    // list is smaller than its staged entries (equal intervals fold into groups), so the lists
+    // never all stand staged at once, at the price of a few more passes over the staged lines.
+    const std::size_t columns = staged_columns_.size();
+    std::vector<std::uint32_t> counts(columns, 0);
     for (const StagedLine& l : staged_lines_) ++counts[l.column];
-    std::vector<Intervals<std::uint32_t>*> lists(staged_columns_.size());
-    for (std::size_t c = 0; c < staged_columns_.size(); ++c) {
-      lists[c] = &column_index[staged_columns_[c]];
-      lists[c]->reserve_staged(counts[c]);
+    std::vector<Intervals<std::uint32_t>*> lists(columns);
+    for (std::size_t c = 0; c < columns; ++c) lists[c] = &column_index[staged_columns_[c]];
+    const std::size_t batch_entries = std::max<std::size_t>(staged_lines_.size() / 4, 1);
+    std::vector<bool> in_batch(columns, false);
+    for (std::size_t first = 0; first < columns;) {
+      std::size_t last = first, entries = 0;
+      while (last < columns && (last == first || entries + counts[last] <= batch_entries)) {
+        entries += counts[last];
+        lists[last]->reserve_staged(counts[last]);
+        in_batch[last++] = true;
+      }
+      if (first == 0 && last == columns) {
+        for (const StagedLine& l : staged_lines_) lists[l.column]->stage(l.entry);
+      } else {
+        for (const StagedLine& l : staged_lines_)
+          if (in_batch[l.column]) lists[l.column]->stage(l.entry);
+      }
+      // A staged list is never empty once settled.
+      for (std::size_t c = first; c < last; ++c) {
+        lists[c]->settle();
+        in_batch[c] = false;
+      }
+      first = last;
     }
-    for (const StagedLine& l : staged_lines_) lists[l.column]->stage(l.entry);
-    // A staged list is never empty once settled.
-    for (Intervals<std::uint32_t>* list : lists) list->settle();
   }
   for (std::size_t s : staged_sheets_)
     if (auto it = wide_index.find(s); it != wide_index.end()) it->second.settle();

@@ -169,5 +169,41 @@ TEST(GraphRefill, AKeptGraphListsEachNodesFormula) {
   EXPECT_FALSE(g.fills_the_same(wb, nullptr));
 }
 
+// A fill settles its column lists a batch of columns at a time: one column read by many ranges
+// (a batch of its own), and many small ones sharing batches. Every cell's readers are exactly
+// the formulas whose ranges hold it, as a scan of the ranges finds them.
+TEST(GraphFill, ColumnListsSettledInBatchesAnswerEveryReader) {
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  struct Read {
+    CellRef at;
+    std::uint32_t col, first, last;
+  };
+  std::vector<Read> reads;
+  const auto col_name = [](std::uint32_t c) { return std::string(1, static_cast<char>('A' + c)); };
+  const auto add = [&](CellRef at, std::uint32_t col, std::uint32_t first, std::uint32_t last) {
+    const std::string ref = col_name(col) + std::to_string(first + 1) + ":" + col_name(col) + std::to_string(last + 1);
+    s->set_cell(at.row, at.col, Cell::with_formula(Formula("=SUM(" + ref + ")")));
+    reads.push_back(Read{at, col, first, last});
+  };
+  // Column A: 300 readers of sliding and equal ranges (equal ones fold into groups).
+  for (std::uint32_t r = 0; r < 300; ++r) add(CellRef{r, 20}, 0, r % 50, r % 50 + (r < 150 ? 3 : 0) + 5);
+  // Columns B to L: a few readers each.
+  for (std::uint32_t c = 1; c < 12; ++c)
+    for (std::uint32_t k = 0; k < c; ++k) add(CellRef{k, 20 + c}, c, k, k + c);
+  Graph g;
+  g.fill_from(wb, reads.size(), nullptr);
+  for (std::uint32_t c = 0; c < 12; ++c)
+    for (std::uint32_t r = 0; r < 70; ++r) {
+      std::vector<CellKey> got, want;
+      g.dependents(0, CellRef{r, c}, got);
+      for (const Read& x : reads)
+        if (x.col == c && x.first <= r && r <= x.last) want.push_back(CellKey{0, x.at});
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want) << "readers of column " << c << " row " << r;
+    }
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane::calc
