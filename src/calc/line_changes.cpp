@@ -32,10 +32,8 @@ struct LineReading {
 
 LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree) {
   LineReading out;
-  std::vector<const Expr*> stack{&tree};
-  while (!stack.empty()) {
-    const Expr* e = stack.back();
-    stack.pop_back();
+  tree.any_node([&](const Expr& node) {
+    const Expr* e = &node;
     switch (e->kind()) {
       case Expr::Kind::Func: {
         const Form form = bound(*e->as<Expr::Func>()).form;
@@ -64,9 +62,8 @@ LineReading reading_of(const Workbook& wb, std::size_t edited, const Expr& tree)
       default:
         break;
     }
-    if (out.positions && out.edited_area && out.intersects && out.areas) break;
-    e->children(stack);
-  }
+    return out.positions && out.edited_area && out.intersects && out.areas;
+  });
   return out;
 }
 

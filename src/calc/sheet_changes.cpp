@@ -17,10 +17,8 @@ namespace {
 // deleted sheet (a span that ended on the deleted sheet was narrowed to end there, perhaps to that
 // sheet alone); or, after an insertion, names the new sheet (which it could not read before).
 bool reads_sheet_order(const Workbook& wb, const SheetsMoved& moved, const Expr& tree) {
-  std::vector<const Expr*> stack{&tree};
-  while (!stack.empty()) {
-    const Expr* e = stack.back();
-    stack.pop_back();
+  return tree.any_node([&](const Expr& node) {
+    const Expr* e = &node;
     switch (e->kind()) {
       case Expr::Kind::Func: {
         const Form form = bound(*e->as<Expr::Func>()).form;
@@ -44,9 +42,8 @@ bool reads_sheet_order(const Workbook& wb, const SheetsMoved& moved, const Expr&
       default:
         break;
     }
-    e->children(stack);
-  }
-  return false;
+    return false;
+  });
 }
 
 }  // namespace

@@ -256,6 +256,20 @@ class Expr {
   Expr map(const std::function<Expr(Expr)>& f) &&;
   // Visits every node in pre-order, children in the order map uses.
   void walk(const std::function<void(const Expr&)>& f) const;
+  // Calls f on every node, parents before children but in no other set order, until f answers
+  // true; answers whether it did. For the scans run over many trees: no std::function, and the
+  // walk keeps its own stack, since a tree can be as deep as its input.
+  template <class F>
+  bool any_node(F&& f) const {
+    std::vector<const Expr*> stack{this};
+    while (!stack.empty()) {
+      const Expr* e = stack.back();
+      stack.pop_back();
+      if (f(*e)) return true;
+      e->children(stack);
+    }
+    return false;
+  }
   // Every Reference in walk order, as views into this tree.
   std::vector<const Reference*> references() const;
   // Names of every Func node in walk order, duplicates included.

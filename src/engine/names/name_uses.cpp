@@ -44,10 +44,8 @@ std::string_view name_sheet(std::string_view name, std::string& unquoted) {
 
 // The walk of mentioned_names, which with `wide` also files what mentioned_keys adds.
 void mentions(const Expr& tree, std::vector<std::string>& out, bool wide) {
-  std::vector<const Expr*> stack{&tree};
-  while (!stack.empty()) {
-    const Expr* e = stack.back();
-    stack.pop_back();
+  tree.any_node([&](const Expr& node) {
+    const Expr* e = &node;
     if (const auto* n = e->as<Expr::Name>()) {
       out.push_back(name_key(n->name));
       std::string unquoted;
@@ -66,8 +64,8 @@ void mentions(const Expr& tree, std::vector<std::string>& out, bool wide) {
                      registry::lookup(f->name) == nullptr)) {
       out.push_back(name_key(f->name));
     }
-    e->children(stack);
-  }
+    return false;
+  });
 }
 
 }  // namespace
