@@ -96,7 +96,12 @@ constexpr BlankRefusal blank_refusals[] = {
     {"data.forecastSheet", "The timeline must hold numbers or dates (A2 isn't one)."},
 };
 
-// Success, or the command's own invalid-parameters error, or an availability refusal that comes
+// The subjects that refusals share across rows: what the shared readers read (`sheet`, `range`,
+// `cell`, whole `rows` and `cols`) and the objects the lookups find.
+const std::set<std::string, std::less<>> shared_subjects = {"sheet", "range", "cell",   "rows",  "cols",  "chart",
+                                                            "shape", "slicer", "table", "pivot", "format"};
+
+// Success, or the command's own invalid-parameters error (for the row's subject or a shared one), or an availability refusal that comes
 // before any parameter is read, or the command's refusal of a blank workbook. A machine without a
 // system word list refuses the spelling check in plain words whatever the parameters.
 void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
@@ -110,8 +115,7 @@ void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
       return;
     }
   EXPECT_EQ(e.kind, EngineError::Kind::InvalidParams) << e.text();
-  EXPECT_EQ(e.first, id) << e.text();
-  EXPECT_TRUE(e.text().starts_with("invalid parameters for `" + std::string(id) + "`: ")) << e.text();
+  EXPECT_TRUE(e.first == find_command(id)->subject() || shared_subjects.contains(e.first)) << e.text();
 }
 
 // A value of another JSON kind than the parameter reads.
@@ -210,18 +214,26 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
     Session s = fresh();
     auto r = s.execute(spec->id, Json(JsonObject{{"noSuchParameter", 1}}));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "invalid parameters for `" + std::string(spec->id) + "`: unknown parameter `noSuchParameter`");
+    const std::string subject(spec->subject());
+    EXPECT_EQ(r.error().text(), "invalid parameters for `" + subject + "`: unknown parameter `noSuchParameter`");
     for (const Param& p : spec->args) {
       if (p.kind != ParamKind::Word) continue;
       SCOPED_TRACE(p.name);
       JsonObject params = required_filled(*spec);
       params.set(std::string(p.name), Json("noSuchWord"));
-      auto refused = s.execute(spec->id, Json(std::move(params)));
-      ASSERT_FALSE(refused);
-      EXPECT_EQ(refused.error().kind, EngineError::Kind::InvalidParams);
-      EXPECT_EQ(refused.error().first, spec->id);
-      // The row's own refusal text (`.refusing`) may quote the word its own way.
-      EXPECT_NE(refused.error().second.find("noSuchWord"), std::string::npos) << refused.error().text();
+      auto answer = s.execute(spec->id, Json(std::move(params)));
+      if (p.unknown == Unknown::Default) {
+        // The word reads as the row's default: whatever the command answers, it is not a refusal
+        // of the word.
+        if (!answer) EXPECT_EQ(answer.error().text().find("noSuchWord"), std::string::npos) << answer.error().text();
+        continue;
+      }
+      // One wording for the whole program, listing the words the row accepts.
+      std::string words;
+      for (std::string_view w : p.words) words += (words.empty() ? "" : ", ") + std::string(w);
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error().text(), "invalid parameters for `" + subject + "`: unknown value `noSuchWord` for `" +
+                                           std::string(p.name) + "` (one of: " + words + ")");
     }
   }
 }

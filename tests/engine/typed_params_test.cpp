@@ -85,6 +85,13 @@ Reply list_probe(Session&, const Params& p) {
 constexpr Param target_args[] = {param::targets()};
 constexpr Param sheet_args[] = {param::sheet()};
 
+// Needs found from the parameters: sorting on the second sheet when `sort` is true.
+constexpr Param found_args[] = {param::flag("sort")};
+std::vector<NeedsOn> sort_found(const Session&, const Params& p) {
+  if (!p.flag("sort").value_or(false)) return {};
+  return {NeedsOn{1, Need::Sort | Need::AutoFilter, {}, {}}};
+}
+
 constexpr CommandSpec rows[] = {
     //  id              label       available needs                                      args           run            record            menu params shortcut
     row("test.probe",   "Probe",    has_doc, no_needs,                                   probe_args,    probe,         Record::Neither, {},  "",    ""),
@@ -96,6 +103,7 @@ constexpr CommandSpec rows[] = {
     row("test.tabs",    "Tabs",     has_doc, Need::Structure | Need::InsertRows,         sheet_args,    nothing,       Record::Neither, {},  "",    ""),
     row("test.step",    "Step",     has_doc, no_needs,                                   step_args,     step_probe,    Record::Neither, {},  "",    ""),
     row("test.lists",   "Lists",    has_doc, no_needs,                                   list_args,     list_probe,    Record::Neither, {},  "",    ""),
+    row("test.found",   "Found",    has_doc, no_needs,                                   found_args,    nothing,       Record::Neither, {},  "",    "").needing(sort_found),
 };
 std::span<const CommandSpec> test_specs() { return rows; }
 constexpr CommandFamily families[] = {{"test", test_specs}};
@@ -204,19 +212,21 @@ TEST_F(TypedParams, FaultsAreRefusedWithOneWordingNamingTheCommand) {
       {"test.probe", R"({"x":2})", "x is out of range."},
       {"test.probe", R"({"pick":"Red"})", "invalid parameters for `test.probe`: unknown value `Red` for `pick` (one of: red, green)"},
       {"test.probe", R"({"angle":"up"})", "invalid parameters for `test.probe`: unknown value `up` for `angle` (one of: red, green)"},
-      {"test.probe", R"({"sheet":"Nope"})", "invalid parameters for `test.probe`: no sheet named `Nope`"},
-      {"test.probe", R"({"sheet":7})", "invalid parameters for `test.probe`: no such sheet `7`"},
-      {"test.probe", R"({"range":"Nope!A1"})", "invalid parameters for `test.probe`: no sheet named `Nope`"},
-      {"test.probe", R"({"range":"A1,,B2"})", "invalid parameters for `test.probe`: not a range: ``"},
-      {"test.probe", R"({"at":"B2:C3"})", "invalid parameters for `test.probe`: invalid cell reference `B2:C3` for `at`"},
-      {"test.probe", R"({"at":5})", "invalid parameters for `test.probe`: invalid cell reference `5` for `at`"},
+      // The shared readers report for what they read: `sheet`, `range` and `cell`.
+      {"test.probe", R"({"sheet":"Nope"})", "invalid parameters for `sheet`: no sheet named `Nope`"},
+      {"test.probe", R"({"sheet":7})", "invalid parameters for `sheet`: no such sheet"},
+      {"test.probe", R"({"range":"Nope!A1"})", "invalid parameters for `range`: no sheet named `Nope`"},
+      {"test.probe", R"({"range":"A1,,B2"})", "invalid parameters for `range`: not a range: ``"},
+      {"test.probe", R"({"at":"B2:C3"})", "invalid parameters for `cell`: invalid cell reference `B2:C3` for `at`"},
+      {"test.probe", R"({"at":5})", "invalid parameters for `cell`: invalid cell reference `5` for `at`"},
       {"test.probe", R"({"at":"Sheet2!B2"})",
-       "invalid parameters for `test.probe`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
+       "invalid parameters for `cell`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
       {"test.probe", R"({"opts":[1]})", "invalid parameters for `test.probe`: `opts` must be an object"},
       {"test.required", R"({})", "invalid parameters for `test.required`: missing `name`"},
       {"test.required", R"({"name":5,"color":"#000000"})", "invalid parameters for `test.required`: missing `name`"},
       {"test.required", R"({"name":"a","color":"#12345"})", "invalid parameters for `test.required`: missing or invalid `color`"},
-      {"test.foreign", R"({})", "invalid parameters for `test.foreign`: too large"},
+      // A subject a handler names is kept.
+      {"test.foreign", R"({})", "invalid parameters for `format`: too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
@@ -292,7 +302,7 @@ TEST_F(TypedParams, SignedWholeNumbersAndCellsThatPickTheirSheet) {
       {R"({"at":"Nope!B2"})", "error: invalid parameters for `test.step`: no sheet named `Nope`"},
       // `sheet` comes first: the cell must then name that sheet.
       {R"({"at":"Sheet2!B2","sheet":0})",
-       "error: invalid parameters for `test.step`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
+       "error: invalid parameters for `cell`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
@@ -327,17 +337,17 @@ TEST_F(TypedParams, RangesOnAnySheetAreCheckedAndListsHandedOver) {
   }
 }
 
-TEST_F(TypedParams, NeedsFoundByTheHandlerAreCheckedTheSameWay) {
-  const std::string refused = "The cell or chart you're trying to change is on a protected sheet.";
-  EXPECT_FALSE(refuse_needs(s, 1, Need::Sort));
+TEST_F(TypedParams, NeedsFoundFromTheParametersAreCheckedTheSameWay) {
+  const std::string refused = "error: The cell or chart you're trying to change is on a protected sheet.";
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), "null");
   protect(1);
-  ASSERT_TRUE(refuse_needs(s, 1, Need::Sort));
-  EXPECT_EQ(refuse_needs(s, 1, Need::Sort)->text(), refused);
-  EXPECT_FALSE(refuse_needs(s, 0, Need::Sort));
-  EXPECT_FALSE(refuse_needs(s, 1, no_needs));
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), refused);
+  // The rule finds no need: nothing is checked.
+  EXPECT_EQ(run("test.found", R"({"sort":false})"), "null");
   protect(1, [](SheetProtection& p) { p.sort = true; });
-  EXPECT_FALSE(refuse_needs(s, 1, Need::Sort));
-  EXPECT_TRUE(refuse_needs(s, 1, Need::Sort | Need::AutoFilter));
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), refused);  // AutoFilter is still not allowed
+  protect(1, [](SheetProtection& p) { p.sort = p.autofilter = true; });
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), "null");
 }
 
 TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
@@ -352,7 +362,8 @@ TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
   const Json listed = params_json(probe_args);
   ASSERT_EQ(listed.as_array()->size(), 14u);  // the targets count as range, cell and sheet
   EXPECT_EQ((*listed.as_array())[8].dump(),
-            R"({"default":"green","kind":"word","name":"pick","required":false,"values":["red","green"]})");
+            R"({"default":"green","kind":"word","name":"pick","policy":{"letterCase":"counts","unknown":"refused"},)"
+            R"("required":false,"values":["red","green"]})");
   EXPECT_EQ(params_text(step_args), "{dr?: integer -100..100, at?: cell, sheet?: sheet}");
   EXPECT_EQ(param_schema(step_args[0], "d").dump(), R"({"description":"d","maximum":100,"minimum":-100,"type":"integer"})");
   EXPECT_EQ((*params_json(step_args).as_array())[0].dump(),

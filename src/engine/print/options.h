@@ -6,22 +6,20 @@
 #include <utility>
 
 #include "core/cell_ref.h"
-#include "core/result.h"
-#include "engine/engine_error.h"
-#include "json/json.h"
 
 namespace quorvane::print {
 
+// What the print commands read into these is theirs to say; the printer takes the options as
+// given.
 struct PrintOptions {
   std::optional<RangeRef> range;      // replaces the print area of the sheet it applies to
   bool all_sheets = false;            // every visible sheet instead of the active one
   std::optional<bool> fit_to_page;    // none: the sheet's own fit setting applies
-
-  // `sheets` (active | all | workbook), `range` (A1 text, a sheet prefix ignored) and
-  // `fitToPage` (boolean); values of another JSON type count as absent. A bad `sheets` or
-  // `range` text is an invalid-parameters error naming `command`.
-  static Result<PrintOptions, EngineError> from_params(const Json& params, std::string_view command);
 };
+
+// The words a page orientation is written with, in the order of Orientation: every command that
+// sets one takes these and refuses any other.
+inline constexpr std::string_view page_orientations[] = {"portrait", "landscape"};
 
 // A paper size in points, width by height, as the table stores it (portrait, but for Ledger).
 struct PaperSize {
