@@ -10,5 +10,7 @@ inline constexpr std::string_view protected_sheet = "The cell or chart you're tr
 inline constexpr std::string_view protected_workbook = "The workbook is protected and cannot be changed.";
 // A picture placed in a locked cell: the cell alone is meant, there is no chart.
 inline constexpr std::string_view protected_cell = "The cell you're trying to change is on a protected sheet.";
+// Edit ranges belong to the protection itself: only an unprotected sheet changes them.
+inline constexpr std::string_view protected_edit_ranges = "Unprotect the sheet to change its edit ranges.";
 
 }  // namespace quorvane::refusal

@@ -57,7 +57,8 @@ TEST_F(PageSetup, RefusalsChangeNothing) {
     const char* message;
   } cases[] = {
       {R"({"orientation":"Landscape"})", "unknown value `Landscape` for `orientation` (one of: portrait, landscape)"},
-      {R"({"paper":"A9"})", "unknown paper size `A9`"},
+      {R"({"paper":"A9"})", "unknown value `A9` for `paper` (one of: Letter, US Letter, Legal, US Legal, Tabloid, "
+                            "11x17, Ledger, Executive, A3, A4, A5, B4, B5)"},
       {R"({"orientation":"landscape","margins":{"left":-0.5}})", "margin `left` must be a non-negative number of inches"},
       {R"({"footer":-1})", "margin `footer` must be a non-negative number of inches"},
       {R"({"orientation":"landscape","printArea":5})", R"(`printArea` must be a range like "A1:F50")"},

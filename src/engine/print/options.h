@@ -31,4 +31,10 @@ struct PaperSize {
 // "_" ("US Letter", "a4", "11 x 17"); none for a name the table does not hold.
 std::optional<PaperSize> known_paper(std::string_view name);
 
+// The paper names of that table as a page setup takes them; compared the same way, so that a
+// name it accepts always has a size.
+inline constexpr std::string_view paper_names[] = {"Letter",    "US Letter", "Legal", "US Legal", "Tabloid",
+                                                   "11x17",     "Ledger",    "Executive", "A3",   "A4",
+                                                   "A5",        "B4",        "B5"};
+
 }  // namespace quorvane::print

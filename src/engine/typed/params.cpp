@@ -69,6 +69,12 @@ std::optional<std::size_t> Params::choice(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<std::string_view> Params::spelling(std::string_view name) const {
+  const Slot& s = slot(name, {ParamKind::Word});
+  if (const auto* c = std::get_if<Choice>(&s.value)) return c->spelling;
+  return std::nullopt;
+}
+
 std::optional<std::string_view> Params::word(std::string_view name) const {
   auto i = choice(name);
   if (!i) return std::nullopt;

@@ -92,6 +92,9 @@ class Params {
   std::optional<std::string_view> word(std::string_view name) const;
   // Word: the position of the value among the row's words (the fallback's when absent).
   std::optional<std::size_t> choice(std::string_view name) const;
+  // Word: the text as the caller wrote it, for the few settings stored as typed once the word
+  // is known; none when no text was given.
+  std::optional<std::string_view> spelling(std::string_view name) const;
   // Whole, Integer and Number (and a Word that takes numbers): the value, else the row's fallback.
   std::optional<std::uint32_t> whole(std::string_view name) const;
   std::optional<double> number(std::string_view name) const;
@@ -131,7 +134,7 @@ class Params {
   friend class ParamsReader;
   struct Choice {
     std::size_t index;
-    std::string_view word;
+    std::string_view spelling;  // the text as the caller wrote it
   };
   using Value = std::variant<std::monostate, bool, std::string_view, double, Choice, Color, StylePatch, CellRef,
                              RangeRef, std::vector<LinePair>, const Json*, ColumnPick, std::vector<Params>>;

@@ -198,7 +198,8 @@ class ParamsReader {
       const cmd::SheetSplit split = cmd::split_sheet(*text->as_string());
       if (!split.sheet) continue;
       if (auto i = sheet_by_name(*d.wb, *split.sheet)) return *i;
-      return Err{bad("no sheet named `" + *split.sheet + "`")};
+      // As a range's prefix naming no sheet: the cell stands where a range would.
+      return Err{bad_for("range", "no sheet named `" + *split.sheet + "`")};
     }
     return d.wb->active_sheet;
   }
@@ -494,7 +495,7 @@ class ParamsReader {
           std::optional<std::size_t> i = find_word(p, *v->as_string());
           if (!i && p.unknown == Unknown::Refused) return Err{bad(unknown_word(p, *v->as_string()))};
           if (!i && !p.unknown_means.empty()) i = find_word(p, p.unknown_means);
-          if (i) out = {true, Params::Choice{*i, p.words[*i]}};
+          if (i) out = {true, Params::Choice{*i, std::string_view(*v->as_string())}};
         } else if (v && p.numbers && v->is_number()) {
           auto b = bounded(p, *v->as_f64());
           if (!b) return Err{std::move(b).error()};

@@ -31,7 +31,8 @@ constexpr Param col_break_item[] = {param::column("column")};
 constexpr Param setup_args[] = {
     param::sheet(),
     param::word("orientation", ::quorvane::print::page_orientations),
-    param::text("paper"),
+    // Stored as typed, once the word is known to have a size.
+    param::word("paper", ::quorvane::print::paper_names).loosely(),
     param::records("margins", margin_members).or_object(),
     param::number("left"),
     param::number("right"),

@@ -129,10 +129,7 @@ Result<Setup, EngineError> read_setup(const Params& args) {
   Setup out;
   out.sheet = args.sheet();
   if (auto o = args.choice("orientation")) out.orientation = *o == 0 ? Orientation::Portrait : Orientation::Landscape;
-  if (auto paper = args.text("paper")) {
-    if (!quorvane::print::known_paper(*paper)) return Err{args.bad("unknown paper size `" + std::string(*paper) + "`")};
-    out.paper = std::string(trim(*paper));
-  }
+  if (auto paper = args.spelling("paper")) out.paper = std::string(trim(*paper));
   const std::span<const Params> nested = args.records("margins");
   for (std::size_t i = 0; i < std::size(margin_keys); ++i) {
     std::optional<double> given;

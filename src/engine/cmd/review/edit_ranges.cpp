@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
+#include "engine/refusals.h"
 #include "engine/cmd/review/review.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
@@ -110,7 +111,7 @@ std::string range_text(const EditRange& range) {
 std::vector<NeedsOn> edit_ranges_needs(const Session&, const Params& p) {
   const std::string_view action = *p.word("action");
   if (action == "list" || action == "unlock") return {};
-  return {NeedsOn{p.sheet(), Need::EditObjects, {}, {}, "Unprotect the sheet to change its edit ranges."}};
+  return {NeedsOn{p.sheet(), Need::EditObjects, {}, {}, refusal::protected_edit_ranges}};
 }
 
 Reply allow_edit_ranges(Session& s, const Params& p) {
