@@ -146,12 +146,19 @@ Result<Json, EngineError> run(Session& s, const Json& given) {
   std::optional<Outcome> outcome = Outcome{Outcome::Infeasible{}};
   if (!contradictory(problem.lower, problem.upper)) outcome = search(model, opt, problem, ev, start);
   const Report report = outcome ? report_of(*outcome, model.method) : not_linear;
+  const Outcome::Solved* solution = outcome ? outcome->solved() : nullptr;
 
   JsonObject result;
-  result.set("status", Json(report.status));
-  result.set("message", Json(report.message));
+  // A model whose objective or constraint never showed a number fails for that cell: calling it
+  // infeasible or not linear would send the user looking at the wrong thing.
+  if (auto cell = solution ? std::nullopt : ev.unusable_cell()) {
+    result.set("status", Json("cellError"));
+    result.set("message", Json("Solver could not evaluate the model: " + *cell + "."));
+  } else {
+    result.set("status", Json(report.status));
+    result.set("message", Json(report.message));
+  }
   result.set("evaluations", Json(ev.evaluations));
-  const Outcome::Solved* solution = outcome ? outcome->solved() : nullptr;
   JsonObject values;
   Json objective;
   if (solution) {
