@@ -276,7 +276,7 @@ TEST(Budgets, StoredScriptsAndDataTablesStopAtTheBudget) {
   } cases[] = {
       {{"run", "--script", script("many.jsonl", 100'000, "7"), "--max-seconds", "0.2", "--quiet"},
        "it reached its time limit of 0.2 s (--max-seconds)"},
-      {{"run", "--script", script("wide.jsonl", 20'000, R"(=REPT(\"a\",30000)&ROW())"), "--max-memory", "128M",
+      {{"run", "--script", script("wide.jsonl", 20'000, R"~(=REPT(\"a\",30000)&ROW())~"), "--max-memory", "128M",
         "--max-seconds", "0", "--quiet"},
        "the memory budget of 128 MB was reached (--max-memory)"},
   };
@@ -290,9 +290,9 @@ TEST(Budgets, StoredScriptsAndDataTablesStopAtTheBudget) {
 
   // A data table of 50,000 trials, each summing 20,000 products: far beyond a budget of 1 s,
   // which the table stops within about that.
-  auto o = run_program({"run", "--max-seconds", "1", "--quiet", "--cmd", R"(range.fill={"range":"A2:A50001","input":"=ROW()"})",
-                        "--cmd", R"(cell.set={"cell":"B1","input":"=SUM(SEQUENCE(20000)*Z1)"})", "--cmd",
-                        R"(data.dataTable={"range":"A1:B50001","columnInput":"Z1"})"});
+  auto o = run_program({"run", "--max-seconds", "1", "--quiet", "--cmd", R"~(range.fill={"range":"A2:A50001","input":"=ROW()"})~",
+                        "--cmd", R"~(cell.set={"cell":"B1","input":"=SUM(SEQUENCE(20000)*Z1)"})~", "--cmd",
+                        R"~(data.dataTable={"range":"A1:B50001","columnInput":"Z1"})~"});
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(o.err.ends_with(": it reached its time limit of 1.0 s (--max-seconds)\n")) << o.err;
   EXPECT_LT(stopped_after(o.err), 1.5) << o.err;

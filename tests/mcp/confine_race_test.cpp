@@ -1,5 +1,6 @@
 // The MCP server's folder under a race: while a thread swaps a folder inside it for a link to a
 // folder outside, over and over, opens and saves through the server never read or write outside.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 
