@@ -132,8 +132,12 @@ TEST(PackageRead, XmlPartsAndOptionalParts) {
 TEST(PackageRead, DuplicateEntryNamesAreNamedInAWarning) {
   // The writer refuses a name twice, so the second copy is written under another name of the
   // same length and renamed in the archive's bytes (the checksums cover the content only).
-  std::string zip = build({{"a.xml", "<first/>"}, {"A.xml", "<second/>"}, {"a.xmX", "<third/>"}});
-  for (std::size_t at = zip.find("a.xmX"); at != std::string::npos; at = zip.find("a.xmX", at)) zip[at + 4] = 'l';
+  std::string zip = build({{"a.xml", "<first/>"}, {"Q.xml", "<second/>"}, {"a.xmX", "<third/>"}});
+  const auto rename = [&](std::string_view from, std::string_view to) {
+    for (std::size_t at = zip.find(from); at != std::string::npos; at = zip.find(from, at)) zip.replace(at, to.size(), to);
+  };
+  rename("Q.xml", "A.xml");
+  rename("a.xmX", "a.xml");
   auto pkg = Package::open(zip);
   ASSERT_TRUE(pkg);
   EXPECT_EQ(pkg->duplicate_names(), (std::vector<std::string>{"A.xml", "a.xml"}));
@@ -155,9 +159,11 @@ TEST(PackageRead, DuplicateEntryNamesAreNamedInAWarning) {
   ASSERT_TRUE(saved);
   ZipOut twice;
   for (const std::string& name : saved->entry_names()) ASSERT_TRUE(twice.add(name, **saved->read(name)));
-  ASSERT_TRUE(twice.add("XL/Worksheets/Sheet1.xml",
+  ASSERT_TRUE(twice.add("XL/Worksheets/Sheet1.xmX",
                         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>"));
-  auto read = read_xlsx(*twice.finish());
+  zip = *twice.finish();
+  rename("Sheet1.xmX", "Sheet1.xml");
+  auto read = read_xlsx(zip);
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(read->first.sheet(0).value(0, 0), Value::number(1));
   const auto& warnings = read->second.warnings();

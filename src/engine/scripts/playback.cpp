@@ -11,7 +11,6 @@ namespace quorvane::scripts {
 namespace {
 
 constexpr std::string_view script_group = "automate.";
-constexpr std::string_view run_script = "automate.runScript";
 
 // The heap is measured once per this many steps: a measure costs a few microseconds, a step of a
 // cheap command not much more.
@@ -45,7 +44,7 @@ std::string_view step_id(const Json& step) {
   return id && id->is_string() ? std::string_view(*id->as_string()) : std::string_view();
 }
 
-Result<Played, Stopped> play(Session& s, std::string_view name, JsonArray& steps) {
+Result<Played, Stopped> play(Session& s, std::string_view run_command, std::string_view name, JsonArray& steps) {
   Played out;
   const std::size_t count = std::min(steps.size(), max_steps);
   for (std::size_t i = 0; i < count; ++i) {
@@ -53,7 +52,7 @@ Result<Played, Stopped> play(Session& s, std::string_view name, JsonArray& steps
     Json& step = steps[i];
     const std::string_view id = step_id(step);
     if (is_script_command(id)) {
-      if (id == run_script) out.warnings.push_back(skipped_run(i, step, name));
+      if (id == run_command) out.warnings.push_back(skipped_run(i, step, name));
       continue;
     }
     Json params;

@@ -105,7 +105,7 @@ Reply run_script(Session& s, const Params& p) {
       return Err{p.bad(position(i) + " (`" + std::string(id) + "`) reads or writes files, which a stored script may not do")};
   }
 
-  auto played = scripts::play(s, name, steps);
+  auto played = scripts::play(s, p.command(), name, steps);
   if (!played) {
     scripts::Stopped& stop = played.error();
     if (!stop.step) return Err{std::move(stop.error)};

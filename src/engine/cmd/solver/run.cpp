@@ -146,14 +146,16 @@ Result<Json, EngineError> run(Session& s, const Json& given) {
   std::optional<Outcome> outcome = Outcome{Outcome::Infeasible{}};
   if (!contradictory(problem.lower, problem.upper)) outcome = search(model, opt, problem, ev, start);
   const Report report = outcome ? report_of(*outcome, model.method) : not_linear;
-  const Outcome::Solved* solution = outcome ? outcome->solved() : nullptr;
+  // A model whose objective or constraint never showed a number fails for that cell, whatever the
+  // method made of it: "infeasible", "not linear" or even "all constraints are satisfied" would
+  // send the user looking at the wrong thing, and no point of such a search is a solution.
+  const std::optional<std::string> unusable = ev.unusable_cell();
+  const Outcome::Solved* solution = outcome && !unusable ? outcome->solved() : nullptr;
 
   JsonObject result;
-  // A model whose objective or constraint never showed a number fails for that cell: calling it
-  // infeasible or not linear would send the user looking at the wrong thing.
-  if (auto cell = solution ? std::nullopt : ev.unusable_cell()) {
+  if (unusable) {
     result.set("status", Json("cellError"));
-    result.set("message", Json("Solver could not evaluate the model: " + *cell + "."));
+    result.set("message", Json("Solver could not evaluate the model: " + *unusable + "."));
   } else {
     result.set("status", Json(report.status));
     result.set("message", Json(report.message));
