@@ -145,6 +145,8 @@ Result<Json, EngineError> run(Session& s, const Json& given) {
 
   std::optional<Outcome> outcome = Outcome{Outcome::Infeasible{}};
   if (!contradictory(problem.lower, problem.upper)) outcome = search(model, opt, problem, ev, start);
+  // A search the work's budget cut short answers with the budget's stop and changes nothing.
+  if (auto stop = whatif::budget_stop()) return Err{std::move(*stop)};
   const Report report = outcome ? report_of(*outcome, model.method) : not_linear;
   // A model whose objective or constraint never showed a number fails for that cell, whatever the
   // method made of it: "infeasible", "not linear" or even "all constraints are satisfied" would
