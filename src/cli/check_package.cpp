@@ -6,6 +6,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/date.h"
+#include "xlsx/cfb/compound.h"
 #include "xlsx/utf8.h"
 #include "xlsx/xml.h"
 #include "xlsx/xml_reader.h"
@@ -198,6 +200,78 @@ bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names)
   return false;
 }
 
+namespace {
+
+std::uint32_t le32(std::string_view s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+
+// The value of one property of the first property set of a summary information stream, from
+// its type word on; empty when the stream does not hold it.
+std::string_view property(std::string_view stream, std::uint32_t id) {
+  if (stream.size() < 48) return {};
+  const std::size_t set = le32(stream, 44);  // the first set's offset, after its format id
+  if (set > stream.size() || stream.size() - set < 8) return {};
+  const std::string_view props = stream.substr(set);
+  const std::uint32_t count = le32(props, 4);
+  for (std::uint32_t i = 0; i < count && 8 + (std::size_t(i) + 1) * 8 <= props.size(); ++i) {
+    if (le32(props, 8 + i * 8) != id) continue;
+    const std::size_t at = le32(props, 12 + i * 8);
+    if (at > props.size() || props.size() - at < 8) return {};
+    return props.substr(at);
+  }
+  return {};
+}
+
+// The application name (an 8-bit string) of a summary information stream.
+std::string_view application_name(std::string_view stream) {
+  constexpr std::uint32_t app_name = 0x12, lpstr = 0x1E;
+  const std::string_view p = property(stream, app_name);
+  if (p.size() < 8 || (le32(p, 0) & 0xFFFF) != lpstr) return {};
+  const std::size_t length = le32(p, 4);
+  if (length > p.size() - 8) return {};
+  const std::string_view name = p.substr(8, length);
+  return name.substr(0, name.find('\0'));
+}
+
+// The last-saved time (a file time: 100-nanosecond steps from 1601) of a summary information
+// stream, in milliseconds since 1970.
+std::optional<double> last_saved_ms(std::string_view stream) {
+  constexpr std::uint32_t last_save = 0x0D, filetime = 0x40;
+  const std::string_view p = property(stream, last_save);
+  if (p.size() < 12 || (le32(p, 0) & 0xFFFF) != filetime) return std::nullopt;
+  const std::uint64_t steps = std::uint64_t{le32(p, 4)} | std::uint64_t{le32(p, 8)} << 32;
+  constexpr std::uint64_t steps_to_1970 = 116'444'736'000'000'000ULL;
+  if (steps <= steps_to_1970) return std::nullopt;
+  return double(steps - steps_to_1970) / 10'000.0;
+}
+
+// dcterms:modified of a core properties part ("2020-02-21T15:02:11Z"), in milliseconds since 1970.
+std::optional<double> modified_ms(std::string_view core) {
+  const std::size_t tag = core.find("modified");
+  if (tag == std::string_view::npos) return std::nullopt;
+  const std::size_t from = core.find('>', tag);
+  if (from == std::string_view::npos) return std::nullopt;
+  const std::string_view t = core.substr(from + 1, 19);
+  auto field = [&](std::size_t at, std::size_t n) -> std::optional<unsigned> {
+    unsigned v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (i >= t.size() || t[i] < '0' || t[i] > '9') return std::nullopt;
+      v = v * 10 + unsigned(t[i] - '0');
+    }
+    return v;
+  };
+  auto y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2), s = field(17, 2);
+  if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
+  const double days = double(days_from_civil(*y, *mo, *d));
+  return ((days * 24 + *h) * 60 + *mi) * 60'000.0 + *s * 1'000.0;
+}
+
+}  // namespace
+
 Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
   Producer out;
   if (auto els = part_elements(zip, names, part_key(main_part_name(zip, names)))) {
@@ -206,6 +280,9 @@ Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
       if (auto app = attr(e.attrs, "appName")) out.other_program = !app->empty() && lower_ascii(*app) != "xl";
       break;
     }
+  }
+  if (const std::string* core = find_by_key(names, "docprops/core.xml")) {
+    if (auto bytes = read_zip_part(zip, *core)) out.saved_ms = modified_ms(*bytes);
   }
   if (const std::string* app = find_by_key(names, "docprops/app.xml")) {
     if (auto bytes = read_zip_part(zip, *app)) {
@@ -219,6 +296,22 @@ Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
       }
     }
   }
+  return out;
+}
+
+Producer producer_of_compound(std::string_view bytes) {
+  Producer out;
+  auto file = Compound::open(bytes);
+  if (!file) return out;
+  auto stream = file->root_stream("\x05SummaryInformation");
+  if (!stream || !*stream) {
+    out.unknown_results = true;
+    return out;
+  }
+  const std::string_view app = application_name(**stream);
+  out.macintosh = app.find("Macintosh") != std::string_view::npos;
+  out.unknown_results = app.empty();
+  out.saved_ms = last_saved_ms(**stream);
   return out;
 }
 
