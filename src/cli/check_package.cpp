@@ -8,6 +8,7 @@
 
 #include "core/date.h"
 #include "xlsx/cfb/compound.h"
+#include "xlsx/cfb/summary.h"
 #include "xlsx/utf8.h"
 #include "xlsx/xml.h"
 #include "xlsx/xml_reader.h"
@@ -202,53 +203,6 @@ bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names)
 
 namespace {
 
-std::uint32_t le32(std::string_view s, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
-}
-
-// The value of one property of the first property set of a summary information stream, from
-// its type word on; empty when the stream does not hold it.
-std::string_view property(std::string_view stream, std::uint32_t id) {
-  if (stream.size() < 48) return {};
-  const std::size_t set = le32(stream, 44);  // the first set's offset, after its format id
-  if (set > stream.size() || stream.size() - set < 8) return {};
-  const std::string_view props = stream.substr(set);
-  const std::uint32_t count = le32(props, 4);
-  for (std::uint32_t i = 0; i < count && 8 + (std::size_t(i) + 1) * 8 <= props.size(); ++i) {
-    if (le32(props, 8 + i * 8) != id) continue;
-    const std::size_t at = le32(props, 12 + i * 8);
-    if (at > props.size() || props.size() - at < 8) return {};
-    return props.substr(at);
-  }
-  return {};
-}
-
-// The application name (an 8-bit string) of a summary information stream.
-std::string_view application_name(std::string_view stream) {
-  constexpr std::uint32_t app_name = 0x12, lpstr = 0x1E;
-  const std::string_view p = property(stream, app_name);
-  if (p.size() < 8 || (le32(p, 0) & 0xFFFF) != lpstr) return {};
-  const std::size_t length = le32(p, 4);
-  if (length > p.size() - 8) return {};
-  const std::string_view name = p.substr(8, length);
-  return name.substr(0, name.find('\0'));
-}
-
-// The last-saved time (a file time: 100-nanosecond steps from 1601) of a summary information
-// stream, in milliseconds since 1970.
-std::optional<double> last_saved_ms(std::string_view stream) {
-  constexpr std::uint32_t last_save = 0x0D, filetime = 0x40;
-  const std::string_view p = property(stream, last_save);
-  if (p.size() < 12 || (le32(p, 0) & 0xFFFF) != filetime) return std::nullopt;
-  const std::uint64_t steps = std::uint64_t{le32(p, 4)} | std::uint64_t{le32(p, 8)} << 32;
-  constexpr std::uint64_t steps_to_1970 = 116'444'736'000'000'000ULL;
-  if (steps <= steps_to_1970) return std::nullopt;
-  return double(steps - steps_to_1970) / 10'000.0;
-}
-
 // dcterms:modified of a core properties part ("2020-02-21T15:02:11Z"), in milliseconds since 1970.
 std::optional<double> modified_ms(std::string_view core) {
   const std::size_t tag = core.find("modified");
@@ -301,17 +255,12 @@ Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
 
 Producer producer_of_compound(std::string_view bytes) {
   Producer out;
-  auto file = Compound::open(bytes);
-  if (!file) return out;
-  auto stream = file->root_stream("\x05SummaryInformation");
-  if (!stream || !*stream) {
-    out.unknown_results = true;
-    return out;
-  }
-  const std::string_view app = application_name(**stream);
-  out.macintosh = app.find("Macintosh") != std::string_view::npos;
-  out.unknown_results = app.empty();
-  out.saved_ms = last_saved_ms(**stream);
+  if (!Compound::open(bytes)) return out;
+  const std::optional<SummaryInfo> info = summary_info(bytes);
+  out.unknown_results = !info || info->application.empty();
+  if (!info) return out;
+  out.macintosh = info->application.find("Macintosh") != std::string::npos;
+  out.saved_ms = info->saved_ms;
   return out;
 }
 
