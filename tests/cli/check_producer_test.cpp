@@ -5,8 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "../xlsx/xls_fixture.h"
 #include "check_fixture.h"
@@ -20,31 +18,8 @@ namespace biff = test::biff;
 // 2020-05-15 12:00 UTC, as a file time (100-nanosecond steps from 1601).
 constexpr std::uint64_t may_2020 = (1'589'544'000ULL + 11'644'473'600ULL) * 10'000'000ULL;
 
-// A summary information stream with one property set holding the application name (when given)
-// and the last-saved time (when given).
 std::string summary(const std::optional<std::string>& application, std::optional<std::uint64_t> saved) {
-  std::vector<std::pair<std::uint32_t, std::string>> props;  // id and value
-  if (application) {
-    std::string text = *application + '\0';
-    const auto length = static_cast<std::uint32_t>(text.size());
-    while (text.size() % 4) text += '\0';
-    props.emplace_back(0x12, biff::u32(0x1E) + biff::u32(length) + text);
-  }
-  if (saved)
-    props.emplace_back(0x0D, biff::u32(0x40) + biff::u32(static_cast<std::uint32_t>(*saved)) +
-                                 biff::u32(static_cast<std::uint32_t>(*saved >> 32)));
-  // Offsets count from the set's start: past its size, its count and the (id, offset) pairs.
-  std::uint32_t at = 8 + 8 * static_cast<std::uint32_t>(props.size());
-  std::string pairs, values;
-  for (const auto& [id, value] : props) {
-    pairs += biff::u32(id) + biff::u32(at);
-    values += value;
-    at += static_cast<std::uint32_t>(value.size());
-  }
-  const std::string set = biff::u32(at) + biff::u32(static_cast<std::uint32_t>(props.size())) + pairs + values;
-  const std::string fmtid("\xE0\x85\x9F\xF2\xF9\x4F\x68\x10\xAB\x91\x08\x00\x2B\x27\xB3\xD9", 16);
-  return biff::u16(0xFFFE) + biff::u16(0) + biff::u32(0x00020006) + std::string(16, '\0') + biff::u32(1) + fmtid +
-         biff::u32(48) + set;
+  return test::summary_stream(application, saved);
 }
 
 // A legacy file with one sheet of the given records and, when given, a summary information stream.
