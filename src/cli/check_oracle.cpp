@@ -254,7 +254,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     const std::vector<std::string> names = zip_names(*zip);
     r.staleCache = full_calc_on_load(*zip, names);
     producer = producer_of(*zip, names);
-  } else {
+  } else if (opened->format == FileKind::Xls) {
     producer = producer_of_compound(bytes);
   }
 
