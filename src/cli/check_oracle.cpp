@@ -337,7 +337,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       // A saved #NAME? says the producer did not know the function either: that is checkable.
       const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
-      if (c.value.is_empty() || r.staleCache || producer.unknown_results || outside_cells.count(key) ||
+      if (c.value.is_empty() || r.staleCache || outside_cells.count(key) ||
           (unknown_cells.count(key) && !saved_name_error) ||
           (linked_cells.count(key) && !(c.value.is_error() && c.value.as_error() == CellError::Ref))) {
         r.noOracle = sat_add(r.noOracle, 1);

@@ -257,7 +257,6 @@ Producer producer_of_compound(std::string_view bytes) {
   Producer out;
   if (!Compound::open(bytes)) return out;
   const std::optional<SummaryInfo> info = summary_info(bytes);
-  out.unknown_results = !info || info->application.empty();
   if (!info) return out;
   out.macintosh = info->application.find("Macintosh") != std::string::npos;
   out.saved_ms = info->saved_ms;

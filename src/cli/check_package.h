@@ -53,11 +53,6 @@ struct Producer {
   // Another program altogether: the workbook part's fileVersion names an application other than
   // the spreadsheet application's own "xl".
   bool other_program = false;
-  // The cached values are not known to be results at all: a legacy file, whose every formula
-  // record carries a value whether or not its writer calculated, that names no program as the
-  // one that saved it (the application always names itself in the summary information; the
-  // writers that leave it out store values computed by their own rules, or none at all).
-  bool unknown_results = false;
   // When the file was last saved (docProps/core.xml, or a legacy file's summary information),
   // in milliseconds since 1970 UTC: its cached values were computed as of then.
   std::optional<double> saved_ms;

@@ -1,6 +1,6 @@
-// What the formula oracle learns of the program that saved a file: the Macintosh edition and an
-// unnamed writer from a legacy file's summary information, and the time the file was saved, as
-// of which its cached values were computed.
+// What the formula oracle learns of the program that saved a file: the Macintosh edition from a
+// legacy file's summary information, and the time the file was saved, as of which its cached
+// values were computed.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -34,8 +34,8 @@ std::string ptg_text(const std::string& s) { return biff::u8(0x17) + biff::u8(st
 
 FileReport run_legacy(const std::string& bytes) { return check_bytes("book.xls", bytes, 1e-9, 20); }
 
-// CODE("x") saved as 0: the Macintosh edition's character codes have no oracle, an unnamed
-// writer's values none at all, and any named producer's are compared.
+// CODE("x") saved as 0: the Macintosh edition's character codes have no oracle; any other
+// writer's values are compared, named or not.
 TEST(CheckProducer, LegacySummaryNamesTheProducer) {
   const std::string body = biff::formula(0, 0, ptg_text("x") + biff::u8(0x21) + biff::u16(121), 0) +
                            biff::formula(0, 1, biff::u8(0x1E) + biff::u16(2), 2);  // =2, saved 2
@@ -46,8 +46,8 @@ TEST(CheckProducer, LegacySummaryNamesTheProducer) {
   } cases[] = {
       {"Macintosh edition", summary("Rediz for Macintosh", may_2020), 1, 1, 0},
       {"named producer", summary("Rediz", may_2020), 0, 2, 1},
-      {"no application name", summary(std::nullopt, may_2020), 2, 0, 0},
-      {"no summary information", std::nullopt, 2, 0, 0},
+      {"no application name", summary(std::nullopt, may_2020), 0, 2, 1},
+      {"no summary information", std::nullopt, 0, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
