@@ -606,24 +606,28 @@ void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
   slots_ = std::move(out);
 }
 
-void CellStore::shift_cols(std::uint32_t at, std::int64_t offset) {
-  if (at > CellRef::max_col || offset == 0) return;
+void CellStore::shift_cols(std::uint32_t at, std::int64_t offset) { shift_cols_within(0, CellRef::max_row, at, offset); }
+
+void CellStore::shift_cols_within(std::uint32_t r1, std::uint32_t r2, std::uint32_t at, std::int64_t offset) {
+  if (at > CellRef::max_col || offset == 0 || r1 > r2) return;
   // Each row changes in place: its cells from `at` on take their new columns, keeping their
   // order. Only where cells moving left land on cells still held (or pass them) is the row
   // merged anew. A band with no cell from `at` on stays as it is, shared or not.
   const std::int64_t limit = CellRef::max_col;
   const std::int64_t landing = std::max<std::int64_t>(0, std::int64_t{at} + offset);  // first column a moved cell may take
   bool emptied_band = false;
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
+  auto in_rows = [&](const BandRow& r) { return r.row >= r1 && r.row <= r2; };
+  for (std::size_t i = static_cast<std::size_t>(slot_pos(slots_, r1 >> band_shift) - slots_.begin());
+       i < slots_.size() && slots_[i].index <= r2 >> band_shift; ++i) {
     bool any = false;
-    for (const BandRow& r : slots_[i].band->rows) any = any || r.cells.back().col >= at;
+    for (const BandRow& r : slots_[i].band->rows) any = any || (in_rows(r) && r.cells.back().col >= at);
     if (!any) continue;
     Band& band = own(i);
     cols_.store(0, std::memory_order_relaxed);
     bool emptied_row = false;
     for (BandRow& r : band.rows) {
       CellRow& cells = r.cells;
-      if (cells.back().col < at) continue;
+      if (!in_rows(r) || cells.back().col < at) continue;
       auto moved = col_pos(cells, at);
       // Cells still held where moved ones may land, or cells pushed off the grid's left edge:
       // the row is merged anew.
@@ -674,17 +678,60 @@ void CellStore::shift_cols(std::uint32_t at, std::int64_t offset) {
 }
 
 void CellStore::shift_rows_in_cols(std::uint32_t c1, std::uint32_t c2, std::uint32_t at, std::int64_t offset) {
-  if (at > CellRef::max_row) return;
+  if (at > CellRef::max_row || offset == 0) return;
   c1 = std::min(c1, CellRef::max_col);
   c2 = std::min(c2, CellRef::max_col);
-  put_back(take_range(RangeRef(at, c1, CellRef::max_row, c2)), true, offset);
+  if (c1 > c2) std::swap(c1, c2);
+  // The strip's rows are written once each, in ascending order, by a row writer: each band is
+  // built once. A row taking moved cells gets the cells of the row `offset` above it (those
+  // landing on cells still held replace them; the others stay); a row whose strip cells moved
+  // away and that takes none is emptied there. The moved cells are read from the store as it
+  // was, which this copy keeps (it shares every band).
+  const CellStore before = *this;
+  std::vector<std::uint32_t> sources;  // rows from `at` on with cells in the strip
+  before.for_each_in(RangeRef(at, c1, CellRef::max_row, c2), [&](CellRef cell, const Cell&) {
+    if (sources.empty() || sources.back() != cell.row) sources.push_back(cell.row);
+  });
+  if (sources.empty()) return;
+  std::vector<std::uint32_t> rows;  // rows written: the sources' destinations and the sources
+  rows.reserve(2 * sources.size());
+  for (const std::uint32_t r : sources) {
+    const std::int64_t to = std::int64_t{r} + offset;
+    if (to >= 0 && to <= CellRef::max_row) rows.push_back(static_cast<std::uint32_t>(to));
+  }
+  const std::size_t landing = rows.size();
+  rows.insert(rows.end(), sources.begin(), sources.end());
+  std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(landing), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  RowWriter writer(*this);
+  std::vector<CellEntry> cells;
+  for (const std::uint32_t row : rows) {
+    cells.clear();
+    const std::int64_t from = std::int64_t{row} - offset;
+    std::span<const CellEntry> moved;
+    if (from >= at && from <= CellRef::max_row) moved = before.row(static_cast<std::uint32_t>(from), c1, c2);
+    // A row above `at` keeps its strip cells that no moved cell lands on.
+    std::span<const CellEntry> stay;
+    if (row < at) stay = before.row(row, c1, c2);
+    auto m = moved.begin();
+    for (auto k = stay.begin(); m != moved.end() || k != stay.end();) {
+      if (k == stay.end() || (m != moved.end() && m->col <= k->col)) {
+        if (k != stay.end() && k->col == m->col) ++k;  // landed on: replaced
+        cells.push_back(*m++);
+      } else {
+        cells.push_back(*k++);
+      }
+    }
+    writer.put(row, c1, c2, cells);
+  }
+  writer.finish();
 }
 
 void CellStore::shift_cols_in_rows(std::uint32_t r1, std::uint32_t r2, std::uint32_t at, std::int64_t offset) {
-  if (at > CellRef::max_col) return;
   r1 = std::min(r1, CellRef::max_row);
   r2 = std::min(r2, CellRef::max_row);
-  put_back(take_range(RangeRef(r1, at, r2, CellRef::max_col)), false, offset);
+  if (r1 > r2) std::swap(r1, r2);
+  shift_cols_within(r1, r2, at, offset);
 }
 
 std::vector<CellRef> CellStore::diff(const CellStore& other) const {
