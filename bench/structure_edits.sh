@@ -8,9 +8,9 @@
 # and its peak memory are shown. QV_CLI names another build of the program to time (an older one,
 # for a before/after); QV_ONLY=WORD runs only the rows whose label holds WORD; QV_PRINT=1 prints
 # each row's command line instead of timing it. Wall time swings with the machine's load and with
-# the kernel zeroing fresh pages: for a pinned, alternating comparison of two builds run one row's
-# command under farm-bench:
-#   farm-bench --pin 5 --vs 'OLD run --quiet ARGS' -- NEW run --quiet ARGS
+# the kernel zeroing fresh pages: to compare two builds, run one row's command from each in turn,
+# pinned to one core, several times (taskset -c 5 /usr/bin/time -v NEW run --quiet ARGS, then the
+# same with OLD), and compare the medians of their user times and peaks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/qv-structure}
