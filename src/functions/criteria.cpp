@@ -303,6 +303,31 @@ std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_v
 
 bool has_wildcards(std::string_view text) { return text.find_first_of("~?*") != std::string_view::npos; }
 
+// "ß" (U+00DF) and its capital "ẞ" (U+1E9E) in UTF-8.
+constexpr std::string_view small_sharp_s = "\xC3\x9F";
+constexpr std::string_view capital_sharp_s = "\xE1\xBA\x9E";
+
+bool has_sharp_s(std::string_view text) {
+  return text.find(small_sharp_s) != std::string_view::npos || text.find(capital_sharp_s) != std::string_view::npos;
+}
+
+std::string sharp_s_as_ss(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, small_sharp_s.size()) == small_sharp_s) {
+      out += "ss";
+      i += small_sharp_s.size();
+    } else if (text.substr(i, capital_sharp_s.size()) == capital_sharp_s) {
+      out += "ss";
+      i += capital_sharp_s.size();
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
 bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards) {
   if (sought.is_array() || sought.kind() != candidate.kind()) return false;
   switch (sought.kind()) {
@@ -314,7 +339,10 @@ bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcar
     }
     case Value::Kind::Text:
       if (wildcards == Wildcards::On) return wildcard_match(sought.as_text(), candidate.as_text());
-      return same_text_ignoring_case(sought.as_text(), candidate.as_text());
+      if (same_text_ignoring_case(sought.as_text(), candidate.as_text())) return true;
+      // Lookups take "ß" for "ss" (XMATCH("ß",{"ss"}) finds it).
+      if (!has_sharp_s(sought.as_text()) && !has_sharp_s(candidate.as_text())) return false;
+      return same_text_ignoring_case(sharp_s_as_ss(sought.as_text()), sharp_s_as_ss(candidate.as_text()));
     case Value::Kind::Bool: return sought.as_bool() == candidate.as_bool();
     case Value::Kind::Error: return sought.as_error() == candidate.as_error();
     case Value::Kind::Empty: return true;
