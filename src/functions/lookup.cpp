@@ -33,12 +33,24 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
 
 bool searchable_kind(const Value& x) { return x.is_number() || x.is_text() || x.is_bool(); }
 
+// A value and whether it is a text holding "ß", found once for the value a search looks for.
+struct Keyed {
+  const Value* value;
+  bool sharp;
+};
+
+Keyed keyed(const Value& v) { return {&v, v.is_text() && criteria::has_sharp_s(v.as_text())}; }
+
+[[gnu::noinline]] std::weak_ordering sharp_s_order(std::string_view a, std::string_view b) {
+  return compare_text(criteria::sharp_s_as_ss(a), criteria::sharp_s_as_ss(b));
+}
+
 // The order of the searches: that of comparisons, but with "ß" read as "ss" in texts, as the
-// lookups' equality reads it.
-std::weak_ordering lookup_compare(const Value& a, const Value& b) {
-  if (a.is_text() && b.is_text() && (criteria::has_sharp_s(a.as_text()) || criteria::has_sharp_s(b.as_text())))
-    return compare_text(criteria::sharp_s_as_ss(a.as_text()), criteria::sharp_s_as_ss(b.as_text()));
-  return compare(a, b);
+// lookups' equality reads it. Only two texts need the look for "ß".
+inline std::weak_ordering lookup_compare(const Value& a, Keyed b) {
+  if (!a.is_text() || !b.value->is_text()) return compare(a, *b.value);
+  if (b.sharp || criteria::has_sharp_s(a.as_text())) return sharp_s_order(a.as_text(), b.value->as_text());
+  return compare_text(a.as_text(), b.value->as_text());
 }
 
 // The value sought by every search row: an array's top-left element, Empty as 0.
@@ -244,21 +256,23 @@ std::optional<std::size_t> closest(const Value& x, std::span<const Value> items,
   if (!blank && !searchable_kind(x)) return std::nullopt;
   if (blank && m == 1) return std::nullopt;
   std::optional<std::size_t> best;
+  Keyed best_key{};
+  const Keyed kx = keyed(x);
   const std::size_t n = items.size();
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = s == 1 ? k : n - 1 - k;
     const Value& item = items[i];
     if (!searchable_kind(item)) continue;
     if (!blank) {
-      const auto ord = lookup_compare(item, x);
+      const auto ord = lookup_compare(item, kx);
       if (m == -1 ? !(ord < 0) : !(ord > 0)) continue;
     }
-    if (!best) {
-      best = i;
-      continue;
+    if (best) {
+      const auto vs_best = lookup_compare(item, best_key);
+      if (m == -1 ? !(vs_best > 0) : !(vs_best < 0)) continue;
     }
-    const auto vs_best = lookup_compare(item, items[*best]);
-    if (m == -1 ? vs_best > 0 : vs_best < 0) best = i;
+    best = i;
+    best_key = keyed(item);
   }
   return best;
 }
@@ -297,12 +311,16 @@ std::optional<std::size_t> find_exact_in(const Value& x, Line items) {
 std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order order) {
   if (!searchable_kind(x) || items.size() == 0) return std::nullopt;
   const auto same_kind = [&](std::size_t i) { return items[i].kind() == x.kind(); };
+  // Items of x's kind only are compared: texts need the look for "ß", other kinds none.
+  const Keyed kx = keyed(x);
+  const bool texts = x.is_text();
+  const auto order_of = [&](const Value& item) { return texts ? lookup_compare(item, kx) : compare(item, x); };
   if (order == Order::Descending) {
     // Descending data starts with its largest item: when the first item of x's kind is already
     // below x, nothing is at or above it, whatever follows (MATCH(2,{0;1;2;3;4},-1) is #N/A).
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!same_kind(i)) continue;
-      if (lookup_compare(items[i], x) < 0) return std::nullopt;
+      if (order_of(items[i]) < 0) return std::nullopt;
       break;
     }
   }
@@ -324,10 +342,10 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
       hi = mid - 1;
       continue;
     }
-    const auto ord = lookup_compare(items[*j], x);
+    const auto ord = order_of(items[*j]);
     if (ord == 0) {
       std::size_t p = *j;
-      while (p + 1 < items.size() && same_kind(p + 1) && lookup_compare(items[p + 1], x) == 0) ++p;
+      while (p + 1 < items.size() && same_kind(p + 1) && order_of(items[p + 1]) == 0) ++p;
       return p;
     }
     const bool wanted = order == Order::Ascending ? ord < 0 : ord > 0;
@@ -353,13 +371,21 @@ std::optional<std::size_t> bsearch_last(const Value& x, std::span<const Value> i
   return bsearch_last_in(x, whole(items), order);
 }
 
-std::weak_ordering binary_order(const Value& item, const Value& x, Order order) {
+namespace {
+
+std::weak_ordering keyed_order(const Value& item, Keyed x, Order order) {
   if (item.is_empty()) return std::weak_ordering::greater;
   // A blank x (an omitted lookup value) lies after every value.
-  if (x.is_empty()) return std::weak_ordering::less;
+  if (x.value->is_empty()) return std::weak_ordering::less;
   const auto ord = lookup_compare(item, x);
   if (order == Order::Ascending) return ord;
   return 0 <=> ord;
+}
+
+}  // namespace
+
+std::weak_ordering binary_order(const Value& item, const Value& x, Order order) {
+  return keyed_order(item, keyed(x), order);
 }
 
 namespace {
@@ -373,13 +399,13 @@ struct Halving {
   std::size_t partition = 0;         // else where x would stand
 };
 
-Halving halve(Line items, const Value& x, Order order) {
+Halving halve(Line items, Keyed x, Order order) {
   Halving h;
   if (items.size() == 0) return h;
   std::size_t lo = 0, hi = items.size() - 1;
   while (true) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    const auto ord = binary_order(items[mid], x, order);
+    const auto ord = keyed_order(items[mid], x, order);
     if (ord == 0) {
       h.equal = mid;
       return h;
@@ -398,20 +424,20 @@ Halving halve(Line items, const Value& x, Order order) {
 
 // The run of items equal to x around the one the halving met: its first position, or one past
 // its last.
-std::size_t run_start(Line items, const Value& x, Order order, std::size_t p) {
-  while (p > 0 && binary_order(items[p - 1], x, order) == 0) --p;
+std::size_t run_start(Line items, Keyed x, Order order, std::size_t p) {
+  while (p > 0 && keyed_order(items[p - 1], x, order) == 0) --p;
   return p;
 }
-std::size_t run_end(Line items, const Value& x, Order order, std::size_t p) {
-  while (p + 1 < items.size() && binary_order(items[p + 1], x, order) == 0) ++p;
+std::size_t run_end(Line items, Keyed x, Order order, std::size_t p) {
+  while (p + 1 < items.size() && keyed_order(items[p + 1], x, order) == 0) ++p;
   return p + 1;
 }
 
-std::size_t partition_first(Line items, const Value& x, Order order) {
+std::size_t partition_first(Line items, Keyed x, Order order) {
   const Halving h = halve(items, x, order);
   return h.equal ? run_start(items, x, order, *h.equal) : h.partition;
 }
-std::size_t partition_upto(Line items, const Value& x, Order order) {
+std::size_t partition_upto(Line items, Keyed x, Order order) {
   const Halving h = halve(items, x, order);
   return h.equal ? run_end(items, x, order, *h.equal) : h.partition;
 }
@@ -447,11 +473,11 @@ XFound regex_search(const Value& x, std::span<const Value> items, std::int64_t s
 }  // namespace
 
 std::size_t bsearch_upto(std::span<const Value> items, const Value& x, Order order) {
-  return partition_upto(whole(items), x, order);
+  return partition_upto(whole(items), keyed(x), order);
 }
 
 std::size_t bsearch_first(std::span<const Value> items, const Value& x, Order order) {
-  return partition_first(whole(items), x, order);
+  return partition_first(whole(items), keyed(x), order);
 }
 
 XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
@@ -483,19 +509,20 @@ XFound xsearch_for(const Sought& sought, std::span<const Value> items, std::int6
   if (m == 2) return {XFound::Kind::InvalidModes, 0};
   const Order order = s == 2 ? Order::Ascending : Order::Descending;
   const Line line = whole(items);
+  const Keyed kx = keyed(x);
   if (m == 0) {
-    const std::size_t p = partition_first(line, x, order);
-    if (p < n && binary_order(items[p], x, order) == 0) return found(p);
+    const std::size_t p = partition_first(line, kx, order);
+    if (p < n && keyed_order(items[p], kx, order) == 0) return found(p);
     return not_found();
   }
   // Ascending: the next smaller item lies before the partition, the next larger at it;
   // descending reverses the two.
   const bool before_partition = (m == -1) == (order == Order::Ascending);
   if (before_partition) {
-    const std::size_t p = partition_upto(line, x, order);
+    const std::size_t p = partition_upto(line, kx, order);
     return p > 0 && !items[p - 1].is_empty() ? found(p - 1) : not_found();
   }
-  const std::size_t p = partition_first(line, x, order);
+  const std::size_t p = partition_first(line, kx, order);
   return p < n && !items[p].is_empty() ? found(p) : not_found();
 }
 
