@@ -26,12 +26,6 @@ class ParamsReader {
     a.slots_.resize(args_.size());
     if (auto e = unknown_keys()) return Err{std::move(*e)};
     a.keys_written_ = given_ ? given_->size() : 0;
-    if (has(ParamKind::Targets)) {
-      if (const Json* v = member("sheet"); v && v->is_bool()) a.sheet_switch_ = *v->as_bool();
-      const Json* range = member("range");
-      a.range_given_ = range && range->is_string();
-      a.sheet_written_ = given_ && given_->find("sheet");
-    }
     if (const DocState* d = doc()) a.sheet_ = d->wb->active_sheet;
     // Faults are reported in the order of the rows: the sheet is resolved where the first row
     // that needs it stands.
@@ -298,30 +292,53 @@ class ParamsReader {
 
   static bool has_fallback(const Param& p) { return p.fallback.data() != nullptr || p.has_number_fallback; }
 
-  // A word of the row (a synonym standing for its word), or none.
+  // A word of the row (a synonym standing for its word), or none. The given text is folded
+  // once; the row's words are folded as they are compared, without a copy.
   static std::optional<std::size_t> find_word(const Param& p, std::string_view given) {
+    if (p.fold == Fold::Exact && p.synonyms.empty()) {
+      for (std::size_t i = 0; i < p.words.size(); ++i)
+        if (p.words[i] == given) return i;
+      return std::nullopt;
+    }
     const std::string want = folded(p.fold, given);
     for (std::size_t i = 0; i < p.words.size(); ++i)
-      if (folded(p.fold, p.words[i]) == want) return i;
+      if (folds_to(p.fold, p.words[i], want)) return i;
     for (const Synonym& syn : p.synonyms)
-      if (folded(p.fold, syn.spelling) == want)
+      if (folds_to(p.fold, syn.spelling, want))
         for (std::size_t i = 0; i < p.words.size(); ++i)
           if (p.words[i] == syn.word) return i;
     return std::nullopt;
   }
 
+  // Whether a character counts under the fold, and as what.
+  static std::optional<char> fold_char(Fold fold, char c) {
+    if (fold == Fold::Exact) return c;
+    if (fold == Fold::Loose && (c == ' ' || c == '\'' || c == '-' || c == '_')) return std::nullopt;
+    const char l = ascii_lower(c);
+    if (fold == Fold::Letters && !((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))) return std::nullopt;
+    return l;
+  }
+
   // A text as the row's fold compares it.
   static std::string folded(Fold fold, std::string_view text) {
-    if (fold == Fold::Exact) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-      if (fold == Fold::Loose && (c == ' ' || c == '\'' || c == '-' || c == '_')) continue;
-      const char l = ascii_lower(c);
-      if (fold == Fold::Letters && !((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))) continue;
-      out += l;
-    }
+    for (char c : text)
+      if (auto f = fold_char(fold, c)) out += *f;
     return out;
+  }
+
+  // Whether `text` folds to `want` (already folded).
+  static bool folds_to(Fold fold, std::string_view text, std::string_view want) {
+    if (fold == Fold::Exact) return text == want;
+    std::size_t at = 0;
+    for (char c : text) {
+      const auto f = fold_char(fold, c);
+      if (!f) continue;
+      if (at == want.size() || want[at] != *f) return false;
+      ++at;
+    }
+    return at == want.size();
   }
 
   // Column letters: "$" signs dropped, one to three letters of either case, at most XFD.
@@ -392,9 +409,21 @@ class ParamsReader {
   }
 
   Result<void, EngineError> slot(Params& a, const Param& p, Params::Slot& out, const JsonObject* in) const {
-    auto done = slot_value(a, p, out, p.kind == ParamKind::Targets ? nullptr : value_of(in, p));
-    out.written = p.kind != ParamKind::Targets && written_in(in, p);
-    out.null = out.written && !value_of(in, p);
+    if (p.kind == ParamKind::Targets) return slot_value(a, p, out, nullptr);
+    // Most rows have no alias: one lookup gives the value and whether the key was written.
+    const Json* v = nullptr;
+    bool written = false;
+    if (p.aliases[0].empty()) {
+      const Json* named = in ? in->find(p.name) : nullptr;
+      written = named != nullptr;
+      v = named && !named->is_null() ? named : nullptr;
+    } else {
+      v = value_of(in, p);
+      written = written_in(in, p);
+    }
+    auto done = slot_value(a, p, out, v);
+    out.written = written;
+    out.null = written && !v;
     return done;
   }
 
@@ -404,7 +433,12 @@ class ParamsReader {
         auto r = target_ranges(doc());
         if (!r) return Err{std::move(r).error()};
         a.ranges_ = std::move(*r);
-        out.given = member("range") || member("cell");
+        const Json* range = member("range");
+        const Json* sheet = given_ ? given_->find("sheet") : nullptr;
+        out.given = range || member("cell");
+        a.range_given_ = range && range->is_string();
+        a.sheet_written_ = sheet != nullptr;
+        if (sheet && sheet->is_bool()) a.sheet_switch_ = *sheet->as_bool();
         return {};
       }
       case ParamKind::Sheet:
