@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/assert.h"
+#include "core/cell_ref.h"
 #include "core/num.h"
 #include "core/text.h"
 #include "engine/command.h"
@@ -344,15 +345,7 @@ class ParamsReader {
   // Column letters: "$" signs dropped, one to three letters of either case, at most XFD.
   static std::optional<std::uint32_t> column_letters(std::string_view text) {
     while (!text.empty() && text.front() == '$') text.remove_prefix(1);
-    if (text.empty() || text.size() > 3) return std::nullopt;
-    std::uint32_t n = 0;
-    for (char c : text) {
-      const char l = ascii_lower(c);
-      if (l < 'a' || l > 'z') return std::nullopt;
-      n = n * 26 + static_cast<std::uint32_t>(l - 'a' + 1);
-    }
-    if (n - 1 > CellRef::max_col) return std::nullopt;
-    return n - 1;
+    return letters_to_col(text);
   }
 
   // A whole number written as decimal digits, blanks and one leading "+" allowed.

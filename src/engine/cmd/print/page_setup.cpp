@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cell_ref.h"
 #include "core/num.h"
 #include "core/text.h"
 #include "engine/cmd/print/handlers.h"
@@ -81,14 +82,9 @@ std::optional<std::uint64_t> column_number(const ColumnPick& c) {
   if (c.form == ColumnPick::Form::Letters) return std::uint64_t{c.index} + 1;
   std::string_view t = trim(c.name);
   while (!t.empty() && t.front() == '$') t.remove_prefix(1);
-  if (t.empty() || t.size() > 3) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char ch : t) {
-    const char up = ascii_upper(ch);
-    if (up < 'A' || up > 'Z') return std::nullopt;
-    n = n * 26 + static_cast<std::uint64_t>(up - 'A' + 1);
-  }
-  return n;
+  // Past XFD is no column: skipped like any other text.
+  if (auto col = letters_to_col(t)) return std::uint64_t{*col} + 1;
+  return std::nullopt;
 }
 
 std::optional<std::vector<std::uint32_t>> col_breaks(const Params& p) {
