@@ -4,6 +4,7 @@
 
 #include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/handlers.h"
+#include "engine/cmd/data/import.h"
 #include "engine/cmd/edit/handlers.h"
 
 namespace quorvane::cmd::data {
@@ -140,5 +141,22 @@ constexpr CommandSpec table[] = {
 }  // namespace
 
 std::span<const CommandSpec> specs() { return table; }
+
+namespace {
+
+constexpr MenuPath get_data{{"Data", "Get & Transform Data"}};
+constexpr Needs structure = Need::Structure;
+
+constexpr CommandSpec import_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("data.fromTextCsv",         "From Text/CSV",      has_doc,  structure, import_args,      from_csv,         undoable,  get_data,       R"({path | text, delimiter?: ",", sheet?: new sheet name} → imports into a new sheet as a table)", "").asking("`path` or `text`"),
+    row("data.getData",             "Get Data",           has_doc,  structure, import_args,      from_csv,         undoable,  get_data,       "{path | text} (CSV/TSV/JSON array of objects) → new sheet table",                       "").asking("`path` or `text`"),
+    row("data.fromTableRange",      "From Table/Range",   has_doc,  structure, from_range_args,  from_table_range, undoable,  get_data,       "{range?} → copies the table/range to a new sheet as a table",                           ""),
+    row("data.queriesConnections",  "Queries & Connections", has_doc, no_needs, {},              queries,          neither,   MenuPath{{"Data", "Queries & Connections"}}, "{} → imported tables",                                     ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> import_specs() { return import_table; }
 
 }  // namespace quorvane::cmd::data

@@ -5,8 +5,10 @@
 #include "core/assert.h"
 #include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/charts.h"
+#include "engine/cmd/insert/checkbox.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/objects.h"
+#include "engine/cmd/insert/table_tools.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
@@ -174,5 +176,39 @@ std::string_view id_of(Call handler) {
   QV_ASSERT(false, "a handler that no row of the insert family runs");
   return {};
 }
+
+namespace {
+
+constexpr MenuPath cell_controls{{"Insert", "Cell Controls"}};
+
+constexpr Param target_args[] = {param::targets()};
+constexpr Param toggle_args[] = {param::cell("cell"), param::sheet()};
+
+constexpr std::string_view checkbox_params =
+    "{range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they "
+    "are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values)";
+
+constexpr CommandSpec checkbox_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("insert.checkbox",          "Checkbox",           has_doc,  cells,    target_args,       insert_checkbox,  undoable,  cell_controls,  checkbox_params,                                                                          ""),
+    row("cell.toggleCheckbox",      "Toggle Checkbox",    has_doc,  no_needs, toggle_args,       toggle_checkbox,  undoable,  {},             "{cell?}",                                                                               "Space"),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> checkbox_specs() { return checkbox_table; }
+
+namespace {
+
+constexpr CommandSpec table_tool_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("table.resize",             "Resize Table",       has_doc,  cells,    resize_args,       table_resize,     undoable,  MenuPath{{"Table Design", "Properties"}}, R"({table?, range: "A1:F20"})",                                ""),
+    // The Data tab's command checks the sheet's protection itself.
+    row("table.removeDuplicates",   "Remove Duplicates",  has_doc,  no_needs, table_duplicates_args, table_remove_duplicates, undoable, MenuPath{{"Table Design", "Tools"}}, "{table?, columns?}",                                     ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> table_tool_specs() { return table_tool_table; }
 
 }  // namespace quorvane::cmd::insert

@@ -14,4 +14,9 @@ std::span<const CommandSpec> specs();
 // The id of the first row that runs the handler: how code beside a handler names its command.
 std::string_view id_of(Call handler);
 
+// Resize Table and a table's Remove Duplicates.
+std::span<const CommandSpec> table_tool_specs();
+// Insert Checkbox and the toggle of a checkbox cell.
+std::span<const CommandSpec> checkbox_specs();
+
 }  // namespace quorvane::cmd::insert

@@ -54,4 +54,18 @@ Reply header_footer(Session& s, const Params& p);
 // theme.cpp
 Reply theme(Session& s, const Params& p);
 
+// windows.cpp
+Reply normal_view(Session& s, const Params& p);
+Reply page_layout_view(Session& s, const Params& p);
+Reply page_break_view(Session& s, const Params& p);
+Reply split(Session& s, const Params& p);
+Reply new_window(Session& s, const Params& p);
+Reply hide_window(Session& s, const Params& p);
+Reply unhide_window(Session& s, const Params& p);
+Reply switch_windows(Session& s, const Params& p);
+Reply ruler(Session& s, const Params& p);
+
+// custom_views.cpp
+Reply custom_views(Session& s, const Params& p);
+
 }  // namespace quorvane::cmd::view

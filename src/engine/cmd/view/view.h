@@ -14,6 +14,9 @@ namespace quorvane::cmd::view {
 
 // The family's rows in registry order.
 std::span<const CommandSpec> specs();
+// The window and workbook-view rows: view modes, custom views, windows, the ruler and the
+// macros list.
+std::span<const CommandSpec> window_specs();
 
 // A built-in theme: its name and its twelve colours (0xRRGGBB) in theme-index order.
 struct NamedTheme {

@@ -8,15 +8,14 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/cmd/extra/handlers.h"
-#include "engine/cmd/extra/store.h"
+#include "engine/cmd/automate/automate.h"
 #include "engine/edit/edit.h"
 #include "engine/scripts/playback.h"
 #include "engine/session.h"
 #include "engine/stash.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::automate {
 namespace {
 
 // A step with a command of this group, or a `path` parameter, reads or writes files.
@@ -36,8 +35,8 @@ bool touches_files(const Json& step, std::string_view id) {
 // Stores the steps under the name in the active document, replacing a script of that name.
 Reply save_script(Session& s, const std::string& name, JsonArray steps) {
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
-    auto store = store_for_change(c.wb, stash_scripts);
-    if (!store) return Err{damaged_store("scripts", stash_scripts)};
+    auto store = stash_object_for_change(c.wb, stash_scripts);
+    if (!store) return Err{damaged_stash("scripts", stash_scripts)};
     store->set(name, Json(std::move(steps)));
     stash_set(c.wb, stash_scripts, Json(std::move(*store)));
     return {};
@@ -168,4 +167,4 @@ Reply record_actions(Session& s, const Params& p) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::automate

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/view/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::view {
 namespace {
 
 Reply set_view_mode(Session& s, const Params& p, SheetViewMode mode) {
@@ -132,4 +132,4 @@ Reply ruler(Session& s, const Params& p) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::view

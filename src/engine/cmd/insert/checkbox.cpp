@@ -5,21 +5,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/insert/checkbox.h"
 #include "engine/edit/edit.h"
 #include "engine/row_height.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::insert {
 namespace {
 
 // One command changes at most this many cells; making checkboxes counts all its ranges together.
 constexpr std::uint64_t max_checkbox_cells = 100'000;
-
-std::uint64_t cell_count(const RangeRef& r) {
-  return (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
-}
 
 // Calls f(row, col) for the range's cells row by row, stopping after `limit` of them.
 template <class F>
@@ -41,7 +37,7 @@ Reply insert_checkbox(Session& s, const Params& p) {
   const std::vector<RangeRef>& ranges = p.ranges();
   std::uint64_t total = 0;
   for (const RangeRef& r : ranges) {
-    total += cell_count(r);
+    total += r.cell_count();
     if (total > max_checkbox_cells) return Err{p.bad("range too large")};
   }
   const std::size_t sheet = p.sheet();
@@ -110,4 +106,4 @@ Reply toggle_checkbox(Session& s, const Params& p) {
   return Json();
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::insert

@@ -1,18 +1,17 @@
-// The tables of a workbook listed, a table resized over a new range, and duplicates removed from
-// a table.
+// A table resized over a new range, and duplicates removed from a table.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/text.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/cmd/extra/data_import.h"
+#include "engine/cmd/insert/table_tools.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/table_make.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::insert {
 namespace {
 
 constexpr std::string_view header_moved =
@@ -36,23 +35,6 @@ std::vector<TableColumn> resized_columns(const Sheet& sheet, const Table& table,
 }
 
 }  // namespace
-
-// Every table, imported or not, in sheet order; "rows" counts the range's rows after the first.
-Reply queries(Session& s, const Params&) {
-  auto d = s.doc();
-  if (!d) return Err{std::move(d).error()};
-  JsonArray out;
-  for (const auto& sheet : (*d)->wb->sheets)
-    for (const Table& t : sheet->tables) {
-      JsonObject o;
-      o.set("name", Json(t.name));
-      o.set("range", Json(t.range.a1()));
-      o.set("rows", Json(t.range.row_count() - 1));
-      o.set("sheet", Json(sheet->name));
-      out.push_back(Json(std::move(o)));
-    }
-  return Json(std::move(out));
-}
 
 // The header row stays where it is and the new range must meet the old one; nothing but the
 // range and the column list changes, and no cell is written here (the edit's header upkeep
@@ -107,4 +89,4 @@ Reply table_remove_duplicates(Session& s, const Params& p) {
   return data::remove_duplicates_in(s, p, block);
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::insert

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/formulas/handlers.h"
 #include "engine/session.h"
 #include "engine/stash.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::formulas {
 namespace {
 
 // The texts of the stored list; elements of another kind drop out at the next write.
@@ -80,4 +80,4 @@ Reply watch_window(Session& s, const Params& p) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::formulas

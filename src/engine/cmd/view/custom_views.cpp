@@ -5,14 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "engine/cmd/extra/handlers.h"
-#include "engine/cmd/extra/store.h"
+#include "engine/cmd/view/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/stash.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::view {
 namespace {
 
 // The zoom a sheet may have, in percent.
@@ -38,8 +37,8 @@ Result<void, EngineError> write_store(Session& s, JsonObject store) {
 }
 
 Result<void, EngineError> save(Session& s, DocState& d, const std::string& name) {
-  auto store = store_for_change(*d.wb, stash_custom_views);
-  if (!store) return Err{damaged_store("custom views", stash_custom_views)};
+  auto store = stash_object_for_change(*d.wb, stash_custom_views);
+  if (!store) return Err{damaged_stash("custom views", stash_custom_views)};
   store->set(name, record_of(d));
   return write_store(s, std::move(*store));
 }
@@ -65,7 +64,7 @@ Result<Selection, EngineError> selection_of(const Params& p, std::string_view te
 
 // Each part of the record that is missing or of another type is passed over. The first part that
 // fails ends the show; the parts before it stay done.
-Result<void, EngineError> show(Session& s, DocState& d, const Params& p, const JsonObject& view) {
+Result<void, EngineError> show_view(Session& s, DocState& d, const Params& p, const JsonObject& view) {
   if (const Json* sheet = view.find("sheet"); sheet && sheet->kind() == Json::Kind::UInt) {
     if (*sheet->as_u64() >= d.wb->sheets.size()) return Err{p.bad("no such sheet")};
     d.wb_switch_sheet(static_cast<std::size_t>(*sheet->as_u64()));
@@ -103,7 +102,7 @@ Reply custom_views(Session& s, const Params& p) {
     if (!view) return Err{p.bad("no such view")};
     // A record of another kind has none of the parts, so it shows nothing.
     if (const JsonObject* record = view->as_object()) {
-      if (auto done = show(s, doc, p, *record); !done) return Err{std::move(done).error()};
+      if (auto done = show_view(s, doc, p, *record); !done) return Err{std::move(done).error()};
     }
   } else if (auto name = p.text("delete")) {
     Json store = stash_get(*doc.wb, stash_custom_views);
@@ -118,4 +117,4 @@ Reply custom_views(Session& s, const Params& p) {
   return now.is_object() ? now : Json::object();
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::view

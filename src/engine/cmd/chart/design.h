@@ -1,13 +1,14 @@
-// The Chart Design and Format tab commands of the extra family, which change a chart already on
-// the active sheet, and the arrangement of floating objects with the shape format commands.
+// The Chart Design and Format tab commands that change a chart already on the active sheet, and
+// the shape styles of the Format tab.
 #pragma once
 
 #include <cstddef>
 
 #include "core/result.h"
+#include "engine/cmd/arrange/arrange.h"
 #include "engine/command.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::chart {
 
 // Parameter rows. `chart`, `id` and `series` are ids and indexes written as whole numbers; the
 // handlers read the rest in the order the commands report faults, and a value of another JSON
@@ -23,12 +24,6 @@ inline constexpr std::string_view palettes[] = {"colorful", "monochrome", "accen
                                                 "accent3",  "accent4",    "accent5", "accent6"};
 inline constexpr Synonym palette_spellings[] = {{"accent", "accent1"},  {"accent0", "accent1"}, {"accent7", "accent6"},
                                                 {"accent8", "accent6"}, {"accent9", "accent6"}};
-// Which floating objects a `kind` addresses: any other kind, or none, the shapes.
-inline constexpr std::string_view object_kinds[] = {"chart", "image", "shape"};
-inline constexpr Param object_kind_arg = param::word("kind", object_kinds).or_("shape").unknown_as_default();
-// An unknown alignment aligns the middles.
-inline constexpr std::string_view alignments[] = {"left", "center", "right", "top", "middle", "bottom"};
-inline constexpr std::string_view flips[] = {"horizontal", "vertical"};
 inline constexpr Param add_element_args[] = {
     param::whole("chart"),  param::word("element", chart_elements).or_("title"), param::flag("on"),
     param::word("position", legend_positions).or_("bottom").unknown_as_default(), param::whole("series"),
@@ -49,16 +44,7 @@ inline constexpr std::string_view fill_kinds[] = {"chart", "shape"};
 inline constexpr Param shape_fill_args[] = {param::word("kind", fill_kinds).or_("chart").unknown_as_default(),
                                             param::whole("id"), param::whole("chart"), param::whole("series"),
                                             param::text("color")};
-inline constexpr Param shape_outline_args[] = {object_kind_arg, param::whole("id"), param::text("color")};
-inline constexpr Param arrange_args[] = {object_kind_arg, param::whole("id"), param::flag("toFront"),
-                                         param::flag("toBack")};
-inline constexpr Param align_args[] = {object_kind_arg, param::numbers("ids"),
-                                       param::word("align", alignments).or_("left").unknown_as("middle")};
-inline constexpr Param group_args[] = {object_kind_arg, param::numbers("ids"),
-                                       param::word("align", alignments).or_("left").unknown_as("middle")};
-// The turn swaps the box's sides whatever the flip, which is kept for callers that name one.
-inline constexpr Param rotate_args[] = {param::whole("id"), object_kind_arg,
-                                        param::word("flip", flips).unknown_as_default()};
+inline constexpr Param shape_outline_args[] = {arrange::object_kind_arg, param::whole("id"), param::text("color")};
 
 // A chart of the active sheet: its sheet and its place in that sheet's chart list.
 struct ChartAt {
@@ -69,23 +55,14 @@ struct ChartAt {
 // this sheet" when there is none.
 Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p);
 
-// chart_design.cpp
+// design.cpp
 Reply chart_add_element(Session& s, const Params& p);
 Reply chart_quick_layout(Session& s, const Params& p);
 Reply chart_change_colors(Session& s, const Params& p);
 Reply chart_change_type(Session& s, const Params& p);
 Reply chart_format_selection(Session& s, const Params& p);
-// chart_data.cpp
+// data.cpp
 Reply chart_select_data(Session& s, const Params& p);
 Reply chart_move(Session& s, const Params& p);
-// arrange.cpp
-Reply arrange_bring_forward(Session& s, const Params& p);
-Reply arrange_send_backward(Session& s, const Params& p);
-Reply arrange_selection_pane(Session& s, const Params& p);
-Reply arrange_align(Session& s, const Params& p);
-Reply arrange_group(Session& s, const Params& p);
-Reply arrange_rotate(Session& s, const Params& p);
-Reply shape_fill(Session& s, const Params& p);
-Reply shape_outline(Session& s, const Params& p);
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::chart

@@ -1,14 +1,16 @@
-// The commands that stand in for parts of the ribbon this engine has no use for, and the
-// function-library menus, each a list of the function catalogue's functions of one category.
+// The function-library menus, each a list of the function catalogue's functions of one category,
+// and starting a formula with a defined name.
+#include <string>
 #include <string_view>
 
 #include "core/text.h"
-#include "engine/cmd/extra/extra.h"
-#include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/formulas/handlers.h"
+#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/formulas/formulas.h"
+#include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::formulas {
 namespace {
 
 // The catalogue's functions whose category name equals `category` without regard to ASCII
@@ -24,15 +26,6 @@ Json functions_in(std::string_view category) {
 
 }  // namespace
 
-Reply do_nothing(Session&, const Params&) { return Json(); }
-
-Reply add_ins(Session&, const Params&) {
-  JsonObject out;
-  out.set("addIns", Json::array());
-  out.set("hint", "Use quorvane-cli mcp or Automate \xE2\x80\xBA scripts");
-  return Json(std::move(out));
-}
-
 Reply financial(Session&, const Params&) { return functions_in("Financial"); }
 Reply logical(Session&, const Params&) { return functions_in("Logical"); }
 Reply text(Session&, const Params&) { return functions_in("Text"); }
@@ -43,4 +36,10 @@ Reply math_trig(Session&, const Params&) { return functions_in("MathTrig"); }
 // Any category name of the catalogue works, not only those the menu shows.
 Reply more_functions(Session&, const Params& p) { return functions_in(p.text("category").value_or("Statistical")); }
 
-}  // namespace quorvane::cmd::extra
+// The name is not looked up: the user may be about to define it.
+Reply use_in_formula(Session& s, const Params& p) {
+  s.requests.push_back(UiRequest{UiRequest::BeginEdit{"=" + std::string(*p.text("name"))}});
+  return Json();
+}
+
+}  // namespace quorvane::cmd::formulas

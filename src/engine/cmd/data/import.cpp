@@ -1,5 +1,6 @@
 // Importing delimited text, a JSON array of objects or a block of the workbook into a new sheet
-// as a table, in one edit: the sheet, its values, the table and the column widths are one step.
+// as a table, in one edit: the sheet, its values, the table and the column widths are one step;
+// and the workbook's tables listed as its queries.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/extra/data_import.h"
+#include "engine/cmd/data/import.h"
 #include "engine/cmd/insert/tables.h"
 #include "engine/display.h"
 #include "engine/edit/edit.h"
@@ -23,7 +24,7 @@
 #include "engine/typed/params.h"
 #include "xlsx/csv.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::data {
 namespace {
 
 constexpr std::uint64_t max_import_rows = 1'048'576;
@@ -290,4 +291,21 @@ Reply from_table_range(Session& s, const Params& p) {
   return import_grid(s, *grid, first_chars(from.name + " (2)", Workbook::max_sheet_name_chars));
 }
 
-}  // namespace quorvane::cmd::extra
+// Every table, imported or not, in sheet order; "rows" counts the range's rows after the first.
+Reply queries(Session& s, const Params&) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  JsonArray out;
+  for (const auto& sheet : (*d)->wb->sheets)
+    for (const Table& t : sheet->tables) {
+      JsonObject o;
+      o.set("name", Json(t.name));
+      o.set("range", Json(t.range.a1()));
+      o.set("rows", Json(t.range.row_count() - 1));
+      o.set("sheet", Json(sheet->name));
+      out.push_back(Json(std::move(o)));
+    }
+  return Json(std::move(out));
+}
+
+}  // namespace quorvane::cmd::data

@@ -4,14 +4,14 @@
 #include <string>
 #include <utility>
 
-#include "engine/cmd/extra/chart_design.h"
+#include "engine/cmd/chart/design.h"
 #include "chart/trendlines.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::chart {
 namespace {
 
 constexpr std::string_view trendline_kinds_text =
@@ -235,4 +235,4 @@ Reply chart_format_selection(Session& s, const Params& p) {
   });
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::chart

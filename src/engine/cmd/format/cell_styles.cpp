@@ -1,17 +1,16 @@
-// Drawing borders on an edge or a grid, named cell styles taken from a cell, and starting a
-// formula with a defined name.
+// Drawing borders on an edge or a grid, and named cell styles taken from a cell.
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "core/text.h"
-#include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/format/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/style/borders.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::format {
 namespace {
 
 // The row's edge words in their order; any other edge, or none, draws the grid.
@@ -53,10 +52,4 @@ Reply new_cell_style(Session& s, const Params& p) {
   return Json(std::move(out));
 }
 
-// The name is not looked up: the user may be about to define it.
-Reply use_in_formula(Session& s, const Params& p) {
-  s.requests.push_back(UiRequest{UiRequest::BeginEdit{"=" + std::string(*p.text("name"))}});
-  return Json();
-}
-
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::format

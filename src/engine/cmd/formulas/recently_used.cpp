@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/formulas/handlers.h"
 #include "engine/session.h"
 #include "formula/parser.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::formulas {
 namespace {
 
 // The journal's id of typed cell entry; other commands' entries (ranges, fills, pastes, files)
@@ -39,4 +39,4 @@ Reply recently_used(Session& s, const Params&) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::formulas

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/extra/chart_design.h"
+#include "engine/cmd/chart/design.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
@@ -14,7 +14,7 @@
 #include "engine/typed/readers.h"
 #include "formula/printer.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::chart {
 namespace {
 
 // A reference text with any leading "=" signs dropped, split at its sheet: the sheet found by
@@ -150,4 +150,4 @@ Reply chart_move(Session& s, const Params& p) {
   return Json();
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::chart

@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/extra/chart_design.h"
+#include "engine/cmd/arrange/arrange.h"
+#include "engine/cmd/chart/design.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 #include "model/geometry.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::arrange {
 namespace {
 
 // Which list of floating objects a `kind` addresses, in the order of the rows' words.
@@ -239,7 +240,7 @@ Reply arrange_selection_pane(Session& s, const Params&) {
 
 // `kind` "shape" fills a shape; anything else colours a chart series as Format Selection does.
 Reply shape_fill(Session& s, const Params& p) {
-  if (p.word("kind") != "shape") return chart_format_selection(s, p);
+  if (p.word("kind") != "shape") return chart::chart_format_selection(s, p);
   const Color colour = colour_of(p);
   return with_shape(s, p.whole("id"), [&](Shape& shape) { shape.fill = colour; });
 }
@@ -249,4 +250,4 @@ Reply shape_outline(Session& s, const Params& p) {
   return with_shape(s, p.whole("id"), [&](Shape& shape) { shape.line = colour; });
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::arrange

@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/cmd/extra/handlers.h"
+#include "engine/cmd/page_layout/page_layout.h"
 #include "engine/cmd/view/view.h"
 #include "engine/edit/edit.h"
 #include "engine/image/floating.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::extra {
+namespace quorvane::cmd::page_layout {
 namespace {
 
 // What marks a picture as a sheet background; nothing else sets it apart.
@@ -117,4 +117,4 @@ Reply background(Session& s, const Params& p) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::cmd::extra
+}  // namespace quorvane::cmd::page_layout

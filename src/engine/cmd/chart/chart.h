@@ -1,0 +1,15 @@
+// The chart command family: every command that makes, changes or removes a chart, in rows that
+// stand at their places in the registry's order.
+#pragma once
+
+#include <span>
+
+#include "engine/command.h"
+
+namespace quorvane::cmd::chart {
+
+// The Chart Design and Format tab rows: elements, layouts, colours, data, type, place, and the
+// shape styles.
+std::span<const CommandSpec> design_specs();
+
+}  // namespace quorvane::cmd::chart
