@@ -15,6 +15,13 @@
 #include "model/workbook.h"
 #include "xlsx/xml.h"
 
+namespace quorvane {
+struct BookOut;
+namespace read {
+struct Import;
+}
+}  // namespace quorvane
+
 namespace quorvane::chart {
 
 // ---- References and colours (chart_refs.cpp) ----
@@ -77,6 +84,18 @@ std::string title_xml(std::string_view text);
 std::string trendline_xml(const Trendline& t, const Workbook& book);
 std::string num_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
 std::string str_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
+
+// ---- Chart parts kept as read (chart_kept.cpp) ----
+
+// Whether writing the model of this chart part gives back the plot a reader sees: a single plot
+// group that is neither 3-D nor pie-of-pie, or groups a combo can hold (columns, lines, areas).
+bool plot_expressible(const El& root);
+// A chart part with the parts its relationships reach, read whole; none when one of them cannot
+// be read, has no content type, or is a part a save makes itself from the model.
+std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(read::Import& imp, std::string_view name);
+// Stores a kept chart part under `name`, the parts it reaches under names of this save, and its
+// relationships with the ids it was read with.
+void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type);
 
 // ---- Extended charts (chartex.cpp) ----
 
