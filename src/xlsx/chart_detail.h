@@ -33,8 +33,11 @@ inline constexpr std::uint64_t max_cache_cells = 100'000;
 // without a sheet name point into `sheet`.
 std::optional<std::pair<std::size_t, RangeRef>> ref_range(const Workbook& book, std::size_t sheet,
                                                          std::string_view text);
-// The current values under a reference, row by row, cut to the sheet's used range; none for
-// anything but one reference, an unknown sheet or a rectangle over the cache limit.
+// The sheet and rectangle of a reference whose values go into a cache: cut to the sheet's used
+// range; none for anything but one reference, an unknown sheet or a rectangle over the cache limit.
+std::optional<std::pair<std::size_t, RangeRef>> cache_cells(const Workbook& book, std::size_t sheet,
+                                                           std::string_view text);
+// The current values under a reference, row by row, over the rectangle of cache_cells.
 std::optional<std::vector<Value>> ref_values(const Workbook& book, std::size_t sheet, std::string_view text);
 // "<a:srgbClr val="RRGGBB"/>" for an RGB or theme colour; none for an absent or automatic one.
 std::optional<std::string> color_text(const Workbook& book, const std::optional<Color>& color);
@@ -84,6 +87,12 @@ std::string title_xml(std::string_view text);
 std::string trendline_xml(const Trendline& t, const Workbook& book);
 std::string num_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
 std::string str_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
+// Categories as other readers should label an axis with them: dates as numbers with their date
+// format, anything else as the texts its cells show.
+std::string category_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
+// The colour this program draws series `n` in when it has none of its own: the theme's accents in
+// turn, lighter and darker in later rounds.
+Color automatic_color(std::size_t n);
 
 // ---- Chart parts kept as read (chart_kept.cpp) ----
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "numfmt/format.h"
+#include "numfmt/format_cache.h"
 #include "xlsx/chart_detail.h"
 #include "xlsx/chart_part.h"
 #include "xlsx/fmla.h"
@@ -224,6 +226,54 @@ std::string str_data(std::string_view tag, std::string_view text, const Workbook
   return out + "</c:strRef>" + close;
 }
 
+std::string category_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet) {
+  const std::string_view t = trim(text);
+  const auto found = t.empty() || t.front() == '{' ? std::nullopt : cache_cells(book, sheet, t);
+  if (!found) return str_data(tag, text, book, sheet);
+  const Sheet& sh = book.sheet(found->first);
+  const RangeRef& r = found->second;
+  const auto code_at = [&](std::uint32_t row, std::uint32_t col) -> const std::string& {
+    return book.styles.get(sh.style_id(row, col)).num_fmt.text();
+  };
+  // Numbers shown as dates stay numbers, so that readers can lay a date axis out; other readers
+  // take their labels from the format code the cache gives.
+  std::optional<std::string> date_code;
+  bool numbers = true;
+  for (std::uint32_t row = r.start.row; row <= r.end.row && numbers; ++row)
+    for (std::uint32_t col = r.start.col; col <= r.end.col && numbers; ++col) {
+      const Value v = sh.value(row, col);
+      if (v.is_empty()) continue;
+      if (!v.is_number()) numbers = false;
+      else if (!date_code) date_code = code_at(row, col);
+    }
+  const std::size_t count = std::size_t(r.end.row - r.start.row + 1) * std::size_t(r.end.col - r.start.col + 1);
+  std::size_t i = 0;
+  if (numbers && date_code && cached_number_format(*date_code).is_date()) {
+    std::string out = data_f(tag, "numRef", t) + "<c:numCache><c:formatCode>" + xml::esc(*date_code) +
+                      "</c:formatCode><c:ptCount val=\"" + std::to_string(count) + "\"/>";
+    for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
+      for (std::uint32_t col = r.start.col; col <= r.end.col; ++col, ++i)
+        if (const Value v = sh.value(row, col); v.is_number()) out += pt(i, xml::num(v.as_number()));
+    return out + "</c:numCache></c:numRef></c:" + std::string(tag) + ">";
+  }
+  std::string out = data_f(tag, "strRef", t) + "<c:strCache><c:ptCount val=\"" + std::to_string(count) + "\"/>";
+  for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
+    for (std::uint32_t col = r.start.col; col <= r.end.col; ++col, ++i) {
+      const Value v = sh.value(row, col);
+      if (v.is_empty()) continue;
+      const std::string shown = v.is_number()
+                                    ? format_value(v, cached_number_format(code_at(row, col)), book.date_system).text
+                                    : v.display();
+      out += pt(i, xml::esc(shown));
+    }
+  return out + "</c:strCache></c:strRef></c:" + std::string(tag) + ">";
+}
+
+Color automatic_color(std::size_t n) {
+  static constexpr std::int16_t tints[6] = {0, 400, -250, 600, -500, 200};
+  return Color::theme(static_cast<std::uint8_t>(4 + n % 6), tints[(n / 6) % 6]);
+}
+
 std::string title_xml(std::string_view text) {
   std::string out = "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/>";
   std::size_t start = 0;
@@ -318,7 +368,7 @@ std::string series_xml(std::size_t position, const Series& s, const PlotGroup& g
     else
       out += val_el("smooth", s.smooth ? "1" : "0");
   } else {
-    if (s.categories) out += str_data("cat", *s.categories, book, sheet);
+    if (s.categories) out += category_data("cat", *s.categories, book, sheet);
     out += num_data("val", s.values, book, sheet);
     if (g.family == GroupFamily::Line) out += val_el("smooth", s.smooth ? "1" : "0");
   }
@@ -364,11 +414,24 @@ std::string group_xml(const PlotGroup& g, const std::vector<SeriesAt>& series, b
 
 }  // namespace chart
 
-std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& c) {
+std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& chart_in) {
   using namespace chart;
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<c:chartSpace xmlns:c=\"" +
                     std::string(ns_c) + "\" xmlns:a=\"" + std::string(ns_a) + "\" xmlns:r=\"" + std::string(ns_r) +
                     "\"><c:roundedCorners val=\"0\"/>";
+  // A style read from a file goes back as it was. This program's own look (its style 1, the
+  // default, and the others of its gallery) draws the theme's accents: in the file format style 1
+  // is the grey one, so the default is written as the colourful style 2, and each series without a
+  // colour of its own gets the one drawn for it. Pie and doughnut slices take theirs from the style.
+  const bool from_file = chart_in.origin.parts && chart_in.origin.parts->chart.style == chart_in.style;
+  Chart own = chart_in;
+  if (!from_file) {
+    if (own.style == 1) own.style = 2;
+    if (own.kind != ChartKind::Pie && own.kind != ChartKind::Doughnut)
+      for (std::size_t n = 0; n < own.series.size(); ++n)
+        if (!own.series[n].color) own.series[n].color = automatic_color(n);
+  }
+  const Chart& c = from_file ? chart_in : own;
   if (c.style >= 1 && c.style <= 48) out += val_el("style", std::to_string(c.style));
   if (c.pivot) {
     const std::string_view p = trim(*c.pivot);
