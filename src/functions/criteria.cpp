@@ -289,6 +289,10 @@ bool wildcard_match(std::string_view pattern, std::string_view text) {
 }
 
 std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_view text, std::size_t start) {
+  // A final "~" with nothing after it to escape is dropped: SEARCH("~", text) finds the start.
+  // A run of tildes pairs off from its first, so only an odd run ends in a lone one.
+  const std::size_t tildes = pattern.size() - std::min(pattern.size(), pattern.find_last_not_of('~') + 1);
+  if (tildes % 2 == 1) pattern.remove_suffix(1);
   auto toks = tokenize(pattern);
   auto chars = lower_chars(text);
   if (toks.empty()) {
