@@ -74,6 +74,7 @@ struct AxisSpec {
   bool deleted = false;
   bool gridlines = false;
   bool crosses_max = false;
+  std::string format = "General";  // the labels' number format, linked to the source's
 };
 
 using SeriesAt = std::pair<std::size_t, const Series*>;
@@ -90,6 +91,9 @@ std::string str_data(std::string_view tag, std::string_view text, const Workbook
 // Categories as other readers should label an axis with them: dates as numbers with their date
 // format, anything else as the texts its cells show.
 std::string category_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
+// The date format categories are shown with: the format of the first number under the reference
+// when every value there is a number and that format shows dates; none otherwise.
+std::optional<std::string> category_date_format(std::string_view text, const Workbook& book, std::size_t sheet);
 // The colour this program draws series `n` in when it has none of its own: the theme's accents in
 // turn, lighter and darker in later rounds.
 Color automatic_color(std::size_t n);

@@ -226,29 +226,35 @@ std::string str_data(std::string_view tag, std::string_view text, const Workbook
   return out + "</c:strRef>" + close;
 }
 
+std::optional<std::string> category_date_format(std::string_view text, const Workbook& book, std::size_t sheet) {
+  const std::string_view t = trim(text);
+  const auto found = t.empty() || t.front() == '{' ? std::nullopt : cache_cells(book, sheet, t);
+  if (!found) return std::nullopt;
+  const Sheet& sh = book.sheet(found->first);
+  const RangeRef& r = found->second;
+  std::optional<std::string> code;
+  for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
+    for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
+      const Value v = sh.value(row, col);
+      if (v.is_empty()) continue;
+      if (!v.is_number()) return std::nullopt;
+      if (!code) code = book.styles.get(sh.style_id(row, col)).num_fmt.text();
+    }
+  if (!code || !cached_number_format(*code).is_date()) return std::nullopt;
+  return code;
+}
+
 std::string category_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet) {
   const std::string_view t = trim(text);
   const auto found = t.empty() || t.front() == '{' ? std::nullopt : cache_cells(book, sheet, t);
   if (!found) return str_data(tag, text, book, sheet);
   const Sheet& sh = book.sheet(found->first);
   const RangeRef& r = found->second;
-  const auto code_at = [&](std::uint32_t row, std::uint32_t col) -> const std::string& {
-    return book.styles.get(sh.style_id(row, col)).num_fmt.text();
-  };
-  // Numbers shown as dates stay numbers, so that readers can lay a date axis out; other readers
-  // take their labels from the format code the cache gives.
-  std::optional<std::string> date_code;
-  bool numbers = true;
-  for (std::uint32_t row = r.start.row; row <= r.end.row && numbers; ++row)
-    for (std::uint32_t col = r.start.col; col <= r.end.col && numbers; ++col) {
-      const Value v = sh.value(row, col);
-      if (v.is_empty()) continue;
-      if (!v.is_number()) numbers = false;
-      else if (!date_code) date_code = code_at(row, col);
-    }
   const std::size_t count = std::size_t(r.end.row - r.start.row + 1) * std::size_t(r.end.col - r.start.col + 1);
   std::size_t i = 0;
-  if (numbers && date_code && cached_number_format(*date_code).is_date()) {
+  // Numbers shown as dates stay numbers, so that readers can lay a date axis out; other readers
+  // take their labels from the format code the cache gives.
+  if (const auto date_code = category_date_format(t, book, sheet)) {
     std::string out = data_f(tag, "numRef", t) + "<c:numCache><c:formatCode>" + xml::esc(*date_code) +
                       "</c:formatCode><c:ptCount val=\"" + std::to_string(count) + "\"/>";
     for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
@@ -261,9 +267,12 @@ std::string category_data(std::string_view tag, std::string_view text, const Wor
     for (std::uint32_t col = r.start.col; col <= r.end.col; ++col, ++i) {
       const Value v = sh.value(row, col);
       if (v.is_empty()) continue;
-      const std::string shown = v.is_number()
-                                    ? format_value(v, cached_number_format(code_at(row, col)), book.date_system).text
-                                    : v.display();
+      const std::string shown =
+          v.is_number()
+              ? format_value(v, cached_number_format(book.styles.get(sh.style_id(row, col)).num_fmt.text()),
+                             book.date_system)
+                    .text
+              : v.display();
       out += pt(i, xml::esc(shown));
     }
   return out + "</c:strCache></c:strRef></c:" + std::string(tag) + ">";
@@ -294,7 +303,7 @@ std::string axis_xml(const AxisSpec& a) {
                     val_el("axPos", a.position);
   if (a.gridlines) out += "<c:majorGridlines/>";
   if (a.title) out += title_xml(*a.title);
-  out += "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/><c:majorTickMark val=\"out\"/>"
+  out += "<c:numFmt formatCode=\"" + xml::esc_attr(a.format) + "\" sourceLinked=\"1\"/><c:majorTickMark val=\"out\"/>"
          "<c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>" +
          val_el("crossAx", std::to_string(a.cross_id)) + val_el("crosses", a.crosses_max ? "max" : "autoZero");
   if (a.category)
@@ -446,7 +455,11 @@ std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& ch
 
   std::vector<SeriesAt> all;
   for (std::size_t i = 0; i < c.series.size(); ++i) all.emplace_back(i, &c.series[i]);
-  const AxisSpec cat{c.x_title, "b", 1, 2, true, false, false, false};
+  AxisSpec cat{c.x_title, "b", 1, 2, true, false, false, false};
+  // Dates on the category axis carry their format there too: readers that take the axis's own
+  // format rather than the cells' then label it with dates.
+  if (!c.series.empty() && c.series.front().categories)
+    if (auto code = category_date_format(*c.series.front().categories, book, sheet)) cat.format = std::move(*code);
   const AxisSpec val{c.y_title, "l", 2, 1, false, false, c.gridlines, false};
   std::string axes;
   if (c.kind == ChartKind::Combo) {

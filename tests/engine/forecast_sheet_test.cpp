@@ -311,6 +311,12 @@ TEST_F(ForecastSheet, ChartCategoriesAreCachedAsDates) {
   EXPECT_NE(first.find("<c:numRef><c:f>Sheet2!$A$2:$A$17</c:f><c:numCache><c:formatCode>"), std::string::npos) << first;
   EXPECT_NE(first.find("<c:pt idx=\"0\"><c:v>44927</c:v></c:pt>"), std::string::npos) << first;
   EXPECT_EQ(first.find("<c:strCache>"), std::string::npos) << first;
+  // The category axis shows them with the same format.
+  const std::size_t code_at = first.find("<c:formatCode>") + 14;
+  const std::string code = first.substr(code_at, first.find("</c:formatCode>") - code_at);
+  EXPECT_NE(xml.find("<c:catAx>"), std::string::npos);
+  EXPECT_NE(xml.find("<c:numFmt formatCode=\"" + code + "\" sourceLinked=\"1\"/>", xml.find("<c:catAx>")), std::string::npos)
+      << code << "\n" << xml;
   EXPECT_NE(xml.find("<c:style val=\"2\"/>"), std::string::npos);
 }
 
