@@ -2,11 +2,8 @@
 // them, with the parts their own relationships reach.
 #include <gtest/gtest.h>
 
+#include "rules_fixture.h"
 #include "xlsx/chart_detail.h"
-#include "xlsx/package.h"
-#include "xlsx/xlsx_read.h"
-#include "xlsx/xlsx_write.h"
-#include "xlsx_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -69,27 +66,14 @@ std::string package(const std::string& chart) {
   return test::zip_parts(p);
 }
 
+// A saved package and its parts.
 struct Saved {
   std::string bytes;
-  std::string part(const std::string& name) const {
-    auto pkg = Package::open(bytes);
-    if (!pkg) return "(no package)";
-    auto text = pkg->read(name);
-    return text && *text ? **text : "(missing)";
-  }
+  std::string part(const std::string& name) const { return test::part_of(bytes, name); }
 };
 
-Saved save(const Workbook& wb) {
-  auto bytes = write_xlsx(wb, XlsxKind::Workbook);
-  EXPECT_TRUE(bytes);
-  return Saved{bytes ? *bytes : std::string()};
-}
-
-Workbook open(const std::string& bytes) {
-  auto r = read_xlsx(bytes);
-  EXPECT_TRUE(r) << (r ? "" : r.error().text());
-  return r ? std::move(r->first) : Workbook();
-}
+Saved save(const Workbook& wb) { return Saved{test::save_book(wb)}; }
+Workbook open(const std::string& bytes) { return test::open_book(bytes); }
 
 TEST(ChartKept, PlotsTheModelCannotExpress) {
   const auto expressible = [](const std::string& plot) {

@@ -3,10 +3,7 @@
 // one the attributes, extensions and formats its change does not concern.
 #include <gtest/gtest.h>
 
-#include "xlsx/package.h"
-#include "xlsx/xlsx_read.h"
-#include "xlsx/xlsx_write.h"
-#include "xlsx_fixture.h"
+#include "rules_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -116,15 +113,10 @@ std::string package() {
   return test::zip_parts(p);
 }
 
+// A saved package, its parts, and the ids its styles part gives format codes.
 struct Saved {
   std::string bytes;
-  std::string part(const std::string& name) const {
-    auto pkg = Package::open(bytes);
-    if (!pkg) return "(no package)";
-    auto text = pkg->read(name);
-    return text && *text ? **text : "(missing)";
-  }
-  // The id the saved styles part gives a format code.
+  std::string part(const std::string& name) const { return test::part_of(bytes, name); }
   std::string format_id(const std::string& code) const {
     const std::string styles = part("xl/styles.xml");
     const std::size_t at = styles.find("formatCode=\"" + code + "\"");
@@ -134,17 +126,8 @@ struct Saved {
   }
 };
 
-Saved save(const Workbook& wb) {
-  auto bytes = write_xlsx(wb, XlsxKind::Workbook);
-  EXPECT_TRUE(bytes);
-  return Saved{bytes ? *bytes : std::string()};
-}
-
-Workbook open(const std::string& bytes) {
-  auto r = read_xlsx(bytes);
-  EXPECT_TRUE(r) << (r ? "" : r.error().text());
-  return r ? std::move(r->first) : Workbook();
-}
+Saved save(const Workbook& wb) { return Saved{test::save_book(wb)}; }
+Workbook open(const std::string& bytes) { return test::open_book(bytes); }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t i = text.find(from); i != std::string::npos; i = text.find(from, i + to.size()))
