@@ -46,7 +46,8 @@ class CellRow {
   using const_iterator = const CellEntry*;
   using size_type = std::size_t;
 
-  CellRow() noexcept { mark_empty(); }
+  // Every byte written, so that nothing reads as unset whichever member a reader assumes.
+  CellRow() noexcept : heap_{nullptr, 0, 0, {0, 0, 0}, empty_mark} {}
   CellRow(const CellRow& other) : CellRow() {
     reserve(other.size());
     for (const CellEntry& e : other) push_back(e);
@@ -181,8 +182,8 @@ class CellRow {
     return m;
   }
   bool on_heap() const noexcept { return mark() == heap_mark; }
+  // An empty row is its mark alone: no other byte is read while the mark stands.
   void mark_empty() noexcept {
-    std::memset(static_cast<void*>(&heap_), 0, sizeof heap_);
     const std::uint32_t m = empty_mark;
     std::memcpy(reinterpret_cast<char*>(&heap_) + mark_at, &m, sizeof m);
   }
@@ -218,8 +219,9 @@ class CellRow {
       std::memcpy(static_cast<void*>(&heap_), static_cast<const void*>(&other.heap_), sizeof heap_);
       other.mark_empty();
     } else if (other.mark() != empty_mark) {
+      // A cell moved from holds nothing (an empty value, no formula): its end has nothing to
+      // do, so the mark simply takes its place.
       std::construct_at(&one_, std::move(other.one_));
-      std::destroy_at(&other.one_);
       other.mark_empty();
     }
   }
