@@ -135,5 +135,40 @@ TEST_F(SheetsRecalc, OnlyWhatTheOrderCanChangeIsComputed) {
   }
 }
 
+// A copied sheet's formulas that show where they are (their sheet's name or number, their own
+// text) or read through something the copy gets its own of (a name scoped to the sheet, a table)
+// hold, after the copy, what a full recalculation gives; so does the source's reader of the copy.
+TEST_F(SheetsRecalc, ACopyOfFormulasShowingTheirSheetEqualsAFullRecalculation) {
+  fresh();
+  script({
+      {"home.insertSheet", R"j({"name":"Two","before":1})j"},
+      {"range.setValues", R"j({"sheet":"Sheet1","range":"A1:B3","values":[["Key","N"],["a",4],["b",5]]})j"},
+      {"insert.table", R"j({"sheet":"Sheet1","range":"A1:B3","header":true})j"},
+      {"formulas.defineName", R"j({"name":"Local","refersTo":"=Sheet1!$B$2","scope":"Sheet1"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D1","input":"=CELL(\"filename\",A1)"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D2","input":"=SHEET()+SHEETS()"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D3","input":"=FORMULATEXT(D2)"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D4","input":"=INDIRECT(\"B3\")*2"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D5","input":"=Local+SUM(Table1[N])"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D6","input":"=Sheet1!B2+B3"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D7","input":"=IFERROR('Sheet1 (2)'!B2,-1)"})j"},
+      {"cell.set", R"j({"sheet":"Two","cell":"A1","input":"=SUM(Sheet1:Two!B2)"})j"},
+  });
+  ASSERT_TRUE(calc::testing::same_as_full(*doc().wb));
+  calc->full = 0;
+  calc->by_sheets = 0;
+  run("sheet.move", formulas_testing::json(R"j({"sheet":"Sheet1","to":2,"copy":true})j"));
+  EXPECT_EQ(calc->by_sheets, 1);
+  EXPECT_EQ(calc->full, 0);
+  EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  EXPECT_EQ(shown("D7", 0), "4");  // the copy, missing until now
+  EXPECT_EQ(shown("D2", 2), "6");  // the copy's number and the new count
+  // The copy's own inputs and the source's are each read by their own formulas.
+  run("cell.set", formulas_testing::json(R"j({"sheet":2,"cell":"B2","input":"40"})j"));
+  EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  run("cell.set", formulas_testing::json(R"j({"sheet":0,"cell":"B3","input":"50"})j"));
+  EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+}
+
 }  // namespace
 }  // namespace quorvane
