@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/chart/design.h"
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
@@ -53,10 +53,10 @@ Result<DataChange, EngineError> data_change(const Workbook& wb, const Params& p)
     if (!place) return Err{std::move(place).error()};
     const auto block = RangeRef::parse(place->rest);
     if (!block) return Err{p.bad("not a range")};
-    if (block->cell_count() > insert::max_chart_cells) return Err{p.bad("range too large for a chart")};
-    out.by_rows = p.flag("byRows").value_or(insert::rows_are_series(*block));
+    if (block->cell_count() > max_chart_cells) return Err{p.bad("range too large for a chart")};
+    out.by_rows = p.flag("byRows").value_or(rows_are_series(*block));
     const Sheet& sheet = wb.sheet(place->sheet);
-    out.series = insert::series_from_range(sheet, *block, out.by_rows);
+    out.series = series_from_range(sheet, *block, out.by_rows);
     out.source = quote_sheet(sheet.name) + "!" + block->a1();
   }
   if (const auto text = p.text("categories")) {
@@ -92,7 +92,7 @@ Reply chart_select_data(Session& s, const Params& p) {
   if (!d) return Err{std::move(d).error()};
   auto change = data_change(*(*d)->wb, p);
   if (!change) return Err{std::move(change).error()};
-  auto at = find_chart(s, p);
+  auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
   std::uint32_t id = 0;
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
@@ -102,7 +102,7 @@ Reply chart_select_data(Session& s, const Params& p) {
     id = chart.id;
     if (change->series) {
       chart.series = std::move(*change->series);
-      insert::scatter_x_from_first(chart.kind, chart.series);
+      scatter_x_from_first(chart.kind, chart.series);
       chart.source = change->source;
       chart.by_rows = change->by_rows;
     }
@@ -121,7 +121,7 @@ Reply chart_select_data(Session& s, const Params& p) {
 
 // The chart keeps its id, offsets, size and mode; it goes last in its new sheet's list.
 Reply chart_move(Session& s, const Params& p) {
-  auto at = find_chart(s, p);
+  auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};

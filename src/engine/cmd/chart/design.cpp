@@ -6,7 +6,7 @@
 
 #include "engine/cmd/chart/design.h"
 #include "chart/trendlines.h"
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
@@ -134,24 +134,8 @@ std::optional<Color> palette_colour(std::string_view palette, std::size_t i) {
 
 }  // namespace
 
-Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p) {
-  auto d = s.doc();
-  if (!d) return Err{d.error()};
-  const Workbook& wb = *(*d)->wb;
-  const auto none = [] { return EngineError::invalid_params("chart", "no chart on this sheet"); };
-  if (wb.active_sheet >= wb.sheets.size()) return Err{none()};
-  const auto& charts = wb.sheet(wb.active_sheet).charts;
-  if (const auto id = p.whole("chart")) {
-    for (std::size_t k = 0; k < charts.size(); ++k)
-      if (charts[k].id == *id) return ChartAt{wb.active_sheet, k};
-    return Err{none()};
-  }
-  if (charts.empty()) return Err{none()};
-  return ChartAt{wb.active_sheet, charts.size() - 1};
-}
-
 Reply chart_add_element(Session& s, const Params& p) {
-  auto at = find_chart(s, p);
+  auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
   const std::string_view element = *p.word("element");
   const bool on = p.flag("on").value_or(true);
@@ -183,7 +167,7 @@ Reply chart_add_element(Session& s, const Params& p) {
 
 // A layout outside 1 to 6 is layout 1; the title is never touched.
 Reply chart_quick_layout(Session& s, const Params& p) {
-  auto at = find_chart(s, p);
+  auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
   const std::uint32_t n = p.whole("layout").value_or(1);
   const QuickLayout& layout = quick_layouts[n >= 1 && n <= 6 ? n - 1 : 0];
@@ -210,7 +194,7 @@ Reply chart_change_colors(Session& s, const Params& p) {
       if (const std::string* text = item.as_string())
         if (auto c = Color::from_hex(*text)) colours.push_back(*c);
   const std::string_view palette = *p.word("palette");
-  auto at = find_chart(s, p);
+  auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
   return with_chart(s, *at, [&](Chart& chart) -> Result<void, EngineError> {
     for (std::size_t i = 0; i < chart.series.size(); ++i)
@@ -220,11 +204,11 @@ Reply chart_change_colors(Session& s, const Params& p) {
 }
 
 // The Chart Design tab's type change is the chart's own property command, in one step.
-Reply chart_change_type(Session& s, const Params& p) { return insert::chart_set(s, p); }
+Reply chart_change_type(Session& s, const Params& p) { return chart_set(s, p); }
 
 // A series past the last changes nothing; an unreadable colour gives the series its automatic one.
 Reply chart_format_selection(Session& s, const Params& p) {
-  auto at = find_chart(s, p);
+  auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
   const std::uint32_t series = p.whole("series").value_or(0);
   const auto text = p.text("color");

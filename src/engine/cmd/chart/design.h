@@ -6,6 +6,7 @@
 
 #include "core/result.h"
 #include "engine/cmd/arrange/arrange.h"
+#include "engine/cmd/chart/charts.h"
 #include "engine/command.h"
 
 namespace quorvane::cmd::chart {
@@ -46,14 +47,8 @@ inline constexpr Param shape_fill_args[] = {param::word("kind", fill_kinds).or_(
                                             param::text("color")};
 inline constexpr Param shape_outline_args[] = {arrange::object_kind_arg, param::whole("id"), param::text("color")};
 
-// A chart of the active sheet: its sheet and its place in that sheet's chart list.
-struct ChartAt {
-  std::size_t sheet = 0;
-  std::size_t index = 0;
-};
-// The chart `chart` names by id on the active sheet, else the sheet's last chart; "no chart on
-// this sheet" when there is none.
-Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p);
+// The Chart Design commands' refusal when `chart` finds no chart (find_chart, charts.h).
+inline constexpr std::string_view no_chart_here = "no chart on this sheet";
 
 // design.cpp
 Reply chart_add_element(Session& s, const Params& p);

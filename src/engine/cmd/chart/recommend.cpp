@@ -1,5 +1,5 @@
 // The chart types suggested for a block, best first, and the two commands built on them.
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 
 #include <array>
 #include <initializer_list>
@@ -11,7 +11,7 @@
 #include "engine/typed/readers.h"
 #include "formula/parser.h"
 
-namespace quorvane::cmd::insert {
+namespace quorvane::cmd::chart {
 namespace {
 
 enum Pick : std::size_t { Scatter, LineMarkers, Column, Bar, Pie, Doughnut, Line, Area, StackedColumn, StackedBar };
@@ -77,7 +77,7 @@ void scan(const Sheet& sh, const RangeRef& area, NumberScan& out) {
 }  // namespace
 
 Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Params& p) {
-  auto area = block(s, p);
+  auto area = insert::block(s, p);
   if (!area) return Err{std::move(area).error()};
   const RangeRef blk = *area;
   if (blk.cell_count() > max_chart_cells) return Err{p.bad("range too large for a chart")};
@@ -128,4 +128,4 @@ Reply recommended_charts(Session& s, const Params& p) {
   return add_chart(s, p, "auto");
 }
 
-}  // namespace quorvane::cmd::insert
+}  // namespace quorvane::cmd::chart

@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 #include "engine/cmd/insert/objects.h"
 #include "engine/cmd/pivot/common.h"
-#include "engine/cmd/pivot/handlers.h"
 #include "engine/typed/params.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
@@ -14,9 +13,13 @@
 #include "engine/sheet_names.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::cmd::pivot {
+namespace quorvane::cmd::chart {
 namespace {
 
+using pivot::find_pivot;
+using pivot::no_such_pivot;
+using pivot::other;
+using pivot::PivotAt;
 
 // A `pivot` text read as a cell of a report ("Sheet2!$B$5", "'My Sheet'!B5", "B5"): none when it
 // reads as no cell of a known sheet, so that it is taken as a name instead.
@@ -85,7 +88,7 @@ Reply insert_pivot_chart(Session& s, const Params& p) {
 
   Chart chart;
   chart.series = ::quorvane::pivot::chart_series(sheet_name, report.start.row, report.start.col, *out);
-  chart.kind = cmd::insert::chart_kind(*p.word("type"), p.word("subtype").value_or(""));
+  chart.kind = chart_kind(*p.word("type"), p.word("subtype").value_or(""));
   auto at_cell = cmd::cell_text_on(s, p.text("at"), "at", (*d)->wb->active_sheet);
   if (!at_cell) return Err{at_cell.error()};
   chart.anchor.cell = *at_cell ? **at_cell
@@ -99,7 +102,7 @@ Reply insert_pivot_chart(Session& s, const Params& p) {
   chart.pivot = link::chart_link(sheet_name, def.name);
   chart.anchor.width = size_param(p, "width", 480);
   chart.anchor.height = size_param(p, "height", 288);
-  chart.anchor.mode = cmd::insert::anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
+  chart.anchor.mode = insert::anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
   chart.style = 1;
   chart.data_labels = false;
   const bool round = chart.kind == ChartKind::Pie || chart.kind == ChartKind::Doughnut;
@@ -117,4 +120,4 @@ Reply insert_pivot_chart(Session& s, const Params& p) {
   });
 }
 
-}  // namespace quorvane::cmd::pivot
+}  // namespace quorvane::cmd::chart

@@ -1,6 +1,6 @@
 // Building a chart from a block of cells: its kind, its series, its place and its title, and
 // "insert.chart" itself.
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "engine/typed/readers.h"
 #include "formula/printer.h"
 
-namespace quorvane::cmd::insert {
+namespace quorvane::cmd::chart {
 namespace {
 
 constexpr float default_width = 480;
@@ -169,7 +169,7 @@ void scatter_x_from_first(ChartKind kind, std::vector<Series>& series) {
 
 Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Params& p,
                                                                std::optional<std::string_view> type_given) {
-  auto area = block(s, p);
+  auto area = insert::block(s, p);
   if (!area) return Err{std::move(area).error()};
   const RangeRef blk = *area;
   if (blk.cell_count() > max_chart_cells) return Err{p.bad("range too large for a chart")};
@@ -211,7 +211,7 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   if (!height) return Err{std::move(height).error()};
   chart.anchor.width = width->value_or(default_width);
   chart.anchor.height = height->value_or(default_height);
-  chart.anchor.mode = anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
+  chart.anchor.mode = insert::anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
 
   const bool round = chart.kind == ChartKind::Pie || chart.kind == ChartKind::Doughnut;
   chart.legend = round ? LegendPos::Right : LegendPos::Bottom;
@@ -242,4 +242,4 @@ Reply add_chart(Session& s, const Params& p, std::optional<std::string_view> typ
   return Json(std::move(result));
 }
 
-}  // namespace quorvane::cmd::insert
+}  // namespace quorvane::cmd::chart

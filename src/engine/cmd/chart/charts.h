@@ -1,5 +1,5 @@
-// Charts made from a block of cells, the chart types suggested for a block, chart editing and
-// in-cell sparklines.
+// Charts made from a block of cells, the chart types suggested for a block, chart editing, and the
+// chart bound to a pivot table's report.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ class Params;
 class Session;
 }  // namespace quorvane
 
-namespace quorvane::cmd::insert {
+namespace quorvane::cmd::chart {
 
 // Blocks above this many cells are refused before any series is cut from them.
 inline constexpr std::uint64_t max_chart_cells = 1'000'000;
@@ -67,12 +67,14 @@ struct Recommendation {
 Result<std::vector<Recommendation>, EngineError> recommend_charts(const Session& s, const Params& p);
 
 // A chart of the active sheet: by its id when `chart` is a non-negative whole number (saturating
-// at 4,294,967,295), else the sheet's last chart. No match: "no such chart" for `chart`.
+// at 4,294,967,295), else the sheet's last chart. No match: `missing` for `chart` (the chart
+// property commands say "no such chart", the Chart Design commands no_chart_here).
 struct ChartAt {
   std::size_t sheet = 0;
   std::size_t index = 0;  // in the sheet's chart list
 };
-Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p);
+Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p,
+                                        std::string_view missing = "no such chart");
 
 // The block the series were cut from, with their orientation: all references must name one and
 // the same sheet. Its text is the sheet as first written, "!" and the covering block's A1 text.
@@ -110,6 +112,7 @@ inline constexpr Param chart_set_args[] = {param::whole("chart"),
 Reply chart_set(Session& s, const Params& p);
 Reply chart_switch(Session& s, const Params& p);
 Reply chart_delete(Session& s, const Params& p);
-Reply insert_sparkline(Session& s, const Params& p);
+// pivot_chart.cpp: a chart bound to a pivot table's report.
+Reply insert_pivot_chart(Session& s, const Params& p);
 
-}  // namespace quorvane::cmd::insert
+}  // namespace quorvane::cmd::chart

@@ -1,5 +1,5 @@
 // Swapping a chart's rows and columns: its series cut again from its block the other way.
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,7 +12,7 @@
 #include "formula/parser.h"
 #include "formula/printer.h"
 
-namespace quorvane::cmd::insert {
+namespace quorvane::cmd::chart {
 namespace {
 
 // The one sheet and the cells a series reference names; none for anything but a lone reference
@@ -112,4 +112,4 @@ Reply chart_switch(Session& s, const Params& p) {
   return Json();
 }
 
-}  // namespace quorvane::cmd::insert
+}  // namespace quorvane::cmd::chart

@@ -1,5 +1,5 @@
 // Editing a chart of the active sheet: finding it, its properties, and deleting it.
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::cmd::insert {
+namespace quorvane::cmd::chart {
 namespace {
 
 // Sizes set on an existing chart stay where a person can still see and grab the chart.
@@ -34,7 +34,7 @@ void set_title(std::optional<std::string>& title, const Params& p, std::string_v
 
 }  // namespace
 
-Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p) {
+Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p, std::string_view missing) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
@@ -43,9 +43,9 @@ Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p) {
   if (auto id = p.whole("chart")) {
     for (std::size_t k = 0; k < charts.size(); ++k)
       if (charts[k].id == *id) return ChartAt{wb.active_sheet, k};
-    return Err{EngineError::invalid_params("chart", "no such chart")};
+    return Err{EngineError::invalid_params("chart", std::string(missing))};
   }
-  if (charts.empty()) return Err{EngineError::invalid_params("chart", "no such chart")};
+  if (charts.empty()) return Err{EngineError::invalid_params("chart", std::string(missing))};
   return ChartAt{wb.active_sheet, charts.size() - 1};
 }
 
@@ -97,4 +97,4 @@ Reply chart_delete(Session& s, const Params& p) {
   return Json();
 }
 
-}  // namespace quorvane::cmd::insert
+}  // namespace quorvane::cmd::chart
