@@ -143,6 +143,9 @@ struct Section {
   bool fraction = false;
   bool has_fill = false;
   SectionKind kind = SectionKind::Number;
+  // A date section that also holds "0" or "#" placeholders other than fractions of a second
+  // ("mm###"): cells show the placeholders as text, TEXT refuses the code.
+  bool digits_beside_dates = false;
 };
 
 // Section text to tokens, condition and colour.

@@ -166,12 +166,6 @@ TEST(RenderDate, ElapsedPartsAmongLiterals) {
       {"[s]\" [yes, \"ss\"] seconds\"", pi_days, "271433 [yes, 271433] seconds"},
       {"[s]\" [yes, \"ss\"] seconds\"", t, "7384 [yes, 7384] seconds"},
       {"[s]\" [yes, \"ss\"] seconds\"", 0, "0 [yes, 00] seconds"},
-      // a negative duration keeps its sign in front of everything
-      {"[h]:m:s.000", -t, "-2:3:4.000"},
-      {"[mm]:ss.0", -t, "-123:04.0"},
-      {"[ss].000", -t, "-7384.000"},
-      {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", -t, "-It was 2 [yes, 2] hours and 03:04"},
-      {"[h]:m:s.000", -pi_days, "-75:23:53.376"},
       // outside durations months stay months and negative dates stay impossible
       {"m/d/yyyy", -1, "########"},
       {"h:mm", -0.5, "########"},
@@ -179,6 +173,39 @@ TEST(RenderDate, ElapsedPartsAmongLiterals) {
       // "e" is the year, however many are written
       {"ee-mm-dd", 28313, "1977-07-07"},
       {"e", 28313, "1977"},
+  });
+}
+
+// That workbook counts dates from 1904, where a negative duration keeps its sign in front of
+// everything; from 1900 no negative time can be shown.
+TEST(RenderDate, NegativeDurationsShowTheirSignOnlyFrom1904) {
+  constexpr double pi_days = 3.14159;
+  constexpr double t = 2.0 / 24 + 3.0 / (24 * 60) + 4.0 / (24 * 60 * 60);
+  const Case cases[] = {
+      {"[h]:m:s.000", -t, "-2:3:4.000"},
+      {"[mm]:ss.0", -t, "-123:04.0"},
+      {"[ss].000", -t, "-7384.000"},
+      {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", -t, "-It was 2 [yes, 2] hours and 03:04"},
+      {"[h]:m:s.000", -pi_days, "-75:23:53.376"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(show(c.code, c.x, DateSystem::D1904), c.want);
+    EXPECT_EQ(show(c.code, c.x, DateSystem::D1900), "########");
+  }
+  EXPECT_EQ(show("h:mm", -0.5, DateSystem::D1904), "########");
+}
+
+// Elapsed time needs no calendar, so it goes on past the last day a date can show; hours and
+// seconds pad to two digits at most.
+TEST(RenderDate, DurationsPastTheLastDateAndLongClockParts) {
+  check_all({
+      {"[h]", 2958466, "71003184"},
+      {"[h]:mm", 1e10, "240000000000:00"},
+      {"[h]", 1e11, "########"},
+      {"[h] d", 2958466, "########"},
+      {"h:mm", 2958466, "########"},
+      {"hhh:mm:sss", 0.5 + 5.0 / 86400, "12:00:05"},
   });
 }
 
