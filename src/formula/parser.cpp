@@ -142,6 +142,9 @@ class TokenSource {
   const Token past_end_{};
 };
 
+// Which names a call's arguments declare for the arguments after them.
+enum class Binder : std::uint8_t { None, Let, Lambda };
+
 class Parser {
  public:
   Parser(std::string_view text, bool other) : src_(text, other), other_(other) {}
@@ -260,11 +263,14 @@ class Parser {
   }
 
   // After "(": the arguments up to and including ")". `height` grows to the tallest argument.
-  bool arguments(std::vector<Expr>& args, std::uint32_t& height) {
+  // The names a LET or LAMBDA call declares join `locals_` as its later arguments see them; the
+  // caller drops them after the call.
+  bool arguments(std::vector<Expr>& args, std::uint32_t& height, Binder binder = Binder::None) {
     if (cur().tok == Tok::RParen) {
       take();
       return true;
     }
+    std::optional<std::string> pending;  // a LET name waiting for its value
     while (true) {
       if (cur().tok == Tok::Comma || cur().tok == Tok::RParen) {
         args.push_back(Expr::missing());
@@ -273,6 +279,17 @@ class Parser {
         if (!expr(0, false, a)) return false;
         height = std::max(height, a.height);
         args.push_back(std::move(a.expr));
+      }
+      if (binder == Binder::Lambda) {
+        if (const std::string* declared = declared_name(args.back())) locals_.push_back(*declared);
+      } else if (binder == Binder::Let) {
+        // A LET value never sees its own name: the name joins once its value is read.
+        if (pending) {
+          locals_.push_back(std::move(*pending));
+          pending.reset();
+        } else if (const auto* n = args.back().as<Expr::Name>(); n && args.size() % 2 == 1) {
+          pending = n->name;
+        }
       }
       const Token& t = take();
       if (t.tok == Tok::Comma) continue;
@@ -355,10 +372,16 @@ class Parser {
   }
 
   bool call(const Token& t, Sub& out) {
-    std::string name = normalize_function_name(t.text);
+    // A call of a LET name or a LAMBDA parameter calls no worksheet function: it keeps the
+    // spelling it was written with, as the name does where it is declared.
+    std::string name = is_local(t.text) ? t.text : normalize_function_name(t.text);
+    const Binder binder = name == "LET" ? Binder::Let : name == "LAMBDA" ? Binder::Lambda : Binder::None;
+    const std::size_t outer_locals = locals_.size();
     std::uint32_t h = 1;
     std::vector<Expr> args;
-    if (!arguments(args, h)) return false;
+    const bool read = arguments(args, h, binder);
+    locals_.resize(outer_locals);
+    if (!read) return false;
     out.height = h + 1;
     if (args.size() == 1) {
       std::optional<UnaryOp> op;
@@ -506,8 +529,27 @@ class Parser {
     return true;
   }
 
+  bool is_local(std::string_view written) const {
+    for (const std::string& n : locals_)
+      if (iequals_ascii(n, written)) return true;
+    return false;
+  }
+
+  // The name a LAMBDA argument declares when it is one: a plain name, or a parameter written in
+  // brackets as optional.
+  static const std::string* declared_name(const Expr& arg) {
+    if (const auto* n = arg.as<Expr::Name>()) return &n->name;
+    const auto* s = arg.as<Expr::StructRef>();
+    if (!s || !s->ref) return nullptr;
+    const StructRef& r = *s->ref;
+    if (!r.table.empty() || !r.items.empty() || !r.first_column || r.last_column) return nullptr;
+    return &*r.first_column;
+  }
+
   TokenSource src_;
   bool other_;
+  // The names declared by the LET and LAMBDA calls around the point being read, innermost last.
+  std::vector<std::string> locals_;
   int depth_ = 0;
   std::optional<ParseError> err_;
 };
