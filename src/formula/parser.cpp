@@ -145,6 +145,12 @@ class TokenSource {
 // Which names a call's arguments declare for the arguments after them.
 enum class Binder : std::uint8_t { None, Let, Lambda };
 
+Binder binder_of(std::string_view function) {
+  if (function == "LET") return Binder::Let;
+  if (function == "LAMBDA") return Binder::Lambda;
+  return Binder::None;
+}
+
 class Parser {
  public:
   Parser(std::string_view text, bool other) : src_(text, other), other_(other) {}
@@ -265,12 +271,12 @@ class Parser {
   // After "(": the arguments up to and including ")". `height` grows to the tallest argument.
   // The names a LET or LAMBDA call declares join `locals_` as its later arguments see them; the
   // caller drops them after the call.
-  bool arguments(std::vector<Expr>& args, std::uint32_t& height, Binder binder = Binder::None) {
+  template <Binder binder = Binder::None>
+  bool arguments(std::vector<Expr>& args, std::uint32_t& height) {
     if (cur().tok == Tok::RParen) {
       take();
       return true;
     }
-    std::optional<std::string> pending;  // a LET name waiting for its value
     while (true) {
       if (cur().tok == Tok::Comma || cur().tok == Tok::RParen) {
         args.push_back(Expr::missing());
@@ -280,17 +286,7 @@ class Parser {
         height = std::max(height, a.height);
         args.push_back(std::move(a.expr));
       }
-      if (binder == Binder::Lambda) {
-        if (const std::string* declared = declared_name(args.back())) locals_.push_back(*declared);
-      } else if (binder == Binder::Let) {
-        // A LET value never sees its own name: the name joins once its value is read.
-        if (pending) {
-          locals_.push_back(std::move(*pending));
-          pending.reset();
-        } else if (const auto* n = args.back().as<Expr::Name>(); n && args.size() % 2 == 1) {
-          pending = n->name;
-        }
-      }
+      if constexpr (binder != Binder::None) declare(binder, args);
       const Token& t = take();
       if (t.tok == Tok::Comma) continue;
       if (t.tok == Tok::RParen) {
@@ -372,16 +368,17 @@ class Parser {
   }
 
   bool call(const Token& t, Sub& out) {
-    // A call of a LET name or a LAMBDA parameter calls no worksheet function: it keeps the
-    // spelling it was written with, as the name does where it is declared.
-    std::string name = is_local(t.text) ? t.text : normalize_function_name(t.text);
-    const Binder binder = name == "LET" ? Binder::Let : name == "LAMBDA" ? Binder::Lambda : Binder::None;
-    const std::size_t outer_locals = locals_.size();
+    std::string name = normalize_function_name(t.text);
     std::uint32_t h = 1;
     std::vector<Expr> args;
-    const bool read = arguments(args, h, binder);
-    locals_.resize(outer_locals);
-    if (!read) return false;
+    if (!locals_.empty() || binder_of(name) != Binder::None) {
+      // A call of a LET name or a LAMBDA parameter calls no worksheet function: it keeps the
+      // spelling it was written with, as the name does where it is declared.
+      if (is_local(t.text)) name = t.text;
+      if (!scoped_arguments(binder_of(name), args, h)) return false;
+    } else if (!arguments(args, h)) {
+      return false;
+    }
     out.height = h + 1;
     if (args.size() == 1) {
       std::optional<UnaryOp> op;
@@ -527,6 +524,28 @@ class Parser {
     }
     out.expr = Expr::name(w);
     return true;
+  }
+
+  // The arguments of a call inside a LET or LAMBDA, or of one: the names a LET or LAMBDA
+  // declares are known to its later arguments only.
+  bool scoped_arguments(Binder binder, std::vector<Expr>& args, std::uint32_t& h) {
+    const std::size_t outer_locals = locals_.size();
+    const bool read = binder == Binder::Let      ? arguments<Binder::Let>(args, h)
+                      : binder == Binder::Lambda ? arguments<Binder::Lambda>(args, h)
+                                                 : arguments(args, h);
+    while (locals_.size() > outer_locals) locals_.pop_back();
+    return read;
+  }
+
+  // After each argument of a LET or LAMBDA call: the name it declares for the arguments after
+  // it. A LET value never sees its own name: the name joins once its value is read.
+  void declare(Binder binder, const std::vector<Expr>& args) {
+    const std::size_t i = args.size() - 1;
+    if (binder == Binder::Lambda) {
+      if (const std::string* name = declared_name(args[i])) locals_.push_back(*name);
+    } else if (i % 2 == 1) {
+      if (const auto* name = args[i - 1].as<Expr::Name>()) locals_.push_back(name->name);
+    }
   }
 
   bool is_local(std::string_view written) const {
