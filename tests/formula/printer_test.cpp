@@ -87,6 +87,8 @@ TEST(Printer, CallsOfLocalNamesKeepTheirSpelling) {
       {"=LAMBDA(f,f(3))(abs)", "LAMBDA(f,f(3))(abs)"},
       {"=LAMBDA(a,[f],f(a))(1)", "LAMBDA(a,[f],f(a))(1)"},
       {"=LET(a,LAMBDA(x,x),b,LET(c,1,a(c)),b)", "LET(a,LAMBDA(x,x),b,LET(c,1,a(c)),b)"},
+      // a name declared again inside stays in scope when the inner declaration ends
+      {"=LET(f,LAMBDA(x,x),LET(f,2,f)+f(3))", "LET(f,LAMBDA(x,x),LET(f,2,f)+f(3))"},
       // a LET value does not see its own name, and a name is out of scope after its call
       {"=LET(g,g(1),g)", "LET(g,G(1),g)"},
       {"=LET(g,1,g)+g(2)", "LET(g,1,g)+G(2)"},
