@@ -17,8 +17,8 @@ namespace {
 constexpr std::string_view hashes = "########";
 constexpr std::uint32_t general_width = 11;
 
-FormattedNumber general_number(double x, NumberFormat::GeneralSign sign) {
-  const bool outside = sign == NumberFormat::GeneralSign::Outside && x < 0;
+FormattedNumber general_number(double x, NumberFormat::Reader reader) {
+  const bool outside = reader == NumberFormat::Reader::Text && x < 0;
   auto g = format_general_fit(outside ? -x : x, general_width);
   if (g && outside) g->insert(0, 1, '-');
   return {Formatted{g ? std::move(*g) : std::string(hashes), std::nullopt, std::nullopt, true}, false};
@@ -91,15 +91,17 @@ bool readable_code(std::string_view code) {
 
 }  // namespace
 
-FormattedNumber NumberFormat::format_number(double x, DateSystem sys, GeneralSign sign) const {
-  if (is_general() || numeric_sections() == 0) return general_number(x, sign);
+FormattedNumber NumberFormat::format_number(double x, DateSystem sys, Reader reader) const {
+  if (is_general() || numeric_sections() == 0) return general_number(x, reader);
   const Choice choice = choose_section(*this, x);
-  if (choice.index >= numeric_sections()) return general_number(x, sign);
+  if (choice.index >= numeric_sections()) return general_number(x, reader);
   const Section& sec = sections()[choice.index];
   const double mag = std::fabs(x);
   Out out;
   switch (sec.kind) {
-    case SectionKind::Number: out = render_number(sec, mag); break;
+    case SectionKind::Number:
+      out = render_number(sec, mag, reader == Reader::Text ? FractionChoice::Closest : FractionChoice::LastConvergent);
+      break;
     case SectionKind::Date: {
       std::optional<Out> d;
       // A negative date or time cannot be shown, except a duration in the 1904 date system,
@@ -114,7 +116,7 @@ FormattedNumber NumberFormat::format_number(double x, DateSystem sys, GeneralSig
       return {from_out(render_text(sec, g ? *g : std::string()), sec.color, true), false};
     }
     case SectionKind::General:
-      out = render_general(sec, mag, choice.show_sign && sign == GeneralSign::InWidth ? 10 : 11);
+      out = render_general(sec, mag, choice.show_sign && reader == Reader::Cell ? 10 : 11);
       break;
   }
   // A negative number that rounds to nothing but zeros shows no sign: -0.001 in "0.00" is 0.00.
@@ -178,7 +180,7 @@ Result<std::string, CellError> text_function(const Value& value, std::string_vie
     case Value::Kind::Array: return Err{CellError::Value};
   }
   if (!std::isfinite(x)) return Err{CellError::Num};
-  FormattedNumber r = format.format_number(x, sys, NumberFormat::GeneralSign::Outside);
+  FormattedNumber r = format.format_number(x, sys, NumberFormat::Reader::Text);
   if (r.overflow) return Err{CellError::Value};
   return std::move(r.formatted.text);
 }

@@ -95,7 +95,6 @@ TEST(RenderNumber, Fractions) {
       {"# ?/?", 0, "0    "},
       {"# ?/?", 0.99, "1    "},
       {"# ?/?", 3.14159, "3 1/7"},
-      {"# ?\?/??", 3.14159, "3  1/7 "},  // 14/99 is closer but no convergent
       {"?/?", 1.5, "3/2"},
       {"?/??", 0.25, "1/4 "},
       {"# ?/8", 2.3, "2 2/8"},
@@ -105,6 +104,29 @@ TEST(RenderNumber, Fractions) {
       {"# #/#", 0, "0"},
       {"#,### ?/?", 1234.5, "1,234 1/2"},
       {"?/?", -0.75, "-3/4"},
+  });
+}
+
+// A cell shows the last convergent whose denominator fits even where an in-between fraction
+// lies closer, as the application's exports of its fraction workbook show (-1.03 in "# ??/??"
+// is "-1  1/33" where 2/67 is closer); a negative number keeps its sign when the fraction shows
+// zero. TEXT takes the closer fraction (tests/calc/cases/text_number_formats.cases).
+TEST(RenderNumber, FractionsInACellShowTheLastConvergentThatFits) {
+  check_all({
+      {"# ?\?/??", 3.14159, "3  1/7 "},
+      {"# ?\?/??", -1.03, "-1  1/33"},
+      {"# ?/?", 0.7, " 2/3"},
+      {"?\?/??", 0.33, " 1/3 "},
+      {"# ?/?", 0.94, "1    "},
+      {"# ?/?", 0.73, " 3/4"},
+      {"# ?/?", 0.1, "0    "},
+      {"# ?/?", -0.1, "-0    "},
+      {"# ?/2", -0.24, "-0    "},
+      {"# ?\?/??", 0.83, " 39/47"},
+      {"# ?\?/??", 1.11, "1  1/9 "},
+      {"# ?\?/??", 0.01, "0      "},
+      {"# ?/?", 0.845771144, " 5/6"},
+      {"# ?\?\?/???", 3.14159, "3  16/113"},
   });
 }
 
