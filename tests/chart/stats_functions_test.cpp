@@ -21,8 +21,9 @@ const render::TestMeasure measure;
 // A workbook holding `values` in A1 down and `extra` in C1 down.
 Workbook book(const std::vector<double>& values, const std::vector<double>& extra = {}) {
   Workbook wb;
-  for (std::size_t i = 0; i < values.size(); ++i) wb.sheet_mut(0)->set_value(std::uint32_t(i), 0, Value::number(values[i]));
-  for (std::size_t i = 0; i < extra.size(); ++i) wb.sheet_mut(0)->set_value(std::uint32_t(i), 2, Value::number(extra[i]));
+  Sheet& sh = *wb.sheet_mut(0);
+  for (std::size_t i = 0; i < values.size(); ++i) sh.set_value(std::uint32_t(i), 0, Value::number(values[i]));
+  for (std::size_t i = 0; i < extra.size(); ++i) sh.set_value(std::uint32_t(i), 2, Value::number(extra[i]));
   return wb;
 }
 
@@ -78,8 +79,8 @@ TEST(ChartAgainstFunctions, HistogramCountsAreFrequencyOverTheBinEnds) {
     const Workbook wb = book(c.values, ends);
     const Drawn drawn = histogram_of(wb, n);
     ASSERT_EQ(drawn.counts.size(), k);
-    const NumList want = ends.empty() ? NumList{double(n)}
-                                      : nums(wb, 0, "=FREQUENCY(" + column('A', n) + "," + column('C', ends.size()) + ")");
+    const std::string frequency = "=FREQUENCY(" + column('A', n) + "," + column('C', ends.size()) + ")";
+    const NumList want = ends.empty() ? NumList{double(n)} : nums(wb, 0, frequency);
     EXPECT_EQ(drawn.counts, want);
   }
   // The picture: 14 sits on the first bin's end and counts there.
