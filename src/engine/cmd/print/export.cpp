@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cmd/params.h"
 #include "engine/cmd/print/handlers.h"
 #include "engine/cmd/print/print.h"
 #include "engine/file_bytes.h"
@@ -26,7 +27,8 @@ std::optional<std::string> target_path(const Params& p) {
   return std::string(*path);
 }
 
-// "bytes" and "pages", and "warnings" when the page limits left something out.
+// "bytes" and "pages", and "warnings" when the page limits or the choice of sheets left
+// something out.
 JsonObject answer(const PdfBuild& pdf) {
   JsonObject out;
   out.set("bytes", Json(static_cast<std::uint64_t>(pdf.bytes.size())));
@@ -56,17 +58,21 @@ Reply write_or_encode(const PdfBuild& pdf, const std::optional<std::string>& pat
 Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command) {
   auto options = quorvane::print::PrintOptions::from_params(params, command);
   if (!options) return Err{options.error()};
-  return build_pdf(s, *options);
+  // Only a print of the active sheet that nobody asked for by name says what it left out.
+  return build_pdf(s, *options, !cmd::str_param(params, "sheets"));
 }
 
-Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options) {
+Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options, bool note_left_out) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
   std::vector<std::string> skipped;
   const auto sheets = quorvane::print::layouts(*doc.wb, options, &skipped);
   auto rendered = quorvane::print::render_pdf(*doc.wb, sheets, doc.display_title(), doc.path.value_or(""));
-  return PdfBuild{std::move(rendered.bytes), rendered.pages, quorvane::print::cut_warnings(sheets, skipped)};
+  std::vector<std::string> warnings = quorvane::print::cut_warnings(sheets, skipped);
+  if (note_left_out)
+    if (auto note = quorvane::print::sheets_left_out(*doc.wb, options)) warnings.insert(warnings.begin(), std::move(*note));
+  return PdfBuild{std::move(rendered.bytes), rendered.pages, std::move(warnings)};
 }
 
 Reply export_pdf(Session& s, const Params& p) {
@@ -76,7 +82,7 @@ Reply export_pdf(Session& s, const Params& p) {
 }
 
 Reply export_pdf_to(Session& s, std::string_view path) {
-  auto pdf = build_pdf(s, quorvane::print::PrintOptions{});
+  auto pdf = build_pdf(s, quorvane::print::PrintOptions{}, true);
   if (!pdf) return Err{pdf.error()};
   return write_or_encode(*pdf, path.empty() ? std::nullopt : std::optional<std::string>(path));
 }

@@ -23,11 +23,13 @@ namespace quorvane::cmd::print {
 struct PdfBuild {
   std::vector<std::uint8_t> bytes;    // the whole file
   std::uint64_t pages = 0;            // pages drawn
-  std::vector<std::string> warnings;  // what the page limits left out
+  std::vector<std::string> warnings;  // what the page limits, or printing one sheet, left out
 };
 // The active document's PDF by the print options of `params`; option errors name `command`.
+// Without a `sheets` choice, a print of the active sheet notes the other sheets it left out.
 Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command);
-Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options);
+// The same by options; `note_left_out` asks for that note.
+Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options, bool note_left_out);
 Reply export_pdf(Session& s, const Params& p);
 Reply print(Session& s, const Params& p);
 
