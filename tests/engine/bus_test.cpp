@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/edit/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane {
 namespace {

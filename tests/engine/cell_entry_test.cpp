@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "session_fixture.h"
-#include "engine/cmd/edit_family.h"
+#include "engine/cmd/edit/family.h"
+#include "engine/edit/entry.h"
 #include "engine/session.h"
 #include "formula/parser.h"
 #include "json/json.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {

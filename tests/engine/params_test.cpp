@@ -1,5 +1,5 @@
 // The shared parameter and target readers.
-#include "engine/cmd/params.h"
+#include "engine/typed/readers.h"
 
 #include <gtest/gtest.h>
 

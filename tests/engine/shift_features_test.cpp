@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/sheet/shift_features.h"
+#include "engine/structure/shift_features.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "engine/cmd/params.h"
 #include "engine/display.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 #include "model/features/chart_kind.h"
 #include "model/features/comment.h"
 #include "model/style_json.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::print {
 namespace {

@@ -8,13 +8,17 @@
 
 #include "core/assert.h"
 
-#include "engine/cmd/sheet/cells.h"
-#include "engine/cmd/sheet/lines.h"
-#include "engine/cmd/sheet/shift_features.h"
 #include "engine/edit/edit.h"
+#include "engine/structure/rewrite.h"
+#include "engine/structure/shift_features.h"
+#include "engine/structure/table_shift.h"
 
 namespace quorvane::cmd {
 namespace {
+
+EngineError shift_off_sheet() {
+  return EngineError::message("To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet.");
+}
 
 // Columns inserted inside a table have new column names; their header cells show them, as every
 // header cell does, so that the header upkeep after the edit keeps those names.
@@ -60,7 +64,7 @@ Result<void, EngineError> shift_cells(Ctx& c, std::size_t index, const RangeRef&
   Sheet& sheet = **target;
   const Edit e = inserting ? Edit{Edit::InsertCells{r, axis}} : Edit{Edit::DeleteCells{r, axis}};
   if (auto ok = sheet::check_table_shift(sheet.tables, e); !ok) return Err{ok.error()};
-  if (inserting && pushes_off(sheet, r, axis)) return Err{sheet::shift_off_sheet()};
+  if (inserting && pushes_off(sheet, r, axis)) return Err{shift_off_sheet()};
   const std::string name = sheet.name;
   const bool down = axis == Axis::Row;
   if (inserting) {
@@ -121,7 +125,7 @@ Result<void, EngineError> check_room(const Sheet& sheet, bool cols, std::uint32_
   const std::uint32_t last_line = cols ? CellRef::max_col : CellRef::max_row;
   if (auto used = sheet.used_range()) {
     const std::uint32_t last = cols ? used->end.col : used->end.row;
-    if (last >= at && std::uint64_t(last) + count > last_line) return Err{sheet::shift_off_sheet()};
+    if (last >= at && std::uint64_t(last) + count > last_line) return Err{shift_off_sheet()};
   }
   return {};
 }

@@ -7,8 +7,8 @@
 #include <span>
 #include <utility>
 
+#include "engine/typed/readers.h"
 #include "engine/typed/words.h"
-#include "engine/cmd/params.h"
 
 namespace quorvane {
 namespace {

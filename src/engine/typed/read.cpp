@@ -6,10 +6,10 @@
 
 #include "core/assert.h"
 #include "core/text.h"
-#include "engine/typed/params.h"
-#include "engine/typed/words.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
+#include "engine/typed/readers.h"
+#include "engine/typed/words.h"
 
 namespace quorvane {
 

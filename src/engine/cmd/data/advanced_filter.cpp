@@ -17,13 +17,13 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/edit/edit.h"
 #include "engine/cmd/edit/find_match.h"
-#include "engine/cmd/params.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::data {

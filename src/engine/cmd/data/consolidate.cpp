@@ -13,11 +13,11 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/edit/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/display.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::data {
 namespace {

@@ -7,12 +7,12 @@
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/cmd/params.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::data {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::whatif {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/cmd/edit/handlers.h"
-#include "engine/cmd/params.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 

@@ -8,10 +8,10 @@
 #include "core/text.h"
 #include "engine/cmd/extra/chart_design.h"
 #include "engine/cmd/insert/charts.h"
-#include "engine/cmd/params.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 #include "formula/printer.h"
 
 namespace quorvane::cmd::extra {

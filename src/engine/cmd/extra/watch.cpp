@@ -10,10 +10,10 @@
 
 #include "core/text.h"
 #include "engine/cmd/extra/handlers.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "engine/stash.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::extra {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::forecast {
 namespace {

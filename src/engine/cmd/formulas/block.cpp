@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::formulas {
 

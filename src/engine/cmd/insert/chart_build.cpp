@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "calc/evaluate.h"
-#include "engine/edit/edit.h"
 #include "engine/cmd/insert/tables.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 #include "formula/printer.h"
 
 namespace quorvane::cmd::insert {

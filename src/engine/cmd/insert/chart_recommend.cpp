@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "engine/cmd/insert/tables.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 #include "formula/parser.h"
 
 namespace quorvane::cmd::insert {

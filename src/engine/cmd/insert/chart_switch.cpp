@@ -6,9 +6,9 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 

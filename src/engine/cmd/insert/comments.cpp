@@ -3,11 +3,11 @@
 #include <map>
 #include <string>
 
-#include "engine/edit/edit.h"
 #include "engine/cmd/insert/annotations.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/structure/sheet_refs.h"
 #include "formula/adjust.h"
 
 namespace quorvane::cmd::insert {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/edit/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

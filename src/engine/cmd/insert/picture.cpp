@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/edit/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/file_bytes.h"
 #include "engine/fs.h"
 #include "engine/image/decode.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

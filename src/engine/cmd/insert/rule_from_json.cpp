@@ -10,11 +10,11 @@
 
 #include "core/text.h"
 #include "core/typed_input.h"
-#include "engine/cmd/edit_family.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/specs.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/entry.h"
 #include "engine/style/patch.h"
+#include "engine/typed/readers.h"
 #include "model/style_json.h"
 
 namespace quorvane::cmd::insert {

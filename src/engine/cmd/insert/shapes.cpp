@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "engine/edit/edit.h"
 #include "engine/cmd/insert/charts.h"
 #include "engine/cmd/insert/objects.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

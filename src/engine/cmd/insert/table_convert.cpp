@@ -11,10 +11,10 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
-#include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
-#include "engine/typed/params.h"
+#include "engine/structure/sheet_refs.h"
 #include "engine/table_look.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {
 namespace {

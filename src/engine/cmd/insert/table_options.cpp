@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/edit/edit.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

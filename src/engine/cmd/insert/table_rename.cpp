@@ -10,10 +10,10 @@
 #include "core/text.h"
 #include "engine/edit/edit.h"
 #include "engine/names/name_uses.h"
-#include "engine/cmd/params.h"
-#include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/session.h"
+#include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 

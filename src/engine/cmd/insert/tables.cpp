@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/edit/edit.h"
 #include "engine/cmd/insert/header_row.h"
-#include "engine/cmd/params.h"
+#include "engine/edit/edit.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/table_make.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::insert {
 namespace {

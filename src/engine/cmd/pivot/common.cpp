@@ -6,12 +6,12 @@
 #include <set>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/sheet_names.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 

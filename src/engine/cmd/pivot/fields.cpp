@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/pivot/compute.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/pivot/items.h"
 #include "engine/session.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

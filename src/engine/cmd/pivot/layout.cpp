@@ -1,9 +1,9 @@
 // The report's form, totals, style and headers: one handler behind the layout command and its
 // narrower entries.
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

@@ -2,12 +2,12 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
 #include "engine/session.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 

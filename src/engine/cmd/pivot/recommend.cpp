@@ -1,11 +1,11 @@
 // Recommended pivot tables: up to five layouts proposed from the kinds of a source's columns,
 // and the creation of the one chosen.
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/pivot/items.h"
 #include "engine/session.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/pivot/pivot_calc.h"
 #include "engine/session.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "core/num.h"
 #include "core/text.h"
-#include "engine/cmd/params.h"
 #include "engine/cmd/print/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/print/header_footer.h"
 #include "engine/print/options.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::print {
 namespace {

@@ -1,13 +1,12 @@
 // Inserting and deleting blocks of cells: only the band beside the block moves, with the
 // features inside it; the whole-row and whole-column forms are the line commands.
-#include "engine/cmd/sheet/cells.h"
+#include "engine/cmd/sheet/handlers.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
 #include "engine/session.h"
 #include "engine/structure/lines.h"
@@ -24,12 +23,6 @@ Shift shift_of(std::optional<std::string_view> word, LineChange change) {
   if (word == "row" || word == "entireRow") return Shift::Rows;
   if (word == "column" || word == "entireColumn") return Shift::Columns;
   return Shift::Vertical;
-}
-
-bool overlap(std::uint32_t a1, std::uint32_t a2, std::uint32_t b1, std::uint32_t b2) { return a1 <= b2 && b1 <= a2; }
-
-EngineError table_shift() {
-  return EngineError::message("This operation isn't allowed: it would shift cells in a table on your worksheet.");
 }
 
 // The whole-row or whole-column form: the lines of the block, with the permission the line
@@ -70,38 +63,5 @@ Reply cells_command(Session& s, const Params& p, LineChange change) {
 
 Reply insert_cells(Session& s, const Params& p) { return cells_command(s, p, LineChange::Insert); }
 Reply delete_cells(Session& s, const Params& p) { return cells_command(s, p, LineChange::Delete); }
-
-Result<void, EngineError> check_table_shift(const std::vector<Table>& tables, const Edit& edit) {
-  const RangeRef* rect = nullptr;
-  Axis axis = Axis::Row;
-  bool deleting = false;
-  if (const auto* ins = std::get_if<Edit::InsertCells>(&edit.v)) {
-    rect = &ins->rect;
-    axis = ins->axis;
-  } else if (const auto* del = std::get_if<Edit::DeleteCells>(&edit.v)) {
-    rect = &del->rect;
-    axis = del->axis;
-    deleting = true;
-  }
-  if (!rect) return {};
-  const RangeRef& e = *rect;
-  for (const Table& t : tables) {
-    const RangeRef& tr = t.range;
-    bool refused = false;
-    if (axis == Axis::Column) {
-      refused = overlap(tr.start.row, tr.end.row, e.start.row, e.end.row) && tr.end.col >= e.start.col &&
-                (tr.start.row < e.start.row || tr.end.row > e.end.row);
-    } else {
-      const bool cols_overlap = overlap(tr.start.col, tr.end.col, e.start.col, e.end.col);
-      refused = cols_overlap && tr.end.row >= e.start.row && (tr.start.col < e.start.col || tr.end.col > e.end.col);
-      // Deleting the header row but not the whole table.
-      if (deleting && t.header_row && cols_overlap && e.start.row <= tr.start.row && tr.start.row <= e.end.row &&
-          tr.end.row > e.end.row)
-        refused = true;
-    }
-    if (refused) return Err{table_shift()};
-  }
-  return {};
-}
 
 }  // namespace quorvane::cmd::sheet

@@ -8,8 +8,6 @@
 #include <utility>
 
 #include "engine/cmd/sheet/handlers.h"
-#include "engine/cmd/sheet/sheet_refs.h"
-#include "engine/rewrite/rewrite.h"
 #include "engine/session.h"
 #include "engine/structure/lines.h"
 #include "engine/typed/params.h"
@@ -51,10 +49,6 @@ Reply delete_lines(Session& s, const Params& p, Axis axis) {
 }
 
 }  // namespace
-
-EngineError shift_off_sheet() {
-  return EngineError::message("To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet.");
-}
 
 EngineError protected_sheet() {
   return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
@@ -127,15 +121,6 @@ Reply insert_rows(Session& s, const Params& p) { return insert_lines(s, p, Axis:
 Reply insert_columns(Session& s, const Params& p) { return insert_lines(s, p, Axis::Column); }
 Reply delete_rows(Session& s, const Params& p) { return delete_lines(s, p, Axis::Row); }
 Reply delete_columns(Session& s, const Params& p) { return delete_lines(s, p, Axis::Column); }
-
-void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit) {
-  rewrite_all_formulas(c, edited_sheet, edit);
-  // Bubble sizes follow too: a series whose values moved but whose sizes stayed would pair each
-  // point with another row's size.
-  remap_feature_texts(
-      c, HostedMap([&](Expr e, std::string_view host) { return adjust(std::move(e), host, edited_sheet, edit); }),
-      FeatureTexts{.charts = true, .sparklines = true, .rules = false});
-}
 
 void cancel_copy_mode(Session& s) {
   if (!s.has_document() || !s.clipboard) return;

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "engine/cmd/sheet/shift_features.h"
 #include "engine/command.h"
 #include "engine/edit/edit.h"
 #include "engine/engine_error.h"
+#include "engine/structure/shift_features.h"
 #include "formula/adjust.h"
 
 namespace quorvane {
@@ -38,16 +38,9 @@ std::optional<EngineError> locked_lines_refusal(const Workbook& wb, std::size_t 
 // The protection flags are the caller's (the bus's needs); a deletion still refuses locked lines.
 Reply change_lines(Session& s, std::size_t sheet, Axis axis, const LineSpan& span, LineChange change);
 
-// Every formula of the workbook and every chart series and sparkline source text follows the
-// structural edit of the named sheet.
-void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit);
-
 // Empties the clipboard when it was copied or cut from the active document: its source cells
 // may have moved.
 void cancel_copy_mode(Session& s);
-
-// "To prevent possible loss of data, Rediz cannot shift nonblank cells off of the worksheet."
-EngineError shift_off_sheet();
 
 // The protected-sheet refusal the line and cell commands share.
 EngineError protected_sheet();

@@ -7,9 +7,10 @@
 
 #include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
-#include "engine/cmd/sheet/shift_features.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/structure/rewrite.h"
+#include "engine/structure/shift_features.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::sheet {

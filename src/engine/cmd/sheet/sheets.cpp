@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
+#include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/text.h"
-#include "engine/cmd/sheet/sheet_refs.h"
 #include "engine/edit/edit.h"
 #include "engine/names/name_uses.h"
 #include "engine/session.h"
 #include "engine/sheet_names.h"
+#include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 

@@ -9,8 +9,8 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "core/typed_input.h"
-#include "engine/cmd/params.h"
 #include "engine/sheet_names.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::solver {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/cmd/params.h"
 #include "engine/session.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::whatif {
 

@@ -1,5 +1,5 @@
 // Carrying formula texts through the renaming or loss of a sheet.
-#include "engine/cmd/sheet/sheet_refs.h"
+#include "engine/structure/sheet_refs.h"
 
 #include <memory>
 #include <unordered_map>

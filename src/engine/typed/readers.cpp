@@ -1,5 +1,5 @@
 // The shared readers of command parameters and targets.
-#include "engine/cmd/params.h"
+#include "engine/typed/readers.h"
 
 #include <algorithm>
 #include <cmath>

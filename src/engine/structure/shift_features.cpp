@@ -1,6 +1,6 @@
 // Moving a sheet's features with inserted or deleted rows and columns. Every stored range
 // follows map_range, so a feature moves exactly as a formula reference to its cells would.
-#include "engine/cmd/sheet/shift_features.h"
+#include "engine/structure/shift_features.h"
 
 #include <algorithm>
 #include <cstddef>

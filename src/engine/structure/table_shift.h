@@ -1,4 +1,4 @@
-// The table rule that inserting and deleting blocks of cells share with the structure helpers.
+// The table rule that inserting and deleting blocks of cells obey.
 #pragma once
 
 #include <vector>

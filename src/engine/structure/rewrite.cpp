@@ -1,0 +1,21 @@
+// Every formula and formula-like text of the workbook following a structural edit of one sheet.
+#include "engine/structure/rewrite.h"
+
+#include <utility>
+
+#include "engine/edit/edit.h"
+#include "engine/rewrite/rewrite.h"
+#include "engine/structure/sheet_refs.h"
+
+namespace quorvane::cmd::sheet {
+
+void rewrite(Ctx& c, std::string_view edited_sheet, const Edit& edit) {
+  rewrite_all_formulas(c, edited_sheet, edit);
+  // Bubble sizes follow too: a series whose values moved but whose sizes stayed would pair each
+  // point with another row's size.
+  remap_feature_texts(
+      c, HostedMap([&](Expr e, std::string_view host) { return adjust(std::move(e), host, edited_sheet, edit); }),
+      FeatureTexts{.charts = true, .sparklines = true, .rules = false});
+}
+
+}  // namespace quorvane::cmd::sheet
