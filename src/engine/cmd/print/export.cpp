@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/cmd/params.h"
 #include "engine/cmd/print/handlers.h"
 #include "engine/cmd/print/print.h"
 #include "engine/file_bytes.h"
@@ -12,6 +11,7 @@
 #include "engine/print/render.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::print {
 namespace {
