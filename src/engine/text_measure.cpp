@@ -14,9 +14,6 @@
 namespace quorvane {
 namespace {
 
-// Breaks `text` into lines and hands each to `emit` as a piece of `text`. A line is always one
-// run of the text: words are split at single spaces and joined again by the space between them,
-// and a word too long for a line is cut between characters.
 // Whether a text of `units` thousandths of the size fits into the width, as pdf::text_width
 // measures it. Widths in thousandths add up exactly, so a line is measured word by word.
 class Fit {
@@ -64,6 +61,9 @@ class Units {
   const std::array<std::uint16_t, 95>* ascii_;
 };
 
+// Breaks `text` into lines and hands each to `emit` as a piece of `text`. A line is always one
+// run of the text: words are split at single spaces and joined again by the space between them,
+// and a word too long for a line is cut between characters.
 template <class Emit>
 void wrap(std::string_view text, render::Font face, double size, double width, Emit&& emit) {
   const Fit fits(size, width);
