@@ -6,8 +6,8 @@
 # program itself) and kept for later runs. Each run is repeated QV_BENCH_REPEAT times (default 3);
 # the median wall time and its peak memory are shown. QV_CLI names another build of the program to
 # time (an older one, for a before/after); QV_ONLY=WORD runs only the rows whose label holds WORD.
-# For a pinned, alternating comparison of two builds run one row's command under farm-bench:
-#   farm-bench --pin 5 --vs 'OLD run --quiet ARGS' -- NEW run --quiet ARGS
+# For a pinned, alternating comparison of two builds, run one row's command from each build in
+# turn on one core (taskset -c 5 /usr/bin/time -v OLD run --quiet ARGS, then NEW, several times)
 # (QV_PRINT=1 prints each row's command line instead of timing it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

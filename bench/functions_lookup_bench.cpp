@@ -155,6 +155,80 @@ void countif_rank_comparisons(benchmark::State& state) {
 }
 BENCHMARK(countif_rank_comparisons)->Arg(100'000);
 
+// Texts "Key000000" ... in ascending order, as a sorted key column holds them.
+std::vector<Value> sorted_texts(std::size_t n) {
+  std::vector<Value> keys;
+  keys.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string digits = std::to_string(i);
+    keys.push_back(Value::text("Key" + std::string(6 - digits.size(), '0') + digits));
+  }
+  return keys;
+}
+
+// XMATCH's binary search over sorted texts, many keys in one column.
+void xmatch_binary_texts(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<Value> texts = sorted_texts(n);
+  const Arg table{column_of(texts), true};
+  const Arg exact = Arg::val(Value::number(0)), binary = Arg::val(Value::number(2));
+  std::vector<Arg> keys;
+  double want = 0;
+  for (std::size_t k = 0; k < 1000; ++k) {
+    const std::size_t at = (k * 7919) % n;
+    keys.push_back(Arg::val(texts[at]));
+    want += static_cast<double>(at + 1);
+  }
+  double got = 0;
+  for (auto _ : state) {
+    got = 0;
+    for (const Arg& key : keys) {
+      const Value v = call_row("XMATCH", {key, table, exact, binary});
+      got += v.is_number() ? v.as_number() : -1e9;
+    }
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != want) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(xmatch_binary_texts)->Arg(100'000);
+
+// XMATCH's linear next-larger search over texts: every item is compared with the key.
+void xmatch_next_larger_texts(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Arg table{column_of(sorted_texts(n)), true};
+  const Arg sought = Arg::val(Value::text("Key000100x"));
+  const Arg larger = Arg::val(Value::number(1));
+  double got = 0;
+  for (auto _ : state) {
+    const Value v = call_row("XMATCH", {sought, table, larger});
+    got = v.is_number() ? v.as_number() : -1;
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != 102) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(xmatch_next_larger_texts)->Arg(100'000);
+
+// MATCH exact over texts without a host index: the linear scan tests every item.
+void match_exact_text_unindexed(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<Value> texts = sorted_texts(n);
+  const Value table = column_of(texts);
+  const Arg sought = Arg::val(Value::text("KEY" + std::string(texts[n - 2].as_text()).substr(3)));
+  const Arg exact = Arg::val(Value::number(0));
+  FixedCtx ctx;
+  double got = 0;
+  for (auto _ : state) {
+    const Value v = call(*registry::lookup("MATCH"), std::vector<Arg>{sought, Arg{table, true}, exact}, ctx);
+    got = v.is_number() ? v.as_number() : -1;
+    benchmark::DoNotOptimize(got);
+  }
+  if (got != static_cast<double>(n - 1)) state.SkipWithError("wrong result");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(match_exact_text_unindexed)->Arg(100'000);
+
 // ISODD lifted over a large column: the cost of the per-element calling.
 void lifted_isodd(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));

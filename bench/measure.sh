@@ -1,7 +1,7 @@
 # Shared by the whole-program timing scripts (sourced, not run): `measure LABEL ARGS...` runs
 # "$cli" ARGS `repeat` times under /usr/bin/time -v and prints the median run's wall time and
 # peak memory, with every run's wall time after it; the median run's peak is left in
-# measure_peak (MB) for the caller to compare rows.
+# measure_peak (MB) and its wall time in measure_wall (s) for the caller to compare rows.
 # The caller sets: cli (the program), repeat (runs per row), measure_name (the script's name in
 # messages) and measure_width (the label column's width). QV_ONLY=WORD runs only the rows whose
 # label holds WORD; QV_PRINT=1 prints each row's command line instead of timing it.
@@ -10,6 +10,7 @@ measure() {
   local label=$1
   shift
   measure_peak=""
+  measure_wall=""
   [[ -n ${QV_ONLY:-} && $label != *"$QV_ONLY"* ]] && return 0
   if [[ -n ${QV_PRINT:-} ]]; then
     printf '%-*s %s\n' "$measure_width" "$label" "$*"
@@ -36,4 +37,5 @@ measure() {
   printf '%-*s %8s s %8s MB   (runs: %s)\n' "$measure_width" "$label" "${median% *}" "${median#* }" \
     "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | paste -sd' ')"
   measure_peak=${median#* }
+  measure_wall=${median% *}
 }

@@ -122,6 +122,20 @@ void Calc::recalc_all(Workbook& wb) {
     s->spill_ranges.clear();
     s->spilled_values.clear();
   }
+  run_every_node(wb, node_formulas);
+  spills_before.clear();
+  // What follows the first full recalculation of a workbook (one just opened) is mostly no edit
+  // at all (a file opened to be saved or read): the slots' pages go back to the system while
+  // their room stays. Every slot left is as new, and a page given back reads as zeros, which is
+  // a slot as new, so a later wave faults in only the pages it uses. Later full recalculations
+  // (a session recalculating again) keep theirs.
+  if (first_build && wave_scratch) {
+    const WaveVector<WaveSlot>& slots = wave_scratch->slots;
+    platform::release_interior(slots.data(), slots.capacity() * sizeof(WaveSlot));
+  }
+}
+
+void Calc::run_every_node(Workbook& wb, NodeFormulas node_formulas) {
   // A graph just filled has every id live, its keys in key order: the first wave reads them
   // where they lie instead of a copy as large as the graph.
   if (graph.nodes.dense()) {
@@ -132,16 +146,6 @@ void Calc::recalc_all(Workbook& wb) {
     platform::advise_huge_room(seeds);
     graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
     run(wb, std::move(seeds), node_formulas);
-  }
-  spills_before.clear();
-  // What follows the first full recalculation of a workbook (one just opened) is mostly no edit
-  // at all (a file opened to be saved or read): the slots' pages go back to the system while
-  // their room stays. Every slot left is as new, and a page given back reads as zeros, which is
-  // a slot as new, so a later wave faults in only the pages it uses. Later full recalculations
-  // (a session recalculating again) keep theirs.
-  if (first_build && wave_scratch) {
-    const WaveVector<WaveSlot>& slots = wave_scratch->slots;
-    platform::release_interior(slots.data(), slots.capacity() * sizeof(WaveSlot));
   }
 }
 

@@ -115,6 +115,9 @@ struct Calc {
   // waves and runs (later waves of the run always do).
   void run_waves(Workbook& wb, std::vector<CellKey> seeds, WaveCells first_seeds,
                  NodeFormulas node_formulas, std::span<const std::uint32_t> seed_ids, bool first_wave_forms);
+  // Computes every node of the graph as a run seeded by all of them would, reading the keys in
+  // place when the graph is dense; `node_formulas` as `run` takes them.
+  void run_every_node(Workbook& wb, NodeFormulas node_formulas);
   // Runs the closure of the seeds after a structural edit (read from the memo when it holds it);
   // the closure holds the volatile cells too, and a run of nothing computes nothing.
   void run_closure(Workbook& wb, std::span<const CellKey> seeds);

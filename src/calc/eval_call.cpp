@@ -224,6 +224,10 @@ Value Evaluator::call_built(const FnSpec& spec, std::span<Ev> evs) {
     // The type of a function value (a LAMBDA, or a function's name standing for one).
     if (ev.is_lambda() && &spec == type_row) return Value::number(128);
     if (intersect && ev.is_ref() && spec.lifts(i)) ev = intersected(std::move(ev));
+    // A row that takes one cell where it takes one value refuses a range of several there.
+    if (spec.traits.one_cell_refs && ev.is_ref() && spec.lifts(i) &&
+        (ev.areas().size() != 1 || !ev.areas().front().is_cell()))
+      return Value::error(CellError::Value);
     if (resize && i == 0) {
       if (ev.is_ref() && ev.areas().size() == 1) shape = {ev.areas()[0].rows(), ev.areas()[0].cols()};
       else if (ev.is_value() && ev.value().is_array())

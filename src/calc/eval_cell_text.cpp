@@ -1,6 +1,7 @@
 // CELL and TEXT.
 #include "calc/eval_cell_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/eval_ops.h"
@@ -32,12 +33,6 @@ std::string cell_format_code(std::string_view code) {
   return "F" + d;
 }
 
-namespace {
-
-double round_half_away(double x) { return std::round(x); }
-
-}  // namespace
-
 Ev Evaluator::cell_info(ExprList args) {
   if (args.empty()) return Ev::error(CellError::Value);
   auto info = one_value(args[0]).scalar().to_text();
@@ -64,8 +59,12 @@ Ev Evaluator::cell_info(ExprList args) {
   }
   if (kind == "width") {
     if (!sh) return Value::number(8);
-    const double hundredths = round_half_away(double(sh->col_width(c)) / 7 * 100);
-    return Value::number(round_half_away(hundredths / 100));
+    // The width in characters as the column header shows it (digits of 7 pixels after 5 pixels
+    // of padding, to hundredths; a column up to 12 pixels wide in twelfths), cut to a whole
+    // number: the default 64 pixels are 8.43 characters, so 8.
+    const double px = std::max(0.0, double(sh->col_width(c)));
+    const double chars = px <= 12 ? px / 12 : std::trunc((px - 5) / 7 * 100 + 0.5) / 100;
+    return Value::number(std::trunc(chars));
   }
   if (kind == "format") {
     if (!sh) return Value::text(cell_format_code(""));

@@ -141,8 +141,8 @@ Ev Evaluator::formula_info(ExprList args, bool text) {
 }
 
 // PHONETIC of one cell: the reading the workbook stored with the cell's text, else the text
-// itself; a number, a truth value or an empty cell has no reading (""). Other arguments go to
-// the registry row, which returns their text.
+// itself; a number, a truth value or an empty cell has no reading (""), and a formula's result
+// none to be read (#N/A). Other arguments go to the registry row, which returns their text.
 Ev Evaluator::phonetic(ExprList args) {
   if (args.size() != 1) return builtin(Form::Phonetic, args);
   Ev v = eval(args[0]);
@@ -151,6 +151,8 @@ Ev Evaluator::phonetic(ExprList args) {
   if (!has_sheet(a.sheet)) return Ev::error(CellError::Ref);
   const Value cell = area_value(a);
   if (cell.is_error()) return cell;
+  const Cell* stored = host.workbook().sheet(a.sheet).cell(a.first_row, a.first_col);
+  if (stored && stored->formula) return Ev::error(CellError::NA);
   if (!cell.is_text()) return Value::text("");
   if (const auto& readings = host.workbook().phonetic_texts) {
     if (auto it = readings->find(cell.as_text()); it != readings->end()) return Value::text(it->second);

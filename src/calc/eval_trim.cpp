@@ -33,12 +33,12 @@ std::optional<Bounds> bounds(std::span<const Value> values, std::size_t cols) {
 
 Result<std::pair<bool, bool>, CellError> Evaluator::trim_mode(ExprList args, std::size_t pos) {
   if (pos >= args.size() || is_missing(args, pos)) return std::pair{true, true};
-  // One whole number is wanted: an array or a fraction is refused.
+  // One number is wanted, taken toward zero (2.7 trims the trailing edge); an array is refused.
   const Value v = value(args[pos]);
   if (v.is_array()) return Err{CellError::Value};
   auto n = arith_number(v);
   if (!n) return Err{n.error()};
-  const double m = *n;
+  const double m = std::trunc(*n);
   if (m == 0) return std::pair{false, false};
   if (m == 1) return std::pair{true, false};
   if (m == 2) return std::pair{false, true};

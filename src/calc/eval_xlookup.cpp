@@ -35,7 +35,7 @@ Ev Evaluator::xlookup(ExprList args) {
   }
   std::vector<Arg> built;
   built.push_back(Arg{needle, sought_by_ref});
-  built.push_back(Arg{searched_area_value(L), true});
+  built.push_back(to_arg(Ev::ref(L), true));
   if (is_given(args, 5)) {
     built.push_back(Arg::val(is_given(args, 4) ? deref(eval(args[4])) : Value::number(0)));
     built.push_back(Arg::val(deref(eval(args[5]))));
@@ -63,7 +63,7 @@ Ev Evaluator::xlookup_each(ExprList args, const Value& needles, const Area& L, c
   static const FnSpec* const xmatch = registry::lookup("XMATCH");
   std::vector<Arg> built;
   built.push_back(Arg::val(needles));
-  built.push_back(Arg{searched_area_value(L), true});
+  built.push_back(to_arg(Ev::ref(L), true));
   if (is_given(args, 5)) {
     built.push_back(Arg::val(is_given(args, 4) ? deref(eval(args[4])) : Value::number(0)));
     built.push_back(Arg::val(deref(eval(args[5]))));

@@ -183,32 +183,46 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
 
   // Formulas reading positions, formulas of other sheets naming areas of the edited sheet, array
   // formulas and blocked spills of the edited sheet.
+  // Once the seeds are most of the formulas (a column of ROW() moved), every formula is computed
+  // as a full recalculation would, its cells read from the graph in place: the rest of the walk,
+  // the seed list and the closure's lists would cost more than the few formulas they spare.
+  const std::size_t most = std::max<std::size_t>(large_wave_cells, graph.nodes.size() / 2);
+  bool every = seeds.size() >= most;
   TreeAnswers<LineReading> readings;
-  for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
+  for (std::size_t si = 0; si < wb.sheets.size() && !every; ++si) {
     const bool own_sheet = si == shift.sheet;
     wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return;
+      if (!c.formula) return true;
       const Formula& f = *c.formula;
+      // The formula met last (one object held by a whole column) needs no tree again.
+      const bool known = readings.knows(f);
       std::shared_ptr<const Expr> own;
-      const Expr* tree = tree_of(f, own);
-      if (!tree) return;  // text that does not parse is no node
-      if (own_sheet && (f.array || is_spill_error(c.value))) {
-        seeds.push_back(CellKey{si, at});
-        return;
-      }
-      const LineReading reading =
-          readings.of(f, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+      const Expr* tree = known ? nullptr : tree_of(f, own);
+      if (!known && !tree) return true;  // text that does not parse is no node
       const CellKey key{si, at};
-      if (reading.positions || (reading.edited_area && !own_sheet)) {
+      if (own_sheet && (f.array || is_spill_error(c.value))) {
         seeds.push_back(key);
-      } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&
-                 reads_area_left_behind(graph, strip, key)) {
-        seeds.push_back(key);
+      } else {
+        const LineReading reading =
+            known ? readings.last() : readings.of(f, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+        if (reading.positions || (reading.edited_area && !own_sheet)) {
+          seeds.push_back(key);
+        } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&
+                   reads_area_left_behind(graph, strip, key)) {
+          seeds.push_back(key);
+        }
       }
+      every = seeds.size() >= most;
+      return !every;
     });
   }
   const double t2 = wall_ms();
-  run_closure(wb, seeds);
+  if (every) {
+    std::vector<CellKey>().swap(seeds);
+    run_every_node(wb, graph.filled_formulas());
+  } else {
+    run_closure(wb, seeds);
+  }
   if (profile_enabled())
     profile_line("recalc after lines: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(seeds.size()) + " seeds " +
                  ms_text(t2 - t1) + " ms, run of " + std::to_string(last_computed) + " cells " + ms_text(wall_ms() - t2) +

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
 #include "calc/calc_state.h"
+#include "core/clock.h"
 #include "cli/check.h"
 #include "cli/check_package.h"
 #include "cli/steps.h"
@@ -118,10 +120,10 @@ bool refers_to_other_book(const Expr& tree) {
 
 // Whether the saved values of a formula came from something this check cannot reproduce:
 //  - a cube function, which reads a data connection;
-//  - in a workbook saved by a Macintosh build, a function computed by that platform's own
-//    rules: CHAR and CODE use its character set (its CHAR(128) is "Ä", CHAR(240) its Apple
-//    sign), and its East Asian text functions differ or are missing (PHONETIC is #N/A, JIS
-//    #NAME?);
+//  - in a workbook saved by a Macintosh build (a package's app.xml or a legacy file's summary
+//    information names it), a function computed by that platform's own rules: CHAR and CODE
+//    use its character set (its CHAR(128) is "Ä", CHAR(240) its Apple sign), and its East Asian
+//    text functions differ or are missing (PHONETIC is #N/A, JIS #NAME?);
 //  - in a workbook another program saved, a union of constants, which the application's formula
 //    language does not have: it is that program's own spelling (a locale's decimal comma,
 //    "(-4,3)" for -4.3), and the value it saved is its own reading of it.
@@ -246,16 +248,24 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
   const Workbook& wb = opened->wb;
   report.warnings = opened->warnings.size();
 
-  Workbook copy = wb;
-  calc::Calc calc;
-  calc.recalc_all(copy);
-
   CalcReport& r = report.calc;
   Producer producer;
   if (auto zip = open_zip(bytes)) {
     const std::vector<std::string> names = zip_names(*zip);
     r.staleCache = full_calc_on_load(*zip, names);
     producer = producer_of(*zip, names);
+  } else if (opened->format == FileKind::Xls) {
+    producer = producer_of_compound(bytes);
+  }
+
+  Workbook copy = wb;
+  calc::Calc calc;
+  {
+    // Computed as of the time the producer saved the file, so a result that reads the clock
+    // without being volatile (a date typed without its year, "Feb-01") is the one it cached.
+    std::optional<ScopedClock> clock;
+    if (producer.saved_ms) clock.emplace(producer.saved_ms);
+    calc.recalc_all(copy);
   }
 
   const std::unordered_set<std::string> vnames = volatile_names(wb);

@@ -6,6 +6,9 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/date.h"
+#include "xlsx/cfb/compound.h"
+#include "xlsx/cfb/summary.h"
 #include "xlsx/utf8.h"
 #include "xlsx/xml.h"
 #include "xlsx/xml_reader.h"
@@ -198,6 +201,31 @@ bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names)
   return false;
 }
 
+namespace {
+
+// dcterms:modified of a core properties part ("2020-02-21T15:02:11Z"), in milliseconds since 1970.
+std::optional<double> modified_ms(std::string_view core) {
+  const std::size_t tag = core.find("modified");
+  if (tag == std::string_view::npos) return std::nullopt;
+  const std::size_t from = core.find('>', tag);
+  if (from == std::string_view::npos) return std::nullopt;
+  const std::string_view t = core.substr(from + 1, 19);
+  auto field = [&](std::size_t at, std::size_t n) -> std::optional<unsigned> {
+    unsigned v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (i >= t.size() || t[i] < '0' || t[i] > '9') return std::nullopt;
+      v = v * 10 + unsigned(t[i] - '0');
+    }
+    return v;
+  };
+  auto y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2), s = field(17, 2);
+  if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
+  const double days = double(days_from_civil(*y, *mo, *d));
+  return ((days * 24 + *h) * 60 + *mi) * 60'000.0 + *s * 1'000.0;
+}
+
+}  // namespace
+
 Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
   Producer out;
   if (auto els = part_elements(zip, names, part_key(main_part_name(zip, names)))) {
@@ -206,6 +234,9 @@ Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
       if (auto app = attr(e.attrs, "appName")) out.other_program = !app->empty() && lower_ascii(*app) != "xl";
       break;
     }
+  }
+  if (const std::string* core = find_by_key(names, "docprops/core.xml")) {
+    if (auto bytes = read_zip_part(zip, *core)) out.saved_ms = modified_ms(*bytes);
   }
   if (const std::string* app = find_by_key(names, "docprops/app.xml")) {
     if (auto bytes = read_zip_part(zip, *app)) {
@@ -219,6 +250,16 @@ Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
       }
     }
   }
+  return out;
+}
+
+Producer producer_of_compound(std::string_view bytes) {
+  Producer out;
+  if (!Compound::open(bytes)) return out;
+  const std::optional<SummaryInfo> info = summary_info(bytes);
+  if (!info) return out;
+  out.macintosh = info->application.find("Macintosh") != std::string::npos;
+  out.saved_ms = info->saved_ms;
   return out;
 }
 

@@ -53,8 +53,14 @@ struct Producer {
   // Another program altogether: the workbook part's fileVersion names an application other than
   // the spreadsheet application's own "xl".
   bool other_program = false;
+  // When the file was last saved (docProps/core.xml, or a legacy file's summary information),
+  // in milliseconds since 1970 UTC: its cached values were computed as of then.
+  std::optional<double> saved_ms;
 };
 Producer producer_of(const ZipReader& zip, std::span<const std::string> names);
+// The same told by a legacy workbook's summary information (its application name and the time
+// it was last saved). Nothing is known of an unreadable container.
+Producer producer_of_compound(std::string_view bytes);
 
 // The file entries among the first max_zip_names, in archive order; folders and entries whose
 // data cannot be located are left out.

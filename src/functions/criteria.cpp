@@ -5,6 +5,7 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -289,6 +290,10 @@ bool wildcard_match(std::string_view pattern, std::string_view text) {
 }
 
 std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_view text, std::size_t start) {
+  // A final "~" with nothing after it to escape is dropped: SEARCH("~", text) finds the start.
+  // A run of tildes pairs off from its first, so only an odd run ends in a lone one.
+  const std::size_t tildes = pattern.size() - std::min(pattern.size(), pattern.find_last_not_of('~') + 1);
+  if (tildes % 2 == 1) pattern.remove_suffix(1);
   auto toks = tokenize(pattern);
   auto chars = lower_chars(text);
   if (toks.empty()) {
@@ -303,6 +308,44 @@ std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_v
 
 bool has_wildcards(std::string_view text) { return text.find_first_of("~?*") != std::string_view::npos; }
 
+// "ß" (U+00DF) and its capital "ẞ" (U+1E9E) in UTF-8.
+constexpr std::string_view small_sharp_s = "\xC3\x9F";
+constexpr std::string_view capital_sharp_s = "\xE1\xBA\x9E";
+
+bool has_sharp_s(std::string_view text) {
+  // Most texts are ASCII: skip eight bytes at a time while none has its high bit set.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != 0xC3 && c != 0xE1) continue;
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with(small_sharp_s) || rest.starts_with(capital_sharp_s)) return true;
+  }
+  return false;
+}
+
+std::string sharp_s_as_ss(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, small_sharp_s.size()) == small_sharp_s) {
+      out += "ss";
+      i += small_sharp_s.size();
+    } else if (text.substr(i, capital_sharp_s.size()) == capital_sharp_s) {
+      out += "ss";
+      i += capital_sharp_s.size();
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
 bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards) {
   if (sought.is_array() || sought.kind() != candidate.kind()) return false;
   switch (sought.kind()) {
@@ -312,9 +355,16 @@ bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcar
       double big = std::fmax(std::fabs(a), std::fabs(b));
       return std::fabs(a - b) <= 1e-13 * big && round15(a) == round15(b);
     }
-    case Value::Kind::Text:
+    case Value::Kind::Text: {
       if (wildcards == Wildcards::On) return wildcard_match(sought.as_text(), candidate.as_text());
-      return same_text_ignoring_case(sought.as_text(), candidate.as_text());
+      const std::string_view a = sought.as_text(), b = candidate.as_text();
+      if (a == b) return true;
+      if (is_ascii(a) && is_ascii(b)) return iequals_ascii(a, b);
+      if (lower_chars(a) == lower_chars(b)) return true;
+      // Lookups take "ß" for "ss" (XMATCH("ß",{"ss"}) finds it).
+      if (!has_sharp_s(a) && !has_sharp_s(b)) return false;
+      return same_text_ignoring_case(sharp_s_as_ss(a), sharp_s_as_ss(b));
+    }
     case Value::Kind::Bool: return sought.as_bool() == candidate.as_bool();
     case Value::Kind::Error: return sought.as_error() == candidate.as_error();
     case Value::Kind::Empty: return true;

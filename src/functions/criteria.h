@@ -122,14 +122,19 @@ enum class Extent : std::uint8_t { Prefix, Whole };
 bool match_from(const std::vector<Tok>& toks, std::u32string_view chars, Extent extent);
 bool wildcard_match(std::string_view pattern, std::string_view text);
 // First position (in characters of the lower-cased text) from `start` where the pattern
-// matches a prefix of the rest; none when there is none.
+// matches a prefix of the rest; none when there is none. A final lone "~" escapes nothing and
+// is dropped (a pattern of "~" alone finds `start`), unlike in a criterion, where it is a tilde.
 std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_view text, std::size_t start);
 // An unescaped "?" or "*", or any "~".
 bool has_wildcards(std::string_view text);
-// Equality of exact lookups: numbers with 15-digit tolerance, texts case-insensitively (as a
-// pattern when `wildcards`), other kinds by value; different kinds never equal.
+// Equality of exact lookups: numbers with 15-digit tolerance, texts case-insensitively with
+// "ß" read as "ss" (as a pattern when `wildcards`), other kinds by value; different kinds never
+// equal.
 enum class Wildcards : std::uint8_t { Off, On };
 bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards);
+// Whether a text holds "ß" or "ẞ", which lookups read as "ss"; and the text so read.
+bool has_sharp_s(std::string_view text);
+std::string sharp_s_as_ss(std::string_view text);
 
 }  // namespace criteria
 }  // namespace quorvane

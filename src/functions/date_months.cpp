@@ -130,29 +130,33 @@ bool feb29_between(DateSystem sys, std::int64_t from, std::int64_t to, std::int6
   return false;
 }
 
+// Basis 1. Over more than a year the days are divided by the average length of the calendar
+// years the span touches, each year counted 365 or 366 days as the Gregorian calendar has it: the
+// 1900 system's fictitious 29 February adds a day to the span but none to the year 1900.
 double actual_actual(DateSystem sys, std::int64_t s, std::int64_t e, const Ymd& a, const Ymd& b) {
   const double d = static_cast<double>(e - s);
   if (a.y == b.y && is_leap_year(a.y)) return d / 366;
   const bool over_a_year = b.y > a.y + 1 || (b.y == a.y + 1 && (b.m > a.m || (b.m == a.m && b.d > a.d)));
   if (b.y != a.y && over_a_year) {
-    const std::int64_t first = serial_of(sys, a.y, 1, 1).value_or(s);
-    const std::int64_t after = serial_of(sys, b.y + 1, 1, 1).value_or(e + 1);
-    const double average = static_cast<double>(after - first) / static_cast<double>(b.y - a.y + 1);
-    return d / average;
+    double year_days = 0;
+    for (std::int64_t y = a.y; y <= b.y; ++y) year_days += is_leap_year(y) ? 366 : 365;
+    return d / (year_days / static_cast<double>(b.y - a.y + 1));
   }
   if (feb29_between(sys, s, e, a.y, b.y) || (b.m == 2 && b.d == 29)) return d / 366;
   return d / 365;
 }
 
+// The basis is read and judged before either date: a basis outside 0 to 4 is #NUM! whatever
+// the dates hold.
 FnResult yearfrac(Args args, DateSystem sys) {
+  auto basis = util::opt_int_no_bool(args, 2, 0);
+  if (!basis) return Err{basis.error()};
+  if (*basis < 0 || *basis > 4) return Err{CellError::Num};
   auto first = read_date(args, 0);
   if (!first) return Err{first.error()};
   auto second = read_date(args, 1);
   if (!second) return Err{second.error()};
-  auto basis = util::opt_int_no_bool(args, 2, 0);
-  if (!basis) return Err{basis.error()};
   const std::int64_t s = std::min(*first, *second), e = std::max(*first, *second);
-  if (*basis < 0 || *basis > 4) return Err{CellError::Num};
   const Ymd a = split(sys, s), b = split(sys, e);
   int ds = a.d, de = b.d;
   double result = 0;

@@ -127,8 +127,6 @@ double t_beta(double x, double df) { return special::reg_inc_beta(df / (x * x + 
 FnResult t_dist(Args args) {
   auto x = util::num(args, 0);
   if (!x) return Err{x.error()};
-  // Fewer than one degree of freedom (but not a negative count) divides by zero here.
-  if (auto d = util::num(args, 1); d && *d >= 0 && *d < 1) return Err{CellError::Div0};
   auto df = degrees(args, 1);
   if (!df) return Err{df.error()};
   auto cumulative = util::boolean(args, 2);

@@ -14,6 +14,9 @@ namespace {
 using detail::number;
 using special::ln_gamma;
 
+// BINOM.DIST refuses this many trials or more.
+constexpr double max_trials = 1e30;
+
 double ln_comb(double n, double k) { return ln_gamma(n + 1) - ln_gamma(k + 1) - ln_gamma(n - k + 1); }
 
 double binom_pmf(double k, double n, double p) {
@@ -48,10 +51,13 @@ FnResult binom_dist(Args args) {
   if (!v) return Err{v.error()};
   auto cumulative = util::boolean(args, 3);
   if (!cumulative) return Err{cumulative.error()};
+  // The counts are refused below zero before they are truncated (-0.5 successes is no count),
+  // and from 1E+30 trials on, where the sums lose every digit.
+  if ((*v)[0] < 0 || (*v)[1] < 0 || (*v)[1] >= max_trials) return Err{CellError::Num};
   const double s = std::trunc((*v)[0]);
   const double n = std::trunc((*v)[1]);
   const double p = (*v)[2];
-  if (s < 0 || s > n || p < 0 || p > 1) return Err{CellError::Num};
+  if (s > n || p < 0 || p > 1) return Err{CellError::Num};
   return number(*cumulative ? binom_cdf(s, n, p) : binom_pmf(s, n, p));
 }
 
@@ -77,11 +83,13 @@ FnResult binom_dist_range(Args args) {
 FnResult binom_inv(Args args) {
   auto v = detail::nums<3>(args);
   if (!v) return Err{v.error()};
+  if ((*v)[0] < 0) return Err{CellError::Num};
   const double n = std::trunc((*v)[0]);
   const double p = (*v)[1];
   const double alpha = (*v)[2];
-  // A certain success (p = 1) and an alpha of 0 are refused, as saved workbooks show.
-  if (n < 0 || !(p >= 0 && p < 1) || !(alpha > 0 && alpha <= 1)) return Err{CellError::Num};
+  // A certain success (p = 1) is refused, and so is an alpha of 1, which every count from
+  // the last one on reaches; an alpha of 0 is reached by no success at all.
+  if (!(p >= 0 && p < 1) || !(alpha >= 0 && alpha < 1)) return Err{CellError::Num};
   if (alpha <= binom_cdf(0, n, p)) return number(0);
   if (n <= 1) return number(n);
   // The least count whose cumulative probability reaches alpha, by bisection on whole numbers.
@@ -105,9 +113,10 @@ FnResult poisson_dist(Args args) {
   if (!v) return Err{v.error()};
   auto cumulative = util::boolean(args, 2);
   if (!cumulative) return Err{cumulative.error()};
+  // A negative count is refused before it is truncated: -0.5 events is no count.
+  if ((*v)[0] < 0 || (*v)[1] < 0) return Err{CellError::Num};
   const double x = std::trunc((*v)[0]);
   const double mean = (*v)[1];
-  if (x < 0 || mean < 0) return Err{CellError::Num};
   if (*cumulative) {
     if (mean == 0) return number(1);
     if (x > 1'000) return number(special::reg_gamma_q(x + 1, mean));
@@ -160,13 +169,13 @@ FnResult negbinom_dist(Args args) {
     if (!c) return Err{c.error()};
     cumulative = *c;
   }
+  if ((*v)[0] < 0) return Err{CellError::Num};
   const double f = std::trunc((*v)[0]);
   const double s = std::trunc((*v)[1]);
   const double p = (*v)[2];
-  if (f < 0 || s < 1 || !(p >= 0 && p <= 1)) return Err{CellError::Num};
-  if (cumulative) return number(p == 0 ? 0 : special::reg_inc_beta(p, s, f + 1));
-  if (p == 1) return number(f == 0 ? 1 : 0);
-  if (p == 0) return number(0);
+  // A probability of 0 or 1 makes no trials that end in failures, so both ends are refused.
+  if (s < 1 || !(p > 0 && p < 1)) return Err{CellError::Num};
+  if (cumulative) return number(special::reg_inc_beta(p, s, f + 1));
   return number(std::exp(s * std::log(p) + ln_comb(f + s - 1, s - 1) + f * std::log(1 - p)));
 }
 

@@ -20,7 +20,7 @@ constexpr Unit units[] = {
     {C::Mass, "g", 1, dec, 1},
     {C::Mass, "sg", 14593.9029372064, none, 1},
     {C::Mass, "lbm", 453.59237, none, 1},
-    {C::Mass, "u", 1.6605390666e-24, dec, 1},
+    {C::Mass, "u", 1.660538782e-24, dec, 1},  // the application's own (older) atomic mass unit
     {C::Mass, "ozm", 28.349523125, none, 1},
     {C::Mass, "grain", 0.06479891, none, 1},
     {C::Mass, "cwt|shweight", 45359.237, none, 1},
@@ -58,7 +58,7 @@ constexpr Unit units[] = {
     {C::Energy, "J", 1, dec, 1},
     {C::Energy, "e", 1e-07, dec, 1},
     {C::Energy, "c", 4.184, dec, 1},
-    {C::Energy, "cal", 4.18679484613929, dec, 1},  // saved workbooks: the IT calorie as the application derives it
+    {C::Energy, "cal", 4.1868, dec, 1},
     {C::Energy, "eV|ev", 1.602176634e-19, dec, 1},
     {C::Energy, "HPh|hh", 2684519.53769617, none, 1},
     {C::Energy, "Wh|wh", 3600, dec, 1},
@@ -81,7 +81,7 @@ constexpr Unit units[] = {
     {C::Volume, "oz", 2.95735295625e-05, none, 1},
     {C::Volume, "cup", 0.0002365882365, none, 1},
     {C::Volume, "pt|us_pt", 0.000473176473, none, 1},
-    {C::Volume, "uk_pt", 0.00056826125, none, 1},
+    {C::Volume, "uk_pt", 0.00056826125, dec, 1},
     {C::Volume, "qt", 0.000946352946, none, 1},
     {C::Volume, "uk_qt", 0.0011365225, none, 1},
     {C::Volume, "gal", 0.003785411784, none, 1},
@@ -117,7 +117,7 @@ constexpr Unit units[] = {
     {C::Information, "byte", 8, both, 1},
     {C::Speed, "m/s|m/sec", 1, dec, 1},
     {C::Speed, "m/h|m/hr", 0.0002777777777777778, dec, 1},
-    {C::Speed, "mph", 0.44704, none, 1},
+    {C::Speed, "mph", 0.44704, dec, 1},
     {C::Speed, "kn", 0.5144444444444445, none, 1},
     {C::Speed, "admkn", 0.5147733333333334, none, 1},
 };
@@ -172,14 +172,15 @@ std::string without_carets(std::string_view s) {
 
 }  // namespace
 
-std::optional<ResolvedUnit> resolve(std::string_view unit_text) {
+UnitReadings readings(std::string_view unit_text) {
+  UnitReadings out;
   const std::string text = without_carets(unit_text);
-  if (const Unit* u = exact(text)) return ResolvedUnit{u, 1};
+  if (const Unit* u = exact(text)) out.add({u, 1});
   if (text.size() >= 2) {
     for (const Prefix& p : binary_prefixes) {
       if (!text.starts_with(p.text)) continue;
       const Unit* u = exact(std::string_view(text).substr(p.text.size()));
-      if (u && u->prefixes == Prefixes::DecimalAndBinary) return ResolvedUnit{u, p.factor};
+      if (u && u->prefixes == Prefixes::DecimalAndBinary) out.add({u, p.factor});
       break;  // only bit and byte take binary prefixes; the decimal ones may still apply
     }
   }
@@ -187,10 +188,15 @@ std::optional<ResolvedUnit> resolve(std::string_view unit_text) {
     if (!text.starts_with(p.text)) continue;
     const Unit* u = exact(std::string_view(text).substr(p.text.size()));
     if (!u || u->prefixes == Prefixes::None) continue;
-    if (u->prefixes == Prefixes::Decimal) return ResolvedUnit{u, std::pow(p.factor, u->power)};
-    return ResolvedUnit{u, p.factor};
+    out.add({u, u->prefixes == Prefixes::Decimal ? std::pow(p.factor, u->power) : p.factor});
   }
-  return std::nullopt;
+  return out;
+}
+
+std::optional<ResolvedUnit> resolve(std::string_view unit_text) {
+  const UnitReadings r = readings(unit_text);
+  if (r.count == 0) return std::nullopt;
+  return r.items[0];
 }
 
 double to_kelvin(std::string_view name, double x) {
@@ -216,11 +222,20 @@ FnResult convert(Args args) {
   if (!from_text) return Err{from_text.error()};
   auto to_text = util::text(args, 2);
   if (!to_text) return Err{to_text.error()};
-  auto from = resolve(*from_text);
+  // A text may name more than one unit ("pc" is the parsec and the pico-calorie): the first
+  // pair of readings, from-unit first, that measure the same quantity is the one meant.
+  const UnitReadings froms = readings(*from_text);
+  const UnitReadings tos = readings(*to_text);
+  std::optional<ResolvedUnit> from, to;
+  for (std::size_t i = 0; i < froms.count && !from; ++i) {
+    for (std::size_t j = 0; j < tos.count; ++j) {
+      if (froms.items[i].unit->category != tos.items[j].unit->category) continue;
+      from = froms.items[i];
+      to = tos.items[j];
+      break;
+    }
+  }
   if (!from) return Err{CellError::NA};
-  auto to = resolve(*to_text);
-  if (!to) return Err{CellError::NA};
-  if (from->unit->category != to->unit->category) return Err{CellError::NA};
   double out;
   if (from->unit->category == UnitCategory::Temperature) {
     const auto fname = from->unit->canonical();

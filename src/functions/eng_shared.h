@@ -3,6 +3,8 @@
 // eng_specs.cpp.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -97,6 +99,17 @@ struct ResolvedUnit {
   const Unit* unit = nullptr;
   double multiplier = 1;
 };
+// Every unit a text can name, in the order tried: the exact name, a binary prefix, then the
+// decimal prefixes in their order (at most one reading per prefix).
+struct UnitReadings {
+  std::array<ResolvedUnit, 24> items{};
+  std::size_t count = 0;
+  void add(ResolvedUnit r) {
+    if (count < items.size()) items[count++] = r;
+  }
+};
+UnitReadings readings(std::string_view unit_text);
+// The first reading, or none.
 std::optional<ResolvedUnit> resolve(std::string_view unit_text);
 double to_kelvin(std::string_view name, double x);
 double from_kelvin(std::string_view name, double k);

@@ -28,12 +28,6 @@ Result<DateParts, CellError> split(double serial) {
   return *p;
 }
 
-Num jan_first(std::int64_t year) {
-  auto s = serial_from_ymd(DateSystem::D1900, year, 1, 1);
-  if (!s) return Err{CellError::Num};
-  return *s;
-}
-
 }  // namespace
 
 // ---- Reader ----
@@ -214,12 +208,11 @@ Num year_frac(double first, double second, Basis basis) {
   if (y1 == y2) return days / (is_leap_year(y1) ? 366 : 365);
   const bool later = m2 > m1 || (m2 == m1 && d2 > D1);
   if (y2 != y1 + 1 || later) {
-    auto from = jan_first(y1);
-    if (!from) return from;
-    auto to_opt = serial_from_ymd(DateSystem::D1900, std::int64_t(y2) + 1, 1, 1);
-    // 1 January 10000 is past the last serial; the day after 31 December 9999 stands in.
-    const double to = to_opt ? *to_opt : last_date + 1;
-    return days / ((to - *from) / double(y2 - y1 + 1));
+    // The average length of the calendar years touched, each 365 or 366 days as the Gregorian
+    // calendar has it (1900 has 365, though its serials hold a 29 February).
+    double year_days = 0;
+    for (int y = y1; y <= y2; ++y) year_days += is_leap_year(y) ? 366 : 365;
+    return days / (year_days / double(y2 - y1 + 1));
   }
   const bool has_feb29 = (is_leap_year(y1) && m1 <= 2) || (is_leap_year(y2) && m2 >= 3) ||
                          (m2 == 2 && d2 == 29);

@@ -23,11 +23,13 @@ struct Schedule {
   bool no_switch;
 };
 
-// The per-period amounts of the declining-balance schedule, one after another. VDB sums
-// them as they come rather than holding up to ten million of them in a list.
+// The per-period amounts of the declining-balance schedule, one after another. The first period
+// may be shorter than a whole one (`first_length`): it then takes that share of a whole period's
+// amount, and every later period starts that much past a whole number. VDB sums the amounts as
+// they come rather than holding up to ten million of them in a list.
 class VdbSchedule {
  public:
-  explicit VdbSchedule(const Schedule& s) : s_(s), book_(s.cost) {}
+  VdbSchedule(const Schedule& s, double first_length) : s_(s), book_(s.cost), length_(first_length) {}
 
   double next() {
     const double rem = std::max(book_ - s_.salvage, 0.0);
@@ -35,7 +37,7 @@ class VdbSchedule {
     double amount = declining;
     if (!s_.no_switch) {
       if (!switched_) {
-        const double left = s_.life - double(period_);
+        const double left = s_.life - start_;
         const double sl = left > 0 ? (book_ - s_.salvage) / std::max(left, 1.0) : 0;
         if (sl > declining) {
           // Straight line pays more from here on: switch for good and keep this amount.
@@ -45,18 +47,55 @@ class VdbSchedule {
       }
       if (switched_) amount = std::min(straight_, rem);
     }
+    amount *= length_;
     book_ -= amount;
-    ++period_;
+    start_ += length_;
+    length_ = 1;
     return amount;
   }
+
+  double book() const { return book_; }
 
  private:
   Schedule s_;
   double book_;
-  std::size_t period_ = 0;
+  double length_;
+  double start_ = 0;
   bool switched_ = false;
   double straight_ = 0;
 };
+
+// The periods that end on a point x of the life: ceil(x) of them, the first only as long as
+// needed for the last to end on x (a whole period when x is whole).
+struct PeriodsTo {
+  std::size_t count;
+  double first_length;
+};
+
+PeriodsTo periods_to(double x) {
+  const double n = std::ceil(x);
+  if (n < 1) return {0, 1};
+  return {saturating_cast<std::size_t>(n), x - (n - 1)};
+}
+
+// The schedule's amounts of periods [from, to), counted on the grid whose first period is
+// `first_length` long.
+double schedule_sum(const Schedule& s, double first_length, std::size_t from, std::size_t to) {
+  VdbSchedule schedule(s, first_length);
+  double sum = 0;
+  for (std::size_t i = 0; i < to; ++i) {
+    const double amount = schedule.next();
+    if (i >= from) sum += amount;
+  }
+  return sum;
+}
+
+// The book value left after the first `count` periods of that grid.
+double book_after(const Schedule& s, double first_length, std::size_t count) {
+  VdbSchedule schedule(s, first_length);
+  for (std::size_t i = 0; i < count; ++i) schedule.next();
+  return schedule.book();
+}
 
 struct AmorArgs {
   double cost, purchased, first, salvage, period, rate;
@@ -140,6 +179,11 @@ FnResult ddb(Args args) {
   return number(std::max(start_value - std::max(salvage, end_value), 0.0));
 }
 
+// The depreciation from start_period to end_period is what has gone by end_period less what
+// had gone by start_period, each measured on periods that end on that point: a fractional point
+// makes the first period of the life the short one, which moves the straight-line switch off the
+// whole periods (VDB(1,0,14,13.5,14,1.25) switches at 3.5). Points a whole number of periods
+// apart share one schedule, whose amounts between them are summed directly.
 FnResult vdb(Args args) {
   Reader r(args);
   const double cost = r.num(0), salvage = r.num(1), life = r.num(2), start = r.num(3), end = r.num(4),
@@ -148,19 +192,15 @@ FnResult vdb(Args args) {
   if (r.error()) return Err{*r.error()};
   if (life < end || cost < 0 || salvage < 0 || life <= 0 || start < 0 || start > end || factor <= 0)
     return Err{CellError::Num};
-  const double n = std::ceil(end);
-  if (!(n <= max_vdb_periods)) return Err{CellError::Num};
-  const std::size_t count = saturating_cast<std::size_t>(n);
-  VdbSchedule schedule(Schedule{cost, salvage, life, factor, no_switch});
-  double sum = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double amount = schedule.next();
-    const double lo = double(i);
-    // Fractional start and end periods take their share of a period's amount.
-    const double w = std::max(std::min(lo + 1, end) - std::max(start, lo), 0.0);
-    sum += w * amount;
-  }
-  return number(sum);
+  if (!(std::ceil(end) <= max_vdb_periods)) return Err{CellError::Num};
+  const Schedule s{cost, salvage, life, factor, no_switch};
+  const PeriodsTo to_end = periods_to(end), to_start = periods_to(start);
+  if (to_start.first_length == to_end.first_length)
+    return number(schedule_sum(s, to_end.first_length, to_start.count, to_end.count));
+  // What went between the points is the fall of the book value, which keeps more digits than
+  // the difference of two totals near the cost.
+  return number(book_after(s, to_start.first_length, to_start.count) -
+                book_after(s, to_end.first_length, to_end.count));
 }
 
 FnResult amorlinc(Args args) {

@@ -59,20 +59,12 @@ Result<OddFirstTerms, CellError> odd_first(double settlement, double maturity, d
     t.dc += *dc / nl;
     t.a += *a / nl;
     if (*start <= settlement && settlement < *end) {
-      // Under actual/360 and actual/365 what is left of the period is its nominal length less
-      // the days already run (as PRICE takes it); the other bases count the days to its end.
-      double dsc = 0;
-      if (basis == Basis::Actual365 || basis == Basis::Actual360) {
-        auto run = day_count(*start, settlement, basis);
-        if (!run) return Err{run.error()};
-        dsc = nl - *run;
-      } else {
-        auto d = day_count(settlement, *end, basis);
-        if (!d) return Err{d.error()};
-        dsc = *d;
-      }
+      // Unlike PRICE, which under actual/360 and actual/365 takes what is left of the nominal
+      // period, the odd first period counts the days to the period's end under every basis.
+      auto dsc = day_count(settlement, *end, basis);
+      if (!dsc) return Err{dsc.error()};
       t.k = double(k);
-      t.dsc_nl = dsc / nl;
+      t.dsc_nl = *dsc / nl;
       found = true;
       if (!(issue < *start)) break;
     } else if (*start <= issue) {

@@ -151,15 +151,14 @@ double accrual_period_days(double h, double i, Basis basis, double freq) {
 
 }  // namespace
 
-// Accrued interest as saved workbooks show it. The last period is the quasi-coupon period
-// holding settlement, or, when settlement is on or before the first interest date, the period
-// that ends there (settlement may then lie before it, and the days count negative). The
-// period holding the issue adds the fraction from the issue to its end; every whole period in
-// between adds exactly 1 whatever the basis. With calc_method FALSE the whole periods add
-// nothing, but only while settlement is on or before the first interest date: after it the
-// interest runs from the issue whatever calc_method says. Under actual/actual the period
-// holding a settlement after the first interest date is measured by the length of the period
-// before it.
+// Accrued interest as saved workbooks show it. The last period is the one that ends on the
+// first interest date; with calc_method TRUE and settlement after that date it is instead the
+// quasi-coupon period holding settlement. The days from its start (or from the issue, when
+// later) to settlement count against the length of the period ending on the first interest
+// date, whichever period is last, so a settlement before that period makes them negative and
+// calc_method FALSE after the first interest date runs the whole span from the issue against
+// that one length. The period holding the issue adds the fraction from the issue to its end, by
+// its own length; with calc_method TRUE every whole period in between adds exactly 1.
 FnResult accrint(Args args) {
   Reader r(args);
   const double issue = r.date(0), first = r.date(1), settlement = r.date(2), rate = r.num(3);
@@ -173,26 +172,19 @@ FnResult accrint(Args args) {
   if (!anchor) return Err{anchor.error()};
   const QuasiCoupons q{*anchor, first, at_month_end(*anchor), saturating_cast<std::int64_t>(12 / freq), freq};
 
-  const bool after_first = settlement > first;
-  const bool from_issue = after_first || calc_method;
+  auto first_start = q.date(-1);
+  if (!first_start) return Err{first_start.error()};
+  const double length = accrual_period_days(*first_start, first, basis, freq);
   std::int64_t last = -1;
-  if (after_first) {
+  if (calc_method && settlement > first) {
     auto k = q.period_of(settlement);
     if (!k) return Err{k.error()};
     last = *k;
   }
   auto pcd = q.date(last);
   if (!pcd) return Err{pcd.error()};
-  auto ncd = q.date(last + 1);
-  if (!ncd) return Err{ncd.error()};
   auto days = day_count(std::max(issue, *pcd), settlement, basis);
   if (!days) return Err{days.error()};
-  double length = accrual_period_days(*pcd, *ncd, basis, freq);
-  if (after_first && basis == Basis::Actual) {
-    auto before = q.date(last - 1);
-    if (!before) return Err{before.error()};
-    length = *pcd - *before;
-  }
   double sum = *days / length;
 
   if (issue < *pcd) {
@@ -209,7 +201,7 @@ FnResult accrint(Args args) {
       sum += *part / accrual_period_days(*h, *i, basis, freq);
       ++whole_from;
     }
-    if (from_issue) sum += double(last - whole_from);
+    if (calc_method) sum += double(last - whole_from);
   }
   return number(rate * par / freq * sum);
 }

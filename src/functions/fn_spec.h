@@ -119,6 +119,9 @@ struct FnTraits {
   bool keeps_empties = false;     // the empty cells of its array result stay empty, not 0
   // GROUPBY and PIVOTBY given the function by name run it as one of their own aggregations.
   bool aggregates_groups = false;
+  // A reference to several cells in a lifted position gives #VALUE! instead of running once per
+  // cell; an array there still lifts (the functions of the old analysis add-in read one cell).
+  bool one_cell_refs = false;
 };
 
 // One worksheet function of the registry. Rows are constant data; they hold only views of

@@ -251,11 +251,12 @@ Result<std::vector<bool>, CellError> logicals(Args args) {
       case Value::Kind::Empty:
       case Value::Kind::Text: {
         if (a.by_ref) break;
-        // A text given directly counts only when it spells TRUE or FALSE; any other is passed
-        // over like a text in a range: saved files show AND(TRUE,"0") and OR("",TRUE) as TRUE,
-        // while OR("0") alone, with no logical value left, is #VALUE!.
+        // A text given directly must spell TRUE or FALSE: AND("1",1) is #VALUE!. Only the empty
+        // text is passed over like an empty cell (saved files show OR("",TRUE) as TRUE and
+        // OR("") alone, with no logical value left, as #VALUE!).
+        if (v.is_text() && v.as_text().empty()) break;
         auto b = v.to_bool();
-        if (!b) break;
+        if (!b) return Err{b.error()};
         out.push_back(*b);
         break;
       }

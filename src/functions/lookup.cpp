@@ -33,6 +33,26 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
 
 bool searchable_kind(const Value& x) { return x.is_number() || x.is_text() || x.is_bool(); }
 
+// A value and whether it is a text holding "ß", found once for the value a search looks for.
+struct Keyed {
+  const Value* value;
+  bool sharp;
+};
+
+Keyed keyed(const Value& v) { return {&v, v.is_text() && criteria::has_sharp_s(v.as_text())}; }
+
+[[gnu::noinline]] std::weak_ordering sharp_s_order(std::string_view a, std::string_view b) {
+  return compare_text(criteria::sharp_s_as_ss(a), criteria::sharp_s_as_ss(b));
+}
+
+// The order of the searches: that of comparisons, but with "ß" read as "ss" in texts, as the
+// lookups' equality reads it. Only two texts need the look for "ß".
+inline std::weak_ordering lookup_compare(const Value& a, Keyed b) {
+  if (!a.is_text() || !b.value->is_text()) return compare(a, *b.value);
+  if (b.sharp || criteria::has_sharp_s(a.as_text())) return sharp_s_order(a.as_text(), b.value->as_text());
+  return compare_text(a.as_text(), b.value->as_text());
+}
+
 // The value sought by every search row: an array's top-left element, Empty as 0.
 Result<Value, CellError> lookup_value(Args args) {
   Value v = util::value_at(args, 0).scalar();
@@ -41,12 +61,23 @@ Result<Value, CellError> lookup_value(Args args) {
   return v;
 }
 
-// XMATCH and XLOOKUP keep an omitted lookup value as a blank, which lies after every value: the
-// next smaller item is the largest of all and there is no next larger one. An empty cell given
-// by reference still looks for 0.
-Result<Value, CellError> x_lookup_value(Args args) {
-  if (!args.empty() && !args[0].by_ref && args[0].value.is_empty()) return Value();
-  return lookup_value(args);
+// What XMATCH and XLOOKUP look for. An omitted lookup value is a blank, which lies after every
+// value: the next smaller item is the largest of all and there is no next larger one. An empty
+// cell given by reference looks for 0, and the exact passes of the linear searches also take an
+// empty item for it (XLOOKUP of an empty cell finds the first empty cell of the lookup range).
+struct Sought {
+  Value value;
+  bool empty_cell = false;
+};
+
+Result<Sought, CellError> x_lookup_value(Args args) {
+  if (!args.empty() && args[0].value.is_empty()) {
+    if (!args[0].by_ref) return Sought{Value(), false};
+    return Sought{Value::number(0), true};
+  }
+  auto v = lookup_value(args);
+  if (!v) return Err{v.error()};
+  return Sought{*v, false};
 }
 
 Value zero_if_empty(const Value& v) { return v.is_empty() ? Value::number(0) : v; }
@@ -124,15 +155,27 @@ Result<std::int64_t, CellError> mode(Args args, std::size_t pos, std::int64_t de
   return util::int_(args, pos);
 }
 
-// xsearch, through the shared index for an exact match searched from either end.
-XFound indexed_xsearch(const Value& x, const std::shared_ptr<const Array>& items, std::int64_t m, std::int64_t s,
-                       Ctx& ctx) {
-  if ((m == 0 || m == 2) && (s == 1 || s == -1) && !x.is_empty()) {
+XFound xsearch_for(const Sought& x, std::span<const Value> items, std::int64_t m, std::int64_t s);
+
+// xsearch, through the shared index for an exact match searched from either end. A whole
+// column arrives cut to the sheet's used rows (`unseen` empty cells left out after them): a key
+// that matches an empty cell finds the first of those cells when nothing before it matches, and
+// the last of them first when searching from the end.
+XFound indexed_xsearch(const Sought& x, const std::shared_ptr<const Array>& items, std::uint64_t unseen,
+                       std::int64_t m, std::int64_t s, Ctx& ctx) {
+  const bool finds_empty = x.empty_cell || x.value.is_empty();
+  const std::size_t held = items->data().size();
+  if (finds_empty && unseen > 0 && (m >= -1 && m <= 2) && s == -1)
+    return XFound{XFound::Kind::Found, static_cast<std::size_t>(held + unseen - 1)};
+  if ((m == 0 || m == 2) && (s == 1 || s == -1) && !finds_empty) {
     // The index gives up on wildcard patterns, so it serves both modes.
-    if (auto indexed = math::indexed_exact_find(items, 0, items->data().size(), 1, x, ctx, s == -1))
+    if (auto indexed = math::indexed_exact_find(items, 0, held, 1, x.value, ctx, s == -1))
       return *indexed ? XFound{XFound::Kind::Found, **indexed} : XFound{XFound::Kind::NotFound, 0};
   }
-  return xsearch(x, items->data(), m, s);
+  XFound f = xsearch_for(x, items->data(), m, s);
+  if (finds_empty && unseen > 0 && s == 1 && (m >= -1 && m <= 2) && f.kind == XFound::Kind::NotFound)
+    return XFound{XFound::Kind::Found, held};
+  return f;
 }
 
 FnResult xmatch(Args args, Ctx& ctx) {
@@ -146,7 +189,7 @@ FnResult xmatch(Args args, Ctx& ctx) {
   if (!m) return Err{m.error()};
   auto s = mode(args, 3, 1);
   if (!s) return Err{s.error()};
-  XFound f = indexed_xsearch(*x, arr, *m, *s, ctx);
+  XFound f = indexed_xsearch(*x, arr, args[1].unseen_empty, *m, *s, ctx);
   if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
   if (f.kind == XFound::Kind::NotFound) return Err{CellError::NA};
   return Value::number(static_cast<double>(f.pos + 1));
@@ -182,11 +225,18 @@ FnResult xlookup(Args args, Ctx& ctx) {
   if (!m) return Err{m.error()};
   auto s = mode(args, 5, 1);
   if (!s) return Err{s.error()};
-  XFound f = indexed_xsearch(*x, look, *m, *s, ctx);
+  XFound f = indexed_xsearch(*x, look, args[1].unseen_empty, *m, *s, ctx);
   if (f.kind == XFound::Kind::InvalidModes) return Err{CellError::Value};
   if (f.kind == XFound::Kind::NotFound) {
     if (util::supplied(args, 3)) return args[3].value;
     return Err{CellError::NA};
+  }
+  // A position past the cut return range is one of its empty cells left out.
+  if (f.pos >= (dir == Direction::Vertical ? ret->rows() : ret->cols())) {
+    if ((dir == Direction::Vertical ? ret->cols() : ret->rows()) == 1) return Value::number(0);
+    const std::size_t count = dir == Direction::Vertical ? ret->cols() : ret->rows();
+    return util::array_val(dir == Direction::Vertical ? 1 : count, dir == Direction::Vertical ? count : 1,
+                           std::vector<Value>(count));
   }
   if (dir == Direction::Vertical) {
     if (ret->cols() == 1) return zero_if_empty(ret->at(f.pos, 0));
@@ -196,7 +246,9 @@ FnResult xlookup(Args args, Ctx& ctx) {
   return util::array_val(ret->rows(), 1, column(*ret, f.pos));
 }
 
-// Closest candidate of the approximate linear pass of xsearch.
+// Closest candidate of the approximate linear pass of xsearch. Values of different kinds are
+// ordered too, numbers before texts before FALSE before TRUE, so the next smaller item of a
+// logical may be a text (XLOOKUP(FALSE,{2;TRUE;"ala"},…,,-1) finds "ala").
 std::optional<std::size_t> closest(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
   // A blank (an omitted lookup value) lies after every value: every number, text and logical
   // is smaller than it and nothing is larger.
@@ -204,21 +256,23 @@ std::optional<std::size_t> closest(const Value& x, std::span<const Value> items,
   if (!blank && !searchable_kind(x)) return std::nullopt;
   if (blank && m == 1) return std::nullopt;
   std::optional<std::size_t> best;
+  Keyed best_key{};
+  const Keyed kx = keyed(x);
   const std::size_t n = items.size();
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = s == 1 ? k : n - 1 - k;
     const Value& item = items[i];
-    if (blank ? !searchable_kind(item) : item.kind() != x.kind()) continue;
+    if (!searchable_kind(item)) continue;
     if (!blank) {
-      const auto ord = compare(item, x);
+      const auto ord = lookup_compare(item, kx);
       if (m == -1 ? !(ord < 0) : !(ord > 0)) continue;
     }
-    if (!best) {
-      best = i;
-      continue;
+    if (best) {
+      const auto vs_best = lookup_compare(item, best_key);
+      if (m == -1 ? !(vs_best > 0) : !(vs_best < 0)) continue;
     }
-    const auto vs_best = compare(item, items[*best]);
-    if (m == -1 ? vs_best > 0 : vs_best < 0) best = i;
+    best = i;
+    best_key = keyed(item);
   }
   return best;
 }
@@ -257,6 +311,19 @@ std::optional<std::size_t> find_exact_in(const Value& x, Line items) {
 std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order order) {
   if (!searchable_kind(x) || items.size() == 0) return std::nullopt;
   const auto same_kind = [&](std::size_t i) { return items[i].kind() == x.kind(); };
+  // Items of x's kind only are compared: texts need the look for "ß", other kinds none.
+  const Keyed kx = keyed(x);
+  const bool texts = x.is_text();
+  const auto order_of = [&](const Value& item) { return texts ? lookup_compare(item, kx) : compare(item, x); };
+  if (order == Order::Descending) {
+    // Descending data starts with its largest item: when the first item of x's kind is already
+    // below x, nothing is at or above it, whatever follows (MATCH(2,{0;1;2;3;4},-1) is #N/A).
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!same_kind(i)) continue;
+      if (order_of(items[i]) < 0) return std::nullopt;
+      break;
+    }
+  }
   std::size_t lo = 0, hi = items.size() - 1;
   std::optional<std::size_t> remembered;
   while (true) {
@@ -275,10 +342,10 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
       hi = mid - 1;
       continue;
     }
-    const auto ord = compare(items[*j], x);
+    const auto ord = order_of(items[*j]);
     if (ord == 0) {
       std::size_t p = *j;
-      while (p + 1 < items.size() && same_kind(p + 1) && compare(items[p + 1], x) == 0) ++p;
+      while (p + 1 < items.size() && same_kind(p + 1) && order_of(items[p + 1]) == 0) ++p;
       return p;
     }
     const bool wanted = order == Order::Ascending ? ord < 0 : ord > 0;
@@ -304,66 +371,75 @@ std::optional<std::size_t> bsearch_last(const Value& x, std::span<const Value> i
   return bsearch_last_in(x, whole(items), order);
 }
 
-std::weak_ordering binary_order(const Value& item, const Value& x, Order order) {
+namespace {
+
+std::weak_ordering keyed_order(const Value& item, Keyed x, Order order) {
   if (item.is_empty()) return std::weak_ordering::greater;
-  const auto ord = compare(item, x);
+  // A blank x (an omitted lookup value) lies after every value.
+  if (x.value->is_empty()) return std::weak_ordering::less;
+  const auto ord = lookup_compare(item, x);
   if (order == Order::Ascending) return ord;
   return 0 <=> ord;
 }
 
+}  // namespace
+
+std::weak_ordering binary_order(const Value& item, const Value& x, Order order) {
+  return keyed_order(item, keyed(x), order);
+}
+
 namespace {
 
-// The binary modes probe only the items they can order against x: those of x's kind, and
-// empty items, which lie after every value. Items of the other kinds are stepped over, so a
-// number is never ordered against a logical (XLOOKUP(4.1,{TRUE,4.1,FALSE,1.1},…,1,2) finds 4.1).
-// A blank x (an omitted lookup value) orders every item but an empty one before itself.
-bool probed(const Value& item, const Value& x) {
-  if (item.is_empty()) return true;
-  if (x.is_empty()) return searchable_kind(item);
-  return item.kind() == x.kind();
-}
+// The halving of the binary modes: over [lo, hi], probing the middle item (rounded down), until
+// an item orders equal to x or the range is empty. Every item takes part, values of different
+// kinds ordered numbers before texts before FALSE before TRUE, so over unsorted data the answer is
+// wherever the halving ends (XLOOKUP(4.1,{TRUE,4.1,FALSE,1.1},…,1,2) meets 4.1 at its first probe).
+struct Halving {
+  std::optional<std::size_t> equal;  // the equal item met, if any
+  std::size_t partition = 0;         // else where x would stand
+};
 
-enum class Side : std::uint8_t { Before, UpTo };
-
-// Where x would stand among the probed items: the first position from which no probed item lies
-// before x (Side::Before) or at or before x (Side::UpTo) in the search order. Halves the range
-// like a sorted search; a probe that lands on another kind moves down to the nearest probed item
-// not below the range's start, and a range without one is passed over.
-std::size_t kind_partition(Line items, const Value& x, Order order, Side side) {
-  const auto ahead = [&](const Value& item) {
-    if (item.is_empty()) return false;
-    if (x.is_empty()) return true;
-    const auto ord = binary_order(item, x, order);
-    return side == Side::Before ? ord < 0 : ord <= 0;
-  };
-  std::size_t lo = 0, hi = items.size();
-  while (lo < hi) {
+Halving halve(Line items, Keyed x, Order order) {
+  Halving h;
+  if (items.size() == 0) return h;
+  std::size_t lo = 0, hi = items.size() - 1;
+  while (true) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    std::size_t j = mid;
-    while (j > lo && !probed(items[j], x)) --j;
-    if (!probed(items[j], x)) {
+    const auto ord = keyed_order(items[mid], x, order);
+    if (ord == 0) {
+      h.equal = mid;
+      return h;
+    }
+    if (ord < 0) {
       lo = mid + 1;
-    } else if (ahead(items[j])) {
-      lo = mid + 1;
+      if (lo > hi) break;
     } else {
-      hi = j;
+      if (mid == lo) break;
+      hi = mid - 1;
     }
   }
-  return lo;
+  h.partition = lo;
+  return h;
 }
 
-// The first probed item at or after p, and the last one before p.
-std::optional<std::size_t> next_probed(Line items, const Value& x, std::size_t p) {
-  for (; p < items.size(); ++p)
-    if (probed(items[p], x)) return p;
-  return std::nullopt;
+// The run of items equal to x around the one the halving met: its first position, or one past
+// its last.
+std::size_t run_start(Line items, Keyed x, Order order, std::size_t p) {
+  while (p > 0 && keyed_order(items[p - 1], x, order) == 0) --p;
+  return p;
 }
-std::optional<std::size_t> last_probed(Line items, const Value& x, std::size_t p) {
-  while (p > 0) {
-    --p;
-    if (probed(items[p], x)) return p;
-  }
-  return std::nullopt;
+std::size_t run_end(Line items, Keyed x, Order order, std::size_t p) {
+  while (p + 1 < items.size() && keyed_order(items[p + 1], x, order) == 0) ++p;
+  return p + 1;
+}
+
+std::size_t partition_first(Line items, Keyed x, Order order) {
+  const Halving h = halve(items, x, order);
+  return h.equal ? run_start(items, x, order, *h.equal) : h.partition;
+}
+std::size_t partition_upto(Line items, Keyed x, Order order) {
+  const Halving h = halve(items, x, order);
+  return h.equal ? run_end(items, x, order, *h.equal) : h.partition;
 }
 
 constexpr std::int64_t regex_mode = 3;
@@ -397,44 +473,60 @@ XFound regex_search(const Value& x, std::span<const Value> items, std::int64_t s
 }  // namespace
 
 std::size_t bsearch_upto(std::span<const Value> items, const Value& x, Order order) {
-  return kind_partition(whole(items), x, order, Side::UpTo);
+  return partition_upto(whole(items), keyed(x), order);
 }
 
 std::size_t bsearch_first(std::span<const Value> items, const Value& x, Order order) {
-  return kind_partition(whole(items), x, order, Side::Before);
+  return partition_first(whole(items), keyed(x), order);
 }
 
 XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
-  if (m == regex_mode && (s == -2 || s == -1 || s == 1 || s == 2)) return regex_search(x, items, s);
-  if (m < -1 || m > 2 || (s != -2 && s != -1 && s != 1 && s != 2)) return {XFound::Kind::InvalidModes, 0};
+  return xsearch_for(Sought{x, false}, items, m, s);
+}
+
+namespace {
+
+bool search_mode(std::int64_t s) { return s == -2 || s == -1 || s == 1 || s == 2; }
+
+XFound xsearch_for(const Sought& sought, std::span<const Value> items, std::int64_t m, std::int64_t s) {
+  const Value& x = sought.value;
+  if (!search_mode(s)) return {XFound::Kind::InvalidModes, 0};
+  if (m == regex_mode) return regex_search(x, items, s);
+  if (m < -1 || m > 2) return {XFound::Kind::InvalidModes, 0};
   const std::size_t n = items.size();
   if (s == 1 || s == -1) {
     const auto wild = m == 2 && x.is_text() && criteria::has_wildcards(x.as_text()) ? Wildcards::On : Wildcards::Off;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = s == 1 ? k : n - 1 - k;
+      if (sought.empty_cell && items[i].is_empty()) return found(i);
       if (criteria::lookup_equal(x, items[i], wild)) return found(i);
     }
     if (m == 0 || m == 2) return not_found();
     auto best = closest(x, items, m, s);
     return best ? found(*best) : not_found();
   }
+  // Wildcard patterns need every item looked at; a halving cannot use them.
+  if (m == 2) return {XFound::Kind::InvalidModes, 0};
   const Order order = s == 2 ? Order::Ascending : Order::Descending;
   const Line line = whole(items);
-  if (m == 0 || m == 2) {
-    const auto p = next_probed(line, x, kind_partition(line, x, order, Side::Before));
-    if (p && criteria::lookup_equal(x, items[*p], Wildcards::Off)) return found(*p);
+  const Keyed kx = keyed(x);
+  if (m == 0) {
+    const std::size_t p = partition_first(line, kx, order);
+    if (p < n && keyed_order(items[p], kx, order) == 0) return found(p);
     return not_found();
   }
   // Ascending: the next smaller item lies before the partition, the next larger at it;
   // descending reverses the two.
   const bool before_partition = (m == -1) == (order == Order::Ascending);
   if (before_partition) {
-    const auto p = last_probed(line, x, kind_partition(line, x, order, Side::UpTo));
-    return p && !items[*p].is_empty() ? found(*p) : not_found();
+    const std::size_t p = partition_upto(line, kx, order);
+    return p > 0 && !items[p - 1].is_empty() ? found(p - 1) : not_found();
   }
-  const auto p = next_probed(line, x, kind_partition(line, x, order, Side::Before));
-  return p && !items[*p].is_empty() ? found(*p) : not_found();
+  const std::size_t p = partition_first(line, kx, order);
+  return p < n && !items[p].is_empty() ? found(p) : not_found();
 }
+
+}  // namespace
 
 namespace {
 

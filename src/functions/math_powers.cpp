@@ -161,15 +161,19 @@ FnResult permutationa(const Nums2& v) {
 
 // The numbers of all arguments, read the way GCD, LCM and MULTINOMIAL read them. A single value
 // (a cell or a typed value) must be a number, text that reads as one, or an empty cell, which is
-// skipped; a boolean refuses the call and a blank argument gives #N/A. Ranges give their numbers
-// and skip everything else; the elements of an array that is not a range read like single
-// values, so {4,"8",12} holds 8. `only_empty` tells whether the arguments were all empty cells.
+// skipped; a boolean refuses the call and a blank argument gives #N/A. The elements of an array
+// that is not a range read like single values, so {4,"8",12} holds 8. A range's cells read so
+// too for GCD and LCM (a cell holding "8" counts 8, one holding "eight" or TRUE refuses the
+// call); MULTINOMIAL takes only a range's numbers. `only_empty` tells whether the arguments
+// were all empty cells.
 struct StrictNumbers {
   std::vector<double> xs;
   bool only_empty = true;
 };
 
-Result<StrictNumbers, CellError> strict_numbers(Args args) {
+enum class RangeCells : bool { NumbersOnly, AsValues };
+
+Result<StrictNumbers, CellError> strict_numbers(Args args, RangeCells range_cells) {
   StrictNumbers out;
   for (const Arg& a : args) {
     if (a.value.is_array()) {
@@ -179,7 +183,7 @@ Result<StrictNumbers, CellError> strict_numbers(Args args) {
           out.xs.push_back(e.as_number());
         } else if (e.is_error()) {
           return Err{e.as_error()};
-        } else if (!a.by_ref && !e.is_empty()) {
+        } else if (!e.is_empty() && (!a.by_ref || range_cells == RangeCells::AsValues)) {
           auto x = detail::strict_value(e, true);
           if (!x) return Err{x.error()};
           out.xs.push_back(*x);
@@ -199,7 +203,7 @@ Result<StrictNumbers, CellError> strict_numbers(Args args) {
 // strict_numbers as whole numbers in 0 ≤ n < 2^53; arguments that are all empty cells give
 // #VALUE!. A number below zero is refused before truncation, so −0.5 is refused too.
 Result<std::vector<std::uint64_t>, CellError> integer_args(Args args) {
-  auto read = strict_numbers(args);
+  auto read = strict_numbers(args, RangeCells::AsValues);
   if (!read) return Err{read.error()};
   if (read->only_empty) return Err{CellError::Value};
   std::vector<std::uint64_t> out;
@@ -272,7 +276,7 @@ FnResult seriessum(Args args) {
 }
 
 FnResult multinomial(Args args) {
-  auto read = strict_numbers(args);
+  auto read = strict_numbers(args, RangeCells::NumbersOnly);
   if (!read) return Err{read.error()};
   double product = 1;
   double s = 0;

@@ -69,6 +69,7 @@ constexpr FnTraits takes_arrays{.takes_arrays = true};
 constexpr FnTraits searches{.searches_ranges = true};
 constexpr FnTraits searches_resized{.searches_ranges = true, .resizes_criteria = true};
 constexpr FnTraits keeps_empties{.keeps_empties = true};
+constexpr FnTraits one_cell{.one_cell_refs = true};
 
 constexpr TraitRow trait_rows[] = {
     // Whole arrays even in a formula that intersects, as the programs that wrote such formulas
@@ -83,6 +84,33 @@ constexpr TraitRow trait_rows[] = {
     {"MATCH", searches}, {"XMATCH", searches}, {"XLOOKUP", searches}, {"VLOOKUP", searches}, {"HLOOKUP", searches},
     // Grouped summaries leave the cells of groups without a value empty.
     {"GROUPBY", keeps_empties}, {"PIVOTBY", keeps_empties},
+    // The functions that came from the old analysis add-in take one cell where they take one
+    // value: a range of several cells there is #VALUE! ({=WEEKNUM(C23:J23)}), an array lifts.
+    // Their newer relatives (IMCOSH, ERF.PRECISE, the .INTL working days) lift as every row does.
+    {"ACCRINT", one_cell}, {"ACCRINTM", one_cell}, {"AMORDEGRC", one_cell}, {"AMORLINC", one_cell},
+    {"BESSELI", one_cell}, {"BESSELJ", one_cell}, {"BESSELK", one_cell}, {"BESSELY", one_cell},
+    {"BIN2DEC", one_cell}, {"BIN2HEX", one_cell}, {"BIN2OCT", one_cell}, {"COMPLEX", one_cell},
+    {"CONVERT", one_cell}, {"COUPDAYBS", one_cell}, {"COUPDAYS", one_cell}, {"COUPDAYSNC", one_cell},
+    {"COUPNCD", one_cell}, {"COUPNUM", one_cell}, {"COUPPCD", one_cell}, {"CUMIPMT", one_cell},
+    {"CUMPRINC", one_cell}, {"DEC2BIN", one_cell}, {"DEC2HEX", one_cell}, {"DEC2OCT", one_cell},
+    {"DELTA", one_cell}, {"DISC", one_cell}, {"DOLLARDE", one_cell}, {"DOLLARFR", one_cell},
+    {"DURATION", one_cell}, {"EDATE", one_cell}, {"EFFECT", one_cell}, {"EOMONTH", one_cell},
+    {"ERF", one_cell}, {"ERFC", one_cell}, {"FACTDOUBLE", one_cell}, {"FVSCHEDULE", one_cell},
+    {"GCD", one_cell}, {"GESTEP", one_cell}, {"HEX2BIN", one_cell}, {"HEX2DEC", one_cell},
+    {"HEX2OCT", one_cell}, {"IMABS", one_cell}, {"IMAGINARY", one_cell}, {"IMARGUMENT", one_cell},
+    {"IMCONJUGATE", one_cell}, {"IMCOS", one_cell}, {"IMDIV", one_cell}, {"IMEXP", one_cell},
+    {"IMLN", one_cell}, {"IMLOG10", one_cell}, {"IMLOG2", one_cell}, {"IMPOWER", one_cell},
+    {"IMPRODUCT", one_cell}, {"IMREAL", one_cell}, {"IMSIN", one_cell}, {"IMSQRT", one_cell},
+    {"IMSUB", one_cell}, {"IMSUM", one_cell}, {"INTRATE", one_cell}, {"ISEVEN", one_cell},
+    {"ISODD", one_cell}, {"LCM", one_cell}, {"MDURATION", one_cell}, {"MROUND", one_cell},
+    {"MULTINOMIAL", one_cell}, {"NETWORKDAYS", one_cell}, {"NOMINAL", one_cell}, {"OCT2BIN", one_cell},
+    {"OCT2DEC", one_cell}, {"OCT2HEX", one_cell}, {"ODDFPRICE", one_cell}, {"ODDFYIELD", one_cell},
+    {"ODDLPRICE", one_cell}, {"ODDLYIELD", one_cell}, {"PRICE", one_cell}, {"PRICEDISC", one_cell},
+    {"PRICEMAT", one_cell}, {"QUOTIENT", one_cell}, {"RANDBETWEEN", one_cell}, {"RECEIVED", one_cell},
+    {"SERIESSUM", one_cell}, {"SQRTPI", one_cell}, {"TBILLEQ", one_cell}, {"TBILLPRICE", one_cell},
+    {"TBILLYIELD", one_cell}, {"WEEKNUM", one_cell}, {"WORKDAY", one_cell}, {"XIRR", one_cell},
+    {"XNPV", one_cell}, {"YEARFRAC", one_cell}, {"YIELD", one_cell}, {"YIELDDISC", one_cell},
+    {"YIELDMAT", one_cell},
 };
 
 Registry build() {

@@ -95,8 +95,6 @@ FnResult address_fn(Args args) {
     if (!a) return Err{a.error()};
     if (!std::isfinite(*a) || std::fabs(*a) > two_pow_53) return Err{CellError::Num};
     abs_num = std::trunc(*a);
-    // 5 to 8 repeat 1 to 4.
-    if (abs_num >= 5 && abs_num <= 8) abs_num -= 4;
   }
   bool a1 = true;
   if (util::supplied(args, 3)) {

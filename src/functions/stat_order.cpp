@@ -57,6 +57,8 @@ FnResult quartile(Args args) {
   if (!xs) return Err{xs.error()};
   auto quart = util::num(args, 1);
   if (!quart) return Err{quart.error()};
+  // A negative quart is refused before it is truncated: -0.5 is no quartile.
+  if (*quart < 0) return Err{CellError::Num};
   const double q = std::trunc(*quart);
   if (M == Method::Inclusive) {
     if (!(q >= 0 && q <= 4)) return Err{CellError::Num};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/num.h"
 #include "functions/text_shared.h"
 
 namespace quorvane::text {
@@ -37,11 +38,15 @@ Value text_before_after(Args args, bool before) {
   if (!s) return util::finish(s.error());
   auto delims = delimiters(util::value_at(args, 1));
   if (!delims) return util::finish(delims.error());
+  // The instance as given: a negative one counts back from the last match before it is cut to
+  // a whole position, so -1.2 of two matches lands on the first (0.8 cut to 0).
+  double given_instance = 1;
   std::int64_t instance = 1;
   if (args.size() >= 3) {
     auto x = option(args, 2);
     if (!x) return util::finish(x.error());
     instance = *x;
+    given_instance = *util::num(args, 2);  // read just above without fault
   }
   std::int64_t mode = 0;
   if (args.size() >= 4) {
@@ -49,28 +54,36 @@ Value text_before_after(Args args, bool before) {
     if (!x) return util::finish(x.error());
     mode = *x;
   }
-  auto match_end = util::opt_bool(args, 4, false);
-  if (!match_end) return util::finish(match_end.error());
+  // match_end is a flag: 0 or 1 (TRUE or FALSE), any other number is refused.
+  std::int64_t match_end = 0;
+  if (args.size() >= 5) {
+    auto x = option(args, 4);
+    if (!x) return util::finish(x.error());
+    match_end = *x;
+  }
 
   Chars cs = chars(*s);
   const auto length = static_cast<std::int64_t>(std::max<std::size_t>(cs.size(), 1));
-  if (instance == 0 || (mode != 0 && mode != 1)) return util::finish(CellError::Value);
+  if (instance == 0 || (mode != 0 && mode != 1) || (match_end != 0 && match_end != 1))
+    return util::finish(CellError::Value);
   if (instance > length || instance < -length) return util::finish(CellError::Value);
-  // A delimiter that cannot fit in the text is an error of the call, not a delimiter not found.
+  // A delimiter that cannot fit in the text is never found, and if_not_found does not answer
+  // for it: the call is #N/A.
   if (!delims->empty() && std::all_of(delims->begin(), delims->end(), [&](const Chars& d) {
         return static_cast<std::int64_t>(d.size()) > length;
       }))
-    return util::finish(CellError::Value);
+    return util::finish(CellError::NA);
 
   std::vector<Match> matches = find_matches(cs, *delims, mode == 1);
-  if (*match_end) {
+  if (match_end == 1) {
     // The edge of the text counts as one more delimiter on the side being counted from.
     if (instance > 0 && (matches.empty() || matches.back().start != cs.size()))
       matches.push_back({cs.size(), cs.size()});
     if (instance < 0 && (matches.empty() || matches.front().start != 0)) matches.insert(matches.begin(), {0, 0});
   }
   const auto count = static_cast<std::int64_t>(matches.size());
-  const std::int64_t index = instance > 0 ? instance - 1 : count + instance;
+  const std::int64_t index =
+      instance > 0 ? instance - 1 : saturating_cast<std::int64_t>(static_cast<double>(count) + given_instance);
   if (index < 0 || index >= count) {
     if (args.size() >= 6) return util::value_at(args, 5).scalar();
     return util::finish(CellError::NA);

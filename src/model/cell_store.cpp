@@ -118,6 +118,25 @@ std::shared_ptr<Band> lend_copy(const std::shared_ptr<const Band>& from, std::sp
   return copy;
 }
 
+// A copy of a shared band's row, its texts borrowed from `lender` (the band, or its own lender)
+// where `borrow_all` or the text is the lender's already.
+CellRow lent_cells(const CellRow& from, const std::shared_ptr<const void>& lender, bool borrow_all) {
+  CellRow cells;
+  cells.reserve(from.size());
+  for (const CellEntry& e : from) {
+    CellEntry& x = cells.emplace_back();
+    x.col = e.col;
+    x.cell.style = e.cell.style;
+    if (e.cell.value.is_text() && (borrow_all || same_owner(e.cell.value.text_ptr(), lender))) {
+      x.cell.value = Value::lent_text(e.cell.value, lender);
+    } else {
+      x.cell.value = e.cell.value;
+    }
+    x.cell.formula = e.cell.formula;
+  }
+  return cells;
+}
+
 // Bands being dropped while another is: freed one after another by the outermost drop, so that
 // a chain of lenders never deepens the stack.
 struct Dropping {
@@ -530,6 +549,21 @@ void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
   // Whole rows move as they are, each new band built once: a band shared with a snapshot is
   // copied first (borrowing its texts), then its rows change hands.
   const std::size_t first = static_cast<std::size_t>(slot_pos(slots_, at >> band_shift) - slots_.begin());
+  // The rows that land in band `index`, from row `ri` of slot `i` on: each band is made at its
+  // final size. The rows come from this band and the next at most (a shift moves them all alike).
+  auto rows_landing = [&](std::size_t i, std::size_t ri, std::uint32_t index) {
+    std::size_t n = 0;
+    for (std::size_t s = i; s < slots_.size() && s <= i + 1; ++s) {
+      const Band::Rows& rows = slots_[s].band->rows;
+      for (std::size_t r = s == i ? ri : 0; r < rows.size(); ++r) {
+        const std::int64_t to = rows[r].row < at ? std::int64_t{rows[r].row} : std::int64_t{rows[r].row} + offset;
+        if (to < 0 || to > CellRef::max_row) continue;
+        if (static_cast<std::uint32_t>(to) >> band_shift != index) return n;
+        ++n;
+      }
+    }
+    return n;
+  };
   std::vector<Slot> out;
   out.reserve(slots_.size() + 1);
   for (std::size_t i = 0; i < first; ++i) out.push_back(std::move(slots_[i]));
@@ -540,11 +574,19 @@ void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
     building.reset();
   };
   for (std::size_t i = first; i < slots_.size(); ++i) {
-    Band& band = own(i);
-    for (BandRow& r : band.rows) {
-      const std::int64_t to = r.row < at ? std::int64_t{r.row} : std::int64_t{r.row} + offset;
+    // A band the store holds alone gives its rows up; one shared with a snapshot is read in
+    // place, each row copied once straight into its new band (its texts borrowed from the band
+    // or its lender), rather than copied whole first and then taken apart.
+    const std::shared_ptr<const Band>& held = slots_[i].band;
+    Band* mine = held.use_count() == 1 ? const_cast<Band*>(held.get()) : nullptr;
+    const std::shared_ptr<const void> lender =
+        mine ? nullptr : (held->lender ? held->lender : std::shared_ptr<const void>(held));
+    const bool borrow_all = !held->lender;
+    for (std::size_t ri = 0; ri < held->rows.size(); ++ri) {
+      const BandRow& seen = held->rows[ri];
+      const std::int64_t to = seen.row < at ? std::int64_t{seen.row} : std::int64_t{seen.row} + offset;
       if (to < 0 || to > CellRef::max_row) {  // pushed off the grid: dropped
-        len_ -= r.cells.size();
+        len_ -= seen.cells.size();
         cols_.store(0, std::memory_order_relaxed);
         continue;
       }
@@ -553,31 +595,143 @@ void CellStore::shift_rows(std::uint32_t at, std::int64_t offset) {
         flush();
         building = std::make_shared<Band>();
         building_index = row >> band_shift;
+        building->rows.reserve(rows_landing(i, ri, building_index));
       }
-      building->rows.push_back(BandRow{row, std::move(r.cells)});
+      // Every band is created non-const in this file, so the sole holder may take its rows.
+      building->rows.push_back(BandRow{row, mine ? std::move(const_cast<BandRow&>(seen).cells)
+                                                 : lent_cells(seen.cells, lender, borrow_all)});
     }
   }
   flush();
   slots_ = std::move(out);
 }
 
-void CellStore::shift_cols(std::uint32_t at, std::int64_t offset) {
-  if (at > CellRef::max_col) return;
-  put_back(take_range(RangeRef(0, at, CellRef::max_row, CellRef::max_col)), false, offset);
+void CellStore::shift_cols(std::uint32_t at, std::int64_t offset) { shift_cols_within(0, CellRef::max_row, at, offset); }
+
+void CellStore::shift_cols_within(std::uint32_t r1, std::uint32_t r2, std::uint32_t at, std::int64_t offset) {
+  if (at > CellRef::max_col || offset == 0 || r1 > r2) return;
+  // Each row changes in place: its cells from `at` on take their new columns, keeping their
+  // order. Only where cells moving left land on cells still held (or pass them) is the row
+  // merged anew. A band with no cell from `at` on stays as it is, shared or not.
+  const std::int64_t limit = CellRef::max_col;
+  const std::int64_t landing = std::max<std::int64_t>(0, std::int64_t{at} + offset);  // first column a moved cell may take
+  bool emptied_band = false;
+  auto in_rows = [&](const BandRow& r) { return r.row >= r1 && r.row <= r2; };
+  for (std::size_t i = static_cast<std::size_t>(slot_pos(slots_, r1 >> band_shift) - slots_.begin());
+       i < slots_.size() && slots_[i].index <= r2 >> band_shift; ++i) {
+    bool any = false;
+    for (const BandRow& r : slots_[i].band->rows) any = any || (in_rows(r) && r.cells.back().col >= at);
+    if (!any) continue;
+    Band& band = own(i);
+    cols_.store(0, std::memory_order_relaxed);
+    bool emptied_row = false;
+    for (BandRow& r : band.rows) {
+      CellRow& cells = r.cells;
+      if (!in_rows(r) || cells.back().col < at) continue;
+      auto moved = col_pos(cells, at);
+      // Cells still held where moved ones may land, or cells pushed off the grid's left edge:
+      // the row is merged anew.
+      auto kept_end = offset < 0 ? col_pos(cells, static_cast<std::uint32_t>(landing)) : moved;
+      const bool off_left = offset < 0 && moved != cells.end() && std::int64_t{moved->col} + offset < 0;
+      if (kept_end != moved || off_left) {
+        CellRow merged;
+        merged.reserve(cells.size());
+        auto stay = cells.begin(), go = moved;
+        while (stay != moved || go != cells.end()) {
+          const std::int64_t go_col = go != cells.end() ? std::int64_t{go->col} + offset : limit + 1;
+          if (stay != moved && (go == cells.end() || std::int64_t{stay->col} < go_col)) {
+            merged.push_back(std::move(*stay++));
+            continue;
+          }
+          if (stay != moved && std::int64_t{stay->col} == go_col) {  // landed on: replaced
+            ++stay;
+            --len_;
+          }
+          if (go_col >= 0) {
+            CellEntry& e = merged.emplace_back(std::move(*go));
+            e.col = static_cast<std::uint32_t>(go_col);
+          } else {
+            --len_;
+          }
+          ++go;
+        }
+        cells = std::move(merged);
+      } else {
+        auto end = cells.end();
+        for (auto e = moved; e != cells.end(); ++e) {
+          const std::int64_t col = std::int64_t{e->col} + offset;
+          if (col > limit) {  // pushed off the grid: dropped, with every cell after it
+            end = e;
+            break;
+          }
+          e->col = static_cast<std::uint32_t>(col);
+        }
+        len_ -= static_cast<std::uint64_t>(cells.end() - end);
+        cells.erase(end, cells.end());
+      }
+      emptied_row = emptied_row || cells.empty();
+    }
+    if (emptied_row) std::erase_if(band.rows, [](const BandRow& r) { return r.cells.empty(); });
+    emptied_band = emptied_band || band.rows.empty();
+  }
+  if (emptied_band) std::erase_if(slots_, [](const Slot& s) { return s.band->rows.empty(); });
 }
 
 void CellStore::shift_rows_in_cols(std::uint32_t c1, std::uint32_t c2, std::uint32_t at, std::int64_t offset) {
-  if (at > CellRef::max_row) return;
+  if (at > CellRef::max_row || offset == 0) return;
   c1 = std::min(c1, CellRef::max_col);
   c2 = std::min(c2, CellRef::max_col);
-  put_back(take_range(RangeRef(at, c1, CellRef::max_row, c2)), true, offset);
+  if (c1 > c2) std::swap(c1, c2);
+  // The strip's rows are written once each, in ascending order, by a row writer: each band is
+  // built once. A row taking moved cells gets the cells of the row `offset` above it (those
+  // landing on cells still held replace them; the others stay); a row whose strip cells moved
+  // away and that takes none is emptied there. The moved cells are read from the store as it
+  // was, which this copy keeps (it shares every band).
+  const CellStore before = *this;
+  std::vector<std::uint32_t> sources;  // rows from `at` on with cells in the strip
+  before.for_each_in(RangeRef(at, c1, CellRef::max_row, c2), [&](CellRef cell, const Cell&) {
+    if (sources.empty() || sources.back() != cell.row) sources.push_back(cell.row);
+  });
+  if (sources.empty()) return;
+  std::vector<std::uint32_t> rows;  // rows written: the sources' destinations and the sources
+  rows.reserve(2 * sources.size());
+  for (const std::uint32_t r : sources) {
+    const std::int64_t to = std::int64_t{r} + offset;
+    if (to >= 0 && to <= CellRef::max_row) rows.push_back(static_cast<std::uint32_t>(to));
+  }
+  const std::size_t landing = rows.size();
+  rows.insert(rows.end(), sources.begin(), sources.end());
+  std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(landing), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  RowWriter writer(*this);
+  std::vector<CellEntry> cells;
+  for (const std::uint32_t row : rows) {
+    cells.clear();
+    const std::int64_t from = std::int64_t{row} - offset;
+    std::span<const CellEntry> moved;
+    if (from >= at && from <= CellRef::max_row) moved = before.row(static_cast<std::uint32_t>(from), c1, c2);
+    // A row above `at` keeps its strip cells that no moved cell lands on.
+    std::span<const CellEntry> stay;
+    if (row < at) stay = before.row(row, c1, c2);
+    auto m = moved.begin();
+    for (auto k = stay.begin(); m != moved.end() || k != stay.end();) {
+      if (k == stay.end() || (m != moved.end() && m->col <= k->col)) {
+        if (k != stay.end() && k->col == m->col) ++k;  // landed on: replaced
+        cells.push_back(*m++);
+      } else {
+        cells.push_back(*k++);
+      }
+    }
+    writer.put(row, c1, c2, cells);
+  }
+  writer.finish();
 }
 
 void CellStore::shift_cols_in_rows(std::uint32_t r1, std::uint32_t r2, std::uint32_t at, std::int64_t offset) {
-  if (at > CellRef::max_col) return;
   r1 = std::min(r1, CellRef::max_row);
   r2 = std::min(r2, CellRef::max_row);
-  put_back(take_range(RangeRef(r1, at, r2, CellRef::max_col)), false, offset);
+  if (r1 > r2) std::swap(r1, r2);
+  shift_cols_within(r1, r2, at, offset);
 }
 
 std::vector<CellRef> CellStore::diff(const CellStore& other) const {

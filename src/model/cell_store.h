@@ -261,6 +261,8 @@ class CellStore {
   // `changed` the cells whose value differs.
   void update_shared_run(std::size_t slot, std::span<ValueUpdate> run, std::size_t& changed);
   void put_back(std::vector<std::pair<CellRef, Cell>> taken, bool rows, std::int64_t offset);
+  // shift_cols within rows r1 to r2 (r1 <= r2): each row changes in place.
+  void shift_cols_within(std::uint32_t r1, std::uint32_t r2, std::uint32_t at, std::int64_t offset);
   // The known span of columns grows with a cell stored at `col`.
   void widen_cols(std::uint32_t col);
 

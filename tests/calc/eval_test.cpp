@@ -274,13 +274,16 @@ TEST(ReferenceFunctions, FormulaCells) {
 }
 
 // PHONETIC of one cell reads the reading stored with its text; a text without one is its own
-// reading, a number has none, and a value that is not a reference keeps its text.
+// reading, a number has none, a formula's result none to read (#N/A, as a saved workbook shows
+// for one giving a number), and a value that is not a reference keeps its text.
 TEST(ReferenceFunctions, PhoneticReadsStoredReadings) {
   Workbook wb = book();
   put(wb, 0, "A1", "漢字");
   put(wb, 0, "A2", "ひらがな");
   put(wb, 0, "A3", "123.5");
   put(wb, 0, "A4", "=1/0");
+  put(wb, 0, "A6", "=1+2");
+  put(wb, 0, "A7", "=\"漢\"&\"字\"");
   wb.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(
       std::map<std::string, std::string, std::less<>>{{"漢字", "カンジ"}});
   check(wb, {
@@ -289,6 +292,8 @@ TEST(ReferenceFunctions, PhoneticReadsStoredReadings) {
                 {0, "D1", "=PHONETIC(A3)", txt("")},
                 {0, "D1", "=PHONETIC(A5)", txt("")},
                 {0, "D1", "=PHONETIC(A4)", err(CellError::Div0)},
+                {0, "D1", "=PHONETIC(A6)", err(CellError::NA)},
+                {0, "D1", "=PHONETIC(A7)", err(CellError::NA)},
                 {0, "D1", "=PHONETIC(\"漢字\")", txt("漢字")},
                 {0, "D1", "=PHONETIC(TRUE)", txt("TRUE")},
             });
@@ -315,13 +320,24 @@ TEST(CellInfo, FormatsWidthsAndProtection) {
   wb.sheet_mut(0)->set_value(1, 1, num(0.5));
   wb.sheet_mut(0)->set_style(1, 1, id);
   wb.sheet_mut(0)->cols[3].hidden = true;
-  wb.sheet_mut(0)->cols[4].size = 100.0f;
+  // Widths in pixels; CELL("width") cuts the characters the column header shows (digits of 7
+  // pixels after 5 of padding; up to 12 pixels in twelfths) to a whole number.
+  wb.sheet_mut(0)->cols[4].size = 100.0f;  // 13.57 characters
+  wb.sheet_mut(0)->cols[5].size = 12.0f;   // 1
+  wb.sheet_mut(0)->cols[6].size = 11.0f;   // 0.92
+  wb.sheet_mut(0)->cols[7].size = 75.0f;   // 10
+  wb.sheet_mut(0)->cols[8].size = 74.0f;   // 9.86
   check(wb, {
                 {0, "A1", "=CELL(\"format\",B2)", txt("P1")},
                 {0, "A1", "=CELL(\"protect\",B2)", num(0)},
                 {0, "A1", "=CELL(\"protect\",A9)", num(1)},
                 {0, "A1", "=CELL(\"width\",D1)", num(0)},
-                {0, "A1", "=CELL(\"width\",E1)", num(14)},
+                {0, "A1", "=CELL(\"width\",E1)", num(13)},
+                {0, "A1", "=CELL(\"width\",F1)", num(1)},
+                {0, "A1", "=CELL(\"width\",G1)", num(0)},
+                {0, "A1", "=CELL(\"width\",H1)", num(10)},
+                {0, "A1", "=CELL(\"width\",I1)", num(9)},
+                {0, "A1", "=CELL(\"width\",J1)", num(8)},
                 {0, "A1", "=CELL(\"contents\",B2)", num(0.5)},
             });
 }

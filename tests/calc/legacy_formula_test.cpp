@@ -102,6 +102,57 @@ TEST(LegacyFormula, OneCellArrayFormulaShowsItsTopLeftValue) {
   }
 }
 
+// The functions of the old analysis add-in take one cell where they take one value: a range of
+// several cells there is #VALUE! inside an array formula ({=WEEKNUM(C23:J23,1)}) and in a
+// dynamic formula, while an array computed from it lifts; an ordinary formula of a file still
+// meets its row first. Newer functions beside them lift as every function does.
+TEST(LegacyFormula, AddInFunctionsTakeOneCell) {
+  enum class Kind { Array, Typed, Ordinary };
+  struct Case {
+    Kind kind;
+    const char* cell;
+    const char* formula;
+    Value expect;
+  } cases[] = {
+      {Kind::Array, "D20", "WEEKNUM(B1:B2,1)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "ISEVEN(B1:B3)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "EDATE(B1,1)", Value::number(41)},
+      {Kind::Array, "D20", "EDATE(B1:B2+0,1)", Value::number(41)},
+      {Kind::Array, "D20", "YEARFRAC(B1:B2,100)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "SUM(ISODD(B1:B4))", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "SUM(--ISEVEN(B1:B4*1))", Value::number(4)},
+      {Kind::Array, "D20", "IMABS(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "COUNT(ERF.PRECISE(B1:B2))", Value::number(2)},
+      {Kind::Array, "D20", "ISEVEN((B1,B2))", Value::error(CellError::Value)},
+      {Kind::Typed, "D20", "ISODD(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Typed, "D20", "SUMPRODUCT(--ISEVEN(B1:B4))", Value::error(CellError::Value)},
+      {Kind::Typed, "D20", "ROWS(BESSELJ(B1:B3/10,1))", Value::number(3)},
+      {Kind::Ordinary, "D2", "ISEVEN(B1:B5)", Value::boolean(true)},
+      {Kind::Ordinary, "D2", "EOMONTH(B1:B5,0)", Value::number(31)},
+      {Kind::Ordinary, "D9", "SUMPRODUCT(--ISEVEN(B1:B4))", Value::error(CellError::Value)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cell) + " =" + c.formula);
+    Workbook wb = numbers();
+    const CellRef where = at(c.cell);
+    Formula f(c.formula);
+    f.legacy = c.kind == Kind::Ordinary;
+    if (c.kind == Kind::Array) f.array = RangeRef::cell(where);
+    wb.sheet_mut(0)->set_cell(where.row, where.col, Cell::with_formula(std::move(f)));
+    Calc calc;
+    calc.recalc_all(wb);
+    EXPECT_EQ(wb.sheet(0).value(where.row, where.col), c.expect);
+  }
+  // An array formula over several cells shows the #VALUE! in each of them.
+  Workbook wb = numbers();
+  Formula f("WEEKNUM(B1:B3,1)");
+  f.array = *RangeRef::parse("E1:E3");
+  wb.sheet_mut(0)->set_cell(0, 4, Cell::with_formula(std::move(f)));
+  Calc calc;
+  calc.recalc_all(wb);
+  for (std::uint32_t r = 0; r < 3; ++r) EXPECT_EQ(wb.sheet(0).value(r, 4), Value::error(CellError::Value)) << r;
+}
+
 // LARGE's k taken from the same row it ranks meets the formula's column.
 TEST(LegacyFormula, LargeWithItsOwnRowAsK) {
   Workbook wb;

@@ -9,6 +9,7 @@
 
 #include "calc/calc_state.h"
 #include "calc/edit_oracle.h"
+#include "engine/file_io.h"
 #include "formulas_fixture.h"
 #include "watching_calc.h"
 
@@ -214,6 +215,112 @@ TEST_F(LinesRecalc, ManualModeRecalculatesEverything) {
   run("formulas.calculationOptions", formulas_testing::json(R"j({"mode":"manual"})j"));
   run("home.insertRows", formulas_testing::json(R"j({"sheet":"Sheet1","rows":"1:1"})j"));
   EXPECT_EQ(computed(), 10u);
+}
+
+// A column of one formula object reading its position (a fill of a formula without relative
+// references) beside copies reading it: every formula reads what moved, so the shift computes
+// every node as a full recalculation does, with the same results, for every line edit.
+TEST_F(LinesRecalc, AColumnOfPositionReadersComputesEveryFormula) {
+  const struct {
+    const char* command;
+    const char* params;
+  } edits[] = {
+      {"home.insertRows", R"j({"rows":"1:1"})j"},       {"home.insertRows", R"j({"rows":"2000:2002"})j"},
+      {"home.deleteRows", R"j({"rows":"1:2"})j"},       {"home.deleteRows", R"j({"rows":"4500:4600"})j"},
+      {"home.insertColumns", R"j({"cols":"A:A"})j"},    {"home.deleteColumns", R"j({"cols":"C:C"})j"},
+      {"home.insertCells", R"j({"range":"B10","shift":"down"})j"},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(std::string(e.command) + " " + e.params);
+    fresh();
+    run("range.fill", formulas_testing::json(R"j({"range":"B1:B5000","input":"=ROW()*2"})j"));
+    run("range.fill", formulas_testing::json(R"j({"range":"C1:C5000","input":"=B1+1"})j"));
+    run("cell.set", formulas_testing::json(R"j({"cell":"D1","input":"=SUM(B1:C5000)"})j"));
+    std::uint64_t formulas = 0;
+    calc->full = 0;
+    run(e.command, formulas_testing::json(e.params));
+    doc().wb->sheet(0).cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
+    EXPECT_EQ(calc->full, 0);
+    if (std::string(e.command) != "home.insertCells") EXPECT_EQ(computed(), formulas);
+    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  }
+}
+
+// Copies moving with every cell they read take the formula the cell as many lines on held (the
+// same copy at the new place), so a shifted column of copies keeps its formula objects; the last
+// copies, which have no such neighbour, get moved ones. Texts read as a rewrite makes them.
+TEST_F(LinesRecalc, CopiesMovingWithTheirInputsKeepTheirFormulas) {
+  const struct {
+    const char* command;
+    const char* params;
+    std::uint32_t moved_from;  // the first row (zero-based) holding a moved copy after the edit
+  } edits[] = {
+      {"home.insertRows", R"j({"rows":"1:2"})j", 2},
+      {"home.insertRows", R"j({"rows":"100:100"})j", 100},
+      {"home.deleteRows", R"j({"rows":"5:7"})j", 4},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(std::string(e.command) + " " + e.params);
+    fresh();
+    run("range.fill", formulas_testing::json(R"j({"range":"A1:A300","input":"7"})j"));
+    run("range.fill", formulas_testing::json(R"j({"range":"B1:B300","input":"=A1*2+A2"})j"));
+    std::vector<const Formula*> before;
+    for (std::uint32_t r = 0; r < 300; ++r) before.push_back(doc().wb->sheet(0).cell(r, 1)->formula.get());
+    run(e.command, formulas_testing::json(e.params));
+    const Sheet& sheet = doc().wb->sheet(0);
+    std::size_t kept = 0;
+    sheet.cells.for_each([&](CellRef at, const Cell& c) {
+      if (at.col != 1) return;
+      if (at.row >= e.moved_from)
+        EXPECT_EQ(c.formula->text(), "A" + std::to_string(at.row + 1) + "*2+A" + std::to_string(at.row + 2)) << at.a1();
+      if (at.row < 300 && c.formula.get() == before[at.row]) ++kept;
+    });
+    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+    EXPECT_GE(kept, 300u - 110u);
+  }
+}
+
+// Undo after each line edit and block shift gives back the workbook as it was: the file saved
+// from it is the file saved before the edit, byte for byte, and a later edit of an input
+// recomputes what reads it as a full recalculation would.
+TEST_F(LinesRecalc, UndoRestoresTheSavedFileByteForByte) {
+  const LineScript book = {
+      {"range.setValues", R"j({"range":"A1:A6","values":[[1],[2],[3],[4],[5],[6]]})j"},
+      {"range.fill", R"j({"range":"B1:B6","input":"=ROW()*2"})j"},
+      {"range.fill", R"j({"range":"C1:C6","input":"=A1+B1"})j"},
+      {"cell.set", R"j({"cell":"D1","input":"=SUM(C1:C6)+$A$2"})j"},
+      {"cell.set", R"j({"cell":"D2","input":"=\"t\"&A3"})j"},
+      {"home.insertSheet", R"j({"name":"Two"})j"},
+      {"cell.set", R"j({"sheet":"Two","cell":"A1","input":"=SUM(Sheet1!A2:A5)*Sheet1!D1"})j"},
+  };
+  const struct {
+    const char* command;
+    const char* params;
+  } edits[] = {
+      {"home.insertRows", R"j({"sheet":"Sheet1","rows":"1:1"})j"},
+      {"home.insertRows", R"j({"sheet":"Sheet1","rows":"3:4"})j"},
+      {"home.deleteRows", R"j({"sheet":"Sheet1","rows":"2:3"})j"},
+      {"home.insertColumns", R"j({"sheet":"Sheet1","cols":"A:A"})j"},
+      {"home.deleteColumns", R"j({"sheet":"Sheet1","cols":"B:B"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"A2:B2","shift":"down"})j"},
+      {"home.insertCells", R"j({"sheet":"Sheet1","range":"A3","shift":"right"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"A2","shift":"up"})j"},
+      {"home.deleteCells", R"j({"sheet":"Sheet1","range":"B4:B5","shift":"left"})j"},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(std::string(e.command) + " " + e.params);
+    fresh();
+    script(book);
+    auto saved = io::save_bytes(*doc().wb, "before.xlsx");
+    ASSERT_TRUE(saved);
+    run(e.command, formulas_testing::json(e.params));
+    run("edit.undo");
+    auto again = io::save_bytes(*doc().wb, "after.xlsx");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*saved == *again);
+    run("cell.set", formulas_testing::json(R"j({"sheet":"Sheet1","cell":"A3","input":"30"})j"));
+    EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  }
 }
 
 }  // namespace

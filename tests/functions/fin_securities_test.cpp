@@ -99,10 +99,11 @@ TEST(FinAccrued, AccruedInterest) {
   const Arg late = date(2009, 5, 1);
   check_near({
       {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(true)}, 50 * (180.0 + 180 + 61) / 180},
-      // after the first interest date calc_method no longer matters
-      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(false)}, 50 * (180.0 + 180 + 61) / 180},
+      // FALSE after the first interest date: the whole span from the issue (420 days on 30/360)
+      // against the period that ends on the first interest date
+      {"ACCRINT", {issue, first, late, n(0.1), n(1000), n(2), n(0), b(false)}, 50 * 420.0 / 180},
       // month-end anchoring: 30 April 2008 steps to 31 October; actual days, the settlement's
-      // period (181 days) measured by the 184 days of the period before it
+      // period (181 days) measured by the 184 days of the period ending on the first interest date
       {"ACCRINT", {date(2008, 5, 31), date(2008, 10, 31), date(2008, 12, 31), n(0.1), n(1000), n(2), n(1)},
        50 * (153.0 / 184 + 61.0 / 184)},
   });

@@ -12,8 +12,9 @@ using namespace testing_fn;
 TEST(Logical, AndOrXorCollectTruthValues) {
   check_cases({
       {"AND", {range(2, 1, {blank(), txt("x")})}, "#VALUE!"},
-      {"AND", {b(true), t("x")}, "TRUE"},
-      {"AND", {b(true), t("0"), e(CellError::Ref)}, "#REF!"},
+      {"AND", {b(true), t("x")}, "#VALUE!"},
+      {"AND", {b(true), t("0"), e(CellError::Ref)}, "#VALUE!"},
+      {"AND", {t("1"), n(1)}, "#VALUE!"},
       {"AND", {b(true), cell(txt("x"))}, "TRUE"},
       {"AND", {t("true")}, "TRUE"},
       {"AND", {none()}, "FALSE"},
@@ -26,8 +27,9 @@ TEST(Logical, AndOrXorCollectTruthValues) {
       {"OR", {n(0), n(-2)}, "TRUE"},
       {"XOR", {b(true), b(true), b(true)}, "TRUE"},
       {"XOR", {b(true), b(true)}, "FALSE"},
-      // Direct texts, as saved files show them: "TRUE"/"FALSE" count, any other text is passed
-      // over like a text in a range (digits are not logical values), and nothing left is #VALUE!.
+      // Direct texts, as saved files show them: "TRUE"/"FALSE" count, the empty text is passed
+      // over like an empty cell, any other text (digits too) is #VALUE!, and nothing left is
+      // #VALUE!.
       {"OR", {t("")}, "#VALUE!"},
       {"XOR", {t(""), t("")}, "#VALUE!"},
       {"OR", {t(""), b(true)}, "TRUE"},
@@ -36,7 +38,9 @@ TEST(Logical, AndOrXorCollectTruthValues) {
       {"OR", {t("FALSE")}, "FALSE"},
       {"OR", {t("0")}, "#VALUE!"},
       {"XOR", {t("1")}, "#VALUE!"},
-      {"XOR", {b(true), t("1")}, "TRUE"},
+      {"XOR", {b(true), t("1")}, "#VALUE!"},
+      {"OR", {b(true), t("yes")}, "#VALUE!"},
+      {"OR", {t("true"), t("")}, "TRUE"},
       {"NOT", {n(0)}, "TRUE"},
       {"NOT", {t("x")}, "#VALUE!"},
       {"NOT", {row({0, 1})}, "{TRUE,FALSE}"},

@@ -45,7 +45,7 @@ TEST(MathPowers, DomainsAndExactValues) {
       {"GCD", {n(5.9), n(10)}, "5"},
       {"LCM", {n(4), n(6)}, "12"},
       {"LCM", {n(4), n(0), n(6)}, "0"},
-      {"LCM", {cells({txt("a"), Value()})}, "1"},
+      {"LCM", {cells({Value(), Value()})}, "1"},
       {"LCM", {n(9007199254740991), n(2)}, "#NUM!"},
       {"EVEN", {n(1.5)}, "2"},
       {"EVEN", {n(-1)}, "-2"},
@@ -104,9 +104,10 @@ TEST(MathPowers, GcdAndLcmReadSingleCellsStrictly) {
   });
 }
 
-// The elements of an array that is not a range read like single values (numeric text counts,
-// other text and booleans refuse the call); ranges still skip what is not a number. MULTINOMIAL
-// and QUOTIENT read their arguments the same strict way as GCD and LCM.
+// The elements of an array read like single values (numeric text counts, other text and
+// booleans refuse the call); so do the cells of a range given to GCD and LCM, while MULTINOMIAL
+// skips what is not a number in a range. MULTINOMIAL and QUOTIENT read their other arguments the
+// same strict way as GCD and LCM.
 TEST(MathPowers, StrictIntegerFunctionsReadArraysAndBooleans) {
   const Value empty;
   check_cases({
@@ -114,7 +115,11 @@ TEST(MathPowers, StrictIntegerFunctionsReadArraysAndBooleans) {
       {"GCD", {mixed(1, 3, {num(4), txt("8"), num(12)})}, "4"},
       {"GCD", {mixed(1, 2, {num(4), txt("x")})}, "#VALUE!"},
       {"LCM", {mixed(1, 2, {num(4), Value::boolean(true)})}, "#VALUE!"},
-      {"LCM", {cells({num(4), txt("8"), num(6)})}, "12"},
+      {"LCM", {cells({num(4), txt("8"), num(6)})}, "24"},
+      {"GCD", {cells({num(4), txt("8"), Value(), num(12)})}, "4"},
+      {"GCD", {cells({num(4), txt("eight"), num(12)})}, "#VALUE!"},
+      {"LCM", {cells({num(4), Value::boolean(true)})}, "#VALUE!"},
+      {"LCM", {cells({num(4), txt(""), num(6)})}, "#VALUE!"},
       {"MULTINOMIAL", {b(true), n(2)}, "#VALUE!"},
       {"MULTINOMIAL", {cell(Value::boolean(true)), n(2)}, "#VALUE!"},
       {"MULTINOMIAL", {t("2"), n(3)}, "10"},

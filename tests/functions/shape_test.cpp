@@ -58,7 +58,7 @@ TEST(Shape, Address) {
       {"ADDRESS", {n(1), n(16385)}, "#VALUE!"},
       {"ADDRESS", {n(0), n(1)}, "#VALUE!"},
       {"ADDRESS", {n(1048577), n(1)}, "#VALUE!"},
-      {"ADDRESS", {n(1), n(1), n(5)}, "\"$A$1\""},
+      {"ADDRESS", {n(1), n(1), n(5)}, "#VALUE!"},
       {"ADDRESS", {n(1), n(1), n(9)}, "#VALUE!"},
       {"ADDRESS", {n(1), n(1), n(1e300)}, "#NUM!"},
       {"ADDRESS", {n(1.9), n(2.9)}, "\"$B$1\""},

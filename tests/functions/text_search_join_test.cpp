@@ -30,6 +30,12 @@ TEST(TextSearch, FindAndSearch) {
       {"SEARCH", {t("a*c"), t("xxabc")}, "3"},
       {"SEARCH", {t("?c"), t("abc")}, "2"},
       {"SEARCH", {t("~*"), t("a*b")}, "2"},
+      // A final lone tilde escapes nothing and drops out; a doubled one is a tilde.
+      {"SEARCH", {t("~"), t("abc")}, "1"},
+      {"SEARCH", {t("~"), t("ab~c"), n(2)}, "2"},
+      {"SEARCH", {t("c~"), t("ab~c")}, "4"},
+      {"SEARCH", {t("~~"), t("ab~c")}, "3"},
+      {"SEARCH", {t("~~~"), t("ab~c")}, "3"},
       {"SEARCH", {t("x"), t("")}, "#VALUE!"},
       {"SEARCH", {t(""), t("")}, "1"},
       {"SEARCH", {t("É"), t("café")}, "4"},

@@ -649,5 +649,123 @@ TEST(CellStore, WholeRowShiftsAgreeWithAPlainMap) {
   expect_sound(base);
 }
 
+// Whole-column shifts against a plain map, on a store shared with a snapshot: columns move in
+// place within each row, cells moving left land on cells still held and replace them, and cells
+// pushed past either edge of the grid are dropped. Rows with no cell from the shift on, and bands
+// holding none, are left alone.
+TEST(CellStore, WholeColumnShiftsAgreeWithAPlainMap) {
+  struct Case {
+    std::uint32_t at;
+    std::int64_t offset;
+  };
+  const Case cases[] = {{0, 1},  {3, 2},   {20, 5},  {5, -2}, {2, -5}, {10, -10},
+                        {4, CellRef::max_col - 22}, {CellRef::max_col + 1, -3}, {0, -1}};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::uint32_t> row(0, 300), col(0, 24);
+  CellStore base;
+  std::map<CellRef, double> base_model;
+  for (int i = 0; i < 2000; ++i) {
+    const CellRef at{row(rng), col(rng)};
+    base.set(at.row, at.col, num(i));
+    base_model[at] = i;
+  }
+  base.set(500, 2, num(-1));  // a band wholly left of most shifts
+  base_model[CellRef{500, 2}] = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at) + " by " + std::to_string(c.offset));
+    CellStore s = base;
+    s.shift_cols(c.at, c.offset);
+    std::map<CellRef, double> want;
+    for (const auto& [at, x] : base_model)
+      if (at.col < c.at) want[at] = x;
+    for (const auto& [at, x] : base_model) {
+      if (at.col < c.at) continue;
+      const std::int64_t to = std::int64_t{at.col} + c.offset;
+      if (to >= 0 && to <= CellRef::max_col) want[CellRef{at.row, static_cast<std::uint32_t>(to)}] = x;
+    }
+    ASSERT_EQ(s.len(), want.size());
+    for (const auto& [at, x] : want) ASSERT_EQ(s.get(at.row, at.col)->value, Value::number(x)) << at.a1();
+    expect_sound(s);
+    if (c.at > 2) EXPECT_EQ(s.band(500 >> 6), base.band(500 >> 6));
+    // The known span of columns follows the move.
+    std::uint32_t first_col = CellRef::max_col, last_col = 0;
+    for (const auto& [at, x] : want) first_col = std::min(first_col, at.col), last_col = std::max(last_col, at.col);
+    ASSERT_TRUE(s.used_range());
+    EXPECT_EQ(s.used_range()->start.col, first_col);
+    EXPECT_EQ(s.used_range()->end.col, last_col);
+    for (const auto& [at, x] : base_model) ASSERT_EQ(base.get(at.row, at.col)->value, Value::number(x));
+  }
+  expect_sound(base);
+}
+
+// Shifts of a strip of columns down or up (a block of cells inserted or deleted), and of a strip
+// of rows right or left, against a plain map on a store shared with a snapshot: cells outside
+// the strip stay, cells moving up land on cells still held and replace them (the others stay), and
+// cells pushed off the grid are dropped.
+TEST(CellStore, StripShiftsAgreeWithAPlainMap) {
+  struct Case {
+    bool down;  // a strip of columns moving along rows; else a strip of rows moving along columns
+    std::uint32_t first, last, at;
+    std::int64_t offset;
+  };
+  const Case cases[] = {{true, 2, 4, 0, 1},    {true, 4, 2, 70, 3},     {true, 0, 0, 10, -4},
+                        {true, 3, 9, 130, -70}, {true, 1, 2, 5, CellRef::max_row - 100},
+                        {false, 10, 80, 3, 2}, {false, 200, 100, 6, -4}, {false, 0, 300, 0, CellRef::max_col - 10}};
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::uint32_t> row(0, 300), col(0, 20);
+  CellStore base;
+  std::map<CellRef, double> base_model;
+  for (int i = 0; i < 2500; ++i) {
+    const CellRef at{row(rng), col(rng)};
+    base.set(at.row, at.col, num(i));
+    base_model[at] = i;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last) + " from " + std::to_string(c.at) + " by " +
+                 std::to_string(c.offset));
+    const std::uint32_t lo = std::min(c.first, c.last), hi = std::max(c.first, c.last);
+    auto across = [&](CellRef at) { return c.down ? at.col : at.row; };
+    auto along = [&](CellRef at) { return c.down ? at.row : at.col; };
+    auto moves = [&](CellRef at) { return across(at) >= lo && across(at) <= hi && along(at) >= c.at; };
+    CellStore s = base;
+    if (c.down) {
+      s.shift_rows_in_cols(c.first, c.last, c.at, c.offset);
+    } else {
+      s.shift_cols_in_rows(c.first, c.last, c.at, c.offset);
+    }
+    std::map<CellRef, double> want;
+    for (const auto& [at, x] : base_model)
+      if (!moves(at)) want[at] = x;
+    for (const auto& [at, x] : base_model) {
+      if (!moves(at)) continue;
+      const std::int64_t to = std::int64_t{along(at)} + c.offset;
+      if (to < 0 || to > (c.down ? CellRef::max_row : CellRef::max_col)) continue;
+      const auto t = static_cast<std::uint32_t>(to);
+      want[c.down ? CellRef{t, at.col} : CellRef{at.row, t}] = x;
+    }
+    ASSERT_EQ(s.len(), want.size());
+    for (const auto& [at, x] : want) ASSERT_EQ(s.get(at.row, at.col)->value, Value::number(x)) << at.a1();
+    expect_sound(s);
+    for (const auto& [at, x] : base_model) ASSERT_EQ(base.get(at.row, at.col)->value, Value::number(x));
+  }
+  expect_sound(base);
+}
+
+// Rows shifted out of bands shared with a snapshot borrow their texts: they read the same once
+// the snapshot is gone, and the snapshot reads its own while the shifted store lives.
+TEST(CellStore, ShiftedRowsKeepTheirTextsAfterTheSnapshotGoes) {
+  auto before = std::make_unique<CellStore>();
+  for (std::uint32_t r = 0; r < 150; ++r) before->set(r, r % 3, Cell(Value::text("row " + std::to_string(r))));
+  CellStore after = *before;
+  after.shift_rows(10, 3);
+  EXPECT_EQ(before->get(10, 1)->value, Value::text("row 10"));
+  before.reset();
+  for (std::uint32_t r = 0; r < 150; ++r) {
+    const std::uint32_t to = r < 10 ? r : r + 3;
+    ASSERT_EQ(after.get(to, r % 3)->value, Value::text("row " + std::to_string(r)));
+  }
+  expect_sound(after);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -1,9 +1,11 @@
-// The compound-file container: header checks, chains, the mini stream and the root lookup.
+// The compound-file container: header checks, chains, the mini stream, the root lookup and the
+// summary information.
 #include "xlsx/cfb/compound.h"
 
 #include <gtest/gtest.h>
 
 #include "cfb_fixture.h"
+#include "xlsx/cfb/summary.h"
 #include "xlsx/sniff.h"
 
 namespace quorvane {
@@ -194,6 +196,31 @@ TEST(CompoundTest, ProbeStopsAfter1024DirectorySectors) {
   ASSERT_TRUE(names);
   EXPECT_EQ(names->size(), 1024u * 4);
   EXPECT_FALSE(is_encrypted(f.bytes));
+}
+
+// The application name and the last-saved time; a stream cut anywhere reads without a fault
+// and leaves out what it no longer holds.
+TEST(CompoundTest, SummaryInformation) {
+  constexpr std::uint64_t may_2020 = (1'589'544'000ULL + 11'644'473'600ULL) * 10'000'000ULL;
+  const std::string stream = test::summary_stream("Some Writer", may_2020);
+  auto info = summary_info(build_cfb({{"Workbook", "x"}, {"\x05SummaryInformation", stream}}).bytes);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->application, "Some Writer");
+  ASSERT_TRUE(info->saved_ms);
+  EXPECT_DOUBLE_EQ(*info->saved_ms, 1'589'544'000'000.0);
+
+  auto unnamed = summary_info(build_cfb({{"\x05SummaryInformation", test::summary_stream(std::nullopt, std::nullopt)}}).bytes);
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(unnamed->application, "");
+  EXPECT_FALSE(unnamed->saved_ms);
+  EXPECT_FALSE(summary_info(build_cfb({{"Workbook", "x"}}).bytes));
+  EXPECT_FALSE(summary_info("not a compound file"));
+
+  for (std::size_t n = 0; n < stream.size(); ++n) {
+    auto cut = summary_info(build_cfb({{"\x05SummaryInformation", stream.substr(0, n)}}).bytes);
+    if (!cut) continue;  // an empty stream is none
+    EXPECT_TRUE(cut->application.empty() || cut->application == "Some Writer") << n;
+  }
 }
 
 }  // namespace

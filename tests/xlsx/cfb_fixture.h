@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::test {
@@ -136,6 +138,35 @@ inline Cfb build_cfb(const std::vector<CfbEntry>& entries, CfbOptions o = {}) {
     entry(i + 1, e.name, e.kind, e.left, right, e.child, e.kind == 2 ? c.starts[i + 1] : 0, e.bytes.size());
   }
   return c;
+}
+
+// A summary information stream: one property set holding the application name (when given, as an
+// 8-bit string) and the last-saved time (when given, as a file time).
+inline std::string summary_stream(const std::optional<std::string>& application, std::optional<std::uint64_t> saved) {
+  auto le = [](std::uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::vector<std::pair<std::uint32_t, std::string>> props;  // id and value
+  if (application) {
+    std::string text = *application + '\0';
+    const std::uint64_t length = text.size();
+    while (text.size() % 4) text += '\0';
+    props.emplace_back(0x12, le(0x1E, 4) + le(length, 4) + text);
+  }
+  if (saved) props.emplace_back(0x0D, le(0x40, 4) + le(*saved, 8));
+  // Offsets count from the set's start: past its size, its count and the (id, offset) pairs.
+  std::uint64_t at = 8 + 8 * props.size();
+  std::string pairs, values;
+  for (const auto& [id, value] : props) {
+    pairs += le(id, 4) + le(at, 4);
+    values += value;
+    at += value.size();
+  }
+  const std::string set = le(at, 4) + le(props.size(), 4) + pairs + values;
+  const std::string fmtid("\xE0\x85\x9F\xF2\xF9\x4F\x68\x10\xAB\x91\x08\x00\x2B\x27\xB3\xD9", 16);
+  return le(0xFFFE, 2) + le(0, 2) + le(0x00020006, 4) + std::string(16, '\0') + le(1, 4) + fmtid + le(48, 4) + set;
 }
 
 }  // namespace quorvane::test

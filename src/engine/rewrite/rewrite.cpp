@@ -45,29 +45,49 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
     const bool edited = iequals_ascii(sheet.name, edited_sheet);
     changes.clear();
     if (shapes) shapes->start_sheet(sheet.name);
-    sheet.cells.for_each([&](CellRef at, const Cell& cell) {
-      if (!cell.formula) return;
-      const Formula& f = *cell.formula;
+    // The formula after the edit, or none when it stays as it is. It follows from the formula
+    // object alone (its tree, offset and block), so cells holding one object (a formula without
+    // relative references, read or filled down a column) share the answer of the first.
+    auto rewritten = [&](CellRef at, const Formula& f) -> FormulaHandle {
       if (shapes) {
         FormulaHandle moved;
-        const auto outcome = shapes->move(f, moved);
-        if (outcome == ShapeLineMover::Outcome::Unchanged) return;
-        if (outcome == ShapeLineMover::Outcome::Moved) {
-          changes.push_back({at, std::move(moved)});
-          return;
+        auto outcome = shapes->move(f, moved);
+        if (outcome == ShapeLineMover::Outcome::Along) {
+          // A copy moving with every cell it reads is the copy the cell as many lines on holds,
+          // mostly: sharing that one keeps the column's formulas as they were, none made anew.
+          const std::int64_t row = std::int64_t{at.row} + shapes->along_rows();
+          const std::int64_t col = std::int64_t{at.col} + shapes->along_cols();
+          if (row >= 0 && row <= CellRef::max_row && col >= 0 && col <= CellRef::max_col) {
+            const Cell* there = sheet.cells.get(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col));
+            if (there && there->formula && shapes->lends(f, *there->formula)) return there->formula;
+          }
+          outcome = shapes->finish(f, moved);
         }
+        if (outcome == ShapeLineMover::Outcome::Unchanged) return nullptr;
+        if (outcome == ShapeLineMover::Outcome::Moved) return moved;
       }
       auto tree = tree_of(f);
-      if (!tree) return;
+      if (!tree) return nullptr;
       Expr moved = adjust(std::move(*tree), sheet.name, edited_sheet, edit);
       std::string text = print(moved);
       std::optional<RangeRef> array = f.array;
       if (line_edit && edited && array) array = map_range(*array, edit);
-      if (text == f.text() && array == f.array) return;
+      if (text == f.text() && array == f.array) return nullptr;
       Formula out = Formula::from_expr(std::move(moved));
       out.array = array;
       out.legacy = f.legacy;
-      changes.push_back({at, FormulaHandle::make(std::move(out))});
+      return FormulaHandle::make(std::move(out));
+    };
+    const Formula* last = nullptr;
+    FormulaHandle last_out;
+    sheet.cells.for_each([&](CellRef at, const Cell& cell) {
+      if (!cell.formula) return;
+      const Formula& f = *cell.formula;
+      if (&f != last) {
+        last = &f;
+        last_out = rewritten(at, f);
+      }
+      if (last_out) changes.push_back({at, last_out});
     });
     if (changes.empty()) continue;
     Sheet* target = writable(index);

@@ -120,7 +120,7 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& ou
       moved_[i] = moved_[i + 1] = both;
     }
   }
-  bool any = false;
+  bool any = false, all_along = true;
   std::int64_t first = 0;
   for (std::size_t i = 0; i < info.corners.size(); ++i) {
     const CornerAt& c = info.corners[i];
@@ -140,8 +140,21 @@ ShapeLineMover::Outcome ShapeLineMover::move(const Formula& f, FormulaHandle& ou
     }
     moved_[i] = moves;
     any = any || moves;
+    all_along = all_along && moves && !c.abs;
   }
   if (!any) return Outcome::Unchanged;
+  if (all_along) return Outcome::Along;
+  return finish(f, out);
+}
+
+bool ShapeLineMover::lends(const Formula& f, const Formula& other) const {
+  return other.shape_tree == f.shape_tree && !other.array && other.legacy == f.legacy &&
+         std::int64_t{other.row_offset} == std::int64_t{f.row_offset} + along_rows() &&
+         std::int64_t{other.col_offset} == std::int64_t{f.col_offset} + along_cols();
+}
+
+ShapeLineMover::Outcome ShapeLineMover::finish(const Formula& f, FormulaHandle& out) {
+  ShapeInfo& info = info_of(f.shape_tree);
   const Pattern& p = pattern_of(info, *f.shape_tree);
   if (!p.tree) return Outcome::Declined;
   out = copy_on_shape(f, RewrittenShape{p.tree, p.copier}, &batch_);

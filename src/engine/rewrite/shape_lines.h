@@ -29,11 +29,21 @@ class ShapeLineMover {
   // Starts the formulas of another sheet (references without a sheet point into it).
   void start_sheet(std::string_view own_sheet);
 
-  enum class Outcome : std::uint8_t { Unchanged, Moved, Declined };
+  enum class Outcome : std::uint8_t { Unchanged, Moved, Declined, Along };
   // The formula after the edit into `out` (when Moved). Declined: the caller adjusts the tree
   // itself (an array formula, a shape used once, whole rows or columns, a corner in deleted lines
-  // or pushed off the grid, a reference whose corners would swap).
+  // or pushed off the grid, a reference whose corners would swap). Along: every reference moves
+  // and all are relative, so the formula after the edit is its own shape at its offset moved by
+  // `along_rows()`, `along_cols()`: the copy a cell that many lines on mostly holds already (a
+  // column of copies moving with the cells it reads), which `lends` tells; else `finish` makes it.
   Outcome move(const Formula& f, FormulaHandle& out);
+  std::int32_t along_rows() const { return rows_ ? delta() : 0; }
+  std::int32_t along_cols() const { return rows_ ? 0 : delta(); }
+  // Whether `other` is the formula `f` becomes, as move answered Along for `f`.
+  bool lends(const Formula& f, const Formula& other) const;
+  // After move answered Along for `f`: the formula after the edit made on the moved shape, as
+  // Moved, or Declined.
+  Outcome finish(const Formula& f, FormulaHandle& out);
 
  private:
   struct CornerAt {
@@ -55,6 +65,7 @@ class ShapeLineMover {
     std::vector<Pattern> patterns;
   };
 
+  std::int32_t delta() const { return insert_ ? static_cast<std::int32_t>(count_) : -static_cast<std::int32_t>(count_); }
   ShapeInfo& info_of(const std::shared_ptr<const Expr>& tree);
   const Pattern& pattern_of(ShapeInfo& info, const Expr& tree);
   // A block of cells shifted along `axis`: only the strip across it moves.

@@ -14,12 +14,7 @@ constexpr std::size_t header_difat = 109;
 constexpr std::size_t max_difat_sectors = 65536;
 constexpr std::size_t max_probe_sectors = 1024;
 
-std::uint32_t rd32(std::string_view s, std::uint64_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
-}
+std::uint32_t rd32(std::string_view s, std::uint64_t at) { return Compound::u32_at(s, at); }
 std::uint16_t rd16(std::string_view s, std::uint64_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
 }
@@ -184,6 +179,13 @@ Result<std::string, std::string> Compound::read_mini_chain(std::string_view mini
     if (s == end_of_chain) break;
   }
   return out;
+}
+
+std::uint32_t Compound::u32_at(std::string_view s, std::uint64_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
 }
 
 Result<std::optional<DirEntry>, std::string> Compound::root_entry(std::string_view name) const {

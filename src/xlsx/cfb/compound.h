@@ -49,6 +49,8 @@ class Compound {
   bool has_root_stream(std::string_view name) const;
 
   const std::vector<DirEntry>& entries() const { return entries_; }
+  // The little-endian 32-bit number at `at` of a stream's bytes; the caller checks the bounds.
+  static std::uint32_t u32_at(std::string_view s, std::uint64_t at);
   std::uint64_t sector_size() const { return sector_size_; }
 
  private:

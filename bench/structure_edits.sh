@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Whole-program timings of the structure commands over a million formulas, each beside the open of
+# the same workbook (`run --in` with no command): wall time and peak memory of quorvane-cli runs,
+# from /usr/bin/time -v, and each command's ratio to the open.
+#   bench/structure_edits.sh [work-dir]
+# Default work dir /tmp/qv-structure. The workbooks are made once by the program under test and
+# kept for later runs. Each run is repeated QV_BENCH_REPEAT times (default 3); the median wall time
+# and its peak memory are shown. QV_CLI names another build of the program to time (an older one,
+# for a before/after); QV_ONLY=WORD runs only the rows whose label holds WORD; QV_PRINT=1 prints
+# each row's command line instead of timing it. Wall time swings with the machine's load and with
+# the kernel zeroing fresh pages: to compare two builds, run one row's command from each in turn,
+# pinned to one core, several times (taskset -c 5 /usr/bin/time -v NEW run --quiet ARGS, then the
+# same with OLD), and compare the medians of their user times and peaks.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-/tmp/qv-structure}
+repeat=${QV_BENCH_REPEAT:-3}
+cli=${QV_CLI:-$root/build/bin/quorvane-cli}
+
+[[ -x $cli ]] || { echo "structure_edits: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "structure_edits: /usr/bin/time is missing" >&2; exit 1; }
+mkdir -p "$work"
+
+make_book() {  # make_book NAME RUN-ARGS...
+  local out=$work/$1
+  shift
+  [[ -f $out ]] && return
+  echo "generating $out" >&2
+  "$cli" run --quiet "$@" --out "$out" >/dev/null
+}
+
+# Formulas reading their position (every value changes when lines move) and formulas reading
+# their neighbour (none does), down column A for the row edits and column B for the column edits.
+make_book row-a.xlsx --cmd 'range.fill={"range":"A1:A1000000","input":"=ROW()*2"}'
+make_book next-a.xlsx --cmd 'cell.set={"cell":"A1","input":"=B1+1"}' --cmd 'edit.fillDown={"range":"A1:A1000000"}'
+make_book row-b.xlsx --cmd 'range.fill={"range":"B1:B1000000","input":"=ROW()*2"}'
+make_book next-b.xlsx --cmd 'cell.set={"cell":"B1","input":"=C1+1"}' --cmd 'edit.fillDown={"range":"B1:B1000000"}'
+make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
+  --cmd 'range.fill={"sheet":"Sheet1","range":"A1:A1000000","input":"=Data!A1*2"}'
+
+measure_name=structure_edits
+measure_width=50
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
+
+# After the rows of one workbook's commands and the row of its open: each command's median wall
+# time and peak over the open's.
+declare -a pending=()
+note() { pending+=("$1|${measure_wall:-}|${measure_peak:-}"); }
+ratios() {
+  local open_wall=${measure_wall:-} open_peak=${measure_peak:-}
+  [[ -n $open_wall && -n $open_peak ]] || { pending=(); return 0; }
+  local entry label wall peak
+  for entry in "${pending[@]}"; do
+    IFS='|' read -r label wall peak <<<"$entry"
+    [[ -n $wall && -n $peak ]] || continue
+    awk -v l="$label" -v w="$wall" -v p="$peak" -v ow="$open_wall" -v op="$open_peak" -v width="$measure_width" \
+      'BEGIN { if (ow > 0 && op > 0) printf "%-*s %7.2fx time %6.2fx memory (aims: 1.5x, 1.3x)\n", width, "  " l, w / ow, p / op }'
+  done
+  pending=()
+}
+
+# A row's command over one workbook, noted for the ratios.
+edit_row() {  # edit_row LABEL FILE CMD...
+  local label=$1 file=$2
+  shift 2
+  local args=() c
+  for c in "$@"; do args+=(--cmd "$c"); done
+  measure "$label" run --quiet --in "$work/$file" "${args[@]}"
+  note "$label"
+}
+open_row() {  # open_row FILE
+  measure "  opening $1" run --quiet --in "$work/$1"
+  ratios
+}
+
+echo "quorvane-cli structure edits over 1,000,000 formulas, median of $repeat runs"
+edit_row "insertRows 1, =ROW()*2" row-a.xlsx 'home.insertRows={"rows":"1:1"}'
+edit_row "deleteRows 1, =ROW()*2" row-a.xlsx 'home.deleteRows={"rows":"1:1"}'
+edit_row "insertCells A1 down, =ROW()*2" row-a.xlsx 'home.insertCells={"range":"A1","shift":"down"}'
+open_row row-a.xlsx
+edit_row "insertRows 1, =B1+1" next-a.xlsx 'home.insertRows={"rows":"1:1"}'
+edit_row "deleteRows 1, =B1+1" next-a.xlsx 'home.deleteRows={"rows":"1:1"}'
+edit_row "insertCells A1 down, =B1+1" next-a.xlsx 'home.insertCells={"range":"A1","shift":"down"}'
+edit_row "deleteCells A1 up, =B1+1" next-a.xlsx 'home.deleteCells={"range":"A1","shift":"up"}'
+open_row next-a.xlsx
+edit_row "insertColumns A, =ROW()*2 in B" row-b.xlsx 'home.insertColumns={"cols":"A:A"}'
+edit_row "deleteColumns A, =ROW()*2 in B" row-b.xlsx 'home.deleteColumns={"cols":"A:A"}'
+open_row row-b.xlsx
+edit_row "insertColumns A, =C1+1 in B" next-b.xlsx 'home.insertColumns={"cols":"A:A"}'
+edit_row "deleteColumns A, =C1+1 in B" next-b.xlsx 'home.deleteColumns={"cols":"A:A"}'
+edit_row "insertCells A1 right, =C1+1 in B" next-b.xlsx 'home.insertCells={"range":"A1","shift":"right"}'
+open_row next-b.xlsx
+edit_row "sheet.move of a sheet read by 1,000,000 formulas" sheetref.xlsx 'sheet.move={"sheet":"Data","to":0}'
+edit_row "sheet.move copy of the 1,000,000 formulas" sheetref.xlsx 'sheet.move={"sheet":"Sheet1","to":2,"copy":true}'
+open_row sheetref.xlsx
