@@ -7,6 +7,7 @@
 #include "cli/help.h"
 #include "cli/limits.h"
 #include "cli/steps.h"
+#include "engine/fs.h"
 #include "engine/session.h"
 #include "mcp/confine.h"
 #include "mcp/entry.h"
@@ -46,6 +47,10 @@ Outcome mcp(std::span<const std::string> args) {
     session = std::make_unique<Session>();
     session->new_workbook();
   }
+  // The checks of the paths a client names find them inside the folder; the engine then opens
+  // them beneath the folder's descriptor, so that a swap between the check and the open cannot
+  // lead out of it.
+  if (auto confined = io::confine_to(*root); !confined) return Err{confined.error().text()};
   Headless backend(std::move(session));
   mcp::Confined confined(backend, *root);
   return mcp::serve_stdio(confined, options);

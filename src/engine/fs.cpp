@@ -1,4 +1,5 @@
-// POSIX file access behind read_file, AtomicFile and write_file.
+// POSIX file access behind read_file, AtomicFile and write_file; paths are opened through
+// fs_root.h, beneath the confinement's folder when there is one.
 #include "engine/fs.h"
 
 #include <fcntl.h>
@@ -7,53 +8,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "core/work_budget.h"
 #include "engine/temp_cleanup.h"
 
 namespace quorvane::io {
-namespace {
-
-EngineError os_error(std::string_view path, int err) {
-  return EngineError::message(std::string(path) + ": " + std::strerror(err));
-}
-
-// Closes the descriptor on every path out of a function.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close can be reported; errno is kept on failure.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 Result<std::string, EngineError> read_file(std::string_view path, std::uint64_t cap) {
   const std::string p(path);
   // Non-blocking, so that opening a FIFO without a writer returns at once; the type check below
   // then refuses it.
-  Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return Err{os_error(path, errno)};
+  detail::Fd fd(detail::open_path(p, O_RDONLY | O_NONBLOCK));
+  if (fd.get() < 0) return Err{detail::path_error(path, errno)};
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Err{os_error(path, errno)};
-  if (S_ISDIR(st.st_mode)) return Err{os_error(path, EISDIR)};
+  if (::fstat(fd.get(), &st) != 0) return Err{detail::path_error(path, errno)};
+  if (S_ISDIR(st.st_mode)) return Err{detail::path_error(path, EISDIR)};
   if (!S_ISREG(st.st_mode)) return Err{EngineError::message(p + ": not a regular file")};
   if (static_cast<std::uint64_t>(st.st_size) > cap) {
     return Err{EngineError::message("files larger than 2 GB aren't supported")};
@@ -65,7 +41,7 @@ Result<std::string, EngineError> read_file(std::string_view path, std::uint64_t 
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Err{os_error(path, errno)};
+      return Err{detail::path_error(path, errno)};
     }
     if (n == 0) break;
     // The file may grow while it is read; the cap holds whatever its size said at first.
@@ -129,52 +105,107 @@ Pause test_pause() {
   return pause;
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// A new file of its own in the folder, readable by its owner alone: ".qv-" and six letters or
+// digits, short enough beside any name the folder can hold. Made exclusively, so a leftover or a
+// link at some name is never used; -1 with errno when none could be made.
+int create_temporary(int dir, std::string& name) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t seed = static_cast<std::uint64_t>(monotonic_ns()) ^
+                       (static_cast<std::uint64_t>(::getpid()) << 32) ^ counter.fetch_add(0x9E3779B97F4A7C15);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // splitmix64: every attempt a different name.
+    seed += 0x9E3779B97F4A7C15;
+    std::uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    z ^= z >> 31;
+    name = ".qv-";
+    for (int i = 0; i < 6; ++i, z /= 62) name += letters[z % 62];
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
 
-Result<AtomicFile, EngineError> AtomicFile::create(std::string_view path) {
-  const std::string target(path);
+Result<AtomicFile, EngineError> AtomicFile::create(std::string_view path) { return create_at(std::string(path), true); }
+
+Result<AtomicFile, EngineError> AtomicFile::create_at(const std::string& target, bool follow) {
+  auto folder = detail::open_folder_of(target);
+  if (!folder) return Err{detail::path_error(target, errno)};
+  const int dir = folder->dir.get();
   Target t;
   struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Err{os_error(path, EISDIR)};
-    // A link is replaced by the new file like any name; what it points at is never written.
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Err{EngineError::message(target + ": not a regular file")};
+  if (::fstatat(dir, folder->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return through_link(target, *folder, follow);
+    if (S_ISDIR(st.st_mode)) return Err{detail::path_error(target, EISDIR)};
+    if (!S_ISREG(st.st_mode)) return Err{EngineError::message(target + ": not a regular file")};
     t = target_of(st);
-    if (S_ISLNK(st.st_mode)) t.links = 1;
   } else if (errno != ENOENT) {
-    return Err{os_error(path, errno)};
+    return Err{detail::path_error(target, errno)};
   }
-  const std::string folder = folder_of(target);
-  std::string tmp = (folder == "/" ? std::string() : folder) + "/.qv-XXXXXX";
-  const int raw = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (raw < 0) return Err{os_error(path, errno)};
-  const int slot = remember_temporary(tmp.c_str());
-  return AtomicFile(target, std::move(tmp), raw, t, slot);
+  std::string tmp_name;
+  const int raw = create_temporary(dir, tmp_name);
+  if (raw < 0) return Err{detail::path_error(target, errno)};
+  AtomicFile out;
+  out.path_ = target;
+  out.tmp_ = (folder->folder == "/" ? std::string() : folder->folder) + "/" + tmp_name;
+  out.name_ = std::move(folder->name);
+  out.tmp_name_ = std::move(tmp_name);
+  out.dir_ = folder->dir.release();
+  out.fd_ = raw;
+  out.target_ = t;
+  out.slot_ = remember_temporary(out.tmp_.c_str());
+  return out;
+}
+
+Result<AtomicFile, EngineError> AtomicFile::through_link(const std::string& link, const detail::FolderOf& folder,
+                                                         bool follow) {
+  // Replacing the link would leave the file it points to with the old content and the link gone.
+  char* real = follow ? ::realpath(link.c_str(), nullptr) : nullptr;
+  if (!real) {
+    if (follow && errno == ENOENT) {
+      char text[PATH_MAX];
+      const ssize_t n = ::readlinkat(folder.dir.get(), folder.name.c_str(), text, sizeof text - 1);
+      const std::string to = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string("?");
+      return Err{EngineError::message(link + " is a symbolic link to " + to +
+                                      ", which does not exist; a save writes through a link only to an "
+                                      "existing file")};
+    }
+    return Err{detail::path_error(link, follow ? errno : ELOOP)};
+  }
+  std::string resolved(real);
+  std::free(real);
+  // Inside a confinement's folder a link may lead only to another place inside it.
+  if (detail::inside_root(link) && !detail::inside_root(resolved)) return Err{detail::path_error(link, EXDEV)};
+  return create_at(resolved, false);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& o) noexcept
     : path_(std::move(o.path_)),
       tmp_(std::move(o.tmp_)),
+      name_(std::move(o.name_)),
+      tmp_name_(std::move(o.tmp_name_)),
+      dir_(std::exchange(o.dir_, -1)),
       fd_(std::exchange(o.fd_, -1)),
       target_(o.target_),
-      slot_(std::exchange(o.slot_, -1)) {}
+      slot_(std::exchange(o.slot_, -1)),
+      paused_(o.paused_) {}
 
 AtomicFile::~AtomicFile() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-  discard();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    discard();
+  }
+  if (dir_ >= 0) ::close(dir_);
 }
 
 void AtomicFile::discard() {
-  ::unlink(tmp_.c_str());
+  ::unlinkat(dir_, tmp_name_.c_str(), 0);
   forget_temporary(std::exchange(slot_, -1));
 }
 
@@ -182,11 +213,11 @@ Result<void, EngineError> AtomicFile::fail(int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   discard();
-  return Err{os_error(path_, err)};
+  return Err{detail::path_error(path_, err)};
 }
 
 Result<void, EngineError> AtomicFile::write(std::string_view bytes) {
-  if (fd_ < 0) return Err{os_error(path_, EBADF)};
+  if (fd_ < 0) return Err{detail::path_error(path_, EBADF)};
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -204,7 +235,7 @@ Result<void, EngineError> AtomicFile::write(std::string_view bytes) {
 }
 
 Result<void, EngineError> AtomicFile::commit() {
-  if (fd_ < 0) return Err{os_error(path_, EBADF)};
+  if (fd_ < 0) return Err{detail::path_error(path_, EBADF)};
   // The old file's permissions, and its owner and group where this process may give them (a
   // change of owner clears the set-id bits, so the mode comes after it). A new file gets the
   // mode any new file of this process gets.
@@ -222,32 +253,32 @@ Result<void, EngineError> AtomicFile::commit() {
   if (::close(fd) != 0) {
     const int err = errno;
     discard();
-    return Err{os_error(path_, err)};
+    return Err{detail::path_error(path_, err)};
   }
   if (test_pause() == Pause::Commit) ::raise(SIGSTOP);
   // Writers of this program take the folder's lock around the check and the rename, so that of
   // two saves to one path exactly one puts its file in place.
-  Fd folder(::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) {
-    while (::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
+  while (::flock(dir_, LOCK_EX) != 0 && errno == EINTR) {
   }
   Target now;
   struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0) now = target_of(st);
+  if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) now = target_of(st);
   if (now.exists && !(now == target_)) {
     discard();
+    ::flock(dir_, LOCK_UN);
     return Err{EngineError::message(path_ + ": the file was replaced by another writer while this copy was saved; "
                                             "this copy was not written")};
   }
-  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+  if (::renameat(dir_, tmp_name_.c_str(), dir_, name_.c_str()) != 0) {
     const int err = errno;
     discard();
-    return Err{os_error(path_, err)};
+    ::flock(dir_, LOCK_UN);
+    return Err{detail::path_error(path_, err)};
   }
   forget_temporary(std::exchange(slot_, -1));
   // The rename itself reaches the disk with the folder.
-  if (folder.get() >= 0) static_cast<void>(::fsync(folder.get()));
+  static_cast<void>(::fsync(dir_));
+  ::flock(dir_, LOCK_UN);
   return {};
 }
 

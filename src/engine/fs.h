@@ -9,6 +9,7 @@
 
 #include "core/result.h"
 #include "engine/engine_error.h"
+#include "engine/fs_root.h"
 
 namespace quorvane::io {
 
@@ -22,7 +23,15 @@ Result<std::string, EngineError> read_file(std::string_view path, std::uint64_t 
 
 // A file written piece by piece under a temporary name of its own in the target's folder and put
 // in place by commit(): flushed to disk, given the target's permission bits (and, where the
-// process may, its owner and group), renamed over the target, and the folder flushed too.
+// process may, its owner and group), renamed over the target, and the folder flushed too. The
+// folder is opened once, when the save begins, and the temporary file is made, renamed and
+// removed through that descriptor, so a folder swapped for a link meanwhile cannot move the
+// write elsewhere (inside a confinement's folder, fs_root.h, the folder is reached beneath it).
+//
+// A target that is a symbolic link is saved through: the file it points to is written (keeping
+// that file's mode and owner, the temporary file beside it) and the link stays. A link that
+// points nowhere is refused, since following it would make a file wherever it points; inside a
+// confinement's folder, so is a link that leads out of it.
 //
 // The temporary name is made afresh for each save (".qv-" and six random characters, short
 // enough beside any name the folder can hold), created exclusively with mode 0600, so that a
@@ -40,6 +49,9 @@ class AtomicFile {
   AtomicFile(AtomicFile&& o) noexcept;
   AtomicFile& operator=(AtomicFile&&) = delete;
   ~AtomicFile();
+
+  // The file the save writes: the path given, or the file a link there points to.
+  const std::string& path() const { return path_; }
 
   Result<void, EngineError> write(std::string_view bytes);
   Result<void, EngineError> commit();
@@ -62,12 +74,16 @@ class AtomicFile {
   };
 
  private:
-  AtomicFile(std::string path, std::string tmp, int fd, Target target, int slot)
-      : path_(std::move(path)), tmp_(std::move(tmp)), fd_(fd), target_(target), slot_(slot) {}
+  AtomicFile() = default;
+  static Result<AtomicFile, EngineError> create_at(const std::string& path, bool follow);
+  static Result<AtomicFile, EngineError> through_link(const std::string& link, const detail::FolderOf& folder,
+                                                      bool follow);
   Result<void, EngineError> fail(int err);
   void discard();
-  std::string path_;
-  std::string tmp_;
+  std::string path_;  // the file written (the link's target for a link)
+  std::string tmp_;   // the temporary file's path, for messages, tests and the interrupt cleanup
+  std::string name_, tmp_name_;  // both names inside the folder
+  int dir_ = -1;  // the folder, open from create() to the destructor
   int fd_ = -1;  // -1 once committed or failed
   Target target_;
   int slot_ = -1;  // the entry of the interrupt cleanup list, or -1

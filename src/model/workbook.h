@@ -16,6 +16,7 @@
 #include "core/assert.h"
 #include "core/date.h"
 #include "formula/ast.h"
+#include "model/name_text.h"
 #include "model/password_hash.h"
 #include "model/sheet.h"
 #include "model/style.h"
@@ -49,7 +50,7 @@ struct CalcSettings {
 struct DefinedName {
   std::string name;                  // compared without regard to ASCII letter case
   std::optional<std::size_t> scope;  // index of the owning sheet; none: the whole workbook
-  std::string formula;               // without a leading "="
+  NameText formula;                  // without a leading "="; shared between snapshots
   std::string comment;
   bool hidden = false;
 

@@ -76,8 +76,16 @@ Result<Package, IoError> Package::open(std::string_view bytes) {
   }
   Package p(std::move(*zip));
   p.index_.reserve(p.zip_.size());
-  for (std::size_t i = 0; i < p.zip_.size(); ++i) p.index_.emplace(package::normalize(p.zip_.entry(i).name), i);
+  for (std::size_t i = 0; i < p.zip_.size(); ++i) {
+    const std::string& name = p.zip_.entry(i).name;
+    if (!p.index_.emplace(package::normalize(name), i).second) p.duplicates_.push_back(name);
+  }
   return p;
+}
+
+void Package::warn_duplicates(ReadReport& report) const {
+  for (const std::string& name : duplicates_)
+    report.warn("the package holds more than one entry named " + name + "; the first was read, the others ignored");
 }
 
 bool Package::has(std::string_view name) const { return index_.count(package::normalize(name)) != 0; }

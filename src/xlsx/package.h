@@ -89,12 +89,20 @@ class Package {
   std::uint64_t total() const { return total_; }
   // Entry names in central-directory order.
   std::vector<std::string> entry_names() const;
+  // The entries whose name (as normalize() reads it) an earlier entry has already, as each writes
+  // it, in central-directory order: every read takes the first entry of a name, and the others
+  // are never read.
+  const std::vector<std::string>& duplicate_names() const { return duplicates_; }
+  // One warning per name in duplicate_names(), naming the entry, so that a package whose parts
+  // could be read two ways does not open without a word.
+  void warn_duplicates(ReadReport& report) const;
 
  private:
   friend class PartStream;
   explicit Package(ZipReader zip) : zip_(std::move(zip)) {}
   ZipReader zip_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::string> duplicates_;
   std::uint64_t total_ = 0;
 };
 

@@ -193,6 +193,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   auto pkg = Package::open(bytes);
   if (!pkg) return Err{std::move(pkg).error()};
   read::Ctx ctx(std::move(*pkg));
+  ctx.pkg.warn_duplicates(ctx.report);
   read::Import imp(ctx);
   imp.cell_limit = limits.cells;
   imp.string_limit = limits.shared_strings;

@@ -252,6 +252,52 @@ TEST(Budgets, CalculationsStopWithTheReasonFromEvalConvertAndRun) {
   EXPECT_EQ(o.out, "42\n");
 }
 
+// The seconds a budget's message says the work ran ("calculation stopped after N s: ...").
+double stopped_after(const std::string& err) {
+  const std::size_t at = err.find("calculation stopped after ");
+  return at == std::string::npos ? -1 : std::stod(err.substr(at + 26));
+}
+
+TEST(Budgets, StoredScriptsAndDataTablesStopAtTheBudget) {
+  Folder dir;
+  // A script of 100,000 cheap steps, and one of steps that each build a long text.
+  const auto script = [&](const std::string& file, int steps, const std::string& input) {
+    std::string line = R"(automate.newScript={"name":"s","commands":[)";
+    for (int i = 1; i <= steps; ++i) {
+      if (i > 1) line += ',';
+      line += R"({"command":"cell.set","params":{"cell":"A)" + std::to_string(i) + R"(","input":")" + input + "\"}}";
+    }
+    std::ofstream(dir / file) << line << "]}\n" << R"(automate.runScript={"name":"s"})" << "\n";
+    return dir / file;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"run", "--script", script("many.jsonl", 100'000, "7"), "--max-seconds", "0.2", "--quiet"},
+       "it reached its time limit of 0.2 s (--max-seconds)"},
+      {{"run", "--script", script("wide.jsonl", 20'000, R"~(=REPT(\"a\",30000)&ROW())~"), "--max-memory", "128M",
+        "--max-seconds", "0", "--quiet"},
+       "the memory budget of 128 MB was reached (--max-memory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    auto o = run_program(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("automate.runScript): calculation stopped after "), std::string::npos) << o.err;
+    EXPECT_TRUE(o.err.ends_with(": " + c.reason + "\n")) << o.err;
+  }
+
+  // A data table of 50,000 trials, each summing 20,000 products: far beyond a budget of 1 s,
+  // which the table stops within about that.
+  auto o = run_program({"run", "--max-seconds", "1", "--quiet", "--cmd", R"~(range.fill={"range":"A2:A50001","input":"=ROW()"})~",
+                        "--cmd", R"~(cell.set={"cell":"B1","input":"=SUM(SEQUENCE(20000)*Z1)"})~", "--cmd",
+                        R"~(data.dataTable={"range":"A1:B50001","columnInput":"Z1"})~"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.err.ends_with(": it reached its time limit of 1.0 s (--max-seconds)\n")) << o.err;
+  EXPECT_LT(stopped_after(o.err), 1.5) << o.err;
+}
+
 // One-shot runs start within a 1 GB address-space limit: their stack and the heap they reserve up
 // front leave room for the work.
 TEST(Budgets, OneShotRunsStartWithinAGigabyteOfAddressSpace) {

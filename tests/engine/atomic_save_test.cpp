@@ -166,5 +166,71 @@ TEST(AtomicFile, HardLinkedTargetIsNotedInAWarning) {
   EXPECT_TRUE(warnings.empty());
 }
 
+TEST(AtomicFile, SaveThroughALinkWritesTheFileItPointsTo) {
+  Folder dir;
+  std::filesystem::create_directory(dir / "real");
+  const std::string real = dir / "real/book.csv";
+  std::ofstream(real) << "old";
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  const std::string link = dir / "link.csv";
+  std::filesystem::create_symlink(real, link);
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(io::write_file(link, "new", &warnings));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));  // the link stays a link
+  EXPECT_EQ(slurp(real), "new");
+  EXPECT_EQ(mode_of(real), 0600u);
+  EXPECT_TRUE(warnings.empty());
+  // The temporary file was made beside the target, not beside the link, and is gone.
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.csv", "real"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
+  // A chain of links ends at the same file; a relative link is read from its own folder.
+  std::filesystem::create_symlink("link.csv", dir / "chain.csv");
+  ASSERT_TRUE(io::write_file(dir / "chain.csv", "chained"));
+  EXPECT_EQ(slurp(real), "chained");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "chain.csv"));
+
+  // A link that points nowhere is refused: nothing is made where it points, the link stays.
+  std::filesystem::create_symlink(dir / "real/missing.csv", dir / "dangling.csv");
+  auto dangling = io::write_file(dir / "dangling.csv", "x");
+  ASSERT_FALSE(dangling);
+  EXPECT_EQ(dangling.error().text(), dir / "dangling.csv" + " is a symbolic link to " + dir / "real/missing.csv" +
+                                         ", which does not exist; a save writes through a link only to an "
+                                         "existing file");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "real/missing.csv"));
+}
+
+TEST(AtomicFile, InsideAConfinedFolderNothingLeadsOut) {
+  Folder dir;
+  std::filesystem::create_directories(dir / "root/sub");
+  std::filesystem::create_directory(dir / "outside");
+  std::ofstream(dir / "outside/secret.csv") << "secret";
+  std::ofstream(dir / "root/sub/book.csv") << "inside";
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "root/out");
+  std::filesystem::create_symlink(dir / "outside/secret.csv", dir / "root/escape.csv");
+  std::filesystem::create_symlink(dir / "root/sub/book.csv", dir / "root/inner.csv");
+  ASSERT_TRUE(io::confine_to(dir / "root"));
+  struct Unconfine {
+    ~Unconfine() { io::end_confinement(); }
+  } unconfine;
+  const std::string out = ": the path leads outside the folder this program may use (" + dir / "root" + ")";
+  for (const std::string& path : {dir / "root/out/secret.csv", dir / "root/out/new.csv", dir / "root/escape.csv"}) {
+    SCOPED_TRACE(path);
+    auto written = io::write_file(path, "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text(), path + out);
+  }
+  auto read = io::read_file(dir / "root/out/secret.csv");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().text(), dir / "root/out/secret.csv" + out);
+  EXPECT_EQ(slurp(dir / "outside/secret.csv"), "secret");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outside"), {}), 1);
+  // Inside, links that stay inside are saved through; outside the folder paths open as usual.
+  ASSERT_TRUE(io::write_file(dir / "root/inner.csv", "through"));
+  EXPECT_EQ(slurp(dir / "root/sub/book.csv"), "through");
+  ASSERT_TRUE(io::write_file(dir / "outside/own.csv", "the operator's"));
+  EXPECT_EQ(*io::read_file(dir / "outside/own.csv"), "the operator's");
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

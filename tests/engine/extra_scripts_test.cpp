@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/work_budget.h"
 #include "engine/stash.h"
 #include "extra_fixture.h"
 
@@ -69,11 +70,39 @@ TEST_F(Scripts, ARunReplaysItsStepsAndIsUndoneAsOne) {
   EXPECT_EQ(shown("A2"), "");
 }
 
-TEST_F(Scripts, ScriptCommandsInsideAScriptAreSkipped) {
+TEST_F(Scripts, ScriptCommandsInsideAScriptAreSkippedAndARunOfAScriptIsNamed) {
   store("self", {set_step("A1", "=A1+0"), step("automate.runScript", obj({{"name", "self"}})),
                  step("automate.deleteScript", obj({{"name", "self"}})), set_step("B1", "x")});
-  EXPECT_EQ(run("automate.runScript", obj({{"name", "self"}})).dump(), R"({"ran":2})");
+  EXPECT_EQ(run("automate.runScript", obj({{"name", "self"}})).dump(),
+            R"({"ran":2,"warnings":["step 2 runs this script itself; a script never runs scripts, so the step was skipped"]})");
   EXPECT_EQ(list(), R"([{"name":"self","steps":4}])");
+  // Through another script: the other is never run, so neither comes round again.
+  store("a", {set_step("C1", "1"), step("automate.runScript", obj({{"name", "b"}}))});
+  store("b", {step("automate.runScript", obj({{"name", "a"}})), set_step("C2", "2")});
+  EXPECT_EQ(run("automate.runScript", obj({{"name", "a"}})).dump(),
+            R"({"ran":1,"warnings":["step 2 runs the script \"b\"; a script never runs scripts, so the step was skipped"]})");
+  EXPECT_EQ(shown("C2"), "");
+}
+
+TEST_F(Scripts, ARunStopsAtTheWorksBudgetWithItsMessage) {
+  store("long", JsonArray(1000, set_step("A1", "1")));
+  const auto stopped = [&](WorkBudget& budget) {
+    WorkScope scope(budget);
+    return fail("automate.runScript", obj({{"name", "long"}}));
+  };
+  // A limit already passed, a cancel from another thread, and a memory budget the process is over.
+  WorkBudget late(1e-9);
+  EXPECT_TRUE(stopped(late).ends_with(": it reached its time limit of 0.0 s (--max-seconds)")) << stopped(late);
+  WorkBudget cancelled;
+  cancelled.cancel();
+  EXPECT_TRUE(stopped(cancelled).ends_with(": the request was cancelled"));
+  memory_budget::set_limit(std::uint64_t{1} << 20);
+  WorkBudget small;
+  const std::string over = stopped(small);
+  memory_budget::set_limit(0);
+  EXPECT_TRUE(over.starts_with("calculation stopped after ")) << over;
+  EXPECT_TRUE(over.ends_with(": the memory budget of 1 MB was reached (--max-memory)")) << over;
+  EXPECT_EQ(shown("A1"), "");  // each stopped before its first step
 }
 
 TEST_F(Scripts, AFailingStepEndsTheRunAndKeepsTheStepsBeforeIt) {

@@ -140,6 +140,42 @@ TEST_F(SolverCommand, RunsWithEachMethod) {
   }
 }
 
+TEST_F(SolverCommand, AnObjectiveOrConstraintThatNeverShowsANumberIsNamed) {
+  struct Case {
+    const char* name;
+    const char* objective;  // C1
+    const char* params;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"error objective, no constraints", "=1/0", R"({"objective":"C1","variables":"B1"})",
+       "Solver could not evaluate the model: the objective cell C1 holds #DIV/0!."},
+      {"error objective, simplex", "=SQRT(-1-B1^2)", R"({"objective":"C1","variables":"B1","method":"simplex"})",
+       "Solver could not evaluate the model: the objective cell C1 holds #NUM!."},
+      {"text objective", "=\"n\"&B1", R"({"objective":"C1","variables":"B1","goal":"min"})",
+       "Solver could not evaluate the model: the objective cell C1 holds text."},
+      {"error constraint", "=B1", R"({"objective":"C1","variables":"B1","constraints":["C2 <= 4"]})",
+       "Solver could not evaluate the model: a constraint's cell C2 holds #VALUE!."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    set("B1", "1");
+    set("C1", c.objective);
+    set("C2", "=B1+\"x\"");
+    const std::string out = run("data.solver", c.params);
+    EXPECT_NE(out.find(R"("status":"cellError")"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(R"("message":")") + c.message + "\""), std::string::npos) << out;
+    EXPECT_EQ(shown("B1"), "1");
+  }
+  // A cell that shows a number at some point is the search's to judge, as before.
+  SetUp();
+  set("B1", "1");
+  set("C1", "=IF(B1>2,NA(),B1)");
+  const std::string out = run("data.solver", R"({"objective":"C1","variables":"B1"})");
+  EXPECT_EQ(out.find("cellError"), std::string::npos) << out;
+}
+
 TEST_F(SolverCommand, NonlinearSolutionsConvergeAndReachTheSheet) {
   set("B10", "=(B1-3)^2");
   const std::string out = run("data.solver", R"({"objective":"B10","goal":"min","variables":"B1","nonNegative":false})");

@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include "model/workbook.h"
 #include "xlsx/read_ctx.h"
+#include "xlsx/xlsx_read.h"
+#include "xlsx/xlsx_write.h"
 #include "xlsx/zip.h"
 
 namespace quorvane {
@@ -122,6 +125,52 @@ TEST(PackageRead, XmlPartsAndOptionalParts) {
             (std::vector<std::string>{"missing part xl/sharedStrings.xml",
                                       "skipped xl/theme/theme1.xml: the file contains invalid XML: "
                                       "xl/theme/theme1.xml: no root element"}));
+}
+
+// Entries with one name: every read takes the first, and the reader says which entry it passed
+// over, by name, in the open's warnings.
+TEST(PackageRead, DuplicateEntryNamesAreNamedInAWarning) {
+  // The writer refuses a name twice, so the second copy is written under another name of the
+  // same length and renamed in the archive's bytes (the checksums cover the content only).
+  std::string zip = build({{"a.xml", "<first/>"}, {"Q.xml", "<second/>"}, {"a.xmX", "<third/>"}});
+  const auto rename = [&](std::string_view from, std::string_view to) {
+    for (std::size_t at = zip.find(from); at != std::string::npos; at = zip.find(from, at)) zip.replace(at, to.size(), to);
+  };
+  rename("Q.xml", "A.xml");
+  rename("a.xmX", "a.xml");
+  auto pkg = Package::open(zip);
+  ASSERT_TRUE(pkg);
+  EXPECT_EQ(pkg->duplicate_names(), (std::vector<std::string>{"A.xml", "a.xml"}));
+  EXPECT_EQ(**pkg->read("A.xml"), "<first/>");
+  ReadReport report;
+  pkg->warn_duplicates(report);
+  EXPECT_EQ(report.warnings(),
+            (std::vector<std::string>{
+                "the package holds more than one entry named A.xml; the first was read, the others ignored",
+                "the package holds more than one entry named a.xml; the first was read, the others ignored"}));
+
+  // A workbook with a second copy of its sheet opens from the first, and says so.
+  Workbook wb;
+  wb.sheets.push_back(std::make_shared<const Sheet>("Sheet1"));
+  wb.sheet_mut(0)->set_value(0, 0, Value::number(1));
+  auto bytes = write_xlsx(wb, XlsxKind::Workbook);
+  ASSERT_TRUE(bytes);
+  auto saved = Package::open(*bytes);
+  ASSERT_TRUE(saved);
+  ZipOut twice;
+  for (const std::string& name : saved->entry_names()) ASSERT_TRUE(twice.add(name, **saved->read(name)));
+  ASSERT_TRUE(twice.add("XL/Worksheets/Sheet1.xmX",
+                        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>"));
+  zip = *twice.finish();
+  rename("Sheet1.xmX", "Sheet1.xml");
+  auto read = read_xlsx(zip);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->first.sheet(0).value(0, 0), Value::number(1));
+  const auto& warnings = read->second.warnings();
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "the package holds more than one entry named XL/Worksheets/Sheet1.xml; the first was read, "
+                      "the others ignored"),
+            warnings.end());
 }
 
 TEST(PackageRead, OptionalPartTooLargeFailsTheImport) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/work_budget.h"
+
 namespace quorvane::solver {
 
 double read_number(const Value& v) {
@@ -32,10 +34,14 @@ Evaluator::Evaluator(Probe& trial, std::vector<CellRef> variables, std::vector<R
     outputs_.push_back(r.lhs);
     if (r.rhs_cell) outputs_.push_back(*r.rhs_cell);
   }
+  number_seen_.assign(outputs_.size(), 0);
+  first_fault_.resize(outputs_.size());
 }
 
 std::optional<Answer> Evaluator::eval(std::span<const double> x) {
-  if (evaluations >= max_evaluations) return std::nullopt;
+  // The work's budget ends the search as the evaluation budget does; the front end then reports
+  // the budget's stop.
+  if (evaluations >= max_evaluations || (work::current && work::current->check())) return std::nullopt;
   ++evaluations;
   const std::size_t n = std::min(x.size(), variables_.size());
   inputs_.clear();
@@ -45,6 +51,11 @@ std::optional<Answer> Evaluator::eval(std::span<const double> x) {
     else inputs_.push_back(Value::number(v == 0.0 ? 0.0 : v));
   }
   trial_->run(sheet_, std::span<const CellRef>(variables_.data(), n), inputs_, outputs_, answer_);
+  for (std::size_t i = 0; i < outputs_.size() && i < answer_.size(); ++i) {
+    if (number_seen_[i]) continue;
+    if (!std::isnan(read_number(answer_[i]))) number_seen_[i] = 1;
+    else if (!first_fault_[i]) first_fault_[i] = answer_[i];
+  }
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::size_t at = 0;
@@ -58,6 +69,20 @@ std::optional<Answer> Evaluator::eval(std::span<const double> x) {
     out.residuals.push_back(left - right);
   }
   return out;
+}
+
+std::optional<std::string> Evaluator::unusable_cell() const {
+  if (evaluations == 0) return std::nullopt;
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    if (number_seen_[i] || !first_fault_[i]) continue;
+    const Value& v = *first_fault_[i];
+    std::string shown;
+    if (v.is_error()) shown = std::string(cell_error_text(v.as_error()));
+    else if (v.is_text()) shown = "text";
+    else shown = "an array";
+    return std::string(i == 0 ? "the objective cell " : "a constraint's cell ") + outputs_[i].a1() + " holds " + shown;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvane::solver

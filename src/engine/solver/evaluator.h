@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/cell_ref.h"
@@ -45,6 +46,12 @@ class Evaluator {
   // finite is written as #NUM!, a negative zero as 0.
   std::optional<Answer> eval(std::span<const double> x);
 
+  // When some evaluation was made but the objective cell, or a constraint's cell, never showed a
+  // number in any of them: "the objective cell B5 holds #DIV/0!" (or "... a constraint's cell C3
+  // holds text"), naming what it showed first. A search over such a model cannot tell its points
+  // apart, so its failure is this cell's, not the constraints'.
+  std::optional<std::string> unusable_cell() const;
+
   const std::vector<CellRef>& variables() const { return variables_; }
   const std::vector<Row>& rows() const { return rows_; }
 
@@ -61,6 +68,10 @@ class Evaluator {
   std::vector<CellRef> outputs_;
   std::vector<Value> inputs_;
   std::vector<Value> answer_;
+  // Per output cell: whether some evaluation read a number there, and the first value that was
+  // not one.
+  std::vector<char> number_seen_;
+  std::vector<std::optional<Value>> first_fault_;
 };
 
 }  // namespace quorvane::solver

@@ -2,6 +2,7 @@
 // dependents, read the outputs, then hand the sheets back.
 #include "engine/whatif/trial.h"
 
+#include "core/work_budget.h"
 #include "engine/session.h"
 
 namespace quorvane::whatif {
@@ -54,6 +55,11 @@ void Trial::run(std::span<const TrialInput> inputs, std::span<const TrialOutput>
   // The calculation state carries over from run to run; a formula cell that a run overwrote
   // lost its node, which must come back before a later run leaves that formula in place.
   if (!overwritten_.empty()) calc_->resync(base_, overwritten_);
+}
+
+std::optional<EngineError> budget_stop() {
+  if (!work::current || !work::current->check()) return std::nullopt;
+  return EngineError::message(work::current->stop_message());
 }
 
 }  // namespace quorvane::whatif

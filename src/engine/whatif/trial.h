@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/cell_ref.h"
 #include "core/value.h"
 #include "engine/calc_port.h"
+#include "engine/engine_error.h"
 #include "model/workbook.h"
 
 namespace quorvane {
@@ -61,5 +63,11 @@ class Trial {
   // Inputs that overwrote a formula of the base: their nodes go back after the run.
   std::vector<ChangedCell> overwritten_;
 };
+
+// The stop of the work's budget (its time, the memory budget, a cancel) with its message, read
+// between trial runs: loops of many runs of a small model may never reach the evaluator's own
+// looks at the clock, so without this a budget of N seconds would stop them long after. None
+// while the work may go on. The clock is read each time (a few tens of nanoseconds a run).
+std::optional<EngineError> budget_stop();
 
 }  // namespace quorvane::whatif

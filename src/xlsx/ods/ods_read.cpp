@@ -89,6 +89,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_ods(std::string_view bytes
   if (!content) return Err{content.error()};
   if (!*content) return Err{IoError::invalid("ODS content.xml is missing")};
   ods::Import import;
+  pkg->warn_duplicates(import.report());
   if (auto r = import.parse(**content); !r) return Err{r.error()};
   if (import.workbook().sheets.empty()) return Err{IoError::invalid("ODS contains no worksheets")};
   return std::pair{std::move(import.workbook()), std::move(import.report())};

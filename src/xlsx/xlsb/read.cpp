@@ -63,6 +63,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsb(std::string_view byte
   Workbook wb = Workbook::without_sheets();
   ReadReport report;
   report.warn(data_only_warning);
+  pkg->warn_duplicates(report);
   auto infos = workbook(*book_bytes, wb, report);
   if (!infos) return Err{infos.error()};
   auto book_rels = relationships(*pkg, book_part);

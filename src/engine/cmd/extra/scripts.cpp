@@ -1,6 +1,7 @@
 // Stored scripts and the action recorder. A script is a named list of command steps kept in the
 // workbook's "_zq_scripts" store; running one replays its steps through the command bus as if a
-// caller had sent them one after another, and the recorder turns journaled commands into one.
+// caller had sent them one after another (engine/scripts/playback.h), and the recorder turns
+// journaled commands into one.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/cmd/extra/handlers.h"
 #include "engine/cmd/extra/store.h"
 #include "engine/edit/edit.h"
+#include "engine/scripts/playback.h"
 #include "engine/session.h"
 #include "engine/stash.h"
 #include "engine/typed/params.h"
@@ -17,21 +19,11 @@
 namespace quorvane::cmd::extra {
 namespace {
 
-// A run takes at most this many steps, skipped ones included; the rest are left out silently.
-constexpr std::size_t max_script_steps = 100'000;
-
-// Steps of the script commands themselves never run inside a script, and the recorder leaves
-// them out: a script cannot run, record, create or delete scripts.
-constexpr std::string_view script_group = "automate.";
 // A step with a command of this group, or a `path` parameter, reads or writes files.
 constexpr std::string_view file_group = "file.";
 
-bool is_script_command(std::string_view id) { return id.starts_with(script_group); }
-
-std::string_view step_id(const Json& step) {
-  const Json* id = step.get("command");
-  return id && id->is_string() ? std::string_view(*id->as_string()) : std::string_view();
-}
+using scripts::is_script_command;
+using scripts::step_id;
 
 // A script may come with a received workbook, so it is outside code: it may run commands, but
 // it must not reach the files of whoever opens it.
@@ -103,8 +95,8 @@ Reply run_script(Session& s, const Params& p) {
   Json* found = store.is_object() ? store.as_object()->find(name) : nullptr;
   if (!found || !found->is_array()) return Err{p.bad("no such script")};
   // The steps are the run's own: the steps themselves may change or delete the script.
-  const JsonArray steps = std::move(*found->as_array());
-  const std::size_t count = std::min(steps.size(), max_script_steps);
+  JsonArray steps = std::move(*found->as_array());
+  const std::size_t count = std::min(steps.size(), scripts::max_steps);
 
   // Every step is checked before the first one runs, so a refused script changes nothing.
   for (std::size_t i = 0; i < count; ++i) {
@@ -113,23 +105,23 @@ Reply run_script(Session& s, const Params& p) {
       return Err{p.bad(position(i) + " (`" + std::string(id) + "`) reads or writes files, which a stored script may not do")};
   }
 
-  std::size_t ran = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view id = step_id(steps[i]);
-    if (is_script_command(id)) continue;
-    const Json* params = steps[i].get("params");
-    auto r = s.execute(id, params ? *params : Json());
-    if (!r) {
-      EngineError e = std::move(r).error();
-      // The bus names this command in every parameter fault, so the step's own would be lost.
-      if (e.kind == EngineError::Kind::InvalidParams)
-        return Err{p.bad(position(i) + " (`" + std::string(id) + "`): " + e.second)};
-      return Err{std::move(e)};
-    }
-    ++ran;
+  auto played = scripts::play(s, p.command(), name, steps);
+  if (!played) {
+    scripts::Stopped& stop = played.error();
+    if (!stop.step) return Err{std::move(stop.error)};
+    EngineError& e = stop.error;
+    // The bus names this command in every parameter fault, so the step's own would be lost.
+    if (e.kind == EngineError::Kind::InvalidParams)
+      return Err{p.bad(position(*stop.step) + " (`" + std::string(step_id(steps[*stop.step])) + "`): " + e.second)};
+    return Err{std::move(e)};
   }
   JsonObject out;
-  out.set("ran", Json(ran));
+  out.set("ran", Json(played->ran));
+  if (!played->warnings.empty()) {
+    JsonArray warnings;
+    for (std::string& w : played->warnings) warnings.emplace_back(std::move(w));
+    out.set("warnings", Json(std::move(warnings)));
+  }
   return Json(std::move(out));
 }
 

@@ -66,6 +66,10 @@ class Renamer {
   void rewrite(std::string& formula) const {
     if (auto changed = text(formula)) formula = std::move(*changed);
   }
+  // A name's text is shared with other snapshots: only a change makes a new one.
+  void rewrite(NameText& formula) const {
+    if (auto changed = text(formula)) formula = std::move(*changed);
+  }
   void rewrite(std::optional<std::string>& formula) const {
     if (formula) rewrite(*formula);
   }

@@ -145,13 +145,24 @@ Result<Json, EngineError> run(Session& s, const Json& given) {
 
   std::optional<Outcome> outcome = Outcome{Outcome::Infeasible{}};
   if (!contradictory(problem.lower, problem.upper)) outcome = search(model, opt, problem, ev, start);
+  // A search the work's budget cut short answers with the budget's stop and changes nothing.
+  if (auto stop = whatif::budget_stop()) return Err{std::move(*stop)};
   const Report report = outcome ? report_of(*outcome, model.method) : not_linear;
+  // A model whose objective or constraint never showed a number fails for that cell, whatever the
+  // method made of it: "infeasible", "not linear" or even "all constraints are satisfied" would
+  // send the user looking at the wrong thing, and no point of such a search is a solution.
+  const std::optional<std::string> unusable = ev.unusable_cell();
+  const Outcome::Solved* solution = outcome && !unusable ? outcome->solved() : nullptr;
 
   JsonObject result;
-  result.set("status", Json(report.status));
-  result.set("message", Json(report.message));
+  if (unusable) {
+    result.set("status", Json("cellError"));
+    result.set("message", Json("Solver could not evaluate the model: " + *unusable + "."));
+  } else {
+    result.set("status", Json(report.status));
+    result.set("message", Json(report.message));
+  }
   result.set("evaluations", Json(ev.evaluations));
-  const Outcome::Solved* solution = outcome ? outcome->solved() : nullptr;
   JsonObject values;
   Json objective;
   if (solution) {

@@ -74,6 +74,7 @@ Reply data_table(Session& s, const Params& p) {
       inputs[1].value = shown.value(row, c0);
       for (std::uint32_t col = c0 + 1; col <= c1; ++col) {
         inputs[0].value = shown.value(r0, col);
+        if (auto stop = budget_stop()) return Err{std::move(*stop)};
         trial.run(inputs, {&corner, 1}, out);
         results.push_back(BodyValue{CellRef{row, col}, std::move(out[0])});
       }
@@ -84,6 +85,7 @@ Reply data_table(Session& s, const Params& p) {
     TrialInput input{col_input->first, col_input->second, Value()};
     for (std::uint32_t row = r0 + 1; row <= r1; ++row) {
       input.value = shown.value(row, c0);
+      if (auto stop = budget_stop()) return Err{std::move(*stop)};
       trial.run({&input, 1}, outputs, out);
       for (std::size_t k = 0; k < out.size(); ++k)
         results.push_back(BodyValue{CellRef{row, c0 + 1 + static_cast<std::uint32_t>(k)}, std::move(out[k])});
@@ -94,6 +96,7 @@ Reply data_table(Session& s, const Params& p) {
     TrialInput input{row_input->first, row_input->second, Value()};
     for (std::uint32_t col = c0 + 1; col <= c1; ++col) {
       input.value = shown.value(r0, col);
+      if (auto stop = budget_stop()) return Err{std::move(*stop)};
       trial.run({&input, 1}, outputs, out);
       for (std::size_t k = 0; k < out.size(); ++k)
         results.push_back(BodyValue{CellRef{r0 + 1 + static_cast<std::uint32_t>(k), col}, std::move(out[k])});

@@ -144,12 +144,17 @@ Reply goal_seek(Session& s, const Params& p) {
   TrialInput in{in_sheet, in_cell, Value()};
   const TrialOutput out{set_sheet, set_cell};
   std::vector<Value> shown;
+  std::optional<EngineError> stopped;
   const auto f = [&](double x) {
+    // Past the budget the rest of the search costs nothing and its result is never used.
+    if (!stopped) stopped = budget_stop();
+    if (stopped) return std::numeric_limits<double>::quiet_NaN();
     in.value = Value::number(plain(x));
     trial.run({&in, 1}, {&out, 1}, shown);
     return shown[0].is_number() ? shown[0].as_number() - *to : std::numeric_limits<double>::quiet_NaN();
   };
   const SeekResult found = seek(x0, f, wb.calc.max_iterations, wb.calc.max_change);
+  if (stopped) return Err{std::move(*stopped)};
 
   auto written = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(in_sheet);

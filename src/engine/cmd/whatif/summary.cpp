@@ -118,7 +118,10 @@ Reply scenario_summary(Session& s, const Params& p) {
     std::vector<TrialOutput> outputs;
     outputs.reserve(result_cells.size());
     for (CellRef c : result_cells) outputs.push_back(TrialOutput{at, c});
-    for (std::size_t j = 0; j < kept.size(); ++j) trial.run(inputs[j], outputs, results[j]);
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+      if (auto stop = budget_stop()) return Err{std::move(*stop)};
+      trial.run(inputs[j], outputs, results[j]);
+    }
   }
 
   const std::string name = report_name(wb);
