@@ -25,10 +25,11 @@ struct PdfBuild {
   std::uint64_t pages = 0;            // pages drawn
   std::vector<std::string> warnings;  // what the page limits, or printing one sheet, left out
 };
-// The active document's PDF by the print options of `params`; option errors name `command`.
-// Without a `sheets` choice, a print of the active sheet notes the other sheets it left out.
-Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command);
-// The same by options; `note_left_out` asks for that note.
+// The print options of a print, export or preview row: `sheets`, `range` (a text, its sheet
+// prefix ignored, blank meaning none) and `fitToPage`.
+Result<quorvane::print::PrintOptions, EngineError> print_options(const Params& p);
+// The active document's PDF by the print options; `note_left_out` asks a print of the active
+// sheet to note the other sheets it left out (when nobody chose the sheets by name).
 Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options, bool note_left_out);
 Reply export_pdf(Session& s, const Params& p);
 Reply print(Session& s, const Params& p);
