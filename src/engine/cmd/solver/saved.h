@@ -21,8 +21,4 @@ void save_model(Workbook& wb, const Model& model);
 // command's parameters; none without a "solver_opt" naming a reference.
 std::optional<Json> saved_model(const Workbook& wb, std::size_t sheet);
 
-// The shortest decimal digits that read back to x, never with an exponent (1e21 gives a 1 and
-// 21 zeros, 1e-7 gives 0.0000001).
-std::string number_text(double x);
-
 }  // namespace quorvane::solver
