@@ -95,10 +95,12 @@ TEST_F(Slicers, InsertRefusals) {
   EXPECT_EQ(outcome("insert.slicer", R"({"table":"Nope"})"), "error: Select a cell inside a table first, or pass `table`.");
   EXPECT_EQ(outcome("table.insertSlicer", R"({"table":"Table1","column":"Price"})"),
             "error: invalid parameters for `table.insertSlicer`: table has no column `Price`");
-  EXPECT_EQ(outcome("insert.slicer", R"({"table":"Table1","at":"nowhere"})").substr(0, 32), "error: invalid parameters for `i");
+  // The shared cell reader reports for `cell`.
+  EXPECT_EQ(outcome("insert.slicer", R"({"table":"Table1","at":"nowhere"})").substr(0, 35),
+            "error: invalid parameters for `cell");
   EXPECT_TRUE(sheet().slicers.empty());
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":"East"})"),
-            "error: invalid parameters for `slicer.toggle`: no slicer on this sheet");
+            "error: invalid parameters for `slicer`: no slicer on this sheet");
 }
 
 TEST_F(Slicers, ColumnValuesAreDistinctShownTextsWithoutRegardToCase) {
@@ -158,7 +160,7 @@ TEST_F(Slicers, ToggleRefusals) {
             "error: invalid parameters for `slicer.toggle`: value is not in the column");
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":3})"), "error: invalid parameters for `slicer.toggle`: missing `value`");
   EXPECT_EQ(outcome("slicer.toggle", R"({"slicer":9,"value":"East"})"),
-            "error: invalid parameters for `slicer.toggle`: no slicer on this sheet");
+            "error: invalid parameters for `slicer`: no slicer on this sheet");
   EXPECT_FALSE(sheet().autofilter);
 }
 
@@ -237,7 +239,7 @@ TEST_F(Slicers, DeleteTakesTheCriterionAndKeepsTheFilter) {
   ASSERT_TRUE(sheet().autofilter);
   EXPECT_TRUE(sheet().autofilter->criteria.empty());
   EXPECT_EQ(hidden(), ".....");
-  EXPECT_EQ(outcome("slicer.delete"), "error: invalid parameters for `slicer.delete`: no slicer on this sheet");
+  EXPECT_EQ(outcome("slicer.delete"), "error: invalid parameters for `slicer`: no slicer on this sheet");
   ASSERT_TRUE(run("edit.undo"));
   ASSERT_EQ(sheet().slicers.size(), 1u);
   EXPECT_EQ(hidden(), ".h.hh");
@@ -261,7 +263,7 @@ TEST_F(Slicers, FoundOnlyOnTheActiveSheet) {
   ASSERT_TRUE(run("insert.slicer", R"({"table":"Table1"})"));
   ASSERT_TRUE(run("home.insertSheet", "{}"));
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":"East"})"),
-            "error: invalid parameters for `slicer.toggle`: no slicer on this sheet");
+            "error: invalid parameters for `slicer`: no slicer on this sheet");
   // Inserting onto another sheet by `sheet` still reads the table there.
   EXPECT_EQ(outcome("insert.slicer", R"({"sheet":"Sheet1","table":"Table1"})"), R"({"slicer":3})");
   EXPECT_EQ(wb().sheet(0).slicers.size(), 2u);
