@@ -258,6 +258,9 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
     if (widths[j] > current) sheet.cols[col].size = widths[j];
   }
   sheet.pivots[pivot_index].last_range = range;
+  // The cache the file held no longer stands for what the report now shows unless the source
+  // still gives the same; the save decides.
+  sheet.pivots[pivot_index].origin.refreshed = true;
   const std::string sheet_name = sheet.name;
   rebind_charts(c, sheet_name, def.name, top, left, out);
   return range;
