@@ -7,6 +7,7 @@
 #include "mcp/command_names.h"
 #include "cli/args.h"
 #include "cli/text.h"
+#include "core/delimited_field.h"
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "engine/command.h"
@@ -153,7 +154,7 @@ std::string range_text(const Json& raw, const Json& shown, bool formulas, bool c
     for (const auto& row : table) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         if (c) out += ',';
-        out += csv_field(row[c], ',');
+        append_delimited_field(out, row[c], ",");
       }
       out += '\n';
     }
