@@ -42,6 +42,7 @@ constexpr CommandFamily families[] = {
     {"formulas",  cmd::formulas::specs},
     {"review",    cmd::review::specs},
     {"view",      cmd::view::specs},
+    {"page_layout", cmd::page_layout::specs},
     {"inspect",   cmd::inspect::specs},
     // The rows of the ribbon's other tabs, where callers have always found them in the list.
     {"chart",     cmd::chart::design_specs},
@@ -62,9 +63,11 @@ constexpr CommandFamily families[] = {
     {"pivot",     cmd::pivot::specs},
     {"slicer",    cmd::slicer::specs},
     {"whatif",    whatif::specs},
+    {"data",      cmd::data::tool_specs},
     {"forecast",  forecast::specs},
     {"analysis",  cmd::analysis::specs},
     {"print",     cmd::print::specs},
+    {"page_layout", cmd::page_layout::setup_specs},
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ using engine_testing::json;
 using engine_testing::obj;
 
 std::array<std::uint32_t, 12> stock(std::string_view name) {
-  for (const cmd::view::NamedTheme& t : cmd::view::themes())
+  for (const cmd::page_layout::NamedTheme& t : cmd::page_layout::themes())
     if (t.name == name) return t.colors;
   ADD_FAILURE() << name;
   return {};

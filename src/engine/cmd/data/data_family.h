@@ -13,4 +13,7 @@ std::span<const CommandSpec> specs();
 // The Get & Transform rows: imports into a new sheet and the list of imported tables.
 std::span<const CommandSpec> import_specs();
 
+// Advanced Filter and Consolidate, which stand after the what-if rows in the registry.
+std::span<const CommandSpec> tool_specs();
+
 }  // namespace quorvane::cmd::data

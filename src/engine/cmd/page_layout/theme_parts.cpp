@@ -9,7 +9,6 @@
 
 #include "core/text.h"
 #include "engine/cmd/page_layout/page_layout.h"
-#include "engine/cmd/view/view.h"
 #include "engine/edit/edit.h"
 #include "engine/image/floating.h"
 #include "engine/session.h"
@@ -24,7 +23,7 @@ constexpr std::string_view background_alt = "Sheet background";
 using Colours = std::array<std::uint32_t, 12>;
 
 std::optional<Colours> named_colours(std::string_view name) {
-  for (const view::NamedTheme& t : view::themes())
+  for (const NamedTheme& t : themes())
     if (iequals_ascii(t.name, name)) return t.colors;
   return std::nullopt;
 }
@@ -56,7 +55,7 @@ Reply theme_colors(Session& s, const Params& p) {
   if (!d) return Err{std::move(d).error()};
   std::string name = (*d)->wb->theme.name;
   if (const auto given = p.text("name")) name = std::string(*given);
-  auto colours = view::twelve_colours(p.json("colors"));
+  auto colours = twelve_colours(p.json("colors"));
   if (!colours) colours = named_colours(name);
   if (!colours) return Err{p.bad("unknown theme `" + name + "`")};
   return set_theme(s, std::move(name), *colours, text_of(p.text("majorFont")), text_of(p.text("minorFont")));

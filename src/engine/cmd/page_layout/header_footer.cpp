@@ -1,5 +1,5 @@
 // Header & Footer: whole texts and flags, or one section of one text with field names.
-#include "engine/cmd/view/handlers.h"
+#include "engine/cmd/page_layout/page_layout.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::view {
+namespace quorvane::cmd::page_layout {
 namespace {
 
 constexpr std::size_t max_text_chars = 255;
@@ -90,4 +90,4 @@ Reply header_footer(Session& s, const Params& p) {
   return out;
 }
 
-}  // namespace quorvane::cmd::view
+}  // namespace quorvane::cmd::page_layout

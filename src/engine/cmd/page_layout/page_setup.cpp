@@ -10,7 +10,7 @@
 #include "core/cell_ref.h"
 #include "core/num.h"
 #include "core/text.h"
-#include "engine/cmd/print/handlers.h"
+#include "engine/cmd/page_layout/page_layout.h"
 #include "engine/edit/edit.h"
 #include "engine/print/header_footer.h"
 #include "engine/print/options.h"
@@ -18,7 +18,7 @@
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::cmd::print {
+namespace quorvane::cmd::page_layout {
 namespace {
 
 constexpr std::string_view margin_keys[] = {"left", "right", "top", "bottom", "header", "footer"};
@@ -223,4 +223,4 @@ Reply page_setup(Session& s, const Params& p) {
   return to_json((*d)->wb->sheet(setup->sheet).print);
 }
 
-}  // namespace quorvane::cmd::print
+}  // namespace quorvane::cmd::page_layout

@@ -1,16 +1,15 @@
 // Themes: the workbook's theme from the built-in table or from twelve given colours.
-#include "engine/cmd/view/handlers.h"
+#include "engine/cmd/page_layout/page_layout.h"
 
 #include <array>
 #include <string>
 
 #include "core/text.h"
-#include "engine/cmd/view/view.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::view {
+namespace quorvane::cmd::page_layout {
 namespace {
 
 constexpr NamedTheme named_themes[] = {
@@ -96,4 +95,4 @@ Reply theme(Session& s, const Params& p) {
   return Json();
 }
 
-}  // namespace quorvane::cmd::view
+}  // namespace quorvane::cmd::page_layout

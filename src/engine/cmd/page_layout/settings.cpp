@@ -1,7 +1,7 @@
 // Page layout: orientation, paper, margins, print area and titles, scaling and manual breaks.
 // The setters are forgiving: numbers are clamped and unknown words fall back to defaults, so
 // only bad references fail.
-#include "engine/cmd/view/handlers.h"
+#include "engine/cmd/page_layout/page_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::cmd::view {
+namespace quorvane::cmd::page_layout {
 namespace {
 
 using Margins = std::array<float, 6>;
@@ -141,4 +141,4 @@ Reply breaks(Session& s, const Params& p) {
   });
 }
 
-}  // namespace quorvane::cmd::view
+}  // namespace quorvane::cmd::page_layout
