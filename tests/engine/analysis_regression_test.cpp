@@ -136,9 +136,22 @@ TEST_F(Regression, ProbabilitiesAgreeWithTheWorksheetFunctions) {
     std::snprintf(formula, sizeof formula, "T.DIST.2T(%.17g,%.17g)", std::abs(t), df_res);
     EXPECT_EQ(p, eval(formula));
   }
-  // The coefficients agree with LINEST's.
-  EXPECT_NEAR(number("F19"), eval("INDEX(LINEST(C1:C6,A1:B6),1,1)"), 1e-12);
-  EXPECT_NEAR(number("F18"), eval("INDEX(LINEST(C1:C6,A1:B6),1,2)"), 1e-12);
+  // The fit is LINEST's, to the last bit: coefficients and their standard errors (LINEST lists
+  // them from the last column down to the intercept), R², the standard error, F, the residual
+  // degrees of freedom and both sums of squares.
+  struct Same {
+    std::string_view cell;
+    int row, col;  // in LINEST's block of statistics
+  };
+  const Same same[] = {
+      {"F19", 1, 1}, {"F18", 1, 2}, {"F17", 1, 3}, {"G19", 2, 1}, {"G18", 2, 2}, {"G17", 2, 3},
+      {"F5", 3, 1},  {"F7", 3, 2},  {"I12", 4, 1}, {"F13", 4, 2}, {"G12", 5, 1}, {"G13", 5, 2},
+  };
+  for (const Same& c : same) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(number(c.cell), eval("INDEX(LINEST(C1:C6,A1:B6,TRUE,TRUE)," + std::to_string(c.row) + "," +
+                                   std::to_string(c.col) + ")"));
+  }
 }
 
 // The report of each NIST StRD set carries the certified values to as many digits as LINEST's.
