@@ -20,7 +20,7 @@ using FnHost = FixedCtx;
 // The functions the tools call. Each is bound to its registry row once, on first use, so a
 // call costs no search by name.
 enum class Fn : std::uint8_t { TDistRT, TDist2T, TInv, TInv2T, FDist, FDistRT, FInv, FInvRT };
-inline constexpr std::size_t fn_count = 8;
+inline constexpr std::size_t fn_count = static_cast<std::size_t>(Fn::FInvRT) + 1;
 
 // The function's name, as the registry knows it.
 std::string_view fn_name(Fn f);
