@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "functions/math_args.h"
@@ -61,9 +62,10 @@ Result<Fit, CellError> regress(std::span<const double> ys, const Observations& x
     for (double y : ys) s += y;
     ybar = static_cast<double>(s / n);
   }
-  // Column-major n × k working matrix and the right-hand side.
-  std::vector<Real> a(n * k);
-  std::vector<Real> rhs(n);
+  // Column-major n × k working matrix and the right-hand side, each written in full below, so
+  // not zeroed first (a second pass over n·k numbers).
+  const auto a = std::make_unique_for_overwrite<Real[]>(n * k);
+  const auto rhs = std::make_unique_for_overwrite<Real[]>(n);
   std::vector<Real> size(k, 0);
   for (std::size_t j = 0; j < k; ++j) {
     Real ss = 0;
@@ -99,7 +101,7 @@ Result<Fit, CellError> regress(std::span<const double> ys, const Observations& x
     };
     if (vv > 0) {
       for (std::size_t c = j + 1; c < k; ++c) reflect(&a[c * n]);
-      reflect(rhs.data());
+      reflect(rhs.get());
     }
     col[r] = alpha;
     for (std::size_t i = r + 1; i < n; ++i) col[i] = 0;

@@ -18,7 +18,7 @@ namespace quorvane::cmd::analysis {
 namespace {
 
 constexpr std::size_t x_column_limit = 16;
-// The largest input leaves the fit far inside the work it takes.
+// X cells (at most input_cell_limit) times columns bounds the fit's work: no input is refused for it.
 static_assert(static_cast<double>(input_cell_limit) * x_column_limit <= stat::max_regression_work);
 
 struct RegressionData {
