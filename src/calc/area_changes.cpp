@@ -18,7 +18,7 @@ bool holds_tree(const Cell* c) { return c && c->formula && (c->formula->shape_tr
 
 }  // namespace
 
-void Calc::areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, AreaChanges& out) {
+void Calc::areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, EditChanges& out) {
   Precedents shaped;
   ShapePrecedents shapes;
   std::vector<CellKey> gone;  // nodes whose cells hold no formula now
