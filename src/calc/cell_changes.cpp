@@ -17,20 +17,12 @@ namespace quorvane::calc {
 namespace {
 
 using detail::is_spill_error;
-using detail::max_range_seeds;
+using detail::add_range_seeds;
 using detail::reach_back;
 
 using SheetSet = std::unordered_set<std::size_t, FxHash>;
 // Per sheet, the largest cleared row and column.
 using SheetCorners = std::unordered_map<std::size_t, CellRef, FxHash>;
-
-void add_range_cells(std::size_t sheet, const RangeRef& r, std::vector<CellKey>& out) {
-  std::uint64_t n = 0;
-  for (CellRef c : r.iter()) {
-    if (n++ == max_range_seeds) break;
-    out.push_back(CellKey{sheet, c});
-  }
-}
 
 // Manual mode computes the edited formulas alone: the edited cells that are nodes, then the
 // formulas of the rectangles.
@@ -145,9 +137,9 @@ void spilled_cells(const Workbook& wb, std::span<const CellKey> cells,
   for (const CellKey& k : cells) {
     if (k.sheet >= wb.sheets.size()) continue;
     const Sheet& s = wb.sheet(k.sheet);
-    if (auto it = s.spill_ranges.find(k.cell); it != s.spill_ranges.end()) add_range_cells(k.sheet, it->second, seeds);
+    if (auto it = s.spill_ranges.find(k.cell); it != s.spill_ranges.end()) add_range_seeds(k.sheet, it->second, seeds);
   }
-  for (const auto& [sheet, range] : freed) add_range_cells(sheet, range, seeds);
+  for (const auto& [sheet, range] : freed) add_range_seeds(sheet, range, seeds);
 }
 
 // The cells an edit wrote: each edited cell and every cell of each rectangle.
