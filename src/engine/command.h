@@ -19,6 +19,7 @@ namespace quorvane {
 
 class Params;
 class Session;
+struct NeedsOn;
 
 // What every command answers: a JSON value or an EngineError.
 using Reply = Result<Json, EngineError>;
@@ -27,6 +28,11 @@ using Reply = Result<Json, EngineError>;
 using Availability = std::optional<std::string> (*)(const Session&);
 // A row's handler: the bus has read and checked the parameters and the needs.
 using Call = Reply (*)(Session&, const Params&);
+
+// Needs that depend on the parameters or on what the command finds (a paste of whole rows needs
+// to insert rows, one of a block does not): computed from the row's values before the handler
+// runs, each on the sheet it applies to, and checked by the bus like the row's own needs.
+using NeedsRule = std::vector<NeedsOn> (*)(const Session&, const Params&);
 
 // What the bus keeps of a run: a journal entry, an undo step, both or neither.
 enum class Record : std::uint8_t { JournalUndo, JournalOnly, Neither, UndoOnly };
@@ -67,14 +73,16 @@ struct CommandSpec {
   Call call = nullptr;
   std::span<const Param> args{};
   Needs needs{};
+  NeedsRule needs_found = nullptr;  // none: the row's needs are all it needs
   // What a dialog would have supplied, named when a headless caller gets the dialog instead.
   std::string_view asks = "`path`";
-  // The row's handler names its own subjects in parameter faults (a parameter such as `pivot`,
-  // or the command whose rules it follows), which the bus then keeps.
-  bool own_subjects = false;
+  // What its parameter faults are reported for ("invalid parameters for `{subject}`"): the id,
+  // unless the row shares a subject with other rows ("edit.fill" for the four fill directions).
+  std::string_view subject_{};
 
   bool journaled() const { return record == Record::JournalUndo || record == Record::JournalOnly; }
   bool undoable() const { return record == Record::JournalUndo || record == Record::UndoOnly; }
+  std::string_view subject() const { return subject_.empty() ? id : subject_; }
   CommandInfo info(const Session& s) const;
   // The parameter description callers see: the row's text, else one made from its parameters.
   std::string params_text() const;
@@ -84,9 +92,16 @@ struct CommandSpec {
     out.asks = inputs;
     return out;
   }
-  constexpr CommandSpec naming_own_subjects() const {
+  // Parameter faults reported for another subject than the id.
+  constexpr CommandSpec naming(std::string_view subject) const {
     CommandSpec out = *this;
-    out.own_subjects = true;
+    out.subject_ = subject;
+    return out;
+  }
+  // Needs found from the parameters or the workbook, besides the row's own.
+  constexpr CommandSpec needing(NeedsRule rule) const {
+    CommandSpec out = *this;
+    out.needs_found = rule;
     return out;
   }
 };

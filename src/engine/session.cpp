@@ -22,18 +22,17 @@ bool is_password_key(std::string_view key) {
          (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix);
 }
 
-// A row's run: its parameters read and checked, its needs checked, then its handler. Every
-// parameter fault, the handler's own included, names the running command, unless the row keeps
-// the subjects its handler names.
+// A row's run: its parameters read and checked, its needs checked, then its handler. A parameter
+// fault keeps the subject it names (a shared reader's `sheet`, a lookup's `chart`); a service
+// that names none reports for the row's subject.
 Reply run_command(Session& s, const CommandSpec& spec, const Json& params) {
   auto args = read_params(s, spec, params);
   if (!args) return Err{std::move(args).error()};
   if (auto refusal = check_needs(s, spec, *args)) return Err{std::move(*refusal)};
   Reply out = spec.call(s, *args);
-  if (!out && !spec.own_subjects && out.error().kind == EngineError::Kind::InvalidParams &&
-      out.error().first != spec.id) {
+  if (!out && out.error().kind == EngineError::Kind::InvalidParams && out.error().first.empty()) {
     EngineError e = std::move(out).error();
-    e.first = std::string(spec.id);
+    e.first = std::string(spec.subject());
     return Err{std::move(e)};
   }
   return out;

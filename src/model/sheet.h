@@ -106,6 +106,9 @@ struct Sheet {
   std::map<CellRef, RangeRef> spill_ranges;  // anchor cell -> whole spilled area
   std::map<CellRef, Value> spilled_values;   // shown where a cell holds nothing of its own
   std::shared_ptr<const Preserved> kept;
+  // PivotTables the model cannot hold (over an OLAP cube or a data connection, say), written back
+  // as they were read.
+  std::vector<std::shared_ptr<const PivotParts>> kept_pivots;
 
   // A sheet with no name, as the JSON reader starts from.
   Sheet() = default;

@@ -39,7 +39,8 @@ std::optional<std::pair<std::size_t, RangeRef>> ref_range(const Workbook& book, 
   return std::pair{index, ref->range()};
 }
 
-std::optional<std::vector<Value>> ref_values(const Workbook& book, std::size_t sheet, std::string_view text) {
+std::optional<std::pair<std::size_t, RangeRef>> cache_cells(const Workbook& book, std::size_t sheet,
+                                                           std::string_view text) {
   const auto found = ref_range(book, sheet, text);
   if (!found) return std::nullopt;
   const Sheet& sh = book.sheet(found->first);
@@ -56,8 +57,16 @@ std::optional<std::vector<Value>> ref_values(const Workbook& book, std::size_t s
   const std::uint64_t cells =
       std::uint64_t(r.end.row - r.start.row + 1) * std::uint64_t(r.end.col - r.start.col + 1);
   if (cells > max_cache_cells) return std::nullopt;
+  return std::pair{found->first, r};
+}
+
+std::optional<std::vector<Value>> ref_values(const Workbook& book, std::size_t sheet, std::string_view text) {
+  const auto found = cache_cells(book, sheet, text);
+  if (!found) return std::nullopt;
+  const Sheet& sh = book.sheet(found->first);
+  const RangeRef& r = found->second;
   std::vector<Value> out;
-  out.reserve(static_cast<std::size_t>(cells));
+  out.reserve(std::size_t(r.end.row - r.start.row + 1) * std::size_t(r.end.col - r.start.col + 1));
   for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
     for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) out.push_back(sh.value(row, col));
   return out;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "numfmt/format.h"
+#include "numfmt/format_cache.h"
 #include "xlsx/chart_detail.h"
 #include "xlsx/chart_part.h"
 #include "xlsx/fmla.h"
@@ -224,6 +226,63 @@ std::string str_data(std::string_view tag, std::string_view text, const Workbook
   return out + "</c:strRef>" + close;
 }
 
+std::optional<std::string> category_date_format(std::string_view text, const Workbook& book, std::size_t sheet) {
+  const std::string_view t = trim(text);
+  const auto found = t.empty() || t.front() == '{' ? std::nullopt : cache_cells(book, sheet, t);
+  if (!found) return std::nullopt;
+  const Sheet& sh = book.sheet(found->first);
+  const RangeRef& r = found->second;
+  std::optional<std::string> code;
+  for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
+    for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
+      const Value v = sh.value(row, col);
+      if (v.is_empty()) continue;
+      if (!v.is_number()) return std::nullopt;
+      if (!code) code = book.styles.get(sh.style_id(row, col)).num_fmt.text();
+    }
+  if (!code || !cached_number_format(*code).is_date()) return std::nullopt;
+  return code;
+}
+
+std::string category_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet) {
+  const std::string_view t = trim(text);
+  const auto found = t.empty() || t.front() == '{' ? std::nullopt : cache_cells(book, sheet, t);
+  if (!found) return str_data(tag, text, book, sheet);
+  const Sheet& sh = book.sheet(found->first);
+  const RangeRef& r = found->second;
+  const std::size_t count = std::size_t(r.end.row - r.start.row + 1) * std::size_t(r.end.col - r.start.col + 1);
+  std::size_t i = 0;
+  // Numbers shown as dates stay numbers, so that readers can lay a date axis out; other readers
+  // take their labels from the format code the cache gives.
+  if (const auto date_code = category_date_format(t, book, sheet)) {
+    std::string out = data_f(tag, "numRef", t) + "<c:numCache><c:formatCode>" + xml::esc(*date_code) +
+                      "</c:formatCode><c:ptCount val=\"" + std::to_string(count) + "\"/>";
+    for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
+      for (std::uint32_t col = r.start.col; col <= r.end.col; ++col, ++i)
+        if (const Value v = sh.value(row, col); v.is_number()) out += pt(i, xml::num(v.as_number()));
+    return out + "</c:numCache></c:numRef></c:" + std::string(tag) + ">";
+  }
+  std::string out = data_f(tag, "strRef", t) + "<c:strCache><c:ptCount val=\"" + std::to_string(count) + "\"/>";
+  for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
+    for (std::uint32_t col = r.start.col; col <= r.end.col; ++col, ++i) {
+      const Value v = sh.value(row, col);
+      if (v.is_empty()) continue;
+      const std::string shown =
+          v.is_number()
+              ? format_value(v, cached_number_format(book.styles.get(sh.style_id(row, col)).num_fmt.text()),
+                             book.date_system)
+                    .text
+              : v.display();
+      out += pt(i, xml::esc(shown));
+    }
+  return out + "</c:strCache></c:strRef></c:" + std::string(tag) + ">";
+}
+
+Color automatic_color(std::size_t n) {
+  static constexpr std::int16_t tints[6] = {0, 400, -250, 600, -500, 200};
+  return Color::theme(static_cast<std::uint8_t>(4 + n % 6), tints[(n / 6) % 6]);
+}
+
 std::string title_xml(std::string_view text) {
   std::string out = "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/>";
   std::size_t start = 0;
@@ -244,7 +303,7 @@ std::string axis_xml(const AxisSpec& a) {
                     val_el("axPos", a.position);
   if (a.gridlines) out += "<c:majorGridlines/>";
   if (a.title) out += title_xml(*a.title);
-  out += "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/><c:majorTickMark val=\"out\"/>"
+  out += "<c:numFmt formatCode=\"" + xml::esc_attr(a.format) + "\" sourceLinked=\"1\"/><c:majorTickMark val=\"out\"/>"
          "<c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>" +
          val_el("crossAx", std::to_string(a.cross_id)) + val_el("crosses", a.crosses_max ? "max" : "autoZero");
   if (a.category)
@@ -318,7 +377,7 @@ std::string series_xml(std::size_t position, const Series& s, const PlotGroup& g
     else
       out += val_el("smooth", s.smooth ? "1" : "0");
   } else {
-    if (s.categories) out += str_data("cat", *s.categories, book, sheet);
+    if (s.categories) out += category_data("cat", *s.categories, book, sheet);
     out += num_data("val", s.values, book, sheet);
     if (g.family == GroupFamily::Line) out += val_el("smooth", s.smooth ? "1" : "0");
   }
@@ -364,11 +423,24 @@ std::string group_xml(const PlotGroup& g, const std::vector<SeriesAt>& series, b
 
 }  // namespace chart
 
-std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& c) {
+std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& chart_in) {
   using namespace chart;
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<c:chartSpace xmlns:c=\"" +
                     std::string(ns_c) + "\" xmlns:a=\"" + std::string(ns_a) + "\" xmlns:r=\"" + std::string(ns_r) +
                     "\"><c:roundedCorners val=\"0\"/>";
+  // A style read from a file goes back as it was. This program's own look (its style 1, the
+  // default, and the others of its gallery) draws the theme's accents: in the file format style 1
+  // is the grey one, so the default is written as the colourful style 2, and each series without a
+  // colour of its own gets the one drawn for it. Pie and doughnut slices take theirs from the style.
+  const bool from_file = chart_in.origin.parts && chart_in.origin.parts->chart.style == chart_in.style;
+  Chart own = chart_in;
+  if (!from_file) {
+    if (own.style == 1) own.style = 2;
+    if (own.kind != ChartKind::Pie && own.kind != ChartKind::Doughnut)
+      for (std::size_t n = 0; n < own.series.size(); ++n)
+        if (!own.series[n].color) own.series[n].color = automatic_color(n);
+  }
+  const Chart& c = from_file ? chart_in : own;
   if (c.style >= 1 && c.style <= 48) out += val_el("style", std::to_string(c.style));
   if (c.pivot) {
     const std::string_view p = trim(*c.pivot);
@@ -383,7 +455,11 @@ std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& c)
 
   std::vector<SeriesAt> all;
   for (std::size_t i = 0; i < c.series.size(); ++i) all.emplace_back(i, &c.series[i]);
-  const AxisSpec cat{c.x_title, "b", 1, 2, true, false, false, false};
+  AxisSpec cat{c.x_title, "b", 1, 2, true, false, false, false};
+  // Dates on the category axis carry their format there too: readers that take the axis's own
+  // format rather than the cells' then label it with dates.
+  if (!c.series.empty() && c.series.front().categories)
+    if (auto code = category_date_format(*c.series.front().categories, book, sheet)) cat.format = std::move(*code);
   const AxisSpec val{c.y_title, "l", 2, 1, false, false, c.gridlines, false};
   std::string axes;
   if (c.kind == ChartKind::Combo) {

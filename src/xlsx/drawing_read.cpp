@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "xlsx/chart_detail.h"
 #include "xlsx/chart_part.h"
 #include "xlsx/dml_color.h"
 #include "xlsx/xlsx_read.h"
@@ -273,6 +274,15 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
     in.imp.ctx.warn("chart " + rel->target + " has no supported plot and was skipped");
     return {};
   }
+  auto read = std::make_shared<ChartAsRead>();
+  read->chart = *chart;
+  // A plot the model cannot express goes back into the file as it came, while nothing changes it.
+  if (!ex && !chart::plot_expressible(**root))
+    if (auto kept = chart::keep_part(in.imp, rel->target)) {
+      read->part = std::move(kept->first);
+      read->reached = std::move(kept->second);
+    }
+  chart->origin.parts = std::move(read);
   chart->anchor = anchor;
   chart->id = take_id(in.imp);
   in.sheet.charts.push_back(std::move(*chart));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/num.h"
+#include "xlsx/chart_detail.h"
 #include "xlsx/chart_part.h"
 #include "xlsx/sheet_io.h"
 
@@ -293,7 +294,11 @@ constexpr std::string_view rel_chart_colors = "http://schemas.microsoft.com/offi
 std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& drawing_rels) {
   const std::string c = std::to_string(++so.out.charts);
   if (!is_extended(chart.kind)) {
-    so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
+    const ChartAsRead* read = chart.origin.parts.get();
+    if (read && read->part && read->chart.same_part(chart))
+      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart);
+    else
+      so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
     return drawing_rels.add("chart", "../charts/chart" + c + ".xml");
   }
   so.out.part("xl/charts/chartEx" + c + ".xml", ct_chartex,

@@ -57,10 +57,17 @@ struct CachesIn {
   std::uint32_t next_id = 1;
 };
 
-// The PivotTables of one worksheet part. Fails only when a relationships part cannot be read or
-// a part is over the size limit; everything else is a warning.
-Result<std::vector<PivotTable>, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::string_view part,
-                                                     std::string_view sheet_name);
+// The PivotTables of one worksheet part: those the model holds, and the parts of those it cannot
+// hold (kept to be written back as they were read).
+struct PivotsIn {
+  std::vector<PivotTable> tables;
+  std::vector<std::shared_ptr<const PivotParts>> kept;
+};
+
+// Fails only when a relationships part cannot be read or a part is over the size limit;
+// everything else is a warning.
+Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::string_view part,
+                                     std::string_view sheet_name);
 
 // The label of one shared or group item element ("(blank)" for <m/>, General text for numbers).
 std::string item_label_el(const El& item, DateSystem sys);
@@ -74,12 +81,20 @@ class PivotWriter {
     std::size_t sheet = 0;
     std::size_t pivot = 0;
     std::uint32_t cache_id = 0;
+    // For a table read from a file: its cache definition, written when the table part is, with
+    // the id of the records' relationship (none without records).
+    std::optional<std::optional<std::string>> later_records_id;
+    std::map<std::uint32_t, std::uint32_t> dxfs;  // the parts' differential formats: file index -> this save's
   };
   using NumFmtLookup = std::function<std::optional<std::uint32_t>(std::string_view code)>;
 
   // Builds the caches of the sheet's PivotTables, stores the cache parts and relates each table
-  // to the sheet; a table whose cache cannot be built is left out and named in `left_out`.
-  void add_sheet(const Workbook& book, std::size_t sheet, write::Out& out, write::Rels& sheet_rels);
+  // to the sheet; a table whose cache cannot be built is left out and named in `left_out`. Tables
+  // read from a file that nothing changed, and those the model could not hold, go back as they
+  // were read; `dxfs`, the save's differential formats, takes those their parts name (without
+  // it, such parts cannot be kept).
+  void add_sheet(const Workbook& book, std::size_t sheet, write::Out& out, write::Rels& sheet_rels,
+                 std::vector<Style>* dxfs = nullptr);
   // The workbook part's pivotCaches element, relating each cache to the workbook; "" without caches.
   std::string workbook_xml(write::Rels& workbook_rels) const;
   // The number-format codes the value fields use, each once, in first-seen order.
@@ -94,15 +109,18 @@ class PivotWriter {
 
  private:
   std::vector<std::pair<std::uint32_t, std::string>> caches_;
-  // A part saved as it was read, its number-format ids changed to this save's.
+  // A part saved as it was read, its number-format and differential-format ids changed to this save's.
   struct AsRead {
     std::string part;
     std::string_view content_type;
     std::string text;
-    const PivotAsRead* origin = nullptr;
+    const PivotParts* origin = nullptr;
+    std::map<std::uint32_t, std::uint32_t> dxfs;
   };
   // Saves the table as read; false when its parts cannot be related as they were.
-  bool add_as_read(const PivotAsRead& origin, write::Out& out, write::Rels& sheet_rels);
+  bool add_as_read(const PivotParts& parts, write::Out& out, write::Rels& sheet_rels, std::vector<Style>* dxfs);
+  // The parts' differential formats taken into the save's list: file index -> this save's.
+  static std::map<std::uint32_t, std::uint32_t> dxf_ids(const PivotParts& parts, std::vector<Style>* dxfs);
 
   std::vector<Pending> pending_;
   std::vector<AsRead> as_read_;

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "formula/printer.h"
 #include "xlsx/iso_datetime.h"
+#include "xlsx/kept_read.h"
 #include "xlsx/styles_read.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
@@ -367,23 +368,27 @@ std::optional<PivotTable> read_table(read::Import& imp, const El& root, const Ca
   return t;
 }
 
-// The number-format ids past the built-in ones that a part names (numFmtId="…"), each once.
-void custom_format_ids(std::string_view text, std::vector<std::uint32_t>& out) {
-  constexpr std::string_view key = "numFmtId=\"";
+// The values of every attribute named `name` in a part's text, as numbers, each once, in
+// the order met; values that are not numbers are passed over.
+void attr_numbers(std::string_view text, std::string_view name, std::vector<std::uint32_t>& out) {
+  const std::string key = std::string(name) + "=\"";
   for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    // Only the attribute itself, not one whose name merely ends the same way.
+    if (at > 0 && !xml::is_xml_space(text[at - 1]) && text[at - 1] != ':') continue;
     const std::size_t from = at + key.size();
     const std::size_t end = text.find('"', from);
     if (end == std::string_view::npos) break;
     const auto id = xml::parse_u32(text.substr(from, end - from));
-    if (id && *id >= 164 && std::find(out.begin(), out.end(), *id) == out.end()) out.push_back(*id);
+    if (id && std::find(out.begin(), out.end(), *id) == out.end()) out.push_back(*id);
   }
 }
 
-// A table's definition, cache and records parts as read, for saving it unchanged. None when a
-// part cannot be read whole, or when the table names differential formats, whose ids only the
-// file's own styles part gives (it is then written from the model).
-std::shared_ptr<const PivotAsRead> parts_as_read(read::Import& imp, const std::string& table_part,
-                                                 const std::string& cache_part) {
+// A table's definition, cache and records parts as read, with the formats and relationships
+// they name, for saving them unchanged. None when a part cannot be read whole, or when they name
+// something a save could not give them again: a differential format the styles part lacks, or
+// a part of the package other than the records.
+std::optional<PivotParts> parts_as_read(read::Import& imp, const std::string& table_part,
+                                        const std::string& cache_part) {
   auto whole = [&](const std::string& name) -> std::optional<std::string> {
     auto bytes = imp.ctx.pkg.read(name);
     if (!bytes || !*bytes) return std::nullopt;
@@ -391,27 +396,63 @@ std::shared_ptr<const PivotAsRead> parts_as_read(read::Import& imp, const std::s
   };
   auto definition = whole(table_part);
   auto cache = whole(cache_part);
-  if (!definition || !cache || definition->find("dxfId=") != std::string::npos) return nullptr;
-  auto made = std::make_shared<PivotAsRead>();
-  auto cache_rels = imp.ctx.rels(cache_part);
-  if (!cache_rels) return nullptr;
-  for (const Rel& r : *cache_rels)
-    if (r.kind == "pivotCacheRecords" && !r.external) {
-      made->cache_records = whole(r.target);
-      if (!made->cache_records) return nullptr;
-      break;
+  if (!definition || !cache) return std::nullopt;
+  PivotParts made;
+  auto cache_rels = kept::raw_rels(imp.ctx.pkg, cache_part);
+  if (!cache_rels) return std::nullopt;
+  for (PreservedRel& r : *cache_rels) {
+    if (kept::is_kind(r, {"pivotCacheRecords"}) && !r.external) {
+      if (made.cache_records) return std::nullopt;
+      made.cache_records = whole(r.target);
+      if (!made.cache_records) return std::nullopt;
+    } else if (!r.external) {
+      return std::nullopt;
     }
-  std::vector<std::uint32_t> ids;
-  custom_format_ids(*definition, ids);
-  custom_format_ids(*cache, ids);
-  for (const std::uint32_t id : ids) {
-    const auto it = imp.num_fmts.find(id);
-    if (it == imp.num_fmts.end()) return nullptr;
-    made->num_fmts.emplace_back(id, it->second);
+    made.cache_rels.push_back(std::move(r));
   }
-  made->definition = std::move(*definition);
-  made->cache_definition = std::move(*cache);
+  std::vector<std::uint32_t> ids;
+  attr_numbers(*definition, "numFmtId", ids);
+  attr_numbers(*cache, "numFmtId", ids);
+  for (const std::uint32_t id : ids) {
+    if (id < 164) continue;
+    // An id the styles part does not define is left as the file wrote it.
+    if (const auto it = imp.num_fmts.find(id); it != imp.num_fmts.end()) made.num_fmts.emplace_back(id, it->second);
+  }
+  std::vector<std::uint32_t> dxfs;
+  attr_numbers(*definition, "dxfId", dxfs);
+  for (const std::uint32_t id : dxfs) {
+    if (id >= imp.dxfs.size()) return std::nullopt;
+    made.dxfs.emplace_back(id, imp.dxfs[id]);
+  }
+  made.definition = std::move(*definition);
+  made.cache_definition = std::move(*cache);
   return made;
+}
+
+// The labels of each field's items in the order the definition lists them, by field name: the
+// order the report shows them in.
+std::vector<std::pair<std::string, std::vector<std::string>>> item_order(const El& root, const CacheIn& cache) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  const El* list = root.child("pivotFields");
+  if (!list) return out;
+  std::size_t index = 0;
+  for (const El& pf : list->kids("pivotField")) {
+    const std::size_t at = index++;
+    if (at >= cache.fields.size()) break;
+    const FieldIn& f = cache.fields[at];
+    if (f.formula) continue;
+    std::string name = f.name;
+    if (!f.database_field) {
+      if (!f.group || !f.group->base || *f.group->base >= cache.fields.size()) continue;
+      name = cache.fields[*f.group->base].name;
+    }
+    const auto& labels = field_labels(f);
+    std::vector<std::string> order;
+    for (const El* item : field_items(&pf))
+      if (const std::string* l = label_at(*item, labels)) order.push_back(*l);
+    if (!order.empty()) out.emplace_back(std::move(name), std::move(order));
+  }
+  return out;
 }
 
 }  // namespace
@@ -449,12 +490,12 @@ std::string item_label_el(const El& item, DateSystem sys) {
   return std::string(v);
 }
 
-Result<std::vector<PivotTable>, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::string_view part,
-                                                     std::string_view sheet_name) {
+Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::string_view part,
+                                     std::string_view sheet_name) {
   read::Ctx& ctx = imp.ctx;
   auto rels = ctx.rels(part);
   if (!rels) return Err{std::move(rels).error()};
-  std::vector<PivotTable> out;
+  PivotsIn out;
   for (const Rel& rel : *rels) {
     if (rel.kind != "pivotTable" || rel.external) continue;
     auto el = ctx.optional_xml(rel.target);
@@ -485,13 +526,30 @@ Result<std::vector<PivotTable>, IoError> read_pivots(read::Import& imp, CachesIn
       auto cache = read_cache(imp, *cache_part, sheet_name);
       found = caches.parsed.emplace(*cache_part, std::move(cache)).first;
     }
-    if (!found->second) continue;
+    // A table the model cannot hold (over a cube or a connection, say) still goes back into the
+    // file as it came.
+    const auto keep_whole = [&] {
+      if (auto parts = parts_as_read(imp, rel.target, *cache_part))
+        out.kept.push_back(std::make_shared<const PivotParts>(std::move(*parts)));
+    };
+    if (!found->second) {
+      keep_whole();
+      continue;
+    }
     auto table = read_table(imp, root, *found->second, caches.next_id);
-    if (!table) continue;
+    if (!table) {
+      keep_whole();
+      continue;
+    }
     table->id = caches.next_id;
     if (caches.next_id != std::numeric_limits<std::uint32_t>::max()) ++caches.next_id;
-    table->origin.parts = parts_as_read(imp, rel.target, *cache_part);
-    out.push_back(std::move(*table));
+    if (auto parts = parts_as_read(imp, rel.target, *cache_part)) {
+      auto origin = std::make_shared<PivotAsRead>();
+      origin->parts = std::move(*parts);
+      origin->item_order = item_order(root, *found->second);
+      table->origin.parts = std::move(origin);
+    }
+    out.tables.push_back(std::move(*table));
   }
   return out;
 }

@@ -5,7 +5,10 @@
 #include <map>
 
 #include "core/text.h"
+#include "xlsx/kept_write.h"
 #include "xlsx/names.h"
+#include "xlsx/pivot_merge.h"
+#include "xlsx/styles_write.h"
 
 namespace quorvane {
 namespace {
@@ -122,6 +125,25 @@ bool any_same(const std::vector<std::string>& list, std::string_view text) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return pivot::same(s, text); });
 }
 
+// The order a field's items are listed in: a field without a sort of its own in a table read from
+// a file keeps the order the file listed them in (the report shows them so), the items it did
+// not list after them; any other field lists them as the cache holds them.
+std::vector<std::size_t> item_order(const std::vector<std::string>& labels, const PivotTable& t, const PivotField* field) {
+  std::vector<std::size_t> order(labels.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::vector<std::string>* file = field && field->sort == PivotSort::None && t.origin.parts
+                                             ? t.origin.parts->order_of(field->source_col)
+                                             : nullptr;
+  if (!file) return order;
+  std::map<std::string, std::size_t> place;
+  for (std::size_t i = 0; i < file->size(); ++i) place.try_emplace(to_lower_full((*file)[i]), i);
+  std::vector<std::size_t> rank(labels.size(), file->size());
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (const auto it = place.find(to_lower_full(labels[i])); it != place.end()) rank[i] = it->second;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+  return order;
+}
+
 std::optional<std::uint64_t> digest_of(const std::optional<Cache>& cache, DateSystem sys) {
   if (!cache) return std::nullopt;
   std::string text = definition_xml(*cache, sys, std::string("rId1"));
@@ -167,70 +189,77 @@ bool set_root_attr(std::string& text, Pick&& pick, std::string_view value) {
   return false;
 }
 
-// Every numFmtId="…" past the built-in ids given this save's id for the same code.
-std::string with_format_ids(std::string text, const PivotAsRead& origin, const PivotWriter::NumFmtLookup& lookup) {
-  constexpr std::string_view key = "numFmtId=\"";
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-    const std::size_t from = at + key.size();
-    const std::size_t end = text.find('"', from);
-    if (end == std::string::npos) break;
-    const auto id = xml::parse_u32(std::string_view(text).substr(from, end - from));
-    if (!id || *id < 164) continue;
-    for (const auto& [old_id, code] : origin.num_fmts)
-      if (old_id == *id) {
-        text.replace(from, end - from, q(lookup(code).value_or(0)));
-        break;
-      }
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const PivotTable& table, std::size_t sheet) {
   return digest_of(pivot::build_cache(book, table, sheet), book.date_system);
 }
 
-bool PivotWriter::add_as_read(const PivotAsRead& origin, write::Out& out, write::Rels& sheet_rels) {
+std::map<std::uint32_t, std::uint32_t> PivotWriter::dxf_ids(const PivotParts& parts, std::vector<Style>* dxfs) {
+  std::map<std::uint32_t, std::uint32_t> out;
+  if (dxfs)
+    for (const auto& [file_id, style] : parts.dxfs) out[file_id] = dxf_id(*dxfs, style);
+  return out;
+}
+
+bool PivotWriter::add_as_read(const PivotParts& parts, write::Out& out, write::Rels& sheet_rels,
+                              std::vector<Style>* dxfs) {
+  if (!parts.dxfs.empty() && !dxfs) return false;
   const auto n = static_cast<std::uint32_t>(caches_.size() + 1);
   const std::string ns = q(n);
-  std::string definition = origin.definition;
+  std::string definition = parts.definition;
   if (!set_root_attr(definition, [](std::string_view name) { return name == "cacheId"; }, ns)) return false;
-  std::string cache = origin.cache_definition;
-  if (origin.cache_records) {
-    // The cache names its records by a relationship id: this save's.
-    write::Rels def_rels;
-    const std::string id = def_rels.add("pivotCacheRecords", "pivotCacheRecords" + ns + ".xml");
-    const auto is_rel_id = [](std::string_view name) { return name.size() > 3 && name.ends_with(":id"); };
-    if (!set_root_attr(cache, is_rel_id, id)) return false;
-    out.part("xl/pivotCache/_rels/pivotCacheDefinition" + ns + ".xml.rels", std::nullopt, def_rels.xml());
-    as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheRecords" + ns + ".xml", ct_records, *origin.cache_records, &origin});
+  const auto dxf_map = dxf_ids(parts, dxfs);
+  if (!parts.cache_rels.empty()) {
+    // The cache names its records and any workbook its source lies in by relationship ids: they
+    // keep the ids they had, the records their new name.
+    write::Renames renames;
+    for (const PreservedRel& r : parts.cache_rels)
+      if (!r.external) renames[package::normalize(r.target)] = "xl/pivotCache/pivotCacheRecords" + ns + ".xml";
+    out.part("xl/pivotCache/_rels/pivotCacheDefinition" + ns + ".xml.rels", std::nullopt,
+             write::part_rels_xml(parts.cache_rels, renames));
+    if (parts.cache_records)
+      out.part("xl/pivotCache/pivotCacheRecords" + ns + ".xml", ct_records, *parts.cache_records);
   }
-  as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition, std::move(cache), &origin});
+  as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition, parts.cache_definition,
+                            &parts, {}});
   caches_.emplace_back(n, "pivotCache/pivotCacheDefinition" + ns + ".xml");
   const std::uint32_t t = ++table_count_;
   sheet_rels.add("pivotTable", "../pivotTables/pivotTable" + q(t) + ".xml");
   write::Rels table_rels;
   table_rels.add("pivotCacheDefinition", "../pivotCache/pivotCacheDefinition" + ns + ".xml");
   out.part("xl/pivotTables/_rels/pivotTable" + q(t) + ".xml.rels", std::nullopt, table_rels.xml());
-  as_read_.push_back(AsRead{"xl/pivotTables/pivotTable" + q(t) + ".xml", ct_table, std::move(definition), &origin});
+  as_read_.push_back(AsRead{"xl/pivotTables/pivotTable" + q(t) + ".xml", ct_table, std::move(definition), &parts,
+                            dxf_map});
   return true;
 }
 
-void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out, write::Rels& sheet_rels) {
+void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out, write::Rels& sheet_rels,
+                            std::vector<Style>* dxfs) {
   if (s >= book.sheets.size()) return;
-  const auto& pivots = book.sheet(s).pivots;
+  const Sheet& sheet = book.sheet(s);
+  const auto& pivots = sheet.pivots;
   for (std::size_t i = 0; i < pivots.size(); ++i) {
-    auto cache = pivot::build_cache(book, pivots[i], s);
-    // A table nobody changed, over a source that still gives what it gave (or still cannot be
-    // read), is saved as it was read: its layout and items in the file's own order.
-    if (const PivotAsRead* origin = pivots[i].origin.parts.get();
-        origin && origin->table == pivots[i] && digest_of(cache, book.date_system) == origin->source_digest &&
-        add_as_read(*origin, out, sheet_rels))
+    const PivotTable& table = pivots[i];
+    const PivotAsRead* origin = table.origin.parts.get();
+    std::optional<Cache> cache;
+    bool built = false;
+    const auto build = [&]() -> const std::optional<Cache>& {
+      if (!built) cache = pivot::build_cache(book, table, s);
+      built = true;
+      return cache;
+    };
+    // A table nobody changed is saved as it was read: its layout, items in the file's order and
+    // all. Its cache is the file's too, as it stays until a refresh, unless a refresh found other
+    // source data than the file's cache was made from (or none where it found some).
+    if (origin && origin->table == table &&
+        (!table.origin.refreshed || digest_of(build(), book.date_system) == origin->source_digest) &&
+        add_as_read(origin->parts, out, sheet_rels, dxfs))
       continue;
+    build();
     if (!cache) {
       // Without a cache there is nothing the table part could point to; the report cells stay.
-      left_out_.push_back("PivotTable \"" + pivots[i].name + "\" on sheet \"" + book.sheet(s).name +
+      left_out_.push_back("PivotTable \"" + table.name + "\" on sheet \"" + sheet.name +
                           "\" was not saved: its source data could not be read");
       continue;
     }
@@ -246,8 +275,11 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
            "\" count=\"" + q(cache->record_count) + "\">" + *cache->records + "</pivotCacheRecords>";
       out.part("xl/pivotCache/pivotCacheRecords" + ns + ".xml", ct_records, std::move(r));
     }
-    out.part("xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition,
-             definition_xml(*cache, book.date_system, records_id));
+    // A changed table's cache keeps what the one read held beside the model, number formats by
+    // their codes among it: written once the styles have given the codes their ids.
+    if (!origin)
+      out.part("xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition,
+               definition_xml(*cache, book.date_system, records_id));
     cache->records.reset();  // the table part needs only the fields and the axis map
     caches_.emplace_back(n, "pivotCache/pivotCacheDefinition" + ns + ".xml");
     const std::uint32_t t = ++table_count_;
@@ -255,8 +287,13 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
     write::Rels table_rels;
     table_rels.add("pivotCacheDefinition", "../pivotCache/pivotCacheDefinition" + ns + ".xml");
     out.part("xl/pivotTables/_rels/pivotTable" + q(t) + ".xml.rels", std::nullopt, table_rels.xml());
-    pending_.push_back(Pending{"xl/pivotTables/pivotTable" + q(t) + ".xml", std::move(*cache), s, i, n});
+    pending_.push_back(Pending{"xl/pivotTables/pivotTable" + q(t) + ".xml", std::move(*cache), s, i, n,
+                               origin ? std::optional<std::optional<std::string>>(records_id) : std::nullopt,
+                               origin ? dxf_ids(origin->parts, dxfs) : std::map<std::uint32_t, std::uint32_t>{}});
   }
+  for (const auto& kept : sheet.kept_pivots)
+    if (!add_as_read(*kept, out, sheet_rels, dxfs))
+      left_out_.push_back("a PivotTable on sheet \"" + sheet.name + "\" that was kept as read could not be saved");
 }
 
 std::string PivotWriter::workbook_xml(write::Rels& workbook_rels) const {
@@ -269,22 +306,39 @@ std::string PivotWriter::workbook_xml(write::Rels& workbook_rels) const {
 
 std::vector<std::string> PivotWriter::number_formats(const Workbook& book) const {
   std::vector<std::string> out;
+  const auto add = [&](const std::string& code) {
+    if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+  };
   for (const AsRead& a : as_read_)
-    for (const auto& [id, code] : a.origin->num_fmts)
-      if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+    for (const auto& [id, code] : a.origin->num_fmts) add(code);
   for (const Pending& p : pending_)
-    if (const PivotTable* t = locate(book, p.sheet, p.pivot))
+    if (const PivotTable* t = locate(book, p.sheet, p.pivot)) {
       for (const PivotValue& v : t->values)
-        if (v.number_format && std::find(out.begin(), out.end(), *v.number_format) == out.end())
-          out.push_back(*v.number_format);
+        if (v.number_format) add(*v.number_format);
+      if (t->origin.parts)
+        for (const auto& [id, code] : t->origin.parts->parts.num_fmts) add(code);
+    }
   return out;
 }
 
 void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLookup& lookup) && {
-  for (const Pending& p : pending_)
-    if (const PivotTable* t = locate(book, p.sheet, p.pivot))
-      out.part(p.part, ct_table, table_xml(book, *t, p.pivot, p.cache, p.cache_id, lookup));
-  for (AsRead& a : as_read_) out.part(a.part, a.content_type, with_format_ids(std::move(a.text), *a.origin, lookup));
+  for (const Pending& p : pending_) {
+    const PivotTable* t = locate(book, p.sheet, p.pivot);
+    if (!t) continue;
+    std::string text = table_xml(book, *t, p.pivot, p.cache, p.cache_id, lookup);
+    if (const PivotAsRead* origin = t->origin.parts.get()) {
+      text = pivot_merge::table(text, origin->parts, p.cache, lookup, p.dxfs);
+      if (p.later_records_id) {
+        const std::string name = "xl/pivotCache/pivotCacheDefinition" + q(p.cache_id) + ".xml";
+        out.part(name, ct_definition,
+                 pivot_merge::cache(definition_xml(p.cache, book.date_system, *p.later_records_id), origin->parts,
+                                    lookup));
+      }
+    }
+    out.part(p.part, ct_table, std::move(text));
+  }
+  for (AsRead& a : as_read_)
+    out.part(a.part, a.content_type, pivot_merge::with_save_ids(std::move(a.text), *a.origin, lookup, a.dxfs));
   as_read_.clear();
   pending_.clear();
   caches_.clear();
@@ -405,7 +459,7 @@ std::string table_xml(const Workbook& book, const PivotTable& t, std::size_t pos
       continue;
     }
     s += "><items count=\"" + q(labels.size() + (t.subtotals ? 1 : 0)) + "\">";
-    for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (const std::size_t i : item_order(labels, t, axis_field)) {
       s += "<item x=\"" + q(i) + "\"";
       if (hidden[i]) s += " h=\"1\"";
       if (axis_field && any_same(axis_field->collapsed_items, labels[i])) s += " sd=\"0\"";

@@ -5,6 +5,8 @@
 
 #include "core/cell_ref.h"
 #include "core/text.h"
+#include "numfmt/format.h"
+#include "numfmt/format_cache.h"
 #include "xlsx/autofilter_file.h"
 #include "xlsx/fmla.h"
 #include "xlsx/names.h"
@@ -227,6 +229,40 @@ std::shared_ptr<const TableQuery> read_query(Import& imp, const El& root, const 
   return q;
 }
 
+// What a header cell shows when it holds a value of its own; none for an empty cell or a formula.
+std::optional<std::string> header_text(const Import& imp, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+  const Cell* c = sheet.cell(row, col);
+  if (!c || c->formula || c->value.is_empty()) return std::nullopt;
+  const Value& v = c->value;
+  if (v.is_text()) return v.as_text();
+  if (v.is_number()) {
+    const DateSystem sys = imp.date1904 ? DateSystem::D1904 : DateSystem::D1900;
+    return format_value(v, cached_number_format(imp.styles.get(c->style).num_fmt.text()), sys).text;
+  }
+  return v.display();
+}
+
+// Where a column's name and its header cell differ, the cell is what readers show: the name
+// follows it, made unique among the table's names as a name must be, as the application repairs
+// such a file.
+void follow_header_cells(const Import& imp, const Sheet& sheet, Table& t) {
+  if (!t.header_row) return;
+  const std::size_t width = std::min<std::size_t>(t.columns.size(), t.range.col_count());
+  for (std::size_t i = 0; i < width; ++i) {
+    const auto shown = header_text(imp, sheet, t.range.start.row, t.range.start.col + static_cast<std::uint32_t>(i));
+    if (!shown || *shown == t.columns[i].name) continue;
+    const auto taken = [&](const std::string& name) {
+      const std::string key = to_lower_full(name);
+      for (std::size_t k = 0; k < t.columns.size(); ++k)
+        if (k != i && to_lower_full(t.columns[k].name) == key) return true;
+      return false;
+    };
+    std::string name = *shown;
+    for (std::uint64_t n = 2; taken(name); ++n) name = *shown + std::to_string(n);
+    t.columns[i].name = std::move(name);
+  }
+}
+
 }  // namespace
 
 void read_table_parts(SheetIn& in, const El& el) {
@@ -246,6 +282,7 @@ void read_table_parts(SheetIn& in, const El& el) {
     auto table = table_part::read_one(in.imp, **root);
     if (!table) continue;
     if ((*root)->attr("tableType") == "queryTable") table->query.query = read_query(in.imp, **root, rel->target);
+    follow_header_cells(in.imp, in.sheet, *table);
     // Writing fills one header cell per column, however few columns the part names.
     if (!rules::charge(in.imp, table->range.col_count())) {
       in.imp.ctx.warn("some tables were dropped to keep the workbook within its size limit");
@@ -268,8 +305,13 @@ std::map<CellRef, std::string> table_header_names(const Sheet& sheet) {
   for (const Table& t : sheet.tables) {
     if (!table_part::is_written(t) || !t.header_row) continue;
     const std::vector<std::string> cols = table_part::table_columns(t);
-    for (std::size_t i = 0; i < cols.size(); ++i)
-      out[CellRef{t.range.start.row, t.range.start.col + static_cast<std::uint32_t>(i)}] = cols[i];
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const CellRef at{t.range.start.row, t.range.start.col + static_cast<std::uint32_t>(i)};
+      // A header cell holding a value of its own is what readers show: it is written as it is.
+      // Only an empty cell, or a formula (which a header cell cannot hold), takes the name.
+      if (const Cell* c = sheet.cell(at.row, at.col); c && !c->formula && !c->value.is_empty()) continue;
+      out[at] = cols[i];
+    }
   }
   return out;
 }

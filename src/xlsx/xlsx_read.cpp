@@ -328,7 +328,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         result = Sheet(name);
       }
       if (auto pivots = read_pivots(imp, pivot_caches, rel->target, name)) {
-        result.pivots = std::move(*pivots);
+        result.pivots = std::move(pivots->tables);
+        result.kept_pivots = std::move(pivots->kept);
       } else {
         if (pivots.error().kind == IoError::TooLarge) return Err{std::move(pivots).error()};
         ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());

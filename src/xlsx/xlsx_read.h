@@ -43,6 +43,8 @@ struct Import {
   std::vector<std::shared_ptr<const std::string>> shared_strings;
   std::map<std::string, std::string> persons;
   bool date1904 = false;
+  // "[Content_Types].xml", read when a part kept as read needs the types of the parts it reaches.
+  std::optional<ContentTypes> content_types;
   // Tables, pictures, shapes and charts in reading order: the model gives them one id sequence.
   std::uint32_t next_object_id = 1;
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells

@@ -96,7 +96,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     ZipDeflate text = zip.deflate();
     auto rels = write_sheet(book, i, i == active, out, text);
     if (!rels) return Err{std::move(rels).error()};
-    pivots.add_sheet(book, i, out, *rels);
+    pivots.add_sheet(book, i, out, *rels, &out.dxfs);
     out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::string());
     out.deflated.emplace("xl/worksheets/sheet" + n + ".xml", std::move(text));
     if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());

@@ -38,7 +38,7 @@ TEST(FillProgram, AutoFillFillDownAndSeries) {
 TEST(FillProgram, TooLargeFillIsRefused) {
   auto o = run_program({"run", "--quiet", "--csv", "--cmd", R"(edit.fillDown={"range":"A1:F1000000"})"});
   EXPECT_NE(o.status, 0);
-  EXPECT_NE(o.err.find("invalid parameters for `edit.fillDown`: range too large"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("invalid parameters for `edit.fill`: range too large"), std::string::npos) << o.err;
 }
 
 TEST(FillProgram, FlashFillAndFormatPainter) {

@@ -42,7 +42,7 @@ TEST(ProgramFormat, SizesAreCheckedAndHalved) {
 TEST(ProgramFormat, TooLargeASelectionChangesNothing) {
   auto o = run_program({"run", "--cmd", R"(home.bold={"range":"A1:D600000,E1:H600000"})"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("invalid parameters for `home.bold`: selection too large to format cell by cell"),
+  EXPECT_NE(o.err.find("invalid parameters for `format`: selection too large to format cell by cell"),
             std::string::npos)
       << o.err;
 }

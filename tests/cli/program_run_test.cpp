@@ -83,7 +83,7 @@ TEST(ProgramEval, ValuesOptionsAndTheLastInputWins) {
     EXPECT_EQ(o.status, 0);
   }
   auto bad_cell = run_program({"eval", "1", "--cell", "nope"});
-  EXPECT_EQ(bad_cell.err, "quorvane-cli: invalid parameters for `formulas.evaluate`: invalid cell reference `nope` for `cell`\n");
+  EXPECT_EQ(bad_cell.err, "quorvane-cli: invalid parameters for `cell`: invalid cell reference `nope` for `cell`\n");
   EXPECT_EQ(bad_cell.status, 1);
   std::remove(a.c_str());
   std::remove(b.c_str());
@@ -112,7 +112,7 @@ TEST(ProgramEval, SheetByIndexOrByName) {
     EXPECT_EQ(o.status, 0);
   }
   auto missing = run_program({"eval", "1", "--in", book, "--sheet", "Nope"});
-  EXPECT_EQ(missing.err, "quorvane-cli: invalid parameters for `sheet.activate`: no sheet named `Nope`\n");
+  EXPECT_EQ(missing.err, "quorvane-cli: invalid parameters for `sheet`: no sheet named `Nope`\n");
   EXPECT_EQ(missing.status, 1);
   std::remove(book.c_str());
   std::remove(named2.c_str());
@@ -201,7 +201,7 @@ TEST(ProgramRun, AFailingScriptStepNamesItsLineAndSavesNothing) {
              "cell.set {\"cell\":\"A4\",\"input\":\"4\"}\n");
   auto o = run_program({"run", "--script", script, "--out", out, "--print", "used"});
   EXPECT_EQ(o.err, "quorvane-cli: step 3 (" + script +
-                       ":5, cell.set): invalid parameters for `cell.set`: invalid cell reference `not a cell` for `cell`\n");
+                       ":5, cell.set): invalid parameters for `cell`: invalid cell reference `not a cell` for `cell`\n");
   EXPECT_EQ(o.status, 1);
   // The two steps before ran and printed their answers; nothing was saved or printed after.
   EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
@@ -236,10 +236,12 @@ TEST(ProgramRun, SampleWorkbooksOpenByTheirExactName) {
   }
   auto refused = run_program({"run", "--sample", "Budget"});
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `Budget`\n");
+  EXPECT_EQ(refused.err, "quorvane-cli: invalid parameters for `file.new`: unknown value `Budget` for `sample` (one of: budget, sales, "
+                         "grades)\n");
   EXPECT_EQ(refused.status, 1);
   auto unknown = run_program({"mcp", "--sample", "nope"});
-  EXPECT_EQ(unknown.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `nope`\n");
+  EXPECT_EQ(unknown.err, "quorvane-cli: invalid parameters for `file.new`: unknown value `nope` for `sample` (one of: budget, sales, "
+                         "grades)\n");
   EXPECT_EQ(unknown.status, 1);
 }
 
@@ -249,10 +251,10 @@ TEST(ProgramCat, RangeOptionValues) {
   // of its own, not the used range.
   auto swallowed = run_program({"cat", book, "--range", "--csv", "--sheet", "Data"});
   EXPECT_EQ(swallowed.out, "");
-  EXPECT_EQ(swallowed.err, "quorvane-cli: invalid parameters for `sheet.read`: not a range: `--csv`\n");
+  EXPECT_EQ(swallowed.err, "quorvane-cli: invalid parameters for `range`: not a range: `--csv`\n");
   EXPECT_EQ(swallowed.status, 1);
   auto empty = run_program({"cat", book, "--range=", "--sheet", "Data"});
-  EXPECT_EQ(empty.err, "quorvane-cli: invalid parameters for `sheet.read`: not a range: ``\n");
+  EXPECT_EQ(empty.err, "quorvane-cli: invalid parameters for `range`: not a range: ``\n");
   EXPECT_EQ(empty.status, 1);
   auto used = run_program({"cat", book, "--sheet", "Data"});
   EXPECT_EQ(used.out, "Qty\n  3\n 12\n");
@@ -260,7 +262,7 @@ TEST(ProgramCat, RangeOptionValues) {
   auto csv = run_program({"cat", book, "--sheet", "Data", "--range", "A2:A3", "--csv"});
   EXPECT_EQ(csv.out, "3\n12\n");
   auto by_name = run_program({"cat", book, "--sheet", "2"});
-  EXPECT_EQ(by_name.err, "quorvane-cli: invalid parameters for `sheet.read`: no sheet named `2`\n");
+  EXPECT_EQ(by_name.err, "quorvane-cli: invalid parameters for `sheet`: no sheet named `2`\n");
   EXPECT_EQ(by_name.status, 1);
   std::remove(book.c_str());
 }
@@ -285,7 +287,7 @@ TEST(ProgramConvert, SheetOptionPicksTheSheetTheCsvWriterWrites) {
     EXPECT_EQ(slurp(out), c.csv);
   }
   auto none = run_program({"convert", book, out, "--sheet", "9"});
-  EXPECT_EQ(none.err, "quorvane-cli: invalid parameters for `sheet.activate`: no such sheet `9`\n");
+  EXPECT_EQ(none.err, "quorvane-cli: invalid parameters for `sheet`: no such sheet\n");
   EXPECT_EQ(none.status, 1);
   for (const auto& p : {book, named2, out}) std::remove(p.c_str());
 }

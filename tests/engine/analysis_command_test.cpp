@@ -64,13 +64,17 @@ TEST_F(AnalysisCommand, ToolsMatchByIdOrLabelWhateverTheCaseSpacingOrPunctuation
   // The match is made before the input is read: a refused input shows which tool ran.
   EXPECT_EQ(refused(R"({"tool":" DESCRIPTIVE statistics "})"),
             "invalid parameters for `data.analysisToolPak`: missing `range` (the input range)");
-  EXPECT_EQ(refused(R"({"tool":"x"})"), "invalid parameters for `data.analysisToolPak`: unknown tool `x`");
+  const std::string tools = "(one of: anovaSingle, correlation, covariance, descriptive, exponentialSmoothing, fTest, "
+                            "histogram, movingAverage, rankPercentile, regression, tTestPaired, tTestEqual, tTestUnequal)";
+  EXPECT_EQ(refused(R"({"tool":"x"})"), "invalid parameters for `data.analysisToolPak`: unknown value `x` for `tool` " + tools);
   EXPECT_EQ(refused(R"({"tool":"  no such tool "})"),
-            "invalid parameters for `data.analysisToolPak`: unknown tool `no such tool`");
+            "invalid parameters for `data.analysisToolPak`: unknown value `  no such tool ` for `tool` " + tools);
   EXPECT_EQ(an::norm(" Anova: Single-Factor "), "anovasinglefactor");
 }
 
+// The command's numbers and flags, read by its row: `interval` a number, `labels` a flag.
 TEST_F(AnalysisCommand, NumberAndFlagReaders) {
+  const CommandSpec* spec = find_command("data.analysisToolPak");
   struct Case {
     std::string_view json;
     std::optional<double> number;
@@ -85,14 +89,21 @@ TEST_F(AnalysisCommand, NumberAndFlagReaders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    const Json p = parse_json(std::string(R"({"k":)") + std::string(c.json) + "}").value();
-    EXPECT_EQ(an::num(p, "k"), c.number);
-    EXPECT_EQ(an::flag(p, "k"), c.flag);
+    const Json given = parse_json(std::string(R"({"interval":)") + std::string(c.json) + R"(,"labels":)" +
+                                  std::string(c.json) + "}")
+                           .value();
+    auto p = read_params(s, *spec, given);
+    ASSERT_TRUE(p) << p.error().text();
+    EXPECT_EQ(an::num(*p, "interval"), c.number);
+    EXPECT_EQ(an::flag(*p, "labels"), c.flag);
   }
-  EXPECT_EQ(an::num(Json::array(), "k"), std::nullopt);
-  for (const auto& [text, rows] : {std::pair{"rows", true}, {"Rows", true}, {"ROWx", true}, {"ro", false}, {"columns", false}}) {
+  const Json not_object = Json::array();
+  EXPECT_EQ(an::num(read_params(s, *spec, not_object).value(), "interval"), std::nullopt);
+  // Only "rows" in any letter case groups by rows; any other word means the columns.
+  for (const auto& [text, rows] : {std::pair{"rows", true}, {"Rows", true}, {"row", true}, {"ROWx", false}, {"ro", false}, {"columns", false}}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(an::by_rows(parse_json(std::string(R"({"groupedBy":")") + text + "\"}").value()), rows);
+    const Json given = parse_json(std::string(R"({"groupedBy":")") + text + "\"}").value();
+    EXPECT_EQ(an::by_rows(read_params(s, *spec, given).value()), rows);
   }
 }
 

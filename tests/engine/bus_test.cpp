@@ -283,14 +283,12 @@ TEST_F(Bus, SwitchingSheetsKeepsCleanlinessAndSelections) {
 namespace quorvane {
 namespace {
 
-// "cell.set" as a family would write it: parameters through the readers, cells through edit.
-Result<Json, EngineError> set_cell(Session& s, const Params& params) {
-  const Json& p = params.raw();
-  auto at = cmd::cell_param(s, p, "cell");
-  if (!at) return Err{at.error()};
-  if (!*at) return Err{cmd::bad("cell.set", "missing `cell`")};
-  const double x = cmd::f64_param(p, "value").value_or(0);
-  const CellRef cell = **at;
+// "cell.set" as a family would write it: parameters through its row, cells through edit.
+Result<Json, EngineError> set_cell(Session& s, const Params& p) {
+  const auto at = p.cell("cell");
+  if (!at) return Err{p.bad("missing `cell`")};
+  const double x = p.number("value").value_or(0);
+  const CellRef cell = *at;
   return cmd::edit(s, [&](cmd::Ctx& c) -> Result<Json, EngineError> {
     auto sheet = c.sheet_mut(c.wb.active_sheet);
     if (!sheet) return Err{sheet.error()};
@@ -308,7 +306,7 @@ Result<Json, EngineError> protect(Session& s, const Params&) {
 }
 Result<Json, EngineError> new_book(Session& s, const Params&) { return Json(s.new_workbook()); }
 
-constexpr Param set_cell_args[] = {param::any("cell"), param::any("value")};
+constexpr Param set_cell_args[] = {param::cell("cell"), param::number("value")};
 
 constexpr CommandSpec edit_family[] = {
     row("file.new",            "New",            always,  no_needs, {},            new_book, Record::JournalOnly, {}, "{}", ""),
@@ -342,7 +340,7 @@ TEST(BusWithEdits, UndoStepsJournalAndRefusals) {
 
   auto bad = s.execute_headless("cell.set", *parse_json(R"({"cell":"B2:C3"})"));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text(), "invalid parameters for `cell.set`: invalid cell reference `B2:C3` for `cell`");
+  EXPECT_EQ(bad.error().text(), "invalid parameters for `cell`: invalid cell reference `B2:C3` for `cell`");
 }
 
 }  // namespace

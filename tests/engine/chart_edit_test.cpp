@@ -93,8 +93,8 @@ TEST_F(ChartEdit, RefusalsChangeNothing) {
 }
 
 TEST_F(ChartEdit, FindingTheChart) {
-  EXPECT_EQ(outcome("chart.delete"), "error: invalid parameters for `chart.delete`: no such chart");
-  const std::string none = "error: invalid parameters for `chart.set`: no such chart";
+  EXPECT_EQ(outcome("chart.delete"), "error: invalid parameters for `chart`: no such chart");
+  const std::string none = "error: invalid parameters for `chart`: no such chart";
   add_chart();
   add_chart();
   add_chart();
@@ -127,7 +127,7 @@ TEST_F(ChartEdit, AChartOnAnotherSheetCannotBeReached) {
     b.sheet_mut(0)->charts.push_back(c);
     b.active_sheet = 1;
   });
-  EXPECT_EQ(outcome("chart.delete", R"({"chart":4})"), "error: invalid parameters for `chart.delete`: no such chart");
+  EXPECT_EQ(outcome("chart.delete", R"({"chart":4})"), "error: invalid parameters for `chart`: no such chart");
   EXPECT_EQ(wb().sheet(0).charts.size(), 1u);
 }
 

@@ -1,11 +1,15 @@
 // The contract every typed command row keeps, walked over the whole registry: parameters read by
-// their rows, faults named after the running command, enumerations that refuse unknown words,
-// and needs refused on protected sheets without touching the workbook.
+// their rows, faults named after the running command or the subject it shares, enumerations that
+// refuse unknown words in one wording, and needs refused on protected sheets without touching the
+// workbook, by the rows and never by the handlers.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/command.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "json/json.h"
 #include "model/workbook_json.h"
 
@@ -96,7 +101,12 @@ constexpr BlankRefusal blank_refusals[] = {
     {"data.forecastSheet", "The timeline must hold numbers or dates (A2 isn't one)."},
 };
 
-// Success, or the command's own invalid-parameters error, or an availability refusal that comes
+// The subjects that refusals share across rows: what the shared readers read (`sheet`, `range`,
+// `cell`, whole `rows` and `cols`) and the objects the lookups find.
+const std::set<std::string, std::less<>> shared_subjects = {"sheet", "range", "cell",   "rows",  "cols",  "chart",
+                                                            "shape", "slicer", "table", "pivot", "format"};
+
+// Success, or the command's own invalid-parameters error (for the row's subject or a shared one), or an availability refusal that comes
 // before any parameter is read, or the command's refusal of a blank workbook. A machine without a
 // system word list refuses the spelling check in plain words whatever the parameters.
 void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
@@ -110,8 +120,7 @@ void expect_kept(const Result<Json, EngineError>& r, std::string_view id) {
       return;
     }
   EXPECT_EQ(e.kind, EngineError::Kind::InvalidParams) << e.text();
-  EXPECT_EQ(e.first, id) << e.text();
-  EXPECT_TRUE(e.text().starts_with("invalid parameters for `" + std::string(id) + "`: ")) << e.text();
+  EXPECT_TRUE(e.first == find_command(id)->subject() || shared_subjects.contains(e.first)) << e.text();
 }
 
 // A value of another JSON kind than the parameter reads.
@@ -174,6 +183,64 @@ TEST(CommandContract, EveryRowOfEveryFamilyIsTyped) {
   EXPECT_EQ(rows, command_specs().size());
 }
 
+// Handlers get their parameters from their rows alone: Params hands out no JSON of the call, and
+// no source of the families asks for one. Nothing is allowed to: the journal and script playback
+// replay a call through Session::execute, which reads it through the row again.
+template <class P>
+concept HandsOutTheCall = requires(const P& p) { p.raw(); };
+static_assert(!HandsOutTheCall<Params>, "a handler reads its parameters through its row");
+
+namespace fs = std::filesystem;
+
+struct Hit {
+  std::string where;
+  std::string line;
+};
+
+// The lines of the command families' sources, comments left out, that match `pattern`, outside
+// the files named in `allowed`.
+std::vector<Hit> family_lines(const std::regex& pattern, std::span<const std::string_view> allowed) {
+  const fs::path root(QV_SOURCE_DIR);
+  std::vector<Hit> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "src/engine/cmd")) {
+    const fs::path& path = entry.path();
+    if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+    const std::string rel = fs::relative(path, root).generic_string();
+    if (std::find(allowed.begin(), allowed.end(), rel) != allowed.end()) continue;
+    std::ifstream in(path);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      const std::string code = line.substr(0, line.find("//"));
+      if (std::regex_search(code, pattern)) out.push_back({rel + ":" + std::to_string(number), line});
+    }
+  }
+  return out;
+}
+
+TEST(CommandContract, HandlersNeverReadTheCallsJson) {
+  for (const Hit& h : family_lines(std::regex(R"(\braw\(\))"), {}))
+    ADD_FAILURE() << h.where << ": " << h.line << " (read the parameter through the row)";
+}
+
+// Protection is declared in the rows (needs, or a rule finding them from the parameters) and
+// checked by the bus before a handler runs; the edit wrapper checks the cells an edit changes.
+// A handler that looks at protection itself refuses in its own order and words, so none does.
+// Only the commands that change protection read it, and the sheet description reports it.
+constexpr std::string_view reads_protection[] = {
+    "src/engine/cmd/review/protection.cpp",  // protect and unprotect: the records are their subject
+    "src/engine/cmd/inspect.cpp",            // sheet.info tells whether the sheet is protected
+};
+
+TEST(CommandContract, HandlersLeaveProtectionToTheirRows) {
+  // A sheet's protection record, the workbook's structure lock, and the checks of the services.
+  const std::regex checks(R"((sheet|sh|wb|book|current|\))\s*(\.|->)\s*protection\b|protected_structure|)"
+                          R"(check_protection|locked_cell_error|check_needs|refusal::protected_(sheet|workbook))");
+  for (const Hit& h : family_lines(checks, reads_protection))
+    ADD_FAILURE() << h.where << ": " << h.line << " (declare the need in the row)";
+  // The scan still sees what it looks for.
+  EXPECT_FALSE(family_lines(checks, {}).empty());
+}
+
 TEST(CommandContract, EmptyParametersSucceedOrFailAsTheCommandsOwnFault) {
   InScratchFolder scratch;
   for (const CommandSpec* spec : typed_rows()) {
@@ -210,18 +277,26 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
     Session s = fresh();
     auto r = s.execute(spec->id, Json(JsonObject{{"noSuchParameter", 1}}));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "invalid parameters for `" + std::string(spec->id) + "`: unknown parameter `noSuchParameter`");
+    const std::string subject(spec->subject());
+    EXPECT_EQ(r.error().text(), "invalid parameters for `" + subject + "`: unknown parameter `noSuchParameter`");
     for (const Param& p : spec->args) {
       if (p.kind != ParamKind::Word) continue;
       SCOPED_TRACE(p.name);
       JsonObject params = required_filled(*spec);
       params.set(std::string(p.name), Json("noSuchWord"));
-      auto refused = s.execute(spec->id, Json(std::move(params)));
-      ASSERT_FALSE(refused);
-      EXPECT_EQ(refused.error().kind, EngineError::Kind::InvalidParams);
-      EXPECT_EQ(refused.error().first, spec->id);
-      // The row's own refusal text (`.refusing`) may quote the word its own way.
-      EXPECT_NE(refused.error().second.find("noSuchWord"), std::string::npos) << refused.error().text();
+      auto answer = s.execute(spec->id, Json(std::move(params)));
+      if (p.unknown == Unknown::Default) {
+        // The word reads as the row's default: whatever the command answers, it is not a refusal
+        // of the word.
+        if (!answer) EXPECT_EQ(answer.error().text().find("noSuchWord"), std::string::npos) << answer.error().text();
+        continue;
+      }
+      // One wording for the whole program, listing the words the row accepts.
+      std::string words;
+      for (std::string_view w : p.words) words += (words.empty() ? "" : ", ") + std::string(w);
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error().text(), "invalid parameters for `" + subject + "`: unknown value `noSuchWord` for `" +
+                                           std::string(p.name) + "` (one of: " + words + ")");
     }
   }
 }

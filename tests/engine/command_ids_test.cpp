@@ -53,6 +53,12 @@ bool in_row(std::string_view line, std::size_t open) {
   return before == "row(" || before == "{" || before == "{.id = " || before.ends_with("CommandSpec{");
 }
 
+// Whether the literal is the refusal subject a row declares with `.naming(...)`: a subject may
+// be spelled like a command (several rows report as one of them).
+bool row_subject(std::string_view line, std::size_t open) {
+  return line.substr(0, open).ends_with(".naming(");
+}
+
 struct Found {
   std::string where;
   std::string id;
@@ -75,7 +81,7 @@ std::vector<Found> ids_outside_rows(const fs::path& root, const std::set<std::st
         const std::string_view text = std::string_view(line).substr(open + 1, close - open - 1);
         const std::size_t dot = text.find('.');
         if (dot != std::string_view::npos && known.contains(std::string(text.substr(0, dot))) &&
-            is_action(text.substr(dot + 1)) && !in_row(line, open))
+            is_action(text.substr(dot + 1)) && !in_row(line, open) && !row_subject(line, open))
           out.push_back({rel + ":" + std::to_string(number), std::string(text)});
         open = line.find('"', close + 1);
       }

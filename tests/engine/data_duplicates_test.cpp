@@ -7,6 +7,7 @@
 
 #include "session_fixture.h"
 #include "engine/cmd/data/duplicates.h"
+#include "engine/command.h"
 #include "engine/session.h"
 #include "json/json.h"
 
@@ -129,8 +130,13 @@ TEST_F(Duplicates, PicturesAndFormulasMoveWithTheirRows) {
 }
 
 TEST(DuplicateColumns, List) {
-  auto cols = [](std::string_view json) { return cmd::data::column_list(*parse_json(json), 1); };
-  EXPECT_EQ(cols(R"(["B","$$d","c",0,2,"D1","",-1,1.5,null,"XFE"])"), (std::vector<std::uint64_t>{1, 3, 2, 1, 3}));
+  Session s;
+  s.new_workbook();
+  const CommandSpec& spec = *find_command("data.removeDuplicates");
+  const Json given = *parse_json(R"({"columns":["B","$$d","c",0,2,"D1","",-1,1.5,null,"XFE"]})");
+  auto p = read_params(s, spec, given);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(cmd::data::column_list(p->records("columns"), 1), (std::vector<std::uint64_t>{1, 3, 2, 1, 3}));
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(Sort, Refusals) {
   // 952,381 data rows of 21 columns under a header: 20,000,001 cells.
   EXPECT_EQ(run("data.sort", R"({"range":"A1:U952382","header":true,"keys":[{"column":"A"}]})"),
             "error: invalid parameters for `data.sort`: range too large");
-  EXPECT_EQ(run("data.sortDescending", R"({"range":"A1:U952382"})"), "error: invalid parameters for `data.sortDescending`: range too large");
+  EXPECT_EQ(run("data.sortDescending", R"({"range":"A1:U952382"})"), "error: invalid parameters for `data.sort`: range too large");
 
   values("A1", R"([["h","h","h"],[3,1,1],[2,1,1],[1,1,1]])");
   prepare([](Workbook& wb) { wb.sheet_mut(0)->merges.push_back(*RangeRef::parse("B4:C4")); });

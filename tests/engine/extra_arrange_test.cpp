@@ -77,9 +77,9 @@ TEST_F(Arrange, StackingOrderMovesOneStepOrToTheEnd) {
     EXPECT_EQ(doc().undo.size(), steps + 1);
   }
   EXPECT_EQ(outcome("arrange.bringForward", R"({"id":"3"})"),
-            "error: invalid parameters for `arrange.bringForward`: missing `id`");
+            "error: invalid parameters for `arrange`: missing `id`");
   EXPECT_EQ(outcome("arrange.sendBackward", R"({"id":-1})"),
-            "error: invalid parameters for `arrange.sendBackward`: missing `id`");
+            "error: invalid parameters for `arrange`: missing `id`");
 }
 
 TEST_F(Arrange, ChartsAndPicturesKeepTheirOwnLists) {
@@ -177,14 +177,14 @@ TEST_F(Arrange, RotateFillAndOutlineChangeOneShape) {
   }
 
   for (const char* id : {"arrange.rotate", "chart.shapeOutline"})
-    EXPECT_EQ(outcome(id, R"({"id":5})"), "error: invalid parameters for `" + std::string(id) + "`: no such shape");
+    EXPECT_EQ(outcome(id, R"({"id":5})"), "error: invalid parameters for `shape`: no such shape") << id;
   shapes({});
-  EXPECT_EQ(outcome("chart.shapeOutline"), "error: invalid parameters for `chart.shapeOutline`: no such shape");
+  EXPECT_EQ(outcome("chart.shapeOutline"), "error: invalid parameters for `shape`: no such shape");
   EXPECT_EQ(outcome("chart.shapeFill", R"({"kind":"shape"})"),
-            "error: invalid parameters for `chart.shapeFill`: no such shape");
+            "error: invalid parameters for `shape`: no such shape");
   // Without `kind` "shape" the fill goes to a chart series, and there is no chart.
   EXPECT_EQ(outcome("chart.shapeFill", R"({"kind":"chart","id":5})"),
-            "error: invalid parameters for `chart.shapeFill`: no chart on this sheet");
+            "error: invalid parameters for `chart`: no chart on this sheet");
 }
 
 TEST_F(Arrange, TheSelectionPaneListsShapesThenPicturesThenCharts) {

@@ -135,7 +135,7 @@ TEST_F(Checkboxes, TogglingFlipsTruthsTicksEmptiesAndLeavesEverythingElse) {
   run("edit.undo");
   EXPECT_EQ(shown("B2"), "FALSE");
   EXPECT_EQ(fail("cell.toggleCheckbox", obj({{"cell", "Other!B2"}})),
-            "invalid parameters for `cell.toggleCheckbox`: `Other!B2` for `cell` names a sheet other than the one this command works on");
+            "invalid parameters for `cell`: `Other!B2` for `cell` names a sheet other than the one this command works on");
 }
 
 }  // namespace QV_UNITY_ID

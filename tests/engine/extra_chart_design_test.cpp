@@ -61,16 +61,17 @@ TEST_F(ChartDesign, TheChartNamedByIdElseTheSheetsLast) {
   EXPECT_TRUE(chart(0).data_labels);
   EXPECT_EQ(doc().undo.back().label, "Add Chart Element");
 
-  // Another sheet's chart is not on this sheet; the type change reports its own fault.
-  const std::string none = ": no chart on this sheet";
+  // Another sheet's chart is not on this sheet; the type change reports the fault of the chart
+  // settings it runs. Both name the chart.
+  const std::string none = "error: invalid parameters for `chart`: no chart on this sheet";
   for (const char* id : {"chart.addElement", "chart.quickLayout", "chart.changeColors", "chart.move", "chart.formatSelection"})
-    EXPECT_EQ(outcome(id, R"({"chart":9})"), "error: invalid parameters for `" + std::string(id) + "`" + none);
+    EXPECT_EQ(outcome(id, R"({"chart":9})"), none) << id;
   EXPECT_EQ(outcome("chart.changeType", R"({"chart":9,"type":"line"})"),
-            "error: invalid parameters for `chart.changeType`: no such chart");
+            "error: invalid parameters for `chart`: no such chart");
   ASSERT_TRUE(run("sheet.activate", R"({"sheet":1})"));
   EXPECT_EQ(outcome("chart.quickLayout", R"({"chart":9})"), R"({"chart":9})");
   change([](Workbook& book) { book.sheet_mut(1)->charts.clear(); });
-  EXPECT_EQ(outcome("chart.quickLayout"), "error: invalid parameters for `chart.quickLayout`" + none);
+  EXPECT_EQ(outcome("chart.quickLayout"), none);
 }
 
 TEST_F(ChartDesign, ElementsSwitchOnAndOff) {
@@ -119,7 +120,8 @@ TEST_F(ChartDesign, ElementsSwitchOnAndOff) {
   ASSERT_TRUE(run("chart.addElement", R"({"element":"axisTitles"})"));
   EXPECT_EQ(axes(chart()), "|Sales");
   EXPECT_EQ(outcome("chart.addElement", R"({"element":"Title"})"),
-            "error: invalid parameters for `chart.addElement`: unknown element `Title`");
+            "error: invalid parameters for `chart.addElement`: unknown value `Title` for `element` (one of: title, legend, "
+            "dataLabels, gridlines, axisTitles, smooth, trendline)");
 }
 
 TEST_F(ChartDesign, TrendlinesAreClampedAndNeedTwoDimensionalSeries) {
@@ -135,7 +137,7 @@ TEST_F(ChartDesign, TrendlinesAreClampedAndNeedTwoDimensionalSeries) {
       {R"({"element":"trendline","type":"linearForecast","backward":-3,"displayEquation":true})",
        "Linear 2/0 eq,;Linear 2/0 eq,;"},
       {R"({"element":"trendline","series":0,"type":"linearForecast","forward":5,"backward":1.5})", "Linear 5/1,;;"},
-      {R"({"element":"trendline","type":"cubic"})", "invalid parameters for `chart.addElement`: unknown trendline type `cubic`"},
+      {R"({"element":"trendline","type":"cubic"})", "invalid parameters for `chart.addElement`: unknown value `cubic` for `type` (one of: linear, exponential, logarithmic, power, polynomial, movingAverage, linearForecast)"},
       {R"({"element":"trendline","series":2})", "invalid parameters for `chart.addElement`: no such series"},
   };
   for (const Case& c : cases) {
@@ -214,7 +216,8 @@ TEST_F(ChartDesign, PalettesAndColourLists) {
       {1, R"({"palette":"accent9"})", R"({"Theme":[9,-500]};)"},
       {1, R"({"palette":"accent"})", R"({"Theme":[4,-500]};)"},
       {1, R"({"palette":"accent0"})", R"({"Theme":[4,-500]};)"},
-      {1, R"({"palette":"accent256"})", R"({"Theme":[4,-500]};)"},
+      // A palette the chart does not know gives the automatic colours.
+      {1, R"({"palette":"accent256"})", "auto;"},
       {3, R"({"colors":["#FF0000","nope",7,"00FF00"],"palette":"accent2"})",
        R"({"Rgb":16711680};{"Rgb":65280};{"Rgb":16711680};)"},
       {2, R"({"colors":[]})", "auto;auto;"},
@@ -301,7 +304,7 @@ TEST_F(ChartDesign, MoveKeepsTheChartWholeAndPutsItLast) {
   EXPECT_EQ(chart(1, 1).anchor.cell, (CellRef{3, 3}));
 
   EXPECT_EQ(outcome("chart.move", R"({"sheet":"Nope"})"), "error: invalid parameters for `chart.move`: no such sheet");
-  EXPECT_TRUE(outcome("chart.move", R"({"at":"Sheet2!A1"})").starts_with("error: invalid parameters for `chart.move`"));
+  EXPECT_TRUE(outcome("chart.move", R"({"at":"Sheet2!A1"})").starts_with("error: invalid parameters for `cell`"));
   EXPECT_EQ(wb().sheet(0).charts.size(), 1u);
 }
 

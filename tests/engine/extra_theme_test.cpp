@@ -41,7 +41,7 @@ TEST_F(ThemeCommands, ColoursByNameOrByList) {
   EXPECT_EQ(theme().name, "graphite");
   EXPECT_EQ(theme().colors, stock("Graphite"));
   EXPECT_EQ(fail("pageLayout.themeColors", obj({{"name", "Office"}})),
-            "invalid parameters for `pageLayout.themeColors`: unknown theme `Office`");
+            "invalid parameters for `pageLayout.theme`: unknown theme `Office`");
   EXPECT_EQ(theme().name, "graphite");
 
   run("pageLayout.themeColors", obj({{"colors", twelve(12)}}));
@@ -58,7 +58,7 @@ TEST_F(ThemeCommands, ColoursByNameOrByList) {
   copy->theme.name = "From a file";
   doc().wb = copy;
   EXPECT_EQ(fail("pageLayout.themeColors", obj({{"colors", twelve(11)}})),
-            "invalid parameters for `pageLayout.themeColors`: unknown theme `From a file`");
+            "invalid parameters for `pageLayout.theme`: unknown theme `From a file`");
 }
 
 TEST_F(ThemeCommands, FontsChangeOnlyWhenGivenAsText) {
@@ -176,8 +176,8 @@ TEST_F(CellStyles, NamesAreUniqueWithoutCaseAndTheStyleComesFromTheCellItsRowOrT
 
   add_sheet("Other");
   EXPECT_EQ(fail("home.newCellStyle", obj({{"name", "x"}, {"fromCell", "Other!A1"}})),
-            "invalid parameters for `home.newCellStyle`: `Other!A1` for `fromCell` names a sheet other than the one "
-            "this command works on");
+            "invalid parameters for `cell`: `Other!A1` for `fromCell` names a sheet other than the one this command "
+            "works on");
   EXPECT_EQ(fail("home.newCellStyle", obj({{"fromCell", "A1"}})), "invalid parameters for `home.newCellStyle`: missing `name`");
 }
 

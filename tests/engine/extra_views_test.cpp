@@ -132,7 +132,7 @@ TEST_F(Windows, ViewModesAndTheRulerLeaveACleanDocumentClean) {
   EXPECT_EQ(shown("A1"), "");
   EXPECT_EQ(run("view.ruler", obj({{"on", false}})).dump(), R"({"on":false})");
   EXPECT_EQ(run("view.ruler").dump(), R"({"on":true})");
-  EXPECT_EQ(fail("view.pageLayout", obj({{"sheet", "Nope"}})), "invalid parameters for `view.pageLayout`: no sheet named `Nope`");
+  EXPECT_EQ(fail("view.pageLayout", obj({{"sheet", "Nope"}})), "invalid parameters for `sheet`: no sheet named `Nope`");
 }
 
 }  // namespace QV_UNITY_ID

@@ -421,7 +421,7 @@ TEST(FileCommands, ExportsWriteACopyAndLeaveTheDocument) {
   s.new_workbook();
   auto missing = s.execute("file.exportHtml", Json::object());
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text(), "invalid parameters for `file.exportHtml`: missing `path`");
+  EXPECT_EQ(missing.error().text(), "invalid parameters for `file.export`: missing `path`");
 
   struct Case {
     const char* id;

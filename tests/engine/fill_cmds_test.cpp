@@ -278,8 +278,8 @@ TEST_F(Fill, RefusalsChangeNothing) {
     std::string_view text;
   };
   const Bad cases[] = {
-      {"edit.fillDown", R"({"range":"A1:F1000000"})", "invalid parameters for `edit.fillDown`: range too large"},
-      {"edit.fillLeft", R"({"range":"A1:F1000000"})", "invalid parameters for `edit.fillLeft`: range too large"},
+      {"edit.fillDown", R"({"range":"A1:F1000000"})", "invalid parameters for `edit.fill`: range too large"},
+      {"edit.fillLeft", R"({"range":"A1:F1000000"})", "invalid parameters for `edit.fill`: range too large"},
       {"edit.autoFill", R"({"source":"A1"})", "invalid parameters for `edit.autoFill`: missing `target`"},
       {"edit.autoFill", R"({"source":"A1","target":"Sheet1!A1:A5"})",
        "invalid parameters for `edit.autoFill`: missing `target`"},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
+#include "xlsx/package.h"
 #include "xlsx/xlsx_read.h"
 #include "xlsx/xlsx_write.h"
 
@@ -176,11 +177,11 @@ TEST_F(ForecastSheet, Refusals) {
       {R"({"seasonality":-1})", bad + "`seasonality` is \"auto\", 0 (none) or a season length from 2 to 8,760"},
       {R"({"seasonality":true})", bad + "`seasonality` is not a number"},
       {R"({"periods":"many"})", bad + "`periods` is not a number"},
-      {R"({"fillMissing":" Skip "})", bad + "`fillMissing` is interpolate or zeros, not `skip`"},
-      {R"({"aggregate":"mode"})", bad + "unknown `aggregate`: `mode`"},
+      {R"({"fillMissing":" Skip "})", bad + "unknown value ` Skip ` for `fillMissing` (one of: interpolate, zeros)"},
+      {R"({"aggregate":"mode"})", bad + "unknown value `mode` for `aggregate` (one of: average, count, counta, max, median, min, sum)"},
       {R"({"confidence":100})", bad + "`confidence` is between 0 and 1 (or 0 and 100%)"},
       {R"({"confidence":0})", bad + "`confidence` is between 0 and 1 (or 0 and 100%)"},
-      {R"({"chart":"pie"})", bad + "`chart` is line or column, not `pie`"},
+      {R"({"chart":"pie"})", bad + "unknown value `pie` for `chart` (one of: line, column)"},
       {R"({"range":"A1"})", "Select a timeline column and a values column for the forecast."},
       {R"({"range":"Nope!A1:B13"})", bad + "no sheet named `Nope`"},
       {R"({"range":"A1:"})", bad + "not a range: `A1:`"},
@@ -285,6 +286,38 @@ TEST_F(ForecastSheet, SavedWorkbookKeepsTableAndChart) {
   ASSERT_EQ(sheet.charts.size(), 1u);
   EXPECT_EQ(sheet.charts[0].series.size(), 4u);
   EXPECT_EQ(sheet.input_text(13, 2), "=FORECAST.ETS(A14,$B$2:$B$13,$A$2:$A$13,1,1)");
+}
+
+// Over a timeline of dates the chart's categories are cached as dates (numbers with the cells'
+// date format), so that other readers label the axis with dates, not serial numbers.
+TEST_F(ForecastSheet, ChartCategoriesAreCachedAsDates) {
+  for (int m = 1; m <= 12; ++m) {
+    set("A" + std::to_string(m + 1), "2023-" + std::to_string(m) + "-01");
+    set("B" + std::to_string(m + 1), std::to_string(8 + 2 * m));
+  }
+  set("A1", "Month");
+  set("B1", "Sales");
+  ASSERT_TRUE(forecast().starts_with("{"));
+  auto bytes = write_xlsx(wb(), XlsxKind::Workbook);
+  ASSERT_TRUE(bytes);
+  auto pkg = Package::open(*bytes);
+  ASSERT_TRUE(pkg);
+  auto chart = pkg->read("xl/charts/chart1.xml");
+  ASSERT_TRUE(chart && *chart);
+  const std::string& xml = **chart;
+  const std::size_t cat = xml.find("<c:cat>");
+  ASSERT_NE(cat, std::string::npos) << xml;
+  const std::string first = xml.substr(cat, xml.find("</c:cat>", cat) - cat);
+  EXPECT_NE(first.find("<c:numRef><c:f>Sheet2!$A$2:$A$17</c:f><c:numCache><c:formatCode>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<c:pt idx=\"0\"><c:v>44927</c:v></c:pt>"), std::string::npos) << first;
+  EXPECT_EQ(first.find("<c:strCache>"), std::string::npos) << first;
+  // The category axis shows them with the same format.
+  const std::size_t code_at = first.find("<c:formatCode>") + 14;
+  const std::string code = first.substr(code_at, first.find("</c:formatCode>") - code_at);
+  EXPECT_NE(xml.find("<c:catAx>"), std::string::npos);
+  EXPECT_NE(xml.find("<c:numFmt formatCode=\"" + code + "\" sourceLinked=\"1\"/>", xml.find("<c:catAx>")), std::string::npos)
+      << code << "\n" << xml;
+  EXPECT_NE(xml.find("<c:style val=\"2\"/>"), std::string::npos);
 }
 
 }  // namespace QV_UNITY_ID

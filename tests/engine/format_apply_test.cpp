@@ -14,7 +14,7 @@ using format_testing::rng;
 
 using FormatApply = FormatCommands;
 
-constexpr std::string_view too_large = "error: invalid parameters for `home.bold`: selection too large to format cell by cell";
+constexpr std::string_view too_large = "error: invalid parameters for `format`: selection too large to format cell by cell";
 
 TEST_F(FormatApply, RangeClassesDecideBetweenLineEntriesAndCells) {
   struct Case {
@@ -178,9 +178,9 @@ TEST_F(FormatApply, ProtectedSheetsNeedTheFormatCellsPermission) {
 }
 
 TEST_F(FormatApply, TargetErrorsComeFirstAndEachCommandIsOneUndoStep) {
-  EXPECT_EQ(run("home.bold", R"({"on":true,"range":"Nope!A1"})"), "error: invalid parameters for `home.bold`: no sheet named `Nope`");
-  EXPECT_EQ(run("home.bold", R"({"on":true,"range":"A1,??"})"), "error: invalid parameters for `home.bold`: not a range: `??`");
-  EXPECT_EQ(run("home.bold", R"({"on":true,"sheet":3})"), "error: invalid parameters for `home.bold`: no such sheet `3`");
+  EXPECT_EQ(run("home.bold", R"({"on":true,"range":"Nope!A1"})"), "error: invalid parameters for `range`: no sheet named `Nope`");
+  EXPECT_EQ(run("home.bold", R"({"on":true,"range":"A1,??"})"), "error: invalid parameters for `range`: not a range: `??`");
+  EXPECT_EQ(run("home.bold", R"({"on":true,"sheet":3})"), "error: invalid parameters for `sheet`: no such sheet");
   put("A1", Value::number(1));
   const auto before = doc().wb;
   ASSERT_EQ(run("home.bold", R"({"range":"A1:C3"})"), R"({"on":true})");

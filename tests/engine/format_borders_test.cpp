@@ -152,7 +152,7 @@ TEST_F(FormatBorders, TwoMillionCellsAtMostOverAllRanges) {
 TEST_F(FormatBorders, ProtectedSheetsAndTargets) {
   on_sheet([](Sheet& sh) { sh.protection = SheetProtection{}; });
   EXPECT_EQ(run("home.borders", R"({"preset":"all"})"), "error: The cell or chart you're trying to change is on a protected sheet.");
-  EXPECT_EQ(run("home.borders", R"({"range":"Nope!A1"})"), "error: invalid parameters for `home.borders`: no sheet named `Nope`");
+  EXPECT_EQ(run("home.borders", R"({"range":"Nope!A1"})"), "error: invalid parameters for `range`: no sheet named `Nope`");
   on_sheet([](Sheet& sh) { sh.protection->format_cells = true; });
   EXPECT_EQ(run("home.borders", R"({"preset":"all"})"), "null");
   EXPECT_EQ(sides(style_at("A1").borders), "lrtb");

@@ -67,9 +67,9 @@ TEST_F(FormatLines, RowHeightAndDefaultWidth) {
 }
 
 TEST_F(FormatLines, LineListsAndTheSelection) {
-  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,","height":30})"), "error: invalid parameters for `home.rowHeight`: not a range: `` for `rows`");
-  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,5","height":30})"), "error: invalid parameters for `home.rowHeight`: not a range: `5` for `rows`");
-  EXPECT_EQ(run("home.columnWidth", R"({"cols":"B:B, x ","width":30})"), "error: invalid parameters for `home.columnWidth`: not a range: ` x ` for `cols`");
+  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,","height":30})"), "error: invalid parameters for `rows`: not a range: ");
+  EXPECT_EQ(run("home.rowHeight", R"({"rows":"2:3,5","height":30})"), "error: invalid parameters for `rows`: not a range: 5");
+  EXPECT_EQ(run("home.columnWidth", R"({"cols":"B:B, x ","width":30})"), "error: invalid parameters for `cols`: not a range:  x ");
   EXPECT_TRUE(sheet().rows.empty());
   EXPECT_EQ(run("home.rowHeight", R"({"rows":" 4:5,B7","height":30})"), "null");
   EXPECT_EQ(sheet().rows.size(), 3u);

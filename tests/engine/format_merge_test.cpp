@@ -101,7 +101,7 @@ TEST_F(FormatMerge, MergeAndCenterTogglesAndCentres) {
 TEST_F(FormatMerge, MergeAndCenterIsAllOrNothing) {
   // The centring would restyle 4,000,001 cells: nothing is merged either.
   EXPECT_EQ(run("home.mergeCenter", R"({"range":"A1:AO97561"})"),
-            "error: invalid parameters for `home.mergeCenter`: selection too large to format cell by cell");
+            "error: invalid parameters for `format`: selection too large to format cell by cell");
   EXPECT_EQ(merges(sheet()), "");
   EXPECT_TRUE(doc().undo.empty());
 }

@@ -142,7 +142,7 @@ TEST_F(FormulasCmd, EvaluateNeedsADocumentAndAFormula) {
   EXPECT_EQ(fail("formulas.evaluate", obj({{"formula", "=SUM("}})),
             "There's a problem with this formula: unexpected end of formula");
   EXPECT_EQ(fail("formulas.evaluate", obj({{"formula", "=1"}, {"cell", "nope"}})),
-            "invalid parameters for `formulas.evaluate`: invalid cell reference `nope` for `cell`");
+            "invalid parameters for `cell`: invalid cell reference `nope` for `cell`");
 }
 
 TEST_F(FormulasCmd, EvaluateGivesTheValueInJsonForm) {
@@ -178,7 +178,7 @@ TEST_F(FormulasCmd, EvaluateStandsInTheGivenCellAndChangesNothing) {
   EXPECT_EQ(run("formulas.evaluate", obj({{"formula", "=ROW()*100+COLUMN()"}, {"cell", "C7"}})).dump(), "703.0");
   EXPECT_EQ(run("formulas.evaluate", obj({{"formula", "=ROW()"}, {"cell", "Sheet1!B4"}})).dump(), "4.0");
   EXPECT_EQ(fail("formulas.evaluate", obj({{"formula", "=1"}, {"cell", "Other!B4"}})),
-            "invalid parameters for `formulas.evaluate`: `Other!B4` for `cell` names a sheet other than the one this command works on");
+            "invalid parameters for `cell`: `Other!B4` for `cell` names a sheet other than the one this command works on");
   // A relative reference is read from where the formula stands.
   EXPECT_EQ(run("formulas.evaluate", obj({{"formula", "=A2"}, {"cell", "B9"}})).dump(), "2.0");
 

@@ -66,10 +66,10 @@ TEST_F(EvaluateFormula, RefusalsInTheirOrder) {
       return formula ? obj({{"cell", Json(cell)}, {"formula", "1"}}) : obj({{"cell", Json(cell)}});
     };
     EXPECT_EQ(fail(id, with("Sheet2!A1")),
-              "invalid parameters for `" + std::string(id) + "`: `Sheet2!A1` for `cell` names a sheet other than the "
-              "one this command works on")
+              "invalid parameters for `cell`: `Sheet2!A1` for `cell` names a sheet other than the one this "
+              "command works on")
         << id;
-    EXPECT_EQ(fail(id, with("nope")), "invalid parameters for `" + std::string(id) + "`: invalid cell reference `nope` for `cell`")
+    EXPECT_EQ(fail(id, with("nope")), "invalid parameters for `cell`: invalid cell reference `nope` for `cell`")
         << id;
   }
 }

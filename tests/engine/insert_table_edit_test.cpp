@@ -112,7 +112,7 @@ TEST_F(TableEdit, FindingTheTable) {
   EXPECT_EQ(outcome("table.bandedRows"), "error: command `table` is not available right now: select a cell in a table");
   EXPECT_EQ(outcome("table.bandedRows", R"({"table":7})"),
             "error: command `table` is not available right now: select a cell in a table");
-  EXPECT_EQ(outcome("table.bandedRows", R"({"table":"Nope"})"), "error: invalid parameters for `table.bandedRows`: no table named `Nope`");
+  EXPECT_EQ(outcome("table.bandedRows", R"({"table":"Nope"})"), "error: invalid parameters for `table`: no table named `Nope`");
   EXPECT_EQ(outcome("table.convertToRange"), "error: command `table` is not available right now: select a cell in a table");
 }
 

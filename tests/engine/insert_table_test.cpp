@@ -152,7 +152,7 @@ TEST_F(InsertTable, RefusalsLeaveTheWorkbookAsItWas) {
   };
   for (const Case& c : cases) EXPECT_EQ(outcome("insert.table", c.params), std::string("error: ") + c.error) << c.params;
   EXPECT_EQ(outcome("home.formatAsTable", R"({"range":"A100:NTP5100"})"),
-            "error: invalid parameters for `home.formatAsTable`: range too large");
+            "error: invalid parameters for `insert.table`: range too large");
   EXPECT_EQ(doc().wb, before);
   EXPECT_TRUE(doc().undo.empty());
   // With its header in the first row the block above the table needs no shift; a single-cell

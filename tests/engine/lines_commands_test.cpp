@@ -56,9 +56,9 @@ TEST_F(Lines, WhichLinesAreMeant) {
 
 TEST_F(Lines, BadLineTextsAreRefused) {
   column_a(3);
-  EXPECT_EQ(outcome("home.insertRows", R"({"rows":"abc"})"), "error: invalid parameters for `home.insertRows`: not a range: abc");
-  EXPECT_EQ(outcome("home.insertRows", R"({"range":"abc"})"), "error: invalid parameters for `home.insertRows`: not a range: abc");
-  EXPECT_EQ(outcome("home.deleteColumns", R"({"cols":"B1:"})"), "error: invalid parameters for `home.deleteColumns`: not a range: B1:");
+  EXPECT_EQ(outcome("home.insertRows", R"({"rows":"abc"})"), "error: invalid parameters for `rows`: not a range: abc");
+  EXPECT_EQ(outcome("home.insertRows", R"({"range":"abc"})"), "error: invalid parameters for `rows`: not a range: abc");
+  EXPECT_EQ(outcome("home.deleteColumns", R"({"cols":"B1:"})"), "error: invalid parameters for `cols`: not a range: B1:");
   EXPECT_EQ(rows_with_values(), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(doc().undo.empty());
 }
@@ -93,7 +93,7 @@ TEST_F(Lines, OtherSheetsAndNamesFollowTheEditedSheet) {
   EXPECT_EQ(wb().names[0].formula, "Data!$A$7");
   EXPECT_EQ(value(1, "A7"), "7");
   EXPECT_EQ(outcome("home.insertRows", R"({"rows":"1:1","sheet":"Nope"})"),
-            "error: invalid parameters for `home.insertRows`: no sheet named `Nope`");
+            "error: invalid parameters for `sheet`: no sheet named `Nope`");
 }
 
 TEST_F(Lines, InsertedLinesCopyTheEntryBefore) {

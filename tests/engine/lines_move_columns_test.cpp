@@ -72,7 +72,7 @@ TEST_F(MoveColumns, Refusals) {
       {R"({"cols":"B:C","before":16384})", outside},
       {R"({"cols":"B:C","before":16383})", outside},
       {R"({"cols":"XFD:XFD","count":2,"before":0})", "error: invalid parameters for `sheet.moveColumns`: source columns are outside the worksheet"},
-      {R"({"cols":"nope","before":0})", "error: invalid parameters for `sheet.moveColumns`: not a range: nope"},
+      {R"({"cols":"nope","before":0})", "error: invalid parameters for `cols`: not a range: nope"},
   };
   letters();
   for (const Case& c : cases) {

@@ -59,14 +59,14 @@ TEST_F(Objects, MoveSetsOnlyWhatIsGivenAndClampsTheSize) {
 }
 
 TEST_F(Objects, MoveRefusals) {
-  EXPECT_EQ(outcome("object.move", R"({"kind":"Chart","id":1})"), refusal("object.move", "no such object"));
+  EXPECT_EQ(outcome("object.move", R"({"kind":"Chart","id":1})"), refusal("object.move", "unknown value `Chart` for `kind` (one of: chart, image, shape, slicer)"));
   EXPECT_EQ(outcome("object.move", R"({"id":1})"), refusal("object.move", "no such object"));
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":9})"), refusal("object.move", "no such object"));
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":1.0})"), refusal("object.move", "missing `id`"));
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":-1})"), refusal("object.move", "missing `id`"));
   // A bad `at` is reported before an unknown object.
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":9,"at":"Other!A1"})"),
-            refusal("object.move", "`Other!A1` for `at` names a sheet other than the one this command works on"));
+            refusal("cell", "`Other!A1` for `at` names a sheet other than the one this command works on"));
   for (const char* key : {"dx", "dy", "width", "height"})
     EXPECT_EQ(outcome("object.move", std::string(R"({"kind":"chart","id":1,")") + key + R"(":1e300})"),
               refusal("object.move", "`" + std::string(key) + "` is too large"));
@@ -91,7 +91,7 @@ TEST_F(Objects, DeleteRemovesEveryMatch) {
 }
 
 TEST_F(Objects, DeleteWithAnUnknownKindTouchesNothing) {
-  EXPECT_EQ(outcome("object.delete", R"({"kind":"Chart","id":4294967295})"), refusal("object.delete", "no such object"));
+  EXPECT_EQ(outcome("object.delete", R"({"kind":"Chart","id":4294967295})"), refusal("object.delete", "unknown value `Chart` for `kind` (one of: chart, image, shape, slicer)"));
   EXPECT_EQ(outcome("object.delete", R"({"kind":"chart","id":"1"})"), refusal("object.delete", "missing `id`"));
   EXPECT_EQ(sheet().shapes.size(), 3u);
   EXPECT_EQ(sheet().charts.size(), 1u);
@@ -111,11 +111,13 @@ TEST_F(Objects, SetAnchorMode) {
 
 TEST_F(Objects, SetAnchorModeRefusalsInStepOrder) {
   const std::string_view cmd = "object.setAnchorMode";
-  EXPECT_EQ(outcome(cmd, R"({"kind":"slicer","id":5,"mode":"absolute"})"), refusal(cmd, "kind must be chart, image or shape"));
+  EXPECT_EQ(outcome(cmd, R"({"kind":"slicer","id":5,"mode":"absolute"})"), refusal(cmd, "unknown value `slicer` for `kind` (one of: chart, image, shape)"));
   EXPECT_EQ(outcome(cmd, R"({"id":1,"mode":"absolute"})"), refusal(cmd, "kind must be chart, image or shape"));
   EXPECT_EQ(outcome(cmd, R"({"kind":"x","mode":"absolute"})"), refusal(cmd, "missing `id`"));
+  EXPECT_EQ(outcome(cmd, R"({"id":1,"kind":"x","mode":"absolute"})"), refusal(cmd, "unknown value `x` for `kind` (one of: chart, image, shape)"));
   EXPECT_EQ(outcome(cmd, "{\"kind\":\"chart\",\"id\":1,\"mode\":\"don\xE2\x80\x99t move or size\"}"),
-            refusal(cmd, "mode must be moveAndSize, moveOnly or absolute"));
+            refusal(cmd, "unknown value `don\xE2\x80\x99t move or size` for `mode` (one of: moveAndSize, moveOnly, absolute)"));
+  EXPECT_EQ(outcome(cmd, R"({"kind":"chart","id":1})"), refusal(cmd, "mode must be moveAndSize, moveOnly or absolute"));
   EXPECT_EQ(outcome(cmd, R"({"kind":"chart","id":8,"mode":"absolute"})"), refusal(cmd, "no such object"));
 }
 

@@ -125,12 +125,15 @@ TEST_F(HeaderFooterCmd, RefusesBadWordsBeforeEditing) {
     const char* message;
   } cases[] = {
       {R"({"part":"Header","header":"lost"})",
-       "invalid parameters for `pageLayout.headerFooter`: `part` must be header or footer, not `Header`"},
+       "invalid parameters for `pageLayout.headerFooter`: unknown value `Header` for `part` (one of: header, footer)"},
       {R"({"section":"middle"})",
-       "invalid parameters for `pageLayout.headerFooter`: `section` must be left, center or right, not `middle`"},
+       "invalid parameters for `pageLayout.headerFooter`: unknown value `middle` for `section` (one of: left, center, right)"},
       {R"({"part":"footer","page":"last"})",
-       "invalid parameters for `pageLayout.headerFooter`: `page` must be odd, even or first, not `last`"},
-      {R"({"sheet":"Nope","header":"x"})", "invalid parameters for `pageLayout.headerFooter`: no sheet named `Nope`"},
+       "invalid parameters for `pageLayout.headerFooter`: unknown value `last` for `page` (one of: odd, even, first)"},
+      {R"({"sheet":"Nope","header":"x"})", "invalid parameters for `sheet`: no sheet named `Nope`"},
+      // A word is checked wherever it is given, also where the form would not use it.
+      {R"({"page":"bogus","text":"x"})",
+       "invalid parameters for `pageLayout.headerFooter`: unknown value `bogus` for `page` (one of: odd, even, first)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
@@ -138,7 +141,7 @@ TEST_F(HeaderFooterCmd, RefusesBadWordsBeforeEditing) {
   }
   EXPECT_EQ(print().header, "keep");
   // `page` and `text` without `part` or `section` do nothing.
-  run("pageLayout.headerFooter", json(R"({"page":"bogus","text":"x"})"));
+  run("pageLayout.headerFooter", json(R"({"page":"even","text":"x"})"));
   EXPECT_EQ(print().header, "keep");
 }
 

@@ -22,13 +22,21 @@ TEST_F(PageLayout, OrientationAndPaperAreForgiving) {
     const char* params;
     Orientation want;
   } cases[] = {{R"({"orientation":"landscape"})", Orientation::Landscape},
-               {R"({"orientation":"Landscape"})", Orientation::Portrait},
+               {R"({"orientation":1})", Orientation::Portrait},
                {R"({"orientation":"landscape"})", Orientation::Landscape},
-               {R"({"orientation":1})", Orientation::Portrait}};
+               {R"({})", Orientation::Portrait}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
     EXPECT_TRUE(run("pageLayout.orientation", view_testing::json(c.params)).is_null());
     EXPECT_EQ(print().orientation, c.want);
+  }
+  // The words the page setup takes, and no others: another spelling changes nothing.
+  run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
+  for (const char* id : {"pageLayout.orientation", "pageLayout.pageSetup"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(fail(id, R"({"orientation":"Landscape"})"),
+              "invalid parameters for `" + std::string(id) + "`: unknown value `Landscape` for `orientation` (one of: portrait, landscape)");
+    EXPECT_EQ(print().orientation, Orientation::Landscape);
   }
   run("pageLayout.size", view_testing::json(R"({"paper":"a4"})"));
   EXPECT_EQ(print().paper, "a4");
@@ -66,7 +74,7 @@ TEST_F(PageLayout, PrintAreaGoesToTheActiveSheet) {
   EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
   EXPECT_FALSE(print(1).print_area.has_value());
   EXPECT_EQ(fail("pageLayout.printArea", R"({"range":"B2:","clear":true})"),
-            "invalid parameters for `pageLayout.printArea`: not a range: `B2:`");
+            "invalid parameters for `range`: not a range: `B2:`");
   EXPECT_EQ(print().print_area, RangeRef::parse("A1:B2"));
   run("pageLayout.printArea", view_testing::json(R"({"clear":true})"));
   EXPECT_FALSE(print().print_area.has_value());
@@ -136,7 +144,7 @@ TEST_F(PageLayout, BreaksStaySortedWithoutDuplicates) {
   select("D7");
   run("pageLayout.breaks");
   EXPECT_EQ(print().row_breaks, V{6});
-  EXPECT_EQ(fail("pageLayout.breaks", R"({"cell":"B"})"), "invalid parameters for `pageLayout.breaks`: invalid cell reference `B` for `cell`");
+  EXPECT_EQ(fail("pageLayout.breaks", R"({"cell":"B"})"), "invalid parameters for `cell`: invalid cell reference `B` for `cell`");
 }
 
 TEST_F(PageLayout, UndoRestoresTheSettings) {

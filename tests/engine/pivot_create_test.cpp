@@ -7,6 +7,9 @@
 
 #include "common/corpus.h"
 #include "engine/cmd/pivot/common.h"
+#include "engine/cmd/pivot/handlers.h"
+#include "engine/command.h"
+#include "engine/typed/params.h"
 #include "engine/edit/edit.h"
 #include "engine/file_io.h"
 #include "engine/pivot/write.h"
@@ -177,9 +180,10 @@ TEST(PivotWrite, RefusalsComeInTheirOrder) {
     table.range = *RangeRef::parse("D6:D7");
     sh.tables.push_back(table);
   });
+  // The protected sheet is refused by the command's needs, before anything is read.
   const char* messages[] = {
-      "A PivotTable report cannot overlap another PivotTable report.",
       "The cell or chart you're trying to change is on a protected sheet.",
+      "A PivotTable report cannot overlap another PivotTable report.",
       "The PivotTable report can't overlap its source data. Choose a different location.",
       "A PivotTable report cannot overlap a table.",
       "There's already data in Sheet1!B4. Do you want to replace it? (Run again with replace: true to overwrite.)",
@@ -193,8 +197,8 @@ TEST(PivotWrite, RefusalsComeInTheirOrder) {
     EXPECT_EQ(t.s.documents[0].wb, before);
     t.change([&](Workbook& wb) {
       Sheet& sh = *wb.sheet_mut(*wb.sheet_index("Sheet1"));
-      if (step == 0) sh.pivots.clear();
-      if (step == 1) sh.protection.reset();
+      if (step == 0) sh.protection.reset();
+      if (step == 1) sh.pivots.clear();
       if (step == 3) sh.tables.clear();
     });
   }
@@ -335,15 +339,18 @@ TEST(PivotFind, SourceTextsAreQualified) {
       {R"({"range":"Other!A1:B2"})", "Other!A1:B2"},
       {R"({"source":"Table1"})", "Table1"},
   };
+  const CommandSpec& spec = *find_command("insert.pivotTable");
   for (const Case& c : cases) {
-    auto d = t.s.doc();
-    auto got = cmd::pivot::source_param(t.s, *parse_json(c.params));
+    const Json given = *parse_json(c.params);
+    auto p = read_params(t.s, spec, given);
+    ASSERT_TRUE(p) << c.params;
+    auto got = cmd::pivot::source_param(t.s, p->text("source"));
     ASSERT_TRUE(got) << c.params;
     EXPECT_EQ(*got, c.source) << c.params;
   }
   auto from = [&](std::string_view range) {
     t.ok("selection.set", std::string(R"({"range":")") + std::string(range) + R"("})");
-    auto r = cmd::pivot::source_param(t.s, *parse_json(R"({"source":"   "})"));
+    auto r = cmd::pivot::source_param(t.s, "   ");
     return r ? *r : std::string("error");
   };
   EXPECT_EQ(from("F2"), "Table1");  // in a table, even with a block selected around it
@@ -389,13 +396,19 @@ TEST(PivotDescribe, ListDescribesEveryPivotTable) {
             R"("range":"A3:D7","rows":[{"collapsed":[],"field":"Region","group":"none","sort":"asc"}],"sheet":"Sheet2",)"
             R"("showHeaders":true,"source":"Sheet1!$A$1:$C$5","style":"PivotStyleLight16","subtotals":"none",)"
             R"("values":[{"field":"Sales","func":"sum","name":"Sum of Sales","numberFormat":null,"showAs":"normal"}]}])");
-  Json six_hundred = Json::array();
-  for (int i = 0; i < 600; ++i) six_hundred.as_array()->emplace_back(i);
-  EXPECT_EQ(cmd::pivot::field_list(&six_hundred).size(), 512u);
-  const Json three(3), text("Region");
-  EXPECT_TRUE(cmd::pivot::field_list(&three).empty());
-  EXPECT_TRUE(cmd::pivot::field_list(nullptr).empty());
-  EXPECT_EQ(cmd::pivot::field_list(&text).size(), 1u);
+  // A field list counts its first 512 entries; a name alone is a list of one.
+  const CommandSpec& spec = *find_command("insert.pivotTable");
+  auto entries = [&](std::string_view params) {
+    const Json given = *parse_json(params);
+    auto p = read_params(t.s, spec, given);
+    return p ? cmd::pivot::field_entries(p->records("rows")).size() : std::size_t{9999};
+  };
+  JsonArray six_hundred;
+  for (int i = 0; i < 600; ++i) six_hundred.emplace_back(i);
+  EXPECT_EQ(entries(Json(JsonObject{{"rows", Json(std::move(six_hundred))}}).dump()), 512u);
+  EXPECT_EQ(entries(R"({"rows":"Region"})"), 1u);
+  EXPECT_EQ(entries(R"({"rows":3})"), 0u);
+  EXPECT_EQ(entries("{}"), 0u);
 }
 
 TEST(PivotCreate, IdsStayUniqueInTheWorkbook) {

@@ -30,6 +30,33 @@ TEST(PivotRefresh, SourceChangesReachTheReportOnlyWhenRefreshed) {
   EXPECT_TRUE(blank.s.documents[0].undo.empty());
 }
 
+// A table read from a file keeps the order the file listed a field's items in when refreshed, for
+// a field without a sort of its own: West before East here, and North, which the file did not
+// list, after both; a sorted field sorts. The refresh is marked, for the save to see.
+TEST(PivotRefresh, KeepsTheFilesItemOrder) {
+  PivotSession t;
+  t.with_pivot();
+  t.ok("range.setValues", R"({"range":"Sheet1!A6:C6","values":[["North",2024,1]]})");
+  t.change([](Workbook& wb) {
+    PivotTable& p = wb.sheet_mut(*wb.sheet_index("Sheet2"))->pivots[0];
+    p.origin.refreshed = false;
+    p.source = "Sheet1!A1:C6";
+    p.rows[0].sort = PivotSort::None;
+    p.columns[0].sort = PivotSort::None;
+    auto read = std::make_shared<PivotAsRead>();
+    read->item_order = {{"region", {"West", "East"}}, {"Year", {"2024", "2023"}}};
+    p.origin.parts = std::move(read);
+  });
+  EXPECT_FALSE(t.pivot().origin.refreshed);
+  t.ok("pivot.refresh");
+  EXPECT_EQ(t.csv("Sheet2", "A4:D8"),
+            "Row Labels,2024,2023,Grand Total / West,7,20,27 / East,5,10,15 / North,1,,1 / Grand Total,13,30,43");
+  EXPECT_TRUE(t.pivot().origin.refreshed);
+  t.change([](Workbook& wb) { wb.sheet_mut(*wb.sheet_index("Sheet2"))->pivots[0].rows[0].sort = PivotSort::Asc; });
+  t.ok("pivot.refresh");
+  EXPECT_EQ(t.csv("Sheet2", "A5:A7"), "East / North / West");
+}
+
 // The middle one of three reports grows into a table: it alone fails, the others are rewritten.
 TEST(PivotRefresh, RefreshAllGoesOnPastAFailure) {
   PivotSession t;

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "../common/pdf_tools.h"
+#include "engine/cmd/print/handlers.h"
+#include "engine/command.h"
 #include "engine/file_bytes.h"
 #include "engine/print/render.h"
+#include "engine/typed/params.h"
 #include "model/sheet.h"
 #include "view_fixture.h"
 
@@ -34,6 +37,50 @@ std::string read_all(const std::string& path) {
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
   std::fclose(f);
   return out;
+}
+
+// The print options a print row reads from these parameters.
+Result<print::PrintOptions, EngineError> print_options(std::string_view params, std::string_view id = "file.print") {
+  static Session s;
+  const Json given = parse_json(params).value();
+  auto p = read_params(s, *find_command(id), given);
+  if (!p) return Err{p.error()};
+  return cmd::print::print_options(*p);
+}
+
+TEST(PrintOptions, ReadsSheetsRangeAndFit) {
+  struct Case {
+    const char* params;
+    bool all;
+    std::optional<RangeRef> range;
+    std::optional<bool> fit;
+  } cases[] = {
+      {R"({})", false, std::nullopt, std::nullopt},
+      {R"({"sheets":"all","fitToPage":true})", true, std::nullopt, true},
+      {R"({"sheets":"workbook"})", true, std::nullopt, std::nullopt},
+      {R"({"sheets":3,"fitToPage":"yes"})", false, std::nullopt, std::nullopt},
+      {R"({"range":"   "})", false, std::nullopt, std::nullopt},
+      {R"({"range":"Data!B2:D9","fitToPage":false})", false, RangeRef::parse("B2:D9"), false},
+      {R"({"range":" $A:$C "})", false, RangeRef::parse("A:C"), std::nullopt},
+      {R"([1,2])", false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    auto o = print_options(c.params);
+    ASSERT_TRUE(o) << o.error().text();
+    EXPECT_EQ(o->all_sheets, c.all);
+    EXPECT_EQ(o->range, c.range);
+    EXPECT_EQ(o->fit_to_page, c.fit);
+  }
+}
+
+TEST(PrintOptions, RefusesBadSheetsBeforeBadRange) {
+  auto o = print_options(R"({"sheets":"ALL","range":"B2:"})");
+  ASSERT_FALSE(o);
+  EXPECT_EQ(o.error().text(), "invalid parameters for `file.print`: unknown value `ALL` for `sheets` (one of: active, all)");
+  o = print_options(R"({"range":" Data!B2: "})", "file.printPreview");
+  ASSERT_FALSE(o);
+  EXPECT_EQ(o.error().text(), "invalid parameters for `file.printPreview`: not a range: `Data!B2:`");
 }
 
 class PrintExport : public ViewFixture {
@@ -87,7 +134,7 @@ TEST_F(PrintExport, PrintAnswersBase64AndPath) {
   EXPECT_EQ(io::base64_decode(*r.get("base64")->as_string()), read_all(file));
   EXPECT_EQ(keys(run("file.print", json("{}"))), (std::vector<std::string>{"base64", "bytes", "pages"}));
   EXPECT_EQ(fail("file.print", R"({"sheets":"some"})"),
-            "invalid parameters for `file.print`: `sheets` must be active or all, not `some`");
+            "invalid parameters for `file.print`: unknown value `some` for `sheets` (one of: active, all)");
 }
 
 TEST_F(PrintExport, AMissingFolderFailsAndWritesNothing) {

@@ -19,8 +19,6 @@ using print::PrintOptions;
 using print::SheetLayout;
 using print::Span;
 
-Json json(std::string_view text) { return parse_json(text).value(); }
-
 RangeRef range(std::string_view a1) { return RangeRef::parse(a1).value(); }
 
 void put(Workbook& wb, std::string_view a1, std::size_t sheet = 0) {
@@ -30,41 +28,6 @@ void put(Workbook& wb, std::string_view a1, std::size_t sheet = 0) {
 
 SheetLayout lay(const Workbook& wb, PrintOptions o = {}, std::optional<RangeRef> r = std::nullopt) {
   return layout_sheet(wb, wb.active_sheet, o, r).value();
-}
-
-TEST(PrintOptions, ReadsSheetsRangeAndFit) {
-  struct Case {
-    const char* params;
-    bool all;
-    std::optional<RangeRef> range;
-    std::optional<bool> fit;
-  } cases[] = {
-      {R"({})", false, std::nullopt, std::nullopt},
-      {R"({"sheets":"all","fitToPage":true})", true, std::nullopt, true},
-      {R"({"sheets":"workbook"})", true, std::nullopt, std::nullopt},
-      {R"({"sheets":3,"fitToPage":"yes"})", false, std::nullopt, std::nullopt},
-      {R"({"range":"   "})", false, std::nullopt, std::nullopt},
-      {R"({"range":"Data!B2:D9","fitToPage":false})", false, range("B2:D9"), false},
-      {R"({"range":" $A:$C "})", false, range("A:C"), std::nullopt},
-      {R"([1,2])", false, std::nullopt, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.params);
-    auto o = PrintOptions::from_params(json(c.params), "file.print");
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->all_sheets, c.all);
-    EXPECT_EQ(o->range, c.range);
-    EXPECT_EQ(o->fit_to_page, c.fit);
-  }
-}
-
-TEST(PrintOptions, RefusesBadSheetsBeforeBadRange) {
-  auto o = PrintOptions::from_params(json(R"({"sheets":"ALL","range":"B2:"})"), "file.print");
-  ASSERT_FALSE(o);
-  EXPECT_EQ(o.error().text(), "invalid parameters for `file.print`: `sheets` must be active or all, not `ALL`");
-  o = PrintOptions::from_params(json(R"({"range":" Data!B2: "})"), "file.printPreview");
-  ASSERT_FALSE(o);
-  EXPECT_EQ(o.error().text(), "invalid parameters for `file.printPreview`: not a range: `Data!B2:`");
 }
 
 TEST(KnownPaper, FoldsNamesAndKnowsOnlyTheTable) {

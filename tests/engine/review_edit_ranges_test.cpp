@@ -51,13 +51,13 @@ TEST_F(EditRanges, Refusals) {
     const char* params;
     const char* message;
   } cases[] = {
-      {R"({"action":"Add"})", "invalid parameters for `review.allowEditRanges`: unknown action `Add`"},
+      {R"({"action":"Add"})", "invalid parameters for `review.allowEditRanges`: unknown value `Add` for `action` (one of: list, add, modify, delete, unlock)"},
       {R"({"action":"delete"})", "invalid parameters for `review.allowEditRanges`: missing `title`"},
       {R"({"action":"modify","title":"Nope"})", "invalid parameters for `review.allowEditRanges`: no range titled `Nope`"},
       {R"({"action":"unlock","title":" Nope "})",
        "invalid parameters for `review.allowEditRanges`: no range titled `Nope`"},
-      {R"({"action":"add","range":"A1:"})", "invalid parameters for `review.allowEditRanges`: not a range: `A1:`"},
-      {R"({"sheet":7})", "invalid parameters for `review.allowEditRanges`: no such sheet `7`"},
+      {R"({"action":"add","range":"A1:"})", "invalid parameters for `range`: not a range: `A1:`"},
+      {R"({"sheet":7})", "invalid parameters for `sheet`: no such sheet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);

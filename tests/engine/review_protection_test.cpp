@@ -79,7 +79,7 @@ TEST_F(Protection, TheNamedSheet) {
   run("review.protectSheet", json(R"({"sheet":"data"})"));
   EXPECT_FALSE(protection(0).has_value());
   EXPECT_TRUE(protection(1).has_value());
-  EXPECT_EQ(fail("review.protectSheet", R"({"sheet":"Nope"})"), "invalid parameters for `review.protectSheet`: no sheet named `Nope`");
+  EXPECT_EQ(fail("review.protectSheet", R"({"sheet":"Nope"})"), "invalid parameters for `sheet`: no sheet named `Nope`");
 }
 
 TEST_F(Protection, OlderHashOfARecord) {

@@ -10,6 +10,8 @@
 #include "engine/sample/sample.h"
 #include "engine/session.h"
 #include "model/workbook_json.h"
+#include "xlsx/package.h"
+#include "xlsx/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
@@ -88,7 +90,7 @@ TEST(Samples, UnknownNamesAreRefusedAndOtherValuesOpenABlankWorkbook) {
   for (const char* name : {"Budget", "Sales", "GRADES", "", "demo", " budget"}) {
     auto r = s.execute("file.new", sample_param(Json(name)));
     ASSERT_FALSE(r.has_value()) << name;
-    EXPECT_EQ(r.error().text(), std::string("invalid parameters for `file.new`: unknown sample `") + name + "`");
+    EXPECT_EQ(r.error().text(), std::string("invalid parameters for `file.new`: unknown value `") + name + "` for `sample` (one of: budget, sales, grades)");
     EXPECT_FALSE(sample::build(name));
   }
   EXPECT_TRUE(s.documents.empty());
@@ -179,6 +181,39 @@ TEST(Samples, Grades) {
   EXPECT_FALSE(sh.tables[0].totals_row);
   EXPECT_TRUE(sh.charts.empty());
   EXPECT_FALSE(sh.freeze);
+}
+
+// Other readers show the samples' charts in the colours this program draws them in: never the
+// file format's grey style 1, and each series of a chart other than a pie in its own colour.
+TEST(Samples, ChartsAreSavedInColour) {
+  std::size_t charts = 0;
+  for (const char* name : {"budget", "sales", "grades"}) {
+    const Workbook wb = built(name);
+    auto bytes = write_xlsx(wb, XlsxKind::Workbook);
+    ASSERT_TRUE(bytes) << name;
+    auto pkg = Package::open(*bytes);
+    ASSERT_TRUE(pkg) << name;
+    for (const std::string& part : pkg->entry_names()) {
+      if (!part.starts_with("xl/charts/chart")) continue;
+      ++charts;
+      auto text = pkg->read(part);
+      ASSERT_TRUE(text && *text) << part;
+      const std::string& xml = **text;
+      SCOPED_TRACE(std::string(name) + " " + part);
+      EXPECT_EQ(xml.find("<c:style val=\"1\"/>"), std::string::npos);
+      EXPECT_NE(xml.find("<c:style val=\"2\"/>"), std::string::npos);
+      if (xml.find("<c:pieChart>") != std::string::npos || xml.find("<c:doughnutChart>") != std::string::npos) continue;
+      std::size_t series = 0, coloured = 0;
+      for (std::size_t at = xml.find("<c:ser>"); at != std::string::npos; at = xml.find("<c:ser>", at + 1)) {
+        ++series;
+        const std::size_t end = xml.find("</c:ser>", at);
+        if (xml.substr(at, end - at).find("<a:srgbClr val=\"") != std::string::npos) ++coloured;
+      }
+      EXPECT_GT(series, 0u);
+      EXPECT_EQ(coloured, series);
+    }
+  }
+  EXPECT_GT(charts, 0u);
 }
 
 TEST(Samples, AFailedStepFailsTheScriptButEveryLaterStepStillRuns) {

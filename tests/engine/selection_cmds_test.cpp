@@ -63,8 +63,8 @@ TEST_F(SelectionCommands, SetTakesRangesActiveCellAndSheetPrefix) {
   EXPECT_EQ(run("selection.set", R"({"sheet":0,"range":"E5"})"), R"({"active":"E5","selection":"E5"})");
   EXPECT_EQ(doc().sheet_selections[1].a1(), "C3");
 
-  EXPECT_EQ(run("selection.set", R"({"range":"Nope!A1"})"), "error: invalid parameters for `selection.set`: no sheet named `Nope`");
-  EXPECT_EQ(run("selection.set", R"({"range":"A1:B2,??"})"), "error: invalid parameters for `selection.set`: not a range: `??`");
+  EXPECT_EQ(run("selection.set", R"({"range":"Nope!A1"})"), "error: invalid parameters for `range`: no sheet named `Nope`");
+  EXPECT_EQ(run("selection.set", R"({"range":"A1:B2,??"})"), "error: invalid parameters for `range`: not a range: `??`");
   EXPECT_EQ(doc().selection.a1(), "E5");
 }
 
@@ -198,7 +198,9 @@ TEST_F(SelectionCommands, GoToSpecialFindsCellsAndJoinsColumnRuns) {
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"numbers"})"), R"({"count":1,"selection":"A1"})");
 
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"Blanks"})"),
-            "error: invalid parameters for `edit.goToSpecial`: unknown kind `Blanks`");
+            "error: invalid parameters for `edit.goToSpecial`: unknown value `Blanks` for `kind` (one of: blanks, constants, "
+            "formulas, comments, notes, lastCell, currentRegion, visible, conditionalFormats, dataValidation, errors, "
+            "numbers, text)");
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"comments"})"), "error: No cells were found.");
   doc().selection = Selection::range(RangeRef::cols(0, 3));
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"blanks"})"),

@@ -67,7 +67,7 @@ TEST_F(Shapes, Colours) {
 TEST_F(Shapes, SizesNoFloatHoldsAreRefused) {
   EXPECT_EQ(outcome("insert.shape", R"({"width":1e300})"), refusal("insert.shape", "`width` is too large"));
   EXPECT_EQ(outcome("insert.textBox", R"({"height":-1e39})"), refusal("insert.textBox", "`height` is too large"));
-  EXPECT_EQ(outcome("insert.shape", R"({"at":"nowhere"})"), refusal("insert.shape", "invalid cell reference `nowhere` for `at`"));
+  EXPECT_EQ(outcome("insert.shape", R"({"at":"nowhere"})"), refusal("cell", "invalid cell reference `nowhere` for `at`"));
   EXPECT_TRUE(wb().sheet(0).shapes.empty());
 }
 

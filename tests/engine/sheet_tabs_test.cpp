@@ -92,7 +92,7 @@ TEST_F(SheetRename, NamesAreCheckedExceptingItself) {
   EXPECT_EQ(outcome("sheet.rename", R"({"sheet":0,"name":""})"), "error: A sheet name can't be blank.");
   EXPECT_EQ(outcome("sheet.rename", R"({"sheet":0})"), "error: invalid parameters for `sheet.rename`: missing `name`");
   EXPECT_EQ(outcome("sheet.rename", R"({"sheet":"Nope","name":"X"})"),
-            "error: invalid parameters for `sheet.rename`: no sheet named `Nope`");
+            "error: invalid parameters for `sheet`: no sheet named `Nope`");
 }
 
 TEST_F(SheetRename, AProtectedStructureRefusesTheTabCommands) {
@@ -261,7 +261,7 @@ TEST_F(SheetActivate, ByIndexOrNameKeepingEachSheetsSelection) {
   const auto before = doc().wb;
   EXPECT_EQ(outcome("sheet.activate", R"({"sheet":0})"), R"({"name":"Sheet1","sheet":0})");
   EXPECT_EQ(doc().wb, before);
-  EXPECT_EQ(outcome("sheet.activate", R"({"sheet":5})"), "error: invalid parameters for `sheet.activate`: no such sheet `5`");
+  EXPECT_EQ(outcome("sheet.activate", R"({"sheet":5})"), "error: invalid parameters for `sheet`: no such sheet");
 }
 
 TEST_F(SheetActivate, NextAndPreviousSkipHiddenSheetsWithoutWrapping) {

@@ -1,5 +1,6 @@
 // Slicers: placement and clamps, ids, the values a column offers, single and multi selection,
-// select all, delete, and the sheet's AutoFilter they write through.
+// select all, delete, and the table's AutoFilter they write through (the sheet's, for a table
+// without a header row).
 #include <string>
 #include <vector>
 
@@ -7,6 +8,9 @@
 
 #include "engine/cmd/slicer/handlers.h"
 #include "sheet_fixture.h"
+#include "xlsx/package.h"
+#include "xlsx/xlsx_read.h"
+#include "xlsx/xlsx_write.h"
 
 namespace quorvane::test {
 namespace {
@@ -22,6 +26,14 @@ class Slicers : public SheetBook {
     ASSERT_EQ(outcome("insert.table", R"({"range":"A1:B6","header":true})"), R"({"range":"A1:B6","table":"Table1"})");
   }
   const Sheet& sheet() { return wb().sheet(0); }
+  const Table& table() { return sheet().tables.at(0); }
+  // The table as a file without its header row would hold it, beside an AutoFilter of the sheet.
+  void headerless(std::string_view filter_range, std::vector<FilterEntry> criteria = {}) {
+    change([&](Workbook& book) {
+      book.sheet_mut(0)->tables[0].header_row = false;
+      book.sheet_mut(0)->autofilter = AutoFilter{*RangeRef::parse(filter_range), criteria};
+    });
+  }
   const Slicer& slicer() { return sheet().slicers.back(); }
   std::string hidden() {
     std::string out;
@@ -95,10 +107,12 @@ TEST_F(Slicers, InsertRefusals) {
   EXPECT_EQ(outcome("insert.slicer", R"({"table":"Nope"})"), "error: Select a cell inside a table first, or pass `table`.");
   EXPECT_EQ(outcome("table.insertSlicer", R"({"table":"Table1","column":"Price"})"),
             "error: invalid parameters for `table.insertSlicer`: table has no column `Price`");
-  EXPECT_EQ(outcome("insert.slicer", R"({"table":"Table1","at":"nowhere"})").substr(0, 32), "error: invalid parameters for `i");
+  // The shared cell reader reports for `cell`.
+  EXPECT_EQ(outcome("insert.slicer", R"({"table":"Table1","at":"nowhere"})").substr(0, 35),
+            "error: invalid parameters for `cell");
   EXPECT_TRUE(sheet().slicers.empty());
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":"East"})"),
-            "error: invalid parameters for `slicer.toggle`: no slicer on this sheet");
+            "error: invalid parameters for `slicer`: no slicer on this sheet");
 }
 
 TEST_F(Slicers, ColumnValuesAreDistinctShownTextsWithoutRegardToCase) {
@@ -116,10 +130,10 @@ TEST_F(Slicers, SingleModeSelectsOneValueAndTogglesBackToAll) {
   ASSERT_TRUE(run("insert.slicer", R"({"table":"Table1"})"));
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":"East"})"), "null");
   EXPECT_EQ(selected(), (std::vector<std::string>{"East"}));
-  ASSERT_TRUE(sheet().autofilter);
-  EXPECT_EQ(sheet().autofilter->range, *RangeRef::parse("A1:B6"));
-  EXPECT_EQ(sheet().autofilter->criteria,
-            (std::vector<FilterEntry>{{0, FilterCriterion::Values{{"East"}, false}}}));
+  // The criterion is the table's own, as the AutoFilter commands put it for a table.
+  EXPECT_FALSE(sheet().autofilter);
+  EXPECT_TRUE(table().filter_button);
+  EXPECT_EQ(table().filter, (std::vector<FilterEntry>{{0, FilterCriterion::Values{{"East"}, false}}}));
   EXPECT_EQ(hidden(), ".h.hh");  // the empty cell never passes
   EXPECT_EQ(doc().undo.back().label, "Toggle Slicer Value");
 
@@ -129,7 +143,7 @@ TEST_F(Slicers, SingleModeSelectsOneValueAndTogglesBackToAll) {
 
   ASSERT_TRUE(run("slicer.toggle", R"({"value":"west"})"));
   EXPECT_EQ(selected(), (std::vector<std::string>{"(all)"}));
-  EXPECT_TRUE(sheet().autofilter->criteria.empty());
+  EXPECT_TRUE(table().filter.empty());
   EXPECT_EQ(hidden(), ".....");
 }
 
@@ -158,7 +172,7 @@ TEST_F(Slicers, ToggleRefusals) {
             "error: invalid parameters for `slicer.toggle`: value is not in the column");
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":3})"), "error: invalid parameters for `slicer.toggle`: missing `value`");
   EXPECT_EQ(outcome("slicer.toggle", R"({"slicer":9,"value":"East"})"),
-            "error: invalid parameters for `slicer.toggle`: no slicer on this sheet");
+            "error: invalid parameters for `slicer`: no slicer on this sheet");
   EXPECT_FALSE(sheet().autofilter);
 }
 
@@ -170,7 +184,7 @@ TEST_F(Slicers, AddressedByIdElseTheLatest) {
   ASSERT_TRUE(run("slicer.toggle", R"({"slicer":2,"value":"East"})"));
   EXPECT_EQ(sheet().slicers[0].selected, (std::vector<std::string>{"East"}));
   // Both criteria stand side by side: East rows with Sales 20 are none.
-  EXPECT_EQ(sheet().autofilter->criteria.size(), 2u);
+  EXPECT_EQ(table().filter.size(), 2u);
   EXPECT_EQ(hidden(), "hhhhh");
   // A slicer id written with a fraction addresses the latest slicer.
   ASSERT_TRUE(run("slicer.clear", R"({"slicer":2.0})"));
@@ -178,11 +192,12 @@ TEST_F(Slicers, AddressedByIdElseTheLatest) {
   EXPECT_EQ(hidden(), ".h.hh");
 }
 
-TEST_F(Slicers, SelectAllMakesTheFilterAndClearsTheColumn) {
+TEST_F(Slicers, SelectAllShowsTheFilterAndClearsTheColumn) {
   ASSERT_TRUE(run("insert.slicer", R"({"table":"Table1"})"));
+  change([](Workbook& book) { book.sheet_mut(0)->tables[0].filter_button = false; });
   EXPECT_EQ(outcome("slicer.selectAll"), "null");
-  ASSERT_TRUE(sheet().autofilter);
-  EXPECT_TRUE(sheet().autofilter->criteria.empty());
+  EXPECT_TRUE(table().filter_button);
+  EXPECT_TRUE(table().filter.empty());
   ASSERT_TRUE(run("slicer.toggle", R"({"value":"East"})"));
   EXPECT_EQ(outcome("slicer.clear"), "null");
   EXPECT_EQ(doc().undo.back().label, "Clear Slicer Filter");
@@ -200,14 +215,12 @@ TEST_F(Slicers, AFilterCommandLeavesTheSelectionUntilTheNextToggle) {
   EXPECT_EQ(hidden(), "h.hhh");
 }
 
-// A filter that starts right of the slicer's column does not hold it: the slicer would otherwise
+// Without a header row a table has no filter of its own, and the sheet's holds the criterion. A
+// filter that starts right of the slicer's column does not hold it: the slicer would otherwise
 // write its selection onto that filter's first column.
 TEST_F(Slicers, AFilterBesideTheColumnIsRefused) {
   ASSERT_TRUE(run("insert.slicer", R"({"table":"Table1","column":"Region"})"));
-  change([](Workbook& book) {
-    book.sheet_mut(0)->autofilter =
-        AutoFilter{*RangeRef::parse("B1:B6"), {{0, FilterCriterion::Values{{"10"}, false}}}};
-  });
+  headerless("B1:B6", {{0, FilterCriterion::Values{{"10"}, false}}});
   const AutoFilter before = *sheet().autofilter;
   const std::string refusal = "error: " + std::string(cmd::slicer::uncovered_column);
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":"East"})"), refusal);
@@ -222,7 +235,7 @@ TEST_F(Slicers, AFilterBesideTheColumnIsRefused) {
 
 TEST_F(Slicers, ACoveringFilterTakesTheCriterionAtTheColumnsOffset) {
   ASSERT_TRUE(run("insert.slicer", R"({"table":"Table1","column":"Sales"})"));
-  change([](Workbook& book) { book.sheet_mut(0)->autofilter = AutoFilter{*RangeRef::parse("A1:B6"), {}}; });
+  headerless("A1:B6");
   ASSERT_TRUE(run("slicer.toggle", R"({"value":"30"})"));
   EXPECT_EQ(sheet().autofilter->criteria, (std::vector<FilterEntry>{{1, FilterCriterion::Values{{"30"}, false}}}));
   EXPECT_EQ(hidden(), "hh.hh");
@@ -234,10 +247,10 @@ TEST_F(Slicers, DeleteTakesTheCriterionAndKeepsTheFilter) {
   EXPECT_EQ(outcome("slicer.delete"), "null");
   EXPECT_EQ(doc().undo.back().label, "Delete Slicer");
   EXPECT_TRUE(sheet().slicers.empty());
-  ASSERT_TRUE(sheet().autofilter);
-  EXPECT_TRUE(sheet().autofilter->criteria.empty());
+  EXPECT_TRUE(table().filter_button);
+  EXPECT_TRUE(table().filter.empty());
   EXPECT_EQ(hidden(), ".....");
-  EXPECT_EQ(outcome("slicer.delete"), "error: invalid parameters for `slicer.delete`: no slicer on this sheet");
+  EXPECT_EQ(outcome("slicer.delete"), "error: invalid parameters for `slicer`: no slicer on this sheet");
   ASSERT_TRUE(run("edit.undo"));
   ASSERT_EQ(sheet().slicers.size(), 1u);
   EXPECT_EQ(hidden(), ".h.hh");
@@ -252,16 +265,44 @@ TEST_F(Slicers, ASlicerWithoutItsTable) {
             "error: invalid parameters for `slicer.toggle`: value is not in the column");
   EXPECT_EQ(outcome("slicer.selectAll"), "null");
   EXPECT_FALSE(slicer().selected);
-  EXPECT_EQ(sheet().autofilter->criteria.size(), 1u);  // nothing resolves the column to clear
+  EXPECT_FALSE(sheet().autofilter);  // its criterion went with the table
+  EXPECT_EQ(hidden(), ".h.hh");      // and nothing resolves the column to show the rows again
   EXPECT_EQ(outcome("slicer.delete"), "null");
   EXPECT_TRUE(sheet().slicers.empty());
+}
+
+// The total row stays in view whatever the slicer hides, and a save writes the criterion that
+// explains the hidden rows, so the reopened file can be unfiltered.
+TEST_F(Slicers, TheTableFilterIsSavedAndSparesTheTotalRow) {
+  ASSERT_TRUE(run("table.totalRow", R"({"table":"Table1","on":true})"));
+  ASSERT_EQ(table().range.a1(), "A1:B7");
+  ASSERT_TRUE(run("insert.slicer", R"({"table":"Table1"})"));
+  ASSERT_TRUE(run("slicer.toggle", R"({"value":"West"})"));
+  EXPECT_EQ(hidden(), "h.hhh");
+  EXPECT_FALSE(sheet().is_row_hidden(6));
+  auto bytes = write_xlsx(wb(), XlsxKind::Workbook);
+  ASSERT_TRUE(bytes);
+  auto pkg = Package::open(*bytes);
+  ASSERT_TRUE(pkg);
+  auto part = pkg->read("xl/tables/table1.xml");
+  ASSERT_TRUE(part && *part);
+  EXPECT_NE((*part)->find("<autoFilter ref=\"A1:B6\"><filterColumn colId=\"0\"><filters><filter val=\"West\"/>"),
+            std::string::npos)
+      << **part;
+  auto back = read_xlsx(*bytes);
+  ASSERT_TRUE(back);
+  change([&](Workbook& book) { book = std::move(back->first); });
+  EXPECT_EQ(hidden(), "h.hhh");
+  select_cell("A2");
+  ASSERT_TRUE(run("data.filterBy", R"({"column":"A","clear":true})"));
+  EXPECT_EQ(hidden(), ".....");
 }
 
 TEST_F(Slicers, FoundOnlyOnTheActiveSheet) {
   ASSERT_TRUE(run("insert.slicer", R"({"table":"Table1"})"));
   ASSERT_TRUE(run("home.insertSheet", "{}"));
   EXPECT_EQ(outcome("slicer.toggle", R"({"value":"East"})"),
-            "error: invalid parameters for `slicer.toggle`: no slicer on this sheet");
+            "error: invalid parameters for `slicer`: no slicer on this sheet");
   // Inserting onto another sheet by `sheet` still reads the table there.
   EXPECT_EQ(outcome("insert.slicer", R"({"sheet":"Sheet1","table":"Table1"})"), R"({"slicer":3})");
   EXPECT_EQ(wb().sheet(0).slicers.size(), 2u);

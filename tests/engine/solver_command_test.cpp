@@ -255,7 +255,7 @@ TEST_F(SolverCommand, TheSavedModelsNamesInOrder) {
   EXPECT_EQ(names(),
             "solver_opt=Sheet1!$B$10 solver_typ=1 solver_val=0 solver_adj=Sheet1!$B$2:$B$4 solver_lhs1=Sheet1!$B$5 "
             "solver_rel1=1 solver_rhs1=10 solver_num=1 solver_neg=1 solver_eng=1 solver_ver=3");
-  EXPECT_EQ(saved_model(wb(), 0)->dump(),
+  EXPECT_EQ(stated_json(*saved_model(wb(), 0)).dump(),
             R"({"constraints":["B5 <= 10"],"goal":"max","method":"grg","nonNegative":true,"objective":"B10","value":0.0,"variables":"B2:B4"})");
 
   // Another sheet's family stays; the sheet's own family is replaced whole, whatever its case.
@@ -274,7 +274,7 @@ TEST_F(SolverCommand, TheSavedModelsNamesInOrder) {
   EXPECT_EQ(names(1), "solver_opt=Other!$A$1");
 
   // The saved model reads back as the parameters that made it.
-  EXPECT_EQ(saved_model(wb(), 0)->dump(),
+  EXPECT_EQ(stated_json(*saved_model(wb(), 0)).dump(),
             R"({"constraints":["B2 int","B3 bin","B2:B4 >= C2:C4","B4 = 0.0000001"],"goal":"value","method":"simplex","nonNegative":false,"objective":"B10","value":1e+21,"variables":"B2,B3"})");
 
   // Fewer constraints leave no stale names.
@@ -310,8 +310,8 @@ TEST_F(SolverCommand, TheReaderToleratesDamagedNames) {
     doc().wb = copy;
     auto m = saved_model(wb(), 0);
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->get("constraints")->dump(), c.constraints);
-    EXPECT_EQ(m->get("variables")->dump(), "\"\"");
+    EXPECT_EQ(stated_json(*m).get("constraints")->dump(), c.constraints);
+    EXPECT_EQ(stated_json(*m).get("variables")->dump(), "\"\"");
   }
   auto copy = std::make_shared<Workbook>(wb());
   for (DefinedName& n : copy->names)

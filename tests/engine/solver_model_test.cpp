@@ -9,6 +9,8 @@
 
 #include "engine/cmd/solver/bounds.h"
 #include "engine/cmd/solver/model.h"
+#include "engine/command.h"
+#include "engine/typed/params.h"
 #include "json/json_reader.h"
 #include "whatif_fixture.h"
 
@@ -34,8 +36,21 @@ class SolverModel : public whatif_testing::WhatIfFixture {
     set("B10", "=B2*2");
     set("B2", "1");
   }
+  // The parameters as the Solver's row reads them (the JSON kept alive beside them).
+  Result<Params, EngineError> read_row(std::string_view params) {
+    given_ = js(params);
+    return read_params(s, *find_command("data.solver"), given_);
+  }
   // The model read from the parameters, or the error's text.
-  Result<Model, EngineError> model(std::string_view params) { return parse_model(js(params), wb(), 0); }
+  Result<Model, EngineError> model(std::string_view params) {
+    auto p = read_row(params);
+    if (!p) return Err{p.error()};
+    auto stated = stated_from(*p);
+    if (!stated) return Err{stated.error()};
+    return parse_model(*stated, wb(), 0);
+  }
+  RunOptions options(std::string_view params) { return run_options(read_row(params).value()); }
+  Json given_;
   std::string refusal(std::string_view params) {
     auto m = model(params);
     if (m) return "accepted";
@@ -58,7 +73,7 @@ TEST_F(SolverModel, TheCommandRefusesInTheOrderItReads) {
       {R"({"objective":" ","set":"B10","variables":"B2"})", "The objective must be a single cell."},
       {R"({"objective":"C1","variables":"B2"})", "The objective cell must contain a formula."},
       {R"({"objective":"D1","variables":"B2"})", "The objective cell must contain a formula."},
-      {R"({"objective":"B10","goal":"maximise","variables":"B2"})", "bad: unknown goal `maximise` (max, min or value)"},
+      {R"({"objective":"B10","goal":"maximise","variables":"B2"})", "bad: unknown value `maximise` for `goal` (one of: max, min, value)"},
       {R"({"objective":"B10","goal":"value","variables":"B2"})", "bad: goal `value` needs a number in `value`"},
       {R"({"objective":"B10","goal":"value","value":"lots","variables":"B2"})", "bad: goal `value` needs a number in `value`"},
       {R"({"objective":"B10","variables":"B1:B201"})", "Too many variable cells (at most 200)."},
@@ -78,7 +93,7 @@ TEST_F(SolverModel, TheCommandRefusesInTheOrderItReads) {
        "Integer and binary constraints must be on variable cells."},
       {R"({"objective":"B10","variables":"B2","method":"Evolutionary"})",
        "The Evolutionary method isn't available; use GRG Nonlinear or Simplex LP."},
-      {R"({"objective":"B10","variables":"B2","method":"Quasi Newton"})", "bad: unknown method `quasinewton` (grg or simplex)"},
+      {R"({"objective":"B10","variables":"B2","method":"Quasi Newton"})", "bad: unknown value `Quasi Newton` for `method` (one of: grg, simplex, evolutionary)"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(c.params), c.want) << c.params;
 
@@ -123,7 +138,7 @@ TEST_F(SolverModel, GoalAndMethodSpellings) {
   }
 }
 
-TEST(SolverRunOptions, BudgetAndGapAreReadLeniently) {
+TEST_F(SolverModel, RunOptionsBudgetAndGapAreReadLeniently) {
   struct Case {
     const char* params;
     std::uint64_t budget;
@@ -139,11 +154,11 @@ TEST(SolverRunOptions, BudgetAndGapAreReadLeniently) {
                         {R"({"integerOptimality":-5})", 20000, 0},
                         {R"({"integerOptimality":5})", 20000, 0.05}};
   for (const Case& c : cases) {
-    const RunOptions o = run_options(js(c.params));
+    const RunOptions o = options(c.params);
     EXPECT_EQ(o.max_evaluations, c.budget) << c.params;
     EXPECT_EQ(o.gap, c.gap) << c.params;
   }
-  const RunOptions o = run_options(js(R"({"keep":false,"saveModel":"no"})"));
+  const RunOptions o = options(R"({"keep":false,"saveModel":"no"})");
   EXPECT_FALSE(o.keep);
   EXPECT_TRUE(o.save_model);
 }
@@ -151,7 +166,11 @@ TEST(SolverRunOptions, BudgetAndGapAreReadLeniently) {
 class SolverConstraint : public SolverModel {
  protected:
   Result<Constraint, EngineError> read(std::string_view entry) {
-    return parse_constraint(wb().sheets, 0, js(entry));
+    auto p = read_row(std::string(R"({"constraints":[)") + std::string(entry) + "]}");
+    if (!p) return Err{p.error()};
+    auto stated = stated_from(*p);
+    if (!stated) return Err{stated.error()};
+    return parse_constraint(wb().sheets, 0, stated->constraints->front());
   }
   std::string fault(std::string_view entry) {
     auto c = read(entry);
@@ -218,7 +237,7 @@ TEST_F(SolverConstraint, Refusals) {
       {R"("B5 > 10")", "bad: not a constraint: `B5 > 10`"},
       {R"("B2:B4 >= C2:C3")", "The constraint's two sides must be the same size (or the right side one cell)."},
       {R"("B5 <= C5:C6")", "The constraint's two sides must be the same size (or the right side one cell)."},
-      {R"({"lhs":"B6","op":"<","rhs":3})", "bad: unknown constraint relation `<`"},
+      {R"({"lhs":"B6","op":"<","rhs":3})", "bad: unknown value `<` for `op` (one of: <=, =, >=, int, bin)"},
       {R"({"lhs":"B6","rhs":3})", "bad: unknown constraint relation ``"},
       {R"({"lhs":"B6","op":"<="})", "bad: missing the constraint's right side"},
       {R"({"lhs":"B6","op":"<=","rhs":null})", "bad: missing the constraint's right side"},

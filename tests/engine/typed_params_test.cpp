@@ -82,8 +82,68 @@ Reply list_probe(Session&, const Params& p) {
   return Json(std::move(o));
 }
 
+// Words under each policy, and a text with an alias.
+constexpr std::string_view modes[] = {"moveAndSize", "moveOnly", "absolute"};
+constexpr Synonym mode_spellings[] = {{"twoCell", "moveAndSize"}, {"oneCell", "moveOnly"}};
+constexpr std::string_view sizes[] = {"small", "large"};
+constexpr Param word_args[] = {
+    param::word("exact", colours),
+    param::word("cased", modes).folded(),
+    param::word("loose", modes).loosely().with_synonyms(mode_spellings),
+    param::word("letters", modes).by_letters(),
+    param::word("fallback", sizes).or_("large").unknown_as_default(),
+    param::word("means", sizes).unknown_as("small"),
+    param::text("named").alias("called"),
+};
+Reply word_probe(Session&, const Params& p) {
+  JsonObject o;
+  for (std::string_view key : {"exact", "cased", "loose", "letters", "fallback", "means"})
+    o.set(std::string(key), p.word(key) ? Json(*p.word(key)) : Json());
+  o.set("spelling", p.spelling("loose") ? Json(*p.spelling("loose")) : Json());
+  o.set("named", p.text("named") ? Json(*p.text("named")) : Json());
+  return Json(std::move(o));
+}
+
+// Lists of records whose items are read by member rows, a column in its three forms, lenient
+// values, and a key that counts by being written.
+constexpr std::string_view orders[] = {"asc", "desc"};
+constexpr Param key_members[] = {param::column("column"), param::word("order", orders).or_("asc")};
+constexpr Param record_args[] = {param::records("keys", key_members).or_one(),
+                                 param::records("top", key_members).or_object(),
+                                 param::whole("count").lenient(), param::flag("on").lenient(), param::any("clear")};
+std::string pick_text(const ColumnPick& c) {
+  switch (c.form) {
+    case ColumnPick::Form::Letters: return "letters " + std::to_string(c.index);
+    case ColumnPick::Form::Offset: return "offset " + std::to_string(c.index);
+    case ColumnPick::Form::Name: return "name " + std::string(c.name);
+  }
+  return {};
+}
+Reply record_probe(Session&, const Params& p) {
+  JsonObject o;
+  for (std::string_view key : {"keys", "top"}) {
+    JsonArray items;
+    for (const Params& item : p.records(key)) {
+      const auto c = item.column("column");
+      items.emplace_back((c ? pick_text(*c) : std::string("none")) + " " + std::string(*item.word("order")));
+    }
+    o.set(std::string(key), Json(std::move(items)));
+  }
+  o.set("count", p.whole("count") ? Json(*p.whole("count")) : Json());
+  o.set("on", p.flag("on") ? Json(*p.flag("on")) : Json());
+  o.set("clear", Json(std::string(p.written("clear") ? "written" : "unwritten") + (p.null("clear") ? " null" : "")));
+  return Json(std::move(o));
+}
+
 constexpr Param target_args[] = {param::targets()};
 constexpr Param sheet_args[] = {param::sheet()};
+
+// Needs found from the parameters: sorting on the second sheet when `sort` is true.
+constexpr Param found_args[] = {param::flag("sort")};
+std::vector<NeedsOn> sort_found(const Session&, const Params& p) {
+  if (!p.flag("sort").value_or(false)) return {};
+  return {NeedsOn{1, Need::Sort | Need::AutoFilter, {}, {}}};
+}
 
 constexpr CommandSpec rows[] = {
     //  id              label       available needs                                      args           run            record            menu params shortcut
@@ -96,6 +156,9 @@ constexpr CommandSpec rows[] = {
     row("test.tabs",    "Tabs",     has_doc, Need::Structure | Need::InsertRows,         sheet_args,    nothing,       Record::Neither, {},  "",    ""),
     row("test.step",    "Step",     has_doc, no_needs,                                   step_args,     step_probe,    Record::Neither, {},  "",    ""),
     row("test.lists",   "Lists",    has_doc, no_needs,                                   list_args,     list_probe,    Record::Neither, {},  "",    ""),
+    row("test.found",   "Found",    has_doc, no_needs,                                   found_args,    nothing,       Record::Neither, {},  "",    "").needing(sort_found),
+    row("test.words",   "Words",    has_doc, no_needs,                                   word_args,     word_probe,    Record::Neither, {},  "",    ""),
+    row("test.records", "Records",  has_doc, no_needs,                                   record_args,   record_probe,  Record::Neither, {},  "",    "").naming("test.shared"),
 };
 std::span<const CommandSpec> test_specs() { return rows; }
 constexpr CommandFamily families[] = {{"test", test_specs}};
@@ -204,19 +267,21 @@ TEST_F(TypedParams, FaultsAreRefusedWithOneWordingNamingTheCommand) {
       {"test.probe", R"({"x":2})", "x is out of range."},
       {"test.probe", R"({"pick":"Red"})", "invalid parameters for `test.probe`: unknown value `Red` for `pick` (one of: red, green)"},
       {"test.probe", R"({"angle":"up"})", "invalid parameters for `test.probe`: unknown value `up` for `angle` (one of: red, green)"},
-      {"test.probe", R"({"sheet":"Nope"})", "invalid parameters for `test.probe`: no sheet named `Nope`"},
-      {"test.probe", R"({"sheet":7})", "invalid parameters for `test.probe`: no such sheet `7`"},
-      {"test.probe", R"({"range":"Nope!A1"})", "invalid parameters for `test.probe`: no sheet named `Nope`"},
-      {"test.probe", R"({"range":"A1,,B2"})", "invalid parameters for `test.probe`: not a range: ``"},
-      {"test.probe", R"({"at":"B2:C3"})", "invalid parameters for `test.probe`: invalid cell reference `B2:C3` for `at`"},
-      {"test.probe", R"({"at":5})", "invalid parameters for `test.probe`: invalid cell reference `5` for `at`"},
+      // The shared readers report for what they read: `sheet`, `range` and `cell`.
+      {"test.probe", R"({"sheet":"Nope"})", "invalid parameters for `sheet`: no sheet named `Nope`"},
+      {"test.probe", R"({"sheet":7})", "invalid parameters for `sheet`: no such sheet"},
+      {"test.probe", R"({"range":"Nope!A1"})", "invalid parameters for `range`: no sheet named `Nope`"},
+      {"test.probe", R"({"range":"A1,,B2"})", "invalid parameters for `range`: not a range: ``"},
+      {"test.probe", R"({"at":"B2:C3"})", "invalid parameters for `cell`: invalid cell reference `B2:C3` for `at`"},
+      {"test.probe", R"({"at":5})", "invalid parameters for `cell`: invalid cell reference `5` for `at`"},
       {"test.probe", R"({"at":"Sheet2!B2"})",
-       "invalid parameters for `test.probe`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
+       "invalid parameters for `cell`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
       {"test.probe", R"({"opts":[1]})", "invalid parameters for `test.probe`: `opts` must be an object"},
       {"test.required", R"({})", "invalid parameters for `test.required`: missing `name`"},
       {"test.required", R"({"name":5,"color":"#000000"})", "invalid parameters for `test.required`: missing `name`"},
       {"test.required", R"({"name":"a","color":"#12345"})", "invalid parameters for `test.required`: missing or invalid `color`"},
-      {"test.foreign", R"({})", "invalid parameters for `test.foreign`: too large"},
+      // A subject a handler names is kept.
+      {"test.foreign", R"({})", "invalid parameters for `format`: too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
@@ -289,10 +354,10 @@ TEST_F(TypedParams, SignedWholeNumbersAndCellsThatPickTheirSheet) {
       {R"({"at":"'sheet2'!C3"})", R"({"at":"C3","dr":null,"sheet":1})"},
       {R"({"at":"B2"})", R"({"at":"B2","dr":null,"sheet":0})"},
       {R"({"at":"Sheet2!B2","sheet":1})", R"({"at":"B2","dr":null,"sheet":1})"},
-      {R"({"at":"Nope!B2"})", "error: invalid parameters for `test.step`: no sheet named `Nope`"},
+      {R"({"at":"Nope!B2"})", "error: invalid parameters for `range`: no sheet named `Nope`"},
       // `sheet` comes first: the cell must then name that sheet.
       {R"({"at":"Sheet2!B2","sheet":0})",
-       "error: invalid parameters for `test.step`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
+       "error: invalid parameters for `cell`: `Sheet2!B2` for `at` names a sheet other than the one this command works on"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
@@ -327,17 +392,123 @@ TEST_F(TypedParams, RangesOnAnySheetAreCheckedAndListsHandedOver) {
   }
 }
 
-TEST_F(TypedParams, NeedsFoundByTheHandlerAreCheckedTheSameWay) {
-  const std::string refused = "The cell or chart you're trying to change is on a protected sheet.";
-  EXPECT_FALSE(refuse_needs(s, 1, Need::Sort));
+TEST_F(TypedParams, NeedsFoundFromTheParametersAreCheckedTheSameWay) {
+  const std::string refused = "error: The cell or chart you're trying to change is on a protected sheet.";
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), "null");
   protect(1);
-  ASSERT_TRUE(refuse_needs(s, 1, Need::Sort));
-  EXPECT_EQ(refuse_needs(s, 1, Need::Sort)->text(), refused);
-  EXPECT_FALSE(refuse_needs(s, 0, Need::Sort));
-  EXPECT_FALSE(refuse_needs(s, 1, no_needs));
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), refused);
+  // The rule finds no need: nothing is checked.
+  EXPECT_EQ(run("test.found", R"({"sort":false})"), "null");
   protect(1, [](SheetProtection& p) { p.sort = true; });
-  EXPECT_FALSE(refuse_needs(s, 1, Need::Sort));
-  EXPECT_TRUE(refuse_needs(s, 1, Need::Sort | Need::AutoFilter));
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), refused);  // AutoFilter is still not allowed
+  protect(1, [](SheetProtection& p) { p.sort = p.autofilter = true; });
+  EXPECT_EQ(run("test.found", R"({"sort":true})"), "null");
+}
+
+// A member of a command's answer, or its refusal.
+std::string member(const std::string& answer, std::string_view key) {
+  if (answer.starts_with("error: ")) return answer;
+  return parse_json(answer)->get(key)->dump();
+}
+
+TEST_F(TypedParams, WordsFollowTheirRowsPolicy) {
+  struct Case {
+    std::string_view params, key;
+    std::string want;
+  };
+  const std::string bad = "error: invalid parameters for `test.words`: unknown value ";
+  const std::string mode_words = "(one of: moveAndSize, moveOnly, absolute)";
+  const Case cases[] = {
+      // Exact: letter case counts, the empty text is no word.
+      {R"({"exact":"green"})", "exact", R"("green")"},
+      {R"({"exact":"Red"})", "exact", bad + "`Red` for `exact` (one of: red, green)"},
+      {R"({"exact":""})", "exact", bad + "`` for `exact` (one of: red, green)"},
+      {R"({"exact":3})", "exact", "null"},
+      // Folded: any letter case, nothing else.
+      {R"({"cased":"MOVEONLY"})", "cased", R"("moveOnly")"},
+      {R"({"cased":"move only"})", "cased", bad + "`move only` for `cased` " + mode_words},
+      {R"({"cased":""})", "cased", bad + "`` for `cased` " + mode_words},
+      // Loose: blanks, "'", "-" and "_" do not count either; synonyms stand for their words, and
+      // the text keeps its spelling. A text of nothing else reads as absent.
+      {R"({"loose":"Move-Only"})", "loose", R"("moveOnly")"},
+      {R"({"loose":"Move-Only"})", "spelling", R"("Move-Only")"},
+      {R"({"loose":"two cell"})", "loose", R"("moveAndSize")"},
+      {R"({"loose":" - "})", "loose", "null"},
+      {"{\"loose\":\"don\u2019t\"}", "loose", bad + "`don\xE2\x80\x99t` for `loose` " + mode_words},
+      // Letters: only letters and digits count.
+      {R"({"letters":"Move: Only!"})", "letters", R"("moveOnly")"},
+      {R"({"letters":"--"})", "letters", "null"},
+      {R"({"letters":"move on"})", "letters", bad + "`move on` for `letters` " + mode_words},
+      // Unknown words read as the default, or as the word the row names.
+      {R"({"fallback":"huge"})", "fallback", R"("large")"},
+      {R"({})", "fallback", R"("large")"},
+      {R"({"means":"huge"})", "means", R"("small")"},
+      {R"({})", "means", "null"},
+      // An alias is read when the name holds no value of the kind.
+      {R"({"called":"x"})", "named", R"("x")"},
+      {R"({"named":5,"called":"y"})", "named", R"("y")"},
+      {R"({"named":"a","called":"b"})", "named", R"("a")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.params) + " " + std::string(c.key));
+    EXPECT_EQ(member(run("test.words", c.params), c.key), c.want);
+  }
+}
+
+TEST_F(TypedParams, RecordsColumnsLenientValuesAndWrittenKeys) {
+  struct Case {
+    std::string_view params, key, want;
+  };
+  const Case cases[] = {
+      // Items are objects read by the member rows, or a value standing for the first member.
+      {R"({"keys":["B",{"column":2,"order":"desc"},{"column":"Region"},{"order":"desc"}]})", "keys",
+       R"(["letters 1 asc","offset 2 desc","name Region asc","none desc"])"},
+      {R"({"keys":[{"column":"$d"},{"column":"D1"},{"column":-1}]})", "keys", R"(["letters 3 asc","name D1 asc","none asc"])"},
+      // A lone text is a list of one where the row says so, a lone object where it says so.
+      {R"({"keys":"C"})", "keys", R"(["letters 2 asc"])"},
+      {R"({"keys":{"column":"C"}})", "keys", "[]"},
+      {R"({"top":{"column":"C","order":"desc"}})", "top", R"(["letters 2 desc"])"},
+      {R"({"top":"C"})", "top", "[]"},
+      // A member's fault is the command's, under the row's subject.
+      {R"({"keys":[{"column":"A","order":"down"}]})", "keys",
+       "error: invalid parameters for `test.shared`: unknown value `down` for `order` (one of: asc, desc)"},
+      // Lenient values take what callers type.
+      {R"({"count":"+46"})", "count", "46"},
+      {R"({"count":"4x"})", "count", "null"},
+      {R"({"on":"TRUE"})", "on", "true"},
+      {R"({"on":1})", "on", "true"},
+      {R"({"on":"no"})", "on", "false"},
+      // A key counts by being written, null included.
+      {R"({"clear":null})", "clear", R"("written null")"},
+      {R"({"clear":0})", "clear", R"("written")"},
+      {R"({})", "clear", R"("unwritten")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.params) + " " + std::string(c.key));
+    EXPECT_EQ(member(run("test.records", c.params), c.key), c.want);
+  }
+  // Unknown keys are the row's subject's too.
+  EXPECT_EQ(run("test.records", R"({"nope":1})"), "error: invalid parameters for `test.shared`: unknown parameter `nope`");
+}
+
+TEST(TypedDescriptions, WordPoliciesAndListsAreShown) {
+  const Json listed = params_json(word_args);
+  EXPECT_EQ((*listed.as_array())[2].dump(),
+            R"({"kind":"word","name":"loose","policy":{"letterCase":"ignored","separators":"ignored","unknown":"refused"},)"
+            R"("required":false,"synonyms":{"oneCell":"moveOnly","twoCell":"moveAndSize"},"values":["moveAndSize","moveOnly","absolute"]})");
+  EXPECT_EQ((*listed.as_array())[5].dump(),
+            R"({"kind":"word","name":"means","policy":{"letterCase":"counts","unknown":"default","unknownMeans":"small"},)"
+            R"("required":false,"values":["small","large"]})");
+  EXPECT_EQ((*listed.as_array())[6].dump(), R"({"aliases":["called"],"kind":"text","name":"named","required":false})");
+  // Only a word refused as written has a closed list a schema states.
+  EXPECT_EQ(param_schema(word_args[0], "d").dump(), R"({"description":"d","enum":["red","green"],"type":"string"})");
+  EXPECT_EQ(param_schema(word_args[1], "d").dump(), R"({"description":"d","type":"string"})");
+  EXPECT_EQ(param_schema(record_args[0], "d").dump(), R"({"description":"d","type":["array","string"]})");
+  EXPECT_EQ(param_schema(record_args[1], "d").dump(), R"({"description":"d","type":["array","object"]})");
+  EXPECT_EQ((*params_json(record_args).as_array())[0].dump(),
+            R"({"kind":"records","members":[{"kind":"column","name":"column","required":false},{"default":"asc",)"
+            R"("kind":"word","name":"order","policy":{"letterCase":"counts","unknown":"refused"},"required":false,)"
+            R"("values":["asc","desc"]}],"name":"keys","required":false})");
 }
 
 TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
@@ -352,7 +523,8 @@ TEST(TypedDescriptions, ParamsTextAndSchemasFromRows) {
   const Json listed = params_json(probe_args);
   ASSERT_EQ(listed.as_array()->size(), 14u);  // the targets count as range, cell and sheet
   EXPECT_EQ((*listed.as_array())[8].dump(),
-            R"({"default":"green","kind":"word","name":"pick","required":false,"values":["red","green"]})");
+            R"({"default":"green","kind":"word","name":"pick","policy":{"letterCase":"counts","unknown":"refused"},)"
+            R"("required":false,"values":["red","green"]})");
   EXPECT_EQ(params_text(step_args), "{dr?: integer -100..100, at?: cell, sheet?: sheet}");
   EXPECT_EQ(param_schema(step_args[0], "d").dump(), R"({"description":"d","maximum":100,"minimum":-100,"type":"integer"})");
   EXPECT_EQ((*params_json(step_args).as_array())[0].dump(),

@@ -74,9 +74,9 @@ TEST_F(SheetView, FreezeWithoutACellTogglesAtTheActiveCell) {
 TEST_F(SheetView, FreezeRefusesBadCells) {
   add_sheet("Other");
   EXPECT_EQ(fail("view.freezePanes", R"({"cell":"nope"})"),
-            "invalid parameters for `view.freezePanes`: invalid cell reference `nope` for `cell`");
+            "invalid parameters for `cell`: invalid cell reference `nope` for `cell`");
   EXPECT_EQ(fail("view.freezePanes", R"({"cell":"Other!B2"})"),
-            "invalid parameters for `view.freezePanes`: `Other!B2` for `cell` names a sheet other than the one this command "
+            "invalid parameters for `cell`: `Other!B2` for `cell` names a sheet other than the one this command "
             "works on");
   EXPECT_FALSE(sheet().freeze.has_value());
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/cmd/whatif/cell_args.h"
+#include "engine/command.h"
+#include "engine/typed/params.h"
 #include "whatif_fixture.h"
 
 namespace quorvane {
@@ -16,10 +18,12 @@ using whatif_testing::WhatIfFixture;
 
 class WhatIfCells : public WhatIfFixture {
  protected:
-  // "sheet!cell" or "error: …" for the parameter `set` given as JSON.
+  // "sheet!cell" or "error: …" for the parameter `set` given as JSON, read by Goal Seek's row.
   std::string arg(std::string_view json_value) {
     const Json params = *parse_json(std::string(R"({"set":)") + std::string(json_value) + "}");
-    auto r = whatif::cell_arg(s, params, "set", "data.goalSeek");
+    auto p = read_params(s, *find_command("data.goalSeek"), params);
+    if (!p) return "error: " + p.error().text();
+    auto r = whatif::cell_arg(s, p->text("set"), "set", "data.goalSeek");
     if (!r) return "error: " + r.error().text();
     return sheet(r->first).name + "!" + r->second.a1();
   }

@@ -49,7 +49,9 @@ TEST(ChartBookCorpus, ChartsSurviveSaveAndOpen) {
         Chart back = b[k];
         back.anchor = x;
         back.id = a[k].id;  // ids come from the reading workbook's object sequence
-        test::expect_written_as(a[k], back, book.theme);
+        // A plot the model cannot express is saved as read, so it reads back as it was.
+        if (a[k].origin.parts && a[k].origin.parts->part) EXPECT_EQ(back, a[k]);
+        else test::expect_written_as(a[k], back, book.theme);
       }
     }
   }

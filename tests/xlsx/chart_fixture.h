@@ -9,6 +9,7 @@
 
 #include "model/features/chart.h"
 #include "model/workbook.h"
+#include "xlsx/chart_detail.h"
 #include "xlsx/dml_color.h"
 #include "xlsx/xml.h"
 #include "xml_fixture.h"
@@ -52,9 +53,17 @@ inline bool colours_read() {
   return dml_color(parse_el("<a:solidFill><a:srgbClr val=\"1F4E79\"/></a:solidFill>")).has_value();
 }
 
-// What the writer does to a chart by design: theme colours become RGB, styles outside the file
+// What the writer does to a chart by design: a chart not read from a file with its style gets
+// this program's look (style 1 becomes 2; series without a colour, but for pie and doughnut
+// slices, get the colour they are drawn in), theme colours become RGB, styles outside the file
 // range become 2, bubble sizes default to the values, and some kinds fold into others.
 inline Chart as_written(Chart c, const Theme& theme) {
+  if (!(c.origin.parts && c.origin.parts->chart.style == c.style)) {
+    if (c.style == 1) c.style = 2;
+    if (c.kind != ChartKind::Pie && c.kind != ChartKind::Doughnut)
+      for (std::size_t n = 0; n < c.series.size(); ++n)
+        if (!c.series[n].color) c.series[n].color = chart::automatic_color(n);
+  }
   auto rgb = [&](std::optional<Color>& col) {
     if (!col) return;
     if (const auto t = col->resolve(theme)) col = Color::rgb((std::uint32_t(t->r) << 16) | (t->g << 8) | t->b);

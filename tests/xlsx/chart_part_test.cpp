@@ -325,7 +325,7 @@ TEST(ChartPart, LiteralsReadBackUnchanged) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->series[0].values, c.series[0].values);
   EXPECT_EQ(back->series[0].categories, c.series[0].categories);
-  EXPECT_EQ(back->series[0], c.series[0]);
+  EXPECT_EQ(back->series[0], test::as_written(c, b.theme).series[0]);
 }
 
 TEST(ChartPart, TrendlineTexts) {

@@ -1,4 +1,5 @@
-// PivotTables nobody changed are saved as they were read; a changed source gives new parts.
+// PivotTables nobody changed are saved as they were read; a refresh over changed source data
+// gives new parts, which keep what the model does not hold.
 #include <gtest/gtest.h>
 
 #include "xlsx/package.h"
@@ -90,8 +91,8 @@ Workbook open(const std::string& bytes) {
   return r ? std::move(r->first) : Workbook();
 }
 
-// The parts come back as they were but for this save's ids: the cache's, the records'
-// relationship and the custom number format's.
+// The parts come back as they were but for this save's ids: the cache's and the custom number
+// format's. The records keep the relationship id the cache names them by.
 TEST(PivotAsRead, UnchangedTableIsSavedAsItWasRead) {
   const Workbook wb = open(package("Data"));
   ASSERT_EQ(wb.sheet(0).pivots.size(), 1u);
@@ -108,8 +109,11 @@ TEST(PivotAsRead, UnchangedTableIsSavedAsItWasRead) {
   };
   EXPECT_EQ(s.part("xl/pivotTables/pivotTable1.xml"),
             with(with(definition, "cacheId=\"7\"", "cacheId=\"1\""), "numFmtId=\"170\"", "numFmtId=\"" + id + "\""));
-  EXPECT_EQ(s.part("xl/pivotCache/pivotCacheDefinition1.xml"),
-            with(with(cache("Data"), "r:id=\"rId9\"", "r:id=\"rId1\""), "numFmtId=\"170\"", "numFmtId=\"" + id + "\""));
+  EXPECT_EQ(s.part("xl/pivotCache/pivotCacheDefinition1.xml"), with(cache("Data"), "numFmtId=\"170\"", "numFmtId=\"" + id + "\""));
+  EXPECT_NE(s.part("xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels")
+                .find("Id=\"rId9\" Type=\"" + std::string(test::rel_ns) + "/pivotCacheRecords\" "
+                      "Target=\"/xl/pivotCache/pivotCacheRecords1.xml\""),
+            std::string::npos);
   EXPECT_EQ(s.part("xl/pivotCache/pivotCacheRecords1.xml"), records);
   EXPECT_NE(s.part("xl/workbook.xml").find("<pivotCache cacheId=\"1\""), std::string::npos);
   // And again from the copy.
@@ -118,18 +122,27 @@ TEST(PivotAsRead, UnchangedTableIsSavedAsItWasRead) {
   EXPECT_EQ(save(back).part("xl/pivotTables/pivotTable1.xml"), s.part("xl/pivotTables/pivotTable1.xml"));
 }
 
-// A changed source cell, or a changed table, gives parts made from the model; a table whose
-// source is missing is kept as read rather than dropped.
-TEST(PivotAsRead, ChangesRewriteAndAMissingSourceKeepsThePart) {
+// Source data edited without a refresh leaves the file's cache standing, as the application
+// leaves it; a refresh over it, or a changed table, gives parts made from the model, which keep
+// what the model does not hold. A table whose source is missing is kept as read, not dropped.
+TEST(PivotAsRead, RefreshedChangesRewriteAndAMissingSourceKeepsThePart) {
   Workbook wb = open(package("Data"));
   Workbook edited = wb;
   edited.sheet_mut(1)->cells.set(2, 1, Cell(Value::number(5)));
+  EXPECT_NE(save(edited).part("xl/pivotTables/pivotTable1.xml").find("<rowItems count=\"3\">"), std::string::npos);
+  edited.sheet_mut(0)->pivots[0].origin.refreshed = true;
   const std::string from_source = save(edited).part("xl/pivotTables/pivotTable1.xml");
-  EXPECT_EQ(from_source.find("gridDropZones"), std::string::npos) << from_source;
-  EXPECT_NE(from_source.find("<pivotTableDefinition"), std::string::npos) << from_source;
+  EXPECT_EQ(from_source.find("<rowItems"), std::string::npos) << from_source;
+  EXPECT_NE(from_source.find("gridDropZones=\"1\""), std::string::npos) << from_source;
+  // A refresh that met the data the cache was made from keeps the parts.
+  Workbook refreshed = wb;
+  refreshed.sheet_mut(0)->pivots[0].origin.refreshed = true;
+  EXPECT_NE(save(refreshed).part("xl/pivotTables/pivotTable1.xml").find("<rowItems count=\"3\">"), std::string::npos);
   Workbook renamed = wb;
   renamed.sheet_mut(0)->pivots[0].name = "Other";
-  EXPECT_NE(save(renamed).part("xl/pivotTables/pivotTable1.xml").find("name=\"Other\""), std::string::npos);
+  const std::string other = save(renamed).part("xl/pivotTables/pivotTable1.xml");
+  EXPECT_NE(other.find("name=\"Other\""), std::string::npos) << other;
+  EXPECT_NE(other.find("updatedVersion=\"4\""), std::string::npos) << other;
 
   const Workbook missing = open(package("Gone"));
   ASSERT_EQ(missing.sheet(0).pivots.size(), 1u);

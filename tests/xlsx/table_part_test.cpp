@@ -206,6 +206,42 @@ TEST(TablePart, PartText) {
                 " showRowStripes=\"0\" showColumnStripes=\"0\"/></table>");
 }
 
+// A file whose column names differ from their header cells (a name escaped twice, here): the
+// cells are what readers show, so a save writes them as they are and the names follow them,
+// unique as names must be.
+TEST(TablePart, HeaderCellsWinOverColumnNames) {
+  Parts p = test::book("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                       {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  const auto text = [](const char* at, const char* t) {
+    return std::string("<c r=\"") + at + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  };
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" + test::rel_ns +
+                     "\"><sheetData><row r=\"1\">" + text("A1", "Date&amp;Time") + text("B1", "Amount") +
+                     text("C1", "Amount") + "</row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c>"
+                     "<c r=\"C2\"><v>3</v></c></row></sheetData><tableParts count=\"1\"><tablePart r:id=\"rId1\"/>"
+                     "</tableParts></worksheet>");
+  p.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", test::rels_xml({{"rId1", "table", "../tables/table1.xml"}}));
+  p.emplace_back("xl/tables/table1.xml",
+                 table_root("id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:C2\"",
+                            "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Date&amp;amp;Time\"/><tableColumn "
+                            "id=\"2\" name=\"Amount\"/><tableColumn id=\"3\" name=\"Total\"/></tableColumns>"));
+  const Workbook wb = test::open_book(test::zip_parts(p));
+  ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
+  const auto& cols = wb.sheet(0).tables[0].columns;
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[0].name, "Date&Time");
+  EXPECT_EQ(cols[1].name, "Amount");
+  EXPECT_EQ(cols[2].name, "Amount2");
+  const std::string bytes = test::save_book(wb);
+  const Workbook back = test::open_book(bytes);
+  EXPECT_EQ(back.sheet(0).cells.get(0, 0)->value, Value::text("Date&Time"));
+  EXPECT_EQ(back.sheet(0).cells.get(0, 2)->value, Value::text("Amount"));
+  EXPECT_NE(test::part_of(bytes, "xl/tables/table1.xml").find("<tableColumn id=\"1\" name=\"Date&amp;Time\"/>"),
+            std::string::npos);
+  EXPECT_EQ(back.sheet(0).tables[0].columns, cols);
+}
+
 TEST(TablePart, RoundTripNumbersPartsAndFillsHeaders) {
   Workbook wb;
   Table a = table("Sales", "A1:C4", {"Region", "Amount", "Share"});
@@ -245,9 +281,12 @@ TEST(TablePart, RoundTripNumbersPartsAndFillsHeaders) {
   ASSERT_EQ(back.sheet(0).tables.size(), 1u);
   Table want = a;
   want.id = 1;
+  // A header cell holding a value is written as it is, and the column's name follows it.
+  want.columns[1].name = "5";
   EXPECT_EQ(back.sheet(0).tables[0], want);
-  // The header row holds the column names, whatever the cells held.
-  EXPECT_EQ(back.sheet(0).cells.get(0, 1)->value, Value::text("Amount"));
+  EXPECT_EQ(back.sheet(0).cells.get(0, 1)->value, Value::number(5));
+  // Empty header cells hold the column names.
+  EXPECT_EQ(back.sheet(0).cells.get(0, 0)->value, Value::text("Region"));
   ASSERT_EQ(back.sheet(1).tables.size(), 1u);
   Table want_b = b;
   want_b.id = 2;

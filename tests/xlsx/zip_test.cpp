@@ -10,7 +10,7 @@
 #include "xlsx/zip.h"
 
 namespace quorvane {
-namespace {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 using test::run;
 using test::TempDir;

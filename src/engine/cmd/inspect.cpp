@@ -114,12 +114,6 @@ Json labels(const std::vector<HistoryEntry>& stack, std::size_t limit) {
   return Json(std::move(out));
 }
 
-// Whether the caller gave the key a text.
-bool text_given(const Params& p, std::string_view key) {
-  const Json* v = p.raw().get(key);
-  return v && v->is_string();
-}
-
 Reply document_inspect(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
@@ -167,7 +161,7 @@ Reply sheet_read(Session& s, const Params& p) {
   const Sheet& sheet = *wb.sheets[p.sheet()];
   const auto used = sheet.used_range();
   RangeRef range;
-  if (text_given(p, "range")) {
+  if (p.range_given()) {
     range = p.first_range();
     // Whole lines, and any range too large to read whole, are cut to the cells in use: a sheet
     // of 16 cells reads the same through A1:Z100000 as through A:Z.
@@ -229,16 +223,7 @@ Reply cell_get(Session& s, const Params& p) {
   const Workbook& wb = *(*d)->wb;
   if (p.sheet() >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const Sheet& sheet = *wb.sheets[p.sheet()];
-  CellRef at = (*d)->selection.active;
-  if (const Json* cell = p.raw().get("cell"); cell && !cell->is_null()) {
-    const std::string text = cell->is_string() ? *cell->as_string() : cell->dump();
-    const SheetSplit split = split_sheet(cell->is_string() ? std::string_view(text) : std::string_view());
-    const auto a1 = parse_a1_prefix(split.rest);
-    if (!cell->is_string() || !a1 || !a1->rest.empty()) return Err{p.bad("invalid cell reference `" + text + "` for `cell`")};
-    if (split.sheet && ascii_lower(*split.sheet) != ascii_lower(sheet.name))
-      return Err{p.bad("`" + text + "` for `cell` names a sheet other than the one this command works on")};
-    at = CellRef{a1->row, a1->col};
-  }
+  const CellRef at = p.cell("cell").value_or((*d)->selection.active);
   const Value value = sheet.value(at.row, at.col);
   const Cell* cell = sheet.cell(at.row, at.col);
   const auto picture = sheet.cell_pictures.find(at);
@@ -315,7 +300,8 @@ Reply app_commands(Session& s, const Params& p) {
 constexpr auto neither = Record::Neither;
 
 constexpr Param read_args[] = {param::flag("formulas"), param::flag("formatted"), param::targets()};
-constexpr Param get_args[] = {param::targets()};
+// The sheet, else the one the cell names, else the active sheet; the cell, else the active cell.
+constexpr Param get_args[] = {param::cell("cell").picks_sheet(), param::sheet()};
 constexpr Param search_args[] = {param::text("search")};
 
 constexpr std::string_view read_text =

@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "engine/col_width.h"
+#include "engine/refusals.h"
 #include "engine/row_height.h"
 #include "engine/session.h"
 #include "engine/tables.h"
@@ -72,7 +73,7 @@ std::optional<std::string> locked_cell_error(const Sheet& old_sheet, std::uint32
   }
   if (passworded)
     return "The range \"" + *passworded + "\" needs its password before it can be changed (Review \xE2\x80\xBA Allow Edit Ranges).";
-  return std::string("The cell or chart you're trying to change is on a protected sheet.");
+  return std::string(refusal::protected_sheet);
 }
 
 std::optional<std::string> check_protection(const Workbook& old_wb, const Workbook& new_wb,
@@ -131,6 +132,17 @@ std::string format_duration(std::uint64_t ns) {
     return out + u.name;
   }
   return "0ns";
+}
+
+Result<void, EngineError> Ctx::check_since(const Workbook& base, bool arrays) const {
+  static const std::vector<std::pair<std::string, std::string>> none;
+  const bool any_protected =
+      std::any_of(base.sheets.begin(), base.sheets.end(), [](const auto& sh) { return sh->protection.has_value(); });
+  if (any_protected)
+    if (auto refusal = check_protection(base, wb, unlocked ? *unlocked : none)) return Err{EngineError::message(*refusal)};
+  if (arrays)
+    if (auto refusal = check_arrays(base, wb)) return Err{EngineError::message(*refusal)};
+  return {};
 }
 
 Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {

@@ -63,6 +63,10 @@ class Ctx {
   Result<Sheet*, EngineError> sheet_mut(std::size_t index);
   void touch(std::size_t sheet, std::uint32_t row, std::uint32_t col) { changed.push_back({sheet, CellRef{row, col}}); }
   void touch_area(std::size_t sheet, const RangeRef& range) { changed_areas.push_back({sheet, range}); }
+  // The wrapper's checks of locked cells (and, with `arrays`, of array formulas) over what the
+  // edit changed since `base`, for an edit that skips them as a whole: a paste after inserting
+  // lines is checked against the sheet as the insertion left it.
+  Result<void, EngineError> check_since(const Workbook& base, bool arrays) const;
 
  private:
   // Sheets this context created: only these may be written, whatever else shares them.

@@ -12,7 +12,8 @@
 namespace quorvane::image {
 namespace {
 
-constexpr std::string_view subject = "picture";
+// No subject of its own: the running command's is reported.
+constexpr std::string_view subject{};
 constexpr std::string_view too_large = "image larger than 64 MB";
 constexpr std::string_view too_large_file = "files larger than 2 GB aren't supported";
 

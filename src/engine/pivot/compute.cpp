@@ -214,6 +214,18 @@ Result<Output, std::string> compute_within(const Workbook& wb, const PivotTable&
   Model m(wb, pivot, std::move(*src));
   if (auto ok = resolve(m); !ok) return Err{std::string(ok.error())};
   if (auto ok = accumulate(m, limits); !ok) return Err{std::string(ok.error())};
+  // A table read from a file keeps the order it listed a field's items in, where the field has
+  // no sort of its own.
+  if (const PivotAsRead* read = pivot.origin.parts.get()) {
+    const auto follow = [&](const std::vector<AxisField>& fields, std::vector<FieldItems>& items) {
+      for (std::size_t i = 0; i < fields.size() && i < items.size(); ++i)
+        if (fields[i].def->sort == PivotSort::None)
+          if (const auto* order = read->order_of(fields[i].def->source_col))
+            items[i].rank_by(*order, fields[i].def->date_group != PivotDateGroup::None);
+    };
+    follow(m.rows, m.row_items);
+    follow(m.cols, m.col_items);
+  }
   return lay_out(m);
 }
 

@@ -202,4 +202,16 @@ std::vector<std::string> distinct_labels(const Workbook& wb, const Source& src, 
   return labels;
 }
 
+void FieldItems::rank_by(const std::vector<std::string>& order, bool grouped) {
+  std::unordered_map<std::string, std::uint32_t> place;
+  for (std::size_t i = 0; i < order.size(); ++i) place.try_emplace(to_lower_full(order[i]), static_cast<std::uint32_t>(i));
+  const auto past = static_cast<std::uint32_t>(std::min<std::size_t>(order.size(), UINT32_MAX));
+  ranks.assign(items.size(), past);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& it = items[i];
+    const std::string key = !grouped && it.kind == ItemKind::Number ? number_to_text(it.num) : it.lower;
+    if (const auto found = place.find(key); found != place.end()) ranks[i] = found->second;
+  }
+}
+
 }  // namespace quorvane::pivot

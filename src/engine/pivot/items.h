@@ -55,9 +55,17 @@ class FieldItems {
   // The position of the value's item, adding the item when its key is new.
   std::uint32_t intern(DateSystem sys, const Value& v, PivotDateGroup group, std::string_view format,
                        std::uint32_t record);
+  // Each item's place in the order a file listed the field's items, the items it did not list
+  // after them all; empty when no such order applies. A field without a sort of its own shows its
+  // items in this order, then in the order of their first records.
+  std::vector<std::uint32_t> ranks;
+
   // A copy of the label; empty past the end.
   std::string label(std::uint32_t pos) const { return pos < items.size() ? items[pos].label : std::string(); }
   std::size_t size() const { return items.size(); }
+  // Fills `ranks` from the labels a file gave the items, in its order: labels of numbers (dates
+  // among them) are their General text, as pivot caches list them, unless the field is grouped.
+  void rank_by(const std::vector<std::string>& order, bool grouped);
 
  private:
   // Values already met, by their exact contents, so that a repeated value costs one lookup and

@@ -75,6 +75,13 @@ void sort_nodes(std::vector<Node>& nodes, const FieldItems& table, PivotSort sor
                        [&](const Node& a, const Node& b) { return cmp_items(item(b), item(a)) < 0; });
       break;
     case PivotSort::None:
+      if (table.ranks.size() == table.size()) {
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const Node& a, const Node& b) {
+          const std::uint32_t ra = table.ranks[a.item], rb = table.ranks[b.item];
+          return ra != rb ? ra < rb : item(a).first_row < item(b).first_row;
+        });
+        break;
+      }
       std::stable_sort(sorted.begin(), sorted.end(),
                        [&](const Node& a, const Node& b) { return item(a).first_row < item(b).first_row; });
       break;

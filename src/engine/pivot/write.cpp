@@ -11,6 +11,7 @@
 #include "engine/display.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/source.h"
+#include "engine/refusals.h"
 #include "engine/row_height.h"
 #include "engine/sheet_names.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr std::string_view no_such_pivot = "There's no such PivotTable.";
 constexpr std::string_view wont_fit = "The PivotTable report will not fit on the sheet. Choose a different location.";
 constexpr std::string_view overlaps_pivot = "A PivotTable report cannot overlap another PivotTable report.";
-constexpr std::string_view protected_sheet = "The cell or chart you're trying to change is on a protected sheet.";
+constexpr std::string_view protected_sheet = refusal::protected_sheet;
 constexpr std::string_view overlaps_source = "The PivotTable report can't overlap its source data. Choose a different location.";
 constexpr std::string_view overlaps_table = "A PivotTable report cannot overlap a table.";
 
@@ -257,6 +258,9 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
     if (widths[j] > current) sheet.cols[col].size = widths[j];
   }
   sheet.pivots[pivot_index].last_range = range;
+  // The cache the file held no longer stands for what the report now shows unless the source
+  // still gives the same; the save decides.
+  sheet.pivots[pivot_index].origin.refreshed = true;
   const std::string sheet_name = sheet.name;
   rebind_charts(c, sheet_name, def.name, top, left, out);
   return range;

@@ -1,10 +1,9 @@
-// Reading print options from command parameters, and the paper table.
+// The paper table.
 #include "engine/print/options.h"
 
 #include <string>
 
 #include "core/text.h"
-#include "engine/typed/readers.h"
 
 namespace quorvane::print {
 namespace {
@@ -33,27 +32,6 @@ std::optional<PaperSize> known_paper(std::string_view name) {
   for (const Paper& p : papers)
     if (p.name == folded) return p.size;
   return std::nullopt;
-}
-
-Result<PrintOptions, EngineError> PrintOptions::from_params(const Json& params, std::string_view command) {
-  PrintOptions o;
-  if (auto sheets = cmd::str_param(params, "sheets")) {
-    if (*sheets == "all" || *sheets == "workbook") {
-      o.all_sheets = true;
-    } else if (*sheets != "active") {
-      return Err{cmd::bad(command, "`sheets` must be active or all, not `" + std::string(*sheets) + "`")};
-    }
-  }
-  if (auto range = cmd::str_param(params, "range")) {
-    const std::string_view text = trim(*range);
-    if (!text.empty()) {
-      auto parsed = RangeRef::parse(cmd::split_sheet(text).rest);
-      if (!parsed) return Err{cmd::bad(command, "not a range: `" + std::string(text) + "`")};
-      o.range = *parsed;
-    }
-  }
-  o.fit_to_page = cmd::bool_param(params, "fitToPage");
-  return o;
 }
 
 }  // namespace quorvane::print

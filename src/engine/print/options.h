@@ -6,22 +6,20 @@
 #include <utility>
 
 #include "core/cell_ref.h"
-#include "core/result.h"
-#include "engine/engine_error.h"
-#include "json/json.h"
 
 namespace quorvane::print {
 
+// What the print commands read into these is theirs to say; the printer takes the options as
+// given.
 struct PrintOptions {
   std::optional<RangeRef> range;      // replaces the print area of the sheet it applies to
   bool all_sheets = false;            // every visible sheet instead of the active one
   std::optional<bool> fit_to_page;    // none: the sheet's own fit setting applies
-
-  // `sheets` (active | all | workbook), `range` (A1 text, a sheet prefix ignored) and
-  // `fitToPage` (boolean); values of another JSON type count as absent. A bad `sheets` or
-  // `range` text is an invalid-parameters error naming `command`.
-  static Result<PrintOptions, EngineError> from_params(const Json& params, std::string_view command);
 };
+
+// The words a page orientation is written with, in the order of Orientation: every command that
+// sets one takes these and refuses any other.
+inline constexpr std::string_view page_orientations[] = {"portrait", "landscape"};
 
 // A paper size in points, width by height, as the table stores it (portrait, but for Ledger).
 struct PaperSize {
@@ -32,5 +30,11 @@ struct PaperSize {
 // The size of a paper name, compared trimmed, in ASCII lower case and without spaces, "-" and
 // "_" ("US Letter", "a4", "11 x 17"); none for a name the table does not hold.
 std::optional<PaperSize> known_paper(std::string_view name);
+
+// The paper names of that table as a page setup takes them; compared the same way, so that a
+// name it accepts always has a size.
+inline constexpr std::string_view paper_names[] = {"Letter",    "US Letter", "Legal", "US Legal", "Tabloid",
+                                                   "11x17",     "Ledger",    "Executive", "A3",   "A4",
+                                                   "A5",        "B4",        "B5"};
 
 }  // namespace quorvane::print

@@ -108,7 +108,7 @@ Result<void, EngineError> draw_borders(Ctx& c, std::size_t sheet, const std::vec
   std::uint64_t cells = 0;
   for (const RangeRef& r : ranges) {
     cells += (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
-    if (cells > max_border_cells) return Err{EngineError::invalid_params("borders", "selection too large")};
+    if (cells > max_border_cells) return Err{EngineError::invalid_params({}, "selection too large")};
   }
   auto sh = c.sheet_mut(sheet);
   if (!sh) return Err{std::move(sh).error()};

@@ -35,6 +35,7 @@ std::string hint(const Param& p) {
     case ParamKind::Word:
       out = join_words(p.words);
       if (p.numbers) out += "|number";
+      if (p.flags) out += "|bool";
       break;
     case ParamKind::Whole:
     case ParamKind::Integer:
@@ -62,9 +63,22 @@ Json entry(std::string_view name, std::string_view kind, bool required) {
 
 }  // namespace
 
+Json word_policy(const Param& p) {
+  JsonObject o;
+  o.set("unknown", p.unknown == Unknown::Refused ? "refused" : "default");
+  if (!p.unknown_means.empty()) o.set("unknownMeans", p.unknown_means);
+  switch (p.fold) {
+    case Fold::Exact: o.set("letterCase", "counts"); break;
+    case Fold::Case: o.set("letterCase", "ignored"); break;
+    case Fold::Loose: o.set("letterCase", "ignored"); o.set("separators", "ignored"); break;
+    case Fold::Letters: o.set("letterCase", "ignored"); o.set("lettersAndDigitsOnly", true); break;
+  }
+  return Json(std::move(o));
+}
+
 const Param* param_for_key(std::span<const Param> args, std::string_view key) {
   for (const Param& p : args)
-    if (p.name == key) return &p;
+    if (p.name == key || p.aliases[0] == key || p.aliases[1] == key) return &p;
   if (key == "cell" || key == "sheet")
     for (const Param& p : args)
       if (p.kind == ParamKind::Targets) return &p;
@@ -92,6 +106,8 @@ std::string_view kind_name(ParamKind k) {
     case ParamKind::Array: return "array";
     case ParamKind::Texts: return "texts";
     case ParamKind::Numbers: return "numbers";
+    case ParamKind::Column: return "column";
+    case ParamKind::Records: return "records";
     case ParamKind::Json: return "json";
   }
   return "json";
@@ -131,7 +147,22 @@ Json params_json(std::span<const Param> args) {
       for (std::string_view w : p.words) values.emplace_back(w);
       o.set("values", Json(std::move(values)));
       if (p.numbers) o.set("numbers", true);
+      if (p.flags) o.set("flags", true);
+      o.set("policy", word_policy(p));
+      if (!p.synonyms.empty()) {
+        JsonObject synonyms;
+        for (const Synonym& syn : p.synonyms) synonyms.set(std::string(syn.spelling), syn.word);
+        o.set("synonyms", Json(std::move(synonyms)));
+      }
     }
+    if (!p.aliases[0].empty()) {
+      JsonArray aliases;
+      for (std::string_view a : p.aliases)
+        if (!a.empty()) aliases.emplace_back(a);
+      o.set("aliases", Json(std::move(aliases)));
+    }
+    if (p.lenient_) o.set("lenient", true);
+    if (p.kind == ParamKind::Records) o.set("members", params_json(p.members));
     if (has_low(p)) o.set("minimum", number_json(p.min));
     if (has_high(p)) o.set("maximum", number_json(p.max));
     if (has_low(p) || has_high(p)) o.set("outside", p.clamp_ ? "clamped" : "refused");
@@ -144,7 +175,7 @@ Json params_json(std::span<const Param> args) {
 
 Json param_schema(const Param& p, std::string_view description) {
   JsonObject o;
-  switch (p.kind) {
+  switch (p.lenient_ ? ParamKind::Json : p.kind) {
     case ParamKind::Flag: o.set("type", "boolean"); break;
     case ParamKind::Whole:
     case ParamKind::Integer: o.set("type", "integer"); break;
@@ -152,18 +183,34 @@ Json param_schema(const Param& p, std::string_view description) {
     case ParamKind::Style:
     case ParamKind::Object: o.set("type", "object"); break;
     case ParamKind::Array: o.set("type", "array"); break;
+    case ParamKind::Records: {
+      // A list, or the one record that a lone text or object stands for.
+      JsonArray types{Json("array")};
+      if (p.one_) types.emplace_back("string");
+      if (p.object_) types.emplace_back("object");
+      if (types.size() == 1) o.set("type", "array");
+      else o.set("type", Json(std::move(types)));
+      break;
+    }
     case ParamKind::Texts:
     case ParamKind::Numbers: {
       JsonObject items;
       items.set("type", p.kind == ParamKind::Numbers ? "number" : "string");
-      o.set("type", "array");
+      if (p.one_ && p.kind == ParamKind::Texts) o.set("type", Json(JsonArray{Json("array"), Json("string")}));
+      else o.set("type", "array");
       o.set("items", Json(std::move(items)));
       break;
     }
-    case ParamKind::Json: break;
+    case ParamKind::Json:
+    case ParamKind::Column: break;
+    case ParamKind::Word:
+      if (!p.numbers && !p.flags) o.set("type", "string");
+      break;
     default: o.set("type", "string");
   }
-  if (p.kind == ParamKind::Word) {
+  // Only a word matched exactly and refused otherwise has a closed list a schema can state.
+  if (p.kind == ParamKind::Word && p.fold == Fold::Exact && p.unknown == Unknown::Refused && p.synonyms.empty() &&
+      !p.numbers && !p.flags) {
     JsonArray values;
     for (std::string_view w : p.words) values.emplace_back(w);
     o.set("enum", Json(std::move(values)));

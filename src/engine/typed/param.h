@@ -1,6 +1,7 @@
 // Param and Needs: the typed parameter rows and the permission column of a command's row.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -22,7 +23,7 @@ enum class ParamKind : std::uint8_t {
   Integer,  // a whole number of either sign, written without fraction or exponent
   Number,   // any number
   Flag,     // true or false
-  Word,     // one of a fixed list of words (letter case significant)
+  Word,     // one of a fixed list of words, matched and refused as the row's policy says
   Text,     // any text
   Colour,   // "#RRGGBB", "none"/"auto"/"automatic", or {theme, tint}
   Style,    // a partial cell style: {font?, fill?, borders?, align?, numFmt?, protection?}
@@ -30,7 +31,25 @@ enum class ParamKind : std::uint8_t {
   Array,    // a JSON array, handed over as it is
   Texts,    // a JSON array of texts
   Numbers,  // a JSON array of numbers
+  Column,   // a column of a block: its letters ("C", "$C"), an offset from the block's first column, or a header name
+  Records,  // a list of items, each an object read by the row's member rows (or a value of its first member)
   Json,     // any JSON value, handed over as it is
+};
+
+// How a Word matches what the caller wrote: exactly, with letter case ignored, or also with
+// spaces, apostrophes, hyphens and underscores left out ("Move and size" reads as moveAndSize).
+// `Letters` keeps only ASCII letters and digits ("t-Test: Paired" reads as ttestpaired). A text
+// with nothing left to compare reads as absent under every fold but the exact one.
+enum class Fold : std::uint8_t { Exact, Case, Loose, Letters };
+
+// What a Word does with a text that is none of its words: refuses it with the one wording every
+// enumeration shares, or takes it as absent, so that the row's fallback (or nothing) applies.
+enum class Unknown : std::uint8_t { Refused, Default };
+
+// Another spelling callers may write for one of a Word's words ("maximize" for max).
+struct Synonym {
+  std::string_view spelling;
+  std::string_view word;
 };
 
 // One parameter of a command: built with the constructors below, then narrowed with the
@@ -47,12 +66,28 @@ struct Param {
   std::string_view outside{};
   bool clamp_ = false;
   bool numbers = false;            // Word: a JSON number is accepted besides the words
-  std::string_view unknown{};      // Word: the refusal of an unknown word, "{}" standing for it
+  bool flags = false;              // Word: a JSON true or false is accepted besides the words
+  Fold fold = Fold::Exact;         // Word: how a text is matched against the words
+  Unknown unknown = Unknown::Refused;  // Word: what a text that is none of the words means
+  std::string_view unknown_means{};    // Word, Unknown::Default: the word an unknown text stands for (else absent)
+  std::span<const Synonym> synonyms{};  // Word: other spellings, each standing for one of the words
   std::string_view fallback{};     // Word, Text: the value when absent
   double number_fallback = std::numeric_limits<double>::quiet_NaN();  // Whole, Number
   bool has_number_fallback = false;
   // Cell, Range: a sheet named in the text picks the command's sheet when no `sheet` is given.
   bool picks_sheet_ = false;
+  // Other keys the caller may write instead of `name`; the first key holding a value of the
+  // parameter's kind wins, `name` first.
+  std::array<std::string_view, 2> aliases{};
+  // Flag: true also for a non-zero number and the texts "1" and "true" in any letter case (any
+  // other value is false). Number: also a text holding a number, percent signs dropped ("95%" is
+  // 95). Whole: also decimal digits written as text, one "+" allowed ("+46").
+  bool lenient_ = false;
+  std::span<const Param> members{};  // Records: how each item's keys are read
+  // Records, Texts: a text given alone stands for a list of that one item.
+  bool one_ = false;
+  // Records: an object given alone stands for a list of that one item.
+  bool object_ = false;
 
   constexpr Param needed() const {
     Param p = *this;
@@ -84,11 +119,72 @@ struct Param {
     p.clamp_ = true;
     return p;
   }
-  // A Word whose refusal of an unknown word is a fixed text of its own ("unknown sample `{}`");
-  // without one, the refusal every enumeration gives.
-  constexpr Param refusing(std::string_view text) const {
+  // A Word matched with letter case ignored.
+  constexpr Param folded() const {
     Param p = *this;
-    p.unknown = text;
+    p.fold = Fold::Case;
+    return p;
+  }
+  // A Word matched with letter case, spaces, apostrophes, hyphens and underscores ignored.
+  constexpr Param loosely() const {
+    Param p = *this;
+    p.fold = Fold::Loose;
+    return p;
+  }
+  // A Word matched on its letters and digits alone, letter case ignored.
+  constexpr Param by_letters() const {
+    Param p = *this;
+    p.fold = Fold::Letters;
+    return p;
+  }
+  // A Word that also takes true or false (asked with Params::flag).
+  constexpr Param or_flag() const {
+    Param p = *this;
+    p.flags = true;
+    return p;
+  }
+  // A Word whose unknown texts mean the default (the fallback, or none) instead of a refusal.
+  constexpr Param unknown_as_default() const {
+    Param p = *this;
+    p.unknown = Unknown::Default;
+    return p;
+  }
+  // A Word whose unknown texts mean one of its words, which may differ from the fallback of an
+  // absent value ("none" when absent, "other" for a text that is no operation).
+  constexpr Param unknown_as(std::string_view word) const {
+    Param p = unknown_as_default();
+    p.unknown_means = word;
+    return p;
+  }
+  // A Word that takes other spellings of its words.
+  constexpr Param with_synonyms(std::span<const Synonym> list) const {
+    Param p = *this;
+    p.synonyms = list;
+    return p;
+  }
+  // Another key that holds the same parameter (at most two).
+  constexpr Param alias(std::string_view key) const {
+    Param p = *this;
+    if (p.aliases[0].empty()) p.aliases[0] = key;
+    else p.aliases[1] = key;
+    return p;
+  }
+  // A Flag or Number that also reads the texts callers type for it (see lenient_).
+  constexpr Param lenient() const {
+    Param p = *this;
+    p.lenient_ = true;
+    return p;
+  }
+  // Records, Texts: a text given alone stands for a list of one.
+  constexpr Param or_one() const {
+    Param p = *this;
+    p.one_ = true;
+    return p;
+  }
+  // Records: an object given alone stands for a list of one.
+  constexpr Param or_object() const {
+    Param p = *this;
+    p.object_ = true;
     return p;
   }
   // A Word that also takes a JSON number (bounded by within or clamped).
@@ -131,6 +227,11 @@ constexpr Param object(std::string_view name) { return Param{.name = name, .kind
 constexpr Param array(std::string_view name) { return Param{.name = name, .kind = ParamKind::Array}; }
 constexpr Param texts(std::string_view name) { return Param{.name = name, .kind = ParamKind::Texts}; }
 constexpr Param numbers(std::string_view name) { return Param{.name = name, .kind = ParamKind::Numbers}; }
+constexpr Param column(std::string_view name) { return Param{.name = name, .kind = ParamKind::Column}; }
+// A list of items, each read by `members` (the first member also reads an item given as a text).
+constexpr Param records(std::string_view name, std::span<const Param> members) {
+  return Param{.name = name, .kind = ParamKind::Records, .members = members};
+}
 constexpr Param any(std::string_view name) { return Param{.name = name, .kind = ParamKind::Json}; }
 
 }  // namespace param
@@ -147,8 +248,12 @@ enum class Need : std::uint16_t {
   DeleteRows = 1 << 6,
   Sort = 1 << 7,
   AutoFilter = 1 << 8,
-  EditObjects = 1 << 9,  // charts, pictures and shapes: no protected sheet allows it
+  EditObjects = 1 << 9,  // charts, pictures, shapes and reports: no protected sheet allows it
   Structure = 1 << 10,   // sheets added, removed, renamed, moved, hidden: a protected workbook refuses
+  // The cell the command writes is unlocked, or lies in an allow-edit range the session opened:
+  // for a change the edit's own check does not see (a link, a picture in a cell) or that must be
+  // refused before anything is read. On whole lines: every line and every cell in them unlocked.
+  UnlockedCells = 1 << 11,
 };
 
 class Needs {
@@ -171,8 +276,8 @@ inline constexpr Needs no_needs{};
 
 // The words of a need as callers see them ("formatCells", "structure"), in bit order.
 std::string_view need_name(Need n);
-inline constexpr Need all_needs[] = {Need::FormatCells,   Need::FormatColumns, Need::FormatRows, Need::InsertColumns,
-                                     Need::InsertRows,    Need::DeleteColumns, Need::DeleteRows, Need::Sort,
-                                     Need::AutoFilter,    Need::EditObjects,   Need::Structure};
+inline constexpr Need all_needs[] = {Need::FormatCells, Need::FormatColumns, Need::FormatRows,  Need::InsertColumns,
+                                     Need::InsertRows,  Need::DeleteColumns, Need::DeleteRows,  Need::Sort,
+                                     Need::AutoFilter,  Need::EditObjects,   Need::Structure,   Need::UnlockedCells};
 
 }  // namespace quorvane

@@ -1,4 +1,4 @@
-// Params accessors, and the needs check of the bus.
+// Params accessors.
 #include "engine/typed/params.h"
 
 #include <algorithm>
@@ -6,39 +6,45 @@
 #include <limits>
 
 #include "core/assert.h"
-#include "engine/command.h"
-#include "engine/session.h"
 
 namespace quorvane {
 
-std::string_view Params::command() const { return spec_->id; }
+EngineError Params::bad(std::string_view message) const { return EngineError::invalid_params(subject_, message); }
 
-EngineError Params::bad(std::string_view message) const { return EngineError::invalid_params(spec_->id, message); }
-
-namespace {
-
-std::size_t index_of(const CommandSpec& spec, std::string_view name) {
+const Param& Params::row(std::string_view name) const {
   std::size_t i = 0;
-  while (i < spec.args.size() && spec.args[i].name != name) ++i;
-  QV_ASSERT(i < spec.args.size(), "a handler asked for a parameter its row does not have");
-  return i;
+  while (i < args_.size() && args_[i].name != name) ++i;
+  QV_ASSERT(i < args_.size(), "a handler asked for a parameter its row does not have");
+  return args_[i];
 }
-
-const Param& param_named(const CommandSpec& spec, std::string_view name) { return spec.args[index_of(spec, name)]; }
-
-}  // namespace
 
 const Params::Slot& Params::slot(std::string_view name, std::initializer_list<ParamKind> kinds) const {
-  const std::size_t i = index_of(*spec_, name);
-  QV_ASSERT(std::find(kinds.begin(), kinds.end(), spec_->args[i].kind) != kinds.end(),
-            "a parameter asked as another kind");
-  return slots_[i];
+  const Param& p = row(name);
+  QV_ASSERT(std::find(kinds.begin(), kinds.end(), p.kind) != kinds.end(), "a parameter asked as another kind");
+  return slots_[static_cast<std::size_t>(&p - args_.data())];
 }
 
-bool Params::given(std::string_view name) const { return slots_[index_of(*spec_, name)].given; }
+bool Params::given(std::string_view name) const {
+  const Param& p = row(name);
+  return slots_[static_cast<std::size_t>(&p - args_.data())].given;
+}
+
+bool Params::has(std::string_view name) const {
+  return std::any_of(args_.begin(), args_.end(), [&](const Param& p) { return p.name == name; });
+}
+
+bool Params::written(std::string_view name) const {
+  const Param& p = row(name);
+  return slots_[static_cast<std::size_t>(&p - args_.data())].written;
+}
+
+bool Params::null(std::string_view name) const {
+  const Param& p = row(name);
+  return slots_[static_cast<std::size_t>(&p - args_.data())].null;
+}
 
 std::optional<bool> Params::flag(std::string_view name) const {
-  const Slot& s = slot(name, {ParamKind::Flag});
+  const Slot& s = slot(name, {ParamKind::Flag, ParamKind::Word});
   if (const bool* b = std::get_if<bool>(&s.value)) return *b;
   return std::nullopt;
 }
@@ -46,7 +52,7 @@ std::optional<bool> Params::flag(std::string_view name) const {
 std::optional<std::string_view> Params::text(std::string_view name) const {
   const Slot& s = slot(name, {ParamKind::Text, ParamKind::SheetRange});
   if (const auto* t = std::get_if<std::string_view>(&s.value)) return *t;
-  const Param& p = param_named(*spec_, name);
+  const Param& p = row(name);
   if (p.fallback.data() != nullptr) return p.fallback;
   return std::nullopt;
 }
@@ -54,7 +60,7 @@ std::optional<std::string_view> Params::text(std::string_view name) const {
 std::optional<std::size_t> Params::choice(std::string_view name) const {
   const Slot& s = slot(name, {ParamKind::Word});
   if (const auto* c = std::get_if<Choice>(&s.value)) return c->index;
-  const Param& p = param_named(*spec_, name);
+  const Param& p = row(name);
   if (std::holds_alternative<std::monostate>(s.value) && p.fallback.data() != nullptr) {
     for (std::size_t i = 0; i < p.words.size(); ++i)
       if (p.words[i] == p.fallback) return i;
@@ -63,29 +69,35 @@ std::optional<std::size_t> Params::choice(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<std::string_view> Params::spelling(std::string_view name) const {
+  const Slot& s = slot(name, {ParamKind::Word});
+  if (const auto* c = std::get_if<Choice>(&s.value)) return c->spelling;
+  return std::nullopt;
+}
+
 std::optional<std::string_view> Params::word(std::string_view name) const {
   auto i = choice(name);
   if (!i) return std::nullopt;
-  return param_named(*spec_, name).words[*i];
+  return row(name).words[*i];
 }
 
 std::optional<double> Params::number(std::string_view name) const {
   const Slot& s = slot(name, {ParamKind::Number, ParamKind::Whole, ParamKind::Integer, ParamKind::Word});
   if (const double* x = std::get_if<double>(&s.value)) return *x;
-  const Param& p = param_named(*spec_, name);
+  const Param& p = row(name);
   if (p.has_number_fallback) return p.number_fallback;
   return std::nullopt;
 }
 
 std::optional<std::uint32_t> Params::whole(std::string_view name) const {
-  QV_ASSERT(param_named(*spec_, name).kind == ParamKind::Whole, "a parameter asked as another kind");
+  QV_ASSERT(row(name).kind == ParamKind::Whole, "a parameter asked as another kind");
   auto x = number(name);
   if (!x) return std::nullopt;
   return static_cast<std::uint32_t>(std::clamp(*x, 0.0, double(std::numeric_limits<std::uint32_t>::max())));
 }
 
 std::optional<std::int64_t> Params::integer(std::string_view name) const {
-  QV_ASSERT(param_named(*spec_, name).kind == ParamKind::Integer, "a parameter asked as another kind");
+  QV_ASSERT(row(name).kind == ParamKind::Integer, "a parameter asked as another kind");
   auto x = number(name);
   if (!x) return std::nullopt;
   // 2^63 is the first double past the range: everything from there saturates.
@@ -117,10 +129,39 @@ std::optional<RangeRef> Params::range(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<ColumnPick> Params::column(std::string_view name) const {
+  const Slot& s = slot(name, {ParamKind::Column});
+  if (const ColumnPick* c = std::get_if<ColumnPick>(&s.value)) return *c;
+  return std::nullopt;
+}
+
 const Json* Params::json(std::string_view name) const {
   const Slot& s = slot(name, {ParamKind::Object, ParamKind::Array, ParamKind::Json, ParamKind::Texts, ParamKind::Numbers});
   if (const auto* j = std::get_if<const Json*>(&s.value)) return *j;
   return nullptr;
+}
+
+std::vector<std::string_view> Params::texts(std::string_view name) const {
+  std::vector<std::string_view> out;
+  const Slot& s = slot(name, {ParamKind::Texts});
+  const auto* j = std::get_if<const Json*>(&s.value);
+  if (!j) return out;
+  if (const std::string* one = (*j)->as_string()) {
+    out.emplace_back(*one);
+    return out;
+  }
+  if (const JsonArray* list = (*j)->as_array()) {
+    out.reserve(list->size());
+    for (const Json& item : *list)
+      if (const std::string* t = item.as_string()) out.emplace_back(*t);
+  }
+  return out;
+}
+
+std::span<const Params> Params::records(std::string_view name) const {
+  const Slot& s = slot(name, {ParamKind::Records});
+  if (const auto* items = std::get_if<std::vector<Params>>(&s.value)) return *items;
+  return {};
 }
 
 const std::vector<LinePair>& Params::lines(std::string_view name) const {
@@ -128,6 +169,12 @@ const std::vector<LinePair>& Params::lines(std::string_view name) const {
 }
 
 RangeRef Params::first_range() const { return ranges_.empty() ? RangeRef::cell(CellRef{}) : ranges_.front(); }
+
+Params Params::with_ranges(std::vector<RangeRef> ranges) const {
+  Params out = *this;
+  out.ranges_ = std::move(ranges);
+  return out;
+}
 
 std::string_view need_name(Need n) {
   switch (n) {
@@ -142,48 +189,9 @@ std::string_view need_name(Need n) {
     case Need::AutoFilter: return "autoFilter";
     case Need::EditObjects: return "editObjects";
     case Need::Structure: return "structure";
+    case Need::UnlockedCells: return "unlockedCells";
   }
   return "";
-}
-
-namespace {
-
-// Whether the sheet's protection allows what the need names.
-bool allowed(const SheetProtection& p, Need n) {
-  switch (n) {
-    case Need::FormatCells: return p.format_cells;
-    case Need::FormatColumns: return p.format_columns;
-    case Need::FormatRows: return p.format_rows;
-    case Need::InsertColumns: return p.insert_columns;
-    case Need::InsertRows: return p.insert_rows;
-    case Need::DeleteColumns: return p.delete_columns;
-    case Need::DeleteRows: return p.delete_rows;
-    case Need::Sort: return p.sort;
-    case Need::AutoFilter: return p.autofilter;
-    case Need::EditObjects: return false;
-    case Need::Structure: return true;  // a workbook matter, checked on its own
-  }
-  return false;
-}
-
-}  // namespace
-
-std::optional<EngineError> refuse_needs(const Session& s, std::size_t sheet, Needs needs) {
-  if (needs.empty() || !s.has_document()) return std::nullopt;
-  const Workbook& wb = *s.documents[s.active].wb;
-  if (needs.has(Need::Structure) && wb.protected_structure)
-    return EngineError::message("The workbook is protected and cannot be changed.");
-  if (sheet >= wb.sheets.size()) return std::nullopt;
-  const auto& protection = wb.sheet(sheet).protection;
-  if (!protection) return std::nullopt;
-  for (Need n : all_needs)
-    if (needs.has(n) && !allowed(*protection, n))
-      return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
-  return std::nullopt;
-}
-
-std::optional<EngineError> check_needs(const Session& s, const CommandSpec& spec, const Params& args) {
-  return refuse_needs(s, args.sheet(), spec.needs);
 }
 
 }  // namespace quorvane

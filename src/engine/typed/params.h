@@ -27,16 +27,63 @@ struct CommandSpec;
 // First and last line of a run of whole rows or columns, inclusive.
 using LinePair = std::pair<std::uint32_t, std::uint32_t>;
 
+// A Column value as the caller wrote it: column letters ("C", "$c": an absolute column), a whole
+// number (an offset from the block's first column), or any other text (a header name). Which
+// forms a command takes, and what it says to the others, is its handler's to decide.
+struct ColumnPick {
+  enum class Form : std::uint8_t { Letters, Offset, Name };
+  Form form = Form::Letters;
+  std::uint32_t index = 0;  // Letters: the column number (A is 0); Offset: the offset
+  std::string_view name;    // Name: the text as given
+};
+
+// Needs on one sheet, as a row's needs rule finds them; `cell` is where UnlockedCells applies
+// (the active cell when none), `lines` the whole lines it applies to instead.
+struct NeedsOn {
+  struct Lines {
+    bool cols = false;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+  };
+  std::size_t sheet = 0;
+  Needs needs;
+  std::optional<CellRef> cell;
+  std::optional<Lines> lines;
+  // The refusal of this command when it is not the one every edit gives (a locked cell, a
+  // protected sheet).
+  std::string_view refusal{};
+};
+
 // The values of one run of a typed command. Handlers ask by parameter name; a name that is not
 // one of the command's parameters, or asked as another kind, is a bug. Texts are views into the
-// parameters the caller sent, which outlive the handler.
+// parameters the caller sent, which outlive the handler. An item of a Records parameter is a
+// Params of its own, read by the record's member rows.
 class Params {
  public:
-  std::string_view command() const;
-  // The parameters as the caller sent them (an object; null became {}).
-  const Json& raw() const { return *raw_; }
+  // How an item of a Records list was given.
+  enum class Shape : std::uint8_t { Object, Text, Other };
+
+  std::string_view command() const { return command_; }
+  // What the command's parameter faults are reported for: its row's subject.
+  std::string_view subject() const { return subject_; }
   // Whether the caller gave the parameter a value of its kind.
   bool given(std::string_view name) const;
+  // Whether the row has a parameter of that name (for a handler that serves several rows).
+  bool has(std::string_view name) const;
+  // Whether the caller wrote the key at all, a null or a value of another kind included: for
+  // the few settings that a null clears, or that count by their presence.
+  bool written(std::string_view name) const;
+  // Whether the caller wrote the key as JSON null (which reads as absent everywhere else).
+  bool null(std::string_view name) const;
+  // Whether the caller wrote no key at all (a command that then opens its dialog).
+  bool nothing_written() const { return keys_written_ == 0; }
+  // Targets: `sheet` written as true or false, a switch some commands read beside the sheet
+  // (a name or an index) that the targets take.
+  std::optional<bool> sheet_switch() const { return sheet_switch_; }
+  // Targets: whether the ranges came from a `range` text (not a `cell` or the selection), and
+  // whether the caller wrote a `sheet` at all.
+  bool range_given() const { return range_given_; }
+  bool sheet_written() const { return sheet_written_; }
 
   std::optional<bool> flag(std::string_view name) const;
   // Text and Word: the given value, else the row's fallback, else none. A SheetRange reads as its
@@ -45,6 +92,9 @@ class Params {
   std::optional<std::string_view> word(std::string_view name) const;
   // Word: the position of the value among the row's words (the fallback's when absent).
   std::optional<std::size_t> choice(std::string_view name) const;
+  // Word: the text as the caller wrote it, for the few settings stored as typed once the word
+  // is known; none when no text was given.
+  std::optional<std::string_view> spelling(std::string_view name) const;
   // Whole, Integer and Number (and a Word that takes numbers): the value, else the row's fallback.
   std::optional<std::uint32_t> whole(std::string_view name) const;
   std::optional<double> number(std::string_view name) const;
@@ -54,9 +104,17 @@ class Params {
   const StylePatch* style(std::string_view name) const;
   std::optional<CellRef> cell(std::string_view name) const;
   std::optional<RangeRef> range(std::string_view name) const;
+  std::optional<ColumnPick> column(std::string_view name) const;
   // Object, Array, Json, Texts and Numbers: the value as given (a list's items of another type
-  // are the handler's to pass over).
+  // are the handler's to pass over). A Texts given as one text (`or_one`) is that text.
   const Json* json(std::string_view name) const;
+  // Texts: the texts of the list, items of another type passed over.
+  std::vector<std::string_view> texts(std::string_view name) const;
+  // Records: the items in order (empty when absent).
+  std::span<const Params> records(std::string_view name) const;
+  // Records item: how it was given (an object; a text, or another JSON value, standing for its
+  // first member).
+  Shape shape() const { return shape_; }
   // Rows and Cols: the given list, else the lines of the selection's ranges.
   const std::vector<LinePair>& lines(std::string_view name) const;
 
@@ -66,40 +124,50 @@ class Params {
   const std::vector<RangeRef>& ranges() const { return ranges_; }
   // The first of ranges(), or A1 when there is none.
   RangeRef first_range() const;
+  // The same values with other target ranges, for a command that works on a block it found.
+  Params with_ranges(std::vector<RangeRef> ranges) const;
 
-  // "invalid parameters for `{command}`: {message}".
+  // "invalid parameters for `{subject}`: {message}".
   EngineError bad(std::string_view message) const;
 
  private:
   friend class ParamsReader;
   struct Choice {
     std::size_t index;
-    std::string_view word;
+    std::string_view spelling;  // the text as the caller wrote it
   };
   using Value = std::variant<std::monostate, bool, std::string_view, double, Choice, Color, StylePatch, CellRef,
-                             RangeRef, std::vector<LinePair>, const Json*>;
+                             RangeRef, std::vector<LinePair>, const Json*, ColumnPick, std::vector<Params>>;
   struct Slot {
     bool given = false;
     Value value;
+    bool written = false;
+    bool null = false;
   };
+  const Param& row(std::string_view name) const;
   const Slot& slot(std::string_view name, std::initializer_list<ParamKind> kinds) const;
 
-  const CommandSpec* spec_ = nullptr;
-  const Json* raw_ = nullptr;
+  std::span<const Param> args_;
+  std::string_view command_;
+  std::string_view subject_;
   std::vector<Slot> slots_;  // one per parameter row, in row order
   std::size_t sheet_ = 0;
   std::vector<RangeRef> ranges_;
+  Shape shape_ = Shape::Object;
+  std::size_t keys_written_ = 0;
+  std::optional<bool> sheet_switch_;
+  bool range_given_ = false;
+  bool sheet_written_ = false;
 };
 
 // Reads and checks the parameters of a typed command: unknown keys, required parameters, enum
-// words, bounds and references. Errors are invalid parameters for the command's id, or plain
-// messages where a parameter row gives one.
+// words, bounds and references. Errors are invalid parameters for the command's subject (the
+// shared target readers name `sheet`, `range` and `cell`, a line list its key), or plain messages
+// where a parameter row gives one.
 Result<Params, EngineError> read_params(const Session& s, const CommandSpec& spec, const Json& params);
 
-// The refusal of a command whose needs the protection of its sheet or workbook does not allow.
+// The refusal of a command whose needs (its row's, and those its row's rule finds) the protection
+// of its sheet or workbook does not allow.
 std::optional<EngineError> check_needs(const Session& s, const CommandSpec& spec, const Params& args);
-// The same for needs that depend on what a command finds (a paste of whole rows needs to insert
-// rows, one of a block does not), checked by its handler on the sheet it will change.
-std::optional<EngineError> refuse_needs(const Session& s, std::size_t sheet, Needs needs);
 
 }  // namespace quorvane

@@ -88,6 +88,14 @@ Result<std::optional<CellRef>, EngineError> cell_param_on(const Session& s, cons
   return std::optional<CellRef>(CellRef{a1->row, a1->col});
 }
 
+Result<std::optional<CellRef>, EngineError> cell_text_on(const Session& s, std::optional<std::string_view> text,
+                                                         std::string_view key, std::size_t sheet) {
+  if (!text) return std::optional<CellRef>();
+  JsonObject one;
+  one.set(std::string(key), Json(std::string(*text)));
+  return cell_param_on(s, Json(std::move(one)), key, sheet);
+}
+
 Result<std::optional<CellRef>, EngineError> cell_param(const Session& s, const Json& params, std::string_view key) {
   auto d = s.doc();
   if (!d) return Err{d.error()};

@@ -28,6 +28,13 @@ auto fields(Chart& c) {
 
 }  // namespace
 
+bool Chart::same_part(const Chart& other) const {
+  Chart a = *this;
+  a.id = other.id;
+  a.anchor = other.anchor;
+  return a == other;
+}
+
 JsonStatus read_json(JsonReader& r, Chart& out) {
   return feature_json::read_whole(r, "Chart", out, [](Chart& c) { return fields(c); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +11,18 @@
 #include "model/features/anchor.h"
 #include "model/features/chart_kind.h"
 #include "model/features/series.h"
+#include "model/preserved.h"
 
 namespace quorvane {
+
+struct ChartAsRead;
+
+// The chart part a chart was read from, if any. It is no part of what the chart is: charts equal
+// in all else are equal whatever their origins.
+struct ChartOrigin {
+  std::shared_ptr<const ChartAsRead> parts;
+  bool operator==(const ChartOrigin&) const { return true; }
+};
 
 struct Chart {
   std::uint32_t id = 0;  // from the workbook's one object sequence
@@ -28,8 +39,20 @@ struct Chart {
   std::optional<std::string> source;  // Sheet1!A1:C7 when made from one block
   bool by_rows = false;
   std::optional<std::string> pivot;  // 'Sheet'!PivotTable1 for a pivot chart
+  ChartOrigin origin;
 
   bool operator==(const Chart&) const = default;
+  // Equal in all a chart part holds: the id and the anchor live elsewhere.
+  bool same_part(const Chart& other) const;
+};
+
+// A chart as read from its part. A chart whose plot the model cannot express (a doughnut over a
+// pie, a 3-D or pie-of-pie plot, a kind beside known ones) keeps its part, with the parts that
+// part reaches, to be saved as read while the chart stays as it was read.
+struct ChartAsRead {
+  Chart chart;  // as read, without an origin
+  std::optional<PreservedPart> part;
+  std::vector<PreservedPart> reached;
 };
 
 // All fourteen keys are written; an array may leave off the last, "pivot".

@@ -3,6 +3,7 @@
 
 #include <tuple>
 
+#include "core/text.h"
 #include "core/value_json.h"
 #include "model/features/feature_json.h"
 
@@ -42,6 +43,13 @@ JsonStatus read_json(JsonReader& r, PivotTable& out) {
 
 void write_json(JsonWriter& w, const PivotTable& p) {
   feature_json::write_fields(w, fields(feature_json::table_of(p)));
+}
+
+const std::vector<std::string>* PivotAsRead::order_of(std::string_view field) const {
+  const std::string key = to_lower_full(field);
+  for (const auto& [name, labels] : item_order)
+    if (to_lower_full(name) == key) return &labels;
+  return nullptr;
 }
 
 Json to_json(const PivotTable& p) { return feature_json::value_fields(fields(feature_json::table_of(p))); }

@@ -12,6 +12,8 @@
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/features/pivot_fields.h"
+#include "model/preserved.h"
+#include "model/style.h"
 
 namespace quorvane {
 
@@ -21,10 +23,11 @@ std::span<const std::string_view> json_variant_names(PivotLayout);
 
 struct PivotAsRead;
 
-// The parts a PivotTable was read from, if any. It is no part of what the table is: tables equal
-// in all else are equal whatever their origins.
+// The parts a PivotTable was read from, if any, and whether it was refreshed since. It is no part
+// of what the table is: tables equal in all else are equal whatever their origins.
 struct PivotOrigin {
   std::shared_ptr<const PivotAsRead> parts;
+  bool refreshed = false;
   bool operator==(const PivotOrigin&) const { return true; }
 };
 
@@ -55,18 +58,35 @@ struct PivotTable {
   bool operator==(const PivotTable&) const = default;
 };
 
-// A PivotTable's parts as the file held them, with the table as read from them: a table still
-// equal to it, over source data that gives the same cache, is saved as it was read, so that
-// other readers lay it out as its author saw it.
-struct PivotAsRead {
-  PivotTable table;  // as read, without an origin
+// A pivot table's parts as the file held them: its definition and its cache, with what they name
+// outside themselves by the file's own numbers (formats and differential formats of the styles
+// part, relationships of the cache), so that a save can write them back as they were.
+struct PivotParts {
   std::string definition;
   std::string cache_definition;
   std::optional<std::string> cache_records;
+  // The cache definition's relationships but the one to its records, ids as read: an external
+  // workbook named by the source, say.
+  std::vector<PreservedRel> cache_rels;
   // The number formats the parts name by the file's own ids past the built-in ones, with their codes.
   std::vector<std::pair<std::uint32_t, std::string>> num_fmts;
+  // The differential formats the definition names (dxfId), by the file's index.
+  std::vector<std::pair<std::uint32_t, Style>> dxfs;
+};
+
+// A PivotTable's parts with the table as read from them: a table still equal to it is saved as it
+// was read unless a refresh met other source data, so that other readers lay it out as its
+// author saw it; a changed one keeps what of the parts its change does not concern.
+struct PivotAsRead {
+  PivotTable table;  // as read, without an origin
+  PivotParts parts;
   // The digest of the cache the source data gave when read; none when it could not be read.
   std::optional<std::uint64_t> source_digest;
+  // Per field on an axis, by its source column name: its item labels in the file's order, which
+  // a refresh keeps for a field without a sort of its own.
+  std::vector<std::pair<std::string, std::vector<std::string>>> item_order;
+
+  const std::vector<std::string>* order_of(std::string_view field) const;
 };
 
 JsonStatus read_json(JsonReader& r, PivotTable& out);

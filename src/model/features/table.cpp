@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "core/text.h"
 #include "core/value_json.h"
 #include "model/features/feature_json.h"
 
@@ -36,8 +37,6 @@ auto fields(Table& t) {
                     json::required("filter_button", t.filter_button),
                     json::defaulted("filter", t.filter)};
 }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

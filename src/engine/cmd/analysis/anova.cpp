@@ -15,13 +15,13 @@ namespace quorvane::cmd::analysis {
 
 Result<Grid, EngineError> anova_single(const Session& s, const Params& p) {
   double alpha = 0.05;
-  if (const auto a = num(p.raw(), "alpha")) {
+  if (const auto a = num(p, "alpha")) {
     if (!(*a > 0 && *a < 1)) return Err{p.bad("alpha must be between 0 and 1")};
     alpha = *a;
   }
-  auto range = input_range(s, p, {"range", "input"});
+  auto range = input_range(s, p, "range");
   if (!range) return Err{std::move(range).error()};
-  auto vars = variables(s, range->first, range->second, by_rows(p.raw()), flag(p.raw(), "labels"), spaced_column_label);
+  auto vars = variables(s, range->first, range->second, by_rows(p), flag(p, "labels"), spaced_column_label);
   if (!vars) return Err{std::move(vars).error()};
   std::vector<std::vector<double>> groups;
   groups.reserve(vars->size());

@@ -27,21 +27,21 @@ struct SummaryOptions {
   std::optional<std::uint64_t> smallest;
 };
 
-std::optional<std::uint64_t> kth(const Json& params, std::string_view key) {
-  const auto k = num(params, key);
+std::optional<std::uint64_t> kth(const Params& p, std::string_view key) {
+  const auto k = num(p, key);
   if (!k || !(*k >= 1)) return std::nullopt;
   return saturating_cast<std::uint64_t>(*k);
 }
 
 Result<SummaryOptions, EngineError> read_options(const Params& p) {
-  const Json& raw = p.raw();
   SummaryOptions o;
-  if (const JsonObject* obj = raw.as_object(); obj && obj->contains("summary")) o.summary = flag(raw, "summary");
+  // Written at all, even as a value that is no flag, `summary` decides.
+  if (p.written("summary")) o.summary = flag(p, "summary");
   auto level = confidence_percent(p);
   if (!level) return Err{std::move(level).error()};
   o.confidence = *level;
-  o.largest = kth(raw, "kthLargest");
-  o.smallest = kth(raw, "kthSmallest");
+  o.largest = kth(p, "kthLargest");
+  o.smallest = kth(p, "kthSmallest");
   if (!o.summary && !o.confidence && !o.largest && !o.smallest)
     return Err{p.bad("choose at least one of summary, confidence, kthLargest or kthSmallest")};
   return o;
@@ -144,9 +144,9 @@ void fill_block(Grid& g, std::uint32_t col, const Var& var, std::span<const doub
 }  // namespace
 
 Result<Grid, EngineError> descriptive(const Session& s, const Params& p) {
-  auto range = input_range(s, p, {"range", "input"});
+  auto range = input_range(s, p, "range");
   if (!range) return Err{std::move(range).error()};
-  auto vars = variables(s, range->first, range->second, by_rows(p.raw()), flag(p.raw(), "labels"), column_label);
+  auto vars = variables(s, range->first, range->second, by_rows(p), flag(p, "labels"), column_label);
   if (!vars) return Err{std::move(vars).error()};
   auto options = read_options(p);
   if (!options) return Err{std::move(options).error()};

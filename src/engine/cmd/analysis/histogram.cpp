@@ -26,12 +26,6 @@ Result<std::vector<double>, EngineError> cells_in_rows(const Session& s, const w
   return numbers(data, true);
 }
 
-const std::string* text_member(const Json& params, std::string_view key) {
-  const JsonObject* o = params.as_object();
-  const Json* v = o ? o->find(key) : nullptr;
-  return v ? v->as_string() : nullptr;
-}
-
 // Edges evenly spaced from the smallest to the largest number: floor(√n) intervals, 1 to 1,000.
 std::vector<double> automatic_edges(std::span<const double> data) {
   const auto [lo, hi] = std::minmax_element(data.begin(), data.end());
@@ -70,18 +64,16 @@ void write_table(Grid& g, std::uint32_t col, std::span<const BinRow> rows, std::
 }  // namespace
 
 Result<Grid, EngineError> histogram(const Session& s, const Params& p) {
-  const Json& raw = p.raw();
-  const bool labels = flag(raw, "labels");
-  auto range = input_range(s, p, {"range", "input"});
+  const bool labels = flag(p, "labels");
+  auto range = input_range(s, p, "range");
   if (!range) return Err{std::move(range).error()};
   auto data = cells_in_rows(s, *range, labels);
   if (!data) return Err{std::move(data).error()};
 
-  const std::string* bin_text = text_member(raw, "bins");
-  if (!bin_text) bin_text = text_member(raw, "binRange");
+  const auto bin_text = p.text("bins");
   std::vector<double> edges;
   if (bin_text && !trim(*bin_text).empty()) {
-    auto bin_range = input_range(s, p, {"bins", "binRange"});
+    auto bin_range = input_range(s, p, "bins");
     if (!bin_range) return Err{std::move(bin_range).error()};
     auto given = cells_in_rows(s, *bin_range, labels);
     if (!given) return Err{std::move(given).error()};
@@ -102,11 +94,11 @@ Result<Grid, EngineError> histogram(const Session& s, const Params& p) {
   for (std::size_t i = 0; i < edges.size(); ++i) rows.push_back(BinRow{edges[i], counts[i]});
   rows.push_back(BinRow{std::nullopt, counts.back()});
 
-  const bool cumulative = flag(raw, "cumulative");
+  const bool cumulative = flag(p, "cumulative");
   const std::size_t n = data->size();
   Grid g;
   write_table(g, 0, rows, n, cumulative);
-  if (flag(raw, "pareto")) {
+  if (flag(p, "pareto")) {
     std::stable_sort(rows.begin(), rows.end(), [](const BinRow& a, const BinRow& b) { return a.count > b.count; });
     write_table(g, cumulative ? 3 : 2, rows, n, cumulative);
   }

@@ -55,9 +55,9 @@ void fill_block(Grid& g, std::uint32_t col, const Var& v, std::vector<Point>& po
 }  // namespace
 
 Result<Grid, EngineError> rank_percentile(const Session& s, const Params& p) {
-  auto range = input_range(s, p, {"range", "input"});
+  auto range = input_range(s, p, "range");
   if (!range) return Err{std::move(range).error()};
-  auto vars = variables(s, range->first, range->second, by_rows(p.raw()), flag(p.raw(), "labels"), column_label);
+  auto vars = variables(s, range->first, range->second, by_rows(p), flag(p, "labels"), column_label);
   if (!vars) return Err{std::move(vars).error()};
   Grid g;
   for (std::size_t i = 0; i < vars->size(); ++i) {

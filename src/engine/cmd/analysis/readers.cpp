@@ -11,11 +11,6 @@
 namespace quorvane::cmd::analysis {
 namespace {
 
-const Json* member(const Json& params, std::string_view key) {
-  const JsonObject* o = params.as_object();
-  return o ? o->find(key) : nullptr;
-}
-
 // A range of one row and several columns is read along the row; anything else down a column.
 bool one_row(const RangeRef& r) { return r.row_count() == 1 && r.col_count() > 1; }
 
@@ -26,44 +21,23 @@ std::string spaced_column_label(std::size_t index) { return "Column " + std::to_
 
 EngineError non_numeric() { return EngineError::message("Input range contains non-numeric data."); }
 
-std::optional<double> num(const Json& params, std::string_view key) {
-  const Json* v = member(params, key);
-  if (!v) return std::nullopt;
-  if (v->is_number()) {
-    const double x = *v->as_f64();
-    return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
-  }
-  const std::string* s = v->as_string();
-  if (!s) return std::nullopt;
-  std::string_view t = trim(*s);
-  while (!t.empty() && t.back() == '%') t.remove_suffix(1);
-  const auto x = parse_float(trim(t));
+std::optional<double> num(const Params& p, std::string_view key) {
+  const auto x = p.number(key);
   if (!x || !std::isfinite(*x)) return std::nullopt;
   return x;
 }
 
 Result<std::optional<double>, EngineError> confidence_percent(const Params& p) {
-  const auto x = num(p.raw(), "confidence");
+  const auto x = num(p, "confidence");
   if (!x) return std::optional<double>();
   const double c = *x > 0 && *x < 1 ? 100 * *x : *x;
   if (!(c > 0 && c < 100)) return Err{p.bad("the confidence level must be between 0 and 100")};
   return std::optional<double>(c);
 }
 
-bool flag(const Json& params, std::string_view key) {
-  const Json* v = member(params, key);
-  if (!v) return false;
-  if (v->is_bool()) return *v->as_bool();
-  if (v->is_number()) return *v->as_f64() != 0;
-  if (const std::string* s = v->as_string()) return *s == "1" || iequals_ascii(*s, "true");
-  return false;
-}
+bool flag(const Params& p, std::string_view key) { return p.flag(key).value_or(false); }
 
-bool by_rows(const Json& params) {
-  const Json* v = member(params, "groupedBy");
-  const std::string* s = v ? v->as_string() : nullptr;
-  return s && s->size() >= 3 && iequals_ascii(std::string_view(*s).substr(0, 3), "row");
-}
+bool by_rows(const Params& p) { return p.word("groupedBy") == "rows"; }
 
 std::string norm(std::string_view text) {
   std::string out;
@@ -75,27 +49,24 @@ std::string norm(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> output_text(const Json& params) {
-  const Json* v = member(params, "output");
-  if (!v || !v->is_string()) v = member(params, "outputRange");
-  if (!v || !v->is_string()) return std::nullopt;
-  const std::string_view t = trim(*v->as_string());
+std::optional<std::string> output_text(const Params& p) {
+  const auto v = p.text("output");
+  if (!v) return std::nullopt;
+  const std::string_view t = trim(*v);
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }
 
-Result<whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p,
-                                                    std::initializer_list<std::string_view> keys) {
+Result<whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p, std::string_view key) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  const std::string missing = "missing `" + std::string(*keys.begin()) + "` (the input range)";
-  for (std::string_view key : keys) {
-    const Json* v = member(p.raw(), key);
-    if (!v || !v->is_string()) continue;
-    const std::string_view text = trim(*v->as_string());
-    // A blank text ends the search: a caller who named the range and left it empty meant it.
+  const std::string missing = "missing `" + std::string(key) + "` (the input range)";
+  // The first of the key and its alias holding a text counts: a caller who named the range and
+  // left it blank meant it.
+  if (const auto given = p.text(key)) {
+    const std::string_view text = trim(*given);
     if (text.empty()) return Err{p.bad(missing)};
-    auto range = whatif::parse_range(*(*d)->wb, text, p.command());
+    auto range = whatif::parse_range(*(*d)->wb, text, p.subject());
     if (!range) return Err{std::move(range).error()};
     if (range->second.cell_count() > input_cell_limit)
       return Err{p.bad("the input range is too large (" + std::to_string(input_cell_limit) + " cells at most)")};
@@ -164,14 +135,13 @@ Result<std::vector<double>, EngineError> numbers(std::span<const Value> values, 
 
 namespace {
 
-Result<Var, EngineError> one_line(const Session& s, const Params& p, std::initializer_list<std::string_view> keys,
-                                  std::string_view label) {
-  auto range = input_range(s, p, keys);
+Result<Var, EngineError> one_line(const Session& s, const Params& p, std::string_view key, std::string_view label) {
+  auto range = input_range(s, p, key);
   if (!range) return Err{std::move(range).error()};
   const RangeRef& r = range->second;
   if (r.row_count() > 1 && r.col_count() > 1)
     return Err{EngineError::message("Input range must be a single row or column.")};
-  auto vars = variables(s, range->first, r, one_row(r), flag(p.raw(), "labels"),
+  auto vars = variables(s, range->first, r, one_row(r), flag(p, "labels"),
                         [label](std::size_t) { return std::string(label); });
   if (!vars) return Err{std::move(vars).error()};
   if (vars->empty()) return Err{p.bad("empty input range")};
@@ -181,13 +151,13 @@ Result<Var, EngineError> one_line(const Session& s, const Params& p, std::initia
 }  // namespace
 
 Result<std::vector<double>, EngineError> series(const Session& s, const Params& p) {
-  auto v = one_line(s, p, {"range", "input"}, "");
+  auto v = one_line(s, p, "range", "");
   if (!v) return Err{std::move(v).error()};
   return numbers(v->values, false);
 }
 
 Result<Var, EngineError> single(const Session& s, const Params& p, std::string_view key, std::string_view label) {
-  return one_line(s, p, {key}, label);
+  return one_line(s, p, key, label);
 }
 
 Result<TwoSamples, EngineError> two_samples(const Session& s, const Params& p, bool skip_empty) {
@@ -210,13 +180,13 @@ Result<TwoSamples, EngineError> two_samples(const Session& s, const Params& p, b
 
 Result<std::vector<std::pair<std::string, std::vector<double>>>, EngineError> matrix_vars(const Session& s,
                                                                                          const Params& p) {
-  auto range = input_range(s, p, {"range", "input"});
+  auto range = input_range(s, p, "range");
   if (!range) return Err{std::move(range).error()};
-  const bool rows = by_rows(p.raw());
+  const bool rows = by_rows(p);
   const RangeRef& r = range->second;
   if ((rows ? r.row_count() : r.col_count()) > matrix_var_limit)
     return Err{p.bad("too many variables (" + std::to_string(matrix_var_limit) + " at most)")};
-  auto vars = variables(s, range->first, r, rows, flag(p.raw(), "labels"), spaced_column_label);
+  auto vars = variables(s, range->first, r, rows, flag(p, "labels"), spaced_column_label);
   if (!vars) return Err{std::move(vars).error()};
   std::vector<std::pair<std::string, std::vector<double>>> out;
   out.reserve(vars->size());

@@ -43,23 +43,23 @@ using DefaultLabel = std::function<std::string(std::size_t index)>;
 std::string column_label(std::size_t index);         // "Column1"
 std::string spaced_column_label(std::size_t index);  // "Column 1"
 
-// A finite number: a JSON number, or a text such as " 4% " (the percent signs dropped, the value
-// not divided); none otherwise.
-std::optional<double> num(const Json& params, std::string_view key);
-// true, a non-zero number, "1" or "true" in any case; false for everything else.
-bool flag(const Json& params, std::string_view key);
-// `groupedBy` starting with "row" in any case.
-bool by_rows(const Json& params);
+// A finite number, read by the row's lenient number: a JSON number, or a text such as " 4% " (the
+// percent signs dropped, the value not divided); none otherwise.
+std::optional<double> num(const Params& p, std::string_view key);
+// The row's lenient flag: true, a non-zero number, "1" or "true" in any case; false for
+// everything else.
+bool flag(const Params& p, std::string_view key);
+// `groupedBy` "rows".
+bool by_rows(const Params& p);
 // The ASCII letters and digits of a text, lower-cased: ids and labels match whatever their case,
 // spacing and punctuation.
 std::string norm(std::string_view text);
-// The output text for `outputTo` "range": `output`, else `outputRange`, trimmed; none when blank.
-std::optional<std::string> output_text(const Json& params);
+// The output text for `outputTo` "range": `output` (else `outputRange`), trimmed; none when blank.
+std::optional<std::string> output_text(const Params& p);
 
-// The first of `keys` holding a text, parsed on the active workbook (whole lines cut to the used
-// range); at most input_cell_limit cells.
-Result<whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p,
-                                                    std::initializer_list<std::string_view> keys);
+// The range parameter `key` (or its alias) as a text, parsed on the active workbook (whole lines
+// cut to the used range); at most input_cell_limit cells.
+Result<whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p, std::string_view key);
 
 // The shown values of a block, row by row.
 std::vector<Value> block_values(const Session& s, std::size_t sheet, const RangeRef& range);

@@ -28,10 +28,10 @@ struct RegressionData {
 };
 
 Result<RegressionData, EngineError> read_data(const Session& s, const Params& p) {
-  const bool labels = flag(p.raw(), "labels");
-  auto y_range = input_range(s, p, {"inputY", "y"});
+  const bool labels = flag(p, "labels");
+  auto y_range = input_range(s, p, "inputY");
   if (!y_range) return Err{std::move(y_range).error()};
-  auto x_range = input_range(s, p, {"inputX", "x"});
+  auto x_range = input_range(s, p, "inputX");
   if (!x_range) return Err{std::move(x_range).error()};
   const RangeRef& yr = y_range->second;
   const RangeRef& xr = x_range->second;
@@ -194,9 +194,8 @@ Result<Grid, EngineError> regression(const Session& s, const Params& p) {
   auto data = read_data(s, p);
   if (!data) return Err{std::move(data).error()};
   const RegressionData& d = *data;
-  const Json& raw = p.raw();
   FitOptions o;
-  o.constant_zero = flag(raw, "constantZero");
+  o.constant_zero = flag(p, "constantZero");
   const std::size_t n = d.y.size(), k = d.x.size();
   if (!(o.constant_zero ? n > k : n > k + 1))
     return Err{EngineError::message("Too few observations for this many X variables.")};
@@ -205,9 +204,9 @@ Result<Grid, EngineError> regression(const Session& s, const Params& p) {
   auto level = confidence_percent(p);
   if (!level) return Err{std::move(level).error()};
   o.confidence = level->value_or(95);
-  o.residuals = flag(raw, "residuals");
-  o.standardized = flag(raw, "standardizedResiduals");
-  o.probability = flag(raw, "normalProbability");
+  o.residuals = flag(p, "residuals");
+  o.standardized = flag(p, "standardizedResiduals");
+  o.probability = flag(p, "normalProbability");
 
   Grid g;
   summary_rows(g, *fit, n);

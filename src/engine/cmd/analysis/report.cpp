@@ -17,12 +17,6 @@
 namespace quorvane::cmd::analysis {
 namespace {
 
-const std::string* string_member(const Json& params, std::string_view key) {
-  const JsonObject* o = params.as_object();
-  const Json* v = o ? o->find(key) : nullptr;
-  return v ? v->as_string() : nullptr;
-}
-
 struct Target {
   std::size_t sheet = 0;
   CellRef at;
@@ -31,33 +25,28 @@ struct Target {
 
 // Where the report goes: the output cell, or a new sheet when none is given or one is asked for.
 Result<Target, EngineError> choose_target(const Params& p, const Workbook& wb) {
-  const Json& raw = p.raw();
   std::optional<std::string> text;
   bool fresh = false;
-  const std::string* to = string_member(raw, "outputTo");
-  const std::string mode = to ? ascii_lower(*to) : std::string();
-  if (mode == "newsheet") {
+  const auto mode = p.word("outputTo");
+  if (mode == "newSheet") {
     fresh = true;
   } else if (mode == "range") {
-    text = output_text(raw);
+    text = output_text(p);
     if (!text) return Err{p.bad("missing `output` (the output range)")};
   } else {
-    const std::string* given = string_member(raw, "output");
-    if (!given) given = string_member(raw, "outputRange");
     // A blank output does not fall back to outputRange: the caller left the place open.
-    if (given && !trim(*given).empty()) text = std::string(trim(*given));
-    else fresh = true;
+    text = output_text(p);
+    fresh = !text;
   }
   Target t;
   if (!fresh) {
-    auto range = whatif::parse_range(wb, *text, p.command());
+    auto range = whatif::parse_range(wb, *text, p.subject());
     if (!range) return Err{std::move(range).error()};
     t.sheet = range->first;
     t.at = range->second.start;
     return t;
   }
-  if (wb.protected_structure) return Err{EngineError::message("The workbook is protected and cannot be changed.")};
-  const std::string* named = string_member(raw, "newSheet");
+  const auto named = p.text("newSheet");
   std::string name = named && !trim(*named).empty() ? std::string(trim(*named)) : wb.next_sheet_name();
   if (auto refusal = wb.check_sheet_name(name)) return Err{EngineError::message(*refusal)};
   t.sheet = wb.sheets.size();
@@ -66,6 +55,16 @@ Result<Target, EngineError> choose_target(const Params& p, const Workbook& wb) {
 }
 
 }  // namespace
+
+// A report on a new sheet needs the workbook's structure unprotected; the list of tools writes
+// nothing.
+std::vector<NeedsOn> report_needs(const Session& s, const Params& p) {
+  if (!p.given("tool") || !s.has_document()) return {};
+  const auto mode = p.word("outputTo");
+  const bool fresh = mode == "newSheet" || (mode != "range" && !output_text(p));
+  if (!fresh) return {};
+  return {NeedsOn{s.documents[s.active].wb->active_sheet, Need::Structure, {}, {}}};
+}
 
 Reply write_report(Session& s, const Params& p, std::string_view tool, const Grid& grid) {
   const std::uint64_t rows = grid.rows(), cols = grid.cols();
@@ -97,7 +96,7 @@ Reply write_report(Session& s, const Params& p, std::string_view tool, const Gri
           break;
         }
     }
-    if (!occupied.empty() && !flag(p.raw(), "overwrite"))
+    if (!occupied.empty() && !flag(p, "overwrite"))
       return Err{EngineError::message("The output range " + area.a1() + " already holds data; pass overwrite: true to replace it.")};
   }
 

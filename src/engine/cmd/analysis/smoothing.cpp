@@ -21,7 +21,7 @@ Grid forecast_grid(std::span<const double> x, const Forecasts& f, std::size_t wi
     if (f[i]) g.num(static_cast<std::uint32_t>(i), 0, *f[i]);
     else g.put(static_cast<std::uint32_t>(i), 0, Value::error(CellError::NA));
   }
-  if (!flag(p.raw(), "standardErrors") || f.empty()) return g;
+  if (!flag(p, "standardErrors") || f.empty()) return g;
   for (std::size_t i = 0; i < f.size(); ++i) {
     const auto row = static_cast<std::uint32_t>(i);
     bool whole = i + 1 >= window;
@@ -43,7 +43,7 @@ Result<Grid, EngineError> moving_average(const Session& s, const Params& p) {
   auto x = series(s, p);
   if (!x) return Err{std::move(x).error()};
   const std::size_t n = x->size();
-  const double k = num(p.raw(), "interval").value_or(3);
+  const double k = num(p, "interval").value_or(3);
   if (!(k >= 1 && k == std::floor(k) && k <= static_cast<double>(n)))
     return Err{EngineError::message("The interval must be a whole number from 1 to the number of data points.")};
   const auto w = static_cast<std::size_t>(k);
@@ -61,7 +61,7 @@ Result<Grid, EngineError> moving_average(const Session& s, const Params& p) {
 Result<Grid, EngineError> exponential_smoothing(const Session& s, const Params& p) {
   auto x = series(s, p);
   if (!x) return Err{std::move(x).error()};
-  const double d = num(p.raw(), "damping").value_or(0.3);
+  const double d = num(p, "damping").value_or(0.3);
   if (!(d >= 0 && d <= 1)) return Err{EngineError::message("The damping factor must be between 0 and 1.")};
   const double a = 1 - d;
   const std::size_t n = x->size();

@@ -37,12 +37,6 @@ constexpr ToolRow tools[] = {
     {"tTestUnequal",         "t-Test: Two-Sample Assuming Unequal Variances", t_test_unequal},
 };
 
-const ToolRow* tool_named(std::string_view text) {
-  const std::string want = norm(text);
-  for (const ToolRow& t : tools)
-    if (norm(t.id) == want || norm(t.label) == want) return &t;
-  return nullptr;
-}
 
 Json tool_list() {
   JsonArray list;
@@ -59,22 +53,60 @@ Json tool_list() {
 
 constexpr MenuPath analysis_menu{{"Data", "Analysis"}};
 
-// Every parameter is read by the tools' own readers, so the rows only say what each holds and the
-// faults come in the order the tools meet them: the ranges are texts ("Data!A1:A20"), and the
-// flags and numbers take texts too ("4%" as 4, "TRUE" as a flag), so they stay as given.
+// The tools by id, their labels standing for them; letters and digits alone are compared, so
+// "t-test paired two sample for means" names a tool too.
+constexpr std::string_view tool_ids[] = {"anovaSingle", "correlation", "covariance",   "descriptive",
+                                         "exponentialSmoothing", "fTest", "histogram", "movingAverage",
+                                         "rankPercentile", "regression", "tTestPaired", "tTestEqual",
+                                         "tTestUnequal"};
+constexpr Synonym tool_labels[] = {
+    {"Anova: Single Factor", "anovaSingle"},
+    {"Descriptive Statistics", "descriptive"},
+    {"Exponential Smoothing", "exponentialSmoothing"},
+    {"F-Test Two-Sample for Variances", "fTest"},
+    {"Moving Average", "movingAverage"},
+    {"Rank and Percentile", "rankPercentile"},
+    {"t-Test: Paired Two Sample for Means", "tTestPaired"},
+    {"t-Test: Two-Sample Assuming Equal Variances", "tTestEqual"},
+    {"t-Test: Two-Sample Assuming Unequal Variances", "tTestUnequal"},
+};
+constexpr std::string_view groupings[] = {"columns", "rows"};
+constexpr Synonym grouping_spellings[] = {{"row", "rows"}};
+constexpr std::string_view output_places[] = {"range", "newSheet"};
+
+// Flags and numbers take the texts callers type ("4%" as 4, "TRUE" as a flag); the ranges are
+// texts ("Data!A1:A20") that each tool reads in its own order.
 constexpr Param args[] = {
-    param::text("tool"),             param::text("range"),  param::text("input"),
-    param::text("range1"),    param::text("range2"), param::any("labels"),
-    param::text("groupedBy"),        param::text("output"), param::text("outputRange"),
-    param::text("outputTo"),         param::text("newSheet"),      param::any("overwrite"),
-    param::any("alpha"),             param::any("hypothesizedDifference"), param::any("difference"),
-    param::any("interval"),          param::any("damping"),        param::any("standardErrors"),
-    param::any("summary"),           param::any("confidence"),     param::any("kthLargest"),
-    param::any("kthSmallest"),       param::text("bins"),   param::text("binRange"),
-    param::any("pareto"),            param::any("cumulative"),     param::text("inputY"),
-    param::text("y"),         param::text("inputX"), param::text("x"),
-    param::any("constantZero"),      param::any("residuals"),      param::any("standardizedResiduals"),
-    param::any("normalProbability"),
+    param::word("tool", tool_ids).by_letters().with_synonyms(tool_labels),
+    param::text("range").alias("input"),
+    param::text("range1"),
+    param::text("range2"),
+    param::flag("labels").lenient(),
+    // Only "rows" groups by rows; any other word means the columns.
+    param::word("groupedBy", groupings).or_("columns").folded().with_synonyms(grouping_spellings).unknown_as_default(),
+    param::text("output").alias("outputRange"),
+    // Any other word leaves the choice to `output`.
+    param::word("outputTo", output_places).folded().unknown_as_default(),
+    param::text("newSheet"),
+    param::flag("overwrite").lenient(),
+    param::number("alpha").lenient(),
+    param::number("hypothesizedDifference").alias("difference").lenient(),
+    param::number("interval").lenient(),
+    param::number("damping").lenient(),
+    param::flag("standardErrors").lenient(),
+    param::flag("summary").lenient(),
+    param::number("confidence").lenient(),
+    param::number("kthLargest").lenient(),
+    param::number("kthSmallest").lenient(),
+    param::text("bins").alias("binRange"),
+    param::flag("pareto").lenient(),
+    param::flag("cumulative").lenient(),
+    param::text("inputY").alias("y"),
+    param::text("inputX").alias("x"),
+    param::flag("constantZero").lenient(),
+    param::flag("residuals").lenient(),
+    param::flag("standardizedResiduals").lenient(),
+    param::flag("normalProbability").lenient(),
 };
 
 constexpr std::string_view params_text =
@@ -91,7 +123,7 @@ constexpr std::string_view params_text =
 
 constexpr CommandSpec table[] = {
     //  id                      label              available needs     args  run  record                menu           params       shortcut
-    row("data.analysisToolPak", "Data Analysis…", has_doc,  no_needs, args, run, Record::JournalUndo, analysis_menu, params_text, ""),
+    row("data.analysisToolPak", "Data Analysis…", has_doc,  no_needs, args, run, Record::JournalUndo, analysis_menu, params_text, "").needing(report_needs),
 };
 
 }  // namespace
@@ -99,14 +131,12 @@ constexpr CommandSpec table[] = {
 std::span<const CommandSpec> specs() { return table; }
 
 Reply run(Session& s, const Params& p) {
-  const auto text = p.text("tool");
-  if (!text || trim(*text).empty()) {
+  const auto chosen = p.choice("tool");
+  if (!chosen) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"analysisToolPak", Json::object()}});
     return tool_list();
   }
-  const std::string_view name = trim(*text);
-  const ToolRow* tool = tool_named(name);
-  if (!tool) return Err{p.bad("unknown tool `" + std::string(name) + "`")};
+  const ToolRow* tool = &tools[*chosen];
   auto grid = tool->fill(s, p);
   if (!grid) return Err{std::move(grid).error()};
   return write_report(s, p, tool->id, *grid);

@@ -16,7 +16,7 @@ enum class Test : std::uint8_t { Paired, Equal, Unequal };
 Value div0_value() { return Value::error(CellError::Div0); }
 
 Result<double, EngineError> read_alpha(const Params& p) {
-  const auto alpha = num(p.raw(), "alpha");
+  const auto alpha = num(p, "alpha");
   if (!alpha) return 0.05;
   if (!(*alpha > 0 && *alpha < 1)) return Err{p.bad("alpha must be between 0 and 1")};
   return *alpha;
@@ -46,8 +46,7 @@ void t_rows(Grid& g, std::uint32_t row, double t, double df, double alpha) {
 Result<Grid, EngineError> t_test(const Session& s, const Params& p, Test kind) {
   auto alpha = read_alpha(p);
   if (!alpha) return Err{std::move(alpha).error()};
-  auto d0 = num(p.raw(), "hypothesizedDifference");
-  if (!d0) d0 = num(p.raw(), "difference");
+  auto d0 = num(p, "hypothesizedDifference");
   const double diff = d0.value_or(0);
   // Pairs need every cell; the independent samples pass over empty ones.
   auto samples = two_samples(s, p, kind != Test::Paired);

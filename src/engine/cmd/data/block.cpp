@@ -27,19 +27,6 @@ RangeRef table_block(const Table& t) {
 
 }  // namespace
 
-std::optional<std::uint32_t> column_letters(std::string_view text) {
-  while (!text.empty() && text.front() == '$') text.remove_prefix(1);
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  std::uint32_t col = 0;
-  for (char c : text) {
-    const char up = ascii_upper(c);
-    if (up < 'A' || up > 'Z') return std::nullopt;
-    col = col * 26 + static_cast<std::uint32_t>(up - 'A' + 1);
-  }
-  if (col - 1 > CellRef::max_col) return std::nullopt;
-  return col - 1;
-}
-
 Result<RangeRef, EngineError> data_range(const Session& s, const Params& p) {
   if (auto given = p.range("range")) return *given;
   return default_block(s);

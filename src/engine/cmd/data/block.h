@@ -31,8 +31,4 @@ Result<RangeRef, EngineError> default_block(const Session& s);
 // values and bold flags of the first two rows.
 bool guess_header(const StyleTable& styles, const Sheet& sheet, const RangeRef& block);
 
-// Column letters with any leading "$" ("B", "$c", "XFD") as a zero-based column; none for
-// anything else, more than three letters or a column past XFD.
-std::optional<std::uint32_t> column_letters(std::string_view text);
-
 }  // namespace quorvane::cmd::data

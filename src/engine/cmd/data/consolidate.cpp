@@ -102,19 +102,17 @@ Result<Json, EngineError> consolidate(Session& s, const Params& p) {
   // The row refuses unknown names, so the name always reads.
   const Fn fn = *function_named(*p.word("function"));
 
-  std::vector<std::string_view> texts;
-  if (const Json* sources = p.json("sources")) {
-    if (const JsonArray* items = sources->as_array()) {
-      for (const Json& item : *items)
-        if (const std::string* text = item.as_string()) texts.push_back(*text);
-    } else if (const std::string* text = sources->as_string(); text && !text->empty()) {
-      std::string_view rest = *text;
-      for (;;) {
-        const std::size_t semi = rest.find(';');
-        texts.push_back(rest.substr(0, semi));
-        if (semi == std::string_view::npos) break;
-        rest.remove_prefix(semi + 1);
-      }
+  // A list holds one range per item; a text given alone holds them separated by ";".
+  std::vector<std::string_view> texts = p.texts("sources");
+  if (const Json* given = p.json("sources"); given && given->is_string()) {
+    const std::string_view whole = texts.front();
+    texts.clear();
+    std::string_view rest = whole;
+    while (!whole.empty()) {
+      const std::size_t semi = rest.find(';');
+      texts.push_back(rest.substr(0, semi));
+      if (semi == std::string_view::npos) break;
+      rest.remove_prefix(semi + 1);
     }
   }
   if (texts.empty()) return Err{bad(id, "give at least one source range in `sources`")};

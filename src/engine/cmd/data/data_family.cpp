@@ -2,6 +2,7 @@
 // commands share.
 #include "engine/cmd/data/data_family.h"
 
+#include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/cmd/edit/handlers.h"
 
@@ -20,26 +21,58 @@ constexpr Needs filtering = Need::AutoFilter;
 
 constexpr std::string_view orientations[] = {"rows", "columns"};
 constexpr std::string_view line_kinds[] = {"rows", "cols", "columns"};
+constexpr std::string_view sort_orders[] = {"asc", "desc"};
+// "none" is what any other `by` means: a key that never decides.
+constexpr std::string_view sort_bys[] = {"values", "cellColor", "fontColor", "none"};
+constexpr std::string_view validation_types[] = {"any", "whole", "decimal", "list", "date", "time", "textLength", "custom"};
+constexpr std::string_view validation_operators[] = {"between", "notBetween", "equal", "notEqual", "greater",
+                                                     "less", "greaterOrEqual", "lessOrEqual"};
+constexpr Synonym operator_spellings[] = {{"greaterThan", "greater"},
+                                          {"lessThan", "less"},
+                                          {"greaterThanOrEqual", "greaterOrEqual"},
+                                          {"lessThanOrEqual", "lessOrEqual"}};
+constexpr std::string_view error_styles[] = {"stop", "warning", "information"};
+// In the order of the subtotal functions; any other text is the sum.
+constexpr std::string_view subtotal_functions[] = {"sum", "count", "average", "max", "min", "product"};
+
+// One sort level: its line (column letters or an offset; in the column orientation `row` too),
+// its order ("desc", any other word ascending), what it sorts by and a custom list.
+constexpr Param sort_key_members[] = {param::column("column"),
+                                      param::whole("row"),
+                                      param::word("order", sort_orders).or_("asc").unknown_as_default(),
+                                      param::word("by", sort_bys).or_("values").unknown_as("none"),
+                                      param::texts("customList")};
+// A custom filter's two conditions, and a top-ten filter; an unknown operator passes every cell.
+constexpr Param custom_filter_members[] = {param::text("op"), param::any("value"), param::text("op2"),
+                                           param::any("value2"), param::flag("and")};
+constexpr Param top_filter_members[] = {param::whole("count"), param::flag("bottom"), param::flag("percent")};
 
 // The block of a data command is always on the active sheet: `range` may name that sheet only.
 constexpr Param block_args[] = {param::range("range")};
-// Column parameters take column letters or an offset from the block's first column, read by
-// each command's own rule.
-constexpr Param quick_sort_args[] = {param::any("column"), param::range("range")};
-constexpr Param sort_args[] = {param::flag("header"), param::array("keys"), param::word("orientation", orientations),
+// Column parameters take column letters or an offset from the block's first column, each
+// command saying what it does with a header name.
+constexpr Param quick_sort_args[] = {param::column("column"), param::range("range")};
+constexpr Param sort_args[] = {param::flag("header"), param::records("keys", sort_key_members),
+                               param::word("orientation", orientations).or_("rows").unknown_as_default(),
                                param::flag("matchCase"), param::range("range")};
-constexpr Param filter_by_args[] = {param::any("column"),   param::array("values"), param::flag("blanks"),
-                                    param::object("custom"), param::object("top"),  param::flag("aboveAverage"),
-                                    param::flag("clear")};
-constexpr Param duplicates_args[] = {param::array("columns"), param::flag("header"), param::range("range")};
-constexpr Param text_columns_args[] = {param::array("delimiters"),      param::text("other"),
-                                       param::array("fixedWidths"),     param::flag("treatConsecutive"),
+constexpr Param filter_by_args[] = {param::column("column"),   param::array("values"), param::flag("blanks"),
+                                    param::records("custom", custom_filter_members).or_object(),
+                                    param::records("top", top_filter_members).or_object(),
+                                    param::flag("aboveAverage"), param::flag("clear")};
+constexpr Param width_item[] = {param::whole("width")};
+constexpr Param duplicates_args[] = {param::records("columns", column_item).or_one(), param::flag("header"),
+                                     param::range("range")};
+constexpr Param text_columns_args[] = {param::texts("delimiters").or_one(),      param::text("other"),
+                                       param::records("fixedWidths", width_item).or_one(), param::flag("treatConsecutive"),
                                        param::text("textQualifier"),    param::cell("destination"),
                                        param::targets()};
-// Unknown `type`, `operator` and `errorStyle` words mean their defaults, so they are texts.
-constexpr Param validation_args[] = {param::text("type"),         param::text("operator"),     param::text("formula1"),
+// Unknown `type`, `operator` and `errorStyle` words mean their defaults.
+constexpr Param validation_args[] = {param::word("type", validation_types).unknown_as("any"),
+                                     param::word("operator", validation_operators).or_("between").unknown_as_default().with_synonyms(operator_spellings),
+                                     param::text("formula1"),
                                      param::text("formula2"),     param::flag("ignoreBlank"),  param::flag("dropdown"),
-                                     param::text("inputTitle"),   param::text("inputMessage"), param::text("errorStyle"),
+                                     param::text("inputTitle"),   param::text("inputMessage"),
+                                     param::word("errorStyle", error_styles).or_("stop").unknown_as_default(),
                                      param::text("errorTitle"),   param::text("errorMessage"), param::flag("clear"),
                                      param::targets()};
 constexpr Param validate_args[] = {param::cell("cell"), param::text("input")};
@@ -50,7 +83,9 @@ constexpr Param detail_args[] = {param::text("rows"), param::text("cols"), param
 constexpr Param levels_args[] = {param::whole("rows"), param::whole("cols")};
 // Unknown `function` words give the sum; `header` is accepted and not read (the first row is
 // always the header).
-constexpr Param subtotal_args[] = {param::any("groupBy"), param::text("function"), param::array("columns"),
+constexpr Param subtotal_args[] = {param::column("groupBy"),
+                                   param::word("function", subtotal_functions).or_("sum").unknown_as_default(),
+                                   param::records("columns", column_item).or_one(),
                                    param::flag("header"), param::range("range")};
 constexpr Param flash_fill_args[] = {param::targets()};
 
@@ -80,8 +115,8 @@ constexpr std::string_view subtotal_params =
 
 constexpr CommandSpec table[] = {
     //  id                     label                            available needs                               args                  run                      record     menu             params                                                          shortcut
-    row("data.sortAscending",  "Sort A to Z",                   has_doc, sorting,                            quick_sort_args,      sort_ascending,          undoable,  sort_filter,     R"({range?, column?: "B"})",                                    ""),
-    row("data.sortDescending", "Sort Z to A",                   has_doc, sorting,                            quick_sort_args,      sort_descending,         undoable,  sort_filter,     "{range?, column?}",                                            ""),
+    row("data.sortAscending",  "Sort A to Z",                   has_doc, sorting,                            quick_sort_args,      sort_ascending,          undoable,  sort_filter,     R"({range?, column?: "B"})",                                    "").naming("data.sort"),
+    row("data.sortDescending", "Sort Z to A",                   has_doc, sorting,                            quick_sort_args,      sort_descending,         undoable,  sort_filter,     "{range?, column?}",                                            "").naming("data.sort"),
     row("data.sort",           "Sort…",                         has_doc, sorting,                            sort_args,            sort,                    undoable,  sort_filter,     sort_params,                                                    ""),
     row("data.filter",         "Filter",                        has_doc, filtering,                          block_args,           toggle_filter,           undoable,  sort_filter,     "{range?} toggles AutoFilter on the current region",            "Ctrl+Shift+L"),
     row("data.filterBy",       "Filter Column",                 has_doc, filtering,                          filter_by_args,       filter_by,               undoable,  {},              filter_by_params,                                               ""),

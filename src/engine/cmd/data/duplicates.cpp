@@ -49,18 +49,13 @@ void append_shown(std::string& key, const Workbook& wb, const Sheet& sheet, std:
 
 }  // namespace
 
-std::vector<std::uint64_t> column_list(const Json& array, std::uint32_t first_col) {
+std::vector<std::uint64_t> column_list(std::span<const Params> items, std::uint32_t first_col) {
   std::vector<std::uint64_t> out;
-  const JsonArray* items = array.as_array();
-  if (!items) return out;
-  for (const Json& item : *items) {
-    if (const std::string* text = item.as_string()) {
-      if (auto col = column_letters(*text)) out.push_back(*col);
-    } else if (item.kind() == Json::Kind::UInt) {
-      const std::uint64_t n = *item.as_u64();
-      out.push_back(n > std::numeric_limits<std::uint64_t>::max() - first_col ? std::numeric_limits<std::uint64_t>::max()
-                                                                             : first_col + n);
-    }
+  out.reserve(items.size());
+  for (const Params& item : items) {
+    const auto col = item.column("column");
+    if (!col || col->form == ColumnPick::Form::Name) continue;
+    out.push_back(col->form == ColumnPick::Form::Letters ? col->index : std::uint64_t{first_col} + col->index);
   }
   return out;
 }
@@ -68,19 +63,23 @@ std::vector<std::uint64_t> column_list(const Json& array, std::uint32_t first_co
 Reply remove_duplicates(Session& s, const Params& p) {
   auto found = data_range(s, p);
   if (!found) return Err{std::move(found).error()};
+  return remove_duplicates_in(s, p, *found);
+}
+
+Reply remove_duplicates_in(Session& s, const Params& p, RangeRef found) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
   const std::size_t index = wb.active_sheet;
   const Sheet& sheet = wb.sheet(index);
-  RangeRef block = *found;
+  RangeRef block = found;
   if (auto used = sheet.used_range())
     if (auto common = block.intersection(*used)) block = *common;
 
   const bool header = p.flag("header").value_or(guess_header(wb.styles, sheet, block));
   std::vector<std::uint64_t> keys;
-  if (const Json* columns = p.json("columns")) {
-    keys = column_list(*columns, block.start.col);
+  if (p.given("columns")) {
+    keys = column_list(p.records("columns"), block.start.col);
     // With no key every row would match the first and be removed: refused rather than run.
     if (keys.empty()) return Err{p.bad("`columns` names no column")};
   } else {

@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "json/json.h"
+#include <span>
+
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 
-// The columns an array names, in order, repeats kept: column letters (leading "$" dropped) name
-// a sheet column, a non-negative whole number is an offset from `first_col` (unbounded, so it
-// may lie past the grid); other elements give nothing.
-std::vector<std::uint64_t> column_list(const Json& array, std::uint32_t first_col);
+// The member of a column list's items: column letters or an offset.
+inline constexpr Param column_item[] = {param::column("column")};
+
+// The columns a list names, in order, repeats kept: column letters (leading "$" dropped) name a
+// sheet column, a whole number is an offset from `first_col` (unbounded, so it may lie past the
+// grid); other items give nothing.
+std::vector<std::uint64_t> column_list(std::span<const Params> items, std::uint32_t first_col);
 
 }  // namespace quorvane::cmd::data

@@ -59,18 +59,20 @@ std::optional<FilterCriterion> read_criterion(const Params& p) {
     v.blanks = p.flag("blanks").value_or(false);
     return FilterCriterion(std::move(v));
   }
-  if (const Json* custom = p.json("custom")) {
+  if (p.given("custom")) {
+    const Params& custom = p.records("custom").front();
     FilterCriterion::Custom c;
-    c.a = {std::string(str_param(*custom, "op").value_or("=")), input_of(custom->get("value"))};
-    if (auto op2 = str_param(*custom, "op2")) c.b = std::make_pair(std::string(*op2), input_of(custom->get("value2")));
-    c.and_ = bool_param(*custom, "and").value_or(true);
+    c.a = {std::string(custom.text("op").value_or("=")), input_of(custom.json("value"))};
+    if (auto op2 = custom.text("op2")) c.b = std::make_pair(std::string(*op2), input_of(custom.json("value2")));
+    c.and_ = custom.flag("and").value_or(true);
     return FilterCriterion(std::move(c));
   }
-  if (const Json* top = p.json("top")) {
+  if (p.given("top")) {
+    const Params& top = p.records("top").front();
     FilterCriterion::Top10 t;
-    t.count = u32_param(*top, "count").value_or(10);
-    t.bottom = bool_param(*top, "bottom").value_or(false);
-    t.percent = bool_param(*top, "percent").value_or(false);
+    t.count = top.whole("count").value_or(10);
+    t.bottom = top.flag("bottom").value_or(false);
+    t.percent = top.flag("percent").value_or(false);
     return FilterCriterion(t);
   }
   if (auto above = p.flag("aboveAverage")) return FilterCriterion(FilterCriterion::AboveAverage{*above});
@@ -81,11 +83,11 @@ std::optional<FilterCriterion> read_criterion(const Params& p) {
 // a number counts from the range's first column.
 Result<std::uint32_t, EngineError> column_offset(const Params& p, const RangeRef& range) {
   std::optional<std::uint32_t> col;
-  if (const Json* given = p.json("column")) {
-    if (const std::string* text = given->as_string()) {
-      col = column_letters(*text);
-    } else if (given->kind() == Json::Kind::UInt) {
-      const std::uint64_t offset = *given->as_u64();
+  if (const auto given = p.column("column")) {
+    if (given->form == ColumnPick::Form::Letters) {
+      col = given->index;
+    } else if (given->form == ColumnPick::Form::Offset) {
+      const std::uint64_t offset = given->index;
       if (offset <= CellRef::max_col - range.start.col) col = static_cast<std::uint32_t>(range.start.col + offset);
       else col = CellRef::max_col + 1;  // past the grid: outside any range
     }

@@ -4,6 +4,7 @@
 // what-if family's table.)
 #pragma once
 
+#include "core/cell_ref.h"
 #include "engine/command.h"
 
 namespace quorvane {
@@ -27,6 +28,8 @@ Reply reapply(Session& s, const Params& p);
 
 // duplicates.cpp: {"removed", "remaining"}.
 Reply remove_duplicates(Session& s, const Params& p);
+// The same on a block the caller found (a table's data rows), with the command's other parameters.
+Reply remove_duplicates_in(Session& s, const Params& p, RangeRef block);
 
 // text_columns.cpp
 Reply text_to_columns(Session& s, const Params& p);

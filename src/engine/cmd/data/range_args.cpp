@@ -38,11 +38,10 @@ Result<SheetRange, EngineError> parse_range(const Workbook& wb, std::string_view
   return SheetRange{*index, range};
 }
 
-Result<SheetRange, EngineError> range_arg(const Session& s, const Json& params, std::string_view key,
-                                          std::string_view what) {
+Result<SheetRange, EngineError> range_arg(const Session& s, std::optional<std::string_view> text,
+                                          std::string_view key, std::string_view what) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  const auto text = cmd::str_param(params, key);
   if (!text) return Err{cmd::bad(what, "missing `" + std::string(key) + "`")};
   return parse_range(*(*d)->wb, *text, what);
 }

@@ -31,8 +31,9 @@ Result<std::size_t, EngineError> sheet_named(const Workbook& wb, const std::opti
 // default; "not a range: `{}`" with the whole text when the reference does not read.
 Result<SheetRange, EngineError> parse_range(const Workbook& wb, std::string_view text, std::string_view what);
 
-// A required text parameter read by parse_range; "missing `{}`" when absent or not a text.
-Result<SheetRange, EngineError> range_arg(const Session& s, const Json& params, std::string_view key,
-                                          std::string_view what);
+// A required text parameter (`key`, given or not) read by parse_range; "missing `{key}`" when
+// absent.
+Result<SheetRange, EngineError> range_arg(const Session& s, std::optional<std::string_view> text,
+                                          std::string_view key, std::string_view what);
 
 }  // namespace quorvane::whatif

@@ -364,7 +364,7 @@ Result<Json, EngineError> do_sort(Session& s, RangeRef block, bool header, std::
     if (!columns && block.row_count() >= 2) ++block.start.row;
     if (columns && block.col_count() >= 2) ++block.start.col;
   }
-  // The bus names the running command (a sort, or another command sorting).
+  // The bus names the running command's subject: every sort reports for the Sort command.
   if (block.cell_count() > max_sort_cells) return Err{EngineError::invalid_params({}, "range too large")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -394,7 +394,7 @@ Reply sort(Session& s, const Params& p) {
   const bool header = p.flag("header").value_or(guess_header(wb.styles, wb.sheet(wb.active_sheet), *block));
   const bool columns = p.word("orientation") == "columns";
   const bool match_case = p.flag("matchCase").value_or(false);
-  const std::vector<SortKey> keys = read_keys(p.json("keys"), *block, columns, max_sort_keys + 1);
+  const std::vector<SortKey> keys = read_keys(p.records("keys"), *block, columns, max_sort_keys + 1);
   if (keys.empty()) {
     JsonObject ask;
     ask.set("header", Json(header));
@@ -417,12 +417,10 @@ Reply quick_sort(Session& s, const Params& p, bool ascending) {
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
   std::uint64_t col = (*d)->selection.active.col;
-  if (const Json* given = p.json("column")) {
-    if (const std::string* text = given->as_string()) {
-      if (auto named = column_letters(*text)) col = *named;
-    } else if (given->kind() == Json::Kind::UInt) {
-      col = std::uint64_t{block->start.col} + std::min<std::uint64_t>(*given->as_u64(), CellRef::max_col);
-    }
+  if (const auto given = p.column("column")) {
+    if (given->form == ColumnPick::Form::Letters) col = given->index;
+    else if (given->form == ColumnPick::Form::Offset)
+      col = std::uint64_t{block->start.col} + std::min<std::uint64_t>(given->index, CellRef::max_col);
   }
   col = std::clamp<std::uint64_t>(col, block->start.col, block->end.col);
   SortKey key;

@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/block.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -31,28 +32,15 @@ By kind_of(const SortKey& k) {
   return By::Other;
 }
 
-std::optional<std::uint32_t> whole(const Json& v) {
-  if (v.kind() != Json::Kind::UInt) return std::nullopt;
-  const std::uint64_t n = *v.as_u64();
-  if (n > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(n);
-}
-
-std::optional<std::uint32_t> key_line(const Json& key, const RangeRef& block, bool columns) {
-  if (columns) {
-    if (const Json* row = key.get("row")) {
-      if (auto n = whole(*row)) return *n == 0 ? no_line : *n - 1;
-    }
-  }
-  const Json* column = key.get("column");
-  if (!column) return std::nullopt;
-  if (const std::string* text = column->as_string()) return column_letters(*text);
-  if (auto n = whole(*column)) {
-    const std::uint64_t line = std::uint64_t{columns ? block.start.row : block.start.col} + *n;
-    if (line > (columns ? CellRef::max_row : CellRef::max_col)) return std::nullopt;
-    return static_cast<std::uint32_t>(line);
-  }
-  return std::nullopt;
+std::optional<std::uint32_t> key_line(const Params& key, const RangeRef& block, bool columns) {
+  if (columns)
+    if (auto row = key.whole("row")) return *row == 0 ? no_line : *row - 1;
+  const auto column = key.column("column");
+  if (!column || column->form == ColumnPick::Form::Name) return std::nullopt;
+  if (column->form == ColumnPick::Form::Letters) return column->index;
+  const std::uint64_t line = std::uint64_t{columns ? block.start.row : block.start.col} + column->index;
+  if (line > (columns ? CellRef::max_row : CellRef::max_col)) return std::nullopt;
+  return static_cast<std::uint32_t>(line);
 }
 
 std::uint64_t colour_number(const Color& c, const Theme& theme) {
@@ -418,24 +406,20 @@ class Keys {
 
 }  // namespace
 
-std::vector<SortKey> read_keys(const Json* keys, const RangeRef& block, bool columns, std::size_t limit) {
+std::vector<SortKey> read_keys(std::span<const Params> keys, const RangeRef& block, bool columns, std::size_t limit) {
   std::vector<SortKey> out;
-  const JsonArray* list = keys ? keys->as_array() : nullptr;
-  if (!list) return out;
-  for (const Json& element : *list) {
+  for (const Params& key : keys) {
     if (out.size() >= limit) break;
-    if (!element.is_object()) continue;
-    auto line = key_line(element, block, columns);
+    if (key.shape() != Params::Shape::Object) continue;
+    auto line = key_line(key, block, columns);
     if (!line) continue;
     SortKey k;
     k.line = *line;
-    if (const Json* order = element.get("order"); order && order->as_string() && *order->as_string() == "desc")
-      k.descending = true;
-    if (const Json* by = element.get("by"); by && by->as_string()) k.by = *by->as_string();
-    if (const Json* list_json = element.get("customList"); list_json && list_json->as_array()) {
+    k.descending = key.word("order") == "desc";
+    k.by = std::string(*key.word("by"));
+    if (key.given("customList")) {
       std::vector<std::string> items;
-      for (const Json& item : *list_json->as_array())
-        if (const std::string* text = item.as_string()) items.push_back(*text);
+      for (std::string_view item : key.texts("customList")) items.emplace_back(item);
       k.custom_list = std::move(items);
     }
     out.push_back(std::move(k));

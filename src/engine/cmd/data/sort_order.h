@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cell_ref.h"
+#include "engine/typed/params.h"
 #include "json/json.h"
 #include "model/workbook.h"
 
@@ -22,9 +23,9 @@ struct SortKey {
   bool descending = false;
 };
 
-// The keys of a `keys` array; elements that are not objects or name no line are skipped.
-// Reading stops after `limit` keys, so the caller can tell that there were more.
-std::vector<SortKey> read_keys(const Json* keys, const RangeRef& block, bool columns, std::size_t limit);
+// The keys of a `keys` list; items that are not objects or name no line are skipped. Reading
+// stops after `limit` keys, so the caller can tell that there were more.
+std::vector<SortKey> read_keys(std::span<const Params> keys, const RangeRef& block, bool columns, std::size_t limit);
 
 // Tie-break of two texts equal without regard to letter case: at the first character whose
 // lower-case flags differ, the lower-case one comes first. Negative: a first; 0: tie.

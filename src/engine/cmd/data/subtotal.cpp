@@ -29,22 +29,16 @@ constexpr Function functions[] = {
     {"max", 4, "Max"},   {"min", 5, "Min"},     {"product", 6, "Product"},
 };
 
-// Names are matched exactly; any other text is the sum, as callers have relied on.
-Function function_param(const Params& p) {
-  const auto name = p.text("function");
-  for (const Function& f : functions)
-    if (name == f.name) return f;
-  return functions[0];
-}
+// The row's words are these names in this order; any other text is the sum.
+Function function_param(const Params& p) { return functions[*p.choice("function")]; }
 
 // Column letters, or an offset from the block's first column; anything else is that column.
 std::uint32_t group_by_param(const Params& p, const RangeRef& block) {
-  const Json* given = p.json("groupBy");
+  const auto given = p.column("groupBy");
   if (!given) return block.start.col;
-  if (const std::string* text = given->as_string())
-    if (auto col = column_letters(*text)) return *col;
-  if (given->kind() == Json::Kind::UInt && *given->as_u64() <= CellRef::max_col - block.start.col)
-    return block.start.col + static_cast<std::uint32_t>(*given->as_u64());
+  if (given->form == ColumnPick::Form::Letters) return given->index;
+  if (given->form == ColumnPick::Form::Offset && given->index <= CellRef::max_col - block.start.col)
+    return block.start.col + given->index;
   return block.start.col;
 }
 
@@ -111,8 +105,8 @@ Reply subtotal(Session& s, const Params& p) {
   const Function fn = function_param(p);
   const std::uint32_t key_col = group_by_param(p, block);
   std::vector<std::uint32_t> columns;
-  if (const Json* list = p.json("columns")) {
-    for (std::uint64_t c : column_list(*list, block.start.col))
+  if (p.given("columns")) {
+    for (std::uint64_t c : column_list(p.records("columns"), block.start.col))
       if (c <= CellRef::max_col) columns.push_back(static_cast<std::uint32_t>(c));
   } else {
     columns.push_back(block.end.col);

@@ -30,19 +30,18 @@ std::optional<char32_t> first_char(std::string_view text) {
 
 Options read_options(const Params& p) {
   Options o;
-  if (const Json* list = p.json("delimiters")) {
-    for (const Json& item : *list->as_array())
-      if (const std::string* text = item.as_string())
-        if (auto c = first_char(*text)) o.delimiters.push_back(*c);
+  if (p.given("delimiters")) {
+    for (std::string_view text : p.texts("delimiters"))
+      if (auto c = first_char(text)) o.delimiters.push_back(*c);
   } else {
     o.delimiters.push_back('\t');
   }
   if (auto other = p.text("other"))
     if (auto c = first_char(*other)) o.delimiters.push_back(*c);
-  if (const Json* widths = p.json("fixedWidths")) {
+  if (p.given("fixedWidths")) {
     o.fixed.emplace();
-    for (const Json& item : *widths->as_array())
-      if (item.kind() == Json::Kind::UInt) o.fixed->push_back(*item.as_u64());
+    for (const Params& item : p.records("fixedWidths"))
+      if (auto width = item.whole("width")) o.fixed->push_back(*width);
   }
   o.merge = p.flag("treatConsecutive").value_or(false);
   if (auto q = p.text("textQualifier"))

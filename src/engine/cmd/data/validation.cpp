@@ -17,35 +17,19 @@
 namespace quorvane::cmd::data {
 namespace {
 
-struct KindName {
-  std::string_view text;
-  ValidationKind kind;
-};
-constexpr KindName kind_names[] = {
-    {"whole", ValidationKind::Whole}, {"decimal", ValidationKind::Decimal},       {"list", ValidationKind::List},
-    {"date", ValidationKind::Date},   {"time", ValidationKind::Time},             {"textLength", ValidationKind::TextLength},
-    {"custom", ValidationKind::Custom},
-};
-
-// Names are compared exactly: "List" is no list, so it falls back like any unknown name.
+// The rows' words in their order (validation_types, validation_operators, error_styles).
 ValidationKind kind_param(const Params& p) {
-  const auto text = p.text("type");
-  for (const auto& k : kind_names)
-    if (text == k.text) return k.kind;
-  return ValidationKind::Any;
+  constexpr ValidationKind kinds[] = {ValidationKind::Any,  ValidationKind::Whole, ValidationKind::Decimal,
+                                      ValidationKind::List, ValidationKind::Date,  ValidationKind::Time,
+                                      ValidationKind::TextLength, ValidationKind::Custom};
+  return kinds[*p.choice("type")];
 }
 
-CfOperator op_param(const Params& p) {
-  const auto text = p.text("operator");
-  if (!text) return CfOperator::Between;
-  return cf_operator_from_param(*text).value_or(CfOperator::Between);
-}
+CfOperator op_param(const Params& p) { return *cf_operator_from_param(*p.word("operator")); }
 
 ErrorStyle style_param(const Params& p) {
-  const auto text = p.text("errorStyle");
-  if (text == "warning") return ErrorStyle::Warning;
-  if (text == "information") return ErrorStyle::Information;
-  return ErrorStyle::Stop;
+  constexpr ErrorStyle styles[] = {ErrorStyle::Stop, ErrorStyle::Warning, ErrorStyle::Information};
+  return styles[*p.choice("errorStyle")];
 }
 
 std::string_view drop_equals(std::string_view text) {
@@ -179,19 +163,18 @@ void remove_validation_cells(std::vector<Validation>& rules, std::span<const Ran
 
 // Without parameters, or without `type` (and not clearing), the Data Validation dialog is asked
 // for. Unknown `type`, `operator` and `errorStyle` words mean their defaults (any value, between,
-// stop), as callers have relied on, so they stay texts.
+// stop).
 Reply validation(Session& s, const Params& p) {
   const std::vector<RangeRef>& ranges = p.ranges();
   const std::size_t sheet = p.sheet();
-  const JsonObject* obj = p.raw().as_object();
-  if (!obj || obj->empty()) {
+  if (p.nothing_written()) {
     ask_dialog(s);
     return Json();
   }
 
   std::optional<Validation> rule;
   if (p.flag("clear") != true) {
-    if (!p.text("type")) {
+    if (!p.given("type")) {
       ask_dialog(s);
       return Json();
     }

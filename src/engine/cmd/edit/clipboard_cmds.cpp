@@ -135,12 +135,10 @@ Reply clear_clipboard(Session& s, const Params&) {
   return Json();
 }
 
-// `operation` words other than the four sums keep the paste from doing arithmetic, as callers have
-// relied on, so it stays a text.
 Reply paste_special(Session& s, const Params& p) {
   clipboard::PastePlan plan;
   if (auto what = p.word("what")) plan.what = *clipboard::what_from(*what);
-  plan.op = clipboard::operation_from(p.text("operation").value_or("none"));
+  plan.op = clipboard::operation_from(*p.word("operation"));
   plan.skip_blanks = p.flag("skipBlanks").value_or(false);
   plan.transpose = p.flag("transpose").value_or(false);
   plan.link = p.flag("link").value_or(false);

@@ -95,15 +95,6 @@ Reply cell_set(Session& s, const Params& p) {
   }
   const bool array = p.flag("array").value_or(false);
 
-  const Workbook& before = *(*d)->wb;
-  if (sheet < before.sheets.size()) {
-    const Sheet& sh = before.sheet(sheet);
-    if (sh.protection && before.styles.get(sh.style_id(target.row, target.col)).protection.locked) {
-      if (auto refusal = locked_cell_error(sh, target.row, target.col, (*d)->unlocked_ranges))
-        return Err{EngineError::message(*refusal)};
-    }
-  }
-
   const RangeRef area = array_area(**d, sheet, target);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     if (array) return enter_array(c, sheet, area, input);

@@ -14,6 +14,7 @@ constexpr MenuPath fill_menu{{"Home", "Editing", "Fill"}};
 constexpr MenuPath find_menu{{"Home", "Editing", "Find & Select"}};
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto journaled = Record::JournalOnly;
+constexpr Needs unlocked = Need::UnlockedCells;
 
 // Moves beyond the sheet are clamped anyway; bounding them first keeps the sums exact.
 constexpr double max_step = 4294967296.0;
@@ -30,6 +31,11 @@ constexpr std::string_view series_types[] = {"linear", "growth", "date", "autofi
 constexpr std::string_view date_units[] = {"day", "weekday", "month", "year"};
 constexpr std::string_view look_in_words[] = {"formulas", "values"};
 constexpr std::string_view within_words[] = {"sheet", "workbook"};
+// "other" is what any other text means: no arithmetic, the paste's rules for texts, errors and
+// pictures still applying.
+constexpr std::string_view operations[] = {"none", "add", "subtract", "multiply", "divide", "other"};
+// In the order of fill::Mode as mode_of reads it: any other word is the series fill.
+constexpr std::string_view fill_modes[] = {"series", "alternate", "copy", "formats", "values"};
 
 constexpr Param target_args[] = {param::targets()};
 // `value` is any JSON value, entered as the text a user would type for it.
@@ -44,15 +50,16 @@ constexpr Param move_args[] = {param::integer("dr").clamped(-max_step, max_step)
                                param::flag("jump"), param::flag("page")};
 constexpr Param next_args[] = {param::flag("forward"), param::flag("byRow")};
 constexpr Param go_to_args[] = {param::text("reference"), param::text("range")};
-constexpr Param special_args[] = {param::word("kind", special_kinds).or_("blanks").refusing("unknown kind `{}`")};
+constexpr Param special_args[] = {param::word("kind", special_kinds).or_("blanks")};
 constexpr Param steps_args[] = {param::whole("steps")};
 constexpr Param copy_args[] = {param::flag("html"), param::targets()};
 constexpr Param paste_args[] = {param::cell("at"), param::text("text"), param::text("html"), param::sheet()};
-constexpr Param paste_special_args[] = {param::word("what", paste_kinds).refusing("unknown `what`: {}"),
-                                        param::text("operation"), param::flag("skipBlanks"), param::flag("transpose"),
+constexpr Param paste_special_args[] = {param::word("what", paste_kinds),
+                                        param::word("operation", operations).or_("none").unknown_as("other"),
+                                        param::flag("skipBlanks"), param::flag("transpose"),
                                         param::flag("link"), param::cell("at"), param::sheet()};
-// `mode` words other than the four modes mean the series fill, so `mode` stays a text.
-constexpr Param auto_fill_args[] = {param::text("source"), param::text("target"), param::text("mode"), param::targets()};
+constexpr Param auto_fill_args[] = {param::text("source"), param::text("target"),
+                                    param::word("mode", fill_modes).or_("series").unknown_as_default(), param::targets()};
 constexpr Param series_args[] = {param::word("direction", series_directions), param::word("type", series_types).or_("linear"),
                                  param::number("step"), param::number("stop"),
                                  param::word("dateUnit", date_units).or_("day"), param::targets()};
@@ -94,7 +101,7 @@ constexpr std::string_view painter_params =
 
 constexpr CommandSpec table[] = {
     //  id                         label                     available      needs     args                run               record     menu             params                                                          shortcut
-    row("cell.set",                "Enter Cell",             has_doc,       no_needs, cell_set_args,      cell_set,         undoable,  {},              cell_set_params,                                                ""),
+    row("cell.set",                "Enter Cell",             has_doc,       unlocked, cell_set_args,      cell_set,         undoable,  {},              cell_set_params,                                                ""),
     row("range.setValues",         "Set Values",             has_doc,       no_needs, set_values_args,    range_set_values, undoable,  {},              set_values_params,                                              ""),
     row("range.fill",              "Fill Range With Input",  has_doc,       no_needs, fill_range_args,    range_fill,       undoable,  {},              fill_range_params,                                              "Ctrl+Enter"),
     row("selection.set",           "Select",                 has_doc,       no_needs, select_args,        select,           journaled, {},              R"({range: "A1:B2,D4" | cell, active?: "A1", sheet?})",         ""),
@@ -118,16 +125,16 @@ constexpr CommandSpec table[] = {
     row("edit.clearContents",      "Clear Contents",         has_doc,       no_needs, target_args,        clear_contents,   undoable,  clear_menu,      "{range?}",                                                     "Delete"),
     row("edit.clearComments",      "Clear Comments and Notes", has_doc,     no_needs, target_args,        clear_comments,   undoable,  clear_menu,      "{range?}",                                                     ""),
     row("edit.clearHyperlinks",    "Clear Hyperlinks",       has_doc,       no_needs, target_args,        clear_hyperlinks, undoable,  clear_menu,      "{range?}",                                                     ""),
-    row("edit.fillDown",           "Fill Down",              has_doc,       no_needs, target_args,        fill_down,        undoable,  fill_menu,       "{range?}",                                                     "Cmd+D"),
-    row("edit.fillRight",          "Fill Right",             has_doc,       no_needs, target_args,        fill_right,       undoable,  fill_menu,       "{range?}",                                                     "Cmd+R"),
-    row("edit.fillUp",             "Fill Up",                has_doc,       no_needs, target_args,        fill_up,          undoable,  fill_menu,       "{range?}",                                                     ""),
-    row("edit.fillLeft",           "Fill Left",              has_doc,       no_needs, target_args,        fill_left,        undoable,  fill_menu,       "{range?}",                                                     ""),
+    row("edit.fillDown",           "Fill Down",              has_doc,       no_needs, target_args,        fill_down,        undoable,  fill_menu,       "{range?}",                                                     "Cmd+D").naming("edit.fill"),
+    row("edit.fillRight",          "Fill Right",             has_doc,       no_needs, target_args,        fill_right,       undoable,  fill_menu,       "{range?}",                                                     "Cmd+R").naming("edit.fill"),
+    row("edit.fillUp",             "Fill Up",                has_doc,       no_needs, target_args,        fill_up,          undoable,  fill_menu,       "{range?}",                                                     "").naming("edit.fill"),
+    row("edit.fillLeft",           "Fill Left",              has_doc,       no_needs, target_args,        fill_left,        undoable,  fill_menu,       "{range?}",                                                     "").naming("edit.fill"),
     row("edit.autoFill",           "AutoFill",               has_doc,       no_needs, auto_fill_args,     auto_fill,        undoable,  {},              auto_fill_params,                                               ""),
     row("edit.fillSeries",         "Series…",                has_doc,       no_needs, series_args,        fill_series,      undoable,  fill_menu,       series_params,                                                  ""),
     row("edit.flashFill",          "Flash Fill",             has_doc,       no_needs, target_args,        flash_fill,       undoable,  fill_menu,       "{range?}",                                                     "Ctrl+E"),
     row("edit.find",               "Find…",                  has_doc,       no_needs, find_args,          find,             journaled, find_menu,       find_params,                                                    "Cmd+F"),
     row("edit.replace",            "Replace…",               has_doc,       no_needs, replace_args,       replace,          undoable,  find_menu,       "{what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook}", "Ctrl+H"),
-    row("edit.formatPainter",      "Format Painter",         has_doc,       no_needs, painter_args,       format_painter,   undoable,  clipboard_group, painter_params,                                                 ""),
+    row("edit.formatPainter",      "Format Painter",         has_doc,       no_needs, painter_args,       format_painter,   undoable,  clipboard_group, painter_params,                                                 "").needing(painter_needs),
     row("edit.beginEdit",          "Edit Cell",              has_doc,       no_needs, {},                 begin_edit,       journaled, {},              "{}",                                                           "F2"),
 };
 

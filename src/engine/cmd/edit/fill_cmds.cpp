@@ -55,13 +55,11 @@ Reply fill_dir(Session& s, const Params& p, int dr, int dc) {
   return run_fill(s, sheet, source, block, fill::Mode::Copy);
 }
 
-// Any other word, in any other letter case, is the series fill: callers have always relied on it.
-fill::Mode mode_of(std::optional<std::string_view> mode) {
-  if (mode == "alternate") return fill::Mode::Alternate;
-  if (mode == "copy") return fill::Mode::Copy;
-  if (mode == "formats") return fill::Mode::Formats;
-  if (mode == "values") return fill::Mode::Values;
-  return fill::Mode::Series;
+// The row's words in its order; any other word, in any other letter case, is the series fill.
+fill::Mode mode_of(const Params& p) {
+  constexpr fill::Mode modes[] = {fill::Mode::Series, fill::Mode::Alternate, fill::Mode::Copy, fill::Mode::Formats,
+                                  fill::Mode::Values};
+  return modes[*p.choice("mode")];
 }
 
 }  // namespace
@@ -81,7 +79,7 @@ Reply auto_fill(Session& s, const Params& p) {
   std::optional<RangeRef> source = source_text ? RangeRef::parse(*source_text) : std::nullopt;
   if (!source) source = p.first_range();
   if (target->cell_count() > max_fill_cells || source->cell_count() > max_fill_cells) return Err{p.bad("range too large")};
-  return run_fill(s, p.sheet(), *source, *target, mode_of(p.text("mode")));
+  return run_fill(s, p.sheet(), *source, *target, mode_of(p));
 }
 
 Reply fill_series(Session& s, const Params& p) {

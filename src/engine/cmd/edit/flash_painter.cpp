@@ -48,10 +48,6 @@ Reply paint(Session& s, const Params& p, RangeRef target) {
   if (target.cell_count() > max_paint_cells) return Err{p.bad("range too large")};
   if (held.sheet >= from_wb.sheets.size()) return Err{EngineError::message("no such sheet")};
   const Sheet& from = from_wb.sheet(held.sheet);
-  // Only painting needs formatting allowed (picking up changes nothing), and the edit wrapper
-  // looks at contents only.
-  if (auto refusal = refuse_needs(s, sheet, Need::FormatCells)) return Err{std::move(*refusal)};
-
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto writable = c.sheet_mut(sheet);
     if (!writable) return Err{std::move(writable).error()};
@@ -104,6 +100,14 @@ Reply flash_fill(Session& s, const Params& p) {
   JsonObject out;
   out.set("filled", Json(count));
   return Json(std::move(out));
+}
+
+// Only painting needs formatting allowed (picking up changes nothing), and the edit wrapper
+// looks at contents only. With nothing held, the missing format is the refusal.
+std::vector<NeedsOn> painter_needs(const Session& s, const Params& p) {
+  const auto apply = p.text("apply");
+  if (!apply || !RangeRef::parse(*apply) || !s.has_document() || !s.painter) return {};
+  return {NeedsOn{s.documents[s.active].wb->active_sheet, Need::FormatCells, {}, {}}};
 }
 
 // An `apply` that is not a range picks up, as a missing one does.

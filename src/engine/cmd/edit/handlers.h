@@ -2,7 +2,10 @@
 // the clipboard, clearing, fills, flash fill and the format painter, find and replace.
 #pragma once
 
+#include <vector>
+
 #include "engine/command.h"
+#include "engine/typed/params.h"
 
 namespace quorvane {
 class Params;
@@ -60,6 +63,8 @@ Reply fill_series(Session& s, const Params& p);
 // formats, or with `apply` paints them onto a range.
 Reply flash_fill(Session& s, const Params& p);
 Reply format_painter(Session& s, const Params& p);
+// Painting needs formatting allowed on the active sheet.
+std::vector<NeedsOn> painter_needs(const Session& s, const Params& p);
 
 // find.cpp: the next match after the active cell (selected, its sheet made active), or with
 // `all` every match; Replace re-enters matching cells as typed and answers {"replaced"}.

@@ -15,16 +15,10 @@
 namespace quorvane::cmd::extra {
 namespace {
 
-// Which list of floating objects a `kind` text addresses: "chart" and "image" exactly, and any
-// other text, or none, the shapes.
+// Which list of floating objects a `kind` addresses, in the order of the rows' words.
 enum class ObjectKind { Chart, Image, Shape };
 
-ObjectKind kind_of(const Params& p) {
-  const auto text = p.text("kind");
-  if (text == "chart") return ObjectKind::Chart;
-  if (text == "image") return ObjectKind::Image;
-  return ObjectKind::Shape;
-}
+ObjectKind kind_of(const Params& p) { return static_cast<ObjectKind>(*p.choice("kind")); }
 
 // An object's id and anchor, writable, in list order.
 struct Anchored {
@@ -67,7 +61,7 @@ void reorder_id(std::vector<T>& list, std::uint32_t id, bool forward, bool to_en
 Reply arrange(Session& s, const Params& p, bool forward) {
   const ObjectKind kind = kind_of(p);
   const auto id = p.whole("id");
-  if (!id) return Err{EngineError::invalid_params("arrange", "missing `id`")};
+  if (!id) return Err{p.bad("missing `id`")};
   const bool to_end = p.flag("toFront").value_or(p.flag("toBack").value_or(false));
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -213,7 +207,7 @@ Json pane_entry(std::string_view kind, std::uint32_t id, std::string name, const
 Reply arrange_bring_forward(Session& s, const Params& p) { return arrange(s, p, true); }
 Reply arrange_send_backward(Session& s, const Params& p) { return arrange(s, p, false); }
 
-Reply arrange_align(Session& s, const Params& p) { return align_to(s, p, p.text("align").value_or("left")); }
+Reply arrange_align(Session& s, const Params& p) { return align_to(s, p, *p.word("align")); }
 
 // Grouping lines the objects' left edges up; an `align` given is not read.
 Reply arrange_group(Session& s, const Params& p) { return align_to(s, p, "left"); }
@@ -245,8 +239,7 @@ Reply arrange_selection_pane(Session& s, const Params&) {
 
 // `kind` "shape" fills a shape; anything else colours a chart series as Format Selection does.
 Reply shape_fill(Session& s, const Params& p) {
-  const Json* kind = p.raw().get("kind");
-  if (!kind || !kind->as_string() || *kind->as_string() != "shape") return chart_format_selection(s, p);
+  if (p.word("kind") != "shape") return chart_format_selection(s, p);
   const Color colour = colour_of(p);
   return with_shape(s, p.whole("id"), [&](Shape& shape) { shape.fill = colour; });
 }

@@ -14,21 +14,17 @@
 namespace quorvane::cmd::extra {
 namespace {
 
-// The edge words, compared with letter case; any other edge, or none, draws the grid.
-BorderPreset edge_preset(std::optional<std::string_view> text) {
-  if (!text) return BorderPreset::All;
-  if (*text == "top") return BorderPreset::Top;
-  if (*text == "bottom") return BorderPreset::Bottom;
-  if (*text == "left") return BorderPreset::Left;
-  if (*text == "right") return BorderPreset::Right;
-  if (*text == "outline") return BorderPreset::Outside;
-  return BorderPreset::All;
+// The row's edge words in their order; any other edge, or none, draws the grid.
+BorderPreset edge_preset(const Params& p) {
+  constexpr BorderPreset presets[] = {BorderPreset::All,  BorderPreset::Top,   BorderPreset::Bottom,
+                                      BorderPreset::Left, BorderPreset::Right, BorderPreset::Outside};
+  return presets[*p.choice("edge")];
 }
 
 }  // namespace
 
 Reply draw_border(Session& s, const Params& p) {
-  const BorderPreset preset = edge_preset(p.text("edge"));
+  const BorderPreset preset = edge_preset(p);
   const BorderLine line{border_line_style(*p.choice("style")), p.colour("color").value_or(Color::auto_())};
   const std::size_t sheet = p.sheet();
   auto done = edit(s, [&](Ctx& c) { return draw_borders(c, sheet, p.ranges(), preset, line); });

@@ -132,7 +132,7 @@ Reply chart_move(Session& s, const Params& p) {
     if (!index) return Err{p.bad("no such sheet")};
     target = *index;
   }
-  auto cell = cell_param_on(s, p.raw(), "at", target);
+  auto cell = cell_text_on(s, p.text("at"), "at", target);
   if (!cell) return Err{std::move(cell).error()};
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto from = c.sheet_mut(at->sheet);

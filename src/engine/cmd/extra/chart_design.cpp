@@ -41,7 +41,7 @@ Result<Trendline, EngineError> trendline_param(const Params& p) {
   t.backward = std::max(0.0, p.number("backward").value_or(0));
   t.display_equation = p.flag("displayEquation").value_or(false);
   t.display_r_squared = p.flag("displayRSquared").value_or(false);
-  const std::string_view type = p.text("type").value_or("linear");
+  const std::string_view type = *p.word("type");
   if (type == "linear") {
     t.kind = TrendlineKind::Linear{};
   } else if (type == "exponential") {
@@ -58,8 +58,6 @@ Result<Trendline, EngineError> trendline_param(const Params& p) {
     // A forecast projects forward; two periods unless the caller says how far.
     t.kind = TrendlineKind::Linear{};
     if (t.forward == 0) t.forward = 2;
-  } else {
-    return Err{p.bad("unknown trendline type `" + std::string(type) + "`")};
   }
   return t;
 }
@@ -155,14 +153,14 @@ Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p) {
 Reply chart_add_element(Session& s, const Params& p) {
   auto at = find_chart(s, p);
   if (!at) return Err{std::move(at).error()};
-  const std::string_view element = p.text("element").value_or("title");
+  const std::string_view element = *p.word("element");
   const bool on = p.flag("on").value_or(true);
   return with_chart(s, *at, [&](Chart& chart) -> Result<void, EngineError> {
     if (element == "title") {
       if (!on) chart.title = std::string();
       else if (!chart.title || chart.title->empty()) chart.title = "Chart Title";
     } else if (element == "legend") {
-      chart.legend = on ? legend_at(p.text("position")) : LegendPos::None;
+      chart.legend = on ? legend_at(p.word("position")) : LegendPos::None;
     } else if (element == "dataLabels") {
       chart.data_labels = on;
     } else if (element == "gridlines") {
@@ -178,8 +176,6 @@ Reply chart_add_element(Session& s, const Params& p) {
       for (Series& series : chart.series) series.smooth = on;
     } else if (element == "trendline") {
       return add_trendlines(chart, p, on);
-    } else {
-      return Err{p.bad("unknown element `" + std::string(element) + "`")};
     }
     return {};
   });
@@ -213,7 +209,7 @@ Reply chart_change_colors(Session& s, const Params& p) {
     for (const Json& item : *list->as_array())
       if (const std::string* text = item.as_string())
         if (auto c = Color::from_hex(*text)) colours.push_back(*c);
-  const std::string_view palette = p.text("palette").value_or("colorful");
+  const std::string_view palette = *p.word("palette");
   auto at = find_chart(s, p);
   if (!at) return Err{std::move(at).error()};
   return with_chart(s, *at, [&](Chart& chart) -> Result<void, EngineError> {

@@ -12,26 +12,53 @@ namespace quorvane::cmd::extra {
 // Parameter rows. `chart`, `id` and `series` are ids and indexes written as whole numbers; the
 // handlers read the rest in the order the commands report faults, and a value of another JSON
 // type reads as absent.
+inline constexpr std::string_view chart_elements[] = {"title",      "legend", "dataLabels", "gridlines",
+                                                     "axisTitles", "smooth", "trendline"};
+inline constexpr std::string_view legend_positions[] = {"bottom", "top", "left", "right"};
+inline constexpr std::string_view trendline_types[] = {"linear",     "exponential",   "logarithmic",   "power",
+                                                       "polynomial", "movingAverage", "linearForecast"};
+// The accent palettes take their number after the word; a number past the sixth accent is the
+// sixth, none (or 0) the first. Any other palette gives the series their automatic colours.
+inline constexpr std::string_view palettes[] = {"colorful", "monochrome", "accent1", "accent2",
+                                                "accent3",  "accent4",    "accent5", "accent6"};
+inline constexpr Synonym palette_spellings[] = {{"accent", "accent1"},  {"accent0", "accent1"}, {"accent7", "accent6"},
+                                                {"accent8", "accent6"}, {"accent9", "accent6"}};
+// Which floating objects a `kind` addresses: any other kind, or none, the shapes.
+inline constexpr std::string_view object_kinds[] = {"chart", "image", "shape"};
+inline constexpr Param object_kind_arg = param::word("kind", object_kinds).or_("shape").unknown_as_default();
+// An unknown alignment aligns the middles.
+inline constexpr std::string_view alignments[] = {"left", "center", "right", "top", "middle", "bottom"};
+inline constexpr std::string_view flips[] = {"horizontal", "vertical"};
 inline constexpr Param add_element_args[] = {
-    param::whole("chart"),  param::text("element"), param::flag("on"),
-    param::text("position"), param::whole("series"), param::text("type"),
+    param::whole("chart"),  param::word("element", chart_elements).or_("title"), param::flag("on"),
+    param::word("position", legend_positions).or_("bottom").unknown_as_default(), param::whole("series"),
+    param::word("type", trendline_types).or_("linear"),
     param::whole("order").or_(2.0).clamped(2, 6),   param::whole("period").or_(2.0).clamped(2, 255),
     param::number("forward"), param::number("backward"), param::flag("displayEquation"),
     param::flag("displayRSquared")};
 inline constexpr Param quick_layout_args[] = {param::whole("chart"), param::whole("layout")};
-inline constexpr Param change_colors_args[] = {param::whole("chart"), param::text("palette"), param::texts("colors")};
+inline constexpr Param change_colors_args[] = {
+    param::whole("chart"), param::word("palette", palettes).or_("colorful").unknown_as_default().with_synonyms(palette_spellings),
+    param::texts("colors")};
 inline constexpr Param select_data_args[] = {param::whole("chart"), param::text("range"), param::flag("byRows"),
                                              param::text("categories"), param::numbers("removeSeries")};
 inline constexpr Param move_chart_args[] = {param::whole("chart"), param::text("sheet"), param::text("at")};
 inline constexpr Param format_selection_args[] = {param::whole("chart"), param::whole("series"), param::text("color")};
-inline constexpr Param shape_fill_args[] = {param::text("kind"), param::whole("id"), param::whole("chart"),
-                                            param::whole("series"), param::text("color")};
-inline constexpr Param shape_outline_args[] = {param::text("kind"), param::whole("id"), param::text("color")};
-inline constexpr Param arrange_args[] = {param::text("kind"), param::whole("id"), param::flag("toFront"),
+// Shape Fill colours a shape only for `kind` "shape"; any other kind colours a chart series.
+inline constexpr std::string_view fill_kinds[] = {"chart", "shape"};
+inline constexpr Param shape_fill_args[] = {param::word("kind", fill_kinds).or_("chart").unknown_as_default(),
+                                            param::whole("id"), param::whole("chart"), param::whole("series"),
+                                            param::text("color")};
+inline constexpr Param shape_outline_args[] = {object_kind_arg, param::whole("id"), param::text("color")};
+inline constexpr Param arrange_args[] = {object_kind_arg, param::whole("id"), param::flag("toFront"),
                                          param::flag("toBack")};
-inline constexpr Param align_args[] = {param::text("kind"), param::numbers("ids"), param::text("align")};
-inline constexpr Param group_args[] = {param::text("kind"), param::numbers("ids"), param::text("align")};
-inline constexpr Param rotate_args[] = {param::whole("id"), param::text("kind"), param::text("flip")};
+inline constexpr Param align_args[] = {object_kind_arg, param::numbers("ids"),
+                                       param::word("align", alignments).or_("left").unknown_as("middle")};
+inline constexpr Param group_args[] = {object_kind_arg, param::numbers("ids"),
+                                       param::word("align", alignments).or_("left").unknown_as("middle")};
+// The turn swaps the box's sides whatever the flip, which is kept for callers that name one.
+inline constexpr Param rotate_args[] = {param::whole("id"), object_kind_arg,
+                                        param::word("flip", flips).unknown_as_default()};
 
 // A chart of the active sheet: its sheet and its place in that sheet's chart list.
 struct ChartAt {

@@ -3,6 +3,7 @@
 // table and removing its duplicates.
 #pragma once
 
+#include "engine/cmd/data/duplicates.h"
 #include "engine/command.h"
 
 namespace quorvane::cmd::extra {
@@ -14,7 +15,7 @@ inline constexpr Param import_args[] = {param::text("text"), param::text("path")
 inline constexpr Param from_range_args[] = {param::targets()};
 inline constexpr Param resize_args[] = {param::text("table"), param::text("range")};
 // The Data tab's parameters, and the table whose block stands for `range`.
-inline constexpr Param table_duplicates_args[] = {param::text("table"), param::array("columns"), param::flag("header"),
+inline constexpr Param table_duplicates_args[] = {param::text("table"), param::records("columns", data::column_item).or_one(), param::flag("header"),
                                                   param::range("range")};
 
 // "data.fromTextCsv" and "data.getData".

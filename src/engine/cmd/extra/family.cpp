@@ -38,6 +38,7 @@ constexpr Needs objects = Need::EditObjects;
 constexpr Needs structure = Need::Structure;
 
 constexpr std::string_view placement_words[] = {"overCells"};
+constexpr std::string_view edges[] = {"grid", "top", "bottom", "left", "right", "outline"};
 constexpr std::string_view anchor_words[] = {"moveAndSize", "moveOnly", "absolute"};
 
 constexpr Param sheet_args[] = {param::sheet()};
@@ -63,12 +64,13 @@ constexpr Param background_args[] = {
     param::text("mime"),
     param::number("width").within(0, 100'000),
     param::number("height").within(0, 100'000),
-    param::word("placement", placement_words).refusing("a sheet background floats over the cells: `placement` must be overCells, not `{}`"),
+    param::word("placement", placement_words),
     param::word("anchorMode", anchor_words),
     param::text("alt"),
     param::text("at"),
 };
-constexpr Param draw_border_args[] = {param::text("edge"), param::word("style", border_line_words).or_("thin"),
+constexpr Param draw_border_args[] = {param::word("edge", edges).or_("grid").unknown_as_default(),
+                                      param::word("style", border_line_words).or_("thin"),
                                       param::colour("color"), param::targets()};
 constexpr Param cell_style_args[] = {param::text("name").needed(), param::cell("fromCell")};
 constexpr Param category_args[] = {param::text("category")};
@@ -102,8 +104,8 @@ constexpr CommandSpec table[] = {
     row("chart.formatSelection",    "Format Selection",   has_doc,  objects,  format_selection_args, chart_format_selection, undoable, MenuPath{{"Format", "Current Selection"}}, "{chart?, series?: index, color?: hex}",             ""),
     row("chart.shapeFill",          "Shape Fill",         has_doc,  objects,  shape_fill_args,   shape_fill,       undoable,  shape_styles,   "{chart? | kind: shape, id?, series?, color: hex}",                                      ""),
     row("chart.shapeOutline",       "Shape Outline",      has_doc,  objects,  shape_outline_args, shape_outline,   undoable,  shape_styles,   "{kind: shape, id?, color: hex}",                                                        ""),
-    row("arrange.bringForward",     "Bring Forward",      has_doc,  objects,  arrange_args,      arrange_bring_forward, undoable, arrange_menu, "{kind: chart|image|shape, id, toFront?: bool}",                                       ""),
-    row("arrange.sendBackward",     "Send Backward",      has_doc,  objects,  arrange_args,      arrange_send_backward, undoable, arrange_menu, "{kind: chart|image|shape, id, toBack?: bool}",                                        ""),
+    row("arrange.bringForward",     "Bring Forward",      has_doc,  objects,  arrange_args,      arrange_bring_forward, undoable, arrange_menu, "{kind: chart|image|shape, id, toFront?: bool}",                                       "").naming("arrange"),
+    row("arrange.sendBackward",     "Send Backward",      has_doc,  objects,  arrange_args,      arrange_send_backward, undoable, arrange_menu, "{kind: chart|image|shape, id, toBack?: bool}",                                        "").naming("arrange"),
     row("arrange.selectionPane",    "Selection Pane",     has_doc,  no_needs, {},                arrange_selection_pane, neither, arrange_menu, "{} → objects on the sheet in stacking order",                                         ""),
     row("arrange.align",            "Align",              has_doc,  objects,  align_args,        arrange_align,    undoable,  arrange_menu,   "{kind: chart|image|shape, ids: [..], align: left|center|right|top|middle|bottom}",      ""),
     row("arrange.group",            "Group",              has_doc,  objects,  group_args,        arrange_group,    undoable,  arrange_menu,   "{kind, ids} (moves objects together: aligns their anchors to the first)",               ""),
@@ -136,11 +138,11 @@ constexpr CommandSpec table[] = {
     row("automate.deleteScript",    "Delete Script",      has_doc,  no_needs, name_args,         delete_script,    undoable,  {},             "{name}",                                                                                ""),
     row("insert.checkbox",          "Checkbox",           has_doc,  cells,    target_args,       insert_checkbox,  undoable,  cell_controls,  checkbox_params,                                                                          ""),
     row("cell.toggleCheckbox",      "Toggle Checkbox",    has_doc,  no_needs, toggle_args,       toggle_checkbox,  undoable,  {},             "{cell?}",                                                                               "Space"),
-    row("pageLayout.themeColors",   "Colors",             has_doc,  no_needs, theme_colour_args, theme_colors,     undoable,  themes_group,   "{name: theme name | colors: [12 hex]}",                                                 ""),
+    row("pageLayout.themeColors",   "Colors",             has_doc,  no_needs, theme_colour_args, theme_colors,     undoable,  themes_group,   "{name: theme name | colors: [12 hex]}",                                                 "").naming("pageLayout.theme"),
     row("pageLayout.themeFonts",    "Fonts",              has_doc,  no_needs, theme_font_args,   theme_fonts,      undoable,  themes_group,   "{major, minor}",                                                                        ""),
     row("pageLayout.themeEffects",  "Effects",            has_doc,  no_needs, effects_args,      do_nothing,       undoable,  themes_group,   "{name} (chart effects preset; stored with the theme name)",                             ""),
-    row("pageLayout.background",    "Background",         has_doc,  objects,  background_args,   background,       undoable,  page_setup,     "{path? | clear?: bool} (sheet background picture)",                                     ""),
-    row("home.drawBorder",          "Draw Border",        has_doc,  cells,    draw_border_args,  draw_border,      undoable,  font_group,     "{range, edge: top|bottom|left|right|grid, style?, color?}",                             ""),
+    row("pageLayout.background",    "Background",         has_doc,  objects,  background_args,   background,       undoable,  page_setup,     "{path? | clear?: bool} (sheet background picture)",                                     "").naming("insert.picture"),
+    row("home.drawBorder",          "Draw Border",        has_doc,  cells,    draw_border_args,  draw_border,      undoable,  font_group,     "{range, edge: top|bottom|left|right|grid, style?, color?}",                             "").naming("home.borders"),
     row("home.newCellStyle",        "New Cell Style…",    has_doc,  no_needs, cell_style_args,   new_cell_style,   undoable,  styles_group,   R"({name, fromCell?: "A1" (default: active cell)})",                                     ""),
     row("home.addIns",              "Add-ins",            always,   no_needs, {},                add_ins,          neither,   add_ins_group,  "{} → Quorvane extends through MCP and scripts instead of add-ins",                      ""),
     row("formulas.recentlyUsed",    "Recently Used",      has_doc,  no_needs, {},                recently_used,    neither,   library,        "{} → recently used functions in this workbook",                                         ""),

@@ -104,14 +104,7 @@ Reply table_remove_duplicates(Session& s, const Params& p) {
   if (!table) return Err{p.bad("no table named `" + std::string(*name) + "` on this sheet")};
   RangeRef block = table->range;
   if (table->totals_row && block.end.row > block.start.row + (table->header_row ? 1u : 0u)) --block.end.row;
-  // The same parameters with the table's block as the range, read again by this command's row.
-  Json forwarded = p.raw();
-  forwarded.as_object()->set("range", Json(block.a1()));
-  const CommandSpec* spec = find_command(p.command());
-  if (!spec) return Err{p.bad("no such command")};
-  auto again = read_params(s, *spec, forwarded);
-  if (!again) return Err{std::move(again).error()};
-  return data::remove_duplicates(s, *again);
+  return data::remove_duplicates_in(s, p, block);
 }
 
 }  // namespace quorvane::cmd::extra

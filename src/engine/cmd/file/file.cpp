@@ -15,7 +15,7 @@ constexpr auto neither = Record::Neither;
 
 constexpr std::string_view sample_words[] = {"budget", "sales", "grades"};
 
-constexpr Param new_args[] = {param::word("sample", sample_words).refusing("unknown sample `{}`")};
+constexpr Param new_args[] = {param::word("sample", sample_words)};
 constexpr Param open_args[] = {param::text("path"), param::text("base64"), param::text("name"), param::text("password")};
 constexpr Param path_args[] = {param::text("path")};
 constexpr Param bytes_args[] = {param::text("format").or_("xlsx")};
@@ -47,8 +47,8 @@ constexpr CommandSpec table[] = {
     row("file.saveAs",     "Save As…",         has_doc,   no_needs, path_args,        save_as,        journaled, file_menu,   save_as_text,                                   "Cmd+Shift+S"),
     row("file.saveBytes",  "Encode Workbook",  has_doc,   no_needs, bytes_args,       save_bytes,     neither,   {},          "{format?: xlsx|csv|tsv|json|html} → {base64}", ""),
     row("file.close",      "Close",            has_doc,   no_needs, close_args,       close_workbook, journaled, file_menu,   "{force?: bool}",                               "Cmd+W"),
-    row("file.exportCsv",  "Export as CSV",    has_doc,   no_needs, export_csv_args,  export_csv,     journaled, export_menu, "{path, sheet?}",                               ""),
-    row("file.exportHtml", "Save as Web Page", has_doc,   no_needs, export_html_args, export_html,    journaled, export_menu, "{path}",                                       ""),
+    row("file.exportCsv",  "Export as CSV",    has_doc,   no_needs, export_csv_args,  export_csv,     journaled, export_menu, "{path, sheet?}",                               "").naming("file.export"),
+    row("file.exportHtml", "Save as Web Page", has_doc,   no_needs, export_html_args, export_html,    journaled, export_menu, "{path}",                                       "").naming("file.export"),
     row("file.properties", "Properties",       has_doc,   no_needs, property_args,    properties,     undoable,  file_menu,   properties_text,                                ""),
     row("file.options",    "Options",          always,    no_needs, {},               options,        neither,   file_menu,   options_text,                                   ""),
     row("window.activate", "Switch Window",    has_doc,   no_needs, window_args,      activate,       journaled, window_menu, "{index}",                                      ""),

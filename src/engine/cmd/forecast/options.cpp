@@ -28,24 +28,15 @@ Result<std::uint32_t, EngineError> season_code(const Params& p) {
   return static_cast<std::uint32_t>(x);
 }
 
-Result<std::uint32_t, EngineError> completion_code(const Params& p) {
-  const auto text = p.text("fillMissing");
-  if (!text) return 1u;
-  const std::string word = ascii_lower(trim(*text));
-  if (word == "interpolate" || word == "interpolation") return 1u;
-  if (word == "zeros" || word == "zero") return 0u;
-  return Err{p.bad("`fillMissing` is interpolate or zeros, not `" + word + "`")};
-}
+// Interpolation is 1, zeros 0 (the row's words in that order).
+std::uint32_t completion_code(const Params& p) { return p.choice("fillMissing") == std::size_t{1} ? 0u : 1u; }
 
-Result<std::optional<std::uint32_t>, EngineError> aggregation_code(const Params& p) {
-  const auto text = p.text("aggregate");
-  if (!text) return std::optional<std::uint32_t>();
-  const std::string word = ascii_lower(trim(*text));
-  // The codes of the functions' aggregation argument, average being 1.
-  constexpr std::string_view words[] = {"average", "count", "counta", "max", "median", "min", "sum"};
-  for (std::uint32_t i = 0; i < std::size(words); ++i)
-    if (word == words[i]) return i == 0 ? std::optional<std::uint32_t>() : std::optional<std::uint32_t>(i + 1);
-  return Err{p.bad("unknown `aggregate`: `" + word + "`")};
+// The codes of the functions' aggregation argument, the row's words in order: average (the
+// default, written as none) is 1, count 2, and so on.
+std::optional<std::uint32_t> aggregation_code(const Params& p) {
+  const auto i = p.choice("aggregate");
+  if (!i || *i == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(*i + 1);
 }
 
 }  // namespace
@@ -82,12 +73,8 @@ Result<ForecastOptions, EngineError> read_options(const Params& p) {
   auto season = season_code(p);
   if (!season) return Err{std::move(season).error()};
   o.season = *season;
-  auto completion = completion_code(p);
-  if (!completion) return Err{std::move(completion).error()};
-  o.completion = *completion;
-  auto aggregation = aggregation_code(p);
-  if (!aggregation) return Err{std::move(aggregation).error()};
-  o.aggregation = *aggregation;
+  o.completion = completion_code(p);
+  o.aggregation = aggregation_code(p);
   o.interval = p.flag("confidenceInterval").value_or(true);
   if (o.interval) {
     auto level = number(p, "confidence");
@@ -99,11 +86,7 @@ Result<ForecastOptions, EngineError> read_options(const Params& p) {
       o.confidence = x;
     }
   }
-  if (const auto chart = p.text("chart")) {
-    const std::string word = ascii_lower(trim(*chart));
-    if (word == "column") o.column_chart = true;
-    else if (!word.empty() && word != "line") return Err{p.bad("`chart` is line or column, not `" + word + "`")};
-  }
+  o.column_chart = p.word("chart") == "column";
   o.statistics = p.flag("statistics").value_or(false);
   return o;
 }

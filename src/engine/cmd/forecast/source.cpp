@@ -120,7 +120,6 @@ Result<History, EngineError> read_history(Session& s, const Params& p) {
   auto lines = locate(s, p, doc);
   if (!lines) return Err{std::move(lines).error()};
   const Workbook& wb = *doc.wb;
-  if (wb.protected_structure) return Err{EngineError::message("The workbook is protected and cannot be changed.")};
   const Sheet& sheet = wb.sheet(lines->sheet);
   auto value_at = [&](CellRef c) { return sheet.value(c.row, c.col); };
 

@@ -8,12 +8,20 @@ namespace {
 
 constexpr MenuPath forecast_menu{{"Data", "Forecast"}};
 
+// Blanks and letter case are ignored in these words.
+constexpr std::string_view fill_words[] = {"interpolate", "zeros"};
+constexpr Synonym fill_spellings[] = {{"interpolation", "interpolate"}, {"zero", "zeros"}};
+constexpr std::string_view aggregate_words[] = {"average", "count", "counta", "max", "median", "min", "sum"};
+constexpr std::string_view chart_words[] = {"line", "column"};
+
 // The numbers may come as texts ("95%", "auto" for the season, a date for the end), so those
 // stay as given and the handler reads them; a number of another JSON type is refused there.
 constexpr Param args[] = {
     param::sheet_range("timeline"), param::sheet_range("values"), param::sheet_range("range"), param::any("end"),
     param::any("periods"),    param::flag("confidenceInterval"), param::any("confidence"), param::any("seasonality"),
-    param::text("fillMissing"), param::text("aggregate"), param::flag("statistics"), param::text("chart"),
+    param::word("fillMissing", fill_words).loosely().with_synonyms(fill_spellings),
+    param::word("aggregate", aggregate_words).loosely(), param::flag("statistics"),
+    param::word("chart", chart_words).loosely(),
 };
 
 constexpr std::string_view params_text =
@@ -28,7 +36,7 @@ constexpr std::string_view params_text =
 
 constexpr CommandSpec table[] = {
     //  id                    label             available needs     args  run             record                menu           params       shortcut
-    row("data.forecastSheet", "Forecast Sheet", has_doc,  no_needs, args, forecast_sheet, Record::JournalUndo, forecast_menu, params_text, ""),
+    row("data.forecastSheet", "Forecast Sheet", has_doc,  Need::Structure, args, forecast_sheet, Record::JournalUndo, forecast_menu, params_text, ""),
 };
 
 }  // namespace

@@ -15,17 +15,6 @@ Reply apply_style(Session& s, const Params& p, const StyleTweak& tweak) {
   return Json();
 }
 
-std::optional<EngineError> protection_refusal(const Session& s, std::size_t sheet, bool SheetProtection::*permission) {
-  auto d = s.doc();
-  if (!d) return std::move(d).error();
-  const Workbook& wb = *(*d)->wb;
-  if (sheet >= wb.sheets.size()) return std::nullopt;
-  const auto& protection = wb.sheet(sheet).protection;
-  if (protection && !((*protection).*permission))
-    return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
-  return std::nullopt;
-}
-
 Result<Style, EngineError> active_style(const Session& s) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};

@@ -24,10 +24,6 @@ namespace quorvane::cmd::format {
 // success. The bus has already refused a protected sheet that does not allow formatting.
 Reply apply_style(Session& s, const Params& p, const StyleTweak& tweak);
 
-// The refusal of a change to a protected sheet whose protection does not allow it, for the
-// families whose rows do not yet name their needs. None when the change may go on.
-std::optional<EngineError> protection_refusal(const Session& s, std::size_t sheet, bool SheetProtection::*permission);
-
 // A copy of the effective style of the active cell of the active sheet: the stored cell's own,
 // else its row's, else its column's, else the default style.
 Result<Style, EngineError> active_style(const Session& s);

@@ -15,14 +15,12 @@
 namespace quorvane::cmd::formulas {
 namespace {
 
+// The row's words in their order; any other word leaves the mode alone.
 std::optional<CalcMode> mode_param(const Params& p) {
-  // Exactly these spellings; anything else leaves the mode alone, as callers have relied on.
-  const auto text = p.text("mode");
-  if (!text) return std::nullopt;
-  if (*text == "automatic") return CalcMode::Automatic;
-  if (*text == "automaticExceptTables") return CalcMode::AutomaticExceptTables;
-  if (*text == "manual") return CalcMode::Manual;
-  return std::nullopt;
+  constexpr CalcMode modes[] = {CalcMode::Automatic, CalcMode::AutomaticExceptTables, CalcMode::Manual};
+  const auto i = p.choice("mode");
+  if (!i) return std::nullopt;
+  return modes[*i];
 }
 
 // A non-negative whole number (written as an integer or as a whole float); none otherwise.

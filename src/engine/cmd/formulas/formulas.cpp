@@ -32,7 +32,8 @@ constexpr Param evaluate_formula_args[] = {param::cell("cell"), param::text("for
 constexpr Param evaluate_args[] = {param::text("formula").needed(), param::cell("cell")};
 // Unknown `mode` words leave the mode alone, so `mode` is a text; `maxIterations` may be written
 // as a whole float.
-constexpr Param calc_options_args[] = {param::text("mode"), param::flag("iterative"), param::number("maxIterations"),
+constexpr std::string_view calc_modes[] = {"automatic", "automaticExceptTables", "manual"};
+constexpr Param calc_options_args[] = {param::word("mode", calc_modes).unknown_as_default(), param::flag("iterative"), param::number("maxIterations"),
                                        param::number("maxChange")};
 
 // The longer parameter texts, as callers have always read them.

@@ -2,10 +2,13 @@
 // comments. Only the family's table and its tests name these handlers.
 #pragma once
 
+#include <vector>
+
 #include <string_view>
 
 #include "core/result.h"
 #include "engine/command.h"
+#include "engine/typed/params.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 #include "model/style.h"
@@ -25,6 +28,8 @@ bool link_target_allowed(std::string_view target);
 // The link look of a style: theme colour 10 without tint, single underline, all else kept.
 void apply_link_look(Style& style);
 Reply insert_link(Session& s, const Params& p);
+// Adding a link needs its cell unlocked on a protected sheet.
+std::vector<NeedsOn> link_needs(const Session& s, const Params& p);
 Reply insert_symbol(Session& s, const Params& p);
 
 // comments.cpp

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "calc/evaluate.h"
+#include "engine/cmd/insert/objects.h"
 #include "engine/cmd/insert/tables.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
@@ -173,8 +174,8 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   const RangeRef blk = *area;
   if (blk.cell_count() > max_chart_cells) return Err{p.bad("range too large for a chart")};
 
-  std::string type(type_given ? *type_given : p.text("type").value_or("column"));
-  std::string subtype(p.text("subtype").value_or(""));
+  std::string type(type_given ? *type_given : p.word("type").value_or("column"));
+  std::string subtype(p.word("subtype").value_or(""));
   if (type == "auto") {
     auto list = recommend_charts(s, p);
     if (!list) return Err{std::move(list).error()};
@@ -210,7 +211,7 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   if (!height) return Err{std::move(height).error()};
   chart.anchor.width = width->value_or(default_width);
   chart.anchor.height = height->value_or(default_height);
-  chart.anchor.mode = anchor_mode_param(p.raw()).value_or(AnchorMode::MoveAndSize);
+  chart.anchor.mode = anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
 
   const bool round = chart.kind == ChartKind::Pie || chart.kind == ChartKind::Doughnut;
   chart.legend = round ? LegendPos::Right : LegendPos::Bottom;

@@ -17,20 +17,17 @@ constexpr float min_size = 20;
 constexpr float max_size = 10'000;
 constexpr std::uint32_t max_style = 16;
 
-LegendPos legend_of(std::string_view text) {
-  if (text == "top") return LegendPos::Top;
-  if (text == "right") return LegendPos::Right;
-  if (text == "none") return LegendPos::None;
-  if (text == "left") return LegendPos::Left;
-  return LegendPos::Bottom;
+// In the order of the row's legend words; any other word is the bottom.
+LegendPos legend_of(std::size_t word) {
+  constexpr LegendPos places[] = {LegendPos::Bottom, LegendPos::Top, LegendPos::Left, LegendPos::Right, LegendPos::None};
+  return places[word];
 }
 
-// A text sets the title (the empty text too); any other value removes it.
+// A text sets the title (the empty text too); any other value written, null too, removes it.
 void set_title(std::optional<std::string>& title, const Params& p, std::string_view key) {
-  const Json* v = p.raw().get(key);
-  if (!v) return;
-  if (const std::string* text = v->as_string())
-    title = *text;
+  if (!p.written(key)) return;
+  if (auto text = p.text(key))
+    title = std::string(*text);
   else
     title.reset();
 }
@@ -46,9 +43,9 @@ Result<ChartAt, EngineError> find_chart(const Session& s, const Params& p) {
   if (auto id = p.whole("chart")) {
     for (std::size_t k = 0; k < charts.size(); ++k)
       if (charts[k].id == *id) return ChartAt{wb.active_sheet, k};
-    return Err{p.bad("no such chart")};
+    return Err{EngineError::invalid_params("chart", "no such chart")};
   }
-  if (charts.empty()) return Err{p.bad("no such chart")};
+  if (charts.empty()) return Err{EngineError::invalid_params("chart", "no such chart")};
   return ChartAt{wb.active_sheet, charts.size() - 1};
 }
 
@@ -65,11 +62,11 @@ Reply chart_set(Session& s, const Params& p) {
     auto sheet = c.sheet_mut(at->sheet);
     if (!sheet) return Err{std::move(sheet).error()};
     Chart& chart = (*sheet)->charts.at(at->index);
-    if (auto type = p.text("type")) chart.kind = chart_kind(*type, p.text("subtype").value_or(""));
+    if (auto type = p.word("type")) chart.kind = chart_kind(*type, p.word("subtype").value_or(""));
     set_title(chart.title, p, "title");
     set_title(chart.x_title, p, "xTitle");
     set_title(chart.y_title, p, "yTitle");
-    if (auto legend = p.text("legend")) chart.legend = legend_of(*legend);
+    if (auto legend = p.choice("legend")) chart.legend = legend_of(*legend);
     if (auto labels = p.flag("dataLabels")) chart.data_labels = *labels;
     if (auto grid = p.flag("gridlines")) chart.gridlines = *grid;
     if (auto style = p.whole("style")) chart.style = std::clamp<std::uint32_t>(*style, 1, max_style);

@@ -124,7 +124,7 @@ Reply chart_recommendations(Session& s, const Params& p) {
 
 Reply recommended_charts(Session& s, const Params& p) {
   // Without a type the first recommendation is taken, as the ribbon button's dialog would offer.
-  if (p.raw().get("type")) return add_chart(s, p, std::nullopt);
+  if (p.written("type")) return add_chart(s, p, std::nullopt);
   return add_chart(s, p, "auto");
 }
 

@@ -89,11 +89,22 @@ Reply add_chart(Session& s, const Params& p, std::optional<std::string_view> typ
 Reply insert_chart(Session& s, const Params& p);
 Reply recommended_charts(Session& s, const Params& p);
 Reply chart_recommendations(Session& s, const Params& p);
+// The chart types and subtypes callers name; "auto" asks for the first recommendation. Any other
+// type is a column chart, any other subtype the type's plain form.
+inline constexpr std::string_view chart_types[] = {"column",    "bar",       "line",      "area",      "scatter",
+                                                   "pie",       "doughnut",  "bubble",    "radar",     "histogram",
+                                                   "waterfall", "funnel",    "treemap",   "sunburst",  "boxWhisker",
+                                                   "stock",     "combo",     "auto"};
+inline constexpr std::string_view chart_subtypes[] = {"clustered", "stacked", "stacked100", "markers", "lines"};
+inline constexpr std::string_view legend_places[] = {"bottom", "top", "left", "right", "none"};
 // The chart property command's parameters, which the Chart Design tab's type change passes on.
-// A `title` that is not a text removes the title, null included: the titles take any value.
-inline constexpr Param chart_set_args[] = {param::whole("chart"),   param::text("type"),    param::text("subtype"),
-                                           param::any("title"),     param::any("xTitle"),   param::any("yTitle"),
-                                           param::text("legend"),   param::flag("dataLabels"), param::flag("gridlines"),
+// A `title` written as anything but a text removes the title, null included.
+inline constexpr Param chart_set_args[] = {param::whole("chart"),
+                                           param::word("type", chart_types).unknown_as("column"),
+                                           param::word("subtype", chart_subtypes).unknown_as_default(),
+                                           param::text("title"),     param::text("xTitle"),   param::text("yTitle"),
+                                           param::word("legend", legend_places).unknown_as("bottom"),
+                                           param::flag("dataLabels"), param::flag("gridlines"),
                                            param::whole("style"),   param::cell("at"),      param::number("width"),
                                            param::number("height"), param::number("dx"),    param::number("dy")};
 Reply chart_set(Session& s, const Params& p);

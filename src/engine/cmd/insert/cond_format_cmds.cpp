@@ -34,18 +34,21 @@ Json listing(const std::vector<CondFormat>& rules) {
   return Json(JsonObject{{"rules", Json(std::move(out))}});
 }
 
+// A step given at all, whatever its value, makes the command change the rules.
+bool changes_rules(const Params& p) { return p.written("delete") || p.written("moveUp") || p.written("moveDown"); }
+
 }  // namespace
 
 Reply add_cf(Session& s, const Params& p) {
   const std::vector<RangeRef>& ranges = p.ranges();
   const std::size_t sheet = p.sheet();
   // A null rule is a rule (the default one); only a missing key opens the dialog.
-  const Json* given = p.raw().get("rule");
-  if (!given) {
+  if (!p.written("rule")) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"newFormattingRule", Json::object()}});
     return Json();
   }
-  auto rule = rule_from_json(*given);
+  const Json* given = p.json("rule");
+  auto rule = rule_from_json(given ? *given : Json());
   if (!rule) return Err{std::move(rule).error()};
   return edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
     auto sh = c.sheet_mut(sheet);
@@ -63,8 +66,7 @@ Reply add_cf(Session& s, const Params& p) {
 Reply clear_cf(Session& s, const Params& p) {
   const std::size_t sheet = p.sheet();
   // `sheet` true clears the whole sheet; a name or index of it picks the sheet, as for any target.
-  const Json* whole = p.raw().get("sheet");
-  const bool whole_sheet = whole && whole->as_bool().value_or(false);
+  const bool whole_sheet = p.sheet_switch().value_or(false);
   const std::vector<RangeRef>& ranges = p.ranges();
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(sheet);
@@ -85,19 +87,22 @@ Reply clear_cf(Session& s, const Params& p) {
   return Json();
 }
 
+// Listing is open on a protected sheet; changing the rules restyles cells, so it needs the
+// sheet's permission to format cells.
+std::vector<NeedsOn> manage_cf_needs(const Session&, const Params& p) {
+  if (!changes_rules(p)) return {};
+  return {NeedsOn{p.sheet(), Need::FormatCells, {}, {}}};
+}
+
 Reply manage_cf(Session& s, const Params& p) {
   const std::size_t sheet = p.sheet();
-  const bool changes = p.raw().get("delete") || p.raw().get("moveUp") || p.raw().get("moveDown");
-  if (!changes) {
+  if (!changes_rules(p)) {
     auto d = s.doc();
     if (!d) return Err{std::move(d).error()};
     const Workbook& wb = *(*d)->wb;
     if (sheet >= wb.sheets.size()) return listing({});
     return listing(wb.sheet(sheet).cond_formats);
   }
-  // Listing is open on a protected sheet; changing the rules restyles cells, so it needs the
-  // sheet's permission to format cells.
-  if (auto refused = refuse_needs(s, sheet, Need::FormatCells)) return Err{std::move(*refused)};
   const std::optional<std::uint32_t> del = p.whole("delete");
   const std::optional<std::uint32_t> up = p.whole("moveUp");
   const std::optional<std::uint32_t> down = p.whole("moveDown");

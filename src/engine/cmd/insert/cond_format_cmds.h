@@ -1,8 +1,11 @@
 // The conditional-format rule commands: adding a rule, clearing rules, listing and reordering.
 #pragma once
 
+#include <vector>
+
 #include "core/result.h"
 #include "engine/command.h"
+#include "engine/typed/params.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 
@@ -19,5 +22,7 @@ Reply add_cf(Session& s, const Params& p);
 Reply clear_cf(Session& s, const Params& p);
 // "home.manageRules": delete, moveUp and moveDown by position, else the listing.
 Reply manage_cf(Session& s, const Params& p);
+// Changing the rules (any step given) needs formatting allowed; listing them does not.
+std::vector<NeedsOn> manage_cf_needs(const Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::insert

@@ -60,6 +60,13 @@ void apply_link_look(Style& style) {
   style.font.underline = Underline::Single;
 }
 
+// The wrapper compares cell contents only, and a link on a cell that already shows a value
+// changes its look alone: adding one needs the cell unlocked on a protected sheet.
+std::vector<NeedsOn> link_needs(const Session&, const Params& p) {
+  if (p.flag("remove").value_or(false) || !p.text("target")) return {};
+  return {NeedsOn{p.sheet(), Need::UnlockedCells, p.cell("cell"), {}}};
+}
+
 Reply insert_link(Session& s, const Params& p) {
   const std::size_t sheet = p.sheet();
   auto d = s.doc();
@@ -88,16 +95,6 @@ Reply insert_link(Session& s, const Params& p) {
                                   "mailto or file address")};
   const auto text = p.text("text");
   const auto tooltip = p.text("tooltip");
-
-  // The wrapper compares cell contents only, and a link on a cell that already shows a value
-  // changes its look alone: a locked cell of a protected sheet is refused here.
-  {
-    const Workbook& wb = *(*d)->wb;
-    const Sheet& sh = wb.sheet(sheet);
-    if (sh.protection && wb.styles.get(sh.style_id(at.row, at.col)).protection.locked)
-      if (auto refusal = locked_cell_error(sh, at.row, at.col, (*d)->unlocked_ranges))
-        return Err{EngineError::message(*refusal)};
-  }
 
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     const StyleId look = c.wb.styles.derive(c.wb.sheet(sheet).style_id(at.row, at.col), apply_link_look);

@@ -17,16 +17,8 @@
 namespace quorvane::cmd::insert {
 namespace {
 
-// The object lists a kind names; Shapes also stands for any kind "object.delete" does not know.
+// The object lists a kind names, in the order of the rows' words.
 enum class List : std::uint8_t { Charts, Images, Shapes, Slicers };
-
-std::optional<List> list_named(std::string_view kind) {
-  if (kind == "chart") return List::Charts;
-  if (kind == "image") return List::Images;
-  if (kind == "shape") return List::Shapes;
-  if (kind == "slicer") return List::Slicers;
-  return std::nullopt;
-}
 
 template <class T>
 Anchor* anchor_in(std::vector<T>& objects, std::uint32_t id) {
@@ -58,6 +50,12 @@ bool holds(const Sheet& sh, List list, std::uint32_t id) {
   return false;
 }
 
+std::optional<List> list_of(const Params& p) {
+  const auto i = p.choice("kind");
+  if (!i) return std::nullopt;
+  return static_cast<List>(*i);
+}
+
 std::string_view mode_text(AnchorMode m) {
   switch (m) {
     case AnchorMode::MoveAndSize: return "moveAndSize";
@@ -68,6 +66,13 @@ std::string_view mode_text(AnchorMode m) {
 }
 
 }  // namespace
+
+std::optional<AnchorMode> anchor_mode_of(const Params& p) {
+  const auto i = p.choice("mode");
+  if (!i) return std::nullopt;
+  constexpr AnchorMode modes[] = {AnchorMode::MoveAndSize, AnchorMode::MoveOnly, AnchorMode::Absolute};
+  return modes[*i];
+}
 
 Result<std::optional<float>, EngineError> anchor_number(const Params& p, std::string_view key) {
   const std::optional<double> v = p.number(key);
@@ -80,7 +85,6 @@ Result<std::optional<float>, EngineError> anchor_number(const Params& p, std::st
 Reply object_move(Session& s, const Params& p) {
   const auto id = p.whole("id");
   if (!id) return Err{p.bad("missing `id`")};
-  const std::string_view kind = p.text("kind").value_or("");
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
@@ -92,7 +96,7 @@ Reply object_move(Session& s, const Params& p) {
     if (!n) return Err{std::move(n).error()};
     numbers[i] = *n;
   }
-  const std::optional<List> list = list_named(kind);
+  const std::optional<List> list = list_of(p);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     if (!list || sheet >= c.wb.sheets.size() || !holds(c.wb.sheet(sheet), *list, *id))
       return Err{p.bad("no such object")};
@@ -113,10 +117,8 @@ Reply object_move(Session& s, const Params& p) {
 Reply object_delete(Session& s, const Params& p) {
   const auto id = p.whole("id");
   if (!id) return Err{p.bad("missing `id`")};
-  // No kind means a shape; a kind of another spelling names nothing rather than a shape that
-  // happens to share the id.
-  const auto kind = p.text("kind");
-  const std::optional<List> list = kind ? list_named(*kind) : List::Shapes;
+  // No kind means a shape (the row's fallback).
+  const std::optional<List> list = list_of(p);
   if (!list) return Err{p.bad("no such object")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -141,9 +143,9 @@ Reply object_delete(Session& s, const Params& p) {
 Reply object_set_anchor_mode(Session& s, const Params& p) {
   const auto id = p.whole("id");
   if (!id) return Err{p.bad("missing `id`")};
-  const std::optional<List> list = list_named(p.text("kind").value_or(""));
-  if (!list || *list == List::Slicers) return Err{p.bad("kind must be chart, image or shape")};
-  const std::optional<AnchorMode> mode = anchor_mode_param(p.raw());
+  const std::optional<List> list = list_of(p);
+  if (!list) return Err{p.bad("kind must be chart, image or shape")};
+  const std::optional<AnchorMode> mode = anchor_mode_of(p);
   if (!mode) return Err{p.bad("mode must be moveAndSize, moveOnly or absolute")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};

@@ -4,10 +4,12 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
+#include "engine/typed/params.h"
 #include "json/json.h"
 #include "model/features/picture.h"
 
@@ -18,12 +20,28 @@ class Session;
 
 namespace quorvane::cmd::insert {
 
+// The three anchor modes, and the other ways callers write them ("Move but don't size with
+// cells", "oneCell"): letter case, spaces, apostrophes, hyphens and underscores are ignored.
+inline constexpr std::string_view anchor_modes[] = {"moveAndSize", "moveOnly", "absolute"};
+inline constexpr Synonym anchor_spellings[] = {
+    {"twoCell", "moveAndSize"},       {"moveAndSizeAndCells", "moveAndSize"},        {"oneCell", "moveOnly"},
+    {"moveButDontSize", "moveOnly"},  {"moveButDontSizeWithCells", "moveOnly"},      {"none", "absolute"},
+    {"dontMoveOrSize", "absolute"},   {"dontMoveOrSizeWithCells", "absolute"},
+};
+// `mode`, else `anchorMode`: any other text leaves the object its own default mode.
+inline constexpr Param anchor_mode_arg =
+    param::word("mode", anchor_modes).alias("anchorMode").loosely().with_synonyms(anchor_spellings).unknown_as_default();
+// The mode of anchor_mode_arg (or of a row that refuses other texts), none when not given.
+std::optional<AnchorMode> anchor_mode_of(const Params& p);
+
 // A number parameter as the 32-bit float an anchor stores; none when missing. A number that no
 // 32-bit float holds (1e300) is refused as invalid parameters, naming the key.
 Result<std::optional<float>, EngineError> anchor_number(const Params& p, std::string_view key);
 
 // picture.cpp: "insert.picture".
 Reply insert_picture(Session& s, const Params& p);
+// A picture placed in a cell needs that cell unlocked.
+std::vector<NeedsOn> picture_needs(const Session& s, const Params& p);
 
 // shapes.cpp: "insert.shape", "insert.textBox", "insert.icons" and "shape.setText".
 Reply insert_shape(Session& s, const Params& p);

@@ -12,6 +12,7 @@
 #include "engine/file_bytes.h"
 #include "engine/fs.h"
 #include "engine/image/decode.h"
+#include "engine/refusals.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
@@ -29,7 +30,8 @@ constexpr float floating_max_width = 640.0f;
 
 const std::string_view too_large_file = "files larger than 2 GB aren't supported";
 
-enum class Placement : std::uint8_t { OverCells, Cell };
+// In the order of the row's words.
+enum class Placement : std::uint8_t { Cell, OverCells };
 
 std::string_view placement_text(Placement p) { return p == Placement::Cell ? "cell" : "overCells"; }
 
@@ -97,7 +99,7 @@ Result<Json, EngineError> place_floating(Session& s, const Params& p, const std:
   const auto id = before.next_object_id();
   if (!id) return Err{EngineError::message("The workbook holds too many objects to add a picture.")};
   // Over cells `at` is a cell of the active sheet, read as every cell parameter is.
-  auto at = cell_param_on(s, p.raw(), "at", sheet);
+  auto at = cell_text_on(s, p.text("at"), "at", sheet);
   if (!at) return Err{std::move(at).error()};
 
   Image image;
@@ -106,7 +108,7 @@ Result<Json, EngineError> place_floating(Session& s, const Params& p, const std:
   const float scale = std::min(1.0f, floating_max_width / static_cast<float>(w == 0 ? 1 : w));
   image.anchor.width = width->value_or(static_cast<float>(w) * scale);
   image.anchor.height = height->value_or(static_cast<float>(h) * scale);
-  image.anchor.mode = anchor_mode_param(p.raw()).value_or(AnchorMode::MoveOnly);
+  image.anchor.mode = anchor_mode_of(p).value_or(AnchorMode::MoveOnly);
   image.data = make_image_bytes(byte_vector(bytes));
   image.mime = std::move(mime);
   image.alt = std::string(p.text("alt").value_or(""));
@@ -123,6 +125,20 @@ Result<Json, EngineError> place_floating(Session& s, const Params& p, const std:
   return Json(std::move(out));
 }
 
+// The cell a picture placed in a cell goes to: `at` (else the active cell), the first cell of the
+// merged range it lies in; none for an `at` that is no cell.
+std::optional<CellRef> cell_place(const Workbook& wb, CellRef active, const Params& p) {
+  CellRef at = active;
+  if (auto text = p.text("at")) {
+    auto parsed = CellRef::parse(*text);
+    if (!parsed) return std::nullopt;
+    at = *parsed;
+  }
+  if (wb.active_sheet < wb.sheets.size())
+    if (const RangeRef* merge = wb.sheet(wb.active_sheet).merge_at(at.row, at.col)) at = merge->start;
+  return at;
+}
+
 Result<Json, EngineError> place_in_cell(Session& s, const Params& p, const std::string& bytes) {
   if (bytes.size() > cell_bytes) return Err{p.bad(too_large(Placement::Cell))};
   auto format = validate_cell_picture(p, bytes);
@@ -132,18 +148,10 @@ Result<Json, EngineError> place_in_cell(Session& s, const Params& p, const std::
   if (!d) return Err{std::move(d).error()};
   const Workbook& before = *(*d)->wb;
   const std::size_t sheet = before.active_sheet;
-  CellRef at = (*d)->selection.active;
-  if (auto text = p.text("at")) {
-    auto parsed = CellRef::parse(*text);
-    if (!parsed) return Err{p.bad("invalid cell address")};
-    at = *parsed;
-  }
+  auto place = cell_place(before, (*d)->selection.active, p);
+  if (!place) return Err{p.bad("invalid cell address")};
+  const CellRef at = *place;
   if (sheet >= before.sheets.size()) return Err{EngineError::no_workbook()};
-  const Sheet& old_sheet = before.sheet(sheet);
-  if (const RangeRef* merge = old_sheet.merge_at(at.row, at.col)) at = merge->start;
-  if (old_sheet.protection && before.styles.get(old_sheet.style_id(at.row, at.col)).protection.locked &&
-      locked_cell_error(old_sheet, at.row, at.col, (*d)->unlocked_ranges))
-    return Err{EngineError::message("The cell you're trying to change is on a protected sheet.")};
 
   auto picture = std::make_shared<CellPicture>();
   picture->data = byte_vector(bytes);
@@ -165,16 +173,18 @@ Result<Json, EngineError> place_in_cell(Session& s, const Params& p, const std::
 
 }  // namespace
 
+// A picture placed in a locked cell needs the cell unlocked, as typing into it would.
+std::vector<NeedsOn> picture_needs(const Session& s, const Params& p) {
+  if (p.choice("placement") != std::size_t{0} || !s.has_document()) return {};
+  const DocState& d = s.documents[s.active];
+  auto at = cell_place(*d.wb, d.selection.active, p);
+  if (!at) return {};
+  return {NeedsOn{d.wb->active_sheet, Need::UnlockedCells, *at, {}, refusal::protected_cell}};
+}
+
 Reply insert_picture(Session& s, const Params& p) {
-  Placement placement = Placement::OverCells;
-  if (auto text = p.text("placement")) {
-    if (*text == "cell")
-      placement = Placement::Cell;
-    else if (*text != "overCells")
-      return Err{p.bad("placement must be cell or overCells")};
-  }
-  const JsonObject* obj = p.raw().as_object();
-  if (!obj || obj->empty()) return dialog(s, Placement::OverCells);
+  const Placement placement = static_cast<Placement>(*p.choice("placement"));
+  if (p.nothing_written()) return dialog(s, Placement::OverCells);
 
   std::string bytes;
   if (auto text = p.text("base64")) {

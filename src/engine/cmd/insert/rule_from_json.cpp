@@ -15,6 +15,7 @@
 #include "engine/edit/entry.h"
 #include "engine/style/patch.h"
 #include "engine/typed/readers.h"
+#include "engine/typed/words.h"
 #include "model/style_json.h"
 
 namespace quorvane::cmd::insert {
@@ -29,6 +30,11 @@ constexpr std::array<std::string_view, 18> type_names{
     "cellIs",    "expression", "containsText", "notContainsText", "beginsWith", "endsWith",
     "blanks",    "noBlanks",   "errors",       "noErrors",        "duplicate",  "unique",
     "top10",     "aboveAverage", "timePeriod", "colorScale",      "dataBar",    "iconSet"};
+
+// The comparison operators by their short names; the longer spellings ("greaterThan") are
+// taken too.
+constexpr std::string_view operator_words[] = {"between", "notBetween", "equal",          "notEqual",
+                                               "greater", "less",       "greaterOrEqual", "lessOrEqual"};
 
 struct Preset {
   std::string_view name;
@@ -92,7 +98,8 @@ Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style
     case 0: {
       const std::string op_text = text_or(rule, "operator", "greater");
       const auto op = cf_operator_from_param(op_text);
-      if (!op) return Err{bad(command(), "unknown operator `" + op_text + "`")};
+      // Every listed word is an operator, so a text that is none is never among them.
+      if (!op) return Err{bad(command(), match_word("operator", op_text, operator_words).error())};
       CfRule::CellIs k{.op = *op, .a = "", .b = std::nullopt, .style = std::move(style)};
       const Json* value = rule.get("value");
       k.a = operand_text(value ? json_to_input(*value) : std::string());
@@ -184,12 +191,10 @@ Result<CfRule, EngineError> rule_from_json(const Json& rule) {
   const Json& r = rule.is_object() ? rule : empty;
   auto style = rule_style(r);
   if (!style) return Err{std::move(style).error()};
-  const std::string type = text_or(r, "type", "cellIs");
-  std::size_t kind = type_names.size();
-  for (std::size_t i = 0; i < type_names.size(); ++i)
-    if (type_names[i] == type) kind = i;
-  if (kind == type_names.size()) return Err{bad(command(), "unknown rule type `" + type + "`")};
-  return build_kind(r, kind, std::move(*style));
+  // A rule's words are refused as a row refuses its words.
+  auto kind = match_word("type", text_or(r, "type", "cellIs"), type_names);
+  if (!kind) return Err{bad(command(), std::move(kind).error())};
+  return build_kind(r, *kind, std::move(*style));
 }
 
 }  // namespace quorvane::cmd::insert

@@ -18,14 +18,12 @@ namespace {
 
 constexpr std::size_t max_text_chars = 32767;
 
-ShapeKind shape_kind(std::string_view kind) {
-  if (kind == "roundedRectangle") return ShapeKind::RoundedRectangle;
-  if (kind == "ellipse" || kind == "oval") return ShapeKind::Ellipse;
-  if (kind == "triangle") return ShapeKind::Triangle;
-  if (kind == "line") return ShapeKind::Line;
-  if (kind == "arrow") return ShapeKind::Arrow;
-  if (kind == "textBox") return ShapeKind::TextBox;
-  return ShapeKind::Rectangle;
+// The row's words in their order; any other word is a rectangle.
+ShapeKind shape_kind(const Params& p) {
+  constexpr ShapeKind kinds[] = {ShapeKind::Rectangle, ShapeKind::RoundedRectangle, ShapeKind::Ellipse,
+                                 ShapeKind::Triangle,  ShapeKind::Line,             ShapeKind::Arrow,
+                                 ShapeKind::TextBox};
+  return kinds[*p.choice("kind")];
 }
 
 // Unicode scalar values of valid UTF-8: every byte that does not continue a sequence.
@@ -70,7 +68,7 @@ Result<Json, EngineError> append(Session& s, std::size_t sheet, Shape shape) {
 
 }  // namespace
 
-Reply insert_shape(Session& s, const Params& p) { return add_shape(s, p, shape_kind(p.text("kind").value_or("rectangle"))); }
+Reply insert_shape(Session& s, const Params& p) { return add_shape(s, p, shape_kind(p)); }
 
 Reply add_shape(Session& s, const Params& p, ShapeKind kind) {
   auto place = placing(s, p);
@@ -88,7 +86,7 @@ Reply add_shape(Session& s, const Params& p, ShapeKind kind) {
   shape.anchor.cell = place->cell;
   shape.anchor.width = width->value_or(144.0f);
   shape.anchor.height = height->value_or(kind == ShapeKind::Line ? 0.0f : 96.0f);
-  shape.anchor.mode = anchor_mode_param(p.raw()).value_or(AnchorMode::MoveAndSize);
+  shape.anchor.mode = anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
   shape.text = std::string(p.text("text").value_or(""));
   return append(s, place->sheet, std::move(shape));
 }
@@ -106,7 +104,7 @@ Reply insert_icon(Session& s, const Params& p) {
   Shape shape;
   shape.id = place->id;
   shape.kind = ShapeKind::Icon;
-  shape.anchor = Anchor{place->cell, 4, 4, size, size, anchor_mode_param(p.raw()).value_or(AnchorMode::MoveAndSize)};
+  shape.anchor = Anchor{place->cell, 4, 4, size, size, anchor_mode_of(p).value_or(AnchorMode::MoveAndSize)};
   shape.fill = p.colour("color").value_or(Color::theme(1));
   shape.line = Color::auto_();
   shape.text = name;
@@ -114,9 +112,9 @@ Reply insert_icon(Session& s, const Params& p) {
 }
 
 Reply shape_set_text(Session& s, const Params& p) {
-  const Json* given = p.raw().get("id");
-  const auto id = given && given->kind() == Json::Kind::UInt ? given->as_u64() : std::nullopt;
-  if (!id || *id > std::numeric_limits<std::uint32_t>::max()) return Err{p.bad("`id` must be a text box id")};
+  const auto id = p.integer("id");
+  if (!id || *id < 0 || *id > std::int64_t{std::numeric_limits<std::uint32_t>::max()})
+    return Err{p.bad("`id` must be a text box id")};
   const auto text = p.text("text");
   if (!text) return Err{p.bad("`text` must be a string")};
   if (code_points(*text) > max_text_chars) return Err{p.bad("`text` is longer than 32,767 characters")};

@@ -14,11 +14,10 @@ namespace {
 // Theme colour 4 is the first accent colour.
 constexpr std::uint8_t accent_1 = 4;
 
+// The row's words in their order; any other word is a line.
 SparklineKind sparkline_kind(const Params& p) {
-  const auto type = p.text("type");
-  if (type == "winLoss") return SparklineKind::WinLoss;
-  if (type == "column") return SparklineKind::Column;
-  return SparklineKind::Line;
+  constexpr SparklineKind kinds[] = {SparklineKind::Line, SparklineKind::Column, SparklineKind::WinLoss};
+  return kinds[*p.choice("type")];
 }
 
 }  // namespace

@@ -34,39 +34,57 @@ constexpr auto neither = Record::Neither;
 constexpr Needs cells = Need::FormatCells;
 constexpr Needs objects = Need::EditObjects;
 
-// Words that these commands absorb (an unknown chart type is a column chart, an unknown totals
-// function a sum, an unknown shape kind a rectangle) are texts; so is an anchor mode, read in
-// any of its spellings from `mode` or `anchorMode`.
+// Words that these commands absorb mean their defaults: an unknown chart type is a column chart,
+// an unknown totals function a sum, an unknown shape kind a rectangle, an unknown anchor mode the
+// object's own.
+constexpr std::string_view totals_functions[] = {"none", "average", "count", "countNums", "max",
+                                                 "min",  "sum",     "stdDev", "var"};
+constexpr std::string_view sparkline_types[] = {"line", "column", "winLoss"};
+constexpr std::string_view placements[] = {"cell", "overCells"};
+constexpr std::string_view shape_kinds[] = {"rectangle", "roundedRectangle", "ellipse", "triangle",
+                                            "line",      "arrow",            "textBox"};
+constexpr Synonym shape_spellings[] = {{"oval", "ellipse"}};
+constexpr std::string_view object_kinds[] = {"chart", "image", "shape", "slicer"};
+constexpr std::string_view anchored_kinds[] = {"chart", "image", "shape"};
 constexpr Param table_args[] = {param::flag("header"), param::text("style"), param::text("name"), param::targets()};
 constexpr Param table_flag_args[] = {param::text("table"), param::flag("on")};
 constexpr Param table_style_args[] = {param::text("table"), param::text("style")};
 constexpr Param table_name_args[] = {param::text("table"), param::text("name")};
 constexpr Param table_only_args[] = {param::text("table")};
-constexpr Param total_fn_args[] = {param::text("table"), param::text("column"), param::text("function")};
-constexpr Param chart_args[] = {param::text("type"),    param::text("subtype"),    param::text("title"),
-                                param::cell("at"),      param::number("width"),    param::number("height"),
-                                param::text("mode"),    param::text("anchorMode"), param::targets()};
+constexpr Param total_fn_args[] = {param::text("table"), param::text("column"),
+                                   param::word("function", totals_functions).unknown_as("sum")};
+constexpr Param chart_args[] = {param::word("type", chart_types).or_("column").unknown_as_default(),
+                                param::word("subtype", chart_subtypes).unknown_as_default(),
+                                param::text("title"),   param::cell("at"),         param::number("width"),
+                                param::number("height"), anchor_mode_arg,          param::targets()};
 constexpr Param block_args[] = {param::targets()};
 constexpr Param chart_args_only[] = {param::whole("chart")};
-constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"), param::text("type"), param::flag("markers")};
+constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"),
+                                    param::word("type", sparkline_types).or_("line").unknown_as_default(),
+                                    param::flag("markers")};
 constexpr Param picture_args[] = {param::text("path"),  param::text("base64"),     param::text("mime"),
                                   param::text("at"),    param::number("width"),    param::number("height"),
-                                  param::text("alt"),   param::text("mode"),       param::text("anchorMode"),
-                                  param::text("placement")};
-constexpr Param shape_args[] = {param::text("kind"),   param::cell("at"),   param::number("width"),
+                                  param::text("alt"),   anchor_mode_arg,
+                                  param::word("placement", placements).or_("overCells")};
+constexpr Param shape_args[] = {param::word("kind", shape_kinds).or_("rectangle").unknown_as_default().with_synonyms(shape_spellings),
+                                param::cell("at"),   param::number("width"),
                                 param::number("height"), param::text("text"), param::colour("fill"),
-                                param::colour("line"), param::text("mode"), param::text("anchorMode")};
+                                param::colour("line"), anchor_mode_arg};
 constexpr Param text_box_args[] = {param::cell("at"),    param::number("width"), param::number("height"),
                                    param::text("text"),  param::colour("fill"),  param::colour("line"),
-                                   param::text("mode"),  param::text("anchorMode")};
+                                   anchor_mode_arg};
 constexpr Param icon_args[] = {param::text("name"), param::cell("at"), param::number("size"), param::colour("color"),
-                               param::text("mode"), param::text("anchorMode")};
+                               anchor_mode_arg};
 // `id` is checked by the handler: only a whole number that fits an id names a text box.
-constexpr Param set_text_args[] = {param::whole("id"), param::text("text")};
-constexpr Param delete_args[] = {param::text("kind"), param::whole("id")};
-constexpr Param move_args[] = {param::text("kind"),     param::whole("id"),    param::cell("at"),    param::number("dx"),
+constexpr Param set_text_args[] = {param::integer("id"), param::text("text")};
+// `id` comes first: a missing id is reported before a bad kind. Without a kind, a shape is meant;
+// a kind of another spelling is refused rather than taken for a shape that shares the id.
+constexpr Param delete_args[] = {param::whole("id").needed(), param::word("kind", object_kinds).or_("shape")};
+constexpr Param move_args[] = {param::whole("id").needed(), param::word("kind", object_kinds), param::cell("at"),    param::number("dx"),
                                param::number("dy"),     param::number("width"), param::number("height")};
-constexpr Param mode_args[] = {param::text("kind"), param::whole("id"), param::text("mode"), param::text("anchorMode")};
+// Any other mode text is refused here: re-anchoring is all the command does.
+constexpr Param mode_args[] = {param::whole("id").needed(), param::word("kind", anchored_kinds),
+                               param::word("mode", anchor_modes).alias("anchorMode").loosely().with_synonyms(anchor_spellings)};
 // The cell of a link or comment may name its sheet ("Data!B3").
 constexpr Param link_args[] = {param::text("target"), param::text("text"),   param::text("tooltip"),
                                param::flag("remove"), param::cell("cell").picks_sheet(), param::sheet()};
@@ -104,7 +122,7 @@ constexpr std::string_view rule_text =
 constexpr CommandSpec table[] = {
     //  id                            label                   available needs     args              run                    record    menu               params                                                              shortcut
     row("insert.table",               "Table",                has_doc,  no_needs, table_args,       insert_table,          undoable, tables_menu,       R"({range?, header?: true, style?: "TableStyleMedium2", name?})",   "Cmd+T"),
-    row("home.formatAsTable",         "Format as Table",      has_doc,  no_needs, table_args,       insert_table,          undoable, styles_menu,       R"({range?, style: "TableStyleMedium2", header?})",                 ""),
+    row("home.formatAsTable",         "Format as Table",      has_doc,  no_needs, table_args,       insert_table,          undoable, styles_menu,       R"({range?, style: "TableStyleMedium2", header?})",                 "").naming("insert.table"),
     row("table.totalRow",             "Total Row",            has_doc,  no_needs, table_flag_args,  table_total_row,       undoable, options_menu,      "{table?, on?: bool}",                                              ""),
     row("table.bandedRows",           "Banded Rows",          has_doc,  no_needs, table_flag_args,  table_banded_rows,     undoable, options_menu,      "{table?, on?}",                                                    ""),
     row("table.bandedColumns",        "Banded Columns",       has_doc,  no_needs, table_flag_args,  table_banded_columns,  undoable, options_menu,      "{table?, on?}",                                                    ""),
@@ -116,13 +134,13 @@ constexpr CommandSpec table[] = {
     row("table.convertToRange",       "Convert to Range",     has_doc,  no_needs, table_only_args,  table_convert,         undoable, tools_menu,        "{table?}",                                                         ""),
     row("table.totalFunction",        "Totals Function",      has_doc,  no_needs, total_fn_args,    table_total_fn,        undoable, {},                R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})", ""),
     row("insert.chart",               "Insert Chart",         has_doc,  no_needs, chart_args,       insert_chart,          undoable, charts_menu,       chart_text,                                                         ""),
-    row("insert.recommendedCharts",   "Recommended Charts",   has_doc,  no_needs, chart_args,       recommended_charts,    undoable, charts_menu,       recommended_text,                                                   ""),
+    row("insert.recommendedCharts",   "Recommended Charts",   has_doc,  no_needs, chart_args,       recommended_charts,    undoable, charts_menu,       recommended_text,                                                   "").naming("insert.chart"),
     row("insert.chartRecommendations", "Chart Recommendations", has_doc, no_needs, block_args,       chart_recommendations, neither,  {},                "{range?} → [{type, subtype, label}] chart types that suit the data's shape, best first", ""),
     row("chart.set",                  "Chart Properties",     has_doc,  no_needs, chart_set_args,   chart_set,             undoable, chart_design,      chart_set_text,                                                     ""),
     row("chart.switchRowColumn",      "Switch Row/Column",    has_doc,  no_needs, chart_args_only,  chart_switch,          undoable, chart_data,        "{chart?}",                                                         ""),
     row("chart.delete",               "Delete Chart",         has_doc,  no_needs, chart_args_only,  chart_delete,          undoable, {},                "{chart?}",                                                         ""),
     row("insert.sparkline",           "Sparklines",           has_doc,  no_needs, sparkline_args,   insert_sparkline,      undoable, sparklines_menu,   R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", ""),
-    row("insert.picture",             "Picture",              has_doc,  no_needs, picture_args,     insert_picture,        undoable, illustrations,     picture_text,                                                       ""),
+    row("insert.picture",             "Picture",              has_doc,  no_needs, picture_args,     insert_picture,        undoable, illustrations,     picture_text,                                                       "").needing(picture_needs),
     row("insert.shape",               "Shapes",               has_doc,  no_needs, shape_args,       insert_shape,          undoable, illustrations,     shape_text,                                                         ""),
     row("insert.icons",               "Icons",                has_doc,  no_needs, icon_args,        insert_icon,           undoable, illustrations,     icon_text,                                                          ""),
     row("insert.textBox",             "Text Box",             has_doc,  no_needs, text_box_args,    insert_text_box,       undoable, text_menu,         "{at?, width?, height?, text?}",                                    ""),
@@ -131,7 +149,7 @@ constexpr CommandSpec table[] = {
     row("object.move",                "Move Object",          has_doc,  no_needs, move_args,        object_move,           undoable, {},                R"({kind: chart|image|shape, id, at?: "C3", dx?, dy?, width?, height?})", ""),
     row("object.setAnchorMode",       "Object Properties",    has_doc,  no_needs, mode_args,        object_set_anchor_mode, undoable, {},               "{kind: chart|image|shape, id, mode: moveAndSize|moveOnly|absolute}", ""),
     // Links, notes and comments, and symbols.
-    row("insert.link",                "Link",                 has_doc,  no_needs, link_args,        insert_link,           undoable, links_menu,        link_text,                                                          "Cmd+K"),
+    row("insert.link",                "Link",                 has_doc,  no_needs, link_args,        insert_link,           undoable, links_menu,        link_text,                                                          "Cmd+K").needing(link_needs),
     row("review.newNote",             "New Note",             has_doc,  no_needs, note_args,        new_note,              undoable, notes_menu,        "{cell?, text, author?}",                                           "Shift+F2"),
     row("review.newComment",          "New Comment",          has_doc,  no_needs, note_args,        new_comment,           undoable, comments_menu,     "{cell?, text, author?}",                                           "Cmd+Shift+F2"),
     row("review.replyComment",        "Reply",                has_doc,  no_needs, note_args,        reply_comment,         undoable, {},                "{cell?, text, author?}",                                           ""),
@@ -140,10 +158,10 @@ constexpr CommandSpec table[] = {
     row("review.showNote",            "Show/Hide Note",       has_doc,  no_needs, cell_args,        show_note,             undoable, notes_menu,        "{cell?}",                                                          ""),
     row("insert.symbol",              "Symbol",               has_doc,  no_needs, symbol_args,      insert_symbol,         undoable, symbols_menu,      R"({char: "€"} (inserted at the end of the active cell's text))",   ""),
     // Rules restyle the cells they cover: a sheet whose protection keeps formats fixed refuses
-    // changes to them (listing the rules stays open, so Manage Rules checks its own needs).
+    // changes to them (listing the rules stays open, so Manage Rules needs it only to change them).
     row("home.conditionalFormat",     "Conditional Formatting", has_doc, cells,   rule_args,        add_cf,                undoable, styles_menu,       rule_text,                                                          ""),
     row("home.clearRules",            "Clear Rules",          has_doc,  cells,    block_args,       clear_cf,              undoable, rules_menu,        "{range?|sheet: true}",                                             ""),
-    row("home.manageRules",           "Manage Rules…",        has_doc,  no_needs, manage_args,      manage_cf,             undoable, rules_menu,        "{delete?: index, moveUp?: index, moveDown?: index}",               ""),
+    row("home.manageRules",           "Manage Rules…",        has_doc,  no_needs, manage_args,      manage_cf,             undoable, rules_menu,        "{delete?: index, moveUp?: index, moveDown?: index}",               "").needing(manage_cf_needs),
 };
 
 }  // namespace

@@ -170,7 +170,7 @@ Reply table_total_fn(Session& s, const Params& p) {
   auto column = p.text("column");
   if (!column) return Err{p.bad("missing `column`")};
   TotalsFn fn = TotalsFn::Sum;
-  if (auto word = p.text("function")) {
+  if (auto word = p.word("function")) {
     for (const FnWord& w : fn_words)
       if (w.word == *word) fn = w.fn;
   }

@@ -53,7 +53,7 @@ Result<RangeRef, EngineError> block(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   // A range of another JSON type is passed over as the targets kind does: the selection decides.
-  if (const Json* given = p.raw().get("range"); given && given->as_string()) return p.first_range();
+  if (p.range_given()) return p.first_range();
   const Workbook& wb = *(*d)->wb;
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const Selection& sel = (*d)->selection;
@@ -89,7 +89,7 @@ Result<TableAt, EngineError> find_table(const Session& s, const Params& p) {
   const Workbook& wb = *(*d)->wb;
   if (auto name = p.text("table")) {
     if (auto at = wb.table(*name)) return *at;
-    return Err{p.bad("no table named `" + std::string(*name) + "`")};
+    return Err{EngineError::invalid_params("table", "no table named `" + std::string(*name) + "`")};
   }
   const CellRef active = (*d)->selection.active;
   if (wb.active_sheet < wb.sheets.size()) {

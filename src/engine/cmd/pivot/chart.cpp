@@ -4,8 +4,10 @@
 
 #include "core/text.h"
 #include "engine/cmd/insert/charts.h"
+#include "engine/cmd/insert/objects.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/params.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
 #include "engine/session.h"
@@ -46,25 +48,25 @@ std::optional<Result<PivotAt, EngineError>> by_cell(const Workbook& wb, std::str
   const auto& pivots = wb.sheet(sheet).pivots;
   for (std::size_t k = 0; k < pivots.size(); ++k)
     if ((pivots[k].last_range && pivots[k].last_range->contains(cell)) || pivots[k].anchor == cell) return PivotAt{sheet, k};
-  return Result<PivotAt, EngineError>(Err{cmd::bad(own_id(&insert_pivot_chart), std::string(text) + " is not in a PivotTable")});
+  return Result<PivotAt, EngineError>(Err{EngineError::invalid_params({}, std::string(text) + " is not in a PivotTable")});
 }
 
-float size_param(const Json& p, std::string_view key, float fallback) {
-  const Json* v = p.get(key);
-  if (!v || !v->is_number()) return fallback;
-  const double x = v->as_f64().value_or(fallback);
+float size_param(const Params& p, std::string_view key, float fallback) {
+  const auto v = p.number(key);
+  if (!v) return fallback;
+  const double x = *v;
   if (std::isnan(x)) return fallback;
   return static_cast<float>(std::clamp(x, 10.0, 10'000.0));
 }
 
 }  // namespace
 
-Reply insert_pivot_chart(Session& s, const Json& p) {
+Reply insert_pivot_chart(Session& s, const Params& p) {
   auto d = s.doc();
   std::optional<Result<PivotAt, EngineError>> located;
-  if (auto text = text_param(p, "pivot")) {
+  if (const Json* given = p.json("pivot"); given && given->is_string()) {
     if (!d) return Err{d.error()};
-    located = by_cell(*(*d)->wb, *text);
+    located = by_cell(*(*d)->wb, *given->as_string());
   }
   if (!located) located = find_pivot(s, p);
   if (!*located) return Err{located->error()};
@@ -83,13 +85,13 @@ Reply insert_pivot_chart(Session& s, const Json& p) {
 
   Chart chart;
   chart.series = ::quorvane::pivot::chart_series(sheet_name, report.start.row, report.start.col, *out);
-  chart.kind = cmd::insert::chart_kind(text_param(p, "type").value_or("column"), text_param(p, "subtype").value_or(""));
-  auto at_cell = cmd::cell_param(s, p, "at");
+  chart.kind = cmd::insert::chart_kind(*p.word("type"), p.word("subtype").value_or(""));
+  auto at_cell = cmd::cell_text_on(s, p.text("at"), "at", (*d)->wb->active_sheet);
   if (!at_cell) return Err{at_cell.error()};
   chart.anchor.cell = *at_cell ? **at_cell
                                : CellRef{report.start.row, std::min<std::uint32_t>(report.end.col + 2, CellRef::max_col)};
-  if (const Json* t = p.get("title"); t && t->is_null()) chart.title.reset();
-  else if (const std::string* text = t ? t->as_string() : nullptr) chart.title = *text;
+  if (p.null("title")) chart.title.reset();
+  else if (auto text = p.text("title")) chart.title = std::string(*text);
   else chart.title = chart.series.size() == 1 ? "Total" : "Chart Title";
   const auto id = wb.next_object_id();
   if (!id) return Err{other("The workbook holds too many objects to add a chart.")};
@@ -97,7 +99,7 @@ Reply insert_pivot_chart(Session& s, const Json& p) {
   chart.pivot = link::chart_link(sheet_name, def.name);
   chart.anchor.width = size_param(p, "width", 480);
   chart.anchor.height = size_param(p, "height", 288);
-  chart.anchor.mode = anchor_mode_param(p).value_or(AnchorMode::MoveAndSize);
+  chart.anchor.mode = cmd::insert::anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
   chart.style = 1;
   chart.data_labels = false;
   const bool round = chart.kind == ChartKind::Pie || chart.kind == ChartKind::Doughnut;

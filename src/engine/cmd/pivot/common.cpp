@@ -11,19 +11,20 @@
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/sheet_names.h"
+#include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 
 EngineError other(std::string_view text) { return EngineError::message(text); }
 
-Result<PivotAt, EngineError> find_pivot(const Session& s, const Json& params) {
+Result<PivotAt, EngineError> find_pivot(const Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
   const std::size_t active = wb.active_sheet;
-  const Json* want = params.get("pivot");
-  if (want && !want->is_null()) {
+  const Json* want = p.json("pivot");
+  if (want) {
     auto matches = [&](const PivotTable& p) {
       if (const std::string* t = want->as_string()) return iequals_ascii(p.name, *t);
       if (want->is_integer()) {
@@ -64,9 +65,7 @@ std::string absolute(std::string_view sheet, const RangeRef& r) {
 
 }  // namespace
 
-Result<std::string, EngineError> source_param(const Session& s, const Json& params) {
-  std::optional<std::string_view> given = text_param(params, "source");
-  if (!given) given = text_param(params, "range");
+Result<std::string, EngineError> source_param(const Session& s, std::optional<std::string_view> given) {
   if (given && !trim(*given).empty()) {
     auto d = s.doc();
     if (!d) return Err{d.error()};
@@ -99,43 +98,27 @@ Result<std::string, EngineError> source_param(const Session& s, const Json& para
   return absolute(sheet.name, block);
 }
 
-Result<std::string, EngineError> area_param(std::string_view id, const Json* text) {
-  const std::string* t = text ? text->as_string() : nullptr;
-  if (!t) return Err{cmd::bad(id, "missing `area` (rows|columns|values|filters)")};
-  const std::string lower = ascii_lower(*t);
-  if (lower == "row" || lower == "rows") return std::string("rows");
-  if (lower == "cols" || lower == "column" || lower == "columns") return std::string("columns");
-  if (lower == "data" || lower == "value" || lower == "values") return std::string("values");
-  if (lower == "filter" || lower == "filters") return std::string("filters");
-  return Err{cmd::bad(id, "unknown area `" + lower + "` (rows|columns|values|filters)")};
+Result<std::string, EngineError> area_param(const Params& p, std::string_view key) {
+  const auto word = p.word(key);
+  if (!word) return Err{p.bad("missing `area` (rows|columns|values|filters)")};
+  return std::string(*word);
 }
 
-std::optional<PivotFunc> func_param(std::optional<std::string_view> text) {
-  if (!text || text->empty()) return std::nullopt;
-  const std::string t = ascii_lower(*text);
-  if (t == "sum") return PivotFunc::Sum;
-  if (t == "count" || t == "counta") return PivotFunc::Count;
-  if (t == "average" || t == "avg" || t == "mean") return PivotFunc::Average;
-  if (t == "max") return PivotFunc::Max;
-  if (t == "min") return PivotFunc::Min;
-  if (t == "product") return PivotFunc::Product;
-  if (t == "countnums" || t == "countnumbers" || t == "count numbers") return PivotFunc::CountNumbers;
-  if (t == "stddev") return PivotFunc::StdDev;
-  if (t == "stddevp") return PivotFunc::StdDevP;
-  if (t == "var") return PivotFunc::Var;
-  if (t == "varp") return PivotFunc::VarP;
-  return std::nullopt;
+PivotFunc func_of(std::string_view word) {
+  constexpr PivotFunc funcs[] = {PivotFunc::Sum,     PivotFunc::Count,        PivotFunc::Average, PivotFunc::Max,
+                                 PivotFunc::Min,     PivotFunc::Product,      PivotFunc::CountNumbers,
+                                 PivotFunc::StdDev,  PivotFunc::StdDevP,      PivotFunc::Var,     PivotFunc::VarP};
+  for (std::size_t i = 0; i < std::size(func_words); ++i)
+    if (func_words[i] == word) return funcs[i];
+  return PivotFunc::Sum;
 }
 
-std::optional<PivotDateGroup> group_param(std::optional<std::string_view> text) {
-  if (!text) return std::nullopt;
-  const std::string t = ascii_lower(*text);
-  if (t == "year" || t == "years") return PivotDateGroup::Years;
-  if (t == "quarter" || t == "quarters") return PivotDateGroup::Quarters;
-  if (t == "month" || t == "months") return PivotDateGroup::Months;
-  if (t == "day" || t == "days") return PivotDateGroup::Days;
-  if (t == "none" || t == "ungroup") return PivotDateGroup::None;
-  return std::nullopt;
+PivotDateGroup group_of(std::string_view word) {
+  constexpr PivotDateGroup groups[] = {PivotDateGroup::Years, PivotDateGroup::Quarters, PivotDateGroup::Months,
+                                       PivotDateGroup::Days, PivotDateGroup::None};
+  for (std::size_t i = 0; i < std::size(group_words); ++i)
+    if (group_words[i] == word) return groups[i];
+  return PivotDateGroup::None;
 }
 
 Result<PivotField*, EngineError> axis_field(std::string_view id, PivotTable& def, std::string_view field) {
@@ -204,38 +187,11 @@ std::string unique_value_name(const PivotTable& def, std::string_view base, std:
   return std::string(base);
 }
 
-Json with(const Json& params, std::string_view key, Json value) {
-  Json out = params.is_object() ? params : Json::object();
-  out.as_object()->set(std::string(key), std::move(value));
-  return out;
-}
+bool replace_param(const Params& p) { return p.flag("replace").value_or(false); }
 
-std::optional<std::string_view> text_param(const Json& params, std::string_view key) {
-  const Json* v = params.get(key);
-  const std::string* t = v ? v->as_string() : nullptr;
-  if (!t) return std::nullopt;
-  return std::string_view(*t);
-}
-
-std::optional<bool> flag_param(const Json& params, std::string_view key) {
-  const Json* v = params.get(key);
-  return v && v->is_bool() ? v->as_bool() : std::nullopt;
-}
-
-std::optional<std::uint32_t> index_param(const Json& params, std::string_view key) {
-  const Json* v = params.get(key);
-  if (!v || !v->is_integer()) return std::nullopt;
-  if (v->kind() == Json::Kind::Int && v->as_i64().value_or(-1) < 0) return std::nullopt;
-  const auto n = v->as_u64();
-  if (!n) return std::nullopt;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, std::numeric_limits<std::uint32_t>::max()));
-}
-
-bool replace_param(const Json& params) { return flag_param(params, "replace").value_or(false); }
-
-Result<std::string_view, EngineError> field_param(std::string_view id, const Json& params) {
-  if (auto f = text_param(params, "field")) return *f;
-  return Err{cmd::bad(id, "missing `field`")};
+Result<std::string_view, EngineError> field_param(const Params& p) {
+  if (auto f = p.text("field")) return *f;
+  return Err{p.bad("missing `field`")};
 }
 
 Reply update(Session& s, PivotAt at, bool replace, const Change& change, std::optional<std::string> source_text) {

@@ -20,6 +20,7 @@
 #include "model/workbook.h"
 
 namespace quorvane {
+class Params;
 class Session;
 }
 
@@ -39,17 +40,32 @@ EngineError other(std::string_view text);
 
 // By `pivot` (a name, any sheet, the active one first; or an id), else the report holding the
 // active cell, else the active sheet's last pivot table.
-Result<PivotAt, EngineError> find_pivot(const Session& s, const Json& params);
+Result<PivotAt, EngineError> find_pivot(const Session& s, const Params& p);
 
 // The source text of `source` (else `range`): a bare range gets the active sheet's name and
 // "$" signs; without either, the table at the active cell or the selected block.
-Result<std::string, EngineError> source_param(const Session& s, const Json& params);
+Result<std::string, EngineError> source_param(const Session& s, std::optional<std::string_view> given);
 
-// One of "rows", "columns", "values", "filters" from the names and aliases callers write.
-Result<std::string, EngineError> area_param(std::string_view id, const Json* text);
-// A function or grouping word; none for anything unknown (never an error).
-std::optional<PivotFunc> func_param(std::optional<std::string_view> text);
-std::optional<PivotDateGroup> group_param(std::optional<std::string_view> text);
+// The words of the rows: the areas, the functions and the date groupings, with the other
+// spellings callers write; letter case is ignored.
+inline constexpr std::string_view area_words[] = {"rows", "columns", "values", "filters"};
+inline constexpr Synonym area_spellings[] = {{"row", "rows"},     {"cols", "columns"}, {"column", "columns"},
+                                             {"data", "values"},  {"value", "values"}, {"filter", "filters"}};
+inline constexpr std::string_view func_words[] = {"sum", "count", "average", "max", "min", "product",
+                                                  "countNumbers", "stdDev", "stdDevP", "var", "varP"};
+inline constexpr Synonym func_spellings[] = {{"counta", "count"},       {"avg", "average"},
+                                             {"mean", "average"},       {"countNums", "countNumbers"},
+                                             {"count numbers", "countNumbers"}};
+inline constexpr std::string_view group_words[] = {"years", "quarters", "months", "days", "none"};
+inline constexpr Synonym group_spellings[] = {{"year", "years"}, {"quarter", "quarters"}, {"month", "months"},
+                                              {"day", "days"},   {"ungroup", "none"}};
+
+// The area a row's word names ("rows", "columns", "values" or "filters"); "missing `area`
+// (rows|columns|values|filters)" without one.
+Result<std::string, EngineError> area_param(const Params& p, std::string_view key);
+// The function or grouping a row's word names.
+PivotFunc func_of(std::string_view word);
+PivotDateGroup group_of(std::string_view word);
 
 // The first row field, else column field, of that name (ASCII case ignored).
 Result<PivotField*, EngineError> axis_field(std::string_view id, PivotTable& def, std::string_view field);
@@ -68,17 +84,9 @@ std::string auto_name(PivotFunc f, std::string_view field);
 // The base, else the base numbered from 2, that no value field carries (`excluded` not counted).
 std::string unique_value_name(const PivotTable& def, std::string_view base, std::optional<std::size_t> excluded);
 
-// A copy of the parameters (an empty object when they are none) with one key set.
-Json with(const Json& params, std::string_view key, Json value);
-
-// Readers of JSON parameters that take other JSON types as absent.
-std::optional<std::string_view> text_param(const Json& params, std::string_view key);
-std::optional<bool> flag_param(const Json& params, std::string_view key);
-// A non-negative whole number written without fraction or exponent, saturating at 2^32 - 1.
-std::optional<std::uint32_t> index_param(const Json& params, std::string_view key);
-bool replace_param(const Json& params);
+bool replace_param(const Params& p);
 // `field` as a text, else "missing `field`" for the command.
-Result<std::string_view, EngineError> field_param(std::string_view id, const Json& params);
+Result<std::string_view, EngineError> field_param(const Params& p);
 
 // A change of a definition: the writable copy and the source read for it.
 using Change = std::function<Result<Json, EngineError>(PivotTable&, const ::quorvane::pivot::Source&)>;
@@ -107,8 +115,5 @@ namespace quorvane::cmd::pivot {
 
 // The description of one pivot table in the words of the command parameters.
 Json pivot_json(const Workbook& wb, std::size_t sheet, const PivotTable& def);
-// A list-valued field parameter: a text as a list of one, an array's first 512 elements, else
-// nothing.
-std::vector<Json> field_list(const Json* value);
 
 }  // namespace quorvane::cmd::pivot

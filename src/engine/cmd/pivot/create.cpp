@@ -1,6 +1,7 @@
 // Creating pivot tables: from a source block onto a new sheet or at a cell, with the requested
 // fields placed and the first report written, all in one edit.
 #include <algorithm>
+#include <span>
 
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
@@ -8,11 +9,11 @@
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
 #include "engine/session.h"
+#include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {
 namespace {
-
 
 // Where the new pivot table goes: a new sheet, or a sheet (by index) and a cell.
 struct Destination {
@@ -21,10 +22,11 @@ struct Destination {
   CellRef anchor{2, 0};
 };
 
-Result<Destination, EngineError> destination_param(const Workbook& wb, const Json& p) {
-  std::optional<std::string_view> given = text_param(p, "destination");
-  if (!given) given = text_param(p, "location");
-  const std::string_view text = trim(given.value_or("new"));
+// Faults of a creation are reported for the creating command, whichever command asked for it.
+EngineError create_fault(std::string message) { return EngineError::invalid_params(own_id(&insert_pivot), message); }
+
+Result<Destination, EngineError> destination_param(const Workbook& wb, const std::optional<std::string>& given) {
+  const std::string_view text = trim(given ? std::string_view(*given) : std::string_view("new"));
   if (text.empty() || iequals_ascii(text, "new")) return Destination{};
   const SheetSplit split = split_sheet(text);
   Destination out;
@@ -32,37 +34,37 @@ Result<Destination, EngineError> destination_param(const Workbook& wb, const Jso
   out.sheet = wb.active_sheet;
   if (split.sheet) {
     auto index = wb.sheet_index(*split.sheet);
-    if (!index) return Err{cmd::bad(own_id(&insert_pivot), "no sheet named `" + *split.sheet + "`")};
+    if (!index) return Err{create_fault("no sheet named `" + *split.sheet + "`")};
     out.sheet = *index;
   }
   auto range = RangeRef::parse(split.rest);
-  if (!range) return Err{cmd::bad(own_id(&insert_pivot), "not a cell: `" + std::string(text) + "`")};
+  if (!range) return Err{create_fault("not a cell: `" + std::string(text) + "`")};
   out.anchor = range->start;
   return out;
 }
 
 // The field entries of the four areas, placed area by area in list order.
-Result<void, EngineError> place_fields(PivotTable& def, const ::quorvane::pivot::Source& src, const Json& p) {
-  static constexpr std::string_view areas[] = {"rows", "columns", "values", "filters"};
-  for (std::string_view area : areas) {
-    for (const Json& entry : field_list(p.get(area))) {
-      if (const std::string* name = entry.as_string()) {
-        if (auto r = add_to_area(own_id(&insert_pivot), def, src, *name, area, std::nullopt, std::nullopt, std::nullopt); !r)
-          return r;
+Result<void, EngineError> place_fields(PivotTable& def, const ::quorvane::pivot::Source& src, const CreateSpec& spec) {
+  const std::string_view id = own_id(&insert_pivot);
+  for (std::size_t a = 0; a < spec.areas.size(); ++a) {
+    const std::string_view area = area_words[a];
+    for (const FieldEntry& entry : spec.areas[a]) {
+      if (entry.shape == FieldEntry::Shape::Name) {
+        if (auto r = add_to_area(id, def, src, *entry.field, area, std::nullopt, std::nullopt, std::nullopt); !r) return r;
         continue;
       }
-      if (!entry.is_object()) return Err{cmd::bad(own_id(&insert_pivot), "fields are names or {field, func?, name?}")};
-      const auto field = text_param(entry, "field");
-      if (!field) return Err{cmd::bad(own_id(&insert_pivot), "a field object needs `field`")};
-      const auto func = func_param(text_param(entry, "func"));
-      if (auto r = add_to_area(own_id(&insert_pivot), def, src, *field, area, func, text_param(entry, "name"), std::nullopt); !r)
-        return r;
+      if (entry.shape != FieldEntry::Shape::Object) return Err{create_fault("fields are names or {field, func?, name?}")};
+      if (!entry.field) return Err{create_fault("a field object needs `field`")};
+      const std::string_view field = *entry.field;
+      const std::optional<std::string_view> caption =
+          entry.caption ? std::optional<std::string_view>(*entry.caption) : std::nullopt;
+      if (auto r = add_to_area(id, def, src, field, area, entry.func, caption, std::nullopt); !r) return r;
       if (area != "rows" && area != "columns") continue;
-      const auto group = group_param(text_param(entry, "group"));
+      const auto group = entry.group;
       if (!group || *group == PivotDateGroup::None) continue;
-      const auto col = src.col(*field);
+      const auto col = src.col(field);
       if (!col || !src.numeric[*col]) continue;
-      auto named = [&](const PivotField& f) { return iequals_ascii(f.source_col, *field); };
+      auto named = [&](const PivotField& f) { return iequals_ascii(f.source_col, field); };
       auto it = std::find_if(def.rows.begin(), def.rows.end(), named);
       if (it != def.rows.end()) {
         it->date_group = *group;
@@ -76,20 +78,68 @@ Result<void, EngineError> place_fields(PivotTable& def, const ::quorvane::pivot:
 
 }  // namespace
 
-Reply insert_pivot(Session& s, const Json& p) {
+std::vector<FieldEntry> field_entries(std::span<const Params> items) {
+  std::vector<FieldEntry> out;
+  const std::size_t n = std::min<std::size_t>(items.size(), 512);
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Params& item = items[i];
+    FieldEntry e;
+    e.shape = item.shape() == Params::Shape::Text     ? FieldEntry::Shape::Name
+              : item.shape() == Params::Shape::Object ? FieldEntry::Shape::Object
+                                                      : FieldEntry::Shape::Other;
+    if (auto f = item.text("field")) e.field = std::string(*f);
+    if (auto f = item.word("func")) e.func = func_of(*f);
+    if (auto c = item.text("name")) e.caption = std::string(*c);
+    if (auto g = item.word("group")) e.group = group_of(*g);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<std::string> text_of(std::optional<std::string_view> text) {
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// The creation a row's parameters ask for; `source` the text that stands for it.
+CreateSpec spec_of(const Params& p, std::optional<std::string> source) {
+  CreateSpec spec;
+  spec.source = std::move(source);
+  spec.destination = text_of(p.text("destination"));
+  spec.name = text_of(p.text("name"));
+  for (std::size_t a = 0; a < spec.areas.size(); ++a) spec.areas[a] = field_entries(p.records(area_words[a]));
+  spec.replace = replace_param(p);
+  return spec;
+}
+
+}  // namespace
+
+// A new sheet needs the workbook's structure unprotected; a report written on a sheet, that
+// sheet unprotected.
+std::vector<NeedsOn> create_needs(const Session& s, const Params& p) {
+  if (!s.has_document()) return {};
+  const Workbook& wb = *s.documents[s.active].wb;
+  auto dest = destination_param(wb, text_of(p.text("destination")));
+  if (!dest) return {};
+  if (dest->new_sheet) return {NeedsOn{wb.active_sheet, Need::Structure, {}, {}}};
+  return {NeedsOn{dest->sheet, Need::EditObjects, {}, {}}};
+}
+
+Reply insert_pivot(Session& s, const Params& p) { return create(s, spec_of(p, text_of(p.text("source")))); }
+
+Reply create(Session& s, const CreateSpec& spec) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
-  auto dest = destination_param(wb, p);
-  // The structure check comes first, but only a new sheet needs it.
-  if (wb.protected_structure && (dest ? dest->new_sheet : false))
-    return Err{other("The workbook is protected and cannot be changed.")};
-  auto source = source_param(s, p);
+  auto dest = destination_param(wb, spec.destination);
+  auto source = source_param(s, spec.source);
   if (!source) return Err{source.error()};
   auto src = ::quorvane::pivot::read_source(wb, *source, wb.active_sheet);
   if (!src) return Err{other(src.error())};
   std::string name;
-  if (auto given = text_param(p, "name"); given && !trim(*given).empty()) {
+  if (const auto& given = spec.name; given && !trim(*given).empty()) {
     name = std::string(trim(*given));
     for (const auto& sheet : wb.sheets)
       for (const PivotTable& other_pivot : sheet->pivots)
@@ -98,7 +148,7 @@ Reply insert_pivot(Session& s, const Json& p) {
     name = next_pivot_name(wb);
   }
   if (!dest) return Err{dest.error()};
-  const bool replace = replace_param(p);
+  const bool replace = spec.replace;
   std::size_t made_at = 0;
   auto created = cmd::edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
     PivotTable def = PivotTable::defaults();
@@ -114,7 +164,7 @@ Reply insert_pivot(Session& s, const Json& p) {
     def.name = name;
     def.source = *source;
     def.anchor = dest->anchor;
-    if (auto r = place_fields(def, *src, p); !r) return Err{r.error()};
+    if (auto r = place_fields(def, *src, spec); !r) return Err{r.error()};
     auto target = c.sheet_mut(sheet);
     if (!target) return Err{target.error()};
     (*target)->pivots.push_back(def);
@@ -144,12 +194,12 @@ Reply insert_pivot(Session& s, const Json& p) {
   return created;
 }
 
-Reply summarize_table(Session& s, const Json& p) {
+Reply summarize_table(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
   std::optional<std::string> table;
-  if (auto name = text_param(p, "table")) {
+  if (auto name = p.text("table")) {
     if (auto at = wb.table(*name)) table = wb.sheet(at->sheet).tables[at->table].name;
   } else if (wb.active_sheet < wb.sheets.size()) {
     for (const Table& t : wb.sheet(wb.active_sheet).tables)
@@ -158,10 +208,8 @@ Reply summarize_table(Session& s, const Json& p) {
         break;
       }
   }
-  if (!table) return Err{EngineError::unavailable(own_id(&summarize_table), "select a cell in a table")};
-  Json params = with(p, "source", Json(*table));
-  params.as_object()->erase("table");
-  return insert_pivot(s, params);
+  if (!table) return Err{EngineError::unavailable(p.command(), "select a cell in a table")};
+  return create(s, spec_of(p, table));
 }
 
 }  // namespace quorvane::cmd::pivot

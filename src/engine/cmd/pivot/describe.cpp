@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/params.h"
 #include "engine/pivot/items.h"
 #include "engine/session.h"
 
@@ -137,7 +138,7 @@ std::vector<Json> field_list(const Json* value) {
   return std::vector<Json>(a->begin(), a->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(a->size(), 512)));
 }
 
-Reply fields(Session& s, const Json& p) {
+Reply fields(Session& s, const Params& p) {
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   auto d = s.doc();
@@ -188,7 +189,7 @@ Reply fields(Session& s, const Json& p) {
   return out;
 }
 
-Reply list(Session& s, const Json&) {
+Reply list(Session& s, const Params&) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/params.h"
 #include "engine/pivot/compute.h"
 #include "engine/typed/readers.h"
 
@@ -138,17 +139,16 @@ Result<std::string, EngineError> remove_from_area(std::string_view id, PivotTabl
   return col;
 }
 
-Reply add_field(Session& s, const Json& p) {
-  const std::string_view id = own_id(&add_field);
-  auto field = field_param(id, p);
+Reply add_field(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  auto field = field_param(p);
   if (!field) return Err{field.error()};
-  auto area = area_param(id, p.get("area"));
+  auto area = area_param(p, "area");
   if (!area) return Err{area.error()};
-  const auto func_text = text_param(p, "func");
-  const auto func = func_param(func_text);
-  if (func_text && !func) return Err{cmd::bad(id, "unknown function `" + std::string(*func_text) + "`")};
-  const auto caption = text_param(p, "name");
-  const auto position = index_param(p, "position");
+  const auto func_word = p.word("func");
+  const std::optional<PivotFunc> func = func_word ? std::optional<PivotFunc>(func_of(*func_word)) : std::nullopt;
+  const auto caption = p.text("name");
+  const auto position = p.whole("position");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   const std::string f(*field);
@@ -162,13 +162,13 @@ Reply add_field(Session& s, const Json& p) {
   });
 }
 
-Reply remove_field(Session& s, const Json& p) {
-  const std::string_view id = own_id(&remove_field);
-  auto field = field_param(id, p);
+Reply remove_field(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  auto field = field_param(p);
   if (!field) return Err{field.error()};
   std::optional<std::string> area;
-  if (const Json* a = p.get("area"); a && a->is_string()) {
-    auto read = area_param(id, a);
+  if (p.given("area")) {
+    auto read = area_param(p, "area");
     if (!read) return Err{read.error()};
     area = *read;
   }
@@ -187,15 +187,15 @@ Reply remove_field(Session& s, const Json& p) {
   });
 }
 
-Reply move_field(Session& s, const Json& p) {
-  const std::string_view id = own_id(&move_field);
-  auto field = field_param(id, p);
+Reply move_field(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  auto field = field_param(p);
   if (!field) return Err{field.error()};
-  auto from = area_param(id, p.get("from"));
+  auto from = area_param(p, "from");
   if (!from) return Err{from.error()};
-  auto to = area_param(id, p.get("to"));
+  auto to = area_param(p, "to");
   if (!to) return Err{to.error()};
-  const auto position = index_param(p, "position");
+  const auto position = p.whole("position");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   const std::string f(*field);

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/params.h"
 #include "engine/pivot/items.h"
 #include "engine/session.h"
 #include "engine/typed/readers.h"
@@ -20,12 +21,12 @@ constexpr std::size_t max_labels = 100'000;
 
 }  // namespace
 
-Reply filter(Session& s, const Json& p) {
-  const std::string_view id = own_id(&filter);
-  auto field = field_param(id, p);
+Reply filter(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  auto field = field_param(p);
   if (!field) return Err{field.error()};
   std::optional<std::vector<std::string>> labels;
-  if (const Json* v = p.get("selected"); v && !v->is_null()) {
+  if (const Json* v = p.json("selected")) {
     if (const std::string* t = v->as_string()) {
       labels = std::vector<std::string>{*t};
     } else if (const JsonArray* a = v->as_array()) {
@@ -61,16 +62,12 @@ Reply filter(Session& s, const Json& p) {
   });
 }
 
-Reply sort(Session& s, const Json& p) {
-  const std::string_view id = own_id(&sort);
-  auto field = field_param(id, p);
+Reply sort(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  auto field = field_param(p);
   if (!field) return Err{field.error()};
-  const std::string order = ascii_lower(text_param(p, "order").value_or("asc"));
-  PivotSort value;
-  if (order == "asc" || order == "ascending" || order == "a-z") value = PivotSort::Asc;
-  else if (order == "desc" || order == "descending" || order == "z-a") value = PivotSort::Desc;
-  else if (order == "none" || order == "manual" || order == "source") value = PivotSort::None;
-  else return Err{cmd::bad(id, "unknown order `" + order + "` (asc|desc|none)")};
+  constexpr PivotSort orders[] = {PivotSort::Asc, PivotSort::Desc, PivotSort::None};
+  const PivotSort value = orders[*p.choice("order")];
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   const std::string f(*field);
@@ -82,14 +79,11 @@ Reply sort(Session& s, const Json& p) {
   });
 }
 
-Reply group(Session& s, const Json& p) {
-  const std::string_view id = own_id(&group);
-  auto field = field_param(id, p);
+Reply group(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  auto field = field_param(p);
   if (!field) return Err{field.error()};
-  const std::string_view by = text_param(p, "by").value_or("months");
-  const auto grouping = group_param(by);
-  if (!grouping)
-    return Err{cmd::bad(id, "unknown grouping `" + std::string(by) + "` (years|quarters|months|days|none)")};
+  const std::optional<PivotDateGroup> grouping = group_of(*p.word("by"));
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   const std::string f(*field);
@@ -107,17 +101,18 @@ Reply group(Session& s, const Json& p) {
   });
 }
 
-Reply collapse(Session& s, const Json& p) {
-  const std::string_view id = own_id(&collapse);
-  auto field = field_param(id, p);
+Reply collapse(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  auto field = field_param(p);
   if (!field) return Err{field.error()};
-  const bool hide = flag_param(p, "collapse").value_or(true);
+  const bool hide = p.flag("collapse").value_or(true);
   std::optional<std::vector<std::string>> given;
-  if (const JsonArray* a = p.get("items") ? p.get("items")->as_array() : nullptr) {
+  if (p.given("items")) {
     given.emplace();
-    const std::size_t n = std::min(a->size(), max_labels);
+    const Json& list = *p.json("items");
+    const std::size_t n = std::min(list.as_array()->size(), max_labels);
     for (std::size_t i = 0; i < n; ++i)
-      if (const std::string* t = (*a)[i].as_string()) given->push_back(*t);
+      if (const std::string* t = (*list.as_array())[i].as_string()) given->push_back(*t);
   }
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};

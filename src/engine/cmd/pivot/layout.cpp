@@ -3,7 +3,7 @@
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
-#include "engine/typed/readers.h"
+#include "engine/typed/params.h"
 
 namespace quorvane::cmd::pivot {
 namespace {
@@ -11,58 +11,47 @@ namespace {
 // The longest style name these commands store, in bytes.
 constexpr std::size_t max_style_bytes = 64;
 
-}  // namespace
+// The form's words, in the order of PivotLayout; the subtotals' words, "none" and "off" turning
+// them off.
+constexpr PivotLayout forms[] = {PivotLayout::Compact, PivotLayout::Outline, PivotLayout::Tabular};
 
-Reply layout(Session& s, const Json& p) {
-  std::optional<PivotLayout> form;
-  std::optional<bool> subtotals_on;
-  std::optional<bool> on_top;
-  std::optional<std::string> style;
-  std::optional<bool> rows_total, cols_total, headers;
-  if (p.is_object()) {
-    if (auto t = text_param(p, "layout")) {
-      const std::string lower = ascii_lower(*t);
-      if (lower == "compact") form = PivotLayout::Compact;
-      else if (lower == "outline") form = PivotLayout::Outline;
-      else if (lower == "tabular") form = PivotLayout::Tabular;
-      else return Err{cmd::bad(own_id(&layout), "unknown layout `" + lower + "` (compact|outline|tabular)")};
-    }
-    if (const Json* v = p.get("subtotals")) {
-      if (v->is_bool()) {
-        subtotals_on = *v->as_bool();
-      } else if (const std::string* t = v->as_string()) {
-        const std::string lower = ascii_lower(*t);
-        if (lower == "top" || lower == "bottom") {
-          subtotals_on = true;
-          on_top = lower == "top";
-        } else if (lower == "none" || lower == "off") {
-          subtotals_on = false;
-        } else {
-          return Err{cmd::bad(own_id(&layout), "unknown subtotals `" + lower + "` (top|bottom|none)")};
-        }
-      }
-    }
-    if (auto t = text_param(p, "style")) {
-      if (t->size() > max_style_bytes) return Err{cmd::bad(own_id(&layout), "style name too long")};
-      style = std::string(*t);
-    }
-    rows_total = flag_param(p, "grandTotalsRows");
-    cols_total = flag_param(p, "grandTotalsCols");
-    headers = flag_param(p, "showHeaders");
+// The change the layout parameters ask for; a style longer than the limit is refused.
+Result<LayoutChange, EngineError> layout_change(const Params& p) {
+  LayoutChange out;
+  if (auto form = p.choice("layout")) out.form = forms[*form];
+  if (!p.has("subtotals")) {
+    // The Subtotals command says where they go with its `mode`.
+  } else if (auto on = p.flag("subtotals")) {
+    out.subtotals_on = *on;
+  } else if (auto word = p.word("subtotals")) {
+    out.subtotals_on = *word == "top" || *word == "bottom";
+    if (*out.subtotals_on) out.on_top = *word == "top";
   }
+  if (auto t = p.text("style")) {
+    if (t->size() > max_style_bytes) return Err{p.bad("style name too long")};
+    out.style = std::string(*t);
+  }
+  out.rows_total = p.flag("grandTotalsRows");
+  out.cols_total = p.flag("grandTotalsCols");
+  out.headers = p.flag("showHeaders");
+  return out;
+}
+
+// The change on the pivot table the parameters address.
+Reply change_layout(Session& s, const Params& p, const LayoutChange& change) {
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   return update(s, *at, replace_param(p), [&](PivotTable& def, const ::quorvane::pivot::Source&) -> Result<Json, EngineError> {
-    if (form) {
-      def.layout = *form;
-      if (*form == PivotLayout::Tabular) def.subtotals_top = false;
+    if (change.form) {
+      def.layout = *change.form;
+      if (*change.form == PivotLayout::Tabular) def.subtotals_top = false;
     }
-    if (subtotals_on) def.subtotals = *subtotals_on;
-    if (on_top) def.subtotals_top = *on_top;
-    if (style) def.style = *style;
-    if (rows_total) def.grand_totals_rows = *rows_total;
-    if (cols_total) def.grand_totals_cols = *cols_total;
-    if (headers) def.show_headers = *headers;
+    if (change.subtotals_on) def.subtotals = *change.subtotals_on;
+    if (change.on_top) def.subtotals_top = *change.on_top;
+    if (change.style) def.style = *change.style;
+    if (change.rows_total) def.grand_totals_rows = *change.rows_total;
+    if (change.cols_total) def.grand_totals_cols = *change.cols_total;
+    if (change.headers) def.show_headers = *change.headers;
     const std::string_view shown = def.layout == PivotLayout::Compact   ? "compact"
                                    : def.layout == PivotLayout::Outline ? "outline"
                                                                         : "tabular";
@@ -70,28 +59,39 @@ Reply layout(Session& s, const Json& p) {
   });
 }
 
-Reply subtotals_adapter(Session& s, const Json& p) {
-  const auto mode = text_param(p, "mode");
-  return layout(s, with(p, "subtotals", Json(std::string(mode.value_or("top")))));
+}  // namespace
+
+Reply layout(Session& s, const Params& p) {
+  auto change = layout_change(p);
+  if (!change) return Err{change.error()};
+  return change_layout(s, p, *change);
 }
 
-Reply grand_totals(Session& s, const Json& p) {
-  Json params = p.is_object() ? p : Json::object();
+// `mode` is where the subtotals go (top without one); "none" and "off" turn them off.
+Reply subtotals_adapter(Session& s, const Params& p) {
+  auto change = layout_change(p);
+  if (!change) return Err{change.error()};
+  const std::string_view mode = p.word("mode").value_or("top");
+  change->subtotals_on = mode == "top" || mode == "bottom";
+  change->on_top = *change->subtotals_on ? std::optional<bool>(mode == "top") : std::nullopt;
+  return change_layout(s, p, *change);
+}
+
+// `mode` sets both grand totals; without one, `rows` and `cols` set each.
+Reply grand_totals(Session& s, const Params& p) {
+  auto change = layout_change(p);
+  if (!change) return Err{change.error()};
   std::optional<bool> rows, cols;
-  if (auto mode = text_param(params, "mode")) {
-    const std::string lower = ascii_lower(*mode);
-    if (lower == "on") rows = cols = true;
-    else if (lower == "off") rows = cols = false;
-    else if (lower == "rows") rows = true, cols = false;
-    else if (lower == "cols" || lower == "columns") rows = false, cols = true;
-    else return Err{cmd::bad(own_id(&grand_totals), "unknown mode `" + lower + "` (off|on|rows|columns)")};
+  if (auto mode = p.word("mode")) {
+    rows = *mode == "on" || *mode == "rows";
+    cols = *mode == "on" || *mode == "columns";
   } else {
-    rows = flag_param(params, "rows");
-    cols = flag_param(params, "cols");
+    rows = p.flag("rows");
+    cols = p.flag("cols");
   }
-  if (rows) params = with(params, "grandTotalsRows", Json(*rows));
-  if (cols) params = with(params, "grandTotalsCols", Json(*cols));
-  return layout(s, params);
+  if (rows) change->rows_total = *rows;
+  if (cols) change->cols_total = *cols;
+  return change_layout(s, p, *change);
 }
 
 }  // namespace quorvane::cmd::pivot

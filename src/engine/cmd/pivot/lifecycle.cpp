@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/params.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
 #include "engine/session.h"
@@ -11,7 +12,13 @@
 
 namespace quorvane::cmd::pivot {
 
-Reply refresh(Session& s, const Json& p) {
+std::vector<NeedsOn> pivot_needs(const Session& s, const Params& p) {
+  auto at = find_pivot(s, p);
+  if (!at) return {};
+  return {NeedsOn{at->sheet, Need::EditObjects, {}, {}}};
+}
+
+Reply refresh(Session& s, const Params& p) {
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   return update(s, *at, replace_param(p), [](PivotTable&, const ::quorvane::pivot::Source& src) -> Result<Json, EngineError> {
@@ -19,8 +26,8 @@ Reply refresh(Session& s, const Json& p) {
   });
 }
 
-Reply refresh_all(Session& s, const Json& p) {
-  const bool replace = p.is_object() && replace_param(p);
+Reply refresh_all(Session& s, const Params& p) {
+  const bool replace = replace_param(p);
   // With nothing to refresh the document stays as it is: no new snapshot, no undo step.
   auto d = s.doc();
   if (!d) return Err{d.error()};
@@ -43,10 +50,9 @@ Reply refresh_all(Session& s, const Json& p) {
   });
 }
 
-Reply change_source(Session& s, const Json& p) {
-  if (!text_param(p, "source") && !text_param(p, "range"))
-    return Err{cmd::bad(own_id(&change_source), "missing `source`")};
-  auto source = source_param(s, p);
+Reply change_source(Session& s, const Params& p) {
+  if (!p.text("source")) return Err{p.bad("missing `source`")};
+  auto source = source_param(s, p.text("source"));
   if (!source) return Err{source.error()};
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
@@ -76,15 +82,12 @@ Reply change_source(Session& s, const Json& p) {
       text);
 }
 
-Reply delete_pivot(Session& s, const Json& p) {
+Reply delete_pivot(Session& s, const Params& p) {
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   return cmd::edit(s, [&](Ctx& c) -> Result<Json, EngineError> {
     if (at->sheet >= c.wb.sheets.size()) return Err{other("no such sheet")};
     if (at->pivot >= c.wb.sheet(at->sheet).pivots.size()) return Err{other(no_such_pivot)};
-    // A report on a protected sheet stays, as it would for a refresh.
-    if (c.wb.sheet(at->sheet).protection)
-      return Err{other("The cell or chart you're trying to change is on a protected sheet.")};
     const std::string sheet_name = c.wb.sheet(at->sheet).name;
     const std::string pivot_name = c.wb.sheet(at->sheet).pivots[at->pivot].name;
     for (std::size_t i = 0; i < c.wb.sheets.size(); ++i) {

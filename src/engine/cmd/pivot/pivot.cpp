@@ -1,19 +1,13 @@
-// The pivot family's command table, in the family's fixed order. Every parameter is read by the
-// handlers from the JSON the caller sent, since one command hands another parameters it made;
-// the rows still name every key, so that unknown keys are refused, and say what each holds. The handlers name their own
-// subjects in parameter faults (`pivot`, or "pivot.layout" for the commands that run its handler).
+// The pivot family's command table, in the family's fixed order. A pivot table not found is
+// reported for `pivot`; the layout commands share one handler and report for "pivot.layout".
 #include "engine/cmd/pivot/pivot.h"
 
+#include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::pivot {
 namespace {
-
-template <Reply (*F)(Session&, const Json&)>
-Reply typed(Session& s, const Params& p) {
-  return F(s, p.raw());
-}
 
 constexpr MenuPath tables_group{{"Insert", "Tables"}};
 constexpr MenuPath charts_group{{"Insert", "Charts"}};
@@ -31,100 +25,130 @@ constexpr MenuPath none{};
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto query = Record::Neither;
 
-// `pivot` is a name, an id or a cell of the report; `rows`, `columns`, `values` and `filters` a
-// field name or a list of names and {field, ...} objects; `selected` one label or a list; and
-// `subtotals` a flag or a position word: those take the JSON they are given.
+constexpr std::string_view layouts[] = {"compact", "outline", "tabular"};
+// Subtotals are a switch, or where they go ("none" and "off" turning them off).
+constexpr std::string_view subtotal_places[] = {"top", "bottom", "none", "off"};
+constexpr std::string_view total_modes[] = {"on", "off", "rows", "columns"};
+constexpr Synonym total_spellings[] = {{"cols", "columns"}};
+constexpr std::string_view show_as_words[] = {"normal", "percentOfGrandTotal", "percentOfColumnTotal",
+                                              "percentOfRowTotal", "runningTotal", "rank"};
+constexpr Synonym show_as_spellings[] = {{"none", "normal"}};
+constexpr std::string_view sort_orders[] = {"asc", "desc", "none"};
+constexpr Synonym sort_spellings[] = {{"ascending", "asc"}, {"a-z", "asc"}, {"descending", "desc"}, {"z-a", "desc"},
+                                      {"manual", "none"},   {"source", "none"}};
+
+// `pivot` is a name, an id, or a cell of the report; `selected` one label or a list of them.
 constexpr Param pivot_arg = param::any("pivot");
 constexpr Param replace_arg = param::flag("replace");
-constexpr Param insert_args[] = {param::text("source"),   param::text("range"),   param::text("destination"),
-                                 param::text("location"), param::text("name"),    param::any("rows"),
-                                 param::any("columns"),   param::any("values"),   param::any("filters"),
-                                 replace_arg};
-constexpr Param recommend_args[] = {param::text("source"), param::text("range"), param::whole("apply"),
-                                    param::text("destination"), replace_arg};
-constexpr Param summarize_args[] = {param::text("table"), param::text("destination"), param::text("location"),
-                                    param::text("name"),  param::any("rows"),         param::any("columns"),
-                                    param::any("values"), param::any("filters"),      replace_arg};
+constexpr Param func_arg = param::word("func", func_words).folded().with_synonyms(func_spellings);
+constexpr Param area_arg = param::word("area", area_words).folded().with_synonyms(area_spellings);
+// An entry of an area's list: a field name, or {field, func?, name?, group?}; a function or a
+// grouping it does not know leaves the entry's default.
+constexpr Param field_members[] = {
+    param::text("field"), param::word("func", func_words).folded().with_synonyms(func_spellings).unknown_as_default(),
+    param::text("name"), param::word("group", group_words).folded().with_synonyms(group_spellings).unknown_as_default()};
+constexpr Param rows_arg = param::records("rows", field_members).or_one();
+constexpr Param columns_arg = param::records("columns", field_members).or_one();
+constexpr Param values_arg = param::records("values", field_members).or_one();
+constexpr Param filters_arg = param::records("filters", field_members).or_one();
+constexpr Param source_arg = param::text("source").alias("range");
+constexpr Param destination_arg = param::text("destination").alias("location");
+constexpr Param insert_args[] = {source_arg, destination_arg, param::text("name"), rows_arg, columns_arg,
+                                 values_arg, filters_arg,     replace_arg};
+constexpr Param recommend_args[] = {source_arg, param::whole("apply"), destination_arg, replace_arg};
+constexpr Param summarize_args[] = {param::text("table"), destination_arg, param::text("name"), rows_arg,
+                                    columns_arg,          values_arg,      filters_arg,         replace_arg};
 constexpr Param calc_args[] = {pivot_arg,           param::text("name"), param::text("formula"),
                                param::flag("delete"), param::flag("values"), replace_arg};
-constexpr Param chart_args[] = {pivot_arg,             param::text("type"),   param::text("subtype"),
-                                param::text("title"),  param::text("at"),     param::number("width"),
-                                param::number("height"), param::text("anchorMode"), param::text("mode")};
+constexpr Param chart_args[] = {pivot_arg,
+                                param::word("type", insert::chart_types).or_("column").unknown_as_default(),
+                                param::word("subtype", insert::chart_subtypes).unknown_as_default(),
+                                param::text("title"),
+                                param::text("at"),
+                                param::number("width"),
+                                param::number("height"),
+                                insert::anchor_mode_arg};
 constexpr Param pivot_args[] = {pivot_arg};
-constexpr Param add_args[] = {pivot_arg,          param::text("field"),     param::text("area"), param::text("func"),
-                              param::text("name"), param::whole("position"), replace_arg};
-constexpr Param remove_args[] = {pivot_arg, param::text("field"), param::text("area"), replace_arg};
-constexpr Param move_args[] = {pivot_arg, param::text("field"), param::text("from"), param::text("to"),
-                               param::whole("position"), replace_arg};
-constexpr Param value_args[] = {pivot_arg,           param::text("field"),  param::whole("index"),
-                                param::text("func"), param::text("name"),   param::text("showAs"),
+constexpr Param add_args[] = {pivot_arg, param::text("field"), area_arg, func_arg, param::text("name"),
+                              param::whole("position"), replace_arg};
+constexpr Param remove_args[] = {pivot_arg, param::text("field"), area_arg, replace_arg};
+constexpr Param move_args[] = {pivot_arg,
+                               param::text("field"),
+                               param::word("from", area_words).folded().with_synonyms(area_spellings),
+                               param::word("to", area_words).folded().with_synonyms(area_spellings),
+                               param::whole("position"),
+                               replace_arg};
+constexpr Param value_args[] = {pivot_arg,          param::text("field"), param::whole("index"), func_arg,
+                                param::text("name"),
+                                param::word("showAs", show_as_words).folded().with_synonyms(show_as_spellings),
                                 param::text("numberFormat"), replace_arg};
 constexpr Param filter_args[] = {pivot_arg, param::text("field"), param::any("selected"), replace_arg};
-constexpr Param sort_args[] = {pivot_arg, param::text("field"), param::text("order"), replace_arg};
-constexpr Param group_args[] = {pivot_arg, param::text("field"), param::text("by"), replace_arg};
+constexpr Param sort_args[] = {pivot_arg, param::text("field"),
+                               param::word("order", sort_orders).or_("asc").folded().with_synonyms(sort_spellings),
+                               replace_arg};
+constexpr Param group_args[] = {pivot_arg, param::text("field"),
+                                param::word("by", group_words).or_("months").folded().with_synonyms(group_spellings),
+                                replace_arg};
 constexpr Param collapse_args[] = {pivot_arg, param::text("field"), param::texts("items"), param::flag("collapse"),
                                    replace_arg};
 // The layout commands run one handler, so each takes all of its parameters.
-constexpr Param layout_args[] = {pivot_arg,           param::text("layout"),    param::flag("grandTotalsRows"),
-                                 param::flag("grandTotalsCols"), param::any("subtotals"), param::text("style"),
+constexpr Param layout_word = param::word("layout", layouts).folded();
+constexpr Param subtotals_word = param::word("subtotals", subtotal_places).folded().or_flag();
+constexpr Param layout_args[] = {pivot_arg,           layout_word,        param::flag("grandTotalsRows"),
+                                 param::flag("grandTotalsCols"), subtotals_word, param::text("style"),
                                  param::flag("showHeaders"), replace_arg};
-constexpr Param totals_args[] = {pivot_arg,           param::text("mode"),  param::flag("rows"), param::flag("cols"),
-                                 param::text("layout"), param::flag("grandTotalsRows"), param::flag("grandTotalsCols"),
-                                 param::any("subtotals"), param::text("style"), param::flag("showHeaders"),
-                                 replace_arg};
-constexpr Param subtotals_args[] = {pivot_arg,             param::text("mode"),            param::text("layout"),
-                                    param::flag("grandTotalsRows"), param::flag("grandTotalsCols"),
-                                    param::text("style"),  param::flag("showHeaders"),     replace_arg};
+constexpr Param totals_args[] = {pivot_arg,           param::word("mode", total_modes).folded().with_synonyms(total_spellings),
+                                 param::flag("rows"), param::flag("cols"), layout_word,
+                                 param::flag("grandTotalsRows"), param::flag("grandTotalsCols"), subtotals_word,
+                                 param::text("style"), param::flag("showHeaders"), replace_arg};
+constexpr Param subtotals_args[] = {pivot_arg,
+                                    param::word("mode", subtotal_places).folded(),
+                                    layout_word,
+                                    param::flag("grandTotalsRows"),
+                                    param::flag("grandTotalsCols"),
+                                    param::text("style"),
+                                    param::flag("showHeaders"),
+                                    replace_arg};
 constexpr Param refresh_args[] = {pivot_arg, replace_arg};
 constexpr Param refresh_all_args[] = {replace_arg};
-constexpr Param source_args[] = {pivot_arg, param::text("source"), param::text("range"), replace_arg};
+constexpr Param source_args[] = {pivot_arg, source_arg, replace_arg};
 
 constexpr CommandSpec table[] = {
     //  id                                label                        available needs     args            run                          record    menu           params shortcut
-    row("insert.pivotTable",              "PivotTable",                has_doc,  no_needs, insert_args,    typed<insert_pivot>,         undoable, tables_group,  R"({source?: "Sheet1!$A$1:$E$200" | table name (default: the table or current region of the selection), destination?: "new" (default: new sheet before the current one, report at A3) | "Sheet1!H3", name?, rows?: [field | {field, group?: years|quarters|months|days}], columns?: [..], values?: [field | {field, func?, name?}], filters?: [field], replace?: bool} → {id, name, sheet, anchor, fields})", "").naming_own_subjects(),
-    row("insert.recommendedPivotTables",  "Recommended PivotTables",   has_doc,  no_needs, recommend_args, typed<recommended>,          undoable, tables_group,  "{source?, apply?: index, destination?} → suggestions [{index, title, rows, columns, values}]; with apply, creates that one", "").naming_own_subjects(),
-    row("table.summarizePivot",           "Summarize with PivotTable", has_doc,  no_needs, summarize_args, typed<summarize_table>,      undoable, table_tools,   "{table?, destination?} creates a PivotTable from the table", "").naming_own_subjects(),
-    row("pivot.calculatedField",          "Calculated Field",          has_doc,  no_needs, calc_args,      typed<calculated_field>,     undoable, calculations,  R"({pivot?, name, formula?: "=Sales*0.1" (fields bare or 'quoted'; evaluated on each cell's sums), delete?: bool, values?: bool (add a new field to Values, default true)} adds, changes or deletes a calculated field; without `name` opens the dialog → {name, formula, calculatedFields})", "").naming_own_subjects(),
-    row("insert.pivotChart",              "PivotChart",                has_doc,  no_needs, chart_args,     typed<insert_pivot_chart>,   undoable, charts_group,  R"({pivot?: name | id | a cell of the report ("Sheet2!B5"; default: the PivotTable at the active cell), type?: column|bar|line|pie|area|… (default column), subtype?, title?, at?: "H2", width?, height?} adds a chart bound to the PivotTable's report: categories are the innermost row items, series the column items × value fields; it follows refreshes and layout changes → {chart, pivot, series})", "").naming_own_subjects(),
-    row("pivot.fields",                   "PivotTable Fields",         has_doc,  no_needs, pivot_args,     typed<fields>,               query,    none,          "{pivot?} → source fields (name, numeric, date, samples, areas) and the current layout", "").naming_own_subjects(),
-    row("pivot.fieldList",                "Field List",                has_doc,  no_needs, pivot_args,     typed<fields>,               query,    show_group,    "{pivot?} (same as pivot.fields)", "").naming_own_subjects(),
-    row("pivot.list",                     "PivotTables",               has_doc,  no_needs, {},             typed<list>,                 query,    none,          "{} → every PivotTable in the workbook", "").naming_own_subjects(),
-    row("pivot.addField",                 "Add Field",                 has_doc,  no_needs, add_args,       typed<add_field>,            undoable, none,          "{pivot?, field, area: rows|columns|values|filters, func?: sum|count|average|max|min|product|countNumbers|stdDev|stdDevP|var|varP, name?, position?: index, replace?}", "").naming_own_subjects(),
-    row("pivot.removeField",              "Remove Field",              has_doc,  no_needs, remove_args,    typed<remove_field>,         undoable, none,          "{pivot?, field (or value caption), area?: rows|columns|values|filters, replace?}", "").naming_own_subjects(),
-    row("pivot.moveField",                "Move Field",                has_doc,  no_needs, move_args,      typed<move_field>,           undoable, none,          "{pivot?, field, from: rows|columns|values|filters, to: rows|columns|values|filters, position?: index, replace?}", "").naming_own_subjects(),
-    row("pivot.valueSettings",            "Value Field Settings",      has_doc,  no_needs, value_args,     typed<value_settings>,       undoable, active_field,  R"({pivot?, field: caption or source field | index: n, func?, name?, showAs?: normal|percentOfGrandTotal|percentOfColumnTotal|percentOfRowTotal|runningTotal|rank, numberFormat?: "#,##0" | null, replace?})", "").naming_own_subjects(),
-    row("pivot.filter",                   "Filter Items",              has_doc,  no_needs, filter_args,    typed<filter>,               undoable, none,          R"({pivot?, field, selected: ["East", ..] | null (all), replace?})", "").naming_own_subjects(),
-    row("pivot.sort",                     "Sort Field",                has_doc,  no_needs, sort_args,      typed<sort>,                 undoable, none,          "{pivot?, field, order: asc|desc|none, replace?}", "").naming_own_subjects(),
-    row("pivot.group",                    "Group Field",               has_doc,  no_needs, group_args,     typed<group>,                undoable, group_group,   "{pivot?, field, by: years|quarters|months|days|none, replace?}", "").naming_own_subjects(),
-    row("pivot.collapse",                 "Expand/Collapse Field",     has_doc,  no_needs, collapse_args,  typed<collapse>,             undoable, active_field,  "{pivot?, field, items?: [labels] (default: all), collapse?: true, replace?}", "").naming_own_subjects(),
-    row("pivot.layout",                   "PivotTable Layout",         has_doc,  no_needs, layout_args,    typed<layout>,               undoable, design_layout, R"({pivot?, layout?: compact|outline|tabular, grandTotalsRows?: bool, grandTotalsCols?: bool, subtotals?: bool|top|bottom|none, style?: "PivotStyleLight16", showHeaders?: bool, replace?})", "").naming_own_subjects(),
-    row("pivot.grandTotals",              "Grand Totals",              has_doc,  no_needs, totals_args,    typed<grand_totals>,         undoable, design_layout, "{pivot?, mode?: off|on|rows|columns, rows?: bool, cols?: bool}", "").naming_own_subjects(),
-    row("pivot.subtotals",                "Subtotals",                 has_doc,  no_needs, subtotals_args, typed<subtotals_adapter>,    undoable, design_layout, "{pivot?, mode: none|top|bottom}", "").naming_own_subjects(),
-    row("pivot.reportLayout",             "Report Layout",             has_doc,  no_needs, layout_args,    typed<layout>,               undoable, design_layout, "{pivot?, layout: compact|outline|tabular}", "").naming_own_subjects(),
-    row("pivot.style",                    "PivotTable Styles",         has_doc,  no_needs, layout_args,    typed<layout>,               undoable, design_styles, R"({pivot?, style: "PivotStyleMedium9"})", "").naming_own_subjects(),
-    row("pivot.refresh",                  "Refresh",                   has_doc,  no_needs, refresh_args,   typed<refresh>,              undoable, data_group,    "{pivot?, replace?}", "Alt+F5").naming_own_subjects(),
-    row("data.refreshAll",                "Refresh All",               has_doc,  no_needs, refresh_all_args, typed<refresh_all>,        undoable, connections,   "{replace?} refreshes every PivotTable → {refreshed, errors}", "Cmd+Alt+F5").naming_own_subjects(),
-    row("pivot.changeSource",             "Change Data Source",        has_doc,  no_needs, source_args,    typed<change_source>,        undoable, data_group,    R"({pivot?, source: "Sheet1!$A$1:$E$300" | table name, replace?} (fields missing from the new source are removed))", "").naming_own_subjects(),
-    row("pivot.delete",                   "Delete PivotTable",         has_doc,  no_needs, pivot_args,     typed<delete_pivot>,         undoable, actions_group, "{pivot?} clears the report and removes the PivotTable", "").naming_own_subjects(),
+    row("insert.pivotTable",              "PivotTable",                has_doc,  no_needs, insert_args,    insert_pivot,         undoable, tables_group,  R"({source?: "Sheet1!$A$1:$E$200" | table name (default: the table or current region of the selection), destination?: "new" (default: new sheet before the current one, report at A3) | "Sheet1!H3", name?, rows?: [field | {field, group?: years|quarters|months|days}], columns?: [..], values?: [field | {field, func?, name?}], filters?: [field], replace?: bool} → {id, name, sheet, anchor, fields})", "").needing(create_needs),
+    row("insert.recommendedPivotTables",  "Recommended PivotTables",   has_doc,  no_needs, recommend_args, recommended,          undoable, tables_group,  "{source?, apply?: index, destination?} → suggestions [{index, title, rows, columns, values}]; with apply, creates that one", "").needing(recommend_needs),
+    row("table.summarizePivot",           "Summarize with PivotTable", has_doc,  no_needs, summarize_args, summarize_table,      undoable, table_tools,   "{table?, destination?} creates a PivotTable from the table", "").needing(create_needs),
+    row("pivot.calculatedField",          "Calculated Field",          has_doc,  no_needs, calc_args,      calculated_field,     undoable, calculations,  R"({pivot?, name, formula?: "=Sales*0.1" (fields bare or 'quoted'; evaluated on each cell's sums), delete?: bool, values?: bool (add a new field to Values, default true)} adds, changes or deletes a calculated field; without `name` opens the dialog → {name, formula, calculatedFields})", "").needing(pivot_needs),
+    row("insert.pivotChart",              "PivotChart",                has_doc,  no_needs, chart_args,     insert_pivot_chart,   undoable, charts_group,  R"({pivot?: name | id | a cell of the report ("Sheet2!B5"; default: the PivotTable at the active cell), type?: column|bar|line|pie|area|… (default column), subtype?, title?, at?: "H2", width?, height?} adds a chart bound to the PivotTable's report: categories are the innermost row items, series the column items × value fields; it follows refreshes and layout changes → {chart, pivot, series})", ""),
+    row("pivot.fields",                   "PivotTable Fields",         has_doc,  no_needs, pivot_args,     fields,               query,    none,          "{pivot?} → source fields (name, numeric, date, samples, areas) and the current layout", ""),
+    row("pivot.fieldList",                "Field List",                has_doc,  no_needs, pivot_args,     fields,               query,    show_group,    "{pivot?} (same as pivot.fields)", ""),
+    row("pivot.list",                     "PivotTables",               has_doc,  no_needs, {},             list,                 query,    none,          "{} → every PivotTable in the workbook", ""),
+    row("pivot.addField",                 "Add Field",                 has_doc,  no_needs, add_args,       add_field,            undoable, none,          "{pivot?, field, area: rows|columns|values|filters, func?: sum|count|average|max|min|product|countNumbers|stdDev|stdDevP|var|varP, name?, position?: index, replace?}", "").needing(pivot_needs),
+    row("pivot.removeField",              "Remove Field",              has_doc,  no_needs, remove_args,    remove_field,         undoable, none,          "{pivot?, field (or value caption), area?: rows|columns|values|filters, replace?}", "").needing(pivot_needs),
+    row("pivot.moveField",                "Move Field",                has_doc,  no_needs, move_args,      move_field,           undoable, none,          "{pivot?, field, from: rows|columns|values|filters, to: rows|columns|values|filters, position?: index, replace?}", "").needing(pivot_needs),
+    row("pivot.valueSettings",            "Value Field Settings",      has_doc,  no_needs, value_args,     value_settings,       undoable, active_field,  R"({pivot?, field: caption or source field | index: n, func?, name?, showAs?: normal|percentOfGrandTotal|percentOfColumnTotal|percentOfRowTotal|runningTotal|rank, numberFormat?: "#,##0" | null, replace?})", "").needing(pivot_needs),
+    row("pivot.filter",                   "Filter Items",              has_doc,  no_needs, filter_args,    filter,               undoable, none,          R"({pivot?, field, selected: ["East", ..] | null (all), replace?})", "").needing(pivot_needs),
+    row("pivot.sort",                     "Sort Field",                has_doc,  no_needs, sort_args,      sort,                 undoable, none,          "{pivot?, field, order: asc|desc|none, replace?}", "").needing(pivot_needs),
+    row("pivot.group",                    "Group Field",               has_doc,  no_needs, group_args,     group,                undoable, group_group,   "{pivot?, field, by: years|quarters|months|days|none, replace?}", "").needing(pivot_needs),
+    row("pivot.collapse",                 "Expand/Collapse Field",     has_doc,  no_needs, collapse_args,  collapse,             undoable, active_field,  "{pivot?, field, items?: [labels] (default: all), collapse?: true, replace?}", "").needing(pivot_needs),
+    row("pivot.layout",                   "PivotTable Layout",         has_doc,  no_needs, layout_args,    layout,               undoable, design_layout, R"({pivot?, layout?: compact|outline|tabular, grandTotalsRows?: bool, grandTotalsCols?: bool, subtotals?: bool|top|bottom|none, style?: "PivotStyleLight16", showHeaders?: bool, replace?})", "").needing(pivot_needs),
+    row("pivot.grandTotals",              "Grand Totals",              has_doc,  no_needs, totals_args,    grand_totals,         undoable, design_layout, "{pivot?, mode?: off|on|rows|columns, rows?: bool, cols?: bool}", "").needing(pivot_needs),
+    row("pivot.subtotals",                "Subtotals",                 has_doc,  no_needs, subtotals_args, subtotals_adapter,    undoable, design_layout, "{pivot?, mode: none|top|bottom}", "").needing(pivot_needs).naming("pivot.layout"),
+    row("pivot.reportLayout",             "Report Layout",             has_doc,  no_needs, layout_args,    layout,               undoable, design_layout, "{pivot?, layout: compact|outline|tabular}", "").needing(pivot_needs).naming("pivot.layout"),
+    row("pivot.style",                    "PivotTable Styles",         has_doc,  no_needs, layout_args,    layout,               undoable, design_styles, R"({pivot?, style: "PivotStyleMedium9"})", "").needing(pivot_needs).naming("pivot.layout"),
+    row("pivot.refresh",                  "Refresh",                   has_doc,  no_needs, refresh_args,   refresh,              undoable, data_group,    "{pivot?, replace?}", "Alt+F5").needing(pivot_needs),
+    row("data.refreshAll",                "Refresh All",               has_doc,  no_needs, refresh_all_args, refresh_all,        undoable, connections,   "{replace?} refreshes every PivotTable → {refreshed, errors}", "Cmd+Alt+F5"),
+    row("pivot.changeSource",             "Change Data Source",        has_doc,  no_needs, source_args,    change_source,        undoable, data_group,    R"({pivot?, source: "Sheet1!$A$1:$E$300" | table name, replace?} (fields missing from the new source are removed))", "").needing(pivot_needs),
+    row("pivot.delete",                   "Delete PivotTable",         has_doc,  no_needs, pivot_args,     delete_pivot,         undoable, actions_group, "{pivot?} clears the report and removes the PivotTable", "").needing(pivot_needs),
 };
-
-// The handler of each row, in the table's order.
-constexpr JsonHandler handlers[] = {
-    insert_pivot, recommended,  summarize_table, calculated_field, insert_pivot_chart, fields,
-    fields,       list,         add_field,       remove_field,     move_field,         value_settings,
-    filter,       sort,         group,           collapse,         layout,             grand_totals,
-    subtotals_adapter, layout,  layout,          refresh,          refresh_all,        change_source,
-    delete_pivot,
-};
-static_assert(std::size(handlers) == std::size(table));
 
 }  // namespace
 
 std::span<const CommandSpec> specs() { return table; }
 
-std::string_view own_id(JsonHandler h) {
-  for (std::size_t i = 0; i < std::size(handlers); ++i)
-    if (handlers[i] == h) return table[i].id;
+std::string_view own_id(Call handler) {
+  for (const CommandSpec& spec : table)
+    if (spec.call == handler) return spec.id;
   return {};
 }
 

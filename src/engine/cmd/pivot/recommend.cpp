@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/params.h"
 #include "engine/pivot/items.h"
 #include "engine/session.h"
 #include "engine/typed/readers.h"
@@ -63,10 +64,33 @@ Json suggestions(const Workbook& wb, const Source& src) {
   return Json(std::move(out));
 }
 
+// The fields of a suggestion's list, as the suggestion wrote them: names, or {field, func}.
+std::vector<FieldEntry> suggested(const Json* list) {
+  std::vector<FieldEntry> out;
+  if (!list || !list->is_array()) return out;
+  for (const Json& item : *list->as_array()) {
+    FieldEntry e;
+    if (const std::string* name = item.as_string()) {
+      e.field = *name;
+    } else {
+      e.shape = FieldEntry::Shape::Object;
+      if (const Json* f = item.get("field"); f && f->is_string()) e.field = *f->as_string();
+      if (const Json* f = item.get("func"); f && f->is_string()) e.func = func_of(*f->as_string());
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
 }  // namespace
 
-Reply recommended(Session& s, const Json& p) {
-  auto source = source_param(s, p);
+std::vector<NeedsOn> recommend_needs(const Session& s, const Params& p) {
+  if (!p.given("apply")) return {};
+  return create_needs(s, p);
+}
+
+Reply recommended(Session& s, const Params& p) {
+  auto source = source_param(s, p.text("source"));
   if (!source) return Err{source.error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};
@@ -74,20 +98,17 @@ Reply recommended(Session& s, const Json& p) {
   auto src = ::quorvane::pivot::read_source(wb, *source, wb.active_sheet);
   if (!src) return Err{other(src.error())};
   Json list = suggestions(wb, *src);
-  const auto apply = index_param(p, "apply");
+  const auto apply = p.whole("apply");
   if (!apply) return Json(JsonObject{{"source", *source}, {"suggestions", std::move(list)}});
   const JsonArray& all = *list.as_array();
-  if (*apply >= all.size()) return Err{cmd::bad(own_id(&recommended), "no suggestion with that index")};
+  if (*apply >= all.size()) return Err{p.bad("no suggestion with that index")};
   const Json& chosen = all[*apply];
-  JsonObject params;
-  params.set("source", Json(*source));
-  for (std::string_view key : {"rows", "columns", "values"}) {
-    const Json* v = chosen.get(key);
-    params.set(std::string(key), v ? *v : Json::array());
-  }
-  for (std::string_view key : {"destination", "replace"})
-    if (const Json* v = p.get(key)) params.set(std::string(key), *v);
-  auto made = insert_pivot(s, Json(std::move(params)));
+  CreateSpec spec;
+  spec.source = *source;
+  if (auto dest = p.text("destination")) spec.destination = std::string(*dest);
+  spec.replace = replace_param(p);
+  for (std::size_t a = 0; a < 3; ++a) spec.areas[a] = suggested(chosen.get(area_words[a]));
+  auto made = create(s, spec);
   if (!made) return made;
   if (JsonObject* o = made->as_object()) o->set("suggestion", chosen);
   return made;

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
+#include "engine/typed/params.h"
 #include "engine/pivot/pivot_calc.h"
 #include "engine/session.h"
 #include "engine/typed/readers.h"
@@ -14,15 +15,12 @@ namespace {
 
 using ::quorvane::pivot::Source;
 
-std::optional<PivotShowAs> show_as_word(std::string_view text) {
-  const std::string t = ascii_lower(text);
-  if (t == "normal" || t == "none") return PivotShowAs::Normal;
-  if (t == "percentofgrandtotal") return PivotShowAs::PercentOfGrandTotal;
-  if (t == "percentofcolumntotal") return PivotShowAs::PercentOfColumnTotal;
-  if (t == "percentofrowtotal") return PivotShowAs::PercentOfRowTotal;
-  if (t == "runningtotal") return PivotShowAs::RunningTotal;
-  if (t == "rank") return PivotShowAs::Rank;
-  return std::nullopt;
+// The row's show-as words in their order.
+PivotShowAs show_as_of(std::size_t word) {
+  constexpr PivotShowAs kinds[] = {PivotShowAs::Normal,          PivotShowAs::PercentOfGrandTotal,
+                                   PivotShowAs::PercentOfColumnTotal, PivotShowAs::PercentOfRowTotal,
+                                   PivotShowAs::RunningTotal,    PivotShowAs::Rank};
+  return kinds[word];
 }
 
 // A caption made for the function: the automatic one, or it followed by a number alone.
@@ -43,21 +41,18 @@ std::size_t scalar_count(std::string_view s) {
 
 }  // namespace
 
-Reply value_settings(Session& s, const Json& p) {
-  const std::string_view id = own_id(&value_settings);
-  const auto field = text_param(p, "field");
-  const auto index = index_param(p, "index");
-  const auto func_text = text_param(p, "func");
-  const auto func = func_param(func_text);
-  if (func_text && !func) return Err{cmd::bad(id, "unknown function `" + std::string(*func_text) + "`")};
-  const auto show_text = text_param(p, "showAs");
+Reply value_settings(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  const auto field = p.text("field");
+  const auto index = p.whole("index");
+  const auto func_word = p.word("func");
+  const std::optional<PivotFunc> func = func_word ? std::optional<PivotFunc>(func_of(*func_word)) : std::nullopt;
   std::optional<PivotShowAs> show_as;
-  if (show_text) {
-    show_as = show_as_word(*show_text);
-    if (!show_as) return Err{cmd::bad(id, "unknown showAs `" + std::string(*show_text) + "`")};
-  }
-  const auto name = text_param(p, "name");
-  const Json* number_format = p.get("numberFormat");
+  if (auto word = p.choice("showAs")) show_as = show_as_of(*word);
+  const auto name = p.text("name");
+  // Null or the empty text removes the format; a text up to 255 bytes sets it; anything else is refused.
+  const bool format_written = p.written("numberFormat");
+  const auto format_text = p.text("numberFormat");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   return update(s, *at, replace_param(p), [&](PivotTable& def, const Source& src) -> Result<Json, EngineError> {
@@ -94,10 +89,9 @@ Reply value_settings(Session& s, const Json& p) {
       v.name = std::string(caption);
     }
     if (show_as) v.show_as = *show_as;
-    if (number_format) {
-      const std::string* code = number_format->as_string();
-      if (number_format->is_null() || (code && code->empty())) v.number_format.reset();
-      else if (code && code->size() <= 255) v.number_format = *code;
+    if (format_written) {
+      if (p.null("numberFormat") || (format_text && format_text->empty())) v.number_format.reset();
+      else if (format_text && format_text->size() <= 255) v.number_format = std::string(*format_text);
       else return Err{cmd::bad(id, "`numberFormat` is a format code or null")};
     }
     def.values[i] = v;
@@ -105,9 +99,9 @@ Reply value_settings(Session& s, const Json& p) {
   });
 }
 
-Reply calculated_field(Session& s, const Json& p) {
-  const std::string_view id = own_id(&calculated_field);
-  const auto given = p.is_object() ? text_param(p, "name") : std::nullopt;
+Reply calculated_field(Session& s, const Params& p) {
+  const std::string_view id = p.subject();
+  const auto given = p.text("name");
   if (!given) {
     auto at = find_pivot(s, p);
     if (!at) return Err{at.error()};
@@ -129,13 +123,13 @@ Reply calculated_field(Session& s, const Json& p) {
   }
   const std::string name(trim(*given));
   if (name.empty() || scalar_count(name) > 255) return Err{cmd::bad(id, "`name` must be 1 to 255 characters")};
-  const bool remove = flag_param(p, "delete").value_or(false);
+  const bool remove = p.flag("delete").value_or(false);
   std::optional<std::string> formula;
-  if (auto f = text_param(p, "formula")) {
+  if (auto f = p.text("formula")) {
     const std::string_view t = trim(*f);
     formula = t.starts_with('=') ? std::string(t) : "=" + std::string(t);
   }
-  const bool to_values = flag_param(p, "values").value_or(true);
+  const bool to_values = p.flag("values").value_or(true);
   if (!remove && !formula) return Err{cmd::bad(id, "missing `formula`")};
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};

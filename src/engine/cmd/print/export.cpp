@@ -9,8 +9,10 @@
 #include "engine/fs.h"
 #include "engine/print/layout.h"
 #include "engine/print/render.h"
+#include "core/text.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
+#include "engine/typed/readers.h"
 
 namespace quorvane::cmd::print {
 namespace {
@@ -53,10 +55,19 @@ Reply write_or_encode(const PdfBuild& pdf, const std::optional<std::string>& pat
 
 }  // namespace
 
-Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command) {
-  auto options = quorvane::print::PrintOptions::from_params(params, command);
-  if (!options) return Err{options.error()};
-  return build_pdf(s, *options);
+Result<quorvane::print::PrintOptions, EngineError> print_options(const Params& p) {
+  quorvane::print::PrintOptions o;
+  o.all_sheets = p.word("sheets") == "all";
+  if (auto range = p.text("range")) {
+    const std::string_view text = trim(*range);
+    if (!text.empty()) {
+      auto parsed = RangeRef::parse(split_sheet(text).rest);
+      if (!parsed) return Err{p.bad("not a range: `" + std::string(text) + "`")};
+      o.range = *parsed;
+    }
+  }
+  o.fit_to_page = p.flag("fitToPage");
+  return o;
 }
 
 Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options) {
@@ -70,7 +81,9 @@ Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::Print
 }
 
 Reply export_pdf(Session& s, const Params& p) {
-  auto pdf = build_pdf(s, p.raw(), p.command());
+  auto options = print_options(p);
+  if (!options) return Err{options.error()};
+  auto pdf = build_pdf(s, *options);
   if (!pdf) return Err{pdf.error()};
   return write_or_encode(*pdf, target_path(p));
 }
@@ -82,7 +95,9 @@ Reply export_pdf_to(Session& s, std::string_view path) {
 }
 
 Reply print(Session& s, const Params& p) {
-  auto pdf = build_pdf(s, p.raw(), p.command());
+  auto options = print_options(p);
+  if (!options) return Err{options.error()};
+  auto pdf = build_pdf(s, *options);
   if (!pdf) return Err{pdf.error()};
   JsonObject out = answer(*pdf);
   out.set("base64", io::base64_encode(as_text(pdf->bytes)));

@@ -13,22 +13,27 @@ constexpr auto journaled = Record::JournalOnly;
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto neither = Record::Neither;
 
-constexpr std::string_view sheets_words[] = {"active", "all", "workbook"};
-constexpr std::string_view orientations[] = {"portrait", "landscape"};
+constexpr std::string_view sheets_words[] = {"active", "all"};
+constexpr Synonym sheets_spellings[] = {{"workbook", "all"}};
 
 // What every print reads: which sheets, a range of the active sheet (a text, its sheet prefix
 // ignored) and whether to fit each sheet on one page; Export and Print also read a path.
-constexpr Param sheets_arg = param::word("sheets", sheets_words).refusing("`sheets` must be active or all, not `{}`");
+constexpr Param sheets_arg = param::word("sheets", sheets_words).or_("active").with_synonyms(sheets_spellings);
 constexpr Param export_args[] = {param::text("path"), sheets_arg, param::text("range"), param::flag("fitToPage")};
 constexpr Param preview_args[] = {param::whole("page"), sheets_arg, param::text("range"), param::flag("fitToPage")};
-// The handler reads the settings from the parameters as given, since null counts there: it
-// clears a range and sets a page count to 0. The breaks are lists of numbers or texts ("46",
-// "K"), and `header` and `footer` are a margin (a number) or the text printed there.
+// Null counts here: it clears a range and sets a page count to 0. The breaks are lists of numbers
+// or texts ("46", "K"), and `header` and `footer` are a margin (a number) or the text printed
+// there.
+constexpr Param margin_members[] = {param::number("left"),   param::number("right"), param::number("top"),
+                                    param::number("bottom"), param::number("header"), param::number("footer")};
+constexpr Param row_break_item[] = {param::whole("row").lenient()};
+constexpr Param col_break_item[] = {param::column("column")};
 constexpr Param setup_args[] = {
     param::sheet(),
-    param::word("orientation", orientations).refusing("orientation must be portrait or landscape, not `{}`"),
-    param::text("paper"),
-    param::object("margins"),
+    param::word("orientation", ::quorvane::print::page_orientations),
+    // Stored as typed, once the word is known to have a size.
+    param::word("paper", ::quorvane::print::paper_names).loosely(),
+    param::records("margins", margin_members).or_object(),
     param::number("left"),
     param::number("right"),
     param::number("top"),
@@ -38,8 +43,8 @@ constexpr Param setup_args[] = {
     param::text("titleRows"),
     param::text("titleCols"),
     param::text("printArea"),
-    param::any("rowBreaks"),
-    param::any("colBreaks"),
+    param::records("rowBreaks", row_break_item),
+    param::records("colBreaks", col_break_item),
     param::number("scale").clamped(10, 400),
     param::whole("fitWidth"),
     param::whole("fitHeight"),

@@ -25,8 +25,10 @@ struct PdfBuild {
   std::uint64_t pages = 0;            // pages drawn
   std::vector<std::string> warnings;  // what the page limits left out
 };
-// The active document's PDF by the print options of `params`; option errors name `command`.
-Result<PdfBuild, EngineError> build_pdf(Session& s, const Json& params, std::string_view command);
+// The print options of a print, export or preview row: `sheets`, `range` (a text, its sheet
+// prefix ignored, blank meaning none) and `fitToPage`.
+Result<quorvane::print::PrintOptions, EngineError> print_options(const Params& p);
+// The active document's PDF by the print options.
 Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options);
 Reply export_pdf(Session& s, const Params& p);
 Reply print(Session& s, const Params& p);

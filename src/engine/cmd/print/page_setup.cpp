@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cell_ref.h"
 #include "core/num.h"
 #include "core/text.h"
 #include "engine/cmd/print/handlers.h"
@@ -39,52 +40,22 @@ struct Texts {
   std::string_view bad_type;
 };
 
-// null or blank text clears; other text must name a range (a sheet prefix is ignored).
+// null or blank text clears; other text must name a range (a sheet prefix is ignored); a value
+// of another type is refused.
 Result<RangeChange, EngineError> range_change(const Params& args, const Texts& t) {
-  const Json* v = args.raw().get(t.key);
-  if (!v) return RangeChange{};
-  if (v->is_null()) return RangeChange{.clear = true};
-  if (!v->is_string()) return Err{args.bad(t.bad_type)};
-  const std::string& text = *v->as_string();
-  const std::string_view trimmed = trim(text);
+  if (!args.written(t.key)) return RangeChange{};
+  if (args.null(t.key)) return RangeChange{.clear = true};
+  const auto text = args.text(t.key);
+  if (!text) return Err{args.bad(t.bad_type)};
+  const std::string_view trimmed = trim(*text);
   if (trimmed.empty()) return RangeChange{.clear = true};
   auto r = RangeRef::parse(split_sheet(trimmed).rest);
   if (!r) {
     std::string message(t.bad_text);
-    message.replace(message.find("{}"), 2, text);
+    message.replace(message.find("{}"), 2, *text);
     return Err{args.bad(message)};
   }
   return RangeChange{.range = *r};
-}
-
-// A whole number of at least 0 as a JSON number or as decimal digits (an optional "+" first).
-std::optional<std::uint64_t> whole_number(const Json& v) {
-  if (v.kind() == Json::Kind::UInt) return v.as_u64();
-  if (!v.is_string()) return std::nullopt;
-  std::string_view t = trim(*v.as_string());
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(c - '0'), std::uint64_t{1} << 40);
-  }
-  return n;
-}
-
-// A column named by one to three letters, after any "$"; 1 for A.
-std::optional<std::uint64_t> column_name(const Json& v) {
-  if (!v.is_string()) return std::nullopt;
-  std::string_view t = trim(*v.as_string());
-  while (!t.empty() && t.front() == '$') t.remove_prefix(1);
-  if (t.empty() || t.size() > 3) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : t) {
-    const char up = ascii_upper(c);
-    if (up < 'A' || up > 'Z') return std::nullopt;
-    n = n * 26 + static_cast<std::uint64_t>(up - 'A' + 1);
-  }
-  return n;
 }
 
 void sort_unique(std::vector<std::uint32_t>& v) {
@@ -93,37 +64,46 @@ void sort_unique(std::vector<std::uint32_t>& v) {
 }
 
 // Row n (counted from 1) starts a new page before it; row 1 never can.
-std::optional<std::vector<std::uint32_t>> row_breaks(const Json& p) {
-  const Json* v = p.get("rowBreaks");
-  if (!v || !v->is_array()) return std::nullopt;
+std::optional<std::vector<std::uint32_t>> row_breaks(const Params& p) {
+  if (!p.given("rowBreaks")) return std::nullopt;
   std::vector<std::uint32_t> out;
-  for (const Json& e : *v->as_array()) {
+  for (const Params& item : p.records("rowBreaks")) {
     if (out.size() == max_breaks) break;
-    const auto n = whole_number(e);
-    if (n && *n >= 2 && *n <= Sheet::row_limit) out.push_back(static_cast<std::uint32_t>(*n - 1));
+    const auto n = item.whole("row");
+    if (n && *n >= 2 && *n <= Sheet::row_limit) out.push_back(*n - 1);
   }
   sort_unique(out);
   return out;
 }
 
-std::optional<std::vector<std::uint32_t>> col_breaks(const Json& p) {
-  const Json* v = p.get("colBreaks");
-  if (!v || !v->is_array()) return std::nullopt;
+// Column letters (blanks and "$" dropped; A is 1) or a whole number, counted from 1.
+std::optional<std::uint64_t> column_number(const ColumnPick& c) {
+  if (c.form == ColumnPick::Form::Offset) return c.index;
+  if (c.form == ColumnPick::Form::Letters) return std::uint64_t{c.index} + 1;
+  std::string_view t = trim(c.name);
+  while (!t.empty() && t.front() == '$') t.remove_prefix(1);
+  // Past XFD is no column: skipped like any other text.
+  if (auto col = letters_to_col(t)) return std::uint64_t{*col} + 1;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint32_t>> col_breaks(const Params& p) {
+  if (!p.given("colBreaks")) return std::nullopt;
   std::vector<std::uint32_t> out;
-  for (const Json& e : *v->as_array()) {
+  for (const Params& item : p.records("colBreaks")) {
     if (out.size() == max_breaks) break;
-    std::optional<std::uint64_t> n = column_name(e);
-    if (!n && e.kind() == Json::Kind::UInt) n = e.as_u64();
+    const auto col = item.column("column");
+    const std::optional<std::uint64_t> n = col ? column_number(*col) : std::nullopt;
     if (n && *n >= 2 && *n <= Sheet::col_limit) out.push_back(static_cast<std::uint32_t>(*n - 1));
   }
   sort_unique(out);
   return out;
 }
 
-// Pages across or down: a whole number capped at 32,767; any other value of a present key is 0.
-std::uint16_t fit_pages(const Json& v) {
-  if (v.kind() != Json::Kind::UInt) return 0;
-  return static_cast<std::uint16_t>(std::min(*v.as_u64(), max_fit_pages));
+// Pages across or down: a whole number capped at 32,767; any other value of a written key is 0.
+std::optional<std::uint16_t> fit_pages(const Params& p, std::string_view key) {
+  if (!p.written(key)) return std::nullopt;
+  return static_cast<std::uint16_t>(std::min<std::uint64_t>(p.whole(key).value_or(0), max_fit_pages));
 }
 
 struct Setup {
@@ -140,23 +120,22 @@ struct Setup {
   std::optional<bool> center_h, center_v, gridlines, headings;
 };
 
-// Null counts here: it clears a range and sets a page count to 0, so the settings of more than
-// one JSON type are read from the parameters as given.
+// Null counts here: it clears a range and sets a page count to 0.
 Result<Setup, EngineError> read_setup(const Params& args) {
   Setup out;
-  const Json& p = args.raw();
   out.sheet = args.sheet();
   if (auto o = args.choice("orientation")) out.orientation = *o == 0 ? Orientation::Portrait : Orientation::Landscape;
-  if (auto paper = args.text("paper")) {
-    if (!quorvane::print::known_paper(*paper)) return Err{args.bad("unknown paper size `" + std::string(*paper) + "`")};
-    out.paper = std::string(trim(*paper));
-  }
-  const Json* nested = p.is_object() ? p.get("margins") : nullptr;
+  if (auto paper = args.spelling("paper")) out.paper = std::string(trim(*paper));
+  const std::span<const Params> nested = args.records("margins");
   for (std::size_t i = 0; i < std::size(margin_keys); ++i) {
-    const Json* v = nested && nested->is_object() ? nested->get(margin_keys[i]) : nullptr;
-    if (!v || !v->is_number()) v = p.is_object() ? p.get(margin_keys[i]) : nullptr;
-    if (!v || !v->is_number()) continue;
-    const double inches = v->as_f64().value_or(0.0);
+    std::optional<double> given;
+    if (!nested.empty() && nested.front().shape() == Params::Shape::Object) given = nested.front().number(margin_keys[i]);
+    // `header` and `footer` at the top level are a margin only when they are numbers.
+    if (!given && i < 4) given = args.number(margin_keys[i]);
+    if (!given && i >= 4)
+      if (const Json* v = args.json(margin_keys[i]); v && v->is_number()) given = v->as_f64();
+    if (!given) continue;
+    const double inches = *given;
     if (inches < 0) {
       return Err{args.bad("margin `" + std::string(margin_keys[i]) + "` must be a non-negative number of inches")};
     }
@@ -171,18 +150,14 @@ Result<Setup, EngineError> read_setup(const Params& args) {
   auto area = range_change(args, {"printArea", "`printArea` is not a range: `{}`", R"(`printArea` must be a range like "A1:F50")"});
   if (!area) return Err{area.error()};
   out.print_area = *area;
-  if (p.is_object()) {
-    out.row_breaks = row_breaks(p);
-    out.col_breaks = col_breaks(p);
-  }
+  out.row_breaks = row_breaks(args);
+  out.col_breaks = col_breaks(args);
   if (auto scale = args.number("scale")) out.scale = saturating_cast<std::uint16_t>(std::round(*scale));
-  if (p.is_object()) {
-    if (const Json* w = p.get("fitWidth")) out.fit_width = fit_pages(*w);
-    if (const Json* h = p.get("fitHeight")) out.fit_height = fit_pages(*h);
-  }
+  out.fit_width = fit_pages(args, "fitWidth");
+  out.fit_height = fit_pages(args, "fitHeight");
   out.fit_to_page = args.flag("fitToPage");
-  if (auto h = str_param(p, "header")) out.header = std::string(quorvane::print::first_chars(*h, max_text));
-  if (auto f = str_param(p, "footer")) out.footer = std::string(quorvane::print::first_chars(*f, max_text));
+  for (auto [key, text] : {std::pair{"header", &out.header}, std::pair{"footer", &out.footer}})
+    if (const Json* v = args.json(key); v && v->is_string()) *text = std::string(quorvane::print::first_chars(*v->as_string(), max_text));
   out.center_h = args.flag("centerH");
   out.center_v = args.flag("centerV");
   out.gridlines = args.flag("gridlines");

@@ -42,7 +42,7 @@ Json describe(const Workbook& wb, const quorvane::print::SheetLayout& l, std::si
 }  // namespace
 
 Reply print_preview(Session& s, const Params& p) {
-  auto options = quorvane::print::PrintOptions::from_params(p.raw(), p.command());
+  auto options = print_options(p);
   if (!options) return Err{options.error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};

@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
+#include "engine/refusals.h"
 #include "engine/cmd/review/review.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"
@@ -105,6 +106,14 @@ std::string range_text(const EditRange& range) {
   return out;
 }
 
+// Listing and unlocking stay open on a protected sheet; adding, changing and deleting ranges need
+// it unprotected.
+std::vector<NeedsOn> edit_ranges_needs(const Session&, const Params& p) {
+  const std::string_view action = *p.word("action");
+  if (action == "list" || action == "unlock") return {};
+  return {NeedsOn{p.sheet(), Need::EditObjects, {}, {}, refusal::protected_edit_ranges}};
+}
+
 Reply allow_edit_ranges(Session& s, const Params& p) {
   const std::size_t index = p.sheet();
   auto d = s.doc();
@@ -128,7 +137,6 @@ Reply allow_edit_ranges(Session& s, const Params& p) {
     }
     return list(doc, index);
   }
-  if (sheet.protection) return Err{EngineError::message("Unprotect the sheet to change its edit ranges.")};
 
   // The unlocks to forget once the change is stored (titles as they were stored).
   std::vector<std::string> stale;
@@ -166,7 +174,7 @@ Reply allow_edit_ranges(Session& s, const Params& p) {
         record.password = std::move(*hash);
       }
     }
-    if (p.raw().get("range")) record.ranges = p.ranges();
+    if (p.range_given()) record.ranges = p.ranges();
     if (record.title != old_title || new_password) {
       stale.push_back(old_title);
       stale.push_back(record.title);

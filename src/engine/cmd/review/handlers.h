@@ -2,7 +2,10 @@
 // and its tests name them.
 #pragma once
 
+#include <vector>
+
 #include "engine/command.h"
+#include "engine/typed/params.h"
 
 namespace quorvane {
 class Params;
@@ -18,6 +21,7 @@ Reply protect_workbook(Session& s, const Params& p);
 
 // edit_ranges.cpp
 Reply allow_edit_ranges(Session& s, const Params& p);
+std::vector<NeedsOn> edit_ranges_needs(const Session& s, const Params& p);
 
 // report.cpp
 Reply stats(Session& s, const Params& p);

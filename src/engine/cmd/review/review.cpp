@@ -28,7 +28,7 @@ constexpr Param protect_args[] = {param::text("password"),     param::flag("form
                                   param::flag("autofilter"),   param::sheet()};
 constexpr Param unprotect_args[] = {param::text("password"), param::sheet()};
 constexpr Param workbook_args[] = {param::flag("on"), param::text("password")};
-constexpr Param edit_range_args[] = {param::word("action", actions).or_("list").refusing("unknown action `{}`"),
+constexpr Param edit_range_args[] = {param::word("action", actions).or_("list"),
                                      param::text("title"),
                                      param::text("password"),
                                      param::text("newTitle"),
@@ -52,7 +52,7 @@ constexpr CommandSpec table[] = {
     row("review.unprotectSheet",    "Unprotect Sheet",     has_doc,      no_needs, unprotect_args,  unprotect_sheet,  undoable,  protect,            "{password?}",                                         ""),
     row("review.protectWorkbook",   "Protect Workbook",    has_doc,      no_needs, workbook_args,   protect_workbook, undoable,  protect,            workbook_text,                                         ""),
     row("review.workbookStatistics", "Workbook Statistics", has_doc,      no_needs, {},              stats,            neither,   proofing,           "{}",                                                  ""),
-    row("review.allowEditRanges",   "Allow Edit Ranges…",  has_doc,      no_needs, edit_range_args, allow_edit_ranges, undo_only, protect,           edit_ranges_text,                                      ""),
+    row("review.allowEditRanges",   "Allow Edit Ranges…",  has_doc,      no_needs, edit_range_args, allow_edit_ranges, undo_only, protect,           edit_ranges_text,                                      "").needing(edit_ranges_needs),
     row("review.checkAccessibility", "Check Accessibility", has_doc,      no_needs, {},              accessibility,    neither,   accessibility_menu, "{} → issues",                                         ""),
     row("review.previousComment",   "Previous Comment",    has_comments, no_needs, {},              previous_comment, journaled, comments,           "{} → {sheet, cell}",                                  ""),
     row("review.nextComment",       "Next Comment",        has_comments, no_needs, {},              next_comment,     journaled, comments,           "{} → {sheet, cell}",                                  ""),

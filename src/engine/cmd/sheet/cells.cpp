@@ -15,30 +15,35 @@
 namespace quorvane::cmd::sheet {
 namespace {
 
+// The order of the rows' shift words: the second moves the cells sideways, the last two take
+// whole lines.
 enum class Shift : std::uint8_t { Vertical, Horizontal, Rows, Columns };
 
-// Words other than these mean the default shift, as callers have always been able to rely on.
-Shift shift_of(std::optional<std::string_view> word, LineChange change) {
-  if (word == (change == LineChange::Insert ? "right" : "left")) return Shift::Horizontal;
-  if (word == "row" || word == "entireRow") return Shift::Rows;
-  if (word == "column" || word == "entireColumn") return Shift::Columns;
-  return Shift::Vertical;
+Shift shift_of(const Params& p) { return static_cast<Shift>(*p.choice("shift")); }
+
+LineSpan span_of(const RangeRef& r, Shift shift) {
+  return shift == Shift::Rows ? LineSpan{r.start.row, r.row_count()} : LineSpan{r.start.col, r.col_count()};
 }
 
-// The whole-row or whole-column form: the lines of the block, with the permission the line
-// commands need on a protected sheet.
+// The whole-row or whole-column form: the lines of the block.
 Reply as_lines(Session& s, std::size_t sheet, const RangeRef& r, Shift shift, LineChange change) {
   const Axis axis = shift == Shift::Rows ? Axis::Row : Axis::Column;
-  const bool rows = axis == Axis::Row;
-  const Need need = change == LineChange::Insert ? (rows ? Need::InsertRows : Need::InsertColumns)
-                                                 : (rows ? Need::DeleteRows : Need::DeleteColumns);
-  if (auto refusal = refuse_needs(s, sheet, need)) return Err{std::move(*refusal)};
-  const LineSpan span = rows ? LineSpan{r.start.row, r.row_count()} : LineSpan{r.start.col, r.col_count()};
-  return change_lines(s, sheet, axis, span, change);
+  return change_lines(s, sheet, axis, span_of(r, shift), change);
+}
+
+std::vector<NeedsOn> cells_needs(const Params& p, LineChange change) {
+  const Shift shift = shift_of(p);
+  if (shift != Shift::Rows && shift != Shift::Columns) return {};
+  const bool rows = shift == Shift::Rows;
+  const Axis axis = rows ? Axis::Row : Axis::Column;
+  if (change == LineChange::Insert) return {NeedsOn{p.sheet(), rows ? Need::InsertRows : Need::InsertColumns, {}, {}}};
+  NeedsOn on = unlocked_lines(p.sheet(), axis, span_of(p.first_range(), shift));
+  on.needs = on.needs | (rows ? Need::DeleteRows : Need::DeleteColumns);
+  return {on};
 }
 
 Reply cells_command(Session& s, const Params& p, LineChange change) {
-  const Shift shift = shift_of(p.text("shift"), change);
+  const Shift shift = shift_of(p);
   const RangeRef r = p.first_range();
   if (shift == Shift::Rows || shift == Shift::Columns) return as_lines(s, p.sheet(), r, shift, change);
   const Axis axis = shift == Shift::Horizontal ? Axis::Column : Axis::Row;
@@ -63,5 +68,7 @@ Reply cells_command(Session& s, const Params& p, LineChange change) {
 
 Reply insert_cells(Session& s, const Params& p) { return cells_command(s, p, LineChange::Insert); }
 Reply delete_cells(Session& s, const Params& p) { return cells_command(s, p, LineChange::Delete); }
+std::vector<NeedsOn> insert_cells_needs(const Session&, const Params& p) { return cells_needs(p, LineChange::Insert); }
+std::vector<NeedsOn> delete_cells_needs(const Session&, const Params& p) { return cells_needs(p, LineChange::Delete); }
 
 }  // namespace quorvane::cmd::sheet

@@ -2,7 +2,10 @@
 // columns, inserting copied cells, adding and deleting sheets, the sheet tabs and switching sheets.
 #pragma once
 
+#include <vector>
+
 #include "engine/command.h"
+#include "engine/typed/params.h"
 
 namespace quorvane {
 class Params;
@@ -17,18 +20,29 @@ Reply insert_rows(Session& s, const Params& p);
 Reply insert_columns(Session& s, const Params& p);
 Reply delete_rows(Session& s, const Params& p);
 Reply delete_columns(Session& s, const Params& p);
+// Deleted lines must be unlocked on a protected sheet.
+std::vector<NeedsOn> delete_rows_needs(const Session& s, const Params& p);
+std::vector<NeedsOn> delete_columns_needs(const Session& s, const Params& p);
 
 // cells.cpp: the block shifts its neighbours down or right (up or left), or the whole rows or
 // columns of the block are inserted (deleted).
 Reply insert_cells(Session& s, const Params& p);
 Reply delete_cells(Session& s, const Params& p);
+// The whole-row and whole-column forms need what the line commands need.
+std::vector<NeedsOn> insert_cells_needs(const Session& s, const Params& p);
+std::vector<NeedsOn> delete_cells_needs(const Session& s, const Params& p);
 
 // move_columns.cpp: the columns go before another column, with everything in them.
 Reply move_columns(Session& s, const Params& p);
+// The moved columns leave their place as deleted ones do: unlocked on a protected sheet.
+std::vector<NeedsOn> move_columns_needs(const Session& s, const Params& p);
 
 // insert_copied.cpp: whole copied rows or columns insert whole lines, a block shifts the cells
 // at `at` down or right; a cut of whole lines from this document is moved. One edit.
 Reply insert_copied_cells(Session& s, const Params& p);
+// Whole copied lines need inserting them on the target sheet; a cut of them, deleting them (and
+// their cells unlocked) on the source sheet. A block needs nothing beyond the edit's own check.
+std::vector<NeedsOn> insert_copied_needs(const Session& s, const Params& p);
 
 // sheets.cpp
 Reply insert_sheet(Session& s, const Params& p);

@@ -57,10 +57,6 @@ std::shared_ptr<const Workbook> standing(const Ctx& c, const Plan& plan) {
   return out;
 }
 
-bool any_protected(const Workbook& wb) {
-  return std::any_of(wb.sheets.begin(), wb.sheets.end(), [](const auto& sh) { return sh->protection.has_value(); });
-}
-
 Reply steps(Ctx& c, const Plan& plan) {
   const Clipboard& clip = plan.clip;
   RangeRef sel = clip.origin;
@@ -111,22 +107,15 @@ Reply steps(Ctx& c, const Plan& plan) {
   if (paste_plan.move)
     if (auto refusal = clipboard::move_refusal(prepared, paste_plan)) return Err{EngineError::message(*refusal)};
   if (auto r = clipboard::paste_block(c, prepared, paste_plan); !r) return Err{r.error()};
-  // Inserting lines skips the wrapper's check of locked cells, so the paste is checked here
-  // against the sheet as the insertion left it.
-  if (any_protected(*before_paste)) {
-    static const std::vector<std::pair<std::string, std::string>> none;
-    if (auto refusal = check_protection(*before_paste, c.wb, c.unlocked ? *c.unlocked : none))
-      return Err{EngineError::message(*refusal)};
-  }
-  if (!paste_plan.move)
-    if (auto refusal = check_arrays(*before_paste, c.wb)) return Err{EngineError::message(*refusal)};
+  // Inserting lines skips the wrapper's checks, so the paste is checked against the sheet as the
+  // insertion left it.
+  if (auto checked = c.check_since(*before_paste, !paste_plan.move); !checked) return Err{checked.error()};
   JsonObject out;
   out.set("pasted", Json(c.sel.a1()));
 
   if (plan.cut_move) {
     const Axis axis = plan.rows ? Axis::Row : Axis::Column;
     const LineSpan span = plan.rows ? LineSpan{sel.start.row, sel.row_count()} : LineSpan{sel.start.col, sel.col_count()};
-    if (auto refusal = locked_lines_refusal(c.wb, clip.sheet, axis, span)) return Err{std::move(*refusal)};
     if (auto r = delete_lines_at(c, clip.sheet, axis, span.first, span.count); !r) return Err{r.error()};
     if (clip.sheet == plan.sheet && span.first < (plan.rows ? inserted.start.row : inserted.start.col)) {
       const auto up = [&](std::uint32_t v) { return v >= span.count ? v - span.count : 0; };
@@ -140,9 +129,22 @@ Reply steps(Ctx& c, const Plan& plan) {
 
 }  // namespace
 
-// The permissions depend on what was copied, so they are checked here rather than by the row:
-// whole rows or columns need to insert them on the target sheet (and, for a cut, to delete them
-// on the source sheet); a block is checked cell by cell as any edit is.
+std::vector<NeedsOn> insert_copied_needs(const Session& s, const Params& p) {
+  if (!s.clipboard || !s.has_document()) return {};
+  const Clipboard& clip = *s.clipboard;
+  const RangeRef& sel = clip.origin;
+  const bool rows = whole_rows(sel);
+  if (!rows && !whole_cols(sel)) return {};
+  std::vector<NeedsOn> out{NeedsOn{p.sheet(), rows ? Need::InsertRows : Need::InsertColumns, {}, {}}};
+  if (clip.cut && clip.doc_id == s.documents[s.active].uid) {
+    const LineSpan span = rows ? LineSpan{sel.start.row, sel.row_count()} : LineSpan{sel.start.col, sel.col_count()};
+    NeedsOn source = unlocked_lines(clip.sheet, rows ? Axis::Row : Axis::Column, span);
+    source.needs = source.needs | (rows ? Need::DeleteRows : Need::DeleteColumns);
+    out.push_back(source);
+  }
+  return out;
+}
+
 Reply insert_copied_cells(Session& s, const Params& p) {
   if (!s.clipboard) return Err{EngineError::message("Nothing to paste.")};
   const Clipboard clip = *s.clipboard;
@@ -166,14 +168,6 @@ Reply insert_copied_cells(Session& s, const Params& p) {
     if (plan.sheet == clip.sheet && inside)
       return Err{EngineError::message("The cut rows or columns can't be inserted inside themselves.")};
     plan.cut_move = true;
-  }
-  if (plan.rows || plan.cols) {
-    if (auto refusal = refuse_needs(s, plan.sheet, plan.rows ? Need::InsertRows : Need::InsertColumns))
-      return Err{std::move(*refusal)};
-  }
-  if (plan.cut_move) {
-    if (auto refusal = refuse_needs(s, clip.sheet, plan.rows ? Need::DeleteRows : Need::DeleteColumns))
-      return Err{std::move(*refusal)};
   }
 
   auto done = edit(s, [&](Ctx& c) { return steps(c, plan); });

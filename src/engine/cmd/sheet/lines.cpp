@@ -28,14 +28,6 @@ std::uint32_t span_last(const LineSpan& span, Axis axis) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(last, last_line(axis)));
 }
 
-RangeRef whole_lines(std::uint32_t first, std::uint32_t last, Axis axis) {
-  return is_cols(axis) ? RangeRef::cols(first, last) : RangeRef::rows(first, last);
-}
-
-bool locked(const Workbook& wb, std::optional<StyleId> style) {
-  return wb.styles.get(style.value_or(StyleId{})).protection.locked;
-}
-
 Reply insert_lines(Session& s, const Params& p, Axis axis) {
   auto span = lines(s, p, axis);
   if (!span) return Err{std::move(span).error()};
@@ -50,17 +42,14 @@ Reply delete_lines(Session& s, const Params& p, Axis axis) {
 
 }  // namespace
 
-EngineError protected_sheet() {
-  return EngineError::message("The cell or chart you're trying to change is on a protected sheet.");
-}
-
 Result<LineSpan, EngineError> lines(const Session& s, const Params& p, Axis axis) {
-  auto text = p.text(is_cols(axis) ? "cols" : "rows");
+  const std::string_view key = is_cols(axis) ? "cols" : "rows";
+  auto text = p.text(key);
   if (!text) text = p.text("range");
   RangeRef range;
   if (text) {
     auto parsed = RangeRef::parse(*text);
-    if (!parsed) return Err{p.bad("not a range: " + std::string(*text))};
+    if (!parsed) return Err{EngineError::invalid_params(key, "not a range: " + std::string(*text))};
     range = *parsed;
   } else {
     auto d = s.doc();
@@ -74,37 +63,11 @@ Result<LineSpan, EngineError> lines(const Session& s, const Params& p, Axis axis
   return span;
 }
 
-std::optional<EngineError> locked_lines_refusal(const Workbook& wb, std::size_t index, Axis axis, const LineSpan& span) {
-  if (index >= wb.sheets.size()) return std::nullopt;
-  const Sheet& sheet = wb.sheet(index);
-  if (!sheet.protection) return std::nullopt;
-  const std::uint32_t last = span_last(span, axis);
-  const LineMap& entries = is_cols(axis) ? sheet.cols : sheet.rows;
-  // Lines without an entry have style 0, which is locked unless the workbook says otherwise;
-  // walk the span only while it can still hold an unlocked line without an entry.
-  const bool default_locked = locked(wb, std::nullopt);
-  auto it = entries.lower_bound(span.first);
-  std::uint64_t expected = span.first;
-  for (; it != entries.end() && it->first <= last; ++it) {
-    if (it->first != expected && default_locked) return protected_sheet();
-    if (locked(wb, it->second.style)) return protected_sheet();
-    expected = std::uint64_t(it->first) + 1;
-  }
-  if (expected <= last && default_locked) return protected_sheet();
-  bool refused = false;
-  sheet.cells.for_each_in(whole_lines(span.first, last, axis), [&](CellRef, const Cell& cell) {
-    refused = locked(wb, cell.style);
-    return !refused;
-  });
-  if (refused) return protected_sheet();
-  return std::nullopt;
+NeedsOn unlocked_lines(std::size_t sheet, Axis axis, const LineSpan& span) {
+  return NeedsOn{sheet, Need::UnlockedCells, std::nullopt, NeedsOn::Lines{is_cols(axis), span.first, span_last(span, axis)}};
 }
 
 Reply change_lines(Session& s, std::size_t index, Axis axis, const LineSpan& span, LineChange change) {
-  auto d = s.doc();
-  if (!d) return Err{std::move(d).error()};
-  if (change == LineChange::Delete)
-    if (auto refusal = locked_lines_refusal(*(*d)->wb, index, axis, span)) return Err{std::move(*refusal)};
   auto done = edit(s, [&](Ctx& c) {
     const bool inserting = change == LineChange::Insert;
     auto r = inserting ? insert_lines_at(c, index, axis, span.first, span.count)
@@ -115,6 +78,18 @@ Reply change_lines(Session& s, std::size_t index, Axis axis, const LineSpan& spa
   if (!done) return Err{std::move(done).error()};
   cancel_copy_mode(s);
   return Json();
+}
+
+std::vector<NeedsOn> delete_rows_needs(const Session& s, const Params& p) {
+  auto span = lines(s, p, Axis::Row);
+  if (!span) return {};
+  return {unlocked_lines(p.sheet(), Axis::Row, *span)};
+}
+
+std::vector<NeedsOn> delete_columns_needs(const Session& s, const Params& p) {
+  auto span = lines(s, p, Axis::Column);
+  if (!span) return {};
+  return {unlocked_lines(p.sheet(), Axis::Column, *span)};
 }
 
 Reply insert_rows(Session& s, const Params& p) { return insert_lines(s, p, Axis::Row); }

@@ -11,6 +11,7 @@
 #include "engine/command.h"
 #include "engine/edit/edit.h"
 #include "engine/engine_error.h"
+#include "engine/typed/params.h"
 #include "engine/structure/shift_features.h"
 #include "formula/adjust.h"
 
@@ -27,22 +28,20 @@ struct LineSpan {
 };
 
 // The lines a command means: its "rows" (or "cols") text, else its "range" text, else the last
-// range of the selection; "count" replaces the count, 0 counting as 1.
+// range of the selection; "count" replaces the count, 0 counting as 1. A text that is no range
+// is refused for its key, `rows` or `cols`.
 Result<LineSpan, EngineError> lines(const Session& s, const Params& p, Axis axis);
 
-// The refusal of a deletion on a protected sheet that allows deleting lines but holds a locked
-// line style or locked cell in the span; none when the lines may go.
-std::optional<EngineError> locked_lines_refusal(const Workbook& wb, std::size_t sheet, Axis axis, const LineSpan& span);
+// What deleting the lines needs on a protected sheet besides the permission to delete them: every
+// line and every cell in them unlocked.
+NeedsOn unlocked_lines(std::size_t sheet, Axis axis, const LineSpan& span);
 
 // Inserts or deletes the lines in one edit on the sheet and cancels the copy mode afterwards.
-// The protection flags are the caller's (the bus's needs); a deletion still refuses locked lines.
+// Whether the lines may change on a protected sheet is the row's needs' to say.
 Reply change_lines(Session& s, std::size_t sheet, Axis axis, const LineSpan& span, LineChange change);
 
 // Empties the clipboard when it was copied or cut from the active document: its source cells
 // may have moved.
 void cancel_copy_mode(Session& s);
-
-// The protected-sheet refusal the line and cell commands share.
-EngineError protected_sheet();
 
 }  // namespace quorvane::cmd::sheet

@@ -33,8 +33,12 @@ void move_anchors(Objects& objects, std::uint32_t moved, std::uint32_t count, st
 
 }  // namespace
 
-// The row's needs (inserting and deleting columns) cover the flags; the locked lines of the
-// source are refused here, as a deletion of them would be.
+std::vector<NeedsOn> move_columns_needs(const Session& s, const Params& p) {
+  auto span = lines(s, p, Axis::Column);
+  if (!span) return {};
+  return {unlocked_lines(p.sheet(), Axis::Column, *span)};
+}
+
 Reply move_columns(Session& s, const Params& p) {
   auto span = lines(s, p, Axis::Column);
   if (!span) return Err{std::move(span).error()};
@@ -57,7 +61,6 @@ Reply move_columns(Session& s, const Params& p) {
       if (auto used = wb.sheet(index).used_range(); used && used->end.col >= before && used->end.col + count >= Sheet::col_limit)
         return Err{EngineError::message("To prevent possible loss of data, columns cannot be shifted off of the worksheet.")};
     }
-    if (auto refusal = locked_lines_refusal(wb, index, Axis::Column, *span)) return Err{std::move(*refusal)};
   }
   const auto at = static_cast<std::uint32_t>(before);
   const std::uint64_t moved64 = first < before ? first : first + count;

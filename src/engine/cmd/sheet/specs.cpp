@@ -16,6 +16,10 @@ constexpr auto journaled = Record::JournalOnly;
 constexpr Needs structure = Need::Structure;
 
 constexpr std::string_view copied_shifts[] = {"down", "right"};
+// In the order of the handlers' shifts: down (up), sideways, whole rows, whole columns.
+constexpr std::string_view insert_shifts[] = {"down", "right", "row", "column"};
+constexpr std::string_view delete_shifts[] = {"up", "left", "row", "column"};
+constexpr Synonym entire_lines[] = {{"entireRow", "row"}, {"entireColumn", "column"}};
 
 // The line commands read their lines from `rows` (`cols`), else `range`, as A1 texts; a value
 // of another type is passed over, so the selection decides.
@@ -23,11 +27,12 @@ constexpr Param row_args[] = {param::text("rows"), param::text("range"), param::
 constexpr Param col_args[] = {param::text("cols"), param::text("range"), param::whole("count"), param::sheet()};
 constexpr Param move_col_args[] = {param::text("cols"), param::text("range"), param::whole("count"),
                                    param::whole("before").needed(), param::sheet()};
-// Shift words other than the known ones mean the default shift, so `shift` stays a text.
-constexpr Param cell_args[] = {param::text("shift"), param::targets()};
-constexpr Param copied_args[] = {param::cell("at"),
-                                 param::word("shift", copied_shifts).refusing("unknown `shift`: {} (down or right)"),
-                                 param::sheet()};
+// Shift words other than the known ones mean the default shift.
+constexpr Param insert_cell_args[] = {
+    param::word("shift", insert_shifts).or_("down").unknown_as_default().with_synonyms(entire_lines), param::targets()};
+constexpr Param delete_cell_args[] = {
+    param::word("shift", delete_shifts).or_("up").unknown_as_default().with_synonyms(entire_lines), param::targets()};
+constexpr Param copied_args[] = {param::cell("at"), param::word("shift", copied_shifts), param::sheet()};
 constexpr Param insert_sheet_args[] = {param::text("name"), param::whole("before")};
 constexpr Param sheet_args[] = {param::sheet()};
 constexpr Param rename_args[] = {param::sheet(), param::text("name").needed()};
@@ -43,12 +48,12 @@ constexpr CommandSpec table[] = {
     //  id                        label                   available      needs                                     args               run                  record     menu         params                                         shortcut
     row("home.insertRows",        "Insert Sheet Rows",    has_doc,       Need::InsertRows,                         row_args,          insert_rows,         undoable,  insert_menu, R"({rows?: "3:5", count?})",                    "Ctrl+Shift+="),
     row("home.insertColumns",     "Insert Sheet Columns", has_doc,       Need::InsertColumns,                      col_args,          insert_columns,      undoable,  insert_menu, R"({cols?: "B:C"})",                             ""),
-    row("home.deleteRows",        "Delete Sheet Rows",    has_doc,       Need::DeleteRows,                         row_args,          delete_rows,         undoable,  delete_menu, "{rows?}",                                      "Cmd+-"),
-    row("home.deleteColumns",     "Delete Sheet Columns", has_doc,       Need::DeleteColumns,                      col_args,          delete_columns,      undoable,  delete_menu, "{cols?}",                                      ""),
-    row("sheet.moveColumns",      "Move Columns",         has_doc,       Need::InsertColumns | Need::DeleteColumns, move_col_args,    move_columns,        undoable,  {},          R"({cols?: "B:C", before: zero-based column index})", ""),
-    row("home.insertCells",       "Insert Cells…",        has_doc,       no_needs,                                 cell_args,         insert_cells,        undoable,  insert_menu, "{range?, shift: right|down|row|column}",       ""),
-    row("home.insertCopiedCells", "Insert Copied Cells",  has_clipboard, no_needs,                                 copied_args,       insert_copied_cells, undoable,  insert_menu, insert_copied_params,                           ""),
-    row("home.deleteCells",       "Delete Cells…",        has_doc,       no_needs,                                 cell_args,         delete_cells,        undoable,  delete_menu, "{range?, shift: left|up|row|column}",         ""),
+    row("home.deleteRows",        "Delete Sheet Rows",    has_doc,       Need::DeleteRows,                         row_args,          delete_rows,         undoable,  delete_menu, "{rows?}",                                      "Cmd+-").needing(delete_rows_needs),
+    row("home.deleteColumns",     "Delete Sheet Columns", has_doc,       Need::DeleteColumns,                      col_args,          delete_columns,      undoable,  delete_menu, "{cols?}",                                      "").needing(delete_columns_needs),
+    row("sheet.moveColumns",      "Move Columns",         has_doc,       Need::InsertColumns | Need::DeleteColumns, move_col_args,    move_columns,        undoable,  {},          R"({cols?: "B:C", before: zero-based column index})", "").needing(move_columns_needs),
+    row("home.insertCells",       "Insert Cells…",        has_doc,       no_needs,                                 insert_cell_args,  insert_cells,        undoable,  insert_menu, "{range?, shift: right|down|row|column}",       "").needing(insert_cells_needs),
+    row("home.insertCopiedCells", "Insert Copied Cells",  has_clipboard, no_needs,                                 copied_args,       insert_copied_cells, undoable,  insert_menu, insert_copied_params,                           "").needing(insert_copied_needs),
+    row("home.deleteCells",       "Delete Cells…",        has_doc,       no_needs,                                 delete_cell_args,  delete_cells,        undoable,  delete_menu, "{range?, shift: left|up|row|column}",         "").needing(delete_cells_needs),
     row("home.insertSheet",       "Insert Sheet",         has_doc,       structure,                                insert_sheet_args, insert_sheet,        undoable,  insert_menu, "{name?, before?: index}",                      "Shift+F11"),
     row("home.deleteSheet",       "Delete Sheet",         has_doc,       structure,                                sheet_args,        delete_sheet,        undoable,  delete_menu, "{sheet?}",                                     ""),
     row("sheet.rename",           "Rename Sheet",         has_doc,       structure,                                rename_args,       rename_sheet,        undoable,  format_menu, "{sheet?, name}",                               ""),

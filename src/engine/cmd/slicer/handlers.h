@@ -44,10 +44,15 @@ std::vector<std::string> column_values(const Workbook& wb, std::size_t sheet, st
 // table; none when the table or the column no longer resolves on the sheet.
 std::optional<std::uint32_t> slicer_column(const Sheet& sheet, const Slicer& slicer);
 
-// Writes the slicer's selection into the sheet's AutoFilter (made over the table when the sheet
-// has none) and re-filters the rows. Fails, changing nothing, when the sheet's AutoFilter does
-// not span the slicer's column.
+// Writes the slicer's selection as its column's criterion into its table's own AutoFilter (the
+// rule the AutoFilter commands follow for a table), which filters the data rows but never the
+// total row, and re-filters them. A table without a header row has no filter of its own: then
+// the sheet's AutoFilter takes the criterion (made over the table when the sheet has none), and
+// the change fails, changing nothing, when that filter does not span the slicer's column.
 Result<void, EngineError> reapply_slicer(Ctx& c, std::size_t sheet, std::uint32_t id);
+// Removes the criterion a slicer wrote, where reapply_slicer put it, and re-filters; nothing when
+// its table or column no longer resolves, or when the sheet's filter does not span its column.
+void drop_slicer_criterion(Ctx& c, std::size_t sheet, const Slicer& slicer);
 
 // The refusal when the sheet's AutoFilter lies beside the slicer's column.
 inline constexpr std::string_view uncovered_column =

@@ -128,31 +128,6 @@ std::optional<std::uint32_t> slicer_column(const Sheet& sheet, const Slicer& sli
   return static_cast<std::uint32_t>(col);
 }
 
-Result<void, EngineError> reapply_slicer(Ctx& c, std::size_t index, std::uint32_t id) {
-  if (index >= c.wb.sheets.size()) return {};
-  const Sheet& view = c.wb.sheet(index);
-  const auto found = std::find_if(view.slicers.begin(), view.slicers.end(), [&](const Slicer& s) { return s.id == id; });
-  if (found == view.slicers.end()) return {};
-  const auto col = slicer_column(view, *found);
-  if (!col) return {};
-  // A filter beside the column would put the selection on some other column of it.
-  if (view.autofilter && (*col < view.autofilter->range.start.col || *col > view.autofilter->range.end.col))
-    return Err{EngineError::message(uncovered_column)};
-  const std::optional<std::vector<std::string>> selected = found->selected;
-  const RangeRef table_range = table_named(view, found->table)->range;
-
-  auto target = c.sheet_mut(index);
-  if (!target) return Err{std::move(target).error()};
-  Sheet& sh = **target;
-  if (!sh.autofilter) sh.autofilter = AutoFilter{table_range, {}};
-  AutoFilter& filter = *sh.autofilter;
-  const std::uint32_t offset = *col - filter.range.start.col;
-  std::erase_if(filter.criteria, [&](const FilterEntry& e) { return e.first == offset; });
-  if (selected) filter.criteria.emplace_back(offset, FilterCriterion::Values{*selected, false});
-  data::apply_filter(c, index);
-  return {};
-}
-
 Reply slicer_toggle(Session& s, const Params& p) {
   auto at = find_slicer(s, p);
   if (!at) return Err{std::move(at).error()};
@@ -181,18 +156,12 @@ Reply slicer_delete(Session& s, const Params& p) {
   if (!at) return Err{std::move(at).error()};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
-  const Sheet& before = (*d)->wb->sheet(at->sheet);
-  const auto col = slicer_column(before, before.slicers[at->index]);
+  const Slicer gone = (*d)->wb->sheet(at->sheet).slicers[at->index];
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sheet = c.sheet_mut(at->sheet);
     if (!sheet) return Err{std::move(sheet).error()};
-    Sheet& sh = **sheet;
-    std::erase_if(sh.slicers, [&](const Slicer& sl) { return sl.id == at->id; });
-    if (sh.autofilter && col && *col >= sh.autofilter->range.start.col && *col <= sh.autofilter->range.end.col) {
-      const std::uint32_t offset = *col - sh.autofilter->range.start.col;
-      std::erase_if(sh.autofilter->criteria, [&](const FilterEntry& e) { return e.first == offset; });
-    }
-    data::apply_filter(c, at->sheet);
+    std::erase_if((*sheet)->slicers, [&](const Slicer& sl) { return sl.id == at->id; });
+    drop_slicer_criterion(c, at->sheet, gone);
     c.full_recalc = true;
     return {};
   });

@@ -19,7 +19,7 @@ EngineError other_sheet() { return EngineError::message("Constraint cells must b
 struct Sides {
   std::string lhs;
   Rel rel;
-  std::optional<Json> rhs;  // none when the entry gives no right side
+  std::optional<std::variant<double, std::string>> rhs;  // none when the entry gives no right side
 };
 
 Result<Sides, EngineError> text_sides(std::string_view text) {
@@ -31,13 +31,13 @@ Result<Sides, EngineError> text_sides(std::string_view text) {
     if (at == std::string_view::npos) continue;
     out.lhs = std::string(trim(text.substr(0, at)));
     out.rel = *Rel::parse(op);
-    out.rhs = Json(std::string(trim(text.substr(at + op.size()))));
+    out.rhs = std::string(trim(text.substr(at + op.size())));
     return out;
   }
   if (const std::size_t at = text.find('='); at != std::string_view::npos) {
     out.lhs = std::string(trim(text.substr(0, at)));
     out.rel = Rel::Eq;
-    out.rhs = Json(std::string(trim(text.substr(at + 1))));
+    out.rhs = std::string(trim(text.substr(at + 1)));
     return out;
   }
   const std::string_view t = trim(text);
@@ -55,28 +55,13 @@ Result<Sides, EngineError> text_sides(std::string_view text) {
   return Err{bad_param("not a constraint: `" + std::string(text) + "`")};
 }
 
-Result<Sides, EngineError> object_sides(const JsonObject& o) {
+// The relation was read by the constraint's row; none means none was written.
+Result<Sides, EngineError> object_sides(const StatedConstraint& o) {
   Sides out;
-  for (std::string_view k : {"lhs", "cell", "range"}) {
-    const Json* v = o.find(k);
-    if (v && v->is_string()) {
-      out.lhs = *v->as_string();
-      break;
-    }
-  }
-  std::string_view op;
-  for (std::string_view k : {"op", "relation"}) {
-    const Json* v = o.find(k);
-    if (v && v->is_string()) {
-      op = *v->as_string();
-      break;
-    }
-  }
-  auto rel = Rel::parse(op);
-  if (!rel) return Err{bad_param("unknown constraint relation `" + std::string(op) + "`")};
-  out.rel = *rel;
-  if (const Json* v = o.find("rhs")) out.rhs = *v;
-  else if (const Json* w = o.find("value")) out.rhs = *w;
+  out.lhs = o.text;
+  if (!o.rel) return Err{bad_param("unknown constraint relation ``")};
+  out.rel = *o.rel;
+  out.rhs = o.rhs;
   return out;
 }
 
@@ -94,10 +79,10 @@ std::optional<Rel> Rel::parse(std::string_view text) {
 }
 
 Result<Constraint, EngineError> parse_constraint(std::span<const std::shared_ptr<const Sheet>> sheets,
-                                                 std::size_t sheet, const Json& entry) {
+                                                 std::size_t sheet, const StatedConstraint& entry) {
   Result<Sides, EngineError> sides = Err{EngineError{}};
-  if (const std::string* text = entry.as_string()) sides = text_sides(*text);
-  else if (const JsonObject* o = entry.as_object()) sides = object_sides(*o);
+  if (entry.shape == StatedConstraint::Shape::Text) sides = text_sides(entry.text);
+  else if (entry.shape == StatedConstraint::Shape::Object) sides = object_sides(entry);
   else return Err{bad_param("a constraint is a string like \"B5 <= 10\" or {lhs, op, rhs}")};
   if (!sides) return Err{sides.error()};
 
@@ -110,16 +95,16 @@ Result<Constraint, EngineError> parse_constraint(std::span<const std::shared_ptr
   c.lhs = std::move(left->cells);
   if (c.rel == Rel::Int || c.rel == Rel::Bin) return c;
 
-  const Json* rhs = sides->rhs ? &*sides->rhs : nullptr;
-  if (rhs && rhs->is_number()) {
-    const double v = *rhs->as_f64();
+  const auto* rhs = sides->rhs ? &*sides->rhs : nullptr;
+  if (rhs && std::holds_alternative<double>(*rhs)) {
+    const double v = std::get<double>(*rhs);
     if (!std::isfinite(v)) return Err{bad_param("the constraint's right side must be a number")};
     c.rhs = Rhs{Rhs::Number{v}};
     c.rhs_text = shortest_text(v);
     return c;
   }
-  if (rhs && rhs->is_string()) {
-    std::string_view t = trim(*rhs->as_string());
+  if (rhs && std::holds_alternative<std::string>(*rhs)) {
+    std::string_view t = trim(std::get<std::string>(*rhs));
     while (!t.empty() && t.front() == '=') t.remove_prefix(1);
     t = trim(t);
     if (auto v = num_text(t)) {

@@ -1,6 +1,10 @@
 // The Solver family's command table.
 #include "engine/cmd/solver/solver.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/num.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::solver {
@@ -9,17 +13,98 @@ namespace {
 constexpr MenuPath analysis_menu{{"Data", "Analysis"}};
 constexpr auto undoable = Record::JournalUndo;
 
-// The handler reads every parameter itself, with its alternative keys and the saved model laid
-// under them; a value of another JSON type reads as absent. `value` is a number or a number
-// written as text.
+// The goal and method words in the spellings callers write; a goal's letter case is ignored, a
+// method's spaces, hyphens and underscores too.
+constexpr std::string_view goals[] = {"max", "min", "value"};
+constexpr Synonym goal_spellings[] = {{"maximum", "max"}, {"maximize", "max"}, {"minimum", "min"},
+                                      {"minimize", "min"}, {"valueof", "value"}, {"value of", "value"}};
+constexpr std::string_view methods[] = {"grg", "simplex", "evolutionary"};
+constexpr Synonym method_spellings[] = {{"nonlinear", "grg"}, {"grgnonlinear", "grg"}, {"simplexlp", "simplex"},
+                                        {"lp", "simplex"},    {"linear", "simplex"}};
+// A constraint's relation, blanks and letter case ignored.
+constexpr std::string_view relations[] = {"<=", "=", ">=", "int", "bin"};
+constexpr Synonym relation_spellings[] = {{"=<", "<="}, {"le", "<="}, {"\u2264", "<="}, {"==", "="},
+                                          {"eq", "="},  {"=>", ">="}, {"ge", ">="},       {"\u2265", ">="},
+                                          {"integer", "int"}, {"binary", "bin"}};
+// A constraint: a text ("B5 <= 10", "B2 int") or {lhs, op, rhs}; the right side is a number or
+// a reference or number written as text.
+constexpr Param constraint_members[] = {param::text("lhs").alias("cell").alias("range"),
+                                        param::word("op", relations).alias("relation").loosely().with_synonyms(relation_spellings),
+                                        param::any("rhs").alias("value")};
+// `value` is a number, or a number written as text.
 constexpr Param solver_args[] = {
-    param::text("objective"),  param::text("setObjective"), param::text("set"),         param::text("goal"),
-    param::text("to"),         param::any("value"),         param::text("variables"),   param::text("changing"),
-    param::text("byChanging"), param::array("constraints"), param::flag("nonNegative"), param::text("method"),
+    param::text("objective").alias("setObjective").alias("set"),
+    param::word("goal", goals).alias("to").folded().with_synonyms(goal_spellings),
+    param::any("value"),
+    param::text("variables").alias("changing").alias("byChanging"),
+    param::records("constraints", constraint_members),
+    param::flag("nonNegative"),
+    param::word("method", methods).loosely().with_synonyms(method_spellings),
     param::flag("keep"),       param::flag("saveModel"),    param::number("maxEvaluations"),
     param::number("integerOptimality"), param::flag("saved")};
 
-Reply run_solver(Session& s, const Params& p) { return run(s, p.raw()); }
+std::optional<Rel> relation_of(std::optional<std::size_t> word) {
+  if (!word) return std::nullopt;
+  constexpr Rel rels[] = {Rel::Le, Rel::Eq, Rel::Ge, Rel::Int, Rel::Bin};
+  return rels[*word];
+}
+
+}  // namespace
+
+Result<Stated, EngineError> stated_from(const Params& p) {
+  // A `constraints` written as anything but a list, null included, is refused.
+  if (p.written("constraints") && !p.given("constraints")) return Err{p.bad("`constraints` must be an array")};
+  Stated out;
+  if (auto t = p.text("objective")) out.objective = std::string(*t);
+  if (auto g = p.word("goal")) out.goal = std::string(*g);
+  if (const Json* v = p.json("value")) {
+    if (v->is_number()) out.value = *v->as_f64();
+    else if (const std::string* t = v->as_string()) out.value = *t;
+  }
+  if (auto t = p.text("variables")) out.variables = std::string(*t);
+  if (p.given("constraints")) {
+    std::vector<StatedConstraint> list;
+    for (const Params& item : p.records("constraints")) {
+      StatedConstraint c;
+      if (item.shape() == Params::Shape::Text) {
+        c.text = std::string(*item.text("lhs"));
+      } else if (item.shape() == Params::Shape::Object) {
+        c.shape = StatedConstraint::Shape::Object;
+        c.text = std::string(item.text("lhs").value_or(""));
+        c.rel = relation_of(item.choice("op"));
+        if (const Json* rhs = item.json("rhs")) {
+          if (rhs->is_number()) c.rhs = *rhs->as_f64();
+          else if (const std::string* t = rhs->as_string()) c.rhs = *t;
+        }
+      } else {
+        c.shape = StatedConstraint::Shape::Other;
+      }
+      list.push_back(std::move(c));
+    }
+    out.constraints = std::move(list);
+  }
+  out.non_negative = p.flag("nonNegative");
+  if (auto m = p.word("method")) out.method = std::string(*m);
+  return out;
+}
+
+RunOptions run_options(const Params& p) {
+  RunOptions o;
+  if (auto n = p.number("maxEvaluations"); n && std::isfinite(*n) && *n >= 1)
+    o.max_evaluations = std::min<std::uint64_t>(saturating_cast<std::uint64_t>(std::trunc(*n)), 200'000);
+  if (auto g = p.number("integerOptimality"); g && std::isfinite(*g)) o.gap = std::clamp(*g, 0.0, 100.0) / 100.0;
+  o.keep = p.flag("keep").value_or(true);
+  o.save_model = p.flag("saveModel").value_or(true);
+  return o;
+}
+
+namespace {
+
+Reply run_solver(Session& s, const Params& p) {
+  auto stated = stated_from(p);
+  if (!stated) return Err{stated.error()};
+  return run(s, *stated, p.flag("saved") == true, run_options(p));
+}
 
 constexpr CommandSpec table[] = {
     //  id             label       available needs     args         run         record    menu           params  shortcut

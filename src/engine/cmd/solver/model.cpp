@@ -15,26 +15,16 @@
 namespace quorvane::solver {
 namespace {
 
-// The text of the first key that holds one.
-std::optional<std::string_view> first_text(const Json& params, std::initializer_list<std::string_view> keys) {
-  for (std::string_view k : keys)
-    if (auto t = cmd::str_param(params, k)) return t;
-  return std::nullopt;
-}
-
-std::string lower_letters(std::string_view s) { return ascii_lower(s); }
-
 std::string replace_braces(std::string_view templ, std::string_view with) {
   std::string out(templ);
   if (auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, with);
   return out;
 }
 
-std::optional<Goal> goal_word(std::string_view w) {
-  if (w == "max" || w == "maximum" || w == "maximize") return Goal{Goal::Max{}};
-  if (w == "min" || w == "minimum" || w == "minimize") return Goal{Goal::Min{}};
-  if (w == "value" || w == "valueof" || w == "value of") return Goal{Goal::Value{}};
-  return std::nullopt;
+Goal goal_word(std::string_view w) {
+  if (w == "min") return Goal{Goal::Min{}};
+  if (w == "value") return Goal{Goal::Value{}};
+  return Goal{Goal::Max{}};
 }
 
 bool has_formula(const Sheet& sheet, CellRef c) {
@@ -46,11 +36,19 @@ bool has_formula(const Sheet& sheet, CellRef c) {
 
 EngineError bad_param(std::string_view message) { return EngineError::invalid_params("", message); }
 
-bool has_objective(const Json& params) {
-  for (std::string_view k : {"objective", "setObjective", "set"})
-    if (auto t = cmd::str_param(params, k); t && !trim(*t).empty()) return true;
-  return false;
+Stated Stated::over(const Stated& base) const {
+  Stated out = *this;
+  if (!out.objective) out.objective = base.objective;
+  if (!out.goal) out.goal = base.goal;
+  if (!out.value) out.value = base.value;
+  if (!out.variables) out.variables = base.variables;
+  if (!out.constraints) out.constraints = base.constraints;
+  if (!out.non_negative) out.non_negative = base.non_negative;
+  if (!out.method) out.method = base.method;
+  return out;
 }
+
+bool Stated::has_objective() const { return objective && !trim(*objective).empty(); }
 
 std::optional<double> num_text(std::string_view text) {
   auto v = parse_number_text(trim(text));
@@ -116,13 +114,13 @@ std::string ref_text(std::string_view sheet_name, std::string_view text) {
   return out;
 }
 
-Result<Model, EngineError> parse_model(const Json& params, const Workbook& wb, std::size_t active_sheet) {
+Result<Model, EngineError> parse_model(const Stated& stated, const Workbook& wb, std::size_t active_sheet) {
   Model m;
   const std::span<const std::shared_ptr<const Sheet>> sheets(wb.sheets);
 
   // Objective.
   {
-    const std::string_view text = first_text(params, {"objective", "setObjective", "set"}).value_or("");
+    const std::string_view text = stated.objective ? std::string_view(*stated.objective) : std::string_view();
     auto cells = cells_of(sheets, text, active_sheet, 1);
     if (!cells || cells->cells.size() != 1 || cells->sheet >= sheets.size())
       return Err{EngineError::message("The objective must be a single cell.")};
@@ -134,14 +132,13 @@ Result<Model, EngineError> parse_model(const Json& params, const Workbook& wb, s
 
   // Goal and target.
   {
-    const std::string word = lower_letters(first_text(params, {"goal", "to"}).value_or("max"));
-    auto goal = goal_word(word);
-    if (!goal) return Err{bad_param("unknown goal `" + word + "` (max, min or value)")};
-    m.goal = *goal;
+    m.goal = goal_word(stated.goal.value_or("max"));
     if (m.goal.is_value()) {
       std::optional<double> target;
-      if (const Json* v = params.get("value"); v && v->is_number()) target = v->as_f64();
-      else if (auto t = cmd::str_param(params, "value")) target = num_text(*t);
+      if (stated.value) {
+        if (const double* x = std::get_if<double>(&*stated.value)) target = *x;
+        else target = num_text(std::get<std::string>(*stated.value));
+      }
       if (!target) return Err{bad_param("goal `value` needs a number in `value`")};
       m.goal = Goal{Goal::Value{*target}};
     }
@@ -149,7 +146,7 @@ Result<Model, EngineError> parse_model(const Json& params, const Workbook& wb, s
 
   // Variables.
   {
-    const std::string_view text = first_text(params, {"variables", "changing", "byChanging"}).value_or("");
+    const std::string_view text = stated.variables ? std::string_view(*stated.variables) : std::string_view();
     auto cells = cells_of(sheets, text, m.sheet, max_variables);
     if (!cells) {
       if (cells.error().kind == EngineError::Kind::InvalidParams && cells.error().second.starts_with("too many"))
@@ -169,15 +166,14 @@ Result<Model, EngineError> parse_model(const Json& params, const Workbook& wb, s
   }
 
   // Constraints.
-  if (const Json* list = params.get("constraints")) {
-    const JsonArray* entries = list->as_array();
-    if (!entries) return Err{bad_param("`constraints` must be an array")};
+  if (stated.constraints) {
+    const std::vector<StatedConstraint>* entries = &*stated.constraints;
     if (entries->size() > max_constraints)
       return Err{EngineError::message(
           replace_braces("Too many constraints (at most {}).", std::to_string(max_constraints)))};
     std::size_t cells = 0;
     m.constraints.reserve(entries->size());
-    for (const Json& entry : *entries) {
+    for (const StatedConstraint& entry : *entries) {
       auto c = parse_constraint(sheets, m.sheet, entry);
       if (!c) return Err{c.error()};
       cells += c->lhs.size();
@@ -192,31 +188,14 @@ Result<Model, EngineError> parse_model(const Json& params, const Workbook& wb, s
     }
   }
 
-  m.non_negative = cmd::bool_param(params, "nonNegative").value_or(true);
+  m.non_negative = stated.non_negative.value_or(true);
 
-  // Method: letters lower-cased, spaces, underscores and hyphens dropped.
-  {
-    std::string word;
-    for (char ch : first_text(params, {"method"}).value_or("grg"))
-      if (ch != ' ' && ch != '_' && ch != '-') word += ascii_lower(ch);
-    if (word == "grg" || word == "nonlinear" || word == "grgnonlinear") m.method = Method::Grg;
-    else if (word == "simplex" || word == "simplexlp" || word == "lp" || word == "linear") m.method = Method::Simplex;
-    else if (word == "evolutionary")
-      return Err{EngineError::message("The Evolutionary method isn't available; use GRG Nonlinear or Simplex LP.")};
-    else return Err{bad_param("unknown method `" + word + "` (grg or simplex)")};
-  }
+  // Method: the row's word.
+  const std::string_view method = stated.method ? std::string_view(*stated.method) : std::string_view("grg");
+  if (method == "evolutionary")
+    return Err{EngineError::message("The Evolutionary method isn't available; use GRG Nonlinear or Simplex LP.")};
+  m.method = method == "simplex" ? Method::Simplex : Method::Grg;
   return m;
-}
-
-RunOptions run_options(const Json& params) {
-  RunOptions o;
-  if (auto n = cmd::f64_param(params, "maxEvaluations"); n && std::isfinite(*n) && *n >= 1)
-    o.max_evaluations = std::min<std::uint64_t>(saturating_cast<std::uint64_t>(std::trunc(*n)), 200'000);
-  if (auto g = cmd::f64_param(params, "integerOptimality"); g && std::isfinite(*g))
-    o.gap = std::clamp(*g, 0.0, 100.0) / 100.0;
-  o.keep = cmd::bool_param(params, "keep").value_or(true);
-  o.save_model = cmd::bool_param(params, "saveModel").value_or(true);
-  return o;
 }
 
 }  // namespace quorvane::solver

@@ -20,6 +20,10 @@
 #include "json/json.h"
 #include "model/workbook.h"
 
+namespace quorvane {
+class Params;
+}
+
 namespace quorvane::solver {
 
 // A constraint's relation. Its position plus one is the relation's number in the saved model.
@@ -82,13 +86,43 @@ inline constexpr std::size_t max_constraint_cells = 1000;
 // Invalid parameters of the running command (the bus names it).
 EngineError bad_param(std::string_view message);
 
-// Whether one of `objective`, `setObjective`, `set` holds a text that is not blank.
-bool has_objective(const Json& params);
-Result<Model, EngineError> parse_model(const Json& params, const Workbook& wb, std::size_t active_sheet);
-RunOptions run_options(const Json& params);
+// A constraint as stated: a text ("B5 <= 10"), the sides of an object, or another value (which
+// is refused when the model is read).
+struct StatedConstraint {
+  enum class Shape : std::uint8_t { Text, Object, Other };
+  Shape shape = Shape::Text;
+  std::string text;        // Text: the entry; Object: the left side, empty when none
+  std::optional<Rel> rel;  // Object: the relation, none when it is missing
+  // Object: the right side, a number or a text; none when missing or of another type.
+  std::optional<std::variant<double, std::string>> rhs;
+};
+
+// The model as stated, each part optional: the command's parameters, or the saved model read back
+// from the sheet's names, the parameters given laid over the saved ones.
+struct Stated {
+  std::optional<std::string> objective;
+  std::optional<std::string> goal;    // max, min or value
+  std::optional<std::variant<double, std::string>> value;
+  std::optional<std::string> variables;
+  std::optional<std::vector<StatedConstraint>> constraints;
+  std::optional<bool> non_negative;
+  std::optional<std::string> method;  // grg, simplex or evolutionary
+
+  // Every part this one does not state, taken from `base`.
+  Stated over(const Stated& base) const;
+  // Whether the objective is a text that is not blank.
+  bool has_objective() const;
+};
+
+// The model as the row's parameters state it (family.cpp); what they leave out the saved model
+// may supply. Faults of the parameters are the bus's, before this is asked.
+Result<Stated, EngineError> stated_from(const Params& p);
+RunOptions run_options(const Params& p);
+
+Result<Model, EngineError> parse_model(const Stated& stated, const Workbook& wb, std::size_t active_sheet);
 
 Result<Constraint, EngineError> parse_constraint(std::span<const std::shared_ptr<const Sheet>> sheets,
-                                                 std::size_t sheet, const Json& entry);
+                                                 std::size_t sheet, const StatedConstraint& entry);
 
 struct CellList {
   std::size_t sheet = 0;

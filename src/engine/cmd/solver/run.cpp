@@ -110,30 +110,29 @@ Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(); }
 
 }  // namespace
 
-Result<Json, EngineError> run(Session& s, const Json& given) {
+Result<Json, EngineError> run(Session& s, const Stated& given, bool use_saved, const RunOptions& opt) {
   auto doc_or = s.doc();
   if (!doc_or) return Err{EngineError::no_workbook()};
   DocState& doc = **doc_or;
   const Workbook& wb = *doc.wb;
   const std::size_t active = wb.active_sheet;
 
-  Json params = given;
-  if (const Json* saved = given.get("saved"); saved && saved->as_bool() == std::optional<bool>(true)) {
+  Stated stated = given;
+  if (use_saved) {
     auto model = saved_model(wb, active);
     if (!model) return Err{EngineError::message("This sheet has no saved Solver model.")};
-    for (const auto& [key, value] : given.as_object()->members()) model->as_object()->set(key, value);
-    params = std::move(*model);
+    stated = given.over(*model);
   }
-  if (!has_objective(params)) {
+  if (!stated.has_objective()) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"solver", Json::object()}});
     JsonObject out;
-    out.set("model", saved_model(wb, active).value_or(Json()));
+    const auto saved = saved_model(wb, active);
+    out.set("model", saved ? stated_json(*saved) : Json());
     return Json(std::move(out));
   }
-  auto parsed = parse_model(params, wb, active);
+  auto parsed = parse_model(stated, wb, active);
   if (!parsed) return Err{std::move(parsed).error()};
   const Model& model = *parsed;
-  const RunOptions opt = run_options(params);
 
   const Problem problem = build_problem(model);
   const Sheet& sheet = wb.sheet(model.sheet);

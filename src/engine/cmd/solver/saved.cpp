@@ -116,21 +116,21 @@ void save_model(Workbook& wb, const Model& model) {
   add("solver_ver", "3");
 }
 
-std::optional<Json> saved_model(const Workbook& wb, std::size_t sheet) {
+std::optional<Stated> saved_model(const Workbook& wb, std::size_t sheet) {
   auto opt = name_text(wb, sheet, "solver_opt");
   if (!opt) return std::nullopt;
   std::string objective = plain_refs(*opt);
   if (objective.empty()) return std::nullopt;
 
-  JsonObject out;
-  out.set("objective", Json(std::move(objective)));
+  Stated out;
+  out.objective = std::move(objective);
   const std::string typ = trimmed(name_text(wb, sheet, "solver_typ"));
-  out.set("goal", Json(typ == "2" ? "min" : typ == "3" ? "value" : "max"));
-  out.set("value", Json(finite_number(name_text(wb, sheet, "solver_val")).value_or(0.0)));
+  out.goal = typ == "2" ? "min" : typ == "3" ? "value" : "max";
+  out.value = finite_number(name_text(wb, sheet, "solver_val")).value_or(0.0);
 
   const double num = finite_number(name_text(wb, sheet, "solver_num")).value_or(0.0);
   const std::size_t count = saturating_cast<std::size_t>(std::clamp(num, 0.0, static_cast<double>(max_constraints)));
-  JsonArray constraints;
+  std::vector<StatedConstraint> constraints;
   for (std::size_t k = 1; k <= count; ++k) {
     const std::string n = std::to_string(k);
     auto lhs = name_text(wb, sheet, "solver_lhs" + n);
@@ -149,12 +149,30 @@ std::optional<Json> saved_model(const Workbook& wb, std::size_t sheet) {
       text += r[0] == '1' ? " <= " : r[0] == '2' ? " = " : " >= ";
       text += right;
     }
-    constraints.push_back(Json(std::move(text)));
+    constraints.push_back(StatedConstraint{StatedConstraint::Shape::Text, std::move(text), std::nullopt, std::nullopt});
   }
+  out.constraints = std::move(constraints);
+  out.variables = plain_refs(name_text(wb, sheet, "solver_adj").value_or(""));
+  out.non_negative = trimmed(name_text(wb, sheet, "solver_neg")) != "2";
+  out.method = trimmed(name_text(wb, sheet, "solver_eng")) == "2" ? "simplex" : "grg";
+  return out;
+}
+
+Json stated_json(const Stated& model) {
+  JsonObject out;
+  out.set("objective", Json(model.objective.value_or("")));
+  out.set("goal", Json(model.goal.value_or("max")));
+  if (model.value) {
+    if (const double* x = std::get_if<double>(&*model.value)) out.set("value", Json(*x));
+    else out.set("value", Json(std::get<std::string>(*model.value)));
+  }
+  JsonArray constraints;
+  if (model.constraints)
+    for (const StatedConstraint& c : *model.constraints) constraints.push_back(Json(c.text));
   out.set("constraints", Json(std::move(constraints)));
-  out.set("variables", Json(plain_refs(name_text(wb, sheet, "solver_adj").value_or(""))));
-  out.set("nonNegative", Json(trimmed(name_text(wb, sheet, "solver_neg")) != "2"));
-  out.set("method", Json(trimmed(name_text(wb, sheet, "solver_eng")) == "2" ? "simplex" : "grg"));
+  out.set("variables", Json(model.variables.value_or("")));
+  out.set("nonNegative", Json(model.non_negative.value_or(true)));
+  out.set("method", Json(model.method.value_or("grg")));
   return Json(std::move(out));
 }
 

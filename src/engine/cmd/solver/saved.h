@@ -17,9 +17,12 @@ namespace quorvane::solver {
 // names; names of the workbook and of other sheets stay.
 void save_model(Workbook& wb, const Model& model);
 
-// {objective, goal, value, variables, constraints, nonNegative, method} in the form of the
-// command's parameters; none without a "solver_opt" naming a reference.
-std::optional<Json> saved_model(const Workbook& wb, std::size_t sheet);
+// The saved model as stated (every part present, the constraints as texts); none without a
+// "solver_opt" naming a reference.
+std::optional<Stated> saved_model(const Workbook& wb, std::size_t sheet);
+// The same in the form of the command's parameters: {objective, goal, value, variables,
+// constraints, nonNegative, method}.
+Json stated_json(const Stated& model);
 
 // The shortest decimal digits that read back to x, never with an exponent (1e21 gives a 1 and
 // 21 zeros, 1e-7 gives 0.0000001).

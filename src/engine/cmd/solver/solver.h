@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "engine/cmd/solver/model.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
@@ -18,7 +19,7 @@ namespace quorvane::solver {
 // The family's one row.
 std::span<const CommandSpec> specs();
 
-// The handler over the command's JSON parameters.
-Result<Json, EngineError> run(Session& s, const Json& params);
+// Solves the model as stated, laid over the sheet's saved model when `use_saved` is set.
+Result<Json, EngineError> run(Session& s, const Stated& stated, bool use_saved, const RunOptions& options);
 
 }  // namespace quorvane::solver

@@ -20,16 +20,10 @@ Json texts(std::vector<std::string> list) {
   return Json(std::move(out));
 }
 
-// Whether the caller gave the key a text.
-bool text_given(const Params& p, std::string_view key) {
-  const Json* v = p.raw().get(key);
-  return v && v->is_string();
-}
-
 // The area a check covers: the first range of a text `range`, else the used range, else the
 // active cell.
 RangeRef checked_area(const Session& s, const Params& p, const Sheet& sheet) {
-  if (text_given(p, "range") && !p.ranges().empty()) return p.ranges().front();
+  if (p.range_given() && !p.ranges().empty()) return p.ranges().front();
   if (auto used = sheet.used_range()) return *used;
   return RangeRef::cell(s.documents[s.active].selection.active);
 }
@@ -96,7 +90,7 @@ Reply check(Session& s, const Params& p, const WordSet& words) {
   if (!d) return Err{std::move(d).error()};
   // The check covers a sheet named by `sheet` or `range`; a `cell` names none.
   const Workbook& wb = *(*d)->wb;
-  const std::size_t index = p.raw().get("sheet") || text_given(p, "range") ? p.sheet() : wb.active_sheet;
+  const std::size_t index = p.sheet_written() || p.range_given() ? p.sheet() : wb.active_sheet;
   if (index >= wb.sheets.size()) return Err{EngineError::no_workbook()};
   const Sheet& sheet = wb.sheet(index);
   const RangeRef area = checked_area(s, p, sheet);

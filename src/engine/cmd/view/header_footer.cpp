@@ -30,22 +30,19 @@ struct SectionEdit {
   std::string text;         // already in codes
 };
 
-// The part and section words are the row's ("centre" standing for center); the page ("all"
-// standing for odd) is checked here, before anything is edited.
+// The part, section and page words are the row's ("centre" standing for center, "all" for odd).
 Result<SectionEdit, EngineError> section_edit(const Params& p) {
   SectionEdit out;
   const bool footer = p.word("part") == "footer";
   const std::string_view section = p.word("section").value_or("center");
   out.section = section == "left" ? 0 : section == "right" ? 2 : 1;
-  const std::string_view page = p.text("page").value_or("odd");
+  const std::string_view page = *p.word("page");
   if (page == "even")
     out.field = footer ? &PrintSettings::even_footer : &PrintSettings::even_header;
   else if (page == "first")
     out.field = footer ? &PrintSettings::first_footer : &PrintSettings::first_header;
-  else if (page == "odd" || page == "all")
-    out.field = footer ? &PrintSettings::footer : &PrintSettings::header;
   else
-    return Err{p.bad("`page` must be odd, even or first, not `" + std::string(page) + "`")};
+    out.field = footer ? &PrintSettings::footer : &PrintSettings::header;
   out.text = quorvane::print::fields_to_codes(p.text("text").value_or(""));
   return out;
 }

@@ -42,11 +42,9 @@ Reply with_print(Session& s, F&& change) {
   return Json();
 }
 
-// A non-negative JSON integer capped at the largest page count; 0 for anything else.
+// A non-negative whole number capped at the largest page count; 0 for anything else.
 std::uint16_t pages_param(const Params& p, std::string_view key) {
-  const Json* v = p.raw().get(key);
-  if (!v || v->kind() != Json::Kind::UInt) return 0;
-  return static_cast<std::uint16_t>(std::min(*v->as_u64(), max_fit_pages));
+  return static_cast<std::uint16_t>(std::min<std::uint64_t>(p.whole(key).value_or(0), max_fit_pages));
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> title_lines(const Params& p, std::string_view key, bool cols) {
@@ -66,7 +64,7 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t at) {
 }  // namespace
 
 Reply orientation(Session& s, const Params& p) {
-  const Orientation o = p.text("orientation") == "landscape" ? Orientation::Landscape : Orientation::Portrait;
+  const Orientation o = p.word("orientation") == "landscape" ? Orientation::Landscape : Orientation::Portrait;
   return with_print(s, [&](PrintSettings& ps) { ps.orientation = o; });
 }
 
@@ -78,7 +76,7 @@ Reply paper(Session& s, const Params& p) {
 
 Reply margins(Session& s, const Params& p) {
   const Preset* preset = nullptr;
-  if (const auto word = p.text("preset"))
+  if (const auto word = p.word("preset"))
     for (const Preset& x : presets)
       if (x.name == *word) preset = &x;
   return with_print(s, [&](PrintSettings& ps) {
@@ -117,7 +115,7 @@ Reply scale_fit(Session& s, const Params& p) {
       ps.scale = saturating_cast<std::uint16_t>(std::trunc(*scale));
       ps.fit_to.reset();
     }
-    if (p.raw().get("width") || p.raw().get("height"))
+    if (p.written("width") || p.written("height"))
       ps.fit_to = std::pair{pages_param(p, "width"), pages_param(p, "height")};
   });
 }

@@ -64,7 +64,7 @@ Reply freeze_panes(Session& s, const Params& p) {
   if (wb.active_sheet >= wb.sheets.size()) return Err{EngineError::message("no such sheet")};
   // Without a `cell` key the command is the menu's toggle: a frozen sheet unfreezes. A null
   // `cell` freezes at the active cell.
-  if (wb.sheet(wb.active_sheet).freeze && !p.raw().get("cell")) return set_freeze(s, std::nullopt);
+  if (wb.sheet(wb.active_sheet).freeze && !p.written("cell")) return set_freeze(s, std::nullopt);
   const CellRef at = p.cell("cell").value_or(doc.selection.active);
   if (at.row == 0 && at.col == 0) return set_freeze(s, std::nullopt);
   return set_freeze(s, std::pair{at.row, at.col});

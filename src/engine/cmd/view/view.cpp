@@ -3,6 +3,7 @@
 #include "engine/cmd/view/view.h"
 
 #include "engine/cmd/view/handlers.h"
+#include "engine/print/options.h"
 
 namespace quorvane::cmd::view {
 namespace {
@@ -21,17 +22,21 @@ constexpr auto undoable = Record::JournalUndo;
 constexpr auto neither = Record::Neither;
 
 constexpr std::string_view hf_parts[] = {"header", "footer"};
-constexpr std::string_view hf_sections[] = {"left", "center", "centre", "right"};
+constexpr std::string_view hf_sections[] = {"left", "center", "right"};
+constexpr Synonym section_spellings[] = {{"centre", "center"}};
+constexpr std::string_view hf_pages[] = {"odd", "even", "first"};
+constexpr Synonym page_spellings[] = {{"all", "odd"}};
+constexpr std::string_view margin_presets[] = {"normal", "wide", "narrow"};
 
-// Page layout settings absorb bad words and numbers (an unknown orientation is portrait, an
-// unknown preset changes nothing, numbers are clamped): those parameters are texts and numbers.
+// Page layout settings absorb numbers (they are clamped) and an unknown margin preset (it changes
+// nothing); an orientation is one of the two words, as Page Setup takes it.
 constexpr Param cell_args[] = {param::cell("cell")};
 constexpr Param on_args[] = {param::flag("on")};
 constexpr Param zoom_args[] = {param::number("percent").needed().clamped(10, 400)};
 constexpr Param view_size_args[] = {param::number("viewWidth"), param::number("viewHeight")};
-constexpr Param orientation_args[] = {param::text("orientation")};
+constexpr Param orientation_args[] = {param::word("orientation", ::quorvane::print::page_orientations).or_("portrait")};
 constexpr Param paper_args[] = {param::text("paper").or_("Letter")};
-constexpr Param margin_args[] = {param::text("preset"),
+constexpr Param margin_args[] = {param::word("preset", margin_presets).unknown_as_default(),
                                  param::number("left").clamped(0, 20),
                                  param::number("right").clamped(0, 20),
                                  param::number("top").clamped(0, 20),
@@ -53,9 +58,9 @@ constexpr Param header_footer_args[] = {
     param::text("evenFooter"),
     param::flag("differentFirst"),
     param::flag("differentOddEven"),
-    param::word("part", hf_parts).refusing("`part` must be header or footer, not `{}`"),
-    param::word("section", hf_sections).refusing("`section` must be left, center or right, not `{}`"),
-    param::text("page"),  // read only with a part or section, so a stray page word is let be
+    param::word("part", hf_parts),
+    param::word("section", hf_sections).with_synonyms(section_spellings),
+    param::word("page", hf_pages).or_("odd").with_synonyms(page_spellings),
     param::text("text"),
     param::targets(),
 };

@@ -12,12 +12,10 @@
 
 namespace quorvane::whatif {
 
-Result<SheetCell, EngineError> cell_arg(const Session& s, const Json& params, std::string_view key,
+Result<SheetCell, EngineError> cell_arg(const Session& s, std::optional<std::string_view> text, std::string_view key,
                                         std::string_view what) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  const Json* given = params.get(key);
-  const std::string* text = given ? given->as_string() : nullptr;
   if (!text) return Err{cmd::bad(what, "missing `" + std::string(key) + "`")};
   const Workbook& wb = *(*d)->wb;
   const cmd::SheetSplit split = cmd::split_sheet(*text);
@@ -25,7 +23,7 @@ Result<SheetCell, EngineError> cell_arg(const Session& s, const Json& params, st
   if (!sheet) return Err{std::move(sheet).error()};
   const auto cell = parse_a1_prefix(trim(split.rest));
   if (!cell || !cell->rest.empty())
-    return Err{cmd::bad(what, "`" + std::string(key) + "` is not a cell: `" + *text + "`")};
+    return Err{cmd::bad(what, "`" + std::string(key) + "` is not a cell: `" + std::string(*text) + "`")};
   return SheetCell{*sheet, CellRef{cell->row, cell->col}};
 }
 

@@ -24,7 +24,7 @@ using SheetCell = std::pair<std::size_t, CellRef>;
 
 // One cell, "B5" or "Sheet2!$B$5", read from the text parameter `key`: "missing `{key}`" when
 // it is absent or not a text, "`{key}` is not a cell: `{text}`" when it is not one cell.
-Result<SheetCell, EngineError> cell_arg(const Session& s, const Json& params, std::string_view key,
+Result<SheetCell, EngineError> cell_arg(const Session& s, std::optional<std::string_view> text, std::string_view key,
                                         std::string_view what);
 
 struct CellList {

@@ -18,9 +18,8 @@ namespace {
 constexpr std::uint64_t body_limit = 100'000;
 
 // An input parameter counts as given only as a non-empty text.
-bool given(const Json& params, std::string_view key) {
-  const Json* v = params.get(key);
-  const std::string* text = v ? v->as_string() : nullptr;
+bool given(const Params& p, std::string_view key) {
+  const auto text = p.text(key);
   return text && !text->empty();
 }
 
@@ -32,18 +31,17 @@ struct BodyValue {
 }  // namespace
 
 Reply data_table(Session& s, const Params& p) {
-  const Json& raw = p.raw();
-  auto table = range_arg(s, raw, "range", p.command());
+  auto table = range_arg(s, p.text("range"), "range", p.subject());
   if (!table) return Err{std::move(table).error()};
   std::optional<SheetCell> row_input;
   std::optional<SheetCell> col_input;
-  if (given(raw, "rowInput")) {
-    auto c = cell_arg(s, raw, "rowInput", p.command());
+  if (given(p, "rowInput")) {
+    auto c = cell_arg(s, p.text("rowInput"), "rowInput", p.subject());
     if (!c) return Err{std::move(c).error()};
     row_input = *c;
   }
-  if (given(raw, "columnInput")) {
-    auto c = cell_arg(s, raw, "columnInput", p.command());
+  if (given(p, "columnInput")) {
+    auto c = cell_arg(s, p.text("columnInput"), "columnInput", p.subject());
     if (!c) return Err{std::move(c).error()};
     col_input = *c;
   }

@@ -121,12 +121,11 @@ SeekResult seek(double x0, const std::function<double(double)>& f, std::uint32_t
 }
 
 Reply goal_seek(Session& s, const Params& p) {
-  const Json& raw = p.raw();
-  auto set = cell_arg(s, raw, "set", p.command());
+  auto set = cell_arg(s, p.text("set"), "set", p.subject());
   if (!set) return Err{std::move(set).error()};
-  auto changing = cell_arg(s, raw, "changing", p.command());
+  auto changing = cell_arg(s, p.text("changing"), "changing", p.subject());
   if (!changing) return Err{std::move(changing).error()};
-  const std::optional<double> to = target(raw.get("to"));
+  const std::optional<double> to = target(p.json("to"));
   if (!to) return Err{p.bad("`to` must be a number")};
 
   DocState& doc = **s.doc();

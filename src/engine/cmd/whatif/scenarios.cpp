@@ -75,7 +75,7 @@ Reply scenario_add(Session& s, const Params& p) {
   const auto changing = p.text("changing");
   if (!changing) return Err{p.bad("missing `changing`")};
   const Workbook& wb = *(**s.doc()).wb;
-  auto cells = cell_list(wb, *changing, p.command(), changing_limit);
+  auto cells = cell_list(wb, *changing, p.subject(), changing_limit);
   if (!cells) return Err{std::move(cells).error()};
   if (cells->cells.empty()) return Err{p.bad("no changing cells")};
 
@@ -128,7 +128,7 @@ Reply scenario_show(Session& s, const Params& p) {
   for (std::size_t i = 0; i < wb.sheets.size() && !sheet; ++i)
     if (iequals_ascii(wb.sheet(i).name, sc.sheet)) sheet = i;
   if (!sheet) return Err{p.bad("the scenario's sheet `" + sc.sheet + "` no longer exists")};
-  auto cells = cell_list(wb, sc.changing, p.command(), changing_limit);
+  auto cells = cell_list(wb, sc.changing, p.subject(), changing_limit);
   if (!cells) return Err{std::move(cells).error()};
   const std::size_t n = std::min(cells->cells.size(), sc.values.size());
   auto shown = cmd::edit(s, [&](cmd::Ctx& c) -> Result<void, EngineError> {

@@ -81,7 +81,7 @@ Reply scenario_summary(Session& s, const Params& p) {
 
   std::vector<CellRef> result_cells;
   if (const auto text = p.text("resultCells"); text && !trim(*text).empty()) {
-    auto cells = cell_list(wb, *text, p.command(), result_limit);
+    auto cells = cell_list(wb, *text, p.subject(), result_limit);
     if (!cells) return Err{std::move(cells).error()};
     if (cells->sheet != at) return Err{p.bad("result cells must be on the scenarios' sheet")};
     result_cells = std::move(cells->cells);
@@ -91,7 +91,7 @@ Reply scenario_summary(Session& s, const Params& p) {
   std::vector<CellRef> changing;
   std::vector<std::vector<TrialInput>> inputs(kept.size());
   for (std::size_t j = 0; j < kept.size(); ++j) {
-    auto cells = cell_list(wb, kept[j].changing, p.command(), changing_limit);
+    auto cells = cell_list(wb, kept[j].changing, p.subject(), changing_limit);
     if (!cells) return Err{std::move(cells).error()};
     const std::size_t n = std::min(cells->cells.size(), kept[j].values.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -30,8 +30,8 @@ constexpr Param data_table_args[] = {param::text("range"), param::text("rowInput
 constexpr Param advanced_filter_args[] = {param::text("range"), param::text("criteria").needed(), param::text("copyTo"),
                                           param::flag("unique")};
 constexpr std::string_view consolidate_functions[] = {"sum", "count", "countNums", "countnums", "average", "max", "min", "product"};
-constexpr Param consolidate_args[] = {param::any("sources"), param::text("destination"),
-                                      param::word("function", consolidate_functions).or_("sum").refusing("unknown function `{}`"),
+constexpr Param consolidate_args[] = {param::texts("sources").or_one(), param::text("destination"),
+                                      param::word("function", consolidate_functions).or_("sum"),
                                       param::flag("topRow"), param::flag("leftColumn")};
 
 using cmd::data::advanced_filter;
