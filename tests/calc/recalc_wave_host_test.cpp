@@ -1,4 +1,4 @@
-// Tests for the pass host: on-demand computation, circles, spill checks and the host's reads.
+// Tests for the wave host: on-demand computation, circles, spill checks and the host's reads.
 #include "calc/wave_host.h"
 
 #include <gtest/gtest.h>
@@ -30,17 +30,17 @@ class WaveHostTest : public testing::Test {
   void value(const char* a1, Value v) { wb.sheet_mut(0)->set_value(at(a1).row, at(a1).col, std::move(v)); }
   // The wave computes exactly these cells.
   WaveHost& host(std::vector<const char*> cells) {
-    pass.reset();
+    wave_host.reset();
     due.clear();
     for (const char* c : cells) due.push_back(key(c));
-    pass.emplace(wb, WaveCells(due), rng, 45'000.0);
-    return *pass;
+    wave_host.emplace(wb, WaveCells(due), rng, 45'000.0);
+    return *wave_host;
   }
 
   Workbook wb;
   std::vector<CellKey> due;
   std::uint64_t rng = 0x9E3779B97F4A7C15ull;
-  std::optional<WaveHost> pass;
+  std::optional<WaveHost> wave_host;
 };
 
 TEST_F(WaveHostTest, EmptyReadsAsZeroAndRangesSpillWithZeros) {
