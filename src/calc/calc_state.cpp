@@ -39,13 +39,14 @@ std::uint64_t Calc::graph_shape() const {
   return h.state;
 }
 
-void Calc::rebuild(const Workbook& wb) { rebuild_listing(wb, nullptr); }
+void Calc::rebuild(const Workbook& wb, std::size_t added) { rebuild_graph(wb, nullptr, false, added); }
 
 void Calc::rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas) {
   rebuild_graph(wb, node_formulas, false);
 }
 
-bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first) {
+bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first,
+                         std::size_t added) {
   if (node_formulas) node_formulas->clear();
   graph_changed();
   // Node ids are dealt anew: the worked-out forms cached by id (and the trees they hold) go.
@@ -57,7 +58,7 @@ bool Calc::rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_f
   // keeps its formulas from one full recalculation to the next), so only a first build walks
   // the cells to count them; a count of none spares the fill its walk.
   const std::size_t before = graph.nodes.size();
-  std::size_t formulas = before;
+  std::size_t formulas = before == 0 ? 0 : before + added;
   if (before == 0) {
     for (const auto& sheet : wb.sheets)
       sheet->cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });

@@ -47,8 +47,10 @@ struct Calc {
   // file saved them): a block formula that keeps its saved values finds them here.
   std::vector<SpillsBefore> spills_before;
 
-  // Replaces the graph by one built from the workbook's formulas; computes nothing.
-  void rebuild(const Workbook& wb);
+  // Replaces the graph by one built from the workbook's formulas; computes nothing. `added`:
+  // the formulas the workbook has beyond those the graph was made from (a sheet copied in), so
+  // that the tables take their room at once instead of doubling.
+  void rebuild(const Workbook& wb, std::size_t added = 0);
   // The same, listing in `node_formulas` (when given) the formula of each node id.
   void rebuild_listing(const Workbook& wb, std::vector<const Formula*>* node_formulas);
   // Rebuilds, drops every spilled result and recomputes every formula.
@@ -124,7 +126,8 @@ struct Calc {
   // rebuild_listing; `slots_first`: a full recalculation follows, whose wave slots are taken
   // before the fill. Answers whether the graph was filled from nothing (its first build: a
   // workbook just opened).
-  bool rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first);
+  bool rebuild_graph(const Workbook& wb, std::vector<const Formula*>* node_formulas, bool slots_first,
+                     std::size_t added = 0);
   // run, the first wave's seeds (when `first_seeds` is not empty) borrowed instead of `seeds`.
   // `first_wave_forms`: the first wave keeps the quick forms of what it computes for later
   // waves and runs (later waves of the run always do).

@@ -187,34 +187,53 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
   // as a full recalculation would, its cells read from the graph in place: the rest of the walk,
   // the seed list and the closure's lists would cost more than the few formulas they spare.
   const std::size_t most = std::max<std::size_t>(large_wave_cells, graph.nodes.size() / 2);
-  bool every = seeds.size() >= most;
+  // The seeds are counted, and listed only up to a bound: a shift seeding most formulas would
+  // otherwise list half a million keys (and leave as many again behind in the heap as the list
+  // grew) only to drop them. Past the bound, a second walk lists them when they fall short of
+  // most after all.
+  const std::size_t listed_bound = std::min(most, 16 * large_wave_cells);
+  const std::size_t found_before = seeds.size();
+  std::size_t count = found_before;
+  bool every = count >= most;
   TreeAnswers<LineReading> readings;
-  for (std::size_t si = 0; si < wb.sheets.size() && !every; ++si) {
-    const bool own_sheet = si == shift.sheet;
-    wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
-      if (!c.formula) return true;
-      const Formula& f = *c.formula;
-      // The formula met last (one object held by a whole column) needs no tree again.
-      const bool known = readings.knows(f);
-      std::shared_ptr<const Expr> own;
-      const Expr* tree = known ? nullptr : tree_of(f, own);
-      if (!known && !tree) return true;  // text that does not parse is no node
-      const CellKey key{si, at};
-      if (own_sheet && (f.array || is_spill_error(c.value))) {
-        seeds.push_back(key);
-      } else {
-        const LineReading reading =
-            known ? readings.last() : readings.of(f, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
-        if (reading.positions || (reading.edited_area && !own_sheet)) {
-          seeds.push_back(key);
-        } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&
-                   reads_area_left_behind(graph, strip, key)) {
-          seeds.push_back(key);
+  auto walk = [&](bool list_all) {
+    auto seed = [&](const CellKey& key) {
+      ++count;
+      if (list_all || seeds.size() < listed_bound) seeds.push_back(key);
+    };
+    for (std::size_t si = 0; si < wb.sheets.size() && !every; ++si) {
+      const bool own_sheet = si == shift.sheet;
+      wb.sheet(si).cells.for_each([&](CellRef at, const Cell& c) {
+        if (!c.formula) return true;
+        const Formula& f = *c.formula;
+        // The formula met last (one object held by a whole column) needs no tree again.
+        const bool known = readings.knows(f);
+        std::shared_ptr<const Expr> own;
+        const Expr* tree = known ? nullptr : tree_of(f, own);
+        if (!known && !tree) return true;  // text that does not parse is no node
+        const CellKey key{si, at};
+        if (own_sheet && (f.array || is_spill_error(c.value))) {
+          seed(key);
+        } else {
+          const LineReading reading =
+              known ? readings.last() : readings.of(f, *tree, [&](const Expr& t) { return reading_of(wb, shift.sheet, t); });
+          if (reading.positions || (reading.edited_area && !own_sheet)) {
+            seed(key);
+          } else if (reading.areas && (f.legacy || reading.intersects) && strip.moved(key) &&
+                     reads_area_left_behind(graph, strip, key)) {
+            seed(key);
+          }
         }
-      }
-      every = seeds.size() >= most;
-      return !every;
-    });
+        every = !list_all && count >= most;
+        return !every;
+      });
+    }
+  };
+  walk(false);
+  if (!every && count > seeds.size()) {
+    seeds.resize(found_before);
+    count = found_before;
+    walk(true);
   }
   const double t2 = wall_ms();
   if (every) {
@@ -224,7 +243,7 @@ void Calc::lines_changed(Workbook& wb, const LineShift& shift) {
     run_closure(wb, seeds);
   }
   if (profile_enabled())
-    profile_line("recalc after lines: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(seeds.size()) + " seeds " +
+    profile_line("recalc after lines: graph " + ms_text(t1 - t0) + " ms, " + std::to_string(count) + " seeds " +
                  ms_text(t2 - t1) + " ms, run of " + std::to_string(last_computed) + " cells " + ms_text(wall_ms() - t2) +
                  " ms");
 }

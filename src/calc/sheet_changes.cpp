@@ -60,7 +60,11 @@ void Calc::sheets_changed(Workbook& wb, const SheetsMoved& moved) {
     return;
   }
   const double t0 = wall_ms();
-  rebuild(wb);
+  // A sheet inserted with formulas (a copy) adds its formulas to the graph's.
+  std::size_t added = 0;
+  if (moved.inserted && *moved.inserted < wb.sheets.size())
+    wb.sheet(*moved.inserted).cells.for_each([&](CellRef, const Cell& c) { added += c.formula ? 1 : 0; });
+  rebuild(wb, added);
   const double t1 = wall_ms();
 
   std::vector<CellKey> seeds;

@@ -15,7 +15,7 @@ constexpr std::uint64_t shell_bytes = 4096;
 std::uint64_t band_bytes(const Band& band) {
   std::uint64_t total = sizeof(Band) + band.rows.capacity() * sizeof(BandRow);
   for (const BandRow& row : band.rows) {
-    total += row.cells.capacity() * sizeof(CellEntry);
+    if (!row.cells.in_place()) total += row.cells.capacity() * sizeof(CellEntry);
     for (const CellEntry& e : row.cells) {
       if (e.cell.value.is_text()) total += e.cell.value.as_text().capacity();
     }

@@ -1,6 +1,9 @@
 // CellStore: lookups, copy-on-write updates, range walks, shifts and snapshot diffs.
 #include "model/cell_store.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/assert.h"
 
 namespace quorvane {
@@ -688,24 +691,35 @@ void CellStore::shift_rows_in_cols(std::uint32_t c1, std::uint32_t c2, std::uint
   // away and that takes none is emptied there. The moved cells are read from the store as it
   // was, which this copy keeps (it shares every band).
   const CellStore before = *this;
-  std::vector<std::uint32_t> sources;  // rows from `at` on with cells in the strip
+  // Rows from `at` on with cells in the strip, room taken once for every stored row from there.
+  std::vector<std::uint32_t> sources;
+  std::size_t stored_rows = 0;
+  for (const Slot& s : slots_)
+    if (s.index >= (at >> band_shift)) stored_rows += s.band->rows.size();
+  sources.reserve(stored_rows);
   before.for_each_in(RangeRef(at, c1, CellRef::max_row, c2), [&](CellRef cell, const Cell&) {
     if (sources.empty() || sources.back() != cell.row) sources.push_back(cell.row);
   });
   if (sources.empty()) return;
-  std::vector<std::uint32_t> rows;  // rows written: the sources' destinations and the sources
-  rows.reserve(2 * sources.size());
-  for (const std::uint32_t r : sources) {
-    const std::int64_t to = std::int64_t{r} + offset;
-    if (to >= 0 && to <= CellRef::max_row) rows.push_back(static_cast<std::uint32_t>(to));
-  }
-  const std::size_t landing = rows.size();
-  rows.insert(rows.end(), sources.begin(), sources.end());
-  std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(landing), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // The rows written, ascending and each once: the sources' destinations merged with the
+  // sources themselves, taken from the one list as they come.
+  std::size_t next_to = 0, next_from = 0;
+  auto destination = [&](std::size_t i) { return std::int64_t{sources[i]} + offset; };
+  while (next_to < sources.size() && destination(next_to) < 0) ++next_to;
+  auto next_row = [&](std::uint32_t& row) {
+    const bool to_left = next_to < sources.size() && destination(next_to) <= CellRef::max_row;
+    const bool from_left = next_from < sources.size();
+    if (!to_left && !from_left) return false;
+    const std::int64_t to = to_left ? destination(next_to) : std::numeric_limits<std::int64_t>::max();
+    const std::int64_t from = from_left ? std::int64_t{sources[next_from]} : std::numeric_limits<std::int64_t>::max();
+    row = static_cast<std::uint32_t>(std::min(to, from));
+    if (to == row) ++next_to;
+    if (from == row) ++next_from;
+    return true;
+  };
   RowWriter writer(*this);
   std::vector<CellEntry> cells;
-  for (const std::uint32_t row : rows) {
+  for (std::uint32_t row = 0; next_row(row);) {
     cells.clear();
     const std::int64_t from = std::int64_t{row} - offset;
     std::span<const CellEntry> moved;

@@ -15,28 +15,16 @@
 #include "core/block_pool.h"
 #include "core/cell_ref.h"
 #include "model/cell.h"
+#include "model/cell_row.h"
 
 namespace quorvane {
-
-// The column sits in the cell's tail padding, so an entry costs no more than its cell.
-struct CellEntry {
-  CellEntry() = default;
-  CellEntry(std::uint32_t c, Cell x) : cell(std::move(x)), col(c) {}
-  [[no_unique_address]] Cell cell;
-  std::uint32_t col = 0;
-};
-// A value (two words, its kind among them), a formula handle, a style and the column.
-static_assert(sizeof(CellEntry) == 32, "a large sheet holds one entry per cell");
-
-// A row's cells live in pooled blocks: a large sheet's rows share huge pages instead of faulting
-// in the heap a small page at a time.
-using CellRow = std::vector<CellEntry, BlockAllocator<CellEntry>>;
 
 // One stored row: its cells sorted by column. Never empty inside a store.
 struct BandRow {
   std::uint32_t row;  // absolute sheet row
   CellRow cells;
 };
+static_assert(sizeof(BandRow) == 40, "a one-cell row costs its cell and its row number");
 
 // Rows 64·b to 64·b + 63, sorted by row; only rows that hold cells. Never empty inside a store.
 struct Band {

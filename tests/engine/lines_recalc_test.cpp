@@ -280,7 +280,7 @@ TEST_F(LinesRecalc, CopiesMovingWithTheirInputsKeepTheirFormulas) {
   }
 }
 
-// Undo after each line edit and block shift gives back the workbook as it was: the file saved
+// Undo after each line edit, block shift and sheet copy gives back the workbook as it was: the file saved
 // from it is the file saved before the edit, byte for byte, and a later edit of an input
 // recomputes what reads it as a full recalculation would.
 TEST_F(LinesRecalc, UndoRestoresTheSavedFileByteForByte) {
@@ -306,6 +306,8 @@ TEST_F(LinesRecalc, UndoRestoresTheSavedFileByteForByte) {
       {"home.insertCells", R"j({"sheet":"Sheet1","range":"A3","shift":"right"})j"},
       {"home.deleteCells", R"j({"sheet":"Sheet1","range":"A2","shift":"up"})j"},
       {"home.deleteCells", R"j({"sheet":"Sheet1","range":"B4:B5","shift":"left"})j"},
+      {"sheet.move", R"j({"sheet":"Sheet1","to":1,"copy":true})j"},
+      {"sheet.move", R"j({"sheet":"Two","to":0,"copy":true})j"},
   };
   for (const auto& e : edits) {
     SCOPED_TRACE(std::string(e.command) + " " + e.params);

@@ -1,5 +1,5 @@
-// Moving, inserting and deleting whole sheets recalculates only what the order of the sheets can change; the
-// results equal a full recalculation's.
+// Moving, copying, inserting and deleting whole sheets recalculates only what the order of the sheets can
+// change; the results equal a full recalculation's.
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,6 +59,7 @@ const Script three_sheets = {
     {"cell.set", R"j({"sheet":"Two","cell":"B2","input":"=SHEET()"})j"},
     {"cell.set", R"j({"sheet":"Two","cell":"B3","input":"=ISREF(Four!A1)"})j"},
     {"cell.set", R"j({"sheet":"Two","cell":"B4","input":"=SUM(Four!A1:A3)+1"})j"},
+    {"cell.set", R"j({"sheet":"Two","cell":"B5","input":"=SUM('Two (2)'!A1:A3)+Two!A1"})j"},
 };
 
 TEST_F(SheetsRecalc, EveryMoveInsertionAndDeletionEqualsAFullRecalculation) {
@@ -70,6 +71,8 @@ TEST_F(SheetsRecalc, EveryMoveInsertionAndDeletionEqualsAFullRecalculation) {
       {"sheet.move", R"j({"sheet":"Two","to":2})j"},    {"home.deleteSheet", R"j({"sheet":"Two"})j"},
       {"home.deleteSheet", R"j({"sheet":"Sheet1"})j"},  {"home.deleteSheet", R"j({"sheet":"Three"})j"},
       {"home.insertSheet", R"j({"name":"Four","before":1})j"}, {"home.insertSheet", R"j({"name":"Five","before":3})j"},
+      {"sheet.move", R"j({"sheet":"Two","to":1,"copy":true})j"},   {"sheet.move", R"j({"sheet":"Sheet1","to":3,"copy":true})j"},
+      {"sheet.move", R"j({"sheet":"Three","to":0,"copy":true})j"},
   };
   for (const auto& e : edits) {
     SCOPED_TRACE(std::string(e.command) + " " + e.params);
@@ -81,12 +84,18 @@ TEST_F(SheetsRecalc, EveryMoveInsertionAndDeletionEqualsAFullRecalculation) {
     EXPECT_EQ(calc->by_sheets, 1);
     EXPECT_EQ(calc->full, 0);
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+    // The graph knows every sheet's formulas where they now are: an input edited on each sheet
+    // recomputes what reads it.
+    for (std::size_t si = 0; si < doc().wb->sheets.size(); ++si) {
+      run("cell.set", formulas_testing::json(R"j({"sheet":)j" + std::to_string(si) + R"j(,"cell":"A2","input":"7"})j"));
+      EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+    }
   }
 }
 
-// A column of formulas reading its own sheet is left alone when sheets move; what reads the
-// order, or a deleted sheet, is computed with what depends on it. A spill anywhere still has
-// everything computed, and so does a copy of a sheet (new formulas).
+// A column of formulas reading its own sheet is left alone when sheets move or one is copied (the
+// copy's formulas hold what they compute); what reads the order, or a deleted sheet, is computed
+// with what depends on it. A spill anywhere still has everything computed.
 TEST_F(SheetsRecalc, OnlyWhatTheOrderCanChangeIsComputed) {
   const struct {
     const char* what;
@@ -104,6 +113,14 @@ TEST_F(SheetsRecalc, OnlyWhatTheOrderCanChangeIsComputed) {
        "home.deleteSheet", R"j({"sheet":"Two"})j", 1},
       {"a spill", {{"cell.set", R"j({"sheet":"Sheet1","cell":"D1","input":"=SEQUENCE(3)"})j"}},
        "sheet.move", R"j({"sheet":"Sheet1","to":1})j", 101},
+      {"a copy of the formulas", {}, "sheet.move", R"j({"sheet":"Sheet1","to":1,"copy":true})j", 0},
+      // The sheet numbers of the source and of the copy, each with its reader.
+      {"a copy of a sheet number",
+       {{"cell.set", R"j({"sheet":"Sheet1","cell":"C1","input":"=SHEET()"})j"},
+        {"cell.set", R"j({"sheet":"Sheet1","cell":"C2","input":"=C1+1"})j"}},
+       "sheet.move", R"j({"sheet":"Sheet1","to":1,"copy":true})j", 4},
+      {"a copy of a spill", {{"cell.set", R"j({"sheet":"Sheet1","cell":"D1","input":"=SEQUENCE(3)"})j"}},
+       "sheet.move", R"j({"sheet":"Sheet1","to":1,"copy":true})j", 202},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,11 +133,41 @@ TEST_F(SheetsRecalc, OnlyWhatTheOrderCanChangeIsComputed) {
     EXPECT_EQ(computed(), c.computed);
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
   }
+}
+
+// A copied sheet's formulas that show where they are (their sheet's name or number, their own
+// text) or read through something the copy gets its own of (a name scoped to the sheet, a table)
+// hold, after the copy, what a full recalculation gives; so does the source's reader of the copy.
+TEST_F(SheetsRecalc, ACopyOfFormulasShowingTheirSheetEqualsAFullRecalculation) {
   fresh();
-  run("home.insertSheet", formulas_testing::json(R"j({"name":"Two","before":1})j"));
+  script({
+      {"home.insertSheet", R"j({"name":"Two","before":1})j"},
+      {"range.setValues", R"j({"sheet":"Sheet1","range":"A1:B3","values":[["Key","N"],["a",4],["b",5]]})j"},
+      {"insert.table", R"j({"sheet":"Sheet1","range":"A1:B3","header":true})j"},
+      {"formulas.defineName", R"j({"name":"Local","refersTo":"=Sheet1!$B$2","scope":"Sheet1"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D1","input":"=CELL(\"filename\",A1)"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D2","input":"=SHEET()+SHEETS()"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D3","input":"=FORMULATEXT(D2)"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D4","input":"=INDIRECT(\"B3\")*2"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D5","input":"=Local+SUM(Table1[N])"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D6","input":"=Sheet1!B2+B3"})j"},
+      {"cell.set", R"j({"sheet":"Sheet1","cell":"D7","input":"=IFERROR('Sheet1 (2)'!B2,-1)"})j"},
+      {"cell.set", R"j({"sheet":"Two","cell":"A1","input":"=SUM(Sheet1:Two!B2)"})j"},
+  });
+  ASSERT_TRUE(calc::testing::same_as_full(*doc().wb));
   calc->full = 0;
-  run("sheet.move", formulas_testing::json(R"j({"sheet":"Sheet1","to":1,"copy":true})j"));
-  EXPECT_EQ(calc->full, 1);
+  calc->by_sheets = 0;
+  run("sheet.move", formulas_testing::json(R"j({"sheet":"Sheet1","to":2,"copy":true})j"));
+  EXPECT_EQ(calc->by_sheets, 1);
+  EXPECT_EQ(calc->full, 0);
+  EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  EXPECT_EQ(shown("D7", 0), "4");  // the copy, missing until now
+  EXPECT_EQ(shown("D2", 2), "6");  // the copy's number and the new count
+  // The copy's own inputs and the source's are each read by their own formulas.
+  run("cell.set", formulas_testing::json(R"j({"sheet":2,"cell":"B2","input":"40"})j"));
+  EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
+  run("cell.set", formulas_testing::json(R"j({"sheet":0,"cell":"B3","input":"50"})j"));
+  EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
 }
 
 }  // namespace

@@ -78,23 +78,39 @@ void rewrite_with(Workbook& wb, std::string_view edited_sheet, const Edit& edit,
       out.legacy = f.legacy;
       return FormulaHandle::make(std::move(out));
     };
+    // The changes are written a band at a time, so they never stand listed for a whole sheet
+    // (16 bytes a cell: 16 MB for a million). A copy moving along takes the formula a cell
+    // `along` lines on still holds, so the bands go in the direction that reaches those cells
+    // before they are written: downwards for an insertion, upwards for a deletion. The bands'
+    // count is read once: writing formulas into stored cells adds and drops no band.
     const Formula* last = nullptr;
     FormulaHandle last_out;
-    sheet.cells.for_each([&](CellRef at, const Cell& cell) {
-      if (!cell.formula) return;
-      const Formula& f = *cell.formula;
-      if (&f != last) {
-        last = &f;
-        last_out = rewritten(at, f);
+    Sheet* target = nullptr;
+    const std::size_t band_count = sheet.cells.bands().size();
+    const bool upwards = shapes && shapes->along_rows() < 0;
+    for (std::size_t i = 0; i < band_count; ++i) {
+      const std::size_t b = upwards ? band_count - 1 - i : i;
+      changes.clear();
+      // The band as this sheet holds it now: a band written already may have been copied.
+      const Band& band = *sheet.cells.bands()[b].band;
+      for (const BandRow& r : band.rows) {
+        for (const CellEntry& e : r.cells) {
+          if (!e.cell.formula) continue;
+          const Formula& f = *e.cell.formula;
+          if (&f != last) {
+            last = &f;
+            last_out = rewritten(CellRef{r.row, e.col}, f);
+          }
+          if (last_out) changes.push_back({CellRef{r.row, e.col}, last_out});
+        }
       }
-      if (last_out) changes.push_back({at, last_out});
-    });
-    if (changes.empty()) continue;
-    Sheet* target = writable(index);
-    if (!target) continue;
-    for (Rewritten& c : changes) {
-      Cell* cell = target->cells.get_mut(c.at.row, c.at.col);
-      if (cell) cell->formula = std::move(c.formula);
+      if (changes.empty()) continue;
+      if (!target) target = writable(index);
+      if (!target) break;
+      for (Rewritten& c : changes) {
+        Cell* cell = target->cells.get_mut(c.at.row, c.at.col);
+        if (cell) cell->formula = std::move(c.formula);
+      }
     }
   }
   for (DefinedName& name : wb.names) {

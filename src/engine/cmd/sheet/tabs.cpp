@@ -112,6 +112,11 @@ Result<void, EngineError> copy_sheet(Ctx& c, std::size_t src, std::uint32_t to) 
 
   c.wb.sheets.insert(c.wb.sheets.begin() + static_cast<std::ptrdiff_t>(pos), Workbook::share(std::move(copy)));
   c.wb.active_sheet = pos;
+  // The copy's cells hold what its formulas compute: each reads the cells its source formula
+  // read, or their copies, which hold the same. So the copy counts as a sheet inserted, whose
+  // recalculation starts from what the order and the names of the sheets change (a sheet's
+  // number, 3-D spans, references to the new name) rather than from every formula.
+  c.sheets_only = SheetsMoved{.inserted = pos};
   return {};
 }
 
