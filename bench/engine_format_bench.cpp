@@ -1,6 +1,6 @@
 // Formatting large areas: bold and a cell style over a block of numbers in a few styles, bold over
-// every column, borders on every cell of a column, AutoFit of a long column of texts, and a row
-// height over every row.
+// every column, borders on every cell of a column, AutoFit of a long column of texts, wrapping a
+// long column of sentences, and a row height over every row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,13 +120,36 @@ void autofit_column(benchmark::State& state) {
   std::size_t longest = 0;
   const WorkbookSnapshot start = column_of_texts(rows, longest);
   const WorkbookSnapshot out = run_on(state, start, "home.autofitColumnWidth", R"({"cols":"A:A"})", rows);
-  // Every "a" is 0.52 em of an 11-point font; 6 pixels of padding.
-  const float want = std::ceil(0.52f * static_cast<float>(longest) * 11.0f * 96.0f / 72.0f + 6.0f);
+  // Every "a" is 556 thousandths of an 11-point Helvetica, as it prints; 6 pixels of padding.
+  const float want = std::ceil(0.556f * static_cast<float>(longest) * 11.0f * 96.0f / 72.0f + 6.0f);
   const auto& cols = out->sheet(0).cols;
   if (!cols.contains(0) || !cols.at(0).size || std::fabs(*cols.at(0).size - want) > 1.0f)
     state.SkipWithError("wrong width");
 }
 BENCHMARK(autofit_column)->Unit(benchmark::kMillisecond);
+
+// Wrapping a column of 100,000 sentences of 60 to 100 characters: every row is fitted again,
+// each counting the lines its text breaks into.
+void wrap_text_column(benchmark::State& state) {
+  constexpr std::uint32_t rows = 100'000;
+  auto wb = std::make_shared<Workbook>();
+  Sheet& sh = *wb->sheet_mut(0);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> word(1, 10), total(60, 100);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    std::string text;
+    const auto n = static_cast<std::size_t>(total(rng));
+    while (text.size() < n) {
+      if (!text.empty()) text += ' ';
+      text.append(static_cast<std::size_t>(word(rng)), static_cast<char>('a' + r % 26));
+    }
+    sh.set_value(r, 0, Value::text(text));
+  }
+  const WorkbookSnapshot start = wb;
+  const WorkbookSnapshot out = run_on(state, start, "home.wrapText", R"({"range":"A1:A100000"})", rows);
+  if (!out->sheet(0).rows.contains(0)) state.SkipWithError("rows not fitted");
+}
+BENCHMARK(wrap_text_column)->Unit(benchmark::kMillisecond);
 
 void row_height_all_rows(benchmark::State& state) {
   const WorkbookSnapshot start = std::make_shared<Workbook>();

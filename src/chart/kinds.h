@@ -30,8 +30,12 @@ struct BoxSummary {
 };
 // The summary of finite values (at least one); they are reordered.
 BoxSummary box_summary(std::vector<double>& values);
-// The text of histogram bin i of k: "[a, b]" for the first, "(a, b]" for the others, the last
-// ending at the larger of hi and its start; both bounds in axis mode on a tenth of the width.
+// The end of histogram bin i of k from lo in steps of `width`: its start plus the width, the last
+// ending at the larger of hi and its start. A bin holds the values above the previous bin's end
+// up to its own, the first from lo.
+double bin_end(std::size_t i, std::size_t k, double lo, double hi, double width);
+// The text of histogram bin i of k: "[a, b]" for the first, "(a, b]" for the others, b its
+// bin_end; both bounds in axis mode on a tenth of the width.
 std::string bin_text(std::size_t i, std::size_t k, double lo, double hi, double width, const Fmt& fmt);
 
 // Pie, doughnut, sunburst, radar, funnel and treemap charts: drawn without an axis frame.

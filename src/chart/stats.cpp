@@ -74,9 +74,14 @@ BoxSummary box_summary(std::vector<double>& v) {
   return s;
 }
 
+double bin_end(std::size_t i, std::size_t k, double lo, double hi, double width) {
+  const double a = lo + double(i) * width;
+  return i + 1 == k ? std::max(hi, a) : a + width;
+}
+
 std::string bin_text(std::size_t i, std::size_t k, double lo, double hi, double width, const Fmt& fmt) {
   const double a = lo + double(i) * width;
-  const double b = i + 1 == k ? std::max(hi, a) : a + width;
+  const double b = bin_end(i, k, lo, hi, width);
   return std::string(i == 0 ? "[" : "(") + fmt.format(a, width / 10) + ", " + fmt.format(b, width / 10) + "]";
 }
 
@@ -150,8 +155,12 @@ void histogram(Ctx& ctx, bool data_labels, bool gridlines, std::span<const Clean
   const bool spread = std::isfinite(span) && span > 0;
   const std::size_t k = spread ? std::clamp<std::size_t>(ceil_count(std::sqrt(double(vals.size()))), 1, max_bins) : 1;
   const double width = span > 0 ? span / double(k) : 1;
+  // Each value counts in the bin its label shows: the first whose end it does not pass, so a
+  // value on an inner edge belongs to the bin on its left, as FREQUENCY counts over those ends.
+  std::vector<double> ends(k - 1);
+  for (std::size_t i = 0; i + 1 < k; ++i) ends[i] = bin_end(i, k, lo, hi, width);
   std::vector<std::size_t> counts(k, 0);
-  for (double v : vals) ++counts[std::min(floor_count((v - lo) / width), k - 1)];
+  for (double v : vals) ++counts[std::size_t(std::lower_bound(ends.begin(), ends.end(), v) - ends.begin())];
   const Fmt fmt(s.num_fmt());
   std::vector<std::string> texts;
   texts.reserve(k);

@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view usage =
     "usage:\n"
     "  quorvane-cli info <file> [--json]                      sheets, used ranges, tables, charts, names\n"
-    "  quorvane-cli convert <in> <out> [--sheet NAME]         xlsx/csv/tsv/json/html by extension\n"
+    "  quorvane-cli convert <in> <out> [--sheet NAME] [--sheets all]\n"
+    "                     xlsx/csv/tsv/json/html/pdf by extension (--sheets all: every sheet to pdf)\n"
     "  quorvane-cli eval <formula> [--in FILE] [--sheet S] [--cell A1] [--json]\n"
     "  quorvane-cli cat <file> [--range A1:D20] [--sheet S] [--formulas] [--csv]\n"
     "  quorvane-cli check <file-or-dir>... [--json] [--tolerance 1e-9] [--max-report N]\n"

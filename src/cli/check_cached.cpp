@@ -104,6 +104,7 @@ class SheetScan {
       RawCell cell;
       cell.at = at;
       cell.value = value(c);
+      if (const auto vm = c.attr("vm")) cell.vm = xml::parse_u32(trim(*vm));
       if (const El* f = c.child("f")) {
         cell.formula = true;
         const std::string_view kind = f->attr("t").value_or("normal");

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "cli/check.h"
-#include "cli/text.h"
 #include "core/clock.h"
+#include "core/decimal_text.h"
 #include "core/num.h"
 #include "core/sanitized.h"
 #include "core/work_budget.h"
@@ -66,7 +66,7 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-std::string seconds_text(double ms) { return cli::number_text(ms / 1000); }
+std::string seconds_text(double ms) { return plain_decimal_text(ms / 1000); }
 
 }  // namespace
 

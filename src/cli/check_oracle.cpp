@@ -168,6 +168,27 @@ Value actual_at(const Workbook& copy, const CellKey& k) {
   return c ? reduce(c->value) : Value();
 }
 
+// The cells of the opened workbook written as the stand-in #VALUE! whose rich value names the
+// real error: that error, or none when the engine has no such error to compare with.
+std::map<CellKey, std::optional<CellError>> rich_error_cells(const Workbook& wb, std::string_view bytes,
+                                                             const std::vector<std::optional<RichError>>& errors) {
+  std::map<CellKey, std::optional<CellError>> out;
+  auto sheets = raw_sheets(bytes);
+  if (!sheets) return out;
+  for (const RawSheet& raw : *sheets) {
+    std::optional<std::size_t> s;
+    for (std::size_t i = 0; i < wb.sheets.size() && !s; ++i)
+      if (wb.sheet(i).name == raw.name) s = i;
+    if (!s) continue;
+    for (const RawCell& c : raw.cells) {
+      if (!c.vm || *c.vm == 0 || *c.vm > errors.size() || !errors[*c.vm - 1]) continue;
+      if (!c.value.is_error() || c.value.as_error() != CellError::Value) continue;
+      out[CellKey{*s, c.at}] = errors[*c.vm - 1]->error;
+    }
+  }
+  return out;
+}
+
 struct Found {
   CellKey key;
   std::vector<std::string> functions;
@@ -250,10 +271,13 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
 
   CalcReport& r = report.calc;
   Producer producer;
+  std::map<CellKey, std::optional<CellError>> rich_errors;
   if (auto zip = open_zip(bytes)) {
     const std::vector<std::string> names = zip_names(*zip);
     r.staleCache = full_calc_on_load(*zip, names);
     producer = producer_of(*zip, names);
+    if (const auto errors = rich_value_errors(*zip, names); !errors.empty())
+      rich_errors = rich_error_cells(wb, bytes, errors);
   } else if (opened->format == FileKind::Xls) {
     producer = producer_of_compound(bytes);
   }
@@ -337,7 +361,10 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       // A saved #NAME? says the producer did not know the function either: that is checkable.
       const bool saved_name_error = c.value.is_error() && c.value.as_error() == CellError::Name;
-      if (c.value.is_empty() || r.staleCache || outside_cells.count(key) ||
+      // A stand-in for an error the engine does not have is nothing to compare with.
+      const auto rich = rich_errors.find(key);
+      const bool unknown_error = rich != rich_errors.end() && !rich->second;
+      if (c.value.is_empty() || r.staleCache || outside_cells.count(key) || unknown_error ||
           (unknown_cells.count(key) && !saved_name_error) ||
           (linked_cells.count(key) && !(c.value.is_error() && c.value.as_error() == CellError::Ref))) {
         r.noOracle = sat_add(r.noOracle, 1);
@@ -353,7 +380,9 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
       }
       r.checked = sat_add(r.checked, 1);
       std::vector<std::string> fns = functions_of(*c.formula);
-      const bool ok = values_match(c.value, actual, tolerance);
+      const Value real = rich != rich_errors.end() ? Value::error(*rich->second) : Value();
+      const Value& expected = rich != rich_errors.end() ? real : c.value;
+      const bool ok = values_match(expected, actual, tolerance);
       for (const std::string& f : fns) {
         FnStat& st = r.functions[f];
         st.checked = sat_add(st.checked, 1);
@@ -364,7 +393,7 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
         return;
       }
       r.mismatched = sat_add(r.mismatched, 1);
-      u64& sig = r.signatures[kind_name(c.value) + " → " + kind_name(actual)];
+      u64& sig = r.signatures[kind_name(expected) + " → " + kind_name(actual)];
       sig = sat_add(sig, 1);
       mismatches.push_back(Found{key, std::move(fns), true});
     });
@@ -393,7 +422,9 @@ FileReport check_inner(const std::string& path, std::string_view bytes, double t
     out.cell = quote_sheet(wb.sheet(m.key.sheet).name) + "!" + m.key.cell.a1();
     out.formula = c->formula->array ? "{=" + c->formula->text() + "}" : c->input_text();
     out.functions = m.functions;
-    out.expected = c->value;
+    // The value the producer computed: the cached one, or the error its rich value names.
+    const auto rich = rich_errors.find(m.key);
+    out.expected = rich != rich_errors.end() && rich->second ? Value::error(*rich->second) : c->value;
     out.actual = actual_at(copy, m.key);
     out.kind = mismatch_kind(out.actual, out.expected);
     out.primary = m.primary;

@@ -153,9 +153,6 @@ std::string resolve_target(std::string_view base, std::string_view target) {
   return out;
 }
 
-namespace {
-
-// The main workbook part's name, as the package's root relationships give it.
 std::string main_part_name(const ZipReader& zip, std::span<const std::string> names) {
   std::string main_part = "xl/workbook.xml";
   if (const std::string* rels = find_by_key(names, "_rels/.rels")) {
@@ -175,6 +172,8 @@ std::string main_part_name(const ZipReader& zip, std::span<const std::string> na
   }
   return main_part;
 }
+
+namespace {
 
 // The start and empty-element tags of a part found by its key, or none.
 std::optional<std::vector<XmlElement>> part_elements(const ZipReader& zip, std::span<const std::string> names,

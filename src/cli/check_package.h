@@ -42,6 +42,8 @@ std::string_view local_name(std::string_view qname);
 // A package path without leading "/": fragment dropped, percent-decoded, joined to `base`
 // unless absolute, "." and empty segments dropped, ".." never climbing above the root.
 std::string resolve_target(std::string_view base, std::string_view target);
+// The main workbook part's name, as the package's root relationships give it.
+std::string main_part_name(const ZipReader& zip, std::span<const std::string> names);
 // Whether the main workbook part's calcPr asks for a full recalculation on load.
 bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names);
 
@@ -79,6 +81,7 @@ struct RawCell {
   std::optional<RangeRef> block;  // the range of an array formula anchored here
   std::string text;               // the formula's stored text, references undone; "" for a follower
   std::optional<std::uint32_t> shared;  // the shared group a formula belongs to
+  std::optional<std::uint32_t> vm;      // the value-metadata record (1-based) of a rich value
 };
 
 // A worksheet as a reader that does not calculate sees it; cells in document order, those with
@@ -98,5 +101,16 @@ Result<std::string, std::string> read_listed(const ZipReader& zip, std::span<con
 
 // The worksheets of a package in workbook order, or one error text.
 Result<std::vector<RawSheet>, std::string> raw_sheets(std::string_view bytes);
+
+// What a rich value of the error kind stands for. A cell whose error is newer than the cell
+// format (#SPILL!, #CALC!, #FIELD!...) is written as the stand-in #VALUE! with a value-metadata
+// index ("vm") that leads to a rich value naming the real error.
+struct RichError {
+  std::optional<CellError> error;  // none for an error the engine does not have (#FIELD!, say)
+};
+// The rich-value errors of a package, by value-metadata record (the cell's vm - 1); an entry is
+// none where the record is missing, broken or no error (a picture in a cell). Empty when the
+// package has no such records.
+std::vector<std::optional<RichError>> rich_value_errors(const ZipReader& zip, std::span<const std::string> names);
 
 }  // namespace quorvane::check

@@ -8,7 +8,7 @@
 #include "cli/check.h"
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
-#include "cli/text.h"
+#include "core/decimal_text.h"
 #include "engine/file_io.h"
 #include "formula/printer.h"
 #include "xlsx/utf8.h"
@@ -166,7 +166,7 @@ std::string value_show(const Value& v) {
       const double x = v.as_number();
       if (std::isnan(x)) return "NaN";
       if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-      return cli::number_text(x);
+      return plain_decimal_text(x);
     }
     case Value::Kind::Text: {
       std::string out = "\"";

@@ -30,11 +30,13 @@ constexpr Help helps[] = {
     {"info", "info <file> [--json] [--password TEXT | --password-file F]",
      "Lists the sheets with their used ranges and cell counts, the tables, charts, filters and names.",
      "  --json                the whole inspection as JSON\n", "info book.xlsx"},
-    {"convert", "convert <in> <out> [--sheet NAME] [--password TEXT | --password-file F]",
-     "Writes the workbook in the format the output's extension names: .xlsx, .xlsm, .csv, .tsv, .json, .html or "
-     ".pdf.",
+    {"convert", "convert <in> <out> [--sheet NAME] [--sheets all] [--password TEXT | --password-file F]",
+     "Writes the workbook in the format the output's extension names: .xlsx, .xlsm, .csv, .tsv, .json, .html or\n"
+     ".pdf. A .pdf prints with each sheet's page setup; what it leaves out (the other sheets, pages past the\n"
+     "2,000 a print holds) is named in a warning.",
      "  --sheet NAME          the sheet that .csv, .tsv and .pdf write (by name, or by position from 0);\n"
-     "                        default: the active sheet, named in a warning when there are others\n",
+     "                        default: the active sheet, named in a warning when there are others\n"
+     "  --sheets all          .pdf only: print every visible sheet that has something to print\n",
      "convert book.xlsx totals.csv --sheet Totals"},
     {"eval", "eval <formula> [--in FILE] [--sheet S] [--cell A1] [--json] [--password TEXT | --password-file F]",
      "Evaluates one formula, in a blank workbook or against a file, without changing it. A formula that does\n"

@@ -7,6 +7,7 @@
 #include "mcp/command_names.h"
 #include "cli/args.h"
 #include "cli/text.h"
+#include "core/delimited_field.h"
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "engine/command.h"
@@ -153,7 +154,7 @@ std::string range_text(const Json& raw, const Json& shown, bool formulas, bool c
     for (const auto& row : table) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         if (c) out += ',';
-        out += csv_field(row[c], ',');
+        append_delimited_field(out, row[c], ",");
       }
       out += '\n';
     }
@@ -230,7 +231,7 @@ Outcome require_commands(std::string_view subcommand, std::span<const std::strin
 }
 
 Outcome convert(std::span<const std::string> args) {
-  static constexpr std::string_view values[] = {"sheet", "password", "password-file"};
+  static constexpr std::string_view values[] = {"sheet", "sheets", "password", "password-file"};
   auto parsed = Args::parse(args, values, {});
   if (!parsed) return Err{std::move(parsed).error()};
   const Args& a = parsed.value();
@@ -242,15 +243,33 @@ Outcome convert(std::span<const std::string> args) {
   if (!pdf && !FileKind::from_path(out_path)) {
     return Err{out_path + ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)"};
   }
+  const auto sheets = a.opt("sheets");
+  if (sheets && *sheets != "all" && *sheets != "active") return Err{"--sheets takes all or active, not `" + *sheets + "`"};
+  if (sheets && !pdf) {
+    return Err{std::string("--sheets is for .pdf output (.csv and .tsv write one sheet, chosen with --sheet; the "
+                           "other formats write every sheet)")};
+  }
   auto password = password_option(a);
   if (!password) return Err{std::move(password).error()};
   auto session = open(a.positionals[0], *password);
   if (!session) return Err{std::move(session).error()};
   if (auto ok = activate_sheet(**session, a.opt("sheet")); !ok) return ok;
   if (pdf) {
-    // A PDF is a print of the active sheet with its own page setup.
-    auto res = exec(**session, commands::export_pdf, JsonObject{{"path", Json(out_path)}});
+    // A PDF is a print of the active sheet, or of every sheet, each with its own page setup.
+    JsonObject params{{"path", Json(out_path)}};
+    if (sheets) params.set("sheets", Json(*sheets));
+    auto res = exec(**session, commands::export_pdf, Json(std::move(params)));
     if (!res) return Err{std::move(res).error()};
+    if (const Json* warnings = res->get("warnings"); warnings && warnings->is_array()) {
+      for (const Json& w : *warnings->as_array()) {
+        if (!w.is_string()) continue;
+        // The sheets left out are named unless a sheet was chosen.
+        const bool one_sheet = w.as_string()->starts_with("only the active sheet, `");
+        if (one_sheet && a.opt("sheet")) continue;
+        write_stderr("Warning: " + *w.as_string() +
+                     (one_sheet ? " (print them all with --sheets all, or choose one with --sheet)" : "") + "\n");
+      }
+    }
     const Json* bytes = res->get("bytes");
     write_stderr("wrote " + out_path + " (" + (bytes ? bytes->dump() : std::string("null")) + " bytes)\n");
     keep_until_exit(std::move(*session));

@@ -146,6 +146,12 @@ Pieces split_any(std::string_view s, std::string_view seps, bool skip_empty = fa
   return out;
 }
 
+bool all_digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !s.empty();
+}
+
 std::optional<DateText> parse_date_words(std::string_view t, DateSystem sys) {
   Pieces words = split_any(t, " ,", true);
   if (words.size != 3) return std::nullopt;
@@ -213,12 +219,21 @@ std::optional<TimeText> parse_time(std::string_view text) {
   double hms[3] = {0, 0, 0};
   for (std::size_t i = 0; i < parts.size; ++i) {
     if (parts[i].empty()) return std::nullopt;
+    // Only the last field may carry a fraction ("10:30:15.5"); the fields before it are whole
+    // numbers written in digits, so "23.:59" and "23:59.:0" are no times.
+    if (i + 1 < parts.size && !all_digits(parts[i])) return std::nullopt;
     auto v = parse_float(parts[i]);
-    if (!v) return std::nullopt;
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     hms[i] = *v;
   }
   double h = hms[0], m = hms[1], s = hms[2];
-  if (!(m >= 0 && m < 60) || !(s >= 0 && s < 60) || !(h >= 0)) return std::nullopt;
+  if (!(m >= 0) || !(s >= 0) || !(h >= 0)) return std::nullopt;
+  // A time of day carries a last field of 60 or more into the larger units ("0:90" is 1:30,
+  // "0:59:99" is 1:00:39); a duration of a day or more ("25:30") takes its fields as written, and
+  // a middle field never runs over.
+  const bool carries = h < 24;
+  if (!(m < 60) && !(parts.size == 2 && carries)) return std::nullopt;
+  if (!(s < 60) && !carries) return std::nullopt;
   if (ampm) {
     if (!(h <= 12)) return std::nullopt;
     if (h == 12) h = 0;
@@ -226,7 +241,9 @@ std::optional<TimeText> parse_time(std::string_view text) {
   } else if (!(h < 10000)) {
     return std::nullopt;
   }
-  return TimeText{(s + (m * 60 + h * 3600)) / 86400, parts.size == 3, ampm};
+  const double value = (s + (m * 60 + h * 3600)) / 86400;
+  if (!std::isfinite(value)) return std::nullopt;
+  return TimeText{value, parts.size == 3, ampm};
 }
 
 std::optional<DateText> parse_date(std::string_view text, DateSystem sys) {

@@ -1,51 +1,19 @@
 // Displayed text of cells, range text and selection statistics.
 #include "engine/display.h"
 
-#include <mutex>
 #include <set>
-#include <unordered_map>
 
+#include "core/delimited_field.h"
 #include "core/text.h"
 #include "numfmt/decimal.h"
 #include "numfmt/format.h"
+#include "numfmt/format_cache.h"
 
 namespace quorvane::display {
 
-namespace {
+NumberFormat parsed(std::string_view code) { return cached_number_format(code); }
 
-struct CodeHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-struct FormatCache {
-  std::mutex mutex;
-  std::unordered_map<std::string, NumberFormat, CodeHash, std::equal_to<>> formats;
-};
-
-FormatCache& format_cache() {
-  static FormatCache c;
-  return c;
-}
-
-}  // namespace
-
-NumberFormat parsed(std::string_view code) {
-  FormatCache& c = format_cache();
-  std::lock_guard lock(c.mutex);
-  if (auto it = c.formats.find(code); it != c.formats.end()) return it->second;
-  NumberFormat fmt = NumberFormat::parse(code);
-  // Dropping everything at once keeps memory bounded when a workbook carries very many codes.
-  if (c.formats.size() > format_cache_limit) c.formats.clear();
-  c.formats.emplace(std::string(code), fmt);
-  return fmt;
-}
-
-std::size_t format_cache_size() {
-  FormatCache& c = format_cache();
-  std::lock_guard lock(c.mutex);
-  return c.formats.size();
-}
+std::size_t format_cache_size() { return quorvane::format_cache_size(); }
 
 Formatted format(const Value& value, std::string_view code, const Workbook& wb) {
   return format_value(value, parsed(code), wb.date_system);
@@ -127,17 +95,7 @@ std::string range_text(const Workbook& wb, std::size_t sheet_index, const RangeR
     if (sheet.is_row_hidden(row)) continue;
     for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
       if (col != r.start.col) out += '\t';
-      const std::string text = cell_text(wb, sheet, row, col);
-      if (text.find_first_of("\t\n\"") == std::string::npos) {
-        out += text;
-        continue;
-      }
-      out += '"';
-      for (char ch : text) {
-        if (ch == '"') out += '"';
-        out += ch;
-      }
-      out += '"';
+      append_delimited_field(out, cell_text(wb, sheet, row, col), "\t", LoneCr::Bare);
     }
     out += '\n';
   }

@@ -16,9 +16,8 @@
 
 namespace quorvane::display {
 
-// The parsed format of a code, through the process-wide cache: once it holds more than
-// format_cache_limit codes it is emptied before the next one goes in.
-inline constexpr std::size_t format_cache_limit = 4096;
+// The parsed format of a code, through the process-wide cache of numfmt/format_cache.h, which
+// every reader and writer of formatted text shares.
 NumberFormat parsed(std::string_view code);
 std::size_t format_cache_size();
 inline NumberFormat number_format(std::string_view code) { return parsed(code); }

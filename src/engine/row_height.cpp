@@ -1,55 +1,25 @@
-// Automatic row heights and the approximate text width.
+// Automatic row heights: large fonts, line breaks and wrapped text measured as the page prints them.
 #include "engine/row_height.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
+#include <string_view>
 
-#include "core/text.h"
 #include "engine/display.h"
+#include "engine/text_measure.h"
 
 namespace quorvane {
 namespace {
 
 // Nothing taller: a row of many wrapped lines stops here.
 constexpr float max_auto_height = 546.0f;
+constexpr double points_per_pixel = 0.75;
 
-float em_width(char32_t c) {
-  if (c >= 128) return 1.0f;
-  switch (c) {
-    case 'M': case 'W': case 'm': case 'w':
-      return 0.85f;
-    case ' ': case '(': case ')': case '-': case 'I': case 'f': case 'r': case 't':
-      return 0.38f;
-    case '!': case '\'': case ',': case '.': case ':': case ';': case 'i': case 'j': case 'l': case '|':
-      return 0.28f;
-    default:
-      break;
-  }
-  if (c >= 'A' && c <= 'Z') return 0.65f;
-  if (c >= '0' && c <= '9') return 0.56f;
-  return 0.52f;
-}
-
-// The lines of a text: "\n" separates (a "\r" before it belongs to the separator), and a final
-// line feed starts no further line.
-std::vector<std::string_view> text_lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const auto lf = text.find('\n', start);
-    if (lf == std::string_view::npos) {
-      if (start < text.size() || out.empty()) out.push_back(text.substr(start));
-      break;
-    }
-    std::size_t end = lf;
-    if (end > start && text[end - 1] == '\r') --end;
-    out.push_back(text.substr(start, end - start));
-    start = lf + 1;
-    if (start == text.size()) break;
-  }
-  return out;
+// The lines of a text: "\n" separates, and a final line feed starts no further line.
+std::size_t line_count(std::string_view text) {
+  const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return std::max<std::size_t>(1, feeds + (text.ends_with('\n') ? 0 : 1));
 }
 
 bool is_plain(const Style& st, const Cell& c) {
@@ -62,21 +32,6 @@ bool entry_is_bare(const LineInfo& e) {
 }
 
 }  // namespace
-
-float approx_text_width(std::string_view text, float points, bool bold) {
-  float ems = 0.0f;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    ems += b < 0x80 ? em_width(b) : 1.0f;
-    i += len;
-  }
-  float w = ems * points;
-  w *= bold ? 1.07f : 1.0f;
-  w *= 96.0f;
-  return w / 72.0f;
-}
 
 void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
   if (sheet_index >= wb.sheets.size()) return;
@@ -104,16 +59,16 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
         const std::string text = sheet.show_formulas && e.cell.formula && !display::formula_hidden(wb, sheet, row, e.col)
                                      ? "=" + e.cell.formula->text()
                                      : display::value_text(wb, sheet, row, e.col);
-        const auto lines = text_lines(text);
         double n = 0;
         if (st.align.wrap) {
-          const float w = std::max(1.0f, sheet.is_col_hidden(e.col) ? 0.0f : sheet.col_width(e.col));
-          const float avail = std::max(1.0f, w - 6.0f);
-          for (std::string_view line : lines)
-            n += std::max(1.0, std::ceil(static_cast<double>(approx_text_width(line, p, st.font.bold) / avail)));
-          n = std::max(1.0, n);
+          // The lines the page breaks the text into, at 100 %: the printed face and size, and
+          // the room the column leaves once its insets and the indent are taken.
+          const double w = sheet.is_col_hidden(e.col) ? 0.0 : sheet.col_width(e.col);
+          const double size = printed_size(p);
+          const double room = text_room(w * points_per_pixel, points_per_pixel, st.align.indent);
+          n = static_cast<double>(wrapped_line_count(text, printed_face(st.font), size, std::max(room, size)));
         } else {
-          n = static_cast<double>(std::max<std::size_t>(1, lines.size()));
+          n = static_cast<double>(line_count(text));
         }
         if (n > 1) candidate = static_cast<float>(std::ceil(p * 96.0 / 72.0 * 1.22 * n + 5.0));
       } else if (p <= 11.0f) {

@@ -1,19 +1,16 @@
-// Automatic row heights estimated from font sizes and a fixed table of character widths.
+// Automatic row heights from font sizes, line breaks and wrapped text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "model/workbook.h"
 
 namespace quorvane {
 
-// The width in pixels of a text at a font size in points, from fixed per-character widths in
-// ems; 1.07 times wider in bold.
-float approx_text_width(std::string_view text, float points, bool bold);
-
-// Re-fits one row to its contents unless its height was set by hand; nothing for a bad sheet.
+// Re-fits one row to its contents unless its height was set by hand; nothing for a bad sheet. A
+// wrapped cell counts the lines the page breaks its text into (text_measure.h), so the row holds
+// them when it prints.
 void auto_row_height(Workbook& wb, std::size_t sheet, std::uint32_t row);
 
 // Whether the cell's effective number format is exactly "checkbox".

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,15 @@ class TokenSource {
   const Token past_end_{};
 };
 
+// Which names a call's arguments declare for the arguments after them.
+enum class Binder : std::uint8_t { None, Let, Lambda };
+
+Binder binder_of(std::string_view function) {
+  if (function == "LET") return Binder::Let;
+  if (function == "LAMBDA") return Binder::Lambda;
+  return Binder::None;
+}
+
 class Parser {
  public:
   Parser(std::string_view text, bool other) : src_(text, other), other_(other) {}
@@ -260,6 +271,9 @@ class Parser {
   }
 
   // After "(": the arguments up to and including ")". `height` grows to the tallest argument.
+  // The names a LET or LAMBDA call declares join `locals_` as its later arguments see them; the
+  // caller drops them after the call.
+  template <Binder binder = Binder::None>
   bool arguments(std::vector<Expr>& args, std::uint32_t& height) {
     if (cur().tok == Tok::RParen) {
       take();
@@ -274,6 +288,7 @@ class Parser {
         height = std::max(height, a.height);
         args.push_back(std::move(a.expr));
       }
+      if constexpr (binder != Binder::None) declare(binder, args);
       const Token& t = take();
       if (t.tok == Tok::Comma) continue;
       if (t.tok == Tok::RParen) {
@@ -358,7 +373,11 @@ class Parser {
     std::string name = normalize_function_name(t.text);
     std::uint32_t h = 1;
     std::vector<Expr> args;
-    if (!arguments(args, h)) return false;
+    if (!locals_.empty() || binder_of(name) != Binder::None) [[unlikely]] {
+      if (!scoped_call(t.text, name, args, h)) return false;
+    } else if (!arguments(args, h)) {
+      return false;
+    }
     out.height = h + 1;
     if (args.size() == 1) {
       std::optional<UnaryOp> op;
@@ -506,8 +525,66 @@ class Parser {
     return true;
   }
 
+  // A call inside a LET or LAMBDA, or of one. A call of a LET name or a LAMBDA parameter calls no
+  // worksheet function: it keeps the spelling it was written with, as the name does where it is
+  // declared. The names a LET or LAMBDA declares are known to its later arguments only. Kept out
+  // of line, so that the common call is read as it would be without it.
+  [[gnu::noinline]] bool scoped_call(const std::string& written, std::string& name, std::vector<Expr>& args,
+                                     std::uint32_t& h) {
+    if (is_local(written)) name = written;
+    const Binder binder = binder_of(name);
+    const std::size_t outer_locals = locals_.size();
+    const bool read = binder == Binder::Let      ? arguments<Binder::Let>(args, h)
+                      : binder == Binder::Lambda ? arguments<Binder::Lambda>(args, h)
+                                                 : arguments(args, h);
+    while (locals_.size() > outer_locals) {
+      auto it = local_counts_->find(locals_.back());
+      if (--it->second == 0) local_counts_->erase(it);
+      locals_.pop_back();
+    }
+    return read;
+  }
+
+  void add_local(std::string_view name) {
+    if (!local_counts_) local_counts_ = std::make_unique<std::unordered_map<std::string, std::uint32_t>>();
+    locals_.push_back(ascii_upper(name));
+    ++(*local_counts_)[locals_.back()];
+  }
+
+  // After each argument of a LET or LAMBDA call: the name it declares for the arguments after
+  // it. A LET value never sees its own name: the name joins once its value is read.
+  void declare(Binder binder, const std::vector<Expr>& args) {
+    const std::size_t i = args.size() - 1;
+    if (binder == Binder::Lambda) {
+      if (const std::string* name = declared_name(args[i])) add_local(*name);
+    } else if (i % 2 == 1) {
+      if (const auto* name = args[i - 1].as<Expr::Name>()) add_local(name->name);
+    }
+  }
+
+  bool is_local(std::string_view written) const {
+    return !locals_.empty() && local_counts_->count(ascii_upper(written)) != 0;
+  }
+
+  // The name a LAMBDA argument declares when it is one: a plain name, or a parameter written in
+  // brackets as optional.
+  static const std::string* declared_name(const Expr& arg) {
+    if (const auto* n = arg.as<Expr::Name>()) return &n->name;
+    const auto* s = arg.as<Expr::StructRef>();
+    if (!s || !s->ref) return nullptr;
+    const StructRef& r = *s->ref;
+    if (!r.table.empty() || !r.items.empty() || !r.first_column || r.last_column) return nullptr;
+    return &*r.first_column;
+  }
+
   TokenSource src_;
   bool other_;
+  // The names declared by the LET and LAMBDA calls around the point being read, innermost last,
+  // in upper case (names compare without ASCII case), and how often each is declared there, so
+  // that a call finds its name at once however many are in scope. The counts are made at the
+  // first declaration: most formulas declare nothing.
+  std::vector<std::string> locals_;
+  std::unique_ptr<std::unordered_map<std::string, std::uint32_t>> local_counts_;
   int depth_ = 0;
   std::optional<ParseError> err_;
 };

@@ -45,7 +45,7 @@ void months_to_minutes(std::vector<FmtTok>& toks) {
   }
 }
 
-std::vector<FmtTok> rewrite_date(const std::vector<FmtTok>& in) {
+std::vector<FmtTok> rewrite_date(const std::vector<FmtTok>& in, Section& sec) {
   std::vector<FmtTok> toks = in;
   months_to_minutes(toks);
   std::vector<FmtTok> out;
@@ -62,10 +62,12 @@ std::vector<FmtTok> rewrite_date(const std::vector<FmtTok>& in) {
       }
     }
     // General beside date parts writes the value itself there ("ddGeneral").
-    if (t.is<FmtTok::Dt>() || t.is<FmtTok::Fill>() || t.is<FmtTok::General>())
+    if (t.is<FmtTok::Dt>() || t.is<FmtTok::Fill>() || t.is<FmtTok::General>()) {
       out.push_back(t);
-    else
-      push_lit(out, t.literal_text());
+      continue;
+    }
+    if (const auto* d = t.get<FmtTok::Digit>(); d && d->ch != '?') sec.digits_beside_dates = true;
+    push_lit(out, t.literal_text());
   }
   return out;
 }
@@ -107,9 +109,13 @@ std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) 
     after_commas_and_literals[i] = next;
     if (!in[i].is<FmtTok::Comma>() && !in[i].is<FmtTok::Lit>()) next = i;
   }
+  // Whether the last token before a run of commas is a digit placeholder.
+  bool digit_before = false;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const FmtTok& t = in[i];
     bool is_bar = false;
+    const bool after_digit = digit_before;
+    if (!t.is<FmtTok::Comma>()) digit_before = t.is<FmtTok::Digit>();
     if (t.is<FmtTok::Digit>()) {
       digit_seen = true;
       out.push_back(t);
@@ -126,7 +132,13 @@ std::vector<FmtTok> rewrite_number(const std::vector<FmtTok>& in, Section& sec) 
       const std::size_t jl = after_commas_and_literals[i];
       const bool digit_later = jl < in.size() && in[jl].is<FmtTok::Digit>();
       if ((digit_next || digit_later) && digit_seen && !point_taken && !exp_taken) {
-        sec.thousands = true;
+        // Among the whole part's placeholders a comma right after one groups thousands; one
+        // written after a literal stays where it was written ("0,## ## ,##" shows 1234567890
+        // as "1,234,56 7,8 ,90").
+        if (after_digit)
+          sec.thousands = true;
+        else
+          push_lit(out, ",");
       } else if (digit_next) {
         push_lit(out, ",");
       } else if (digit_seen) {
@@ -217,7 +229,7 @@ Section analyze(Raw raw) {
   }
   if (any_dt) {
     sec.kind = SectionKind::Date;
-    sec.tokens = rewrite_date(raw.tokens);
+    sec.tokens = rewrite_date(raw.tokens, sec);
   } else if (any_general) {
     sec.kind = SectionKind::General;
     sec.tokens = keep_only<FmtTok::General>(raw.tokens);

@@ -17,8 +17,8 @@ namespace {
 constexpr std::string_view hashes = "########";
 constexpr std::uint32_t general_width = 11;
 
-FormattedNumber general_number(double x, NumberFormat::GeneralSign sign) {
-  const bool outside = sign == NumberFormat::GeneralSign::Outside && x < 0;
+FormattedNumber general_number(double x, NumberFormat::Reader reader) {
+  const bool outside = reader == NumberFormat::Reader::Text && x < 0;
   auto g = format_general_fit(outside ? -x : x, general_width);
   if (g && outside) g->insert(0, 1, '-');
   return {Formatted{g ? std::move(*g) : std::string(hashes), std::nullopt, std::nullopt, true}, false};
@@ -65,8 +65,8 @@ Formatted format_text(const std::string& text, const NumberFormat& f) {
 }
 
 // Whether TEXT can read a code at all: every quote closed, every "[" closed, at most four
-// sections. Cells show such codes as best they can; TEXT
-// refuses them with #VALUE!.
+// sections (and, checked on the parsed code, no digit placeholders beside date parts). Cells
+// show such codes as best they can; TEXT refuses them with #VALUE!.
 bool readable_code(std::string_view code) {
   std::size_t sections = 1;
   for (std::size_t i = 0; i < code.size(); ++i) {
@@ -89,46 +89,24 @@ bool readable_code(std::string_view code) {
   return true;
 }
 
-// A time written h:m or h:m:s with whole fields of one or two digits and seconds possibly with
-// decimals, read even when its minutes or seconds run past 59 ("0:59:99" is 1:00:39): TEXT
-// reads such text as a time before it tries it as a number.
-std::optional<double> loose_time(std::string_view s) {
-  double fields[3] = {0, 0, 0};
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (count < 3) {
-    const std::size_t start = i;
-    double v = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
-    const std::size_t len = i - start;
-    if (len == 0 || (count > 0 && len > 2) || len > 5) return std::nullopt;
-    if (count == 2 && i < s.size() && s[i] == '.') {
-      double scale = 0.1;
-      for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) v += (s[i] - '0') * scale;
-    }
-    fields[count++] = v;
-    if (i == s.size()) break;
-    if (s[i] != ':') return std::nullopt;
-    ++i;
-  }
-  if (count < 2 || i != s.size()) return std::nullopt;
-  return (fields[0] * 3600 + fields[1] * 60 + fields[2]) / 86400;
-}
-
 }  // namespace
 
-FormattedNumber NumberFormat::format_number(double x, DateSystem sys, GeneralSign sign) const {
-  if (is_general() || numeric_sections() == 0) return general_number(x, sign);
+FormattedNumber NumberFormat::format_number(double x, DateSystem sys, Reader reader) const {
+  if (is_general() || numeric_sections() == 0) return general_number(x, reader);
   const Choice choice = choose_section(*this, x);
-  if (choice.index >= numeric_sections()) return general_number(x, sign);
+  if (choice.index >= numeric_sections()) return general_number(x, reader);
   const Section& sec = sections()[choice.index];
   const double mag = std::fabs(x);
   Out out;
   switch (sec.kind) {
-    case SectionKind::Number: out = render_number(sec, mag); break;
+    case SectionKind::Number:
+      out = render_number(sec, mag, reader == Reader::Text ? FractionChoice::Closest : FractionChoice::LastConvergent);
+      break;
     case SectionKind::Date: {
       std::optional<Out> d;
-      if (!choice.show_sign || shows_elapsed(sec)) d = render_date(sec, mag, sys);
+      // A negative date or time cannot be shown, except a duration in the 1904 date system,
+      // which shows its minus sign ("-2:03:04" in [h]:mm:ss).
+      if (!choice.show_sign || (sys == DateSystem::D1904 && shows_elapsed(sec))) d = render_date(sec, mag, sys);
       if (!d) return {Formatted{std::string(hashes), std::nullopt, sec.color, true}, true};
       out = std::move(*d);
       break;
@@ -138,7 +116,7 @@ FormattedNumber NumberFormat::format_number(double x, DateSystem sys, GeneralSig
       return {from_out(render_text(sec, g ? *g : std::string()), sec.color, true), false};
     }
     case SectionKind::General:
-      out = render_general(sec, mag, choice.show_sign && sign == GeneralSign::InWidth ? 10 : 11);
+      out = render_general(sec, mag, choice.show_sign && reader == Reader::Cell ? 10 : 11);
       break;
   }
   // A negative number that rounds to nothing but zeros shows no sign: -0.001 in "0.00" is 0.00.
@@ -173,6 +151,8 @@ Result<std::string, CellError> text_function(const Value& value, std::string_vie
   if (code.empty()) return std::string();
   if (!readable_code(code)) return Err{CellError::Value};
   const NumberFormat format = cached_number_format(code);
+  for (const Section& sec : format.sections())
+    if (sec.digits_beside_dates) return Err{CellError::Value};
 
   static const Value zero = Value::number(0);
   const Value* v = &value;
@@ -192,12 +172,7 @@ Result<std::string, CellError> text_function(const Value& value, std::string_vie
     case Value::Kind::Number: x = v->as_number(); break;
     case Value::Kind::Bool: return format_text(v->as_bool() ? "TRUE" : "FALSE", format).text;
     case Value::Kind::Text: {
-      const std::string_view t = trim(v->as_text());
-      if (auto time = loose_time(t)) {
-        x = *time;
-        break;
-      }
-      auto num = parse_numeric(t, DateSystem::D1900);
+      auto num = parse_numeric(trim(v->as_text()), DateSystem::D1900);
       if (!num) return format_text(v->as_text(), format).text;
       x = num->value;
       break;
@@ -205,7 +180,7 @@ Result<std::string, CellError> text_function(const Value& value, std::string_vie
     case Value::Kind::Array: return Err{CellError::Value};
   }
   if (!std::isfinite(x)) return Err{CellError::Num};
-  FormattedNumber r = format.format_number(x, sys, NumberFormat::GeneralSign::Outside);
+  FormattedNumber r = format.format_number(x, sys, NumberFormat::Reader::Text);
   if (r.overflow) return Err{CellError::Value};
   return std::move(r.formatted.text);
 }

@@ -36,7 +36,7 @@ NumberFormat cached_number_format(std::string_view code) {
   std::lock_guard lock(c.mutex);
   if (auto it = c.formats.find(code); it != c.formats.end()) return it->second;
   // Emptying keeps memory bounded when a workbook carries very many distinct codes.
-  if (c.formats.size() >= format_cache_limit) c.formats.clear();
+  if (c.formats.size() > format_cache_limit) c.formats.clear();
   c.formats.emplace(std::string(code), parsed);
   return parsed;
 }

@@ -8,7 +8,8 @@
 
 namespace quorvane {
 
-// Past this many codes the cache is emptied before the next one is added.
+// Holding more than this many codes, the cache is emptied before the next one is added, so it
+// never holds more than one past it.
 inline constexpr std::size_t format_cache_limit = 4096;
 
 // The parsed form of a code, parsed once and then shared. Safe to call from any thread.

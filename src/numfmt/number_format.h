@@ -143,6 +143,9 @@ struct Section {
   bool fraction = false;
   bool has_fill = false;
   SectionKind kind = SectionKind::Number;
+  // A date section that also holds "0" or "#" placeholders other than fractions of a second
+  // ("mm###"): cells show the placeholders as text, TEXT refuses the code.
+  bool digits_beside_dates = false;
 };
 
 // Section text to tokens, condition and colour.
@@ -188,12 +191,15 @@ class NumberFormat {
   std::optional<std::size_t> text_section() const { return inner_->text_section; }
   const Inner& inner() const { return *inner_; }
 
-  // Whether the minus sign of a negative number takes one of General's 11 characters (a cell's
-  // display) or comes on top of them (the TEXT function: TEXT(-1/3, "General") is -0.333333333).
-  enum class GeneralSign : bool { InWidth, Outside };
+  // Whose rules show the number: a cell's display or the TEXT function. They differ in two
+  // places. General's minus sign takes one of its 11 characters in a cell and comes on top of
+  // them in TEXT (TEXT(-1/3, "General") is -0.333333333). A fraction in a cell is the last
+  // convergent whose denominator fits, as saved workbooks show; TEXT takes the closest fraction
+  // that fits (TEXT(3.14159, "# ??/??") is 3 14/99).
+  enum class Reader : bool { Cell, Text };
 
   // The number path of format_value; `overflow` tells a date that could not be shown.
-  FormattedNumber format_number(double x, DateSystem sys, GeneralSign sign = GeneralSign::InWidth) const;
+  FormattedNumber format_number(double x, DateSystem sys, Reader reader = Reader::Cell) const;
 
  private:
   explicit NumberFormat(std::shared_ptr<const Inner> inner) : inner_(std::move(inner)) {}

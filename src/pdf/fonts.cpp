@@ -46,7 +46,11 @@ constexpr FoldSpan fold_spans[] = {
     {0x00EC, 0x00EF, 'i'}, {0x00F2, 0x00F6, 'o'}, {0x00F8, 0x00F8, 'o'}, {0x00F9, 0x00FC, 'u'},
 };
 
-const std::array<std::uint16_t, 95>* table_of(Font face) {
+bool is_times(Font face) { return face >= Font::TimesRoman && face <= Font::TimesBoldItalic; }
+
+}  // namespace
+
+const std::array<std::uint16_t, 95>* ascii_widths(Font face) {
   switch (face) {
     case Font::Helvetica:
     case Font::HelveticaOblique:
@@ -64,10 +68,6 @@ const std::array<std::uint16_t, 95>* table_of(Font face) {
       return nullptr;  // Courier
   }
 }
-
-bool is_times(Font face) { return face >= Font::TimesRoman && face <= Font::TimesBoldItalic; }
-
-}  // namespace
 
 Family family_for(std::string_view font_name) {
   const std::string name = ascii_lower(font_name);
@@ -93,7 +93,7 @@ std::optional<char> fold(char32_t c) {
 }  // namespace metrics
 
 std::uint32_t char_units(Font face, char32_t c) {
-  const auto* table = table_of(face);
+  const auto* table = ascii_widths(face);
   if (!table) return 600;
   if (c >= 0x20 && c <= 0x7E) return (*table)[c - 0x20];
   if (c == 0x2014 || c == 0x2026 || c == 0x2030 || c == 0x2122) return 1000;
@@ -102,7 +102,7 @@ std::uint32_t char_units(Font face, char32_t c) {
 }
 
 std::uint64_t text_units(Font face, std::string_view text) {
-  const auto* table = table_of(face);
+  const auto* table = ascii_widths(face);
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char b = static_cast<unsigned char>(text[i]);

@@ -31,6 +31,9 @@ float text_width(Font face, float size, std::string_view text);
 std::uint64_t text_units(Font face, std::string_view text);
 // text_units of the one character `c` (a Unicode scalar value).
 std::uint32_t char_units(Font face, char32_t c);
+// The widths of the characters 32 to 126 in a face, in thousandths of the size, for callers that
+// walk a text themselves; none for the Courier faces, whose every character is 600.
+const std::array<std::uint16_t, 95>* ascii_widths(Font face);
 
 namespace metrics {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/delimited_field.h"
 #include "core/text.h"
 #include "numfmt/format.h"
 #include "numfmt/format_cache.h"
@@ -61,27 +62,7 @@ Result<std::uint64_t, IoError> write_rows(const Sheet& sheet, std::uint8_t delim
       text(field, row, col);
       if (field.empty()) continue;
       if (sent + out.size() + 2 * field.size() + 4 > csv_max_output) return Err{output_too_large()};
-      bool quoted = false;
-      if (one_byte) {
-        for (const char c : field) {
-          if (c == '"' || c == '\r' || c == '\n' || c == d) {
-            quoted = true;
-            break;
-          }
-        }
-      } else {
-        quoted = field.find_first_of("\"\r\n") != std::string::npos || field.find(delim) != std::string::npos;
-      }
-      if (!quoted) {
-        out += field;
-        continue;
-      }
-      out += '"';
-      for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-      }
-      out += '"';
+      append_delimited_field(out, field, delim);
     }
     out += "\r\n";
     if (sink && out.size() >= piece) {

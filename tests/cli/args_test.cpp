@@ -81,9 +81,10 @@ TEST(ArgsPositionals, MissingComesFirstThenSurplus) {
 
 TEST(UsageText, SizeAndLines) {
   std::string_view u = usage_text();
-  // with the line of `help <subcommand>`, --root and the two limits every subcommand takes
-  EXPECT_EQ(u.size(), 1229u);
-  EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 16);
+  // with the line of `help <subcommand>`, --root, convert's --sheets and the two limits every
+  // subcommand takes
+  EXPECT_EQ(u.size(), 1296u);
+  EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 17);
   EXPECT_FALSE(u.ends_with('\n'));
   EXPECT_EQ(u.find('\t'), std::string_view::npos);
 }

@@ -303,6 +303,68 @@ TEST(CheckOracle, FunctionListsAndRanking) {
   EXPECT_EQ(top[2].first, "(no function)");
 }
 
+// Errors newer than the cell format are saved as the stand-in #VALUE! with a value-metadata
+// index; the file's rich values name the real error, which is what the cell is compared with.
+TEST(CheckOracle, StandInErrorsCompareWithTheirRichValues) {
+  const std::string rd = "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata";
+  const auto err = [](const std::string& ref, const std::string& formula, const std::string& vm) {
+    return "<c r=\"" + ref + "\" t=\"e\"" + (vm.empty() ? "" : " vm=\"" + vm + "\"") + "><f>" + formula +
+           "</f><v>#VALUE!</v></c>";
+  };
+  const std::string cells =
+      row(err("A1", "FILTER({1,2},{FALSE,FALSE})", "1") + err("B1", "1/0", "2") + err("C1", "1/0", "3") +
+          err("D1", "FILTER({1,2},{FALSE,FALSE})", "") + err("E1", "FILTER({1,2},{FALSE,FALSE})", "4") +
+          err("F1", "1/0", "1"));
+  test::Parts p = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId2", "sheetMetadata", "metadata.xml"},
+                              {"rId3", "rdRichValue", "richData/rdrichvalue.xml"},
+                              {"rId4", "rdRichValueStructure", "richData/rdrichvaluestructure.xml"}});
+  p.insert(p.begin(), {"[Content_Types].xml", testing::content_types});
+  p.emplace_back("xl/worksheets/sheet1.xml", test::sheet_xml(cells));
+  // Records 1 to 3 lead to rich values 0 to 2 (#CALC!, #SPILL! with its key second, #FIELD!);
+  // record 4 leads to nothing.
+  std::string future, value;
+  for (int i = 0; i < 3; ++i) {
+    future += "<bk><extLst><ext uri=\"{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}\"><xlrd:rvb i=\"" +
+              std::to_string(i) + "\"/></ext></extLst></bk>";
+    value += "<bk><rc t=\"1\" v=\"" + std::to_string(i) + "\"/></bk>";
+  }
+  value += "<bk><rc t=\"1\" v=\"7\"/></bk>";
+  p.emplace_back("xl/metadata.xml", std::string("<metadata xmlns=\"") + test::ns_main + "\" xmlns:xlrd=\"" + rd +
+                                        "\"><metadataTypes count=\"1\"><metadataType name=\"XLRICHVALUE\"/>"
+                                        "</metadataTypes><futureMetadata name=\"XLRICHVALUE\" count=\"3\">" +
+                                        future + "</futureMetadata><valueMetadata count=\"4\">" + value +
+                                        "</valueMetadata></metadata>");
+  p.emplace_back("xl/richData/rdrichvaluestructure.xml",
+                 "<rvStructures xmlns=\"" + rd +
+                     "\" count=\"3\"><s t=\"_error\"><k n=\"errorType\" t=\"i\"/><k n=\"subType\" t=\"i\"/></s>"
+                     "<s t=\"_error\"><k n=\"colOffset\" t=\"i\"/><k n=\"errorType\" t=\"i\"/>"
+                     "<k n=\"rwOffset\" t=\"i\"/></s><s t=\"_error\"><k n=\"errorType\" t=\"i\"/>"
+                     "<k n=\"field\" t=\"s\"/></s></rvStructures>");
+  p.emplace_back("xl/richData/rdrichvalue.xml",
+                 "<rvData xmlns=\"" + rd +
+                     "\" count=\"3\"><rv s=\"0\"><v>13</v><v>1</v></rv><rv s=\"1\"><v>0</v><v>8</v><v>1</v></rv>"
+                     "<rv s=\"2\"><v>12</v><v>x</v></rv></rvData>");
+  FileReport r = run(test::zip_parts(p));
+  ASSERT_FALSE(r.error) << *r.error;
+  // A1 is #CALC! as its rich value says; B1's #SPILL! and F1's #CALC! are not what 1/0 gives;
+  // C1's #FIELD! is an error the engine does not have; D1 and E1 keep the #VALUE! written.
+  EXPECT_EQ(r.calc.noOracle, 1u);
+  EXPECT_EQ(r.calc.checked, 5u);
+  EXPECT_EQ(r.calc.matched, 1u);
+  ASSERT_EQ(r.calc.mismatches.size(), 4u);
+  EXPECT_EQ(r.calc.mismatches[0].cell, "Sheet1!B1");
+  EXPECT_EQ(r.calc.mismatches[0].expected, Value::error(CellError::Spill));
+  EXPECT_EQ(r.calc.mismatches[1].cell, "Sheet1!D1");
+  EXPECT_EQ(r.calc.mismatches[1].expected, Value::error(CellError::Value));
+  EXPECT_EQ(r.calc.mismatches[2].cell, "Sheet1!E1");
+  EXPECT_EQ(r.calc.mismatches[3].expected, Value::error(CellError::Calc));
+  EXPECT_EQ(r.calc.signatures.at("#SPILL! → #DIV/0!"), 1u);
+  EXPECT_EQ(r.calc.signatures.at("#CALC! → #DIV/0!"), 1u);
+  EXPECT_EQ(r.calc.signatures.at("#VALUE! → #CALC!"), 2u);
+}
+
 TEST(CheckOracle, DelimitedTextIsComparedAndRoundTripped) {
   FileReport r = check_bytes("data.csv", "1,2\n3,x\n", 1e-9, 20);
   ASSERT_FALSE(r.error) << *r.error;

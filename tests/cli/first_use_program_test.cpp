@@ -45,7 +45,7 @@ TEST(ProgramHelp, EachSubcommandShowsItsUsageOptionsAndAnExample) {
     EXPECT_NE(o.out.find("\nexample:\n  quorvane-cli " + name), std::string::npos) << o.out;
   }
   const Outcome convert = run_program({"convert", "--help"});
-  for (const char* option : {"--sheet NAME", "--password TEXT", "--password-file F"})
+  for (const char* option : {"--sheet NAME", "--sheets all", "--password TEXT", "--password-file F"})
     EXPECT_NE(convert.out.find(option), std::string::npos) << option;
   // An unknown word after "help" still shows the whole usage.
   const Outcome all = run_program({"help", "nope"});

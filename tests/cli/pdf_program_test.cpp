@@ -1,7 +1,9 @@
 // PDF output from the command line: `run --out x.PDF` and `convert book.xlsx book.pdf`.
 #include <cstdio>
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,71 @@ TEST(PdfProgram, RunOutAndConvertWritePdfFiles) {
   for (const std::string& p : {pdf, xlsx, converted}) std::remove(p.c_str());
 }
 
+
+// A PDF from the shell says on standard error what it left out, as the other formats do: the
+// other sheets when it prints the active one, and the pages past the 2,000 a print holds.
+TEST(PdfProgram, ConvertWarnsOfWhatItLeavesOut) {
+  const std::string book = temp_path("sheets.json"), pdf = temp_path("sheets.pdf"), csv = temp_path("sheets.csv");
+  auto o = run_program({"run", "--cmd", R"(range.setValues={"range":"A1","values":[["one"]]})", "--cmd",
+                        R"(home.insertSheet={"name":"Two"})", "--cmd", R"(range.setValues={"range":"A1","values":[["two"]]})",
+                        "--cmd", R"(home.insertSheet={"name":"Three"})", "--cmd",
+                        R"(range.setValues={"range":"A1","values":[["three"]]})", "--cmd", R"(home.insertSheet={"name":"Empty"})",
+                        "--cmd", R"(home.insertSheet={"name":"Hidden"})", "--cmd",
+                        R"(range.setValues={"range":"A1","values":[["hidden"]]})", "--cmd", "sheet.hide={}", "--cmd",
+                        R"(sheet.activate={"sheet":"Sheet1"})", "--out", book, "--quiet"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  struct Case {
+    std::vector<std::string> options;
+    std::string warning;  // empty: none
+    std::string printed;
+  } cases[] = {
+      // Two other sheets print; the empty and the hidden one would not.
+      {{}, "Warning: only the active sheet, `Sheet1`, was printed; 2 other sheets were left out (print them all with "
+           "--sheets all, or choose one with --sheet)\n", "one"},
+      {{"--sheets", "all"}, "", "one two three"},
+      {{"--sheets", "active"}, "", "one"},
+      {{"--sheet", "Two"}, "", "two"},  // a sheet chosen by hand is no surprise
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "default" : c.options[0] + " " + c.options[1]);
+    std::vector<std::string> args = {"convert", book, pdf};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    o = run_program(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, c.warning + "wrote " + pdf + " (" + std::to_string(testing::slurp(pdf).size()) + " bytes)\n");
+    std::istringstream words(pdf_testing::pdf_text(pdf));  // pages apart by form feeds
+    std::string word, printed;
+    while (words >> word) printed += (printed.empty() ? "" : " ") + word;
+    EXPECT_EQ(printed, c.printed);
+  }
+  // Saving to a PDF prints the active sheet too, and says so.
+  o = run_program({"run", "--in", book, "--out", pdf});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.rfind("Warning: only the active sheet, `Sheet1`, was printed; 2 other sheets were left out\n", 0), 0u)
+      << o.err;
+  // --sheets is a print's choice, refused before the input is read.
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"convert", "/nonexistent.xlsx", csv, "--sheets", "all"}, "--sheets is for .pdf output"},
+           {{"convert", "/nonexistent.xlsx", pdf, "--sheets", "every"}, "--sheets takes all or active, not `every`"}}) {
+    o = run_program(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind("quorvane-cli: " + message, 0), 0u) << o.err;
+  }
+
+  // 1,001 rows a page tall in two columns a page wide: 2,002 pages, of which 2,000 print.
+  o = run_program({"run", "--cmd", R"(cell.set={"cell":"A1","input":"top"})", "--cmd",
+                   R"(cell.set={"cell":"B1001","input":"end"})", "--cmd", R"(home.rowHeight={"rows":"1:1001","height":546})",
+                   "--cmd", R"(home.columnWidth={"cols":"A:B","width":700})", "--out", book, "--quiet"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  o = run_program({"convert", book, pdf});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.rfind("Warning: sheet `Sheet1`: the pages from cell B1000 on are not printed: a print holds at most "
+                        "2,000 pages\nwrote ",
+                        0),
+            0u)
+      << o.err;
+  for (const std::string& p : {book, pdf, csv}) std::remove(p.c_str());
+}
 
 // The PDF's content streams are plain text: what the cells drew can be read back from the file.
 TEST(PdfProgram, CellsPrintWithGridlinesAndRunOverEmptyNeighbours) {

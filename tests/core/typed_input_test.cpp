@@ -63,7 +63,12 @@ TEST_F(TypedInput, NonNumericForms) {
       {"1 1/0", Value::text("1 1/0")},
       {"13:00 pm", Value::text("13:00 pm")},
       {"10000:00", Value::text("10000:00")},
-      {"10:60", Value::text("10:60")},
+      {"24:60", Value::text("24:60")},
+      {"25:00:60", Value::text("25:00:60")},
+      {"1:60:00", Value::text("1:60:00")},
+      {"23.:59", Value::text("23.:59")},
+      {"23:59.:0", Value::text("23:59.:0")},
+      {"0:inf", Value::text("0:inf")},
       {"10::30", Value::text("10::30")},
       {"13/5", Value::text("13/5")},
       {"2/29/2023", Value::text("2/29/2023")},
@@ -144,6 +149,13 @@ TEST_F(TypedInput, Times) {
       {"25:00", 25, "[h]:mm:ss"},
       {"24:00", 24, "[h]:mm:ss"},
       {"9999:59:59", 9999 + 59.0 / 60 + 59.0 / 3600, "[h]:mm:ss"},
+      // before 24 hours the last field carries past 59
+      {"10:60", 11, "h:mm"},
+      {"0:90", 1.5, "h:mm"},
+      {"23:9999", 23 + 9999.0 / 60, "[h]:mm:ss"},
+      {"0:59:99", 1 + 39.0 / 3600, "h:mm:ss"},
+      {"11:75 pm", 24.25, "[h]:mm:ss"},
+      {"9:30:99.5", 9.5 + 99.5 / 3600, "h:mm:ss"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -42,21 +42,10 @@ class AnalysisFixture : public ::quorvane::engine_testing::SessionFixture {
     ASSERT_TRUE(r) << r.error().text();
   }
 
-  const Sheet& sheet(std::size_t i) { return wb().sheet(i); }
   const Sheet& active() { return wb().sheet(wb().active_sheet); }
   // The values of a range of a sheet (the active one by default) as "a|b;c|d", empty cells as "".
   std::string shown(std::string_view range, const Sheet* on = nullptr) {
-    const Sheet& sh = on ? *on : active();
-    const RangeRef r = *RangeRef::parse(range);
-    std::string out;
-    for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
-      if (row != r.start.row) out += ';';
-      for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
-        if (col != r.start.col) out += '|';
-        out += sh.value(row, col).display();
-      }
-    }
-    return out;
+    return engine_testing::block_values(on ? *on : active(), range);
   }
   // The number in a cell of the active sheet; NaN for anything else.
   double number(std::string_view a1, const Sheet* on = nullptr) {

@@ -150,6 +150,21 @@ TEST_F(Grouped, HistogramBinRangeCumulativeAndPareto) {
             "invalid parameters for `data.analysisToolPak`: too many bins (100000 at most)");
 }
 
+// The tool's counts are FREQUENCY's over the same edges (a value on an edge counts in that
+// edge's bin), and its Pareto table is those rows sorted by count, largest first and ties in
+// their order, as SORTBY gives them.
+TEST_F(Grouped, HistogramAgreesWithFrequencyAndSortBy) {
+  values("A1", "[[1],[2],[2],[3],[5],[5],[6],[8],[9],[9],[9]]");
+  values("B1", "[[2],[5],[8]]");
+  ok(R"({"tool":"histogram","range":"A1:A11","bins":"B1:B3","pareto":true,"output":"D1"})");
+  EXPECT_EQ(shown("E2:E5"), "3;3;2;3");
+  set("J1", "=FREQUENCY(A1:A11,B1:B3)");
+  EXPECT_EQ(shown("E2:E5"), shown("J1:J4"));
+  set("L1", R"(=SORTBY(HSTACK(VSTACK(B1:B3,"More"),FREQUENCY(A1:A11,B1:B3)),FREQUENCY(A1:A11,B1:B3),-1))");
+  EXPECT_EQ(shown("F2:G5"), shown("L1:M4"));
+  EXPECT_EQ(shown("F2:F5"), "2;5;More;8");
+}
+
 TEST_F(Grouped, MovingAverage) {
   values("A1", "[[1],[2],[3],[4],[5]]");
   EXPECT_EQ(tool(R"({"tool":"movingAverage","range":"A1:A5","output":"C1"})"),

@@ -23,14 +23,6 @@ inline Json params(std::string_view text) {
 class Clip : public ::quorvane::engine_testing::SessionFixture {
  protected:
   static CellRef at(std::string_view a1) { return *CellRef::parse(a1); }
-  const Cell* cell(std::string_view a1, std::size_t i = 0) {
-    auto c = at(a1);
-    return sheet(i).cell(c.row, c.col);
-  }
-  std::string shown(std::string_view a1, std::size_t i = 0) {
-    auto c = at(a1);
-    return sheet(i).value(c.row, c.col).display();
-  }
   Value value(std::string_view a1, std::size_t i = 0) {
     auto c = at(a1);
     return sheet(i).value(c.row, c.col);

@@ -25,18 +25,7 @@ class Consolidate : public ::quorvane::engine_testing::SessionFixture {
     ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
   }
   // The cells of a range as "a|b;c|d", empty cells as "".
-  std::string shown(std::string_view range) {
-    const RangeRef r = *RangeRef::parse(range);
-    std::string out;
-    for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
-      if (row != r.start.row) out += ';';
-      for (std::uint32_t col = r.start.col; col <= r.end.col; ++col) {
-        if (col != r.start.col) out += '|';
-        out += sheet().value(row, col).display();
-      }
-    }
-    return out;
-  }
+  std::string shown(std::string_view range) { return engine_testing::block_values(sheet(), range); }
 };
 
 TEST_F(Consolidate, ByLabels) {

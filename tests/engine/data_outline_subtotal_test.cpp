@@ -11,21 +11,21 @@
 #include "engine/command.h"
 #include "engine/session.h"
 #include "json/json.h"
+#include "session_fixture.h"
 #include "watching_calc.h"
 
 namespace quorvane {
 namespace {
 
-class Subtotal : public ::testing::Test {
+class Subtotal : public engine_testing::SessionFixture {
  protected:
   void SetUp() override {
-    s.new_workbook();
+    SessionFixture::SetUp();
     ASSERT_EQ(run("range.setValues", R"({"range":"A1","values":[["Region","Item","Amount"],["East","a",1],)"
                                      R"(["East","b",2],["West","c",3],["West","d",4],["East","e",5]]})"),
               R"({"cells":18})");
   }
 
-  const Sheet& sheet() { return (*s.doc())->wb->sheet(0); }
   std::string run(std::string_view id, std::string_view params = "{}") {
     auto p = parse_json(params);
     if (!p) return "bad json";
@@ -41,9 +41,7 @@ class Subtotal : public ::testing::Test {
     }
     return out;
   }
-  bool bold(std::uint32_t row) { return (*s.doc())->wb->styles.get(sheet().style_id(row, 2)).font.bold; }
-
-  Session s;
+  bool bold(std::uint32_t row) { return wb().styles.get(sheet().style_id(row, 2)).font.bold; }
 };
 
 TEST_F(Subtotal, RowsFormulasBoldAndGroups) {

@@ -8,15 +8,16 @@
 
 #include "engine/session.h"
 #include "json/json.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-class ProtectedData : public ::testing::Test {
+class ProtectedData : public engine_testing::SessionFixture {
  protected:
   // A header and three rows in A1:B4, every cell unlocked, so that only the flags decide.
   void SetUp() override {
-    s.new_workbook();
+    SessionFixture::SetUp();
     ASSERT_TRUE(s.execute("range.setValues", *parse_json(R"({"range":"A1","values":[["Name","Qty"],["b",3],["a",1],["c",2]]})")));
     auto wb = std::make_shared<Workbook>(*doc().wb);
     Style open;
@@ -28,7 +29,6 @@ class ProtectedData : public ::testing::Test {
     doc().wb = std::move(wb);
   }
 
-  DocState& doc() { return **s.doc(); }
   void protect(bool sort, bool autofilter) {
     auto wb = std::make_shared<Workbook>(*doc().wb);
     SheetProtection p;
@@ -41,8 +41,6 @@ class ProtectedData : public ::testing::Test {
     auto r = s.execute(id, *parse_json(params));
     return r ? r->dump() : "error: " + r.error().text();
   }
-
-  Session s;
 };
 
 TEST_F(ProtectedData, SortAndAutoFilterFollowTheirFlags) {

@@ -2,10 +2,12 @@
 #include "engine/display.h"
 
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/row_height.h"
+#include "engine/text_measure.h"
 
 namespace quorvane {
 namespace {
@@ -128,10 +130,31 @@ TEST(FormatCache, EmptiesPastItsBound) {
   EXPECT_EQ(display::format_cache_size(), 1u);
 }
 
-TEST(TextWidth, FixedEmWidths) {
-  EXPECT_NEAR(approx_text_width("Wi", 11, false), 11 * (0.85 + 0.28) * 96 / 72, 1e-4);
-  EXPECT_NEAR(approx_text_width("Wi", 11, true), 11 * (0.85 + 0.28) * 1.07 * 96 / 72, 1e-4);
-  EXPECT_NEAR(approx_text_width("\xC3\xA9", 12, false), 16.0, 1e-4);  // one character past ASCII
+TEST(TextMeasure, PixelWidthsOfThePrintedFace) {
+  using render::Font;
+  struct Case {
+    const char* text;
+    Font face;
+    float points;
+    float pixels;
+  } cases[] = {
+      {"Hello", Font::Helvetica, 10, 22.78f * 4 / 3},       // 722 + 556 + 222 + 222 + 556 thousandths
+      {"Hello", Font::HelveticaBold, 10, 24.45f * 4 / 3},   // bold has widths of its own
+      {"abcde", Font::Courier, 12, 48},                      // every character 600
+      {"\xC3\xA9", Font::Helvetica, 12, 6.672f * 4 / 3},    // é measures as e
+      {"", Font::TimesRoman, 11, 0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(text_width_px(c.text, c.face, c.points), c.pixels, 1e-3) << c.text;
+  quorvane::Font f;
+  EXPECT_EQ(printed_face(f), Font::Helvetica);  // Calibri
+  f.name = "Courier New";
+  EXPECT_EQ(printed_face(f), Font::Courier);
+  f.name = "Times New Roman";
+  f.bold = f.italic = true;
+  EXPECT_EQ(printed_face(f), Font::TimesBoldItalic);
+  EXPECT_EQ(printed_size(0.5f), 1.0);
+  EXPECT_EQ(printed_size(500.0f), 409.0);
+  EXPECT_EQ(printed_size(std::nanf("")), 11.0);
 }
 
 class RowHeight : public testing::Test {
@@ -167,13 +190,35 @@ TEST_F(RowHeight, LargeFontsLineBreaksAndTheCap) {
   EXPECT_EQ(height(1), 15.0f);
 }
 
-TEST_F(RowHeight, WrappedTextFillsLinesOfTheColumnWidth) {
-  const std::string text(60, 'a');  // 60 × 0.52 em at 11 pt
-  const double width = approx_text_width(text, 11, false);
-  first(wb).set_cell(0, 0, Cell(Value::text(text), style_with(wb, 11, true)));
-  auto_row_height(wb, 0, 0);
-  const double lines = std::ceil(width / 58.0);
-  EXPECT_EQ(height(0), static_cast<float>(std::ceil(11 * 96.0 / 72 * 1.22 * lines + 5)));
+TEST_F(RowHeight, WrappedTextFillsTheLinesThePagePrints) {
+  // Lines as the page breaks the text, in the face it prints with, in the room a 64-pixel column
+  // leaves: 60 pixels (45 points) less 9 pixels an indent level.
+  const std::string text = "Wrapped text fills the lines of its column in the face it prints with";
+  struct Case {
+    const char* font;
+    std::uint8_t indent;
+  } cases[] = {{"Calibri", 0}, {"Courier New", 0}, {"Times New Roman", 0}, {"Courier New", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    const StyleId id = wb.styles.derive(0, [&](Style& s) {
+      s.font.name = c.font;
+      s.align.wrap = true;
+      s.align.indent = c.indent;
+    });
+    first(wb).set_cell(0, 0, Cell(Value::text(text), id));
+    auto_row_height(wb, 0, 0);
+    const std::size_t lines =
+        wrapped_line_count(text, printed_face(wb.styles.get(id).font), 11, 0.75 * (60 - 9.0 * c.indent));
+    EXPECT_GT(lines, 2u);
+    EXPECT_EQ(height(0), static_cast<float>(std::ceil(11 * 96.0 / 72 * 1.22 * double(lines) + 5)));
+  }
+  // Courier's wider letters take more lines than the same text in the default face.
+  const auto count = [&](const char* font) {
+    quorvane::Font f;
+    f.name = font;
+    return wrapped_line_count(text, printed_face(f), 11, 45);
+  };
+  EXPECT_GT(count("Courier New"), count("Calibri"));
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 
 #include "engine/row_height.h"
 #include "engine/stash.h"
-#include "extra_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
 
-using extra_testing::obj;
+using engine_testing::obj;
 
-class Watch : public extra_testing::ExtraFixture {
+class Watch : public engine_testing::CommandFixture {
  protected:
   std::string watch(Json params = Json::object()) { return run("formulas.watchWindow", std::move(params)).dump(); }
 };
@@ -44,7 +44,7 @@ TEST_F(Watch, ReferencesResolveOnEachShowing) {
   for (const Case c : {Case{"Nowhere!B2", "other"}, Case{"A1:B2", "top"}, Case{"Sheet1!zz", "top"},
                        Case{"data!A1", ""}}) {
     const std::string out = watch(obj({{"add", Json(c.reference)}}));
-    const Json list = extra_testing::json(out);
+    const Json list = engine_testing::json(out);
     EXPECT_EQ(list.as_array()->back().get("value")->dump(), std::string("\"") + c.value + "\"") << c.reference;
   }
 }
@@ -63,7 +63,7 @@ TEST_F(Watch, UndoAndRedoNeverTakeAWatchBack) {
   EXPECT_EQ(watch(), R"([{"cell":"A1","formula":null,"value":"5"}])");
 }
 
-class Checkboxes : public extra_testing::ExtraFixture {
+class Checkboxes : public engine_testing::CommandFixture {
  protected:
   bool boxed(std::string_view a1) {
     const auto at = CellRef::parse(a1);
@@ -112,7 +112,7 @@ TEST_F(Checkboxes, OneCallTouchesAtMostOneHundredThousandCells) {
 
 TEST_F(Checkboxes, TogglingFlipsTruthsTicksEmptiesAndLeavesEverythingElse) {
   run("insert.checkbox", obj({{"range", "B2:B8"}}));
-  run("range.setValues", obj({{"range", "B2"}, {"values", extra_testing::json(R"([[true],[false],[null],["x"],[3],["=1/0"]])")}}));
+  run("range.setValues", obj({{"range", "B2"}, {"values", engine_testing::json(R"([[true],[false],[null],["x"],[3],["=1/0"]])")}}));
   set("B4", "");
   // A cell stored with the default style in a row styled as checkboxes is no checkbox.
   run("insert.checkbox", obj({{"range", "A20:XFD20"}}));

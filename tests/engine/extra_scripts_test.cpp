@@ -7,20 +7,20 @@
 
 #include "core/work_budget.h"
 #include "engine/stash.h"
-#include "extra_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
 
-using extra_testing::json;
-using extra_testing::obj;
+using engine_testing::json;
+using engine_testing::obj;
 
 Json step(std::string_view id, Json params) { return obj({{"command", Json(id)}, {"params", std::move(params)}}); }
 Json set_step(std::string_view cell, std::string_view input) {
   return step("cell.set", obj({{"cell", Json(cell)}, {"input", Json(input)}}));
 }
 
-class Scripts : public extra_testing::ExtraFixture {
+class Scripts : public engine_testing::CommandFixture {
  protected:
   void store(std::string_view name, JsonArray steps) {
     run("automate.newScript", obj({{"name", Json(name)}, {"commands", Json(std::move(steps))}}));
@@ -200,10 +200,10 @@ TEST_F(Scripts, ADamagedStoreIsNamedNotAnInternalError) {
 TEST(ScriptsInFiles, AMacroEnabledFileListsItsProjectLast) {
   Session s;
   const auto path = std::filesystem::path(QV_CORPUS_DIR) / "poi/test-data/spreadsheet/45431.xlsm";
-  ASSERT_TRUE(s.execute("file.open", extra_testing::obj({{"path", Json(path.string())}})));
+  ASSERT_TRUE(s.execute("file.open", engine_testing::obj({{"path", Json(path.string())}})));
   EXPECT_EQ(s.execute("view.macros", Json::object())->dump(),
             R"x([{"executed":false,"kind":"vba","name":"(VBA)","size":15360,"steps":0}])x");
-  ASSERT_TRUE(s.execute("automate.newScript", extra_testing::obj({{"name", "z"}})));
+  ASSERT_TRUE(s.execute("automate.newScript", engine_testing::obj({{"name", "z"}})));
   EXPECT_EQ((*s.execute("view.macros", Json::object())->as_array()).back().get("name")->dump(), R"x("(VBA)")x");
 }
 
@@ -215,11 +215,11 @@ TEST(ScriptsInFiles, ScriptsTravelThroughXlsxAndJson) {
     a.new_workbook();
     ASSERT_TRUE(a.execute("automate.newScript",
                           json(R"({"name":"q\"uote","commands":[{"command":"cell.set","params":{"cell":"A1","input":"=\"a\"&\"b\""}}]})")));
-    ASSERT_TRUE(a.execute("file.saveAs", extra_testing::obj({{"path", Json(path)}})));
+    ASSERT_TRUE(a.execute("file.saveAs", engine_testing::obj({{"path", Json(path)}})));
     Session b;
-    ASSERT_TRUE(b.execute("file.open", extra_testing::obj({{"path", Json(path)}})));
+    ASSERT_TRUE(b.execute("file.open", engine_testing::obj({{"path", Json(path)}})));
     EXPECT_EQ(stash_get(*b.documents[b.active].wb, stash_scripts), stash_get(*a.documents[a.active].wb, stash_scripts));
-    ASSERT_TRUE(b.execute("automate.runScript", extra_testing::obj({{"name", "q\"uote"}})));
+    ASSERT_TRUE(b.execute("automate.runScript", engine_testing::obj({{"name", "q\"uote"}})));
     EXPECT_EQ(b.documents[b.active].wb->sheet(0).value(0, 0).display(), "ab");
     std::filesystem::remove(path);
   }

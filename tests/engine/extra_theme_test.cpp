@@ -9,14 +9,14 @@
 #include "engine/cmd/extra/extra.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/view/view.h"
-#include "extra_fixture.h"
+#include "session_fixture.h"
 #include "picture_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
 
-using extra_testing::json;
-using extra_testing::obj;
+using engine_testing::json;
+using engine_testing::obj;
 
 std::array<std::uint32_t, 12> stock(std::string_view name) {
   for (const cmd::view::NamedTheme& t : cmd::view::themes())
@@ -31,7 +31,7 @@ Json twelve(std::size_t n) {
   return Json(std::move(out));
 }
 
-class ThemeCommands : public extra_testing::ExtraFixture {
+class ThemeCommands : public engine_testing::CommandFixture {
  protected:
   const quorvane::Theme& theme() { return wb().theme; }
 };
@@ -82,7 +82,7 @@ TEST_F(ThemeCommands, EffectsAreAcceptedAndChangeNothing) {
   EXPECT_NE(fail("edit.undo").find("nothing to undo"), std::string::npos);
 }
 
-class Background : public extra_testing::ExtraFixture {
+class Background : public engine_testing::CommandFixture {
  protected:
   Json place(Json extra = Json::object()) {
     JsonObject params = *extra.as_object();
@@ -123,7 +123,7 @@ TEST_F(Background, WithoutAPictureTheDialogIsAsked) {
   EXPECT_TRUE(sheet().images.empty());
 }
 
-using DrawBorder = extra_testing::ExtraFixture;
+using DrawBorder = engine_testing::CommandFixture;
 
 TEST_F(DrawBorder, EdgesChooseTheLinesDrawnOverTheRange) {
   struct Case {
@@ -154,7 +154,7 @@ TEST_F(DrawBorder, EdgesChooseTheLinesDrawnOverTheRange) {
   }
 }
 
-using CellStyles = extra_testing::ExtraFixture;
+using CellStyles = engine_testing::CommandFixture;
 
 TEST_F(CellStyles, NamesAreUniqueWithoutCaseAndTheStyleComesFromTheCellItsRowOrTheDefault) {
   set("A1", "5");
@@ -181,7 +181,7 @@ TEST_F(CellStyles, NamesAreUniqueWithoutCaseAndTheStyleComesFromTheCellItsRowOrT
   EXPECT_EQ(fail("home.newCellStyle", obj({{"fromCell", "A1"}})), "invalid parameters for `home.newCellStyle`: missing `name`");
 }
 
-using FunctionLists = extra_testing::ExtraFixture;
+using FunctionLists = engine_testing::CommandFixture;
 
 TEST_F(FunctionLists, RecentlyUsedWalksTheEnteredFormulasNewestFirst) {
   EXPECT_EQ(run("formulas.recentlyUsed").dump(), "[]");

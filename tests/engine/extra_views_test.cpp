@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/stash.h"
-#include "extra_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
 
-using extra_testing::obj;
+using engine_testing::obj;
 
-class CustomViews : public extra_testing::ExtraFixture {
+class CustomViews : public engine_testing::CommandFixture {
  protected:
   Json views(Json params = Json::object()) { return run("view.customViews", std::move(params)); }
 };
@@ -62,7 +62,7 @@ TEST_F(CustomViews, AViewOfADeletedSheetFailsAndUndoTakesTheSaveBack) {
   EXPECT_EQ(views().get("mine"), nullptr);
 }
 
-class Windows : public extra_testing::ExtraFixture {
+class Windows : public engine_testing::CommandFixture {
  protected:
   std::string windows() { return run("view.switchWindows").dump(); }
 };

@@ -6,15 +6,15 @@
 
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/command.h"
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-using formulas_testing::FormulasFixture;
-using formulas_testing::obj;
+using engine_testing::HeadlessFixture;
+using engine_testing::obj;
 
-using Auditing = FormulasFixture;
+using Auditing = HeadlessFixture;
 
 TEST_F(Auditing, PrecedentsInRecordedOrder) {
   add_sheet("Sheet2");

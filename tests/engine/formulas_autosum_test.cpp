@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-using formulas_testing::FormulasFixture;
-using formulas_testing::json;
-using formulas_testing::obj;
+using engine_testing::HeadlessFixture;
+using engine_testing::json;
+using engine_testing::obj;
 
-class AutoSum : public FormulasFixture {
+class AutoSum : public HeadlessFixture {
  protected:
   Json sum(Json params) { return run("formulas.autoSum", std::move(params)); }
   std::string formula_for(std::string_view target) {

@@ -4,18 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 #include "watching_calc.h"
 
 namespace quorvane {
 namespace {
 
-using formulas_testing::FormulasFixture;
-using formulas_testing::json;
-using formulas_testing::obj;
+using engine_testing::HeadlessFixture;
+using engine_testing::json;
+using engine_testing::obj;
 
 // The calculation commands, with the full recalculations each asks for counted.
-class Calculation : public FormulasFixture {
+class Calculation : public HeadlessFixture {
  protected:
   void SetUp() override {
     auto watching = std::make_unique<engine_testing::WatchingCalc>();

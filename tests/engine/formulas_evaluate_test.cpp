@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-using formulas_testing::FormulasFixture;
-using formulas_testing::obj;
+using engine_testing::HeadlessFixture;
+using engine_testing::obj;
 
-class EvaluateFormula : public FormulasFixture {
+class EvaluateFormula : public HeadlessFixture {
  protected:
   void SetUp() override {
-    FormulasFixture::SetUp();
-    run("range.setValues", obj({{"range", "A1"}, {"values", formulas_testing::json("[[1],[2],[3]]")}}));
+    HeadlessFixture::SetUp();
+    run("range.setValues", obj({{"range", "A1"}, {"values", engine_testing::json("[[1],[2],[3]]")}}));
   }
   std::string steps(Json params) { return run("formulas.evaluateFormula", std::move(params)).dump(); }
 };
@@ -105,7 +105,7 @@ TEST_F(EvaluateFormula, ChangesNothing) {
   EXPECT_EQ(s.journal.size(), journal);
 }
 
-TEST_F(FormulasFixture, InsertFunctionQueuesOneRequestAndNoUndoStep) {
+TEST_F(HeadlessFixture, InsertFunctionQueuesOneRequestAndNoUndoStep) {
   auto r = s.execute("formulas.insertFunction", obj({{"name", "sumifs"}}));
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->is_null());

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-using formulas_testing::FormulasFixture;
-using formulas_testing::json;
-using formulas_testing::obj;
+using engine_testing::HeadlessFixture;
+using engine_testing::json;
+using engine_testing::obj;
 
-class FromSelection : public FormulasFixture {
+class FromSelection : public HeadlessFixture {
  protected:
   std::string create(Json params) { return run("formulas.createFromSelection", std::move(params)).dump(); }
   std::string list() {

@@ -11,23 +11,23 @@
 
 #include "engine/names/name_uses.h"
 #include "formula/parser.h"
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 #include "watching_calc.h"
 
 namespace quorvane {
 namespace {
 
 using engine_testing::WatchingCalc;
-using formulas_testing::FormulasFixture;
-using formulas_testing::obj;
+using engine_testing::HeadlessFixture;
+using engine_testing::obj;
 
-class NameChanges : public FormulasFixture {
+class NameChanges : public HeadlessFixture {
  protected:
   // Rate = 0.5 read by B1:B3 (a filled shape) and, through Double, by E1; D1 reads TaxRate, which
   // is not defined yet; C1 sums the B column, F1 reads no name; G1 reads B2's text and H1 a name
   // given as a text, so both are computed again whatever name changes.
   void SetUp() override {
-    FormulasFixture::SetUp();
+    HeadlessFixture::SetUp();
     set("A1", "1");
     set("A2", "2");
     set("A3", "3");

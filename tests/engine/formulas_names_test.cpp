@@ -7,13 +7,13 @@
 
 #include "common/corpus.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-using formulas_testing::FormulasFixture;
-using formulas_testing::obj;
+using engine_testing::HeadlessFixture;
+using engine_testing::obj;
 
 TEST(NameRule, AcceptsAndRefuses) {
   for (const char* ok : {"Sales_2024", "_x", "\\q", "a.b", "Tax?", "a1b", "XFE1", "R1X", "A1048577", "A0", "ABCD1",
@@ -32,7 +32,7 @@ TEST(NameRule, AcceptsAndRefuses) {
   EXPECT_FALSE(cmd::formulas::valid_name(wide));
 }
 
-class Names : public FormulasFixture {
+class Names : public HeadlessFixture {
  protected:
   Json define(Json params) { return run("formulas.defineName", std::move(params)); }
   std::string names() { return run("formulas.nameManager").dump(); }

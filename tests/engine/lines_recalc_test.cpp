@@ -10,25 +10,25 @@
 #include "calc/calc_state.h"
 #include "calc/edit_oracle.h"
 #include "engine/file_io.h"
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 #include "watching_calc.h"
 
 namespace quorvane {
 namespace {
 
 using engine_testing::WatchingCalc;
-using formulas_testing::FormulasFixture;
+using engine_testing::HeadlessFixture;
 
-class LinesRecalc : public FormulasFixture {
+class LinesRecalc : public HeadlessFixture {
  protected:
   void fresh() {
-    FormulasFixture::SetUp();
+    HeadlessFixture::SetUp();
     auto counting = std::make_unique<WatchingCalc>(std::move(doc().calc));
     calc = counting.get();
     doc().calc = std::move(counting);
   }
   void script(const std::vector<std::pair<std::string, std::string>>& commands) {
-    for (const auto& [id, params] : commands) run(id, formulas_testing::json(params));
+    for (const auto& [id, params] : commands) run(id, engine_testing::json(params));
   }
   std::uint64_t computed() const { return calc->engine_state()->last_computed; }
 
@@ -134,7 +134,7 @@ TEST_F(LinesRecalc, EveryLineEditEqualsAFullRecalculation) {
       script(book.setup);
       calc->full = 0;
       // A shift the sheet refuses (it would split a table or an array block) leaves it as it was.
-      (void)s.execute_headless(e.command, formulas_testing::json(e.params));
+      (void)s.execute_headless(e.command, engine_testing::json(e.params));
       EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
     }
   }
@@ -185,12 +185,12 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fresh();
-    run("range.fill", formulas_testing::json(R"j({"range":"A1:A100","input":"7"})j"));
-    run("range.fill", formulas_testing::json(R"j({"range":"B1:B100","input":"=A1*2"})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"A1:A100","input":"7"})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"B1:B100","input":"=A1*2"})j"));
     script(c.extra);
     calc->full = 0;
     calc->by_lines = 0;
-    run(c.command, formulas_testing::json(c.params));
+    run(c.command, engine_testing::json(c.params));
     EXPECT_EQ(calc->by_lines, 1);
     EXPECT_EQ(calc->full, 0);
     EXPECT_EQ(computed(), c.computed);
@@ -202,18 +202,18 @@ TEST_F(LinesRecalc, OnlyWhatMovingLinesCanChangeIsComputed) {
 // cell that closes each).
 TEST_F(LinesRecalc, CirclesAreListedWhereTheyMoved) {
   fresh();
-  run("cell.set", formulas_testing::json(R"j({"cell":"A1","input":"=A2"})j"));
-  run("cell.set", formulas_testing::json(R"j({"cell":"A2","input":"=A1"})j"));
-  run("home.insertRows", formulas_testing::json(R"j({"rows":"1:1"})j"));
+  run("cell.set", engine_testing::json(R"j({"cell":"A1","input":"=A2"})j"));
+  run("cell.set", engine_testing::json(R"j({"cell":"A2","input":"=A1"})j"));
+  run("home.insertRows", engine_testing::json(R"j({"rows":"1:1"})j"));
   EXPECT_EQ(run("formulas.errorChecking").get("circular")->dump(), R"(["Sheet1!A2"])");
 }
 
 // Manual mode keeps the full recalculation a structural edit has always made there.
 TEST_F(LinesRecalc, ManualModeRecalculatesEverything) {
   fresh();
-  run("range.fill", formulas_testing::json(R"j({"range":"A1:A10","input":"=ROW()"})j"));
-  run("formulas.calculationOptions", formulas_testing::json(R"j({"mode":"manual"})j"));
-  run("home.insertRows", formulas_testing::json(R"j({"sheet":"Sheet1","rows":"1:1"})j"));
+  run("range.fill", engine_testing::json(R"j({"range":"A1:A10","input":"=ROW()"})j"));
+  run("formulas.calculationOptions", engine_testing::json(R"j({"mode":"manual"})j"));
+  run("home.insertRows", engine_testing::json(R"j({"sheet":"Sheet1","rows":"1:1"})j"));
   EXPECT_EQ(computed(), 10u);
 }
 
@@ -233,12 +233,12 @@ TEST_F(LinesRecalc, AColumnOfPositionReadersComputesEveryFormula) {
   for (const auto& e : edits) {
     SCOPED_TRACE(std::string(e.command) + " " + e.params);
     fresh();
-    run("range.fill", formulas_testing::json(R"j({"range":"B1:B5000","input":"=ROW()*2"})j"));
-    run("range.fill", formulas_testing::json(R"j({"range":"C1:C5000","input":"=B1+1"})j"));
-    run("cell.set", formulas_testing::json(R"j({"cell":"D1","input":"=SUM(B1:C5000)"})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"B1:B5000","input":"=ROW()*2"})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"C1:C5000","input":"=B1+1"})j"));
+    run("cell.set", engine_testing::json(R"j({"cell":"D1","input":"=SUM(B1:C5000)"})j"));
     std::uint64_t formulas = 0;
     calc->full = 0;
-    run(e.command, formulas_testing::json(e.params));
+    run(e.command, engine_testing::json(e.params));
     doc().wb->sheet(0).cells.for_each([&](CellRef, const Cell& c) { formulas += c.formula ? 1 : 0; });
     EXPECT_EQ(calc->full, 0);
     if (std::string(e.command) != "home.insertCells") EXPECT_EQ(computed(), formulas);
@@ -262,11 +262,11 @@ TEST_F(LinesRecalc, CopiesMovingWithTheirInputsKeepTheirFormulas) {
   for (const auto& e : edits) {
     SCOPED_TRACE(std::string(e.command) + " " + e.params);
     fresh();
-    run("range.fill", formulas_testing::json(R"j({"range":"A1:A300","input":"7"})j"));
-    run("range.fill", formulas_testing::json(R"j({"range":"B1:B300","input":"=A1*2+A2"})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"A1:A300","input":"7"})j"));
+    run("range.fill", engine_testing::json(R"j({"range":"B1:B300","input":"=A1*2+A2"})j"));
     std::vector<const Formula*> before;
     for (std::uint32_t r = 0; r < 300; ++r) before.push_back(doc().wb->sheet(0).cell(r, 1)->formula.get());
-    run(e.command, formulas_testing::json(e.params));
+    run(e.command, engine_testing::json(e.params));
     const Sheet& sheet = doc().wb->sheet(0);
     std::size_t kept = 0;
     sheet.cells.for_each([&](CellRef at, const Cell& c) {
@@ -315,12 +315,12 @@ TEST_F(LinesRecalc, UndoRestoresTheSavedFileByteForByte) {
     script(book);
     auto saved = io::save_bytes(*doc().wb, "before.xlsx");
     ASSERT_TRUE(saved);
-    run(e.command, formulas_testing::json(e.params));
+    run(e.command, engine_testing::json(e.params));
     run("edit.undo");
     auto again = io::save_bytes(*doc().wb, "after.xlsx");
     ASSERT_TRUE(again);
     EXPECT_TRUE(*saved == *again);
-    run("cell.set", formulas_testing::json(R"j({"sheet":"Sheet1","cell":"A3","input":"30"})j"));
+    run("cell.set", engine_testing::json(R"j({"sheet":"Sheet1","cell":"A3","input":"30"})j"));
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
   }
 }

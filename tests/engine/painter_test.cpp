@@ -7,14 +7,15 @@
 
 #include "engine/session.h"
 #include "json/json.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-class Painter : public ::testing::Test {
+class Painter : public engine_testing::SessionFixture {
  protected:
   void SetUp() override {
-    s.new_workbook();
+    SessionFixture::SetUp();
     auto wb = std::make_shared<Workbook>(*(*s.doc())->wb);
     Sheet& sh = *wb->sheet_mut(0);
     // B2:C3 hold four different number formats; row 20 is bold.
@@ -31,7 +32,6 @@ class Painter : public ::testing::Test {
     sh.rows[19].style = bold_style;
     (*s.doc())->wb = std::move(wb);
   }
-  const Sheet& sheet() { return (*s.doc())->wb->sheet(0); }
   StyleId style(std::string_view a1) {
     auto c = *CellRef::parse(a1);
     return sheet().style_id(c.row, c.col);
@@ -39,7 +39,6 @@ class Painter : public ::testing::Test {
   Result<Json, EngineError> run(std::string_view id, std::string_view params) { return s.execute(id, *parse_json(params)); }
   void select(std::string_view range) { ASSERT_TRUE(run("selection.set", std::string(R"({"range":")") + std::string(range) + "\"}")); }
 
-  Session s;
   StyleId styles[4] = {};
   StyleId bold_style = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/session.h"
+#include "session_fixture.h"
 
 namespace quorvane::cmd {
 namespace {
@@ -45,13 +46,12 @@ TEST(SplitSheet, QuotedNamesAndTheLastBang) {
   }
 }
 
-class Targets : public testing::Test {
+class Targets : public engine_testing::SessionFixture {
  protected:
   void SetUp() override {
     s.prefs.new_sheets = 3;
-    s.new_workbook();
+    SessionFixture::SetUp();
   }
-  Session s;
 };
 
 TEST_F(Targets, CellParamErrors) {

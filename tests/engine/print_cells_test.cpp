@@ -11,6 +11,7 @@
 
 #include "engine/print/block.h"
 #include "engine/print/look.h"
+#include "engine/text_measure.h"
 #include "pdf/fonts.h"
 #include "picture_fixture.h"
 #include "print_cells_fixture.h"
@@ -20,7 +21,6 @@ namespace QV_UNITY_ID {
 
 using namespace print_testing;
 using print::cell_look;
-using print::wrap_lines;
 using render::Font;
 
 TEST(PrintLook, FillsFromPatternsAndColours) {
@@ -129,7 +129,9 @@ TEST(PrintWrap, LinesOfTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(wrap_lines(c.text, Font::Helvetica, 10, c.width), c.want);
+    const auto lines = wrap_lines(c.text, Font::Helvetica, 10, c.width);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.want);
+    EXPECT_EQ(wrapped_line_count(c.text, Font::Helvetica, 10, c.width), c.want.size());
   }
 }
 
@@ -137,8 +139,9 @@ TEST(PrintWrap, StopsAfterTwoThousandLines) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "word ";
   const auto lines = wrap_lines(text, Font::Helvetica, 10, 30);  // one word a line
-  EXPECT_EQ(lines.size(), print::max_wrapped_lines + 1);
+  EXPECT_EQ(lines.size(), max_wrapped_lines + 1);
   EXPECT_EQ(lines.front(), "word");
+  EXPECT_EQ(wrapped_line_count(text, Font::Helvetica, 10, 30), max_wrapped_lines + 1);
 }
 
 TEST(PrintBorder, WidthsDashesAndDoubleLines) {

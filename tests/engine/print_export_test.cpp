@@ -203,6 +203,28 @@ TEST_F(PrintExport, WarnsWhenThePageLimitCuts) {
   EXPECT_EQ(run("file.exportPdf", json(R"({"range":"A1:A10"})")).get("warnings"), nullptr);
 }
 
+TEST_F(PrintExport, NamesTheSheetsAPrintOfTheActiveSheetLeavesOut) {
+  set("A1", "a");
+  add_sheet("Second");
+  add_sheet("Empty");
+  run("sheet.activate", json(R"({"sheet":"Second"})"));
+  set("A1", "b");
+  run("sheet.activate", json(R"({"sheet":"Sheet1"})"));
+  const auto warnings = [&](std::string_view id, std::string_view params) {
+    const Json r = run(id, json(params));
+    return r.get("warnings") ? r.get("warnings")->dump() : std::string("none");
+  };
+  const std::string note = R"(["only the active sheet, `Sheet1`, was printed; 1 other sheet was left out"])";
+  EXPECT_EQ(warnings("file.exportPdf", "{}"), note);
+  EXPECT_EQ(warnings("file.print", R"({"range":"A1:B2"})"), note);
+  // Sheets chosen by name leave nothing out unasked.
+  EXPECT_EQ(warnings("file.exportPdf", R"({"sheets":"active"})"), "none");
+  EXPECT_EQ(warnings("file.exportPdf", R"({"sheets":"all"})"), "none");
+  // A hidden sheet would not print either.
+  run("sheet.hide", json(R"({"sheet":"Second"})"));
+  EXPECT_EQ(warnings("file.exportPdf", "{}"), "none");
+}
+
 // The content of the file as text; streams are not compressed, so drawing operators show.
 std::string rendered(const Workbook& wb, const std::vector<print::SheetLayout>& layouts, std::string_view title = "T") {
   const auto r = print::render_pdf(wb, layouts, title, "");

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/row_height.h"
+#include "engine/text_measure.h"
 #include "numfmt/decimal.h"
 #include "pdf/fonts.h"
 #include "print_cells_fixture.h"
@@ -211,6 +214,50 @@ TEST(PrintText, WrappingRotationAndStacking) {
   EXPECT_EQ(texts(draw(st, "A1")).size(), 500u);
   // 15 points tall: drawing stops once the next baseline is more than a line below the bottom.
   EXPECT_EQ(texts(draw(st, "B2")), (std::vector<std::string>{"a", "b"}));
+}
+
+// A row fitted to its wrapped text holds every line the page prints of it: the fit and the page
+// break the text alike, in the face it prints with.
+TEST(PrintText, WrappedTextStaysInsideItsFittedRow) {
+  const std::string text = "The quick brown fox jumps over the lazy dog, then naps in the warm afternoon sun";
+  struct Case {
+    const char* font;
+    float size;
+    float width;  // column width in pixels
+    std::uint8_t indent;
+    VAlign v;
+  } cases[] = {
+      {"Courier New", 11, 64, 0, VAlign::Bottom},  {"Courier New", 11, 120, 2, VAlign::Top},
+      {"Courier New", 14, 90, 0, VAlign::Center},  {"Times New Roman", 11, 64, 0, VAlign::Bottom},
+      {"Calibri", 11, 64, 1, VAlign::Bottom},      {"Consolas", 9, 200, 0, VAlign::Top},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.width));
+    Workbook wb;
+    wb.sheet_mut(0)->cols[0].size = c.width;
+    const StyleId id = styled(wb, [&](Style& s) {
+      s.font.name = c.font;
+      s.font.size = c.size;
+      s.align.wrap = true;
+      s.align.indent = c.indent;
+      s.align.v = c.v;
+    });
+    put(wb, "A1", Value::text(text), id);
+    auto_row_height(wb, 0, 0);
+    const double bottom = 50 + wb.sheet(0).row_height(0) * 0.75;
+    const auto out = shown(draw(wb, "A1"));
+    const render::Font face = printed_face(wb.styles.get(id).font);
+    EXPECT_EQ(out.size(), wrapped_line_count(text, face, c.size, text_room(c.width * 0.75, 0.75, c.indent)));
+    std::string printed, want;
+    for (const Shown& line : out) {
+      EXPECT_GE(line.y - 0.8 * c.size, 50 - 1e-6) << line.text;
+      EXPECT_LE(line.y + 0.22 * c.size, bottom + 1e-6) << line.text;
+      printed += line.text;
+    }
+    std::remove_copy(text.begin(), text.end(), std::back_inserter(want), ' ');
+    printed.erase(std::remove(printed.begin(), printed.end(), ' '), printed.end());
+    EXPECT_EQ(printed, want);  // every word, in order
+  }
 }
 
 TEST(PrintText, HiddenValuesAndMergedCellsPrintTheirOwnWay) {

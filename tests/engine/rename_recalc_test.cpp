@@ -12,28 +12,28 @@
 #include "calc/edit_oracle.h"
 #include "engine/names/name_uses.h"
 #include "formula/parser.h"
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace {
 
-using formulas_testing::FormulasFixture;
+using engine_testing::HeadlessFixture;
 
-class RenameRecalc : public FormulasFixture {
+class RenameRecalc : public HeadlessFixture {
  protected:
   // Data holds the inputs and a table; Sheet1 reads them in each way a rename can reach: plain
   // references (a filled column), a 3-D span, INDIRECT with the sheet or table in a text,
   // FORMULATEXT, CELL("address") and SHEET of a name, a name over the sheet, a structured
   // reference, and formulas naming the new names before they exist.
   void build() {
-    FormulasFixture::SetUp();
-    run("home.insertSheet", formulas_testing::json(R"j({"name":"Data","before":1})j"));
-    run("home.insertSheet", formulas_testing::json(R"j({"name":"Last","before":2})j"));
+    HeadlessFixture::SetUp();
+    run("home.insertSheet", engine_testing::json(R"j({"name":"Data","before":1})j"));
+    run("home.insertSheet", engine_testing::json(R"j({"name":"Last","before":2})j"));
     run("range.setValues",
-        formulas_testing::json(R"j({"sheet":"Data","range":"A1:B4","values":[["Key","Amount"],["a",1],["b",2],["c",3]]})j"));
-    run("insert.table", formulas_testing::json(R"j({"sheet":"Data","range":"A1:B4","header":true})j"));
-    run("cell.set", formulas_testing::json(R"j({"sheet":"Last","cell":"B2","input":"10"})j"));
-    run("formulas.defineName", formulas_testing::json(R"j({"name":"Amounts","refersTo":"=Data!$B$2:$B$4"})j"));
+        engine_testing::json(R"j({"sheet":"Data","range":"A1:B4","values":[["Key","Amount"],["a",1],["b",2],["c",3]]})j"));
+    run("insert.table", engine_testing::json(R"j({"sheet":"Data","range":"A1:B4","header":true})j"));
+    run("cell.set", engine_testing::json(R"j({"sheet":"Last","cell":"B2","input":"10"})j"));
+    run("formulas.defineName", engine_testing::json(R"j({"name":"Amounts","refersTo":"=Data!$B$2:$B$4"})j"));
     const std::vector<std::pair<std::string, std::string>> cells = {
         {"B1", "=SUM(Sheet1:Last!B2)"},
         {"B2", "=IFERROR(INDIRECT(\"Data!B3\"),-1)"},
@@ -56,7 +56,7 @@ class RenameRecalc : public FormulasFixture {
       o.set("input", Json(input));
       run("cell.set", Json(std::move(o)));
     }
-    run("range.fill", formulas_testing::json(R"j({"sheet":"Sheet1","range":"A1:A50","input":"=Data!B2*2"})j"));
+    run("range.fill", engine_testing::json(R"j({"sheet":"Sheet1","range":"A1:A50","input":"=Data!B2*2"})j"));
   }
   std::uint64_t computed() { return doc().calc->engine_state()->last_computed; }
 };
@@ -78,7 +78,7 @@ TEST_F(RenameRecalc, RenamesEqualAFullRecalculationAndSkipTheRespelledCopies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.params);
     build();
-    run(c.command, formulas_testing::json(c.params));
+    run(c.command, engine_testing::json(c.params));
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
     for (const auto& [cell, value] : c.shown) EXPECT_EQ(shown(cell), value) << cell;
     // The fifty respelled copies of A1:A50 read what they read: far fewer cells are computed.

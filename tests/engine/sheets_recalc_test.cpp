@@ -9,26 +9,26 @@
 
 #include "calc/calc_state.h"
 #include "calc/edit_oracle.h"
-#include "formulas_fixture.h"
+#include "session_fixture.h"
 #include "watching_calc.h"
 
 namespace quorvane {
 namespace {
 
 using engine_testing::WatchingCalc;
-using formulas_testing::FormulasFixture;
+using engine_testing::HeadlessFixture;
 using Script = std::vector<std::pair<std::string, std::string>>;
 
-class SheetsRecalc : public FormulasFixture {
+class SheetsRecalc : public HeadlessFixture {
  protected:
   void fresh() {
-    FormulasFixture::SetUp();
+    HeadlessFixture::SetUp();
     auto watching = std::make_unique<WatchingCalc>(std::move(doc().calc));
     calc = watching.get();
     doc().calc = std::move(watching);
   }
   void script(const Script& commands) {
-    for (const auto& [id, params] : commands) run(id, formulas_testing::json(params));
+    for (const auto& [id, params] : commands) run(id, engine_testing::json(params));
   }
   std::uint64_t computed() const { return calc->engine_state()->last_computed; }
 
@@ -80,14 +80,14 @@ TEST_F(SheetsRecalc, EveryMoveInsertionAndDeletionEqualsAFullRecalculation) {
     script(three_sheets);
     calc->full = 0;
     calc->by_sheets = 0;
-    run(e.command, formulas_testing::json(e.params));
+    run(e.command, engine_testing::json(e.params));
     EXPECT_EQ(calc->by_sheets, 1);
     EXPECT_EQ(calc->full, 0);
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
     // The graph knows every sheet's formulas where they now are: an input edited on each sheet
     // recomputes what reads it.
     for (std::size_t si = 0; si < doc().wb->sheets.size(); ++si) {
-      run("cell.set", formulas_testing::json(R"j({"sheet":)j" + std::to_string(si) + R"j(,"cell":"A2","input":"7"})j"));
+      run("cell.set", engine_testing::json(R"j({"sheet":)j" + std::to_string(si) + R"j(,"cell":"A2","input":"7"})j"));
       EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
     }
   }
@@ -125,11 +125,11 @@ TEST_F(SheetsRecalc, OnlyWhatTheOrderCanChangeIsComputed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fresh();
-    run("home.insertSheet", formulas_testing::json(R"j({"name":"Two","before":1})j"));
-    run("range.fill", formulas_testing::json(R"j({"sheet":"Sheet1","range":"A1:A100","input":"7"})j"));
-    run("range.fill", formulas_testing::json(R"j({"sheet":"Sheet1","range":"B1:B100","input":"=A1*2"})j"));
+    run("home.insertSheet", engine_testing::json(R"j({"name":"Two","before":1})j"));
+    run("range.fill", engine_testing::json(R"j({"sheet":"Sheet1","range":"A1:A100","input":"7"})j"));
+    run("range.fill", engine_testing::json(R"j({"sheet":"Sheet1","range":"B1:B100","input":"=A1*2"})j"));
     script(c.extra);
-    run(c.command, formulas_testing::json(c.params));
+    run(c.command, engine_testing::json(c.params));
     EXPECT_EQ(computed(), c.computed);
     EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
   }
@@ -157,16 +157,16 @@ TEST_F(SheetsRecalc, ACopyOfFormulasShowingTheirSheetEqualsAFullRecalculation) {
   ASSERT_TRUE(calc::testing::same_as_full(*doc().wb));
   calc->full = 0;
   calc->by_sheets = 0;
-  run("sheet.move", formulas_testing::json(R"j({"sheet":"Sheet1","to":2,"copy":true})j"));
+  run("sheet.move", engine_testing::json(R"j({"sheet":"Sheet1","to":2,"copy":true})j"));
   EXPECT_EQ(calc->by_sheets, 1);
   EXPECT_EQ(calc->full, 0);
   EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
   EXPECT_EQ(shown("D7", 0), "4");  // the copy, missing until now
   EXPECT_EQ(shown("D2", 2), "6");  // the copy's number and the new count
   // The copy's own inputs and the source's are each read by their own formulas.
-  run("cell.set", formulas_testing::json(R"j({"sheet":2,"cell":"B2","input":"40"})j"));
+  run("cell.set", engine_testing::json(R"j({"sheet":2,"cell":"B2","input":"40"})j"));
   EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
-  run("cell.set", formulas_testing::json(R"j({"sheet":0,"cell":"B3","input":"50"})j"));
+  run("cell.set", engine_testing::json(R"j({"sheet":0,"cell":"B3","input":"50"})j"));
   EXPECT_TRUE(calc::testing::same_as_full(*doc().wb));
 }
 

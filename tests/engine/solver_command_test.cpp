@@ -320,12 +320,5 @@ TEST_F(SolverCommand, TheReaderToleratesDamagedNames) {
   EXPECT_FALSE(saved_model(wb(), 0));
 }
 
-TEST(SolverNumberText, ShortestDigitsWithoutExponent) {
-  const std::pair<double, const char*> cases[] = {{10, "10"},           {0.25, "0.25"},      {1e21, "1000000000000000000000"},
-                                                  {1e-7, "0.0000001"},  {-1.5, "-1.5"},    {0, "0"},
-                                                  {123456.789, "123456.789"}, {1.5e-10, "0.00000000015"}};
-  for (const auto& [x, want] : cases) EXPECT_EQ(number_text(x), want) << x;
-}
-
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

@@ -74,6 +74,33 @@ TEST(Printer, CanonicalText) {
   }
 }
 
+// A call of a LET name or LAMBDA parameter keeps the spelling it was written with; a call of any
+// other name is a function's and is upper-cased.
+TEST(Printer, CallsOfLocalNamesKeepTheirSpelling) {
+  struct Case {
+    std::string_view text, want;
+  };
+  const Case cases[] = {
+      {"=LET(g,LAMBDA(x,x+1),g(2))", "LET(g,LAMBDA(x,x+1),g(2))"},
+      {"=LET(g,LAMBDA(x,x+1),G(2))", "LET(g,LAMBDA(x,x+1),G(2))"},
+      {"=LET(myFn,LAMBDA(x,x),myFn(1)+myfn(2))", "LET(myFn,LAMBDA(x,x),myFn(1)+myfn(2))"},
+      {"=LAMBDA(f,f(3))(abs)", "LAMBDA(f,f(3))(abs)"},
+      {"=LAMBDA(a,[f],f(a))(1)", "LAMBDA(a,[f],f(a))(1)"},
+      {"=LET(a,LAMBDA(x,x),b,LET(c,1,a(c)),b)", "LET(a,LAMBDA(x,x),b,LET(c,1,a(c)),b)"},
+      // a name declared again inside stays in scope when the inner declaration ends
+      {"=LET(f,LAMBDA(x,x),LET(f,2,f)+f(3))", "LET(f,LAMBDA(x,x),LET(f,2,f)+f(3))"},
+      // a LET value does not see its own name, and a name is out of scope after its call
+      {"=LET(g,g(1),g)", "LET(g,G(1),g)"},
+      {"=LET(g,1,g)+g(2)", "LET(g,1,g)+G(2)"},
+      {"=LAMBDA(x,x)(1)+x(2)", "LAMBDA(x,x)(1)+X(2)"},
+      {"=let(g,lambda(x,sum(x)),g(2))", "LET(g,LAMBDA(x,SUM(x)),g(2))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(reprint(c.text), c.want);
+  }
+}
+
 TEST(Printer, GroupingComesOnlyFromParens) {
   Expr e = Expr::binary(BinaryOp::Mul, Expr::binary(BinaryOp::Add, Expr::number(1), Expr::number(2)), Expr::number(3));
   EXPECT_EQ(print(e), "1+2*3");

@@ -95,7 +95,6 @@ TEST(RenderNumber, Fractions) {
       {"# ?/?", 0, "0    "},
       {"# ?/?", 0.99, "1    "},
       {"# ?/?", 3.14159, "3 1/7"},
-      {"# ?\?/??", 3.14159, "3  1/7 "},  // 14/99 is closer but no convergent
       {"?/?", 1.5, "3/2"},
       {"?/??", 0.25, "1/4 "},
       {"# ?/8", 2.3, "2 2/8"},
@@ -105,6 +104,29 @@ TEST(RenderNumber, Fractions) {
       {"# #/#", 0, "0"},
       {"#,### ?/?", 1234.5, "1,234 1/2"},
       {"?/?", -0.75, "-3/4"},
+  });
+}
+
+// A cell shows the last convergent whose denominator fits even where an in-between fraction
+// lies closer, as the application's exports of its fraction workbook show (-1.03 in "# ??/??"
+// is "-1  1/33" where 2/67 is closer); a negative number keeps its sign when the fraction shows
+// zero. TEXT takes the closer fraction (tests/calc/cases/text_number_formats.cases).
+TEST(RenderNumber, FractionsInACellShowTheLastConvergentThatFits) {
+  check_all({
+      {"# ?\?/??", 3.14159, "3  1/7 "},
+      {"# ?\?/??", -1.03, "-1  1/33"},
+      {"# ?/?", 0.7, " 2/3"},
+      {"?\?/??", 0.33, " 1/3 "},
+      {"# ?/?", 0.94, "1    "},
+      {"# ?/?", 0.73, " 3/4"},
+      {"# ?/?", 0.1, "0    "},
+      {"# ?/?", -0.1, "-0    "},
+      {"# ?/2", -0.24, "-0    "},
+      {"# ?\?/??", 0.83, " 39/47"},
+      {"# ?\?/??", 1.11, "1  1/9 "},
+      {"# ?\?/??", 0.01, "0      "},
+      {"# ?/?", 0.845771144, " 5/6"},
+      {"# ?\?\?/???", 3.14159, "3  16/113"},
   });
 }
 
@@ -166,12 +188,6 @@ TEST(RenderDate, ElapsedPartsAmongLiterals) {
       {"[s]\" [yes, \"ss\"] seconds\"", pi_days, "271433 [yes, 271433] seconds"},
       {"[s]\" [yes, \"ss\"] seconds\"", t, "7384 [yes, 7384] seconds"},
       {"[s]\" [yes, \"ss\"] seconds\"", 0, "0 [yes, 00] seconds"},
-      // a negative duration keeps its sign in front of everything
-      {"[h]:m:s.000", -t, "-2:3:4.000"},
-      {"[mm]:ss.0", -t, "-123:04.0"},
-      {"[ss].000", -t, "-7384.000"},
-      {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", -t, "-It was 2 [yes, 2] hours and 03:04"},
-      {"[h]:m:s.000", -pi_days, "-75:23:53.376"},
       // outside durations months stay months and negative dates stay impossible
       {"m/d/yyyy", -1, "########"},
       {"h:mm", -0.5, "########"},
@@ -179,6 +195,39 @@ TEST(RenderDate, ElapsedPartsAmongLiterals) {
       // "e" is the year, however many are written
       {"ee-mm-dd", 28313, "1977-07-07"},
       {"e", 28313, "1977"},
+  });
+}
+
+// That workbook counts dates from 1904, where a negative duration keeps its sign in front of
+// everything; from 1900 no negative time can be shown.
+TEST(RenderDate, NegativeDurationsShowTheirSignOnlyFrom1904) {
+  constexpr double pi_days = 3.14159;
+  constexpr double t = 2.0 / 24 + 3.0 / (24 * 60) + 4.0 / (24 * 60 * 60);
+  const Case cases[] = {
+      {"[h]:m:s.000", -t, "-2:3:4.000"},
+      {"[mm]:ss.0", -t, "-123:04.0"},
+      {"[ss].000", -t, "-7384.000"},
+      {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", -t, "-It was 2 [yes, 2] hours and 03:04"},
+      {"[h]:m:s.000", -pi_days, "-75:23:53.376"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(show(c.code, c.x, DateSystem::D1904), c.want);
+    EXPECT_EQ(show(c.code, c.x, DateSystem::D1900), "########");
+  }
+  EXPECT_EQ(show("h:mm", -0.5, DateSystem::D1904), "########");
+}
+
+// Elapsed time needs no calendar, so it goes on past the last day a date can show; hours and
+// seconds pad to two digits at most.
+TEST(RenderDate, DurationsPastTheLastDateAndLongClockParts) {
+  check_all({
+      {"[h]", 2958466, "71003184"},
+      {"[h]:mm", 1e10, "240000000000:00"},
+      {"[h]", 1e11, "########"},
+      {"[h] d", 2958466, "########"},
+      {"h:mm", 2958466, "########"},
+      {"hhh:mm:sss", 0.5 + 5.0 / 86400, "12:00:05"},
   });
 }
 

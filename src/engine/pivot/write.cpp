@@ -12,7 +12,7 @@
 #include "engine/edit/edit.h"
 #include "engine/pivot/source.h"
 #include "engine/refusals.h"
-#include "engine/row_height.h"
+#include "engine/text_measure.h"
 #include "engine/sheet_names.h"
 
 namespace quorvane::pivot {
@@ -64,7 +64,8 @@ class Styles {
   struct Entry {
     StyleId id = 0;
     NumberFormat format;
-    bool bold = false;
+    render::Font face = render::Font::Helvetica;  // the face the cell prints with
+    float size = 11.0f;
     std::uint8_t indent = 0;
   };
 
@@ -107,7 +108,8 @@ class Styles {
     s.align.indent = indent;
     if (auto code = grid_.number_format(cell)) s.num_fmt = NumFmt(*code);
     Entry e;
-    e.bold = s.font.bold;
+    e.face = printed_face(s.font);
+    e.size = s.font.size;
     e.indent = indent;
     e.format = display::parsed(s.num_fmt.text());
     e.id = wb_.styles.intern(std::move(s));
@@ -241,7 +243,7 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
       if (!cell.value.is_empty()) {
         text.clear();
         display::append_value_text(text, c.wb, cell.value, st.format);
-        const float width = std::min(approx_text_width(text, 11.0f, st.bold) + 9.0f * st.indent + 14.0f, max_width);
+        const float width = std::min(text_width_px(text, st.face, st.size) + 9.0f * st.indent + 14.0f, max_width);
         widths[j] = std::max(widths[j], width);
       }
       sheet.set_cell(static_cast<std::uint32_t>(top + i), static_cast<std::uint32_t>(left + j), Cell(cell.value, st.id));

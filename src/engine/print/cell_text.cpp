@@ -11,6 +11,7 @@
 #include "engine/display.h"
 #include "engine/print/block.h"
 #include "engine/print/header_footer.h"
+#include "engine/text_measure.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "numfmt/decimal.h"
@@ -191,11 +192,10 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
 
   const Style& st = look.style;
   const double s = b.unit;
-  const Font face = pdf::face_of(pdf::family_for(st.font.name), st.font.bold, st.font.italic);
-  const double font_size = std::isfinite(st.font.size) ? std::clamp(static_cast<double>(st.font.size), 1.0, 409.0) : 11.0;
-  double size = font_size * b.scale;
+  const Font face = printed_face(st.font);
+  double size = printed_size(st.font.size) * b.scale;
   const double indent = st.align.indent * 9.0 * s;
-  const double avail = std::max(r.w - 4 * s - indent, 0.0);
+  const double avail = text_room(r.w, s, st.align.indent);
   const auto digit = [&] { return std::max(static_cast<double>(pdf::text_width(face, static_cast<float>(size), "0")), 0.1); };
   const auto measure = [&](std::string_view t) { return static_cast<double>(pdf::text_width(face, static_cast<float>(size), t)); };
 
@@ -241,7 +241,7 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
   }
   const Align align = align_of(st.align.h, *value);
 
-  std::vector<std::string> wrapped;
+  std::vector<std::string_view> wrapped;  // pieces of `text`
   std::string_view single = text;
   if (wrap) {
     if (rotation == 0 || rotation == stacked || upright) {
@@ -257,7 +257,7 @@ void draw_cell_text(pdf::Page& page, BlockContext& ctx, std::uint32_t row, std::
   }
   const bool many = wrap && (rotation == 0 || rotation == stacked || upright);
   const std::size_t count = many ? wrapped.size() : 1;
-  const auto line = [&](std::size_t i) -> std::string_view { return many ? std::string_view(wrapped[i]) : single; };
+  const auto line = [&](std::size_t i) -> std::string_view { return many ? wrapped[i] : single; };
 
   const double lh = 1.2 * size;
   const double n = static_cast<double>(std::max<std::size_t>(count, 1));

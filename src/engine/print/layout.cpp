@@ -354,6 +354,18 @@ std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options
   return out;
 }
 
+std::optional<std::string> sheets_left_out(const Workbook& wb, const PrintOptions& options) {
+  if (options.all_sheets || wb.active_sheet >= wb.sheets.size()) return std::nullopt;
+  std::size_t others = 0;
+  for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
+    const Sheet& sheet = *wb.sheets[i];
+    if (i != wb.active_sheet && sheet.visibility == Visibility::Visible && print_range(sheet)) ++others;
+  }
+  if (others == 0) return std::nullopt;
+  return "only the active sheet, `" + wb.sheets[wb.active_sheet]->name + "`, was printed; " +
+         (others == 1 ? std::string("1 other sheet was") : std::to_string(others) + " other sheets were") + " left out";
+}
+
 std::vector<std::string> cut_warnings(const std::vector<SheetLayout>& sheets, const std::vector<std::string>& extra) {
   std::vector<std::string> out;
   for (const SheetLayout& l : sheets) out.insert(out.end(), l.cut.begin(), l.cut.end());

@@ -91,6 +91,11 @@ std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, c
 std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options,
                                  std::vector<std::string>* cut = nullptr);
 
+// What a print of the active sheet alone leaves out: none when it prints every sheet, or when no
+// other visible sheet has anything to print; else a note naming the active sheet and counting the
+// others.
+std::optional<std::string> sheets_left_out(const Workbook& wb, const PrintOptions& options);
+
 // Everything the limits left out of these layouts, in order, then `extra`.
 std::vector<std::string> cut_warnings(const std::vector<SheetLayout>& sheets, const std::vector<std::string>& extra);
 

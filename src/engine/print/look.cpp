@@ -1,15 +1,13 @@
-// Printed cell look, text wrapping and border lines.
+// Printed cell look and border lines.
 #include "engine/print/look.h"
 
 #include <algorithm>
 #include <array>
 
-#include "core/text.h"
 #include "engine/table_look.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "pdf/document.h"
-#include "pdf/fonts.h"
 
 namespace quorvane::print {
 
@@ -68,67 +66,6 @@ Look cell_look(const Workbook& wb, std::size_t sheet_index, const Sheet& sheet, 
   std::optional<cf::CfLook> conditional;
   if (cf) conditional = cf->look(wb, sheet_index, row, col);
   return make_look(base_style(wb, sheet_index, sheet, row, col), std::move(conditional), wb.theme);
-}
-
-std::vector<std::string> wrap_lines(std::string_view text, render::Font face, double size, double width) {
-  std::vector<std::string> lines;
-  // Widths in thousandths of the size add up exactly, so a line is measured word by word; a
-  // text fits when size × units / 1000 is not above the width, as text_width measures it.
-  const auto fits = [&](std::uint64_t units) {
-    return static_cast<double>(static_cast<float>(size) * static_cast<float>(units) / 1000.0f) <= width;
-  };
-  const std::uint64_t space = pdf::char_units(face, U' ');
-  std::string line;
-  std::uint64_t line_units = 0;
-  std::size_t para_start = 0;
-  while (true) {
-    const std::size_t para_end = std::min(text.find('\n', para_start), text.size());
-    const std::string_view para = text.substr(para_start, para_end - para_start);
-    line.clear();
-    line_units = 0;
-    std::size_t word_start = 0;
-    while (true) {
-      const std::size_t word_end = std::min(para.find(' ', word_start), para.size());
-      const std::string_view word = para.substr(word_start, word_end - word_start);
-      const std::uint64_t word_units = pdf::text_units(face, word);
-      if (line.empty()) {
-        line.assign(word);
-        line_units = word_units;
-      } else if (!fits(line_units + space + word_units)) {
-        lines.push_back(std::move(line));
-        line.assign(word);
-        line_units = word_units;
-      } else {
-        line += ' ';
-        line += word;
-        line_units += space + word_units;
-      }
-      // Too wide and more than one character: cut off the longest head that fits.
-      while (!fits(line_units) && utf8_length(line) >= 2) {
-        std::size_t at = 0;
-        std::uint64_t taken = 0;
-        while (at < line.size()) {
-          const auto d = utf8_decode(line, at);
-          const std::uint64_t next = taken + pdf::char_units(face, d.cp);
-          if (at > 0 && !fits(next)) break;
-          taken = next;
-          at += d.len;
-        }
-        if (at >= line.size()) break;
-        lines.emplace_back(line, 0, at);
-        line.erase(0, at);
-        line_units -= taken;
-      }
-      if (lines.size() > max_wrapped_lines) return lines;
-      if (word_end >= para.size()) break;
-      word_start = word_end + 1;
-    }
-    lines.push_back(std::move(line));
-    line = std::string();
-    if (para_end >= text.size()) break;
-    para_start = para_end + 1;
-  }
-  return lines;
 }
 
 namespace {

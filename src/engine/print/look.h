@@ -1,14 +1,11 @@
-// What a cell looks like on paper: its printed style and background (`cell_look`), its text
-// broken into lines (`wrap_lines`), and one border line drawn in the style the workbook asks for
-// (`draw_border`).
+// What a cell looks like on paper: its printed style and background (`cell_look`), and one border
+// line drawn in the style the workbook asks for (`draw_border`). Its text is measured and broken
+// into lines by text_measure.h, as the row fit measures it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "chart/prim.h"
 #include "engine/cf/look.h"
@@ -49,12 +46,6 @@ Look make_look(Style style, std::optional<cf::CfLook> cf, const Theme& theme);
 // `cf` is the sheet's cache for this pass, or null to leave conditional formats out.
 Look cell_look(const Workbook& wb, std::size_t sheet_index, const Sheet& sheet, std::uint32_t row, std::uint32_t col,
                cf::CfCache* cf);
-
-// The lines of a cell text in one face at `size` points, each at most `width` points wide where
-// its words allow. Line feeds end paragraphs; every paragraph gives at least one line. Stops
-// after 2,000 lines.
-inline constexpr std::size_t max_wrapped_lines = 2'000;
-std::vector<std::string> wrap_lines(std::string_view text, render::Font face, double size, double width);
 
 // One border line from (x1, y1) to (x2, y2) with base width `h` points; the automatic colour is
 // black. Double lines are two thin lines 2h apart, across the line's direction.

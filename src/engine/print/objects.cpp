@@ -16,6 +16,7 @@
 #include "engine/print/block.h"
 #include "engine/print/look.h"
 #include "engine/print/prims.h"
+#include "engine/text_measure.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "pdf/document.h"
@@ -123,7 +124,7 @@ void shape_text(pdf::Page& page, const Shape& sh, const Block::Rect& r, double s
   const render::Font face = pdf::face_of(pdf::family_for(f.font.value_or("")), f.bold, f.italic);
   const auto rgb = f.text_color ? rgb_of(*f.text_color, theme) : std::nullopt;
   const Rgba ink = rgb ? rgba(*rgb) : Rgba::hex(0x000000);
-  const std::vector<std::string> lines = wrap_lines(sh.text, face, size, std::max(r.w - 4 * s, size));
+  const std::vector<std::string_view> lines = wrap_lines(sh.text, face, size, std::max(r.w - 4 * s, size));
   const std::size_t n = std::min(lines.size(), max_shape_lines);
   const bool box = sh.kind == ShapeKind::TextBox;
   const ShapeTextAlign align = f.align.value_or(box ? ShapeTextAlign::Left : ShapeTextAlign::Center);

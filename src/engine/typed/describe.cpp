@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/decimal_text.h"
 #include "engine/typed/words.h"
 
 namespace quorvane {
@@ -14,14 +15,6 @@ bool whole_number(double x) { return std::isfinite(x) && x == std::trunc(x) && s
 Json number_json(double x) {
   if (whole_number(x)) return Json(static_cast<long long>(x));
   return Json(x);
-}
-
-std::string number_text(double x) {
-  if (whole_number(x)) return std::to_string(static_cast<long long>(x));
-  std::string out = std::to_string(x);
-  while (!out.empty() && out.back() == '0') out.pop_back();
-  if (!out.empty() && out.back() == '.') out.pop_back();
-  return out;
 }
 
 bool has_low(const Param& p) { return p.min > -std::numeric_limits<double>::infinity(); }
@@ -42,14 +35,14 @@ std::string hint(const Param& p) {
     case ParamKind::Number:
       out = std::string(kind_name(p.kind));
       if (has_low(p) || has_high(p))
-        out += " " + (has_low(p) ? number_text(p.min) : std::string()) + ".." +
-               (has_high(p) ? number_text(p.max) : std::string());
+        out += " " + (has_low(p) ? plain_decimal_text(p.min) : std::string()) + ".." +
+               (has_high(p) ? plain_decimal_text(p.max) : std::string());
       break;
     case ParamKind::Targets: out = "range"; break;
     default: out = std::string(kind_name(p.kind));
   }
   if (has_text_fallback(p)) out += " = " + std::string(p.fallback);
-  if (p.has_number_fallback) out += " = " + number_text(p.number_fallback);
+  if (p.has_number_fallback) out += " = " + plain_decimal_text(p.number_fallback);
   return out;
 }
 

@@ -36,6 +36,12 @@ void put_number(std::string& out, std::int64_t n, std::size_t width) {
 // Plain for a count of 1, padded to the count otherwise.
 void put_counted(std::string& out, std::int64_t n, std::uint8_t count) { put_number(out, n, count <= 1 ? 0 : count); }
 
+// Hours and seconds pad to two digits at most: "hhh" and "sss" show what "hh" and "ss" show.
+std::uint8_t clock_count(std::uint8_t n) { return std::min<std::uint8_t>(n, 2); }
+
+// Days of elapsed time whose milliseconds still fit a 64-bit count.
+constexpr double max_duration_days = 1e11;
+
 // The largest elapsed unit of the section: 3 hours, 2 minutes, 1 seconds, 0 none.
 int elapsed_unit(const Section& section) {
   int unit = 0;
@@ -54,7 +60,7 @@ int elapsed_unit(const Section& section) {
 bool shows_elapsed(const Section& section) { return elapsed_unit(section) != 0; }
 
 std::optional<Out> render_date(const Section& section, double x, DateSystem sys) {
-  if (!std::isfinite(x) || x < 0 || x >= 2'958'466) return std::nullopt;
+  if (!std::isfinite(x) || x < 0) return std::nullopt;
 
   int sub = -1;  // largest SubSecond count, -1 without one
   bool needs_calendar = false;
@@ -72,6 +78,13 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
       default: break;
     }
   }
+  // Beside an elapsed part, a plain part of the same unit repeats the elapsed count
+  // ("[h] ... h" shows the total hours twice); smaller units stay within their larger one.
+  const int elapsed = elapsed_unit(section);
+  // A duration is no date: elapsed time without a calendar part goes on past the last day a date
+  // can show ("[h]" shows 2958466 as 71003184), as far as its milliseconds count exactly.
+  const bool duration = elapsed != 0 && !needs_calendar;
+  if (x >= (duration ? max_duration_days : 2'958'466.0)) return std::nullopt;
   const double unit = sub < 0 ? 1000 : sub == 1 ? 100 : sub == 2 ? 10 : 1;
   const double day_floor = std::floor(x);
   // round() rounds halves away from zero.
@@ -94,9 +107,6 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
   const std::int64_t millis = t % 1000;
   const std::int64_t total = d * ms_per_day + t;
   const bool before_noon = t < 43'200'000;
-  // Beside an elapsed part, a plain part of the same unit repeats the elapsed count
-  // ("[h] ... h" shows the total hours twice); smaller units stay within their larger one.
-  const int elapsed = elapsed_unit(section);
 
   Out o;
   std::string& s = o.text;
@@ -149,11 +159,11 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
           h %= 12;
           if (h == 0) h = 12;
         }
-        put_counted(s, elapsed == 3 ? total / 3'600'000 : h, n);
+        put_counted(s, elapsed == 3 ? total / 3'600'000 : h, clock_count(n));
         break;
       }
       case DtPart::Minute: put_counted(s, elapsed == 2 ? total / 60'000 : minute, n); break;
-      case DtPart::Second: put_counted(s, elapsed == 1 ? total / 1000 : second, n); break;
+      case DtPart::Second: put_counted(s, elapsed == 1 ? total / 1000 : second, clock_count(n)); break;
       case DtPart::SubSecond: {
         char ms[3] = {static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
                       static_cast<char>('0' + millis % 10)};

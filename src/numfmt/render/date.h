@@ -10,11 +10,12 @@
 namespace quorvane {
 
 // Renders x (a non-negative serial) through a section of kind Date; none when x is out of range
-// or a calendar part is needed for a day the date system does not have.
+// (past the last date, unless the section is a duration without calendar parts) or a calendar
+// part is needed for a day the date system does not have.
 std::optional<Out> render_date(const Section& section, double x, DateSystem sys);
 
-// True when the section shows elapsed time ("[h]", "[mm]", "[ss]"): a duration, which a negative
-// value shows with a minus sign rather than as an impossible date.
+// True when the section shows elapsed time ("[h]", "[mm]", "[ss]"): a duration, which in the 1904
+// date system shows a negative value with a minus sign rather than as an impossible date.
 bool shows_elapsed(const Section& section);
 
 }  // namespace quorvane

@@ -179,10 +179,12 @@ bool render_plain(Work& w, const Section& sec, double v) {
   return !any_nonzero && (v == 0 || !exp) && f.int_digits.find_first_not_of('0') == std::string::npos;
 }
 
-// The fraction shown for 0 < f < 1e15 with q at most max_q: the last convergent of f's continued
-// fraction whose denominator fits. No in-between fraction is tried, even when one lies closer
-// (0.7 with one digit shows 2/3, not 5/7; 0.1 shows 0/1), which is what saved workbooks show.
-void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) {
+// The fraction shown for 0 < f < 1e15 with q at most max_q. Continued fractions give the
+// convergents; a cell shows the last one whose denominator fits, with no in-between fraction
+// tried even when one lies closer (0.7 with one digit shows 2/3, not 5/7), which is what saved
+// workbooks show. TEXT then tries the largest in-between (semiconvergent) fraction that fits and
+// takes it when it lies strictly closer (3.14159 with two digits: 14/99 rather than 1/7).
+void best_fraction(double f, std::uint64_t max_q, FractionChoice choice, double& p_out, double& q_out) {
   std::uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
   double b = f;
   for (int step = 0; step < 64; ++step) {
@@ -207,11 +209,22 @@ void best_fraction(double f, std::uint64_t max_q, double& p_out, double& q_out) 
   }
   p_out = static_cast<double>(p1);
   q_out = static_cast<double>(q1);
+  if (choice != FractionChoice::Closest) return;
+  const std::uint64_t t = (max_q - q0) / q1;
+  std::uint64_t sp, sq;
+  if (__builtin_mul_overflow(t, p1, &sp) || __builtin_add_overflow(sp, p0, &sp) ||
+      __builtin_mul_overflow(t, q1, &sq) || __builtin_add_overflow(sq, q0, &sq) || sq == 0)
+    return;
+  const double semi = static_cast<double>(sp) / static_cast<double>(sq);
+  if (std::fabs(f - semi) < std::fabs(f - p_out / q_out)) {
+    p_out = static_cast<double>(sp);
+    q_out = static_cast<double>(sq);
+  }
 }
 
 // A fraction keeps a negative number's sign even when it shows zero (-0.1 in "# ?/?" is "-0"),
 // unlike the plain digits, as saved workbooks show.
-void render_fraction(Work& w, const Section& sec, double v) {
+void render_fraction(Work& w, const Section& sec, double v, FractionChoice choice) {
   const auto toks = w.toks;
   const std::size_t n = toks.size();
   const auto bar_at = first_of<FmtTok::Slash>(toks);
@@ -268,7 +281,7 @@ void render_fraction(Work& w, const Section& sec, double v) {
       q = 1;
       p = round_half_away(f);
     } else {
-      best_fraction(f, max_q, p, q);
+      best_fraction(f, max_q, choice, p, q);
     }
   }
   if (!ints.empty() && p >= q) {
@@ -384,7 +397,7 @@ void blank_range(std::span<const FmtTok> tokens, std::size_t begin, std::size_t 
   }
 }
 
-Out render_number(const Section& section, double x) {
+Out render_number(const Section& section, double x, FractionChoice choice) {
   double v = std::fabs(x);
   for (std::uint32_t i = 0; i < std::min<std::uint32_t>(section.percent, 20); ++i) v *= 100;
   for (std::uint32_t i = 0; i < std::min<std::uint32_t>(section.scale, 110); ++i) v /= 1000;
@@ -393,7 +406,7 @@ Out render_number(const Section& section, double x) {
   Work w(section.tokens);
   Out o;
   if (section.fraction)
-    render_fraction(w, section, v);
+    render_fraction(w, section, v, choice);
   else
     o.zero = render_plain(w, section, v);
 

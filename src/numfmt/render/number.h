@@ -14,8 +14,13 @@
 
 namespace quorvane {
 
+// Which fraction a code without a fixed denominator shows: the last convergent of the value's
+// continued fraction whose denominator fits (a cell's display), or the fraction among those that
+// fit that lies closest to the value (the TEXT function).
+enum class FractionChoice : bool { LastConvergent, Closest };
+
 // Renders |x| (after percent and scaling) through a section of kind Number.
-Out render_number(const Section& section, double x);
+Out render_number(const Section& section, double x, FractionChoice choice = FractionChoice::LastConvergent);
 
 // Positions in [begin, end) that hold digit placeholders, in order.
 std::pmr::vector<std::size_t> digit_indices(std::span<const FmtTok> tokens, std::size_t begin, std::size_t end,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/delimited_field.h"
 #include "core/text.h"
 #include "engine/cmd/extra/data_import.h"
 #include "engine/cmd/insert/tables.h"
@@ -210,21 +211,10 @@ Reply import_grid(Session& s, const Grid& g, const std::optional<std::string>& w
 // included. A text holding a TAB, a line break or a quote is quoted, so that it arrives whole.
 std::string block_text(const Workbook& wb, const Sheet& sheet, const RangeRef& block) {
   std::string out;
-  std::string text;
   for (std::uint32_t row = block.start.row; row <= block.end.row; ++row) {
     for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) {
       if (col != block.start.col) out += '\t';
-      text = display::cell_text(wb, sheet, row, col);
-      if (text.find_first_of("\t\r\n\"") == std::string::npos) {
-        out += text;
-        continue;
-      }
-      out += '"';
-      for (char ch : text) {
-        if (ch == '"') out += '"';
-        out += ch;
-      }
-      out += '"';
+      append_delimited_field(out, display::cell_text(wb, sheet, row, col), "\t");
     }
     out += '\n';
   }

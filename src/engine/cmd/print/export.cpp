@@ -28,7 +28,8 @@ std::optional<std::string> target_path(const Params& p) {
   return std::string(*path);
 }
 
-// "bytes" and "pages", and "warnings" when the page limits left something out.
+// "bytes" and "pages", and "warnings" when the page limits or the choice of sheets left
+// something out.
 JsonObject answer(const PdfBuild& pdf) {
   JsonObject out;
   out.set("bytes", Json(static_cast<std::uint64_t>(pdf.bytes.size())));
@@ -70,26 +71,30 @@ Result<quorvane::print::PrintOptions, EngineError> print_options(const Params& p
   return o;
 }
 
-Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options) {
+Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options, bool note_left_out) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const DocState& doc = **d;
   std::vector<std::string> skipped;
   const auto sheets = quorvane::print::layouts(*doc.wb, options, &skipped);
   auto rendered = quorvane::print::render_pdf(*doc.wb, sheets, doc.display_title(), doc.path.value_or(""));
-  return PdfBuild{std::move(rendered.bytes), rendered.pages, quorvane::print::cut_warnings(sheets, skipped)};
+  std::vector<std::string> warnings = quorvane::print::cut_warnings(sheets, skipped);
+  if (note_left_out)
+    if (auto note = quorvane::print::sheets_left_out(*doc.wb, options)) warnings.insert(warnings.begin(), std::move(*note));
+  return PdfBuild{std::move(rendered.bytes), rendered.pages, std::move(warnings)};
 }
 
 Reply export_pdf(Session& s, const Params& p) {
   auto options = print_options(p);
   if (!options) return Err{options.error()};
-  auto pdf = build_pdf(s, *options);
+  // Only a print of the active sheet that nobody asked for by name says what it left out.
+  auto pdf = build_pdf(s, *options, !p.given("sheets"));
   if (!pdf) return Err{pdf.error()};
   return write_or_encode(*pdf, target_path(p));
 }
 
 Reply export_pdf_to(Session& s, std::string_view path) {
-  auto pdf = build_pdf(s, quorvane::print::PrintOptions{});
+  auto pdf = build_pdf(s, quorvane::print::PrintOptions{}, true);
   if (!pdf) return Err{pdf.error()};
   return write_or_encode(*pdf, path.empty() ? std::nullopt : std::optional<std::string>(path));
 }
@@ -97,7 +102,7 @@ Reply export_pdf_to(Session& s, std::string_view path) {
 Reply print(Session& s, const Params& p) {
   auto options = print_options(p);
   if (!options) return Err{options.error()};
-  auto pdf = build_pdf(s, *options);
+  auto pdf = build_pdf(s, *options, !p.given("sheets"));
   if (!pdf) return Err{pdf.error()};
   JsonObject out = answer(*pdf);
   out.set("base64", io::base64_encode(as_text(pdf->bytes)));

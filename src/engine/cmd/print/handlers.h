@@ -23,13 +23,14 @@ namespace quorvane::cmd::print {
 struct PdfBuild {
   std::vector<std::uint8_t> bytes;    // the whole file
   std::uint64_t pages = 0;            // pages drawn
-  std::vector<std::string> warnings;  // what the page limits left out
+  std::vector<std::string> warnings;  // what the page limits, or printing one sheet, left out
 };
 // The print options of a print, export or preview row: `sheets`, `range` (a text, its sheet
 // prefix ignored, blank meaning none) and `fitToPage`.
 Result<quorvane::print::PrintOptions, EngineError> print_options(const Params& p);
-// The active document's PDF by the print options.
-Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options);
+// The active document's PDF by the print options; `note_left_out` asks a print of the active
+// sheet to note the other sheets it left out (when nobody chose the sheets by name).
+Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::PrintOptions& options, bool note_left_out);
 Reply export_pdf(Session& s, const Params& p);
 Reply print(Session& s, const Params& p);
 

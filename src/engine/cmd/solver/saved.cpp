@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
+#include "core/decimal_text.h"
 #include "core/num.h"
 #include "core/text.h"
 #include "core/typed_input.h"
@@ -54,36 +54,10 @@ std::optional<double> finite_number(std::optional<std::string_view> text) {
 
 std::string trimmed(std::optional<std::string_view> t) { return t ? std::string(trim(*t)) : std::string(); }
 
-}  // namespace
+// Every saved number reads back as a number: one that is not finite is written as 0.
+std::string number_text(double x) { return std::isfinite(x) ? plain_decimal_text(x) : "0"; }
 
-std::string number_text(double x) {
-  if (x == 0 || !std::isfinite(x)) return "0";
-  std::string s = shortest_text(std::abs(x));
-  std::string digits;
-  int exp10 = 0;  // position of the decimal point after the first digit
-  const std::size_t e = s.find_first_of("eE");
-  const std::string mant = s.substr(0, e);
-  if (e != std::string::npos) exp10 = std::atoi(s.c_str() + e + 1);
-  const std::size_t dot = mant.find('.');
-  const std::string int_part = mant.substr(0, dot);
-  const std::string frac_part = dot == std::string::npos ? "" : mant.substr(dot + 1);
-  digits = int_part + frac_part;
-  int point = static_cast<int>(int_part.size()) + exp10;  // digits before the point
-  const std::size_t lead = digits.find_first_not_of('0');
-  if (lead == std::string::npos) return "0";
-  digits.erase(0, lead);
-  point -= static_cast<int>(lead);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out = x < 0 ? "-" : "";
-  if (point <= 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-  }
-  return out;
-}
+}  // namespace
 
 void save_model(Workbook& wb, const Model& model) {
   if (model.sheet >= wb.sheets.size()) return;

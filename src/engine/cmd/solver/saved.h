@@ -24,8 +24,4 @@ std::optional<Stated> saved_model(const Workbook& wb, std::size_t sheet);
 // constraints, nonNegative, method}.
 Json stated_json(const Stated& model);
 
-// The shortest decimal digits that read back to x, never with an exponent (1e21 gives a 1 and
-// 21 zeros, 1e-7 gives 0.0000001).
-std::string number_text(double x);
-
 }  // namespace quorvane::solver
