@@ -10,7 +10,6 @@ namespace quorvane::calc {
 namespace {
 
 using detail::is_spill_error;
-using detail::max_range_seeds;
 using detail::reach_back;
 
 // The formula's tree, shared or parsed now; none for a formula whose text does not parse.
@@ -18,7 +17,7 @@ bool holds_tree(const Cell* c) { return c && c->formula && (c->formula->shape_tr
 
 }  // namespace
 
-void Calc::areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, AreaChanges& out) {
+void Calc::areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, EditChanges& out) {
   Precedents shaped;
   ShapePrecedents shapes;
   std::vector<CellKey> gone;  // nodes whose cells hold no formula now
@@ -100,12 +99,7 @@ void Calc::area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std:
     graph.dependents_of_range(a.sheet, r, seeds);
     for (const auto& [anchor, range] : s.spill_ranges) {
       if (range.intersection(r)) seeds.push_back(CellKey{a.sheet, anchor});
-      if (!r.contains(anchor)) continue;
-      std::uint64_t n = 0;
-      for (CellRef c : range.iter()) {
-        if (n++ == max_range_seeds) break;
-        seeds.push_back(CellKey{a.sheet, c});
-      }
+      if (r.contains(anchor)) detail::add_range_seeds(a.sheet, range, seeds);
     }
     // Every cell of the widened rectangle but its far corner lies up and left of some cell of the
     // rectangle, within reach. A blocked spill is a formula's: without formulas there is none.

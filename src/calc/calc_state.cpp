@@ -1,38 +1,23 @@
-// Calc: building the graph, change propagation after edits and the dirty closure.
+// Calc: building the graph, the full recalculation, putting nodes back in step, and the dirty
+// closure (an edit's steps are in cell_changes.cpp).
 #include "calc/calc_state.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "core/platform/memory.h"
 #include "calc/sizes.h"
-#include "calc/wave_host.h"
 #include "calc/precedents.h"
-#include "calc/profile.h"
-#include "calc/spilled_walk.h"
+#include "calc/staged_lines.h"
+#include "calc/wave_scratch.h"
 
 namespace quorvane::calc {
 namespace {
 
-using detail::is_spill_error;
-using detail::max_range_seeds;
-using detail::reach_back;
-
 std::shared_ptr<const Expr> formula_tree(const Cell* c) {
   if (!c || !c->formula) return nullptr;
   return c->formula->expr_arc();
-}
-
-void add_range_cells(std::size_t sheet, const RangeRef& r, std::vector<CellKey>& out) {
-  std::uint64_t n = 0;
-  for (CellRef c : r.iter()) {
-    if (n++ == max_range_seeds) break;
-    out.push_back(CellKey{sheet, c});
-  }
 }
 
 // Stamps handed out so far, across every state: two graphs with the same stamp are copies of
@@ -148,181 +133,6 @@ void Calc::run_every_node(Workbook& wb, NodeFormulas node_formulas) {
     graph.nodes.for_each_key([&](const CellKey& key) { seeds.push_back(key); });
     run(wb, std::move(seeds), node_formulas);
   }
-}
-
-void Calc::cells_changed(Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas) {
-  AreaChanges changes;
-  std::vector<std::pair<std::size_t, RangeRef>>& freed = changes.freed;
-  // Copies of one shape (a filled or pasted block) read their shape's tree at their offset, as a
-  // rebuild does, instead of each making a moved tree of its own.
-  Precedents shaped;
-  ShapePrecedents shapes;
-  // A large block of cells is mostly a block of formulas (a fill, a paste): the graph's tables
-  // take room for them at once. Room not filled is never touched.
-  if (cells.size() >= large_wave_cells) graph.reserve_more(cells.size());
-  // The same for the formulas of large rectangles (a fill, a paste), counted first since a
-  // rectangle may hold few: a table doubling through a million nodes leaves each smaller copy
-  // behind in the heap, as much again as the final tables, at the peak of the recalculation.
-  std::uint64_t area_formulas = 0;
-  for (const SheetArea& a : areas)
-    if (a.sheet < wb.sheets.size() && a.range.cell_count() >= large_wave_cells)
-      wb.sheet(a.sheet).cells.for_each_in(a.range, [&](CellRef, const Cell& c) { area_formulas += c.formula ? 1 : 0; });
-  if (area_formulas >= large_wave_cells) {
-    graph.reserve_more(area_formulas);
-    changes.formulas.reserve(area_formulas);
-  }
-  for (const CellKey& k : cells) {
-    const bool valid = k.sheet < wb.sheets.size();
-    const Cell* c = valid ? wb.sheet(k.sheet).cell(k.cell.row, k.cell.col) : nullptr;
-    if (c && c->formula && c->formula->shape_tree) {
-      const Formula& f = *c->formula;
-      shapes.get(wb, k.sheet, *f.shape_tree, f.row_offset, f.col_offset, shaped);
-      graph.insert(k, Node{std::move(shaped.areas), shaped.volatile_});
-      graph_changed();
-      continue;
-    }
-    if (auto tree = formula_tree(c)) {
-      Precedents p = precedents(wb, k.sheet, *tree);
-      graph.insert(k, Node{std::move(p.areas), p.volatile_});
-      graph_changed();
-      continue;
-    }
-    if (graph.nodes.contains(k) || graph.volatile_cells.contains(k)) {
-      graph.remove(k);
-      graph_changed();
-    }
-    if (!valid) continue;
-    Sheet* s = wb.sheet_mut(k.sheet);
-    if (auto it = s->spill_ranges.find(k.cell); it != s->spill_ranges.end()) {
-      const RangeRef range = it->second;
-      s->spill_ranges.erase(it);
-      detail::erase_spilled_in(*s, range);
-      freed.emplace_back(k.sheet, range);
-    }
-    if (const Cell* cell = s->cells.get(k.cell.row, k.cell.col); cell && cell->formula)
-      s->cells.get_mut(k.cell.row, k.cell.col)->value = Value::error(CellError::Name);
-  }
-  if (!areas.empty()) areas_into_graph(wb, areas, changes);
-  graph.settle();
-
-  if (wb.calc.mode == CalcMode::Manual) {
-    std::vector<CellKey> seeds;
-    for (const CellKey& k : cells)
-      if (graph.nodes.contains(k)) seeds.push_back(k);
-    seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
-    run(wb, std::move(seeds));
-    return;
-  }
-
-  // The formulas of a filled block are most of a large edit's seeds: taken over, not copied, so a
-  // million of them are held once while the closure is worked out.
-  std::vector<CellKey> seeds;
-  if (cells.empty()) {
-    seeds = std::move(changes.formulas);
-  } else {
-    seeds.reserve(cells.size() + changes.formulas.size());
-    seeds.assign(cells.begin(), cells.end());
-    seeds.insert(seeds.end(), changes.formulas.begin(), changes.formulas.end());
-  }
-  std::vector<CellKey>().swap(changes.formulas);
-  if (!areas.empty()) area_seeds(wb, areas, seeds);
-  // Blocked spills are looked for up and left of each edited cell. A large edit that covers a
-  // whole rectangle of a sheet (a paste, a fill) searches the union of those blocks once: the
-  // rectangle widened up and left, each blocked anchor found once. Every cell of the rectangle
-  // but its bottom right corner lies in the block of another edited cell.
-  std::unordered_set<std::size_t, FxHash> searched_sheets;
-  if (cells.size() >= 16) {
-    std::vector<CellKey> sorted(cells.begin(), cells.end());
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (std::size_t i = 0; i < sorted.size();) {
-      std::size_t j = i;
-      RangeRef box(sorted[i].cell.row, sorted[i].cell.col, sorted[i].cell.row, sorted[i].cell.col);
-      for (; j < sorted.size() && sorted[j].sheet == sorted[i].sheet; ++j) {
-        box.start.col = std::min(box.start.col, sorted[j].cell.col);
-        box.end.col = std::max(box.end.col, sorted[j].cell.col);
-        box.end.row = std::max(box.end.row, sorted[j].cell.row);
-      }
-      const std::size_t sheet = sorted[i].sheet;
-      if (sheet < wb.sheets.size() && j - i >= 16 && box.cell_count() == j - i) {
-        searched_sheets.insert(sheet);
-        const RangeRef widened(reach_back(box.start.row), reach_back(box.start.col), box.end.row, box.end.col);
-        wb.sheet(sheet).cells.for_each_in(widened, [&](CellRef at, const Cell& c) {
-          if (at != box.end && is_spill_error(c.value)) seeds.push_back(CellKey{sheet, at});
-        });
-      }
-      i = j;
-    }
-  }
-  // Per sheet, the largest cleared row and column.
-  std::unordered_map<std::size_t, CellRef, FxHash> cleared;
-  for (const CellKey& k : changes.cleared) {
-    auto [it, fresh] = cleared.try_emplace(k.sheet, k.cell);
-    if (!fresh) {
-      it->second.row = std::max(it->second.row, k.cell.row);
-      it->second.col = std::max(it->second.col, k.cell.col);
-    }
-  }
-  for (const CellKey& k : cells) {
-    if (k.sheet >= wb.sheets.size()) continue;
-    const Sheet& s = wb.sheet(k.sheet);
-    for (const auto& [anchor, range] : s.spill_ranges)
-      if (anchor != k.cell && range.contains(k.cell)) seeds.push_back(CellKey{k.sheet, anchor});
-    if (!searched_sheets.contains(k.sheet)) {
-      const RangeRef block(reach_back(k.cell.row), reach_back(k.cell.col), k.cell.row, k.cell.col);
-      s.cells.for_each_in(block, [&](CellRef at, const Cell& c) {
-        if (at != k.cell && is_spill_error(c.value)) seeds.push_back(CellKey{k.sheet, at});
-      });
-    }
-    if (!s.cells.has(k.cell.row, k.cell.col)) {
-      auto [it, fresh] = cleared.try_emplace(k.sheet, k.cell);
-      if (!fresh) {
-        it->second.row = std::max(it->second.row, k.cell.row);
-        it->second.col = std::max(it->second.col, k.cell.col);
-      }
-    }
-  }
-  if (!cleared.empty() && !graph.nodes.empty()) {
-    for (const auto& [sheet, corner] : cleared) {
-      const Sheet& s = wb.sheet(sheet);
-      graph.nodes.for_each_key([&, &sheet = sheet, &corner = corner](const CellKey& key) {
-        if (key.sheet == sheet && key.cell.row <= corner.row && key.cell.col <= corner.col &&
-            is_spill_error(s.value(key.cell.row, key.cell.col)))
-          seeds.push_back(key);
-      });
-    }
-  }
-  for (const CellKey& k : cells) {
-    if (k.sheet >= wb.sheets.size()) continue;
-    const Sheet& s = wb.sheet(k.sheet);
-    if (auto it = s.spill_ranges.find(k.cell); it != s.spill_ranges.end()) add_range_cells(k.sheet, it->second, seeds);
-  }
-  for (const auto& [sheet, range] : freed) add_range_cells(sheet, range, seeds);
-
-  const double t0 = wall_ms();
-  // A large closure is read where the memo keeps it: an edit repeated copies nothing.
-  std::vector<std::uint32_t> closure_ids;
-  std::vector<CellKey> closure;
-  const std::shared_ptr<const ClosureMemo> cached = cached_sorted_closure(seeds, closure, closure_ids);
-  const double t1 = wall_ms();
-  const std::size_t closure_size = cached ? cached->keys.size() : closure.size();
-  const std::size_t seed_count = seeds.size();
-  // The seeds are done with once the closure is known: their room goes back before the run.
-  std::vector<CellKey>().swap(seeds);
-  // A block of cells the edit wrote is computed now and seldom all again: quick forms for each
-  // of its cells would take as much room as the block. A later edit reaching them makes them.
-  std::uint64_t written = cells.size();
-  for (const SheetArea& a : areas) written += a.range.cell_count();
-  const bool forms = written < large_wave_cells;
-  if (cached) {
-    run_waves(wb, {}, cached->keys, {}, cached->ids, forms);
-  } else {
-    run_waves(wb, std::move(closure), {}, {}, closure_ids, forms);
-  }
-  const double t2 = wall_ms();
-  if (profile_enabled())
-    profile_line("recalc: " + std::to_string(seed_count) + " seeds, closure " + std::to_string(closure_size) +
-                 " cells " + ms_text(t1 - t0) + " ms, run " + ms_text(t2 - t1) + " ms");
 }
 
 void Calc::resync(const Workbook& wb, std::span<const CellKey> cells) {

@@ -97,17 +97,32 @@ struct Calc {
     std::vector<std::uint64_t> seen;
   };
   void closure_ids(std::span<const CellKey> seeds, DirtyIds& out) const;
-  // What the graph update of changed rectangles found, for their seeds.
-  struct AreaChanges {
+  // The steps of cells_changed, in turn (cell_changes.cpp, area_changes.cpp).
+  // What bringing the graph into step with an edit found, for its seeds.
+  struct EditChanges {
     std::vector<CellKey> formulas;  // formula cells of the rectangles, now nodes
     std::vector<std::pair<std::size_t, RangeRef>> freed;  // spills of anchors no longer formulas
     std::vector<CellKey> cleared;   // per rectangle holding an empty position: its far corner
   };
-  // Puts the nodes of the rectangles' cells in step with the workbook (before the graph settles).
-  void areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, AreaChanges& out);
+  // Gives the graph's tables their room at once for a large edit.
+  void reserve_for_edit(const Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas,
+                        EditChanges& out);
+  // Puts the nodes of the edited cells in step with the workbook (before the graph settles),
+  // freeing the spills of cells that no longer hold a formula.
+  void cells_into_graph(Workbook& wb, std::span<const CellKey> cells, EditChanges& out);
+  // The same for the rectangles' cells.
+  void areas_into_graph(Workbook& wb, std::span<const SheetArea> areas, EditChanges& out);
+  // The seeds of an edit: the edited cells and the rectangles' formulas (taken over from
+  // `changes`), the rectangles' own seeds, the spills an edited or cleared cell may block or
+  // free, and the cells of the spills anchored at edited cells or freed.
+  std::vector<CellKey> edit_seeds(const Workbook& wb, std::span<const CellKey> cells, std::span<const SheetArea> areas,
+                                  EditChanges& changes) const;
   // The seeds the rectangles add beside their formula cells: their readers, spill anchors over
   // them, blocked spills up and left of them, the cells of spills anchored in them.
   void area_seeds(const Workbook& wb, std::span<const SheetArea> areas, std::vector<CellKey>& seeds) const;
+  // Computes the closure of an edit's seeds (read from the memo when it holds it), the seeds'
+  // room given back once the closure is known; `forms` as run_waves takes `first_wave_forms`.
+  void run_edit_closure(Workbook& wb, std::vector<CellKey> seeds, bool forms);
   // rebuild_listing; `slots_first`: a full recalculation follows, whose wave slots are taken
   // before the fill. Answers whether the graph was filled from nothing (its first build: a
   // workbook just opened).

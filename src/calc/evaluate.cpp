@@ -2,7 +2,7 @@
 #include "calc/evaluate.h"
 
 #include "calc/evaluator.h"
-#include "calc/wave_host.h"
+#include "calc/shown_host.h"
 #include "core/clock.h"
 #include "formula/parser.h"
 
@@ -16,10 +16,8 @@ Value evaluate(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::ui
 }
 
 Value evaluate_expr(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::uint32_t col, const Expr& expr) {
-  // A wave with nothing due: every read sees what the workbook shows now.
-  const FormulaMap nothing_due;
-  std::uint64_t rng = one_off_seed;
-  WaveHost host(wb, nothing_due, rng, now_serial());
+  // Nothing is recomputed: every read sees what the workbook shows now.
+  ShownHost host(wb, one_off_seed, now_serial());
   Evaluator ev(host, sheet, row, col);
   return ev.deref(ev.eval_inner(expr));
 }

@@ -2,15 +2,27 @@
 // recalculation's spill checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
+#include "calc/cell_key.h"
 #include "model/sheet.h"
 
 namespace quorvane::calc::detail {
 
 // Seeds added for the cells of one spilled or freed range stop here.
 inline constexpr std::uint64_t max_range_seeds = 65'536;
+
+// Adds the cells of a spilled or freed range to the seeds, in row order, up to max_range_seeds.
+inline void add_range_seeds(std::size_t sheet, const RangeRef& r, std::vector<CellKey>& seeds) {
+  std::uint64_t n = 0;
+  for (CellRef c : r.iter()) {
+    if (n++ == max_range_seeds) break;
+    seeds.push_back(CellKey{sheet, c});
+  }
+}
 // Blocked spills are looked for this many rows and columns up and left of an edit.
 inline constexpr std::uint32_t spill_search_reach = 64;
 

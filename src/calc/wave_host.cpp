@@ -59,24 +59,6 @@ bool spill_off_grid(CellRef anchor, const Array& a) {
   return r.end.row > CellRef::max_row || r.end.col > CellRef::max_col;
 }
 
-WaveHost::WaveHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now)
-    : rng_state(rng_state),
-      now(now),
-      wb_(wb),
-      due_cells_hold_formulas_(formulas.empty()),
-      slots_(wb, nullptr, {}),
-      areas_(*this, nullptr),
-      quick_(*this, slots_, nullptr) {
-  slots_.reserve(formulas.size());
-  for (const auto& [key, tree] : formulas)
-    if (tree) {
-      // The tree is given; the cell may hold the formula's other settings.
-      const Sheet* s = sheet_at(key.sheet);
-      const Cell* c = s ? s->cell(key.cell.row, key.cell.col) : nullptr;
-      slots_.add_formula(key, tree.get(), c && c->formula ? c->formula.get() : nullptr);
-    }
-}
-
 WaveHost::WaveHost(const Workbook& wb, WaveCells cells, std::uint64_t& rng_state, double now)
     : rng_state(rng_state), now(now), wb_(wb), slots_(wb, nullptr, {}), areas_(*this, nullptr), quick_(*this, slots_, nullptr) {
   slots_.list(cells);
@@ -160,8 +142,8 @@ void WaveHost::compute_due() {
   if (slots_.ids()) {
     // Out of a circle's iteration, nothing in progress here and the stack as deep as it gets
     // between cells: a cell with a cached form is computed from it straight away.
-    const bool cached = caches_quick_forms() && quick_arithmetic && !iterating && due_cells_hold_formulas_ &&
-                      nesting == 0 && order_floor_ == 0 && stack_has_room();
+    const bool cached = caches_quick_forms() && quick_arithmetic && !iterating && nesting == 0 && order_floor_ == 0 &&
+                        stack_has_room();
     const DueOrder order = slots_.order();
     for (std::size_t i = 0; i < order.size(); ++i) {
       fetch_ahead(order, i);
@@ -285,7 +267,7 @@ void WaveHost::evaluate_slot(std::uint32_t slot) {
   // Out of a circle's iteration, with nothing but plain cells to read, the commonest formulas
   // need none of the evaluator's setup.
   double x;
-  if (quick_arithmetic && !iterating && due_cells_hold_formulas_ && stack_has_room() &&
+  if (quick_arithmetic && !iterating && stack_has_room() &&
       quick_.number(slot, *st.tree(), slots_.formula(slot), key, x)) {
     --nesting;
     st.value = Value::number(x);

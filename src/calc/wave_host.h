@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "calc/block_index.h"
 #include "calc/calc_state.h"
 #include "calc/graph.h"
 #include "calc/host.h"
@@ -41,10 +40,9 @@ class WaveHost final : public Host {
   // when evaluated) counts as a circle beyond this many cells in progress, which bounds memory.
   static constexpr std::size_t max_nesting = 20'000;
 
-  // `formulas` and `rng_state` must outlive the host; the random state advances in place.
-  WaveHost(const Workbook& wb, const FormulaMap& formulas, std::uint64_t& rng_state, double now);
   // The wave computes the formula cells among `cells` (each once), with the trees the cells
-  // hold; the workbook's formulas must not change while the host lives.
+  // hold; the workbook's formulas must not change while the host lives. `rng_state` must
+  // outlive the host; the random state advances in place.
   WaveHost(const Workbook& wb, WaveCells cells, std::uint64_t& rng_state, double now);
   // The same with the graph known: `graph` is set, and a wave over a good part of the graph
   // keeps its per-cell state by node id. The graph must not change while the host lives.
@@ -162,9 +160,6 @@ class WaveHost final : public Host {
   const Workbook& wb_;
   WaveScratch* scratch_ = nullptr;
   std::unique_ptr<FnCaches> own_fn_caches_;  // without a scratch room only
-  // Every due cell holds a formula in the workbook (the wave was built from its cells), so a
-  // cell without one is read from the store without a slot lookup.
-  bool due_cells_hold_formulas_ = true;
   WaveSlots slots_;
   WaveAreas areas_;
   WaveQuick quick_;

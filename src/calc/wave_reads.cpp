@@ -15,9 +15,7 @@ Value WaveHost::cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t c
   const CellKey key{sheet, CellRef{row, col}};
   // The store is read first: only a formula cell can be due, so a plain value costs no slot
   // lookup. No spill of the wave covers a cell holding a value (it would be blocked).
-  if (!due_cells_hold_formulas_) {
-    if (const std::uint32_t slot = slots_.slot_of(key); slot != none_slot) return compute_slot(slot);
-  } else if (const Sheet* s = sheet_at(sheet)) {
+  if (const Sheet* s = sheet_at(sheet)) {
     const Cell* c = cursor_for(sheet).get(s->cells, row, col);
     if (c && c->formula) {
       if (const std::uint32_t slot = slots_.slot_of(key, c); slot != none_slot) return compute_slot(slot);

@@ -179,15 +179,11 @@ void WaveSlots::add_cell(const CellKey& k) {
   if (!c || !c->formula) return;
   const Expr* tree = tree_of(*c->formula);
   if (!tree) return;
-  add_formula(k, tree, c->formula.get());
-}
-
-void WaveSlots::add_formula(const CellKey& key, const Expr* tree, const Formula* formula) {
   const auto slot = static_cast<std::uint32_t>(slots_.size());
-  if (index_.insert(key, slot) != slot) return;  // listed twice
-  keys_.push_back(key);
+  if (index_.insert(k, slot) != slot) return;  // listed twice
+  keys_.push_back(k);
   slots_.push_back(WaveSlot::of(tree));
-  formulas_.push_back(formula);
+  formulas_.push_back(c->formula.get());
 }
 
 const std::vector<std::uint32_t>* WaveSlots::due_rows_in(std::size_t sheet, std::uint32_t col) {

@@ -20,9 +20,6 @@
 
 namespace quorvane::calc {
 
-// The formula cells a wave computes, with their parsed trees.
-using FormulaMap = KeyMap<std::shared_ptr<const Expr>>;
-
 struct WaveScratch;
 
 // Per-cell state, dense by slot; the slots never move once listed. Either the wave's own index
@@ -42,8 +39,6 @@ class WaveSlots {
 
   // Lists the formula cells among `cells` (each once) in an index of the wave's own.
   void list(WaveCells cells);
-  void reserve(std::size_t count);
-  void add_formula(const CellKey& key, const Expr* tree, const Formula* formula);
   // Lists `cells` by the graph's node ids when the wave covers a good part of the graph (or the
   // scratch room has a slot per node already), by an index of its own otherwise. `cell_ids`,
   // when given, holds each cell's node id.
@@ -159,6 +154,8 @@ class WaveSlots {
   // The tree a formula is computed from: its shape's, read with its offset, or one parsed now
   // from its text and kept for the wave; null when the text does not parse.
   const Expr* tree_of(const Formula& formula);
+  void reserve(std::size_t count);
+  // Lists the cell when it holds a formula whose tree is known (once).
   void add_cell(const CellKey& key);
 
   const Workbook& wb_;

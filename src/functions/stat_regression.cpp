@@ -1,7 +1,11 @@
-// Least-squares models: TREND, GROWTH, LINEST and LOGEST over one or more x variables.
+// Least-squares models: TREND, GROWTH, LINEST and LOGEST over one or more x variables, and the
+// fit they share with the Regression tool.
+#include "functions/stat_regression.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "functions/math_args.h"
@@ -13,99 +17,37 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t max_variables = 2000;
-constexpr double max_work = 2e9;
 // A column whose part not explained by the earlier columns is below this share of its own
 // size is taken as collinear with them.
 constexpr long double collinear_ratio = 1e-12L;
 
-// A cell of the known data or of new x values: only numbers count, errors pass through.
-Result<double, CellError> strict_num(const Value& v) {
-  if (v.is_number()) return v.as_number();
-  if (v.is_error()) return Err{v.as_error()};
-  return Err{CellError::Value};
+}  // namespace
+
+double Fit::predict(const Observations& x, std::size_t i) const {
+  double s = 0;
+  for (std::size_t j = 0; j < x.k; ++j) s += m[j] * x.at(i, j);
+  return b + s;
 }
-
-struct Xy {
-  std::vector<double> ys;
-  std::vector<std::vector<double>> xs;  // one list of k values per observation
-  std::size_t k = 1;
-  std::size_t rows = 0;
-  std::size_t cols = 0;
-  bool row_flag = false;  // known_ys is a single row of more than one cell
-};
-
-Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
-  const auto ya = util::as_array(known_ys);
-  Xy d;
-  d.rows = ya->rows();
-  d.cols = ya->cols();
-  d.row_flag = d.rows == 1 && d.cols > 1;
-  for (const Value& v : ya->data()) {
-    auto y = strict_num(v);
-    if (!y) return Err{y.error()};
-    d.ys.push_back(*y);
-  }
-  const std::size_t n = d.ys.size();
-  if (!known_xs) {
-    for (std::size_t i = 0; i < n; ++i) d.xs.push_back({static_cast<double>(i + 1)});
-    return d;
-  }
-  const auto xa = util::as_array(*known_xs);
-  const bool same_shape = xa->rows() == d.rows && xa->cols() == d.cols;
-  // The shape is checked before any cell is read.
-  if (!same_shape && (d.row_flag ? xa->cols() : xa->rows()) != n) return Err{CellError::Ref};
-  std::vector<double> cells;
-  cells.reserve(xa->data().size());
-  for (const Value& v : xa->data()) {
-    auto x = strict_num(v);
-    if (!x) return Err{x.error()};
-    cells.push_back(*x);
-  }
-  if (same_shape) {
-    for (double x : cells) d.xs.push_back({x});
-  } else if (d.row_flag) {
-    // Each column is one observation, each row one variable.
-    d.k = xa->rows();
-    for (std::size_t c = 0; c < n; ++c) {
-      std::vector<double> obs(d.k);
-      for (std::size_t r = 0; r < d.k; ++r) obs[r] = cells[r * xa->cols() + c];
-      d.xs.push_back(std::move(obs));
-    }
-  } else {
-    d.k = xa->cols();
-    for (std::size_t r = 0; r < n; ++r) {
-      d.xs.emplace_back(cells.begin() + static_cast<std::ptrdiff_t>(r * d.k),
-                        cells.begin() + static_cast<std::ptrdiff_t>((r + 1) * d.k));
-    }
-  }
-  return d;
-}
-
-struct Fit {
-  std::vector<double> m;   // coefficients in the order of the x variables
-  std::vector<double> se;  // their standard errors
-  double b = 0;
-  double se_b = nan;       // only with a constant
-  double r2 = nan, sey = nan, f = nan;  // NaN where the fit cannot determine them
-  double df = 0, ssreg = 0, ssresid = 0;
-};
-
-enum class Constant { Fitted, Zero };
 
 // Least squares by Householder QR on the centred data (the raw data without a constant), in
 // extended precision: forming the normal equations squares the condition number and loses
 // most digits on ill-conditioned data such as high-degree polynomials. Columns are taken in
 // order; one whose remainder after the earlier columns is negligible next to its own size is
 // collinear and dropped (coefficient 0, standard error 0).
-Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<std::vector<double>>& xs,
-                               std::size_t k, Constant constant) {
+Result<Fit, CellError> regress(std::span<const double> ys, const Observations& x, Constant constant) {
   using Real = long double;
-  const std::size_t n = ys.size();
-  if (n == 0 || xs.size() != n) return Err{CellError::Value};
+  const std::size_t n = ys.size(), k = x.k;
+  if (n == 0 || x.n != n) return Err{CellError::Value};
   // The reflections take n·k² steps and the matrix n·k numbers: refuse fits beyond the bounds
   // the matrix functions keep, rather than exhaust memory on a wide x range.
   const double work = static_cast<double>(n) * static_cast<double>(k) * static_cast<double>(k);
-  if (k > max_variables || work > max_work) return Err{CellError::Num};
+  if (k > max_variables || work > max_regression_work) return Err{CellError::Num};
+  // Cells never hold a NaN or an infinity; a caller's list might, and no fit can come of it.
+  for (double y : ys)
+    if (!std::isfinite(y)) return Err{CellError::Num};
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < k; ++j)
+      if (!std::isfinite(x.at(i, j))) return Err{CellError::Num};
   const bool with_const = constant == Constant::Fitted;
   const auto nd = static_cast<double>(n);
   std::vector<double> xbar(k, 0.0);
@@ -113,21 +55,22 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
   if (with_const) {
     for (std::size_t j = 0; j < k; ++j) {
       Real s = 0;
-      for (const auto& obs : xs) s += obs[j];
+      for (std::size_t i = 0; i < n; ++i) s += x.at(i, j);
       xbar[j] = static_cast<double>(s / n);
     }
     Real s = 0;
     for (double y : ys) s += y;
     ybar = static_cast<double>(s / n);
   }
-  // Column-major n × k working matrix and the right-hand side.
-  std::vector<Real> a(n * k);
-  std::vector<Real> rhs(n);
+  // Column-major n × k working matrix and the right-hand side, each written in full below, so
+  // not zeroed first (a second pass over n·k numbers).
+  const auto a = std::make_unique_for_overwrite<Real[]>(n * k);
+  const auto rhs = std::make_unique_for_overwrite<Real[]>(n);
   std::vector<Real> size(k, 0);
   for (std::size_t j = 0; j < k; ++j) {
     Real ss = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const Real v = static_cast<Real>(xs[i][j]) - xbar[j];
+      const Real v = static_cast<Real>(x.at(i, j)) - xbar[j];
       a[j * n + i] = v;
       ss += v * v;
     }
@@ -136,7 +79,6 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
   for (std::size_t i = 0; i < n; ++i) rhs[i] = static_cast<Real>(ys[i]) - ybar;
 
   std::vector<std::size_t> kept;  // kept[p]: the column whose pivot is row p
-  std::vector<bool> collinear(k, false);
   std::vector<Real> v(n);
   for (std::size_t j = 0; j < k; ++j) {
     const std::size_t r = kept.size();
@@ -144,25 +86,22 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
     Real norm = 0;
     for (std::size_t i = r; i < n; ++i) norm += col[i] * col[i];
     norm = std::sqrt(norm);
-    if (r >= n || size[j] == 0 || norm <= collinear_ratio * size[j]) {
-      collinear[j] = true;
-      continue;
-    }
+    if (r >= n || size[j] == 0 || norm <= collinear_ratio * size[j]) continue;
     // Reflect rows r.. of this column onto its first entry, then the later columns and y.
     const Real alpha = col[r] > 0 ? -norm : norm;
     for (std::size_t i = r; i < n; ++i) v[i] = col[i];
     v[r] -= alpha;
     Real vv = 0;
     for (std::size_t i = r; i < n; ++i) vv += v[i] * v[i];
-    auto reflect = [&](Real* x) {
+    auto reflect = [&](Real* target) {
       Real d = 0;
-      for (std::size_t i = r; i < n; ++i) d += v[i] * x[i];
+      for (std::size_t i = r; i < n; ++i) d += v[i] * target[i];
       const Real f = 2 * d / vv;
-      for (std::size_t i = r; i < n; ++i) x[i] -= f * v[i];
+      for (std::size_t i = r; i < n; ++i) target[i] -= f * v[i];
     };
     if (vv > 0) {
       for (std::size_t c = j + 1; c < k; ++c) reflect(&a[c * n]);
-      reflect(rhs.data());
+      reflect(rhs.get());
     }
     col[r] = alpha;
     for (std::size_t i = r + 1; i < n; ++i) col[i] = 0;
@@ -193,6 +132,7 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
   };
 
   Fit fit;
+  fit.kept = q;
   fit.m.assign(k, 0.0);
   for (std::size_t p = 0; p < q; ++p) fit.m[kept[p]] = static_cast<double>(coef[p]);
   if (with_const) {
@@ -204,7 +144,7 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
   Real sstotal = 0;
   for (std::size_t i = 0; i < n; ++i) {
     Real yhat = 0;
-    for (std::size_t p = 0; p < q; ++p) yhat += coef[p] * (static_cast<Real>(xs[i][kept[p]]) - xbar[kept[p]]);
+    for (std::size_t p = 0; p < q; ++p) yhat += coef[p] * (static_cast<Real>(x.at(i, kept[p])) - xbar[kept[p]]);
     const Real r = (static_cast<Real>(ys[i]) - ybar) - yhat;
     ssresid += r * r;
     const Real t = with_const ? static_cast<Real>(ys[i]) - ybar : static_cast<Real>(ys[i]);
@@ -223,11 +163,81 @@ Result<Fit, CellError> regress(const std::vector<double>& ys, const std::vector<
   }
   fit.df = df;
   fit.ssresid = static_cast<double>(ssresid);
+  fit.sstotal = static_cast<double>(sstotal);
   fit.ssreg = static_cast<double>(sstotal - ssresid);
-  if (sstotal != 0) fit.r2 = fit.ssreg / static_cast<double>(sstotal);
+  if (sstotal != 0) fit.r2 = fit.ssreg / fit.sstotal;
   if (df > 0) fit.sey = std::sqrt(fit.ssresid / df);
   if (k_eff > 0 && df > 0 && fit.ssresid / df > 0) fit.f = (fit.ssreg / k_eff) / (fit.ssresid / df);
   return fit;
+}
+
+namespace {
+
+// A cell of the known data or of new x values: only numbers count, errors pass through.
+Result<double, CellError> strict_num(const Value& v) {
+  if (v.is_number()) return v.as_number();
+  if (v.is_error()) return Err{v.as_error()};
+  return Err{CellError::Value};
+}
+
+// The cells of an array as numbers, in row order; the first cell that is not a number fails.
+Result<std::vector<double>, CellError> strict_cells(const Array& a) {
+  std::vector<double> out;
+  out.reserve(a.data().size());
+  for (const Value& v : a.data()) {
+    auto x = strict_num(v);
+    if (!x) return Err{x.error()};
+    out.push_back(*x);
+  }
+  return out;
+}
+
+// The known data: ys, and the x cells with the layout that reads them as observations.
+struct Xy {
+  std::vector<double> ys;
+  std::vector<double> cells;  // the x values as given (1, 2, … n when known_xs is absent)
+  std::size_t k = 1;
+  bool by_variable = false;   // each variable's values side by side, else each observation's
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+  bool row_flag = false;  // known_ys is a single row of more than one cell
+
+  Observations x() const {
+    return by_variable ? Observations::by_variable(cells, ys.size(), k) : Observations::by_observation(cells, ys.size(), k);
+  }
+};
+
+Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
+  const auto ya = util::as_array(known_ys);
+  Xy d;
+  d.rows = ya->rows();
+  d.cols = ya->cols();
+  d.row_flag = d.rows == 1 && d.cols > 1;
+  auto ys = strict_cells(*ya);
+  if (!ys) return Err{ys.error()};
+  d.ys = std::move(*ys);
+  const std::size_t n = d.ys.size();
+  if (!known_xs) {
+    d.cells.resize(n);
+    for (std::size_t i = 0; i < n; ++i) d.cells[i] = static_cast<double>(i + 1);
+    return d;
+  }
+  const auto xa = util::as_array(*known_xs);
+  const bool same_shape = xa->rows() == d.rows && xa->cols() == d.cols;
+  // The shape is checked before any cell is read.
+  if (!same_shape && (d.row_flag ? xa->cols() : xa->rows()) != n) return Err{CellError::Ref};
+  auto cells = strict_cells(*xa);
+  if (!cells) return Err{cells.error()};
+  d.cells = std::move(*cells);
+  if (same_shape) return d;  // each cell one observation of a single variable
+  if (d.row_flag) {
+    // Each column is one observation, each row one variable.
+    d.k = xa->rows();
+    d.by_variable = true;
+  } else {
+    d.k = xa->cols();
+  }
+  return d;
 }
 
 enum class Model { Linear, Exponential };
@@ -262,44 +272,31 @@ FnResult trend(Args args) {
   if (!d) return Err{d.error()};
   auto with_const = flag(args, 3, true);
   if (!with_const) return Err{with_const.error()};
-  auto fit = regress(d->ys, d->xs, d->k, *with_const ? Constant::Fitted : Constant::Zero);
+  auto fit = regress(d->ys, d->x(), *with_const ? Constant::Fitted : Constant::Zero);
   if (!fit) return Err{fit.error()};
-  auto fitted = [&](const std::vector<double>& x) {
-    double s = 0;
-    for (std::size_t j = 0; j < d->k; ++j) s += fit->m[j] * x[j];
-    const double y = fit->b + s;
-    return cell_number(M == Model::Exponential ? std::exp(y) : y);
-  };
-  std::vector<Value> out;
-  if (!util::supplied(args, 2)) {
-    for (const auto& x : d->xs) out.push_back(fitted(x));
-    return util::array_val(d->rows, d->cols, std::move(out));
-  }
-  const auto nx = util::as_array(args[2].value);
-  if (d->k == 1) {
-    for (const Value& v : nx->data()) {
-      if (v.is_error()) return Err{v.as_error()};
-      if (!v.is_number()) return Err{CellError::Value};
-      out.push_back(fitted({v.as_number()}));
+  auto fitted = [&](const Observations& x) {
+    std::vector<Value> out;
+    out.reserve(x.n);
+    for (std::size_t i = 0; i < x.n; ++i) {
+      const double y = fit->predict(x, i);
+      out.push_back(cell_number(M == Model::Exponential ? std::exp(y) : y));
     }
-    return util::array_val(nx->rows(), nx->cols(), std::move(out));
-  }
+    return out;
+  };
+  if (!util::supplied(args, 2)) return util::array_val(d->rows, d->cols, fitted(d->x()));
+  const auto nx = util::as_array(args[2].value);
   const std::size_t k = d->k;
-  const bool by_column = d->row_flag;
-  if ((by_column ? nx->rows() : nx->cols()) != k) return Err{CellError::Ref};
-  std::vector<double> cells;
-  for (const Value& v : nx->data()) {
-    auto x = strict_num(v);
-    if (!x) return Err{x.error()};
-    cells.push_back(*x);
+  // Several variables: new_xs must hold one value of each per observation.
+  if (k > 1 && (d->row_flag ? nx->rows() : nx->cols()) != k) return Err{CellError::Ref};
+  auto cells = strict_cells(*nx);
+  if (!cells) return Err{cells.error()};
+  if (k == 1) return util::array_val(nx->rows(), nx->cols(), fitted(Observations::by_observation(*cells, cells->size(), 1)));
+  if (d->row_flag) {
+    const std::size_t count = nx->cols();
+    return util::array_val(1, count, fitted(Observations::by_variable(*cells, count, k)));
   }
-  const std::size_t count = by_column ? nx->cols() : nx->rows();
-  for (std::size_t o = 0; o < count; ++o) {
-    std::vector<double> x(k);
-    for (std::size_t j = 0; j < k; ++j) x[j] = by_column ? cells[j * nx->cols() + o] : cells[o * k + j];
-    out.push_back(fitted(x));
-  }
-  return by_column ? util::array_val(1, count, std::move(out)) : util::array_val(count, 1, std::move(out));
+  const std::size_t count = nx->rows();
+  return util::array_val(count, 1, fitted(Observations::by_observation(*cells, count, k)));
 }
 
 template <Model M>
@@ -310,11 +307,12 @@ FnResult linest(Args args) {
   if (!with_const) return Err{with_const.error()};
   auto stats = flag(args, 3, false);
   if (!stats) return Err{stats.error()};
-  auto fit = regress(d->ys, d->xs, d->k, *with_const ? Constant::Fitted : Constant::Zero);
+  auto fit = regress(d->ys, d->x(), *with_const ? Constant::Fitted : Constant::Zero);
   if (!fit) return Err{fit.error()};
   const std::size_t k = d->k;
   auto coefficient = [&](double c) { return cell_number(M == Model::Exponential ? std::exp(c) : c); };
   std::vector<Value> out;
+  out.reserve(*stats ? 5 * (k + 1) : k + 1);
   for (std::size_t j = k; j-- > 0;) out.push_back(coefficient(fit->m[j]));
   out.push_back(coefficient(fit->b));
   if (!*stats) return util::array_val(1, k + 1, std::move(out));

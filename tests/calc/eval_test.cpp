@@ -464,6 +464,36 @@ TEST(OneOff, EvaluateText) {
   EXPECT_LT(r1.as_number(), 1.0);
 }
 
+// A one-off evaluation reads what the workbook shows, whichever way a function reads an area
+// (walked, whole, searched, one element): a formula's stored value, an array's spilled values
+// over the cells it covers, the spill's area by its anchor, and other sheets.
+TEST(OneOff, EvaluateReadsShownValues) {
+  Workbook wb = book({"Sheet1", "Other"});
+  put(wb, 0, "A1", "=SEQUENCE(3)");
+  put(wb, 0, "B1", "=A1*10");  // never computed: shows Empty
+  put(wb, 1, "A1", "5");
+  Sheet* s = wb.sheet_mut(0);
+  s->cells.get_mut(0, 0)->value = num(1);
+  s->spill_ranges[*CellRef::parse("A1")] = *RangeRef::parse("A1:A3");
+  s->spilled_values[*CellRef::parse("A2")] = num(2);
+  s->spilled_values[*CellRef::parse("A3")] = num(3);
+  const std::pair<const char*, Value> cases[] = {
+      {"=A2", num(2)},
+      {"=B1", Value()},
+      {"=SUM(A1:A3)", num(6)},
+      {"=SUM(A1#)", num(6)},
+      {"=ROWS(A1#)", num(3)},
+      {"=SUMPRODUCT(A1:A3*2)", num(12)},
+      {"=MATCH(3,A1:A3,0)", num(3)},
+      {"=COUNTIF(A1:A3,\">1\")", num(2)},
+      {"=INDEX(A1:A3,2)", num(2)},
+      {"=VLOOKUP(2,A1:B3,1,FALSE)", num(2)},
+      {"=Other!A1+A3", num(8)},
+      {"=SUM(Other!A1:A3,B1:B3)", num(5)},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(evaluate(wb, 0, 5, 5, text), want) << text;
+}
+
 TEST(OneOff, ClockSerials) {
   EXPECT_EQ(serial_from_unix(0, 0), 25569.0);
   EXPECT_EQ(serial_from_unix(946'728'000, 0), 36526.5);

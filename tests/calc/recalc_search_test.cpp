@@ -1,5 +1,5 @@
 // Tests for searched ranges in a recalculation: criteria and exact lookups over a long column
-// read through the pass (kept from the first read, searched through an index) must answer as a
+// read through the wave (kept from the first read, searched through an index) must answer as a
 // plain scan of the same values does.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Tests for the pass host: on-demand computation, circles, spill checks and the host's reads.
+// Tests for the wave host: on-demand computation, circles, spill checks and the host's reads.
 #include "calc/wave_host.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +30,17 @@ class WaveHostTest : public testing::Test {
   void value(const char* a1, Value v) { wb.sheet_mut(0)->set_value(at(a1).row, at(a1).col, std::move(v)); }
   // The wave computes exactly these cells.
   WaveHost& host(std::vector<const char*> cells) {
-    formulas.clear();
-    for (const char* c : cells) formulas.emplace(key(c), wb.sheet(0).cell(at(c).row, at(c).col)->formula->expr_arc());
-    pass.emplace(wb, formulas, rng, 45'000.0);
-    return *pass;
+    wave_host.reset();
+    due.clear();
+    for (const char* c : cells) due.push_back(key(c));
+    wave_host.emplace(wb, WaveCells(due), rng, 45'000.0);
+    return *wave_host;
   }
 
   Workbook wb;
-  FormulaMap formulas;
+  std::vector<CellKey> due;
   std::uint64_t rng = 0x9E3779B97F4A7C15ull;
-  std::optional<WaveHost> pass;
+  std::optional<WaveHost> wave_host;
 };
 
 TEST_F(WaveHostTest, EmptyReadsAsZeroAndRangesSpillWithZeros) {
@@ -275,14 +276,14 @@ TEST(WaveHostSheetNames, MatchInAnyCaseEveryTime) {
       {"=Missing!A1", Value::error(CellError::Ref)}, {"=SUM(Data!A1:A2,LOOKUP!A1)", Value::number(7)},
       {"=Missing!A1", Value::error(CellError::Ref)}, {"=SUM(Data:Lookup!A1)", Value::number(7)},
   };
-  FormulaMap formulas;
+  std::vector<CellKey> due;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::uint32_t row = static_cast<std::uint32_t>(i);
     wb.sheet_mut(0)->set_cell(row, 1, Cell::with_formula(Formula(cases[i].first)));
-    formulas.emplace(CellKey{0, CellRef{row, 1}}, wb.sheet(0).cell(row, 1)->formula->expr_arc());
+    due.push_back(CellKey{0, CellRef{row, 1}});
   }
   std::uint64_t rng = 1;
-  WaveHost h(wb, formulas, rng, 45'000.0);
+  WaveHost h(wb, WaveCells(due), rng, 45'000.0);
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(h.compute(CellKey{0, CellRef{static_cast<std::uint32_t>(i), 1}}), cases[i].second) << cases[i].first;
 }

@@ -10,6 +10,8 @@
 #include "analysis_fixture.h"
 #include "calc/evaluate.h"
 #include "engine/cmd/analysis/fn_host.h"
+#include "functions/registry.h"
+#include "functions/stat_kernels.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
@@ -64,7 +66,7 @@ TEST_F(Descriptive, OptionalRows) {
             R"({"cols":2,"range":"F1:G4","rows":4,"sheet":"Sheet1","tool":"descriptive"})");
   EXPECT_EQ(shown("F3:G4"), "Largest(6)|#NUM!;Confidence Level(90.0%)|1.50744331906232");
   // The half-width is T.INV.2T(1 - c, n - 1) standard errors.
-  const double half = std::sqrt(2.5) / std::sqrt(5.0) * an::number_of(an::callf("T.INV.2T", {0.1, 4}));
+  const double half = std::sqrt(2.5) / std::sqrt(5.0) * an::number_of(an::callf(an::Fn::TInv2T, {0.1, 4}));
   EXPECT_DOUBLE_EQ(number("G4"), half);
 }
 
@@ -99,18 +101,35 @@ TEST_F(Descriptive, NonNumericCellsAreRefused) {
 }
 
 TEST_F(Descriptive, FunctionBridge) {
-  EXPECT_EQ(an::callf("T.INV.2T", {0.05, std::nan("")}), Value::error(CellError::Num));
-  EXPECT_EQ(an::callf("NO.SUCH.FUNCTION", {1}), Value::error(CellError::Name));
-  EXPECT_EQ(an::callf("T.INV.2T", {0.05}), Value::error(CellError::Value));
-  EXPECT_NEAR(an::number_of(an::callf("T.INV.2T", {0.05, 10})), 2.22813885198627, 1e-12);
+  EXPECT_EQ(an::callf(an::Fn::TInv2T, {0.05, std::nan("")}), Value::error(CellError::Num));
+  EXPECT_EQ(an::call(registry::lookup("NO.SUCH.FUNCTION"), {}), Value::error(CellError::Name));
+  EXPECT_EQ(an::callf(an::Fn::TInv2T, {0.05}), Value::error(CellError::Value));
+  EXPECT_NEAR(an::number_of(an::callf(an::Fn::TInv2T, {0.05, 10})), 2.22813885198627, 1e-12);
   // Text and booleans given as plain values are not skipped as a reference's would be.
   const Value args[] = {Value::number(1), Value::boolean(true)};
-  EXPECT_EQ(an::call("SUM", args), Value::number(2));
-  EXPECT_TRUE(std::isnan(an::mean({})));
-  EXPECT_TRUE(std::isnan(an::var_s(std::vector<double>{4})));
-  EXPECT_DOUBLE_EQ(an::var_s(std::vector<double>{1, 2, 3, 4}), 5.0 / 3);
+  EXPECT_EQ(an::call(registry::lookup("SUM"), args), Value::number(2));
+  // The statistics the tools take from the library: NaN where there are too few numbers.
+  EXPECT_TRUE(std::isnan(stat::mean({})));
+  EXPECT_TRUE(std::isnan(an::number_of(stat::var_s(std::vector<double>{4}))));
+  EXPECT_DOUBLE_EQ(an::number_of(stat::var_s(std::vector<double>{1, 2, 3, 4})), 5.0 / 3);
   // Date functions compute in the 1900 system whatever the workbook uses.
-  EXPECT_EQ(an::callf("YEAR", {1}), Value::number(1900));
+  const Value one[] = {Value::number(1)};
+  EXPECT_EQ(an::call(registry::lookup("YEAR"), one), Value::number(1900));
+}
+
+// Each function the tools call is bound once to the registry's row of its name.
+TEST_F(Descriptive, EveryBoundFunctionIsTheRowOfItsName) {
+  for (std::size_t i = 0; i < an::fn_count; ++i) {
+    const auto f = static_cast<an::Fn>(i);
+    SCOPED_TRACE(an::fn_name(f));
+    ASSERT_NE(an::bound(f), nullptr);
+    EXPECT_EQ(an::bound(f), registry::lookup(an::fn_name(f)));
+    EXPECT_EQ(an::bound(f)->name, an::fn_name(f));
+  }
+  // F.DIST takes its cumulative flag as the fourth value.
+  const Value args[] = {Value::number(2), Value::number(3), Value::number(4), Value::boolean(true)};
+  EXPECT_NEAR(an::number_of(an::call(an::Fn::FDist, args)), 1 - an::number_of(an::callf(an::Fn::FDistRT, {2, 3, 4})),
+              1e-15);
 }
 
 TEST_F(Descriptive, A1904WorkbookComputesAsIn1900) {

@@ -2,9 +2,6 @@
 // and the fit against the certified values of the NIST StRD least-squares sets.
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +10,7 @@
 
 #include "analysis_fixture.h"
 #include "calc/evaluate.h"
-#include "engine/cmd/analysis/ols.h"
+#include "functions/regression_nist.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
@@ -139,97 +136,38 @@ TEST_F(Regression, ProbabilitiesAgreeWithTheWorksheetFunctions) {
     std::snprintf(formula, sizeof formula, "T.DIST.2T(%.17g,%.17g)", std::abs(t), df_res);
     EXPECT_EQ(p, eval(formula));
   }
-  // The coefficients agree with LINEST's.
-  EXPECT_NEAR(number("F19"), eval("INDEX(LINEST(C1:C6,A1:B6),1,1)"), 1e-12);
-  EXPECT_NEAR(number("F18"), eval("INDEX(LINEST(C1:C6,A1:B6),1,2)"), 1e-12);
+  // The fit is LINEST's, to the last bit: coefficients and their standard errors (LINEST lists
+  // them from the last column down to the intercept), R², the standard error, F, the residual
+  // degrees of freedom and both sums of squares.
+  struct Same {
+    std::string_view cell;
+    int row, col;  // in LINEST's block of statistics
+  };
+  const Same same[] = {
+      {"F19", 1, 1}, {"F18", 1, 2}, {"F17", 1, 3}, {"G19", 2, 1}, {"G18", 2, 2}, {"G17", 2, 3},
+      {"F5", 3, 1},  {"F7", 3, 2},  {"I12", 4, 1}, {"F13", 4, 2}, {"G12", 5, 1}, {"G13", 5, 2},
+  };
+  for (const Same& c : same) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(number(c.cell), eval("INDEX(LINEST(C1:C6,A1:B6,TRUE,TRUE)," + std::to_string(c.row) + "," +
+                                   std::to_string(c.col) + ")"));
+  }
 }
 
-// NIST's certified estimates, standard deviations, residual deviation and ANOVA table.
-struct Certified {
-  std::vector<double> estimates, deviations;
-  double residual_sd = 0, r_squared = 0;
-  double ss_reg = 0, ss_res = 0, f = 0;
-  std::vector<std::vector<double>> rows;  // y, then the predictors
-};
-
-Certified read_set(const std::string& name) {
-  const auto path = std::filesystem::path(QV_SOURCE_DIR) / "tests/functions/data/nist-strd" / (name + ".dat");
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << path;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  Certified c;
-  std::size_t first = 0, last = 0;
-  for (const std::string& line : lines) {
-    std::istringstream words(line);
-    std::string w;
-    words >> w;
-    if (w.size() >= 2 && w[0] == 'B' && std::isdigit(static_cast<unsigned char>(w[1]))) {
-      double e = 0, d = 0;
-      words >> e >> d;
-      c.estimates.push_back(e);
-      c.deviations.push_back(d);
-    } else if (w == "Standard" && line.find("Deviation") != std::string::npos) {
-      std::istringstream rest(line.substr(line.find("Deviation") + 9));
-      double sd = 0;
-      if (rest >> sd) c.residual_sd = sd;
-    } else if (w == "R-Squared") {
-      words >> c.r_squared;
-    } else if (w == "Regression") {
-      double df = 0, ms = 0;
-      words >> df >> c.ss_reg >> ms >> c.f;
-    } else if (w == "Residual" && line.find("Standard") == std::string::npos) {
-      double df = 0;
-      words >> df >> c.ss_res;
-    } else if (w == "Data" && line.find("(lines") != std::string::npos) {
-      std::sscanf(line.c_str() + line.find("(lines"), "(lines %zu to %zu)", &first, &last);
-    }
-  }
-  for (std::size_t i = first; i <= last && i <= lines.size(); ++i) {
-    std::istringstream words(lines[i - 1]);
-    std::vector<double> row;
-    for (double x; words >> x;) row.push_back(x);
-    if (!row.empty()) c.rows.push_back(row);
-  }
-  return c;
-}
-
-// Correct significant digits of x against the certified c.
-double digits(double x, double c) {
-  if (x == c) return 15;
-  if (c == 0) return std::min(15.0, -std::log10(std::fabs(x)));
-  return std::min(15.0, -std::log10(std::fabs(x - c) / std::fabs(c)));
-}
-
+// The report of each NIST StRD set carries the certified values to as many digits as LINEST's.
 TEST_F(Regression, CertifiedValuesOfTheNistSets) {
-  struct Set {
-    std::string name;
-    int degree;       // the polynomial sets: x, x², … built from one predictor; 0 takes the columns as they are
-    bool through_origin;
-    double least;     // digits every certified value keeps at least
-  };
-  // Measured: Norris 12.8, NoInt1 14.7, NoInt2 14.5, Pontius 11.3, Longley 11.4. The polynomial
-  // sets of higher degree (Filip, Wampler) are beyond what the normal equations keep.
-  const Set sets[] = {
-      {"Norris", 0, false, 12}, {"NoInt1", 0, true, 14}, {"NoInt2", 0, true, 14}, {"Pontius", 2, false, 11},
-      {"Longley", 0, false, 11},
-  };
-  for (const Set& set : sets) {
+  for (const nist::Set& set : nist::sets) {
     SCOPED_TRACE(set.name);
     s.close_document(s.active);
     s.new_workbook();
-    const Certified c = read_set(set.name);
+    const nist::Certified c = nist::read_set(set.name);
     ASSERT_FALSE(c.rows.empty());
     std::string rows = "[";
+    std::size_t k = 0;
     for (const auto& r : c.rows) {
-      std::vector<double> cells = {r[0]};
-      if (set.degree > 0)
-        for (int d = 1; d <= set.degree; ++d) cells.push_back(std::pow(r[1], d));
-      else
-        cells.insert(cells.end(), r.begin() + 1, r.end());
+      std::vector<double> cells = nist::predictors(set, r);
+      k = cells.size();
+      cells.insert(cells.begin(), r[0]);
       rows += rows.size() > 1 ? ",[" : "[";
       for (std::size_t i = 0; i < cells.size(); ++i) {
         char num[32];
@@ -240,46 +178,30 @@ TEST_F(Regression, CertifiedValuesOfTheNistSets) {
     }
     rows += "]";
     values("A1", rows);
-    const std::size_t n = c.rows.size(), k = (set.degree > 0 ? set.degree : c.rows[0].size() - 1);
+    const std::size_t n = c.rows.size();
     const std::string last_col = RangeRef(0, static_cast<std::uint32_t>(k), 0, static_cast<std::uint32_t>(k)).a1();
     const std::string x_range = "B1:" + last_col.substr(0, last_col.size() - 1) + std::to_string(n);
     ASSERT_TRUE(tool(R"({"tool":"regression","inputY":"A1:A)" + std::to_string(n) + R"(","inputX":")" + x_range +
                      R"(","output":"Z1","constantZero":)" + (set.through_origin ? "true" : "false") + "}")
                     .starts_with("{"));
     const std::uint32_t z = 25;  // column Z
-    auto check = [&](double got, double want, const char* what) {
-      EXPECT_GE(digits(got, want), set.least) << what << " " << got << " against " << want;
+    auto at = [&](std::uint32_t row, std::uint32_t col) {
+      const Value v = active().value(row, z + col);
+      return v.is_number() ? v.as_number() : std::nan("");
     };
+    nist::Estimates e;
     // The certified lists start at B0 for models with an intercept and at B1 without.
-    const std::size_t first = set.through_origin ? 1 : 0;
-    for (std::size_t i = 0; i < c.estimates.size(); ++i) {
-      const auto row = static_cast<std::uint32_t>(16 + first + i);
-      check(active().value(row, z + 1).as_number(), c.estimates[i], "estimate");
-      check(active().value(row, z + 2).as_number(), c.deviations[i], "deviation");
+    for (std::uint32_t row = set.through_origin ? 17 : 16; row <= 16 + k; ++row) {
+      e.estimates.push_back(at(row, 1));
+      e.deviations.push_back(at(row, 2));
     }
-    check(active().value(6, z + 1).as_number(), c.residual_sd, "residual deviation");
-    check(active().value(4, z + 1).as_number(), c.r_squared, "R²");
-    check(active().value(11, z + 2).as_number(), c.ss_reg, "regression SS");
-    check(active().value(12, z + 2).as_number(), c.ss_res, "residual SS");
-    check(active().value(11, z + 4).as_number(), c.f, "F");
+    e.residual_sd = at(6, 1);
+    e.r_squared = at(4, 1);
+    e.ss_reg = at(11, 2);
+    e.ss_res = at(12, 2);
+    e.f = at(11, 4);
+    EXPECT_GE(nist::least_digits(c, e), set.least);
   }
-}
-
-TEST_F(Regression, LeastSquaresOnItsOwn) {
-  namespace an = cmd::analysis;
-  // Centred normal equations of y = 1 + 2 x1 - x2, exactly.
-  const std::vector<double> y = {2, 2, 6, 5, 9};
-  const std::vector<std::vector<double>> x = {{1, 2, 3, 4, 5}, {1, 3, 1, 4, 2}};
-  const auto fit = an::ols(y, x, false);
-  ASSERT_TRUE(fit);
-  EXPECT_NEAR(fit->coefficients[0], 1, 1e-12);
-  EXPECT_NEAR(fit->coefficients[1], 2, 1e-12);
-  EXPECT_NEAR(fit->coefficients[2], -1, 1e-12);
-  EXPECT_NEAR(fit->sse, 0, 1e-20);
-  EXPECT_EQ(fit->df_res, 2);
-  // A column that is another times two is collinear; so is a NaN in the data.
-  EXPECT_FALSE(an::ols(y, std::vector<std::vector<double>>{{1, 2, 3, 4, 5}, {2, 4, 6, 8, 10}}, false));
-  EXPECT_FALSE(an::ols(y, std::vector<std::vector<double>>{{1, 2, std::nan(""), 4, 5}}, false));
 }
 
 }  // namespace QV_UNITY_ID

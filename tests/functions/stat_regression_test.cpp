@@ -1,6 +1,10 @@
 // TREND, GROWTH, LINEST and LOGEST: data shapes, collinearity and the statistics block.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "functions/stat_regression.h"
 #include "math_test_support.h"
 
 namespace quorvane {
@@ -89,6 +93,40 @@ TEST(StatRegression, WideXRangesAreRefusedBeforeAllocating) {
   EXPECT_EQ(run("LINEST", {arr(2, 1, {1, 2}), mixed(2, 3000, wide)}), "#NUM!");
   // A shape mismatch is reported before a bad cell.
   EXPECT_EQ(run("LINEST", {arr(3, 1, {1, 2, 3}), mixed(2, 1, {txt("a"), num(1)})}), "#REF!");
+}
+
+// The fit that LINEST and the Regression tool share, called directly.
+TEST(StatRegression, TheSharedFit) {
+  // y = 1 + 2 x1 - x2 exactly, the data laid out by variable and by observation alike.
+  const std::vector<double> y = {2, 2, 6, 5, 9};
+  const std::vector<double> by_variable = {1, 2, 3, 4, 5, 1, 3, 1, 4, 2};
+  const std::vector<double> by_observation = {1, 1, 2, 3, 3, 1, 4, 4, 5, 2};
+  for (const auto& x : {stat::Observations::by_variable(by_variable, 5, 2),
+                        stat::Observations::by_observation(by_observation, 5, 2)}) {
+    const auto fit = stat::regress(y, x, stat::Constant::Fitted);
+    ASSERT_TRUE(fit);
+    EXPECT_NEAR(fit->b, 1, 1e-12);
+    EXPECT_NEAR(fit->m[0], 2, 1e-12);
+    EXPECT_NEAR(fit->m[1], -1, 1e-12);
+    EXPECT_NEAR(fit->ssresid, 0, 1e-20);
+    EXPECT_EQ(fit->df, 2);
+    EXPECT_EQ(fit->kept, 2u);
+    EXPECT_NEAR(fit->predict(x, 3), 5, 1e-12);
+    // Σ(y − ȳ)² with ȳ = 4.8.
+    EXPECT_NEAR(fit->sstotal, 34.8, 1e-12);
+  }
+  // A column that is another times two is collinear: no coefficient, no degree of freedom.
+  const std::vector<double> doubled = {1, 2, 3, 4, 5, 2, 4, 6, 8, 10};
+  const auto collinear = stat::regress(y, stat::Observations::by_variable(doubled, 5, 2), stat::Constant::Fitted);
+  ASSERT_TRUE(collinear);
+  EXPECT_EQ(collinear->kept, 1u);
+  EXPECT_EQ(collinear->m[1], 0);
+  EXPECT_EQ(collinear->se[1], 0);
+  EXPECT_EQ(collinear->df, 3);
+  // A number that is not finite gives no fit; neither do counts that differ.
+  const std::vector<double> gap = {1, 2, std::nan(""), 4, 5};
+  EXPECT_EQ(stat::regress(y, stat::Observations::by_variable(gap, 5, 1), stat::Constant::Fitted).error(), CellError::Num);
+  EXPECT_EQ(stat::regress(y, stat::Observations::by_variable(gap, 4, 1), stat::Constant::Zero).error(), CellError::Value);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/analysis/tools.h"
 #include "engine/typed/params.h"
+#include "functions/stat_kernels.h"
 
 namespace quorvane::cmd::analysis {
 
@@ -46,7 +47,7 @@ Result<Grid, EngineError> anova_single(const Session& s, const Params& p) {
   double ssb = 0, ssw = 0;
   std::vector<double> means(count);
   for (std::size_t i = 0; i < count; ++i) {
-    means[i] = mean(groups[i]);
+    means[i] = stat::mean(groups[i]);
     const double n = static_cast<double>(groups[i].size());
     ssb += n * (means[i] - grand) * (means[i] - grand);
     for (double x : groups[i]) ssw += (x - means[i]) * (x - means[i]);
@@ -70,7 +71,7 @@ Result<Grid, EngineError> anova_single(const Session& s, const Params& p) {
     g.num(row, 1, static_cast<double>(groups[i].size()));
     g.num(row, 2, sum);
     g.num(row, 3, means[i]);
-    g.put(row, 4, number_or(var_s(groups[i]), CellError::Div0));
+    g.put(row, 4, number_or(number_of(stat::var_s(groups[i])), CellError::Div0));
   }
   const auto base = static_cast<std::uint32_t>(count);
   g.txt(base + 6, 0, "ANOVA");
@@ -83,8 +84,8 @@ Result<Grid, EngineError> anova_single(const Session& s, const Params& p) {
   g.num(base + 8, 3, msb);
   g.put(base + 8, 4, number_or(f, CellError::Div0));
   // The functions are not asked what cannot be answered: no degrees of freedom within, or no F.
-  g.put(base + 8, 5, df_w <= 0 || !std::isfinite(f) ? div0 : callf("F.DIST.RT", {f, df_b, df_w}));
-  g.put(base + 8, 6, df_w <= 0 ? div0 : callf("F.INV.RT", {alpha, df_b, df_w}));
+  g.put(base + 8, 5, df_w <= 0 || !std::isfinite(f) ? div0 : callf(Fn::FDistRT, {f, df_b, df_w}));
+  g.put(base + 8, 6, df_w <= 0 ? div0 : callf(Fn::FInvRT, {alpha, df_b, df_w}));
   g.txt(base + 9, 0, "Within Groups");
   g.num(base + 9, 1, ssw);
   g.num(base + 9, 2, df_w);

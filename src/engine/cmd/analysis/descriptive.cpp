@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,11 +13,10 @@
 #include "engine/cmd/analysis/sorting.h"
 #include "engine/cmd/analysis/tools.h"
 #include "engine/typed/params.h"
+#include "functions/stat_kernels.h"
 
 namespace quorvane::cmd::analysis {
 namespace {
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 struct SummaryOptions {
   bool summary = true;
@@ -72,12 +70,9 @@ void fill_block(Grid& g, std::uint32_t col, const Var& var, std::span<const doub
   const double dn = static_cast<double>(n);
   std::vector<Ranked> ranked = ranked_order(xs);
 
-  double sum = 0;
-  for (double x : xs) sum += x;
-  const double m = n > 0 ? sum / dn : nan;
-  double ss = 0;
-  for (double x : xs) ss += (x - m) * (x - m);
-  const double var_ = n > 1 ? ss / (dn - 1) : nan;
+  const double sum = stat::sum(xs);
+  const double m = stat::mean(xs);                  // NaN for none
+  const double var_ = number_of(stat::var_s(xs));  // NaN below two
   const double sd = std::sqrt(var_);
 
   g.txt(0, col, var.label);
@@ -134,7 +129,7 @@ void fill_block(Grid& g, std::uint32_t col, const Var& var, std::span<const doub
     std::snprintf(label, sizeof label, "Confidence Level(%s%%)", fixed_text(*o.confidence, 1).c_str());
     Value v = div0;
     if (n >= 2) {
-      const double t = number_of(callf("T.INV.2T", {1 - *o.confidence / 100, dn - 1}));
+      const double t = number_of(callf(Fn::TInv2T, {1 - *o.confidence / 100, dn - 1}));
       v = number_or(t * sd / std::sqrt(dn), CellError::Div0);
     }
     line(label, std::move(v));

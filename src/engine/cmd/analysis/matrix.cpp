@@ -7,6 +7,7 @@
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/analysis/tools.h"
 #include "engine/typed/params.h"
+#include "functions/stat_kernels.h"
 
 namespace quorvane::cmd::analysis {
 namespace {
@@ -36,7 +37,7 @@ Result<Grid, EngineError> matrix(const Session& s, const Params& p, CellFn cell,
 
 Value correlation(std::span<const double> a, std::span<const double> b) {
   if (a.empty()) return Value::error(CellError::Div0);
-  const double ma = mean(a), mb = mean(b);
+  const double ma = stat::mean(a), mb = stat::mean(b);
   const std::size_t n = std::min(a.size(), b.size());
   double sxx = 0, syy = 0, sxy = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -52,7 +53,7 @@ Value correlation(std::span<const double> a, std::span<const double> b) {
 
 Value covariance(std::span<const double> a, std::span<const double> b) {
   if (a.empty()) return Value::error(CellError::Div0);
-  const double ma = mean(a), mb = b.empty() ? 0.0 : mean(b);
+  const double ma = stat::mean(a), mb = b.empty() ? 0.0 : stat::mean(b);
   const std::size_t n = std::min(a.size(), b.size());
   double s = 0;
   for (std::size_t i = 0; i < n; ++i) s += (a[i] - ma) * (b[i] - mb);

@@ -3,28 +3,31 @@
 // residuals and the normal-probability table.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/num.h"
 #include "engine/cmd/analysis/fn_host.h"
-#include "engine/cmd/analysis/ols.h"
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/analysis/sorting.h"
 #include "engine/cmd/analysis/tools.h"
 #include "engine/typed/params.h"
+#include "functions/stat_regression.h"
 
 namespace quorvane::cmd::analysis {
 namespace {
 
 constexpr std::size_t x_column_limit = 16;
+// X cells (at most input_cell_limit) times columns bounds the fit's work: no input is refused for it.
+static_assert(static_cast<double>(input_cell_limit) * x_column_limit <= stat::max_regression_work);
 
 struct RegressionData {
   std::string y_name;
   std::vector<double> y;
   std::vector<std::string> x_names;
-  std::vector<std::vector<double>> x;
+  std::vector<double> x_cells;  // column by column, as many numbers per column as y has
+
+  stat::Observations x() const { return stat::Observations::by_variable(x_cells, y.size(), x_names.size()); }
 };
 
 Result<RegressionData, EngineError> read_data(const Session& s, const Params& p) {
@@ -53,11 +56,12 @@ Result<RegressionData, EngineError> read_data(const Session& s, const Params& p)
   auto y = numbers(ys->front().values, false);
   if (!y) return Err{std::move(y).error()};
   d.y = std::move(*y);
+  d.x_cells.reserve(d.y.size() * xs->size());
   for (Var& v : *xs) {
     auto col = numbers(v.values, false);
     if (!col) return Err{std::move(col).error()};
     d.x_names.push_back(std::move(v.label));
-    d.x.push_back(std::move(*col));
+    d.x_cells.insert(d.x_cells.end(), col->begin(), col->end());
   }
   return d;
 }
@@ -74,10 +78,14 @@ struct FitOptions {
   bool probability = false;
 };
 
-void summary_rows(Grid& g, const Fit& f, std::size_t n) {
-  const double sst = f.ssr + f.sse;
-  const double r2 = sst > 0 ? f.ssr / sst : std::numeric_limits<double>::quiet_NaN();
-  const double mse = f.sse / f.df_res;
+// The fit's regression and residual sums of squares and R² are LINEST's; so are its residual
+// degrees of freedom, as the fit keeps every column.
+void summary_rows(Grid& g, const stat::Fit& f, std::size_t n, const FitOptions& o) {
+  const double df_reg = static_cast<double>(f.m.size()), df_res = f.df;
+  const double df_total = static_cast<double>(n) - (o.constant_zero ? 0 : 1);
+  const double sst = f.sstotal;
+  const double r2 = f.r2;
+  const double mse = f.ssresid / df_res;
   g.txt(0, 0, "SUMMARY OUTPUT");
   g.txt(2, 0, "Regression Statistics");
   g.txt(3, 0, "Multiple R");
@@ -85,7 +93,7 @@ void summary_rows(Grid& g, const Fit& f, std::size_t n) {
   g.txt(4, 0, "R Square");
   g.put(4, 1, number_or(r2, CellError::Div0));
   g.txt(5, 0, "Adjusted R Square");
-  g.put(5, 1, number_or(1 - mse / (sst / f.df_total), CellError::Div0));
+  g.put(5, 1, number_or(1 - mse / (sst / df_total), CellError::Div0));
   g.txt(6, 0, "Standard Error");
   g.put(6, 1, number_or(std::sqrt(mse), CellError::Div0));
   g.txt(7, 0, "Observations");
@@ -94,52 +102,53 @@ void summary_rows(Grid& g, const Fit& f, std::size_t n) {
   g.txt(9, 0, "ANOVA");
   const std::string_view heads[] = {"df", "SS", "MS", "F", "Significance F"};
   g.labels(10, 1, heads);
-  const double ms_reg = f.ssr / f.df_reg;
+  const double ms_reg = f.ssreg / df_reg;
   const double fstat = ms_reg / mse;
   g.txt(11, 0, "Regression");
-  g.num(11, 1, f.df_reg);
-  g.num(11, 2, f.ssr);
+  g.num(11, 1, df_reg);
+  g.num(11, 2, f.ssreg);
   g.num(11, 3, ms_reg);
   if (std::isfinite(fstat)) {
     g.num(11, 4, fstat);
-    g.put(11, 5, callf("F.DIST.RT", {fstat, f.df_reg, f.df_res}));
+    g.put(11, 5, callf(Fn::FDistRT, {fstat, df_reg, df_res}));
   } else {
     g.put(11, 4, div0());
     g.put(11, 5, div0());
   }
   g.txt(12, 0, "Residual");
-  g.num(12, 1, f.df_res);
-  g.num(12, 2, f.sse);
+  g.num(12, 1, df_res);
+  g.num(12, 2, f.ssresid);
   g.num(12, 3, mse);
   g.txt(13, 0, "Total");
-  g.num(13, 1, f.df_total);
+  g.num(13, 1, df_total);
   g.num(13, 2, sst);
 }
 
-void coefficient_rows(Grid& g, const Fit& f, const RegressionData& d, const FitOptions& o) {
+void coefficient_rows(Grid& g, const stat::Fit& f, const RegressionData& d, const FitOptions& o) {
   const std::string c = level_text(o.confidence);
   const std::string lower = "Lower " + c + "%", upper = "Upper " + c + "%";
   const std::string_view heads[] = {"Coefficients", "Standard Error", "t Stat", "P-value",
                                     "Lower 95%",    "Upper 95%",      lower,    upper};
   g.labels(15, 1, heads);
-  const double t95 = number_of(callf("T.INV.2T", {0.05, f.df_res}));
-  const double tc = number_of(callf("T.INV.2T", {1 - o.confidence / 100, f.df_res}));
-  for (std::size_t i = 0; i < f.coefficients.size(); ++i) {
+  const double t95 = number_of(callf(Fn::TInv2T, {0.05, f.df}));
+  const double tc = number_of(callf(Fn::TInv2T, {1 - o.confidence / 100, f.df}));
+  // The intercept first, then the columns in order.
+  for (std::size_t i = 0; i <= f.m.size(); ++i) {
     const auto row = static_cast<std::uint32_t>(16 + i);
     g.txt(row, 0, i == 0 ? std::string("Intercept") : d.x_names[i - 1]);
-    const double b = f.coefficients[i];
+    const double b = i == 0 ? f.b : f.m[i - 1];
     if (i == 0 && o.constant_zero) {
       g.num(row, 1, 0);
       for (std::uint32_t col = 2; col <= 8; ++col) g.put(row, col, Value::error(CellError::NA));
       continue;
     }
-    const double se = f.std_errors[i];
+    const double se = i == 0 ? f.se_b : f.se[i - 1];
     const double t = b / se;
     g.num(row, 1, b);
     g.put(row, 2, number_or(se, CellError::Div0));
     if (std::isfinite(t)) {
       g.num(row, 3, t);
-      g.put(row, 4, callf("T.DIST.2T", {std::abs(t), f.df_res}));
+      g.put(row, 4, callf(Fn::TDist2T, {std::abs(t), f.df}));
     } else {
       g.put(row, 3, div0());
       g.put(row, 4, div0());
@@ -151,8 +160,9 @@ void coefficient_rows(Grid& g, const Fit& f, const RegressionData& d, const FitO
   }
 }
 
-void residual_rows(Grid& g, const Fit& f, const RegressionData& d, const FitOptions& o, std::uint32_t r0) {
+void residual_rows(Grid& g, const stat::Fit& f, const RegressionData& d, const FitOptions& o, std::uint32_t r0) {
   const std::size_t n = d.y.size();
+  const stat::Observations x = d.x();
   if (o.residuals || o.standardized) {
     g.txt(r0, 0, "RESIDUAL OUTPUT");
     g.txt(r0 + 2, 0, "Observation");
@@ -160,13 +170,14 @@ void residual_rows(Grid& g, const Fit& f, const RegressionData& d, const FitOpti
     g.txt(r0 + 2, 2, "Residuals");
     if (o.standardized) g.txt(r0 + 2, 3, "Standard Residuals");
     // Always n - 1, whatever the model's degrees of freedom.
-    const double spread = f.sse / (static_cast<double>(n) - 1);
+    const double spread = f.ssresid / (static_cast<double>(n) - 1);
     const double scale = std::sqrt(spread);
     for (std::size_t i = 0; i < n; ++i) {
       const auto row = static_cast<std::uint32_t>(r0 + 3 + i);
-      const double e = d.y[i] - f.fitted[i];
+      const double fitted = f.predict(x, i);
+      const double e = d.y[i] - fitted;
       g.num(row, 0, static_cast<double>(i + 1));
-      g.num(row, 1, f.fitted[i]);
+      g.num(row, 1, fitted);
       g.num(row, 2, e);
       if (!o.standardized) continue;
       if (!std::isfinite(scale) || spread == 0 || !std::isfinite(e)) g.put(row, 3, div0());
@@ -196,11 +207,15 @@ Result<Grid, EngineError> regression(const Session& s, const Params& p) {
   const RegressionData& d = *data;
   FitOptions o;
   o.constant_zero = flag(p, "constantZero");
-  const std::size_t n = d.y.size(), k = d.x.size();
+  const std::size_t n = d.y.size(), k = d.x_names.size();
   if (!(o.constant_zero ? n > k : n > k + 1))
     return Err{EngineError::message("Too few observations for this many X variables.")};
-  const auto fit = ols(d.y, d.x, o.constant_zero);
-  if (!fit) return Err{EngineError::message("The X variables are collinear; the regression can't be computed.")};
+  const auto fit = stat::regress(d.y, d.x(), o.constant_zero ? stat::Constant::Zero : stat::Constant::Fitted);
+  // LINEST gives a collinear column the coefficient 0; the report refuses it instead, as its
+  // degrees of freedom count every column. The library refuses a fit here only over a number
+  // that is not finite, which no cell holds (the work stays within its bound, above).
+  if (!fit || fit->kept < k)
+    return Err{EngineError::message("The X variables are collinear; the regression can't be computed.")};
   auto level = confidence_percent(p);
   if (!level) return Err{std::move(level).error()};
   o.confidence = level->value_or(95);
@@ -209,7 +224,7 @@ Result<Grid, EngineError> regression(const Session& s, const Params& p) {
   o.probability = flag(p, "normalProbability");
 
   Grid g;
-  summary_rows(g, *fit, n);
+  summary_rows(g, *fit, n, o);
   coefficient_rows(g, *fit, d, o);
   residual_rows(g, *fit, d, o, static_cast<std::uint32_t>(k + 20));
   return g;

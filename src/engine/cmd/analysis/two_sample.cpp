@@ -7,6 +7,7 @@
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/analysis/tools.h"
 #include "engine/typed/params.h"
+#include "functions/stat_kernels.h"
 
 namespace quorvane::cmd::analysis {
 namespace {
@@ -27,8 +28,9 @@ void head_rows(Grid& g, std::string_view title, const TwoSamples& t) {
   g.txt(0, 0, title);
   g.txt(2, 1, t.first.label);
   g.txt(2, 2, t.second.label);
-  pair_row(g, 3, "Mean", number_value(mean(t.x1)), number_value(mean(t.x2)));
-  pair_row(g, 4, "Variance", number_value(var_s(t.x1)), number_value(var_s(t.x2)));
+  pair_row(g, 3, "Mean", number_value(stat::mean(t.x1)), number_value(stat::mean(t.x2)));
+  pair_row(g, 4, "Variance", number_value(number_of(stat::var_s(t.x1))),
+           number_value(number_of(stat::var_s(t.x2))));
   pair_row(g, 5, "Observations", number_value(static_cast<double>(t.x1.size())),
            number_value(static_cast<double>(t.x2.size())));
 }
@@ -37,10 +39,10 @@ void head_rows(Grid& g, std::string_view title, const TwoSamples& t) {
 void t_rows(Grid& g, std::uint32_t row, double t, double df, double alpha) {
   const bool finite = std::isfinite(t);
   pair_row(g, row, "t Stat", number_or(t, CellError::Div0), Value());
-  pair_row(g, row + 1, "P(T<=t) one-tail", finite ? callf("T.DIST.RT", {std::abs(t), df}) : div0_value(), Value());
-  pair_row(g, row + 2, "t Critical one-tail", callf("T.INV", {1 - alpha, df}), Value());
-  pair_row(g, row + 3, "P(T<=t) two-tail", finite ? callf("T.DIST.2T", {std::abs(t), df}) : div0_value(), Value());
-  pair_row(g, row + 4, "t Critical two-tail", callf("T.INV.2T", {alpha, df}), Value());
+  pair_row(g, row + 1, "P(T<=t) one-tail", finite ? callf(Fn::TDistRT, {std::abs(t), df}) : div0_value(), Value());
+  pair_row(g, row + 2, "t Critical one-tail", callf(Fn::TInv, {1 - alpha, df}), Value());
+  pair_row(g, row + 3, "P(T<=t) two-tail", finite ? callf(Fn::TDist2T, {std::abs(t), df}) : div0_value(), Value());
+  pair_row(g, row + 4, "t Critical two-tail", callf(Fn::TInv2T, {alpha, df}), Value());
 }
 
 Result<Grid, EngineError> t_test(const Session& s, const Params& p, Test kind) {
@@ -53,7 +55,8 @@ Result<Grid, EngineError> t_test(const Session& s, const Params& p, Test kind) {
   if (!samples) return Err{std::move(samples).error()};
   const TwoSamples& t = *samples;
   const double n1 = static_cast<double>(t.x1.size()), n2 = static_cast<double>(t.x2.size());
-  const double m1 = mean(t.x1), m2 = mean(t.x2), v1 = var_s(t.x1), v2 = var_s(t.x2);
+  const double m1 = stat::mean(t.x1), m2 = stat::mean(t.x2);
+  const double v1 = number_of(stat::var_s(t.x1)), v2 = number_of(stat::var_s(t.x2));
 
   Grid g;
   switch (kind) {
@@ -62,7 +65,7 @@ Result<Grid, EngineError> t_test(const Session& s, const Params& p, Test kind) {
         return Err{EngineError::message("Input ranges must have the same number of values.")};
       std::vector<double> d(t.x1.size());
       for (std::size_t i = 0; i < d.size(); ++i) d[i] = t.x1[i] - t.x2[i];
-      const double md = mean(d), vd = var_s(d);
+      const double md = stat::mean(d), vd = number_of(stat::var_s(d));
       const double stat = (md - diff) / (std::sqrt(vd) / std::sqrt(n1));
       const double df = n1 - 1;
       head_rows(g, "t-Test: Paired Two Sample for Means", t);
@@ -111,7 +114,7 @@ Result<Grid, EngineError> f_test(const Session& s, const Params& p) {
   auto samples = two_samples(s, p, true);
   if (!samples) return Err{std::move(samples).error()};
   const TwoSamples& t = *samples;
-  const double f = var_s(t.x1) / var_s(t.x2);
+  const double f = number_of(stat::var_s(t.x1)) / number_of(stat::var_s(t.x2));
   const double df1 = static_cast<double>(t.x1.size()) - 1, df2 = static_cast<double>(t.x2.size()) - 1;
   Grid g;
   head_rows(g, "F-Test Two-Sample for Variances", t);
@@ -121,11 +124,11 @@ Result<Grid, EngineError> f_test(const Session& s, const Params& p) {
   if (std::isfinite(f) && f < 1) {
     // A ratio below one is judged in the left tail.
     const Value args[] = {Value::number(f), Value::number(df1), Value::number(df2), Value::boolean(true)};
-    prob = call("F.DIST", args);
-    critical = callf("F.INV", {*alpha, df1, df2});
+    prob = call(Fn::FDist, args);
+    critical = callf(Fn::FInv, {*alpha, df1, df2});
   } else if (std::isfinite(f)) {
-    prob = callf("F.DIST.RT", {f, df1, df2});
-    critical = callf("F.INV.RT", {*alpha, df1, df2});
+    prob = callf(Fn::FDistRT, {f, df1, df2});
+    critical = callf(Fn::FInvRT, {*alpha, df1, df2});
   }
   pair_row(g, 8, "P(F<=f) one-tail", std::move(prob), Value());
   pair_row(g, 9, "F Critical one-tail", std::move(critical), Value());
