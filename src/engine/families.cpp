@@ -64,7 +64,7 @@ constexpr CommandFamily families[] = {
     {"slicer",    cmd::slicer::specs},
     {"whatif",    whatif::specs},
     {"data",      cmd::data::tool_specs},
-    {"forecast",  forecast::specs},
+    {"forecast",  cmd::forecast::specs},
     {"analysis",  cmd::analysis::specs},
     {"print",     cmd::print::specs},
     {"page_layout", cmd::page_layout::setup_specs},
