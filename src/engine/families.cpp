@@ -62,7 +62,7 @@ constexpr CommandFamily families[] = {
     {"chart",     cmd::chart::pivot_specs},
     {"pivot",     cmd::pivot::specs},
     {"slicer",    cmd::slicer::specs},
-    {"whatif",    whatif::specs},
+    {"whatif",    cmd::whatif::specs},
     {"data",      cmd::data::tool_specs},
     {"forecast",  cmd::forecast::specs},
     {"analysis",  cmd::analysis::specs},

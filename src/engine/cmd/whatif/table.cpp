@@ -4,7 +4,7 @@
 #include "engine/cmd/whatif/handlers.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
 namespace {
 
 constexpr MenuPath what_if_menu{{"Data", "Forecast", "What-If Analysis"}};
@@ -37,4 +37,4 @@ constexpr CommandSpec table[] = {
 
 std::span<const CommandSpec> specs() { return table; }
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif
