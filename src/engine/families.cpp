@@ -57,7 +57,7 @@ constexpr CommandFamily families[] = {
     {"formulas",  cmd::formulas::library_specs},
     {"draw",      cmd::draw::specs},
     {"spelling",  cmd::spelling::specs},
-    {"solver",    solver::specs},
+    {"solver",    cmd::solver::specs},
     {"pivot",     cmd::pivot::create_specs},
     {"chart",     cmd::chart::pivot_specs},
     {"pivot",     cmd::pivot::specs},

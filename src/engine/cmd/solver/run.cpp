@@ -19,7 +19,10 @@
 #include "engine/solver/simplex.h"
 #include "engine/whatif/trial.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 namespace {
 
 constexpr std::size_t grg_node_limit = 200;
@@ -197,4 +200,4 @@ Result<Json, EngineError> run(Session& s, const Stated& given, bool use_saved, c
   return Json(std::move(result));
 }
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver
