@@ -20,6 +20,9 @@ std::span<const CommandSpec> theme_specs();
 // Page Setup, which stands last in the registry.
 std::span<const CommandSpec> setup_specs();
 
+// The margins' keys in the order of `PrintSettings::margins`, read by both policies.
+inline constexpr std::string_view margin_keys[] = {"left", "right", "top", "bottom", "header", "footer"};
+
 // A built-in theme: its name and its twelve colours (0xRRGGBB) in theme-index order.
 struct NamedTheme {
   std::string_view name;

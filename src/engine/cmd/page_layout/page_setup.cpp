@@ -21,7 +21,6 @@
 namespace quorvane::cmd::page_layout {
 namespace {
 
-constexpr std::string_view margin_keys[] = {"left", "right", "top", "bottom", "header", "footer"};
 constexpr double max_margin = 20.0;  // inches
 constexpr std::uint64_t max_fit_pages = 32'767;
 constexpr std::size_t max_breaks = 1'026;

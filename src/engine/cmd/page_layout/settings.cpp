@@ -26,7 +26,6 @@ constexpr Preset presets[] = {
     {"wide", {1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f}},
     {"narrow", {0.25f, 0.25f, 0.75f, 0.75f, 0.3f, 0.3f}},
 };
-constexpr std::string_view margin_keys[] = {"left", "right", "top", "bottom", "header", "footer"};
 constexpr std::uint64_t max_fit_pages = 32'767;
 
 // Runs a change of the active sheet's print settings in the edit wrapper; answers null.
