@@ -95,6 +95,8 @@ std::optional<std::string> has_doc(const Session& s) {
 
 std::optional<std::string> always(const Session&) { return std::nullopt; }
 
+Reply do_nothing(Session&, const Params&) { return Json(); }
+
 std::optional<std::string> can_undo(const Session& s) {
   if (!s.has_document()) return std::string("no workbook open");
   if (s.documents[s.active].undo.empty()) return std::string("nothing to undo");

@@ -146,8 +146,8 @@ class CommandRegistry {
   std::unordered_map<std::string_view, std::size_t> index_;
 };
 
-// The families in registry order: file, edit, format, sheet, insert, data, formulas, review,
-// view, inspect, extra, draw, spelling, solver, pivot, slicer, whatif, forecast, analysis, print.
+// The families' runs of rows in registry order (engine/families.cpp); a family may own several
+// runs, each at its place in the list.
 std::span<const CommandFamily> command_families();
 // The process-wide registry, built once on first use from command_families().
 const CommandRegistry& command_registry();
@@ -160,5 +160,9 @@ std::optional<std::string> always(const Session& s);
 std::optional<std::string> can_undo(const Session& s);
 std::optional<std::string> can_redo(const Session& s);
 std::optional<std::string> has_clipboard(const Session& s);
+
+// The handler of the commands that answer null and change nothing (a window arrangement, a
+// theme's effects), shared by the families that have such rows.
+Reply do_nothing(Session& s, const Params& p);
 
 }  // namespace quorvane

@@ -45,4 +45,16 @@ void stash_set(Workbook& wb, std::string_view key, const Json& value) {
   wb.names.push_back(DefinedName{std::string(key), std::nullopt, std::move(formula), std::string(), true});
 }
 
+std::optional<JsonObject> stash_object_for_change(const Workbook& wb, std::string_view key) {
+  Json held = stash_get(wb, key);
+  if (held.is_null()) return JsonObject{};
+  if (JsonObject* o = held.as_object()) return std::move(*o);
+  return std::nullopt;
+}
+
+EngineError damaged_stash(std::string_view what, std::string_view key) {
+  return EngineError::message("The workbook's " + std::string(what) + " can't be changed: its hidden name `" +
+                              std::string(key) + "` holds JSON that is not an object.");
+}
+
 }  // namespace quorvane

@@ -7,8 +7,10 @@
 // by earlier versions hold it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "engine/engine_error.h"
 #include "json/json.h"
 #include "model/workbook.h"
 
@@ -28,5 +30,13 @@ Json stash_get(const Workbook& wb, std::string_view key);
 // hidden workbook-scoped name holding the value is appended last. The caller owns `wb` (an edit
 // copy or a snapshot made its own). Never fails.
 void stash_set(Workbook& wb, std::string_view key, const Json& value);
+
+// The object a keyed store holds under `key`, to be changed and written back: an empty object for
+// no store or a stored null; none when the store holds JSON of another kind, which only a
+// hand-made name can.
+std::optional<JsonObject> stash_object_for_change(const Workbook& wb, std::string_view key);
+
+// The refusal to change such a store, naming it: "The workbook's {what} can't be changed: …".
+EngineError damaged_stash(std::string_view what, std::string_view key);
 
 }  // namespace quorvane

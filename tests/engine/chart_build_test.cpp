@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
@@ -52,7 +52,7 @@ TEST(ChartKind, TypeAndSubtypeTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "/" + std::string(c.subtype));
-    EXPECT_EQ(cmd::insert::chart_kind(c.type, c.subtype), c.kind);
+    EXPECT_EQ(cmd::chart::chart_kind(c.type, c.subtype), c.kind);
   }
 }
 

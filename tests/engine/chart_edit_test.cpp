@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/chart/charts.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {
@@ -191,7 +191,7 @@ TEST_F(ChartEdit, WholeColumnSourcesShrinkToTheUsedRows) {
 }
 
 TEST(SeriesBlock, CoversEveryReferenceOfOneSheet) {
-  using cmd::insert::series_block;
+  using cmd::chart::series_block;
   std::vector<Series> rows(2);
   rows[0].values = "'My Data'!$B$2:$D$2";
   rows[0].name = "'My Data'!$A$2";

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // Sources that name commands as data rather than to reach their code: the sample scripts,
 // replayed as a caller would send them, and the journal read back for what was entered.
 constexpr std::string_view data_sources[] = {
-    "src/engine/cmd/extra/recently_used.cpp",
+    "src/engine/cmd/formulas/recently_used.cpp",
     "src/engine/sample/scripts.cpp",
 };
 

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/extra/extra.h"
+#include "engine/cmd/arrange/arrange.h"
+#include "engine/cmd/automate/automate.h"
+#include "engine/cmd/chart/chart.h"
+#include "engine/cmd/data/data_family.h"
+#include "engine/cmd/format/format.h"
+#include "engine/cmd/formulas/formulas.h"
+#include "engine/cmd/insert/specs.h"
+#include "engine/cmd/page_layout/page_layout.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/view/view.h"
 #include "session_fixture.h"
@@ -19,7 +26,7 @@ using engine_testing::json;
 using engine_testing::obj;
 
 std::array<std::uint32_t, 12> stock(std::string_view name) {
-  for (const cmd::view::NamedTheme& t : cmd::view::themes())
+  for (const cmd::page_layout::NamedTheme& t : cmd::page_layout::themes())
     if (t.name == name) return t.colors;
   ADD_FAILURE() << name;
   return {};
@@ -228,7 +235,9 @@ TEST_F(FunctionLists, UseInFormulaAsksForInCellEditingWithTheName) {
   EXPECT_EQ(s.requests.size(), 1u);
 }
 
-TEST(ExtraRows, StandAfterTheInspectRowsInTheirOrder) {
+// The rows of the ribbon's other tabs stand after the inspect rows, each run in its order, where
+// callers have always found them in the list.
+TEST(RibbonRows, StandAfterTheInspectRowsInTheirOrder) {
   Session s;
   std::vector<std::string> ids;
   for (const CommandInfo& c : s.commands()) ids.push_back(c.id);
@@ -236,12 +245,21 @@ TEST(ExtraRows, StandAfterTheInspectRowsInTheirOrder) {
   std::ptrdiff_t last_inspect = 0;
   for (const CommandSpec& spec : cmd::inspect::specs()) last_inspect = std::max(last_inspect, at(spec.id));
   std::ptrdiff_t previous = last_inspect;
-  for (const CommandSpec& spec : cmd::extra::specs()) {
-    const std::ptrdiff_t here = at(spec.id);
-    ASSERT_LT(here, static_cast<std::ptrdiff_t>(ids.size())) << spec.id;
-    EXPECT_GT(here, previous) << spec.id;
-    previous = here;
-  }
+  using Run = std::span<const CommandSpec> (*)();
+  constexpr Run runs[] = {cmd::chart::design_specs,     cmd::arrange::specs,        cmd::view::window_specs,
+                          cmd::insert::table_tool_specs, cmd::data::import_specs,    cmd::automate::specs,
+                          cmd::insert::checkbox_specs,   cmd::page_layout::theme_specs, cmd::format::style_specs,
+                          cmd::formulas::library_specs};
+  std::size_t count = 0;
+  for (Run run : runs)
+    for (const CommandSpec& spec : run()) {
+      const std::ptrdiff_t here = at(spec.id);
+      ASSERT_LT(here, static_cast<std::ptrdiff_t>(ids.size())) << spec.id;
+      EXPECT_EQ(here, previous + 1) << spec.id;
+      previous = here;
+      ++count;
+    }
+  EXPECT_EQ(count, 57u);
 }
 
 }  // namespace QV_UNITY_ID

@@ -21,9 +21,9 @@ TEST(Registry, EveryRowIsComplete) {
     EXPECT_NE(row.call, nullptr) << "no handler";
     EXPECT_NE(row.id.find('.'), std::string_view::npos);
   }
-  EXPECT_EQ(command_families().size(), 20u);
+  EXPECT_EQ(command_families().size(), 36u);
   EXPECT_EQ(command_families().front().name, "file");
-  EXPECT_EQ(command_families().back().name, "print");
+  EXPECT_EQ(command_families().back().name, "page_layout");
   EXPECT_EQ(&command_registry(), &command_registry());
 }
 

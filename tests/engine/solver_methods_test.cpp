@@ -18,7 +18,7 @@ namespace QV_UNITY_ID {
 
 using namespace solver;
 // Names other modules also use, taken from the solver here.
-using solver::Evaluator;
+using solver::Trials;
 using solver_test::FakeProbe;
 using solver_test::nums;
 using solver_test::row_on;
@@ -27,18 +27,18 @@ using solver_test::var_cells;
 constexpr double inf = std::numeric_limits<double>::infinity();
 const CellRef objective_cell{9, 1};
 
-Evaluator make_eval(FakeProbe& p, std::size_t n, std::vector<Row> rows = {}, std::uint64_t budget = 20000) {
-  return Evaluator(p, var_cells(n), std::move(rows), 0, objective_cell, budget);
+Trials make_eval(FakeProbe& p, std::size_t n, std::vector<Row> rows = {}, std::uint64_t budget = 20000) {
+  return Trials(p, var_cells(n), std::move(rows), 0, objective_cell, budget);
 }
 
 // ---- evaluator ----
 
 TEST(SolverEvaluator, BudgetCountsAnswersAndRefusesPastIt) {
   FakeProbe p({0}, [](auto x) { return nums({x[0]}); });
-  Evaluator none = make_eval(p, 1, {}, 0);
+  Trials none = make_eval(p, 1, {}, 0);
   EXPECT_FALSE(none.eval(std::vector<double>{1}));
   EXPECT_EQ(none.evaluations, 0u);
-  Evaluator three = make_eval(p, 1, {}, 3);
+  Trials three = make_eval(p, 1, {}, 3);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(three.eval(std::vector<double>{1}));
   EXPECT_FALSE(three.eval(std::vector<double>{1}));
   EXPECT_EQ(three.evaluations, 3u);
@@ -56,7 +56,7 @@ TEST(SolverEvaluator, ReadsShownValuesByTheNumberRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown.kind() == Value::Kind::Text ? "text" : "other");
     FakeProbe p({0}, [&](auto) { return std::vector<Value>{c.shown}; });
-    Evaluator ev = make_eval(p, 1);
+    Trials ev = make_eval(p, 1);
     auto a = ev.eval(std::vector<double>{0});
     ASSERT_TRUE(a);
     if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(a->objective));
@@ -69,7 +69,7 @@ TEST(SolverEvaluator, ResidualsAreLeftMinusRightAndMissingValuesReadNaN) {
   std::vector<Row> rows{Row{CellRef{0, 3}, 0, CellRef{4, 2}, Sense::Le}, row_on(1, Sense::Ge, 10),
                         row_on(2, Sense::Eq, 0)};
   FakeProbe p({0}, [](auto) { return nums({7, 6, 4, 6}); });
-  Evaluator ev = make_eval(p, 1, rows);
+  Trials ev = make_eval(p, 1, rows);
   auto a = ev.eval(std::vector<double>{0});
   ASSERT_TRUE(a);
   ASSERT_EQ(a->residuals.size(), 3u);
@@ -91,7 +91,7 @@ TEST(SolverEvaluator, WritesNonFiniteAsNumErrorNegativeZeroAsZeroAndOnlyTheLeadi
     }
   } spy;
   spy.seen = &seen;
-  Evaluator ev(spy, var_cells(3), {}, 0, objective_cell, 10);
+  Trials ev(spy, var_cells(3), {}, 0, objective_cell, 10);
   ASSERT_TRUE(ev.eval(std::vector<double>{inf, -0.0}));
   EXPECT_EQ(spy.inputs, 2u);
   ASSERT_EQ(seen.size(), 2u);
@@ -116,7 +116,7 @@ TEST(SolverNlp, ShapeViolationAndDiff) {
 
 TEST(SolverNlp, MinimisesASquareOverAFreeVariable) {
   FakeProbe p({0}, [](auto x) { return nums({(x[0] - 3) * (x[0] - 3)}); });
-  Evaluator ev = make_eval(p, 1);
+  Trials ev = make_eval(p, 1);
   Outcome o = nlp(ev, std::vector<double>{0}, std::vector<double>{-inf}, std::vector<double>{inf}, Goal{Goal::Min{}});
   const auto* s = o.solved();
   ASSERT_TRUE(s);
@@ -126,7 +126,7 @@ TEST(SolverNlp, MinimisesASquareOverAFreeVariable) {
 
 TEST(SolverNlp, ProjectsTheStartIntoTheBoxBeforeTheFirstEvaluation) {
   FakeProbe p({0}, [](auto x) { return nums({x[0]}); });
-  Evaluator ev = make_eval(p, 1);
+  Trials ev = make_eval(p, 1);
   Outcome o = nlp(ev, std::vector<double>{5}, std::vector<double>{0}, std::vector<double>{2}, Goal{Goal::Max{}});
   ASSERT_FALSE(p.points.empty());
   EXPECT_EQ(p.points[0][0], 2.0);
@@ -137,7 +137,7 @@ TEST(SolverNlp, ProjectsTheStartIntoTheBoxBeforeTheFirstEvaluation) {
 
 TEST(SolverNlp, AnErrorAtTheStartIsInfeasibleAfterOneEvaluation) {
   FakeProbe p({0}, [](auto) { return std::vector<Value>{Value::error(CellError::Div0)}; });
-  Evaluator ev = make_eval(p, 1);
+  Trials ev = make_eval(p, 1);
   Outcome o = nlp(ev, std::vector<double>{1}, std::vector<double>{-inf}, std::vector<double>{inf}, Goal{Goal::Min{}});
   EXPECT_TRUE(o.infeasible());
   EXPECT_EQ(ev.evaluations, 1u);
@@ -146,7 +146,7 @@ TEST(SolverNlp, AnErrorAtTheStartIsInfeasibleAfterOneEvaluation) {
 TEST(SolverNlp, ABudgetOfOneStopsAtTheStartPoint) {
   {
     FakeProbe p({0}, [](auto x) { return nums({x[0] * x[0]}); });
-    Evaluator ev = make_eval(p, 1, {}, 1);
+    Trials ev = make_eval(p, 1, {}, 1);
     Outcome o = nlp(ev, std::vector<double>{4}, std::vector<double>{-inf}, std::vector<double>{inf}, Goal{Goal::Min{}});
     const auto* s = o.solved();
     ASSERT_TRUE(s);
@@ -157,7 +157,7 @@ TEST(SolverNlp, ABudgetOfOneStopsAtTheStartPoint) {
   {
     // D1 <= 0 while D1 shows 1: violated by far more than ten times the tolerance.
     FakeProbe p({0}, [](auto x) { return nums({x[0], 1}); });
-    Evaluator ev = make_eval(p, 1, {row_on(0, Sense::Le, 0)}, 1);
+    Trials ev = make_eval(p, 1, {row_on(0, Sense::Le, 0)}, 1);
     Outcome o = nlp(ev, std::vector<double>{4}, std::vector<double>{-inf}, std::vector<double>{inf}, Goal{Goal::Min{}});
     EXPECT_TRUE(o.exhausted());
   }
@@ -165,7 +165,7 @@ TEST(SolverNlp, ABudgetOfOneStopsAtTheStartPoint) {
 
 TEST(SolverNlp, AFixedVariableNeverMovesAndCostsNoGradientEvaluations) {
   FakeProbe p({0, 0}, [](auto x) { return nums({(x[0] - 1) * (x[0] - 1) + (x[1] - 5) * (x[1] - 5)}); });
-  Evaluator ev = make_eval(p, 2);
+  Trials ev = make_eval(p, 2);
   Outcome o = nlp(ev, std::vector<double>{0, 2}, std::vector<double>{-inf, 2}, std::vector<double>{inf, 2},
                   Goal{Goal::Min{}});
   ASSERT_TRUE(o.solved());
@@ -179,14 +179,14 @@ TEST(SolverNlp, AFixedVariableNeverMovesAndCostsNoGradientEvaluations) {
 
 TEST(SolverNlp, MaximisingAnUnboundedCellIsUnbounded) {
   FakeProbe p({0}, [](auto x) { return nums({x[0]}); });
-  Evaluator ev = make_eval(p, 1);
+  Trials ev = make_eval(p, 1);
   Outcome o = nlp(ev, std::vector<double>{0}, std::vector<double>{-inf}, std::vector<double>{inf}, Goal{Goal::Max{}});
   EXPECT_TRUE(o.unbounded());
 }
 
 TEST(SolverNlp, ATargetValueIsMetBySquaredDistance) {
   FakeProbe p({0}, [](auto x) { return nums({2 * x[0] + 4}); });
-  Evaluator ev = make_eval(p, 1);
+  Trials ev = make_eval(p, 1);
   Outcome o = nlp(ev, std::vector<double>{0}, std::vector<double>{-inf}, std::vector<double>{inf},
                   Goal{Goal::Value{10}});
   const auto* s = o.solved();
@@ -200,7 +200,7 @@ TEST(SolverNlp, HonoursConstraintRows) {
   FakeProbe p({0, 0}, [](auto x) {
     return nums({(x[0] - 3) * (x[0] - 3) + (x[1] - 2) * (x[1] - 2), x[0] + x[1], x[0] - x[1]});
   });
-  Evaluator ev = make_eval(p, 2, {row_on(0, Sense::Le, 4), row_on(1, Sense::Ge, 0.5)});
+  Trials ev = make_eval(p, 2, {row_on(0, Sense::Le, 4), row_on(1, Sense::Ge, 0.5)});
   Outcome o = nlp(ev, std::vector<double>{0, 0}, std::vector<double>{-inf, -inf}, std::vector<double>{inf, inf},
                   Goal{Goal::Min{}});
   const auto* s = o.solved();
@@ -216,7 +216,7 @@ TEST(SolverNlp, RunsRepeatToTheLastBit) {
     FakeProbe p({0, 0}, [](auto x) {
       return nums({std::pow(x[0] - 1.3, 2) + 3 * std::pow(x[1] + 0.7, 4) + x[0] * x[1], x[0] + x[1]});
     });
-    Evaluator ev = make_eval(p, 2, {row_on(0, Sense::Ge, 0.25)});
+    Trials ev = make_eval(p, 2, {row_on(0, Sense::Ge, 0.25)});
     Outcome o = nlp(ev, std::vector<double>{0.5, 0.5}, std::vector<double>{-inf, -inf}, std::vector<double>{inf, inf},
                     Goal{Goal::Min{}});
     return std::make_pair(o.solved() ? o.solved()->x : std::vector<double>{}, ev.evaluations);
@@ -234,7 +234,7 @@ TEST(SolverLinearize, TestPointOffsetsRepeatEveryThirtyVariables) {
   for (std::size_t j = 0; j < std::size(want); ++j) EXPECT_NEAR(test_offset(j), want[j], 1e-12) << j;
   for (std::size_t j = 0; j < 30; ++j) EXPECT_EQ(test_offset(j), test_offset(j + 30)) << j;
   FakeProbe p({0, 0, 0}, [](auto x) { return nums({x[0] + x[1] + x[2]}); });
-  Evaluator ev = make_eval(p, 3);
+  Trials ev = make_eval(p, 3);
   ASSERT_TRUE(linearize(ev, std::vector<double>{0, 0, 0}));
   ASSERT_EQ(p.points.size(), 5u);
   EXPECT_EQ(p.points[4], (std::vector<double>{1.7, -0.8, 2.3}));
@@ -243,7 +243,7 @@ TEST(SolverLinearize, TestPointOffsetsRepeatEveryThirtyVariables) {
 TEST(SolverLinearize, MeasuresCoefficientsInNPlusTwoEvaluations) {
   // Objective 3x + 2y + 1; row D1 = x + y against 4 (residual x + y - 4).
   FakeProbe p({0, 0}, [](auto x) { return nums({3 * x[0] + 2 * x[1] + 1, x[0] + x[1]}); });
-  Evaluator ev = make_eval(p, 2, {row_on(0, Sense::Le, 4)});
+  Trials ev = make_eval(p, 2, {row_on(0, Sense::Le, 4)});
   auto lin = linearize(ev, std::vector<double>{1, 2});
   ASSERT_TRUE(lin);
   EXPECT_EQ(ev.evaluations, 4u);
@@ -256,14 +256,14 @@ TEST(SolverLinearize, MeasuresCoefficientsInNPlusTwoEvaluations) {
 
 TEST(SolverLinearize, RefusesErrorsCurvesAndARunOutBudget) {
   FakeProbe err({0}, [](auto) { return std::vector<Value>{Value::error(CellError::Value)}; });
-  Evaluator e1 = make_eval(err, 1);
+  Trials e1 = make_eval(err, 1);
   auto r1 = linearize(e1, std::vector<double>{0});
   ASSERT_FALSE(r1);
   EXPECT_EQ(r1.error(), "error");
   EXPECT_EQ(e1.evaluations, 1u);
 
   FakeProbe sq({0}, [](auto x) { return nums({x[0] * x[0]}); });
-  Evaluator e2 = make_eval(sq, 1);
+  Trials e2 = make_eval(sq, 1);
   auto r2 = linearize(e2, std::vector<double>{0});
   ASSERT_FALSE(r2);
   EXPECT_EQ(r2.error(), "nonlinear");
@@ -273,13 +273,13 @@ TEST(SolverLinearize, RefusesErrorsCurvesAndARunOutBudget) {
   FakeProbe away({0}, [](auto x) {
     return std::vector<Value>{x[0] == 0 ? Value::number(0) : Value::error(CellError::Div0)};
   });
-  Evaluator e3 = make_eval(away, 1);
+  Trials e3 = make_eval(away, 1);
   auto r3 = linearize(e3, std::vector<double>{0});
   ASSERT_FALSE(r3);
   EXPECT_EQ(r3.error(), "nonlinear");
 
   FakeProbe lin({0}, [](auto x) { return nums({x[0]}); });
-  Evaluator e4 = make_eval(lin, 1, {}, 2);
+  Trials e4 = make_eval(lin, 1, {}, 2);
   auto r4 = linearize(e4, std::vector<double>{0});
   ASSERT_FALSE(r4);
   EXPECT_EQ(r4.error(), "budget");

@@ -17,11 +17,11 @@
 namespace quorvane {
 namespace QV_UNITY_ID {
 
-using namespace solver;
+using namespace cmd::solver;
 // Names other modules also use, taken from the solver here.
-using solver::Model;
-using solver::Rel;
-using solver::CellList;
+using cmd::solver::Model;
+using cmd::solver::Rel;
+using cmd::solver::CellList;
 
 Json js(std::string_view text) {
   auto j = parse_json(text);

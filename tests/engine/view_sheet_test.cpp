@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cmd/page_layout/page_layout.h"
 #include "engine/cmd/view/view.h"
 #include "view_fixture.h"
 
@@ -25,7 +26,10 @@ TEST(ViewFamily, RowsInTheirFixedOrder) {
       "pageLayout.printTitles", "pageLayout.scaleToFit", "pageLayout.printGridlines", "pageLayout.printHeadings",
       "pageLayout.breaks",     "pageLayout.headerFooter", "pageLayout.theme"};
   std::vector<std::string> got;
-  for (const CommandSpec& row : cmd::view::specs()) {
+  // The page layout rows follow the view rows at once.
+  std::vector<CommandSpec> rows(cmd::view::specs().begin(), cmd::view::specs().end());
+  rows.insert(rows.end(), cmd::page_layout::specs().begin(), cmd::page_layout::specs().end());
+  for (const CommandSpec& row : rows) {
     got.emplace_back(row.id);
     EXPECT_TRUE(row.shortcut.empty()) << row.id;
     const bool bar = row.id == "view.formulaBar";

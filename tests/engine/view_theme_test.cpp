@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cmd/page_layout/page_layout.h"
 #include "engine/cmd/view/view.h"
 #include "view_fixture.h"
 
@@ -18,7 +19,7 @@ using Colours = std::array<std::uint32_t, 12>;
 class ThemeCmd : public ViewFixture {
  protected:
   Colours named(std::string_view name) {
-    for (const auto& t : cmd::view::themes())
+    for (const auto& t : cmd::page_layout::themes())
       if (t.name == name) return t.colors;
     ADD_FAILURE() << name;
     return {};
@@ -26,7 +27,7 @@ class ThemeCmd : public ViewFixture {
 };
 
 TEST(ThemeTable, CraftIsTheNewWorkbookTheme) {
-  const auto table = cmd::view::themes();
+  const auto table = cmd::page_layout::themes();
   ASSERT_EQ(table.size(), 7u);
   EXPECT_EQ(table[0].name, "Craft");
   EXPECT_EQ(table[0].colors, Theme::default_colors);

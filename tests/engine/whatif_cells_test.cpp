@@ -23,13 +23,13 @@ class WhatIfCells : public WhatIfFixture {
     const Json params = *parse_json(std::string(R"({"set":)") + std::string(json_value) + "}");
     auto p = read_params(s, *find_command("data.goalSeek"), params);
     if (!p) return "error: " + p.error().text();
-    auto r = whatif::cell_arg(s, p->text("set"), "set", "data.goalSeek");
+    auto r = cmd::whatif::cell_arg(s, p->text("set"), "set", "data.goalSeek");
     if (!r) return "error: " + r.error().text();
     return sheet(r->first).name + "!" + r->second.a1();
   }
   // "sheet:A1,B2" or "error: …".
   std::string list(std::string_view text, std::size_t max = 32) {
-    auto r = whatif::cell_list(wb(), text, "data.scenarioAdd", max);
+    auto r = cmd::whatif::cell_list(wb(), text, "data.scenarioAdd", max);
     if (!r) return "error: " + r.error().text();
     std::string out = sheet(r->sheet).name + ":";
     for (std::size_t i = 0; i < r->cells.size(); ++i) out += (i ? "," : "") + r->cells[i].a1();
@@ -83,12 +83,12 @@ TEST_F(WhatIfCells, ListsOfCells) {
 
 TEST(WhatIfValueJson, EachKind) {
   Array a = *Array::create(1, 2, {Value::text("x"), Value::number(2)});
-  EXPECT_EQ(whatif::value_json(Value::array(std::move(a))).dump(), R"("x")");
-  EXPECT_EQ(whatif::value_json(Value::number(std::numeric_limits<double>::infinity())).dump(), "null");
-  EXPECT_EQ(whatif::value_json(Value::number(2.5)).dump(), "2.5");
-  EXPECT_EQ(whatif::value_json(Value()).dump(), "null");
-  EXPECT_EQ(whatif::value_json(Value::error(CellError::Div0)).dump(), R"("#DIV/0!")");
-  EXPECT_EQ(whatif::value_json(Value::boolean(false)).dump(), "false");
+  EXPECT_EQ(cmd::whatif::value_json(Value::array(std::move(a))).dump(), R"("x")");
+  EXPECT_EQ(cmd::whatif::value_json(Value::number(std::numeric_limits<double>::infinity())).dump(), "null");
+  EXPECT_EQ(cmd::whatif::value_json(Value::number(2.5)).dump(), "2.5");
+  EXPECT_EQ(cmd::whatif::value_json(Value()).dump(), "null");
+  EXPECT_EQ(cmd::whatif::value_json(Value::error(CellError::Div0)).dump(), R"("#DIV/0!")");
+  EXPECT_EQ(cmd::whatif::value_json(Value::boolean(false)).dump(), "false");
 }
 
 }  // namespace QV_UNITY_ID

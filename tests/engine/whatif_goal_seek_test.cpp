@@ -11,7 +11,7 @@
 namespace quorvane {
 namespace QV_UNITY_ID {
 
-using whatif::seek;
+using cmd::whatif::seek;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 

@@ -19,7 +19,7 @@ double read_number(const Value& v) {
   }
 }
 
-Evaluator::Evaluator(Probe& trial, std::vector<CellRef> variables, std::vector<Row> rows, std::size_t sheet,
+Trials::Trials(Probe& trial, std::vector<CellRef> variables, std::vector<Row> rows, std::size_t sheet,
                      CellRef objective, std::uint64_t max_evaluations)
     : max_evaluations(max_evaluations),
       trial_(&trial),
@@ -38,7 +38,7 @@ Evaluator::Evaluator(Probe& trial, std::vector<CellRef> variables, std::vector<R
   first_fault_.resize(outputs_.size());
 }
 
-std::optional<Answer> Evaluator::eval(std::span<const double> x) {
+std::optional<Answer> Trials::eval(std::span<const double> x) {
   // The work's budget ends the search as the evaluation budget does; the front end then reports
   // the budget's stop.
   if (evaluations >= max_evaluations || (work::current && work::current->check())) return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<Answer> Evaluator::eval(std::span<const double> x) {
   return out;
 }
 
-std::optional<std::string> Evaluator::unusable_cell() const {
+std::optional<std::string> Trials::unusable_cell() const {
   if (evaluations == 0) return std::nullopt;
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     if (number_seen_[i] || !first_fault_[i]) continue;

@@ -1,4 +1,4 @@
-// Evaluator: the one road of the Solver's methods to the worksheet. Given a value per variable
+// Trials: the one road of the Solver's methods to the worksheet. Given a value per variable
 // cell it answers what the objective shows and how far each constraint row's left side stands
 // from its right side, and charges each answer against the run's evaluation budget.
 #pragma once
@@ -36,9 +36,9 @@ struct Answer {
 // text that looks like a number), errors and arrays NaN.
 double read_number(const Value& v);
 
-class Evaluator {
+class Trials {
  public:
-  Evaluator(Probe& trial, std::vector<CellRef> variables, std::vector<Row> rows, std::size_t sheet, CellRef objective,
+  Trials(Probe& trial, std::vector<CellRef> variables, std::vector<Row> rows, std::size_t sheet, CellRef objective,
             std::uint64_t max_evaluations);
 
   // None when the budget is used up (nothing else changes then). Values past the variables are

@@ -24,7 +24,7 @@ double test_offset(std::size_t j) {
   return -0.6 - 0.2 * static_cast<double>(j % 3);
 }
 
-Result<LinearModel, std::string_view> linearize(Evaluator& ev, std::span<const double> start) {
+Result<LinearModel, std::string_view> linearize(Trials& ev, std::span<const double> start) {
   const std::size_t n = start.size();
   std::vector<double> x(start.begin(), start.end());
   auto base = ev.eval(x);

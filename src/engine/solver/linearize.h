@@ -31,7 +31,7 @@ double test_offset(std::size_t j);
 // Exactly n + 2 evaluations. Fails with "budget" (the evaluations ran out), "error" (the start
 // point shows something that is not a finite number) or "nonlinear" (the test point disagrees
 // with the linear prediction, or is not a number there).
-Result<LinearModel, std::string_view> linearize(Evaluator& ev, std::span<const double> start);
+Result<LinearModel, std::string_view> linearize(Trials& ev, std::span<const double> start);
 
 struct LinearProgram {
   std::vector<double> objective;  // minimised

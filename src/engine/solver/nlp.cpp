@@ -53,7 +53,7 @@ struct Point {
 
 class NlpRun {
  public:
-  NlpRun(Evaluator& ev, std::span<const double> start, std::span<const double> lower, std::span<const double> upper,
+  NlpRun(Trials& ev, std::span<const double> start, std::span<const double> lower, std::span<const double> upper,
          const Goal& goal)
       : ev_(ev), start_(start), lower_(lower), upper_(upper), goal_(goal), rows_(ev.rows()) {}
 
@@ -80,7 +80,7 @@ class NlpRun {
   std::optional<std::vector<double>> gradient(const std::vector<double>& x);
   Outcome finish(const Point& p) const;
 
-  Evaluator& ev_;
+  Trials& ev_;
   std::span<const double> start_;
   std::span<const double> lower_;
   std::span<const double> upper_;
@@ -284,7 +284,7 @@ std::vector<double> diff(std::span<const double> a, std::span<const double> b) {
   return out;
 }
 
-Outcome nlp(Evaluator& ev, std::span<const double> start, std::span<const double> lower,
+Outcome nlp(Trials& ev, std::span<const double> start, std::span<const double> lower,
             std::span<const double> upper, const Goal& goal) {
   return NlpRun(ev, start, lower, upper, goal).solve();
 }

@@ -13,7 +13,7 @@ namespace quorvane::solver {
 
 // Minimises the goal's objective from `start` within lower..upper (infinities where a variable
 // has no bound) subject to the evaluator's rows. Every point it evaluates lies inside the box.
-Outcome nlp(Evaluator& ev, std::span<const double> start, std::span<const double> lower,
+Outcome nlp(Trials& ev, std::span<const double> start, std::span<const double> lower,
             std::span<const double> upper, const Goal& goal);
 
 // Residuals brought to one form: Le and Eq rows as they are, Ge rows negated, so an inequality

@@ -2,8 +2,11 @@
 // commands share.
 #include "engine/cmd/data/data_family.h"
 
+#include "engine/cmd/data/advanced_filter.h"
+#include "engine/cmd/data/consolidate.h"
 #include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/handlers.h"
+#include "engine/cmd/data/import.h"
 #include "engine/cmd/edit/handlers.h"
 
 namespace quorvane::cmd::data {
@@ -140,5 +143,43 @@ constexpr CommandSpec table[] = {
 }  // namespace
 
 std::span<const CommandSpec> specs() { return table; }
+
+namespace {
+
+constexpr MenuPath get_data{{"Data", "Get & Transform Data"}};
+constexpr Needs structure = Need::Structure;
+
+constexpr CommandSpec import_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("data.fromTextCsv",         "From Text/CSV",      has_doc,  structure, import_args,      from_csv,         undoable,  get_data,       R"({path | text, delimiter?: ",", sheet?: new sheet name} → imports into a new sheet as a table)", "").asking("`path` or `text`"),
+    row("data.getData",             "Get Data",           has_doc,  structure, import_args,      from_csv,         undoable,  get_data,       "{path | text} (CSV/TSV/JSON array of objects) → new sheet table",                       "").asking("`path` or `text`"),
+    row("data.fromTableRange",      "From Table/Range",   has_doc,  structure, from_range_args,  from_table_range, undoable,  get_data,       "{range?} → copies the table/range to a new sheet as a table",                           ""),
+    row("data.queriesConnections",  "Queries & Connections", has_doc, no_needs, {},              queries,          neither,   MenuPath{{"Data", "Queries & Connections"}}, "{} → imported tables",                                     ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> import_specs() { return import_table; }
+
+namespace {
+
+// The ranges of the two data tools may each name a sheet of their own, so they are texts read by
+// the handlers; `sources` is a list of ranges or one text of them separated by ";".
+constexpr Param advanced_filter_args[] = {param::text("range"), param::text("criteria").needed(), param::text("copyTo"),
+                                          param::flag("unique")};
+constexpr std::string_view consolidate_functions[] = {"sum", "count", "countNums", "countnums", "average", "max", "min", "product"};
+constexpr Param consolidate_args[] = {param::texts("sources").or_one(), param::text("destination"),
+                                      param::word("function", consolidate_functions).or_("sum"),
+                                      param::flag("topRow"), param::flag("leftColumn")};
+
+constexpr CommandSpec tool_table[] = {
+    //  id                      label                available needs                    args                  run               record    menu          params  shortcut
+    row("data.advancedFilter",  "Advanced…",         has_doc,  no_needs,                advanced_filter_args, advanced_filter,  undoable, sort_filter,  "{range? (list with headers; default current region), criteria: \"H1:I3\" (header row of field names; rows OR'ed, columns AND'ed; \">100\", \"=abc\", \"a*\", \"<>\"; blank-headed formula cells are computed criteria for the first data row), copyTo?: \"K1\" (else filter in place by hiding rows), unique?: bool}", ""),
+    row("data.consolidate",     "Consolidate…",      has_doc,  no_needs,                consolidate_args,     consolidate,      undoable, data_tools,   "{sources: [\"Sheet2!A1:C10\", ..], destination?: \"A1\" (default active cell), function?: sum|count|countNums|average|max|min|product, topRow?: bool, leftColumn?: bool (consolidate by labels; else by position)}", ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> tool_specs() { return tool_table; }
 
 }  // namespace quorvane::cmd::data

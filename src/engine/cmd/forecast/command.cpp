@@ -14,7 +14,7 @@
 #include "engine/session.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 namespace {
 
 // The number of forecast steps: up to `end`, else `periods`, else a third of the history.
@@ -106,4 +106,4 @@ Reply forecast_sheet(Session& s, const Params& p) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

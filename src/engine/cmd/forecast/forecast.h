@@ -6,7 +6,7 @@
 
 #include "engine/command.h"
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 
 // The family's registry rows.
 std::span<const CommandSpec> specs();
@@ -14,4 +14,4 @@ std::span<const CommandSpec> specs();
 // The command's handler: every check, then one edit that inserts the sheet.
 Reply forecast_sheet(Session& s, const Params& p);
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

@@ -9,7 +9,7 @@
 #include "engine/style/label.h"
 #include "formula/printer.h"
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 namespace {
 
 constexpr float widths[] = {90, 90, 130, 230, 230};  // pixels, columns A to E
@@ -158,4 +158,4 @@ std::size_t build_sheet(cmd::Ctx& c, const SheetPlan& plan) {
   return pos;
 }
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

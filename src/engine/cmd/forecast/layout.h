@@ -13,7 +13,7 @@
 #include "engine/edit/edit.h"
 #include "engine/engine_error.h"
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 
 struct SheetPlan {
   const History* history = nullptr;
@@ -31,4 +31,4 @@ std::vector<std::string> column_headers(const History& h, bool interval);
 // Builds the sheet in the edit and inserts it; returns the position it was inserted at.
 std::size_t build_sheet(cmd::Ctx& c, const SheetPlan& plan);
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

@@ -9,7 +9,7 @@
 #include "engine/typed/params.h"
 #include "json/json.h"
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 namespace {
 
 constexpr std::uint32_t max_season = 8'760;
@@ -91,4 +91,4 @@ Result<ForecastOptions, EngineError> read_options(const Params& p) {
   return o;
 }
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

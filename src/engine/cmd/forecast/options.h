@@ -14,7 +14,7 @@ namespace quorvane {
 class Params;
 }  // namespace quorvane
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 
 struct ForecastOptions {
   bool interval = true;        // the confidence bounds
@@ -37,4 +37,4 @@ Result<std::optional<double>, EngineError> number(const Params& p, std::string_v
 // The options in the order they are checked, each refusal its own.
 Result<ForecastOptions, EngineError> read_options(const Params& p);
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

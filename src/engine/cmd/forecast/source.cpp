@@ -11,7 +11,7 @@
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 namespace {
 
 // A text parameter that is not blank; other JSON types count as absent.
@@ -165,4 +165,4 @@ Result<std::uint32_t, EngineError> steps_to(const Params& p, const ets::Timeline
   return static_cast<std::uint32_t>(steps);
 }
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

@@ -22,7 +22,7 @@ class Params;
 class Session;
 }  // namespace quorvane
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 
 // History cells beyond this many per line are refused (a header row comes on top).
 inline constexpr std::size_t history_limit = 10'000;
@@ -58,4 +58,4 @@ Result<History, EngineError> read_history(Session& s, const Params& p);
 Result<std::uint32_t, EngineError> steps_to(const Params& p, const ets::Timeline& timeline, double end,
                                             std::uint32_t limit);
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

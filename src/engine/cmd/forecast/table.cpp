@@ -3,7 +3,7 @@
 
 #include "engine/typed/params.h"
 
-namespace quorvane::forecast {
+namespace quorvane::cmd::forecast {
 namespace {
 
 constexpr MenuPath forecast_menu{{"Data", "Forecast"}};
@@ -43,4 +43,4 @@ constexpr CommandSpec table[] = {
 
 std::span<const CommandSpec> specs() { return table; }
 
-}  // namespace quorvane::forecast
+}  // namespace quorvane::cmd::forecast

@@ -4,6 +4,7 @@
 
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/words.h"
+#include "engine/style/borders.h"
 
 namespace quorvane::cmd::format {
 namespace {
@@ -97,5 +98,27 @@ constexpr CommandSpec table[] = {
 }  // namespace
 
 std::span<const CommandSpec> specs() { return table; }
+
+namespace {
+
+constexpr MenuPath add_ins_group{{"Home", "Add-ins"}};
+constexpr auto neither = Record::Neither;
+
+constexpr std::string_view edges[] = {"grid", "top", "bottom", "left", "right", "outline"};
+constexpr Param draw_border_args[] = {param::word("edge", edges).or_("grid").unknown_as_default(),
+                                      param::word("style", border_line_words).or_("thin"),
+                                      param::colour("color"), param::targets()};
+constexpr Param new_cell_style_args[] = {param::text("name").needed(), param::cell("fromCell")};
+
+constexpr CommandSpec style_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("home.drawBorder",          "Draw Border",        has_doc,  cells,    draw_border_args,  draw_border,      undoable,  font_group,     "{range, edge: top|bottom|left|right|grid, style?, color?}",                             "").naming("home.borders"),
+    row("home.newCellStyle",        "New Cell Style…",    has_doc,  no_needs, new_cell_style_args, new_cell_style,   undoable,  styles_group,   R"({name, fromCell?: "A1" (default: active cell)})",                                     ""),
+    row("home.addIns",              "Add-ins",            always,   no_needs, {},                add_ins,          neither,   add_ins_group,  "{} → Quorvane extends through MCP and scripts instead of add-ins",                      ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> style_specs() { return style_table; }
 
 }  // namespace quorvane::cmd::format

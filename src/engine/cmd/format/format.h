@@ -10,4 +10,7 @@ namespace quorvane::cmd::format {
 // The family's rows in their fixed order.
 std::span<const CommandSpec> specs();
 
+// Draw Border, New Cell Style and Add-ins.
+std::span<const CommandSpec> style_specs();
+
 }  // namespace quorvane::cmd::format

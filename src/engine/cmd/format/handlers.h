@@ -77,4 +77,11 @@ Reply comma(Session& s, const Params& p);
 Reply increase_decimal(Session& s, const Params& p);
 Reply decrease_decimal(Session& s, const Params& p);
 
+// cell_styles.cpp
+Reply draw_border(Session& s, const Params& p);
+Reply new_cell_style(Session& s, const Params& p);
+
+// add_ins.cpp
+Reply add_ins(Session& s, const Params& p);
+
 }  // namespace quorvane::cmd::format

@@ -76,4 +76,31 @@ constexpr CommandSpec table[] = {
 
 std::span<const CommandSpec> specs() { return table; }
 
+namespace {
+
+constexpr Param name_args[] = {param::text("name").needed()};
+constexpr Param category_args[] = {param::text("category")};
+constexpr Param watch_args[] = {param::text("add"), param::text("remove")};
+
+constexpr std::string_view more_functions_params =
+    "{category?: Statistical|Engineering|Information|Database|Compatibility|Web|Cube}";
+
+constexpr CommandSpec library_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("formulas.recentlyUsed",    "Recently Used",      has_doc,  no_needs, {},                recently_used,    neither,   library,        "{} → recently used functions in this workbook",                                         ""),
+    row("formulas.financial",       "Financial",          always,   no_needs, {},                financial,        neither,   library,        "{}",                                                                                    ""),
+    row("formulas.logical",         "Logical",            always,   no_needs, {},                logical,          neither,   library,        "{}",                                                                                    ""),
+    row("formulas.text",            "Text",               always,   no_needs, {},                text,             neither,   library,        "{}",                                                                                    ""),
+    row("formulas.dateTime",        "Date & Time",        always,   no_needs, {},                date_time,        neither,   library,        "{}",                                                                                    ""),
+    row("formulas.lookupReference", "Lookup & Reference", always,   no_needs, {},                lookup_reference, neither,   library,        "{}",                                                                                    ""),
+    row("formulas.mathTrig",        "Math & Trig",        always,   no_needs, {},                math_trig,        neither,   library,        "{}",                                                                                    ""),
+    row("formulas.moreFunctions",   "More Functions",     always,   no_needs, category_args,     more_functions,   neither,   library,        more_functions_params,                                                                    ""),
+    row("formulas.useInFormula",    "Use in Formula",     has_doc,  no_needs, name_args,         use_in_formula,   undoable,  names,          "{name} (inserts the name into the cell being edited)",                                  ""),
+    row("formulas.watchWindow",     "Watch Window",       has_doc,  no_needs, watch_args,        watch_window,     neither,   auditing,       R"({add?: "Sheet1!B5", remove?: "…"} → watched cells with current values)",              ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> library_specs() { return library_table; }
+
 }  // namespace quorvane::cmd::formulas

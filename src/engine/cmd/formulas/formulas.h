@@ -39,4 +39,7 @@ bool valid_name(std::string_view text);
 std::vector<ChangedCell> rename_name_in_formulas(Workbook& wb, names::NameUses& uses, std::string_view old_name,
                                                  std::optional<std::size_t> old_scope, std::string_view new_name);
 
+// The function-library menus, recently used functions, Use in Formula and the watch window.
+std::span<const CommandSpec> library_specs();
+
 }  // namespace quorvane::cmd::formulas

@@ -53,4 +53,21 @@ Reply show_formulas(Session& s, const Params& p);
 Reply calc_now(Session& s, const Params& p);
 Reply calc_options(Session& s, const Params& p);
 
+// library.cpp: the function-library menus, each a list of the catalogue's functions of one
+// category, and starting a formula with a defined name.
+Reply financial(Session& s, const Params& p);
+Reply logical(Session& s, const Params& p);
+Reply text(Session& s, const Params& p);
+Reply date_time(Session& s, const Params& p);
+Reply lookup_reference(Session& s, const Params& p);
+Reply math_trig(Session& s, const Params& p);
+Reply more_functions(Session& s, const Params& p);
+Reply use_in_formula(Session& s, const Params& p);
+
+// recently_used.cpp
+Reply recently_used(Session& s, const Params& p);
+
+// watch.cpp
+Reply watch_window(Session& s, const Params& p);
+
 }  // namespace quorvane::cmd::formulas

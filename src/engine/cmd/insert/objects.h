@@ -56,4 +56,7 @@ Reply object_delete(Session& s, const Params& p);
 Reply object_move(Session& s, const Params& p);
 Reply object_set_anchor_mode(Session& s, const Params& p);
 
+// sparkline_cmds.cpp: in-cell sparklines.
+Reply insert_sparkline(Session& s, const Params& p);
+
 }  // namespace quorvane::cmd::insert

@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/insert/objects.h"
 #include "engine/edit/edit.h"
 #include "engine/session.h"
 #include "engine/typed/params.h"

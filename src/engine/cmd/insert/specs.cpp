@@ -4,9 +4,10 @@
 
 #include "core/assert.h"
 #include "engine/cmd/insert/annotations.h"
-#include "engine/cmd/insert/charts.h"
+#include "engine/cmd/insert/checkbox.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/objects.h"
+#include "engine/cmd/insert/table_tools.h"
 #include "engine/cmd/insert/tables.h"
 
 namespace quorvane::cmd::insert {
@@ -18,9 +19,6 @@ constexpr MenuPath options_menu{{"Table", "Table Style Options"}};
 constexpr MenuPath table_styles_menu{{"Table", "Table Styles"}};
 constexpr MenuPath properties_menu{{"Table", "Properties"}};
 constexpr MenuPath tools_menu{{"Table", "Tools"}};
-constexpr MenuPath charts_menu{{"Insert", "Charts"}};
-constexpr MenuPath chart_design{{"Chart Design"}};
-constexpr MenuPath chart_data{{"Chart Design", "Data"}};
 constexpr MenuPath sparklines_menu{{"Insert", "Sparklines"}};
 constexpr MenuPath illustrations{{"Insert", "Illustrations"}};
 constexpr MenuPath text_menu{{"Insert", "Text"}};
@@ -34,8 +32,7 @@ constexpr auto neither = Record::Neither;
 constexpr Needs cells = Need::FormatCells;
 constexpr Needs objects = Need::EditObjects;
 
-// Words that these commands absorb mean their defaults: an unknown chart type is a column chart,
-// an unknown totals function a sum, an unknown shape kind a rectangle, an unknown anchor mode the
+// Words that these commands absorb mean their defaults: an unknown totals function a sum, an unknown shape kind a rectangle, an unknown anchor mode the
 // object's own.
 constexpr std::string_view totals_functions[] = {"none", "average", "count", "countNums", "max",
                                                  "min",  "sum",     "stdDev", "var"};
@@ -53,12 +50,7 @@ constexpr Param table_name_args[] = {param::text("table"), param::text("name")};
 constexpr Param table_only_args[] = {param::text("table")};
 constexpr Param total_fn_args[] = {param::text("table"), param::text("column"),
                                    param::word("function", totals_functions).unknown_as("sum")};
-constexpr Param chart_args[] = {param::word("type", chart_types).or_("column").unknown_as_default(),
-                                param::word("subtype", chart_subtypes).unknown_as_default(),
-                                param::text("title"),   param::cell("at"),         param::number("width"),
-                                param::number("height"), anchor_mode_arg,          param::targets()};
 constexpr Param block_args[] = {param::targets()};
-constexpr Param chart_args_only[] = {param::whole("chart")};
 constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"),
                                     param::word("type", sparkline_types).or_("line").unknown_as_default(),
                                     param::flag("markers")};
@@ -97,14 +89,6 @@ constexpr Param symbol_args[] = {param::text("char")};
 constexpr Param rule_args[] = {param::any("rule"), param::targets()};
 constexpr Param manage_args[] = {param::whole("delete"), param::whole("moveUp"), param::whole("moveDown"), param::targets()};
 
-constexpr std::string_view chart_text =
-    R"({range?, type?: column|bar|line|pie|doughnut|area|scatter|bubble|radar|combo|histogram|waterfall|funnel|treemap|sunburst|boxWhisker|stock, subtype?: clustered|stacked|stacked100|markers, title?, at?: "H2", width?, height?})";
-constexpr std::string_view recommended_text =
-    "{range?, type?, subtype?} (no type: the first of insert.chartRecommendations; the ribbon button opens the "
-    "dialog)";
-constexpr std::string_view chart_set_text =
-    "{chart?: id, type?, title?, legend?: none|bottom|top|left|right, dataLabels?, gridlines?, style?, xTitle?, "
-    "yTitle?, at?, width?, height?, dx?, dy?}";
 constexpr std::string_view picture_text =
     R"({path? | base64?: "...", mime?, at?: "B2", width?, height?, alt?, mode?: moveOnly|moveAndSize|absolute, placement?: cell|overCells})";
 constexpr std::string_view shape_text =
@@ -119,7 +103,7 @@ constexpr std::string_view rule_text =
     "formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, style?: "
     "{font..fill..}|preset: lightRedFill|redText|yellowFill|greenFill|redBorder|lightRedFillDarkRedText…}}";
 
-constexpr CommandSpec table[] = {
+constexpr CommandSpec tables_table[] = {
     //  id                            label                   available needs     args              run                    record    menu               params                                                              shortcut
     row("insert.table",               "Table",                has_doc,  no_needs, table_args,       insert_table,          undoable, tables_menu,       R"({range?, header?: true, style?: "TableStyleMedium2", name?})",   "Cmd+T"),
     row("home.formatAsTable",         "Format as Table",      has_doc,  no_needs, table_args,       insert_table,          undoable, styles_menu,       R"({range?, style: "TableStyleMedium2", header?})",                 "").naming("insert.table"),
@@ -133,12 +117,11 @@ constexpr CommandSpec table[] = {
     row("table.rename",               "Table Name",           has_doc,  no_needs, table_name_args,  table_rename,          undoable, properties_menu,   "{table?, name}",                                                   ""),
     row("table.convertToRange",       "Convert to Range",     has_doc,  no_needs, table_only_args,  table_convert,         undoable, tools_menu,        "{table?}",                                                         ""),
     row("table.totalFunction",        "Totals Function",      has_doc,  no_needs, total_fn_args,    table_total_fn,        undoable, {},                R"({table?, column: "Sales", function: sum|average|count|countNums|max|min|stdDev|var|none})", ""),
-    row("insert.chart",               "Insert Chart",         has_doc,  no_needs, chart_args,       insert_chart,          undoable, charts_menu,       chart_text,                                                         ""),
-    row("insert.recommendedCharts",   "Recommended Charts",   has_doc,  no_needs, chart_args,       recommended_charts,    undoable, charts_menu,       recommended_text,                                                   "").naming("insert.chart"),
-    row("insert.chartRecommendations", "Chart Recommendations", has_doc, no_needs, block_args,       chart_recommendations, neither,  {},                "{range?} → [{type, subtype, label}] chart types that suit the data's shape, best first", ""),
-    row("chart.set",                  "Chart Properties",     has_doc,  no_needs, chart_set_args,   chart_set,             undoable, chart_design,      chart_set_text,                                                     ""),
-    row("chart.switchRowColumn",      "Switch Row/Column",    has_doc,  no_needs, chart_args_only,  chart_switch,          undoable, chart_data,        "{chart?}",                                                         ""),
-    row("chart.delete",               "Delete Chart",         has_doc,  no_needs, chart_args_only,  chart_delete,          undoable, {},                "{chart?}",                                                         ""),
+};
+
+// The rows after the chart rows, which the chart family holds.
+constexpr CommandSpec table[] = {
+    //  id                            label                   available needs     args              run                    record    menu               params                                                              shortcut
     row("insert.sparkline",           "Sparklines",           has_doc,  no_needs, sparkline_args,   insert_sparkline,      undoable, sparklines_menu,   R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", ""),
     row("insert.picture",             "Picture",              has_doc,  no_needs, picture_args,     insert_picture,        undoable, illustrations,     picture_text,                                                       "").needing(picture_needs),
     row("insert.shape",               "Shapes",               has_doc,  no_needs, shape_args,       insert_shape,          undoable, illustrations,     shape_text,                                                         ""),
@@ -168,11 +151,47 @@ constexpr CommandSpec table[] = {
 
 std::span<const CommandSpec> specs() { return table; }
 
+std::span<const CommandSpec> table_specs() { return tables_table; }
+
 std::string_view id_of(Call handler) {
   for (const CommandSpec& spec : table)
     if (spec.call == handler) return spec.id;
   QV_ASSERT(false, "a handler that no row of the insert family runs");
   return {};
 }
+
+namespace {
+
+constexpr MenuPath cell_controls{{"Insert", "Cell Controls"}};
+
+constexpr Param target_args[] = {param::targets()};
+constexpr Param toggle_args[] = {param::cell("cell"), param::sheet()};
+
+constexpr std::string_view checkbox_params =
+    "{range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they "
+    "are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values)";
+
+constexpr CommandSpec checkbox_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("insert.checkbox",          "Checkbox",           has_doc,  cells,    target_args,       insert_checkbox,  undoable,  cell_controls,  checkbox_params,                                                                          ""),
+    row("cell.toggleCheckbox",      "Toggle Checkbox",    has_doc,  no_needs, toggle_args,       toggle_checkbox,  undoable,  {},             "{cell?}",                                                                               "Space"),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> checkbox_specs() { return checkbox_table; }
+
+namespace {
+
+constexpr CommandSpec table_tool_table[] = {
+    //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
+    row("table.resize",             "Resize Table",       has_doc,  cells,    resize_args,       table_resize,     undoable,  MenuPath{{"Table Design", "Properties"}}, R"({table?, range: "A1:F20"})",                                ""),
+    // The Data tab's command checks the sheet's protection itself.
+    row("table.removeDuplicates",   "Remove Duplicates",  has_doc,  no_needs, table_duplicates_args, table_remove_duplicates, undoable, MenuPath{{"Table Design", "Tools"}}, "{table?, columns?}",                                     ""),
+};
+
+}  // namespace
+
+std::span<const CommandSpec> table_tool_specs() { return table_tool_table; }
 
 }  // namespace quorvane::cmd::insert

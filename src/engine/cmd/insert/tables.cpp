@@ -25,10 +25,6 @@ constexpr std::uint64_t max_table_cells = 50'000'000;
 constexpr std::string_view shifts_table =
     "This operation isn't allowed: it would shift cells in a table on your worksheet.";
 
-std::uint64_t cell_count(const RangeRef& r) {
-  return (std::uint64_t{r.end.row} - r.start.row + 1) * (std::uint64_t{r.end.col} - r.start.col + 1);
-}
-
 bool shares_columns(const RangeRef& a, const RangeRef& b) {
   return a.start.col <= b.end.col && b.start.col <= a.end.col;
 }
@@ -111,7 +107,7 @@ Reply insert_table(Session& s, const Params& p) {
   const RangeRef blk = *area;
 
   if (auto refused = table_block_refusal(sh, blk)) return Err{EngineError::message(*refused)};
-  if (cell_count(blk) > max_table_cells) return Err{p.bad("range too large")};
+  if (blk.cell_count() > max_table_cells) return Err{p.bad("range too large")};
   const std::optional<bool> given_header = p.flag("header");
   const bool header = given_header ? *given_header : detect_header(sh, blk);
   auto given_name = p.text("name");

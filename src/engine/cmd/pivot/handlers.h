@@ -98,6 +98,5 @@ Reply refresh(Session& s, const Params& p);
 Reply refresh_all(Session& s, const Params& p);
 Reply change_source(Session& s, const Params& p);
 Reply delete_pivot(Session& s, const Params& p);
-Reply insert_pivot_chart(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::pivot

@@ -10,7 +10,6 @@ namespace quorvane::cmd::pivot {
 namespace {
 
 constexpr MenuPath tables_group{{"Insert", "Tables"}};
-constexpr MenuPath charts_group{{"Insert", "Charts"}};
 constexpr MenuPath table_tools{{"Table Design", "Tools"}};
 constexpr MenuPath calculations{{"PivotTable Analyze", "Calculations"}};
 constexpr MenuPath show_group{{"PivotTable Analyze", "Show"}};
@@ -60,14 +59,6 @@ constexpr Param summarize_args[] = {param::text("table"), destination_arg, param
                                     columns_arg,          values_arg,      filters_arg,         replace_arg};
 constexpr Param calc_args[] = {pivot_arg,           param::text("name"), param::text("formula"),
                                param::flag("delete"), param::flag("values"), replace_arg};
-constexpr Param chart_args[] = {pivot_arg,
-                                param::word("type", insert::chart_types).or_("column").unknown_as_default(),
-                                param::word("subtype", insert::chart_subtypes).unknown_as_default(),
-                                param::text("title"),
-                                param::text("at"),
-                                param::number("width"),
-                                param::number("height"),
-                                insert::anchor_mode_arg};
 constexpr Param pivot_args[] = {pivot_arg};
 constexpr Param add_args[] = {pivot_arg, param::text("field"), area_arg, func_arg, param::text("name"),
                               param::whole("position"), replace_arg};
@@ -113,13 +104,17 @@ constexpr Param refresh_args[] = {pivot_arg, replace_arg};
 constexpr Param refresh_all_args[] = {replace_arg};
 constexpr Param source_args[] = {pivot_arg, source_arg, replace_arg};
 
-constexpr CommandSpec table[] = {
+constexpr CommandSpec create_table[] = {
     //  id                                label                        available needs     args            run                          record    menu           params shortcut
     row("insert.pivotTable",              "PivotTable",                has_doc,  no_needs, insert_args,    insert_pivot,         undoable, tables_group,  R"({source?: "Sheet1!$A$1:$E$200" | table name (default: the table or current region of the selection), destination?: "new" (default: new sheet before the current one, report at A3) | "Sheet1!H3", name?, rows?: [field | {field, group?: years|quarters|months|days}], columns?: [..], values?: [field | {field, func?, name?}], filters?: [field], replace?: bool} → {id, name, sheet, anchor, fields})", "").needing(create_needs),
     row("insert.recommendedPivotTables",  "Recommended PivotTables",   has_doc,  no_needs, recommend_args, recommended,          undoable, tables_group,  "{source?, apply?: index, destination?} → suggestions [{index, title, rows, columns, values}]; with apply, creates that one", "").needing(recommend_needs),
     row("table.summarizePivot",           "Summarize with PivotTable", has_doc,  no_needs, summarize_args, summarize_table,      undoable, table_tools,   "{table?, destination?} creates a PivotTable from the table", "").needing(create_needs),
     row("pivot.calculatedField",          "Calculated Field",          has_doc,  no_needs, calc_args,      calculated_field,     undoable, calculations,  R"({pivot?, name, formula?: "=Sales*0.1" (fields bare or 'quoted'; evaluated on each cell's sums), delete?: bool, values?: bool (add a new field to Values, default true)} adds, changes or deletes a calculated field; without `name` opens the dialog → {name, formula, calculatedFields})", "").needing(pivot_needs),
-    row("insert.pivotChart",              "PivotChart",                has_doc,  no_needs, chart_args,     insert_pivot_chart,   undoable, charts_group,  R"({pivot?: name | id | a cell of the report ("Sheet2!B5"; default: the PivotTable at the active cell), type?: column|bar|line|pie|area|… (default column), subtype?, title?, at?: "H2", width?, height?} adds a chart bound to the PivotTable's report: categories are the innermost row items, series the column items × value fields; it follows refreshes and layout changes → {chart, pivot, series})", ""),
+};
+
+// The rows after the pivot chart row, which the chart family holds.
+constexpr CommandSpec table[] = {
+    //  id                                label                        available needs     args            run                          record    menu           params shortcut
     row("pivot.fields",                   "PivotTable Fields",         has_doc,  no_needs, pivot_args,     fields,               query,    none,          "{pivot?} → source fields (name, numeric, date, samples, areas) and the current layout", ""),
     row("pivot.fieldList",                "Field List",                has_doc,  no_needs, pivot_args,     fields,               query,    show_group,    "{pivot?} (same as pivot.fields)", ""),
     row("pivot.list",                     "PivotTables",               has_doc,  no_needs, {},             list,                 query,    none,          "{} → every PivotTable in the workbook", ""),
@@ -144,6 +139,7 @@ constexpr CommandSpec table[] = {
 
 }  // namespace
 
+std::span<const CommandSpec> create_specs() { return create_table; }
 std::span<const CommandSpec> specs() { return table; }
 
 std::string_view own_id(Call handler) {

@@ -8,7 +8,10 @@
 
 namespace quorvane::cmd::pivot {
 
-// The family's rows in their fixed order.
+// The rows that make pivot tables, and the calculated field, which stand before the chart
+// family's pivot chart row in the registry.
+std::span<const CommandSpec> create_specs();
+// The family's other rows, in registry order.
 std::span<const CommandSpec> specs();
 
 }  // namespace quorvane::cmd::pivot

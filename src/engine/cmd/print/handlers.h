@@ -37,7 +37,4 @@ Reply print(Session& s, const Params& p);
 // preview.cpp
 Reply print_preview(Session& s, const Params& p);
 
-// page_setup.cpp
-Reply page_setup(Session& s, const Params& p);
-
 }  // namespace quorvane::cmd::print

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <optional>
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 
 namespace {
 
@@ -59,4 +62,4 @@ Problem build_problem(const Model& m) {
   return p;
 }
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -7,7 +7,10 @@
 #include "engine/cmd/solver/model.h"
 #include "engine/solver/problem.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 
 // A constraint with a number on the right side of a variable cell costs no evaluation: it is a
 // bound. Every other comparison is a row, in constraint order and left cell order.
@@ -23,4 +26,4 @@ struct Problem {
 // a lower bound of its own gets 0.
 Problem build_problem(const Model& m);
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -6,7 +6,10 @@
 #include "core/text.h"
 #include "engine/cmd/solver/model.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 namespace {
 
 bool ends_with_ci(std::string_view s, std::string_view tail) {
@@ -124,4 +127,4 @@ Result<Constraint, EngineError> parse_constraint(std::span<const std::shared_ptr
   return Err{bad_param("missing the constraint's right side")};
 }
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -7,7 +7,10 @@
 #include "core/num.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 namespace {
 
 constexpr MenuPath analysis_menu{{"Data", "Analysis"}};
@@ -115,4 +118,4 @@ constexpr CommandSpec table[] = {
 
 std::span<const CommandSpec> specs() { return table; }
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -12,7 +12,10 @@
 #include "engine/sheet_names.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 namespace {
 
 std::string replace_braces(std::string_view templ, std::string_view with) {
@@ -198,4 +201,4 @@ Result<Model, EngineError> parse_model(const Stated& stated, const Workbook& wb,
   return m;
 }
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

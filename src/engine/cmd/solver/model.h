@@ -24,7 +24,10 @@ namespace quorvane {
 class Params;
 }
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 
 // A constraint's relation. Its position plus one is the relation's number in the saved model.
 struct Rel {
@@ -141,4 +144,4 @@ std::optional<double> num_text(std::string_view text);
 // reference are left out.
 std::string ref_text(std::string_view sheet_name, std::string_view text);
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -19,7 +19,10 @@
 #include "engine/solver/simplex.h"
 #include "engine/whatif/trial.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 namespace {
 
 constexpr std::size_t grg_node_limit = 200;
@@ -79,7 +82,7 @@ Report report_of(const Outcome& o, Method method) {
 }
 
 // Runs the model's method; none when the linearisation refuses the model.
-std::optional<Outcome> search(const Model& m, const RunOptions& opt, const Problem& p, Evaluator& ev,
+std::optional<Outcome> search(const Model& m, const RunOptions& opt, const Problem& p, Trials& ev,
                               std::span<const double> start) {
   const bool any_integer = std::any_of(p.integer.begin(), p.integer.end(), [](char c) { return c != 0; });
   if (m.method == Method::Grg) {
@@ -140,7 +143,7 @@ Result<Json, EngineError> run(Session& s, const Stated& given, bool use_saved, c
   start.reserve(model.variables.size());
   for (CellRef c : model.variables) start.push_back(start_value(sheet.value(c.row, c.col)));
   TrialProbe trial(doc);
-  Evaluator ev(trial, model.variables, problem.rows, model.sheet, model.objective, opt.max_evaluations);
+  Trials ev(trial, model.variables, problem.rows, model.sheet, model.objective, opt.max_evaluations);
 
   std::optional<Outcome> outcome = Outcome{Outcome::Infeasible{}};
   if (!contradictory(problem.lower, problem.upper)) outcome = search(model, opt, problem, ev, start);
@@ -197,4 +200,4 @@ Result<Json, EngineError> run(Session& s, const Stated& given, bool use_saved, c
   return Json(std::move(result));
 }
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -11,7 +11,10 @@
 #include "core/typed_input.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
+
+// The family states its models in the Solver service's own terms.
+using namespace ::quorvane::solver;
 namespace {
 
 constexpr std::string_view family_prefix = "solver_";
@@ -150,4 +153,4 @@ Json stated_json(const Stated& model) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -11,7 +11,7 @@
 #include "json/json.h"
 #include "model/workbook.h"
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
 
 // Replaces the sheet's whole "solver_" family, so a model with fewer constraints leaves no stale
 // names; names of the workbook and of other sheets stay.
@@ -24,4 +24,4 @@ std::optional<Stated> saved_model(const Workbook& wb, std::size_t sheet);
 // constraints, nonNegative, method}.
 Json stated_json(const Stated& model);
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

@@ -14,7 +14,7 @@ namespace quorvane {
 class Session;
 }
 
-namespace quorvane::solver {
+namespace quorvane::cmd::solver {
 
 // The family's one row.
 std::span<const CommandSpec> specs();
@@ -22,4 +22,4 @@ std::span<const CommandSpec> specs();
 // Solves the model as stated, laid over the sheet's saved model when `use_saved` is set.
 Result<Json, EngineError> run(Session& s, const Stated& stated, bool use_saved, const RunOptions& options);
 
-}  // namespace quorvane::solver
+}  // namespace quorvane::cmd::solver

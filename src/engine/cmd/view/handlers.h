@@ -39,19 +39,18 @@ Reply zoom100(Session& s, const Params& p);
 Reply zoom_selection(Session& s, const Params& p);
 Reply formula_bar(Session& s, const Params& p);
 
-// page_layout.cpp
-Reply orientation(Session& s, const Params& p);
-Reply paper(Session& s, const Params& p);
-Reply margins(Session& s, const Params& p);
-Reply print_area(Session& s, const Params& p);
-Reply print_titles(Session& s, const Params& p);
-Reply scale_fit(Session& s, const Params& p);
-Reply breaks(Session& s, const Params& p);
+// windows.cpp
+Reply normal_view(Session& s, const Params& p);
+Reply page_layout_view(Session& s, const Params& p);
+Reply page_break_view(Session& s, const Params& p);
+Reply split(Session& s, const Params& p);
+Reply new_window(Session& s, const Params& p);
+Reply hide_window(Session& s, const Params& p);
+Reply unhide_window(Session& s, const Params& p);
+Reply switch_windows(Session& s, const Params& p);
+Reply ruler(Session& s, const Params& p);
 
-// header_footer.cpp
-Reply header_footer(Session& s, const Params& p);
-
-// theme.cpp
-Reply theme(Session& s, const Params& p);
+// custom_views.cpp
+Reply custom_views(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::view

@@ -10,7 +10,10 @@
 #include "engine/session.h"
 #include "engine/typed/readers.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
+
+// The family works on the what-if service's scenarios and trials by their own names.
+using namespace ::quorvane::whatif;
 
 Result<SheetCell, EngineError> cell_arg(const Session& s, std::optional<std::string_view> text, std::string_view key,
                                         std::string_view what) {
@@ -76,4 +79,4 @@ Json value_json(const Value& given) {
   return Json();
 }
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

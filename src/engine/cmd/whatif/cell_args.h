@@ -18,7 +18,7 @@ namespace quorvane {
 class Session;
 }
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
 
 using SheetCell = std::pair<std::size_t, CellRef>;
 
@@ -41,4 +41,4 @@ Result<CellList, EngineError> cell_list(const Workbook& wb, std::string_view tex
 // error as its text, an array as its top-left element.
 Json value_json(const Value& v);
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

@@ -12,7 +12,10 @@
 #include "engine/typed/params.h"
 #include "engine/whatif/trial.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
+
+// The family works on the what-if service's scenarios and trials by their own names.
+using namespace ::quorvane::whatif;
 namespace {
 
 constexpr std::uint64_t body_limit = 100'000;
@@ -122,4 +125,4 @@ Reply data_table(Session& s, const Params& p) {
   return Json(std::move(result));
 }
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

@@ -15,7 +15,10 @@
 #include "engine/typed/params.h"
 #include "engine/whatif/trial.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
+
+// The family works on the what-if service's scenarios and trials by their own names.
+using namespace ::quorvane::whatif;
 namespace {
 
 constexpr std::uint32_t step_cap = 10'000;
@@ -173,4 +176,4 @@ Reply goal_seek(Session& s, const Params& p) {
   return Json(std::move(result));
 }
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
 
 struct SeekResult {
   double x = 0;      // the best point found
@@ -18,4 +18,4 @@ struct SeekResult {
 // that is not a positive number is 0.001. Never fails: the closest point found is the answer.
 SeekResult seek(double x0, const std::function<double(double)>& f, std::uint32_t limit, double tolerance);
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

@@ -3,7 +3,7 @@
 
 #include "engine/command.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
 
 Reply goal_seek(Session& s, const Params& p);
 Reply data_table(Session& s, const Params& p);
@@ -13,4 +13,4 @@ Reply scenario_show(Session& s, const Params& p);
 Reply scenario_delete(Session& s, const Params& p);
 Reply scenario_summary(Session& s, const Params& p);
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

@@ -14,7 +14,7 @@ namespace quorvane {
 class Params;
 }
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
 
 // A scenario's cells are at most this many.
 inline constexpr std::size_t changing_limit = 32;
@@ -31,4 +31,4 @@ struct Found {
 // active sheet, else the first on any sheet; "no scenario named `{}`" when none is.
 Result<Found, EngineError> find_scenario(const Workbook& wb, const Params& p);
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

@@ -17,7 +17,10 @@
 #include "engine/typed/params.h"
 #include "engine/whatif/scenario_store.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
+
+// The family works on the what-if service's scenarios and trials by their own names.
+using namespace ::quorvane::whatif;
 namespace {
 
 constexpr std::size_t name_limit = 255;
@@ -157,4 +160,4 @@ Reply scenario_delete(Session& s, const Params& p) {
   return Json(std::move(o));
 }
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

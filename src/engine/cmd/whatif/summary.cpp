@@ -18,7 +18,10 @@
 #include "engine/whatif/scenario_store.h"
 #include "engine/whatif/trial.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
+
+// The family works on the what-if service's scenarios and trials by their own names.
+using namespace ::quorvane::whatif;
 namespace {
 
 constexpr std::size_t result_limit = 255;
@@ -180,4 +183,4 @@ Reply scenario_summary(Session& s, const Params& p) {
   return Json(std::move(out));
 }
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

@@ -1,17 +1,13 @@
 // The what-if family's command table, in the family's fixed order.
 #include "engine/cmd/whatif/whatif.h"
 
-#include "engine/cmd/data/advanced_filter.h"
-#include "engine/cmd/data/consolidate.h"
 #include "engine/cmd/whatif/handlers.h"
 #include "engine/typed/params.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
 namespace {
 
 constexpr MenuPath what_if_menu{{"Data", "Forecast", "What-If Analysis"}};
-constexpr MenuPath sort_filter{{"Data", "Sort & Filter"}};
-constexpr MenuPath data_tools{{"Data", "Data Tools"}};
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto query = Record::Neither;
 
@@ -25,17 +21,6 @@ constexpr Param add_args[] = {param::text("name"), param::text("changing"), para
 constexpr Param name_args[] = {param::text("name")};
 constexpr Param summary_args[] = {param::text("resultCells")};
 constexpr Param data_table_args[] = {param::text("range"), param::text("rowInput"), param::text("columnInput")};
-// The ranges of the two data tools may each name a sheet of their own, so they are texts read by
-// the handlers; `sources` is a list of ranges or one text of them separated by ";".
-constexpr Param advanced_filter_args[] = {param::text("range"), param::text("criteria").needed(), param::text("copyTo"),
-                                          param::flag("unique")};
-constexpr std::string_view consolidate_functions[] = {"sum", "count", "countNums", "countnums", "average", "max", "min", "product"};
-constexpr Param consolidate_args[] = {param::texts("sources").or_one(), param::text("destination"),
-                                      param::word("function", consolidate_functions).or_("sum"),
-                                      param::flag("topRow"), param::flag("leftColumn")};
-
-using cmd::data::advanced_filter;
-using cmd::data::consolidate;
 
 constexpr CommandSpec table[] = {
     //  id                      label                available needs                    args                  run               record    menu          params  shortcut
@@ -46,12 +31,10 @@ constexpr CommandSpec table[] = {
     row("data.scenarioDelete",  "Delete Scenario",   has_doc,  no_needs,                name_args,            scenario_delete,  undoable, {},           "{name}", ""),
     row("data.scenarioSummary", "Scenario Summary",  has_doc,  Need::Structure,         summary_args,         scenario_summary, undoable, {},           "{resultCells?: \"B10\" or \"B10:B12,D4\"} inserts a \"Scenario Summary\" sheet: changing cells and result cells for the current values and each scenario", ""),
     row("data.dataTable",       "Data Table…",       has_doc,  no_needs,                data_table_args,      data_table,       undoable, what_if_menu, "{range: \"D2:E10\", rowInput?: \"B1\", columnInput?: \"B2\"} one-variable (values down the first column with columnInput, or across the top row with rowInput; formulas in the other edge) or two-variable (formula in the top-left corner). Computes every result by substitution and writes static values (a snapshot, not a live {=TABLE()}); ≤100,000 cells.", ""),
-    row("data.advancedFilter",  "Advanced…",         has_doc,  no_needs,                advanced_filter_args, advanced_filter,  undoable, sort_filter,  "{range? (list with headers; default current region), criteria: \"H1:I3\" (header row of field names; rows OR'ed, columns AND'ed; \">100\", \"=abc\", \"a*\", \"<>\"; blank-headed formula cells are computed criteria for the first data row), copyTo?: \"K1\" (else filter in place by hiding rows), unique?: bool}", ""),
-    row("data.consolidate",     "Consolidate…",      has_doc,  no_needs,                consolidate_args,     consolidate,      undoable, data_tools,   "{sources: [\"Sheet2!A1:C10\", ..], destination?: \"A1\" (default active cell), function?: sum|count|countNums|average|max|min|product, topRow?: bool, leftColumn?: bool (consolidate by labels; else by position)}", ""),
 };
 
 }  // namespace
 
 std::span<const CommandSpec> specs() { return table; }
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

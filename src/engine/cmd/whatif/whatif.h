@@ -6,9 +6,9 @@
 
 #include "engine/command.h"
 
-namespace quorvane::whatif {
+namespace quorvane::cmd::whatif {
 
 // The family's registry rows, in their fixed order.
 std::span<const CommandSpec> specs();
 
-}  // namespace quorvane::whatif
+}  // namespace quorvane::cmd::whatif

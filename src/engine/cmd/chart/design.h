@@ -1,0 +1,63 @@
+// The Chart Design and Format tab commands that change a chart already on the active sheet, and
+// the shape styles of the Format tab.
+#pragma once
+
+#include <cstddef>
+
+#include "core/result.h"
+#include "engine/cmd/arrange/arrange.h"
+#include "engine/cmd/chart/charts.h"
+#include "engine/command.h"
+
+namespace quorvane::cmd::chart {
+
+// Parameter rows. `chart`, `id` and `series` are ids and indexes written as whole numbers; the
+// handlers read the rest in the order the commands report faults, and a value of another JSON
+// type reads as absent.
+inline constexpr std::string_view chart_elements[] = {"title",      "legend", "dataLabels", "gridlines",
+                                                     "axisTitles", "smooth", "trendline"};
+inline constexpr std::string_view legend_positions[] = {"bottom", "top", "left", "right"};
+inline constexpr std::string_view trendline_types[] = {"linear",     "exponential",   "logarithmic",   "power",
+                                                       "polynomial", "movingAverage", "linearForecast"};
+// The accent palettes take their number after the word; a number past the sixth accent is the
+// sixth, none (or 0) the first. Any other palette gives the series their automatic colours.
+inline constexpr std::string_view palettes[] = {"colorful", "monochrome", "accent1", "accent2",
+                                                "accent3",  "accent4",    "accent5", "accent6"};
+inline constexpr Synonym palette_spellings[] = {{"accent", "accent1"},  {"accent0", "accent1"}, {"accent7", "accent6"},
+                                                {"accent8", "accent6"}, {"accent9", "accent6"}};
+inline constexpr Param add_element_args[] = {
+    param::whole("chart"),  param::word("element", chart_elements).or_("title"), param::flag("on"),
+    param::word("position", legend_positions).or_("bottom").unknown_as_default(), param::whole("series"),
+    param::word("type", trendline_types).or_("linear"),
+    param::whole("order").or_(2.0).clamped(2, 6),   param::whole("period").or_(2.0).clamped(2, 255),
+    param::number("forward"), param::number("backward"), param::flag("displayEquation"),
+    param::flag("displayRSquared")};
+inline constexpr Param quick_layout_args[] = {param::whole("chart"), param::whole("layout")};
+inline constexpr Param change_colors_args[] = {
+    param::whole("chart"), param::word("palette", palettes).or_("colorful").unknown_as_default().with_synonyms(palette_spellings),
+    param::texts("colors")};
+inline constexpr Param select_data_args[] = {param::whole("chart"), param::text("range"), param::flag("byRows"),
+                                             param::text("categories"), param::numbers("removeSeries")};
+inline constexpr Param move_chart_args[] = {param::whole("chart"), param::text("sheet"), param::text("at")};
+inline constexpr Param format_selection_args[] = {param::whole("chart"), param::whole("series"), param::text("color")};
+// Shape Fill colours a shape only for `kind` "shape"; any other kind colours a chart series.
+inline constexpr std::string_view fill_kinds[] = {"chart", "shape"};
+inline constexpr Param shape_fill_args[] = {param::word("kind", fill_kinds).or_("chart").unknown_as_default(),
+                                            param::whole("id"), param::whole("chart"), param::whole("series"),
+                                            param::text("color")};
+inline constexpr Param shape_outline_args[] = {arrange::object_kind_arg, param::whole("id"), param::text("color")};
+
+// The Chart Design commands' refusal when `chart` finds no chart (find_chart, charts.h).
+inline constexpr std::string_view no_chart_here = "no chart on this sheet";
+
+// design.cpp
+Reply chart_add_element(Session& s, const Params& p);
+Reply chart_quick_layout(Session& s, const Params& p);
+Reply chart_change_colors(Session& s, const Params& p);
+Reply chart_change_type(Session& s, const Params& p);
+Reply chart_format_selection(Session& s, const Params& p);
+// data.cpp
+Reply chart_select_data(Session& s, const Params& p);
+Reply chart_move(Session& s, const Params& p);
+
+}  // namespace quorvane::cmd::chart

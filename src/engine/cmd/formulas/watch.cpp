@@ -1,0 +1,83 @@
+// The watch window: reference texts kept in the workbook's "_zq_watch" store and answered with
+// the current value and formula of each. The list is written straight into the current snapshot,
+// outside the editing history, and undo and redo carry it over, so taking back an edit never
+// takes back a watch.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
+#include "engine/cmd/formulas/handlers.h"
+#include "engine/session.h"
+#include "engine/stash.h"
+#include "engine/typed/params.h"
+#include "engine/typed/readers.h"
+
+namespace quorvane::cmd::formulas {
+namespace {
+
+// The texts of the stored list; elements of another kind drop out at the next write.
+std::vector<std::string> watch_list(const Workbook& wb) {
+  std::vector<std::string> out;
+  const Json store = stash_get(wb, stash_watch);
+  if (const JsonArray* list = store.as_array())
+    for (const Json& item : *list)
+      if (const std::string* text = item.as_string()) out.push_back(*text);
+  return out;
+}
+
+// A reference is resolved anew each time it is shown: a sheet it does not name, or names but the
+// workbook lacks, is the active sheet; anything but one whole cell reference is A1.
+Json watched(const Workbook& wb, const std::string& reference) {
+  const SheetSplit split = split_sheet(reference);
+  std::size_t sheet = wb.active_sheet;
+  if (split.sheet)
+    for (std::size_t i = 0; i < wb.sheets.size(); ++i)
+      if (iequals_ascii(wb.sheet(i).name, *split.sheet)) {
+        sheet = i;
+        break;
+      }
+  CellRef at;
+  if (auto a1 = parse_a1_prefix(split.rest); a1 && a1->rest.empty()) at = CellRef{a1->row, a1->col};
+  JsonObject out;
+  out.set("cell", reference);
+  if (sheet >= wb.sheets.size()) {
+    out.set("formula", Json());
+    out.set("value", Json());
+    return Json(std::move(out));
+  }
+  const Sheet& sh = wb.sheet(sheet);
+  const Cell* cell = sh.cell(at.row, at.col);
+  out.set("formula", cell && cell->formula ? Json("=" + cell->formula->text()) : Json());
+  out.set("value", sh.value(at.row, at.col).display());
+  return Json(std::move(out));
+}
+
+}  // namespace
+
+Reply watch_window(Session& s, const Params& p) {
+  auto d = s.doc();
+  if (!d) return Err{std::move(d).error()};
+  DocState& doc = **d;
+  const auto add = p.text("add");
+  const auto remove = p.text("remove");
+  if (add || remove) {
+    std::vector<std::string> list = watch_list(*doc.wb);
+    // The same text once; another letter case is another entry.
+    if (add && std::find(list.begin(), list.end(), *add) == list.end()) list.emplace_back(*add);
+    if (remove) std::erase(list, *remove);
+    JsonArray stored;
+    for (std::string& text : list) stored.emplace_back(std::move(text));
+    auto copy = std::make_shared<Workbook>(*doc.wb);
+    stash_set(*copy, stash_watch, Json(std::move(stored)));
+    doc.wb = std::move(copy);
+  }
+  const Workbook& wb = *doc.wb;
+  JsonArray out;
+  for (const std::string& reference : watch_list(wb)) out.push_back(watched(wb, reference));
+  return Json(std::move(out));
+}
+
+}  // namespace quorvane::cmd::formulas
