@@ -4,8 +4,8 @@
 #include <map>
 
 #include "cli/check_package.h"
-#include "xlsx/iso_datetime.h"
-#include "xlsx/xml.h"
+#include "formats/iso_datetime.h"
+#include "formats/xml.h"
 
 namespace quorvane::check {
 namespace {

@@ -13,8 +13,8 @@
 #include "cli/steps.h"
 #include "engine/file_io.h"
 #include "engine/fs.h"
-#include "xlsx/read_workbook.h"
-#include "xlsx/utf8.h"
+#include "formats/read_workbook.h"
+#include "formats/utf8.h"
 
 namespace quorvane::check {
 namespace {

@@ -7,11 +7,11 @@
 #include <unordered_set>
 
 #include "core/date.h"
-#include "xlsx/cfb/compound.h"
-#include "xlsx/cfb/summary.h"
-#include "xlsx/utf8.h"
-#include "xlsx/xml.h"
-#include "xlsx/xml_reader.h"
+#include "formats/cfb/compound.h"
+#include "formats/cfb/summary.h"
+#include "formats/utf8.h"
+#include "formats/xml.h"
+#include "formats/xml_reader.h"
 
 namespace quorvane::check {
 namespace {

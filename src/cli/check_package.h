@@ -13,7 +13,7 @@
 #include "core/cell_ref.h"
 #include "core/result.h"
 #include "core/value.h"
-#include "xlsx/zip.h"
+#include "formats/zip.h"
 
 namespace quorvane::check {
 

@@ -4,7 +4,7 @@
 
 #include "cli/check_package.h"
 #include "core/text.h"
-#include "xlsx/xml.h"
+#include "formats/xml.h"
 
 namespace quorvane::check {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/command.h"
 #include "engine/engine_error.h"
 #include "engine/file_io.h"
-#include "xlsx/file_kind.h"
+#include "formats/file_kind.h"
 #include "engine/fs.h"
 #include "engine/session.h"
 

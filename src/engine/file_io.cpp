@@ -15,11 +15,11 @@
 #include "engine/fs.h"
 #include "engine/html.h"
 #include "model/workbook_json.h"
-#include "xlsx/csv.h"
-#include "xlsx/file_kind.h"
-#include "xlsx/read_workbook.h"
-#include "xlsx/sniff.h"
-#include "xlsx/xlsx_write.h"
+#include "formats/csv.h"
+#include "formats/file_kind.h"
+#include "formats/read_workbook.h"
+#include "formats/sniff.h"
+#include "formats/xlsx_write.h"
 
 namespace quorvane::io {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "model/workbook.h"
-#include "xlsx/file_kind.h"
+#include "formats/file_kind.h"
 
 namespace quorvane::io {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/text.h"
-#include "xlsx/file_kind.h"
+#include "formats/file_kind.h"
 #include "mcp/command_names.h"
 
 namespace quorvane::mcp {

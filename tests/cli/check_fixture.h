@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../xlsx/xlsx_fixture.h"
+#include "../formats/xlsx_fixture.h"
 
 namespace quorvane::check::testing {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "../xlsx/xls_fixture.h"
+#include "../formats/xls_fixture.h"
 #include "check_fixture.h"
 #include "cli/check.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "common/corpus.h"
-#include "../xlsx/xls_fixture.h"
+#include "../formats/xls_fixture.h"
 #include "program.h"
 
 namespace quorvane::cli::testing {

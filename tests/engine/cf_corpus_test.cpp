@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/corpus.h"
-#include "../xlsx/test_files.h"
+#include "../formats/test_files.h"
 #include "engine/cf/look.h"
 #include "engine/session.h"
-#include "xlsx/xlsx_read.h"
+#include "formats/xlsx_read.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "../xlsx/crypto_fixture.h"
+#include "../formats/crypto_fixture.h"
 #include "engine/calc_port.h"
 #include "engine/file_io.h"
 #include "engine/session.h"
-#include "xlsx/crypto/decrypt.h"
-#include "xlsx/xlsx_write.h"
+#include "formats/crypto/decrypt.h"
+#include "formats/xlsx_write.h"
 
 namespace quorvane {
 namespace {

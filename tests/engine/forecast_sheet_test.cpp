@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
-#include "xlsx/package.h"
-#include "xlsx/xlsx_read.h"
-#include "xlsx/xlsx_write.h"
+#include "formats/package.h"
+#include "formats/xlsx_read.h"
+#include "formats/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "../xlsx/xlsx_fixture.h"
+#include "../formats/xlsx_fixture.h"
 #include "calc/calc_state.h"
 #include "calc/evaluator.h"
 #include "engine/file_io.h"
 #include "functions/registry.h"
-#include "xlsx/fmla.h"
-#include "xlsx/package.h"
+#include "formats/fmla.h"
+#include "formats/package.h"
 
 namespace quorvane {
 namespace {

@@ -9,8 +9,8 @@
 #include "common/corpus.h"
 #include "engine/session.h"
 #include "json/json.h"
-#include "xlsx/xlsx_read.h"
-#include "../xlsx/test_files.h"
+#include "formats/xlsx_read.h"
+#include "../formats/test_files.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

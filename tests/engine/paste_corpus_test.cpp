@@ -5,7 +5,7 @@
 
 #include "clip_fixture.h"
 #include "engine/display.h"
-#include "../xlsx/test_files.h"
+#include "../formats/test_files.h"
 
 namespace quorvane::clip_test {
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/sample/sample.h"
 #include "engine/session.h"
 #include "model/workbook_json.h"
-#include "xlsx/package.h"
-#include "xlsx/xlsx_write.h"
+#include "formats/package.h"
+#include "formats/xlsx_write.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

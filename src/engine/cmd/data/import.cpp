@@ -23,7 +23,7 @@
 #include "engine/structure/sheets.h"
 #include "engine/table_make.h"
 #include "engine/typed/params.h"
-#include "xlsx/csv.h"
+#include "formats/csv.h"
 
 namespace quorvane::cmd::data {
 namespace {

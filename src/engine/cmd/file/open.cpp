@@ -10,7 +10,7 @@
 #include "engine/cmd/file/handlers.h"
 #include "engine/file_bytes.h"
 #include "engine/file_io.h"
-#include "xlsx/file_kind.h"
+#include "formats/file_kind.h"
 #include "engine/fs.h"
 #include "engine/sample/sample.h"
 #include "engine/session.h"

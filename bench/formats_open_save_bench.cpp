@@ -1,0 +1,108 @@
+// Opening and saving workbooks of 100,000 × 10 and 1,000,000 × 10 cells, values only and with a formula column;
+// saving 500,000 × 10 cells whose texts are shared as a read file shares them.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "xlsx_fixture.h"
+#include "formats/xlsx_write.h"
+
+namespace quorvane {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+// rows × 10 cells: numbers, every third column text; with `formulas` the last column sums its row.
+Workbook make_book(std::uint32_t rows, bool formulas) {
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < 10; ++c) {
+      if (formulas && c == 9) {
+        Cell cell = Cell::with_formula(Formula("SUM(A" + std::to_string(r + 1) + ":I" + std::to_string(r + 1) + ")"));
+        cell.value = Value::number(r);
+        s->cells.set(r, c, std::move(cell));
+      } else if (c % 3 == 2) {
+        s->cells.set(r, c, Cell(Value::text("t" + std::to_string(r % 1000))));
+      } else {
+        s->cells.set(r, c, Cell(Value::number(r * 10.0 + c + 0.25)));
+      }
+    }
+  return wb;
+}
+
+const std::string& package(std::uint32_t rows, bool formulas) {
+  static std::map<std::pair<std::uint32_t, bool>, std::string> cache;
+  auto& p = cache[{rows, formulas}];
+  if (p.empty()) p = *write_xlsx(make_book(rows, formulas), XlsxKind::Workbook);
+  return p;
+}
+
+void open_book(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const std::string& bytes = package(rows, state.range(1) != 0);
+  const std::uint64_t cells = bench::open_each_step(state, bytes);
+  if (cells != std::uint64_t(rows) * 10) state.SkipWithError("wrong cell count");
+  state.counters["cells"] = static_cast<double>(cells);
+}
+
+// Writes the workbook as a package in each timed step; its size is shown.
+void save_each_step(benchmark::State& state, const Workbook& wb) {
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto r = write_xlsx(wb, XlsxKind::Workbook);
+    size = r ? r->size() : 0;
+    benchmark::DoNotOptimize(size);
+  }
+  if (size == 0) state.SkipWithError("save failed");
+  state.counters["bytes"] = static_cast<double>(size);
+}
+
+void save_book(benchmark::State& state) {
+  save_each_step(state, make_book(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0));
+}
+
+// A sheet as a file gives it: 500,000 rows of numbers and three text columns whose equal texts
+// share one string, as the reader makes them: 26,000 codes, 20 words and a text of its own per row
+// (about 530,000 distinct texts behind 1,500,000 text cells).
+void save_shared_texts(benchmark::State& state) {
+  static const Workbook wb = [] {
+    Workbook w;
+    Sheet* s = w.sheet_mut(0);
+    std::mt19937_64 rng(5);
+    std::vector<std::shared_ptr<const std::string>> codes(26'000), words(20);
+    auto shared = [](std::vector<std::shared_ptr<const std::string>>& pool, std::size_t i, auto make) {
+      if (!pool[i]) pool[i] = std::make_shared<const std::string>(make());
+      return pool[i];
+    };
+    for (std::uint32_t r = 0; r < 500'000; ++r) {
+      const std::size_t code = rng() % codes.size(), word = rng() % words.size();
+      std::string own;
+      for (std::uint64_t k = 0, n = 4 + rng() % 4; k < n; ++k) own += static_cast<char>('a' + rng() % 26);
+      s->cells.set(r, 0, Cell(Value::number(r)));
+      s->cells.set(r, 1, Cell(Value::number(static_cast<double>(rng() % 200'000) / 100.0 - 1000.0)));
+      s->cells.set(r, 2, Cell(Value::number(static_cast<double>(rng() % 100'000))));
+      s->cells.set(r, 3, Cell(Value::text(shared(codes, code, [&] { return std::string(1, static_cast<char>('A' + code % 26)) + std::to_string(code / 26); }))));
+      s->cells.set(r, 4, Cell(Value::number(static_cast<double>(rng() % 1'000'000) / 1e6)));
+      s->cells.set(r, 5, Cell(Value::text(shared(words, word, [&] { return "word" + std::to_string(word); }))));
+      s->cells.set(r, 6, Cell(Value::number(static_cast<double>(rng() % 1000))));
+      s->cells.set(r, 7, Cell(Value::number(static_cast<double>(rng() % 2'000'000) / 10'000.0)));
+      s->cells.set(r, 8, Cell(Value::text(std::make_shared<const std::string>(std::move(own)))));
+      s->cells.set(r, 9, Cell(Value::number(static_cast<double>(1000 * (rng() % 10)))));
+    }
+    return w;
+  }();
+  save_each_step(state, wb);
+}
+BENCHMARK(save_shared_texts)->Unit(benchmark::kMillisecond);
+
+// Rows of 10 cells; "formulas" 1 makes the last column a formula over the other nine.
+BENCHMARK(open_book)->ArgNames({"rows", "formulas"})->Args({100'000, 0})->Args({100'000, 1})->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(save_book)->ArgNames({"rows", "formulas"})->Args({100'000, 0})->Args({100'000, 1})->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,177 @@
+// AutoFilters between the model and the autoFilter element of worksheets and table parts.
+#include "formats/autofilter_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/text.h"
+#include "formats/sheet_rules.h"
+#include "formats/styles_write.h"
+
+// Only the criteria are mapped: hidden rows live with the rows, and sort state is not kept.
+
+namespace quorvane {
+namespace autofilter_file {
+namespace {
+
+std::string_view custom_op(std::string_view file_op) {
+  if (file_op == "lessThan") return "<";
+  if (file_op == "notEqual") return "<>";
+  if (file_op == "greaterThan") return ">";
+  if (file_op == "lessThanOrEqual") return "<=";
+  if (file_op == "greaterThanOrEqual") return ">=";
+  return "=";
+}
+
+std::string custom_op_attr(std::string_view op) {
+  op = trim(op);
+  if (op == "<>") return " operator=\"notEqual\"";
+  if (op == "<=") return " operator=\"lessThanOrEqual\"";
+  if (op == ">=") return " operator=\"greaterThanOrEqual\"";
+  if (op == "<") return " operator=\"lessThan\"";
+  if (op == ">") return " operator=\"greaterThan\"";
+  return "";
+}
+
+std::pair<std::string, std::string> condition(const El& el) {
+  return {std::string(custom_op(el.attr("operator").value_or(""))), xml::decode_unwritable(el.attr("val").value_or(""))};
+}
+
+std::optional<FilterCriterion> read_criterion(read::Import& imp, const El& col) {
+  if (const El* f = col.child("filters")) {
+    FilterCriterion::Values v;
+    for (const El& c : f->kids("filter"))
+      if (const auto val = c.attr("val")) v.values.push_back(xml::decode_unwritable(*val));
+    v.blanks = f->flag("blank", false);
+    return v;
+  }
+  if (const El* cf = col.child("customFilters")) {
+    auto conds = cf->kids("customFilter");
+    auto it = conds.begin();
+    if (it == conds.end()) return std::nullopt;
+    FilterCriterion::Custom c;
+    c.a = condition(*it);
+    if (++it != conds.end()) c.b = condition(*it);
+    c.and_ = cf->flag("and", false);
+    return c;
+  }
+  if (const El* t = col.child("top10")) {
+    FilterCriterion::Top10 top;
+    top.bottom = !t->flag("top", true);
+    top.percent = t->flag("percent", false);
+    const std::optional<double> val = t->attr_f64("val");
+    double count = val && !std::isnan(*val) ? *val : 10.0;
+    count = std::clamp(count, 0.0, 1'000'000'000.0);
+    top.count = static_cast<std::uint32_t>(count);  // within 0 to 1e9 after the clamp
+    return top;
+  }
+  if (const El* d = col.child("dynamicFilter")) {
+    const std::string_view type = d->attr("type").value_or("");
+    if (type == "aboveAverage") return FilterCriterion::AboveAverage{true};
+    if (type == "belowAverage") return FilterCriterion::AboveAverage{false};
+    imp.ctx.warn("date filters in AutoFilters are not supported");
+    return std::nullopt;
+  }
+  if (const El* c = col.child("colorFilter")) {
+    const auto id = c->attr_u32("dxfId");
+    if (!id || *id >= imp.dxfs.size()) return std::nullopt;
+    const Style& dxf = imp.dxfs[*id];
+    if (!c->flag("cellColor", true)) return FilterCriterion::FontColor{dxf.font.color};
+    return FilterCriterion::FillColor{dxf.fill.fg};
+  }
+  if (const El* i = col.child("iconFilter")) {
+    const auto set = i->attr("iconSet");
+    if (!set) return std::nullopt;
+    return FilterCriterion::Icon{std::string(*set), i->attr_u32("iconId")};
+  }
+  return std::nullopt;
+}
+
+std::string criterion_xml(const FilterCriterion& c, std::vector<Style>& dxfs) {
+  return std::visit(
+      [&](const auto& k) -> std::string {
+        using T = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<T, FilterCriterion::Values>) {
+          std::string s = k.blanks ? "<filters blank=\"1\">" : "<filters>";
+          for (const std::string& v : k.values) s += "<filter val=\"" + xml::esc_attr(xml::encode_unwritable(v)) + "\"/>";
+          return s + "</filters>";
+        } else if constexpr (std::is_same_v<T, FilterCriterion::Custom>) {
+          std::string s = k.and_ ? "<customFilters and=\"1\">" : "<customFilters>";
+          auto one = [&](const std::pair<std::string, std::string>& cond) {
+            s += "<customFilter" + custom_op_attr(cond.first) + " val=\"" + xml::esc_attr(xml::encode_unwritable(cond.second)) + "\"/>";
+          };
+          one(k.a);
+          if (k.b) one(*k.b);
+          return s + "</customFilters>";
+        } else if constexpr (std::is_same_v<T, FilterCriterion::Top10>) {
+          std::string s = "<top10";
+          if (k.bottom) s += " top=\"0\"";
+          if (k.percent) s += " percent=\"1\"";
+          return s + " val=\"" + std::to_string(k.count) + "\"/>";
+        } else if constexpr (std::is_same_v<T, FilterCriterion::AboveAverage>) {
+          return k.above ? "<dynamicFilter type=\"aboveAverage\"/>" : "<dynamicFilter type=\"belowAverage\"/>";
+        } else if constexpr (std::is_same_v<T, FilterCriterion::FillColor>) {
+          Style st;
+          st.fill.pattern = PatternType::Solid;
+          st.fill.fg = k.color;
+          return "<colorFilter dxfId=\"" + std::to_string(dxf_id(dxfs, st)) + "\"/>";
+        } else if constexpr (std::is_same_v<T, FilterCriterion::FontColor>) {
+          Style st;
+          st.font.color = k.color;
+          return "<colorFilter dxfId=\"" + std::to_string(dxf_id(dxfs, st)) + "\" cellColor=\"0\"/>";
+        } else {
+          std::string s = "<iconFilter iconSet=\"" + xml::esc_attr(k.set) + "\"";
+          if (k.id) s += " iconId=\"" + std::to_string(*k.id) + "\"";
+          return s + "/>";
+        }
+      },
+      c.variant());
+}
+
+}  // namespace
+
+std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
+  const auto ref = el.attr("ref");
+  if (!ref) return std::nullopt;
+  const auto range = RangeRef::parse(*ref);
+  if (!range) return std::nullopt;
+  AutoFilter f;
+  f.range = *range;
+  for (const El& col : el.kids("filterColumn")) {
+    const auto id = col.attr_u32("colId");
+    if (!id) continue;
+    if (auto c = read_criterion(imp, col)) f.criteria.emplace_back(*id, std::move(*c));
+  }
+  return f;
+}
+
+std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> criteria, std::vector<Style>& dxfs) {
+  std::string s = "<autoFilter ref=\"" + range.a1() + "\"";
+  if (criteria.empty()) return s + "/>";
+  s += ">";
+  for (const auto& [col, c] : criteria)
+    s += "<filterColumn colId=\"" + std::to_string(col) + "\">" + criterion_xml(c, dxfs) + "</filterColumn>";
+  return s + "</autoFilter>";
+}
+
+}  // namespace autofilter_file
+
+namespace read {
+
+void read_auto_filter(SheetIn& in, const El& el) { in.sheet.autofilter = autofilter_file::read_autofilter(in.imp, el); }
+
+}  // namespace read
+
+namespace write {
+
+void auto_filter_xml(SheetOut& so, std::string& s) {
+  const auto& f = so.sheet.autofilter;
+  if (!f) return;
+  // A table carries its own filter; a sheet filter over a table's cells would clash with it.
+  for (const Table& t : so.sheet.tables)
+    if (f->range.intersection(t.range)) return;
+  s += autofilter_file::autofilter_xml(f->range, f->criteria, so.out.dxfs);
+}
+
+}  // namespace write
+}  // namespace quorvane

@@ -1,0 +1,344 @@
+// Writing a sheet's pictures, chart frames and shapes as a SpreadsheetML drawing part.
+#include "formats/drawing_part.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/num.h"
+#include "formats/chart_detail.h"
+#include "formats/chart_part.h"
+#include "formats/sheet_io.h"
+
+namespace quorvane::drawing {
+namespace {
+
+constexpr std::string_view ns_xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+constexpr std::string_view ns_a = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view ns_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view ns_c = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+constexpr std::string_view ns_mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr std::string_view ns_cx = "http://schemas.microsoft.com/office/drawing/2014/chartex";
+constexpr std::string_view ns_cx1 = "http://schemas.microsoft.com/office/drawing/2015/9/8/chartex";
+constexpr std::string_view ns_cx2 = "http://schemas.microsoft.com/office/drawing/2015/10/21/chartex";
+
+// Rounded half away from zero; negative and NaN give 0, huge values the largest count.
+std::int64_t to_emu(double value, double per_unit) {
+  const double v = value * per_unit;
+  if (!(v > 0)) return 0;
+  return saturating_cast<std::int64_t>(std::round(v));
+}
+
+std::string emu(double px) { return std::to_string(to_emu(px, emu_per_px)); }
+
+// Anchor lengths that are not finite count as 0, so no marker is computed from NaN.
+double finite_or_0(float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; }
+
+std::string xfrm(std::string_view prefix, const Anchor& a) {
+  std::string s = "<" + std::string(prefix) + ":xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"";
+  s += emu(finite_or_0(a.width));
+  s += "\" cy=\"";
+  s += emu(finite_or_0(a.height));
+  s += "\"/></" + std::string(prefix) + ":xfrm>";
+  return s;
+}
+
+void picture_xml(const Obj::Picture& p, std::size_t i, std::string& s) {
+  s += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(i + 2) + "\" name=\"Picture " +
+       std::to_string(i + 1) + "\" descr=\"" + xml::esc_attr(p.image->alt) + "\"/>";
+  s += "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"";
+  s += xml::esc_attr(p.rid);
+  s += "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>";
+  s += xfrm("a", p.image->anchor);
+  s += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
+}
+
+std::string frame_head(const Chart& c, std::size_t i) {
+  return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" + std::to_string(i + 2) +
+         "\" name=\"Chart " + std::to_string(i + 1) + "\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" +
+         xfrm("xdr", c.anchor);
+}
+
+void chart_xml(const Obj::ChartFrame& f, std::size_t i, std::string& s) {
+  const Chart& c = *f.chart;
+  if (!is_extended(c.kind)) {
+    s += frame_head(c, i);
+    s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_c) + "\"><c:chart r:id=\"" + xml::esc_attr(f.rid) +
+         "\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
+    return;
+  }
+  const bool funnel = c.kind == ChartKind::Funnel;
+  const std::string prefix = funnel ? "cx2" : "cx1";
+  s += "<mc:AlternateContent xmlns:mc=\"" + std::string(ns_mc) + "\"><mc:Choice xmlns:" + prefix + "=\"" +
+       std::string(funnel ? ns_cx2 : ns_cx1) + "\" Requires=\"" + prefix + "\">";
+  s += frame_head(c, i);
+  s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_cx) + "\"><cx:chart xmlns:cx=\"" + std::string(ns_cx) +
+       "\" r:id=\"" + xml::esc_attr(f.rid) + "\"/></a:graphicData></a:graphic></xdr:graphicFrame></mc:Choice>";
+  s += "<mc:Fallback><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"0\" name=\"\"/><xdr:cNvSpPr>"
+       "<a:spLocks noTextEdit=\"1\"/></xdr:cNvSpPr></xdr:nvSpPr><xdr:spPr>";
+  s += xfrm("a", c.anchor);
+  s += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r>"
+       "<a:rPr lang=\"en-US\"/><a:t>This chart type can't be shown by this application.</a:t></a:r></a:p>"
+       "</xdr:txBody></xdr:sp></mc:Fallback></mc:AlternateContent>";
+}
+
+std::string_view preset_of(ShapeKind k) {
+  switch (k) {
+    case ShapeKind::RoundedRectangle: return "roundRect";
+    case ShapeKind::Ellipse: return "ellipse";
+    case ShapeKind::Triangle: return "triangle";
+    case ShapeKind::Line:
+    case ShapeKind::Arrow: return "line";
+    default: return "rect";
+  }
+}
+
+void text_body_xml(const Shape& sh, const Theme& theme, std::string& s) {
+  const ShapeFormat& f = sh.format;
+  s += "<xdr:txBody><a:bodyPr wrap=\"square\" rtlCol=\"0\"";
+  if (f.anchor) {
+    s += *f.anchor == ShapeTextAnchor::Middle   ? " anchor=\"ctr\""
+         : *f.anchor == ShapeTextAnchor::Bottom ? " anchor=\"b\""
+                                                : " anchor=\"t\"";
+  } else if (sh.kind == ShapeKind::TextBox) {
+    s += " anchor=\"t\"";
+  }
+  s += "/><a:lstStyle/>";
+  std::string ppr;
+  if (f.align) {
+    ppr = *f.align == ShapeTextAlign::Center  ? "<a:pPr algn=\"ctr\"/>"
+          : *f.align == ShapeTextAlign::Right ? "<a:pPr algn=\"r\"/>"
+                                              : "<a:pPr algn=\"l\"/>";
+  }
+  std::string attrs;
+  if (f.font_size && std::isfinite(*f.font_size)) {
+    const double pt = std::clamp(static_cast<double>(*f.font_size), 1.0, 4000.0);
+    attrs += " sz=\"" + std::to_string(std::llround(pt * 100.0)) + "\"";
+  }
+  if (f.bold) attrs += " b=\"1\"";
+  if (f.italic) attrs += " i=\"1\"";
+  std::string kids;
+  if (f.text_outline) {
+    if (const auto c = srgb(f.text_outline->first, theme)) {
+      const float w = f.text_outline->second;
+      const double pt = std::isfinite(w) ? std::clamp(static_cast<double>(w), 0.0, 100.0) : 0.0;
+      kids += "<a:ln w=\"" + std::to_string(to_emu(pt, emu_per_pt)) + "\"><a:solidFill>" + *c + "</a:solidFill></a:ln>";
+    }
+  }
+  if (f.text_color) {
+    if (const auto c = srgb(*f.text_color, theme)) kids += "<a:solidFill>" + *c + "</a:solidFill>";
+  }
+  if (f.font) kids += "<a:latin typeface=\"" + xml::esc_attr(*f.font) + "\"/>";
+  std::string_view rest = sh.text;
+  while (true) {
+    const auto lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf);
+    s += "<a:p>" + ppr;
+    if (line.empty()) {
+      s += "<a:endParaRPr lang=\"en-US\"" + attrs + "/>";
+    } else {
+      s += "<a:r><a:rPr lang=\"en-US\"" + attrs;
+      s += kids.empty() ? "/>" : ">" + kids + "</a:rPr>";
+      s += "<a:t>" + xml::esc(line) + "</a:t></a:r>";
+    }
+    s += "</a:p>";
+    if (lf == std::string_view::npos) break;
+    rest.remove_prefix(lf + 1);
+  }
+  s += "</xdr:txBody>";
+}
+
+void shape_xml(const Shape& sh, const Theme& theme, std::size_t i, std::string& s) {
+  s += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(i + 2) + "\" name=\"Shape " +
+       std::to_string(i + 1) + "\"/><xdr:cNvSpPr";
+  if (sh.kind == ShapeKind::TextBox) s += " txBox=\"1\"";
+  s += "/></xdr:nvSpPr><xdr:spPr>";
+  s += xfrm("a", sh.anchor);
+  s += "<a:prstGeom prst=\"" + std::string(preset_of(sh.kind)) + "\"><a:avLst/></a:prstGeom>";
+  if (const auto fill = srgb(sh.fill, theme)) s += "<a:solidFill>" + *fill + "</a:solidFill>";
+  const bool arrow = sh.kind == ShapeKind::Arrow;
+  if (sh.format.no_line) {
+    s += "<a:ln><a:noFill/></a:ln>";
+  } else if (const auto line = srgb(sh.line, theme)) {
+    s += "<a:ln w=\"9525\"><a:solidFill>" + *line + "</a:solidFill>";
+    if (arrow) s += "<a:tailEnd type=\"triangle\"/>";
+    s += "</a:ln>";
+  } else if (arrow) {
+    s += "<a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:tailEnd type=\"triangle\"/></a:ln>";
+  }
+  s += "</xdr:spPr>";
+  if (!sh.text.empty()) text_body_xml(sh, theme, s);
+  s += "</xdr:sp>";
+}
+
+const Anchor& anchor_of(const Obj& o) {
+  if (const auto* p = std::get_if<Obj::Picture>(&o.v)) return p->image->anchor;
+  if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) return c->chart->anchor;
+  return std::get<Obj::ShapeItem>(o.v).shape->anchor;
+}
+
+}  // namespace
+
+bool is_extended(ChartKind kind) {
+  switch (kind) {
+    case ChartKind::Histogram:
+    case ChartKind::Waterfall:
+    case ChartKind::Funnel:
+    case ChartKind::Treemap:
+    case ChartKind::Sunburst:
+    case ChartKind::BoxWhisker: return true;
+    default: return false;
+  }
+}
+
+std::optional<std::string> srgb(const Color& color, const Theme& theme) {
+  const auto hex = color.hex(theme);  // "#RRGGBB"; a theme index past the list resolves to black
+  if (!hex) return std::nullopt;
+  return "<a:srgbClr val=\"" + hex->substr(1) + "\"/>";
+}
+
+std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const Anchor& a) {
+  const double dx = finite_or_0(a.dx);
+  const double dy = finite_or_0(a.dy);
+  const double w = std::max(finite_or_0(a.width), 0.0);
+  const double h = std::max(finite_or_0(a.height), 0.0);
+  const double x0 = sheet.col_left(a.cell.col) + dx;
+  const double y0 = sheet.row_top(a.cell.row) + dy;
+  const double x1 = x0 + w;
+  const double y1 = y0 + h;
+  const std::uint32_t end_col = sheet.col_at(x1);
+  const std::uint32_t end_row = sheet.row_at(y1);
+  std::string s = "<xdr:twoCellAnchor";
+  if (a.mode == AnchorMode::MoveOnly) s += " editAs=\"oneCell\"";
+  else if (a.mode == AnchorMode::Absolute) s += " editAs=\"absolute\"";
+  s += "><xdr:from><xdr:col>" + std::to_string(a.cell.col) + "</xdr:col><xdr:colOff>" + emu(dx) +
+       "</xdr:colOff><xdr:row>" + std::to_string(a.cell.row) + "</xdr:row><xdr:rowOff>" + emu(dy) +
+       "</xdr:rowOff></xdr:from><xdr:to><xdr:col>" + std::to_string(end_col) + "</xdr:col><xdr:colOff>" +
+       emu(x1 - sheet.col_left(end_col)) + "</xdr:colOff><xdr:row>" + std::to_string(end_row) +
+       "</xdr:row><xdr:rowOff>" + emu(y1 - sheet.row_top(end_row)) + "</xdr:rowOff></xdr:to>";
+  return {std::move(s), "</xdr:twoCellAnchor>"};
+}
+
+std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr xmlns:xdr=\"";
+  s += ns_xdr;
+  s += "\" xmlns:a=\"";
+  s += ns_a;
+  s += "\" xmlns:r=\"";
+  s += ns_r;
+  s += "\" xmlns:c=\"";
+  s += ns_c;
+  s += "\">";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const Obj& o = objects[i];
+    auto [open, close] = anchor_open(sheet, anchor_of(o));
+    s += open;
+    if (const auto* p = std::get_if<Obj::Picture>(&o.v)) picture_xml(*p, i, s);
+    else if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) chart_xml(*c, i, s);
+    else shape_xml(*std::get<Obj::ShapeItem>(o.v).shape, theme, i, s);
+    s += "<xdr:clientData/>";
+    s += close;
+  }
+  s += "</xdr:wsDr>";
+  return s;
+}
+
+std::string image_ext(std::string_view mime, std::span<const std::uint8_t> bytes) {
+  std::string m;
+  for (char ch : mime) m += (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+  struct Row {
+    std::string_view mime, ext;
+  };
+  static constexpr Row table[] = {
+      {"image/png", "png"},   {"image/jpeg", "jpeg"}, {"image/jpg", "jpeg"},  {"image/gif", "gif"},
+      {"image/bmp", "bmp"},   {"image/tiff", "tiff"}, {"image/webp", "webp"}, {"image/x-emf", "emf"},
+      {"image/x-wmf", "wmf"}, {"image/svg+xml", "svg"},
+  };
+  for (const Row& r : table) {
+    if (r.mime == m) return std::string(r.ext);
+  }
+  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47) return "png";
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return "jpeg";
+  if (bytes.size() >= 4 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8') return "gif";
+  return "png";
+}
+
+std::string_view image_content_type(std::string_view ext) {
+  if (ext == "jpeg") return "image/jpeg";
+  if (ext == "gif") return "image/gif";
+  if (ext == "bmp") return "image/bmp";
+  if (ext == "tiff") return "image/tiff";
+  if (ext == "webp") return "image/webp";
+  if (ext == "svg") return "image/svg+xml";
+  if (ext == "emf") return "image/x-emf";
+  if (ext == "wmf") return "image/x-wmf";
+  return "image/png";
+}
+
+}  // namespace quorvane::drawing
+
+namespace quorvane::drawing {
+namespace {
+
+constexpr std::string_view ct_drawing = "application/vnd.openxmlformats-officedocument.drawing+xml";
+constexpr std::string_view ct_chart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+constexpr std::string_view ct_chartex = "application/vnd.ms-office.chartex+xml";
+constexpr std::string_view ct_chart_style = "application/vnd.ms-office.chartstyle+xml";
+constexpr std::string_view ct_chart_colors = "application/vnd.ms-office.chartcolorstyle+xml";
+constexpr std::string_view rel_chartex = "http://schemas.microsoft.com/office/2014/relationships/chartEx";
+constexpr std::string_view rel_chart_style = "http://schemas.microsoft.com/office/2011/relationships/chartStyle";
+constexpr std::string_view rel_chart_colors = "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle";
+
+// The chart's part, and for extended kinds its style and colour parts; the drawing's relationship id.
+std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& drawing_rels) {
+  const std::string c = std::to_string(++so.out.charts);
+  if (!is_extended(chart.kind)) {
+    const ChartAsRead* read = chart.origin.parts.get();
+    if (read && read->part && read->chart.same_part(chart))
+      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart);
+    else
+      so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
+    return drawing_rels.add("chart", "../charts/chart" + c + ".xml");
+  }
+  so.out.part("xl/charts/chartEx" + c + ".xml", ct_chartex,
+              write_chartex(so.book, so.index, chart, so.out.chartex_names));
+  so.out.part("xl/charts/style" + c + ".xml", ct_chart_style, style_xml());
+  so.out.part("xl/charts/colors" + c + ".xml", ct_chart_colors, colors_xml());
+  write::Rels own;
+  own.add_uri(rel_chart_style, "style" + c + ".xml");
+  own.add_uri(rel_chart_colors, "colors" + c + ".xml");
+  so.out.part("xl/charts/_rels/chartEx" + c + ".xml.rels", std::nullopt, own.xml());
+  return drawing_rels.add_uri(rel_chartex, "../charts/chartEx" + c + ".xml");
+}
+
+}  // namespace
+
+void write_sheet_drawing(write::SheetOut& so, std::string& s) {
+  const Sheet& sheet = so.sheet;
+  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty()) return;
+  const std::string n = std::to_string(++so.out.drawings);
+  write::Rels rels;
+  std::vector<Obj> objects;
+  for (const Image& img : sheet.images) {
+    const auto bytes = img.bytes();
+    if (bytes.empty()) continue;  // nothing to store: the picture cannot be shown
+    const std::string m = std::to_string(++so.out.media);
+    const std::string ext = image_ext(img.mime, bytes);
+    so.out.default_type(ext, image_content_type(ext));
+    const std::string name = "image" + m + "." + ext;
+    so.out.part("xl/media/" + name, std::nullopt, std::string(bytes.begin(), bytes.end()));
+    std::string rid = rels.add("image", "../media/" + name);
+    objects.emplace_back().v.emplace<Obj::Picture>(Obj::Picture{&img, std::move(rid)});
+  }
+  for (const Chart& chart : sheet.charts) {
+    std::string rid = chart_parts(so, chart, rels);
+    objects.emplace_back().v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
+  }
+  for (const Shape& shape : sheet.shapes) objects.emplace_back().v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape});
+  so.out.part("xl/drawings/drawing" + n + ".xml", ct_drawing, write_drawing(sheet, so.book.theme, objects));
+  if (!rels.empty()) so.out.part("xl/drawings/_rels/drawing" + n + ".xml.rels", std::nullopt, rels.xml());
+  s += "<drawing r:id=\"" + so.rels.add("drawing", "../drawings/drawing" + n + ".xml") + "\"/>";
+}
+
+}  // namespace quorvane::drawing

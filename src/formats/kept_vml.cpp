@@ -1,0 +1,81 @@
+// VML drawings are handled as text: they are often not well-formed XML, and only shapes move.
+#include "formats/kept_vml.h"
+
+#include "formats/utf8.h"
+
+namespace quorvane::kept {
+namespace {
+
+// Whether the code point at s[i] is white space in the Unicode sense.
+bool space_at(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  if (xlsx_detail::utf8_seq(s, i) == 0) return false;
+  std::size_t j = i;
+  const char32_t cp = xlsx_detail::next_cp(s, j);
+  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
+         cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> shape_spans(std::string_view vml) {
+  static constexpr std::string_view open = "<v:shape";
+  static constexpr std::string_view close = "</v:shape>";
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t at = vml.find(open, pos);
+    if (at == std::string_view::npos) return out;
+    const std::size_t after = at + open.size();
+    if (after >= vml.size()) return out;
+    if (!(vml[after] == '/' || vml[after] == '>' || space_at(vml, after))) {
+      pos = after;
+      continue;
+    }
+    const std::size_t gt = vml.find('>', after);
+    if (gt == std::string_view::npos) return out;
+    std::size_t end;
+    if (vml[gt - 1] == '/') {
+      end = gt + 1;
+    } else {
+      const std::size_t c = vml.find(close, gt + 1);
+      if (c == std::string_view::npos) return out;
+      end = c + close.size();
+    }
+    out.emplace_back(at, end);
+    pos = end;
+  }
+}
+
+std::string strip_notes(std::string_view vml) {
+  std::string out;
+  out.reserve(vml.size());
+  std::size_t from = 0;
+  for (const auto& [b, e] : shape_spans(vml)) {
+    if (vml.substr(b, e - b).find("ObjectType=\"Note\"") == std::string_view::npos) continue;
+    out.append(vml.substr(from, b - from));
+    from = e;
+  }
+  out.append(vml.substr(from));
+  return out;
+}
+
+std::vector<std::uint64_t> shape_numbers(std::string_view vml) {
+  static constexpr std::string_view mark = "_x0000_s";
+  std::vector<std::uint64_t> out;
+  for (std::size_t at = vml.find(mark); at != std::string_view::npos; at = vml.find(mark, at + 1)) {
+    std::size_t i = at + mark.size();
+    std::uint64_t n = 0;
+    std::size_t digits = 0;
+    while (i < vml.size() && digits < 18 && vml[i] >= '0' && vml[i] <= '9') {
+      n = n * 10 + static_cast<std::uint64_t>(vml[i] - '0');
+      ++i;
+      ++digits;
+    }
+    if (digits > 0) out.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace quorvane::kept

@@ -1,0 +1,58 @@
+// The state one worksheet part shares between its element readers, and between its element writers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "model/sheet.h"
+#include "model/workbook.h"
+#include "formats/package.h"
+#include "formats/xlsx_read.h"
+#include "formats/xlsx_write.h"
+#include "formats/zip.h"
+
+namespace quorvane {
+
+namespace read {
+
+// One worksheet part being read: its rows are converted during the parse, its other top-level
+// elements afterwards, in document order.
+struct SheetIn {
+  Import& imp;
+  Sheet& sheet;
+  std::string_view path;      // the worksheet part's name
+  std::span<const Rel> rels;  // the worksheet part's relationships
+  bool fit_to_page = false;   // from sheetPr, for the page setup
+  // Set when a side part (table, comments) is over the size limit: the import must fail with it.
+  std::optional<IoError> fatal;
+};
+
+// The sheet's top-level elements other than sheetData, then its comments; `root` is the element
+// tree left after the rows were streamed.
+void apply_sheet_elements(SheetIn& in, const El& root);
+
+}  // namespace read
+
+namespace write {
+
+// One worksheet being written.
+struct SheetOut {
+  const Workbook& book;
+  std::size_t index;
+  const Sheet& sheet;
+  BookOut& out;
+  Rels& rels;  // the worksheet part's relationships, ids in the order they are added
+  bool is_active_tab = false;
+};
+
+// The sheetData element: rows, cells, formulas and cached values. `header_names` are the cells
+// that carry table column names. With `stream`, the text is handed to it as it grows, so that
+// `s` stays small.
+Result<void, IoError> sheet_data_xml(SheetOut& so, const std::map<CellRef, std::string>& header_names,
+                                     std::string& s, ZipDeflate* stream = nullptr);
+
+}  // namespace write
+
+}  // namespace quorvane

@@ -1,0 +1,42 @@
+// Conditional formats, data validations, the AutoFilter, table parts and comments of a worksheet
+// part, both ways.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "formats/sheet_io.h"
+
+namespace quorvane {
+
+namespace read {
+
+// One top-level element of the worksheet, applied in document order.
+void read_conditional_formatting(SheetIn& in, const El& el);
+void read_data_validations(SheetIn& in, const El& el);
+void read_auto_filter(SheetIn& in, const El& el);
+void read_table_parts(SheetIn& in, const El& el);
+// A `conditionalFormattings` child of an `ext` of the worksheet's extension list.
+void read_ext_conditional_formattings(SheetIn& in, const El& el);
+// Comments, threaded comments and note visibility, through the worksheet's relationships.
+void read_comments(SheetIn& in);
+
+}  // namespace read
+
+namespace write {
+
+// The first-row cells of the written tables that show column names.
+std::map<CellRef, std::string> table_header_names(const Sheet& sheet);
+void auto_filter_xml(SheetOut& so, std::string& s);
+void cond_formats_xml(SheetOut& so, std::string& s);
+void validations_xml(SheetOut& so, std::string& s);
+// The comments part "xl/comments{k}.xml" and, when some comment is threaded, the threaded-comments
+// part; returns whether the latter was written. The worksheet's relationships are the caller's.
+bool write_comment_parts(SheetOut& so, std::uint32_t k);
+// The table parts with their relationships, and the tableParts element.
+void table_parts_xml(SheetOut& so, std::string& s);
+
+}  // namespace write
+
+}  // namespace quorvane

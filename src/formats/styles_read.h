@@ -1,0 +1,48 @@
+// Reading the styles part: cell formats, differential formats, named styles, palette, number formats.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/border.h"
+#include "model/color.h"
+#include "model/fill.h"
+#include "model/font.h"
+#include "model/style.h"
+#include "formats/xml.h"
+
+namespace quorvane {
+
+struct StylesIn {
+  std::vector<Style> xfs;
+  std::vector<Style> dxfs;
+  std::vector<std::uint32_t> palette;
+  std::vector<std::pair<std::string, Style>> cell_styles;
+  std::map<std::uint32_t, std::string> num_fmts;
+};
+
+// The 64 legacy indexed colours; 64 and 65 (system colours) are left out so they read as automatic.
+const std::vector<std::uint32_t>& default_palette();
+
+StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags);
+Color read_color(const El& el, std::span<const std::uint32_t> palette);
+Font read_font(const El& el, std::span<const std::uint32_t> palette);
+Fill read_fill(const El& el, std::span<const std::uint32_t> palette, bool differential);
+Borders read_border(const El& el, std::span<const std::uint32_t> palette);
+BorderLine read_line(const El* el, std::span<const std::uint32_t> palette);
+Alignment read_alignment(const El& el);
+Protection read_protection(const El& el);
+Style read_xf(const El& el, std::span<const Font> fonts, std::span<const Fill> fills, std::span<const Borders> borders,
+              const std::map<std::uint32_t, std::string>& num_fmts, const std::vector<bool>& checkbox_flags);
+NumFmt num_fmt_code(std::uint32_t id, const std::map<std::uint32_t, std::string>& num_fmts);
+std::optional<std::string_view> builtin_format(std::uint32_t id);
+// The built-in id of a code; ids 5 to 8 are never matched, since their currency depends on locale.
+std::optional<std::uint32_t> builtin_id(std::string_view code);
+
+}  // namespace quorvane

@@ -1,0 +1,21 @@
+// Data validations between the model and the worksheet's dataValidations element.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/features/validation.h"
+#include "formats/xml.h"
+
+namespace quorvane::validation_file {
+
+// One dataValidation element, main or extension form; none when it yields no range.
+std::optional<Validation> read_validation(const El& el);
+// The element text of formula1 or formula2.
+std::string validation_formula(std::string_view text);
+// The dataValidations element of the validations that have a range; empty when none has.
+std::string validations_xml(std::span<const Validation> validations);
+
+}  // namespace quorvane::validation_file

@@ -1,0 +1,136 @@
+// Defined names of the workbook part: ordinary names, print areas and titles, chart data names.
+#include <string>
+
+#include "core/text.h"
+#include "formats/fmla.h"
+#include "formats/xlsx_read.h"
+
+namespace quorvane {
+namespace {
+
+bool equals_nocase(std::string_view a, std::string_view b) { return a.size() == b.size() && ascii_lower(a) == ascii_lower(b); }
+
+std::string_view trim_xml_space(std::string_view s) {
+  while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && xml::is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Trimmed, the text after the last "!", every "$" removed.
+std::string bare_ref(std::string_view piece) {
+  piece = trim_xml_space(piece);
+  if (const auto bang = piece.rfind('!'); bang != std::string_view::npos) piece.remove_prefix(bang + 1);
+  std::string out;
+  for (const char c : piece)
+    if (c != '$') out += c;
+  return out;
+}
+
+std::optional<std::uint32_t> digits(std::string_view s) {
+  if (s.empty() || s.find_first_not_of("+0123456789") != std::string_view::npos) return std::nullopt;
+  return xml::parse_u32(s);
+}
+
+std::optional<std::uint32_t> letters(std::string_view s) {
+  if (s.empty() || s.size() > 3) return std::nullopt;
+  std::uint32_t v = 0;
+  for (const char c : s) {
+    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (u < 'A' || u > 'Z') return std::nullopt;
+    v = v * 26 + static_cast<std::uint32_t>(u - 'A' + 1);
+  }
+  if (v > Sheet::col_limit) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<RangeRef> parse_print_area(std::string_view text) {
+  if (const auto comma = text.find(','); comma != std::string_view::npos) text = text.substr(0, comma);
+  return RangeRef::parse(bare_ref(text));
+}
+
+std::pair<std::optional<std::pair<std::uint32_t, std::uint32_t>>, std::optional<std::pair<std::uint32_t, std::uint32_t>>>
+parse_print_titles(std::string_view text) {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rows, cols;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto comma = text.find(',', start);
+    const std::string piece = bare_ref(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
+    const auto colon = piece.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string_view a = std::string_view(piece).substr(0, colon), b = std::string_view(piece).substr(colon + 1);
+    const auto ra = digits(a), rb = digits(b);
+    if (ra && rb) {
+      if (*ra >= 1 && *ra <= *rb && *rb <= Sheet::row_limit) rows = std::pair{*ra - 1, *rb - 1};
+      continue;
+    }
+    const auto ca = letters(a), cb = letters(b);
+    if (ca && cb && *ca <= *cb) cols = std::pair{*ca - 1, *cb - 1};
+  }
+  return {rows, cols};
+}
+
+void read_defined_names(const El& root, std::span<const std::optional<std::size_t>> positions, Workbook& book) {
+  const El* names = root.child("definedNames");
+  if (!names) return;
+  std::vector<std::pair<std::string, std::string>> chart_names;
+  for (const El& el : names->kids("definedName")) {
+    const auto name = el.attr("name");
+    if (!name) continue;
+    std::optional<std::size_t> scope;
+    if (const auto pos = el.attr_u32("localSheetId")) {
+      if (*pos >= positions.size() || !positions[*pos]) continue;
+      scope = positions[*pos];
+    }
+    const std::string_view text = trim_xml_space(el.text);
+    const std::string key = ascii_lower(*name);
+    if (key == "_xlnm._filterdatabase") continue;
+    if (key.size() >= 9 && key.starts_with("_xlchart.")) {
+      chart_names.emplace_back(key, fmla::from_file(text));
+      continue;
+    }
+    if (key == "_xlnm.print_area" || key == "_xlnm.print_titles") {
+      if (!scope) continue;
+      Sheet* sheet = book.sheet_mut(*scope);
+      if (!sheet) continue;
+      if (key == "_xlnm.print_area") {
+        sheet->print.print_area = parse_print_area(text);
+      } else {
+        auto [rows, cols] = parse_print_titles(text);
+        sheet->print.title_rows = rows;
+        sheet->print.title_cols = cols;
+      }
+      continue;
+    }
+    DefinedName dn;
+    // A damaged legacy file's name may hold control characters, which only the escaped form carries.
+    dn.name = xml::decode_unwritable(*name);
+    dn.scope = scope;
+    dn.formula = fmla::from_file(text);
+    dn.comment = xml::decode_unwritable(el.attr("comment").value_or(""));
+    dn.hidden = el.flag("hidden", false);
+    book.names.push_back(std::move(dn));
+  }
+  if (chart_names.empty()) return;
+  auto resolve = [&](std::string& s) {
+    for (const auto& [n, f] : chart_names)
+      if (equals_nocase(s, n)) {
+        s = f;
+        return;
+      }
+  };
+  for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    if (book.sheet(i).charts.empty()) continue;
+    Sheet* sheet = book.sheet_mut(i);
+    for (Chart& chart : sheet->charts)
+      for (Series& s : chart.series) {
+        resolve(s.values);
+        if (s.name) resolve(*s.name);
+        if (s.categories) resolve(*s.categories);
+      }
+  }
+}
+
+}  // namespace quorvane

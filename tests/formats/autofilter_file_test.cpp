@@ -1,0 +1,180 @@
+// AutoFilters in files: every criterion both ways, fallbacks, and the filter a table suppresses.
+#include "formats/autofilter_file.h"
+
+#include <gtest/gtest.h>
+
+#include "rules_fixture.h"
+
+namespace quorvane {
+namespace {
+
+using autofilter_file::autofilter_xml;
+using autofilter_file::read_autofilter;
+using test::parse_el;
+using test::ReadEnv;
+
+using Custom = FilterCriterion::Custom;
+
+TEST(AutoFilterFile, ReadsEveryCriterion) {
+  ReadEnv env;
+  Style fill;
+  fill.fill.pattern = PatternType::Solid;
+  fill.fill.fg = Color::rgb(0x00FF00);
+  fill.font.color = Color::rgb(0x0000FF);
+  env.imp.dxfs = {fill};
+  const auto f = read_autofilter(
+      env.imp,
+      parse_el("<autoFilter ref=\"A1:H20\"><sortState/>"
+               "<filterColumn colId=\"0\" hiddenButton=\"1\"><filters blank=\"1\"><filter val=\"x\"/><filter/>"
+               "<dateGroupItem year=\"2024\"/><filter val=\"\"/></filters></filterColumn>"
+               "<filterColumn colId=\"1\"><customFilters and=\"1\"><customFilter operator=\"greaterThanOrEqual\" val=\"10\"/>"
+               "<customFilter operator=\"lessThan\" val=\"20\"/></customFilters></filterColumn>"
+               "<filterColumn colId=\"2\"><customFilters><customFilter operator=\"equal\" val=\"a*\"/></customFilters></filterColumn>"
+               "<filterColumn colId=\"3\"><top10 top=\"0\" percent=\"1\" val=\"2.9\"/></filterColumn>"
+               "<filterColumn colId=\"4\"><dynamicFilter type=\"belowAverage\"/></filterColumn>"
+               "<filterColumn colId=\"5\"><colorFilter dxfId=\"0\"/></filterColumn>"
+               "<filterColumn colId=\"6\"><colorFilter dxfId=\"0\" cellColor=\"0\"/></filterColumn>"
+               "<filterColumn colId=\"7\"><iconFilter iconSet=\"3Arrows\"/></filterColumn>"
+               "<filterColumn colId=\"8\"><iconFilter iconSet=\"3Flags\" iconId=\"2\"/></filterColumn>"
+               "</autoFilter>"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->range, *RangeRef::parse("A1:H20"));
+  const std::vector<FilterEntry> want = {
+      {0, FilterCriterion::Values{{"x", ""}, true}},
+      {1, Custom{{">=", "10"}, std::pair<std::string, std::string>{"<", "20"}, true}},
+      {2, Custom{{"=", "a*"}, std::nullopt, false}},
+      {3, FilterCriterion::Top10{true, true, 2}},
+      {4, FilterCriterion::AboveAverage{false}},
+      {5, FilterCriterion::FillColor{Color::rgb(0x00FF00)}},
+      {6, FilterCriterion::FontColor{Color::rgb(0x0000FF)}},
+      {7, FilterCriterion::Icon{"3Arrows", std::nullopt}},
+      {8, FilterCriterion::Icon{"3Flags", 2u}},
+  };
+  EXPECT_EQ(f->criteria, want);
+  EXPECT_TRUE(env.warnings().empty());
+}
+
+TEST(AutoFilterFile, ReadFallbacks) {
+  ReadEnv env;
+  EXPECT_FALSE(read_autofilter(env.imp, parse_el("<autoFilter/>")));
+  EXPECT_FALSE(read_autofilter(env.imp, parse_el("<autoFilter ref=\"nope\"/>")));
+  struct Case {
+    std::string column;
+    std::optional<FilterCriterion> want;
+  };
+  const std::vector<Case> cases = {
+      {"<top10 val=\"-5\"/>", FilterCriterion::Top10{false, false, 0}},
+      {"<top10/>", FilterCriterion::Top10{false, false, 10}},
+      {"<top10 val=\"5e12\"/>", FilterCriterion::Top10{false, false, 1'000'000'000}},
+      {"<customFilters/>", std::nullopt},
+      {"<customFilters><customFilter operator=\"weird\"/><customFilter operator=\"notEqual\" val=\"b\"/></customFilters>",
+       Custom{{"=", ""}, std::pair<std::string, std::string>{"<>", "b"}, false}},
+      {"<colorFilter dxfId=\"3\"/>", std::nullopt},
+      {"<colorFilter/>", std::nullopt},
+      {"<iconFilter iconId=\"1\"/>", std::nullopt},
+      {"<dynamicFilter type=\"today\"/>", std::nullopt},
+      {"<unknown/>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    const auto f = read_autofilter(env.imp, parse_el("<autoFilter ref=\"A1:B2\"><filterColumn colId=\"1\">" + c.column +
+                                                     "</filterColumn><filterColumn><filters/></filterColumn></autoFilter>"));
+    ASSERT_TRUE(f);
+    if (c.want) EXPECT_EQ(f->criteria, (std::vector<FilterEntry>{{1, *c.want}}));
+    else EXPECT_TRUE(f->criteria.empty());
+  }
+  EXPECT_EQ(env.warnings(), (std::vector<std::string>{"date filters in AutoFilters are not supported"}));
+}
+
+TEST(AutoFilterFile, WritesEveryCriterion) {
+  std::vector<Style> dxfs;
+  EXPECT_EQ(autofilter_xml(*RangeRef::parse("A1:D20"), {}, dxfs), "<autoFilter ref=\"A1:D20\"/>");
+  const std::vector<FilterEntry> criteria = {
+      {0, FilterCriterion::Values{{"a\"b", "c"}, true}},
+      {1, Custom{{" <> ", "x"}, std::pair<std::string, std::string>{"=", "y*"}, true}},
+      {2, Custom{{">", "1"}, std::nullopt, false}},
+      {3, FilterCriterion::Top10{true, true, 7}},
+      {4, FilterCriterion::AboveAverage{true}},
+      {5, FilterCriterion::FillColor{Color::rgb(0x123456)}},
+      {6, FilterCriterion::FontColor{Color::rgb(0x123456)}},
+      {7, FilterCriterion::Icon{"3Arrows", std::nullopt}},
+      {8, FilterCriterion::Icon{"3Flags", 0u}},
+      {9, FilterCriterion::Values{{}, false}},
+      {10, Custom{{"<=", "1"}, std::pair<std::string, std::string>{">=", "0"}, false}},
+      {11, Custom{{"<", "1"}, std::nullopt, false}},
+      {12, FilterCriterion::Top10{false, false, 10}},
+      {13, FilterCriterion::AboveAverage{false}},
+  };
+  const std::string col = "<filterColumn colId=\"";
+  EXPECT_EQ(autofilter_xml(*RangeRef::parse("A1:N9"), criteria, dxfs),
+            "<autoFilter ref=\"A1:N9\">" + col + "0\"><filters blank=\"1\"><filter val=\"a&quot;b\"/><filter val=\"c\"/></filters></filterColumn>" +
+                col + "1\"><customFilters and=\"1\"><customFilter operator=\"notEqual\" val=\"x\"/><customFilter val=\"y*\"/></customFilters></filterColumn>" +
+                col + "2\"><customFilters><customFilter operator=\"greaterThan\" val=\"1\"/></customFilters></filterColumn>" +
+                col + "3\"><top10 top=\"0\" percent=\"1\" val=\"7\"/></filterColumn>" +
+                col + "4\"><dynamicFilter type=\"aboveAverage\"/></filterColumn>" +
+                col + "5\"><colorFilter dxfId=\"0\"/></filterColumn>" +
+                col + "6\"><colorFilter dxfId=\"1\" cellColor=\"0\"/></filterColumn>" +
+                col + "7\"><iconFilter iconSet=\"3Arrows\"/></filterColumn>" +
+                col + "8\"><iconFilter iconSet=\"3Flags\" iconId=\"0\"/></filterColumn>" +
+                col + "9\"><filters></filters></filterColumn>" +
+                col + "10\"><customFilters><customFilter operator=\"lessThanOrEqual\" val=\"1\"/><customFilter operator=\"greaterThanOrEqual\" val=\"0\"/></customFilters></filterColumn>" +
+                col + "11\"><customFilters><customFilter operator=\"lessThan\" val=\"1\"/></customFilters></filterColumn>" +
+                col + "12\"><top10 val=\"10\"/></filterColumn>" +
+                col + "13\"><dynamicFilter type=\"belowAverage\"/></filterColumn></autoFilter>");
+  ASSERT_EQ(dxfs.size(), 2u);
+  EXPECT_EQ(dxfs[0].fill.pattern, PatternType::Solid);
+  EXPECT_EQ(dxfs[0].fill.fg, Color::rgb(0x123456));
+  EXPECT_EQ(dxfs[1].font.color, Color::rgb(0x123456));
+  EXPECT_EQ(dxfs[1].fill, Style{}.fill);
+}
+
+// Filter values holding characters XML cannot carry (a damaged legacy file's control characters)
+// go out in the _xHHHH_ form and come back as they were; a value that merely looks escaped keeps
+// its letters, and an ordinary one is written bare.
+TEST(AutoFilterFile, ValuesXmlCannotCarryComeBackAsRead) {
+  AutoFilter f;
+  f.range = *RangeRef::parse("A1:C9");
+  f.criteria = {{0, FilterCriterion::Values{{"a\x01" "b", "_x0041_", "plain"}, false}},
+                {1, Custom{{"=", "\x02x"}, std::pair<std::string, std::string>{"<>", "_x0042_\x1f"}, false}}};
+  std::vector<Style> dxfs;
+  const std::string xml = autofilter_xml(f.range, f.criteria, dxfs);
+  for (const char* written : {"val=\"a_x0001_b\"", "val=\"_x0041_\"", "val=\"plain\"", "val=\"_x0002_x\"",
+                              "val=\"_x005F_x0042__x001F_\""})
+    EXPECT_NE(xml.find(written), std::string::npos) << written << "\n" << xml;
+  Workbook wb = test::book_with([&](Sheet& s) { s.autofilter = f; });
+  EXPECT_EQ(test::round_trip(wb).sheet(0).autofilter, std::optional<AutoFilter>(f));
+}
+
+TEST(AutoFilterFile, RoundTripsAndYieldsToTables) {
+  AutoFilter f;
+  f.range = *RangeRef::parse("A1:D20");
+  f.criteria = {{0, FilterCriterion::Values{{"x"}, false}},
+                {1, Custom{{">=", "10"}, std::pair<std::string, std::string>{"<", "20"}, true}},
+                {2, FilterCriterion::FillColor{Color::rgb(0xFFFF00)}},
+                {3, FilterCriterion::FontColor{Color::theme(4, -250)}}};
+  Workbook wb = test::book_with([&](Sheet& s) { s.autofilter = f; });
+  Workbook back = test::round_trip(wb);
+  EXPECT_EQ(back.sheet(0).autofilter, std::optional<AutoFilter>(f));
+
+  // A table sharing cells with the sheet filter carries its own; the sheet's is left out.
+  Table t;
+  t.name = "T";
+  t.range = *RangeRef::parse("D5:F9");
+  wb.sheet_mut(0)->tables.push_back(t);
+  const std::string sheet = test::part_of(test::save_book(wb), "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet.find("<autoFilter ref=\"A1:D20\""), std::string::npos) << sheet;
+  wb.sheet_mut(0)->tables[0].range = *RangeRef::parse("E5:F9");
+  EXPECT_NE(test::part_of(test::save_book(wb), "xl/worksheets/sheet1.xml").find("<autoFilter ref=\"A1:D20\">"),
+            std::string::npos);
+}
+
+TEST(AutoFilterFile, LastSheetFilterWins) {
+  const Workbook wb = test::open_book(test::zip_parts(
+      test::sheet_package("<autoFilter ref=\"A1:B2\"/><autoFilter ref=\"C1:D9\"/>")));
+  EXPECT_EQ(wb.sheet(0).autofilter, std::optional<AutoFilter>(AutoFilter{*RangeRef::parse("C1:D9"), {}}));
+  const Workbook none = test::open_book(test::zip_parts(test::sheet_package("<autoFilter ref=\"A1:B2\"/><autoFilter/>")));
+  EXPECT_FALSE(none.sheet(0).autofilter);
+}
+
+}  // namespace
+}  // namespace quorvane

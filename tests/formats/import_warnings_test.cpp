@@ -1,0 +1,155 @@
+// Changes the reader makes to what a file holds are never silent: each is a warning in the
+// import report, and what the file held is kept wherever the model can hold it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ods_fixture.h"
+#include "xls_fixture.h"
+#include "xlsb_fixture.h"
+#include "formats/xls/xls_read.h"
+#include "formats/xlsb/xlsb.h"
+#include "formats/xlsx_read.h"
+#include "xlsx_fixture.h"
+
+namespace quorvane {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+using test::book;
+using test::Parts;
+using test::sheet_xml;
+using test::zip_parts;
+
+// Sheets with the given raw names (XML-escaped already), each with the given sheetData.
+Parts sheets_named(const std::vector<std::string>& names, const std::string& sheet_data = "") {
+  std::string list = "<sheets>";
+  std::vector<std::vector<std::string>> rels = {{"rId99", "styles", "styles.xml"}};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    list += "<sheet name=\"" + names[i] + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels.push_back({"rId" + n, "worksheet", "worksheets/sheet" + n + ".xml"});
+  }
+  Parts p = book(list + "</sheets>", rels);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    p.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheet_xml(sheet_data));
+  p.emplace_back("xl/styles.xml", std::string("<styleSheet xmlns=\"") + test::ns_main +
+                                      "\"><cellXfs count=\"2\"><xf/><xf numFmtId=\"10\"/></cellXfs></styleSheet>");
+  return p;
+}
+
+struct Read {
+  Workbook wb;
+  std::vector<std::string> warnings;
+};
+
+Read read(const Parts& parts) {
+  auto r = read_xlsx(zip_parts(parts));
+  EXPECT_TRUE(r) << (r ? "" : r.error().text());
+  if (!r) return {};
+  return {std::move(r->first), r->second.warnings()};
+}
+
+bool has(const std::vector<std::string>& warnings, std::string_view text) {
+  return std::find(warnings.begin(), warnings.end(), text) != warnings.end();
+}
+
+TEST(ImportWarnings, SheetNamesChangedOnReadingAreReported) {
+  const auto r = read(sheets_named({"Data", "data", "Q1/Q2*", "a&#9;b&#10;c", "   ", std::string(40, 'x')}));
+  ASSERT_EQ(r.wb.sheets.size(), 6u);
+  EXPECT_EQ(r.wb.sheet(1).name, "data (2)");
+  EXPECT_EQ(r.wb.sheet(2).name, "Q1Q2");
+  EXPECT_EQ(r.wb.sheet(3).name, "abc");
+  EXPECT_EQ(r.wb.sheet(4).name, "Sheet5");
+  EXPECT_EQ(r.wb.sheet(5).name, std::string(31, 'x'));
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                            "sheet \"data\" was renamed \"data (2)\": another sheet has that name",
+                            "sheet \"Q1Q2\": the characters * / : ? [ \\ ] were removed from its name",
+                            "sheet \"abc\": control characters were removed from its name",
+                            "a sheet with a blank name was named \"Sheet5\"",
+                            "sheet \"" + std::string(31, 'x') + "\": its name was cut to 31 characters",
+                        }));
+}
+
+TEST(ImportWarnings, ControlCharactersOnlyNameBecomesANumberedSheet) {
+  const auto r = read(sheets_named({"&#9;&#10;"}));
+  ASSERT_EQ(r.wb.sheets.size(), 1u);
+  EXPECT_EQ(r.wb.sheet(0).name, "Sheet1");
+  EXPECT_TRUE(has(r.warnings, "sheet \"Sheet1\": control characters were removed from its name"));
+}
+
+TEST(ImportWarnings, MissingCellFormatFallsBackToTheDefaultStyle) {
+  const auto r = read(sheets_named({"S"}, "<row r=\"1\"><c r=\"A1\" s=\"4294967295\"><v>5</v></c>"
+                                          "<c r=\"B1\" s=\"1\"><v>6</v></c><c r=\"C1\" s=\"0\"><v>7</v></c></row>"
+                                          "<row r=\"2\" s=\"99\" customFormat=\"1\"/>"));
+  const Sheet& s = r.wb.sheet(0);
+  ASSERT_NE(s.cell(0, 0), nullptr);
+  EXPECT_EQ(s.cell(0, 0)->style, 0u);
+  EXPECT_EQ(s.value(0, 0), Value::number(5));
+  EXPECT_NE(s.cell(0, 1)->style, 0u);
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                            "some cells or rows refer to a cell format that does not exist; they have the default style"}));
+}
+
+TEST(ImportWarnings, FormulaPastTheParserLimitsKeepsItsTextAndCachedValue) {
+  const std::string nested = std::string(300, '(') + "1" + std::string(300, ')');
+  std::string chain = "1";
+  for (int i = 0; i < 5000; ++i) chain += "+1";
+  std::string large = "SUM(1";
+  while (large.size() < 1'000'000) large += ",1";
+  large += ")";
+  const std::string parens = std::string(100'000, '(') + "2" + std::string(100'000, ')');
+  const auto r = read(sheets_named({"S"}, "<row r=\"1\"><c r=\"A1\"><f>" + nested + "</f><v>1</v></c>"
+                                          "<c r=\"B1\"><f>" + chain + "</f><v>5001</v></c>"
+                                          "<c r=\"C1\" t=\"str\"><f>" + large + "</f><v>big</v></c>"
+                                          "<c r=\"D1\"><f>" + parens + "</f><v>2</v></c>"
+                                          "<c r=\"E1\"><f>1+</f><v>3</v></c></row>"));
+  const Sheet& s = r.wb.sheet(0);
+  const struct {
+    std::uint32_t col;
+    const std::string& text;
+    Value value;
+  } kept[] = {{0, nested, Value::number(1)}, {1, chain, Value::number(5001)}, {2, large, Value::text("big")},
+              {3, parens, Value::number(2)}};
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.col);
+    const Cell* c = s.cell(0, k.col);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->formula);
+    EXPECT_EQ(c->formula->text(), k.text);
+    EXPECT_FALSE(c->formula->has_tree());
+    EXPECT_EQ(c->value, k.value);
+  }
+  for (const char* cell : {"A1", "B1", "C1", "D1"}) {
+    EXPECT_TRUE(has(r.warnings, "sheet \"S\", cell " + std::string(cell) +
+                                    ": the formula is too long or nested too deeply to be read; kept its text and "
+                                    "last value"))
+        << cell;
+  }
+  // A formula that is simply wrong is no limit case.
+  EXPECT_EQ(r.warnings.size(), 4u);
+}
+
+// One rule in every reader: control characters leave a sheet name as it is read, with a warning,
+// so the name does not change again when the workbook is saved.
+TEST(ImportWarnings, ControlCharactersLeaveSheetNamesInEveryReader) {
+  namespace biff = test::biff;
+  auto xls = read_xls(biff::file(biff::stream(biff::default_xfs(), {{"a\tb", ""}, {"c", ""}})));
+  ASSERT_TRUE(xls) << xls.error().text();
+  EXPECT_EQ(xls->first.sheet(0).name, "ab");
+  EXPECT_TRUE(has(xls->second.warnings(), "sheet \"ab\": control characters were removed from its name"));
+
+  auto xlsb = read_xlsb(xlsb_test::book({.sheets = {{.name = std::string("x\ny\0", 4), .part = xlsb_test::sheet_part("")}}}));
+  ASSERT_TRUE(xlsb) << xlsb.error().text();
+  EXPECT_EQ(xlsb->first.sheet(0).name, "xy");
+  EXPECT_TRUE(has(xlsb->second.warnings(), "sheet \"xy\": control characters were removed from its name"));
+
+  auto ods = read_ods(test::ods_package(test::ods_content(test::ods_table("", "p&#9;q"))));
+  ASSERT_TRUE(ods) << ods.error().text();
+  EXPECT_EQ(ods->first.sheet(0).name, "pq");
+  EXPECT_FALSE(ods->second.warnings().empty());
+}
+
+}  // namespace
+}  // namespace quorvane

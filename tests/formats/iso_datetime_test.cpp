@@ -1,0 +1,62 @@
+// ISO 8601 date-time text to serial numbers.
+#include "formats/iso_datetime.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+TEST(IsoDatetime, Table) {
+  const double ten_am = 45306 + 10.0 / 24;
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+    DateSystem sys = DateSystem::D1900;
+  } cases[] = {
+      {"2024-01-15", 45306},
+      {"2024-01-15T12:00:00Z", 45306.5},
+      {"2024-01-15T06:30", 45306 + 6.5 / 24},
+      {"1900-02-29", 60},
+      {"1900-03-01", 61},
+      {"12:30", 12.5 / 24},
+      {"T18:00:00", 0.75},
+      {"24:00:00", std::nullopt},
+      {"23:59:60.5", (23 * 3600 + 59 * 60 + 60.5) / 86400},
+      {"2024-01-15T10:00:00+05:00", ten_am},
+      {"2024-01-15T10:00:00-05:00", std::nullopt},
+      {"2023-02-31", 44988},  // 3 March 2023
+      {"2024-13-01", std::nullopt},
+      {"2024-01-32", std::nullopt},
+      {"2024-1-5", 45296},
+      {"0099-06-01", 36312},   // 1 June 1999
+      {"1899-12-30T00:00:00", 0},  // the day numbers' own start: a time of no day
+      {"1899-12-30T18:00:00", 0.75},
+      {"1899-12-31", 1},
+      {"1899-12-29", 693960},  // other years before 1900 read as two-digit years: 29 December 3799
+      {"1900-01-01", 1},
+      {"10000-01-01", std::nullopt},
+      {"2024-01-15", 43844, DateSystem::D1904},
+      {"", 0},
+      {"ZZ", 0},
+      {" 2024-01-15", std::nullopt},
+      {"2024-01-15t10:00", std::nullopt},
+      {"2024-01-15T10:00z", std::nullopt},
+      {"2024-01-15T", std::nullopt},
+      {"2024-01", std::nullopt},
+      {"+2024-+01-15", 45306},
+      {"2024-01-15-junk", 45306},
+      {"1:2:3:junk", (3600 + 120 + 3) / 86400.0},
+      {"10:1e1", (10 * 3600 + 600) / 86400.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = parse_iso_datetime(c.text, c.sys);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

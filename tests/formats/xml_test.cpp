@@ -1,0 +1,279 @@
+// Element tree: tolerance rules, references, attributes, nesting limit, encodings, accessors.
+#include "formats/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvane {
+namespace {
+
+El must_parse(std::string_view text) {
+  auto r = xml::parse(text);
+  EXPECT_TRUE(r) << (r ? "" : r.error().text());
+  return r ? *r : El{};
+}
+
+std::string parse_error(std::string_view text) {
+  auto r = xml::parse(text);
+  EXPECT_FALSE(r);
+  return r ? std::string() : r.error().text();
+}
+
+TEST(Xml, StrayAndMismatchedEndTags) {
+  El a = must_parse("<a><b>1</c></a>");
+  EXPECT_EQ(a.name, "a");
+  ASSERT_EQ(a.children.size(), 1u);
+  EXPECT_EQ(a.children[0].name, "b");
+  EXPECT_EQ(a.children[0].text, "1");
+
+  EXPECT_EQ(must_parse("</x><a/>").name, "a");
+  EXPECT_EQ(must_parse("<a>").name, "a");
+  El first = must_parse("<a/><b/>");
+  EXPECT_EQ(first.name, "a");
+  EXPECT_TRUE(first.children.empty());
+}
+
+TEST(Xml, NoRootElement) {
+  for (std::string_view text : {"", "<?xml version=\"1.0\"?>", "<!-- only a comment -->", "  text  "}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_error(text), "the file contains invalid XML: no root element");
+  }
+}
+
+TEST(Xml, NestingLimit) {
+  auto nested = [](int depth, std::string_view inner) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<e>";
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += "</e>";
+    return s;
+  };
+  EXPECT_TRUE(xml::parse(nested(256, "")));
+  EXPECT_TRUE(xml::parse(nested(256, "<leaf/>")));
+  EXPECT_EQ(parse_error(nested(257, "")), "the file contains invalid XML: XML nested too deeply");
+  // Unclosed start tags count too: nothing in the input can grow the stack past the limit.
+  EXPECT_EQ(parse_error(std::string(300 * 3, ' ').replace(0, 0, nested(257, "").substr(0, 257 * 3))),
+            "the file contains invalid XML: XML nested too deeply");
+}
+
+TEST(Xml, TextReferences) {
+  struct Case {
+    std::string_view in, text;
+  } cases[] = {
+      {"<a>AT&T</a>", "AT&T"},
+      {"<a>&nbsp;</a>", "&nbsp;"},
+      {"<a>&#65;&#x41;&#x0041;</a>", "AAA"},
+      {"<a>&#X41;</a>", "&#X41;"},
+      {"<a>&#0;</a>", "&#0;"},
+      {"<a>&#xD800;</a>", "&#xD800;"},
+      {"<a>&#12a;</a>", "&#12a;"},
+      {"<a>&lt;b&gt;&quot;&apos;&amp;</a>", "<b>\"'&"},
+      {"<a>a & b; c</a>", "a & b; c"},
+      {"<a>x &amp y</a>", "x &amp y"},
+      {"<a>&#x1F600;</a>", "\xF0\x9F\x98\x80"},
+      {"<!DOCTYPE a [<!ENTITY e \"boom\">]><a>&e;</a>", "&e;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(must_parse(c.in).text, c.text);
+  }
+}
+
+TEST(Xml, TextAcrossChildrenAndLineEnds) {
+  El a = must_parse("<a>x<b>z</b>y</a>");
+  EXPECT_EQ(a.text, "xy");
+  EXPECT_EQ(a.children[0].text, "z");
+  EXPECT_EQ(must_parse("<a>\r\n  <b/>\r\n</a>").text, "\n  \n");
+  EXPECT_EQ(must_parse("<a>1\r2</a>").text, "1\n2");
+  // CDATA is taken as it stands, line ends included.
+  EXPECT_EQ(must_parse("<a><![CDATA[<x>&amp;\r\n]]></a>").text, "<x>&amp;\r\n");
+}
+
+TEST(Xml, InvalidUtf8) {
+  EXPECT_EQ(parse_error("<a>ok\xFFno</a>"),
+            "the file contains invalid XML: cannot decode input using UTF-8: invalid utf-8 sequence of 1 bytes from "
+            "index 2");
+  // In names, attribute values and CDATA the bad bytes become U+FFFD.
+  El a = must_parse("<a\xFF v=\"1\xFE\"><![CDATA[\xC3]]></a>");
+  EXPECT_EQ(a.name, "a\xEF\xBF\xBD");
+  EXPECT_EQ(*a.attr("v"), "1\xEF\xBF\xBD");
+  EXPECT_EQ(a.text, "\xEF\xBF\xBD");
+}
+
+TEST(Xml, MarkupFaultsCarryThePosition) {
+  EXPECT_EQ(parse_error("<a><b"), "the file contains invalid XML: unclosed start tag at byte 5");
+  EXPECT_EQ(parse_error("<a><!-- x"), "the file contains invalid XML: unclosed comment at byte 9");
+  EXPECT_EQ(parse_error("<a>< b/></a>"), "the file contains invalid XML: start tag without a name at byte 8");
+}
+
+TEST(Xml, Attributes) {
+  El a = must_parse(
+      "<x:a xmlns=\"u\" xmlns:r=\"v\" r:id=\"rId1\" xml:space=\"preserve\" lf=\"a&#10;b\" lit=\"a\nb\tc\r\nd\" "
+      "ent=\"&nbsp;&amp;\" bad=\"a&b\" dup=\"1\" bare q=unquoted ok='y'/>");
+  EXPECT_EQ(a.name, "a");
+  std::vector<std::string> names;
+  for (const auto& [k, v] : a.attrs) names.push_back(k);
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "space", "lf", "lit", "ent", "bad", "dup", "ok"}));
+  EXPECT_EQ(*a.attr("id"), "rId1");
+  EXPECT_EQ(*a.attr("space"), "preserve");
+  EXPECT_EQ(*a.attr("lf"), "a\nb");
+  EXPECT_EQ(*a.attr("lit"), "a b c d");
+  EXPECT_EQ(*a.attr("ent"), "&nbsp;&amp;");  // an unknown entity keeps the raw value whole
+  EXPECT_EQ(*a.attr("bad"), "a&b");
+  EXPECT_EQ(*a.attr("dup"), "1");
+  EXPECT_EQ(*a.attr("ok"), "y");
+  EXPECT_FALSE(a.attr("xmlns"));
+  EXPECT_FALSE(a.attr("r"));
+}
+
+// An attribute named twice on one element is not XML: the document is refused where the tag is,
+// however many attributes stand between the two (names with different prefixes differ).
+TEST(Xml, RepeatedAttributeIsRefused) {
+  std::string many = "<a";
+  for (int i = 0; i < 40; ++i) many += " n" + std::to_string(i) + "=\"v\"";
+  const struct {
+    std::string doc;
+    const char* error;  // nullptr: parses
+  } cases[] = {
+      {"<a x=\"1\" x=\"2\"/>", "the file contains invalid XML: attribute \"x\" repeated in one tag at byte 16"},
+      {"<r><a y='1' x='1' y='1'>t</a></r>", "the file contains invalid XML: attribute \"y\" repeated in one tag at byte 24"},
+      {many + " n7=\"w\"/>", "the file contains invalid XML: attribute \"n7\" repeated in one tag at byte 321"},
+      {many + "/>", nullptr},
+      {"<a x=\"1\" p:x=\"2\" q:x=\"3\" xmlns:p=\"u\" xmlns:q=\"v\"/>", nullptr},
+      {"<a x=\"x='1' x='1'\"/>", nullptr},  // inside a value it is only text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc);
+    auto r = xml::parse(c.doc);
+    if (!c.error) {
+      EXPECT_TRUE(r) << r.error().text();
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), c.error);
+  }
+}
+
+TEST(Xml, Utf16Input) {
+  const std::string utf8 = "<a v=\"\xC3\xA9\">x\xE2\x82\xAC</a>";
+  auto to16 = [&](bool be, bool bom) {
+    std::string out;
+    if (bom) out += be ? "\xFE\xFF" : "\xFF\xFE";
+    std::u16string u = u"<a v=\"\u00E9\">x\u20AC</a>";
+    for (const char16_t c : u) {
+      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      out += be ? hi : lo;
+      out += be ? lo : hi;
+    }
+    return out;
+  };
+  for (const bool be : {false, true}) {
+    for (const bool bom : {false, true}) {
+      SCOPED_TRACE(std::string(be ? "BE" : "LE") + (bom ? " with BOM" : ""));
+      El a = must_parse(to16(be, bom));
+      EXPECT_EQ(a.name, "a");
+      EXPECT_EQ(*a.attr("v"), "\xC3\xA9");
+      EXPECT_EQ(a.text, "x\xE2\x82\xAC");
+    }
+  }
+  EXPECT_EQ(must_parse("\xEF\xBB\xBF<a>1</a>").text, "1");
+  std::string storage;
+  const std::string plain = "<a/>";
+  EXPECT_EQ(xml::to_utf8(plain, storage).data(), plain.data());  // borrowed
+}
+
+TEST(Xml, Streaming) {
+  const std::string doc = "<sheetData><row r=\"1\"><c><v>1</v></c></row><other/><row r=\"2\"/></sheetData>";
+  std::vector<std::string> rows;
+  const std::string_view names[] = {"row"};
+  auto root = xml::parse_streaming(doc, names, [&](El e) -> Result<void, IoError> {
+    rows.push_back(std::string(*e.attr("r")));
+    return {};
+  });
+  ASSERT_TRUE(root);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1", "2"}));
+  ASSERT_EQ(root->children.size(), 1u);
+  EXPECT_EQ(root->children[0].name, "other");
+
+  // A root with a streamed name is still returned; an error from the callback ends the parse.
+  auto r = xml::parse_streaming("<row><row/></row>", names,
+                                [](El) -> Result<void, IoError> { return Err{IoError::too_large("stop")}; });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "the file is too large: stop");
+}
+
+TEST(Xml, StreamedPartCutShortIsAnError) {
+  const std::string_view names[] = {"row"};
+  struct Case {
+    const char* what;
+    std::string doc;
+    std::vector<std::string> rows;  // handed over before the fault
+    std::string error;              // empty: no fault
+  } cases[] = {
+      {"whole", "<sheetData><row r=\"1\"/></sheetData>", {"1"}, ""},
+      {"cut inside a value", "<sheetData><row r=\"1\"/><row r=\"2\"><c><v>12", {"1"},
+       "the file contains invalid XML: unexpected end of input inside \"v\" at byte 42"},
+      {"cut between rows", "<sheetData><row r=\"1\"/>", {"1"},
+       "the file contains invalid XML: unexpected end of input inside \"sheetData\" at byte 23"},
+      {"cut inside a tag", "<sheetData><row r=\"1\"/><row r=\"", {"1"},
+       "the file contains invalid XML: unclosed start tag at byte 31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> rows;
+    auto r = xml::parse_streaming(c.doc, names, [&](El e) -> Result<void, IoError> {
+      rows.push_back(std::string(e.attr("r").value_or("")));
+      return {};
+    });
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(r ? std::string() : r.error().text(), c.error);
+  }
+  // A whole-tree parse stays tolerant of elements left open at the end.
+  EXPECT_EQ(must_parse("<sheetData><row r=\"1\"/>").children.size(), 1u);
+}
+
+TEST(Xml, Accessors) {
+  El e = must_parse(
+      "<e u1=\" 7 \" u2=\"+7\" u3=\"-1\" u4=\"1.0\" u5=\"7a\" u6=\"\" u7=\"4294967296\" i1=\"-0\" "
+      "i2=\"-9223372036854775808\" i3=\"9223372036854775808\" f1=\"1e3\" f2=\"inf\" f3=\"NaN\" f4=\".5\" "
+      "f5=\"5.\" f6=\"0x10\" f7=\"1e400\" b1=\" true \" b2=\"True\" b3=\"off\" b4=\"t\">"
+      "<c/><c val=\"x\"/><d><e val=\"deep\"/></d></e>");
+  EXPECT_EQ(e.attr_u32("u1"), 7u);
+  EXPECT_EQ(e.attr_u32("u2"), 7u);
+  for (const char* n : {"u3", "u4", "u5", "u6", "u7", "missing"}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(e.attr_u32(n));
+  }
+  EXPECT_EQ(e.attr_i64("i1"), 0);
+  EXPECT_EQ(e.attr_i64("i2"), INT64_MIN);
+  EXPECT_FALSE(e.attr_i64("i3"));
+  EXPECT_EQ(e.attr_f64("f1"), 1000.0);
+  EXPECT_FALSE(e.attr_f64("f2"));
+  EXPECT_FALSE(e.attr_f64("f3"));
+  EXPECT_EQ(e.attr_f64("f4"), 0.5);
+  EXPECT_EQ(e.attr_f64("f5"), 5.0);
+  EXPECT_FALSE(e.attr_f64("f6"));
+  EXPECT_FALSE(e.attr_f64("f7"));
+  EXPECT_EQ(e.attr_bool("b1"), true);
+  EXPECT_FALSE(e.attr_bool("b2"));
+  EXPECT_EQ(e.attr_bool("b3"), false);
+  EXPECT_TRUE(e.flag("b4", false));
+  EXPECT_TRUE(e.flag("b2", true));
+  EXPECT_FALSE(e.child_val("c"));  // the first "c" has no val; the second is not consulted
+  ASSERT_NE(e.path({"d", "e"}), nullptr);
+  EXPECT_EQ(*e.path({"d", "e"})->attr("val"), "deep");
+  EXPECT_EQ(e.path({}), &e);
+  EXPECT_EQ(e.path({"d", "x"}), nullptr);
+  int count = 0;
+  for (const El& c : e.kids("c")) count += c.name == "c";
+  EXPECT_EQ(count, 2);
+}
+
+TEST(Xml, RichText) {
+  El si = must_parse("<si><t>a</t><r><rPr/><t>b</t></r><rPh><t>c</t></rPh><t>_x0041_</t></si>");
+  EXPECT_EQ(xml::rich_text(si), "abA");
+}
+
+}  // namespace
+}  // namespace quorvane
