@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "calc/profile.h"
 #include "core/text.h"
 #include "engine/col_width.h"
 #include "engine/refusals.h"
@@ -117,22 +118,7 @@ std::optional<std::string> check_arrays(const Workbook& old_wb, const Workbook& 
   return std::nullopt;
 }
 
-std::string format_duration(std::uint64_t ns) {
-  struct Unit { std::uint64_t size; const char* name; int digits; };
-  static constexpr Unit units[] = {{1'000'000'000, "s", 9}, {1'000'000, "ms", 6}, {1'000, "\xC2\xB5s", 3}, {1, "ns", 0}};
-  for (const Unit& u : units) {
-    if (ns < u.size && u.size != 1) continue;
-    std::string out = std::to_string(ns / u.size);
-    std::string frac = std::to_string(ns % u.size);
-    if (u.digits > 0 && ns % u.size != 0) {
-      frac.insert(0, static_cast<std::size_t>(u.digits) - frac.size(), '0');
-      while (!frac.empty() && frac.back() == '0') frac.pop_back();
-      out += '.' + frac;
-    }
-    return out + u.name;
-  }
-  return "0ns";
-}
+std::string format_duration(std::uint64_t ns) { return calc::duration_text(ns); }
 
 Result<void, EngineError> Ctx::check_since(const Workbook& base, bool arrays) const {
   static const std::vector<std::pair<std::string, std::string>> none;
