@@ -11,13 +11,10 @@
 # (QV_PRINT=1 prints each row's command line instead of timing it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-/tmp/qv-bulk}
-repeat=${QV_BENCH_REPEAT:-3}
-cli=${QV_CLI:-$root/build/bin/quorvane-cli}
-
-[[ -x $cli ]] || { echo "bulk_edits: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
-[[ -x /usr/bin/time ]] || { echo "bulk_edits: /usr/bin/time is missing" >&2; exit 1; }
-mkdir -p "$work"
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
+measure_start bulk_edits /tmp/qv-bulk "${1:-}"
+measure_width=44
 
 # The inputs. Files written by the program are made by the build under test the first time only.
 make_csv() {  # make_csv NAME PYTHON-EXPRESSION-OF-ROW-r ROWS [HEADER]
@@ -58,10 +55,6 @@ make_book rename.xlsx --cmd 'range.fill={"range":"A1:A200000","input":"=ROW()"}'
 make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
   --cmd 'range.fill={"sheet":"Sheet1","range":"A1:A1000000","input":"=Data!A1*2"}'
 
-measure_name=bulk_edits
-measure_width=44
-# shellcheck source=bench/measure.sh
-source "$root/bench/measure.sh"
 
 # After a command's row and the row opening the same cells: the command's peak memory over the open's.
 built_peak=""

@@ -2,9 +2,21 @@
 # "$cli" ARGS `repeat` times under /usr/bin/time -v and prints the median run's wall time and
 # peak memory, with every run's wall time after it; the median run's peak is left in
 # measure_peak (MB) and its wall time in measure_wall (s) for the caller to compare rows.
-# The caller sets: cli (the program), repeat (runs per row), measure_name (the script's name in
-# messages) and measure_width (the label column's width). QV_ONLY=WORD runs only the rows whose
+# The caller runs `measure_start NAME DEFAULT-WORK-DIR [WORK-DIR]` first, which sets cli (the
+# program: QV_CLI or this tree's build), repeat (QV_BENCH_REPEAT, default 3), work (the folder of
+# generated workbooks) and measure_name (the script's name in messages), and sets measure_width
+# (the label column's width). QV_ONLY=WORD runs only the rows whose
 # label holds WORD; QV_PRINT=1 prints each row's command line instead of timing it.
+
+measure_start() {
+  measure_name=$1
+  work=${3:-$2}
+  repeat=${QV_BENCH_REPEAT:-3}
+  cli=${QV_CLI:-$root/build/bin/quorvane-cli}
+  [[ -x $cli ]] || { echo "$measure_name: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
+  [[ -x /usr/bin/time ]] || { echo "$measure_name: /usr/bin/time is missing" >&2; exit 1; }
+  mkdir -p "$work"
+}
 
 measure() {
   local label=$1

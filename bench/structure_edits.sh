@@ -13,13 +13,10 @@
 # same with OLD), and compare the medians of their user times and peaks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-/tmp/qv-structure}
-repeat=${QV_BENCH_REPEAT:-3}
-cli=${QV_CLI:-$root/build/bin/quorvane-cli}
-
-[[ -x $cli ]] || { echo "structure_edits: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
-[[ -x /usr/bin/time ]] || { echo "structure_edits: /usr/bin/time is missing" >&2; exit 1; }
-mkdir -p "$work"
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
+measure_start structure_edits /tmp/qv-structure "${1:-}"
+measure_width=50
 
 make_book() {  # make_book NAME RUN-ARGS...
   local out=$work/$1
@@ -38,10 +35,6 @@ make_book next-b.xlsx --cmd 'cell.set={"cell":"B1","input":"=C1+1"}' --cmd 'edit
 make_book sheetref.xlsx --cmd 'home.insertSheet={"name":"Data"}' \
   --cmd 'range.fill={"sheet":"Sheet1","range":"A1:A1000000","input":"=Data!A1*2"}'
 
-measure_name=structure_edits
-measure_width=50
-# shellcheck source=bench/measure.sh
-source "$root/bench/measure.sh"
 
 # After the rows of one workbook's commands and the row of its open: each command's median wall
 # time and peak over the open's.

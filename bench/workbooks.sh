@@ -10,19 +10,16 @@
 # QV_ONLY=WORD runs only the rows whose label holds WORD (bench/measure.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-/tmp/qv-workbooks}
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
+measure_start workbooks /tmp/qv-workbooks "${1:-}"
+measure_width=34
 formula_rows=${2:-100000}
 value_rows=${3:-500000}
-repeat=${QV_BENCH_REPEAT:-3}
 gen=$root/../shared/bench/gen_workbook.py
-cli=${QV_CLI:-$root/build/bin/quorvane-cli}
-
-[[ -x $cli ]] || { echo "workbooks: build quorvane-cli first (ninja -C build quorvane-cli)" >&2; exit 1; }
 [[ -f $gen ]] || { echo "workbooks: $gen not found" >&2; exit 1; }
-[[ -x /usr/bin/time ]] || { echo "workbooks: /usr/bin/time is missing" >&2; exit 1; }
 /usr/bin/python3 -c 'import openpyxl' 2>/dev/null ||
   { echo "workbooks: python3-openpyxl is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-mkdir -p "$work"
 
 formulas=$work/formulas-$formula_rows.xlsx
 values=$work/values-$value_rows.xlsx
@@ -38,10 +35,6 @@ if [[ ! -f $values ]]; then
   /usr/bin/python3 "$gen" --kind values --rows "$value_rows" --out "$values" >&2
 fi
 
-measure_name=workbooks
-measure_width=34
-# shellcheck source=bench/measure.sh
-source "$root/bench/measure.sh"
 
 echo "quorvane-cli $(basename "$formulas") and $(basename "$values"), median of $repeat runs"
 measure "formulas: info" info "$formulas"
