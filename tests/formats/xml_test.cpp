@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "core/text.h"
 
 namespace quorvane {
 namespace {
@@ -273,6 +276,80 @@ TEST(Xml, Accessors) {
 TEST(Xml, RichText) {
   El si = must_parse("<si><t>a</t><r><rPr/><t>b</t></r><rPh><t>c</t></rPh><t>_x0041_</t></si>");
   EXPECT_EQ(xml::rich_text(si), "abA");
+}
+
+// The names and texts of an element's children, "name" or "name=text", in order.
+std::vector<std::string> kid_list(const El& el) {
+  std::vector<std::string> out;
+  for (const El& c : el.children) out.push_back(c.text.empty() ? c.name : c.name + "=" + c.text);
+  return out;
+}
+
+TEST(Xml, ExtensionListsAreBuiltOnlyWhereRead) {
+  const std::string sparklines = "{05C60535-1F16-4fd2-B633-F4F36F0B64E0}";
+  const std::string other = R"(<ext uri="{00000000-0000-0000-0000-00000000000A}" xmlns:y="urn:y"><y:a n="1"><y:b/></y:a>t</ext>)";
+  struct Case {
+    const char* what;
+    std::string list;                // the extLst's content
+    std::vector<std::string> kids;   // what the extLst holds in the tree
+    std::size_t grandchildren;       // children of its first child
+  } cases[] = {
+      {"a read extension, its uri in another letter case",
+       "<ext uri=\"" + ascii_lower(sparklines) + "\"><sparklineGroups><g/></sparklineGroups></ext>", {"ext"}, 1},
+      {"another extension: its source text", other, {"ext=" + other}, 0},
+      {"another, empty", R"(<ext uri="x"/>)", {R"(ext=<ext uri="x"/>)"}, 0},
+      {"an extension without a uri", "<ext><a/></ext>", {"ext=<ext><a/></ext>"}, 0},
+      {"what is no extension is dropped", "<z/><z><ext/></z>", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string doc = "<root><extLst>" + c.list + "</extLst><after/></root>";
+    // Whole, and streamed in pieces of three bytes, which cut the kept text anywhere.
+    El whole = must_parse(doc);
+    std::size_t at = 0;
+    const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+      if (at >= doc.size()) return false;
+      out.append(doc, at, 3);
+      at += 3;
+      return true;
+    };
+    auto pieces = xml::parse_streaming_nodes(refill, {}, [](const xml::Node&) -> Result<void, IoError> { return {}; });
+    ASSERT_TRUE(pieces) << pieces.error().text();
+    for (const El* root : {&whole, &*pieces}) {
+      ASSERT_EQ(kid_list(*root), (std::vector<std::string>{"extLst", "after"}));
+      const El& list = root->children[0];
+      EXPECT_EQ(kid_list(list), c.kids);
+      if (!list.children.empty()) EXPECT_EQ(list.children[0].children.size(), c.grandchildren);
+    }
+  }
+  // A kept extension keeps its attributes, so that a reader can find it by uri.
+  El kept = must_parse("<r><extLst>" + other + "</extLst></r>");
+  EXPECT_EQ(kept.path({"extLst", "ext"})->attr("uri"), "{00000000-0000-0000-0000-00000000000A}");
+}
+
+TEST(Xml, ContentPassedOverIsStillChecked) {
+  std::string deep = "<r><extLst><ext uri=\"x\">";
+  for (int i = 0; i < 300; ++i) deep += "<e>";
+  EXPECT_EQ(parse_error(deep), "the file contains invalid XML: XML nested too deeply");
+  EXPECT_EQ(parse_error("<r><extLst><z><!x></z></extLst></r>"),
+            "the file contains invalid XML: invalid markup after \"<!\" at byte 35");
+  // Cut short inside kept content: what arrived is kept, as for any element left open.
+  El cut = must_parse("<r><extLst><ext uri=\"x\"><a>");
+  EXPECT_EQ(cut.path({"extLst", "ext"})->text, "<ext uri=\"x\"><a>");
+}
+
+TEST(Xml, SkippedElementsAreNotBuilt) {
+  const std::string_view skip[] = {"rowItems", "colItems"};
+  auto r = xml::parse("<pivotTableDefinition><rowFields/><rowItems><i><x/></i></rowItems><colItems/><b>"
+                      "<rowItems/></b></pivotTableDefinition>",
+                      skip);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(kid_list(*r), (std::vector<std::string>{"rowFields", "b"}));
+  EXPECT_TRUE(r->children[1].children.empty());
+  // The root is never skipped.
+  auto root = xml::parse("<rowItems><i/></rowItems>", skip);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->children.size(), 1u);
 }
 
 }  // namespace
