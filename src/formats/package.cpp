@@ -232,6 +232,7 @@ Result<bool, IoError> PartStream::more(std::string& out, std::size_t want) {
       // Past the cap, or past the size the directory declares: the part fails either way, and how
       // it fails is settled without keeping or parsing any more of it.
       out.resize(at);
+      if (budget_ == Budget::Items && zs_.produced() <= allowed_) return Err{past_declared_size()};
       auto r = drain();
       if (!r) return Err{std::move(r).error()};
       return fail_with("invalid Zip archive: entry size does not match its header");
@@ -253,6 +254,7 @@ Result<void, IoError> PartStream::drain() {
         error_ = IoError::too_large("package expands to more than 1 GB");
       return Err{*error_};
     }
+    if (budget_ == Budget::Items && zs_.produced() > zs_.entry().usize) return Err{past_declared_size()};
     if (read_stopped_now()) return Err{budget_stop()};
     scratch.clear();
     auto got = zs_.read(scratch, 256 * 1024);
@@ -262,6 +264,11 @@ Result<void, IoError> PartStream::drain() {
     }
     if (*got == 0) return {};
   }
+}
+
+IoError PartStream::past_declared_size() {
+  error_ = IoError::too_large(name_ + " expands to more than " + std::to_string(zs_.entry().usize) + " bytes");
+  return *error_;
 }
 
 Result<void, IoError> PartStream::finish() {

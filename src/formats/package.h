@@ -54,6 +54,9 @@ class PartStream {
   Result<bool, IoError> fail_with(std::string text);
   // The rest inflated into a scratch buffer, for the outcome only.
   Result<void, IoError> drain();
+  // A stream of items that passes its declared size is refused at once: it may be far larger than
+  // any part read whole, and the package's budget was checked against the size it declared.
+  IoError past_declared_size();
 
   Package* pkg_;
   std::string name_;

@@ -217,12 +217,16 @@ TEST(PartStream, FailsAsAWholeReadFails) {
     const std::string& zip;
     std::string name;
     std::uint64_t limit;
+    // A stream of items that passes its declared size is refused at once, as too large for it.
+    std::string as_items = "";
   } cases[] = {
       {"honest", honest, "p.xml", Package::max_part},
       {"missing", honest, "q.xml", Package::max_part},
       {"over its limit", honest, "p.xml", 10},
-      {"declares less", lying_small, "p.xml", Package::max_part},
-      {"declares less, over its limit", lying_small, "p.xml", 100},
+      {"declares less", lying_small, "p.xml", Package::max_part,
+       "error: the file is too large: p.xml expands to more than 50 bytes"},
+      {"declares less, over its limit", lying_small, "p.xml", 100,
+       "error: the file is too large: p.xml expands to more than 50 bytes"},
       {"declares more", lying_big, "p.xml", Package::max_part},
       {"bad checksum", bad_crc, "p.xml", Package::max_part},
       {"declared over the cap", over_cap, "p.xml", Package::max_part},
@@ -233,7 +237,7 @@ TEST(PartStream, FailsAsAWholeReadFails) {
     for (const bool items : {false, true})
       for (const bool stop_early : {false, true}) {
         const Outcome s = streamed(c.zip, c.name, c.limit, stop_early, items);
-        EXPECT_EQ(s.bytes_or_error, w.bytes_or_error);
+        EXPECT_EQ(s.bytes_or_error, items && !c.as_items.empty() ? c.as_items : w.bytes_or_error);
         EXPECT_EQ(s.total, w.total);
       }
   }
