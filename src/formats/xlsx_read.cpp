@@ -12,6 +12,7 @@
 #include "formats/kept_read.h"
 #include "formats/phonetic.h"
 #include "formats/pivot_part.h"
+#include "formats/read_budget.h"
 #include "formats/styles_read.h"
 #include "formats/theme_part.h"
 
@@ -363,6 +364,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     }
   }
   book.kept = keeper.workbook(ctx, wb_name, wb);
+  // A part whose read was stopped may have become a warning; the workbook is not whole then.
+  if (work::stopped()) return Err{budget_stop()};
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
   // What each PivotTable's source gave, now that every sheet is read: the table is saved as read
