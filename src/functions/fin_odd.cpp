@@ -60,11 +60,11 @@ Result<OddFirstTerms, CellError> odd_first(double settlement, double maturity, d
     t.a += *a / nl;
     if (*start <= settlement && settlement < *end) {
       // Unlike PRICE, which under actual/360 and actual/365 takes what is left of the nominal
-      // period, the odd first period counts the days to the period's end under every basis.
-      auto dsc = day_count(settlement, *end, basis);
-      if (!dsc) return Err{dsc.error()};
+      // period, the odd first period counts the calendar days to the period's end under every
+      // basis, 30/360 included: settled on 1 March 2020 with a first coupon a year later, 365
+      // days of a 360-day period are left.
       t.k = double(k);
-      t.dsc_nl = *dsc / nl;
+      t.dsc_nl = (*end - settlement) / nl;
       found = true;
       if (!(issue < *start)) break;
     } else if (*start <= issue) {
