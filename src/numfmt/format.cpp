@@ -113,8 +113,8 @@ FormattedNumber NumberFormat::format_number(double x, DateSystem sys, Reader rea
       // A negative date or time cannot be shown, except a duration in the 1904 date system,
       // which shows its minus sign ("-2:03:04" in [h]:mm:ss), and a lone elapsed count in either
       // system ("-24" in [h]; "[h]:m" stays unshowable in the 1900 system).
-      const bool signed_duration = shows_elapsed(sec) && (sys == DateSystem::D1904 || lone_elapsed(sec));
-      if (!choice.show_sign || signed_duration) d = render_date(sec, mag, sys);
+      if (!choice.show_sign || (shows_elapsed(sec) && (sys == DateSystem::D1904 || lone_elapsed(sec))))
+        d = render_date(sec, mag, sys);
       if (!d) return {Formatted{std::string(hashes), std::nullopt, sec.color, true}, true};
       out = std::move(*d);
       break;
