@@ -94,13 +94,16 @@ Result<OddFirstTerms, CellError> odd_first_args(Args args) {
   return t;
 }
 
+// Each later payment is discounted over its whole periods and then over the part up to the
+// first coupon (v^r · v^p rather than v^(r + p)), and the regular coupons are summed on their
+// own before they join the rest: the application's prices agree to the last digit.
 double odd_first_price(const OddFirstTerms& t, double yld) {
   const double c = 100 * t.rate / t.freq;
   const double v = 1 + yld / t.freq;
-  const double p = t.k + t.dsc_nl;
-  double price = c * t.dc / std::pow(v, p) + t.redemption / std::pow(v, t.n + p);
-  for (double r = 1; r <= t.n; ++r) price += c / std::pow(v, p + r);
-  return price - c * t.a;
+  const double vp = std::pow(v, t.k + t.dsc_nl);
+  double coupons = 0;
+  for (double r = 1; r <= t.n; ++r) coupons += c / (std::pow(v, r) * vp);
+  return c * t.dc / vp + t.redemption / (std::pow(v, t.n) * vp) + coupons - c * t.a;
 }
 
 struct OddLastTerms {

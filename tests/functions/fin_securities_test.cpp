@@ -235,10 +235,13 @@ TEST(FinOddPeriods, OddFirstPeriod) {
 // 184 of a 180-day half), while the odd period's own days keep the basis.
 TEST(FinOddPeriods, LongOddFirstPeriod) {
   const Arg s = date(2020, 3, 1), m = date(2030, 3, 1), issue = date(2020, 1, 15), first = date(2021, 3, 1);
+  // To the last digit: the regular coupons are discounted v^r · v^p and summed on their own.
+  check_cases({
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(1)}, "115.98854775223758"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2)}, "115.84574814124899"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2), n(0)}, "115.84574814124899"},
+  });
   check_near({
-      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(1)}, 115.98854775223758, 1e-13},
-      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2)}, 115.84574814124899, 1e-13},
-      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2), n(0)}, 115.84574814124899, 1e-13},
       {"ODDFYIELD", {s, m, issue, first, n(0.075), n(115.98854775223758), n(120), n(1)}, 0.067, 1e-10},
   });
 }
