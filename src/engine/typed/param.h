@@ -42,8 +42,9 @@ enum class ParamKind : std::uint8_t {
 // with nothing left to compare reads as absent under every fold but the exact one.
 enum class Fold : std::uint8_t { Exact, Case, Loose, Letters };
 
-// What a Word does with a text that is none of its words: refuses it with the one wording every
-// enumeration shares, or takes it as absent, so that the row's fallback (or nothing) applies.
+// What a Word does with a text that is none of its words: refuses it (in its command's own text,
+// else in the one wording every enumeration shares), or takes it as absent, so that the row's
+// fallback (or nothing) applies.
 enum class Unknown : std::uint8_t { Refused, Default };
 
 // How a Word's own refusal shows the caller's text in place of its "{}": as given; with ASCII
