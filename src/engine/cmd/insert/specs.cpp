@@ -55,7 +55,9 @@ constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"
 constexpr Param picture_args[] = {param::text("path"),  param::text("base64"),     param::text("mime"),
                                   param::text("at"),    param::number("width"),    param::number("height"),
                                   param::text("alt"),   anchor_mode_arg,
-                                  param::word("placement", placements).or_("overCells").refusing("placement must be cell or overCells")};
+                                  param::word("placement", placements)
+                                      .or_("overCells")
+                                      .refusing("placement must be cell or overCells")};
 constexpr Param shape_args[] = {param::word("kind", shape_kinds).or_("rectangle").unknown_as_default().with_synonyms(shape_spellings),
                                 param::cell("at"),   param::number("width"),
                                 param::number("height"), param::text("text"), param::colour("fill"),

@@ -50,8 +50,13 @@ constexpr Param header_footer_args[] = {
     param::flag("differentFirst"),
     param::flag("differentOddEven"),
     param::word("part", hf_parts).refusing("`part` must be header or footer, not `{}`"),
-    param::word("section", hf_sections).with_synonyms(section_spellings).refusing("`section` must be left, center or right, not `{}`"),
-    param::word("page", hf_pages).or_("odd").with_synonyms(page_spellings).refusing("`page` must be odd, even or first, not `{}`"),
+    param::word("section", hf_sections)
+        .with_synonyms(section_spellings)
+        .refusing("`section` must be left, center or right, not `{}`"),
+    param::word("page", hf_pages)
+        .or_("odd")
+        .with_synonyms(page_spellings)
+        .refusing("`page` must be odd, even or first, not `{}`"),
     param::text("text"),
     param::targets(),
 };

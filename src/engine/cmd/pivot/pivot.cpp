@@ -41,7 +41,8 @@ constexpr Param pivot_arg = param::any("pivot");
 constexpr Param replace_arg = param::flag("replace");
 // The pivot commands refuse a word in their own texts, most showing it lower-cased as it was
 // compared.
-constexpr Param func_arg = param::word("func", func_words).folded().with_synonyms(func_spellings).refusing("unknown function `{}`");
+constexpr Param func_arg =
+    param::word("func", func_words).folded().with_synonyms(func_spellings).refusing("unknown function `{}`");
 constexpr Param area_word(std::string_view key) {
   return param::word(key, area_words)
       .folded()
@@ -79,7 +80,10 @@ constexpr Param move_args[] = {pivot_arg,
                                replace_arg};
 constexpr Param value_args[] = {pivot_arg,          param::text("field"), param::whole("index"), func_arg,
                                 param::text("name"),
-                                param::word("showAs", show_as_words).folded().with_synonyms(show_as_spellings).refusing("unknown showAs `{}`"),
+                                param::word("showAs", show_as_words)
+                                    .folded()
+                                    .with_synonyms(show_as_spellings)
+                                    .refusing("unknown showAs `{}`"),
                                 param::text("numberFormat"), replace_arg};
 constexpr Param filter_args[] = {pivot_arg, param::text("field"), param::any("selected"), replace_arg};
 constexpr Param sort_args[] = {pivot_arg, param::text("field"),
@@ -103,7 +107,9 @@ constexpr Param layout_word =
     param::word("layout", layouts).folded().refusing("unknown layout `{}` (compact|outline|tabular)", Quote::Lowered);
 // "pivot.subtotals" hands its `mode` over as the layout's `subtotals`, and is refused as it.
 constexpr Param subtotals_as(std::string_view key) {
-  return param::word(key, subtotal_places).folded().refusing("unknown subtotals `{}` (top|bottom|none)", Quote::Lowered);
+  return param::word(key, subtotal_places)
+      .folded()
+      .refusing("unknown subtotals `{}` (top|bottom|none)", Quote::Lowered);
 }
 constexpr Param subtotals_word = subtotals_as("subtotals").or_flag();
 constexpr Param layout_args[] = {pivot_arg,           layout_word,        param::flag("grandTotalsRows"),

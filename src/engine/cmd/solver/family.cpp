@@ -50,7 +50,10 @@ constexpr Param solver_args[] = {
     param::text("variables").alias("changing").alias("byChanging"),
     param::records("constraints", constraint_members),
     param::flag("nonNegative"),
-    param::word("method", methods).loosely().with_synonyms(method_spellings).refusing("unknown method `{}` (grg or simplex)", Quote::Squeezed),
+    param::word("method", methods)
+        .loosely()
+        .with_synonyms(method_spellings)
+        .refusing("unknown method `{}` (grg or simplex)", Quote::Squeezed),
     param::flag("keep"),       param::flag("saveModel"),    param::number("maxEvaluations"),
     param::number("integerOptimality"), param::flag("saved")};
 
