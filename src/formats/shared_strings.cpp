@@ -50,7 +50,11 @@ bool append_sst(const Sst& sst, std::string& s, Drain&& drain) {
   s += "\" count=\"" + std::to_string(sst.count()) + "\" uniqueCount=\"" + std::to_string(sst.size()) + "\">";
   for (std::size_t i = 0; i < sst.size(); ++i) {
     const std::string& text = sst.text(i);
-    if (is_plain(text)) {
+    if (const std::string* runs = sst.runs(i)) {
+      s += "<si>";
+      s += *runs;
+      s += "</si>";
+    } else if (is_plain(text)) {
       s += "<si><t>";
       s += text;
       s += "</t></si>";
@@ -79,6 +83,16 @@ std::string keep_cr(std::string text) {
 }
 
 std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
+
+void Sst::seed_runs(const TextRuns& runs) {
+  for (const auto& [text, xml] : runs) {
+    const auto at = static_cast<std::uint32_t>(strings_.size());
+    strings_.push_back(text);
+    hashes_.push_back(0);
+    runs_.push_back(&xml);
+    remember(text.get(), at);
+  }
+}
 
 std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
   const std::string* p = text.get();

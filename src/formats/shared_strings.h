@@ -9,6 +9,7 @@
 
 #include "core/result.h"
 #include "formats/io_error.h"
+#include "formats/string_runs.h"
 
 namespace quorvane {
 
@@ -35,6 +36,12 @@ class Sst {
   std::size_t size() const { return strings_.size(); }
   const std::string& text(std::size_t i) const { return *strings_[i]; }
   std::uint64_t count() const { return count_; }
+  // Enters each formatted text first, as an item of its own written with its runs, which only
+  // cells holding that very text object reach (index() finds it by its address): a cell with an
+  // equal text of another origin gets a plain item. `runs` must outlive the table. Call first.
+  void seed_runs(const TextRuns& runs);
+  // The runs of the item at i, or null for a plain one.
+  const std::string* runs(std::size_t i) const { return i < runs_.size() ? runs_[i] : nullptr; }
   std::string xml() const;
   // The same text, compressed as it is written.
   Result<void, IoError> write(ZipDeflate& into) const;
@@ -87,6 +94,7 @@ class Sst {
   unsigned known_shift_ = 63;  // as shift_; 63 while the table is empty, for prefetch()
   std::size_t known_count_ = 0;
   std::uint64_t count_ = 0;
+  std::vector<const std::string*> runs_;  // of the first items, those seed_runs entered
 };
 
 }  // namespace quorvane
