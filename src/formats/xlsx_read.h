@@ -17,7 +17,7 @@
 #include "formats/io_error.h"
 #include "formats/package.h"
 #include "formats/read_ctx.h"
-#include "formats/string_runs.h"
+#include "formats/shared_strings.h"
 
 namespace quorvane {
 
