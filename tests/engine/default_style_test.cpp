@@ -27,11 +27,13 @@ std::string book_with_default(const std::string& font, const std::string& rows) 
   return test::zip_parts(p);
 }
 
-Workbook opened(const std::string& bytes) {
-  auto r = io::open_bytes("book.xlsx", bytes);
+Workbook opened_as(const std::string& name, const std::string& bytes) {
+  auto r = io::open_bytes(name, bytes);
   EXPECT_TRUE(r) << (r ? "" : r.error().text());
   return r ? std::move(r->wb) : Workbook();
 }
+
+Workbook opened(const std::string& bytes) { return opened_as("book.xlsx", bytes); }
 
 class DefaultStyle : public ::testing::Test {
  protected:
@@ -56,6 +58,22 @@ TEST_F(DefaultStyle, CellGetReportsTheFilesDefaultAfterAnEdit) {
     EXPECT_EQ(*font->get("name"), Json("Arial"));
     EXPECT_EQ(*font->get("size"), Json(10.0));
   }
+}
+
+// The JSON workbook format holds the default as style 0; a cell pasted into a workbook of another
+// default keeps the look it had.
+TEST_F(DefaultStyle, TravelsThroughJsonAndPaste) {
+  open(book_with_default("<sz val=\"10\"/><name val=\"Arial\"/>", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  auto json = io::save_bytes(wb(), "book.json");
+  ASSERT_TRUE(json) << json.error().text();
+  EXPECT_EQ(opened_as("book.json", *json).styles.get(0), wb().styles.get(0));
+  run("edit.copy", R"({"range":"A1"})");
+  s.new_workbook();
+  run("edit.pasteSpecial", R"({"at":"B2"})");
+  const Cell* pasted = wb().sheet(0).cells.get(1, 1);
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(wb().styles.get(pasted->style).font.name, "Arial");
+  EXPECT_EQ(wb().styles.get(0).font, Font{});
 }
 
 TEST_F(DefaultStyle, NormalStyleGivesBackTheDefault) {
