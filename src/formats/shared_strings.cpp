@@ -85,20 +85,6 @@ bool edge_space(std::string_view text) {
   return !text.empty() && (edge(text.front()) || edge(text.back()) || text.find('\n') != std::string_view::npos);
 }
 
-// Character data as read keeps its "_xHHHH_" escapes, so it is written escaped for XML only; a
-// carriage return as a reference, so readers do not fold it into the next line feed.
-void append_text(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
-    }
-  }
-}
-
 void append_element(std::string& out, const xml::Node& el, std::span<const std::uint32_t> palette, int depth);
 
 void append_children(std::string& out, const xml::Node& el, std::span<const std::uint32_t> palette, int depth) {
@@ -138,7 +124,8 @@ void append_element(std::string& out, const xml::Node& el, std::span<const std::
   }
   if (is_text && edge_space(el.text())) out += " xml:space=\"preserve\"";
   out += '>';
-  if (is_text) append_text(out, el.text());
+  // Character data as read keeps its "_xHHHH_" escapes, so it is escaped for XML only.
+  if (is_text) out += keep_cr(xml::esc(el.text()));
   append_children(out, el, palette, depth + 1);
   out += "</";
   out += name;

@@ -311,8 +311,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     } else {
       book.theme = read_theme(*el);
       // What the model does not hold of a theme (script fonts, the formats shapes refer to) is
-      // written back from the part as read while the theme stays as read.
-      // A Strict theme (another namespace) is not kept; one that needs other parts keeps its fonts.
+      // written back from the part as read while the theme stays as read. A Strict theme
+      // (another namespace) is not kept; one that needs other parts keeps its font scheme.
       auto theme_rels = ctx.rels(theme->target);
       if (theme_rels && theme_rels->empty() && keeps_as_read(**text)) theme_text = std::move(**text);
       else theme_fonts = font_scheme_as_read(**text);
