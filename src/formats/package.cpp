@@ -71,6 +71,15 @@ std::string resolve(std::string_view base, std::string_view target) {
 
 namespace {
 
+// How large a streamed part may be to be inflated at once: `limit`, or nothing when the part would
+// take more than half of what the memory budget has left (it is then read in pieces, as a larger
+// one always is).
+std::uint64_t whole_allowance(std::uint64_t limit, std::uint64_t declared) {
+  if (declared > limit || declared < (std::uint64_t{1} << 20)) return limit;
+  const std::uint64_t budget = memory_budget::limit(), held = memory_budget::in_use();
+  return held < budget && declared <= (budget - held) / 2 ? limit : 0;
+}
+
 std::string streamed_over_text(std::uint64_t cap) {
   return "the sheet data expands to more than " + std::to_string(cap) + " bytes";
 }
@@ -123,7 +132,8 @@ Result<std::optional<std::string>, IoError> Package::read_limited(std::string_vi
   // The part is held whole: its room is asked of the memory budget first, and a stopped read
   // inflates nothing more.
   if (read_stopped_now() || ReadBudget::allocate(std::min(e.usize, allowed))) return Err{budget_stop()};
-  auto bytes = zip_.inflate(i, *data, allowed + 1, max_reserve);
+  auto bytes = zip_.inflate(i, *data, allowed + 1, max_reserve, read_stopped_now);
+  if (!bytes && bytes.error() == ZipReader::stopped_text) return Err{budget_stop()};
   if (!bytes) return Err{IoError::zip(std::string(name) + ": " + bytes.error())};
   if (bytes->size() > allowed) {
     if (remaining >= cap)
@@ -146,9 +156,9 @@ Result<std::optional<PartStream>, IoError> Package::stream(std::string_view name
     return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
   const std::uint64_t remaining = total_ < max_total ? max_total - total_ : 0;
   ZipEntryStream zs = zip_.stream(i, *data);
-  // Within its limits a part of moderate size is inflated whole (see ZipEntryStream::allow_whole);
-  // a larger one stays in pieces, so that a huge sheet is never held whole beside its cells.
-  zs.allow_whole(std::min({cap, remaining, max_whole_stream}));
+  // Within its limits and the memory budget's room a part of moderate size is inflated whole (see
+  // ZipEntryStream::allow_whole); a larger one stays in pieces, so that a huge sheet is never held whole beside its cells.
+  zs.allow_whole(whole_allowance(std::min({cap, remaining, max_whole_stream}), e.usize));
   return std::optional<PartStream>(
       PartStream(*this, std::string(name), std::move(zs), cap, remaining, PartStream::Budget::Whole));
 }
@@ -165,7 +175,7 @@ Result<std::optional<PartStream>, IoError> Package::stream_items(std::string_vie
     return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
   const std::uint64_t remaining = streamed_ < cap ? cap - streamed_ : 0;
   ZipEntryStream zs = zip_.stream(i, *data);
-  zs.allow_whole(std::min({cap, remaining, max_whole_stream}));
+  zs.allow_whole(whole_allowance(std::min({cap, remaining, max_whole_stream}), e.usize));
   return std::optional<PartStream>(
       PartStream(*this, std::string(name), std::move(zs), cap, remaining, PartStream::Budget::Items));
 }

@@ -300,7 +300,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
   std::string_view text;
   std::size_t base = 0;
   bool more = refill != nullptr;
-  // Asks for the next piece; false when the budget stops the read.
+  // Asks for the next piece; an error when the piece cannot be had or the budget stops the read.
   const auto next_piece = [&](std::size_t want) -> Result<bool, IoError> {
     const std::size_t before = storage.size();
     auto got = (*refill)(storage, want);
@@ -449,13 +449,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
       if (local_name(ev.name) != "ext") return true;
       El ext = start_el(ev);
       if (const auto uri = ext.attr("uri"); uri && is_read_extension(*uri)) return false;
-      if (ev.kind == Tok::Empty) {
-        ext.text.assign(ev.raw);
-        kept_ext = std::move(ext);
-        kept_text.clear();
-        kept_from = ev.offset + ev.raw.size();
-        return true;
-      }
+      if (ev.kind == Tok::Empty) ext.text.assign(ev.raw);
       kept_ext = std::move(ext);
       kept_text.clear();
       kept_from = ev.offset;

@@ -15,6 +15,7 @@
 #include "formats/xls/records.h"
 #include "formats/xlsb/records.h"
 #include "formats/xlsx_read.h"
+#include "formats/zip.h"
 #include "xlsx_fixture.h"
 
 namespace quorvane {
@@ -185,6 +186,42 @@ TEST(ReadBudget, TheClockStopsATreeRead) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, IoError::Stopped);
   EXPECT_TRUE(ends_with(r.error().text(), "s: it reached its time limit of 0.0 s (--max-seconds)")) << r.error().text();
+}
+
+// Slices asked for before the stop, by the test below.
+int slices_left = 0;
+bool stop_after_slices() { return slices_left-- <= 0; }
+
+TEST(ReadBudget, APartReadWholeCanBeStoppedBetweenSlices) {
+  // Larger than the first room a read reserves, so it is inflated in slices.
+  const std::string text(3 * ZipReader::inflate_slice + 5, 'a');
+  const std::string bytes = test::zip_parts({{"big.xml", text}});
+  auto zip = ZipReader::open(bytes, Package::max_entries);
+  ASSERT_TRUE(zip);
+  auto data = zip->open_entry(0);
+  ASSERT_TRUE(data);
+  struct Case {
+    const char* what;
+    int slices;  // allowed before the stop; -1: never stopped
+    bool (*stop)();
+  } cases[] = {
+      {"no stop", -1, nullptr},
+      {"a stop that never comes", 1000, stop_after_slices},
+      {"stopped before the first slice", 0, stop_after_slices},
+      {"stopped after two slices", 2, stop_after_slices},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    slices_left = c.slices;
+    auto r = zip->inflate(0, *data, text.size() + 1, Package::max_reserve, c.stop);
+    if (c.slices < 0 || c.slices == 1000) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_TRUE(*r == text);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), ZipReader::stopped_text);
+    }
+  }
 }
 
 TEST(ReadBudget, APartReadWholeAsksForItsRoomFirst) {
