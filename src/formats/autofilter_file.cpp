@@ -200,7 +200,13 @@ std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
   for (const El& col : el.kids("filterColumn")) {
     const auto id = col.attr_u32("colId");
     if (!id) continue;
-    if (auto c = read_criterion(imp, col)) f.criteria.emplace_back(*id, std::move(*c));
+    if (auto c = read_criterion(imp, col)) {
+      f.criteria.emplace_back(*id, std::move(*c));
+    } else if (!col.children.empty()) {
+      // A criterion not taken apart here still filters the column, so the rows the file hid by
+      // it stay hidden by a filter (SUBTOTAL leaves them out); reapplying keeps them as they are.
+      f.criteria.emplace_back(*id, FilterCriterion::Dynamic{});
+    }
   }
   return f;
 }

@@ -264,6 +264,7 @@ TEST_F(Filter, RowsAFileFilteredStayOutOfSubtotals) {
   const Case cases[] = {
       {"moving dates.xlsx", xlsx_filtered("<dynamicFilter type=\"thisMonth\" val=\"44986\" maxVal=\"45016\"/>"), true},
       {"icons.xlsx", xlsx_filtered("<iconFilter iconSet=\"3Arrows\" iconId=\"1\"/>"), true},
+      {"colour of no format.xlsx", xlsx_filtered("<colorFilter dxfId=\"7\"/>"), false},
       {"values.xls",
        legacy_filtered(biff::rec(0x009E, biff::u16(1) + biff::u16(0x05) + biff::u8(4) + biff::u8(5) + biff::f64(2) + none)),
        true},  // <> 2

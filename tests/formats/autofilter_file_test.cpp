@@ -66,14 +66,18 @@ TEST(AutoFilterFile, ReadFallbacks) {
       {"<top10 val=\"-5\"/>", FilterCriterion::Top10{false, false, 0}},
       {"<top10/>", FilterCriterion::Top10{false, false, 10}},
       {"<top10 val=\"5e12\"/>", FilterCriterion::Top10{false, false, 1'000'000'000}},
-      {"<customFilters/>", std::nullopt},
       {"<customFilters><customFilter operator=\"weird\"/><customFilter operator=\"notEqual\" val=\"b\"/></customFilters>",
        Custom{{"=", ""}, std::pair<std::string, std::string>{"<>", "b"}, false}},
-      {"<colorFilter dxfId=\"3\"/>", std::nullopt},
-      {"<colorFilter/>", std::nullopt},
-      {"<iconFilter iconId=\"1\"/>", std::nullopt},
-      {"<dynamicFilter type=\"nextDecade\"/>", std::nullopt},
-      {"<unknown/>", std::nullopt},
+      // A column without a criterion (its button's settings only) filters nothing.
+      {"", std::nullopt},
+      // A criterion the reader does not take apart keeps the column filtered, so the rows the
+      // file hid stay hidden by a filter.
+      {"<customFilters/>", FilterCriterion::Dynamic{}},
+      {"<colorFilter dxfId=\"3\"/>", FilterCriterion::Dynamic{}},
+      {"<colorFilter/>", FilterCriterion::Dynamic{}},
+      {"<iconFilter iconId=\"1\"/>", FilterCriterion::Dynamic{}},
+      {"<dynamicFilter type=\"nextDecade\"/>", FilterCriterion::Dynamic{}},
+      {"<unknown/>", FilterCriterion::Dynamic{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);
@@ -87,7 +91,8 @@ TEST(AutoFilterFile, ReadFallbacks) {
 }
 
 // Filters on moving dates are kept as the file states them, so that the rows they hid stay
-// filtered and a save writes them back; types outside the file format's list are not.
+// filtered and a save writes them back; types outside the file format's list keep only the
+// column filtered.
 TEST(AutoFilterFile, MovingDateFiltersAreKept) {
   ReadEnv env;
   const auto f = read_autofilter(
@@ -107,7 +112,10 @@ TEST(AutoFilterFile, MovingDateFiltersAreKept) {
                                          {1, Dynamic{"M12", std::nullopt, std::nullopt}},
                                          {2, Dynamic{"Q4", std::nullopt, std::nullopt}},
                                          {3, Dynamic{"yearToDate", 44927, 45000.5}}};
-  EXPECT_EQ(f->criteria, want);
+  // The other types stay filtered columns without a period.
+  std::vector<FilterEntry> read = want;
+  for (std::uint32_t col = 4; col <= 7; ++col) read.emplace_back(col, Dynamic{});
+  EXPECT_EQ(f->criteria, read);
   EXPECT_EQ(env.warnings(), (std::vector<std::string>{"date filters in AutoFilters are not supported"}));
 
   // A column of unknown type (a legacy file's filter the reader did not take apart, or a type

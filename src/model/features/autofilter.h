@@ -63,7 +63,7 @@ struct Icon {
 // A filter against a moving date ("today", "thisMonth", "Q1", "M3", ...), as a file states it,
 // with the bounds of the period the file last filtered on. Not computed here: reapplying the
 // filter keeps each row's visibility, so the rows the file hid stay hidden. An empty type stands
-// for a column that a legacy file filters in a form its reader does not take apart.
+// for a column that a file filters in a form its reader does not take apart.
 struct Dynamic {
   std::string type;
   std::optional<double> value;
