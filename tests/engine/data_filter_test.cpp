@@ -8,7 +8,7 @@
 #include "session_fixture.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/data/filter_eval.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

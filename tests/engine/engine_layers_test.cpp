@@ -15,7 +15,7 @@ namespace QV_UNITY_ID {
 namespace fs = std::filesystem;
 
 // The registry joins every family's rows, so it alone stands above the families.
-constexpr std::string_view joins_families = "src/engine/families.cpp";
+constexpr std::string_view joins_families = "src/engine/bus/families.cpp";
 
 std::vector<std::string> includes_of_families(const fs::path& root) {
   std::vector<std::string> out;

@@ -8,11 +8,11 @@
 
 #include "calc/profile.h"
 #include "core/text.h"
-#include "engine/col_width.h"
+#include "engine/display/col_width.h"
 #include "engine/refusals.h"
-#include "engine/row_height.h"
-#include "engine/session.h"
-#include "engine/tables.h"
+#include "engine/display/row_height.h"
+#include "engine/bus/session.h"
+#include "engine/tables/tables.h"
 
 namespace quorvane::cmd {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/calc_port.h"
+#include "engine/state/calc_port.h"
 #include "engine/engine_error.h"
-#include "engine/selection.h"
+#include "engine/state/selection.h"
 #include "model/workbook.h"
 
 namespace quorvane {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/edit/edit.h"
 #include "engine/refusals.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/num.h"
 #include "core/text.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::analysis {

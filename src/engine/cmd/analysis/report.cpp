@@ -11,7 +11,7 @@
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/data/range_args.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::analysis {
