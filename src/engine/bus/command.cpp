@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "core/assert.h"
-#include "engine/typed/describe.h"
 #include "engine/bus/session.h"
+#include "engine/typed/describe.h"
+#include "engine/typed/params.h"
 
 namespace quorvane {
 
@@ -87,6 +88,10 @@ const CommandRegistry& command_registry() {
 std::span<const CommandSpec> command_specs() { return command_registry().rows(); }
 
 const CommandSpec* find_command(std::string_view id) { return command_registry().find(id); }
+
+Result<Params, EngineError> read_params(const SessionState& s, const CommandSpec& spec, const Json& params) {
+  return read_params(s, RowArgs{spec.id, spec.subject(), spec.args}, params);
+}
 
 std::optional<std::string> has_doc(const Session& s) {
   if (!s.has_document()) return std::string("no workbook open");

@@ -19,6 +19,7 @@ namespace quorvane {
 
 class Params;
 class Session;
+class SessionState;
 struct NeedsOn;
 
 // What every command answers: a JSON value or an EngineError.
@@ -160,6 +161,12 @@ std::optional<std::string> always(const Session& s);
 std::optional<std::string> can_undo(const Session& s);
 std::optional<std::string> can_redo(const Session& s);
 std::optional<std::string> has_clipboard(const Session& s);
+
+// The row's parameters read and checked against its parameter rows (engine/typed/params.h).
+Result<Params, EngineError> read_params(const SessionState& s, const CommandSpec& spec, const Json& params);
+// The refusal of a command whose needs (its row's, and those its row's rule finds) the protection
+// of its sheet or workbook does not allow.
+std::optional<EngineError> check_needs(const Session& s, const CommandSpec& spec, const Params& args);
 
 // The handler of the commands that answer null and change nothing (a window arrangement, a
 // theme's effects), shared by the families that have such rows.

@@ -1,9 +1,7 @@
-// The session, its documents and the command bus.
+// The command bus: running one command, its journal entry and its undo step.
 #include "engine/bus/session.h"
 
-#include <atomic>
 #include <exception>
-#include <filesystem>
 
 #include "engine/bus/nearest_ids.h"
 #include "engine/state/history_bytes.h"
@@ -11,8 +9,6 @@
 
 namespace quorvane {
 namespace {
-
-std::atomic<std::uint64_t> next_uid{1};
 
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // "…"
 
@@ -39,16 +35,6 @@ Reply run_command(Session& s, const CommandSpec& spec, const Json& params) {
 }
 
 }  // namespace
-
-std::string_view mode_text(Mode m) {
-  switch (m) {
-    case Mode::Ready: return "Ready";
-    case Mode::Enter: return "Enter";
-    case Mode::Edit: return "Edit";
-    case Mode::Point: return "Point";
-  }
-  return "Ready";
-}
 
 Json journal_params(const Json& params) {
   Json out = params;
@@ -78,82 +64,8 @@ std::string undo_label(std::string_view label) {
   return std::string(label);
 }
 
-DocState::DocState(Workbook book, std::optional<std::string> path_, std::string name_,
-                   std::unique_ptr<CalcPort> calc_)
-    : calc(std::move(calc_)), name(std::move(name_)), path(std::move(path_)) {
-  calc->recalc_all(book);
-  CellRef at;
-  if (book.active_sheet < book.sheets.size()) at = book.sheet(book.active_sheet).view_active;
-  selection = Selection::at(at);
-  wb = std::make_shared<const Workbook>(std::move(book));
-  saved = wb;
-  uid = next_uid.fetch_add(1);
-}
-
-std::string DocState::display_title() const {
-  if (path) {
-    std::filesystem::path p(*path);
-    if (p.has_filename()) return p.filename().string();
-  }
-  return name;
-}
-
-void DocState::wb_switch_sheet(std::size_t index) {
-  if (index >= wb->sheets.size() || index == wb->active_sheet) return;
-  if (sheet_selections.size() < wb->sheets.size()) sheet_selections.resize(wb->sheets.size());
-  if (wb->active_sheet < sheet_selections.size()) sheet_selections[wb->active_sheet] = selection;
-  const bool clean = !dirty();
-  auto copy = std::make_shared<Workbook>(*wb);
-  copy->active_sheet = index;
-  wb = std::move(copy);
-  if (clean) saved = wb;
-  selection = sheet_selections[index];
-}
-
 Session::Session() : registry_(&command_registry()) {}
 Session::Session(const CommandRegistry& registry) : registry_(&registry) {}
-
-Result<DocState*, EngineError> Session::doc() {
-  if (!has_document()) return Err{EngineError::no_workbook()};
-  return &documents[active];
-}
-
-Result<const DocState*, EngineError> Session::doc() const {
-  if (!has_document()) return Err{EngineError::no_workbook()};
-  return &documents[active];
-}
-
-std::size_t Session::new_workbook() {
-  std::string name;
-  for (std::uint64_t n = 1;; ++n) {
-    name = "Book" + std::to_string(n);
-    bool taken = false;
-    for (const DocState& d : documents)
-      if (!d.path && d.name == name) taken = true;
-    if (!taken) break;
-  }
-  Workbook wb;
-  const std::size_t want = std::min<std::size_t>(prefs.new_sheets, 255);
-  while (wb.sheets.size() < want) wb.sheets.push_back(std::make_shared<const Sheet>(wb.next_sheet_name()));
-  return add_document(DocState(std::move(wb), std::nullopt, std::move(name)));
-}
-
-std::size_t Session::add_document(DocState d) {
-  documents.push_back(std::move(d));
-  active = documents.size() - 1;
-  return active;
-}
-
-void Session::close_document(std::size_t index) {
-  if (index >= documents.size()) return;
-  documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(index));
-  // Positions name documents: left alone, they would mark whichever document moved into the
-  // closed one's place, or a later one, as hidden.
-  std::erase(hidden_windows, index);
-  for (std::size_t& at : hidden_windows)
-    if (at > index) --at;
-  if (active >= documents.size()) active = documents.empty() ? 0 : documents.size() - 1;
-}
 
 std::vector<CommandInfo> Session::commands() const {
   std::vector<CommandInfo> out;

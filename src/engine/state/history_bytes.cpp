@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/work_budget.h"
-#include "engine/bus/session.h"
+#include "engine/state/document.h"
 
 namespace quorvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "engine/edit/edit.h"
 #include "engine/refusals.h"
-#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {
@@ -58,7 +58,7 @@ bool lines_unlocked(const Workbook& wb, const Sheet& sheet, const NeedsOn::Lines
   return !found;
 }
 
-std::optional<EngineError> refusal_on(const Session& s, const NeedsOn& on) {
+std::optional<EngineError> refusal_on(const SessionState& s, const NeedsOn& on) {
   const DocState& d = s.documents[s.active];
   const Workbook& wb = *d.wb;
   if (on.needs.has(Need::Structure) && wb.protected_structure) return EngineError::message(refusal::protected_workbook);
