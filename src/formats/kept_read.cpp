@@ -341,13 +341,20 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
   return std::make_shared<const Preserved>(std::move(rec));
 }
 
-std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name) {
-  if (!enabled_) return nullptr;
+std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+                                                   const SheetText& text) {
+  // What the element readers set aside is text alone: it needs no content types.
+  const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
+    for (const PreservedXml& x : text.set_aside) rec.xml.push_back(x);
+    if (rec.empty()) return nullptr;
+    return std::make_shared<const Preserved>(std::move(rec));
+  };
+  if (!enabled_) return set_aside({});
   auto rels = kept::raw_rels(ctx.pkg, part);
   if (!rels) {
     ctx.warn("sheet " + quoted(sheet_name) + ": relationships could not be read (" + rels.error() +
              "); unmodelled content was dropped");
-    return nullptr;
+    return set_aside({});
   }
   Preserved rec;
   Known known;
@@ -361,8 +368,7 @@ std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_v
     return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings", "vmlDrawing"});
   });
   if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, known);
-  if (rec.empty()) return nullptr;
-  return std::make_shared<const Preserved>(std::move(rec));
+  return set_aside(std::move(rec));
 }
 
 }  // namespace quorvane

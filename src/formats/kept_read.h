@@ -18,6 +18,7 @@
 #include "model/preserved.h"
 #include "formats/package.h"
 #include "formats/read_ctx.h"
+#include "formats/sheet_text.h"
 
 namespace quorvane {
 
@@ -68,8 +69,9 @@ class KeptReader {
 
   // Called last in an import, with the workbook part's name and its parsed root.
   std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root);
-  // Called once per worksheet, right after it was read.
-  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name);
+  // Called once per worksheet, right after it was read, with the elements its reader kept as written.
+  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+                                         const SheetText& text = {});
 
   // Copies the closure of `rels` into `dest`; on failure the reason, and nothing changes but the
   // budgets already charged.

@@ -59,7 +59,9 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   }
   s += kept.elements();
   write::table_parts_xml(so, s);
-  write::sparklines_xml(so, s);
+  std::string extensions = std::move(so.cf_extension);
+  write::sparklines_xml(so, extensions);
+  if (!extensions.empty()) s += "<extLst>" + extensions + "</extLst>";
   s += "</worksheet>";
   return std::pair{std::move(s), std::move(rels)};
 }

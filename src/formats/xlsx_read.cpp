@@ -318,7 +318,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         continue;
       }
       const std::string name = unique_name_in(taken, raw, i, &ctx.report);
-      auto sheet = read::read_sheet(imp, rel->target, name);
+      SheetText text;
+      auto sheet = read::read_sheet(imp, rel->target, name, text);
       Sheet result;
       if (sheet) {
         result = std::move(*sheet);
@@ -334,7 +335,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         if (pivots.error().kind == IoError::TooLarge) return Err{std::move(pivots).error()};
         ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
       }
-      result.kept = keeper.sheet(ctx, rel->target, name);
+      result.kept = keeper.sheet(ctx, rel->target, name, text);
       const auto state = s.attr("state");
       result.visibility = state == "hidden"       ? Visibility::Hidden
                           : state == "veryHidden" ? Visibility::VeryHidden

@@ -17,6 +17,7 @@
 #include "formats/io_error.h"
 #include "formats/package.h"
 #include "formats/read_ctx.h"
+#include "formats/sheet_text.h"
 
 namespace quorvane {
 
@@ -50,8 +51,10 @@ struct Import {
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells
 };
 
-// One worksheet part's cells and formulas into a new sheet of that name.
+// One worksheet part's cells and formulas into a new sheet of that name; `text` receives the
+// elements kept as written, for the keeping of what the model does not hold.
 Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name);
+Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name, SheetText& text);
 
 }  // namespace read
 
