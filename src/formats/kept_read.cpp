@@ -174,7 +174,6 @@ namespace {
 
 std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
@@ -343,16 +342,16 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
 
 std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
                                                    const SheetText& text) {
-  // What the element readers set aside is text alone: it needs no content types.
+  // What is kept as text alone needs no content types.
   const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
-    for (const PreservedXml& x : text.set_aside) rec.xml.push_back(x);
+    for (PreservedXml& x : kept_sheet_text(text)) rec.xml.push_back(std::move(x));
     if (rec.empty()) return nullptr;
     return std::make_shared<const Preserved>(std::move(rec));
   };
   if (!enabled_) return set_aside({});
   auto rels = kept::raw_rels(ctx.pkg, part);
   if (!rels) {
-    ctx.warn("sheet " + quoted(sheet_name) + ": relationships could not be read (" + rels.error() +
+    ctx.warn("sheet " + kept::quoted(sheet_name) + ": relationships could not be read (" + rels.error() +
              "); unmodelled content was dropped");
     return set_aside({});
   }
@@ -361,13 +360,14 @@ std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_v
   for (const PreservedRel& r : *rels) {
     if (!kept::is_kind(r, {"queryTable"})) continue;
     if (auto ok = keep(ctx, rec, {r}, known); !ok)
-      ctx.warn("sheet " + quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
+      ctx.warn("sheet " + kept::quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
   }
   // A VML drawing alone may hold shapes of its own (buttons bound to macros, lines).
   const bool elements = std::any_of(rels->begin(), rels->end(), [](const PreservedRel& r) {
     return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings", "vmlDrawing"});
   });
   if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, known);
+  sheet_extensions(ctx, sheet_name, *rels, text, rec, known);
   return set_aside(std::move(rec));
 }
 

@@ -47,7 +47,16 @@ std::optional<std::string> rel_id_attr(std::string_view tag_body);
 // A part name that must never reach a written package: control characters or a colon.
 bool unusable_name(std::string_view name);
 
+// The text between double quotes, for messages naming a sheet.
+std::string quoted(std::string_view s);
+// The relationship of that id, or none.
+const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id);
+
 }  // namespace kept
+
+// What of the elements a worksheet's reader kept as written is kept as text alone, needing no
+// part: what the element readers set aside, and the ignored-error marks.
+std::vector<PreservedXml> kept_sheet_text(const SheetText& text);
 
 // The keeping state of one import.
 class KeptReader {
@@ -79,6 +88,10 @@ class KeptReader {
 
   void sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
                       const std::vector<PreservedRel>& rels, Preserved& dest, Known& known);
+  // From the elements the worksheet's reader kept as written: the header and footer pictures'
+  // drawing and the extension list entries kept as they are.
+  void sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
+                        const SheetText& text, Preserved& dest, Known& known);
 
   bool enabled() const { return enabled_; }
   bool strict() const { return strict_; }

@@ -105,14 +105,21 @@ std::optional<std::string> SheetKept::page_setup_id() const {
 }
 
 std::string SheetKept::elements() const {
-  if (!kept_) return {};
   std::string s;
-  for (const std::string_view group : {"picture", "oleObjects", "controls"})
-    for (const PreservedXml& x : kept_->xml)
-      if (x.name == group)
-        if (const auto text = remap(x.xml, ids_)) s += *text;
+  for (const std::string_view group : {"legacyDrawingHF", "picture", "oleObjects", "controls"}) s += named(group);
   return s;
 }
+
+std::string SheetKept::named(std::string_view name) const {
+  if (!kept_) return {};
+  std::string s;
+  for (const PreservedXml& x : kept_->xml)
+    if (x.name == name)
+      if (const auto text = remap(x.xml, ids_)) s += *text;
+  return s;
+}
+
+std::string SheetKept::extensions() const { return named("ext"); }
 
 void SheetKept::write_vml_rels(const Renames& renames, const std::vector<PreservedRel>& rels,
                                std::string_view vml_name, BookOut& out) {

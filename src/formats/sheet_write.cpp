@@ -47,6 +47,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::page_setup_xml(so, kept.page_setup_id(), s);
   write::header_footer_xml(so, s);
   write::breaks_xml(so, s);
+  s += kept.named("ignoredErrors");
   // After the kept parts' relationships, before the comments'.
   drawing::write_sheet_drawing(so, s);
   if (!sheet.comments.empty()) {
@@ -61,6 +62,7 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::table_parts_xml(so, s);
   std::string extensions = std::move(so.cf_extension);
   write::sparklines_xml(so, extensions);
+  extensions += kept.extensions();
   if (!extensions.empty()) s += "<extLst>" + extensions + "</extLst>";
   s += "</worksheet>";
   return std::pair{std::move(s), std::move(rels)};
