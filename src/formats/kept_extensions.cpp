@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "formats/kept_read.h"
+#include "formats/slicer_kept.h"
 #include "formats/utf8.h"
 
 namespace quorvane {
@@ -83,6 +84,7 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
       else ctx.warn(sheet_q + std::string(what) + " were dropped: " + ok.error());
     }
   }
+  slicer_kept::read_sheet(ctx, sheet_name, rels, text, dest);
 }
 
 }  // namespace quorvane

@@ -137,6 +137,8 @@ class PivotWriter {
 
 // A digest of the cache parts the table's source data gives; none when it cannot be read.
 std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const PivotTable& table, std::size_t sheet);
+// Whether a save writes the table as it was read, with the cache read beside it.
+bool pivot_saved_as_read(const Workbook& book, std::size_t sheet, const PivotTable& table);
 
 // The text of one pivotTableDefinition part.
 std::string table_xml(const Workbook& book, const PivotTable& table, std::size_t position, const pivot::Cache& cache,

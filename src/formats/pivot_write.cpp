@@ -166,6 +166,17 @@ std::vector<std::uint32_t> x14_cache_ids(std::string_view text) {
   return out;
 }
 
+// A table nobody changed is saved as it was read: its layout, items in the file's order and all.
+// Its cache is the file's too, as it stays until a refresh, unless a refresh found other source
+// data than the file's cache was made from (or none where it found some). `build` gives the cache
+// the source gives now.
+template <class Build>
+bool kept_as_read(const Workbook& book, const PivotTable& table, Build&& build) {
+  const PivotAsRead* origin = table.origin.parts.get();
+  return origin && origin->table == table &&
+         (!table.origin.refreshed || digest_of(build(), book.date_system) == origin->source_digest);
+}
+
 // The root element's start tag of a part: from its "<" to its ">".
 std::optional<std::pair<std::size_t, std::size_t>> root_tag(std::string_view text) {
   std::size_t at = 0;
@@ -208,6 +219,10 @@ bool set_root_attr(std::string& text, Pick&& pick, std::string_view value) {
 
 std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const PivotTable& table, std::size_t sheet) {
   return digest_of(pivot::build_cache(book, table, sheet), book.date_system);
+}
+
+bool pivot_saved_as_read(const Workbook& book, std::size_t sheet, const PivotTable& table) {
+  return kept_as_read(book, table, [&] { return pivot::build_cache(book, table, sheet); });
 }
 
 std::map<std::uint32_t, std::uint32_t> PivotWriter::dxf_ids(const PivotParts& parts, std::vector<Style>* dxfs) {
@@ -269,13 +284,7 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
       built = true;
       return cache;
     };
-    // A table nobody changed is saved as it was read: its layout, items in the file's order and
-    // all. Its cache is the file's too, as it stays until a refresh, unless a refresh found other
-    // source data than the file's cache was made from (or none where it found some).
-    if (origin && origin->table == table &&
-        (!table.origin.refreshed || digest_of(build(), book.date_system) == origin->source_digest) &&
-        add_as_read(origin->parts, out, sheet_rels, dxfs))
-      continue;
+    if (kept_as_read(book, table, build) && add_as_read(origin->parts, out, sheet_rels, dxfs)) continue;
     build();
     if (!cache) {
       // Without a cache there is nothing the table part could point to; the report cells stay.

@@ -50,6 +50,8 @@ struct SheetOut {
   bool is_active_tab = false;
   // The conditional formats' entry of the worksheet's extension list, once they are written.
   std::string cf_extension;
+  // Drawing anchors kept as read (the shapes of slicers and timelines), added to the drawing.
+  std::string kept_anchors;
 };
 
 // The sheetData element: rows, cells, formulas and cached values. `header_names` are the cells

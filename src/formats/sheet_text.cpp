@@ -27,7 +27,26 @@ std::size_t name_end(std::string_view tag) {
   return end;
 }
 
+// Whether a markup-compatibility attribute (Requires, Ignorable, ...) names the prefix.
+bool named_by_compatibility(std::string_view element, std::string_view prefix) {
+  for (const std::string_view key : {"Requires=\"", "Ignorable=\"", "ProcessContent=\"", "MustUnderstand=\""})
+    for (std::size_t at = element.find(key); at != std::string_view::npos; at = element.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::size_t end = element.find('"', from);
+      if (end == std::string_view::npos) break;
+      std::string_view v = element.substr(from, end - from);
+      while (!v.empty()) {
+        const std::size_t sp = v.find(' ');
+        if (v.substr(0, sp) == prefix) return true;
+        if (sp == std::string_view::npos) break;
+        v.remove_prefix(sp + 1);
+      }
+    }
+  return false;
+}
+
 bool uses_prefix(std::string_view element, std::string_view prefix) {
+  if (named_by_compatibility(element, prefix)) return true;
   const std::string p = std::string(prefix) + ":";
   for (std::size_t at = element.find(p); at != std::string_view::npos; at = element.find(p, at + 1)) {
     if (at == 0) continue;

@@ -46,7 +46,7 @@ std::string abs_range(const RangeRef& r) {
 }
 
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
-                         std::string_view kept_xml, std::string_view pivot_caches_xml) {
+                         std::string_view kept_xml, std::string_view pivot_caches_xml, std::string_view extensions) {
   const std::size_t active = active_tab(book);
   bool any_visible = false;
   for (const auto& s : book.sheets) any_visible = any_visible || s->visibility == Visibility::Visible;
@@ -66,6 +66,8 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   for (const DefinedName& n : book.names) {
     if (n.scope && *n.scope >= book.sheets.size()) continue;
     if (!written.emplace(ascii_lower(n.name), n.scope).second) continue;
+    // A slicer cache that went takes the name that stood for it.
+    if (!n.scope && out.dropped_names.contains(ascii_lower(n.name)) && n.formula == "#N/A") continue;
     names += "<definedName name=\"" + xml::esc_attr(xml::encode_unwritable(n.name)) + "\"";
     if (n.scope) names += " localSheetId=\"" + std::to_string(*n.scope) + "\"";
     if (n.hidden) names += " hidden=\"1\"";
@@ -118,6 +120,11 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
   s += pivot_caches_xml;
+  if (!extensions.empty()) {
+    s += "<extLst>";
+    s += extensions;
+    s += "</extLst>";
+  }
   s += "</workbook>";
   return s;
 }

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "formats/feature_bags.h"
 #include "formats/richdata.h"
+#include "formats/slicer_kept.h"
 #include "formats/sheet_layout.h"
 #include "formats/kept_read.h"
 #include "formats/phonetic.h"
@@ -296,6 +297,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   CachesIn pivot_caches(wb, rels);
   std::vector<std::optional<std::size_t>> positions;
+  std::vector<std::string> sheet_parts;  // by model sheet
   TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
@@ -341,6 +343,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
                           : state == "veryHidden" ? Visibility::VeryHidden
                                                   : Visibility::Visible;
       positions[i] = book.sheets.size();
+      sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(result)));
     }
   if (book.sheets.empty()) {
@@ -363,6 +366,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     }
   }
   book.kept = keeper.workbook(ctx, wb_name, wb);
+  if (keeper.enabled()) slicer_kept::read_workbook(ctx, wb_name, wb, positions, sheet_parts, book);
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
   // What each PivotTable's source gave, now that every sheet is read: the table is saved as read
