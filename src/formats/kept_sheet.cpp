@@ -63,6 +63,15 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
        "o:connecttype=\"rect\"/></v:shapetype>";
   std::size_t k = 0;
   for (const auto& [at, c] : comments) {
+    // A note still in its cell, shown or hidden as read, keeps the box it was drawn with.
+    if (const CommentAsRead* read = c.origin.as_read.get();
+        read && !read->shape.empty() && read->cell == at && read->visible == c.visible &&
+        (read->shape.find(" type=\"#") == std::string::npos ||
+         read->shape.find(" type=\"#_x0000_t202\"") != std::string::npos)) {
+      s += kept::with_shape_number(read->shape, note_shape_number(blocks, k));
+      ++k;
+      continue;
+    }
     const std::string row = std::to_string(at.row);
     const std::string col = std::to_string(at.col);
     s += "<v:shape id=\"_x0000_s" + std::to_string(note_shape_number(blocks, k)) +
@@ -165,7 +174,7 @@ std::string SheetKept::notes_vml(std::string_view notes, std::string_view vml_na
     }
   }
   std::size_t j = 0;
-  for (const auto& [b, e] : kept::shape_spans(notes)) {
+  for (const auto& [b, e] : kept::note_spans(notes)) {
     const std::string_view shape = notes.substr(b, e - b);
     const std::size_t id = shape.find("id=\"_x0000_s");
     const std::size_t close = id == std::string_view::npos ? id : shape.find('"', id + 4);

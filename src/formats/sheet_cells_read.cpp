@@ -489,6 +489,13 @@ class SheetReader {
   std::vector<std::optional<std::size_t>> hashes_;  // a scanned row's inline strings, by cell
 };
 
+// The sheet's default row height, from its format defaults' start tag, as read_sheet_format_pr
+// reads it once the part is read.
+void set_row_default(Sheet& sheet, std::string_view tag) {
+  const auto h = xml::parse_f64(trim(raw::attr(tag, "defaultRowHeight").value_or("")));
+  if (h && std::isfinite(*h) && *h > 0) sheet.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+}
+
 // The saved values inside array blocks become the blocks' spilled values, as a calculation
 // leaves them: shown, written back, and kept by a block formula the engine cannot compute.
 void keep_block_values(RowState& st, Sheet& sheet) {
@@ -546,11 +553,14 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   };
   // What the model holds of these only in part is kept as written beside it.
   static constexpr std::string_view kept_names[] = {"conditionalFormatting", "extLst", "ignoredErrors",
-                                                    "legacyDrawingHF"};
+                                                    "legacyDrawingHF", "sheetFormatPr"};
   text = SheetText{};
   const xml::KeepText keep{kept_names, [&](std::string_view el, std::string_view raw) {
-                             if (el.empty()) text.root_tag.assign(raw);
-                             else text.elements.emplace_back(std::string(el), std::string(raw));
+                             if (el.empty()) return text.root_tag.assign(raw), void();
+                             // The format defaults come before the rows: rows are measured against
+                             // the sheet's own default height, as readers show them.
+                             if (el == "sheetFormatPr") return set_row_default(sheet, raw);
+                             text.elements.emplace_back(std::string(el), std::string(raw));
                            }};
   auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw, keep);
   if (auto whole = part.finish(); !whole) {

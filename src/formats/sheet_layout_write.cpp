@@ -87,6 +87,9 @@ void sheet_views_xml(const SheetOut& so, std::string& s) {
     s += " topLeftCell=\"" + tl.a1() + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
     s += "<selection pane=\"" + std::string(pane) + "\" activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   } else {
+    if (sh.kept && !sh.freeze)
+      for (const PreservedXml& x : sh.kept->xml)
+        if (x.name == "pane") s += x.xml;
     s += "<selection activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   }
   s += "</sheetView></sheetViews>";

@@ -12,7 +12,7 @@
 #include "formats/table_part.h"
 
 // Only what the writer settles on purpose may differ: renumbered priorities (among the kept
-// extension rules), table ids, names and default style, icon thresholds standing for the defaults,
+// extension rules), table ids, names and (for tables written from the model) default style, icon thresholds standing for the defaults,
 // dates that are not date-times.
 
 namespace quorvane {
@@ -47,6 +47,11 @@ std::vector<Table> tables_as_written(const std::vector<Table>& tables, std::uint
     Table w = t;
     w.id = next_id++;
     w.name = table_part::written_name(t.name, w.id, names);
+    // A table as read goes back as its part was written.
+    if (t.origin.as_read && t.origin.as_read->table == t) {
+      out.push_back(std::move(w));
+      continue;
+    }
     if (w.style.empty()) w.style = "TableStyleMedium2";
     if (!w.header_row) {
       w.filter_button = false;
