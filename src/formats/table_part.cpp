@@ -165,7 +165,8 @@ std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text
 
 std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
   const TableAsRead* read = t.origin.as_read.get();
-  if (!read || !(read->table == t)) return table_xml(t, id, names, dxfs);
+  // A query's table as read names its query's fields: it goes only with its query.
+  if (!read || !(read->table == t) || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
   std::string text = read->xml;
   // The differential formats by this save's indices, from the last so that offsets hold.
   const auto ids = dxf_ids(text);
@@ -347,8 +348,9 @@ void read_table_parts(SheetIn& in, const El& el) {
     table->id = in.imp.next_object_id;
     if (in.imp.next_object_id != UINT32_MAX) ++in.imp.next_object_id;
     // The part goes back as written while nothing changes the table; not when its columns follow
-    // header cells that name them otherwise, and not with a query, which has a writer of its own.
-    if (!table->query.query && table->columns == as_named) table->origin.as_read = as_read(in.imp, rel->target, *table);
+    // header cells that name them otherwise. A query's table goes with its query part as before.
+    const bool query_kept = (*root)->attr("tableType") != "queryTable" || table->query.query;
+    if (query_kept && table->columns == as_named) table->origin.as_read = as_read(in.imp, rel->target, *table);
     in.sheet.tables.push_back(std::move(*table));
   }
 }

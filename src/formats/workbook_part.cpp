@@ -100,10 +100,21 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += names::ns_rel;
   s += "\">";
   s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
+  // Attributes of the workbook's own elements that the model does not hold, as read.
+  const auto kept_attrs = [&](std::string_view element) {
+    std::string attrs;
+    if (book.kept)
+      for (const PreservedXml& x : book.kept->xml)
+        if (x.name == element) attrs += x.xml;
+    return attrs;
+  };
+  const std::string protection = kept_attrs("workbookProtection");
   if (book.protected_structure) {
     s += "<workbookProtection";
     if (book.structure_password) s += password_attrs(*book.structure_password, "workbook");
-    s += " lockStructure=\"1\"/>";
+    s += protection + " lockStructure=\"1\"/>";
+  } else if (!protection.empty()) {
+    s += "<workbookProtection" + protection + "/>";
   }
   s += "<bookViews><workbookView activeTab=\"" + std::to_string(active) + "\"/></bookViews>";
   s += "<sheets>" + sheets + "</sheets>";
@@ -118,7 +129,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (c.iterative || !(c.max_change == 0.001)) s += " iterateDelta=\"" + xml::num(c.max_change) + "\"";
   if (c.precision_as_displayed) s += " fullPrecision=\"0\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
-  s += "/>";
+  s += kept_attrs("calcPr") + "/>";
   s += pivot_caches_xml;
   if (!extensions.empty()) {
     s += "<extLst>";
