@@ -285,7 +285,7 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, cons
 std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root) {
   Preserved rec;
   // Settings the model does not hold, kept as attributes for the elements the writer makes: the
-  // R1C1 reference style, and the workbook's windows locked against moving and resizing.
+  // workbook's windows locked against moving and resizing.
   const auto kept_attrs = [&](std::string_view element, std::initializer_list<std::string_view> names) {
     const El* el = wb_root.child(element);
     if (!el) return;
@@ -294,7 +294,6 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
       if (const auto v = el->attr(name)) attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
     if (!attrs.empty()) rec.xml.push_back(PreservedXml{std::string(element), std::move(attrs)});
   };
-  kept_attrs("calcPr", {"refMode"});
   kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
   if (!enabled_) {
     if (strict_)

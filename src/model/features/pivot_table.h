@@ -74,7 +74,8 @@ struct PivotCacheParts {
 struct PivotParts {
   std::string definition;
   std::shared_ptr<const PivotCacheParts> cache;
-  // The number formats the parts name by the file's own ids past the built-in ones, with their codes.
+  // The number formats the parts name by ids the file's styles define (custom ones, and built-in
+  // ids the file redefines), with their codes.
   std::vector<std::pair<std::uint32_t, std::string>> num_fmts;
   // The differential formats the definition names (dxfId), by the file's index.
   std::vector<std::pair<std::uint32_t, Style>> dxfs;
