@@ -184,14 +184,8 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
           return Err{std::string()};
         silent = false;
       }
-      auto own = kept::raw_rels(ctx.pkg, r->target);
+      auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
-      std::vector<PreservedRel> internal;
-      for (const PreservedRel& o : *own)
-        if (!o.external) internal.push_back(o);
-      Preserved tmp;
-      if (auto ok = keep(ctx, tmp, internal, known); !ok) return Err{std::move(ok).error()};
-      for (auto& p : tmp.parts) dest.parts.push_back(std::move(p));
       vml = PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),
                           std::make_shared<const std::string>(std::move(stripped))};
       return {};

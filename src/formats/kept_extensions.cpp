@@ -41,14 +41,8 @@ void KeptReader::sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, c
       if (!data) return Err{data.error().kind == IoError::TooLarge ? std::string("it is too large") : data.error().text()};
       if (!*data) return Err{r->target + " is missing"};
       byte_budget_ = byte_budget_ > (*data)->size() ? byte_budget_ - (*data)->size() : 0;
-      auto own = kept::raw_rels(ctx.pkg, r->target);
+      auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
-      std::vector<PreservedRel> internal;
-      for (const PreservedRel& o : *own)
-        if (!o.external) internal.push_back(o);
-      Preserved tmp;
-      if (auto ok = keep(ctx, tmp, internal, known); !ok) return Err{std::move(ok).error()};
-      for (auto& p : tmp.parts) dest.parts.push_back(std::move(p));
       dest.parts.push_back(PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),
                                          std::make_shared<const std::string>(std::move(**data))});
       known.insert(package::normalize(r->target));

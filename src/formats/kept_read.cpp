@@ -282,6 +282,20 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, cons
   return {};
 }
 
+Result<std::vector<PreservedRel>, std::string> KeptReader::keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+                                                                            const std::string& vml_part, Known& known) {
+  auto own = kept::raw_rels(ctx.pkg, vml_part);
+  if (!own) return Err{std::move(own).error()};
+  std::vector<PreservedRel> internal;
+  for (const PreservedRel& o : *own)
+    if (!o.external) internal.push_back(o);
+  // The drawing's own relationships are written with it; only the parts they reach are copied.
+  Preserved reached;
+  if (auto ok = keep(ctx, reached, internal, known); !ok) return Err{std::move(ok).error()};
+  for (auto& p : reached.parts) dest.parts.push_back(std::move(p));
+  return std::move(*own);
+}
+
 std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root) {
   Preserved rec;
   // Settings the model does not hold, kept as attributes for the elements the writer makes: the

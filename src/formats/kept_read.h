@@ -86,6 +86,11 @@ class KeptReader {
   // budgets already charged.
   Result<void, std::string> keep(read::Ctx& ctx, Preserved& dest, const std::vector<PreservedRel>& rels, Known& known);
 
+  // Copies into `dest` the parts a VML drawing reaches through its internal relationships; its
+  // relationships, external ones too, ids as read, or the reason it failed.
+  Result<std::vector<PreservedRel>, std::string> keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+                                                                  const std::string& vml_part, Known& known);
+
   void sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
                       const std::vector<PreservedRel>& rels, Preserved& dest, Known& known);
   // From the elements the worksheet's reader kept as written: the header and footer pictures'
