@@ -268,20 +268,22 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   auto root = in.imp.ctx.optional_xml(rel->target);
   if (!root) return Err{std::move(root).error()};
   if (!*root) return {};
-  std::optional<Chart> chart =
-      uri.find("chartex") != std::string_view::npos ? read_chartex(**root) : read_chart(**root);
+  const bool extended = uri.find("chartex") != std::string_view::npos;
+  std::optional<Chart> chart = extended ? read_chartex(**root) : read_chart(**root);
+  // A classic chart's part goes back into the file as it came, changed only where a command
+  // changes the chart; so a plot of surfaces, which the model holds as lines, is kept too.
+  auto kept = extended ? std::nullopt : chart::keep_part(in.imp, rel->target);
+  if (!chart && kept) chart = read_kept_chart(**root);
   if (!chart) {
     in.imp.ctx.warn("chart " + rel->target + " has no supported plot and was skipped");
     return {};
   }
   auto read = std::make_shared<ChartAsRead>();
   read->chart = *chart;
-  // A plot the model cannot express goes back into the file as it came, while nothing changes it.
-  if (!ex && !chart::plot_expressible(**root))
-    if (auto kept = chart::keep_part(in.imp, rel->target)) {
-      read->part = std::move(kept->first);
-      read->reached = std::move(kept->second);
-    }
+  if (kept) {
+    read->part = std::move(kept->first);
+    read->reached = std::move(kept->second);
+  }
   chart->origin.parts = std::move(read);
   chart->anchor = anchor;
   chart->id = take_id(in.imp);

@@ -294,9 +294,11 @@ constexpr std::string_view rel_chart_colors = "http://schemas.microsoft.com/offi
 std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& drawing_rels) {
   const std::string c = std::to_string(++so.out.charts);
   if (!is_extended(chart.kind)) {
+    // A chart read from a part goes back as that part, changed where the chart changed.
     const ChartAsRead* read = chart.origin.parts.get();
-    if (read && read->part && read->chart.same_part(chart))
-      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart);
+    std::optional<std::string> kept = read ? chart::kept_text(so.book, so.index, chart, *read) : std::nullopt;
+    if (kept)
+      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart, std::move(*kept));
     else
       so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
     return drawing_rels.add("chart", "../charts/chart" + c + ".xml");

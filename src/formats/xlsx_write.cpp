@@ -102,8 +102,9 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
+  const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
   const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
-  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels));
+  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels), chartsheets);
   if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
 
   NumFmts num_fmts;

@@ -46,9 +46,10 @@ struct Chart {
   bool same_part(const Chart& other) const;
 };
 
-// A chart as read from its part. A chart whose plot the model cannot express (a doughnut over a
-// pie, a 3-D or pie-of-pie plot, a kind beside known ones) keeps its part, with the parts that
-// part reaches, to be saved as read while the chart stays as it was read.
+// A chart as read from its part, with the part itself and the parts it reaches (none for an
+// extended chart, or a part that could not be kept). While the chart stays as it was read the part
+// is saved as read; a changed chart is written over it, so that what the model does not hold
+// (formatting, layouts, hidden axes, plots it cannot express) stays.
 struct ChartAsRead {
   Chart chart;  // as read, without an origin
   std::optional<PreservedPart> part;
