@@ -145,6 +145,10 @@ inline constexpr std::array<std::string_view, 3> chart_own_parts = {"chartStyle"
 // `regenerated` names).
 std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
     read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated = chart_own_parts);
+// The parts the relationships of the part `from` reach, read whole, as keep_part reads them.
+std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::string_view from,
+                                                       const std::vector<PreservedRel>& rels,
+                                                       std::span<const std::string_view> regenerated);
 // A chart sheet with its drawing and chart, kept as read; none when it cannot be kept (an
 // extended chart on it, whose data lives in workbook names, included).
 std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name);

@@ -32,18 +32,13 @@ const ContentTypes& content_types(read::Import& imp) {
 
 }  // namespace
 
-std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
-    read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated) {
+std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::string_view from,
+                                                       const std::vector<PreservedRel>& rels,
+                                                       std::span<const std::string_view> regenerated) {
   Package& pkg = imp.ctx.pkg;
-  auto bytes = pkg.read_limited(name, max_reached_bytes);
-  if (!bytes || !*bytes) return std::nullopt;
-  auto rels = kept::raw_rels(pkg, name);
-  if (!rels) return std::nullopt;
-  PreservedPart part{std::string(name), "", std::move(*rels),
-                     std::make_shared<const std::string>(std::move(**bytes))};
-  std::uint64_t total = part.bytes->size();
+  std::uint64_t total = 0;
   std::vector<PreservedPart> reached;
-  std::set<std::string> seen{package::normalize(name)};
+  std::set<std::string> seen{package::normalize(from)};
   std::deque<std::pair<std::string, std::size_t>> queue;
   // What the part reaches is copied, except parts a save makes itself from the model (but those
   // named, which belong to the part alone): a copy of those would stand beside them, related to
@@ -57,7 +52,7 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
     }
     return true;
   };
-  if (!follow(part.rels, 0)) return std::nullopt;
+  if (!follow(rels, 0)) return std::nullopt;
   while (!queue.empty()) {
     auto [target, depth] = std::move(queue.front());
     queue.pop_front();
@@ -73,7 +68,21 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
     reached.push_back(PreservedPart{std::move(target), *type, std::move(*own),
                                     std::make_shared<const std::string>(std::move(**got))});
   }
-  return std::pair{std::move(part), std::move(reached)};
+  return reached;
+}
+
+std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
+    read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated) {
+  Package& pkg = imp.ctx.pkg;
+  auto bytes = pkg.read_limited(name, max_reached_bytes);
+  if (!bytes || !*bytes) return std::nullopt;
+  auto rels = kept::raw_rels(pkg, name);
+  if (!rels) return std::nullopt;
+  PreservedPart part{std::string(name), "", std::move(*rels),
+                     std::make_shared<const std::string>(std::move(**bytes))};
+  auto reached = keep_reached(imp, name, part.rels, regenerated);
+  if (!reached || part.bytes->size() > max_reached_bytes) return std::nullopt;
+  return std::pair{std::move(part), std::move(*reached)};
 }
 
 std::optional<std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,

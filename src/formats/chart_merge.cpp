@@ -70,21 +70,6 @@ constexpr std::string_view ns_c = "http://schemas.openxmlformats.org/drawingml/2
 constexpr std::string_view ns_a = "http://schemas.openxmlformats.org/drawingml/2006/main";
 constexpr std::string_view ns_r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-// Pairs each span with its element: both trees hold the same elements in the same order.
-bool mirror(const xml::Spans& t, const El& root, std::vector<const El*>& out) {
-  out.assign(t.size(), nullptr);
-  std::vector<std::pair<Id, const El*>> todo{{t.root(), &root}};
-  while (!todo.empty()) {
-    const auto [id, e] = todo.back();
-    todo.pop_back();
-    out[id] = e;
-    const auto& kids = t.at(id).kids;
-    if (kids.size() != e->children.size()) return false;
-    for (std::size_t i = 0; i < kids.size(); ++i) todo.emplace_back(kids[i], &e->children[i]);
-  }
-  return true;
-}
-
 // What a merge writes uses the prefixes c, a and r: each must name its usual namespace, declared
 // on the root (added there when missing) and nowhere below it.
 bool prefixes_ready(const xml::Spans& t, xml::Splice& splice) {
@@ -258,7 +243,9 @@ std::optional<std::string> merged_chart(const Workbook& book, std::size_t sheet,
   if (!spans || !root) return std::nullopt;
   xml::Splice splice(*spans);
   Ctx x{book, sheet, now, read.chart, *spans, {}, splice};
-  if (!mirror(*spans, *root, x.el) || !prefixes_ready(*spans, splice)) return std::nullopt;
+  auto els = xml::elements_of(*spans, *root);
+  if (!els || !prefixes_ready(*spans, splice)) return std::nullopt;
+  x.el = std::move(*els);
   const auto chart = spans->child(spans->root(), "chart");
   const auto plot = chart ? spans->child(*chart, "plotArea") : std::nullopt;
   if (!plot) return std::nullopt;

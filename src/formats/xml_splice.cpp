@@ -144,6 +144,33 @@ bool Spans::redeclared_below_root(std::string_view prefix) const {
   return false;
 }
 
+std::optional<std::vector<const El*>> elements_of(const Spans& spans, const El& root) {
+  std::vector<const El*> out(spans.size(), nullptr);
+  std::vector<std::pair<Spans::Id, const El*>> todo{{spans.root(), &root}};
+  while (!todo.empty()) {
+    const auto [id, e] = todo.back();
+    todo.pop_back();
+    out[id] = e;
+    const auto& kids = spans.at(id).kids;
+    if (kids.size() != e->children.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kids.size(); ++i) todo.emplace_back(kids[i], &e->children[i]);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> root_declarations(const Spans& spans) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (spans.size() == 0) return out;
+  AttrScan scan(spans.at(spans.root()).attrs);
+  RawAttr a;
+  for (auto step = scan.next(a); step != AttrScan::Step::Done; step = scan.next(a)) {
+    if (step != AttrScan::Step::Attr) continue;
+    if (a.qname == "xmlns") out.emplace_back("", std::string(a.value));
+    else if (a.qname.starts_with("xmlns:")) out.emplace_back(std::string(a.qname.substr(6)), std::string(a.value));
+  }
+  return out;
+}
+
 std::size_t rank_in(std::span<const std::string_view> order, std::string_view local) {
   const auto it = std::find(order.begin(), order.end(), local);
   return static_cast<std::size_t>(it - order.begin());

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace quorvane {
+struct El;
+}
+
 namespace quorvane::xml {
 
 // The elements of a document as written, each with where it lies in the text.
@@ -66,6 +70,12 @@ class Spans {
   std::string_view text_;
   std::vector<Span> spans_;
 };
+
+// The element of each span, given the same document read as an element tree (whose elements
+// are the same, in the same order); none when the two do not agree.
+std::optional<std::vector<const El*>> elements_of(const Spans& spans, const El& root);
+// The namespace declarations of the root element, as (prefix, namespace); "" for the default one.
+std::vector<std::pair<std::string, std::string>> root_declarations(const Spans& spans);
 
 // Changes to a text, made through its spans and applied at once. Changes must not overlap: an
 // element replaced or removed is not changed inside as well.

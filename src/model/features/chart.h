@@ -54,6 +54,9 @@ struct ChartAsRead {
   Chart chart;  // as read, without an origin
   std::optional<PreservedPart> part;
   std::vector<PreservedPart> reached;
+  // The attributes of the frame the drawing showed it in, but its id: its name, alternative text
+  // and title, whether it is hidden. They are the frame's, so they stay whatever the chart becomes.
+  std::vector<std::pair<std::string, std::string>> frame;
 };
 
 // All fourteen keys are written; an array may leave off the last, "pivot".
