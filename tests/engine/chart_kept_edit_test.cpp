@@ -1,6 +1,7 @@
 // Commands that move the cells a chart read from a file refers to (rows inserted, the sheet
 // renamed) carry every reference of its part along, the ones the model does not hold too, so the
-// chart is still saved as read; a command that changes the chart writes over that part.
+// chart is still saved as read; a command that changes the chart writes over that part. Drawing
+// objects kept as read move with their cells.
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,26 @@ TEST_F(KeptCharts, AChangeAfterAMoveIsWrittenOverTheMovedPart) {
   EXPECT_NE(text.find("<a:srgbClr val=\"FF0000\"/>"), std::string::npos) << text;
   EXPECT_NE(text.find("<c:delete val=\"1\"/>"), std::string::npos) << text;
   EXPECT_NE(text.find("<c:manualLayout>"), std::string::npos) << text;
+}
+
+// An object the model cannot hold moves with the cells it hangs from, as the model's objects do.
+TEST_F(KeptCharts, ADrawingObjectKeptAsReadMovesWithItsCells) {
+  const std::string linked = drawing_anchor(
+      10, 1,
+      "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"9\" name=\"Picture 8\"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill>"
+      "<a:blip r:link=\"rId3\"/></xdr:blipFill><xdr:spPr/></xdr:pic>",
+      "oneCell");
+  auto read = read_xlsx(drawing_package(linked, {{"rId3", "image", "https://example.com/a.png", "external"}}, {}));
+  ASSERT_TRUE(read);
+  reload(std::move(read->first));
+  ASSERT_EQ(sheet().kept_drawing.size(), 1u);
+  ASSERT_TRUE(run("home.insertRows", R"({"rows":"1:3"})"));
+  const std::string drawing = saved("xl/drawings/drawing1.xml");
+  EXPECT_NE(drawing.find("<xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>13</xdr:row>"),
+            std::string::npos)
+      << drawing;
+  EXPECT_NE(drawing.find("<xdr:row>15</xdr:row>"), std::string::npos) << drawing;
+  EXPECT_NE(drawing.find("r:link=\"rId1\""), std::string::npos) << drawing;
 }
 
 }  // namespace

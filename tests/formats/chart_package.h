@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "formats/xlsx_fixture.h"
 
@@ -117,5 +118,45 @@ inline const std::string surface_chart = chart_part(
     "<c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/>"
     "</c:valAx><c:serAx><c:axId val=\"3\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete "
     "val=\"0\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:serAx></c:plotArea></c:chart>");
+
+inline const std::string drawing_ns_a14 = "http://schemas.microsoft.com/office/drawing/2010/main";
+inline const std::string drawing_ns_mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// An anchor from cell (row, col) to (row + 2, col + 2) around `object`.
+inline std::string drawing_anchor(int row, int col, const std::string& object, const std::string& edit_as = "") {
+  const auto marker = [](const char* tag, int r, int c) {
+    return std::string("<xdr:") + tag + "><xdr:col>" + std::to_string(c) + "</xdr:col><xdr:colOff>0</xdr:colOff>"
+           "<xdr:row>" + std::to_string(r) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + tag + ">";
+  };
+  return "<xdr:twoCellAnchor" + (edit_as.empty() ? "" : " editAs=\"" + edit_as + "\"") + ">" + marker("from", row, col) +
+         marker("to", row + 2, col + 2) + object + "<xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+// Sheet1 holds `sheet_data` and the drawing `objects` (inside a root that also declares the a14
+// and mc prefixes), related by `rels` to the parts in `extra`.
+inline std::string drawing_package(const std::string& objects, const std::vector<std::vector<std::string>>& rels,
+                                   const Parts& extra, const std::string& sheet_data = "") {
+  Parts p = book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                 {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  p.emplace_back("[Content_Types].xml",
+                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
+                 "ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/></Types>");
+  p.emplace_back("xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + ns_main + "\" xmlns:r=\"" + rel_ns +
+                                                 "\"><sheetData>" + sheet_data + "</sheetData><drawing r:id=\"rId1\"/></worksheet>");
+  p.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", rels_xml({{"rId1", "drawing", "../drawings/drawing1.xml"}}));
+  p.emplace_back("xl/drawings/drawing1.xml",
+                 "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" xmlns:a=\"" +
+                     chart_ns_a + "\" xmlns:r=\"" + rel_ns + "\" xmlns:a14=\"" + drawing_ns_a14 + "\" xmlns:mc=\"" +
+                     drawing_ns_mc + "\">" + objects + "</xdr:wsDr>");
+  std::string drawing_rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (const auto& r : rels) {
+    drawing_rels += "<Relationship Id=\"" + r[0] + "\" Type=\"" + std::string(rel_ns) + "/" + r[1] + "\" Target=\"" + r[2] + "\"";
+    if (r.size() > 3) drawing_rels += " TargetMode=\"External\"";
+    drawing_rels += "/>";
+  }
+  p.emplace_back("xl/drawings/_rels/drawing1.xml.rels", drawing_rels + "</Relationships>");
+  for (const auto& part : extra) p.push_back(part);
+  return zip_parts(p);
+}
 
 }  // namespace quorvane::test
