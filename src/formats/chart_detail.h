@@ -156,9 +156,9 @@ std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_vie
 std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map);
 // What to write for a chart whose part was kept: the part as read, its caches brought to the
 // cells, while the chart equals its copy as read; else the chart merged over the part; none when
-// the part cannot be taken apart, and the chart is then written from the model alone.
-std::optional<std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
-                                     const ChartAsRead& read);
+// the part cannot be taken apart (null), and the chart is then written from the model alone.
+std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
+                                             const ChartAsRead& read);
 // The text of a changed chart over its part as read (chart_merge.cpp): what the chart holds is
 // written where it changed, the rest stays as written; none when the part cannot be merged.
 std::optional<std::string> merged_chart(const Workbook& book, std::size_t sheet, const Chart& now,
@@ -168,7 +168,7 @@ std::optional<std::string> remapped_formulas(std::string_view text, const Formul
 // Stores `text` under `name` as a kept chart part, the parts it reaches under names of this save,
 // and its relationships with the ids it was read with.
 void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type,
-                std::string text);
+                std::shared_ptr<const std::string> text);
 
 // ---- Extended charts (chartex.cpp) ----
 

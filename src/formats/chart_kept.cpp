@@ -85,12 +85,14 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
   return std::pair{std::move(part), std::move(*reached)};
 }
 
-std::optional<std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
-                                     const ChartAsRead& read) {
-  if (!read.part || !read.part->bytes) return std::nullopt;
-  if (!read.chart.same_part(chart)) return merged_chart(book, sheet, chart, read);
-  if (auto fresh = refreshed_caches(book, sheet, *read.part->bytes)) return fresh;
-  return *read.part->bytes;
+std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
+                                             const ChartAsRead& read) {
+  if (!read.part || !read.part->bytes) return nullptr;
+  const bool as_read = read.chart.same_part(chart);
+  std::optional<std::string> made =
+      as_read ? refreshed_caches(book, sheet, *read.part->bytes) : merged_chart(book, sheet, chart, read);
+  if (made) return std::make_shared<const std::string>(std::move(*made));
+  return as_read ? read.part->bytes : nullptr;
 }
 
 std::optional<std::string> remapped_formulas(std::string_view text, const FormulaMap& map) {
@@ -107,7 +109,7 @@ std::optional<std::string> remapped_formulas(std::string_view text, const Formul
 }
 
 void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type,
-                std::string text) {
+                std::shared_ptr<const std::string> text) {
   out.part(name, content_type, std::move(text));
   if (read.part->rels.empty()) return;
   // The part names what it reaches by the relationship ids it was read with.

@@ -352,9 +352,9 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
   if (!is_extended(chart.kind)) {
     // A chart read from a part goes back as that part, changed where the chart changed.
     const ChartAsRead* read = chart.origin.parts.get();
-    std::optional<std::string> kept = read ? chart::kept_text(so.book, so.index, chart, *read) : std::nullopt;
+    auto kept = read ? chart::kept_text(so.book, so.index, chart, *read) : nullptr;
     if (kept)
-      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart, std::move(*kept));
+      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart, std::move(kept));
     else
       so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
     return drawing_rels.add("chart", "../charts/chart" + c + ".xml");

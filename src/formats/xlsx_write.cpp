@@ -166,6 +166,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   std::uint64_t room = 65536;
   for (const auto& [name, packed] : out.deflated) room += packed.packed_size() + 2 * name.size() + 128;
   for (const auto& [name, text] : out.parts) room += text.size() + text.size() / 1024 + 2 * name.size() + 128;
+  for (const auto& [name, bytes] : out.held) room += bytes->size() + bytes->size() / 1024;
   zip.reserve(room);
   if (auto r = zip.add("[Content_Types].xml", out.content_types_xml()); !r) return Err{std::move(r).error()};
   for (const std::size_t i : order) {
@@ -175,7 +176,9 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
       out.deflated.erase(packed);
       continue;
     }
-    if (auto r = zip.add(name, out.parts[i].second); !r) return Err{std::move(r).error()};
+    const auto held = out.held.find(name);
+    const std::string_view bytes = held != out.held.end() && held->second ? *held->second : out.parts[i].second;
+    if (auto r = zip.add(name, bytes); !r) return Err{std::move(r).error()};
     std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
   }
   return {};

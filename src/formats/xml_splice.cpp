@@ -35,6 +35,7 @@ std::string_view Spans::Span::prefix() const {
 std::optional<Spans> Spans::parse(std::string_view text) {
   Spans out;
   out.text_ = text;
+  out.spans_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) / 2 + 1);
   Reader r(text);
   std::vector<Id> open;
   bool rooted = false;
@@ -90,13 +91,25 @@ std::vector<Spans::Id> Spans::kids(Id parent, std::string_view local) const {
 }
 
 std::optional<std::string> Spans::attr(Id id, std::string_view local) const {
-  Event tag;
-  tag.kind = Tok::Start;
-  tag.name = spans_[id].qname;
-  tag.body = spans_[id].attrs;
-  const El el = start_el(tag);
-  const auto v = el.attr(local);
-  return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
+  AttrScan scan(spans_[id].attrs);
+  RawAttr a;
+  for (auto step = scan.next(a); step != AttrScan::Step::Done; step = scan.next(a)) {
+    if (step != AttrScan::Step::Attr || a.qname == "xmlns" || a.qname.starts_with("xmlns:")) continue;
+    if (local_of(a.qname) != local) continue;
+    if (a.value.find('&') == std::string_view::npos) return std::string(a.value);
+    // References resolved; one that does not resolve stays as written.
+    std::string out;
+    for (std::size_t i = 0; i < a.value.size(); ++i) {
+      const std::size_t semi = a.value[i] == '&' ? a.value.find(';', i) : std::string_view::npos;
+      if (semi == std::string_view::npos || !resolve_ref(a.value.substr(i + 1, semi - i - 1), out)) {
+        out += a.value[i];
+        continue;
+      }
+      i = semi;
+    }
+    return out;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Spans::child_val(Id parent, std::string_view local) const {
