@@ -163,6 +163,11 @@ std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t s
 // written where it changed, the rest stays as written; none when the part cannot be merged.
 std::optional<std::string> merged_chart(const Workbook& book, std::size_t sheet, const Chart& now,
                                         const ChartAsRead& read);
+// An extended chart's part as read while the chart is as read, each name it refers to its data by
+// given again as the next of this save's names (`names` receives the formulas); null when the
+// chart changed or its part names data it has no formula for.
+std::shared_ptr<const std::string> kept_chartex(const Chart& chart, const ChartAsRead& read,
+                                                std::vector<std::string>& names);
 // A part's text with the formula of every "f" element mapped; none when none changes.
 std::optional<std::string> remapped_formulas(std::string_view text, const FormulaMap& map);
 // Stores `text` under `name` as a kept chart part, the parts it reaches under names of this save,

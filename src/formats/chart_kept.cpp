@@ -95,6 +95,25 @@ std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t s
   return as_read ? read.part->bytes : nullptr;
 }
 
+std::shared_ptr<const std::string> kept_chartex(const Chart& chart, const ChartAsRead& read,
+                                                std::vector<std::string>& names) {
+  if (!read.part || !read.part->bytes || !read.chart.same_part(chart)) return nullptr;
+  const auto t = xml::Spans::parse(*read.part->bytes);
+  if (!t) return nullptr;
+  xml::Splice splice(*t);
+  for (xml::Spans::Id id = 0; id < t->size(); ++id) {
+    if (t->at(id).local() != "f" || !t->at(id).kids.empty()) continue;
+    const std::string name = ascii_lower(trim(t->text_of(id)));
+    const auto it = std::find_if(read.names.begin(), read.names.end(), [&](const auto& n) { return n.first == name; });
+    if (it == read.names.end()) return nullptr;  // data the save could not name again
+    splice.replace_inner(id, "_xlchart.v1." + std::to_string(names.size()));
+    names.push_back(it->second);
+  }
+  auto text = splice.result();
+  if (!text) return nullptr;
+  return std::make_shared<const std::string>(std::move(*text));
+}
+
 std::optional<std::string> remapped_formulas(std::string_view text, const FormulaMap& map) {
   const auto t = xml::Spans::parse(text);
   if (!t) return std::nullopt;
@@ -137,7 +156,12 @@ std::shared_ptr<const ChartAsRead> remap_kept(const ChartAsRead& read, const For
     follow(s.name);
     follow(s.bubble_sizes);
   }
-  if (out->part && out->part->bytes)
+  for (auto& [name, formula] : out->names)
+    if (auto moved = map(formula)) {
+      formula = std::move(*moved);
+      changed = true;
+    }
+  if (out->part && out->part->bytes && out->names.empty())
     if (auto moved = chart::remapped_formulas(*out->part->bytes, map)) {
       out->part->bytes = std::make_shared<const std::string>(std::move(*moved));
       changed = true;

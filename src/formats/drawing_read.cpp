@@ -306,8 +306,8 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   std::optional<Chart> chart = extended ? read_chartex(**root) : read_chart(**root);
   // A classic chart's part goes back into the file as it came, changed only where a command
   // changes the chart; so a plot of surfaces, which the model holds as lines, is kept too.
-  auto kept = extended ? std::nullopt : chart::keep_part(in.imp, rel->target);
-  if (!chart && kept) chart = read_kept_chart(**root);
+  auto kept = chart::keep_part(in.imp, rel->target);
+  if (!chart && kept && !extended) chart = read_kept_chart(**root);
   if (!chart) {
     in.imp.ctx.warn("chart " + rel->target + " has no supported plot and was skipped");
     return {};

@@ -359,6 +359,11 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
       so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
     return drawing_rels.add("chart", "../charts/chart" + c + ".xml");
   }
+  const ChartAsRead* read = chart.origin.parts.get();
+  if (auto kept = read ? chart::kept_chartex(chart, *read, so.out.chartex_names) : nullptr) {
+    chart::write_kept(so.out, *read, "xl/charts/chartEx" + c + ".xml", ct_chartex, std::move(kept));
+    return drawing_rels.add_uri(rel_chartex, "../charts/chartEx" + c + ".xml");
+  }
   so.out.part("xl/charts/chartEx" + c + ".xml", ct_chartex,
               write_chartex(so.book, so.index, chart, so.out.chartex_names));
   so.out.part("xl/charts/style" + c + ".xml", ct_chart_style, style_xml());

@@ -180,5 +180,50 @@ TEST(ChartMerge, KeptFormulasFollowAMove) {
   EXPECT_FALSE(remap_kept(*moved, to_data));
 }
 
+// An extended chart nothing changed goes back as read, its data named by this save's names; the
+// names follow a move as the chart's series do.
+TEST(ChartMerge, AnExtendedChartComesBackAsRead) {
+  const std::string ns_cx = "http://schemas.microsoft.com/office/drawing/2014/chartex";
+  const std::string part =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<cx:chartSpace xmlns:a=\"" + test::chart_ns_a +
+      "\" xmlns:r=\"" + test::rel_ns + "\" xmlns:cx=\"" + ns_cx +
+      "\"><cx:chartData><cx:data id=\"0\"><cx:strDim type=\"cat\"><cx:f>_xlchart.v1.0</cx:f></cx:strDim><cx:numDim "
+      "type=\"val\"><cx:f>_xlchart.v1.1</cx:f></cx:numDim></cx:data></cx:chartData><cx:chart><cx:plotArea>"
+      "<cx:plotAreaRegion><cx:series layoutId=\"waterfall\" uniqueId=\"{1}\"><cx:spPr><a:solidFill><a:srgbClr "
+      "val=\"123456\"/></a:solidFill></cx:spPr><cx:dataId val=\"0\"/><cx:layoutPr><cx:subtotals><cx:idx val=\"2\"/>"
+      "</cx:subtotals></cx:layoutPr></cx:series></cx:plotAreaRegion></cx:plotArea></cx:chart></cx:chartSpace>";
+  const std::string frame = test::drawing_anchor(
+      1, 4,
+      "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/>"
+      "</xdr:nvGraphicFramePr><xdr:xfrm/><a:graphic><a:graphicData uri=\"" + ns_cx + "\"><cx:chart xmlns:cx=\"" + ns_cx +
+      "\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame>");
+  const std::string names =
+      "<definedNames><definedName name=\"_xlchart.v1.0\" hidden=\"1\">Sheet1!$A$2:$A$4</definedName><definedName "
+      "name=\"_xlchart.v1.1\" hidden=\"1\">Sheet1!$B$2:$B$4</definedName></definedNames>";
+  Workbook wb = test::open_book(test::drawing_package(
+      frame, {{"rId1", "http://schemas.microsoft.com/office/2014/relationships/chartEx", "../charts/chartEx1.xml"}},
+      {{"xl/charts/chartEx1.xml", part}}, test::chart_sheet_data, names));
+  ASSERT_EQ(wb.sheet(0).charts.size(), 1u);
+  EXPECT_EQ(wb.sheet(0).charts[0].kind, ChartKind::Waterfall);
+  EXPECT_EQ(wb.sheet(0).charts[0].series[0].values, "Sheet1!$B$2:$B$4");
+  const std::string saved = test::save_book(wb);
+  EXPECT_EQ(test::part_of(saved, "xl/charts/chartEx1.xml"), part);
+  const std::string book = test::part_of(saved, "xl/workbook.xml");
+  EXPECT_NE(book.find("<definedName name=\"_xlchart.v1.1\" hidden=\"1\">Sheet1!$B$2:$B$4</definedName>"),
+            std::string::npos)
+      << book;
+  // A changed extended chart is written from the model.
+  wb.sheet_mut(0)->charts[0].title = "Steps";
+  EXPECT_EQ(test::part_of(test::save_book(wb), "xl/charts/chartEx1.xml").find("subtotals"), std::string::npos);
+  const FormulaMap to_data = [](std::string_view f) -> std::optional<std::string> {
+    if (!f.starts_with("Sheet1!")) return std::nullopt;
+    return "Data!" + std::string(f.substr(7));
+  };
+  const auto moved = remap_kept(*wb.sheet(0).charts[0].origin.parts, to_data);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->names.at(1).second, "Data!$B$2:$B$4");
+  EXPECT_EQ(moved->chart.series[0].values, "Data!$B$2:$B$4");
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -133,10 +133,12 @@ inline std::string drawing_anchor(int row, int col, const std::string& object, c
 }
 
 // Sheet1 holds `sheet_data` and the drawing `objects` (inside a root that also declares the a14
-// and mc prefixes), related by `rels` to the parts in `extra`.
+// and mc prefixes), related by `rels` (a short relationship kind, or a whole type) to the parts in
+// `extra`; the workbook defines `defined_names` (a definedNames element).
 inline std::string drawing_package(const std::string& objects, const std::vector<std::vector<std::string>>& rels,
-                                   const Parts& extra, const std::string& sheet_data = "") {
-  Parts p = book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                                   const Parts& extra, const std::string& sheet_data = "",
+                                   const std::string& defined_names = "") {
+  Parts p = book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + defined_names,
                  {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
   p.emplace_back("[Content_Types].xml",
                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
@@ -150,7 +152,8 @@ inline std::string drawing_package(const std::string& objects, const std::vector
                      drawing_ns_mc + "\">" + objects + "</xdr:wsDr>");
   std::string drawing_rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (const auto& r : rels) {
-    drawing_rels += "<Relationship Id=\"" + r[0] + "\" Type=\"" + std::string(rel_ns) + "/" + r[1] + "\" Target=\"" + r[2] + "\"";
+    const std::string type = r[1].find("://") == std::string::npos ? std::string(rel_ns) + "/" + r[1] : r[1];
+    drawing_rels += "<Relationship Id=\"" + r[0] + "\" Type=\"" + type + "\" Target=\"" + r[2] + "\"";
     if (r.size() > 3) drawing_rels += " TargetMode=\"External\"";
     drawing_rels += "/>";
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/json.h"
@@ -57,6 +58,8 @@ struct ChartAsRead {
   // The attributes of the frame the drawing showed it in, but its id: its name, alternative text
   // and title, whether it is hidden. They are the frame's, so they stay whatever the chart becomes.
   std::vector<std::pair<std::string, std::string>> frame;
+  // An extended chart's part names its data by workbook names: those it uses, with their formulas.
+  std::vector<std::pair<std::string, std::string>> names;
 };
 
 // All fourteen keys are written; an array may leave off the last, "pivot".
