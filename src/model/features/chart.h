@@ -47,8 +47,8 @@ struct Chart {
   bool same_part(const Chart& other) const;
 };
 
-// A chart as read from its part, with the part itself and the parts it reaches (none for an
-// extended chart, or a part that could not be kept). While the chart stays as it was read the part
+// A chart as read from its part, with the part itself and the parts it reaches (none when the
+// part could not be kept). While the chart stays as it was read the part
 // is saved as read; a changed chart is written over it, so that what the model does not hold
 // (formatting, layouts, hidden axes, plots it cannot express) stays.
 struct ChartAsRead {
