@@ -73,6 +73,9 @@ struct ChartsheetOut {
 // Writes the chart sheets' parts and adds their relationships to the workbook's.
 std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out, write::Rels& wb_rels);
 
+// The name of the workbook's kept XML that says formulas show in the R1C1 reference style.
+inline constexpr std::string_view kept_ref_mode = "refMode";
+
 // The workbook part: the active tab, the absolute A1 text of print ranges and the part's text.
 std::size_t active_tab(const Workbook& book);
 std::string abs_range(const RangeRef& range);
