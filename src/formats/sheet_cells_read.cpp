@@ -125,6 +125,8 @@ struct RowState {
   std::uint64_t rows_seen = 0;
   std::uint32_t next_row = 0;
   bool over_limit = false;
+  // Rows of no custom height at the default size the rows are read against (SheetIn).
+  std::vector<std::pair<std::uint32_t, float>> rows_at_default;
 };
 
 // Whether a short text is the literal `lit`, compared without a call.
@@ -279,6 +281,8 @@ class SheetReader {
         } else if (std::fabs(h - sheet_.default_row_height) > 0.5) {
           info.size = h;
           any = true;
+        } else {
+          st.rows_at_default.emplace_back(r, h);
         }
       }
     }
@@ -561,7 +565,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
   keep_block_values(reader.st, sheet);
-  SheetIn in{imp, sheet, path, *rels, false, std::nullopt};
+  SheetIn in{imp, sheet, path, *rels, false, std::nullopt, reader.st.rows_at_default};
   apply_sheet_elements(in, tree ? *tree : El{});
   if (in.fatal) return Err{std::move(*in.fatal)};
   return sheet;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -27,6 +29,9 @@ struct SheetIn {
   bool fit_to_page = false;   // from sheetPr, for the page setup
   // Set when a side part (table, comments) is over the size limit: the import must fail with it.
   std::optional<IoError> fatal;
+  // Rows whose stated height (pixels) equalled the default size the rows were read against,
+  // before sheetFormatPr, which follows them in the reading order, gave the sheet's own.
+  std::span<const std::pair<std::uint32_t, float>> rows_at_default;
 };
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element
