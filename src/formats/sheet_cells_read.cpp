@@ -126,7 +126,7 @@ struct RowState {
   std::uint32_t next_row = 0;
   bool over_limit = false;
   // Rows of no custom height at the default size the rows are read against (SheetIn).
-  std::vector<std::pair<std::uint32_t, float>> rows_at_default;
+  std::vector<RowsAtSize> rows_at_default;
 };
 
 // Whether a short text is the literal `lit`, compared without a call.
@@ -281,8 +281,10 @@ class SheetReader {
         } else if (std::fabs(h - sheet_.default_row_height) > 0.5) {
           info.size = h;
           any = true;
+        } else if (auto& runs = st.rows_at_default; !runs.empty() && runs.back().last + 1 == r && runs.back().size == h) {
+          runs.back().last = r;
         } else {
-          st.rows_at_default.emplace_back(r, h);
+          runs.push_back({r, r, h});
         }
       }
     }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <utility>
 
 #include "model/sheet.h"
 #include "model/workbook.h"
@@ -21,6 +20,13 @@ namespace read {
 
 // One worksheet part being read: its rows are converted during the parse, its other top-level
 // elements afterwards, in document order.
+// Consecutive rows `first` to `last` of one stated height in pixels.
+struct RowsAtSize {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  float size = 0;
+};
+
 struct SheetIn {
   Import& imp;
   Sheet& sheet;
@@ -29,9 +35,9 @@ struct SheetIn {
   bool fit_to_page = false;   // from sheetPr, for the page setup
   // Set when a side part (table, comments) is over the size limit: the import must fail with it.
   std::optional<IoError> fatal;
-  // Rows whose stated height (pixels) equalled the default size the rows were read against,
-  // before sheetFormatPr, which follows them in the reading order, gave the sheet's own.
-  std::span<const std::pair<std::uint32_t, float>> rows_at_default;
+  // Rows whose stated height equalled the default size the rows were read against, before
+  // sheetFormatPr, which follows them in the reading order, gave the sheet's own.
+  std::span<const RowsAtSize> rows_at_default;
 };
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element

@@ -57,13 +57,19 @@ TEST(SheetLayoutRead, RowHeightsAgainstTheSheetsDefault) {
     for (auto& [name, text] : parts)
       if (name == "xl/worksheets/sheet1.xml")
         text.replace(text.find("<sheetData/>"), 12,
-                     "<sheetData><row r=\"3\" " + c.row + "><c r=\"A3\"><v>1</v></c></row></sheetData>");
+                     "<sheetData><row r=\"3\" " + c.row + "><c r=\"A3\"><v>1</v></c></row><row r=\"4\" " + c.row +
+                         "/><row r=\"5\"/><row r=\"7\" " + c.row + "/></sheetData>");
     const Workbook wb = test::open_book(parts);
     ASSERT_EQ(wb.sheets.size(), 1u);
-    const auto row = wb.sheet(0).rows.find(2);
-    const std::optional<float> got = row == wb.sheet(0).rows.end() ? std::nullopt : row->second.size;
-    EXPECT_EQ(got.has_value(), c.size.has_value());
-    if (got && c.size) EXPECT_FLOAT_EQ(*got, *c.size);
+    for (const std::uint32_t r : {2u, 3u, 6u}) {
+      const auto row = wb.sheet(0).rows.find(r);
+      const std::optional<float> got = row == wb.sheet(0).rows.end() ? std::nullopt : row->second.size;
+      EXPECT_EQ(got.has_value(), c.size.has_value()) << r;
+      if (got && c.size) EXPECT_FLOAT_EQ(*got, *c.size);
+    }
+    // The row between them states no height and keeps the default.
+    const auto plain = wb.sheet(0).rows.find(4);
+    EXPECT_TRUE(plain == wb.sheet(0).rows.end() || !plain->second.size);
   }
 }
 
