@@ -11,8 +11,8 @@
 #include "cli/args.h"
 #include "cli/check.h"
 #include "cli/steps.h"
-#include "engine/file_io.h"
-#include "engine/fs.h"
+#include "engine/file/file_io.h"
+#include "engine/file/fs.h"
 #include "formats/read_workbook.h"
 #include "formats/utf8.h"
 

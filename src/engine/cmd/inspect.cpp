@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/session.h"
+#include "engine/display/display.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "model/features/chart_kind.h"

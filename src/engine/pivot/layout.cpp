@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "engine/sheet_names.h"
+#include "engine/names/sheet_names.h"
 
 namespace quorvane::pivot {
 

@@ -8,8 +8,7 @@
 #include "core/cell_ref.h"
 #include "core/num.h"
 #include "core/text.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/state/session_state.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "engine/typed/words.h"
@@ -18,8 +17,8 @@ namespace quorvane {
 
 class ParamsReader {
  public:
-  ParamsReader(const Session& s, const CommandSpec& spec, const Json& params)
-      : s_(s), args_(spec.args), command_(spec.id), subject_(spec.subject()), given_(params.as_object()) {}
+  ParamsReader(const SessionState& s, const RowArgs& row, const Json& params)
+      : s_(s), args_(row.args), command_(row.command), subject_(row.subject), given_(params.as_object()) {}
 
   Result<Params, EngineError> read() {
     Params a = empty();
@@ -584,15 +583,15 @@ class ParamsReader {
     return {};
   }
 
-  const Session& s_;
+  const SessionState& s_;
   std::span<const Param> args_;
   std::string_view command_;
   std::string_view subject_;
   const JsonObject* given_;
 };
 
-Result<Params, EngineError> read_params(const Session& s, const CommandSpec& spec, const Json& params) {
-  return ParamsReader(s, spec, params).read();
+Result<Params, EngineError> read_params(const SessionState& s, const RowArgs& row, const Json& params) {
+  return ParamsReader(s, row, params).read();
 }
 
 }  // namespace quorvane

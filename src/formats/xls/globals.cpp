@@ -10,6 +10,7 @@
 #include "formula/printer.h"
 #include "formats/styles_read.h"
 #include "formats/utf8.h"
+#include "formats/xls/autofilter.h"
 #include "formats/xls/formula.h"
 #include "formats/xls/reader.h"
 #include "formats/xlsx_read.h"
@@ -410,6 +411,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
   }
   if (wb.sheets.empty()) return Err{invalid("the workbook has no worksheets Quorvane can read")};
   read_names(g, sheet_of_entry, wb, report);
+  place_autofilters(g, sheet_of_entry, wb);
   if (!g.readings.empty()) {
     wb.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(std::move(g.readings));
   }

@@ -50,6 +50,11 @@ struct Globals {
   bool date1904 = false;
 };
 
+// A stored number as a cell value: infinities and NaNs become #NUM!, negative zero becomes 0.
+Value number(double x);
+// An RK number (a compressed number of cell and filter records) as a cell value.
+Value rk_value(std::uint32_t rk);
+
 // One worksheet substream into a sheet; none when the substream is no worksheet.
 IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundSheet& entry, Budget& budget,
                                          const Globals& globals, const std::vector<StyleId>& xf_styles,

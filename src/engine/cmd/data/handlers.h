@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/cell_ref.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane {
 class Params;

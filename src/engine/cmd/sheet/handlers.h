@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {

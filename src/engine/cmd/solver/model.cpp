@@ -9,7 +9,7 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "core/typed_input.h"
-#include "engine/sheet_names.h"
+#include "engine/names/sheet_names.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::solver {
