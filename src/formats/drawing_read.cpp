@@ -263,6 +263,24 @@ void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
 
 std::size_t objects_of(const Sheet& sheet) { return sheet.images.size() + sheet.charts.size() + sheet.shapes.size(); }
 
+// Slicers and timelines are kept with their parts, shapes and all, and go with what they filter:
+// an anchor showing one (as a frame, or a frame among alternative content) is theirs.
+bool shows_slicer(const El& anchor) {
+  const auto frame_shows = [](const El& frame) {
+    const El* data = frame.path({"graphic", "graphicData"});
+    const std::string_view uri = data ? data->attr("uri").value_or("") : std::string_view{};
+    return uri.ends_with("/slicer") || uri.ends_with("/timeslicer");
+  };
+  for (const El& k : anchor.children) {
+    if (k.name == "graphicFrame" && frame_shows(k)) return true;
+    if (k.name == "AlternateContent")
+      for (const El& branch : k.children)
+        for (const El& b : branch.children)
+          if (b.name == "graphicFrame" && frame_shows(b)) return true;
+  }
+  return false;
+}
+
 // An anchor that gave the model nothing (a group, a linked picture, a diagram), or alternative
 // content holding one (the shape of a control): kept as written where it stood.
 void keep_object(DrawingIn& in, const El& a) {
@@ -275,6 +293,7 @@ void keep_object(DrawingIn& in, const El& a) {
         if (!at && k.name.ends_with("Anchor")) at = &k;
   }
   if (!at) return;
+  if (shows_slicer(*at)) return;
   const auto anchor = read_anchor(*at, in.sheet);
   if (!anchor) return;
   const bool holds = std::any_of(at->children.begin(), at->children.end(), [](const El& k) {
