@@ -123,6 +123,8 @@ struct RowState {
   std::uint64_t rows_seen = 0;
   std::uint32_t next_row = 0;
   bool over_limit = false;
+  // Rows of no custom height at the default size the rows are read against (SheetIn).
+  std::vector<RowsAtSize> rows_at_default;
 };
 
 // Whether a short text is the literal `lit`, compared without a call.
@@ -277,6 +279,10 @@ class SheetReader {
         } else if (std::fabs(h - sheet_.default_row_height) > 0.5) {
           info.size = h;
           any = true;
+        } else if (auto& runs = st.rows_at_default; !runs.empty() && runs.back().last + 1 == r && runs.back().size == h) {
+          runs.back().last = r;
+        } else {
+          runs.push_back({r, r, h});
         }
       }
     }
@@ -495,6 +501,13 @@ class SheetReader {
   std::vector<std::optional<std::size_t>> hashes_;  // a scanned row's inline strings, by cell
 };
 
+// The sheet's default row height, from its format defaults' start tag, as read_sheet_format_pr
+// reads it once the part is read.
+void set_row_default(Sheet& sheet, std::string_view tag) {
+  const auto h = xml::parse_f64(trim(raw::attr(tag, "defaultRowHeight").value_or("")));
+  if (h && std::isfinite(*h) && *h > 0) sheet.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+}
+
 // The saved values inside array blocks become the blocks' spilled values, as a calculation
 // leaves them: shown, written back, and kept by a block formula the engine cannot compute.
 void keep_block_values(RowState& st, Sheet& sheet) {
@@ -509,6 +522,11 @@ void keep_block_values(RowState& st, Sheet& sheet) {
 }  // namespace
 
 Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name) {
+  SheetText text;
+  return read_sheet(imp, path, name, text);
+}
+
+Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name, SheetText& text) {
   auto opened = imp.ctx.pkg.stream_items(path);
   if (!opened) return Err{std::move(opened).error()};
   if (!*opened) return Err{IoError::invalid("missing part " + std::string(path))};
@@ -545,7 +563,18 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
       return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
     return xml::Taken{xml::Take::Read, scan.used()};
   };
-  auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw);
+  // What the model holds of these only in part is kept as written beside it.
+  static constexpr std::string_view kept_names[] = {"conditionalFormatting", "extLst", "ignoredErrors",
+                                                    "legacyDrawingHF", "sheetFormatPr"};
+  text = SheetText{};
+  const xml::KeepText keep{kept_names, [&](std::string_view el, std::string_view raw) {
+                             if (el.empty()) return text.root_tag.assign(raw), void();
+                             // The format defaults come before the rows: rows are measured against
+                             // the sheet's own default height, as readers show them.
+                             if (el == "sheetFormatPr") return set_row_default(sheet, raw);
+                             text.elements.emplace_back(std::string(el), std::string(raw));
+                           }};
+  auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw, keep);
   // A read its budget stopped ends the import; the rows read so far are no sheet to keep.
   if (!tree && tree.error().kind == IoError::Stopped) return Err{std::move(tree).error()};
   if (auto whole = part.finish(); !whole) {
@@ -561,7 +590,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
   keep_block_values(reader.st, sheet);
-  SheetIn in{imp, sheet, path, *rels, false, std::nullopt};
+  SheetIn in{imp, sheet, path, *rels, false, std::nullopt, &text, reader.st.rows_at_default};
   apply_sheet_elements(in, tree ? *tree : El{});
   if (in.fatal) return Err{std::move(*in.fatal)};
   return sheet;

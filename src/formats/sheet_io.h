@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "formats/package.h"
+#include "formats/sheet_text.h"
 #include "formats/xlsx_read.h"
 #include "formats/xlsx_write.h"
 #include "formats/zip.h"
@@ -19,6 +21,13 @@ namespace read {
 
 // One worksheet part being read: its rows are converted during the parse, its other top-level
 // elements afterwards, in document order.
+// Consecutive rows `first` to `last` of one stated height in pixels.
+struct RowsAtSize {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  float size = 0;
+};
+
 struct SheetIn {
   Import& imp;
   Sheet& sheet;
@@ -27,6 +36,11 @@ struct SheetIn {
   bool fit_to_page = false;   // from sheetPr, for the page setup
   // Set when a side part (table, comments) is over the size limit: the import must fail with it.
   std::optional<IoError> fatal;
+  // Elements of the part as written, when the reader kept them.
+  SheetText* text = nullptr;
+  // Rows whose stated height equalled the default size the rows were read against, before
+  // sheetFormatPr, which follows them in the reading order, gave the sheet's own.
+  std::span<const RowsAtSize> rows_at_default;
 };
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element
@@ -45,6 +59,10 @@ struct SheetOut {
   BookOut& out;
   Rels& rels;  // the worksheet part's relationships, ids in the order they are added
   bool is_active_tab = false;
+  // The conditional formats' entry of the worksheet's extension list, once they are written.
+  std::string cf_extension;
+  // Drawing anchors kept as read (the shapes of slicers and timelines), added to the drawing.
+  std::string kept_anchors;
 };
 
 // The sheetData element: rows, cells, formulas and cached values. `header_names` are the cells

@@ -6,8 +6,10 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "formats/chart_detail.h"
 #include "formats/feature_bags.h"
 #include "formats/richdata.h"
+#include "formats/slicer_kept.h"
 #include "formats/sheet_layout.h"
 #include "formats/kept_read.h"
 #include "formats/phonetic.h"
@@ -20,6 +22,11 @@
 
 namespace quorvane {
 namespace {
+
+Visibility visibility_of(const El& sheet) {
+  const auto state = sheet.attr("state");
+  return state == "hidden" ? Visibility::Hidden : state == "veryHidden" ? Visibility::VeryHidden : Visibility::Visible;
+}
 
 constexpr std::uint64_t max_side_part = 536'870'912;
 
@@ -359,6 +366,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   CachesIn pivot_caches(wb, rels);
   std::vector<std::optional<std::size_t>> positions;
+  std::vector<std::string> sheet_parts;  // by model sheet
   TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
@@ -376,12 +384,22 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         ctx.warn("sheet \"" + raw + "\" has no part; skipped");
         continue;
       }
+      if (rel->kind == "chartsheet") {
+        if (auto kept = chart::keep_chartsheet(imp, rel->target)) {
+          kept->name = raw;
+          kept->after = book.sheets.size();
+          kept->visibility = visibility_of(s);
+          book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
+          continue;
+        }
+      }
       if (rel->kind != "worksheet") {
         ctx.warn("sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
         continue;
       }
       const std::string name = unique_name_in(taken, raw, i, &ctx.report);
-      auto sheet = read::read_sheet(imp, rel->target, name);
+      SheetText text;
+      auto sheet = read::read_sheet(imp, rel->target, name, text);
       Sheet result;
       if (sheet) {
         result = std::move(*sheet);
@@ -397,12 +415,10 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         if (pivots.error().ends_import()) return Err{std::move(pivots).error()};
         ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
       }
-      result.kept = keeper.sheet(ctx, rel->target, name);
-      const auto state = s.attr("state");
-      result.visibility = state == "hidden"       ? Visibility::Hidden
-                          : state == "veryHidden" ? Visibility::VeryHidden
-                                                  : Visibility::Visible;
+      result.kept = keeper.sheet(ctx, rel->target, name, text);
+      result.visibility = visibility_of(s);
       positions[i] = book.sheets.size();
+      sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(result)));
     }
   if (book.sheets.empty()) {
@@ -425,6 +441,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     }
   }
   book.kept = keeper.workbook(ctx, wb_name, wb);
+  if (keeper.enabled()) slicer_kept::read_workbook(ctx, wb_name, wb, positions, sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
   // Workbook settings the model does not hold, written back as read: the theme part, and the

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "formats/kept_write.h"
 #include "formats/richdata.h"
 #include "formats/shared_strings.h"
+#include "formats/slicer_kept.h"
 #include "formats/sniff.h"
 #include "formats/write_out.h"
 #include "formats/zip.h"
@@ -38,6 +41,8 @@ struct BookOut : write::Out {
   std::uint32_t table_ids = 0;
   std::uint32_t query_tables = 0;
   write::KeptOut kept;  // kept package content: claimed names, pending package relationships
+  slicer_kept::Plan slicers;                 // the slicers and timelines kept from a file that stay
+  std::set<std::string> dropped_names;       // lower-cased: defined names of slicer caches that went
   // Parts compressed as they were written, by name; their entry in `parts` holds no bytes.
   std::map<std::string, ZipDeflate> deflated;
 };
@@ -61,13 +66,27 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
 Result<write::Rels, IoError> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab, BookOut& out,
                                          ZipDeflate& into);
 
+// A chart sheet kept from the file as the workbook part lists it: placed after the first `after`
+// worksheets.
+struct ChartsheetOut {
+  std::string name;
+  std::size_t after = 0;
+  Visibility visibility = Visibility::Visible;
+  std::string rid;
+};
+// Writes the chart sheets' parts and adds their relationships to the workbook's.
+std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out, write::Rels& wb_rels);
+
 // The name of the workbook's kept XML that says formulas show in the R1C1 reference style.
 inline constexpr std::string_view kept_ref_mode = "refMode";
 
 // The workbook part: the active tab, the absolute A1 text of print ranges and the part's text.
 std::size_t active_tab(const Workbook& book);
 std::string abs_range(const RangeRef& range);
+// `extensions` are the entries of the workbook's extension list.
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
-                         std::string_view kept_xml = {}, std::string_view pivot_caches_xml = {});
+                         std::string_view kept_xml = {}, std::string_view pivot_caches_xml = {},
+                         std::string_view extensions = {},
+                         std::span<const ChartsheetOut> chartsheets = {});
 
 }  // namespace quorvane

@@ -294,7 +294,7 @@ namespace {
 // are looked at every few thousand events; a read that its budget stops ends with budget_stop().
 Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std::span<const std::string_view> names,
                                const OnElement& on_element, const OnNode* on_node, const OnRaw* on_raw = nullptr,
-                               std::span<const std::string_view> skip = {}) {
+                               std::span<const std::string_view> skip = {}, const KeepText* keep = nullptr) {
   ReadBudget budget;
   std::string storage;
   std::string_view text;
@@ -341,11 +341,21 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
   auto streamed = [&](std::string_view name) { return listed(names, name); };
   // Content passed over without a tree: an element the caller skips, or what an extension list
   // holds that no reader here reads. `skipping` counts the elements open inside it; an extension
-  // kept as bytes waits in `kept_ext` while its text gathers from `kept_from` on.
+  // kept as bytes waits in `kept_ext` while its text gathers in `kept_text`, which holds its text
+  // up to the document offset `ext_from`.
   std::size_t skipping = 0;
   std::optional<El> kept_ext;
   std::string kept_text;
-  std::size_t kept_from = 0;
+  std::size_t ext_from = 0;
+  // The document offset where an element handed over as text (KeepText) began, while it is open.
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t kept_from = none;
+  auto kept_name = [&](std::string_view qname) {
+    if (!keep) return false;
+    for (const auto& n : keep->names)
+      if (n == local_name(qname)) return true;
+    return false;
+  };
 
   // With on_node, a streamed element and its subtree are built in the pool instead of as El trees.
   NodePool pool;
@@ -379,7 +389,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
   auto count_element = [&](const Event& ev) { return !budget.hold(sizeof(El) + ev.raw.size()); };
   // The extension that was kept as bytes, now that its end is read (or the input's).
   auto finish_kept = [&](std::size_t end) -> Result<void, IoError> {
-    kept_text.append(text.substr(kept_from, end - kept_from));
+    kept_text.append(text.substr(ext_from - base, end - (ext_from - base)));
     if (budget.hold(kept_text.size())) return Err{budget_stop()};
     kept_ext->text = std::move(kept_text);
     kept_text = std::string();
@@ -406,16 +416,26 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
     if (more && (reader.truncated() || short_raw)) {
       // Keep the unread rest, from the start of this event, and read it again with what follows.
       // Asking for at least as much as is held keeps a long token from being scanned over and over.
-      const std::size_t keep_from = ev.kind == Tok::Eof ? text.size() : ev.offset;
-      if (kept_ext) {
-        kept_text.append(text.substr(kept_from, keep_from - kept_from));
-        kept_from = 0;
+      const std::size_t resume = ev.kind == Tok::Eof ? text.size() : ev.offset;
+      std::size_t keep_from = resume;
+      if (kept_from != none) {
+        // An element being handed over stays whole in the held text, within its bound.
+        if (base + keep_from - kept_from > keep->max_size) kept_from = none;
+        else keep_from = kept_from - base;
+      }
+      // The text of an extension kept as bytes that is about to be let go is gathered first (an
+      // element handed over as text may hold it back, and the extension's with it).
+      if (kept_ext && base + keep_from > ext_from) {
+        kept_text.append(text.substr(ext_from - base, base + keep_from - ext_from));
+        ext_from = base + keep_from;
       }
       storage.erase(0, keep_from);
       base += keep_from;
       if (auto got = next_piece(std::max(piece_size, storage.size())); !got) return Err{std::move(got).error()};
       text = storage;
       reader = Reader(text);
+      // The text held back for an element handed over was read already: go on from this event.
+      reader.seek(resume - keep_from);
       continue;
     }
     if (skipping) {
@@ -452,7 +472,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
       if (ev.kind == Tok::Empty) ext.text.assign(ev.raw);
       kept_ext = std::move(ext);
       kept_text.clear();
-      kept_from = ev.offset;
+      ext_from = base + ev.offset;
       return true;
     };
     switch (ev.kind) {
@@ -467,6 +487,8 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           break;
         }
         if (!count_element(ev)) return Err{budget_stop()};
+        if (keep && stack.empty() && !root) keep->take({}, ev.raw);
+        if (stack.size() == 1 && kept_name(ev.name)) kept_from = base + ev.offset;
         stack.push_back(start_el(ev));
         break;
       case Tok::Empty: {
@@ -486,6 +508,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           break;
         }
         if (!count_element(ev)) return Err{budget_stop()};
+        if (stack.size() == 1 && kept_name(ev.name)) keep->take(local_name(ev.name), ev.raw);
         auto r = finish(start_el(ev));
         if (!r) return Err{std::move(r).error()};
         break;
@@ -497,6 +520,12 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           break;
         }
         if (stack.empty()) break;
+        if (stack.size() == 2 && kept_from != none) {
+          const std::size_t from = kept_from - base;
+          const std::size_t size = ev.offset + ev.raw.size() - from;
+          if (size <= keep->max_size) keep->take(stack.back().name, text.substr(from, size));
+          kept_from = none;
+        }
         El e = std::move(stack.back());
         stack.pop_back();
         auto r = finish(std::move(e));
@@ -579,6 +608,11 @@ Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const 
 Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
                                           const OnNode& on_node, const OnRaw& on_raw) {
   return build_tree({}, &refill, names, OnElement{}, &on_node, &on_raw);
+}
+
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node, const OnRaw& on_raw, const KeepText& keep) {
+  return build_tree({}, &refill, names, OnElement{}, &on_node, &on_raw, {}, &keep);
 }
 
 std::string rich_text(const El& el) {

@@ -152,6 +152,20 @@ using OnRaw = std::function<Result<Taken, IoError>(std::string_view rest)>;
 Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
                                           const OnNode& on_node, const OnRaw& on_raw);
 
+// Children of the root whose local names are listed, handed over as written once they have ended
+// (they are built as usual too, an extension list as far as the rule above builds it), for a reader that keeps some elements byte for byte; the root's
+// own start tag is handed over first, with the name "". An element longer than `max_size` is not
+// handed over, so that holding it back from a document read in pieces stays bounded.
+struct KeepText {
+  std::span<const std::string_view> names;
+  std::function<void(std::string_view name, std::string_view text)> take;
+  std::size_t max_size = 64 * 1024 * 1024;
+};
+
+// parse_streaming_nodes with `on_raw`, and the elements `keep` names handed over as text.
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node, const OnRaw& on_raw, const KeepText& keep);
+
 // The extensions some reader here reads, by the `uri` of their `ext` element (compared without
 // regard to ASCII letter case). A reader that starts reading another extension adds its uri here.
 inline constexpr std::string_view read_extensions[] = {
@@ -161,6 +175,10 @@ inline constexpr std::string_view read_extensions[] = {
     "{E15A36E0-9728-4e99-A89B-3F7291B0FE68}",  // a pivot data field's show-values-as
     "{C7286773-470A-42A8-94C5-96B5CB345126}",  // a cell format's complement (check boxes)
     "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}",  // a metadata block's rich value
+    "{BBE1A952-AA13-448e-AADC-164F8A28A991}",  // a workbook's slicer caches
+    "{46BE6895-7355-4a93-B00E-2C351335B9C9}",  // a workbook's slicer caches of tables
+    "{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}",  // a workbook's timeline caches
+    "{2F2917AC-EB37-4324-AD4E-5DD8C200BD13}",  // a slicer cache's table and column
 };
 bool is_read_extension(std::string_view uri);
 

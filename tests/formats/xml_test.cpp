@@ -327,6 +327,54 @@ TEST(Xml, ExtensionListsAreBuiltOnlyWhereRead) {
   EXPECT_EQ(kept.path({"extLst", "ext"})->attr("uri"), "{00000000-0000-0000-0000-00000000000A}");
 }
 
+// A worksheet read in pieces hands its extension list over as written while its tree holds only
+// the extensions read; the two agree wherever the pieces cut, and also when the list is too long to
+// be handed over.
+TEST(Xml, KeptTextAndExtensionsPassedOverAgree) {
+  const std::string read = R"(<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}"><x14:cfs><x14:cf/></x14:cfs></ext>)";
+  const std::string other = R"(<x:ext uri="{A8765BA9-456A-4dab-B4F3-ACF838C121DE}"><y:a><y:b n="1"/></y:a>t</x:ext>)";
+  const std::string list = "<extLst>" + read + other + "<z><z/></z><ext uri=\"e\"/></extLst>";
+  const std::string marks = "<ignoredErrors><ignoredError sqref=\"A1\"/></ignoredErrors>";
+  const std::string doc = "<worksheet><sheetData><row r=\"1\"/><row r=\"2\"/></sheetData>" + list + marks + "</worksheet>";
+  const std::string_view rows[] = {"row"};
+  const std::string_view kept_names[] = {"extLst", "ignoredErrors"};
+  for (const std::size_t piece : {std::size_t{3}, std::size_t{7}, doc.size()})
+    for (const std::size_t bound : {std::size_t{1} << 20, marks.size()}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece) + ", bound " + std::to_string(bound));
+      std::size_t at = 0;
+      const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+        if (at >= doc.size()) return false;
+        out.append(doc, at, piece);
+        at += piece;
+        return true;
+      };
+      std::vector<std::string> rows_seen;
+      std::vector<std::string> handed;
+      const xml::KeepText keep{kept_names,
+                               [&](std::string_view name, std::string_view text) {
+                                 handed.push_back(std::string(name) + "=" + std::string(text));
+                               },
+                               bound};
+      auto tree = xml::parse_streaming_nodes(
+          refill, rows,
+          [&](const xml::Node& n) -> Result<void, IoError> {
+            rows_seen.push_back(std::string(n.attr("r").value_or("")));
+            return {};
+          },
+          [](std::string_view) -> Result<xml::Taken, IoError> { return xml::Taken{}; }, keep);
+      ASSERT_TRUE(tree) << tree.error().text();
+      EXPECT_EQ(rows_seen, (std::vector<std::string>{"1", "2"}));
+      std::vector<std::string> want = {"=<worksheet>"};
+      if (bound > list.size()) want.push_back("extLst=" + list);
+      want.push_back("ignoredErrors=" + marks);
+      EXPECT_EQ(handed, want);
+      ASSERT_EQ(kid_list(*tree), (std::vector<std::string>{"sheetData", "extLst", "ignoredErrors"}));
+      const El& exts = tree->children[1];
+      EXPECT_EQ(kid_list(exts), (std::vector<std::string>{"ext", "ext=" + other, R"(ext=<ext uri="e"/>)"}));
+      EXPECT_NE(exts.children[0].path({"cfs", "cf"}), nullptr);
+    }
+}
+
 TEST(Xml, ContentPassedOverIsStillChecked) {
   std::string deep = "<r><extLst><ext uri=\"x\">";
   for (int i = 0; i < 300; ++i) deep += "<e>";
