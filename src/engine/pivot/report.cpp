@@ -2,6 +2,7 @@
 // block, the body with every value shown as its field asks, and the facts pivot charts need.
 #include <algorithm>
 
+#include "core/work_budget.h"
 #include "engine/pivot/layout.h"
 #include "engine/pivot/model.h"
 #include "engine/pivot/show_as.h"
@@ -11,6 +12,8 @@ namespace quorvane::pivot::detail {
 namespace {
 
 constexpr std::string_view does_not_fit = "The PivotTable report will not fit on the sheet.";
+// Report lines between two looks at the work's budgets.
+constexpr std::size_t lines_per_check = 4096;
 
 // One data column: a column spec with one value field (none without value fields).
 struct DataCol {
@@ -77,6 +80,8 @@ class Report {
     row_tree_ = tree_of(m_.row_trie, m_.row_items, row_defs_);
     make_lines();
     make_specs();
+    // Sorting the items of a million records takes seconds: the budgets are looked at again.
+    if (work::check_all()) return Err{work::current->stop_message()};
     if (auto ok = make_data_columns(); !ok) return Err{std::string(ok.error())};
     label_cols_ = nr_ > 0 ? (compact_ ? 1 : nr_) : (nc_ > 0 ? 1 : 0);
     const std::size_t page_fields = static_cast<std::size_t>(
@@ -253,7 +258,9 @@ class Report {
     if (wants_rank) ranks.emplace(m_, row_tree_);
 
     Grid& g = out_.grid;
-    for (const Line& line : lines_) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (i % lines_per_check == 0 && work::check_all()) return Err{work::current->stop_message()};
+      const Line& line = lines_[i];
       RowKind kind = RowKind::Item;
       CellRole label_role = CellRole::RowLabel, data_role = CellRole::Data;
       switch (line.kind) {
