@@ -65,6 +65,14 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(re
   Package& pkg = imp.ctx.pkg;
   auto bytes = pkg.read_limited(name, max_reached_bytes);
   if (!bytes || !*bytes) return std::nullopt;
+  // A copy as read would carry its declarations into the saved file: the chart is saved as the
+  // model holds it instead.
+  const auto refused = [&](std::string_view part) {
+    imp.ctx.warn("chart " + std::string(name) + " is saved as read into the model, not as it came: " +
+                 kept::unsafe_doctype_reason(part));
+    return std::nullopt;
+  };
+  if (kept::unsafe_doctype(**bytes)) return refused(name);
   auto rels = kept::raw_rels(pkg, name);
   if (!rels) return std::nullopt;
   PreservedPart part{std::string(name), "", std::move(*rels),
@@ -92,6 +100,7 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(re
     if (!type) return std::nullopt;
     auto got = pkg.read_limited(target, max_reached_bytes);
     if (!got || !*got) return std::nullopt;
+    if (kept::unsafe_doctype(**got)) return refused(target);
     total += (*got)->size();
     if (total > max_reached_bytes) return std::nullopt;
     auto own = kept::raw_rels(pkg, target);

@@ -46,6 +46,13 @@ std::optional<std::string> rel_id_attr(std::string_view tag_body);
 // A part name that must never reach a written package: control characters or a colon.
 bool unusable_name(std::string_view name);
 
+// Whether an XML part opens with a document type declaration that declares entities or names an
+// outside definition (an internal subset, or SYSTEM or PUBLIC): a reader of the saved file might
+// expand or fetch them, so such a part is never kept. Bytes that are not XML say no.
+bool unsafe_doctype(std::string_view bytes);
+// The reason a part of that kind was not kept.
+std::string unsafe_doctype_reason(std::string_view part);
+
 }  // namespace kept
 
 // The keeping state of one import.
