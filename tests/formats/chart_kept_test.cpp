@@ -33,7 +33,7 @@ const std::string pie_and_doughnut =
 const std::string style_part = "<cs:chartStyle xmlns:cs=\"http://schemas.microsoft.com/office/drawing/2012/chartStyle\" id=\"251\"/>";
 const std::string shapes_part = "<c:userShapes xmlns:c=\"" + ns_c + "\"/>";
 
-std::string package(const std::string& chart) {
+std::string package(const std::string& chart, const std::string& style = style_part) {
   Parts p = test::book("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
                        {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
   p.emplace_back("[Content_Types].xml",
@@ -61,7 +61,7 @@ std::string package(const std::string& chart) {
                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
                  "Id=\"rId1\" Type=\"" + rel_style + "\" Target=\"style1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
                  std::string(test::rel_ns) + "/chartUserShapes\" Target=\"../drawings/drawing9.xml\"/></Relationships>");
-  p.emplace_back("xl/charts/style1.xml", style_part);
+  p.emplace_back("xl/charts/style1.xml", style);
   p.emplace_back("xl/drawings/drawing9.xml", shapes_part);
   return test::zip_parts(p);
 }
@@ -116,6 +116,24 @@ TEST(ChartKept, APieWithADoughnutComesBackAsRead) {
   ASSERT_EQ(back.sheet(0).charts.size(), 1u);
   EXPECT_TRUE(back.sheet(0).charts[0].same_part(wb.sheet(0).charts[0]));
   EXPECT_EQ(save(back).part("xl/charts/chart1.xml"), pie_and_doughnut);
+}
+
+// A part declaring entities (the chart's own or one it reaches) is never copied into a save: the
+// chart is written from the model, and no declaration reaches the file.
+TEST(ChartKept, APartDeclaringEntitiesIsNotCopied) {
+  const std::string doctype = "<!DOCTYPE c:chartSpace [<!ENTITY e \"x\">]>";
+  const std::string declared = "<?xml version=\"1.0\"?>\n" + doctype + pie_and_doughnut.substr(pie_and_doughnut.find('<', 1));
+  for (const bool in_style : {false, true}) {
+    SCOPED_TRACE(in_style);
+    const Workbook wb = open(in_style ? package(pie_and_doughnut, doctype + style_part) : package(declared));
+    ASSERT_EQ(wb.sheet(0).charts.size(), 1u);
+    const Saved s = save(wb);
+    const std::string chart = s.part("xl/charts/chart1.xml");
+    EXPECT_NE(chart.find("<c:chartSpace"), std::string::npos);
+    EXPECT_NE(chart, pie_and_doughnut);  // written from the model
+    for (const std::string& name : {"xl/charts/chart1.xml", "xl/charts/kept1.xml", "xl/drawings/kept2.xml"})
+      EXPECT_EQ(s.part(name).find("<!ENTITY"), std::string::npos) << name;
+  }
 }
 
 // A change writes the chart from the model; so does a plot the model expresses.
