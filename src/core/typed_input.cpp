@@ -222,6 +222,9 @@ std::optional<TimeText> parse_time(std::string_view text) {
     // Only the last field may carry a fraction ("10:30:15.5"); the fields before it are whole
     // numbers written in digits, so "23.:59" and "23:59.:0" are no times.
     if (i + 1 < parts.size && !all_digits(parts[i])) return std::nullopt;
+    // No field of a time has five digits or more before its point: "23:10000" is a text,
+    // while "23:9999" carries into the hours.
+    if (parts[i].substr(0, parts[i].find('.')).size() >= 5) return std::nullopt;
     auto v = parse_float(parts[i]);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     hms[i] = *v;

@@ -13,8 +13,8 @@ namespace {
 
 enum class Shift : std::uint8_t { SameDay, MonthEnd };
 
-// EDATE and EOMONTH refuse a truth value in either argument, typed or from a cell, as the
-// other functions of their old add-in origin do (saved workbooks show #VALUE!).
+// EDATE, EOMONTH and YEARFRAC refuse a truth value in a date or month argument, typed or from a
+// cell, as the other functions of their old add-in origin do (saved workbooks show #VALUE!).
 bool truth_value_at(Args args, std::size_t pos) { return pos < args.size() && args[pos].value.scalar().is_bool(); }
 
 FnResult shift_months(Args args, DateSystem sys, Shift how) {
@@ -152,8 +152,11 @@ FnResult yearfrac(Args args, DateSystem sys) {
   auto basis = util::opt_int_no_bool(args, 2, 0);
   if (!basis) return Err{basis.error()};
   if (*basis < 0 || *basis > 4) return Err{CellError::Num};
+  // Its dates refuse a truth value as its basis does (YEARFRAC(TRUE,345,1) is #VALUE!).
+  if (truth_value_at(args, 0)) return Err{CellError::Value};
   auto first = read_date(args, 0);
   if (!first) return Err{first.error()};
+  if (truth_value_at(args, 1)) return Err{CellError::Value};
   auto second = read_date(args, 1);
   if (!second) return Err{second.error()};
   const std::int64_t s = std::min(*first, *second), e = std::max(*first, *second);

@@ -127,6 +127,9 @@ double t_beta(double x, double df) { return special::reg_inc_beta(df / (x * x + 
 FnResult t_dist(Args args) {
   auto x = util::num(args, 0);
   if (!x) return Err{x.error()};
+  // Below one degree of freedom, but not below zero, the density's scale divides by zero; the
+  // flag is not read (T.DIST(0,0,0) and T.DIST(1,0.9,"x") are #DIV/0!).
+  if (auto d = util::num(args, 1); d && *d >= 0 && *d < 1) return Err{CellError::Div0};
   auto df = degrees(args, 1);
   if (!df) return Err{df.error()};
   auto cumulative = util::boolean(args, 2);

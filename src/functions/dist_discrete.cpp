@@ -87,9 +87,9 @@ FnResult binom_inv(Args args) {
   const double n = std::trunc((*v)[0]);
   const double p = (*v)[1];
   const double alpha = (*v)[2];
-  // A certain success (p = 1) is refused, and so is an alpha of 1, which every count from
-  // the last one on reaches; an alpha of 0 is reached by no success at all.
-  if (!(p >= 0 && p < 1) || !(alpha >= 0 && alpha < 1)) return Err{CellError::Num};
+  // A certain success (p = 1) is refused, and so are both ends of alpha: the search looks for a
+  // count strictly inside the distribution's range.
+  if (!(p >= 0 && p < 1) || !(alpha > 0 && alpha < 1)) return Err{CellError::Num};
   if (alpha <= binom_cdf(0, n, p)) return number(0);
   if (n <= 1) return number(n);
   // The least count whose cumulative probability reaches alpha, by bisection on whole numbers.

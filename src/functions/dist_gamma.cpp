@@ -105,10 +105,8 @@ FnResult beta_inv(Args args) {
   const double a = *lo;
   const double b = *hi;
   if (a >= b) return Err{CellError::Num};
-  // A probability of 0 is reached at A already; one of 1 is refused, as the other inverses
-  // refuse the end their search never reaches.
-  if (alpha <= 0 || beta <= 0 || !(p >= 0 && p < 1)) return Err{CellError::Num};
-  if (p == 0) return number(a);
+  // The search runs strictly inside (A, B): neither end of the probability has a root there.
+  if (alpha <= 0 || beta <= 0 || !(p > 0 && p < 1)) return Err{CellError::Num};
   // Structured bindings are captured through copies: clang 14 cannot capture them by name.
   const double root =
       special::invert([al = alpha, be = beta](double x) { return special::reg_inc_beta(x, al, be); }, p, 0, 1, 1);

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "functions/eng_shared.h"
+#include "functions/num_no_bool.h"
 
 namespace quorvane::engineering {
 namespace {
@@ -23,12 +24,17 @@ int digit_value(char c) {
   return 99;
 }
 
-// The places argument: none when omitted; an empty cell by reference reads as 0.
+// The places argument, truncated: none when omitted; an empty cell by reference reads as 0. It
+// is judged before the number is: a truth value is #VALUE!, a count outside 1..10 #NUM!, even
+// for a number that is not one (DEC2BIN("E",0) is #NUM!) or a negative one, which otherwise
+// ignores it.
 Result<std::optional<double>, CellError> read_places(Args args) {
   if (!util::supplied(args, 1)) return std::optional<double>{};
-  auto p = util::num(args, 1);
+  auto p = util::num_no_bool(args, 1);
   if (!p) return Err{p.error()};
-  return std::optional<double>{*p};
+  const double places = std::trunc(*p);
+  if (!(places >= 1 && places <= 10)) return Err{CellError::Num};
+  return std::optional<double>{places};
 }
 
 FnResult text_result(Result<std::string, CellError> r) {
@@ -102,6 +108,13 @@ Result<std::string, CellError> format_base(std::int64_t n, int radix, std::optio
 
 FnResult convert_base(Args args, int from_radix, int to_radix_) {
   const Value v = util::scalar(util::value_at(args, 0));
+  if (v.is_error()) return Err{v.as_error()};
+  std::optional<double> places;
+  if (to_radix_ != 10) {
+    auto p = read_places(args);
+    if (!p) return Err{p.error()};
+    places = *p;
+  }
   std::string text;
   switch (v.kind()) {
     case Value::Kind::Empty: break;
@@ -128,13 +141,14 @@ FnResult convert_base(Args args, int from_radix, int to_radix_) {
   // Ten digits with the top bit set are a two's complement negative.
   if (text.size() == 10 && value >= (std::int64_t{1} << (b - 1))) value -= std::int64_t{1} << b;
   if (to_radix_ == 10) return Value::number(static_cast<double>(value));
-  auto places = read_places(args);
-  if (!places) return Err{places.error()};
-  return text_result(format_base(value, to_radix_, *places));
+  return text_result(format_base(value, to_radix_, places));
 }
 
 FnResult dec_to(Args args, int radix) {
   const Value v = util::scalar(util::value_at(args, 0));
+  if (v.is_error()) return Err{v.as_error()};
+  auto places = read_places(args);
+  if (!places) return Err{places.error()};
   double x = 0;
   switch (v.kind()) {
     case Value::Kind::Empty: break;
@@ -151,8 +165,6 @@ FnResult dec_to(Args args, int radix) {
   }
   x = std::trunc(x);
   if (!(std::fabs(x) <= 1e15)) return Err{CellError::Num};
-  auto places = read_places(args);
-  if (!places) return Err{places.error()};
   return text_result(format_base(saturating_cast<std::int64_t>(x), radix, *places));
 }
 

@@ -207,14 +207,19 @@ double clean(double x) {
   return back ? *back : x;
 }
 
-// A part below 1 written in plain decimals, up to 15 significant digits: COMPLEX writes its parts
-// this way, so COMPLEX(1E-16, 1) is 0.0000000000000001+i where the other functions write 1E-16.
+// A part below 1 written in plain decimals, up to 15 significant digits, as long as they all
+// lie within 30 decimals (the most a General text writes); past that with an exponent. COMPLEX
+// and IMCONJUGATE, which compute nothing, write their parts this way: COMPLEX(1E-16, 1) is
+// 0.0000000000000001+i where the other functions write 1E-16, and COMPLEX(1.2E-45, -3) is
+// 1.2E-45-3i.
 std::string plain_text(double x) {
+  constexpr int max_decimals = 30;
   std::string s = number_to_text(x);
   if (s.find('E') == std::string::npos || !(std::fabs(x) < 1)) return s;
   const Decimal15 d = decimal_digits(std::fabs(x));
   std::size_t used = d.digits.size();
   while (used > 1 && d.digits[used - 1] == 0) --used;
+  if (-d.exp - 1 + static_cast<int>(used) > max_decimals) return s;
   s.assign(x < 0 ? "-0." : "0.");
   s.append(static_cast<std::size_t>(-d.exp - 1), '0');
   for (std::size_t i = 0; i < used; ++i) s += static_cast<char>('0' + d.digits[i]);
@@ -288,7 +293,9 @@ FnResult imargument(Args args) {
 }
 
 FnResult imconjugate(Args args) {
-  return unary(args, [](Cx z) -> Result<Cx, CellError> { return Cx{z.re, -z.im}; });
+  auto z = cx_arg(args, 0);
+  if (!z) return Err{z.error()};
+  return fmt_complex(z->z.re, -z->z.im, suffix_or_i(z->suffix), PartText::Plain);
 }
 FnResult imcos(Args args) {
   return unary(args, [](Cx z) -> Result<Cx, CellError> { return cos_z(z); });
@@ -297,10 +304,13 @@ FnResult imcosh(Args args) {
   return unary(args, [](Cx z) -> Result<Cx, CellError> { return cosh_z(z); });
 }
 // The tangent and cotangent from the double-angle forms, which keep a tiny real part (3.82E-22)
-// that dividing the sine by the cosine cancels away.
+// that dividing the sine by the cosine cancels away. Their denominators are written as sums of
+// squares (cosh 2b - cos 2a = 2(sinh²b + sin²a)), which lose nothing near a pole: IMCOT of
+// 1E-16 is 1E+16, where the difference of the double angles is exactly 0.
 FnResult imcot(Args args) {
   return unary(args, [](Cx z) -> Result<Cx, CellError> {
-    const double d = std::cosh(2 * z.im) - std::cos(2 * z.re);
+    const double sa = std::sin(z.re), sb = std::sinh(z.im);
+    const double d = 2 * (sb * sb + sa * sa);
     if (d == 0) return Err{CellError::Num};
     return Cx{std::sin(2 * z.re) / d, -std::sinh(2 * z.im) / d};
   });
@@ -348,7 +358,8 @@ FnResult imsqrt(Args args) {
 }
 FnResult imtan(Args args) {
   return unary(args, [](Cx z) -> Result<Cx, CellError> {
-    const double d = std::cos(2 * z.re) + std::cosh(2 * z.im);
+    const double ca = std::cos(z.re), sb = std::sinh(z.im);
+    const double d = 2 * (ca * ca + sb * sb);  // cos 2a + cosh 2b
     if (d == 0) return Err{CellError::Num};
     return Cx{std::sin(2 * z.re) / d, std::sinh(2 * z.im) / d};
   });

@@ -59,7 +59,7 @@ constexpr Unit units[] = {
     {C::Energy, "e", 1e-07, dec, 1},
     {C::Energy, "c", 4.184, dec, 1},
     {C::Energy, "cal", 4.1868, dec, 1},
-    {C::Energy, "eV|ev", 1.602176634e-19, dec, 1},
+    {C::Energy, "eV|ev", 1.602176487e-19, dec, 1},  // the older measured value the saved files carry
     {C::Energy, "HPh|hh", 2684519.53769617, none, 1},
     {C::Energy, "Wh|wh", 3600, dec, 1},
     {C::Energy, "flb", 1.3558179483314, none, 1},

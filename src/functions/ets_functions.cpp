@@ -1,4 +1,5 @@
 // FORECAST.ETS, FORECAST.ETS.CONFINT, FORECAST.ETS.SEASONALITY and FORECAST.ETS.STAT.
+#include <algorithm>
 #include <cmath>
 
 #include "functions/ets_shared.h"
@@ -9,18 +10,32 @@ namespace {
 
 struct Horizon {
   PreparedSeries series;
-  double h = 0;  // steps after the last value
+  double h = 0;  // steps after the last value, negative for a target inside the series
 };
 
-// The prepared series and the target's distance past its last value.
-Result<Horizon, CellError> horizon(Args args, Ctx& ctx, double target, const EtsOptions& opts) {
+// The prepared series and the target's distance past its last value; a target before the last
+// value is refused unless `past` allows it.
+Result<Horizon, CellError> horizon(Args args, Ctx& ctx, double target, const EtsOptions& opts, bool past) {
   auto series = prepare(args, ctx, 1, 2, opts);
   if (!series) return Err{series.error()};
   auto p = position(series->axis, target);
   if (!p) return Err{CellError::Num};
   const double h = *p - static_cast<double>(series->values.size() - 1);
-  if (!std::isfinite(h) || h < -1e-9) return Err{CellError::Num};
+  if (!std::isfinite(h) || (!past && h < -1e-9)) return Err{CellError::Num};
   return Horizon{std::move(*series), h};
+}
+
+// A target before the last value is answered from the model's one-step forecasts of the
+// series, straight between the neighbouring steps, and along the first two before the first
+// step. The step is counted back from the last value, as the distance was measured.
+double in_sample(const Fit& f, double h) {
+  const double t = static_cast<double>(f.fitted.size() - 1) + h;
+  const double last_pair = static_cast<double>(f.fitted.size() - 2);
+  const double k = std::min(std::floor(std::max(t, 0.0)), last_pair);
+  const auto i = static_cast<std::size_t>(k);
+  const double fk = f.fitted[i];
+  if (t == k) return fk;
+  return fk + (t - k) * (f.fitted[i + 1] - fk);
 }
 
 FnResult forecast_body(Args args, Ctx& ctx) {
@@ -28,9 +43,10 @@ FnResult forecast_body(Args args, Ctx& ctx) {
   if (!target) return Err{target.error()};
   auto opts = options(args, true, 3, 4, 5);
   if (!opts) return Err{opts.error()};
-  auto hz = horizon(args, ctx, *target, *opts);
+  auto hz = horizon(args, ctx, *target, *opts, true);
   if (!hz) return Err{hz.error()};
   const Fit f = fit(hz->series.values, hz->series.season);
+  if (hz->h < -1e-9) return Value::number(in_sample(f, hz->h));
   const double h = std::max(hz->h, 0.0);
   const double k = std::floor(h);
   const double fk = f.forecast(k);
@@ -51,7 +67,7 @@ FnResult confint_body(Args args, Ctx& ctx) {
   if (!(level > 0 && level < 1)) return Err{CellError::Num};
   auto opts = options(args, true, 4, 5, 6);
   if (!opts) return Err{opts.error()};
-  auto hz = horizon(args, ctx, *target, *opts);
+  auto hz = horizon(args, ctx, *target, *opts, false);
   if (!hz) return Err{hz.error()};
   const double z = special::norm_inv((level + 1) / 2);
   const Fit f = fit(hz->series.values, hz->series.season);

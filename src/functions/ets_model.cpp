@@ -101,22 +101,30 @@ States initial_states(std::span<const double> y, std::size_t m) {
   return st;
 }
 
-// One pass of the model; the final states and residuals go to `out` when given.
+// One pass of the model; the final states, the one-step forecasts and the residuals go to `out`
+// when given.
 double run(std::span<const double> y, const States& init, double a, double b, double g, Fit* out) {
   double level = init.level;
   double trend = init.trend;
   std::vector<double> s = init.seasonal;
   const std::size_t m = s.size();
   double sse = 0;
-  if (out) out->residuals.assign(y.size(), 0.0);
+  if (out) {
+    out->residuals.assign(y.size(), 0.0);
+    out->fitted.assign(y.size(), 0.0);
+  }
   for (std::size_t t = 0; t < y.size(); ++t) {
     const double sh = m ? s[t % m] : 0.0;
-    const double e = y[t] - (level + trend + sh);
+    const double forecast = level + trend + sh;
+    const double e = y[t] - forecast;
     if (m) s[t % m] = sh + g * e;
     level = level + trend + a * e;
     trend = trend + a * b * e;
     sse += e * e;
-    if (out) out->residuals[t] = e;
+    if (out) {
+      out->residuals[t] = e;
+      out->fitted[t] = forecast;
+    }
   }
   if (out) {
     out->level = level;

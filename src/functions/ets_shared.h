@@ -86,6 +86,8 @@ struct Fit {
   double trend = 0;
   double sse = 0;
   std::vector<double> residuals;
+  // The one-step forecast of each value of the series (the value less its residual).
+  std::vector<double> fitted;
   double alpha = 0;
   double beta = 0;
   double gamma = 0;

@@ -235,6 +235,9 @@ constexpr FnSpec rows[] = {
 
 Result<std::vector<bool>, CellError> logicals(Args args) {
   std::vector<bool> out;
+  // A text that spells no truth value refuses the call, but only once every argument has been
+  // read: an error after it still wins (AND(TRUE,"0",#REF!) is #REF!).
+  bool refused = false;
   for (const Arg& a : args) {
     const Value& v = a.value;
     switch (v.kind()) {
@@ -256,13 +259,13 @@ Result<std::vector<bool>, CellError> logicals(Args args) {
         // OR("") alone, with no logical value left, as #VALUE!).
         if (v.is_text() && v.as_text().empty()) break;
         auto b = v.to_bool();
-        if (!b) return Err{b.error()};
-        out.push_back(*b);
+        if (b) out.push_back(*b);
+        else refused = true;
         break;
       }
     }
   }
-  if (out.empty()) return Err{CellError::Value};
+  if (refused || out.empty()) return Err{CellError::Value};
   return out;
 }
 

@@ -163,17 +163,14 @@ FnResult permutationa(const Nums2& v) {
 // (a cell or a typed value) must be a number, text that reads as one, or an empty cell, which is
 // skipped; a boolean refuses the call and a blank argument gives #N/A. The elements of an array
 // that is not a range read like single values, so {4,"8",12} holds 8. A range's cells read so
-// too for GCD and LCM (a cell holding "8" counts 8, one holding "eight" or TRUE refuses the
-// call); MULTINOMIAL takes only a range's numbers. `only_empty` tells whether the arguments
-// were all empty cells.
+// too (a cell holding "8" counts 8, one holding "eight" or TRUE refuses the call), and an empty
+// one among them is 0. `only_empty` tells whether the arguments were all empty cells.
 struct StrictNumbers {
   std::vector<double> xs;
   bool only_empty = true;
 };
 
-enum class RangeCells : bool { NumbersOnly, AsValues };
-
-Result<StrictNumbers, CellError> strict_numbers(Args args, RangeCells range_cells) {
+Result<StrictNumbers, CellError> strict_numbers(Args args) {
   StrictNumbers out;
   for (const Arg& a : args) {
     if (a.value.is_array()) {
@@ -183,7 +180,10 @@ Result<StrictNumbers, CellError> strict_numbers(Args args, RangeCells range_cell
           out.xs.push_back(e.as_number());
         } else if (e.is_error()) {
           return Err{e.as_error()};
-        } else if (!e.is_empty() && (!a.by_ref || range_cells == RangeCells::AsValues)) {
+        } else if (e.is_empty()) {
+          // A range's empty cell is a value of 0: LCM over empty cells is 0.
+          if (a.by_ref) out.xs.push_back(0);
+        } else {
           auto x = detail::strict_value(e, true);
           if (!x) return Err{x.error()};
           out.xs.push_back(*x);
@@ -203,7 +203,7 @@ Result<StrictNumbers, CellError> strict_numbers(Args args, RangeCells range_cell
 // strict_numbers as whole numbers in 0 ≤ n < 2^53; arguments that are all empty cells give
 // #VALUE!. A number below zero is refused before truncation, so −0.5 is refused too.
 Result<std::vector<std::uint64_t>, CellError> integer_args(Args args) {
-  auto read = strict_numbers(args, RangeCells::AsValues);
+  auto read = strict_numbers(args);
   if (!read) return Err{read.error()};
   if (read->only_empty) return Err{CellError::Value};
   std::vector<std::uint64_t> out;
@@ -276,7 +276,7 @@ FnResult seriessum(Args args) {
 }
 
 FnResult multinomial(Args args) {
-  auto read = strict_numbers(args, RangeCells::NumbersOnly);
+  auto read = strict_numbers(args);
   if (!read) return Err{read.error()};
   double product = 1;
   double s = 0;

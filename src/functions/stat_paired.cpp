@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include "functions/math_args.h"
@@ -17,17 +18,21 @@ Result<Pairs, CellError> arg_pairs(Args args, std::size_t i, std::size_t j) {
   const auto a = util::as_array(args[i].value);
   const auto b = util::as_array(args[j].value);
   if (a->data().size() != b->data().size()) return Err{CellError::NA};
+  // The walk goes through every pair and answers with the last error it met: of a later pair
+  // before an earlier one, and within a pair the second data set's before the first's.
+  std::optional<CellError> failed;
   Pairs out;
   for (std::size_t k = 0; k < a->data().size(); ++k) {
     const Value& x = a->data()[k];
     const Value& y = b->data()[k];
-    if (x.is_error()) return Err{x.as_error()};
-    if (y.is_error()) return Err{y.as_error()};
-    if (x.is_number() && y.is_number()) {
+    if (x.is_error()) failed = x.as_error();
+    if (y.is_error()) failed = y.as_error();
+    if (!failed && x.is_number() && y.is_number()) {
       out.first.push_back(x.as_number());
       out.second.push_back(y.as_number());
     }
   }
+  if (failed) return Err{*failed};
   return out;
 }
 

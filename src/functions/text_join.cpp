@@ -68,11 +68,12 @@ Value text_before_after(Args args, bool before) {
     return util::finish(CellError::Value);
   if (instance > length || instance < -length) return util::finish(CellError::Value);
   // A delimiter that cannot fit in the text is never found, and if_not_found does not answer
-  // for it: the call is #N/A.
+  // for it: without an instance the call is #N/A; an instance given asks for an occurrence the
+  // text has no room for, which is out of range like an instance beyond its length (#VALUE!).
   if (!delims->empty() && std::all_of(delims->begin(), delims->end(), [&](const Chars& d) {
         return static_cast<std::int64_t>(d.size()) > length;
       }))
-    return util::finish(CellError::NA);
+    return util::finish(args.size() >= 3 ? CellError::Value : CellError::NA);
 
   std::vector<Match> matches = find_matches(cs, *delims, mode == 1);
   if (match_end == 1) {

@@ -93,7 +93,9 @@ Result<std::vector<double>, CellError> collect(Args args, Collect mode) {
               if (counting) out.push_back(0.0);
               break;
             case Value::Kind::Bool:
-              if (counting) out.push_back(e.as_bool() ? 1.0 : 0.0);
+              // Truth values count in cells only: among an array's elements they are passed
+              // over (AVERAGEA({1;2;4;"Text";TRUE}) is 1.75).
+              if (counting && a.by_ref) out.push_back(e.as_bool() ? 1.0 : 0.0);
               break;
             case Value::Kind::Error: return Err{e.as_error()};
             case Value::Kind::Empty:

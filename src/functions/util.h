@@ -57,8 +57,9 @@ bool supplied(Args args, std::size_t pos);
 // numbers: referenced text and booleans skipped, direct text read as a number, direct
 // booleans as 1/0; inside arrays only numbers count.
 Result<std::vector<double>, CellError> numbers(Args args);
-// numbers_a: like numbers, but referenced text counts 0 and referenced booleans 1/0, and
-// inside arrays text counts 0 and booleans 1/0.
+// numbers_a: like numbers, but referenced text counts 0 and referenced booleans 1/0; inside
+// arrays text counts 0, and booleans count 1/0 in a range's cells but are skipped in an array
+// given as a value.
 Result<std::vector<double>, CellError> numbers_a(Args args);
 // The numbers of one value: an array's number elements (an error element fails), a text
 // through the number rule, a boolean as 1/0, Empty as nothing.

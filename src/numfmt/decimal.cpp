@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/num.h"
+#include "core/value.h"
 
 namespace quorvane {
 namespace {
@@ -340,6 +341,20 @@ bool append_general_fit(std::string& out, double x, std::uint32_t width) {
   if (n == 0) return false;
   out.append(buf, n);
   return true;
+}
+
+bool append_text_general(std::string& out, double x, std::uint32_t width) {
+  // Only numbers from 1e-9 up to 1e-4 write fixed notation there and scientific here; the rest
+  // cost nothing more.
+  const double mag = std::fabs(x);
+  if (mag >= 1e-9 && mag < 1e-4) {
+    const std::string whole = number_to_text(x);
+    if (whole.size() <= width) {
+      out += whole;
+      return true;
+    }
+  }
+  return append_general_fit(out, x, width);
 }
 
 }  // namespace quorvane

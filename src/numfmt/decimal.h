@@ -47,4 +47,10 @@ std::optional<std::string> format_general_fit(double x, std::uint32_t width);
 // The same text appended to `out`, without allocating; false (and `out` as it was) when no form fits.
 bool append_general_fit(std::string& out, double x, std::uint32_t width);
 
+// TEXT's General: a number below 1e-4 whose whole General text (its 15 significant digits, as
+// formulas write it) fits the width shows in fixed notation, where the fitted text would turn
+// scientific (TEXT(-1E-8,"General") is -0.00000001, a cell shows 1E-08); anything else shows the
+// fitted text. Appends to `out`; false when no form fits.
+bool append_text_general(std::string& out, double x, std::uint32_t width);
+
 }  // namespace quorvane

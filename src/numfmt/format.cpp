@@ -18,10 +18,16 @@ constexpr std::string_view hashes = "########";
 constexpr std::uint32_t general_width = 11;
 
 FormattedNumber general_number(double x, NumberFormat::Reader reader) {
-  const bool outside = reader == NumberFormat::Reader::Text && x < 0;
-  auto g = format_general_fit(outside ? -x : x, general_width);
-  if (g && outside) g->insert(0, 1, '-');
-  return {Formatted{g ? std::move(*g) : std::string(hashes), std::nullopt, std::nullopt, true}, false};
+  std::string g;
+  bool fits = false;
+  if (reader == NumberFormat::Reader::Text) {
+    // TEXT writes the sign on top of the 11 characters of the magnitude.
+    if (x < 0) g = "-";
+    fits = append_text_general(g, std::fabs(x), general_width);
+  } else {
+    fits = append_general_fit(g, x, general_width);
+  }
+  return {Formatted{fits ? std::move(g) : std::string(hashes), std::nullopt, std::nullopt, true}, false};
 }
 
 Formatted from_out(Out o, const std::optional<FmtColor>& color, bool numeric) {
@@ -105,8 +111,10 @@ FormattedNumber NumberFormat::format_number(double x, DateSystem sys, Reader rea
     case SectionKind::Date: {
       std::optional<Out> d;
       // A negative date or time cannot be shown, except a duration in the 1904 date system,
-      // which shows its minus sign ("-2:03:04" in [h]:mm:ss).
-      if (!choice.show_sign || (sys == DateSystem::D1904 && shows_elapsed(sec))) d = render_date(sec, mag, sys);
+      // which shows its minus sign ("-2:03:04" in [h]:mm:ss), and a lone elapsed count in either
+      // system ("-24" in [h]; "[h]:m" stays unshowable in the 1900 system).
+      if (!choice.show_sign || (shows_elapsed(sec) && (sys == DateSystem::D1904 || lone_elapsed(sec))))
+        d = render_date(sec, mag, sys);
       if (!d) return {Formatted{std::string(hashes), std::nullopt, sec.color, true}, true};
       out = std::move(*d);
       break;
@@ -116,7 +124,7 @@ FormattedNumber NumberFormat::format_number(double x, DateSystem sys, Reader rea
       return {from_out(render_text(sec, g ? *g : std::string()), sec.color, true), false};
     }
     case SectionKind::General:
-      out = render_general(sec, mag, choice.show_sign && reader == Reader::Cell ? 10 : 11);
+      out = render_general(sec, mag, choice.show_sign && reader == Reader::Cell ? 10 : 11, reader == Reader::Text);
       break;
   }
   // A negative number that rounds to nothing but zeros shows no sign: -0.001 in "0.00" is 0.00.
@@ -148,7 +156,10 @@ Formatted format_value(const Value& value, const NumberFormat& format, DateSyste
 }
 
 Result<std::string, CellError> text_function(const Value& value, std::string_view code, DateSystem sys) {
-  if (code.empty()) return std::string();
+  // An empty code is one empty section, not General as a cell's empty code is: a negative number
+  // shows its sign alone, a text shows itself (TEXT(-1,"") is "-", TEXT("Plugh","") "Plugh").
+  // A code of one empty quoted text reads the same way.
+  if (code.empty()) code = R"("")";
   if (!readable_code(code)) return Err{CellError::Value};
   const NumberFormat format = cached_number_format(code);
   for (const Section& sec : format.sections())

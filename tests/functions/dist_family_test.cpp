@@ -41,7 +41,8 @@ TEST(DistNormal, ExactValuesAndDomains) {
 
 TEST(DistT, ArgumentOrderAndTails) {
   check_cases({
-      {"T.DIST", {n(1), n(0.9), t("maybe")}, "#NUM!"},
+      {"T.DIST", {n(1), n(0.9), t("maybe")}, "#DIV/0!"},
+      {"T.DIST", {n(0), n(0), n(0)}, "#DIV/0!"},
       {"T.DIST", {n(1), n(-0.5), t("maybe")}, "#NUM!"},
       {"T.DIST", {n(1), n(2), t("maybe")}, "#VALUE!"},
       {"TDIST", {n(-1), n(5), n(1)}, "#NUM!"},
@@ -97,7 +98,8 @@ TEST(DistDiscrete, TruncationAndDegenerateCases) {
       {"BINOM.DIST", {n(3), n(10), n(1), b(true)}, "0"},
       {"BINOM.DIST.RANGE", {n(10), n(0.5), n(4), n(3)}, "#NUM!"},
       {"BINOM.DIST.RANGE", {n(2e15), n(0.5), n(1)}, "#NUM!"},
-      {"BINOM.INV", {n(10), n(0.5), n(0)}, "0"},
+      {"BINOM.INV", {n(10), n(0.5), n(0)}, "#NUM!"},
+      {"BINOM.INV", {n(10), n(0.7), cell(Value())}, "#NUM!"},
       {"BINOM.INV", {n(10), n(0.5), n(1)}, "#NUM!"},
       {"BINOM.INV", {n(10), n(0.5), n(0.0005)}, "0"},
       {"BINOM.INV", {n(1), n(0.5), n(0.9)}, "1"},
@@ -181,7 +183,8 @@ TEST(DistGammaBeta, EndsBoundsAndInverses) {
       {"BETADIST", {n(0.5), n(2), n(2), none(), n(2)}, show(Value::number(special::reg_inc_beta(0.25, 2, 2)))},
       {"BETADIST", {n(0.5), n(2), n(2), cell(Value()), n(2)}, show(Value::number(special::reg_inc_beta(0.25, 2, 2)))},
       {"BETADIST", {n(0.5), n(2), n(2), n(0), cell(Value())}, "#NUM!"},
-      {"BETA.INV", {n(0), n(2), n(3), n(10), n(20)}, "10"},
+      {"BETA.INV", {n(0), n(2), n(3), n(10), n(20)}, "#NUM!"},
+      {"BETA.INV", {mixed(1, 3, {num(0), num(0.5), Value()}), n(3), n(3)}, "{#NUM!,0.5,#NUM!}"},
       {"BETA.INV", {n(1), n(2), n(3), n(10), n(20)}, "#NUM!"},
       {"EXPON.DIST", {n(0), n(2), b(false)}, "2"},
       {"EXPON.DIST", {n(-1), n(2), b(true)}, "#NUM!"},

@@ -50,8 +50,24 @@ TEST(EtsForecast, StraightLine) {
   EXPECT_EQ(run("FORECAST.ETS.STAT", {ys, xs, n(2)}), "0.05");
   EXPECT_EQ(run("FORECAST.ETS.STAT", {ys, xs, n(3)}), "0");
   EXPECT_EQ(run("FORECAST.ETS.STAT", {ys, xs, n(8)}), "1");
-  EXPECT_EQ(run("FORECAST.ETS", {n(9.5), ys, xs}), "#NUM!");
+  // A target inside the series, or before it, reads the model's one-step forecasts: on an
+  // exact line they are the line itself. The interval is only given ahead of the last value.
+  EXPECT_NEAR(number_of("FORECAST.ETS", {n(9.5), ys, xs}), 9.5, 1e-12);
+  EXPECT_NEAR(number_of("FORECAST.ETS", {n(-2), ys, xs}), -2, 1e-12);
+  EXPECT_EQ(run("FORECAST.ETS.CONFINT", {n(9.5), ys, xs}), "#NUM!");
   EXPECT_EQ(run("FORECAST.ETS", {t("x"), ys, xs}), "#VALUE!");
+}
+
+TEST(EtsForecast, TargetBeforeTheSeries) {
+  // Duplicate points averaged, one step filled in: the series 1,2,3,2,1,2,3,2,1 repeats every
+  // four steps and the model fits it without error. A target 0.3 steps before the first point
+  // runs along the first two one-step forecasts; the step is counted back from the last value,
+  // whose rounding the saved value carries.
+  const Arg ys = nums({3, 3, 1, 2, 3, 2, 1, 3, 2, 1});
+  const Arg xs = nums({3, 7, 5, 6, 7, 8, 1, 3, 4, 9});
+  EXPECT_EQ(run("FORECAST.ETS", {n(0.7), ys, xs, n(4), n(1)}), "0.6999999999999993");
+  EXPECT_EQ(run("FORECAST.ETS", {n(3), ys, xs, n(4), n(1)}), "3");
+  EXPECT_EQ(run("FORECAST.ETS", {n(3.5), ys, xs, n(4), n(1)}), "2.5");
 }
 
 TEST(EtsForecast, SeasonDetection) {

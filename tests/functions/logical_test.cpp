@@ -13,7 +13,11 @@ TEST(Logical, AndOrXorCollectTruthValues) {
   check_cases({
       {"AND", {range(2, 1, {blank(), txt("x")})}, "#VALUE!"},
       {"AND", {b(true), t("x")}, "#VALUE!"},
-      {"AND", {b(true), t("0"), e(CellError::Ref)}, "#VALUE!"},
+      // A text that is no truth value refuses the call only after every argument is read: an
+      // error anywhere, before or after it, wins.
+      {"AND", {b(true), t("0"), e(CellError::Ref)}, "#REF!"},
+      {"OR", {t("x"), arr(1, 2, {boo(true), err(CellError::NA)})}, "#N/A"},
+      {"XOR", {e(CellError::Div0), t("x")}, "#DIV/0!"},
       {"AND", {t("1"), n(1)}, "#VALUE!"},
       {"AND", {b(true), cell(txt("x"))}, "TRUE"},
       {"AND", {t("true")}, "TRUE"},

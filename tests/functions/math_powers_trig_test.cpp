@@ -45,7 +45,10 @@ TEST(MathPowers, DomainsAndExactValues) {
       {"GCD", {n(5.9), n(10)}, "5"},
       {"LCM", {n(4), n(6)}, "12"},
       {"LCM", {n(4), n(0), n(6)}, "0"},
-      {"LCM", {cells({Value(), Value()})}, "1"},
+      // A range's empty cells are values of 0.
+      {"LCM", {cells({Value(), Value()})}, "0"},
+      {"LCM", {cells({num(4), Value()})}, "0"},
+      {"GCD", {cells({Value(), Value()})}, "0"},
       {"LCM", {n(9007199254740991), n(2)}, "#NUM!"},
       {"EVEN", {n(1.5)}, "2"},
       {"EVEN", {n(-1)}, "-2"},
@@ -105,9 +108,8 @@ TEST(MathPowers, GcdAndLcmReadSingleCellsStrictly) {
 }
 
 // The elements of an array read like single values (numeric text counts, other text and
-// booleans refuse the call); so do the cells of a range given to GCD and LCM, while MULTINOMIAL
-// skips what is not a number in a range. MULTINOMIAL and QUOTIENT read their other arguments the
-// same strict way as GCD and LCM.
+// booleans refuse the call); so do the cells of a range given to GCD, LCM and MULTINOMIAL.
+// QUOTIENT reads its arguments the same strict way.
 TEST(MathPowers, StrictIntegerFunctionsReadArraysAndBooleans) {
   const Value empty;
   check_cases({
@@ -125,7 +127,9 @@ TEST(MathPowers, StrictIntegerFunctionsReadArraysAndBooleans) {
       {"MULTINOMIAL", {t("2"), n(3)}, "10"},
       {"MULTINOMIAL", {mixed(1, 2, {txt("2"), num(3)})}, "10"},
       {"MULTINOMIAL", {t("a"), n(3)}, "#VALUE!"},
-      {"MULTINOMIAL", {cells({num(2), txt("a"), num(3)})}, "10"},
+      {"MULTINOMIAL", {cells({num(2), txt("a"), num(3)})}, "#VALUE!"},
+      {"MULTINOMIAL", {cells({Value::boolean(true), num(2)})}, "#VALUE!"},
+      {"MULTINOMIAL", {cells({num(2), txt("1"), Value(), num(3)})}, "60"},
       {"MULTINOMIAL", {cell(empty), n(3)}, "1"},
       {"QUOTIENT", {b(true), n(1)}, "#VALUE!"},
       {"QUOTIENT", {cell(Value::boolean(true)), n(1)}, "#VALUE!"},

@@ -18,7 +18,11 @@ TEST(MathSums, ReadersAndShapes) {
       {"PRODUCT", {n(2), n(3), row({4})}, "24"},
       {"PERCENTOF", {row({1, 1}), row({2, 2})}, "0.5"},
       {"PERCENTOF", {row({1}), row({0})}, "#DIV/0!"},
-      {"PERCENTOF", {e(CellError::NA), e(CellError::Ref)}, "#N/A"},
+      // Both sums are read through; the last error met is the answer.
+      {"PERCENTOF", {e(CellError::NA), e(CellError::Ref)}, "#REF!"},
+      {"PERCENTOF", {mixed(1, 3, {Value::error(CellError::NA), Value::error(CellError::Name), Value::error(CellError::Div0)}),
+                     mixed(1, 4, {Value::error(CellError::Name), Value::error(CellError::Div0), Value::error(CellError::Num), num(1)})}, "#NUM!"},
+      {"PERCENTOF", {mixed(1, 2, {num(1), Value::error(CellError::Div0)}), row({1, 2})}, "#DIV/0!"},
       {"SUMSQ", {n(3), n(4)}, "25"},
       {"SUMPRODUCT", {arr(2, 2, {1, 2, 3, 4}), arr(2, 3, {1, 2, 3, 4, 5, 6})}, "#VALUE!"},
       {"SUMPRODUCT", {row({1, 2, 3}), row({4, 5, 6})}, "32"},

@@ -13,6 +13,7 @@
 #include "core/num.h"
 #include "core/value.h"
 #include "fn_test_support.h"
+#include "functions/error_order.h"
 #include "functions/fn_spec.h"
 #include "functions/lift.h"
 #include "functions/math_specs.h"
@@ -59,6 +60,8 @@ inline std::vector<FnSpec> all_rows() {
                     math::numsys_specs(), math::series_specs(), stat::specs()}) {
     out.insert(out.end(), span.begin(), span.end());
   }
+  // As the registry does, each row takes its family's error order.
+  for (FnSpec& r : out) r.errors = errors::rule_of(r.name);
   return out;
 }
 

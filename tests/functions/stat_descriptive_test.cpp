@@ -27,6 +27,10 @@ TEST(StatDescriptive, ReadersDecideWhatCounts) {
       {"MAX", {cells({txt("a")})}, "0"},
       {"MAXA", {cells({num(-1), Value::boolean(true)})}, "1"},
       {"MINA", {cells({num(2), txt("z")})}, "0"},
+      // Truth values count in cells and as direct arguments, not inside an array value.
+      {"AVERAGEA", {mixed(5, 1, {num(1), num(2), num(4), txt("Text"), Value::boolean(true)})}, "1.75"},
+      {"MAXA", {mixed(1, 2, {num(-1), Value::boolean(true)})}, "-1"},
+      {"MAXA", {n(-1), b(true)}, "1"},
   });
 }
 

@@ -80,8 +80,15 @@ TEST(StatPaired, CorrelationLineAndCovariance) {
       {"CORREL", {mixed(1, 3, {num(1), txt("a"), num(3)}), row({1, 2, 3})}, "1"},
       {"CORREL", {row({1, 2}), row({5, 5})}, "#DIV/0!"},
       {"CORREL", {row({1}), row({5})}, "#DIV/0!"},
-      {"CORREL", {mixed(1, 2, {num(1), Value::error(CellError::Ref)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#N/A"},
-      {"PEARSON", {mixed(1, 2, {Value::error(CellError::Ref), num(1)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#REF!"},
+      // Errors in both data sets: the walk answers with the last one it met, a later pair's
+      // before an earlier one's and the second set's before the first's at the same pair.
+      {"CORREL", {mixed(1, 2, {num(1), Value::error(CellError::Ref)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#REF!"},
+      {"PEARSON", {mixed(1, 2, {Value::error(CellError::Ref), num(1)}), mixed(1, 2, {Value::error(CellError::NA), num(1)})}, "#N/A"},
+      {"PEARSON", {mixed(1, 3, {Value::error(CellError::Null), num(2), num(3)}), mixed(1, 3, {num(1), Value::error(CellError::Num), num(3)})}, "#NUM!"},
+      {"COVARIANCE.P", {mixed(1, 3, {Value::error(CellError::Null), num(2), Value::error(CellError::Num)}), mixed(1, 3, {Value::error(CellError::Num), num(5), num(6)})}, "#NUM!"},
+      {"COVARIANCE.S", {mixed(1, 2, {Value::error(CellError::Div0), num(2)}), row({1, 2})}, "#DIV/0!"},
+      {"SLOPE", {mixed(1, 2, {num(1), Value::error(CellError::Div0)}), mixed(1, 2, {num(1), Value::error(CellError::Name)})}, "#NAME?"},
+      {"COVARIANCE.P", {mixed(1, 2, {Value::error(CellError::NA), num(2)}), row({1, 2, 3})}, "#N/A"},
       {"SLOPE", {row({2, 4, 6}), row({1, 2, 3})}, "2"},
       {"INTERCEPT", {row({2, 4, 6}), row({1, 2, 3})}, "0"},
       {"FORECAST", {n(4), row({2, 4, 6}), row({1, 2, 3})}, "8"},

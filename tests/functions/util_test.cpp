@@ -99,6 +99,9 @@ TEST(Collectors, NumbersACountTextAsZeroAndBooleansAsOne) {
   EXPECT_EQ(*util::numbers_a(args), (std::vector<double>{3, 0, 1}));
   const std::vector<Arg> direct = {cell(txt("x")), cell(boo(false)), t("7")};
   EXPECT_EQ(*util::numbers_a(direct), (std::vector<double>{0, 0, 7}));
+  // An array given as a value: its texts count 0, its truth values are passed over.
+  const std::vector<Arg> constant = {arr(5, 1, {num(1), num(2), num(4), txt("Text"), boo(true)})};
+  EXPECT_EQ(*util::numbers_a(constant), (std::vector<double>{1, 2, 4, 0}));
 }
 
 TEST(Collectors, ArrayNumbersOfOneValue) {

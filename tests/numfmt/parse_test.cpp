@@ -95,7 +95,11 @@ TEST(NumberFormatParse, CommasGroupScaleOrStayLiteral) {
       {"#,##0", true, 0, {dig('#'), dig('#'), dig('#'), dig('0')}},
       {"#,##0,,", true, 2, {dig('#'), dig('#'), dig('#'), dig('0')}},
       {"0,000", true, 0, {dig('0'), dig('0'), dig('0'), dig('0')}},
-      {"0.0,0", false, 0, {dig('0'), FmtTok{FmtTok::Point{}}, dig('0'), lit(","), dig('0')}},
+      // After the point a comma right after a placeholder, with more to come, vanishes; one
+      // after a literal stays.
+      {"0.0,0", false, 0, {dig('0'), FmtTok{FmtTok::Point{}}, dig('0'), dig('0')}},
+      {"0.0 ,0", false, 0, {dig('0'), FmtTok{FmtTok::Point{}}, dig('0'), lit(" ,"), dig('0')}},
+      {"0.0,x0", false, 0, {dig('0'), FmtTok{FmtTok::Point{}}, dig('0'), lit("x"), dig('0')}},
       {"0.0,", false, 1, {dig('0'), FmtTok{FmtTok::Point{}}, dig('0')}},
       {",0", false, 0, {lit(","), dig('0')}},
   };

@@ -59,6 +59,13 @@ int elapsed_unit(const Section& section) {
 
 bool shows_elapsed(const Section& section) { return elapsed_unit(section) != 0; }
 
+bool lone_elapsed(const Section& section) {
+  int parts = 0;
+  for (const FmtTok& t : section.tokens)
+    if (t.is<FmtTok::Dt>()) ++parts;
+  return parts == 1 && elapsed_unit(section) != 0;
+}
+
 std::optional<Out> render_date(const Section& section, double x, DateSystem sys) {
   if (!std::isfinite(x) || x < 0) return std::nullopt;
 

@@ -18,4 +18,9 @@ std::optional<Out> render_date(const Section& section, double x, DateSystem sys)
 // date system shows a negative value with a minus sign rather than as an impossible date.
 bool shows_elapsed(const Section& section);
 
+// True when the section's one date or time part is an elapsed count ("[h]", "[mm]" or "[s]"
+// beside literals only): a plain count of hours, minutes or seconds, which shows a negative
+// value with a minus sign in either date system.
+bool lone_elapsed(const Section& section);
+
 }  // namespace quorvane

@@ -24,14 +24,12 @@ Out render_text(const Section& section, std::string_view text) {
   return o;
 }
 
-Out render_general(const Section& section, double x, std::uint32_t width) {
+Out render_general(const Section& section, double x, std::uint32_t width, bool text_reader) {
   Out o;
   for (const FmtTok& t : section.tokens) {
     if (t.is<FmtTok::General>()) {
-      if (auto g = format_general_fit(x, width))
-        o.text += *g;
-      else
-        o.text.append(width == 0 ? 1 : std::min<std::uint32_t>(width, 11), '#');
+      const bool fits = text_reader ? append_text_general(o.text, x, width) : append_general_fit(o.text, x, width);
+      if (!fits) o.text.append(width == 0 ? 1 : std::min<std::uint32_t>(width, 11), '#');
     } else if (const auto* fill = t.get<FmtTok::Fill>()) {
       o.mark_fill(fill->ch);
     } else if (const auto* lit = t.get<FmtTok::Lit>()) {

@@ -13,7 +13,7 @@ namespace quorvane {
 Out render_text(const Section& section, std::string_view text);
 
 // "General" shows the fitted General text of x (non-negative) in `width` characters, or "#"s
-// when nothing fits.
-Out render_general(const Section& section, double x, std::uint32_t width);
+// when nothing fits; for TEXT (`text_reader`) small numbers keep their whole text when it fits.
+Out render_general(const Section& section, double x, std::uint32_t width, bool text_reader);
 
 }  // namespace quorvane
