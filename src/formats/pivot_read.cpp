@@ -392,6 +392,11 @@ std::optional<PivotParts> parts_as_read(read::Import& imp, const std::string& ta
   auto whole = [&](const std::string& name) -> std::optional<std::string> {
     auto bytes = imp.ctx.pkg.read(name);
     if (!bytes || !*bytes) return std::nullopt;
+    // Declarations would go into the save with the part: it is not kept as read.
+    if (kept::unsafe_doctype(**bytes)) {
+      imp.ctx.warn("pivot table part " + name + " was not kept as read: " + kept::unsafe_doctype_reason(name));
+      return std::nullopt;
+    }
     return std::move(**bytes);
   };
   auto definition = whole(table_part);
