@@ -236,12 +236,10 @@ TEST(ProgramRun, SampleWorkbooksOpenByTheirExactName) {
   }
   auto refused = run_program({"run", "--sample", "Budget"});
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "quorvane-cli: invalid parameters for `file.new`: unknown value `Budget` for `sample` (one of: budget, sales, "
-                         "grades)\n");
+  EXPECT_EQ(refused.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `Budget`\n");
   EXPECT_EQ(refused.status, 1);
   auto unknown = run_program({"mcp", "--sample", "nope"});
-  EXPECT_EQ(unknown.err, "quorvane-cli: invalid parameters for `file.new`: unknown value `nope` for `sample` (one of: budget, sales, "
-                         "grades)\n");
+  EXPECT_EQ(unknown.err, "quorvane-cli: invalid parameters for `file.new`: unknown sample `nope`\n");
   EXPECT_EQ(unknown.status, 1);
 }
 

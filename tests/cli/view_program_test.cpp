@@ -39,7 +39,7 @@ TEST(ProgramView, Refusals) {
   } cases[] = {
       {R"x(view.zoom={"percent":"50"})x", "invalid parameters for `view.zoom`: missing `percent`"},
       {R"x(pageLayout.headerFooter={"part":"Header"})x",
-       "invalid parameters for `pageLayout.headerFooter`: unknown value `Header` for `part` (one of: header, footer)"},
+       "invalid parameters for `pageLayout.headerFooter`: `part` must be header or footer, not `Header`"},
       {R"x(pageLayout.theme={"name":"Mine"})x", "invalid parameters for `pageLayout.theme`: unknown theme `Mine`"},
   };
   for (const Case& c : cases) {

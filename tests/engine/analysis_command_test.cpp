@@ -64,11 +64,8 @@ TEST_F(AnalysisCommand, ToolsMatchByIdOrLabelWhateverTheCaseSpacingOrPunctuation
   // The match is made before the input is read: a refused input shows which tool ran.
   EXPECT_EQ(refused(R"({"tool":" DESCRIPTIVE statistics "})"),
             "invalid parameters for `data.analysisToolPak`: missing `range` (the input range)");
-  const std::string tools = "(one of: anovaSingle, correlation, covariance, descriptive, exponentialSmoothing, fTest, "
-                            "histogram, movingAverage, rankPercentile, regression, tTestPaired, tTestEqual, tTestUnequal)";
-  EXPECT_EQ(refused(R"({"tool":"x"})"), "invalid parameters for `data.analysisToolPak`: unknown value `x` for `tool` " + tools);
-  EXPECT_EQ(refused(R"({"tool":"  no such tool "})"),
-            "invalid parameters for `data.analysisToolPak`: unknown value `  no such tool ` for `tool` " + tools);
+  EXPECT_EQ(refused(R"({"tool":"x"})"), "invalid parameters for `data.analysisToolPak`: unknown tool `x`");
+  EXPECT_EQ(refused(R"({"tool":"  no such tool "})"), "invalid parameters for `data.analysisToolPak`: unknown tool `no such tool`");
   EXPECT_EQ(an::norm(" Anova: Single-Factor "), "anovasinglefactor");
 }
 

@@ -67,12 +67,9 @@ TEST_F(CfCommands, WithoutARuleTheDialogIsAskedForAndNothingChanges) {
 
 TEST_F(CfCommands, RefusalsLeaveTheSheetAlone) {
   EXPECT_EQ(run("home.conditionalFormat", R"({"range":"A1","rule":{"operator":"Greater"}})"),
-            "error: invalid parameters for `home.conditionalFormat`: unknown value `Greater` for `operator` "
-            "(one of: between, notBetween, equal, notEqual, greater, less, greaterOrEqual, lessOrEqual)");
+            "error: invalid parameters for `home.conditionalFormat`: unknown operator `Greater`");
   EXPECT_EQ(run("home.conditionalFormat", R"({"range":"A1","rule":{"type":"CellIs"}})"),
-            "error: invalid parameters for `home.conditionalFormat`: unknown value `CellIs` for `type` (one of: "
-            "cellIs, expression, containsText, notContainsText, beginsWith, endsWith, blanks, noBlanks, errors, "
-            "noErrors, duplicate, unique, top10, aboveAverage, timePeriod, colorScale, dataBar, iconSet)");
+            "error: invalid parameters for `home.conditionalFormat`: unknown rule type `CellIs`");
   EXPECT_EQ(run("home.conditionalFormat", R"({"range":"nowhere","sheet":"Nope","rule":{}})").substr(0, 6), "error:");
   EXPECT_TRUE(sheet().cond_formats.empty());
 }

@@ -80,16 +80,12 @@ TEST(CfRuleParam, OperatorNamesAndTheirLongForms) {
 
 TEST(CfRuleParam, RefusalsComeInTheirOrder) {
   EXPECT_EQ(refusal(R"({"operator":"Greater"})"),
-            "invalid parameters for `home.conditionalFormat`: unknown value `Greater` for `operator` "
-            "(one of: between, notBetween, equal, notEqual, greater, less, greaterOrEqual, lessOrEqual)");
-  EXPECT_EQ(refusal(R"({"type":"CellIs"})"),
-            "invalid parameters for `home.conditionalFormat`: unknown value `CellIs` for `type` (one of: cellIs, "
-            "expression, containsText, notContainsText, beginsWith, endsWith, blanks, noBlanks, errors, noErrors, "
-            "duplicate, unique, top10, aboveAverage, timePeriod, colorScale, dataBar, iconSet)");
+            "invalid parameters for `home.conditionalFormat`: unknown operator `Greater`");
+  EXPECT_EQ(refusal(R"({"type":"CellIs"})"), "invalid parameters for `home.conditionalFormat`: unknown rule type `CellIs`");
   // The style is read first, so its fault is the one reported.
   const std::string both = refusal(R"({"type":"nope","style":{"font":{"bold":"yes"}}})");
   EXPECT_EQ(both.rfind("invalid parameters for `home.conditionalFormat`: ", 0), 0u) << both;
-  EXPECT_EQ(both.find("unknown value"), std::string::npos) << both;
+  EXPECT_EQ(both.find("unknown rule type"), std::string::npos) << both;
   // An operator is only looked at for cellIs.
   EXPECT_EQ(refusal(R"({"type":"blanks","operator":"Greater"})"), "accepted");
 }

@@ -74,9 +74,7 @@ TEST_F(Clip, RefusalsLeaveTheClipboard) {
   set("A1", "1");
   ok("edit.copy", R"({"range":"A1"})");
   EXPECT_EQ(fails("edit.pasteSpecial", R"({"what":"VALUES"})"),
-            "invalid parameters for `edit.pasteSpecial`: unknown value `VALUES` for `what` (one of: all, formulas, values, "
-            "formats, comments, notes, validation, allExceptBorders, columnWidths, formulasAndNumberFormats, "
-            "valuesAndNumberFormats)");
+            "invalid parameters for `edit.pasteSpecial`: unknown `what`: VALUES");
   EXPECT_EQ(fails("edit.copy", R"({"range":"A1:A2,C3:C4"})"), "This action won't work on multiple selections.");
   EXPECT_EQ(fails("edit.copy", R"({"range":"A1:B2,B1:C2"})"), "This action won't work on multiple selections.");
   EXPECT_EQ(fails("edit.copy", R"({"range":"A1:A2,A1:A2"})"), "This action won't work on multiple selections.");

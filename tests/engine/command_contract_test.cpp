@@ -1,7 +1,7 @@
 // The contract every typed command row keeps, walked over the whole registry: parameters read by
 // their rows, faults named after the running command or the subject it shares, enumerations that
-// refuse unknown words in one wording, and needs refused on protected sheets without touching the
-// workbook, by the rows and never by the handlers.
+// refuse unknown words in their commands' own texts or else in one wording, and needs refused on
+// protected sheets without touching the workbook, by the rows and never by the handlers.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -270,8 +270,90 @@ TEST(CommandContract, EveryParameterOfTheWrongKindReadsAsMissingOrIsRefusedByThe
   }
 }
 
+// The word every word row is tried with, and how the commands that quote it lower-cased, trimmed
+// or squeezed (lower-cased, without blanks, "_" and "-") show it.
+constexpr std::string_view odd_word = " noSuch_Word ";
+constexpr std::string_view lowered = " nosuch_word ";
+constexpr std::string_view trimmed = "noSuch_Word";
+constexpr std::string_view trimmed_lowered = "nosuch_word";
+constexpr std::string_view squeezed = "nosuchword";
+
+// The word rows whose commands refuse an unknown word in a text of their own, which callers
+// compare: the text, "{}" standing for the word as the command shows it. Every other word row
+// refuses in the one wording.
+struct OwnRefusal {
+  std::string_view id;
+  std::string_view key;
+  std::string_view text;
+  std::string_view shown = odd_word;
+};
+constexpr OwnRefusal own_refusals[] = {
+    {"file.new", "sample", "unknown sample `{}`"},
+    {"edit.goToSpecial", "kind", "unknown kind `{}`"},
+    {"edit.pasteSpecial", "what", "unknown `what`: {}"},
+    {"home.insertCopiedCells", "shift", "unknown `shift`: {} (down or right)"},
+    {"insert.picture", "placement", "placement must be cell or overCells"},
+    {"object.setAnchorMode", "kind", "kind must be chart, image or shape"},
+    {"object.setAnchorMode", "mode", "mode must be moveAndSize, moveOnly or absolute"},
+    {"review.allowEditRanges", "action", "unknown action `{}`"},
+    {"pageLayout.headerFooter", "part", "`part` must be header or footer, not `{}`"},
+    {"pageLayout.headerFooter", "section", "`section` must be left, center or right, not `{}`"},
+    {"pageLayout.headerFooter", "page", "`page` must be odd, even or first, not `{}`"},
+    {"pageLayout.pageSetup", "orientation", "orientation must be portrait or landscape, not `{}`"},
+    {"pageLayout.pageSetup", "paper", "unknown paper size `{}`"},
+    {"file.exportPdf", "sheets", "`sheets` must be active or all, not `{}`"},
+    {"file.print", "sheets", "`sheets` must be active or all, not `{}`"},
+    {"file.printPreview", "sheets", "`sheets` must be active or all, not `{}`"},
+    {"chart.addElement", "element", "unknown element `{}`"},
+    {"chart.addElement", "type", "unknown trendline type `{}`"},
+    {"data.solver", "goal", "unknown goal `{}` (max, min or value)", lowered},
+    {"data.solver", "method", "unknown method `{}` (grg or simplex)", squeezed},
+    {"data.consolidate", "function", "unknown function `{}`"},
+    {"data.forecastSheet", "fillMissing", "`fillMissing` is interpolate or zeros, not `{}`", trimmed_lowered},
+    {"data.forecastSheet", "aggregate", "unknown `aggregate`: `{}`", trimmed_lowered},
+    {"data.forecastSheet", "chart", "`chart` is line or column, not `{}`", trimmed_lowered},
+    {"data.analysisToolPak", "tool", "unknown tool `{}`", trimmed},
+    {"pivot.addField", "area", "unknown area `{}` (rows|columns|values|filters)", lowered},
+    {"pivot.addField", "func", "unknown function `{}`"},
+    {"pivot.removeField", "area", "unknown area `{}` (rows|columns|values|filters)", lowered},
+    {"pivot.moveField", "from", "unknown area `{}` (rows|columns|values|filters)", lowered},
+    {"pivot.moveField", "to", "unknown area `{}` (rows|columns|values|filters)", lowered},
+    {"pivot.valueSettings", "func", "unknown function `{}`"},
+    {"pivot.valueSettings", "showAs", "unknown showAs `{}`"},
+    {"pivot.sort", "order", "unknown order `{}` (asc|desc|none)", lowered},
+    {"pivot.group", "by", "unknown grouping `{}` (years|quarters|months|days|none)"},
+    {"pivot.grandTotals", "mode", "unknown mode `{}` (off|on|rows|columns)", lowered},
+    {"pivot.subtotals", "mode", "unknown subtotals `{}` (top|bottom|none)", lowered},
+    // The layout commands run one handler, which refuses each of its words in one text.
+    {"pivot.layout", "layout", "unknown layout `{}` (compact|outline|tabular)", lowered},
+    {"pivot.layout", "subtotals", "unknown subtotals `{}` (top|bottom|none)", lowered},
+    {"pivot.reportLayout", "layout", "unknown layout `{}` (compact|outline|tabular)", lowered},
+    {"pivot.reportLayout", "subtotals", "unknown subtotals `{}` (top|bottom|none)", lowered},
+    {"pivot.style", "layout", "unknown layout `{}` (compact|outline|tabular)", lowered},
+    {"pivot.style", "subtotals", "unknown subtotals `{}` (top|bottom|none)", lowered},
+    {"pivot.grandTotals", "layout", "unknown layout `{}` (compact|outline|tabular)", lowered},
+    {"pivot.grandTotals", "subtotals", "unknown subtotals `{}` (top|bottom|none)", lowered},
+    {"pivot.subtotals", "layout", "unknown layout `{}` (compact|outline|tabular)", lowered},
+};
+
+// The refusal of `odd_word` that a word row owes: its command's own text, or the one wording,
+// which lists the words the row accepts. Marks the own text as met.
+std::string word_refusal(const CommandSpec& spec, const Param& p, std::set<const OwnRefusal*>& met) {
+  for (const OwnRefusal& own : own_refusals) {
+    if (own.id != spec.id || own.key != p.name) continue;
+    met.insert(&own);
+    std::string text(own.text);
+    if (const std::size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, own.shown);
+    return text;
+  }
+  std::string words;
+  for (std::string_view w : p.words) words += (words.empty() ? "" : ", ") + std::string(w);
+  return "unknown value `" + std::string(odd_word) + "` for `" + std::string(p.name) + "` (one of: " + words + ")";
+}
+
 TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
   InScratchFolder scratch;
+  std::set<const OwnRefusal*> met;
   for (const CommandSpec* spec : typed_rows()) {
     SCOPED_TRACE(spec->id);
     Session s = fresh();
@@ -283,22 +365,21 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
       if (p.kind != ParamKind::Word) continue;
       SCOPED_TRACE(p.name);
       JsonObject params = required_filled(*spec);
-      params.set(std::string(p.name), Json("noSuchWord"));
+      params.set(std::string(p.name), Json(odd_word));
       auto answer = s.execute(spec->id, Json(std::move(params)));
       if (p.unknown == Unknown::Default) {
         // The word reads as the row's default: whatever the command answers, it is not a refusal
         // of the word.
-        if (!answer) EXPECT_EQ(answer.error().text().find("noSuchWord"), std::string::npos) << answer.error().text();
+        if (!answer) EXPECT_EQ(answer.error().text().find(trimmed), std::string::npos) << answer.error().text();
         continue;
       }
-      // One wording for the whole program, listing the words the row accepts.
-      std::string words;
-      for (std::string_view w : p.words) words += (words.empty() ? "" : ", ") + std::string(w);
       ASSERT_FALSE(answer);
-      EXPECT_EQ(answer.error().text(), "invalid parameters for `" + subject + "`: unknown value `noSuchWord` for `" +
-                                           std::string(p.name) + "` (one of: " + words + ")");
+      EXPECT_EQ(answer.error().text(), "invalid parameters for `" + subject + "`: " + word_refusal(*spec, p, met));
     }
   }
+  // Each own text belongs to a word row that refuses.
+  for (const OwnRefusal& own : own_refusals)
+    EXPECT_TRUE(met.contains(&own)) << own.id << " " << own.key << " is no word row that refuses";
 }
 
 // A range on any sheet names a sheet that exists and reads as a range, or the command is refused

@@ -88,9 +88,9 @@ TEST_F(Consolidate, Refusals) {
     std::string params, message;
   };
   const Case cases[] = {
-      {R"({"sources":["A1:B2"],"function":"SUM"})", "invalid parameters for `data.consolidate`: unknown value `SUM` for `function` (one of: sum, count, countNums, countnums, average, max, min, product)"},
+      {R"({"sources":["A1:B2"],"function":"SUM"})", "invalid parameters for `data.consolidate`: unknown function `SUM`"},
       {R"({"sources":["A1:B2"],"function":"median"})",
-       "invalid parameters for `data.consolidate`: unknown value `median` for `function` (one of: sum, count, countNums, countnums, average, max, min, product)"},
+       "invalid parameters for `data.consolidate`: unknown function `median`"},
       {R"({"sources":[]})", "invalid parameters for `data.consolidate`: give at least one source range in `sources`"},
       {R"({"sources":[5]})", "invalid parameters for `data.consolidate`: give at least one source range in `sources`"},
       {R"({})", "invalid parameters for `data.consolidate`: give at least one source range in `sources`"},

@@ -120,8 +120,7 @@ TEST_F(ChartDesign, ElementsSwitchOnAndOff) {
   ASSERT_TRUE(run("chart.addElement", R"({"element":"axisTitles"})"));
   EXPECT_EQ(axes(chart()), "|Sales");
   EXPECT_EQ(outcome("chart.addElement", R"({"element":"Title"})"),
-            "error: invalid parameters for `chart.addElement`: unknown value `Title` for `element` (one of: title, legend, "
-            "dataLabels, gridlines, axisTitles, smooth, trendline)");
+            "error: invalid parameters for `chart.addElement`: unknown element `Title`");
 }
 
 TEST_F(ChartDesign, TrendlinesAreClampedAndNeedTwoDimensionalSeries) {
@@ -137,7 +136,7 @@ TEST_F(ChartDesign, TrendlinesAreClampedAndNeedTwoDimensionalSeries) {
       {R"({"element":"trendline","type":"linearForecast","backward":-3,"displayEquation":true})",
        "Linear 2/0 eq,;Linear 2/0 eq,;"},
       {R"({"element":"trendline","series":0,"type":"linearForecast","forward":5,"backward":1.5})", "Linear 5/1,;;"},
-      {R"({"element":"trendline","type":"cubic"})", "invalid parameters for `chart.addElement`: unknown value `cubic` for `type` (one of: linear, exponential, logarithmic, power, polynomial, movingAverage, linearForecast)"},
+      {R"({"element":"trendline","type":"cubic"})", "invalid parameters for `chart.addElement`: unknown trendline type `cubic`"},
       {R"({"element":"trendline","series":2})", "invalid parameters for `chart.addElement`: no such series"},
   };
   for (const Case& c : cases) {

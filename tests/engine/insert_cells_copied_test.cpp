@@ -61,7 +61,7 @@ TEST_F(InsertCopied, ColumnsAndBlocks) {
   select("A1:B2");
   ASSERT_EQ(outcome("edit.copy").substr(0, 2), "{\"");
   EXPECT_EQ(outcome("home.insertCopiedCells", R"({"at":"D4","shift":"left"})"),
-            "error: invalid parameters for `home.insertCopiedCells`: unknown value `left` for `shift` (one of: down, right)");
+            "error: invalid parameters for `home.insertCopiedCells`: unknown `shift`: left (down or right)");
   EXPECT_EQ(value(0, "D4"), "D4");
   EXPECT_EQ(outcome("home.insertCopiedCells", R"({"at":"D4","shift":"right"})").substr(0, 10), R"({"pasted":)");
   EXPECT_EQ(value(0, "D4") + value(0, "E4") + value(0, "F4") + value(0, "G4"), "A1B1D4E4");

@@ -59,7 +59,9 @@ TEST_F(Objects, MoveSetsOnlyWhatIsGivenAndClampsTheSize) {
 }
 
 TEST_F(Objects, MoveRefusals) {
-  EXPECT_EQ(outcome("object.move", R"({"kind":"Chart","id":1})"), refusal("object.move", "unknown value `Chart` for `kind` (one of: chart, image, shape, slicer)"));
+  // The kind names the list the object is sought in, letter case included.
+  EXPECT_EQ(outcome("object.move", R"({"kind":"Chart","id":1})"), refusal("object.move", "no such object"));
+  EXPECT_EQ(outcome("object.move", R"({"kind":"Image","id":2})"), refusal("object.move", "no such object"));
   EXPECT_EQ(outcome("object.move", R"({"id":1})"), refusal("object.move", "no such object"));
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":9})"), refusal("object.move", "no such object"));
   EXPECT_EQ(outcome("object.move", R"({"kind":"chart","id":1.0})"), refusal("object.move", "missing `id`"));
@@ -111,12 +113,12 @@ TEST_F(Objects, SetAnchorMode) {
 
 TEST_F(Objects, SetAnchorModeRefusalsInStepOrder) {
   const std::string_view cmd = "object.setAnchorMode";
-  EXPECT_EQ(outcome(cmd, R"({"kind":"slicer","id":5,"mode":"absolute"})"), refusal(cmd, "unknown value `slicer` for `kind` (one of: chart, image, shape)"));
+  EXPECT_EQ(outcome(cmd, R"({"kind":"slicer","id":5,"mode":"absolute"})"), refusal(cmd, "kind must be chart, image or shape"));
   EXPECT_EQ(outcome(cmd, R"({"id":1,"mode":"absolute"})"), refusal(cmd, "kind must be chart, image or shape"));
   EXPECT_EQ(outcome(cmd, R"({"kind":"x","mode":"absolute"})"), refusal(cmd, "missing `id`"));
-  EXPECT_EQ(outcome(cmd, R"({"id":1,"kind":"x","mode":"absolute"})"), refusal(cmd, "unknown value `x` for `kind` (one of: chart, image, shape)"));
+  EXPECT_EQ(outcome(cmd, R"({"id":1,"kind":"x","mode":"absolute"})"), refusal(cmd, "kind must be chart, image or shape"));
   EXPECT_EQ(outcome(cmd, "{\"kind\":\"chart\",\"id\":1,\"mode\":\"don\xE2\x80\x99t move or size\"}"),
-            refusal(cmd, "unknown value `don\xE2\x80\x99t move or size` for `mode` (one of: moveAndSize, moveOnly, absolute)"));
+            refusal(cmd, "mode must be moveAndSize, moveOnly or absolute"));
   EXPECT_EQ(outcome(cmd, R"({"kind":"chart","id":1})"), refusal(cmd, "mode must be moveAndSize, moveOnly or absolute"));
   EXPECT_EQ(outcome(cmd, R"({"kind":"chart","id":8,"mode":"absolute"})"), refusal(cmd, "no such object"));
 }

@@ -125,15 +125,15 @@ TEST_F(HeaderFooterCmd, RefusesBadWordsBeforeEditing) {
     const char* message;
   } cases[] = {
       {R"({"part":"Header","header":"lost"})",
-       "invalid parameters for `pageLayout.headerFooter`: unknown value `Header` for `part` (one of: header, footer)"},
+       "invalid parameters for `pageLayout.headerFooter`: `part` must be header or footer, not `Header`"},
       {R"({"section":"middle"})",
-       "invalid parameters for `pageLayout.headerFooter`: unknown value `middle` for `section` (one of: left, center, right)"},
+       "invalid parameters for `pageLayout.headerFooter`: `section` must be left, center or right, not `middle`"},
       {R"({"part":"footer","page":"last"})",
-       "invalid parameters for `pageLayout.headerFooter`: unknown value `last` for `page` (one of: odd, even, first)"},
+       "invalid parameters for `pageLayout.headerFooter`: `page` must be odd, even or first, not `last`"},
       {R"({"sheet":"Nope","header":"x"})", "invalid parameters for `sheet`: no sheet named `Nope`"},
       // A word is checked wherever it is given, also where the form would not use it.
       {R"({"page":"bogus","text":"x"})",
-       "invalid parameters for `pageLayout.headerFooter`: unknown value `bogus` for `page` (one of: odd, even, first)"},
+       "invalid parameters for `pageLayout.headerFooter`: `page` must be odd, even or first, not `bogus`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);

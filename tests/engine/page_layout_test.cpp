@@ -32,10 +32,16 @@ TEST_F(PageLayout, OrientationAndPaperAreForgiving) {
   }
   // The words the page setup takes, and no others: another spelling changes nothing.
   run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
-  for (const char* id : {"pageLayout.orientation", "pageLayout.pageSetup"}) {
+  // Each refuses in its own words: Page Setup in the text its callers compare.
+  const std::pair<const char*, const char*> refusals[] = {
+      {"pageLayout.orientation",
+       "invalid parameters for `pageLayout.orientation`: unknown value `Landscape` for `orientation` (one of: portrait, landscape)"},
+      {"pageLayout.pageSetup",
+       "invalid parameters for `pageLayout.pageSetup`: orientation must be portrait or landscape, not `Landscape`"},
+  };
+  for (const auto& [id, refusal] : refusals) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(fail(id, R"({"orientation":"Landscape"})"),
-              "invalid parameters for `" + std::string(id) + "`: unknown value `Landscape` for `orientation` (one of: portrait, landscape)");
+    EXPECT_EQ(fail(id, R"({"orientation":"Landscape"})"), refusal);
     EXPECT_EQ(print().orientation, Orientation::Landscape);
   }
   run("pageLayout.size", view_testing::json(R"({"paper":"a4"})"));

@@ -67,7 +67,7 @@ TEST_F(Picture, FloatingBytesMustBeAPicture) {
 }
 
 TEST_F(Picture, PlacementSourceAndDialog) {
-  EXPECT_EQ(insert(R"({"placement":"Cell","base64":"!"})"), refusal("unknown value `Cell` for `placement` (one of: cell, overCells)"));
+  EXPECT_EQ(insert(R"({"placement":"Cell","base64":"!"})"), refusal("placement must be cell or overCells"));
   EXPECT_EQ(insert(R"({"placement":5,"base64":")" + b64(png_header(2, 2)) + "\"}"), R"({"image":1})");
   EXPECT_EQ(insert(R"({"base64":"@@"})"), refusal("invalid base64"));
   EXPECT_EQ(insert("{}"), "null");

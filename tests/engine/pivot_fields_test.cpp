@@ -73,21 +73,12 @@ TEST(PivotValues, SettingsRefusals) {
     std::string_view params, message;
   };
   const std::string long_format(256, '0');
-  const std::string bad = "invalid parameters for `pivot.valueSettings`: unknown value ";
-  const std::string shows = "for `showAs` (one of: normal, percentOfGrandTotal, percentOfColumnTotal, percentOfRowTotal, "
-                            "runningTotal, rank)";
-  const std::string funcs = "for `func` (one of: sum, count, average, max, min, product, countNumbers, stdDev, stdDevP, "
-                            "var, varP)";
-  const std::string show_spaced = bad + "`percent of row total` " + shows;
-  const std::string show_underscored = bad + "`percent_of_row_total` " + shows;
-  const std::string func_median = bad + "`median` " + funcs;
-  const std::string func_empty = bad + "`` " + funcs;
   const Case cases[] = {
-      {R"({"showAs":"percent of row total"})", show_spaced},
-      {R"({"showAs":"percent_of_row_total"})", show_underscored},
-      {R"({"func":"median"})", func_median},
+      {R"({"showAs":"percent of row total"})", "invalid parameters for `pivot.valueSettings`: unknown showAs `percent of row total`"},
+      {R"({"showAs":"percent_of_row_total"})", "invalid parameters for `pivot.valueSettings`: unknown showAs `percent_of_row_total`"},
+      {R"({"func":"median"})", "invalid parameters for `pivot.valueSettings`: unknown function `median`"},
       // The empty text is no function either, and the words are read before the table is sought.
-      {R"({"func":"","pivot":"Nope"})", func_empty},
+      {R"({"func":"","pivot":"Nope"})", "invalid parameters for `pivot.valueSettings`: unknown function ``"},
       {R"({"numberFormat":true})", "invalid parameters for `pivot.valueSettings`: `numberFormat` is a format code or null"},
       {R"({"name":"Sales"})", "PivotTable field name already exists."},
       {R"({"name":"  "})", "The name isn't valid."},
@@ -121,14 +112,13 @@ TEST(PivotFields, NewValueFieldsTakeTheirFunctionFromTheColumn) {
   EXPECT_EQ(captions(t.pivot()), "Count of Text|Count of Mixed|Sum of Num|Count of Blank|Sum of Twice|Total|total2|Sum of Num2");
   EXPECT_EQ(t.out("pivot.addField", R"({"field":"Num","area":"values","name":"text"})"), "error: PivotTable field name already exists.");
   EXPECT_EQ(t.out("pivot.addField", R"({"field":"Num","area":"rows","func":"nope"})"),
-            "error: invalid parameters for `pivot.addField`: unknown value `nope` for `func` (one of: sum, count, average, max, "
-            "min, product, countNumbers, stdDev, stdDevP, var, varP)");
+            "error: invalid parameters for `pivot.addField`: unknown function `nope`");
   EXPECT_EQ(t.out("pivot.addField", R"({"field":"Twice","area":"rows"})"),
             "error: A calculated field can only be placed in the Values area.");
   EXPECT_EQ(t.out("pivot.addField", R"({"field":"Nope","area":"rows"})"),
             "error: invalid parameters for `pivot.addField`: no field `Nope` in the source data");
   EXPECT_EQ(t.out("pivot.addField", R"({"field":"Num","area":"col"})"),
-            "error: invalid parameters for `pivot.addField`: unknown value `col` for `area` (one of: rows, columns, values, filters)");
+            "error: invalid parameters for `pivot.addField`: unknown area `col` (rows|columns|values|filters)");
   EXPECT_EQ(t.out("pivot.addField", R"({"field":"Num"})"),
             "error: invalid parameters for `pivot.addField`: missing `area` (rows|columns|values|filters)");
   EXPECT_EQ(t.out("pivot.addField", R"({"area":"rows"})"), "error: invalid parameters for `pivot.addField`: missing `field`");

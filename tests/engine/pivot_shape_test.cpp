@@ -82,14 +82,14 @@ TEST(PivotShape, ParameterFaultsComeBeforeThePivotTableIsSought) {
   };
   const std::string long_style = R"({"style":")" + std::string(65, 's') + R"("})";
   const Case cases[] = {
-      {"pivot.layout", R"({"layout":" tabular","pivot":"Nope"})", "invalid parameters for `pivot.layout`: unknown value ` tabular` for `layout` (one of: compact, outline, tabular)"},
-      {"pivot.reportLayout", R"({"layout":"Grid"})", "invalid parameters for `pivot.layout`: unknown value `Grid` for `layout` (one of: compact, outline, tabular)"},
-      {"pivot.subtotals", R"({"mode":"Sides"})", "invalid parameters for `pivot.layout`: unknown value `Sides` for `mode` (one of: top, bottom, none, off)"},
+      {"pivot.layout", R"({"layout":" tabular","pivot":"Nope"})", "invalid parameters for `pivot.layout`: unknown layout ` tabular` (compact|outline|tabular)"},
+      {"pivot.reportLayout", R"({"layout":"Grid"})", "invalid parameters for `pivot.layout`: unknown layout `grid` (compact|outline|tabular)"},
+      {"pivot.subtotals", R"({"mode":"Sides"})", "invalid parameters for `pivot.layout`: unknown subtotals `sides` (top|bottom|none)"},
       {"pivot.style", long_style, "invalid parameters for `pivot.layout`: style name too long"},
-      {"pivot.grandTotals", R"({"mode":"Both"})", "invalid parameters for `pivot.grandTotals`: unknown value `Both` for `mode` (one of: on, off, rows, columns)"},
-      {"pivot.sort", R"({"field":"Region","order":"Up"})", "invalid parameters for `pivot.sort`: unknown value `Up` for `order` (one of: asc, desc, none)"},
-      {"pivot.sort", R"({"field":"Region","order":""})", "invalid parameters for `pivot.sort`: unknown value `` for `order` (one of: asc, desc, none)"},
-      {"pivot.group", R"({"field":"Region","by":"Week"})", "invalid parameters for `pivot.group`: unknown value `Week` for `by` (one of: years, quarters, months, days, none)"},
+      {"pivot.grandTotals", R"({"mode":"Both"})", "invalid parameters for `pivot.grandTotals`: unknown mode `both` (off|on|rows|columns)"},
+      {"pivot.sort", R"({"field":"Region","order":"Up"})", "invalid parameters for `pivot.sort`: unknown order `up` (asc|desc|none)"},
+      {"pivot.sort", R"({"field":"Region","order":""})", "invalid parameters for `pivot.sort`: unknown order `` (asc|desc|none)"},
+      {"pivot.group", R"({"field":"Region","by":"Week"})", "invalid parameters for `pivot.group`: unknown grouping `Week` (years|quarters|months|days|none)"},
       {"pivot.filter", R"({"field":"Region","selected":[]})", "You must select at least one item."},
       {"pivot.filter", R"({"field":"Region","selected":{}})", "invalid parameters for `pivot.filter`: `selected` is a list of item labels or null"},
       {"pivot.filter", R"({"selected":null})", "invalid parameters for `pivot.filter`: missing `field`"},

@@ -77,7 +77,7 @@ TEST(PrintOptions, ReadsSheetsRangeAndFit) {
 TEST(PrintOptions, RefusesBadSheetsBeforeBadRange) {
   auto o = print_options(R"({"sheets":"ALL","range":"B2:"})");
   ASSERT_FALSE(o);
-  EXPECT_EQ(o.error().text(), "invalid parameters for `file.print`: unknown value `ALL` for `sheets` (one of: active, all)");
+  EXPECT_EQ(o.error().text(), "invalid parameters for `file.print`: `sheets` must be active or all, not `ALL`");
   o = print_options(R"({"range":" Data!B2: "})", "file.printPreview");
   ASSERT_FALSE(o);
   EXPECT_EQ(o.error().text(), "invalid parameters for `file.printPreview`: not a range: `Data!B2:`");
@@ -134,7 +134,7 @@ TEST_F(PrintExport, PrintAnswersBase64AndPath) {
   EXPECT_EQ(io::base64_decode(*r.get("base64")->as_string()), read_all(file));
   EXPECT_EQ(keys(run("file.print", json("{}"))), (std::vector<std::string>{"base64", "bytes", "pages"}));
   EXPECT_EQ(fail("file.print", R"({"sheets":"some"})"),
-            "invalid parameters for `file.print`: unknown value `some` for `sheets` (one of: active, all)");
+            "invalid parameters for `file.print`: `sheets` must be active or all, not `some`");
 }
 
 TEST_F(PrintExport, AMissingFolderFailsAndWritesNothing) {

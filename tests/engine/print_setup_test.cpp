@@ -56,9 +56,8 @@ TEST_F(PageSetup, RefusalsChangeNothing) {
     const char* params;
     const char* message;
   } cases[] = {
-      {R"({"orientation":"Landscape"})", "unknown value `Landscape` for `orientation` (one of: portrait, landscape)"},
-      {R"({"paper":"A9"})", "unknown value `A9` for `paper` (one of: Letter, US Letter, Legal, US Legal, Tabloid, "
-                            "11x17, Ledger, Executive, A3, A4, A5, B4, B5)"},
+      {R"({"orientation":"Landscape"})", "orientation must be portrait or landscape, not `Landscape`"},
+      {R"({"paper":"A9"})", "unknown paper size `A9`"},
       {R"({"orientation":"landscape","margins":{"left":-0.5}})", "margin `left` must be a non-negative number of inches"},
       {R"({"footer":-1})", "margin `footer` must be a non-negative number of inches"},
       {R"({"orientation":"landscape","printArea":5})", R"(`printArea` must be a range like "A1:F50")"},
@@ -175,7 +174,7 @@ TEST_F(PageSetup, PreviewPicksPagesByNumber) {
             "invalid parameters for `file.printPreview`: there are only 2 pages");
   EXPECT_EQ(at(run("file.printPreview", json(R"({"fitToPage":true})")), "pages"), Json(1));
   EXPECT_EQ(fail("file.printPreview", R"({"sheets":"ALL"})"),
-            "invalid parameters for `file.printPreview`: unknown value `ALL` for `sheets` (one of: active, all)");
+            "invalid parameters for `file.printPreview`: `sheets` must be active or all, not `ALL`");
   EXPECT_EQ(fail("file.printPreview", R"({"range":"B2:"})"), "invalid parameters for `file.printPreview`: not a range: `B2:`");
   EXPECT_EQ(at((*at(run("file.printPreview", json(R"({"range":"A1:F40"})")), "pageList").as_array())[0], "range"), Json("A1:F40"));
   // Never journaled, never undoable.

@@ -51,7 +51,7 @@ TEST_F(EditRanges, Refusals) {
     const char* params;
     const char* message;
   } cases[] = {
-      {R"({"action":"Add"})", "invalid parameters for `review.allowEditRanges`: unknown value `Add` for `action` (one of: list, add, modify, delete, unlock)"},
+      {R"({"action":"Add"})", "invalid parameters for `review.allowEditRanges`: unknown action `Add`"},
       {R"({"action":"delete"})", "invalid parameters for `review.allowEditRanges`: missing `title`"},
       {R"({"action":"modify","title":"Nope"})", "invalid parameters for `review.allowEditRanges`: no range titled `Nope`"},
       {R"({"action":"unlock","title":" Nope "})",

@@ -198,9 +198,7 @@ TEST_F(SelectionCommands, GoToSpecialFindsCellsAndJoinsColumnRuns) {
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"numbers"})"), R"({"count":1,"selection":"A1"})");
 
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"Blanks"})"),
-            "error: invalid parameters for `edit.goToSpecial`: unknown value `Blanks` for `kind` (one of: blanks, constants, "
-            "formulas, comments, notes, lastCell, currentRegion, visible, conditionalFormats, dataValidation, errors, "
-            "numbers, text)");
+            "error: invalid parameters for `edit.goToSpecial`: unknown kind `Blanks`");
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"comments"})"), "error: No cells were found.");
   doc().selection = Selection::range(RangeRef::cols(0, 3));
   EXPECT_EQ(run("edit.goToSpecial", R"({"kind":"blanks"})"),

@@ -73,7 +73,7 @@ TEST_F(SolverModel, TheCommandRefusesInTheOrderItReads) {
       {R"({"objective":" ","set":"B10","variables":"B2"})", "The objective must be a single cell."},
       {R"({"objective":"C1","variables":"B2"})", "The objective cell must contain a formula."},
       {R"({"objective":"D1","variables":"B2"})", "The objective cell must contain a formula."},
-      {R"({"objective":"B10","goal":"maximise","variables":"B2"})", "bad: unknown value `maximise` for `goal` (one of: max, min, value)"},
+      {R"({"objective":"B10","goal":"maximise","variables":"B2"})", "bad: unknown goal `maximise` (max, min or value)"},
       {R"({"objective":"B10","goal":"value","variables":"B2"})", "bad: goal `value` needs a number in `value`"},
       {R"({"objective":"B10","goal":"value","value":"lots","variables":"B2"})", "bad: goal `value` needs a number in `value`"},
       {R"({"objective":"B10","variables":"B1:B201"})", "Too many variable cells (at most 200)."},
@@ -93,7 +93,7 @@ TEST_F(SolverModel, TheCommandRefusesInTheOrderItReads) {
        "Integer and binary constraints must be on variable cells."},
       {R"({"objective":"B10","variables":"B2","method":"Evolutionary"})",
        "The Evolutionary method isn't available; use GRG Nonlinear or Simplex LP."},
-      {R"({"objective":"B10","variables":"B2","method":"Quasi Newton"})", "bad: unknown value `Quasi Newton` for `method` (one of: grg, simplex, evolutionary)"},
+      {R"({"objective":"B10","variables":"B2","method":"Quasi Newton"})", "bad: unknown method `quasinewton` (grg or simplex)"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(c.params), c.want) << c.params;
 
@@ -237,7 +237,7 @@ TEST_F(SolverConstraint, Refusals) {
       {R"("B5 > 10")", "bad: not a constraint: `B5 > 10`"},
       {R"("B2:B4 >= C2:C3")", "The constraint's two sides must be the same size (or the right side one cell)."},
       {R"("B5 <= C5:C6")", "The constraint's two sides must be the same size (or the right side one cell)."},
-      {R"({"lhs":"B6","op":"<","rhs":3})", "bad: unknown value `<` for `op` (one of: <=, =, >=, int, bin)"},
+      {R"({"lhs":"B6","op":"<","rhs":3})", "bad: unknown constraint relation `<`"},
       {R"({"lhs":"B6","rhs":3})", "bad: unknown constraint relation ``"},
       {R"({"lhs":"B6","op":"<="})", "bad: missing the constraint's right side"},
       {R"({"lhs":"B6","op":"<=","rhs":null})", "bad: missing the constraint's right side"},

@@ -42,9 +42,23 @@ enum class ParamKind : std::uint8_t {
 // with nothing left to compare reads as absent under every fold but the exact one.
 enum class Fold : std::uint8_t { Exact, Case, Loose, Letters };
 
-// What a Word does with a text that is none of its words: refuses it with the one wording every
-// enumeration shares, or takes it as absent, so that the row's fallback (or nothing) applies.
+// What a Word does with a text that is none of its words: refuses it (in its command's own text,
+// else in the one wording every enumeration shares), or takes it as absent, so that the row's
+// fallback (or nothing) applies.
 enum class Unknown : std::uint8_t { Refused, Default };
+
+// How a Word's own refusal shows the caller's text in place of its "{}": as given; with ASCII
+// letters lowered; trimmed of blanks; trimmed and lowered; or lowered with every space, "_" and
+// "-" left out (the form the word was compared in).
+enum class Quote : std::uint8_t { Given, Lowered, Trimmed, TrimmedLowered, Squeezed };
+
+// A command's own refusal of a text that is none of its words ("unknown operator `{}`"); callers
+// and scripts compare these texts, so a command that has one keeps it. Empty: the one wording
+// every other enumeration shares.
+struct WordRefusal {
+  std::string_view text{};
+  Quote quote = Quote::Given;
+};
 
 // Another spelling callers may write for one of a Word's words ("maximize" for max).
 struct Synonym {
@@ -71,6 +85,7 @@ struct Param {
   Unknown unknown = Unknown::Refused;  // Word: what a text that is none of the words means
   std::string_view unknown_means{};    // Word, Unknown::Default: the word an unknown text stands for (else absent)
   std::span<const Synonym> synonyms{};  // Word: other spellings, each standing for one of the words
+  WordRefusal refusal{};               // Word, Unknown::Refused: the command's own refusal text, if any
   std::string_view fallback{};     // Word, Text: the value when absent
   double number_fallback = std::numeric_limits<double>::quiet_NaN();  // Whole, Number
   bool has_number_fallback = false;
@@ -154,6 +169,13 @@ struct Param {
   constexpr Param unknown_as(std::string_view word) const {
     Param p = unknown_as_default();
     p.unknown_means = word;
+    return p;
+  }
+  // A Word whose unknown texts are refused with the command's own text, the caller's text shown in
+  // place of "{}" as `quote` says: `refusing("unknown order `{}` (asc|desc|none)", Quote::Lowered)`.
+  constexpr Param refusing(std::string_view text, Quote quote = Quote::Given) const {
+    Param p = *this;
+    p.refusal = WordRefusal{text, quote};
     return p;
   }
   // A Word that takes other spellings of its words.

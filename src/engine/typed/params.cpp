@@ -6,10 +6,17 @@
 #include <limits>
 
 #include "core/assert.h"
+#include "engine/typed/words.h"
 
 namespace quorvane {
 
 EngineError Params::bad(std::string_view message) const { return EngineError::invalid_params(subject_, message); }
+
+EngineError Params::refuse_word(std::string_view name, std::string_view given) const {
+  const Param& p = row(name);
+  QV_ASSERT(p.kind == ParamKind::Word, "a handler refused a word its row does not read as one");
+  return bad(unknown_word(p.name, given, p.words, p.refusal));
+}
 
 const Param& Params::row(std::string_view name) const {
   std::size_t i = 0;

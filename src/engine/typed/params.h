@@ -129,6 +129,10 @@ class Params {
 
   // "invalid parameters for `{subject}`: {message}".
   EngineError bad(std::string_view message) const;
+  // Word: the row's refusal of `given` (its command's own text, or the one wording), for a handler
+  // that finds a word it cannot use after the row has read it: none written where the command
+  // cannot do without one, or a sample whose script failed.
+  EngineError refuse_word(std::string_view name, std::string_view given) const;
 
  private:
   friend class ParamsReader;

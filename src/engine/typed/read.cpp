@@ -520,7 +520,8 @@ class ParamsReader {
           // Where blanks and separators do not count, a text of nothing else reads as absent.
         } else if (v && v->is_string()) {
           std::optional<std::size_t> i = find_word(p, *v->as_string());
-          if (!i && p.unknown == Unknown::Refused) return Err{bad(unknown_word(p, *v->as_string()))};
+          if (!i && p.unknown == Unknown::Refused)
+            return Err{bad(unknown_word(p.name, *v->as_string(), p.words, p.refusal))};
           if (!i && !p.unknown_means.empty()) i = find_word(p, p.unknown_means);
           if (i) out = {true, Params::Choice{*i, std::string_view(*v->as_string())}};
         } else if (v && p.numbers && v->is_number()) {
@@ -581,12 +582,6 @@ class ParamsReader {
     }
     if (p.required && !out.given && !has_fallback(p)) return Err{bad("missing `" + std::string(p.name) + "`")};
     return {};
-  }
-
-  // The one refusal of a word that is none of the row's words.
-  static std::string unknown_word(const Param& p, std::string_view given) {
-    return "unknown value `" + std::string(given) + "` for `" + std::string(p.name) + "` (one of: " +
-           join_words(p.words, ", ") + ")";
   }
 
   const Session& s_;

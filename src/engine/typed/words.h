@@ -1,4 +1,4 @@
-// The one reader of enumeration values: a word out of a fixed list, or one refusal text.
+// The one reader of enumeration values: a word out of a fixed list, or its refusal.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +7,22 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "engine/typed/param.h"
 
 namespace quorvane {
 
-// The position of `given` in `words` (letter case significant), or the refusal every
-// enumeration parameter gives: "unknown value `{given}` for `{name}` (one of: a, b, c)".
+// The refusal of `given`, a text that is none of `words`: the command's own text when it has one,
+// the caller's text in its "{}"; otherwise the one wording every enumeration shares,
+// "unknown value `{given}` for `{name}` (one of: a, b, c)".
+std::string unknown_word(std::string_view name, std::string_view given, std::span<const std::string_view> words,
+                         const WordRefusal& own = {});
+
+// A refusal text with the caller's text in place of its "{}" (a text without one is shown as it is).
+std::string fill_refusal(std::string_view text, std::string_view given, Quote quote = Quote::Given);
+
+// The position of `given` in `words` (letter case significant), or its refusal (above).
 Result<std::size_t, std::string> match_word(std::string_view name, std::string_view given,
-                                            std::span<const std::string_view> words);
+                                            std::span<const std::string_view> words, const WordRefusal& own = {});
 
 // The words joined by "|", as parameter descriptions show them.
 std::string join_words(std::span<const std::string_view> words, std::string_view separator = "|");

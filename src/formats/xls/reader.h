@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/font.h"
 #include "model/sheet.h"
 #include "model/style_table.h"
 #include "formats/io_error.h"
@@ -45,6 +46,7 @@ struct Globals {
   std::vector<Lbl> labels;
   std::map<std::uint16_t, std::string> formats;
   bool damaged_formats = false;  // a FORMAT record's text ran past its end
+  std::optional<Font> default_font;  // the first FONT record's, which unstyled cells show
   bool date1904 = false;
 };
 

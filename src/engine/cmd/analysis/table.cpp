@@ -77,7 +77,7 @@ constexpr std::string_view output_places[] = {"range", "newSheet"};
 // Flags and numbers take the texts callers type ("4%" as 4, "TRUE" as a flag); the ranges are
 // texts ("Data!A1:A20") that each tool reads in its own order.
 constexpr Param args[] = {
-    param::word("tool", tool_ids).by_letters().with_synonyms(tool_labels),
+    param::word("tool", tool_ids).by_letters().with_synonyms(tool_labels).refusing("unknown tool `{}`", Quote::Trimmed),
     param::text("range").alias("input"),
     param::text("range1"),
     param::text("range2"),

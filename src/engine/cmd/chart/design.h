@@ -26,9 +26,9 @@ inline constexpr std::string_view palettes[] = {"colorful", "monochrome", "accen
 inline constexpr Synonym palette_spellings[] = {{"accent", "accent1"},  {"accent0", "accent1"}, {"accent7", "accent6"},
                                                 {"accent8", "accent6"}, {"accent9", "accent6"}};
 inline constexpr Param add_element_args[] = {
-    param::whole("chart"),  param::word("element", chart_elements).or_("title"), param::flag("on"),
-    param::word("position", legend_positions).or_("bottom").unknown_as_default(), param::whole("series"),
-    param::word("type", trendline_types).or_("linear"),
+    param::whole("chart"),  param::word("element", chart_elements).or_("title").refusing("unknown element `{}`"),
+    param::flag("on"),      param::word("position", legend_positions).or_("bottom").unknown_as_default(),
+    param::whole("series"), param::word("type", trendline_types).or_("linear").refusing("unknown trendline type `{}`"),
     param::whole("order").or_(2.0).clamped(2, 6),   param::whole("period").or_(2.0).clamped(2, 255),
     param::number("forward"), param::number("backward"), param::flag("displayEquation"),
     param::flag("displayRSquared")};

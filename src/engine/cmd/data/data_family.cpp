@@ -169,7 +169,9 @@ constexpr Param advanced_filter_args[] = {param::text("range"), param::text("cri
                                           param::flag("unique")};
 constexpr std::string_view consolidate_functions[] = {"sum", "count", "countNums", "countnums", "average", "max", "min", "product"};
 constexpr Param consolidate_args[] = {param::texts("sources").or_one(), param::text("destination"),
-                                      param::word("function", consolidate_functions).or_("sum"),
+                                      param::word("function", consolidate_functions)
+                                          .or_("sum")
+                                          .refusing("unknown function `{}`"),
                                       param::flag("topRow"), param::flag("leftColumn")};
 
 constexpr CommandSpec tool_table[] = {

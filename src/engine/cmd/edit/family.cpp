@@ -50,11 +50,11 @@ constexpr Param move_args[] = {param::integer("dr").clamped(-max_step, max_step)
                                param::flag("jump"), param::flag("page")};
 constexpr Param next_args[] = {param::flag("forward"), param::flag("byRow")};
 constexpr Param go_to_args[] = {param::text("reference"), param::text("range")};
-constexpr Param special_args[] = {param::word("kind", special_kinds).or_("blanks")};
+constexpr Param special_args[] = {param::word("kind", special_kinds).or_("blanks").refusing("unknown kind `{}`")};
 constexpr Param steps_args[] = {param::whole("steps")};
 constexpr Param copy_args[] = {param::flag("html"), param::targets()};
 constexpr Param paste_args[] = {param::cell("at"), param::text("text"), param::text("html"), param::sheet()};
-constexpr Param paste_special_args[] = {param::word("what", paste_kinds),
+constexpr Param paste_special_args[] = {param::word("what", paste_kinds).refusing("unknown `what`: {}"),
                                         param::word("operation", operations).or_("none").unknown_as("other"),
                                         param::flag("skipBlanks"), param::flag("transpose"),
                                         param::flag("link"), param::cell("at"), param::sheet()};

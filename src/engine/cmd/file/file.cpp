@@ -15,7 +15,7 @@ constexpr auto neither = Record::Neither;
 
 constexpr std::string_view sample_words[] = {"budget", "sales", "grades"};
 
-constexpr Param new_args[] = {param::word("sample", sample_words)};
+constexpr Param new_args[] = {param::word("sample", sample_words).refusing("unknown sample `{}`")};
 constexpr Param open_args[] = {param::text("path"), param::text("base64"), param::text("name"), param::text("password")};
 constexpr Param path_args[] = {param::text("path")};
 constexpr Param bytes_args[] = {param::text("format").or_("xlsx")};

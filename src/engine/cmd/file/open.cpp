@@ -48,13 +48,13 @@ void queue_dialog(Session& s, std::string name, Json params) {
   s.requests.push_back(UiRequest{UiRequest::Dialog{std::move(name), std::move(params)}});
 }
 
-// The row refuses any text but the three sample words; a sample whose script failed reads the
-// same to the caller. A `sample` that is no text opens a blank workbook.
+// The row refuses any text but the three sample words; a sample whose script failed is refused
+// in the same words. A `sample` that is no text opens a blank workbook.
 Reply new_workbook(Session& s, const Params& p) {
   std::size_t index = 0;
   if (auto name = p.word("sample")) {
     auto wb = sample::build(*name);
-    if (!wb) return Err{p.bad("unknown sample `" + std::string(*name) + "`")};
+    if (!wb) return Err{p.refuse_word("sample", *name)};
     index = s.add_document(DocState(std::move(*wb), std::nullopt, std::string(sample::title(*name))));
   } else {
     index = s.new_workbook();

@@ -19,9 +19,13 @@ constexpr std::string_view chart_words[] = {"line", "column"};
 constexpr Param args[] = {
     param::sheet_range("timeline"), param::sheet_range("values"), param::sheet_range("range"), param::any("end"),
     param::any("periods"),    param::flag("confidenceInterval"), param::any("confidence"), param::any("seasonality"),
-    param::word("fillMissing", fill_words).loosely().with_synonyms(fill_spellings),
-    param::word("aggregate", aggregate_words).loosely(), param::flag("statistics"),
-    param::word("chart", chart_words).loosely(),
+    param::word("fillMissing", fill_words)
+        .loosely()
+        .with_synonyms(fill_spellings)
+        .refusing("`fillMissing` is interpolate or zeros, not `{}`", Quote::TrimmedLowered),
+    param::word("aggregate", aggregate_words).loosely().refusing("unknown `aggregate`: `{}`", Quote::TrimmedLowered),
+    param::flag("statistics"),
+    param::word("chart", chart_words).loosely().refusing("`chart` is line or column, not `{}`", Quote::TrimmedLowered),
 };
 
 constexpr std::string_view params_text =

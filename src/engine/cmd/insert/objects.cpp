@@ -50,10 +50,18 @@ bool holds(const Sheet& sh, List list, std::uint32_t id) {
   return false;
 }
 
+// The list of a word row's kind.
 std::optional<List> list_of(const Params& p) {
   const auto i = p.choice("kind");
   if (!i) return std::nullopt;
   return static_cast<List>(*i);
+}
+
+// The list a kind written as text names, compared exactly; none for any other text.
+std::optional<List> list_named(std::optional<std::string_view> kind) {
+  for (std::size_t i = 0; kind && i < std::size(object_kinds); ++i)
+    if (object_kinds[i] == *kind) return static_cast<List>(i);
+  return std::nullopt;
 }
 
 std::string_view mode_text(AnchorMode m) {
@@ -96,7 +104,7 @@ Reply object_move(Session& s, const Params& p) {
     if (!n) return Err{std::move(n).error()};
     numbers[i] = *n;
   }
-  const std::optional<List> list = list_of(p);
+  const std::optional<List> list = list_named(p.text("kind"));
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     if (!list || sheet >= c.wb.sheets.size() || !holds(c.wb.sheet(sheet), *list, *id))
       return Err{p.bad("no such object")};
@@ -144,9 +152,9 @@ Reply object_set_anchor_mode(Session& s, const Params& p) {
   const auto id = p.whole("id");
   if (!id) return Err{p.bad("missing `id`")};
   const std::optional<List> list = list_of(p);
-  if (!list) return Err{p.bad("kind must be chart, image or shape")};
+  if (!list) return Err{p.refuse_word("kind", "")};
   const std::optional<AnchorMode> mode = anchor_mode_of(p);
-  if (!mode) return Err{p.bad("mode must be moveAndSize, moveOnly or absolute")};
+  if (!mode) return Err{p.refuse_word("mode", "")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;

@@ -20,6 +20,11 @@ class Session;
 
 namespace quorvane::cmd::insert {
 
+// The object lists a kind names, in order; re-anchoring takes the first three (a slicer has no
+// anchor mode of its own).
+inline constexpr std::string_view object_kinds[] = {"chart", "image", "shape", "slicer"};
+inline constexpr std::string_view anchored_kinds[] = {"chart", "image", "shape"};
+
 // The three anchor modes, and the other ways callers write them ("Move but don't size with
 // cells", "oneCell"): letter case, spaces, apostrophes, hyphens and underscores are ignored.
 inline constexpr std::string_view anchor_modes[] = {"moveAndSize", "moveOnly", "absolute"};

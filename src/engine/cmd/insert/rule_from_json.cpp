@@ -99,7 +99,8 @@ Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style
       const std::string op_text = text_or(rule, "operator", "greater");
       const auto op = cf_operator_from_param(op_text);
       // Every listed word is an operator, so a text that is none is never among them.
-      if (!op) return Err{bad(command(), match_word("operator", op_text, operator_words).error())};
+      if (!op)
+        return Err{bad(command(), match_word("operator", op_text, operator_words, {"unknown operator `{}`"}).error())};
       CfRule::CellIs k{.op = *op, .a = "", .b = std::nullopt, .style = std::move(style)};
       const Json* value = rule.get("value");
       k.a = operand_text(value ? json_to_input(*value) : std::string());
@@ -192,7 +193,7 @@ Result<CfRule, EngineError> rule_from_json(const Json& rule) {
   auto style = rule_style(r);
   if (!style) return Err{std::move(style).error()};
   // A rule's words are refused as a row refuses its words.
-  auto kind = match_word("type", text_or(r, "type", "cellIs"), type_names);
+  auto kind = match_word("type", text_or(r, "type", "cellIs"), type_names, {"unknown rule type `{}`"});
   if (!kind) return Err{bad(command(), std::move(kind).error())};
   return build_kind(r, *kind, std::move(*style));
 }

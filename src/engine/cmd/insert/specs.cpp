@@ -41,8 +41,6 @@ constexpr std::string_view placements[] = {"cell", "overCells"};
 constexpr std::string_view shape_kinds[] = {"rectangle", "roundedRectangle", "ellipse", "triangle",
                                             "line",      "arrow",            "textBox"};
 constexpr Synonym shape_spellings[] = {{"oval", "ellipse"}};
-constexpr std::string_view object_kinds[] = {"chart", "image", "shape", "slicer"};
-constexpr std::string_view anchored_kinds[] = {"chart", "image", "shape"};
 constexpr Param table_args[] = {param::flag("header"), param::text("style"), param::text("name"), param::targets()};
 constexpr Param table_flag_args[] = {param::text("table"), param::flag("on")};
 constexpr Param table_style_args[] = {param::text("table"), param::text("style")};
@@ -57,7 +55,9 @@ constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"
 constexpr Param picture_args[] = {param::text("path"),  param::text("base64"),     param::text("mime"),
                                   param::text("at"),    param::number("width"),    param::number("height"),
                                   param::text("alt"),   anchor_mode_arg,
-                                  param::word("placement", placements).or_("overCells")};
+                                  param::word("placement", placements)
+                                      .or_("overCells")
+                                      .refusing("placement must be cell or overCells")};
 constexpr Param shape_args[] = {param::word("kind", shape_kinds).or_("rectangle").unknown_as_default().with_synonyms(shape_spellings),
                                 param::cell("at"),   param::number("width"),
                                 param::number("height"), param::text("text"), param::colour("fill"),
@@ -72,11 +72,18 @@ constexpr Param set_text_args[] = {param::integer("id"), param::text("text")};
 // `id` comes first: a missing id is reported before a bad kind. Without a kind, a shape is meant;
 // a kind of another spelling is refused rather than taken for a shape that shares the id.
 constexpr Param delete_args[] = {param::whole("id").needed(), param::word("kind", object_kinds).or_("shape")};
-constexpr Param move_args[] = {param::whole("id").needed(), param::word("kind", object_kinds), param::cell("at"),    param::number("dx"),
+// Moving looks the object up by its kind as written: a kind that names no list finds no object.
+constexpr Param move_args[] = {param::whole("id").needed(), param::text("kind"), param::cell("at"),    param::number("dx"),
                                param::number("dy"),     param::number("width"), param::number("height")};
-// Any other mode text is refused here: re-anchoring is all the command does.
-constexpr Param mode_args[] = {param::whole("id").needed(), param::word("kind", anchored_kinds),
-                               param::word("mode", anchor_modes).alias("anchorMode").loosely().with_synonyms(anchor_spellings)};
+// Any other mode text is refused here: re-anchoring is all the command does. The handler refuses
+// a missing kind or mode in the same words.
+constexpr Param mode_args[] = {
+    param::whole("id").needed(), param::word("kind", anchored_kinds).refusing("kind must be chart, image or shape"),
+    param::word("mode", anchor_modes)
+        .alias("anchorMode")
+        .loosely()
+        .with_synonyms(anchor_spellings)
+        .refusing("mode must be moveAndSize, moveOnly or absolute")};
 // The cell of a link or comment may name its sheet ("Data!B3").
 constexpr Param link_args[] = {param::text("target"), param::text("text"),   param::text("tooltip"),
                                param::flag("remove"), param::cell("cell").picks_sheet(), param::sheet()};

@@ -49,9 +49,14 @@ constexpr Param header_footer_args[] = {
     param::text("evenFooter"),
     param::flag("differentFirst"),
     param::flag("differentOddEven"),
-    param::word("part", hf_parts),
-    param::word("section", hf_sections).with_synonyms(section_spellings),
-    param::word("page", hf_pages).or_("odd").with_synonyms(page_spellings),
+    param::word("part", hf_parts).refusing("`part` must be header or footer, not `{}`"),
+    param::word("section", hf_sections)
+        .with_synonyms(section_spellings)
+        .refusing("`section` must be left, center or right, not `{}`"),
+    param::word("page", hf_pages)
+        .or_("odd")
+        .with_synonyms(page_spellings)
+        .refusing("`page` must be odd, even or first, not `{}`"),
     param::text("text"),
     param::targets(),
 };
@@ -122,9 +127,10 @@ constexpr Param row_break_item[] = {param::whole("row").lenient()};
 constexpr Param col_break_item[] = {param::column("column")};
 constexpr Param setup_args[] = {
     param::sheet(),
-    param::word("orientation", ::quorvane::print::page_orientations),
+    param::word("orientation", ::quorvane::print::page_orientations)
+        .refusing("orientation must be portrait or landscape, not `{}`"),
     // Stored as typed, once the word is known to have a size.
-    param::word("paper", ::quorvane::print::paper_names).loosely(),
+    param::word("paper", ::quorvane::print::paper_names).loosely().refusing("unknown paper size `{}`"),
     param::records("margins", margin_members).or_object(),
     param::number("left"),
     param::number("right"),

@@ -39,8 +39,17 @@ constexpr Synonym sort_spellings[] = {{"ascending", "asc"}, {"a-z", "asc"}, {"de
 // `pivot` is a name, an id, or a cell of the report; `selected` one label or a list of them.
 constexpr Param pivot_arg = param::any("pivot");
 constexpr Param replace_arg = param::flag("replace");
-constexpr Param func_arg = param::word("func", func_words).folded().with_synonyms(func_spellings);
-constexpr Param area_arg = param::word("area", area_words).folded().with_synonyms(area_spellings);
+// The pivot commands refuse a word in their own texts, most showing it lower-cased as it was
+// compared.
+constexpr Param func_arg =
+    param::word("func", func_words).folded().with_synonyms(func_spellings).refusing("unknown function `{}`");
+constexpr Param area_word(std::string_view key) {
+  return param::word(key, area_words)
+      .folded()
+      .with_synonyms(area_spellings)
+      .refusing("unknown area `{}` (rows|columns|values|filters)", Quote::Lowered);
+}
+constexpr Param area_arg = area_word("area");
 // An entry of an area's list: a field name, or {field, func?, name?, group?}; a function or a
 // grouping it does not know leaves the entry's default.
 constexpr Param field_members[] = {
@@ -65,35 +74,57 @@ constexpr Param add_args[] = {pivot_arg, param::text("field"), area_arg, func_ar
 constexpr Param remove_args[] = {pivot_arg, param::text("field"), area_arg, replace_arg};
 constexpr Param move_args[] = {pivot_arg,
                                param::text("field"),
-                               param::word("from", area_words).folded().with_synonyms(area_spellings),
-                               param::word("to", area_words).folded().with_synonyms(area_spellings),
+                               area_word("from"),
+                               area_word("to"),
                                param::whole("position"),
                                replace_arg};
 constexpr Param value_args[] = {pivot_arg,          param::text("field"), param::whole("index"), func_arg,
                                 param::text("name"),
-                                param::word("showAs", show_as_words).folded().with_synonyms(show_as_spellings),
+                                param::word("showAs", show_as_words)
+                                    .folded()
+                                    .with_synonyms(show_as_spellings)
+                                    .refusing("unknown showAs `{}`"),
                                 param::text("numberFormat"), replace_arg};
 constexpr Param filter_args[] = {pivot_arg, param::text("field"), param::any("selected"), replace_arg};
 constexpr Param sort_args[] = {pivot_arg, param::text("field"),
-                               param::word("order", sort_orders).or_("asc").folded().with_synonyms(sort_spellings),
+                               param::word("order", sort_orders)
+                                   .or_("asc")
+                                   .folded()
+                                   .with_synonyms(sort_spellings)
+                                   .refusing("unknown order `{}` (asc|desc|none)", Quote::Lowered),
                                replace_arg};
 constexpr Param group_args[] = {pivot_arg, param::text("field"),
-                                param::word("by", group_words).or_("months").folded().with_synonyms(group_spellings),
+                                param::word("by", group_words)
+                                    .or_("months")
+                                    .folded()
+                                    .with_synonyms(group_spellings)
+                                    .refusing("unknown grouping `{}` (years|quarters|months|days|none)"),
                                 replace_arg};
 constexpr Param collapse_args[] = {pivot_arg, param::text("field"), param::texts("items"), param::flag("collapse"),
                                    replace_arg};
 // The layout commands run one handler, so each takes all of its parameters.
-constexpr Param layout_word = param::word("layout", layouts).folded();
-constexpr Param subtotals_word = param::word("subtotals", subtotal_places).folded().or_flag();
+constexpr Param layout_word =
+    param::word("layout", layouts).folded().refusing("unknown layout `{}` (compact|outline|tabular)", Quote::Lowered);
+// "pivot.subtotals" hands its `mode` over as the layout's `subtotals`, and is refused as it.
+constexpr Param subtotals_as(std::string_view key) {
+  return param::word(key, subtotal_places)
+      .folded()
+      .refusing("unknown subtotals `{}` (top|bottom|none)", Quote::Lowered);
+}
+constexpr Param subtotals_word = subtotals_as("subtotals").or_flag();
 constexpr Param layout_args[] = {pivot_arg,           layout_word,        param::flag("grandTotalsRows"),
                                  param::flag("grandTotalsCols"), subtotals_word, param::text("style"),
                                  param::flag("showHeaders"), replace_arg};
-constexpr Param totals_args[] = {pivot_arg,           param::word("mode", total_modes).folded().with_synonyms(total_spellings),
+constexpr Param totals_args[] = {pivot_arg,
+                                 param::word("mode", total_modes)
+                                     .folded()
+                                     .with_synonyms(total_spellings)
+                                     .refusing("unknown mode `{}` (off|on|rows|columns)", Quote::Lowered),
                                  param::flag("rows"), param::flag("cols"), layout_word,
                                  param::flag("grandTotalsRows"), param::flag("grandTotalsCols"), subtotals_word,
                                  param::text("style"), param::flag("showHeaders"), replace_arg};
 constexpr Param subtotals_args[] = {pivot_arg,
-                                    param::word("mode", subtotal_places).folded(),
+                                    subtotals_as("mode"),
                                     layout_word,
                                     param::flag("grandTotalsRows"),
                                     param::flag("grandTotalsCols"),

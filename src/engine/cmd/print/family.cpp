@@ -17,7 +17,10 @@ constexpr Synonym sheets_spellings[] = {{"workbook", "all"}};
 
 // What every print reads: which sheets, a range of the active sheet (a text, its sheet prefix
 // ignored) and whether to fit each sheet on one page; Export and Print also read a path.
-constexpr Param sheets_arg = param::word("sheets", sheets_words).or_("active").with_synonyms(sheets_spellings);
+constexpr Param sheets_arg = param::word("sheets", sheets_words)
+                                 .or_("active")
+                                 .with_synonyms(sheets_spellings)
+                                 .refusing("`sheets` must be active or all, not `{}`");
 constexpr Param export_args[] = {param::text("path"), sheets_arg, param::text("range"), param::flag("fitToPage")};
 constexpr Param preview_args[] = {param::whole("page"), sheets_arg, param::text("range"), param::flag("fitToPage")};
 

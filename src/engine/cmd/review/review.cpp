@@ -28,7 +28,7 @@ constexpr Param protect_args[] = {param::text("password"),     param::flag("form
                                   param::flag("autofilter"),   param::sheet()};
 constexpr Param unprotect_args[] = {param::text("password"), param::sheet()};
 constexpr Param workbook_args[] = {param::flag("on"), param::text("password")};
-constexpr Param edit_range_args[] = {param::word("action", actions).or_("list"),
+constexpr Param edit_range_args[] = {param::word("action", actions).or_("list").refusing("unknown action `{}`"),
                                      param::text("title"),
                                      param::text("password"),
                                      param::text("newTitle"),

@@ -32,7 +32,8 @@ constexpr Param insert_cell_args[] = {
     param::word("shift", insert_shifts).or_("down").unknown_as_default().with_synonyms(entire_lines), param::targets()};
 constexpr Param delete_cell_args[] = {
     param::word("shift", delete_shifts).or_("up").unknown_as_default().with_synonyms(entire_lines), param::targets()};
-constexpr Param copied_args[] = {param::cell("at"), param::word("shift", copied_shifts), param::sheet()};
+constexpr Param copied_args[] = {
+    param::cell("at"), param::word("shift", copied_shifts).refusing("unknown `shift`: {} (down or right)"), param::sheet()};
 constexpr Param insert_sheet_args[] = {param::text("name"), param::whole("before")};
 constexpr Param sheet_args[] = {param::sheet()};
 constexpr Param rename_args[] = {param::sheet(), param::text("name").needed()};

@@ -5,6 +5,7 @@
 #include "core/num.h"
 #include "core/text.h"
 #include "engine/cmd/solver/model.h"
+#include "engine/typed/words.h"
 
 namespace quorvane::cmd::solver {
 
@@ -62,7 +63,7 @@ Result<Sides, EngineError> text_sides(std::string_view text) {
 Result<Sides, EngineError> object_sides(const StatedConstraint& o) {
   Sides out;
   out.lhs = o.text;
-  if (!o.rel) return Err{bad_param("unknown constraint relation ``")};
+  if (!o.rel) return Err{bad_param(fill_refusal(relation_refusal, ""))};
   out.rel = *o.rel;
   out.rhs = o.rhs;
   return out;

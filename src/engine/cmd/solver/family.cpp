@@ -32,17 +32,28 @@ constexpr Synonym relation_spellings[] = {{"=<", "<="}, {"le", "<="}, {"\u2264",
 // A constraint: a text ("B5 <= 10", "B2 int") or {lhs, op, rhs}; the right side is a number or
 // a reference or number written as text.
 constexpr Param constraint_members[] = {param::text("lhs").alias("cell").alias("range"),
-                                        param::word("op", relations).alias("relation").loosely().with_synonyms(relation_spellings),
+                                        param::word("op", relations)
+                                            .alias("relation")
+                                            .loosely()
+                                            .with_synonyms(relation_spellings)
+                                            .refusing(relation_refusal),
                                         param::any("rhs").alias("value")};
 // `value` is a number, or a number written as text.
 constexpr Param solver_args[] = {
     param::text("objective").alias("setObjective").alias("set"),
-    param::word("goal", goals).alias("to").folded().with_synonyms(goal_spellings),
+    param::word("goal", goals)
+        .alias("to")
+        .folded()
+        .with_synonyms(goal_spellings)
+        .refusing("unknown goal `{}` (max, min or value)", Quote::Lowered),
     param::any("value"),
     param::text("variables").alias("changing").alias("byChanging"),
     param::records("constraints", constraint_members),
     param::flag("nonNegative"),
-    param::word("method", methods).loosely().with_synonyms(method_spellings),
+    param::word("method", methods)
+        .loosely()
+        .with_synonyms(method_spellings)
+        .refusing("unknown method `{}` (grg or simplex)", Quote::Squeezed),
     param::flag("keep"),       param::flag("saveModel"),    param::number("maxEvaluations"),
     param::number("integerOptimality"), param::flag("saved")};
 

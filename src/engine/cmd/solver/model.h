@@ -89,6 +89,10 @@ inline constexpr std::size_t max_constraint_cells = 1000;
 // Invalid parameters of the running command (the bus names it).
 EngineError bad_param(std::string_view message);
 
+// The refusal of a constraint's relation that is none of the relations (also of an object that
+// states none, the braces then empty).
+inline constexpr std::string_view relation_refusal = "unknown constraint relation `{}`";
+
 // A constraint as stated: a text ("B5 <= 10"), the sides of an object, or another value (which
 // is refused when the model is read).
 struct StatedConstraint {
