@@ -45,8 +45,13 @@ class TrieTree {
     std::vector<Node> nodes;
     if (depth >= defs_.size() || depth >= items_.size()) return nodes;
     nodes.reserve(first_[parent + 1] - first_[parent]);
-    for (std::uint32_t k = first_[parent]; k < first_[parent + 1]; ++k)
+    for (std::uint32_t k = first_[parent]; k < first_[parent + 1]; ++k) {
+      // A million items take seconds to arrange: a stopped work leaves the tree unfinished,
+      // and the caller finds it stopped.
+      work::step();
+      if (work::stopped()) return nodes;
       nodes.push_back(Node{level(kids_[k], depth + 1), trie_.item(kids_[k])});
+    }
     sort_nodes(nodes, items_[depth], defs_[depth] ? defs_[depth]->sort : PivotSort::Asc);
     return nodes;
   }
@@ -77,10 +82,14 @@ class Report {
   }
 
   Result<Output, std::string> build() {
+    // Arranging, sorting and laying out the items of a million records takes seconds: the
+    // budgets are looked at after each phase, and the tree and the lines look at the clock and
+    // a cancel as they go.
     row_tree_ = tree_of(m_.row_trie, m_.row_items, row_defs_);
+    if (work::check_all()) return Err{work::current->stop_message()};
     make_lines();
+    if (work::check_all()) return Err{work::current->stop_message()};
     make_specs();
-    // Sorting the items of a million records takes seconds: the budgets are looked at again.
     if (work::check_all()) return Err{work::current->stop_message()};
     if (auto ok = make_data_columns(); !ok) return Err{std::string(ok.error())};
     label_cols_ = nr_ > 0 ? (compact_ ? 1 : nr_) : (nc_ > 0 ? 1 : 0);
