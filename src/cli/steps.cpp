@@ -279,6 +279,9 @@ Outcome convert(std::span<const std::string> args) {
   auto doc = (*session)->doc();
   if (!doc) return Err{doc.error().text()};
   std::vector<std::string> warnings;
+  // Writing a page of HTML walks the sheet: it runs under the step's budget like any command.
+  WorkBudget budget(limits().max_seconds);
+  WorkScope scope(budget);
   auto size = io::save_file(*(*doc)->wb, out_path, &warnings);
   if (!size) return Err{size.error().text()};
   for (const std::string& w : warnings) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/value.h"
+#include "core/work_budget.h"
 #include "engine/print/block.h"
 #include "engine/print/render.h"
 #include "model/sheet.h"
@@ -191,12 +192,17 @@ void draw_block(pdf::Page& page, const Block& b, const PrintSettings& settings, 
   if (!zero_cols) zero_cols = &own_zero.emplace(sheet);
   BlockContext ctx{b, merges, *zero_cols, {}};
   for (const Item& it : items) {
+    // A page of many cells (or of pictures) is long enough that a stop must not wait for its
+    // end: the page is dropped with the rest of the document anyway.
+    if (work::step()) break;
     const Block::Rect r = rect_of(it);
     if (!drawable(r)) continue;
     if (auto pic = sheet.cell_pictures.find(it.at); pic != sheet.cell_pictures.end()) {
       if (pic->second) {
         const auto& data = pic->second->data;
         draw_cell_picture(page, b, r, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        // Decoding a picture is work of its own size: the clock is read after each one.
+        if (work::check_now()) break;
       }
       continue;
     }

@@ -136,7 +136,8 @@ Reply create(Session& s, const CreateSpec& spec) {
   auto dest = destination_param(wb, spec.destination);
   auto source = source_param(s, spec.source);
   if (!source) return Err{source.error()};
-  auto src = ::quorvane::pivot::read_source(wb, *source, wb.active_sheet);
+  // Placing fields needs the names and the column flags; the report reads the records itself.
+  auto src = ::quorvane::pivot::read_source(wb, *source, wb.active_sheet, true);
   if (!src) return Err{other(src.error())};
   std::string name;
   if (const auto& given = spec.name; given && !trim(*given).empty()) {
