@@ -13,6 +13,7 @@
 #include "engine/pivot/source.h"
 #include "engine/refusals.h"
 #include "engine/text_measure.h"
+#include "core/sheet_name.h"
 #include "engine/sheet_names.h"
 
 namespace quorvane::pivot {
@@ -212,7 +213,7 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
     if (meets(t.range, range)) return fail(overlaps_table);
   if (!replace) {
     if (auto at = first_data(shown, range, def.last_range))
-      return fail("There's already data in " + link::quote_sheet(shown.name) + "!" + at->a1() +
+      return fail("There's already data in " + quote_sheet(shown.name, SheetQuoting::Link) + "!" + at->a1() +
                   ". Do you want to replace it? (Run again with replace: true to overwrite.)");
   }
 
@@ -288,7 +289,7 @@ std::optional<std::string> rows_ref(std::string_view sheet, std::uint32_t top, s
   constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
   if (std::uint64_t(left) + offset > limit || rows.empty()) return std::nullopt;
   const std::string letters = col_to_letters(left + offset);
-  const std::string prefix = link::quote_sheet(sheet) + "!$" + letters + "$";
+  const std::string prefix = quote_sheet(sheet, SheetQuoting::Link) + "!$" + letters + "$";
   std::vector<std::string> runs;
   std::size_t i = 0;
   while (i < rows.size()) {

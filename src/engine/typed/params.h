@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/assert.h"
 #include "core/cell_ref.h"
 #include "core/result.h"
 #include "engine/typed/param.h"
@@ -90,8 +91,17 @@ class Params {
   // text too, checked to name a range on an existing sheet.
   std::optional<std::string_view> text(std::string_view name) const;
   std::optional<std::string_view> word(std::string_view name) const;
-  // Word: the position of the value among the row's words (the fallback's when absent).
-  std::optional<std::size_t> choice(std::string_view name) const;
+  // Word bound to an enumeration: the enumerator of the value (the fallback's when absent).
+  // Asking for another enumeration than the row's is a bug.
+  template <class E>
+  std::optional<E> choice(std::string_view name) const {
+    const Param& p = row(name);
+    QV_ASSERT(p.bound == &word_tag<E>, "a word asked as an enumeration its row is not bound to");
+    const auto i = position(name);
+    if (!i) return std::nullopt;
+    if (*i == p.words.size()) return static_cast<E>(p.ignored_code);  // an unknown word, ignored
+    return static_cast<E>(p.codes[*i]);
+  }
   // Word: the text as the caller wrote it, for the few settings stored as typed once the word
   // is known; none when no text was given.
   std::optional<std::string_view> spelling(std::string_view name) const;
@@ -124,8 +134,6 @@ class Params {
   const std::vector<RangeRef>& ranges() const { return ranges_; }
   // The first of ranges(), or A1 when there is none.
   RangeRef first_range() const;
-  // The same values with other target ranges, for a command that works on a block it found.
-  Params with_ranges(std::vector<RangeRef> ranges) const;
 
   // "invalid parameters for `{subject}`: {message}".
   EngineError bad(std::string_view message) const;
@@ -149,6 +157,9 @@ class Params {
     bool null = false;
   };
   const Param& row(std::string_view name) const;
+  // Word: the position of the value among the row's words (the fallback's when absent); one past
+  // the last word for an unknown word the row ignores.
+  std::optional<std::size_t> position(std::string_view name) const;
   const Slot& slot(std::string_view name, std::initializer_list<ParamKind> kinds) const;
 
   std::span<const Param> args_;

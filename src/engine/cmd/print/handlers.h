@@ -20,6 +20,8 @@ class Session;
 namespace quorvane::cmd::print {
 
 // export.cpp
+// Which sheets a print takes: the active one, or every visible one.
+enum class PrintSheets : std::uint8_t { Active, All };
 struct PdfBuild {
   std::vector<std::uint8_t> bytes;    // the whole file
   std::uint64_t pages = 0;            // pages drawn
