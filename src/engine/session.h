@@ -26,7 +26,6 @@ namespace quorvane {
 using WorkbookSnapshot = std::shared_ptr<const Workbook>;
 
 struct Prefs {
-  std::string enter_direction = "down";
   std::string user_name = "Quorvane User";
   std::string font_name = "Calibri";
   std::vector<std::string> custom_words;
@@ -143,7 +142,6 @@ class Session {
   float pen_width = 0;
   std::optional<Clipboard> clipboard;
   std::optional<PainterSource> painter;
-  std::optional<Json> last_find;
   std::optional<std::size_t> recording;  // journal position where recording started
   bool comments_pane = false;
   bool notes_shown = false;
