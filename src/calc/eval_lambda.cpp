@@ -198,7 +198,9 @@ Ev Evaluator::makearray(ExprList args) {
   if (!r) return Ev::error(r.error());
   auto c = arg_num(args, 1, 0);
   if (!c) return Ev::error(c.error());
-  const double rows = std::trunc(*r), cols = std::trunc(*c);
+  // Counts of rows and columns are whole numbers: 2.3 is refused, not cut to 2.
+  const double rows = *r, cols = *c;
+  if (rows != std::trunc(rows) || cols != std::trunc(cols)) return Ev::error(CellError::Value);
   if (!(rows >= 1) || !(cols >= 1)) return Ev::error(CellError::Value);
   if (rows * cols > static_cast<double>(max_array_cells)) return Ev::error(CellError::Value);
   LambdaPtr fn = fitted(lambda_arg(args[2]), 2);

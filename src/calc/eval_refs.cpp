@@ -184,11 +184,10 @@ Ev Evaluator::index(ExprList args) {
     out.reserve(rows * cols);
     for (std::size_t i = 0; i < rows; ++i)
       for (std::size_t j = 0; j < cols; ++j) {
-        auto ri = index_of(A.get_broadcast(i, j));
-        auto ci = index_of(B.get_broadcast(i, j));
-        if (!ri) { out.push_back(Value::error(ri.error())); continue; }
-        if (!ci) { out.push_back(Value::error(ci.error())); continue; }
-        Value got = deref(index_one(src, *ri, *ci, area, only_row));
+        const Value &rx = A.get_broadcast(i, j), &cx = B.get_broadcast(i, j);
+        if (rx.is_error()) { out.push_back(rx); continue; }
+        if (cx.is_error()) { out.push_back(cx); continue; }
+        Value got = deref(index_one(src, index_of(rx), index_of(cx), area, only_row));
         if (got.is_array()) {
           const Array& g = got.as_array();
           got = g.data().size() == 1 ? g.data()[0] : Value::error(CellError::Calc);
@@ -198,11 +197,12 @@ Ev Evaluator::index(ExprList args) {
     auto arr = Array::create(rows, cols, std::move(out));
     return arr ? Value::array(std::move(*arr)) : Value::error(CellError::Value);
   }
-  Result<std::int64_t, CellError> ri = rv ? index_of(*rv) : Result<std::int64_t, CellError>(0);
-  Result<std::int64_t, CellError> ci = cv ? index_of(*cv) : Result<std::int64_t, CellError>(0);
-  if (!ri) return Ev::error(ri.error());
-  if (!ci) return Ev::error(ci.error());
-  Ev out = index_one(src, *ri, *ci, area, only_row);
+  // An error the positions hold is the result before either is judged.
+  if (rv && rv->is_error()) return Ev::error(rv->as_error());
+  if (cv && cv->is_error()) return Ev::error(cv->as_error());
+  const IndexNo ri = rv ? index_of(*rv) : IndexNo(0);
+  const IndexNo ci = cv ? index_of(*cv) : IndexNo(0);
+  Ev out = index_one(src, ri, ci, area, only_row);
   note_plain_cell(src, out);
   return out;
 }
@@ -224,49 +224,76 @@ void Evaluator::note_plain_cell(const Ev& src, const Ev& picked) {
   known_cell = std::pair<Area, Value>(cell, plain->data()[at]);
 }
 
-Ev Evaluator::index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area_no, bool only_row) {
-  if (r < 0 || c < 0 || src.is_lambda()) return Ev::error(CellError::Value);
+namespace {
+
+// A position of INDEX judged against its extent: an unreadable text (its error), a negative
+// number (#VALUE!) or one beyond the extent (#REF!) ends the call.
+IndexNo judged(const IndexNo& i, std::int64_t extent) {
+  if (!i) return i;
+  if (*i < 0) return Err{CellError::Value};
+  if (*i > extent) return Err{CellError::Ref};
+  return *i;
+}
+
+}  // namespace
+
+// The row is read and judged before the column is read: INDEX of a 3×3 range with the row 4
+// is #REF! whatever the column holds ("x", -1).
+Ev Evaluator::index_one(const Ev& src, const IndexNo& row, const IndexNo& col, std::int64_t area_no, bool only_row) {
+  if (src.is_lambda()) return Ev::error(CellError::Value);
+  std::int64_t rows = 1, cols = 1;
+  Area a;
   if (src.is_ref()) {
     const std::size_t k = area_no > 1 ? static_cast<std::size_t>(area_no - 1) : 0;
     if (k >= src.areas().size()) return Ev::error(CellError::Ref);
-    Area a = src.areas()[k];
-    if (only_row && a.rows() == 1) {
-      if (r > a.cols()) return Ev::error(CellError::Ref);
-      if (r > 0) a.first_col = a.last_col = a.first_col + static_cast<std::uint32_t>(r - 1);
+    a = src.areas()[k];
+    rows = a.rows();
+    cols = a.cols();
+  } else {
+    const Value& v = src.value();
+    if (v.is_error()) return src;
+    // A value has one area only.
+    if (area_no > 1) return Ev::error(CellError::Ref);
+    if (v.is_array()) {
+      rows = static_cast<std::int64_t>(v.as_array().rows());
+      cols = static_cast<std::int64_t>(v.as_array().cols());
+    }
+  }
+  // INDEX(row, n) with two arguments picks the n-th cell of a one-row area or array.
+  const bool along_row = only_row && rows == 1 && (src.is_ref() || src.value().is_array());
+  auto r = judged(row, along_row ? cols : rows);
+  if (!r) return Ev::error(r.error());
+  auto c = along_row ? IndexNo(0) : judged(col, cols);
+  if (!c) return Ev::error(c.error());
+  if (along_row) {
+    if (src.is_ref()) {
+      if (*r > 0) a.first_col = a.last_col = a.first_col + static_cast<std::uint32_t>(*r - 1);
       return Ev::ref(a);
     }
-    if (r > a.rows() || c > a.cols()) return Ev::error(CellError::Ref);
-    if (r > 0) a.first_row = a.last_row = a.first_row + static_cast<std::uint32_t>(r - 1);
-    if (c > 0) a.first_col = a.last_col = a.first_col + static_cast<std::uint32_t>(c - 1);
+    if (*r == 0) return src;
+    return src.value().as_array().at(0, static_cast<std::size_t>(*r - 1));
+  }
+  if (src.is_ref()) {
+    if (*r > 0) a.first_row = a.last_row = a.first_row + static_cast<std::uint32_t>(*r - 1);
+    if (*c > 0) a.first_col = a.last_col = a.first_col + static_cast<std::uint32_t>(*c - 1);
     return Ev::ref(a);
   }
   const Value& v = src.value();
-  if (v.is_error()) return src;
-  // A value has one area only.
-  if (area_no > 1) return Ev::error(CellError::Ref);
-  if (v.is_array()) {
-    const Array& a = v.as_array();
-    const auto R = static_cast<std::int64_t>(a.rows()), C = static_cast<std::int64_t>(a.cols());
-    if (only_row && R == 1) {
-      if (r > C) return Ev::error(CellError::Ref);
-      if (r == 0) return src;
-      return a.at(0, static_cast<std::size_t>(r - 1));
-    }
-    if (r > R || c > C) return Ev::error(CellError::Ref);
-    if (r == 0 && c == 0) return src;
-    if (c == 0) {
-      std::vector<Value> line(a.data().begin() + (r - 1) * C, a.data().begin() + r * C);
-      return Value::array(Array::row(std::move(line)));
-    }
-    if (r == 0) {
-      std::vector<Value> line;
-      for (std::int64_t i = 0; i < R; ++i) line.push_back(a.at(std::size_t(i), std::size_t(c - 1)));
-      return Value::array(Array::column(std::move(line)));
-    }
-    return a.at(std::size_t(r - 1), std::size_t(c - 1));
+  if (!v.is_array()) return src;
+  const Array& arr = v.as_array();
+  const std::int64_t R = rows, C = cols, ri = *r, ci = *c;
+  if (ri == 0 && ci == 0) return src;
+  if (ci == 0) {
+    std::vector<Value> line(arr.data().begin() + (ri - 1) * C, arr.data().begin() + ri * C);
+    return Value::array(Array::row(std::move(line)));
   }
-  if (r <= 1 && c <= 1) return src;
-  return Ev::error(CellError::Ref);
+  if (ri == 0) {
+    std::vector<Value> line;
+    line.reserve(static_cast<std::size_t>(R));
+    for (std::int64_t i = 0; i < R; ++i) line.push_back(arr.at(std::size_t(i), std::size_t(ci - 1)));
+    return Value::array(Array::column(std::move(line)));
+  }
+  return arr.at(std::size_t(ri - 1), std::size_t(ci - 1));
 }
 
 Ev Evaluator::offset(ExprList args) {

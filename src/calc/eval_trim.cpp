@@ -2,7 +2,6 @@
 #include "calc/eval_trim.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "calc/eval_ops.h"
 #include "calc/evaluator.h"
@@ -33,12 +32,12 @@ std::optional<Bounds> bounds(std::span<const Value> values, std::size_t cols) {
 
 Result<std::pair<bool, bool>, CellError> Evaluator::trim_mode(ExprList args, std::size_t pos) {
   if (pos >= args.size() || is_missing(args, pos)) return std::pair{true, true};
-  // One number is wanted, taken toward zero (2.7 trims the trailing edge); an array is refused.
+  // One whole number is wanted: an array, or a fraction (2.7, the text "3.3"), is refused.
   const Value v = value(args[pos]);
   if (v.is_array()) return Err{CellError::Value};
   auto n = arith_number(v);
   if (!n) return Err{n.error()};
-  const double m = std::trunc(*n);
+  const double m = *n;
   if (m == 0) return std::pair{false, false};
   if (m == 1) return std::pair{true, false};
   if (m == 2) return std::pair{false, true};
@@ -67,8 +66,9 @@ Result<Ev, CellError> Evaluator::trim_ev(const Ev& ev, bool rl, bool rt, bool cl
     if (scan.cells() > max_array_cells) return Err{CellError::Num};
     const auto values = host.area(scan.sheet, scan.range(), AreaNeed::Array).array();
     if (!values) return Err{CellError::Calc};
+    // A range holding nothing trims to no cells at all, which no reference can name.
     auto b = trimrange::bounds(values->data(), scan.cols());
-    if (!b) return Err{CellError::Calc};
+    if (!b) return Err{CellError::Ref};
     auto add = [](std::uint32_t base, std::size_t off) {
       const std::uint64_t s = std::uint64_t(base) + off;
       return s > 0xFFFFFFFFull ? 0xFFFFFFFFu : std::uint32_t(s);

@@ -31,6 +31,8 @@ inline constexpr std::uint64_t trim_to_used_cells = 16'384;
 inline constexpr std::uint64_t max_operand_cells = 16'000'000;
 
 using ExprList = std::span<const Expr>;
+// A row or column position of INDEX as read from its argument, or the error of reading it.
+using IndexNo = Result<std::int64_t, CellError>;
 
 // What a call runs (fn_binding.h).
 struct FnBinding;
@@ -168,7 +170,7 @@ class Evaluator {
   Ev formula_info(ExprList args, bool text);
   Ev phonetic(ExprList args);
   Ev index(ExprList args);
-  Ev index_one(const Ev& src, std::int64_t r, std::int64_t c, std::int64_t area, bool only_row);
+  Ev index_one(const Ev& src, const IndexNo& row, const IndexNo& col, std::int64_t area, bool only_row);
   void note_plain_cell(const Ev& src, const Ev& picked);
   Ev offset(ExprList args);
   Ev indirect(ExprList args);

@@ -8,6 +8,8 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/text.h"
+#include "formats/styles_read.h"
+#include "formats/xml.h"
 #include "formula/printer.h"
 
 namespace quorvane::check {
@@ -48,8 +50,9 @@ std::map<std::string, std::string> custom_formats(const ZipReader& zip, std::spa
 }
 
 // What a save may renumber is left out or named by what it stands for: the cache id and the
-// relationship id that tie the parts together, and the ids of custom number formats (shown as
-// their codes). Attributes are put in name order.
+// relationship id that tie the parts together, and number-format ids (shown as their codes: a
+// save may write a built-in code under a custom id or the other way round, and a file may
+// redefine a built-in id). Attributes are put in name order.
 void make_comparable(std::vector<XmlElement>& els, const std::map<std::string, std::string>& formats) {
   for (std::size_t i = 0; i < els.size(); ++i) {
     Attrs& attrs = els[i].attrs;
@@ -58,7 +61,11 @@ void make_comparable(std::vector<XmlElement>& els, const std::map<std::string, s
     }
     for (auto& [name, value] : attrs) {
       if (name != "numFmtId") continue;
-      if (auto it = formats.find(value); it != formats.end()) value = it->second;
+      if (auto it = formats.find(value); it != formats.end()) {
+        value = it->second;
+      } else if (const auto id = xml::parse_u32(value)) {
+        if (const auto code = builtin_format(*id)) value = std::string(*code);
+      }
     }
     std::stable_sort(attrs.begin(), attrs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }

@@ -1,6 +1,9 @@
 // HTML export of a sheet and the clipboard's HTML table.
 #include "engine/html.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "engine/display.h"
 
 namespace quorvane::io {
@@ -52,6 +55,34 @@ std::string esc_clipboard(std::string_view text) {
   return out;
 }
 
+// The table's font: the workbook's default font, which unstyled cells show. A new workbook's
+// (Calibri 11) keeps the faces that stand in for Calibri where it is not installed.
+std::string base_font_css(const Workbook& wb) {
+  const Font& f = wb.styles.get(0).font;
+  const float size = std::isfinite(f.size) && f.size > 0.0f ? f.size : 11.0f;
+  std::string out = "font-family:";
+  if (f.name == "Calibri" || f.name.empty()) {
+    out += "Calibri,Carlito,Arial,sans-serif";
+  } else {
+    // A quoted CSS name, so that spaces and punctuation in the face's name stay part of it. What
+    // would need escaping in a style block or an attribute is left out: no face is named with it.
+    out += '\'';
+    for (const char c : f.name) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == '&' || c == '"') continue;
+      if (c == '\'' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += "',sans-serif";
+  }
+  // The size as the file wrote it (10.1, not the digits of its binary value).
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, size).ptr;
+  out += ";font-size:";
+  out.append(digits, end);
+  out += "pt";
+  return out;
+}
+
 }  // namespace
 
 std::string esc(std::string_view text) {
@@ -94,10 +125,9 @@ std::string html_cell_css(const Workbook& wb, const Sheet& sheet, std::uint32_t 
 std::string to_html(const Workbook& wb, std::size_t sheet_index) {
   if (sheet_index >= wb.sheets.size()) return {};
   const Sheet& sheet = wb.sheet(sheet_index);
-  std::string out =
-      "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + esc(sheet.name) +
-      "</title><style>table{border-collapse:collapse;font-family:Calibri,Carlito,Arial,sans-serif;font-size:11pt}"
-      "td{border:1px solid #d4d4d4;padding:2px 4px;white-space:nowrap}</style></head><body><table>";
+  std::string out = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + esc(sheet.name) +
+                    "</title><style>table{border-collapse:collapse;" + base_font_css(wb) +
+                    "}td{border:1px solid #d4d4d4;padding:2px 4px;white-space:nowrap}</style></head><body><table>";
   if (const auto used = sheet.used_range()) {
     // A page shows at most this many rows after the first.
     constexpr std::uint32_t max_extra_rows = 100'000;
@@ -129,7 +159,7 @@ std::optional<std::string> range_html(const Workbook& wb, std::size_t sheet_inde
     return std::nullopt;
   const Sheet& sheet = wb.sheet(sheet_index);
   CappedText out(clipboard_html_cap);
-  out.put("<table style=\"border-collapse:collapse;font-family:Calibri,Carlito,Arial,sans-serif;font-size:11pt\">");
+  out.put("<table style=\"border-collapse:collapse;" + base_font_css(wb) + "\">");
   for (std::uint32_t row = block.start.row; row <= block.end.row; ++row) {
     if (sheet.is_row_hidden(row)) continue;
     out.put("<tr>");

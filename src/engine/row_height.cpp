@@ -22,8 +22,15 @@ std::size_t line_count(std::string_view text) {
   return std::max<std::size_t>(1, feeds + (text.ends_with('\n') ? 0 : 1));
 }
 
-bool is_plain(const Style& st, const Cell& c) {
-  if (st.font.size > 11.0f || st.align.wrap) return false;
+// The size of the workbook's default font (style 0's): text no larger fits the sheet's default
+// row height, which the file made for that font, and larger text grows the row in proportion.
+float default_points(const Workbook& wb) {
+  const float p = wb.styles.get(0).font.size;
+  return std::isfinite(p) && p > 0.0f ? p : 11.0f;
+}
+
+bool is_plain(const Style& st, const Cell& c, float default_size) {
+  if (st.font.size > default_size || st.align.wrap) return false;
   return !(c.value.is_text() && c.value.as_text().find('\n') != std::string::npos);
 }
 
@@ -40,9 +47,10 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
   if (entry != sheet.rows.end() && entry->second.custom) return;
   const auto cells = sheet.cells.row(row, 0, CellRef::max_col);
 
+  const float base = default_points(wb);
   bool all_plain = true;
   for (const CellEntry& e : cells)
-    if (!is_plain(wb.styles.get(e.cell.style), e.cell)) all_plain = false;
+    if (!is_plain(wb.styles.get(e.cell.style), e.cell, base)) all_plain = false;
 
   std::optional<float> size;
   if (!all_plain) {
@@ -52,7 +60,7 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
       const Style& st = wb.styles.get(e.cell.style);
       const float p = st.font.size;
       const float f_round = static_cast<float>(std::round(static_cast<double>(p) * 1.8));
-      const float f_scaled = d * p / 11.0f;
+      const float f_scaled = d * p / base;
       const float f = std::isnan(f_scaled) ? f_round : std::max(f_round, f_scaled);
       float candidate = f;
       if (!(e.cell.value.is_empty() && !e.cell.formula)) {
@@ -71,7 +79,7 @@ void auto_row_height(Workbook& wb, std::size_t sheet_index, std::uint32_t row) {
           n = static_cast<double>(line_count(text));
         }
         if (n > 1) candidate = static_cast<float>(std::ceil(p * 96.0 / 72.0 * 1.22 * n + 5.0));
-      } else if (p <= 11.0f) {
+      } else if (p <= base) {
         continue;
       }
       best = std::max(best, std::min(candidate, max_auto_height));

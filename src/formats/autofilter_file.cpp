@@ -33,6 +33,53 @@ std::string custom_op_attr(std::string_view op) {
   return "";
 }
 
+// The moving periods of dynamic filters besides the two averages.
+bool date_period(std::string_view type) {
+  static constexpr std::string_view named[] = {
+      "tomorrow",  "today",     "yesterday",   "nextWeek",    "thisWeek",    "lastWeek", "nextMonth",
+      "thisMonth", "lastMonth", "nextQuarter", "thisQuarter", "lastQuarter", "nextYear", "thisYear",
+      "lastYear",  "yearToDate"};
+  if (std::find(std::begin(named), std::end(named), type) != std::end(named)) return true;
+  auto number_in = [&](char lead, int last) {
+    if (type.size() < 2 || type.size() > 3 || type[0] != lead || type[1] == '0') return false;
+    int n = 0;
+    for (char ch : type.substr(1)) {
+      if (ch < '0' || ch > '9') return false;
+      n = n * 10 + (ch - '0');
+    }
+    return n <= last;
+  };
+  return number_in('Q', 4) || number_in('M', 12);
+}
+
+std::optional<double> finite(std::optional<double> x) { return x && std::isfinite(*x) ? x : std::nullopt; }
+
+// The parts of a dateGroupItem, year first, each also the name of the grouping that ends with it.
+constexpr std::string_view date_parts[] = {"year", "month", "day", "hour", "minute", "second"};
+
+// The leading date parts a dateGroupItem fixes; none when its grouping or a part it needs is
+// missing.
+std::optional<std::vector<std::uint16_t>> date_group(const El& item) {
+  const std::string_view grouping = item.attr("dateTimeGrouping").value_or("");
+  const auto end = std::find(std::begin(date_parts), std::end(date_parts), grouping);
+  if (end == std::end(date_parts)) return std::nullopt;
+  std::vector<std::uint16_t> parts;
+  for (auto it = std::begin(date_parts); it <= end; ++it) {
+    const auto part = item.attr_u32(*it);
+    if (!part || *part > 65535) return std::nullopt;
+    parts.push_back(static_cast<std::uint16_t>(*part));
+  }
+  return parts;
+}
+
+// One to six parts.
+std::string date_group_xml(std::span<const std::uint16_t> parts) {
+  const std::size_t n = parts.size();
+  std::string s = "<dateGroupItem";
+  for (std::size_t i = 0; i < n; ++i) s += " " + std::string(date_parts[i]) + "=\"" + std::to_string(parts[i]) + "\"";
+  return s + " dateTimeGrouping=\"" + std::string(date_parts[n - 1]) + "\"/>";
+}
+
 std::pair<std::string, std::string> condition(const El& el) {
   return {std::string(custom_op(el.attr("operator").value_or(""))), xml::decode_unwritable(el.attr("val").value_or(""))};
 }
@@ -42,6 +89,8 @@ std::optional<FilterCriterion> read_criterion(read::Import& imp, const El& col) 
     FilterCriterion::Values v;
     for (const El& c : f->kids("filter"))
       if (const auto val = c.attr("val")) v.values.push_back(xml::decode_unwritable(*val));
+    for (const El& item : f->kids("dateGroupItem"))
+      if (auto parts = date_group(item)) v.dates.push_back(std::move(*parts));
     v.blanks = f->flag("blank", false);
     return v;
   }
@@ -69,6 +118,8 @@ std::optional<FilterCriterion> read_criterion(read::Import& imp, const El& col) 
     const std::string_view type = d->attr("type").value_or("");
     if (type == "aboveAverage") return FilterCriterion::AboveAverage{true};
     if (type == "belowAverage") return FilterCriterion::AboveAverage{false};
+    if (date_period(type))
+      return FilterCriterion::Dynamic{std::string(type), finite(d->attr_f64("val")), finite(d->attr_f64("maxVal"))};
     imp.ctx.warn("date filters in AutoFilters are not supported");
     return std::nullopt;
   }
@@ -94,6 +145,8 @@ std::string criterion_xml(const FilterCriterion& c, std::vector<Style>& dxfs) {
         if constexpr (std::is_same_v<T, FilterCriterion::Values>) {
           std::string s = k.blanks ? "<filters blank=\"1\">" : "<filters>";
           for (const std::string& v : k.values) s += "<filter val=\"" + xml::esc_attr(xml::encode_unwritable(v)) + "\"/>";
+          for (const auto& parts : k.dates)
+            if (!parts.empty() && parts.size() <= std::size(date_parts)) s += date_group_xml(parts);
           return s + "</filters>";
         } else if constexpr (std::is_same_v<T, FilterCriterion::Custom>) {
           std::string s = k.and_ ? "<customFilters and=\"1\">" : "<customFilters>";
@@ -119,6 +172,13 @@ std::string criterion_xml(const FilterCriterion& c, std::vector<Style>& dxfs) {
           Style st;
           st.font.color = k.color;
           return "<colorFilter dxfId=\"" + std::to_string(dxf_id(dxfs, st)) + "\" cellColor=\"0\"/>";
+        } else if constexpr (std::is_same_v<T, FilterCriterion::Dynamic>) {
+          // A column read from a legacy file in a form not taken apart stays a filtered column.
+          if (!date_period(k.type)) return "";
+          std::string s = "<dynamicFilter type=\"" + k.type + "\"";
+          if (k.value) s += " val=\"" + xml::num(*k.value) + "\"";
+          if (k.max_value) s += " maxVal=\"" + xml::num(*k.max_value) + "\"";
+          return s + "/>";
         } else {
           std::string s = "<iconFilter iconSet=\"" + xml::esc_attr(k.set) + "\"";
           if (k.id) s += " iconId=\"" + std::to_string(*k.id) + "\"";
@@ -140,7 +200,13 @@ std::optional<AutoFilter> read_autofilter(read::Import& imp, const El& el) {
   for (const El& col : el.kids("filterColumn")) {
     const auto id = col.attr_u32("colId");
     if (!id) continue;
-    if (auto c = read_criterion(imp, col)) f.criteria.emplace_back(*id, std::move(*c));
+    if (auto c = read_criterion(imp, col)) {
+      f.criteria.emplace_back(*id, std::move(*c));
+    } else if (!col.children.empty()) {
+      // A criterion not taken apart here still filters the column, so the rows the file hid by
+      // it stay hidden by a filter (SUBTOTAL leaves them out); reapplying keeps them as they are.
+      f.criteria.emplace_back(*id, FilterCriterion::Dynamic{});
+    }
   }
   return f;
 }
@@ -149,8 +215,10 @@ std::string autofilter_xml(const RangeRef& range, std::span<const FilterEntry> c
   std::string s = "<autoFilter ref=\"" + range.a1() + "\"";
   if (criteria.empty()) return s + "/>";
   s += ">";
-  for (const auto& [col, c] : criteria)
-    s += "<filterColumn colId=\"" + std::to_string(col) + "\">" + criterion_xml(c, dxfs) + "</filterColumn>";
+  for (const auto& [col, c] : criteria) {
+    const std::string inner = criterion_xml(c, dxfs);
+    s += "<filterColumn colId=\"" + std::to_string(col) + (inner.empty() ? "\"/>" : "\">" + inner + "</filterColumn>");
+  }
   return s + "</autoFilter>";
 }
 

@@ -148,11 +148,12 @@ std::string merged_tag(const Raw& written, const Raw* read, Owned owned,
   return s;
 }
 
-// The code of a format id of the file: built in, else from the file's styles.
+// The code of a format id of the file: from the file's styles, which may redefine a built-in id,
+// else built in.
 std::optional<std::string> code_of(std::uint32_t id, const PivotParts& origin) {
-  if (const auto code = builtin_format(id)) return std::string(*code);
   for (const auto& [file_id, code] : origin.num_fmts)
     if (file_id == id) return code;
+  if (const auto code = builtin_format(id)) return std::string(*code);
   return std::nullopt;
 }
 
@@ -289,7 +290,7 @@ std::string renumber(std::string text, std::string_view name,
 std::string with_save_ids(std::string text, const PivotParts& origin, const NumFmtLookup& lookup,
                           const std::map<std::uint32_t, std::uint32_t>& dxfs) {
   text = renumber(std::move(text), "numFmtId", [&](std::uint32_t id) -> std::optional<std::uint32_t> {
-    if (id < 164 || !lookup) return std::nullopt;
+    if (!lookup) return std::nullopt;
     for (const auto& [file_id, code] : origin.num_fmts)
       if (file_id == id) return lookup(code).value_or(0);
     return std::nullopt;

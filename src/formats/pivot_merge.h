@@ -22,8 +22,8 @@ using NumFmtLookup = std::function<std::optional<std::uint32_t>(std::string_view
 std::string renumber(std::string text, std::string_view name,
                      const std::function<std::optional<std::uint32_t>(std::uint32_t)>& map);
 
-// A part's number-format ids of the file's styles (past the built-in ones) given this save's ids
-// for the same codes, and its differential-format indices this save's.
+// A part's number-format ids that the file's styles define (a built-in id they redefine too)
+// given this save's ids for the same codes, and its differential-format indices this save's.
 std::string with_save_ids(std::string text, const PivotParts& origin, const NumFmtLookup& lookup,
                           const std::map<std::uint32_t, std::uint32_t>& dxfs);
 

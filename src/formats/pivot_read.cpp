@@ -337,10 +337,8 @@ std::optional<PivotTable> read_table(read::Import& imp, const El& root, const Ca
       PivotValue v;
       v.func = read_func(ctx, df);
       v.show_as = read_show_as(ctx, df);
-      if (const auto id_ = df.attr_u32("numFmtId"); id_ && *id_ != 0) {
-        if (const auto code = builtin_format(*id_)) v.number_format = std::string(*code);
-        else if (const auto it = imp.num_fmts.find(*id_); it != imp.num_fmts.end()) v.number_format = it->second;
-      }
+      if (const auto id_ = df.attr_u32("numFmtId"); id_ && *id_ != 0)
+        if (const auto code = file_format_code(*id_, imp.num_fmts)) v.number_format = std::string(*code);
       const std::string& field_name = cache.fields[*fld].name;
       if (const auto n = df.attr("name")) v.name = std::string(*n);
       else v.name = std::string(func_captions[static_cast<std::size_t>(v.func)]) + " of " + field_name;
@@ -414,8 +412,8 @@ std::optional<PivotParts> parts_as_read(read::Import& imp, const std::string& ta
   attr_numbers(*definition, "numFmtId", ids);
   attr_numbers(*cache, "numFmtId", ids);
   for (const std::uint32_t id : ids) {
-    if (id < 164) continue;
-    // An id the styles part does not define is left as the file wrote it.
+    // An id the styles part does not define is left as the file wrote it; one it defines (a
+    // built-in id it redefines too) is saved under the id this save gives its code.
     if (const auto it = imp.num_fmts.find(id); it != imp.num_fmts.end()) made.num_fmts.emplace_back(id, it->second);
   }
   std::vector<std::uint32_t> dxfs;

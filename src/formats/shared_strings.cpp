@@ -1,8 +1,11 @@
-// The shared-string table of one save: first entry fixes a text's position.
+// The shared-string table of one save (first entry fixes a text's position), and the formatted
+// runs of string items written out as XML again from the items as read.
 #include "formats/shared_strings.h"
 
+#include <array>
 #include <bit>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "formats/names.h"
@@ -50,7 +53,11 @@ bool append_sst(const Sst& sst, std::string& s, Drain&& drain) {
   s += "\" count=\"" + std::to_string(sst.count()) + "\" uniqueCount=\"" + std::to_string(sst.size()) + "\">";
   for (std::size_t i = 0; i < sst.size(); ++i) {
     const std::string& text = sst.text(i);
-    if (is_plain(text)) {
+    if (const std::string* runs = sst.runs(i)) [[unlikely]] {
+      s += "<si>";
+      s += *runs;
+      s += "</si>";
+    } else if (is_plain(text)) {
       s += "<si><t>";
       s += text;
       s += "</t></si>";
@@ -65,7 +72,74 @@ bool append_sst(const Sst& sst, std::string& s, Drain&& drain) {
   return true;
 }
 
+
+// The attributes a string item's elements carry: run properties (val and the colour's), a
+// reading's span (sb, eb) and the phonetic properties. Nothing else belongs in an item.
+constexpr std::array<std::string_view, 11> item_attrs = {"val",   "auto", "indexed", "rgb",  "theme",    "tint",
+                                                         "sb",    "eb",   "fontId",  "type", "alignment"};
+// An item nests three deep at most (si, r, rPr, b); deeper elements are not part of one.
+constexpr int max_depth = 4;
+
+bool edge_space(std::string_view text) {
+  auto edge = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
+  return !text.empty() && (edge(text.front()) || edge(text.back()) || text.find('\n') != std::string_view::npos);
+}
+
+void append_element(std::string& out, const xml::Node& el, std::span<const std::uint32_t> palette, int depth);
+
+void append_children(std::string& out, const xml::Node& el, std::span<const std::uint32_t> palette, int depth) {
+  for (xml::Node c = el.first_child(); c; c = c.next_sibling()) append_element(out, c, palette, depth);
+}
+
+void append_attr(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += xml::esc_attr(value);
+  out += '"';
+}
+
+void append_element(std::string& out, const xml::Node& el, std::span<const std::uint32_t> palette, int depth) {
+  if (depth >= max_depth) return;
+  const std::string_view name = el.name();
+  out += '<';
+  out += name;
+  const auto indexed = name == "color" ? el.attr_u32("indexed") : std::nullopt;
+  if (indexed && *indexed < palette.size()) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string argb = "FF000000";
+    std::uint32_t v = palette[*indexed] & 0xFFFFFF;
+    for (std::size_t i = 8; i-- > 2; v >>= 4) argb[i] = digits[v & 0xF];
+    append_attr(out, "rgb", argb);
+    if (const auto tint = el.attr("tint")) append_attr(out, "tint", *tint);
+  } else {
+    for (const std::string_view a : item_attrs)
+      if (const auto v = el.attr(a)) append_attr(out, a, *v);
+  }
+  // Only a text element holds characters; anything else between elements is layout.
+  const bool is_text = name == "t";
+  if (!is_text && !el.first_child()) {
+    out += "/>";
+    return;
+  }
+  if (is_text && edge_space(el.text())) out += " xml:space=\"preserve\"";
+  out += '>';
+  // Character data as read keeps its "_xHHHH_" escapes, so it is escaped for XML only.
+  if (is_text) out += keep_cr(xml::esc(el.text()));
+  append_children(out, el, palette, depth + 1);
+  out += "</";
+  out += name;
+  out += '>';
+}
+
 }  // namespace
+
+std::optional<std::string> runs_xml(const xml::Node& item, std::span<const std::uint32_t> palette) {
+  if (!item.child("r")) return std::nullopt;
+  std::string out;
+  append_children(out, item, palette, 1);
+  return out;
+}
 
 // A carriage return written raw would be folded into the next line feed by every XML reader.
 std::string keep_cr(std::string text) {
@@ -79,6 +153,16 @@ std::string keep_cr(std::string text) {
 }
 
 std::uint32_t Sst::index(std::string_view text) { return enter(text, nullptr); }
+
+void Sst::seed_runs(const TextRuns& runs) {
+  for (const auto& [text, xml] : runs) {
+    const auto at = static_cast<std::uint32_t>(strings_.size());
+    strings_.emplace_back(text);
+    hashes_.push_back(0);
+    runs_.push_back(&xml);
+    remember(text.get(), at);
+  }
+}
 
 std::uint32_t Sst::index(const std::shared_ptr<const std::string>& text) {
   const std::string* p = text.get();

@@ -1,18 +1,34 @@
-// Sst: the shared-string table one save fills while writing cells, and its part text.
+// Sst: the shared-string table one save fills while writing cells, and its part text; the
+// formatted runs of string items a file held, kept for it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
 #include "formats/io_error.h"
+#include "formats/xml_node.h"
 
 namespace quorvane {
 
 class ZipDeflate;
+
+// Formatted runs of string items, kept as the file wrote them: cells hold plain text, so the runs
+// travel beside them, tied to the very text object the file's item gave its cells. A cell keeps
+// its runs while it holds that text (a copy of the cell too); an edit gives it a new text.
+// Each formatted text with the XML inside its string item: the runs, their properties, readings.
+using TextRuns = std::vector<std::pair<std::shared_ptr<const std::string>, std::string>>;
+
+// The content of a string item (`si`, or a cell's `is`) that has formatted runs, as XML a new `si`
+// may hold; colours given by palette index are written out, since a save writes no palette. None
+// for a plain item.
+std::optional<std::string> runs_xml(const xml::Node& item, std::span<const std::uint32_t> palette);
 
 // Element text with each carriage return as a character reference, so readers keep it.
 std::string keep_cr(std::string text);
@@ -35,6 +51,12 @@ class Sst {
   std::size_t size() const { return strings_.size(); }
   const std::string& text(std::size_t i) const { return *strings_[i]; }
   std::uint64_t count() const { return count_; }
+  // Enters each formatted text first, as an item of its own written with its runs, which only
+  // cells holding that very text object reach (index() finds it by its address): a cell with an
+  // equal text of another origin gets a plain item. `runs` must outlive the table. Call first.
+  void seed_runs(const TextRuns& runs);
+  // The runs of the item at i, or null for a plain one.
+  const std::string* runs(std::size_t i) const { return i < runs_.size() ? runs_[i] : nullptr; }
   std::string xml() const;
   // The same text, compressed as it is written.
   Result<void, IoError> write(ZipDeflate& into) const;
@@ -87,6 +109,7 @@ class Sst {
   unsigned known_shift_ = 63;  // as shift_; 63 while the table is empty, for prefetch()
   std::size_t known_count_ = 0;
   std::uint64_t count_ = 0;
+  std::vector<const std::string*> runs_;  // of the first items, those seed_runs entered
 };
 
 }  // namespace quorvane

@@ -306,9 +306,17 @@ class SheetReader {
       // A text without "_x" reads as written, so the raw text and its hash are the text's own.
       if (c.is && raw_hash && c.is_raw.find("_x") == std::string_view::npos)
         return Value::text(st.texts.get(c.is_raw, *raw_hash, col));
-      if (c.is)
-        return Value::text(
-            st.texts.get(c.is_node ? xml::rich_text(c.is_node) : xml::decode_xstring(c.is_raw), col));
+      if (c.is && c.is_node) {
+        std::string text = xml::rich_text(c.is_node);
+        if (auto runs = runs_xml(c.is_node, imp_.palette)) {
+          // A text of its own, which no plain cell of the same text shares.
+          auto own = std::make_shared<const std::string>(std::move(text));
+          imp_.runs.emplace_back(own, std::move(*runs));
+          return Value::text(std::move(own));
+        }
+        return Value::text(st.texts.get(std::move(text), col));
+      }
+      if (c.is) return Value::text(st.texts.get(xml::decode_xstring(c.is_raw), col));
       if (c.v) return Value::text(st.texts.get(xml::decode_xstring(*c.v), col));
       return Value();
     }

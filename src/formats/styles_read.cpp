@@ -112,6 +112,28 @@ BorderStyle border_style_of(std::string_view name) {
   return BorderStyle::None;
 }
 
+// A differential format's font element as written, its colours resolved through the palette
+// (which a save does not write); only flat elements belong in a font.
+std::string font_as_written(const El& font, std::span<const std::uint32_t> palette) {
+  std::string out = "<font>";
+  for (const El& c : font.children) {
+    if (c.name == "color" && c.attr("indexed")) {
+      const Color col = read_color(c, palette);
+      if (const auto* rgb = std::get_if<Color::Rgb>(&col.variant())) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string hex = "FF000000";
+        for (int i = 7, v = static_cast<int>(rgb->value & 0xFFFFFF); i >= 2; --i, v >>= 4) hex[static_cast<std::size_t>(i)] = digits[v & 0xF];
+        out += "<color rgb=\"" + hex + "\"/>";
+      }
+      continue;
+    }
+    out += "<" + c.name;
+    for (const auto& [k, v] : c.attrs) out += " " + k + "=\"" + xml::esc_attr(v) + "\"";
+    out += "/>";
+  }
+  return out + "</font>";
+}
+
 }  // namespace
 
 const std::vector<std::uint32_t>& default_palette() {
@@ -137,10 +159,13 @@ std::optional<std::uint32_t> builtin_id(std::string_view code) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> file_format_code(std::uint32_t id, const std::map<std::uint32_t, std::string>& num_fmts) {
+  if (auto it = num_fmts.find(id); it != num_fmts.end()) return it->second;
+  return builtin_format(id);
+}
+
 NumFmt num_fmt_code(std::uint32_t id, const std::map<std::uint32_t, std::string>& num_fmts) {
-  if (auto it = num_fmts.find(id); it != num_fmts.end()) return NumFmt(it->second);
-  if (auto b = builtin_format(id)) return NumFmt(*b);
-  return NumFmt("General");
+  return NumFmt(file_format_code(id, num_fmts).value_or("General"));
 }
 
 Color read_color(const El& el, std::span<const std::uint32_t> palette) {
@@ -325,7 +350,12 @@ StylesIn read_styles(const El& root, const std::vector<bool>& checkbox_flags) {
   if (const El* dx = root.child("dxfs"))
     for (const El& d : dx->kids("dxf")) {
       Style s;
-      if (const El* f = d.child("font")) s.font = read_font(*f, pal);
+      std::string font_text;
+      if (const El* f = d.child("font")) {
+        s.font = read_font(*f, pal);
+        if (!f->children.empty()) font_text = font_as_written(*f, pal);
+      }
+      in.dxf_fonts.push_back(std::move(font_text));
       if (const El* nf = d.child("numFmt")) {
         if (const auto code = nf->attr("formatCode")) s.num_fmt = NumFmt(*code);
         else if (const auto id = nf->attr_u32("numFmtId")) s.num_fmt = num_fmt_code(*id, in.num_fmts);

@@ -22,6 +22,9 @@ namespace quorvane {
 struct StylesIn {
   std::vector<Style> xfs;
   std::vector<Style> dxfs;
+  // Per differential format, its font element as the file wrote it (empty without one), colours
+  // by palette index written out: what the model's font cannot say (a size, bold turned off).
+  std::vector<std::string> dxf_fonts;
   std::vector<std::uint32_t> palette;
   std::vector<std::pair<std::string, Style>> cell_styles;
   std::map<std::uint32_t, std::string> num_fmts;
@@ -40,6 +43,11 @@ Alignment read_alignment(const El& el);
 Protection read_protection(const El& el);
 Style read_xf(const El& el, std::span<const Font> fonts, std::span<const Fill> fills, std::span<const Borders> borders,
               const std::map<std::uint32_t, std::string>& num_fmts, const std::vector<bool>& checkbox_flags);
+// The code a file's number-format id stands for: the file's own definition, which wins even over a
+// built-in id it redefines (14 as "0.00%"), else the built-in code; none when neither has one.
+// Every reader of ids in the package (cells, differential formats, pivot tables) goes through it.
+std::optional<std::string_view> file_format_code(std::uint32_t id, const std::map<std::uint32_t, std::string>& num_fmts);
+// The same as shared code text, "General" for an id without a code.
 NumFmt num_fmt_code(std::uint32_t id, const std::map<std::uint32_t, std::string>& num_fmts);
 std::optional<std::string_view> builtin_format(std::uint32_t id);
 // The built-in id of a code; ids 5 to 8 are never matched, since their currency depends on locale.

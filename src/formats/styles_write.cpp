@@ -9,6 +9,7 @@
 #include "formats/names.h"
 #include "formats/styles_read.h"
 #include "formats/xml.h"
+#include "model/style_table.h"
 
 namespace quorvane {
 namespace {
@@ -86,6 +87,12 @@ std::uint32_t NumFmts::id(std::string_view code) {
   return id;
 }
 
+std::optional<std::uint32_t> NumFmts::find(std::string_view code) const {
+  if (const auto b = builtin_id(code)) return *b;
+  if (const auto it = ids_.find(code); it != ids_.end()) return it->second;
+  return std::nullopt;
+}
+
 std::uint32_t dxf_id(std::vector<Style>& dxfs, const Style& style) { return intern(dxfs, style); }
 
 std::string color_attrs(const Color& color) {
@@ -121,6 +128,13 @@ std::string font_xml(const Font& font, bool differential) {
   }
   s += "</font>";
   return s;
+}
+
+std::string dxf_font_xml(const Font& f) {
+  if (f.bold || f.italic || f.strike || f.underline != Underline::None || !f.color.is_auto() ||
+      f.vert != VertAlign::Baseline)
+    return font_xml(f, true);
+  return {};
 }
 
 std::string fill_xml(const Fill& fill, bool differential) {
@@ -215,30 +229,43 @@ std::string write_styles(const Workbook& book, std::span<const Style> dxfs, NumF
     xfs += "</xf>";
   }
 
-  std::string style_xfs = "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>";
+  // A cell-style format: the whole format, with no link to another style.
+  auto style_xf = [&](const Style& st, std::uint32_t nf) {
+    const auto [font, fill, border] = ids(st);
+    std::string x = "<xf numFmtId=\"" + std::to_string(nf) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
+                    std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\"";
+    const bool align = has_alignment(st.align), prot = has_protection(st.protection);
+    if (!align && !prot) x += "/>";
+    else x += ">" + alignment_xml(st.align) + (prot ? protection_xml(st.protection) : "") + "</xf>";
+    return x;
+  };
+  // The Normal style is the workbook's default format, so that readers that take unstyled cells
+  // (or measure columns) from it see what style 0 shows.
+  const Style& normal = styles.empty() ? Style::default_ref() : styles[0];
+  std::string style_xfs =
+      style_xf(normal, normal.num_fmt.text() == "checkbox" ? 0 : num_fmts.id(normal.num_fmt.text()));
   std::string cell_styles = "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>";
   std::size_t named = 1;
   for (const auto& [name, st] : book.cell_styles) {
     if (name.empty() || name == "Normal") continue;
-    const auto [font, fill, border] = ids(st);
-    const std::uint32_t nf = num_fmts.id(st.num_fmt.text());
-    style_xfs += "<xf numFmtId=\"" + std::to_string(nf) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
-                 std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\"";
-    const bool align = has_alignment(st.align), prot = has_protection(st.protection);
-    if (!align && !prot) style_xfs += "/>";
-    else style_xfs += ">" + alignment_xml(st.align) + (prot ? protection_xml(st.protection) : "") + "</xf>";
+    style_xfs += style_xf(st, num_fmts.id(st.num_fmt.text()));
     cell_styles += "<cellStyle name=\"" + xml::esc_attr(name) + "\" xfId=\"" + std::to_string(named) +
                    "\" customBuiltin=\"1\"/>";
     ++named;
   }
 
+  // Differential formats read from the file keep their fonts as written: a size, or bold turned
+  // off over a bold cell, is more than the model's font says of a rule. The kept formats take the
+  // first ids of this table, so an id past them is a format without a kept font.
+  StyleTable kept_fonts = StyleTable::from_list({});
+  if (book.dxf_fonts)
+    for (const auto& [style, text] : *book.dxf_fonts) kept_fonts.intern(style);
+  const std::size_t kept_count = kept_fonts.size();
   std::string dxf_text;
   for (const Style& d : dxfs) {
     dxf_text += "<dxf>";
-    const Font& f = d.font;
-    if (f.bold || f.italic || f.strike || f.underline != Underline::None || !f.color.is_auto() ||
-        f.vert != VertAlign::Baseline)
-      dxf_text += font_xml(f, true);
+    const StyleId kept = kept_count ? kept_fonts.intern(d) : StyleId{0};
+    dxf_text += kept < kept_count ? (*book.dxf_fonts)[kept].second : dxf_font_xml(d.font);
     if (d.num_fmt.text() != "General")
       dxf_text += "<numFmt numFmtId=\"" + std::to_string(num_fmts.id(d.num_fmt.text())) + "\" formatCode=\"" +
                   xml::esc_attr(d.num_fmt.text()) + "\"/>";

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace quorvane {
 class NumFmts {
  public:
   std::uint32_t id(std::string_view code);
+  // The id this save gives a code without registering it: its built-in id, else the id it was
+  // registered under; none for a custom code never registered. Other parts that name formats by
+  // id (pivot tables) map their codes through this, so they agree with the styles part.
+  std::optional<std::uint32_t> find(std::string_view code) const;
   // The formats written in the styles part: the codes of their own ids, and the accounting formats.
   const std::vector<std::pair<std::uint32_t, std::string>>& custom() const { return list_; }
 
@@ -31,6 +36,8 @@ class NumFmts {
 std::uint32_t dxf_id(std::vector<Style>& dxfs, const Style& style);
 std::string color_attrs(const Color& color);
 std::string font_xml(const Font& font, bool differential);
+// The font element of a differential format, empty when its font sets nothing a rule can.
+std::string dxf_font_xml(const Font& font);
 std::string fill_xml(const Fill& fill, bool differential);
 std::string border_xml(const Borders& borders);
 std::string line_xml(std::string_view name, const BorderLine& line);

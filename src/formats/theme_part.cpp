@@ -113,4 +113,39 @@ std::string write_theme(const Theme& theme) {
   return s;
 }
 
+bool keeps_as_read(std::string_view text) {
+  // A Strict theme's namespaces would not fit the transitional package this writer makes.
+  return text.find(ns_drawing_main) != std::string_view::npos;
+}
+
+std::optional<std::string> font_scheme_as_read(std::string_view text) {
+  if (!keeps_as_read(text)) return std::nullopt;
+  constexpr std::string_view open = "<a:fontScheme", close = "</a:fontScheme>";
+  const std::size_t from = text.find(open), to = text.find(close);
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return std::nullopt;
+  return std::string(text.substr(from, to + close.size() - from));
+}
+
+std::string theme_part_text(const Theme& theme, const Preserved* kept) {
+  if (!kept) return write_theme(theme);
+  for (const PreservedXml& x : kept->xml)
+    if (x.name == kept_theme)
+      if (auto root = xml::parse(x.xml); root && read_theme(*root) == theme) return x.xml;
+  std::string out = write_theme(theme);
+  for (const PreservedXml& x : kept->xml) {
+    if (x.name != kept_theme_fonts) continue;
+    // The scheme as read, while its Latin fonts are still the theme's: it names the faces of the
+    // other scripts too. Parsed inside a theme element, which declares its prefix.
+    const std::string wrapped = "<a:theme xmlns:a=\"" + std::string(ns_drawing_main) + "\"><a:themeElements>" + x.xml +
+                                "</a:themeElements></a:theme>";
+    const auto root = xml::parse(wrapped);
+    if (!root) continue;
+    const Theme read = read_theme(*root);
+    if (read.major_font != theme.major_font || read.minor_font != theme.minor_font) continue;
+    const auto scheme = font_scheme_as_read(out);
+    if (scheme) out.replace(out.find(*scheme), scheme->size(), x.xml);
+  }
+  return out;
+}
+
 }  // namespace quorvane

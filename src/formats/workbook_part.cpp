@@ -115,6 +115,9 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (c.iterative || c.max_iterations != 100) s += " iterateCount=\"" + std::to_string(c.max_iterations) + "\"";
   if (c.iterative || !(c.max_change == 0.001)) s += " iterateDelta=\"" + xml::num(c.max_change) + "\"";
   if (c.precision_as_displayed) s += " fullPrecision=\"0\"";
+  if (book.kept)
+    for (const PreservedXml& x : book.kept->xml)
+      if (x.name == kept_ref_mode) s += " refMode=\"R1C1\"";
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
   s += pivot_caches_xml;

@@ -13,7 +13,9 @@
 #include "formats/phonetic.h"
 #include "formats/pivot_part.h"
 #include "formats/styles_read.h"
+#include "formats/styles_write.h"
 #include "formats/theme_part.h"
+#include "formats/xlsx_write.h"
 
 namespace quorvane {
 namespace {
@@ -113,6 +115,7 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
       return Err{IoError::too_large(over_limit_text(imp.string_limit, "shared strings"))};
     }
     imp.shared_strings.push_back(std::make_shared<const std::string>(xml::rich_text(si)));
+    if (auto runs = runs_xml(si, imp.palette)) imp.runs.emplace_back(imp.shared_strings.back(), std::move(*runs));
     if (si.child("rPh")) {
       std::string reading = item_reading(si, *imp.shared_strings.back());
       if (!reading.empty() && reading != *imp.shared_strings.back()) readings.emplace(*imp.shared_strings.back(), std::move(reading));
@@ -129,6 +132,43 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
     imp.ctx.warn("shared strings are damaged (" + tree.error().text() + "); kept " +
                  std::to_string(imp.shared_strings.size()) + " strings");
   return {};
+}
+
+// The differential formats whose font as written says more than the model's font: each format
+// with its font's text. Equal formats written two ways cannot be told apart once read, so they
+// are left to be written as the model says.
+std::shared_ptr<const std::vector<std::pair<Style, std::string>>> kept_dxf_fonts(const std::vector<Style>& dxfs,
+                                                                                 const std::vector<std::string>& fonts) {
+  // Equal formats share an id of this table; per id, the text to keep, or none.
+  StyleTable classes = StyleTable::from_list({});
+  struct Entry {
+    bool seen = false;
+    const std::string* text = nullptr;  // none: the model's font says it all
+    bool conflict = false;
+  };
+  std::vector<Entry> entries;
+  bool any = false;
+  for (std::size_t i = 0; i < dxfs.size() && i < fonts.size(); ++i) {
+    const StyleId id = classes.intern(dxfs[i]);
+    if (id >= entries.size()) entries.resize(id + 1);
+    Entry& e = entries[id];
+    const bool as_model = fonts[i].empty() || fonts[i] == dxf_font_xml(dxfs[i].font);
+    const std::string* text = as_model ? nullptr : &fonts[i];
+    if (!e.seen) {
+      e.seen = true;
+      e.text = text;
+      any = any || text;
+    } else if (!e.text != !text || (e.text && *e.text != *text)) {
+      e.conflict = true;
+    }
+  }
+  if (!any) return nullptr;
+  std::vector<std::pair<Style, std::string>> kept;
+  for (std::size_t id = 0; id < entries.size(); ++id)
+    if (entries[id].text && !entries[id].conflict)
+      kept.emplace_back(classes.get(static_cast<StyleId>(id)), *entries[id].text);
+  if (kept.empty()) return nullptr;
+  return std::make_shared<const std::vector<std::pair<Style, std::string>>>(std::move(kept));
 }
 
 void read_calc(const El& root, CalcSettings& calc) {
@@ -241,9 +281,13 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     if (!el) return Err{std::move(el).error()};
     if (*el) {
       StylesIn in = read_styles(**el, checkbox_flags);
+      // The first cell format is the file's default format: unstyled cells show it, so it is the
+      // workbook's style 0, and any later format equal to it shares that id.
+      if (!in.xfs.empty()) imp.styles = StyleTable::with_default(std::move(in.xfs[0]));
       imp.xf_styles.reserve(in.xfs.size());
       for (std::size_t i = 0; i < in.xfs.size(); ++i)
         imp.xf_styles.push_back(i == 0 ? StyleId{0} : imp.styles.intern(std::move(in.xfs[i])));
+      book.dxf_fonts = kept_dxf_fonts(in.dxfs, in.dxf_fonts);
       imp.dxfs = std::move(in.dxfs);
       imp.palette = std::move(in.palette);
       imp.num_fmts = std::move(in.num_fmts);
@@ -252,10 +296,27 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   } else {
     ctx.warn("no styles part");
   }
+  std::optional<std::string> theme_text, theme_fonts;
   if (const Rel* theme = find_rel(rels, "theme")) {
-    auto el = ctx.optional_xml(theme->target);
-    if (!el) return Err{std::move(el).error()};
-    if (*el) book.theme = read_theme(**el);
+    auto text = ctx.pkg.read(theme->target);
+    if (!text) {
+      if (text.error().kind == IoError::TooLarge) return Err{std::move(text).error()};
+      ctx.warn("skipped " + theme->target + ": " + text.error().text());
+    } else if (!*text) {
+      ctx.warn("missing part " + theme->target);
+    } else if (auto el = xml::parse(**text); !el) {
+      IoError e = std::move(el).error();
+      if (e.kind == IoError::Xml) e.detail = theme->target + ": " + e.detail;
+      ctx.warn("skipped " + theme->target + ": " + e.text());
+    } else {
+      book.theme = read_theme(*el);
+      // What the model does not hold of a theme (script fonts, the formats shapes refer to) is
+      // written back from the part as read while the theme stays as read. A Strict theme
+      // (another namespace) is not kept; one that needs other parts keeps its font scheme.
+      auto theme_rels = ctx.rels(theme->target);
+      if (theme_rels && theme_rels->empty() && keeps_as_read(**text)) theme_text = std::move(**text);
+      else theme_fonts = font_scheme_as_read(**text);
+    }
   }
   if (const Rel* sst = find_rel(rels, "sharedStrings")) {
     std::map<std::string, std::string, std::less<>> readings;
@@ -362,8 +423,21 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     }
   }
   book.kept = keeper.workbook(ctx, wb_name, wb);
+  // Workbook settings the model does not hold, written back as read: the theme part, and the
+  // R1C1 reference style readers show formulas in.
+  std::vector<PreservedXml> settings;
+  if (theme_text) settings.push_back(PreservedXml{std::string(kept_theme), std::move(*theme_text)});
+  if (theme_fonts) settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*theme_fonts)});
+  if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
+    settings.push_back(PreservedXml{std::string(kept_ref_mode), "R1C1"});
+  if (!settings.empty()) {
+    auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
+    for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));
+    book.kept = std::move(kept);
+  }
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
+  if (!imp.runs.empty()) book.text_runs = std::make_shared<const TextRuns>(std::move(imp.runs));
   // What each PivotTable's source gave, now that every sheet is read: the table is saved as read
   // while its source still gives the same.
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {

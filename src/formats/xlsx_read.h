@@ -17,6 +17,7 @@
 #include "formats/io_error.h"
 #include "formats/package.h"
 #include "formats/read_ctx.h"
+#include "formats/shared_strings.h"
 
 namespace quorvane {
 
@@ -41,6 +42,7 @@ struct Import {
   std::map<std::uint32_t, std::string> num_fmts;
   StyleTable styles;
   std::vector<std::shared_ptr<const std::string>> shared_strings;
+  TextRuns runs;  // the formatted texts of the string table and of inline strings
   std::map<std::string, std::string> persons;
   bool date1904 = false;
   // "[Content_Types].xml", read when a part kept as read needs the types of the parts it reaches.

@@ -87,6 +87,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   BookOut out;
   out.default_type("rels", names::ct_rels);
   out.default_type("xml", names::ct_xml);
+  if (book.text_runs) out.sst.seed_runs(*book.text_runs);
   write::Rels wb_rels;
   const std::size_t active = active_tab(book);
   std::vector<std::string> sheet_ids;
@@ -108,19 +109,14 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
 
   NumFmts num_fmts;
   out.part("xl/styles.xml", ct_styles, write_styles(book, out.dxfs, num_fmts, pivots.number_formats(book)));
-  std::move(pivots).finish(book, out, [&num_fmts](std::string_view code) -> std::optional<std::uint32_t> {
-    if (const auto id = builtin_id(code)) return id;
-    for (const auto& [id, custom] : num_fmts.custom())
-      if (custom == code) return id;
-    return std::nullopt;
-  });
+  std::move(pivots).finish(book, out, [&num_fmts](std::string_view code) { return num_fmts.find(code); });
   wb_rels.add("styles", "styles.xml");
   const auto& styles = book.styles.styles();
   if (std::any_of(styles.begin(), styles.end(), [](const Style& s) { return s.num_fmt.text() == "checkbox"; })) {
     out.part("xl/featurePropertyBag/featurePropertyBag.xml", feature_bags::ct_bags, feature_bags::checkbox_part());
     wb_rels.add_uri(feature_bags::rel_bags, "featurePropertyBag/featurePropertyBag.xml");
   }
-  out.part("xl/theme/theme1.xml", ct_theme, write_theme(book.theme));
+  out.part("xl/theme/theme1.xml", ct_theme, theme_part_text(book.theme, book.kept.get()));
   wb_rels.add("theme", "theme/theme1.xml");
   ZipDeflate sst = zip.deflate();
   if (auto r = out.sst.write(sst); !r) return Err{std::move(r).error()};

@@ -61,6 +61,9 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
 Result<write::Rels, IoError> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab, BookOut& out,
                                          ZipDeflate& into);
 
+// The name of the workbook's kept XML that says formulas show in the R1C1 reference style.
+inline constexpr std::string_view kept_ref_mode = "refMode";
+
 // The workbook part: the active tab, the absolute A1 text of print ranges and the part's text.
 std::size_t active_tab(const Workbook& book);
 std::string abs_range(const RangeRef& range);

@@ -269,7 +269,9 @@ std::size_t put_num(char* made, double x) {
   const std::string_view digits(digit_buf, n);
   int exp = 0;
   std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
-  const auto put = [&](std::string_view part) {
+  // Always inlined: its unit is a jumbo batch whose inlining budget runs out, and then which of
+  // these calls stay calls shifts with whatever else the batch holds.
+  const auto put = [&](std::string_view part) __attribute__((always_inline)) {
     std::memcpy(made + m, part.data(), part.size());
     m += part.size();
   };

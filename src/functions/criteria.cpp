@@ -346,7 +346,7 @@ std::string sharp_s_as_ss(std::string_view text) {
   return out;
 }
 
-bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards) {
+bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards, SharpS sharp_s) {
   if (sought.is_array() || sought.kind() != candidate.kind()) return false;
   switch (sought.kind()) {
     case Value::Kind::Number: {
@@ -361,8 +361,8 @@ bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcar
       if (a == b) return true;
       if (is_ascii(a) && is_ascii(b)) return iequals_ascii(a, b);
       if (lower_chars(a) == lower_chars(b)) return true;
-      // Lookups take "ß" for "ss" (XMATCH("ß",{"ss"}) finds it).
-      if (!has_sharp_s(a) && !has_sharp_s(b)) return false;
+      // XMATCH("ß",{"ss"}) finds it; MATCH("ß",{"ss"},0) does not.
+      if (sharp_s == SharpS::Distinct || (!has_sharp_s(a) && !has_sharp_s(b))) return false;
       return same_text_ignoring_case(sharp_s_as_ss(a), sharp_s_as_ss(b));
     }
     case Value::Kind::Bool: return sought.as_bool() == candidate.as_bool();

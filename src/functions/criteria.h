@@ -127,12 +127,16 @@ bool wildcard_match(std::string_view pattern, std::string_view text);
 std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_view text, std::size_t start);
 // An unescaped "?" or "*", or any "~".
 bool has_wildcards(std::string_view text);
-// Equality of exact lookups: numbers with 15-digit tolerance, texts case-insensitively with
-// "ß" read as "ss" (as a pattern when `wildcards`), other kinds by value; different kinds never
-// equal.
+// Equality of exact lookups: numbers with 15-digit tolerance, texts case-insensitively (as a
+// pattern when `wildcards`), other kinds by value; different kinds never equal. With `sharp_s`
+// set, "ß" reads as "ss" in texts compared without a pattern: the exact match mode of XMATCH and
+// XLOOKUP does so, no other search.
 enum class Wildcards : std::uint8_t { Off, On };
-bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards);
-// Whether a text holds "ß" or "ẞ", which lookups read as "ss"; and the text so read.
+enum class SharpS : std::uint8_t { Distinct, AsSs };
+bool lookup_equal(const Value& sought, const Value& candidate, Wildcards wildcards,
+                  SharpS sharp_s = SharpS::Distinct);
+// Whether a text holds "ß" or "ẞ", which the exact match mode of XMATCH and XLOOKUP reads as
+// "ss"; and the text so read.
 bool has_sharp_s(std::string_view text);
 std::string sharp_s_as_ss(std::string_view text);
 

@@ -185,7 +185,7 @@ std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<cons
 std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
                                                              std::size_t start, std::size_t count,
                                                              std::size_t stride, const Value& x, Ctx& ctx,
-                                                             bool last) {
+                                                             bool last, criteria::SharpS sharp_s) {
   if (!array || count < min_indexed_cells || count > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   if (stride == 0 || start + (count - 1) * stride >= array->data().size()) return std::nullopt;
   double lo = 0, hi = 0;
@@ -200,7 +200,7 @@ std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_p
   if (!index) return std::nullopt;
   const auto& cells = array->data();
   auto equal_at = [&](std::uint32_t pos) {
-    return criteria::lookup_equal(x, cells[start + pos * stride], criteria::Wildcards::Off);
+    return criteria::lookup_equal(x, cells[start + pos * stride], criteria::Wildcards::Off, sharp_s);
   };
   // The position found so far: the smallest equal one, or the largest with `last` set.
   std::optional<std::size_t> found;

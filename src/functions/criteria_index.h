@@ -50,12 +50,13 @@ std::optional<std::uint64_t> indexed_comparison_count(const std::shared_ptr<cons
 
 // Exact lookups (VLOOKUP, HLOOKUP, MATCH with an exact match) through the same cache: the
 // first position (the last with `last` set) of the line of `array` (`count` items from `start`,
-// `stride` apart) that equals `x` as exact lookups compare. None inside when no item equals
+// `stride` apart) that equals `x` as exact lookups compare (`sharp_s` as `lookup_equal` takes it). None inside when no item equals
 // it; none outside when no index serves (wildcards, a kind not indexed, an array seen for the
 // first time): the caller then searches the line itself.
 std::optional<std::optional<std::size_t>> indexed_exact_find(const std::shared_ptr<const Array>& array,
                                                              std::size_t start, std::size_t count,
                                                              std::size_t stride, const Value& x, Ctx& ctx,
-                                                             bool last = false);
+                                                             bool last = false,
+                                                             criteria::SharpS sharp_s = criteria::SharpS::Distinct);
 
 }  // namespace quorvane::math

@@ -167,6 +167,9 @@ FnResult choose(Args args, Shape shape) {
   const std::size_t width = a->cols();
   Lines picked;
   for (std::size_t i = 1; i < args.size(); ++i) {
+    // A list of positions is one row or one column: a block of several of each is refused.
+    if (const Value& given = args[i].value; given.is_array() && given.as_array().rows() > 1 && given.as_array().cols() > 1)
+      return Err{CellError::Value};
     auto list = int_list(args[i].value);
     if (!list) return Err{list.error()};
     for (std::int64_t k : *list) {

@@ -34,14 +34,17 @@ Result<double, CellError> flow_date(const Value& v) {
 
 // Values and dates side by side; the shapes may differ as long as the counts agree.
 // The two readers differ on values that are not numbers, as workbooks saved elsewhere show: XIRR
-// takes an empty cell as a flow of 0 on its date and refuses text or a truth value with #VALUE!;
-// XNPV refuses any of them with #NUM!.
+// takes an empty cell as a flow of 0 and an empty date cell as the date 0 (so empty cells at
+// the end of both ranges fall before the first date, #NUM!), refuses text or a truth value with
+// #VALUE!, and a single flow, which has no dates to pair, with #VALUE! too; XNPV refuses any of
+// those values with #NUM!.
 enum class FlowReader : std::uint8_t { Xirr, Xnpv };
 
 Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& dates, FlowReader reader) {
   auto vs = util::as_array(values);
   auto ds = util::as_array(dates);
   const std::size_t n = vs->rows() * vs->cols();
+  if (reader == FlowReader::Xirr && n == 1) return Err{CellError::Value};
   if (n != ds->rows() * ds->cols() || n == 0) return Err{CellError::Num};
   DatedFlows out;
   out.values.reserve(n);
@@ -55,7 +58,8 @@ Result<DatedFlows, CellError> dated_flows(const Value& values, const Value& date
       if (!v.is_number()) return Err{reader == FlowReader::Xnpv ? CellError::Num : CellError::Value};
       out.values.push_back(v.as_number());
     }
-    auto d = flow_date(ds->at(i / ds->cols(), i % ds->cols()));
+    const Value& date = ds->at(i / ds->cols(), i % ds->cols());
+    auto d = date.is_empty() && reader == FlowReader::Xirr ? Result<double, CellError>(0.0) : flow_date(date);
     if (!d) return Err{d.error()};
     out.dates.push_back(*d);
   }
@@ -161,6 +165,8 @@ FnResult irr(Args args) {
   if (!values) return Err{values.error()};
   auto guess = util::opt_num(args, 1, 0.1);
   if (!guess) return Err{guess.error()};
+  // A guess at or below -100% discounts by no growth factor at all (IRR(…,-10) is #VALUE!).
+  if (*guess <= -1) return Err{CellError::Value};
   if (!has_both_signs(*values)) return Err{CellError::Num};
   const std::vector<double>& vs = *values;
   auto residual = [&vs](double r) {

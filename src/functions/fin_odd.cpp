@@ -60,11 +60,11 @@ Result<OddFirstTerms, CellError> odd_first(double settlement, double maturity, d
     t.a += *a / nl;
     if (*start <= settlement && settlement < *end) {
       // Unlike PRICE, which under actual/360 and actual/365 takes what is left of the nominal
-      // period, the odd first period counts the days to the period's end under every basis.
-      auto dsc = day_count(settlement, *end, basis);
-      if (!dsc) return Err{dsc.error()};
+      // period, the odd first period counts the calendar days to the period's end under every
+      // basis, 30/360 included: settled on 1 March 2020 with a first coupon a year later, 365
+      // days of a 360-day period are left.
       t.k = double(k);
-      t.dsc_nl = *dsc / nl;
+      t.dsc_nl = (*end - settlement) / nl;
       found = true;
       if (!(issue < *start)) break;
     } else if (*start <= issue) {
@@ -94,13 +94,16 @@ Result<OddFirstTerms, CellError> odd_first_args(Args args) {
   return t;
 }
 
+// Each later payment is discounted over its whole periods and then over the part up to the
+// first coupon (v^r · v^p rather than v^(r + p)), and the regular coupons are summed on their
+// own before they join the rest: the application's prices agree to the last digit.
 double odd_first_price(const OddFirstTerms& t, double yld) {
   const double c = 100 * t.rate / t.freq;
   const double v = 1 + yld / t.freq;
-  const double p = t.k + t.dsc_nl;
-  double price = c * t.dc / std::pow(v, p) + t.redemption / std::pow(v, t.n + p);
-  for (double r = 1; r <= t.n; ++r) price += c / std::pow(v, p + r);
-  return price - c * t.a;
+  const double vp = std::pow(v, t.k + t.dsc_nl);
+  double coupons = 0;
+  for (double r = 1; r <= t.n; ++r) coupons += c / (std::pow(v, r) * vp);
+  return c * t.dc / vp + t.redemption / (std::pow(v, t.n) * vp) + coupons - c * t.a;
 }
 
 struct OddLastTerms {

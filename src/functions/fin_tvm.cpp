@@ -11,9 +11,9 @@ namespace {
 
 constexpr int newton_steps = 200;
 // Newton's method from the guess moves a long loan's rate down by about (1 + r) / nper a step
-// while far from the root, so a 30-year monthly loan needs some 40 steps from 0.1; the cap only
-// bounds the work.
-constexpr int rate_steps = 1000;
+// while far from the root, so a 30-year monthly loan needs some 40 steps from 0.1 and settles.
+// The steps are counted all the same: RATE(3300,-200,8000) would need some 240 and is #NUM!.
+constexpr int rate_steps = 200;
 constexpr double rate_tolerance = 1e-7;
 constexpr int halvings = 200;
 constexpr double max_periods = 1e15;

@@ -283,7 +283,8 @@ FnResult pivotby_body(Args args, const Summary* summary) {
 
   std::vector<Row> out;
   for (std::size_t level = 0; level < c; ++level) {
-    Row head(r);
+    // The corner above the row keys holds empty texts, as the application's results show.
+    Row head(r, Value::text(""));
     for (const auto& e : entries) {
       Value label;
       if (!e) {

@@ -14,6 +14,13 @@ bool all_text(const Array& a, std::size_t r) {
   return true;
 }
 
+bool any_text(const Array& a, std::size_t r) {
+  for (std::size_t c = 0; c < a.cols(); ++c) {
+    if (a.at(r, c).kind() == Value::Kind::Text) return true;
+  }
+  return false;
+}
+
 // Whether filter element `pos` (row by row) lets its data row take part.
 Result<bool, CellError> passes(const Array& filter, std::size_t pos) {
   const std::size_t count = filter.rows() * filter.cols();
@@ -48,7 +55,9 @@ Result<Prepared, CellError> prepare(std::span<const std::shared_ptr<const Array>
   if (header_code) {
     if (*header_code < 0 || *header_code > 3) return Err{CellError::Value};
     code = *header_code;
-  } else if (values.rows() >= 2 && all_text(values, 0) && !all_text(values, 1)) {
+  } else if (values.rows() >= 2 && all_text(values, 0) && !any_text(values, 1)) {
+    // Only a text row over a row without text reads as labels: a second row holding any text
+    // is data like the first, which then groups with the rest.
     code = 3;
   }
   const bool header_row = code == 1 || code == 3;

@@ -13,6 +13,7 @@
 namespace quorvane::lookup {
 namespace {
 
+using criteria::SharpS;
 using criteria::Wildcards;
 
 // A row or column of an array (or a whole list) read in place, so searches copy nothing.
@@ -33,23 +34,29 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
 
 bool searchable_kind(const Value& x) { return x.is_number() || x.is_text() || x.is_bool(); }
 
-// A value and whether it is a text holding "ß", found once for the value a search looks for.
+// A value a search looks for, with whether texts read "ß" as "ss" in it (`fold`, the exact match
+// mode of XMATCH and XLOOKUP) and, if so, whether the value is a text holding one, found once.
 struct Keyed {
   const Value* value;
-  bool sharp;
+  bool sharp = false;
+  bool fold = false;
 };
 
-Keyed keyed(const Value& v) { return {&v, v.is_text() && criteria::has_sharp_s(v.as_text())}; }
+Keyed keyed(const Value& v, SharpS sharp_s) {
+  const bool fold = sharp_s == SharpS::AsSs;
+  return {&v, fold && v.is_text() && criteria::has_sharp_s(v.as_text()), fold};
+}
 
 [[gnu::noinline]] std::weak_ordering sharp_s_order(std::string_view a, std::string_view b) {
   return compare_text(criteria::sharp_s_as_ss(a), criteria::sharp_s_as_ss(b));
 }
 
-// The order of the searches: that of comparisons, but with "ß" read as "ss" in texts, as the
-// lookups' equality reads it. Only two texts need the look for "ß".
+// The order of the searches: that of comparisons, but with "ß" read as "ss" in texts where the
+// search's equality reads it so. Only two texts need the look for "ß".
 inline std::weak_ordering lookup_compare(const Value& a, Keyed b) {
   if (!a.is_text() || !b.value->is_text()) return compare(a, *b.value);
-  if (b.sharp || criteria::has_sharp_s(a.as_text())) return sharp_s_order(a.as_text(), b.value->as_text());
+  if (b.fold && (b.sharp || criteria::has_sharp_s(a.as_text())))
+    return sharp_s_order(a.as_text(), b.value->as_text());
   return compare_text(a.as_text(), b.value->as_text());
 }
 
@@ -69,6 +76,10 @@ struct Sought {
   Value value;
   bool empty_cell = false;
 };
+
+// Only the exact match mode reads "ß" as "ss": the wildcard mode compares "ß" as written, even
+// in a text without wildcards (XMATCH("ß",{"SS"},2) is #N/A), and so do the approximate modes.
+SharpS sharp_s_of(std::int64_t match_mode) { return match_mode == 0 ? SharpS::AsSs : SharpS::Distinct; }
 
 Result<Sought, CellError> x_lookup_value(Args args) {
   if (!args.empty() && args[0].value.is_empty()) {
@@ -118,13 +129,11 @@ FnResult lookup_fn(Args args) {
   if (!pos) return Err{CellError::NA};
   const Value& third = args[2].value;
   if (third.is_error()) return Err{third.as_error()};
+  // The result is one row or one column; a block of several of each answers nothing
+  // (LOOKUP(2,B5:C9,E5:F9) is #N/A).
   auto result = util::as_array(third);
-  if (is_vector(*result)) {
-    if (*pos >= result->data().size()) return Err{CellError::NA};
-    return zero_if_empty(result->data()[*pos]);
-  }
-  if (result->rows() < searched.size() || *pos >= result->rows()) return Err{CellError::NA};
-  return zero_if_empty(result->at(*pos, 0));
+  if (!is_vector(*result) || *pos >= result->data().size()) return Err{CellError::NA};
+  return zero_if_empty(result->data()[*pos]);
 }
 
 FnResult match_fn(Args args, Ctx& ctx) {
@@ -169,13 +178,26 @@ XFound indexed_xsearch(const Sought& x, const std::shared_ptr<const Array>& item
     return XFound{XFound::Kind::Found, static_cast<std::size_t>(held + unseen - 1)};
   if ((m == 0 || m == 2) && (s == 1 || s == -1) && !finds_empty) {
     // The index gives up on wildcard patterns, so it serves both modes.
-    if (auto indexed = math::indexed_exact_find(items, 0, held, 1, x.value, ctx, s == -1))
+    if (auto indexed = math::indexed_exact_find(items, 0, held, 1, x.value, ctx, s == -1, sharp_s_of(m)))
       return *indexed ? XFound{XFound::Kind::Found, **indexed} : XFound{XFound::Kind::NotFound, 0};
   }
+  if (!finds_empty || unseen == 0 || !(m >= -1 && m <= 2) || !(s == 1 || s == 2 || s == -2))
+    return xsearch_for(x, items->data(), m, s);
+  // The empty cells left out equal the key, so an exact match is there when the held items
+  // give none: the first of them from the start.
+  if (s == 1) {
+    XFound exact = xsearch_for(x, items->data(), m == 2 ? 2 : 0, s);
+    return exact.kind == XFound::Kind::Found ? exact : XFound{XFound::Kind::Found, held};
+  }
+  // A halving that meets no empty item among the held ones ends in the run of empty cells after
+  // them: at its first cell, or at its last where the answer lies before the partition (a run
+  // that reaches the last held item goes on to the column's end).
   XFound f = xsearch_for(x, items->data(), m, s);
-  if (finds_empty && unseen > 0 && s == 1 && (m >= -1 && m <= 2) && f.kind == XFound::Kind::NotFound)
-    return XFound{XFound::Kind::Found, held};
-  return f;
+  if (f.kind == XFound::Kind::InvalidModes) return f;
+  const bool last_of_run = m != 0 && (m == -1) == (s == 2);
+  if (f.kind == XFound::Kind::Found && items->data()[f.pos].is_empty() && !(last_of_run && f.pos + 1 == held))
+    return f;
+  return XFound{XFound::Kind::Found, static_cast<std::size_t>(last_of_run ? held + unseen - 1 : held)};
 }
 
 FnResult xmatch(Args args, Ctx& ctx) {
@@ -257,7 +279,7 @@ std::optional<std::size_t> closest(const Value& x, std::span<const Value> items,
   if (blank && m == 1) return std::nullopt;
   std::optional<std::size_t> best;
   Keyed best_key{};
-  const Keyed kx = keyed(x);
+  const Keyed kx = keyed(x, SharpS::Distinct);
   const std::size_t n = items.size();
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = s == 1 ? k : n - 1 - k;
@@ -272,7 +294,7 @@ std::optional<std::size_t> closest(const Value& x, std::span<const Value> items,
       if (m == -1 ? !(vs_best > 0) : !(vs_best < 0)) continue;
     }
     best = i;
-    best_key = keyed(item);
+    best_key = keyed(item, SharpS::Distinct);
   }
   return best;
 }
@@ -312,15 +334,23 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
   if (!searchable_kind(x) || items.size() == 0) return std::nullopt;
   const auto same_kind = [&](std::size_t i) { return items[i].kind() == x.kind(); };
   // Items of x's kind only are compared: texts need the look for "ß", other kinds none.
-  const Keyed kx = keyed(x);
+  const Keyed kx = keyed(x, SharpS::Distinct);
   const bool texts = x.is_text();
   const auto order_of = [&](const Value& item) { return texts ? lookup_compare(item, kx) : compare(item, x); };
+  // The run of items equal to x from position p, of x's kind: its last position.
+  const auto run_last = [&](std::size_t p) {
+    while (p + 1 < items.size() && same_kind(p + 1) && order_of(items[p + 1]) == 0) ++p;
+    return p;
+  };
   if (order == Order::Descending) {
-    // Descending data starts with its largest item: when the first item of x's kind is already
-    // below x, nothing is at or above it, whatever follows (MATCH(2,{0;1;2;3;4},-1) is #N/A).
+    // Descending data starts with its largest item, which is judged first: already below x,
+    // nothing is at or above it, whatever follows (MATCH(2,{0;1;2;3;4},-1) is #N/A); equal to
+    // x, it is the answer (MATCH(0,{0;1;2;3;4},-1) is 1, as for an empty cell).
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!same_kind(i)) continue;
-      if (order_of(items[i]) < 0) return std::nullopt;
+      const auto first = order_of(items[i]);
+      if (first < 0) return std::nullopt;
+      if (first == 0) return run_last(i);
       break;
     }
   }
@@ -343,11 +373,7 @@ std::optional<std::size_t> bsearch_last_in(const Value& x, Line items, Order ord
       continue;
     }
     const auto ord = order_of(items[*j]);
-    if (ord == 0) {
-      std::size_t p = *j;
-      while (p + 1 < items.size() && same_kind(p + 1) && order_of(items[p + 1]) == 0) ++p;
-      return p;
-    }
+    if (ord == 0) return run_last(*j);
     const bool wanted = order == Order::Ascending ? ord < 0 : ord > 0;
     if (wanted) {
       remembered = *j;
@@ -374,8 +400,9 @@ std::optional<std::size_t> bsearch_last(const Value& x, std::span<const Value> i
 namespace {
 
 std::weak_ordering keyed_order(const Value& item, Keyed x, Order order) {
-  if (item.is_empty()) return std::weak_ordering::greater;
-  // A blank x (an omitted lookup value) lies after every value.
+  // Empty items and a blank x (an omitted lookup value, an empty cell) lie after every value,
+  // where they meet as equals.
+  if (item.is_empty()) return x.value->is_empty() ? std::weak_ordering::equivalent : std::weak_ordering::greater;
   if (x.value->is_empty()) return std::weak_ordering::less;
   const auto ord = lookup_compare(item, x);
   if (order == Order::Ascending) return ord;
@@ -385,7 +412,7 @@ std::weak_ordering keyed_order(const Value& item, Keyed x, Order order) {
 }  // namespace
 
 std::weak_ordering binary_order(const Value& item, const Value& x, Order order) {
-  return keyed_order(item, keyed(x), order);
+  return keyed_order(item, keyed(x, SharpS::Distinct), order);
 }
 
 namespace {
@@ -473,11 +500,11 @@ XFound regex_search(const Value& x, std::span<const Value> items, std::int64_t s
 }  // namespace
 
 std::size_t bsearch_upto(std::span<const Value> items, const Value& x, Order order) {
-  return partition_upto(whole(items), keyed(x), order);
+  return partition_upto(whole(items), keyed(x, SharpS::Distinct), order);
 }
 
 std::size_t bsearch_first(std::span<const Value> items, const Value& x, Order order) {
-  return partition_first(whole(items), keyed(x), order);
+  return partition_first(whole(items), keyed(x, SharpS::Distinct), order);
 }
 
 XFound xsearch(const Value& x, std::span<const Value> items, std::int64_t m, std::int64_t s) {
@@ -494,22 +521,30 @@ XFound xsearch_for(const Sought& sought, std::span<const Value> items, std::int6
   if (m == regex_mode) return regex_search(x, items, s);
   if (m < -1 || m > 2) return {XFound::Kind::InvalidModes, 0};
   const std::size_t n = items.size();
+  const SharpS sharp_s = sharp_s_of(m);
   if (s == 1 || s == -1) {
     const auto wild = m == 2 && x.is_text() && criteria::has_wildcards(x.as_text()) ? Wildcards::On : Wildcards::Off;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = s == 1 ? k : n - 1 - k;
       if (sought.empty_cell && items[i].is_empty()) return found(i);
-      if (criteria::lookup_equal(x, items[i], wild)) return found(i);
+      if (criteria::lookup_equal(x, items[i], wild, sharp_s)) return found(i);
     }
     if (m == 0 || m == 2) return not_found();
-    auto best = closest(x, items, m, s);
+    // Past the exact pass an empty cell is a blank, whose next smaller item is the largest of
+    // all (XMATCH(<empty cell>,{4.1,3.1,2.1,1.1},-1) is 1).
+    auto best = closest(sought.empty_cell ? Value() : x, items, m, s);
     return best ? found(*best) : not_found();
   }
   // Wildcard patterns need every item looked at; a halving cannot use them.
   if (m == 2) return {XFound::Kind::InvalidModes, 0};
   const Order order = s == 2 ? Order::Ascending : Order::Descending;
   const Line line = whole(items);
-  const Keyed kx = keyed(x);
+  // The halving orders an empty cell as a blank: it meets the empty items after the values
+  // (XLOOKUP(,L:L,M:M,,1,2) finds the first empty cell of L).
+  const Value blank;
+  const Keyed kx = keyed(sought.empty_cell ? blank : x, sharp_s);
+  const bool blank_key = kx.value->is_empty();
+  const auto answers = [&](std::size_t p) { return blank_key || !items[p].is_empty(); };
   if (m == 0) {
     const std::size_t p = partition_first(line, kx, order);
     if (p < n && keyed_order(items[p], kx, order) == 0) return found(p);
@@ -520,10 +555,10 @@ XFound xsearch_for(const Sought& sought, std::span<const Value> items, std::int6
   const bool before_partition = (m == -1) == (order == Order::Ascending);
   if (before_partition) {
     const std::size_t p = partition_upto(line, kx, order);
-    return p > 0 && !items[p - 1].is_empty() ? found(p - 1) : not_found();
+    return p > 0 && answers(p - 1) ? found(p - 1) : not_found();
   }
   const std::size_t p = partition_first(line, kx, order);
-  return p < n && !items[p].is_empty() ? found(p) : not_found();
+  return p < n && answers(p) ? found(p) : not_found();
 }
 
 }  // namespace
@@ -553,6 +588,9 @@ Result<Value, CellError> vh_lookup(Args args, Ctx& ctx, Direction dir) {
   if (!x) return Err{x.error()};
   const Value& second = util::value_at(args, 1);
   if (second.is_error()) return Err{second.as_error()};
+  // A table is a range or an array: a single value written into the formula is none
+  // (HLOOKUP("Aranda","Nothing",1)), while one cell given by reference is a table of one cell.
+  if (!second.is_array() && !args[1].by_ref) return Err{CellError::Value};
   auto table = util::as_array(second);
   auto approximate = util::opt_bool(args, 3, true);
   if (!approximate) return Err{approximate.error()};

@@ -86,7 +86,9 @@ constexpr TraitRow trait_rows[] = {
     {"GROUPBY", keeps_empties}, {"PIVOTBY", keeps_empties},
     // The functions that came from the old analysis add-in take one cell where they take one
     // value: a range of several cells there is #VALUE! ({=WEEKNUM(C23:J23)}), an array lifts.
-    // Their newer relatives (IMCOSH, ERF.PRECISE, the .INTL working days) lift as every row does.
+    // ERF.PRECISE and ERFC.PRECISE, the add-in's error functions under new names, do the same
+    // ({=ERF.PRECISE(C22:I22)}); the other newer relatives (IMCOSH, the .INTL working days)
+    // lift as every row does.
     {"ACCRINT", one_cell}, {"ACCRINTM", one_cell}, {"AMORDEGRC", one_cell}, {"AMORLINC", one_cell},
     {"BESSELI", one_cell}, {"BESSELJ", one_cell}, {"BESSELK", one_cell}, {"BESSELY", one_cell},
     {"BIN2DEC", one_cell}, {"BIN2HEX", one_cell}, {"BIN2OCT", one_cell}, {"COMPLEX", one_cell},
@@ -95,7 +97,8 @@ constexpr TraitRow trait_rows[] = {
     {"CUMPRINC", one_cell}, {"DEC2BIN", one_cell}, {"DEC2HEX", one_cell}, {"DEC2OCT", one_cell},
     {"DELTA", one_cell}, {"DISC", one_cell}, {"DOLLARDE", one_cell}, {"DOLLARFR", one_cell},
     {"DURATION", one_cell}, {"EDATE", one_cell}, {"EFFECT", one_cell}, {"EOMONTH", one_cell},
-    {"ERF", one_cell}, {"ERFC", one_cell}, {"FACTDOUBLE", one_cell}, {"FVSCHEDULE", one_cell},
+    {"ERF", one_cell}, {"ERF.PRECISE", one_cell}, {"ERFC", one_cell}, {"ERFC.PRECISE", one_cell},
+    {"FACTDOUBLE", one_cell}, {"FVSCHEDULE", one_cell},
     {"GCD", one_cell}, {"GESTEP", one_cell}, {"HEX2BIN", one_cell}, {"HEX2DEC", one_cell},
     {"HEX2OCT", one_cell}, {"IMABS", one_cell}, {"IMAGINARY", one_cell}, {"IMARGUMENT", one_cell},
     {"IMCONJUGATE", one_cell}, {"IMCOS", one_cell}, {"IMDIV", one_cell}, {"IMEXP", one_cell},

@@ -224,6 +224,15 @@ Result<Xy, CellError> parse_xy(const Value& known_ys, const Value* known_xs) {
   }
   const auto xa = util::as_array(*known_xs);
   const bool same_shape = xa->rows() == d.rows && xa->cols() == d.cols;
+  // A single known y is one observation: a row or a column of x values holds its variables
+  // (TREND(F2,G2:G10) fits one point in nine variables and gives back F2).
+  if (n == 1 && !same_shape && (xa->rows() == 1 || xa->cols() == 1)) {
+    auto cells = strict_cells(*xa);
+    if (!cells) return Err{cells.error()};
+    d.cells = std::move(*cells);
+    d.k = d.cells.size();
+    return d;
+  }
   // The shape is checked before any cell is read.
   if (!same_shape && (d.row_flag ? xa->cols() : xa->rows()) != n) return Err{CellError::Ref};
   auto cells = strict_cells(*xa);

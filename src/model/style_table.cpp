@@ -20,6 +20,14 @@ StyleTable::StyleTable(std::vector<Style> styles)
 
 StyleTable StyleTable::from_list(std::vector<Style> styles) { return StyleTable(std::move(styles)); }
 
+StyleTable StyleTable::with_default(Style style) {
+  std::vector<Style> one;
+  one.push_back(std::move(style));
+  StyleTable t(std::move(one));
+  t.rebuild_index();
+  return t;
+}
+
 StyleTable::Data& StyleTable::own() {
   // Tables are changed only by the one thread that edits their workbook; a table shared with a
   // snapshot is copied once, then written in place (the invariant at Workbook::sheet_mut). Data

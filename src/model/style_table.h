@@ -29,6 +29,9 @@ class StyleTable {
   }
   // A list as read from a file; the index stays empty until rebuild_index or the next intern.
   static StyleTable from_list(std::vector<Style> styles);
+  // The table of a workbook whose default style is `style` (a file's default format): that style
+  // alone at id 0, index in step.
+  static StyleTable with_default(Style style);
 
   const std::vector<Style>& styles() const { return data_->styles; }
   std::size_t size() const { return data_->styles.size(); }

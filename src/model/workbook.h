@@ -99,6 +99,14 @@ struct Workbook {
   // Readings (furigana) the file stored with its shared texts, by text; only texts whose reading
   // differs from them. PHONETIC reads them; shared so that copies of the workbook cost nothing.
   std::shared_ptr<const std::map<std::string, std::string, std::less<>>> phonetic_texts;
+  // Formatted runs the file stored with texts: each text object the file's string item gave its
+  // cells, with the XML of that item, written back for the cells that still hold that very text
+  // (an edit gives a cell a new one). Never edited, never saved in the JSON form.
+  std::shared_ptr<const std::vector<std::pair<std::shared_ptr<const std::string>, std::string>>> text_runs;
+  // Fonts of the file's differential formats as written, where the model's font says less (a
+  // size, bold turned off): each with the format it belongs to, at most one per format. Never
+  // edited, never saved in the JSON form.
+  std::shared_ptr<const std::vector<std::pair<Style, std::string>>> dxf_fonts;
 
   // A new workbook with one sheet, "Sheet1".
   Workbook();

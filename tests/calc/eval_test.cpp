@@ -242,6 +242,56 @@ TEST(Subtotal, FilteredRowsAreLeftOutByBothCodes) {
   check(wb, {{0, "F1", "=SUBTOTAL(9,A1:A3)", num(4)}, {0, "F1", "=SUBTOTAL(109,A1:A3)", num(4)}});
 }
 
+// Every function of SUBTOTAL and AGGREGATE over the same block, each against the plain function
+// over the values it must see. A2:A5 hold 1 to 4 under the header of a filter over A1:A5 that hid
+// row 3 (2); row 6 (10) is hidden by hand outside the filter; A7 is a nested total (18). Codes 1
+// to 11 leave out the filtered row only, 101 to 111 every hidden row, both the nested total.
+// AGGREGATE leaves out hidden rows only when its options say so, filtered ones included.
+TEST(Subtotal, EveryFunctionOverFilteredHiddenAndNestedRows) {
+  Workbook wb = book();
+  put(wb, 0, "A1", "h");
+  for (int r = 2; r <= 5; ++r) put(wb, 0, "A" + std::to_string(r), std::to_string(r - 1));
+  put(wb, 0, "A6", "10");
+  put(wb, 0, "A7", "=SUBTOTAL(9,A2:A6)");
+  wb.sheet_mut(0)->autofilter = AutoFilter{RangeRef(0, 0, 4, 0), {{0, filter_criterion::Values{{"1", "3", "4"}, false}}}};
+  wb.sheet_mut(0)->rows[2].hidden = true;
+  wb.sheet_mut(0)->rows[5].hidden = true;
+  ASSERT_TRUE(wb.sheet(0).is_row_filtered(2));
+  ASSERT_FALSE(wb.sheet(0).is_row_filtered(5));
+  const char* names[] = {"AVERAGE", "COUNT", "COUNTA", "MAX",   "MIN",  "PRODUCT",
+                         "STDEV.S", "STDEV.P", "SUM",  "VAR.S", "VAR.P"};
+  struct Case {
+    std::string call;  // up to the function number
+    std::string_view seen;
+  };
+  for (int n = 1; n <= 11; ++n) {
+    const Case cases[] = {
+        {"SUBTOTAL(" + std::to_string(n), "1,3,4,10"},
+        {"SUBTOTAL(" + std::to_string(100 + n), "1,3,4"},
+        {"AGGREGATE(" + std::to_string(n) + ",0", "1,2,3,4,10"},
+        {"AGGREGATE(" + std::to_string(n) + ",1", "1,3,4"},
+        {"AGGREGATE(" + std::to_string(n) + ",4", "1,2,3,4,10,18"},
+        {"AGGREGATE(" + std::to_string(n) + ",5", "1,3,4,18"},
+    };
+    for (const Case& c : cases) {
+      const std::string formula = "=" + c.call + ",A2:A7)";
+      SCOPED_TRACE(formula);
+      const Value want = eval_at(wb, 0, "F1", "=" + std::string(names[n - 1]) + "(" + std::string(c.seen) + ")");
+      ASSERT_TRUE(want.is_number());
+      EXPECT_EQ(eval_at(wb, 0, "F1", formula), want);
+    }
+  }
+  // A table's filter counts as the sheet's does; its header and total rows are never filtered.
+  Table t;
+  t.name = "T";
+  t.range = RangeRef(0, 0, 5, 0);
+  t.totals_row = true;
+  t.filter = {{0, filter_criterion::Values{{"1"}, false}}};
+  wb.sheet_mut(0)->autofilter.reset();
+  wb.sheet_mut(0)->tables.push_back(t);
+  check(wb, {{0, "F1", "=SUBTOTAL(9,A2:A7)", num(18)}, {0, "F1", "=SUBTOTAL(109,A2:A7)", num(8)}});
+}
+
 TEST(Subtotal, WholeColumnReadsOnlyTheUsedRows) {
   Workbook wb = book();
   for (int r = 1; r <= 5; ++r) put(wb, 0, "A" + std::to_string(r), "=1");

@@ -38,6 +38,7 @@ Workbook list_book() {
   wb.names.push_back(DefinedName{"Vals", std::nullopt, "Sheet1!$B$2:$B$5", "", false});
   wb.names.push_back(DefinedName{"Db", std::nullopt, "Sheet1!$A$1:$C$5", "", false});
   wb.names.push_back(DefinedName{"DbColumns", std::nullopt, "Sheet1!$A:$C", "", false});
+  wb.names.push_back(DefinedName{"Grid", std::nullopt, "Sheet1!$A$2:$C$4", "", false});
   return wb;
 }
 
@@ -60,6 +61,25 @@ TEST(FileRules, IndexOverANamePastItsEndIsARefError) {
                          {"=INDEX(Vals,1,2)", err(CellError::Ref)},
                          {"=INDEX(Db,6,1)", err(CellError::Ref)},
                          {"=INDEX(Db,2,4)", err(CellError::Ref)},
+                     });
+}
+
+// INDEX reads and judges the row before the column: a row past a named 3×3 range is #REF!
+// whatever the column holds, while an error held by either position comes first.
+TEST(FileRules, IndexJudgesTheRowBeforeTheColumn) {
+  check(list_book(), {
+                         {"=INDEX(Grid,4,\"x\")", err(CellError::Ref)},
+                         {"=INDEX(Grid,4,-1)", err(CellError::Ref)},
+                         {"=INDEX(Grid,4,A1)", err(CellError::Ref)},
+                         {"=INDEX(Grid,2,\"x\")", err(CellError::Value)},
+                         {"=INDEX(Grid,-1,4)", err(CellError::Value)},
+                         {"=INDEX(Grid,2,4)", err(CellError::Ref)},
+                         {"=INDEX(Grid,4,NA())", err(CellError::NA)},
+                         {"=INDEX(Grid,\"3\",\"2\")", num(3)},
+                         {"=INDEX({1,2,3;4,5,6;7,8,9},4,\"x\")", err(CellError::Ref)},
+                         {"=SUM(INDEX(Grid,0,2))", num(6)},
+                         {"=INDEX(A1:C1,3)", Value::text("X")},
+                         {"=INDEX(A1:C1,4)", err(CellError::Ref)},
                      });
 }
 

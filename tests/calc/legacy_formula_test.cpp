@@ -105,7 +105,8 @@ TEST(LegacyFormula, OneCellArrayFormulaShowsItsTopLeftValue) {
 // The functions of the old analysis add-in take one cell where they take one value: a range of
 // several cells there is #VALUE! inside an array formula ({=WEEKNUM(C23:J23,1)}) and in a
 // dynamic formula, while an array computed from it lifts; an ordinary formula of a file still
-// meets its row first. Newer functions beside them lift as every function does.
+// meets its row first. The add-in's error functions under their new names (ERF.PRECISE) do the
+// same; other newer functions beside them lift as every function does.
 TEST(LegacyFormula, AddInFunctionsTakeOneCell) {
   enum class Kind { Array, Typed, Ordinary };
   struct Case {
@@ -122,7 +123,9 @@ TEST(LegacyFormula, AddInFunctionsTakeOneCell) {
       {Kind::Array, "D20", "SUM(ISODD(B1:B4))", Value::error(CellError::Value)},
       {Kind::Array, "D20", "SUM(--ISEVEN(B1:B4*1))", Value::number(4)},
       {Kind::Array, "D20", "IMABS(B1:B2)", Value::error(CellError::Value)},
-      {Kind::Array, "D20", "COUNT(ERF.PRECISE(B1:B2))", Value::number(2)},
+      {Kind::Array, "D20", "ERF.PRECISE(B1:B2)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "ERFC.PRECISE(B1:B7)", Value::error(CellError::Value)},
+      {Kind::Array, "D20", "ROWS(IMCOSH(B1:B2))", Value::number(2)},
       {Kind::Array, "D20", "ISEVEN((B1,B2))", Value::error(CellError::Value)},
       {Kind::Typed, "D20", "ISODD(B1:B2)", Value::error(CellError::Value)},
       {Kind::Typed, "D20", "SUMPRODUCT(--ISEVEN(B1:B4))", Value::error(CellError::Value)},
@@ -165,6 +168,25 @@ TEST(LegacyFormula, LargeWithItsOwnRowAsK) {
   EXPECT_EQ(wb.sheet(0).value(29, 2), Value::number(2));
   EXPECT_EQ(wb.sheet(0).value(29, 6), Value::error(CellError::Value));
   EXPECT_EQ(wb.sheet(0).value(30, 3), Value::number(1));  // typed: spills 1, 2, 3, 4
+}
+
+// One known y is one observation, whose variables a column of x values holds: the fit passes
+// through it, in an ordinary formula of a file as in a typed one.
+TEST(LegacyFormula, TrendOfOneKnownY) {
+  Workbook wb = numbers();
+  wb.sheet_mut(0)->set_value(1, 5, Value::number(12));  // F2
+  wb.sheet_mut(0)->set_value(2, 5, Value::number(13));  // F3
+  for (std::uint32_t r = 1; r <= 9; ++r) wb.sheet_mut(0)->set_value(r, 6, Value::number(r * 1.5));  // G2:G10
+  put_formula(wb, "H2", "TREND(F2,G2:G10)", true);
+  put_formula(wb, "H12", "TREND(F2,G2:G10)", true);
+  put_formula(wb, "I2", "TREND(F2,G2:G10)", false);
+  put_formula(wb, "J2", "TREND(F2:F3,G2:G10)", true);
+  Calc calc;
+  calc.recalc_all(wb);
+  EXPECT_EQ(wb.sheet(0).value(1, 7), Value::number(12));
+  EXPECT_EQ(wb.sheet(0).value(11, 7), Value::number(12));
+  EXPECT_EQ(wb.sheet(0).value(1, 8), Value::number(12));
+  EXPECT_EQ(wb.sheet(0).value(1, 9), Value::error(CellError::Ref));
 }
 
 TEST(LegacyFormula, TheSameTextTypedSpills) {

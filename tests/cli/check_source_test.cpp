@@ -59,7 +59,8 @@ const std::string cache = std::string("<pivotCacheDefinition xmlns=\"") + test::
                           "containsInteger=\"1\" minValue=\"1\" maxValue=\"2\"/></cacheField></cacheFields>"
                           "</pivotCacheDefinition>";
 
-std::string pivot_package(const std::string& table, const std::string& cache_definition, bool with_table = true) {
+std::string pivot_package(const std::string& table, const std::string& cache_definition, bool with_table = true,
+                          const std::string& num_fmts = "<numFmt numFmtId=\"170\" formatCode=\"0.0\"/>") {
   Parts p = test::book(
       "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Data\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
       "<pivotCaches><pivotCache cacheId=\"7\" r:id=\"rId4\"/></pivotCaches>",
@@ -77,9 +78,8 @@ std::string pivot_package(const std::string& table, const std::string& cache_def
                                  "t=\"inlineStr\"><is><t>Sales</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\">"
                                  "<is><t>East</t></is></c><c r=\"B2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\" "
                                  "t=\"inlineStr\"><is><t>West</t></is></c><c r=\"B3\"><v>2</v></c></row>"));
-  p.emplace_back("xl/styles.xml", std::string("<styleSheet xmlns=\"") + test::ns_main +
-                                      "\"><numFmts count=\"1\"><numFmt numFmtId=\"170\" formatCode=\"0.0\"/></numFmts>"
-                                      "</styleSheet>");
+  p.emplace_back("xl/styles.xml",
+                 std::string("<styleSheet xmlns=\"") + test::ns_main + "\"><numFmts>" + num_fmts + "</numFmts></styleSheet>");
   p.emplace_back("xl/pivotTables/pivotTable1.xml", table);
   p.emplace_back("xl/pivotTables/_rels/pivotTable1.xml.rels",
                  test::rels_xml({{"rId1", "pivotCacheDefinition", "../pivotCache/pivotCacheDefinition1.xml"}}));
@@ -148,6 +148,40 @@ TEST(CheckSource, PivotPartChanges) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.example);
     const Category c = category(diff_source(wb, source, k.written, 20), "pivotParts");
+    if (k.example.empty()) {
+      EXPECT_EQ(c.diffs, 0u) << c.examples[0];
+    } else {
+      ASSERT_FALSE(c.examples.empty());
+      EXPECT_EQ(c.examples[0], k.example);
+    }
+  }
+}
+
+// A number format is compared by its code: a built-in id against a custom id holding the same
+// code, or a redefined built-in id against the id its code has elsewhere, is no difference.
+TEST(CheckSource, PivotNumberFormatsComparedByCode) {
+  const auto with_id = [](const std::string& id) {
+    return std::pair{replaced(definition, "numFmtId=\"170\"", "numFmtId=\"" + id + "\""),
+                     replaced(cache, "numFmtId=\"170\"", "numFmtId=\"" + id + "\"")};
+  };
+  const auto package = [&](const std::string& id, const std::string& num_fmts) {
+    const auto [table, cache_definition] = with_id(id);
+    return pivot_package(table, cache_definition, true, num_fmts);
+  };
+  struct Case {
+    std::string read;
+    std::string written;
+    std::string example;  // "" when equal
+  } cases[] = {
+      {package("170", "<numFmt numFmtId=\"170\" formatCode=\"0%\"/>"), package("9", ""), ""},
+      {package("170", "<numFmt numFmtId=\"170\" formatCode=\"General\"/>"), package("0", ""), ""},
+      {package("14", "<numFmt numFmtId=\"14\" formatCode=\"0.00%\"/>"), package("10", ""), ""},
+      {package("14", "<numFmt numFmtId=\"14\" formatCode=\"0.00%\"/>"), package("14", ""),
+       "S: PivotTable Report, definition: <dataField numFmtId=\"0.00%\"> → <dataField numFmtId=\"m/d/yyyy\">"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.example);
+    const Category c = category(diff_source(opened(k.read), k.read, k.written, 20), "pivotParts");
     if (k.example.empty()) {
       EXPECT_EQ(c.diffs, 0u) << c.examples[0];
     } else {

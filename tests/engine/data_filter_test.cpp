@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../formats/xls_fixture.h"
+#include "../formats/xlsx_fixture.h"
 #include "session_fixture.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/data/filter_eval.h"
+#include "engine/file_io.h"
 #include "engine/session.h"
+#include "formats/xlsx_write.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -38,6 +42,12 @@ class Filter : public ::quorvane::engine_testing::TextFixture {
     const std::string r = run("data.filterBy", std::string(R"({"column":"A",)") + std::string(criterion) + "}");
     EXPECT_TRUE(r.starts_with(R"({"hiddenRows":)")) << r;
     return visible("A2:A" + std::to_string(n + 1));
+  }
+  void open(const std::string& name, const std::string& bytes) {
+    auto opened = io::open_bytes(name, bytes);
+    ASSERT_TRUE(opened) << opened.error().text();
+    s = Session();
+    s.add_document(DocState(std::move(opened->wb), name, name));
   }
   template <class F>
   void prepare(F f) {
@@ -185,6 +195,107 @@ TEST_F(Filter, TablesKeepTheirButtonsApart) {
   EXPECT_FALSE(sheet().tables[0].filter_button);
   EXPECT_TRUE(sheet().tables[0].filter.empty());
   EXPECT_FALSE(sheet().autofilter);
+}
+
+// B2:B4 hold 1, 2, 3 under the header row of a filter over A1:B4 that hid row 3; B6 holds 10 in
+// a row hidden by hand; D1:D4 hold SUBTOTAL(9) and SUBTOTAL(109) over B2:B4 and over B2:B6.
+std::string legacy_filtered(const std::string& criterion) {
+  namespace biff = test::biff;
+  const auto row = [](std::uint16_t r, std::uint32_t options) {
+    return biff::rec(0x0208, biff::u16(r) + biff::u16(0) + biff::u16(2) + biff::u16(300) + biff::u32(0) + biff::u32(options));
+  };
+  const auto subtotal = [](std::uint16_t r, std::uint16_t code, std::uint16_t last) {
+    const std::string area = biff::u8(0x25) + biff::u16(1) + biff::u16(last) + biff::u16(1) + biff::u16(1);
+    return biff::formula(r, 3, biff::u8(0x1E) + biff::u16(code) + area + biff::u8(0x22) + biff::u8(2) + biff::u16(344));
+  };
+  std::string body = row(2, 0x20) + row(5, 0x20);
+  for (std::uint16_t r = 1; r <= 3; ++r) body += biff::number(r, 1, 15, r);
+  body += biff::number(5, 1, 15, 10);
+  body += subtotal(0, 9, 3) + subtotal(1, 109, 3) + subtotal(2, 9, 5) + subtotal(3, 109, 5);
+  body += biff::rec(0x009D, biff::u16(2)) + criterion;
+  const std::string area = biff::u8(0x3B) + biff::u16(0) + biff::u16(0) + biff::u16(3) + biff::u16(0) + biff::u16(1);
+  const std::string globals = biff::default_xfs() + biff::rec(0x01AE, biff::u16(1) + biff::u16(0x0401)) +
+                              biff::rec(0x0017, biff::u16(1) + biff::u16(0) + biff::u16(0) + biff::u16(0)) +
+                              biff::name_rec(0x21, std::string(1, '\x0D'), 1, area);
+  return biff::file(biff::stream(globals, {{"Data", body}}));
+}
+
+// The same in an XLSX package, the filter's first column filtered by `criterion`; without one, no
+// filter at all.
+std::string xlsx_filtered(const std::string& criterion) {
+  const auto n = [](const char* at, int v) { return std::string("<c r=\"") + at + "\"><v>" + std::to_string(v) + "</v></c>"; };
+  const auto f = [](const char* at, const char* formula) { return std::string("<c r=\"") + at + "\"><f>" + formula + "</f></c>"; };
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>When</t></is></c>" + f("D1", "SUBTOTAL(9,B2:B4)") + "</row>" +
+      "<row r=\"2\"><c r=\"A2\"><v>45000</v></c>" + n("B2", 1) + f("D2", "SUBTOTAL(109,B2:B4)") + "</row>" +
+      "<row r=\"3\" hidden=\"1\"><c r=\"A3\"><v>44000</v></c>" + n("B3", 2) + f("D3", "SUBTOTAL(9,B2:B6)") + "</row>" +
+      "<row r=\"4\"><c r=\"A4\"><v>45001</v></c>" + n("B4", 3) + f("D4", "SUBTOTAL(109,B2:B6)") + "</row>" +
+      "<row r=\"6\" hidden=\"1\">" + n("B6", 10) + "</row>";
+  test::Parts p = test::book("<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                             {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  const std::string filter =
+      criterion.empty() ? "" : "<autoFilter ref=\"A1:B4\"><filterColumn colId=\"0\">" + criterion + "</filterColumn></autoFilter>";
+  p.emplace_back("xl/worksheets/sheet1.xml",
+                 std::string("<worksheet xmlns=\"") + test::ns_main + "\"><sheetData>" + rows + "</sheetData>" + filter + "</worksheet>");
+  return test::zip_parts(p);
+}
+
+// SUBTOTAL's codes 1 to 11 leave out the rows a file's filter hid, whatever its criterion, and
+// codes 101 to 111 every hidden row; a row hidden by hand outside the filter still counts for 9.
+// Reapplying a criterion computed nowhere here leaves the rows as the file hid them, and so does
+// a save.
+TEST_F(Filter, RowsAFileFilteredStayOutOfSubtotals) {
+  namespace biff = test::biff;
+  const std::string none = biff::u8(0) + std::string(9, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool criterion_saved;  // whether an XLSX file can state the criterion
+  };
+  const Case cases[] = {
+      {"moving dates.xlsx", xlsx_filtered("<dynamicFilter type=\"thisMonth\" val=\"44986\" maxVal=\"45016\"/>"), true},
+      {"icons.xlsx", xlsx_filtered("<iconFilter iconSet=\"3Arrows\" iconId=\"1\"/>"), true},
+      {"colour of no format.xlsx", xlsx_filtered("<colorFilter dxfId=\"7\"/>"), false},
+      {"values.xls",
+       legacy_filtered(biff::rec(0x009E, biff::u16(1) + biff::u16(0x05) + biff::u8(4) + biff::u8(5) + biff::f64(2) + none)),
+       true},  // <> 2
+      {"later record.xls", legacy_filtered(biff::rec(0x009E, biff::u16(0) + biff::u16(0) + none + none)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.name, c.bytes);
+    ASSERT_TRUE(sheet().autofilter);
+    EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "4;4;14;4");
+    EXPECT_EQ(run("data.reapply"), "null");
+    EXPECT_EQ(visible("B2:B6"), "1,3,");
+    EXPECT_EQ(run("formulas.evaluate", R"j({"formula":"=SUBTOTAL(9,B2:B6)"})j"), "14.0");
+    if (!c.criterion_saved) continue;
+    auto saved = write_xlsx(wb(), XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    open("saved.xlsx", *saved);
+    EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "4;4;14;4");
+  }
+  // Without a filter the same hidden row counts for 9 as any row hidden by hand.
+  open("plain.xlsx", xlsx_filtered(""));
+  EXPECT_EQ(engine_testing::block_values(sheet(), "D1:D4"), "6;4;16;4");
+}
+
+// Dates picked by their parts: a group shows the dates that share its leading parts, in the
+// workbook's date system; texts and empty cells are not dates.
+TEST_F(Filter, DateGroupsShowTheirDates) {
+  // 15 March 2024, its noon, 1 April 2024, 15 March 2023, a text and an empty cell.
+  values("A1", R"([["When"],[45366],[45366.5],[45383],[45000],["2024"],[null]])");
+  const auto filter_by = [&](FilterCriterion::Values v) {
+    prepare([&](Workbook& wb) { wb.sheet_mut(0)->autofilter = AutoFilter{*RangeRef::parse("A1:A7"), {{0, std::move(v)}}}; });
+    EXPECT_EQ(run("data.reapply"), "null");
+    return visible("A2:A7");
+  };
+  EXPECT_EQ(filter_by({{}, false, {{2024, 3}}}), "45366,45366.5");
+  EXPECT_EQ(filter_by({{}, false, {{2024, 3, 15, 12}, {2023}}}), "45366.5,45000");
+  EXPECT_EQ(filter_by({{"2024"}, true, {{2024, 4, 1}}}), "45383,2024,");
+  EXPECT_EQ(filter_by({{}, false, {{2024, 3, 15, 0, 0, 0, 0}, {}}}), "");
+  prepare([](Workbook& wb) { wb.date_system = DateSystem::D1904; });
+  EXPECT_EQ(filter_by({{}, false, {{2028}}}), "45366,45366.5,45383");
 }
 
 TEST(FilterCustom, Conditions) {

@@ -66,14 +66,18 @@ TEST(AutoFilterFile, ReadFallbacks) {
       {"<top10 val=\"-5\"/>", FilterCriterion::Top10{false, false, 0}},
       {"<top10/>", FilterCriterion::Top10{false, false, 10}},
       {"<top10 val=\"5e12\"/>", FilterCriterion::Top10{false, false, 1'000'000'000}},
-      {"<customFilters/>", std::nullopt},
       {"<customFilters><customFilter operator=\"weird\"/><customFilter operator=\"notEqual\" val=\"b\"/></customFilters>",
        Custom{{"=", ""}, std::pair<std::string, std::string>{"<>", "b"}, false}},
-      {"<colorFilter dxfId=\"3\"/>", std::nullopt},
-      {"<colorFilter/>", std::nullopt},
-      {"<iconFilter iconId=\"1\"/>", std::nullopt},
-      {"<dynamicFilter type=\"today\"/>", std::nullopt},
-      {"<unknown/>", std::nullopt},
+      // A column without a criterion (its button's settings only) filters nothing.
+      {"", std::nullopt},
+      // A criterion the reader does not take apart keeps the column filtered, so the rows the
+      // file hid stay hidden by a filter.
+      {"<customFilters/>", FilterCriterion::Dynamic{}},
+      {"<colorFilter dxfId=\"3\"/>", FilterCriterion::Dynamic{}},
+      {"<colorFilter/>", FilterCriterion::Dynamic{}},
+      {"<iconFilter iconId=\"1\"/>", FilterCriterion::Dynamic{}},
+      {"<dynamicFilter type=\"nextDecade\"/>", FilterCriterion::Dynamic{}},
+      {"<unknown/>", FilterCriterion::Dynamic{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);
@@ -84,6 +88,81 @@ TEST(AutoFilterFile, ReadFallbacks) {
     else EXPECT_TRUE(f->criteria.empty());
   }
   EXPECT_EQ(env.warnings(), (std::vector<std::string>{"date filters in AutoFilters are not supported"}));
+}
+
+// Filters on moving dates are kept as the file states them, so that the rows they hid stay
+// filtered and a save writes them back; types outside the file format's list keep only the
+// column filtered.
+TEST(AutoFilterFile, MovingDateFiltersAreKept) {
+  ReadEnv env;
+  const auto f = read_autofilter(
+      env.imp, parse_el("<autoFilter ref=\"A1:H9\">"
+                        "<filterColumn colId=\"0\"><dynamicFilter type=\"today\" val=\"45000\" maxVal=\"45001\"/></filterColumn>"
+                        "<filterColumn colId=\"1\"><dynamicFilter type=\"M12\"/></filterColumn>"
+                        "<filterColumn colId=\"2\"><dynamicFilter type=\"Q4\" val=\"x\"/></filterColumn>"
+                        "<filterColumn colId=\"3\"><dynamicFilter type=\"yearToDate\" val=\"44927\" maxVal=\"45000.5\"/></filterColumn>"
+                        "<filterColumn colId=\"4\"><dynamicFilter type=\"M13\"/></filterColumn>"
+                        "<filterColumn colId=\"5\"><dynamicFilter type=\"Q0\"/></filterColumn>"
+                        "<filterColumn colId=\"6\"><dynamicFilter type=\"M01\"/></filterColumn>"
+                        "<filterColumn colId=\"7\"><dynamicFilter type=\"null\"/></filterColumn>"
+                        "</autoFilter>"));
+  ASSERT_TRUE(f);
+  using Dynamic = FilterCriterion::Dynamic;
+  const std::vector<FilterEntry> want = {{0, Dynamic{"today", 45000, 45001}},
+                                         {1, Dynamic{"M12", std::nullopt, std::nullopt}},
+                                         {2, Dynamic{"Q4", std::nullopt, std::nullopt}},
+                                         {3, Dynamic{"yearToDate", 44927, 45000.5}}};
+  // The other types stay filtered columns without a period.
+  std::vector<FilterEntry> read = want;
+  for (std::uint32_t col = 4; col <= 7; ++col) read.emplace_back(col, Dynamic{});
+  EXPECT_EQ(f->criteria, read);
+  EXPECT_EQ(env.warnings(), (std::vector<std::string>{"date filters in AutoFilters are not supported"}));
+
+  // A column of unknown type (a legacy file's filter the reader did not take apart, or a type
+  // from elsewhere) stays a filtered column without an element of its own.
+  std::vector<FilterEntry> written = want;
+  written.emplace_back(4, Dynamic{});
+  written.emplace_back(5, Dynamic{"M1\"/><x y=\"", 1, 2});
+  std::vector<Style> dxfs;
+  const std::string col = "<filterColumn colId=\"";
+  EXPECT_EQ(autofilter_xml(*RangeRef::parse("A1:H9"), written, dxfs),
+            "<autoFilter ref=\"A1:H9\">" + col + "0\"><dynamicFilter type=\"today\" val=\"45000\" maxVal=\"45001\"/></filterColumn>" +
+                col + "1\"><dynamicFilter type=\"M12\"/></filterColumn>" + col +
+                "2\"><dynamicFilter type=\"Q4\"/></filterColumn>" + col +
+                "3\"><dynamicFilter type=\"yearToDate\" val=\"44927\" maxVal=\"45000.5\"/></filterColumn>" + col + "4\"/>" +
+                col + "5\"/></autoFilter>");
+
+  Workbook wb = test::book_with([&](Sheet& s) { s.autofilter = AutoFilter{*RangeRef::parse("A1:H9"), want}; });
+  EXPECT_EQ(test::round_trip(wb).sheet(0).autofilter, (std::optional<AutoFilter>(AutoFilter{*RangeRef::parse("A1:H9"), want})));
+}
+
+// Dates picked by year, month, ... down to the second go with the picked values both ways.
+TEST(AutoFilterFile, DateGroupsAreKept) {
+  ReadEnv env;
+  const auto f = read_autofilter(
+      env.imp, parse_el("<autoFilter ref=\"A1:A9\"><filterColumn colId=\"0\"><filters blank=\"1\" calendarType=\"gregorian\">"
+                        "<dateGroupItem year=\"2024\" month=\"3\" dateTimeGrouping=\"month\"/><filter val=\"x\"/>"
+                        "<dateGroupItem year=\"2023\" month=\"7\" dateTimeGrouping=\"year\"/>"
+                        "<dateGroupItem year=\"2024\" month=\"1\" day=\"2\" hour=\"3\" minute=\"4\" second=\"5\" "
+                        "dateTimeGrouping=\"second\"/>"
+                        "<dateGroupItem year=\"2024\" dateTimeGrouping=\"day\"/>"   // no month: not read
+                        "<dateGroupItem year=\"2024\" dateTimeGrouping=\"week\"/>"  // no such grouping
+                        "<dateGroupItem year=\"2024\" month=\"-1\" dateTimeGrouping=\"month\"/>"
+                        "</filters></filterColumn></autoFilter>"));
+  ASSERT_TRUE(f);
+  const FilterCriterion::Values want{{"x"}, true, {{2024, 3}, {2023}, {2024, 1, 2, 3, 4, 5}}};
+  EXPECT_EQ(f->criteria, (std::vector<FilterEntry>{{0, want}}));
+
+  std::vector<Style> dxfs;
+  std::vector<FilterEntry> written = {{0, want}};
+  std::get<FilterCriterion::Values>(written[0].second.variant()).dates.push_back({});
+  std::get<FilterCriterion::Values>(written[0].second.variant()).dates.push_back({2024, 1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(autofilter_xml(*RangeRef::parse("A1:A9"), written, dxfs),
+            "<autoFilter ref=\"A1:A9\"><filterColumn colId=\"0\"><filters blank=\"1\"><filter val=\"x\"/>"
+            "<dateGroupItem year=\"2024\" month=\"3\" dateTimeGrouping=\"month\"/>"
+            "<dateGroupItem year=\"2023\" dateTimeGrouping=\"year\"/>"
+            "<dateGroupItem year=\"2024\" month=\"1\" day=\"2\" hour=\"3\" minute=\"4\" second=\"5\" "
+            "dateTimeGrouping=\"second\"/></filters></filterColumn></autoFilter>");
 }
 
 TEST(AutoFilterFile, WritesEveryCriterion) {

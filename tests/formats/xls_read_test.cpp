@@ -301,5 +301,36 @@ TEST(XlsRead, FormulaResultsAndStrings) {
             "the file is not a valid spreadsheet: XLS: formula runs past the end of its record");
 }
 
+// The first FONT record is the workbook's default font: every cell shows it, the cells of a number
+// format too, since the fonts of cell formats are not read.
+TEST(XlsRead, FirstFontIsTheDefault) {
+  const auto font = [](std::uint16_t height, std::uint16_t flags, std::uint16_t weight, std::uint8_t underline,
+                       const std::string& name) {
+    return rec(0x0031, u16(height) + u16(flags) + u16(0x7FFF) + u16(weight) + u16(0) + u8(underline) + u8(0) + u8(0) +
+                           u8(0) + u8(static_cast<std::uint32_t>(name.size())) + u8(0) + name);
+  };
+  const std::string globals =
+      font(200, 0x0002, 700, 1, "Arial") + font(240, 0, 400, 0, "Tahoma") + default_xfs() + format(164, "0.00%") + xf(164);
+  auto r = read_xls(one_sheet(number(0, 0, 15, 1) + number(1, 0, 16, 0.5), globals));
+  ASSERT_TRUE(r) << r.error().text();
+  const Workbook& wb = r->first;
+  Font want;
+  want.name = "Arial";
+  want.size = 10.0f;
+  want.bold = true;
+  want.italic = true;
+  want.underline = Underline::Single;
+  EXPECT_EQ(wb.styles.get(0).font, want);
+  EXPECT_EQ(wb.sheet(0).cells.get(0, 0)->style, 0u);
+  const Style& percent = wb.styles.get(wb.sheet(0).cells.get(1, 0)->style);
+  EXPECT_EQ(percent.font, want);
+  EXPECT_EQ(percent.num_fmt.text(), "0.00%");
+
+  // A font record too short to name a face leaves the built-in default.
+  auto cut = read_xls(one_sheet(number(0, 0, 15, 1), rec(0x0031, u16(200) + u16(0)) + default_xfs()));
+  ASSERT_TRUE(cut) << cut.error().text();
+  EXPECT_EQ(cut->first.styles.get(0), Style{});
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -152,6 +152,9 @@ TEST(FinAccrued, AccruedInterestAsSaved) {
       {"ACCRINT", {i20, f23, s23, r, par, n(1), n(3), b(false)}, 1177.1506849315069},
       {"ACCRINT", {i20, f23, s23, r, par, n(2), n(1)}, 3156.6393442622948},
       {"ACCRINT", {i20, f23, s23, r, par, n(2), n(3), b(false)}, 187.15068493150685},
+      // settlement after the first interest date under actual/360 and actual/365
+      {"ACCRINT", {date(2021, 6, 1), date(2021, 12, 1), date(2022, 3, 1), n(0.025), n(5000), n(2), n(2), b(false)}, 94.79166666666666},
+      {"ACCRINT", {date(2021, 6, 1), date(2021, 12, 1), date(2022, 3, 1), n(0.025), n(5000), n(2), n(3), b(false)}, 93.4931506849315},
   });
   check_cases({
       {"ACCRINT", {date(2008, 9, 1), date(2009, 3, 1), date(2008, 5, 1), n(0.1), n(1000), n(2), n(0)}, "#NUM!"},
@@ -225,6 +228,22 @@ TEST(FinOddPeriods, OddFirstPeriod) {
   // The yield search gives back the price's yield.
   const Value y = eval("ODDFYIELD", {s, m, issue, first, n(0.0785), lit(eval("ODDFPRICE", {s, m, issue, first, n(0.0785), n(0.0625), n(100), n(2), n(1)})), n(100), n(2), n(1)});
   EXPECT_NEAR(y.as_number(), 0.0625, 1e-12);
+}
+
+// A long odd first period under 30/360, as the desktop application saved it: the days from
+// settlement to the end of its quasi-coupon period are calendar days (365 of a 360-day year,
+// 184 of a 180-day half), while the odd period's own days keep the basis.
+TEST(FinOddPeriods, LongOddFirstPeriod) {
+  const Arg s = date(2020, 3, 1), m = date(2030, 3, 1), issue = date(2020, 1, 15), first = date(2021, 3, 1);
+  // To the last digit: the regular coupons are discounted v^r · v^p and summed on their own.
+  check_cases({
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(1)}, "115.98854775223758"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2)}, "115.84574814124899"},
+      {"ODDFPRICE", {s, m, issue, first, n(0.075), n(0.067), n(120), n(2), n(0)}, "115.84574814124899"},
+  });
+  check_near({
+      {"ODDFYIELD", {s, m, issue, first, n(0.075), n(115.98854775223758), n(120), n(1)}, 0.067, 1e-10},
+  });
 }
 
 TEST(FinOddPeriods, OddLastPeriod) {

@@ -126,6 +126,20 @@ TEST(FinRate, SolverFindsAndRefuses) {
   });
 }
 
+// RATE runs Newton's method from its guess for a bounded number of steps: a 30-year loan
+// settles from the default guess, while a rate that needs hundreds of steps to walk down to
+// its root is #NUM!, as the desktop application's saves show.
+TEST(FinRate, NewtonStepsAreBounded) {
+  check_near({
+      {"RATE", {n(360), n(-1073.64), n(200000)}, 0.0499997344363194 / 12, 1e-9},
+      {"RATE", {n(3300), n(-200), n(8000), n(0), n(0), n(0.03)}, 0.025, 1e-8},
+  });
+  check_cases({
+      {"RATE", {n(3300), n(-200), n(8000)}, "#NUM!"},
+      {"RATE", {n(3300), n(-200), n(8000), n(0), n(1)}, "#NUM!"},
+  });
+}
+
 TEST(FinCashFlows, NetPresentValues) {
   check_cases({
       {"NPV", {n(-1), n(100)}, "#DIV/0!"},
@@ -195,6 +209,26 @@ TEST(FinCashFlows, XirrEmptyValueCells) {
       {"XIRR", {range(1, 6, {num(-20), num(5), txt("x"), blank(), num(5), num(5)}), dates}, "#VALUE!"},
       {"XNPV", {n(0.1), range(1, 6, {num(-20), num(5), num(5), blank(), num(5), num(5)}), dates}, "#NUM!"},
   });
+}
+
+// IRR refuses a guess at or below -100% with #VALUE!; XIRR refuses a single flow with #VALUE!,
+// and reads an empty date cell as the date 0, so empty cells at the end of both ranges fall
+// before the first date (#NUM!). Both from the desktop application's saves.
+TEST(FinCashFlows, GuessesAndShapesRefused) {
+  const Arg flows = row({-1000, 300, 400, 200, 100, 10});
+  const Arg dates = row({45292, 45323, 45353, 45386, 45782});
+  check_cases({
+      {"IRR", {flows, n(-10)}, "#VALUE!"},
+      {"IRR", {flows, n(-1)}, "#VALUE!"},
+      {"IRR", {row({100, 50}), n(-10)}, "#VALUE!"},
+      {"XIRR", {cell(num(-20)), dates}, "#VALUE!"},
+      {"XIRR", {n(-20), n(45292)}, "#VALUE!"},
+      {"XIRR", {range(1, 5, {num(-20), num(5), num(5), num(15), blank()}), range(1, 5, {num(45292), num(45323), num(45353), num(45386), blank()})}, "#NUM!"},
+      {"XIRR", {range(1, 5, {num(-20), num(5), num(5), num(15), blank()}), range(1, 5, {num(45292), num(45323), num(45353), num(45386), txt("x")})}, "#VALUE!"},
+      {"XNPV", {n(0.1), row({-100, 110}), range(1, 2, {num(45292), blank()})}, "#VALUE!"},
+  });
+  // A guess just above -100% is still a guess.
+  EXPECT_TRUE(eval("IRR", {flows, n(-0.5)}).is_number());
 }
 
 TEST(FinCashFlows, Schedule) {

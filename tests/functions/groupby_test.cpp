@@ -227,9 +227,17 @@ TEST(Groupby, HeaderDetection) {
   // Two all-text rows: both are data.
   const Arg k = texts_col({"a", "b"});
   EXPECT_EQ(groupby({k, range(2, 1, {txt("x"), txt("y")}), t("COUNTA"), none(), n(0)}), "{\"a\",1;\"b\",1}");
-  // A second row holding a number further right makes the first row a header.
+  // A second row holding any text is data, a number further right notwithstanding, as the
+  // application's saves show: a header row over such data groups with it.
   const Arg vals = range(2, 2, {txt("V1"), txt("V2"), txt("t"), num(3)});
-  EXPECT_EQ(groupby({k, vals, t("COUNTA"), none(), n(0)}), "{\"a\",\"V1\",\"V2\";\"b\",1,1}");
+  EXPECT_EQ(groupby({k, vals, t("COUNTA"), none(), n(0)}), "{\"a\",1,1;\"b\",1,1}");
+  // A text row over a row without text is a header row.
+  const Arg nums = range(2, 2, {txt("V1"), txt("V2"), num(2), num(3)});
+  EXPECT_EQ(groupby({k, nums, t("SUM"), none(), n(0)}), "{\"a\",\"V1\",\"V2\";\"b\",2,3}");
+  const Arg type = texts_col({"Project type", "Design", "Build", "Design"});
+  const Arg names = range(4, 2, {txt("Project"), txt("Hours"), txt("Site"), num(5), txt("Shop"), num(7), txt("App"), num(2)});
+  EXPECT_EQ(groupby({type, names, t("COUNTA"), none(), n(0)}),
+            "{\"Build\",1,1;\"Design\",2,2;\"Project type\",1,1}");
 }
 
 TEST(Pivotby, LayoutAndTotals) {
@@ -237,14 +245,17 @@ TEST(Pivotby, LayoutAndTotals) {
   const Arg product = texts_col({"p", "q", "p", "p"});
   const Arg sales = range(4, 1, {num(1), num(2), num(3), num(4)});
   EXPECT_EQ(pivotby({region, product, sales, t("SUM")}),
-            "{<empty>,\"p\",\"q\",\"Total\";\"E\",1,2,3;\"W\",7,<empty>,7;\"Total\",8,2,10}");
+            "{\"\",\"p\",\"q\",\"Total\";\"E\",1,2,3;\"W\",7,<empty>,7;\"Total\",8,2,10}");
   EXPECT_EQ(pivotby({region, product, sales, t("SUM"), none(), n(-1), none(), n(-1)}),
-            "{<empty>,\"Total\",\"p\",\"q\";\"Total\",10,8,2;\"E\",3,1,2;\"W\",7,7,<empty>}");
+            "{\"\",\"Total\",\"p\",\"q\";\"Total\",10,8,2;\"E\",3,1,2;\"W\",7,7,<empty>}");
   EXPECT_EQ(pivotby({region, product, sales, t("SUM"), n(2), n(0), n(-1), n(0)}),
-            "{<empty>,\"p\",\"q\";\"Field 1\",\"Value 1\",\"Value 1\";\"W\",7,<empty>;\"E\",1,2}");
+            "{\"\",\"p\",\"q\";\"Field 1\",\"Value 1\",\"Value 1\";\"W\",7,<empty>;\"E\",1,2}");
+  // The corner above the row keys is an empty text; a pair that never occurs stays blank.
+  EXPECT_EQ(pivotby({col({2, 2, 3}), col({1, 2, 2}), range(3, 1, {num(1), num(2), num(3)}), t("SUM")}),
+            "{\"\",1,2,\"Total\";2,1,2,3;3,<empty>,3,3;\"Total\",1,5,6}");
   // Sort orders beyond the number of fields keep the ascending key order.
   EXPECT_EQ(pivotby({region, product, sales, t("SUM"), none(), n(0), n(2), n(0), n(-3)}),
-            "{<empty>,\"p\",\"q\";\"E\",1,2;\"W\",7,<empty>}");
+            "{\"\",\"p\",\"q\";\"E\",1,2;\"W\",7,<empty>}");
 }
 
 TEST(Pivotby, SeveralValueColumnsAndColumnFields) {
@@ -252,18 +263,18 @@ TEST(Pivotby, SeveralValueColumnsAndColumnFields) {
   const Arg product = texts_col({"p", "q"});
   const Arg two = range(2, 2, {num(1), num(10), num(2), num(20)});
   EXPECT_EQ(pivotby({region, product, two, t("SUM"), none(), n(0), none(), n(0)}),
-            "{<empty>,\"p\",\"p\",\"q\",\"q\";<empty>,\"Value 1\",\"Value 2\",\"Value 1\",\"Value 2\";"
+            "{\"\",\"p\",\"p\",\"q\",\"q\";<empty>,\"Value 1\",\"Value 2\",\"Value 1\",\"Value 2\";"
             "\"E\",1,10,<empty>,<empty>;\"W\",<empty>,<empty>,2,20}");
   // Two column fields: two header rows; the Total entry is labelled in the first only.
   const Arg cols = range(2, 2, {txt("p"), txt("x"), txt("q"), txt("y")});
   EXPECT_EQ(pivotby({region, cols, range(2, 1, {num(1), num(2)}), t("SUM"), none(), n(0)}),
-            "{<empty>,\"p\",\"q\",\"Total\";<empty>,\"x\",\"y\",<empty>;\"E\",1,<empty>,1;\"W\",<empty>,2,2}");
+            "{\"\",\"p\",\"q\",\"Total\";\"\",\"x\",\"y\",<empty>;\"E\",1,<empty>,1;\"W\",<empty>,2,2}");
   // Header row in the data: the row-field label and the value labels come from it.
   const Arg hr = texts_col({"Region", "E", "W"});
   const Arg hp = texts_col({"Product", "p", "p"});
   const Arg hv = range(3, 1, {txt("Sales"), num(5), num(6)});
   EXPECT_EQ(pivotby({hr, hp, hv, t("MAX"), none(), n(0), none(), n(0)}),
-            "{<empty>,\"p\";\"Region\",\"Sales\";\"E\",5;\"W\",6}");
+            "{\"\",\"p\";\"Region\",\"Sales\";\"E\",5;\"W\",6}");
 }
 
 TEST(Pivotby, Failures) {
@@ -275,7 +286,7 @@ TEST(Pivotby, Failures) {
   EXPECT_EQ(pivotby({k, k, v, t("SUM"), none(), none(), n(1e16)}), "#NUM!");
   EXPECT_EQ(pivotby({k, k, v, t("SUM"), none(), none(), none(), none(), none(), t("x")}), "#VALUE!");
   EXPECT_EQ(pivotby({k, k, v, t("SUM"), none(), none(), none(), none(), none(), none(), e(CellError::Ref)}),
-            "{<empty>,\"a\",\"b\",\"Total\";\"a\",1,<empty>,1;\"b\",<empty>,2,2;\"Total\",1,2,3}");
+            "{\"\",\"a\",\"b\",\"Total\";\"a\",1,<empty>,1;\"b\",<empty>,2,2;\"Total\",1,2,3}");
 }
 
 TEST(Pivotby, SizeGuard) {

@@ -159,6 +159,70 @@ TEST(Lookup, XmatchModes) {
   });
 }
 
+// "ß" reads as "ss" in the exact match mode of XMATCH and XLOOKUP alone, as the desktop
+// application's saves show: not in MATCH, VLOOKUP or the wildcard and approximate modes.
+TEST(Lookup, SharpSEqualsSsOnlyInTheExactModeOfXmatch) {
+  const Arg mixed = arr(1, 5, {num(1), txt("ss"), num(2.1), txt("c bau c"), num(4.1)});
+  const Arg upper = arr(1, 5, {num(1), txt("SS"), num(2.1), txt("c bau c"), num(4.1)});
+  check_cases({
+      {"MATCH", {t("ß"), mixed, n(0)}, "#N/A"},
+      {"MATCH", {t("ss"), arr(1, 2, {txt("a"), txt("ß")}), n(0)}, "#N/A"},
+      {"VLOOKUP", {t("ß"), arr(1, 2, {txt("ss"), num(7)}), n(2), b(false)}, "#N/A"},
+      {"XMATCH", {t("ß"), upper, n(2)}, "#N/A"},
+      {"XMATCH", {t("ß"), upper, n(0)}, "2"},
+      {"XMATCH", {t("ß"), upper}, "2"},
+      {"XMATCH", {t("ß"), upper, n(0), n(-1)}, "2"},
+      {"XMATCH", {t("Straße"), arr(1, 3, {txt("a"), txt("STRASSE"), txt("z")}), n(0), n(2)}, "2"},
+      {"XMATCH", {t("ß"), arr(1, 2, {txt("ss"), txt("ß")}), n(-1)}, "2"},  // no equal "ss" before it
+      {"XLOOKUP", {t("STRAßE"), arr(2, 1, {txt("x"), txt("strasse")}), col({1, 2})}, "2"},
+  });
+}
+
+// A table is a range or an array: a text or number written in its place is #VALUE!, while one
+// cell by reference is a table of one cell. LOOKUP answers from one row or one column only.
+TEST(Lookup, TablesAndResultVectorsOfTheWrongShape) {
+  check_cases({
+      {"HLOOKUP", {t("Aranda"), t("Nothing"), n(1)}, "#VALUE!"},
+      {"VLOOKUP", {n(1), n(1), n(1)}, "#VALUE!"},
+      {"VLOOKUP", {n(1), cell(num(1)), n(1)}, "1"},
+      {"VLOOKUP", {n(1), cell(num(1)), n(2)}, "#REF!"},
+      {"VLOOKUP", {e(CellError::NA), t("Nothing"), n(1)}, "#N/A"},
+      {"VLOOKUP", {n(1), arr(1, 1, {num(1)}), n(1)}, "1"},
+      {"LOOKUP", {n(2), arr(5, 2, {num(1), txt("a"), num(2), txt("b"), num(3), txt("c"), num(4), txt("d"), num(5), txt("e")}),
+                  arr(5, 2, {txt("x1"), txt("y1"), txt("x2"), txt("y2"), txt("x3"), txt("y3"), txt("x4"), txt("y4"), txt("x5"), txt("y5")})},
+       "#N/A"},
+      {"LOOKUP", {n(2), arr(5, 2, {num(1), txt("a"), num(2), txt("b"), num(3), txt("c"), num(4), txt("d"), num(5), txt("e")}),
+                  col({10, 20, 30, 40, 50})},
+       "20"},
+  });
+}
+
+// Empty keys: MATCH reads an empty cell as 0, and its descending search judges the first item
+// first (below the key: nothing; equal: found there). XMATCH and XLOOKUP read an empty cell as
+// a blank past their exact pass: it lies after every value, so its next smaller item is the
+// largest, and a halving meets it among the empty items after the values.
+TEST(Lookup, EmptyKeysAndDescendingData) {
+  check_cases({
+      {"MATCH", {cell(blank()), col({0, 1, 2, 3, 4}), n(-1)}, "1"},
+      {"MATCH", {n(0), col({0, 1, 2, 3, 4}), n(-1)}, "1"},
+      {"MATCH", {n(2), col({0, 1, 2, 3, 4}), n(-1)}, "#N/A"},
+      {"MATCH", {n(4), row({4, 4, 3}), n(-1)}, "2"},
+      {"MATCH", {n(2), row({4, 3, 2, 1, 0}), n(-1)}, "3"},
+      {"XMATCH", {cell(blank()), row({4.1, 3.1, 2.1, 1.1}), n(-1)}, "1"},
+      {"XMATCH", {cell(blank()), row({1.1, 2.1, 3.1, 4.1}), n(-1)}, "4"},
+      {"XMATCH", {cell(blank()), row({4.1, 3.1, 2.1, 1.1}), n(1)}, "#N/A"},
+      {"XMATCH", {cell(blank()), row({4.1, 0, 2.1}), n(-1)}, "2"},  // the exact pass still takes 0
+      {"XMATCH", {cell(blank()), arr(4, 1, {num(1), num(2), blank(), blank()}), n(1), n(2)}, "3"},
+      {"XMATCH", {none(), arr(4, 1, {num(1), num(2), blank(), blank()}), n(1), n(2)}, "3"},
+      {"XMATCH", {none(), arr(4, 1, {num(1), num(2), blank(), blank()}), n(0), n(2)}, "3"},
+      {"XMATCH", {none(), arr(4, 1, {num(1), num(2), blank(), blank()}), n(-1), n(2)}, "4"},
+      {"XMATCH", {none(), col({1, 2, 3}), n(1), n(2)}, "#N/A"},
+      {"XMATCH", {none(), col({1, 2, 3}), n(-1), n(2)}, "3"},
+      {"XMATCH", {n(2), arr(4, 1, {num(1), num(2), blank(), blank()}), n(1), n(2)}, "2"},
+      {"XLOOKUP", {none(), arr(4, 1, {num(1), num(2), blank(), blank()}), col({10, 20, 6, 7}), none(), n(1), n(2)}, "6"},
+  });
+}
+
 TEST(Lookup, LookupForms) {
   check_cases({
       {"LOOKUP", {n(2.5), row({1, 2, 3}), arr(1, 3, {txt("a"), txt("b"), txt("c")})}, "\"b\""},
@@ -166,7 +230,7 @@ TEST(Lookup, LookupForms) {
       {"LOOKUP", {n(3), arr(2, 3, {num(1), num(2), num(3), num(4), num(5), num(6)})}, "6"},
       {"LOOKUP", {n(5), arr(3, 2, {num(1), txt("a"), num(5), txt("b"), num(9), txt("c")})}, "\"b\""},
       {"LOOKUP", {n(3), row({1, 2, 3}), row({10, 20})}, "#N/A"},
-      {"LOOKUP", {n(2), row({1, 2, 3}), arr(3, 2, {num(1), num(2), num(3), num(4), num(5), num(6)})}, "3"},
+      {"LOOKUP", {n(2), row({1, 2, 3}), arr(3, 2, {num(1), num(2), num(3), num(4), num(5), num(6)})}, "#N/A"},
       {"LOOKUP", {n(2), row({1, 2, 3}), arr(2, 2, {num(1), num(2), num(3), num(4)})}, "#N/A"},
       {"LOOKUP", {n(2), row({1, 2, 3}), arr(1, 3, {txt("a"), blank(), txt("c")})}, "0"},
       {"LOOKUP", {n(2), row({1, 2, 3}), e(CellError::Ref)}, "#REF!"},

@@ -10,6 +10,7 @@
 #include "formula/printer.h"
 #include "formats/styles_read.h"
 #include "formats/utf8.h"
+#include "formats/xls/autofilter.h"
 #include "formats/xls/formula.h"
 #include "formats/xls/reader.h"
 #include "formats/xlsx_read.h"
@@ -40,6 +41,36 @@ constexpr const char* builtin_names[] = {
     "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
 
 bool general(std::string_view code) { return iequals_ascii(code, "general"); }
+
+// A FONT record's face; none when the record is too short to hold one. The colour stays
+// automatic: the default font's is, in practice.
+std::optional<Font> font_record(const Record& r) {
+  Cursor c(r);
+  const auto height = c.u16();  // twentieths of a point
+  const auto flags = c.u16();
+  const auto colour = c.u16();
+  const auto weight = c.u16();
+  const auto script = c.u16();
+  const auto underline = c.u8();
+  if (!height || !flags || !colour || !weight || !script || !underline || !c.skip(3)) return std::nullopt;
+  const auto name = c.short_string();
+  if (!name) return std::nullopt;
+  Font f;
+  if (!name->empty()) f.name = *name;
+  f.size = std::clamp(static_cast<float>(*height) / 20.0f, 1.0f, 409.0f);
+  f.italic = (*flags & 0x0002) != 0;
+  f.strike = (*flags & 0x0008) != 0;
+  f.bold = *weight >= 700;
+  f.vert = *script == 1 ? VertAlign::Superscript : *script == 2 ? VertAlign::Subscript : VertAlign::Baseline;
+  switch (*underline) {
+    case 0x01: f.underline = Underline::Single; break;
+    case 0x02: f.underline = Underline::Double; break;
+    case 0x21: f.underline = Underline::SingleAccounting; break;
+    case 0x22: f.underline = Underline::DoubleAccounting; break;
+    default: break;
+  }
+  return f;
+}
 
 // The characters of a 16-bit-count string at `offset` that the record holds, when its count
 // runs past the record's end.
@@ -112,6 +143,9 @@ IoResult<void> globals_record(const Record& r, Budget& budget, Globals& g, std::
       g.sheets.push_back(std::move(s));
       break;
     }
+    case 0x0031:  // FONT: the first one is the default font
+      if (!g.default_font) g.default_font = font_record(r);
+      break;
     case 0x00E0: {  // XF
       if (g.xf_formats.size() >= max_xf) break;
       QV_XLS_TRY(font, c.u16());
@@ -171,6 +205,12 @@ IoResult<void> read_globals(Records& recs, Budget& budget, Globals& g) {
 }
 
 std::vector<StyleId> xf_styles(const Globals& g, StyleTable& styles) {
+  // Fonts of cell formats are not read, so every cell shows the workbook's default font.
+  if (g.default_font) {
+    Style base;
+    base.font = *g.default_font;
+    styles = StyleTable::with_default(std::move(base));
+  }
   std::vector<StyleId> out;
   out.reserve(g.xf_formats.size());
   std::map<std::string, StyleId> by_code;
@@ -187,7 +227,7 @@ std::vector<StyleId> xf_styles(const Globals& g, StyleTable& styles) {
     }
     auto [it, fresh] = by_code.try_emplace(std::string(code), 0);
     if (fresh) {
-      Style s = Style::default_ref();
+      Style s = styles.get(0);
       s.num_fmt = NumFmt(code);
       it->second = styles.intern(std::move(s));
     }
@@ -363,6 +403,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xls(std::string_view bytes
   }
   if (wb.sheets.empty()) return Err{invalid("the workbook has no worksheets Quorvane can read")};
   read_names(g, sheet_of_entry, wb, report);
+  place_autofilters(g, sheet_of_entry, wb);
   if (!g.readings.empty()) {
     wb.phonetic_texts = std::make_shared<const std::map<std::string, std::string, std::less<>>>(std::move(g.readings));
   }

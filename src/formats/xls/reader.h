@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/font.h"
 #include "model/sheet.h"
 #include "model/style_table.h"
 #include "formats/io_error.h"
@@ -45,8 +46,14 @@ struct Globals {
   std::vector<Lbl> labels;
   std::map<std::uint16_t, std::string> formats;
   bool damaged_formats = false;  // a FORMAT record's text ran past its end
+  std::optional<Font> default_font;  // the first FONT record's, which unstyled cells show
   bool date1904 = false;
 };
+
+// A stored number as a cell value: infinities and NaNs become #NUM!, negative zero becomes 0.
+Value number(double x);
+// An RK number (a compressed number of cell and filter records) as a cell value.
+Value rk_value(std::uint32_t rk);
 
 // One worksheet substream into a sheet; none when the substream is no worksheet.
 IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundSheet& entry, Budget& budget,

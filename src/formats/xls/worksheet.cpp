@@ -7,6 +7,7 @@
 
 #include "formula/printer.h"
 
+#include "formats/xls/autofilter.h"
 #include "formats/xls/formula.h"
 #include "formats/xls/reader.h"
 
@@ -18,7 +19,8 @@ constexpr std::uint16_t eof = 0x000A;
 constexpr std::size_t max_merges = 100'000;
 constexpr std::uint32_t last_col = 255;
 
-// Infinities and NaNs become #NUM!; negative zero becomes 0.
+}  // namespace
+
 Value number(double x) {
   std::uint64_t bits;
   std::memcpy(&bits, &x, 8);
@@ -38,6 +40,8 @@ Value rk_value(std::uint32_t rk) {
   if (rk & 1) x /= 100;
   return number(x);
 }
+
+namespace {
 
 float points_to_pixels(double twips) { return static_cast<float>(std::min(twips / 20.0, 409.5) * 4.0 / 3.0); }
 
@@ -62,6 +66,7 @@ struct SheetState {
   std::vector<std::pair<CellRef, CellRef>> pending;
   std::optional<CellRef> last_formula;
   std::vector<std::string> reasons;
+  FilterRecords filter;
 
   void reason(std::string why) {
     if (std::find(reasons.begin(), reasons.end(), why) == reasons.end()) reasons.push_back(std::move(why));
@@ -388,6 +393,8 @@ struct SheetState {
         return {};
       }
       case 0x00E5: return merges(c);
+      case 0x009D: filter.buttons(); return {};  // AUTOFILTERINFO
+      case 0x009E: filter.column(r); return {};  // AUTOFILTER
       case 0x001C: report.warn("Cell comments in .xls files are not imported yet."); return {};
       case 0x00EC: report.warn("Pictures, charts and shapes in .xls files are not imported yet."); return {};
       case 0x01B0:
@@ -464,6 +471,7 @@ IoResult<std::optional<Sheet>> worksheet(std::string_view stream, const BoundShe
   if (recs.cut_short())
     report.warn("Sheet '" + entry.name + "' ends inside a record (the file is cut short); the cells before it were read.");
   st.resolve_pending();
+  st.sheet.autofilter = st.filter.take();
   if (st.skipped != 0) report.warn(std::to_string(st.skipped) + " cells outside the grid were skipped.");
   for (const std::string& why : st.reasons) {
     report.warn("Some formulas use " + why + "; their saved results were kept as values.");

@@ -13,10 +13,11 @@ namespace {
 using feature_json::table_of;
 
 constexpr std::string_view criterion_names[] = {"Values",    "Custom",    "Top10", "AboveAverage",
-                                                "FillColor", "FontColor", "Icon"};
+                                                "FillColor", "FontColor", "Icon",  "Dynamic"};
 
 auto fields(FilterCriterion::Values& c) {
-  return std::tuple{json::required("values", c.values), json::required("blanks", c.blanks)};
+  return std::tuple{json::required("values", c.values), json::required("blanks", c.blanks),
+                    json::defaulted("dates", c.dates, feature_json::OmitEmpty<>{})};
 }
 auto fields(FilterCriterion::Custom& c) {
   return std::tuple{json::required("a", c.a), json::optional("b", c.b), json::required("and", c.and_)};
@@ -26,6 +27,10 @@ auto fields(FilterCriterion::Top10& c) {
                     json::required("count", c.count)};
 }
 auto fields(FilterCriterion::Icon& c) { return std::tuple{json::required("set", c.set), json::optional("id", c.id)}; }
+auto fields(FilterCriterion::Dynamic& c) {
+  return std::tuple{json::required("type", c.type), json::optional("value", c.value),
+                    json::optional("max_value", c.max_value)};
+}
 
 auto fields(AutoFilter& f) { return std::tuple{json::required("range", f.range), json::required("criteria", f.criteria)}; }
 

@@ -20,10 +20,13 @@ namespace quorvane {
 // The alternatives of FilterCriterion, spelled FilterCriterion::Name through the aliases in the class.
 namespace filter_criterion {
 
-// Texts shown, compared without regard to ASCII letter case; blanks keeps empty cells too.
+// Texts shown, compared without regard to ASCII letter case; blanks keeps empty cells too. Each
+// date group fixes the leading parts of a date (year, then month, day, hour, minute and second)
+// and shows the dates that have them: {2024, 3} shows March 2024.
 struct Values {
   std::vector<std::string> values;
   bool blanks = false;
+  std::vector<std::vector<std::uint16_t>> dates;  // JSON key "dates", left out when empty
   bool operator==(const Values&) const = default;
 };
 // (operator, value) conditions: "=", "<>", ">", ">=", "<", "<=", "beginsWith", "endsWith",
@@ -57,6 +60,16 @@ struct Icon {
   std::optional<std::uint32_t> id;
   bool operator==(const Icon&) const = default;
 };
+// A filter against a moving date ("today", "thisMonth", "Q1", "M3", ...), as a file states it,
+// with the bounds of the period the file last filtered on. Not computed here: reapplying the
+// filter keeps each row's visibility, so the rows the file hid stay hidden. An empty type stands
+// for a column that a file filters in a form its reader does not take apart.
+struct Dynamic {
+  std::string type;
+  std::optional<double> value;
+  std::optional<double> max_value;
+  bool operator==(const Dynamic&) const = default;
+};
 
 }  // namespace filter_criterion
 
@@ -69,7 +82,8 @@ class FilterCriterion {
   using FillColor = filter_criterion::FillColor;
   using FontColor = filter_criterion::FontColor;
   using Icon = filter_criterion::Icon;
-  using Variant = std::variant<Values, Custom, Top10, AboveAverage, FillColor, FontColor, Icon>;
+  using Dynamic = filter_criterion::Dynamic;
+  using Variant = std::variant<Values, Custom, Top10, AboveAverage, FillColor, FontColor, Icon, Dynamic>;
 
   FilterCriterion() = default;
   template <class T>

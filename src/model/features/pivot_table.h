@@ -68,7 +68,8 @@ struct PivotParts {
   // The cache definition's relationships but the one to its records, ids as read: an external
   // workbook named by the source, say.
   std::vector<PreservedRel> cache_rels;
-  // The number formats the parts name by the file's own ids past the built-in ones, with their codes.
+  // The number formats the parts name by ids the file's styles define (custom ones, and built-in
+  // ids the file redefines), with their codes.
   std::vector<std::pair<std::uint32_t, std::string>> num_fmts;
   // The differential formats the definition names (dxfId), by the file's index.
   std::vector<std::pair<std::uint32_t, Style>> dxfs;

@@ -1,4 +1,4 @@
-// JSON form of AutoFilters, filter entries and the seven filter criteria.
+// JSON form of AutoFilters, filter entries and the eight filter criteria.
 #include "model/features/autofilter.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@ using namespace testing_json;
 std::vector<FilterCriterion> every_criterion() {
   return {
       FilterCriterion::Values{{"East", "#N/A", ""}, true},
+      FilterCriterion::Values{{}, false, {{2024, 3}, {2023}}},
       FilterCriterion::Custom{{">", "5"}, std::pair<std::string, std::string>{"<=", "10"}, true},
       FilterCriterion::Custom{{"beginsWith", "Q"}, std::nullopt, false},
       FilterCriterion::Top10{true, true, 25},
@@ -21,6 +22,9 @@ std::vector<FilterCriterion> every_criterion() {
       FilterCriterion::FontColor{Color::theme(1, 500)},
       FilterCriterion::Icon{"3Arrows", 2},
       FilterCriterion::Icon{"3Arrows", std::nullopt},
+      FilterCriterion::Dynamic{"today", 45000, 45001},
+      FilterCriterion::Dynamic{"M3", std::nullopt, std::nullopt},
+      FilterCriterion::Dynamic{},
   };
 }
 
@@ -87,7 +91,13 @@ TEST(FilterCriterionJson, ReadsForms) {
       {R"({"AboveAverage": false})", FilterCriterion::AboveAverage{false}},
       {R"({"FillColor": {"Auto": null}})", FilterCriterion::FillColor{Color::auto_()}},
       {R"({"Values": {"blanks": false, "values": [], "zzz": 1}})", FilterCriterion::Values{{}, false}},
+      {R"({"Values": {"values": ["a"], "blanks": true, "dates": [[2024, 3, 1]]}})",
+       FilterCriterion::Values{{"a"}, true, {{2024, 3, 1}}}},
+      {R"({"Values": [["a"], false]})", FilterCriterion::Values{{"a"}, false}},
       {R"({"Top10": [false, true, 4294967295]})", FilterCriterion::Top10{false, true, 4294967295u}},
+      {R"({"Dynamic": {"type": "Q2"}})", FilterCriterion::Dynamic{"Q2", std::nullopt, std::nullopt}},
+      {R"({"Dynamic": {"type": "thisWeek", "value": 45000.5, "max_value": null}})",
+       FilterCriterion::Dynamic{"thisWeek", 45000.5, std::nullopt}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,8 +120,12 @@ TEST(FilterCriterionJson, RefusedForms) {
       {R"("Icon")", "invalid type: unit variant, expected struct variant"},
       {R"({"values": {}})",
        "unknown variant `values`, expected one of `Values`, `Custom`, `Top10`, `AboveAverage`, `FillColor`, "
-       "`FontColor`, `Icon`"},
-      {R"({"Values": [[]]})", "invalid length 1, expected struct variant FilterCriterion::Values with 2 elements"},
+       "`FontColor`, `Icon`, `Dynamic`"},
+      {R"({"Dynamic": {"value": 1}})", "missing field `type`"},
+      {R"({"Dynamic": ["today", 1]})",
+       "invalid length 2, expected struct variant FilterCriterion::Dynamic with 3 elements"},
+      {R"({"Values": [[]]})", "invalid length 1, expected struct variant FilterCriterion::Values with 3 elements"},
+      {R"({"Values": {"values": [], "blanks": true, "dates": [2024]}})", "invalid type: integer `2024`, expected a sequence"},
       {R"({"Custom": [["=", "1"], null]})",
        "invalid length 2, expected struct variant FilterCriterion::Custom with 3 elements"},
       {R"({"Top10": [true, true]})", "invalid length 2, expected struct variant FilterCriterion::Top10 with 3 elements"},

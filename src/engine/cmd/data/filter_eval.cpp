@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/edit/find_match.h"
@@ -128,6 +129,20 @@ Prepared prepare(const Sheet& sheet, const AutoFilter& f, const FilterEntry& ent
 
 bool same_colour(const Color& a, const Color& b) { return a == b; }
 
+// Whether the date of a serial has the leading parts of one of the groups.
+bool in_date_groups(DateSystem sys, double serial, const std::vector<std::vector<std::uint16_t>>& groups) {
+  if (groups.empty()) return false;
+  const std::optional<DateParts> d = datetime_from_serial(sys, serial);
+  if (!d) return false;
+  const std::int32_t have[] = {d->year, d->month, d->day, d->hour, d->minute, d->second};
+  return std::any_of(groups.begin(), groups.end(), [&](const std::vector<std::uint16_t>& parts) {
+    if (parts.empty() || parts.size() > std::size(have)) return false;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      if (parts[i] != have[i]) return false;
+    return true;
+  });
+}
+
 bool passes(const Workbook& wb, const Sheet& sheet, const Prepared& p, std::uint32_t row) {
   const Value* v = sheet.value_ref(row, p.col);
   const bool blank = !v || v->is_empty();
@@ -142,7 +157,7 @@ bool passes(const Workbook& wb, const Sheet& sheet, const Prepared& p, std::uint
           const std::string plain = value_as_text(*v);
           for (const std::string& want : c.values)
             if (iequals_ascii(want, text) || iequals_ascii(want, plain)) return true;
-          return false;
+          return is_number && in_date_groups(wb.date_system, number, c.dates);
         } else if constexpr (std::is_same_v<T, FilterCriterion::Custom>) {
           const std::string text = shown(wb, sheet, row, p.col);
           const bool a = p.conditions[0].test(is_number, number, text);
@@ -160,7 +175,8 @@ bool passes(const Workbook& wb, const Sheet& sheet, const Prepared& p, std::uint
         } else if constexpr (std::is_same_v<T, FilterCriterion::FontColor>) {
           return same_colour(wb.styles.get(sheet.style_id(row, p.col)).font.color, c.color);
         } else {
-          // Icons are not computed: each row keeps its current visibility.
+          // Icons and moving dates are not computed: each row keeps its current visibility.
+          static_assert(std::is_same_v<T, FilterCriterion::Icon> || std::is_same_v<T, FilterCriterion::Dynamic>);
           return !sheet.is_row_hidden(row);
         }
       },

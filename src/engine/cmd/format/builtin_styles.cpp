@@ -84,8 +84,8 @@ void solid_fill(Style& st, Color c) {
   st.fill.bg = Color::auto_();
 }
 
-Style build(const Builtin& b, const Theme& theme) {
-  Style st;
+Style build(const Builtin& b, const Theme& theme, const Style& base) {
+  Style st = base;
   if (b.font.kind != Tone::Kind::Keep) st.font.color = b.font.color();
   if (b.fill.kind != Tone::Kind::Keep) solid_fill(st, b.fill.color());
   st.font.bold = b.bold;
@@ -128,7 +128,7 @@ std::optional<T> small_number(std::string_view text, bool minus_allowed) {
 }
 
 // "Accent1" to "Accent6", optionally after "P% - ".
-std::optional<Style> accent_style(std::string_view name) {
+std::optional<Style> accent_style(std::string_view name, const Style& base) {
   std::optional<std::int16_t> percent;
   std::string_view rest = name;
   if (const auto sep = name.find("% - "); sep != std::string_view::npos) {
@@ -140,7 +140,7 @@ std::optional<Style> accent_style(std::string_view name) {
   const auto n = small_number<std::uint8_t>(rest.substr(word.size()), false);
   if (!n || *n < 1 || *n > 6) return std::nullopt;
   const auto index = static_cast<std::uint8_t>(*n + 3);
-  Style st;
+  Style st = base;
   if (!percent) {
     solid_fill(st, Color::theme(index, 0));
     st.font.color = Color::theme(0, 0);
@@ -154,10 +154,10 @@ std::optional<Style> accent_style(std::string_view name) {
 
 }  // namespace
 
-std::optional<Style> builtin_cell_style(std::string_view name, const Theme& theme) {
+std::optional<Style> builtin_cell_style(std::string_view name, const Theme& theme, const Style& base) {
   for (const Builtin& b : builtins)
-    if (b.name == name) return build(b, theme);
-  return accent_style(name);
+    if (b.name == name) return build(b, theme, base);
+  return accent_style(name, base);
 }
 
 bool number_format_only(std::string_view name) {

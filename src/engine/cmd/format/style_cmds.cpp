@@ -16,7 +16,7 @@ std::optional<Style> named_style(const Workbook& wb, std::string_view name) {
   const std::string want = ascii_lower(name);
   for (const auto& [n, st] : wb.cell_styles)
     if (ascii_lower(n) == want) return st;
-  return builtin_cell_style(name, wb.theme);
+  return builtin_cell_style(name, wb.theme, wb.styles.get(0));
 }
 
 }  // namespace
