@@ -5,7 +5,7 @@
 #include <random>
 
 #include "engine/clipboard/clip_html.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "json/json.h"
 

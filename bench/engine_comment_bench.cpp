@@ -2,7 +2,7 @@
 // a step searches the ordered records from the active cell instead of listing them all.
 #include <benchmark/benchmark.h>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

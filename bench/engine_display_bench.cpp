@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane::bench {

@@ -7,7 +7,7 @@
 
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/names/name_uses.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -8,7 +8,7 @@
 
 #include <png.h>
 
-#include "engine/file_bytes.h"
+#include "engine/file/file_bytes.h"
 #include "engine/image/decode.h"
 #include "engine_fixture.h"
 #include "json/json.h"

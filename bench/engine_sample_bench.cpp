@@ -1,7 +1,7 @@
 // Building each sample from scratch: a private session replaying 22 to 56 commands.
 #include <benchmark/benchmark.h>
 
-#include "engine/sample/sample.h"
+#include "engine/cmd/file/sample/sample.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

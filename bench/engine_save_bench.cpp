@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

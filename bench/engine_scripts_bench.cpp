@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

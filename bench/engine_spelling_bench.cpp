@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/cmd/spelling/spelling.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine_fixture.h"
 #include "engine/whatif/trial.h"
 #include "json/json.h"

@@ -2,7 +2,7 @@
 // the name second, so every reader is reachable from any name).
 #include <array>
 
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "fuzz/fuzz_target.h"
 
 QV_FUZZ_TARGET(open) {

@@ -13,8 +13,8 @@
 #include "cli/check.h"
 #include "cli/check_package.h"
 #include "cli/steps.h"
+#include "engine/file/file_io.h"
 #include "core/text.h"
-#include "engine/file_io.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 

@@ -9,7 +9,7 @@
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
 #include "core/decimal_text.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "formula/printer.h"
 #include "formats/utf8.h"
 

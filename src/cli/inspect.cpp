@@ -6,8 +6,8 @@
 #include "mcp/command_names.h"
 #include "cli/steps.h"
 #include "cli/text.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cli {
 

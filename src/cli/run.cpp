@@ -11,7 +11,7 @@
 #include "cli/args.h"
 #include "cli/help.h"
 #include "cli/steps.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cli {
 

@@ -10,12 +10,12 @@
 #include "core/delimited_field.h"
 #include "core/text.h"
 #include "core/work_budget.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "formats/file_kind.h"
-#include "engine/fs.h"
-#include "engine/session.h"
+#include "engine/file/fs.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cli {
 

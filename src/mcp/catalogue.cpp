@@ -8,7 +8,7 @@
 
 #include "mcp/command_names.h"
 #include "core/assert.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/describe.h"
 
 namespace quorvane {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json_value.h"
 #include "mcp/backend.h"
 

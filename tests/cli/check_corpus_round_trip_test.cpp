@@ -17,7 +17,7 @@
 #include "calc/calc_state.h"
 #include "cli/check.h"
 #include "cli/check_package.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "formula/printer.h"
 
 namespace quorvane::check {

@@ -7,7 +7,7 @@
 #include "calc/calc_state.h"
 #include "check_fixture.h"
 #include "cli/check.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 
 namespace quorvane::check {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

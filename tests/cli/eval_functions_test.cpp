@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "program.h"
 
 namespace quorvane::cli {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/steps.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "json/json_reader.h"
 
 namespace quorvane::cli {

@@ -10,7 +10,7 @@
 
 #include "common/corpus.h"
 #include "cli/args.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "model/workbook.h"
 #include "model/workbook_json.h"
 #include "program.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "cli/args.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "program.h"
 
 namespace quorvane::cli {

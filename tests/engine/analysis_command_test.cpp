@@ -10,7 +10,7 @@
 #include "analysis_fixture.h"
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/analysis/report.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {

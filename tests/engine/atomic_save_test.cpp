@@ -1,6 +1,6 @@
 // Saves through AtomicFile: their own temporary names, the first of two writers winning, kept
 // permissions and the warning for hard links.
-#include "engine/fs.h"
+#include "engine/file/fs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "model/workbook.h"
 
 namespace quorvane {

@@ -1,5 +1,5 @@
 // The command bus through a registry of test families: lookup, availability, journal, undo.
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 #include <stdexcept>
 

@@ -8,7 +8,7 @@
 
 #include "engine/cmd/edit/family.h"
 #include "engine/edit/entry.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "formula/parser.h"
 #include "json/json.h"
 #include "session_fixture.h"

@@ -11,7 +11,7 @@
 #include "common/corpus.h"
 #include "../formats/test_files.h"
 #include "engine/cf/look.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "formats/xlsx_read.h"
 
 namespace quorvane {

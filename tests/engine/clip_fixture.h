@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "session_fixture.h"
-#include "engine/display.h"
-#include "engine/session.h"
+#include "engine/display/display.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane::clip_test {

@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include "engine/cmd/spelling/spelling.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "json/json.h"
 #include "model/workbook_json.h"

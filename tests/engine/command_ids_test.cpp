@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // replayed as a caller would send them, and the journal read back for what was entered.
 constexpr std::string_view data_sources[] = {
     "src/engine/cmd/formulas/recently_used.cpp",
-    "src/engine/sample/scripts.cpp",
+    "src/engine/cmd/file/sample/scripts.cpp",
 };
 
 bool names_commands_as_data(std::string_view path) {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

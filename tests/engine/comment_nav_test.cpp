@@ -10,7 +10,7 @@
 
 #include "common/corpus.h"
 #include "engine/cmd/review/review.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "view_fixture.h"
 
 namespace quorvane {

@@ -3,10 +3,10 @@
 // failing step nothing changed at all.
 #include <gtest/gtest.h>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/lines.h"
 #include "engine/style/restyle.h"
 #include "engine/typed/params.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/stash.h"
+#include "engine/names/stash.h"
 #include "session_fixture.h"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 
 #include "session_fixture.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

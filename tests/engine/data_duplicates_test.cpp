@@ -7,8 +7,8 @@
 
 #include "session_fixture.h"
 #include "engine/cmd/data/duplicates.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

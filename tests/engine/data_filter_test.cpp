@@ -10,8 +10,8 @@
 #include "session_fixture.h"
 #include "engine/cmd/data/data_family.h"
 #include "engine/cmd/data/filter_eval.h"
-#include "engine/file_io.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
+#include "engine/file/file_io.h"
 #include "formats/xlsx_write.h"
 #include "json/json.h"
 

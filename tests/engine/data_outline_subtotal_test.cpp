@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/calc_port.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/state/calc_port.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 #include "session_fixture.h"
 #include "watching_calc.h"

@@ -10,7 +10,7 @@
 #include "common/corpus.h"
 #include "engine/cmd/data/outline.h"
 #include "engine/outline/groups.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

@@ -14,7 +14,7 @@
 
 #include "session_fixture.h"
 #include "engine/cmd/data/sort_order.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

@@ -7,7 +7,7 @@
 
 #include "session_fixture.h"
 #include "engine/cmd/data/text_columns.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

@@ -10,8 +10,8 @@
 #include "session_fixture.h"
 #include "common/corpus.h"
 #include "engine/cmd/data/validation.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "../formats/xlsx_fixture.h"
-#include "engine/file_io.h"
-#include "engine/html.h"
-#include "engine/row_height.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
+#include "engine/display/row_height.h"
+#include "engine/file/file_io.h"
+#include "engine/file/html.h"
 #include "json/json.h"
 #include "json/json_reader.h"
 

@@ -1,13 +1,13 @@
 // Displayed text, range text, statistics, the format cache, row heights and text widths.
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/row_height.h"
-#include "engine/text_measure.h"
+#include "engine/display/row_height.h"
+#include "engine/display/text_measure.h"
 
 namespace quorvane {
 namespace {

@@ -1,5 +1,5 @@
 // Base64 as the file commands read it, and image sizes from PNG and JPEG headers.
-#include "engine/file_bytes.h"
+#include "engine/file/file_bytes.h"
 
 #include <string>
 

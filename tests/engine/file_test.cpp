@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_bytes.h"
-#include "engine/file_io.h"
-#include "engine/fs.h"
-#include "engine/session.h"
+#include "engine/file/file_bytes.h"
+#include "engine/file/file_io.h"
+#include "engine/file/fs.h"
+#include "engine/bus/session.h"
 #include "model/workbook_json.h"
 
 namespace quorvane {

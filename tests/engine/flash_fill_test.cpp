@@ -8,7 +8,7 @@
 
 #include "session_fixture.h"
 #include "engine/fill/flash.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane {

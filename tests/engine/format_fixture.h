@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "session_fixture.h"
-#include "engine/calc_port.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/state/calc_port.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 #include "model/sheet.h"
 #include "model/workbook.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/cmd/format/format.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "session_fixture.h"
 
 namespace quorvane {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "functions/registry.h"
 #include "session_fixture.h"
 

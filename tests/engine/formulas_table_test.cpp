@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane {
 namespace {

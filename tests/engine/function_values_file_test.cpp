@@ -7,7 +7,7 @@
 #include "../formats/xlsx_fixture.h"
 #include "calc/calc_state.h"
 #include "calc/evaluator.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "functions/registry.h"
 #include "formats/fmla.h"
 #include "formats/package.h"

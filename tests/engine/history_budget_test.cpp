@@ -1,14 +1,14 @@
 // What the undo history holds: a byte budget beside the step count, snapshots that share the
 // style table until a new style comes, typed entries within a cell's size, and iterative
 // calculation that says when it stopped at its cap.
-#include "engine/history_bytes.h"
+#include "engine/state/history_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/work_budget.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {

@@ -1,5 +1,5 @@
 // HTML page export and the clipboard's HTML table.
-#include "engine/html.h"
+#include "engine/file/html.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {

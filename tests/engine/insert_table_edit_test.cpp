@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/table_look.h"
+#include "engine/tables/table_look.h"
 #include "sheet_fixture.h"
 
 namespace quorvane::test {

@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/session.h"
-#include "session_fixture.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

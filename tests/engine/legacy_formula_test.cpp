@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_bytes.h"
-#include "engine/session.h"
+#include "engine/file/file_bytes.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 #include "model/workbook_json.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 #include "formats/xlsx_read.h"
 #include "../formats/test_files.h"

@@ -9,7 +9,7 @@
 
 #include "calc/calc_state.h"
 #include "calc/edit_oracle.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "session_fixture.h"
 #include "watching_calc.h"
 

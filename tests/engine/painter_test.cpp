@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 #include "session_fixture.h"
 

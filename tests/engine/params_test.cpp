@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "session_fixture.h"
 
 namespace quorvane::cmd {

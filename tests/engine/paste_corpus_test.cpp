@@ -4,7 +4,7 @@
 #include <string>
 
 #include "clip_fixture.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "../formats/test_files.h"
 
 namespace quorvane::clip_test {

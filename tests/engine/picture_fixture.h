@@ -12,7 +12,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "engine/file_bytes.h"
+#include "engine/file/file_bytes.h"
 
 namespace quorvane::test {
 

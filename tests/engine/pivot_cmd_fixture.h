@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/display.h"
-#include "engine/session.h"
+#include "engine/display/display.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane::pivot_cmd_test {

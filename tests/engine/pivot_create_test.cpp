@@ -8,10 +8,10 @@
 #include "common/corpus.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 #include "engine/edit/edit.h"
-#include "engine/file_io.h"
+#include "engine/file/file_io.h"
 #include "engine/pivot/write.h"
 #include "pivot_cmd_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/print/block.h"
 #include "engine/print/look.h"
-#include "engine/text_measure.h"
+#include "engine/display/text_measure.h"
 #include "pdf/fonts.h"
 #include "picture_fixture.h"
 #include "print_cells_fixture.h"

@@ -8,8 +8,8 @@
 
 #include "../common/pdf_tools.h"
 #include "engine/cmd/print/handlers.h"
-#include "engine/command.h"
-#include "engine/file_bytes.h"
+#include "engine/bus/command.h"
+#include "engine/file/file_bytes.h"
 #include "engine/print/render.h"
 #include "engine/typed/params.h"
 #include "model/sheet.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/row_height.h"
-#include "engine/text_measure.h"
+#include "engine/display/row_height.h"
+#include "engine/display/text_measure.h"
 #include "numfmt/decimal.h"
 #include "pdf/fonts.h"
 #include "print_cells_fixture.h"

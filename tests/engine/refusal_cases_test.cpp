@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 #include "json/json_reader.h"
 

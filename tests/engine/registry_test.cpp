@@ -1,12 +1,12 @@
 // Rules every row of the process-wide command registry keeps.
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "engine/row_height.h"
-#include "engine/session.h"
+#include "engine/display/row_height.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/cf/look.h"
-#include "engine/display.h"
-#include "engine/sample/sample.h"
-#include "engine/session.h"
+#include "engine/display/display.h"
+#include "engine/cmd/file/sample/sample.h"
+#include "engine/bus/session.h"
 #include "model/workbook_json.h"
 #include "formats/package.h"
 #include "formats/xlsx_write.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/work_budget.h"
-#include "engine/stash.h"
+#include "engine/names/stash.h"
 #include "session_fixture.h"
 
 namespace quorvane {

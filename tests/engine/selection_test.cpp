@@ -1,5 +1,5 @@
 // The selection value (text, bounds, extension, cycling, merges) and region navigation on a sheet.
-#include "engine/selection.h"
+#include "engine/state/selection.h"
 
 #include <string>
 #include <vector>

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 #include "json/json_reader.h"
 

@@ -1,5 +1,5 @@
 // Sheet-name quoting in links and pivot chart links.
-#include "engine/sheet_names.h"
+#include "engine/names/sheet_names.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "engine/cmd/solver/bounds.h"
 #include "engine/cmd/solver/model.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 #include "json/json_reader.h"
 #include "whatif_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/stash.h"
+#include "engine/names/stash.h"
 #include "model/workbook.h"
 
 namespace quorvane {

@@ -1,5 +1,5 @@
 // Table style names, looks and the style of a cell inside a table.
-#include "engine/table_look.h"
+#include "engine/tables/table_look.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Table header upkeep inside the edit wrapper.
-#include "engine/tables.h"
+#include "engine/tables/tables.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace {

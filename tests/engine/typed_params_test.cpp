@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/bus/command.h"
+#include "engine/bus/session.h"
 #include "engine/typed/describe.h"
 
 namespace quorvane {

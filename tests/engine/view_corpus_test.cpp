@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
-#include "engine/file_io.h"
-#include "engine/session.h"
+#include "engine/file/file_io.h"
+#include "engine/bus/session.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file

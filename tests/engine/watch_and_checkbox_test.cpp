@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/row_height.h"
-#include "engine/stash.h"
+#include "engine/display/row_height.h"
+#include "engine/names/stash.h"
 #include "session_fixture.h"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/calc_port.h"
+#include "engine/state/calc_port.h"
 
 namespace quorvane::engine_testing {
 

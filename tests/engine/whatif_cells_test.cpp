@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cmd/whatif/cell_args.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 #include "whatif_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "session_fixture.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json.h"
 
 namespace quorvane::whatif_testing {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/describe.h"
 
 namespace quorvane {

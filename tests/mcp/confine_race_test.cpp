@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/beneath.h"
-#include "engine/fs.h"
-#include "engine/session.h"
+#include "engine/file/fs.h"
+#include "engine/bus/session.h"
 #include "mcp/confine.h"
 #include "mcp/headless.h"
 

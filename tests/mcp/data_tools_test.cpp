@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json_reader.h"
 #include "mcp/headless.h"
 #include "mcp/tools.h"

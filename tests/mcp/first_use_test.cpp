@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/corpus.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "json/json_reader.h"
 #include "mcp/catalogue.h"
 #include "mcp/headless.h"

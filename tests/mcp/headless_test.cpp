@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "json/json_reader.h"
 #include "mcp/entry.h"
 #include "mcp/line_io.h"

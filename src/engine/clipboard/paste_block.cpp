@@ -14,7 +14,7 @@
 #include "engine/edit/edit.h"
 #include "engine/fill/shape_copies.h"
 #include "engine/rewrite/rewrite.h"
-#include "engine/session.h"
+#include "engine/state/session_state.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"
 #include "formula/printer.h"

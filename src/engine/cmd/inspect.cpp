@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "engine/display/display.h"
+#include "engine/bus/session.h"
 #include "core/text.h"
-#include "engine/display.h"
-#include "engine/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "model/features/chart_kind.h"

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/value.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "json/json.h"
 
 namespace quorvane::cmd::inspect {

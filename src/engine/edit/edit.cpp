@@ -8,11 +8,11 @@
 
 #include "calc/profile.h"
 #include "core/text.h"
-#include "engine/col_width.h"
+#include "engine/display/col_width.h"
+#include "engine/display/row_height.h"
 #include "engine/refusals.h"
-#include "engine/row_height.h"
-#include "engine/session.h"
-#include "engine/tables.h"
+#include "engine/state/session_state.h"
+#include "engine/tables/tables.h"
 
 namespace quorvane::cmd {
 namespace {
@@ -191,7 +191,7 @@ Result<void, EngineError> commit_with(DocState& d, const EditFn& f) {
   return {};
 }
 
-Result<void, EngineError> edit_with(Session& s, const EditFn& f) {
+Result<void, EngineError> edit_with(SessionState& s, const EditFn& f) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   return commit_with(**d, [&](Ctx& c) -> Result<void, EngineError> {

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/calc_port.h"
+#include "engine/state/calc_port.h"
 #include "engine/engine_error.h"
-#include "engine/selection.h"
+#include "engine/state/selection.h"
 #include "model/workbook.h"
 
 namespace quorvane {
 class DocState;
-class Session;
+class SessionState;
 }  // namespace quorvane
 
 namespace quorvane::cmd {
@@ -78,7 +78,7 @@ using EditFn = std::function<Result<void, EngineError>(Ctx&)>;
 // The commit wrapper without the header upkeep; the untyped core of commit.
 Result<void, EngineError> commit_with(DocState& d, const EditFn& f);
 // The edit wrapper's core: the active document, with table header upkeep after the handler.
-Result<void, EngineError> edit_with(Session& s, const EditFn& f);
+Result<void, EngineError> edit_with(SessionState& s, const EditFn& f);
 
 namespace detail {
 template <class R>
@@ -115,7 +115,7 @@ auto commit(DocState& d, F&& f) {
 }
 // Runs f(Ctx&) -> Result<T, EngineError> on the active document.
 template <class F>
-auto edit(Session& s, F&& f) {
+auto edit(SessionState& s, F&& f) {
   return detail::wrap(s, std::forward<F>(f), edit_with);
 }
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/file_bytes.h"
-#include "engine/fs.h"
+#include "engine/file/file_bytes.h"
+#include "engine/file/fs.h"
 #include "engine/image/decode.h"
 
 namespace quorvane::image {

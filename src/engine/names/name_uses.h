@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/cell_ref.h"
-#include "engine/calc_port.h"
+#include "engine/state/calc_port.h"
 #include "formula/ast.h"
 #include "model/sheet.h"
 #include "model/workbook.h"

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "core/text.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "numfmt/format.h"
 
 namespace quorvane::pivot {

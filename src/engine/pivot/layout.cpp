@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "engine/names/sheet_names.h"
 #include "core/sheet_name.h"
-#include "engine/sheet_names.h"
 
 namespace quorvane::pivot {
 

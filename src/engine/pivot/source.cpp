@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 namespace quorvane::pivot {
 

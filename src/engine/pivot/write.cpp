@@ -8,13 +8,13 @@
 #include <unordered_map>
 
 #include "core/text.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/source.h"
 #include "engine/refusals.h"
-#include "engine/text_measure.h"
+#include "engine/display/text_measure.h"
+#include "engine/names/sheet_names.h"
 #include "core/sheet_name.h"
-#include "engine/sheet_names.h"
 
 namespace quorvane::pivot {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/num.h"
-#include "engine/file_bytes.h"
+#include "engine/file/file_bytes.h"
 #include "engine/image/decode.h"
 #include "engine/print/block.h"
 #include "pdf/document.h"

@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/value.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/print/header_footer.h"
 #include "model/workbook.h"
 #include "numfmt/format.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/table_look.h"
+#include "engine/tables/table_look.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "pdf/document.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/state/document.h"
 
 namespace quorvane::cmd {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/selection.h"
+#include "engine/state/selection.h"
 
 namespace quorvane {
 class DocState;

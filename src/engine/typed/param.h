@@ -120,6 +120,13 @@ consteval Choices<E, N> choices(const WordOf<E> (&rows)[N]) {
   return out;
 }
 
+// Keys of which a call must give at least one (a value of its row's kind), and the refusal when
+// it gives none: "missing `format` or `code`". Empty text: "missing `{first key}`".
+struct OneOf {
+  std::array<std::string_view, 3> keys{};  // the places left empty are no key
+  std::string_view missing{};
+};
+
 // Another spelling callers may write for one of a Word's words ("maximize" for max).
 struct Synonym {
   std::string_view spelling;

@@ -22,8 +22,7 @@
 
 namespace quorvane {
 
-class Session;
-struct CommandSpec;
+class SessionState;
 
 // First and last line of a run of whole rows or columns, inclusive.
 using LinePair = std::pair<std::uint32_t, std::uint32_t>;
@@ -175,14 +174,19 @@ class Params {
   bool sheet_written_ = false;
 };
 
+// What reading takes of a command's row: its id, the subject its faults are reported for, its
+// parameter rows, and the groups of keys of which a call must give one.
+struct RowArgs {
+  std::string_view command;
+  std::string_view subject;
+  std::span<const Param> args;
+  std::span<const OneOf> required{};
+};
+
 // Reads and checks the parameters of a typed command: unknown keys, required parameters, enum
 // words, bounds and references. Errors are invalid parameters for the command's subject (the
 // shared target readers name `sheet`, `range` and `cell`, a line list its key), or plain messages
 // where a parameter row gives one.
-Result<Params, EngineError> read_params(const Session& s, const CommandSpec& spec, const Json& params);
-
-// The refusal of a command whose needs (its row's, and those its row's rule finds) the protection
-// of its sheet or workbook does not allow.
-std::optional<EngineError> check_needs(const Session& s, const CommandSpec& spec, const Params& args);
+Result<Params, EngineError> read_params(const SessionState& s, const RowArgs& row, const Json& params);
 
 }  // namespace quorvane

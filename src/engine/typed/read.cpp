@@ -8,8 +8,7 @@
 #include "core/cell_ref.h"
 #include "core/num.h"
 #include "core/text.h"
-#include "engine/command.h"
-#include "engine/session.h"
+#include "engine/state/session_state.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "engine/typed/words.h"
@@ -18,12 +17,12 @@ namespace quorvane {
 
 class ParamsReader {
  public:
-  ParamsReader(const Session& s, const CommandSpec& spec, const Json& params)
+  ParamsReader(const SessionState& s, const RowArgs& row, const Json& params)
       : s_(s),
-        args_(spec.args),
-        command_(spec.id),
-        subject_(spec.subject()),
-        required_(spec.required),
+        args_(row.args),
+        command_(row.command),
+        subject_(row.subject),
+        required_(row.required),
         given_(params.as_object()) {}
 
   Result<Params, EngineError> read() {
@@ -604,16 +603,16 @@ class ParamsReader {
     return {};
   }
 
-  const Session& s_;
+  const SessionState& s_;
   std::span<const Param> args_;
   std::string_view command_;
   std::string_view subject_;
-  std::array<OneOf, 3> required_;
+  std::span<const OneOf> required_;
   const JsonObject* given_;
 };
 
-Result<Params, EngineError> read_params(const Session& s, const CommandSpec& spec, const Json& params) {
-  return ParamsReader(s, spec, params).read();
+Result<Params, EngineError> read_params(const SessionState& s, const RowArgs& row, const Json& params) {
+  return ParamsReader(s, row, params).read();
 }
 
 }  // namespace quorvane

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/text.h"
-#include "engine/session.h"
+#include "engine/state/session_state.h"
 
 namespace quorvane::cmd {
 namespace {
@@ -66,7 +66,7 @@ SheetSplit split_sheet(std::string_view text) {
   return SheetSplit{std::move(out), text.substr(bang + 1)};
 }
 
-Result<std::optional<CellRef>, EngineError> cell_param_on(const Session& s, const Json& params, std::string_view key,
+Result<std::optional<CellRef>, EngineError> cell_param_on(const SessionState& s, const Json& params, std::string_view key,
                                                           std::size_t sheet) {
   const Json* v = member(params, key);
   if (!v || v->is_null()) return std::optional<CellRef>();
@@ -88,7 +88,7 @@ Result<std::optional<CellRef>, EngineError> cell_param_on(const Session& s, cons
   return std::optional<CellRef>(CellRef{a1->row, a1->col});
 }
 
-Result<std::optional<CellRef>, EngineError> cell_text_on(const Session& s, std::optional<std::string_view> text,
+Result<std::optional<CellRef>, EngineError> cell_text_on(const SessionState& s, std::optional<std::string_view> text,
                                                          std::string_view key, std::size_t sheet) {
   if (!text) return std::optional<CellRef>();
   JsonObject one;
@@ -96,7 +96,7 @@ Result<std::optional<CellRef>, EngineError> cell_text_on(const Session& s, std::
   return cell_param_on(s, Json(std::move(one)), key, sheet);
 }
 
-Result<std::size_t, EngineError> target_sheet(const Session& s, const Json& params) {
+Result<std::size_t, EngineError> target_sheet(const SessionState& s, const Json& params) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const Workbook& wb = *(*d)->wb;
@@ -123,7 +123,7 @@ Result<std::size_t, EngineError> target_sheet(const Session& s, const Json& para
   return wb.active_sheet;
 }
 
-Result<std::vector<RangeRef>, EngineError> target_ranges(const Session& s, const Json& params) {
+Result<std::vector<RangeRef>, EngineError> target_ranges(const SessionState& s, const Json& params) {
   auto text = str_param(params, "range");
   if (!text) text = str_param(params, "cell");
   if (!text) {

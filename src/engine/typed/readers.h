@@ -16,7 +16,7 @@
 #include "model/features/anchor.h"
 
 namespace quorvane {
-class Session;
+class SessionState;
 }
 
 namespace quorvane::cmd {
@@ -40,16 +40,16 @@ struct SheetSplit {
 SheetSplit split_sheet(std::string_view text);
 
 // A cell given as A1 text, optionally naming the sheet the command works on.
-Result<std::optional<CellRef>, EngineError> cell_param_on(const Session& s, const Json& params, std::string_view key,
+Result<std::optional<CellRef>, EngineError> cell_param_on(const SessionState& s, const Json& params, std::string_view key,
                                                           std::size_t sheet);
 // The same for a text a command has already read (none: no cell).
-Result<std::optional<CellRef>, EngineError> cell_text_on(const Session& s, std::optional<std::string_view> text,
+Result<std::optional<CellRef>, EngineError> cell_text_on(const SessionState& s, std::optional<std::string_view> text,
                                                          std::string_view key, std::size_t sheet);
 // The sheet a command works on: "sheet", else the sheet named in "range" or "cell", else the
 // active sheet.
-Result<std::size_t, EngineError> target_sheet(const Session& s, const Json& params);
+Result<std::size_t, EngineError> target_sheet(const SessionState& s, const Json& params);
 // The ranges of "range" (else "cell"), comma-separated; else the selection's ranges.
-Result<std::vector<RangeRef>, EngineError> target_ranges(const Session& s, const Json& params);
+Result<std::vector<RangeRef>, EngineError> target_ranges(const SessionState& s, const Json& params);
 
 // "mode", else "anchorMode", in any of the accepted spellings.
 std::optional<AnchorMode> anchor_mode_param(const Json& params);

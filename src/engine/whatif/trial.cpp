@@ -3,7 +3,7 @@
 #include "engine/whatif/trial.h"
 
 #include "core/work_budget.h"
-#include "engine/session.h"
+#include "engine/state/document.h"
 
 namespace quorvane::whatif {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/cell_ref.h"
 #include "core/value.h"
-#include "engine/calc_port.h"
+#include "engine/state/calc_port.h"
 #include "engine/engine_error.h"
 #include "model/workbook.h"
 

@@ -19,7 +19,7 @@ constexpr std::size_t edge_limit = 100'000;
 constexpr std::size_t auto_interval_limit = 1'000;
 
 // The numbers of a block read row by row, its top-left cell left out when it is a label.
-Result<std::vector<double>, EngineError> cells_in_rows(const Session& s, const whatif::SheetRange& range, bool labels) {
+Result<std::vector<double>, EngineError> cells_in_rows(const Session& s, const quorvane::whatif::SheetRange& range, bool labels) {
   std::vector<Value> cells = block_values(s, range.first, range.second);
   std::span<const Value> data = cells;
   if (labels && !data.empty()) data = data.subspan(1);

@@ -5,7 +5,7 @@
 
 #include "core/num.h"
 #include "core/text.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::analysis {
@@ -57,7 +57,7 @@ std::optional<std::string> output_text(const Params& p) {
   return std::string(t);
 }
 
-Result<whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p, std::string_view key) {
+Result<quorvane::whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p, std::string_view key) {
   auto d = s.doc();
   if (!d) return Err{d.error()};
   const std::string missing = "missing `" + std::string(key) + "` (the input range)";
@@ -66,7 +66,7 @@ Result<whatif::SheetRange, EngineError> input_range(const Session& s, const Para
   if (const auto given = p.text(key)) {
     const std::string_view text = trim(*given);
     if (text.empty()) return Err{p.bad(missing)};
-    auto range = whatif::parse_range(*(*d)->wb, text, p.subject());
+    auto range = quorvane::whatif::parse_range(*(*d)->wb, text, p.subject());
     if (!range) return Err{std::move(range).error()};
     if (range->second.cell_count() > input_cell_limit)
       return Err{p.bad("the input range is too large (" + std::to_string(input_cell_limit) + " cells at most)")};

@@ -63,7 +63,7 @@ std::optional<std::string> output_text(const Params& p);
 
 // The range parameter `key` (or its alias) as a text, parsed on the active workbook (whole lines
 // cut to the used range); at most input_cell_limit cells.
-Result<whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p, std::string_view key);
+Result<quorvane::whatif::SheetRange, EngineError> input_range(const Session& s, const Params& p, std::string_view key);
 
 // The shown values of a block, row by row.
 std::vector<Value> block_values(const Session& s, std::size_t sheet, const RangeRef& range);

@@ -11,7 +11,7 @@
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/data/range_args.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::analysis {
@@ -40,7 +40,7 @@ Result<Target, EngineError> choose_target(const Params& p, const Workbook& wb) {
   }
   Target t;
   if (!fresh) {
-    auto range = whatif::parse_range(wb, *text, p.subject());
+    auto range = quorvane::whatif::parse_range(wb, *text, p.subject());
     if (!range) return Err{std::move(range).error()};
     t.sheet = range->first;
     t.at = range->second.start;

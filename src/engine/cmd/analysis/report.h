@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/cmd/analysis/grid.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::analysis {

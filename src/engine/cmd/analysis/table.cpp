@@ -7,7 +7,7 @@
 #include "engine/cmd/analysis/readers.h"
 #include "engine/cmd/analysis/report.h"
 #include "engine/cmd/analysis/tools.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::analysis {

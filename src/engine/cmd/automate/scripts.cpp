@@ -1,6 +1,6 @@
 // Stored scripts and the action recorder. A script is a named list of command steps kept in the
 // workbook's "_zq_scripts" store; running one replays its steps through the command bus as if a
-// caller had sent them one after another (engine/scripts/playback.h), and the recorder turns
+// caller had sent them one after another (engine/cmd/automate/playback.h), and the recorder turns
 // journaled commands into one.
 #include <algorithm>
 #include <cstddef>
@@ -10,9 +10,9 @@
 
 #include "engine/cmd/automate/automate.h"
 #include "engine/edit/edit.h"
-#include "engine/scripts/playback.h"
-#include "engine/session.h"
-#include "engine/stash.h"
+#include "engine/cmd/automate/playback.h"
+#include "engine/bus/session.h"
+#include "engine/names/stash.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::automate {

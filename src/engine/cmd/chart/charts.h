@@ -12,7 +12,7 @@
 
 #include "core/cell_ref.h"
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 #include "model/features/chart.h"

@@ -9,7 +9,7 @@
 #include "engine/cmd/chart/design.h"
 #include "engine/cmd/chart/charts.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "formula/printer.h"

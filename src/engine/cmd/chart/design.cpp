@@ -8,7 +8,7 @@
 #include "chart/trendlines.h"
 #include "engine/cmd/chart/charts.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::chart {

@@ -8,7 +8,7 @@
 #include "core/result.h"
 #include "engine/cmd/arrange/arrange.h"
 #include "engine/cmd/chart/charts.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::chart {
 

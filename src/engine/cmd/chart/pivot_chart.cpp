@@ -9,8 +9,8 @@
 #include "engine/typed/params.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
-#include "engine/session.h"
-#include "engine/sheet_names.h"
+#include "engine/bus/session.h"
+#include "engine/names/sheet_names.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::chart {

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "formula/parser.h"

@@ -13,9 +13,9 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

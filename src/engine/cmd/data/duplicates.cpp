@@ -11,9 +11,9 @@
 #include "core/text.h"
 #include "engine/cmd/data/block.h"
 #include "engine/cmd/data/handlers.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {

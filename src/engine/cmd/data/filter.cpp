@@ -9,8 +9,8 @@
 #include "engine/cmd/data/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
-#include "engine/selection.h"
-#include "engine/session.h"
+#include "engine/state/selection.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

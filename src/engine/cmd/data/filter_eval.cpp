@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/cmd/edit/find_match.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 namespace quorvane::cmd::data {
 namespace {

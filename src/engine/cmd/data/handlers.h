@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/cell_ref.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane {
 class Params;

@@ -2,7 +2,7 @@
 // new sheet as a table, and listing the imported tables.
 #pragma once
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::data {
 

@@ -10,7 +10,7 @@
 #include "engine/cmd/data/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/outline/groups.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::data {

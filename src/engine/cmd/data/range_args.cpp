@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::whatif {

@@ -11,7 +11,7 @@
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
 #include "engine/outline/groups.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/lines.h"
 #include "engine/style/restyle.h"
 #include "engine/typed/params.h"

@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/parser.h"
 

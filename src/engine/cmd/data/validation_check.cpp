@@ -14,7 +14,7 @@
 #include "engine/cmd/data/validation.h"
 
 #include "engine/cmd/data/handlers.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"

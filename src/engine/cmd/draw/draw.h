@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 

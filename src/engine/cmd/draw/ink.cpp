@@ -13,7 +13,7 @@
 
 #include "engine/cmd/draw/draw.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::draw {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/cmd/draw/draw.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::draw {

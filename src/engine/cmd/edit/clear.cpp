@@ -6,8 +6,8 @@
 
 #include "engine/cmd/edit/handlers.h"
 #include "engine/edit/edit.h"
-#include "engine/row_height.h"
-#include "engine/session.h"
+#include "engine/display/row_height.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::edit_cmds {

@@ -9,10 +9,10 @@
 #include "engine/clipboard/paste_text.h"
 #include "engine/clipboard/slide.h"
 #include "engine/cmd/edit/handlers.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/edit/edit.h"
-#include "engine/html.h"
-#include "engine/session.h"
+#include "engine/file/html.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::edit_cmds {

@@ -12,7 +12,7 @@
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
 #include "engine/fill/shape_copies.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 #include "formula/ast.h"

@@ -7,10 +7,10 @@
 
 #include "engine/cmd/edit/find_match.h"
 #include "engine/cmd/edit/handlers.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::edit_cmds {

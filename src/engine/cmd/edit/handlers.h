@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 
 namespace quorvane {

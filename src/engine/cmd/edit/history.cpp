@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "engine/cmd/edit/handlers.h"
-#include "engine/history_bytes.h"
-#include "engine/session.h"
+#include "engine/state/history_bytes.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::edit_cmds {

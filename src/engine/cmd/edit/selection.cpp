@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/cmd/edit/handlers.h"
-#include "engine/selection.h"
-#include "engine/session.h"
+#include "engine/state/selection.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "model/sheet.h"

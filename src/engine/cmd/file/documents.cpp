@@ -6,7 +6,7 @@
 #include "engine/typed/params.h"
 #include "engine/cmd/file/handlers.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "model/workbook_json.h"
 
 namespace quorvane::cmd::file {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::file {
 

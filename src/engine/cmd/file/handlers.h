@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane {
 class Params;

@@ -8,12 +8,12 @@
 #include "calc/calc_state.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
-#include "engine/file_bytes.h"
-#include "engine/file_io.h"
+#include "engine/file/file_bytes.h"
+#include "engine/file/file_io.h"
 #include "formats/file_kind.h"
-#include "engine/fs.h"
-#include "engine/sample/sample.h"
-#include "engine/session.h"
+#include "engine/file/fs.h"
+#include "engine/cmd/file/sample/sample.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::file {
 namespace {

@@ -9,11 +9,11 @@
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
 #include "engine/cmd/print/print.h"
-#include "engine/file_bytes.h"
-#include "engine/file_io.h"
+#include "engine/file/file_bytes.h"
+#include "engine/file/file_io.h"
 #include "formats/file_kind.h"
-#include "engine/fs.h"
-#include "engine/session.h"
+#include "engine/file/fs.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::file {
 namespace {

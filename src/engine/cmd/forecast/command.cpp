@@ -11,7 +11,7 @@
 #include "engine/cmd/forecast/layout.h"
 #include "engine/cmd/forecast/options.h"
 #include "engine/cmd/forecast/source.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::forecast {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/selection.h"
-#include "engine/session.h"
+#include "engine/state/selection.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/typed/params.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::format {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "engine/style/restyle.h"
 #include "model/features/protection.h"

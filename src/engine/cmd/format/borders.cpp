@@ -2,7 +2,7 @@
 #include "engine/typed/params.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/style/borders.h"
 
 namespace quorvane::cmd::format {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::format {
 

@@ -2,7 +2,7 @@
 // number formats, cell styles, borders, sizes and hiding, merging.
 #pragma once
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "model/style.h"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::format {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/number_codes.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::format {
 namespace {

@@ -9,10 +9,10 @@
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
 #include "engine/cmd/format/lines.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/edit/edit.h"
-#include "engine/row_height.h"
-#include "engine/session.h"
+#include "engine/display/row_height.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::format {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/builtin_styles.h"
 #include "engine/cmd/format/handlers.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::format {
 namespace {

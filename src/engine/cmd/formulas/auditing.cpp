@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "calc/calc_state.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {

@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

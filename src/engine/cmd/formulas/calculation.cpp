@@ -9,7 +9,7 @@
 
 #include "calc/calc_state.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {

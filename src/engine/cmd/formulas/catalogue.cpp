@@ -9,7 +9,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "functions/fn_spec.h"
 #include "functions/registry.h"

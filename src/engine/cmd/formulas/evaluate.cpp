@@ -9,7 +9,7 @@
 
 #include "calc/evaluate.h"
 #include "engine/cmd/inspect.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/ast.h"
 #include "formula/parser.h"

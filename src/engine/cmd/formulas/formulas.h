@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/calc_port.h"
-#include "engine/command.h"
+#include "engine/state/calc_port.h"
+#include "engine/bus/command.h"
 #include "engine/names/name_uses.h"
 #include "json/json.h"
 #include "model/workbook.h"

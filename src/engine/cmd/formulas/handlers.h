@@ -6,7 +6,7 @@
 
 #include "core/cell_ref.h"
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "functions/fn_spec.h"
 #include "json/json.h"

@@ -5,7 +5,7 @@
 
 #include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/formulas/formulas.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::formulas {

@@ -17,7 +17,7 @@
 #include "engine/cmd/inspect.h"
 #include "engine/edit/edit.h"
 #include "engine/names/name_uses.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"
 #include "formula/parser.h"

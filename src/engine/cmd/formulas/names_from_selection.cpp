@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "formula/printer.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/cmd/formulas/handlers.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "formula/parser.h"
 
 namespace quorvane::cmd::formulas {

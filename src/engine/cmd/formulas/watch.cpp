@@ -10,8 +10,8 @@
 
 #include "core/text.h"
 #include "engine/cmd/formulas/handlers.h"
-#include "engine/session.h"
-#include "engine/stash.h"
+#include "engine/bus/session.h"
+#include "engine/names/stash.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 #include "engine/engine_error.h"
 #include "json/json.h"

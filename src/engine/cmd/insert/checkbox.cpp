@@ -7,8 +7,8 @@
 
 #include "engine/cmd/insert/checkbox.h"
 #include "engine/edit/edit.h"
-#include "engine/row_height.h"
-#include "engine/session.h"
+#include "engine/display/row_height.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {

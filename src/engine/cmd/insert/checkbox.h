@@ -1,7 +1,7 @@
 // Checkbox cells: TRUE/FALSE cells drawn as checkboxes, and the toggle a click or Space gives.
 #pragma once
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::insert {
 

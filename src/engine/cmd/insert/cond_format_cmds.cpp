@@ -11,7 +11,7 @@
 
 #include "engine/edit/edit.h"
 #include "engine/cmd/insert/rule_from_json.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {

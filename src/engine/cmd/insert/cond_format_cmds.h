@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 #include "engine/engine_error.h"
 #include "json/json.h"

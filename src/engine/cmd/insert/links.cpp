@@ -8,7 +8,7 @@
 #include "engine/edit/entry.h"
 #include "engine/cmd/insert/annotations.h"
 #include "engine/cmd/insert/entry_text.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {

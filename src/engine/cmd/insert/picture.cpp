@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/edit/edit.h"
-#include "engine/file_bytes.h"
-#include "engine/fs.h"
+#include "engine/file/file_bytes.h"
+#include "engine/file/fs.h"
 #include "engine/image/decode.h"
 #include "engine/refusals.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/cmd/insert/objects.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

@@ -11,9 +11,9 @@
 
 #include "core/text.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/sheet_refs.h"
-#include "engine/table_look.h"
+#include "engine/tables/table_look.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {

@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "engine/edit/edit.h"
 #include "engine/names/name_uses.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"

@@ -7,8 +7,8 @@
 #include "engine/cmd/data/handlers.h"
 #include "engine/cmd/insert/table_tools.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
-#include "engine/table_make.h"
+#include "engine/bus/session.h"
+#include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::insert {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/cmd/data/duplicates.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::insert {
 

@@ -11,9 +11,9 @@
 #include "core/text.h"
 #include "engine/cmd/insert/header_row.h"
 #include "engine/edit/edit.h"
-#include "engine/selection.h"
-#include "engine/session.h"
-#include "engine/table_make.h"
+#include "engine/state/selection.h"
+#include "engine/bus/session.h"
+#include "engine/tables/table_make.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/edit/edit.h"
 #include "engine/print/header_footer.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::page_layout {

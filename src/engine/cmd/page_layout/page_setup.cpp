@@ -14,7 +14,7 @@
 #include "engine/edit/edit.h"
 #include "engine/print/header_footer.h"
 #include "engine/print/options.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

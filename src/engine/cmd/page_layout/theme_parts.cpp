@@ -11,7 +11,7 @@
 #include "engine/cmd/page_layout/page_layout.h"
 #include "engine/edit/edit.h"
 #include "engine/image/floating.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::page_layout {

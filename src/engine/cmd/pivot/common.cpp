@@ -8,10 +8,10 @@
 #include "core/text.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
-#include "engine/selection.h"
-#include "engine/session.h"
+#include "engine/state/selection.h"
+#include "engine/bus/session.h"
+#include "engine/names/sheet_names.h"
 #include "core/sheet_name.h"
-#include "engine/sheet_names.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "engine/pivot/source.h"
 #include "engine/typed/param.h"

@@ -8,7 +8,7 @@
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/typed/params.h"
 #include "json/json.h"
 #include "model/features/pivot_table.h"

@@ -7,7 +7,7 @@
 #include "engine/typed/params.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/write.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {

@@ -5,7 +5,7 @@
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/typed/params.h"
 #include "engine/pivot/items.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::pivot {

@@ -5,12 +5,12 @@
 
 #include "engine/cmd/print/handlers.h"
 #include "engine/cmd/print/print.h"
-#include "engine/file_bytes.h"
-#include "engine/fs.h"
+#include "engine/file/file_bytes.h"
+#include "engine/file/fs.h"
 #include "engine/print/layout.h"
 #include "engine/print/render.h"
 #include "core/text.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 

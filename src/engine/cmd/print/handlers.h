@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "engine/print/options.h"
 #include "json/json.h"

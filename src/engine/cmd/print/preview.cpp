@@ -5,7 +5,7 @@
 #include "engine/cmd/print/handlers.h"
 #include "engine/print/layout.h"
 #include "engine/print/options.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::print {

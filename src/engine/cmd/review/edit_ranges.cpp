@@ -12,7 +12,7 @@
 #include "engine/edit/edit.h"
 #include "engine/refusals.h"
 #include "engine/cmd/review/review.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::review {

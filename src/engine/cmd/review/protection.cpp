@@ -6,7 +6,7 @@
 
 #include "engine/cmd/review/review.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::review {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 
 namespace quorvane::cmd::review {
 namespace {

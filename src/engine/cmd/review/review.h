@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "model/features/protection.h"
 #include "model/password_hash.h"

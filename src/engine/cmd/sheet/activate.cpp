@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::sheet {

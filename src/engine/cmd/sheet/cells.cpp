@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/cmd/sheet/lines.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/lines.h"
 #include "engine/typed/params.h"
 

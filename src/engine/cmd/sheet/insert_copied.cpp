@@ -9,7 +9,7 @@
 #include "engine/clipboard/paste_block.h"
 #include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/lines.h"
 #include "engine/typed/params.h"
 

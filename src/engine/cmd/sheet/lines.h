@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/edit/edit.h"
 #include "engine/engine_error.h"
 #include "engine/typed/params.h"

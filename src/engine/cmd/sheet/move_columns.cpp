@@ -8,7 +8,7 @@
 #include "engine/cmd/sheet/handlers.h"
 #include "engine/cmd/sheet/lines.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/rewrite.h"
 #include "engine/structure/shift_features.h"
 #include "engine/typed/params.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/structure/sheet_refs.h"
 #include "engine/typed/params.h"
 #include "formula/adjust.h"

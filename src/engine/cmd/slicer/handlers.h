@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "model/workbook.h"
 
 namespace quorvane::cmd {

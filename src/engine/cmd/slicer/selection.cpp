@@ -8,9 +8,9 @@
 #include "core/text.h"
 #include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/slicer/handlers.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::slicer {

@@ -11,7 +11,7 @@
 #include "engine/cmd/solver/saved.h"
 #include "engine/cmd/solver/solver.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/solver/branch.h"
 #include "engine/solver/evaluator.h"
 #include "engine/solver/linearize.h"

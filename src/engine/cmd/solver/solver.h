@@ -6,7 +6,7 @@
 #include <span>
 
 #include "engine/cmd/solver/model.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
 

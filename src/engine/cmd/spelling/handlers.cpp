@@ -7,7 +7,7 @@
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/edit/edit.h"
 #include "engine/edit/entry.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::spelling {

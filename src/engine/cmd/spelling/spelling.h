@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/result.h"
-#include "engine/command.h"
+#include "engine/bus/command.h"
 #include "engine/cmd/spelling/words.h"
 #include "engine/engine_error.h"
 #include "json/json.h"

@@ -7,8 +7,8 @@
 
 #include "engine/cmd/view/handlers.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
-#include "engine/stash.h"
+#include "engine/bus/session.h"
+#include "engine/names/stash.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::view {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane {
 class Params;

@@ -8,7 +8,7 @@
 #include "core/assert.h"
 #include "core/num.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::view {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::view {
 

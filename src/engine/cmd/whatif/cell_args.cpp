@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "engine/cmd/data/range_args.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::whatif {

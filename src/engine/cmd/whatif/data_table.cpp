@@ -8,7 +8,7 @@
 #include "engine/cmd/whatif/cell_args.h"
 #include "engine/cmd/whatif/handlers.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/typed/params.h"
 #include "engine/whatif/trial.h"
 

@@ -1,7 +1,7 @@
 // The what-if family's handlers, one per row of its table.
 #pragma once
 
-#include "engine/command.h"
+#include "engine/bus/command.h"
 
 namespace quorvane::cmd::whatif {
 

@@ -12,7 +12,7 @@
 #include "engine/cmd/whatif/handlers.h"
 #include "engine/cmd/whatif/scenario_args.h"
 #include "engine/edit/edit.h"
-#include "engine/session.h"
+#include "engine/bus/session.h"
 #include "engine/style/label.h"
 #include "engine/typed/params.h"
 #include "engine/whatif/scenario_store.h"
