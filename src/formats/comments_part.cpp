@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/kept_vml.h"
 #include "formats/names.h"
 #include "formats/sheet_rules.h"
+#include "formats/sheet_text.h"
+#include "formats/utf8.h"
 #include "formats/xlsx_write.h"
 
 // A thread is also written as a placeholder note for readers that know only notes; note
@@ -68,13 +71,35 @@ ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet) {
   return ids;
 }
 
-void read_notes(const El& root, Sheet& sheet) {
+void read_notes(const El& root, Sheet& sheet, std::string_view text) {
+  // The notes' text elements as written, in the order of the comments, to go back as they were.
+  std::vector<std::string> written;
+  if (!text.empty()) {
+    const std::string_view tag = raw::start_tag(text);
+    const std::vector<raw::NsDecl> scope = raw::ns_decls(tag);
+    for (const raw::Child& list : raw::children(text.substr(static_cast<std::size_t>(tag.data() - text.data())))) {
+      if (list.local != "commentList") continue;
+      for (const raw::Child& c : raw::children(list.text)) {
+        if (c.local != "comment") continue;
+        std::string runs;
+        for (const raw::Child& t : raw::children(c.text))
+          if (t.local == "text") {
+            runs = raw::self_contained(t.text, scope);
+            break;
+          }
+        written.push_back(std::move(runs));
+      }
+      break;
+    }
+  }
   std::vector<std::string> authors;
   if (const El* a = root.child("authors"))
     for (const El& e : a->kids("author")) authors.push_back(e.text);
   const El* list = root.child("commentList");
   if (!list) return;
+  std::size_t k = 0;
   for (const El& e : list->kids("comment")) {
+    const std::size_t at = k++;
     const auto ref = e.attr("ref");
     const auto cell = ref ? CellRef::parse(*ref) : std::nullopt;
     if (!cell) continue;
@@ -87,6 +112,8 @@ void read_notes(const El& root, Sheet& sheet) {
       c.text.erase(0, c.author.size() + 1);
       if (!c.text.empty() && c.text.front() == '\n') c.text.erase(0, 1);
     }
+    if (at < written.size() && !written[at].empty())
+      c.origin.as_read = std::make_shared<const CommentAsRead>(CommentAsRead{c.author, c.text, std::move(written[at])});
     sheet.comments[*cell] = std::move(c);
   }
 }
@@ -147,6 +174,24 @@ void read_note_visibility(const El& root, Sheet& sheet) {
   }
 }
 
+void read_note_shapes(std::string_view vml, Sheet& sheet) {
+  if (xlsx_detail::utf8_first_fault(vml)) return;
+  for (const auto& [b, e] : kept::note_spans(vml)) {
+    const std::string_view shape = vml.substr(b, e - b);
+    const auto at = kept::note_cell(shape);
+    if (!at) continue;
+    const auto it = sheet.comments.find(CellRef{at->row, at->col});
+    if (it == sheet.comments.end()) continue;
+    Comment& c = it->second;
+    CommentAsRead read = c.origin.as_read ? *c.origin.as_read : CommentAsRead{c.author, c.text, {}, {}, {}, false};
+    if (!read.shape.empty()) continue;  // the first shape of a cell is its note's
+    read.shape.assign(shape);
+    read.cell = it->first;
+    read.visible = c.visible;
+    c.origin.as_read = std::make_shared<const CommentAsRead>(std::move(read));
+  }
+}
+
 bool iso_shaped(std::string_view d) {
   if (d.size() < 19 || d.size() > 40) return false;
   for (std::size_t i = 0; i < d.size(); ++i) {
@@ -199,6 +244,11 @@ std::string comments_xml(const Sheet& sheet, const ThreadIds& ids) {
     if (c.threaded) {
       const auto it = ids.find(cell);
       s += " shapeId=\"0\" xr:uid=\"" + (it != ids.end() && !it->second.empty() ? it->second.front() : std::string()) + "\"";
+    }
+    const CommentAsRead* read = c.origin.as_read.get();
+    if (read && !c.threaded && c.replies.empty() && read->author == c.author && read->text == c.text) {
+      s += ">" + read->xml + "</comment>";
+      continue;
     }
     std::string text = c.text;
     for (const auto& [author, reply] : c.replies) text += "\n" + author + ": " + reply;
@@ -255,17 +305,26 @@ void read_comments(SheetIn& in) {
         in.fatal = std::move(root).error();
         return;
       }
-      if (*root) apply(**root);
+      if (*root) apply(**root, rel.target);
     }
   };
-  read_kind("comments", [&](const El& root) { comments_part::read_notes(root, in.sheet); });
-  read_kind("threadedComment",
-            [&](const El& root) { comments_part::read_threads(root, in.imp.persons, in.sheet); });
+  read_kind("comments", [&](const El& root, const std::string& part) {
+    // Read again as written, for the notes' runs.
+    auto bytes = in.imp.ctx.pkg.read(part);
+    std::string storage;
+    const std::string_view text = bytes && *bytes ? xml::to_utf8(**bytes, storage) : std::string_view();
+    comments_part::read_notes(root, in.sheet, text);
+  });
+  read_kind("threadedComment", [&](const El& root, const std::string&) {
+    comments_part::read_threads(root, in.imp.persons, in.sheet);
+  });
   if (in.sheet.comments.empty()) return;
   for (const Rel& rel : in.rels) {
     if (rel.kind != "vmlDrawing" || rel.external) continue;
     auto root = in.imp.ctx.pkg.read_xml(rel.target);
     if (root && *root) comments_part::read_note_visibility(**root, in.sheet);
+    if (auto bytes = in.imp.ctx.pkg.read(rel.target); bytes && *bytes)
+      comments_part::read_note_shapes(**bytes, in.sheet);
   }
 }
 

@@ -19,12 +19,15 @@ std::string thread_id(std::uint64_t sheet_index, std::uint64_t serial);
 // The identifiers of every thread of the sheet in cell order: the comment's, then its replies'.
 ThreadIds thread_ids(std::uint64_t sheet_index, const Sheet& sheet);
 
-// One comments part into the sheet's comments.
-void read_notes(const El& root, Sheet& sheet);
+// One comments part into the sheet's comments; `text` is the part as written (empty when it is
+// not at hand), whose notes keep their runs while they stay as read.
+void read_notes(const El& root, Sheet& sheet, std::string_view text = {});
 // One threaded-comments part; `persons` maps person ids to display names.
 void read_threads(const El& root, const std::map<std::string, std::string>& persons, Sheet& sheet);
 // Marks the notes that a note drawing shows permanently.
 void read_note_visibility(const El& root, Sheet& sheet);
+// Keeps with each note the shape a note drawing, read as text, draws its box with.
+void read_note_shapes(std::string_view vml, Sheet& sheet);
 
 // Whether a date text may be written as a threaded comment's dT.
 bool iso_shaped(std::string_view date);

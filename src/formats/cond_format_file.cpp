@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "core/text.h"
+#include "formats/cf_kept.h"
 #include "formats/fmla.h"
 #include "formats/rule_text.h"
 #include "formats/sheet_layout.h"
@@ -236,12 +237,15 @@ std::vector<CfValueKind> cfvos(const El& parent) {
   return out;
 }
 
-void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds) {
+void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds, std::span<const std::string> texts,
+             cf_kept::ExtensionRules* ext) {
   const auto sqref = el.attr("sqref");
   if (!sqref) return;
   const std::vector<RangeRef> ranges = rules::read_sqref(*sqref);
   if (ranges.empty()) return;
+  std::size_t k = 0;
   for (const El& r : el.kids("cfRule")) {
+    const std::size_t at = k++;
     std::optional<CfRule> rule = read_rule(imp, r);
     if (!rule) continue;
     // Each rule holds its own copy of the ranges, so many rules over a long list multiply them.
@@ -250,6 +254,7 @@ void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds) {
       return;
     }
     conds.push_back(CondFormat{ranges, std::move(*rule), r.attr_u32("priority").value_or(0), r.flag("stopIfTrue", false)});
+    if (ext && at < texts.size()) conds.back().origin = cf_kept::origin_of(conds.back(), texts[at], *ext);
   }
 }
 
@@ -312,38 +317,41 @@ std::string cf_rule_xml(const CondFormat& cond, std::uint32_t priority, std::vec
 }
 
 std::string cond_formats_xml(std::span<const CondFormat> conds, std::vector<Style>& dxfs) {
-  std::vector<std::size_t> order(conds.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return conds[a].priority < conds[b].priority; });
-  std::vector<std::uint32_t> priority(conds.size());
-  for (std::size_t place = 0; place < order.size(); ++place)
-    priority[order[place]] = static_cast<std::uint32_t>(std::min<std::size_t>(place + 1, UINT32_MAX));
-  std::string s;
-  for (std::size_t i = 0; i < conds.size(); ++i) {
-    if (conds[i].ranges.empty()) continue;
-    s += "<conditionalFormatting sqref=\"" + sqref(conds[i].ranges) + "\">";
-    s += cf_rule_xml(conds[i], priority[i], dxfs);
-    s += "</conditionalFormatting>";
-  }
-  return s;
+  return cf_kept::write(conds, nullptr, dxfs, &cf_rule_xml).main;
 }
 
 }  // namespace cf_file
 
 namespace read {
 
-void read_conditional_formatting(SheetIn& in, const El& el) { cf_file::read_cf(in.imp, el, in.sheet.cond_formats); }
+void read_conditional_formatting(SheetIn& in, const El& el, std::string_view text, cf_kept::ExtensionRules& ext) {
+  if (text.empty()) {
+    cf_file::read_cf(in.imp, el, in.sheet.cond_formats);
+    return;
+  }
+  const std::vector<std::string> rules = cf_kept::rule_texts(text, in.text);
+  cf_file::read_cf(in.imp, el, in.sheet.cond_formats, rules, &ext);
+}
 
-void read_ext_conditional_formattings(SheetIn& in, const El&) {
+void keep_extension_rules(SheetIn& in, const cf_kept::ExtensionRules& ext) {
+  std::vector<std::string> lone = ext.lone();
+  if (lone.empty()) return;
+  // Rules only the extension holds (other icon sets, references to other sheets) are not shown,
+  // but kept for saving.
   in.imp.ctx.warn("some Rediz 2010 conditional format extensions were skipped");
+  if (!in.text) return;
+  for (std::string& x : lone) in.text->set_aside.push_back(PreservedXml{std::string(cf_kept::lone_name), std::move(x)});
 }
 
 }  // namespace read
 
 namespace write {
 
-void cond_formats_xml(SheetOut& so, std::string& s) { s += cf_file::cond_formats_xml(so.sheet.cond_formats, so.out.dxfs); }
+void cond_formats_xml(SheetOut& so, std::string& s) {
+  cf_kept::Written w = cf_kept::write(so.sheet.cond_formats, so.sheet.kept.get(), so.out.dxfs, &cf_file::cf_rule_xml);
+  s += w.main;
+  so.cf_extension = std::move(w.extension);
+}
 
 }  // namespace write
 }  // namespace quorvane

@@ -17,10 +17,17 @@ namespace read {
 struct Import;
 }
 
+namespace cf_kept {
+class ExtensionRules;
+}
+
 namespace cf_file {
 
 // One conditionalFormatting element: one record per usable cfRule, appended in document order.
-void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds);
+// With the element's rules as written (`texts`, one per cfRule) each record carries them as its
+// origin, with the extension rule it links to taken from `ext`.
+void read_cf(read::Import& imp, const El& el, std::vector<CondFormat>& conds,
+             std::span<const std::string> texts = {}, cf_kept::ExtensionRules* ext = nullptr);
 // The thresholds of a colorScale, dataBar or iconSet element, in document order.
 std::vector<CfValueKind> cfvos(const El& parent);
 CfValueKind cfvo(const El& el);

@@ -256,6 +256,8 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   if (!data) return {};
   const std::string_view uri = data->attr("uri").value_or("");
   const bool ex = uri.find("chartex") != std::string_view::npos || uri.find("chartEx") != std::string_view::npos;
+  // Slicers and timelines are kept with their parts, shapes and all.
+  if (uri.ends_with("/slicer") || uri.ends_with("/timeslicer")) return {};
   const El* chart_el = data->child("chart");
   const auto rid = chart_el ? chart_el->attr("id") : std::nullopt;
   if (!rid) {

@@ -316,7 +316,7 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
 
 void write_sheet_drawing(write::SheetOut& so, std::string& s) {
   const Sheet& sheet = so.sheet;
-  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty()) return;
+  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && so.kept_anchors.empty()) return;
   const std::string n = std::to_string(++so.out.drawings);
   write::Rels rels;
   std::vector<Obj> objects;
@@ -336,7 +336,10 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     objects.emplace_back().v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
   }
   for (const Shape& shape : sheet.shapes) objects.emplace_back().v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape});
-  so.out.part("xl/drawings/drawing" + n + ".xml", ct_drawing, write_drawing(sheet, so.book.theme, objects));
+  std::string text = write_drawing(sheet, so.book.theme, objects);
+  // Shapes kept as read (slicers, timelines) go after the model's own.
+  if (const std::size_t end = text.rfind("</xdr:wsDr>"); end != std::string::npos) text.insert(end, so.kept_anchors);
+  so.out.part("xl/drawings/drawing" + n + ".xml", ct_drawing, std::move(text));
   if (!rels.empty()) so.out.part("xl/drawings/_rels/drawing" + n + ".xml.rels", std::nullopt, rels.xml());
   s += "<drawing r:id=\"" + so.rels.add("drawing", "../drawings/drawing" + n + ".xml") + "\"/>";
 }

@@ -29,8 +29,6 @@ struct Scan {
   std::optional<std::string> page_setup;
 };
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 std::string_view local_name(std::string_view qname) {
   const std::size_t colon = qname.find(':');
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
@@ -39,6 +37,14 @@ std::string_view local_name(std::string_view qname) {
 }  // namespace
 
 namespace kept {
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id) {
+  for (const PreservedRel& r : rels)
+    if (r.id == id) return &r;
+  return nullptr;
+}
 
 // Makes the element self-contained (the root's namespace declarations it lacks are added to its
 // start tag) and adds it when it is the first of its name.
@@ -122,17 +128,11 @@ bool scan_sheet(std::string_view text, Scan& scan) {
   }
 }
 
-const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id) {
-  for (const PreservedRel& r : rels)
-    if (r.id == id) return &r;
-  return nullptr;
-}
-
 }  // namespace
 
 void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
                                 const std::vector<PreservedRel>& rels, Preserved& dest, Known& known) {
-  const std::string sheet_q = "sheet " + quoted(sheet_name) + ": ";
+  const std::string sheet_q = "sheet " + kept::quoted(sheet_name) + ": ";
   const std::string unreadable = sheet_q + "controls and embedded objects could not be read and were dropped";
   auto bytes = scan_package(ctx).read_limited(part, max_sheet_part);
   if (!bytes || !*bytes) {
@@ -148,7 +148,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
   }
 
   if (scan.page_setup)
-    if (const PreservedRel* r = rel_by_id(rels, *scan.page_setup); r && kept::is_kind(*r, {"printerSettings"})) {
+    if (const PreservedRel* r = kept::rel_by_id(rels, *scan.page_setup); r && kept::is_kind(*r, {"printerSettings"})) {
       if (auto ok = keep(ctx, dest, {*r}, known)) dest.xml.push_back(PreservedXml{"pageSetup", r->id});
       else ctx.warn(sheet_q + "printer settings were dropped: " + ok.error());
     }
@@ -162,7 +162,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
   if (needs_vml || vml_only) {
     bool silent = vml_only;  // until the drawing is known to hold shapes of its own
     auto read_vml = [&]() -> Result<void, std::string> {
-      const PreservedRel* r = scan.legacy_drawing ? rel_by_id(rels, *scan.legacy_drawing) : nullptr;
+      const PreservedRel* r = scan.legacy_drawing ? kept::rel_by_id(rels, *scan.legacy_drawing) : nullptr;
       if (!r || r->external) return Err{std::string("the sheet has no VML drawing")};
       if (byte_budget_ == 0) return Err{std::string("it is too large")};
       if (kept::unusable_name(r->target)) return Err{std::string("a part has an unusable name")};
@@ -184,14 +184,8 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
           return Err{std::string()};
         silent = false;
       }
-      auto own = kept::raw_rels(ctx.pkg, r->target);
+      auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
-      std::vector<PreservedRel> internal;
-      for (const PreservedRel& o : *own)
-        if (!o.external) internal.push_back(o);
-      Preserved tmp;
-      if (auto ok = keep(ctx, tmp, internal, known); !ok) return Err{std::move(ok).error()};
-      for (auto& p : tmp.parts) dest.parts.push_back(std::move(p));
       vml = PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),
                           std::make_shared<const std::string>(std::move(stripped))};
       return {};
@@ -212,7 +206,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
       if (!walked) return Err{std::string("its XML is damaged")};
       std::vector<PreservedRel> used;
       for (const std::string& id : ids) {
-        const PreservedRel* r = rel_by_id(rels, id);
+        const PreservedRel* r = kept::rel_by_id(rels, id);
         if (!r) return Err{std::string("it refers to a missing relationship")};
         used.push_back(*r);
       }

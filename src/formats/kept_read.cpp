@@ -174,7 +174,6 @@ namespace {
 
 std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
@@ -283,13 +282,39 @@ Result<void, std::string> KeptReader::keep(read::Ctx& ctx, Preserved& dest, cons
   return {};
 }
 
+Result<std::vector<PreservedRel>, std::string> KeptReader::keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+                                                                            const std::string& vml_part, Known& known) {
+  auto own = kept::raw_rels(ctx.pkg, vml_part);
+  if (!own) return Err{std::move(own).error()};
+  std::vector<PreservedRel> internal;
+  for (const PreservedRel& o : *own)
+    if (!o.external) internal.push_back(o);
+  // The drawing's own relationships are written with it; only the parts they reach are copied.
+  Preserved reached;
+  if (auto ok = keep(ctx, reached, internal, known); !ok) return Err{std::move(ok).error()};
+  for (auto& p : reached.parts) dest.parts.push_back(std::move(p));
+  return std::move(*own);
+}
+
 std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root) {
+  Preserved rec;
+  // Settings the model does not hold, kept as attributes for the elements the writer makes: the
+  // workbook's windows locked against moving and resizing.
+  const auto kept_attrs = [&](std::string_view element, std::initializer_list<std::string_view> names) {
+    const El* el = wb_root.child(element);
+    if (!el) return;
+    std::string attrs;
+    for (const std::string_view name : names)
+      if (const auto v = el->attr(name)) attrs += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
+    if (!attrs.empty()) rec.xml.push_back(PreservedXml{std::string(element), std::move(attrs)});
+  };
+  kept_attrs("workbookProtection", {"lockWindows", "lockRevision"});
   if (!enabled_) {
     if (strict_)
       ctx.warn("unmodelled content of a Strict Open XML workbook (custom XML, links, controls…) is not kept on save");
-    return nullptr;
+    if (rec.empty()) return nullptr;
+    return std::make_shared<const Preserved>(std::move(rec));
   }
-  Preserved rec;
   Known known;
   if (auto pkg_rels = kept::raw_rels(ctx.pkg, ""))
     for (const PreservedRel& r : *pkg_rels) {
@@ -341,28 +366,35 @@ std::shared_ptr<const Preserved> KeptReader::workbook(read::Ctx& ctx, std::strin
   return std::make_shared<const Preserved>(std::move(rec));
 }
 
-std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name) {
-  if (!enabled_) return nullptr;
+std::shared_ptr<const Preserved> KeptReader::sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+                                                   const SheetText& text) {
+  // What is kept as text alone needs no content types.
+  const auto set_aside = [&](Preserved rec) -> std::shared_ptr<const Preserved> {
+    for (PreservedXml& x : kept_sheet_text(text)) rec.xml.push_back(std::move(x));
+    if (rec.empty()) return nullptr;
+    return std::make_shared<const Preserved>(std::move(rec));
+  };
+  if (!enabled_) return set_aside({});
   auto rels = kept::raw_rels(ctx.pkg, part);
   if (!rels) {
-    ctx.warn("sheet " + quoted(sheet_name) + ": relationships could not be read (" + rels.error() +
+    ctx.warn("sheet " + kept::quoted(sheet_name) + ": relationships could not be read (" + rels.error() +
              "); unmodelled content was dropped");
-    return nullptr;
+    return set_aside({});
   }
   Preserved rec;
   Known known;
   for (const PreservedRel& r : *rels) {
     if (!kept::is_kind(r, {"queryTable"})) continue;
     if (auto ok = keep(ctx, rec, {r}, known); !ok)
-      ctx.warn("sheet " + quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
+      ctx.warn("sheet " + kept::quoted(sheet_name) + ": " + std::string(kept::kind_of(r)) + " was dropped: " + ok.error());
   }
   // A VML drawing alone may hold shapes of its own (buttons bound to macros, lines).
   const bool elements = std::any_of(rels->begin(), rels->end(), [](const PreservedRel& r) {
     return kept::is_kind(r, {"oleObject", "ctrlProp", "control", "image", "package", "printerSettings", "vmlDrawing"});
   });
   if (elements) sheet_elements(ctx, part, sheet_name, *rels, rec, known);
-  if (rec.empty()) return nullptr;
-  return std::make_shared<const Preserved>(std::move(rec));
+  sheet_extensions(ctx, sheet_name, *rels, text, rec, known);
+  return set_aside(std::move(rec));
 }
 
 }  // namespace quorvane

@@ -18,6 +18,7 @@
 #include "model/preserved.h"
 #include "formats/package.h"
 #include "formats/read_ctx.h"
+#include "formats/sheet_text.h"
 
 namespace quorvane {
 
@@ -46,7 +47,16 @@ std::optional<std::string> rel_id_attr(std::string_view tag_body);
 // A part name that must never reach a written package: control characters or a colon.
 bool unusable_name(std::string_view name);
 
+// The text between double quotes, for messages naming a sheet.
+std::string quoted(std::string_view s);
+// The relationship of that id, or none.
+const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id);
+
 }  // namespace kept
+
+// What of the elements a worksheet's reader kept as written is kept as text alone, needing no
+// part: what the element readers set aside, and the ignored-error marks.
+std::vector<PreservedXml> kept_sheet_text(const SheetText& text);
 
 // The keeping state of one import.
 class KeptReader {
@@ -68,15 +78,25 @@ class KeptReader {
 
   // Called last in an import, with the workbook part's name and its parsed root.
   std::shared_ptr<const Preserved> workbook(read::Ctx& ctx, std::string_view wb_part, const El& wb_root);
-  // Called once per worksheet, right after it was read.
-  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name);
+  // Called once per worksheet, right after it was read, with the elements its reader kept as written.
+  std::shared_ptr<const Preserved> sheet(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
+                                         const SheetText& text = {});
 
   // Copies the closure of `rels` into `dest`; on failure the reason, and nothing changes but the
   // budgets already charged.
   Result<void, std::string> keep(read::Ctx& ctx, Preserved& dest, const std::vector<PreservedRel>& rels, Known& known);
 
+  // Copies into `dest` the parts a VML drawing reaches through its internal relationships; its
+  // relationships, external ones too, ids as read, or the reason it failed.
+  Result<std::vector<PreservedRel>, std::string> keep_vml_closure(read::Ctx& ctx, Preserved& dest,
+                                                                  const std::string& vml_part, Known& known);
+
   void sheet_elements(read::Ctx& ctx, std::string_view part, std::string_view sheet_name,
                       const std::vector<PreservedRel>& rels, Preserved& dest, Known& known);
+  // From the elements the worksheet's reader kept as written: the header and footer pictures'
+  // drawing and the extension list entries kept as they are.
+  void sheet_extensions(read::Ctx& ctx, std::string_view sheet_name, const std::vector<PreservedRel>& rels,
+                        const SheetText& text, Preserved& dest, Known& known);
 
   bool enabled() const { return enabled_; }
   bool strict() const { return strict_; }

@@ -63,6 +63,15 @@ std::string note_vml(const std::map<CellRef, Comment>& comments, const std::vect
        "o:connecttype=\"rect\"/></v:shapetype>";
   std::size_t k = 0;
   for (const auto& [at, c] : comments) {
+    // A note still in its cell, shown or hidden as read, keeps the box it was drawn with.
+    if (const CommentAsRead* read = c.origin.as_read.get();
+        read && !read->shape.empty() && read->cell == at && read->visible == c.visible &&
+        (read->shape.find(" type=\"#") == std::string::npos ||
+         read->shape.find(" type=\"#_x0000_t202\"") != std::string::npos)) {
+      s += kept::with_shape_number(read->shape, note_shape_number(blocks, k));
+      ++k;
+      continue;
+    }
     const std::string row = std::to_string(at.row);
     const std::string col = std::to_string(at.col);
     s += "<v:shape id=\"_x0000_s" + std::to_string(note_shape_number(blocks, k)) +
@@ -105,14 +114,21 @@ std::optional<std::string> SheetKept::page_setup_id() const {
 }
 
 std::string SheetKept::elements() const {
-  if (!kept_) return {};
   std::string s;
-  for (const std::string_view group : {"picture", "oleObjects", "controls"})
-    for (const PreservedXml& x : kept_->xml)
-      if (x.name == group)
-        if (const auto text = remap(x.xml, ids_)) s += *text;
+  for (const std::string_view group : {"legacyDrawingHF", "picture", "oleObjects", "controls"}) s += named(group);
   return s;
 }
+
+std::string SheetKept::named(std::string_view name) const {
+  if (!kept_) return {};
+  std::string s;
+  for (const PreservedXml& x : kept_->xml)
+    if (x.name == name)
+      if (const auto text = remap(x.xml, ids_)) s += *text;
+  return s;
+}
+
+std::string SheetKept::extensions() const { return named("ext"); }
 
 void SheetKept::write_vml_rels(const Renames& renames, const std::vector<PreservedRel>& rels,
                                std::string_view vml_name, BookOut& out) {
@@ -158,7 +174,7 @@ std::string SheetKept::notes_vml(std::string_view notes, std::string_view vml_na
     }
   }
   std::size_t j = 0;
-  for (const auto& [b, e] : kept::shape_spans(notes)) {
+  for (const auto& [b, e] : kept::note_spans(notes)) {
     const std::string_view shape = notes.substr(b, e - b);
     const std::size_t id = shape.find("id=\"_x0000_s");
     const std::size_t close = id == std::string_view::npos ? id : shape.find('"', id + 4);

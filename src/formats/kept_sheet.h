@@ -25,6 +25,10 @@ class SheetKept {
   std::optional<std::string> page_setup_id() const;
   // The kept worksheet elements, ids renumbered; written right after legacyDrawing.
   std::string elements() const;
+  // The kept elements of that name (ignoredErrors, say), ids renumbered.
+  std::string named(std::string_view name) const;
+  // The kept entries of the worksheet's extension list, ids renumbered.
+  std::string extensions() const;
   // Without comments: the kept VML drawing written alone; its relationship id, or none.
   std::optional<std::string> lone_vml(SheetOut& so);
   // With comments: the note drawing numbered k (merged with a kept drawing), the "comments" and

@@ -48,16 +48,95 @@ std::vector<std::pair<std::size_t, std::size_t>> shape_spans(std::string_view vm
   }
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> note_spans(std::string_view vml) {
+  // The shape elements a note may be drawn with; the search is textual, like shape_spans.
+  static constexpr std::string_view kinds[] = {"shape", "roundrect", "rect", "oval", "line", "polyline", "arc", "curve"};
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t at = vml.find("<v:", pos);
+    if (at == std::string_view::npos) return out;
+    std::size_t name_end = at + 3;
+    while (name_end < vml.size() && vml[name_end] != '>' && vml[name_end] != '/' && !space_at(vml, name_end))
+      ++name_end;
+    const std::string_view name = vml.substr(at + 3, name_end - at - 3);
+    bool shape = false;
+    for (const std::string_view k : kinds) shape = shape || name == k;
+    if (!shape || name_end >= vml.size()) {
+      pos = at + 3;
+      continue;
+    }
+    const std::size_t gt = vml.find('>', name_end);
+    if (gt == std::string_view::npos) return out;
+    std::size_t end;
+    if (vml[gt - 1] == '/') {
+      end = gt + 1;
+    } else {
+      const std::string close = "</v:" + std::string(name) + ">";
+      const std::size_t c = vml.find(close, gt + 1);
+      if (c == std::string_view::npos) return out;
+      end = c + close.size();
+    }
+    if (vml.substr(at, end - at).find("ObjectType=\"Note\"") != std::string_view::npos) {
+      out.emplace_back(at, end);
+      pos = end;
+    } else {
+      pos = gt + 1;  // a group's shapes are looked at one by one
+    }
+  }
+}
+
 std::string strip_notes(std::string_view vml) {
   std::string out;
   out.reserve(vml.size());
   std::size_t from = 0;
-  for (const auto& [b, e] : shape_spans(vml)) {
-    if (vml.substr(b, e - b).find("ObjectType=\"Note\"") == std::string_view::npos) continue;
+  for (const auto& [b, e] : note_spans(vml)) {
     out.append(vml.substr(from, b - from));
     from = e;
   }
   out.append(vml.substr(from));
+  return out;
+}
+
+std::optional<NoteCell> note_cell(std::string_view shape) {
+  auto number = [&](std::string_view tag) -> std::optional<std::uint32_t> {
+    const std::string open = "<x:" + std::string(tag) + ">";
+    const std::size_t at = shape.find(open);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t from = at + open.size();
+    const std::size_t end = shape.find('<', from);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view v = shape.substr(from, end - from);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\n' || v.front() == '\r' || v.front() == '\t'))
+      v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\r' || v.back() == '\t'))
+      v.remove_suffix(1);
+    std::uint64_t n = 0;
+    if (v.empty() || v.size() > 9) return std::nullopt;
+    for (const char c : v) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return static_cast<std::uint32_t>(n);
+  };
+  const auto row = number("Row");
+  const auto col = number("Column");
+  if (!row || !col) return std::nullopt;
+  return NoteCell{*row, *col};
+}
+
+std::string with_shape_number(std::string_view shape, std::uint64_t number) {
+  std::string out(shape);
+  const std::size_t gt = out.find('>');
+  const std::string id = "_x0000_s" + std::to_string(number);
+  for (const std::string_view key : {std::string_view(" id=\""), std::string_view("o:spid=\"")}) {
+    const std::size_t at = out.find(key);
+    if (at == std::string::npos || at > gt) continue;
+    const std::size_t from = at + key.size();
+    const std::size_t end = out.find('"', from);
+    if (end == std::string::npos) continue;
+    out.replace(from, end - from, id);
+  }
   return out;
 }
 

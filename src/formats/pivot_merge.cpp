@@ -272,6 +272,14 @@ std::string merge(const std::string& written, std::string_view read_text, const 
 
 }  // namespace
 
+namespace {
+
+std::string_view cache_text(const PivotParts& origin) {
+  return origin.cache ? std::string_view(origin.cache->definition) : std::string_view();
+}
+
+}  // namespace
+
 std::string renumber(std::string text, std::string_view name,
                      const std::function<std::optional<std::uint32_t>(std::uint32_t)>& map) {
   const std::string key = std::string(name) + "=\"";
@@ -302,7 +310,7 @@ std::string table(const std::string& written, const PivotParts& origin, const pi
                   const NumFmtLookup& lookup, const std::map<std::uint32_t, std::uint32_t>& dxfs) {
   std::vector<std::string> names;
   for (const pivot::CField& f : cache.fields) names.push_back(f.name);
-  const auto matches = match_fields(names, cache_field_names(origin.cache_definition));
+  const auto matches = match_fields(names, cache_field_names(cache_text(origin)));
   static constexpr std::string_view root[] = {"name",           "cacheId",       "compact",    "compactData",
                                               "outline",        "outlineData",   "showHeaders", "rowGrandTotals",
                                               "colGrandTotals", "dataOnRows",    "dataPosition"};
@@ -315,13 +323,13 @@ std::string table(const std::string& written, const PivotParts& origin, const pi
 }
 
 std::string cache(const std::string& written, const PivotParts& origin, const NumFmtLookup& lookup) {
-  const auto matches = match_fields(cache_field_names(written), cache_field_names(origin.cache_definition));
+  const auto matches = match_fields(cache_field_names(written), cache_field_names(cache_text(origin)));
   // The records are this save's: so are the attributes that say when and by whom they were made.
   static constexpr std::string_view root[] = {"id",           "recordCount", "saveData",        "refreshOnLoad",
                                               "refreshedBy",  "refreshedDate", "refreshedVersion"};
   static constexpr std::string_view field[] = {"name", "formula", "databaseField"};
   const Plan plan{root, "cacheFields", "cacheField", field, "", {}};
-  return merge(written, origin.cache_definition, plan, matches,
+  return merge(written, cache_text(origin), plan, matches,
                [&](const Raw* read) { return save_format(read, origin, lookup); }, {});
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +55,9 @@ struct CachesIn {
   std::map<std::uint32_t, std::string> by_id;
   // A refused cache maps to none, so it is refused (and reported) once.
   std::map<std::string, std::optional<CacheIn>> parsed;
+  // The cache parts as read, by part name, shared by the tables that share the cache; null when
+  // they cannot be kept.
+  std::map<std::string, std::shared_ptr<const PivotCacheParts>> as_read;
   std::uint32_t next_id = 1;
 };
 
@@ -124,12 +128,17 @@ class PivotWriter {
 
   std::vector<Pending> pending_;
   std::vector<AsRead> as_read_;
+  // The caches written as read, by the parts tables share: one number for every table that
+  // shared it in the file.
+  std::map<const PivotCacheParts*, std::uint32_t> shared_;
   std::vector<std::string> left_out_;
   std::uint32_t table_count_ = 0;
 };
 
 // A digest of the cache parts the table's source data gives; none when it cannot be read.
 std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const PivotTable& table, std::size_t sheet);
+// Whether a save writes the table as it was read, with the cache read beside it.
+bool pivot_saved_as_read(const Workbook& book, std::size_t sheet, const PivotTable& table);
 
 // The text of one pivotTableDefinition part.
 std::string table_xml(const Workbook& book, const PivotTable& table, std::size_t position, const pivot::Cache& cache,

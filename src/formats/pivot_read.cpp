@@ -381,49 +381,62 @@ void attr_numbers(std::string_view text, std::string_view name, std::vector<std:
   }
 }
 
-// A table's definition, cache and records parts as read, with the formats and relationships
-// they name, for saving them unchanged. None when a part cannot be read whole, or when they name
-// something a save could not give them again: a differential format the styles part lacks, or
-// a part of the package other than the records.
-std::optional<PivotParts> parts_as_read(read::Import& imp, const std::string& table_part,
-                                        const std::string& cache_part) {
-  auto whole = [&](const std::string& name) -> std::optional<std::string> {
-    auto bytes = imp.ctx.pkg.read(name);
-    if (!bytes || !*bytes) return std::nullopt;
-    return std::move(**bytes);
-  };
-  auto definition = whole(table_part);
-  auto cache = whole(cache_part);
-  if (!definition || !cache) return std::nullopt;
-  PivotParts made;
-  auto cache_rels = kept::raw_rels(imp.ctx.pkg, cache_part);
-  if (!cache_rels) return std::nullopt;
-  for (PreservedRel& r : *cache_rels) {
-    if (kept::is_kind(r, {"pivotCacheRecords"}) && !r.external) {
-      if (made.cache_records) return std::nullopt;
-      made.cache_records = whole(r.target);
-      if (!made.cache_records) return std::nullopt;
-    } else if (!r.external) {
-      return std::nullopt;
+// A cache's definition and records parts as read, read once for all the tables that share it;
+// none when a part cannot be read whole or the cache names a part of the package other than its
+// records, which a save could not give it again.
+std::shared_ptr<const PivotCacheParts> cache_as_read(read::Import& imp, CachesIn& caches, const std::string& cache_part) {
+  if (const auto it = caches.as_read.find(cache_part); it != caches.as_read.end()) return it->second;
+  auto made = [&]() -> std::shared_ptr<const PivotCacheParts> {
+    auto bytes = imp.ctx.pkg.read(cache_part);
+    if (!bytes || !*bytes) return nullptr;
+    auto rels = kept::raw_rels(imp.ctx.pkg, cache_part);
+    if (!rels) return nullptr;
+    auto parts = std::make_shared<PivotCacheParts>();
+    parts->definition = std::move(**bytes);
+    for (PreservedRel& r : *rels) {
+      if (kept::is_kind(r, {"pivotCacheRecords"}) && !r.external) {
+        if (parts->records) return nullptr;
+        auto records = imp.ctx.pkg.read(r.target);
+        if (!records || !*records) return nullptr;
+        parts->records = std::move(**records);
+      } else if (!r.external) {
+        return nullptr;
+      }
+      parts->rels.push_back(std::move(r));
     }
-    made.cache_rels.push_back(std::move(r));
-  }
+    return parts;
+  }();
+  caches.as_read.emplace(cache_part, made);
+  return made;
+}
+
+// A table's definition and cache parts as read, with the formats and relationships they name,
+// for saving them unchanged. None when a part cannot be read whole, or when they name something a
+// save could not give them again: a differential format the styles part lacks, or a part of the
+// package other than the records.
+std::optional<PivotParts> parts_as_read(read::Import& imp, CachesIn& caches, const std::string& table_part,
+                                        const std::string& cache_part) {
+  auto definition = imp.ctx.pkg.read(table_part);
+  if (!definition || !*definition) return std::nullopt;
+  auto cache = cache_as_read(imp, caches, cache_part);
+  if (!cache) return std::nullopt;
+  PivotParts made;
   std::vector<std::uint32_t> ids;
-  attr_numbers(*definition, "numFmtId", ids);
-  attr_numbers(*cache, "numFmtId", ids);
+  attr_numbers(**definition, "numFmtId", ids);
+  attr_numbers(cache->definition, "numFmtId", ids);
   for (const std::uint32_t id : ids) {
     // An id the styles part does not define is left as the file wrote it; one it defines (a
     // built-in id it redefines too) is saved under the id this save gives its code.
     if (const auto it = imp.num_fmts.find(id); it != imp.num_fmts.end()) made.num_fmts.emplace_back(id, it->second);
   }
   std::vector<std::uint32_t> dxfs;
-  attr_numbers(*definition, "dxfId", dxfs);
+  attr_numbers(**definition, "dxfId", dxfs);
   for (const std::uint32_t id : dxfs) {
     if (id >= imp.dxfs.size()) return std::nullopt;
     made.dxfs.emplace_back(id, imp.dxfs[id]);
   }
-  made.definition = std::move(*definition);
-  made.cache_definition = std::move(*cache);
+  made.definition = std::move(**definition);
+  made.cache = std::move(cache);
   return made;
 }
 
@@ -527,7 +540,7 @@ Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::
     // A table the model cannot hold (over a cube or a connection, say) still goes back into the
     // file as it came.
     const auto keep_whole = [&] {
-      if (auto parts = parts_as_read(imp, rel.target, *cache_part))
+      if (auto parts = parts_as_read(imp, caches, rel.target, *cache_part))
         out.kept.push_back(std::make_shared<const PivotParts>(std::move(*parts)));
     };
     if (!found->second) {
@@ -541,7 +554,7 @@ Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::
     }
     table->id = caches.next_id;
     if (caches.next_id != std::numeric_limits<std::uint32_t>::max()) ++caches.next_id;
-    if (auto parts = parts_as_read(imp, rel.target, *cache_part)) {
+    if (auto parts = parts_as_read(imp, caches, rel.target, *cache_part)) {
       auto origin = std::make_shared<PivotAsRead>();
       origin->parts = std::move(*parts);
       origin->item_order = item_order(root, *found->second);

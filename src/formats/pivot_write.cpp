@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/text.h"
 #include "formats/kept_write.h"
@@ -151,6 +152,31 @@ std::optional<std::uint64_t> digest_of(const std::optional<Cache>& cache, DateSy
   return std::hash<std::string>{}(text);
 }
 
+// The numbers a cache definition's extension gives the cache (pivotCacheId), by which slicers and
+// timelines name it.
+std::vector<std::uint32_t> x14_cache_ids(std::string_view text) {
+  std::vector<std::uint32_t> out;
+  constexpr std::string_view key = "pivotCacheId=\"";
+  for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    const std::size_t end = text.find('"', from);
+    if (end == std::string_view::npos) break;
+    if (const auto id = xml::parse_u32(text.substr(from, end - from))) out.push_back(*id);
+  }
+  return out;
+}
+
+// A table nobody changed is saved as it was read: its layout, items in the file's order and all.
+// Its cache is the file's too, as it stays until a refresh, unless a refresh found other source
+// data than the file's cache was made from (or none where it found some). `build` gives the cache
+// the source gives now.
+template <class Build>
+bool kept_as_read(const Workbook& book, const PivotTable& table, Build&& build) {
+  const PivotAsRead* origin = table.origin.parts.get();
+  return origin && origin->table == table &&
+         (!table.origin.refreshed || digest_of(build(), book.date_system) == origin->source_digest);
+}
+
 // The root element's start tag of a part: from its "<" to its ">".
 std::optional<std::pair<std::size_t, std::size_t>> root_tag(std::string_view text) {
   std::size_t at = 0;
@@ -195,6 +221,10 @@ std::optional<std::uint64_t> pivot_source_digest(const Workbook& book, const Piv
   return digest_of(pivot::build_cache(book, table, sheet), book.date_system);
 }
 
+bool pivot_saved_as_read(const Workbook& book, std::size_t sheet, const PivotTable& table) {
+  return kept_as_read(book, table, [&] { return pivot::build_cache(book, table, sheet); });
+}
+
 std::map<std::uint32_t, std::uint32_t> PivotWriter::dxf_ids(const PivotParts& parts, std::vector<Style>* dxfs) {
   std::map<std::uint32_t, std::uint32_t> out;
   if (dxfs)
@@ -204,26 +234,31 @@ std::map<std::uint32_t, std::uint32_t> PivotWriter::dxf_ids(const PivotParts& pa
 
 bool PivotWriter::add_as_read(const PivotParts& parts, write::Out& out, write::Rels& sheet_rels,
                               std::vector<Style>* dxfs) {
-  if (!parts.dxfs.empty() && !dxfs) return false;
-  const auto n = static_cast<std::uint32_t>(caches_.size() + 1);
-  const std::string ns = q(n);
+  if ((!parts.dxfs.empty() && !dxfs) || !parts.cache) return false;
   std::string definition = parts.definition;
+  const PivotCacheParts& cache = *parts.cache;
+  // Tables that shared a cache in the file share it here: it is written once, for the first.
+  const auto shared = shared_.find(&cache);
+  const std::uint32_t n = shared != shared_.end() ? shared->second : static_cast<std::uint32_t>(caches_.size() + 1);
+  const std::string ns = q(n);
   if (!set_root_attr(definition, [](std::string_view name) { return name == "cacheId"; }, ns)) return false;
   const auto dxf_map = dxf_ids(parts, dxfs);
-  if (!parts.cache_rels.empty()) {
-    // The cache names its records and any workbook its source lies in by relationship ids: they
-    // keep the ids they had, the records their new name.
-    write::Renames renames;
-    for (const PreservedRel& r : parts.cache_rels)
-      if (!r.external) renames[package::normalize(r.target)] = "xl/pivotCache/pivotCacheRecords" + ns + ".xml";
-    out.part("xl/pivotCache/_rels/pivotCacheDefinition" + ns + ".xml.rels", std::nullopt,
-             write::part_rels_xml(parts.cache_rels, renames));
-    if (parts.cache_records)
-      out.part("xl/pivotCache/pivotCacheRecords" + ns + ".xml", ct_records, *parts.cache_records);
+  if (shared == shared_.end()) {
+    if (!cache.rels.empty()) {
+      // The cache names its records and any workbook its source lies in by relationship ids: they
+      // keep the ids they had, the records their new name.
+      write::Renames renames;
+      for (const PreservedRel& r : cache.rels)
+        if (!r.external) renames[package::normalize(r.target)] = "xl/pivotCache/pivotCacheRecords" + ns + ".xml";
+      out.part("xl/pivotCache/_rels/pivotCacheDefinition" + ns + ".xml.rels", std::nullopt,
+               write::part_rels_xml(cache.rels, renames));
+      if (cache.records) out.part("xl/pivotCache/pivotCacheRecords" + ns + ".xml", ct_records, *cache.records);
+    }
+    as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition, cache.definition,
+                              &parts, {}});
+    caches_.emplace_back(n, "pivotCache/pivotCacheDefinition" + ns + ".xml");
+    shared_.emplace(&cache, n);
   }
-  as_read_.push_back(AsRead{"xl/pivotCache/pivotCacheDefinition" + ns + ".xml", ct_definition, parts.cache_definition,
-                            &parts, {}});
-  caches_.emplace_back(n, "pivotCache/pivotCacheDefinition" + ns + ".xml");
   const std::uint32_t t = ++table_count_;
   sheet_rels.add("pivotTable", "../pivotTables/pivotTable" + q(t) + ".xml");
   write::Rels table_rels;
@@ -249,13 +284,7 @@ void PivotWriter::add_sheet(const Workbook& book, std::size_t s, write::Out& out
       built = true;
       return cache;
     };
-    // A table nobody changed is saved as it was read: its layout, items in the file's order and
-    // all. Its cache is the file's too, as it stays until a refresh, unless a refresh found other
-    // source data than the file's cache was made from (or none where it found some).
-    if (origin && origin->table == table &&
-        (!table.origin.refreshed || digest_of(build(), book.date_system) == origin->source_digest) &&
-        add_as_read(origin->parts, out, sheet_rels, dxfs))
-      continue;
+    if (kept_as_read(book, table, build) && add_as_read(origin->parts, out, sheet_rels, dxfs)) continue;
     build();
     if (!cache) {
       // Without a cache there is nothing the table part could point to; the report cells stay.
@@ -322,6 +351,20 @@ std::vector<std::string> PivotWriter::number_formats(const Workbook& book) const
 }
 
 void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLookup& lookup) && {
+  // The caches' own numbers, by which slicers and timelines name them, stay one to a cache: a
+  // table split off a shared cache takes a number of its own.
+  std::set<std::uint32_t> cache_numbers;
+  for (const AsRead& a : as_read_)
+    if (a.content_type == ct_definition)
+      for (const std::uint32_t id : x14_cache_ids(a.text)) cache_numbers.insert(id);
+  const auto own_numbers = [&](std::string text) {
+    return pivot_merge::renumber(std::move(text), "pivotCacheId", [&](std::uint32_t id) -> std::optional<std::uint32_t> {
+      if (cache_numbers.insert(id).second) return std::nullopt;
+      std::uint32_t next = cache_numbers.empty() ? 1 : *cache_numbers.rbegin() + 1;
+      cache_numbers.insert(next);
+      return next;
+    });
+  };
   for (const Pending& p : pending_) {
     const PivotTable* t = locate(book, p.sheet, p.pivot);
     if (!t) continue;
@@ -331,8 +374,8 @@ void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLook
       if (p.later_records_id) {
         const std::string name = "xl/pivotCache/pivotCacheDefinition" + q(p.cache_id) + ".xml";
         out.part(name, ct_definition,
-                 pivot_merge::cache(definition_xml(p.cache, book.date_system, *p.later_records_id), origin->parts,
-                                    lookup));
+                 own_numbers(pivot_merge::cache(definition_xml(p.cache, book.date_system, *p.later_records_id),
+                                                origin->parts, lookup)));
       }
     }
     out.part(p.part, ct_table, std::move(text));
@@ -342,6 +385,7 @@ void PivotWriter::finish(const Workbook& book, write::Out& out, const NumFmtLook
   as_read_.clear();
   pending_.clear();
   caches_.clear();
+  shared_.clear();
 }
 
 std::string table_xml(const Workbook& book, const PivotTable& t, std::size_t position, const Cache& cache,

@@ -497,6 +497,13 @@ class SheetReader {
   std::vector<std::optional<std::size_t>> hashes_;  // a scanned row's inline strings, by cell
 };
 
+// The sheet's default row height, from its format defaults' start tag, as read_sheet_format_pr
+// reads it once the part is read.
+void set_row_default(Sheet& sheet, std::string_view tag) {
+  const auto h = xml::parse_f64(trim(raw::attr(tag, "defaultRowHeight").value_or("")));
+  if (h && std::isfinite(*h) && *h > 0) sheet.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+}
+
 // The saved values inside array blocks become the blocks' spilled values, as a calculation
 // leaves them: shown, written back, and kept by a block formula the engine cannot compute.
 void keep_block_values(RowState& st, Sheet& sheet) {
@@ -511,6 +518,11 @@ void keep_block_values(RowState& st, Sheet& sheet) {
 }  // namespace
 
 Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name) {
+  SheetText text;
+  return read_sheet(imp, path, name, text);
+}
+
+Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name, SheetText& text) {
   auto opened = imp.ctx.pkg.stream(path, max_sheet_part);
   if (!opened) return Err{std::move(opened).error()};
   if (!*opened) return Err{IoError::invalid("missing part " + std::string(path))};
@@ -547,7 +559,18 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
       return Err{IoError::too_large(over_limit_text(imp.cell_limit, "cells"))};
     return xml::Taken{xml::Take::Read, scan.used()};
   };
-  auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw);
+  // What the model holds of these only in part is kept as written beside it.
+  static constexpr std::string_view kept_names[] = {"conditionalFormatting", "extLst", "ignoredErrors",
+                                                    "legacyDrawingHF", "sheetFormatPr"};
+  text = SheetText{};
+  const xml::KeepText keep{kept_names, [&](std::string_view el, std::string_view raw) {
+                             if (el.empty()) return text.root_tag.assign(raw), void();
+                             // The format defaults come before the rows: rows are measured against
+                             // the sheet's own default height, as readers show them.
+                             if (el == "sheetFormatPr") return set_row_default(sheet, raw);
+                             text.elements.emplace_back(std::string(el), std::string(raw));
+                           }};
+  auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw, keep);
   if (auto whole = part.finish(); !whole) {
     imp.ctx.report.truncate(warnings_before);
     imp.cells_stored = cells_before;
@@ -561,7 +584,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
   keep_block_values(reader.st, sheet);
-  SheetIn in{imp, sheet, path, *rels, false, std::nullopt};
+  SheetIn in{imp, sheet, path, *rels, false, std::nullopt, &text};
   apply_sheet_elements(in, tree ? *tree : El{});
   if (in.fatal) return Err{std::move(*in.fatal)};
   return sheet;

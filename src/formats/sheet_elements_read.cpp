@@ -1,6 +1,7 @@
 // The worksheet's top-level elements other than sheetData, applied in document order.
 #include <algorithm>
 
+#include "formats/cf_kept.h"
 #include "formats/drawing_part.h"
 #include "formats/sheet_io.h"
 #include "formats/sheet_layout.h"
@@ -27,6 +28,9 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     const auto fit = setup ? setup->attr_bool("fitToPage") : std::nullopt;
     in.fit_to_page = fit && *fit;
   }
+  cf_kept::ExtensionRules ext(in.text);
+  const std::vector<std::string_view> cf_texts = in.text ? in.text->all("conditionalFormatting") : std::vector<std::string_view>{};
+  std::size_t cf_seen = 0;
   for (const El& el : root.children) {
     const std::string_view name = el.name;
     if (name == "sheetPr") read_sheet_pr(in, el);
@@ -44,7 +48,10 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
     else if (name == "rowBreaks") read_breaks(in, el, true);
     else if (name == "colBreaks") read_breaks(in, el, false);
     else if (name == "drawing") read_drawing_element(in, el);
-    else if (name == "conditionalFormatting") read_conditional_formatting(in, el);
+    else if (name == "conditionalFormatting") {
+      const std::size_t k = cf_seen++;
+      read_conditional_formatting(in, el, k < cf_texts.size() ? cf_texts[k] : std::string_view(), ext);
+    }
     else if (name == "dataValidations") read_data_validations(in, el);
     else if (name == "autoFilter") read_auto_filter(in, el);
     else if (name == "tableParts") read_table_parts(in, el);
@@ -52,13 +59,13 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
       for (const El& ext : el.children) {
         if (ext.name != "ext") continue;
         for (const El& c : ext.children) {
-          if (c.name == "conditionalFormattings") read_ext_conditional_formattings(in, c);
-          else if (c.name == "dataValidations") read_data_validations(in, c);
+          if (c.name == "dataValidations") read_data_validations(in, c);
           else if (c.name == "sparklineGroups") read_sparkline_groups(in, c);
         }
       }
     }
   }
+  keep_extension_rules(in, ext);
   read_comments(in);
 }
 

@@ -9,6 +9,7 @@
 #include "model/sheet.h"
 #include "model/workbook.h"
 #include "formats/package.h"
+#include "formats/sheet_text.h"
 #include "formats/xlsx_read.h"
 #include "formats/xlsx_write.h"
 #include "formats/zip.h"
@@ -27,6 +28,8 @@ struct SheetIn {
   bool fit_to_page = false;   // from sheetPr, for the page setup
   // Set when a side part (table, comments) is over the size limit: the import must fail with it.
   std::optional<IoError> fatal;
+  // Elements of the part as written, when the reader kept them.
+  SheetText* text = nullptr;
 };
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element
@@ -45,6 +48,10 @@ struct SheetOut {
   BookOut& out;
   Rels& rels;  // the worksheet part's relationships, ids in the order they are added
   bool is_active_tab = false;
+  // The conditional formats' entry of the worksheet's extension list, once they are written.
+  std::string cf_extension;
+  // Drawing anchors kept as read (the shapes of slicers and timelines), added to the drawing.
+  std::string kept_anchors;
 };
 
 // The sheetData element: rows, cells, formulas and cached values. `header_names` are the cells

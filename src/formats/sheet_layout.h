@@ -71,6 +71,7 @@ void cols_xml(const SheetOut& so, std::string& s);
 void merge_cells_xml(const SheetOut& so, std::string& s);
 // Adds the external links' relationships, which come before every other of the worksheet.
 void hyperlinks_xml(SheetOut& so, std::string& s);
+// The sparklines' entry of the worksheet's extension list.
 void sparklines_xml(const SheetOut& so, std::string& s);
 
 void sheet_protection_xml(const SheetOut& so, std::string& s);

@@ -78,6 +78,13 @@ void read_sheet_views(SheetIn& in, const El& el) {
         if (const auto tl = pane->attr("topLeftCell"))
           if (const auto c = CellRef::parse(*tl)) sh.view_top_left = *c;
       }
+    } else if (in.text) {
+      // A plain split is no freeze and no part of the model; the window stays split as read.
+      std::string kept = "<pane";
+      for (const std::string_view name : {"xSplit", "ySplit", "topLeftCell", "activePane"})
+        if (const auto v = pane->attr(name)) kept += " " + std::string(name) + "=\"" + xml::esc_attr(*v) + "\"";
+      kept += " state=\"split\"/>";
+      in.text->set_aside.push_back(PreservedXml{"pane", std::move(kept)});
     }
   }
   const El* chosen = nullptr;

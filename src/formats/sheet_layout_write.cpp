@@ -87,6 +87,9 @@ void sheet_views_xml(const SheetOut& so, std::string& s) {
     s += " topLeftCell=\"" + tl.a1() + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
     s += "<selection pane=\"" + std::string(pane) + "\" activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   } else {
+    if (sh.kept && !sh.freeze)
+      for (const PreservedXml& x : sh.kept->xml)
+        if (x.name == "pane") s += x.xml;
     s += "<selection activeCell=\"" + active + "\" sqref=\"" + active + "\"/>";
   }
   s += "</sheetView></sheetViews>";
@@ -177,7 +180,7 @@ void hyperlinks_xml(SheetOut& so, std::string& s) {
 void sparklines_xml(const SheetOut& so, std::string& s) {
   const Sheet& sh = so.sheet;
   if (sh.sparklines.empty()) return;
-  s += "<extLst><ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
+  s += "<ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\" "
        "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:sparklineGroups "
        "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">";
   for (const Sparkline& sp : sh.sparklines) {
@@ -191,7 +194,7 @@ void sparklines_xml(const SheetOut& so, std::string& s) {
     s += "<x14:sparklines><x14:sparkline><xm:f>" + xml::esc(source) + "</xm:f><xm:sqref>" + sp.cell.a1() +
          "</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>";
   }
-  s += "</x14:sparklineGroups></ext></extLst>";
+  s += "</x14:sparklineGroups></ext>";
 }
 
 }  // namespace quorvane::write

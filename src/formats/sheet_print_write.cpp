@@ -57,12 +57,16 @@ void page_margins_xml(const SheetOut& so, std::string& s) {
 void page_setup_xml(const SheetOut& so, const std::optional<std::string>& printer_rel, std::string& s) {
   const PrintSettings& p = so.sheet.print;
   s += "<pageSetup";
-  if (const auto id = paper_id(p.paper); id && *id != 1) s += " paperSize=\"" + std::to_string(*id) + "\"";
+  const PageSetupAsRead* read = p.origin.as_read.get();
+  // A paper the record names by no name of its own stays the file's while the paper is unchanged.
+  if (read && read->paper_code && read->paper == p.paper) s += " paperSize=\"" + std::to_string(*read->paper_code) + "\"";
+  else if (const auto id = paper_id(p.paper); id && *id != 1) s += " paperSize=\"" + std::to_string(*id) + "\"";
   if (p.scale != 100 && p.scale >= 10 && p.scale <= 400) s += " scale=\"" + std::to_string(p.scale) + "\"";
   if (p.fit_to)
     s += " fitToWidth=\"" + std::to_string(p.fit_to->first) + "\" fitToHeight=\"" + std::to_string(p.fit_to->second) +
          "\"";
   s += p.orientation == Orientation::Landscape ? " orientation=\"landscape\"" : " orientation=\"portrait\"";
+  if (read) s += read->attrs;
   if (printer_rel) s += " r:id=\"" + *printer_rel + "\"";
   s += "/>";
 }

@@ -10,15 +10,21 @@
 
 namespace quorvane {
 
+namespace cf_kept {
+class ExtensionRules;
+}
+
 namespace read {
 
-// One top-level element of the worksheet, applied in document order.
-void read_conditional_formatting(SheetIn& in, const El& el);
+// One top-level element of the worksheet, applied in document order. `text` is the
+// conditionalFormatting element as written, when the reader kept it; the extension rules its
+// rules link to are taken from `ext`.
+void read_conditional_formatting(SheetIn& in, const El& el, std::string_view text, cf_kept::ExtensionRules& ext);
+// The extension rules no rule took, set aside for keeping.
+void keep_extension_rules(SheetIn& in, const cf_kept::ExtensionRules& ext);
 void read_data_validations(SheetIn& in, const El& el);
 void read_auto_filter(SheetIn& in, const El& el);
 void read_table_parts(SheetIn& in, const El& el);
-// A `conditionalFormattings` child of an `ext` of the worksheet's extension list.
-void read_ext_conditional_formattings(SheetIn& in, const El& el);
 // Comments, threaded comments and note visibility, through the worksheet's relationships.
 void read_comments(SheetIn& in);
 

@@ -123,7 +123,10 @@ std::string sqref(const std::vector<RangeRef>& ranges) {
   std::string s;
   for (const RangeRef& r : ranges) {
     if (!s.empty()) s += ' ';
-    s += r.a1();
+    // Whole rows and columns as cell ranges (C1:C1048576), as the application writes them: some
+    // readers take no other form in a range list.
+    s += r.start.a1();
+    if (!r.is_single()) s += ":" + r.end.a1();
   }
   return s;
 }

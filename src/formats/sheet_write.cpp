@@ -5,6 +5,7 @@
 #include "formats/sheet_io.h"
 #include "formats/sheet_layout.h"
 #include "formats/sheet_rules.h"
+#include "formats/slicer_kept.h"
 
 namespace quorvane {
 namespace {
@@ -47,6 +48,8 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   write::page_setup_xml(so, kept.page_setup_id(), s);
   write::header_footer_xml(so, s);
   write::breaks_xml(so, s);
+  s += kept.named("ignoredErrors");
+  const std::string slicers = slicer_kept::write_sheet(so);
   // After the kept parts' relationships, before the comments'.
   drawing::write_sheet_drawing(so, s);
   if (!sheet.comments.empty()) {
@@ -59,7 +62,11 @@ Result<std::pair<std::string, write::Rels>, IoError> sheet_text(const Workbook& 
   }
   s += kept.elements();
   write::table_parts_xml(so, s);
-  write::sparklines_xml(so, s);
+  std::string extensions = std::move(so.cf_extension);
+  write::sparklines_xml(so, extensions);
+  extensions += slicers;
+  extensions += kept.extensions();
+  if (!extensions.empty()) s += "<extLst>" + extensions + "</extLst>";
   s += "</worksheet>";
   return std::pair{std::move(s), std::move(rels)};
 }

@@ -12,6 +12,9 @@
 #include "formats/names.h"
 #include "formats/rule_text.h"
 #include "formats/sheet_rules.h"
+#include "formats/sheet_text.h"
+#include "formats/styles_write.h"
+#include "formats/utf8.h"
 
 // Ids are not taken from files: reading numbers tables over the workbook, writing numbers them
 // again.
@@ -146,6 +149,39 @@ const TableQuery* written_query(const Table& t) {
   return q;
 }
 
+std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::uint32_t>> out;
+  for (std::size_t at = text.find("xfId=\""); at != std::string_view::npos; at = text.find("xfId=\"", at + 1)) {
+    // dxfId and the ...DxfId attributes: a "d" or "D" before, a space or the name before that.
+    if (at == 0 || (text[at - 1] != 'd' && text[at - 1] != 'D')) continue;
+    if (text[at - 1] == 'd' && at >= 2 && !xml::is_xml_space(text[at - 2])) continue;
+    const std::size_t from = at + 6;
+    const std::size_t end = text.find('"', from);
+    if (end == std::string_view::npos) break;
+    if (const auto id = xml::parse_u32(text.substr(from, end - from))) out.emplace_back(from, *id);
+  }
+  return out;
+}
+
+std::string written_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
+  const TableAsRead* read = t.origin.as_read.get();
+  // A query's table as read names its query's fields: it goes only with its query.
+  if (!read || !(read->table == t) || (t.query.query && !written_query(t))) return table_xml(t, id, names, dxfs);
+  std::string text = read->xml;
+  // The differential formats by this save's indices, from the last so that offsets hold.
+  const auto ids = dxf_ids(text);
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    const auto f = std::find_if(read->dxfs.begin(), read->dxfs.end(), [&](const auto& d) { return d.first == it->second; });
+    if (f == read->dxfs.end()) return table_xml(t, id, names, dxfs);
+    const std::size_t end = text.find('"', it->first);
+    text.replace(it->first, end - it->first, std::to_string(dxf_id(dxfs, f->second)));
+  }
+  const std::string name = xml::esc_attr(written_name(t.name, id, names));
+  text = raw::with_attr(text, "id", std::to_string(id));
+  text = raw::with_attr(text, "name", name);
+  return raw::with_attr(text, "displayName", name);
+}
+
 std::string table_xml(const Table& t, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs) {
   const std::string name = xml::esc_attr(written_name(t.name, id, names));
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<table xmlns=\"";
@@ -263,6 +299,24 @@ void follow_header_cells(const Import& imp, const Sheet& sheet, Table& t) {
   }
 }
 
+std::shared_ptr<const TableAsRead> as_read(Import& imp, const std::string& part, const Table& table) {
+  auto bytes = imp.ctx.pkg.read(part);
+  if (!bytes || !*bytes) return nullptr;
+  std::string storage;
+  const std::string_view text = xml::to_utf8(**bytes, storage);
+  if (xlsx_detail::utf8_first_fault(text)) return nullptr;
+  auto read = std::make_shared<TableAsRead>();
+  read->table = table;
+  read->table.origin = {};
+  for (const auto& [at, id] : table_part::dxf_ids(text)) {
+    // A format the styles part lacks could not be named again.
+    if (id >= imp.dxfs.size()) return nullptr;
+    read->dxfs.emplace_back(id, imp.dxfs[id]);
+  }
+  read->xml.assign(text);
+  return read;
+}
+
 }  // namespace
 
 void read_table_parts(SheetIn& in, const El& el) {
@@ -282,6 +336,7 @@ void read_table_parts(SheetIn& in, const El& el) {
     auto table = table_part::read_one(in.imp, **root);
     if (!table) continue;
     if ((*root)->attr("tableType") == "queryTable") table->query.query = read_query(in.imp, **root, rel->target);
+    const std::vector<TableColumn> as_named = table->columns;
     follow_header_cells(in.imp, in.sheet, *table);
     // Writing fills one header cell per column, however few columns the part names.
     if (!rules::charge(in.imp, table->range.col_count())) {
@@ -292,6 +347,10 @@ void read_table_parts(SheetIn& in, const El& el) {
     // workbook carry the same id.
     table->id = in.imp.next_object_id;
     if (in.imp.next_object_id != UINT32_MAX) ++in.imp.next_object_id;
+    // The part goes back as written while nothing changes the table; not when its columns follow
+    // header cells that name them otherwise. A query's table goes with its query part as before.
+    const bool query_kept = (*root)->attr("tableType") != "queryTable" || table->query.query;
+    if (query_kept && table->columns == as_named) table->origin.as_read = as_read(in.imp, rel->target, *table);
     in.sheet.tables.push_back(std::move(*table));
   }
 }
@@ -325,7 +384,7 @@ void table_parts_xml(SheetOut& so, std::string& s) {
     const std::uint32_t n = ++so.out.table_parts;
     const std::uint32_t id = ++so.out.table_ids;
     const std::string file = "table" + std::to_string(n) + ".xml";
-    so.out.part("xl/tables/" + file, table_part::ct_table, table_part::table_xml(t, id, names, so.out.dxfs));
+    so.out.part("xl/tables/" + file, table_part::ct_table, table_part::written_xml(t, id, names, so.out.dxfs));
     if (const TableQuery* q = table_part::written_query(t)) {
       // The query part goes back beside its table, related to it as it was.
       const std::string query = "queryTable" + std::to_string(++so.out.query_tables) + ".xml";

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/features/table.h"
@@ -45,5 +46,11 @@ std::vector<std::string> table_columns(const Table& table);
 const TableQuery* written_query(const Table& table);
 // The text of one table part.
 std::string table_xml(const Table& table, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs);
+// The part a save writes for the table: the part as read while the table is as read, with this
+// save's id, name and differential formats; else table_xml.
+std::string written_xml(const Table& table, std::uint32_t id, UniqueNames& names, std::vector<Style>& dxfs);
+// The differential-format indices a table part names (dxfId and the ...DxfId attributes): the
+// offset of each value and the index.
+std::vector<std::pair<std::size_t, std::uint32_t>> dxf_ids(std::string_view text);
 
 }  // namespace quorvane::table_part

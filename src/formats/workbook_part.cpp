@@ -46,7 +46,7 @@ std::string abs_range(const RangeRef& r) {
 }
 
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
-                         std::string_view kept_xml, std::string_view pivot_caches_xml) {
+                         std::string_view kept_xml, std::string_view pivot_caches_xml, std::string_view extensions) {
   const std::size_t active = active_tab(book);
   bool any_visible = false;
   for (const auto& s : book.sheets) any_visible = any_visible || s->visibility == Visibility::Visible;
@@ -66,6 +66,8 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   for (const DefinedName& n : book.names) {
     if (n.scope && *n.scope >= book.sheets.size()) continue;
     if (!written.emplace(ascii_lower(n.name), n.scope).second) continue;
+    // A slicer cache that went takes the name that stood for it.
+    if (!n.scope && out.dropped_names.contains(ascii_lower(n.name)) && n.formula == "#N/A") continue;
     names += "<definedName name=\"" + xml::esc_attr(xml::encode_unwritable(n.name)) + "\"";
     if (n.scope) names += " localSheetId=\"" + std::to_string(*n.scope) + "\"";
     if (n.hidden) names += " hidden=\"1\"";
@@ -98,10 +100,21 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   s += names::ns_rel;
   s += "\">";
   s += book.date_system == DateSystem::D1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
+  // Attributes of the workbook's own elements that the model does not hold, as read.
+  const auto kept_attrs = [&](std::string_view element) {
+    std::string attrs;
+    if (book.kept)
+      for (const PreservedXml& x : book.kept->xml)
+        if (x.name == element) attrs += x.xml;
+    return attrs;
+  };
+  const std::string protection = kept_attrs("workbookProtection");
   if (book.protected_structure) {
     s += "<workbookProtection";
     if (book.structure_password) s += password_attrs(*book.structure_password, "workbook");
-    s += " lockStructure=\"1\"/>";
+    s += protection + " lockStructure=\"1\"/>";
+  } else if (!protection.empty()) {
+    s += "<workbookProtection" + protection + "/>";
   }
   s += "<bookViews><workbookView activeTab=\"" + std::to_string(active) + "\"/></bookViews>";
   s += "<sheets>" + sheets + "</sheets>";
@@ -121,6 +134,11 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   if (out.full_calc) s += " fullCalcOnLoad=\"1\"";
   s += "/>";
   s += pivot_caches_xml;
+  if (!extensions.empty()) {
+    s += "<extLst>";
+    s += extensions;
+    s += "</extLst>";
+  }
   s += "</workbook>";
   return s;
 }

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "formats/feature_bags.h"
 #include "formats/richdata.h"
+#include "formats/slicer_kept.h"
 #include "formats/sheet_layout.h"
 #include "formats/kept_read.h"
 #include "formats/phonetic.h"
@@ -357,6 +358,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   CachesIn pivot_caches(wb, rels);
   std::vector<std::optional<std::size_t>> positions;
+  std::vector<std::string> sheet_parts;  // by model sheet
   TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
@@ -379,7 +381,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         continue;
       }
       const std::string name = unique_name_in(taken, raw, i, &ctx.report);
-      auto sheet = read::read_sheet(imp, rel->target, name);
+      SheetText text;
+      auto sheet = read::read_sheet(imp, rel->target, name, text);
       Sheet result;
       if (sheet) {
         result = std::move(*sheet);
@@ -395,12 +398,13 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         if (pivots.error().kind == IoError::TooLarge) return Err{std::move(pivots).error()};
         ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
       }
-      result.kept = keeper.sheet(ctx, rel->target, name);
+      result.kept = keeper.sheet(ctx, rel->target, name, text);
       const auto state = s.attr("state");
       result.visibility = state == "hidden"       ? Visibility::Hidden
                           : state == "veryHidden" ? Visibility::VeryHidden
                                                   : Visibility::Visible;
       positions[i] = book.sheets.size();
+      sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(result)));
     }
   if (book.sheets.empty()) {
@@ -423,6 +427,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     }
   }
   book.kept = keeper.workbook(ctx, wb_name, wb);
+  if (keeper.enabled()) slicer_kept::read_workbook(ctx, wb_name, wb, positions, sheet_parts, book);
   // Workbook settings the model does not hold, written back as read: the theme part, and the
   // R1C1 reference style readers show formulas in.
   std::vector<PreservedXml> settings;

@@ -18,6 +18,7 @@
 #include "formats/package.h"
 #include "formats/read_ctx.h"
 #include "formats/shared_strings.h"
+#include "formats/sheet_text.h"
 
 namespace quorvane {
 
@@ -52,8 +53,10 @@ struct Import {
   std::uint64_t cells_stored = 0;  // over the whole package, against max_cells
 };
 
-// One worksheet part's cells and formulas into a new sheet of that name.
+// One worksheet part's cells and formulas into a new sheet of that name; `text` receives the
+// elements kept as written, for the keeping of what the model does not hold.
 Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name);
+Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name, SheetText& text);
 
 }  // namespace read
 

@@ -92,6 +92,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   const std::size_t active = active_tab(book);
   std::vector<std::string> sheet_ids;
   PivotWriter pivots;
+  out.slicers.decide(book, &pivot_saved_as_read);
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     ZipDeflate text = zip.deflate();
@@ -104,7 +105,8 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
   const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
-  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels));
+  const std::string slicer_caches = slicer_kept::write_workbook(book, out, wb_rels);
+  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels), slicer_caches);
   if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
 
   NumFmts num_fmts;

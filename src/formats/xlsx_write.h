@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "formats/kept_write.h"
 #include "formats/richdata.h"
 #include "formats/shared_strings.h"
+#include "formats/slicer_kept.h"
 #include "formats/sniff.h"
 #include "formats/write_out.h"
 #include "formats/zip.h"
@@ -38,6 +40,8 @@ struct BookOut : write::Out {
   std::uint32_t table_ids = 0;
   std::uint32_t query_tables = 0;
   write::KeptOut kept;  // kept package content: claimed names, pending package relationships
+  slicer_kept::Plan slicers;                 // the slicers and timelines kept from a file that stay
+  std::set<std::string> dropped_names;       // lower-cased: defined names of slicer caches that went
   // Parts compressed as they were written, by name; their entry in `parts` holds no bytes.
   std::map<std::string, ZipDeflate> deflated;
 };
@@ -67,7 +71,9 @@ inline constexpr std::string_view kept_ref_mode = "refMode";
 // The workbook part: the active tab, the absolute A1 text of print ranges and the part's text.
 std::size_t active_tab(const Workbook& book);
 std::string abs_range(const RangeRef& range);
+// `extensions` are the entries of the workbook's extension list.
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
-                         std::string_view kept_xml = {}, std::string_view pivot_caches_xml = {});
+                         std::string_view kept_xml = {}, std::string_view pivot_caches_xml = {},
+                         std::string_view extensions = {});
 
 }  // namespace quorvane

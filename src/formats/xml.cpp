@@ -273,7 +273,8 @@ namespace {
 // ran into the end of what has arrived is read again once the next piece is there; `base` is the
 // offset of the held text in the document, for the positions in messages.
 Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std::span<const std::string_view> names,
-                               const OnElement& on_element, const OnNode* on_node, const OnRaw* on_raw = nullptr) {
+                               const OnElement& on_element, const OnNode* on_node, const OnRaw* on_raw = nullptr,
+                               const KeepText* keep = nullptr) {
   std::string storage;
   std::string_view text;
   std::size_t base = 0;
@@ -309,6 +310,15 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
   auto streamed = [&](std::string_view name) {
     for (const auto& n : names)
       if (n == name) return true;
+    return false;
+  };
+  // The document offset where an element handed over as text began, while it is open.
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t kept_from = none;
+  auto kept_name = [&](std::string_view qname) {
+    if (!keep) return false;
+    for (const auto& n : keep->names)
+      if (n == local_name(qname)) return true;
     return false;
   };
   // With on_node, a streamed element and its subtree are built in the pool instead of as El trees.
@@ -349,7 +359,12 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
     if (more && (reader.truncated() || short_raw)) {
       // Keep the unread rest, from the start of this event, and read it again with what follows.
       // Asking for at least as much as is held keeps a long token from being scanned over and over.
-      const std::size_t keep_from = ev.kind == Tok::Eof ? text.size() : ev.offset;
+      std::size_t keep_from = ev.kind == Tok::Eof ? text.size() : ev.offset;
+      if (kept_from != none) {
+        // An element being handed over stays whole in the held text, within its bound.
+        if (base + keep_from - kept_from > keep->max_size) kept_from = none;
+        else keep_from = kept_from - base;
+      }
       storage.erase(0, keep_from);
       base += keep_from;
       auto got = (*refill)(storage, std::max(piece_size, storage.size()));
@@ -370,6 +385,8 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           pool.open(ev);
           break;
         }
+        if (keep && stack.empty() && !root) keep->take({}, ev.raw);
+        if (stack.size() == 1 && kept_name(ev.name)) kept_from = base + ev.offset;
         stack.push_back(start_el(ev));
         break;
       case Tok::Empty: {
@@ -379,6 +396,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           if (!r) return Err{std::move(r).error()};
           break;
         }
+        if (stack.size() == 1 && kept_name(ev.name)) keep->take(local_name(ev.name), ev.raw);
         auto r = finish(start_el(ev));
         if (!r) return Err{std::move(r).error()};
         break;
@@ -390,6 +408,12 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           break;
         }
         if (stack.empty()) break;
+        if (stack.size() == 2 && kept_from != none) {
+          const std::size_t from = kept_from - base;
+          const std::size_t size = ev.offset + ev.raw.size() - from;
+          if (size <= keep->max_size) keep->take(stack.back().name, text.substr(from, size));
+          kept_from = none;
+        }
         El e = std::move(stack.back());
         stack.pop_back();
         auto r = finish(std::move(e));
@@ -466,6 +490,11 @@ Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const 
 Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
                                           const OnNode& on_node, const OnRaw& on_raw) {
   return build_tree({}, &refill, names, OnElement{}, &on_node, &on_raw);
+}
+
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node, const OnRaw& on_raw, const KeepText& keep) {
+  return build_tree({}, &refill, names, OnElement{}, &on_node, &on_raw, &keep);
 }
 
 std::string rich_text(const El& el) {

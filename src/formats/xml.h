@@ -141,6 +141,20 @@ using OnRaw = std::function<Result<Taken, IoError>(std::string_view rest)>;
 Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
                                           const OnNode& on_node, const OnRaw& on_raw);
 
+// Children of the root whose local names are listed, handed over as written once they have ended
+// (they are built as usual too), for a reader that keeps some elements byte for byte; the root's
+// own start tag is handed over first, with the name "". An element longer than `max_size` is not
+// handed over, so that holding it back from a document read in pieces stays bounded.
+struct KeepText {
+  std::span<const std::string_view> names;
+  std::function<void(std::string_view name, std::string_view text)> take;
+  std::size_t max_size = 64 * 1024 * 1024;
+};
+
+// parse_streaming_nodes with `on_raw`, and the elements `keep` names handed over as text.
+Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
+                                          const OnNode& on_node, const OnRaw& on_raw, const KeepText& keep);
+
 // The part's bytes as UTF-8 text: a view of `bytes` when no conversion is needed, else a view of
 // `storage`, which receives the converted text.
 std::string_view to_utf8(std::string_view bytes, std::string& storage);

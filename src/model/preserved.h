@@ -8,6 +8,9 @@
 
 namespace quorvane {
 
+// Slicers and timelines as a file held them: defined by the file-format layer.
+struct KeptSlicers;
+
 // One relationship as the file stated it. `target` is a resolved part name for an internal
 // relationship and the target exactly as written for an external one.
 struct PreservedRel {
@@ -40,8 +43,11 @@ struct Preserved {
   std::vector<PreservedPart> parts;        // in the order copied
   std::vector<PreservedXml> xml;
   std::optional<PreservedPart> vml;        // worksheets only: the VML drawing without note shapes
+  std::shared_ptr<const KeptSlicers> slicers;  // the workbook's caches, or a sheet's parts and shapes
 
-  bool empty() const { return package_rels.empty() && rels.empty() && parts.empty() && xml.empty() && !vml; }
+  bool empty() const {
+    return package_rels.empty() && rels.empty() && parts.empty() && xml.empty() && !vml && !slicers;
+  }
 };
 
 }  // namespace quorvane

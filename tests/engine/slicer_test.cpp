@@ -289,8 +289,13 @@ TEST_F(Slicers, TheTableFilterIsSavedAndSparesTheTotalRow) {
   EXPECT_NE((*part)->find("<autoFilter ref=\"A1:B6\"><filterColumn colId=\"0\"><filters><filter val=\"West\"/>"),
             std::string::npos)
       << **part;
+  // The slicer itself lives in the JSON workbook format only: the file has no part of it.
+  auto types = pkg->read("[Content_Types].xml");
+  ASSERT_TRUE(types && *types);
+  EXPECT_EQ((*types)->find("slicer"), std::string::npos) << **types;
   auto back = read_xlsx(*bytes);
   ASSERT_TRUE(back);
+  EXPECT_TRUE(back->first.sheet(0).slicers.empty());
   change([&](Workbook& book) { book = std::move(back->first); });
   EXPECT_EQ(hidden(), "h.hhh");
   select_cell("A2");

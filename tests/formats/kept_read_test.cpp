@@ -181,17 +181,23 @@ TEST(KeptRead, DrawingShapesOfTheirOwnAreKeptNotesAlone) {
   }
 }
 
-TEST(KeptRead, DrawingWithNotesNotDrawnAsShapesIsLeftToTheNoteWriter) {
+TEST(KeptRead, NotesDrawnWithOtherShapesAreLeftToTheNoteWriterToo) {
+  // A note may be drawn as a rectangle rather than a shape: it goes like any note, and the
+  // button beside it stays.
   const std::string ws = "<worksheet xmlns=\"" + std::string(test::ns_main) + "\" xmlns:r=\"" + ns_r +
                          "\"><sheetData/><legacyDrawing r:id=\"rId1\"/></worksheet>";
+  const std::string button = "<v:shape id=\"_x0000_s1026\"><x:ClientData ObjectType=\"Button\"/></v:shape>";
   Pkg p = workbook({{"S", ws, {{"rId1", "vmlDrawing", "../drawings/vmlDrawing1.vml"}}}});
   p.defaults["vml"] = ct_vml;
-  p.add("xl/drawings/vmlDrawing1.vml", "<xml><v:rect o:spid=\"_x0000_s1025\"><x:ClientData ObjectType=\"Note\"/></v:rect>"
-                                        "<v:shape id=\"_x0000_s1026\"><x:ClientData ObjectType=\"Button\"/></v:shape></xml>");
+  p.add("xl/drawings/vmlDrawing1.vml", "<xml><v:rect o:spid=\"_x0000_s1025\"><x:ClientData ObjectType=\"Note\"/></v:rect>" +
+                                        button + "</xml>");
   auto r = read_xlsx(p.zip());
   ASSERT_TRUE(r);
-  EXPECT_FALSE(r->first.sheet(0).kept);
-  EXPECT_TRUE(r->second.warnings().empty());
+  ASSERT_TRUE(r->first.sheet(0).kept);
+  ASSERT_TRUE(r->first.sheet(0).kept->vml);
+  EXPECT_EQ(*r->first.sheet(0).kept->vml->bytes, "<xml>" + button + "</xml>");
+  EXPECT_EQ(r->second.warnings(), (std::vector<std::string>{
+                                      "sheet \"S\": embedded objects and form controls are not shown; they are kept for saving"}));
 }
 
 TEST(KeptRead, PartNamesWithColonsOrControlCharactersAreDropped) {

@@ -11,19 +11,28 @@
 #include "formats/comments_part.h"
 #include "formats/table_part.h"
 
-// Only what the writer settles on purpose may differ: renumbered priorities, table ids, names and
-// default style, icon thresholds standing for the defaults, dates that are not date-times.
+// Only what the writer settles on purpose may differ: renumbered priorities (among the kept
+// extension rules), table ids, names and (for tables written from the model) default style, icon thresholds standing for the defaults,
+// dates that are not date-times.
 
 namespace quorvane {
 namespace {
 
-std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds) {
-  std::vector<std::size_t> order(conds.size());
+// Priorities count the extension rules kept beside the model's (their own priority attribute).
+std::vector<CondFormat> conds_as_written(std::vector<CondFormat> conds, const Preserved* kept) {
+  std::vector<std::uint32_t> given;
+  for (const CondFormat& c : conds) given.push_back(c.priority);
+  if (kept)
+    for (const PreservedXml& x : kept->xml)
+      if (x.name == "x14:conditionalFormatting") {
+        const std::size_t at = x.xml.find("priority=\"");
+        given.push_back(at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(x.xml.substr(at + 10))));
+      }
+  std::vector<std::size_t> order(given.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return conds[a].priority < conds[b].priority; });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return given[a] < given[b]; });
   for (std::size_t place = 0; place < order.size(); ++place)
-    conds[order[place]].priority = static_cast<std::uint32_t>(place + 1);
+    if (order[place] < conds.size()) conds[order[place]].priority = static_cast<std::uint32_t>(place + 1);
   for (CondFormat& c : conds)
     if (auto* icons = std::get_if<CfRule::IconSet>(&c.rule.variant()))
       icons->thresholds = icon_file_thresholds(icons->set, icons->thresholds);
@@ -38,6 +47,11 @@ std::vector<Table> tables_as_written(const std::vector<Table>& tables, std::uint
     Table w = t;
     w.id = next_id++;
     w.name = table_part::written_name(t.name, w.id, names);
+    // A table as read goes back as its part was written.
+    if (t.origin.as_read && t.origin.as_read->table == t) {
+      out.push_back(std::move(w));
+      continue;
+    }
     if (w.style.empty()) w.style = "TableStyleMedium2";
     if (!w.header_row) {
       w.filter_button = false;
@@ -92,7 +106,7 @@ TEST(RulesCorpus, FeaturesSurviveASave) {
       const Sheet& a = book.sheet(i);
       const Sheet& b = back.sheet(i);
       SCOPED_TRACE(a.name);
-      EXPECT_EQ(b.cond_formats, conds_as_written(a.cond_formats));
+      EXPECT_EQ(b.cond_formats, conds_as_written(a.cond_formats, a.kept.get()));
       EXPECT_EQ(b.validations, a.validations);
       std::optional<AutoFilter> filter = a.autofilter;
       for (const Table& t : a.tables)

@@ -413,12 +413,23 @@ TEST(TablePart, QueryTablesAreKeptWithTheirColumnIds) {
   EXPECT_EQ(test::part_of(bytes, "xl/queryTables/queryTable1.xml"), query);
   EXPECT_NE(test::part_of(bytes, "xl/tables/_rels/table1.xml.rels").find("Target=\"../queryTables/queryTable1.xml\""),
             std::string::npos);
+  // Unchanged, the table goes back as its part was written, its id this save's.
   const std::string table = test::part_of(bytes, "xl/tables/table1.xml");
-  EXPECT_NE(table.find(" tableType=\"queryTable\""), std::string::npos) << table;
-  EXPECT_NE(table.find("<tableColumn id=\"7\" uniqueName=\"7\" queryTableFieldId=\"7\" name=\"a\"/><tableColumn "
-                       "id=\"2\" uniqueName=\"2\" queryTableFieldId=\"2\" name=\"b\"/>"),
+  EXPECT_NE(table.find("id=\"1\" name=\"Q\" displayName=\"Q\" ref=\"A1:B3\" tableType=\"queryTable\""), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("<tableColumn id=\"7\" uniqueName=\"7\" name=\"a\" queryTableFieldId=\"7\"/><tableColumn "
+                       "id=\"2\" uniqueName=\"2\" name=\"b\" queryTableFieldId=\"2\"/>"),
             std::string::npos)
       << table;
+  // Changed but for its columns, it is written from the model with its columns' ids and query attributes.
+  Workbook restyled = wb;
+  restyled.sheet_mut(0)->tables[0].banded_cols = true;
+  const std::string written = test::part_of(test::save_book(restyled), "xl/tables/table1.xml");
+  EXPECT_NE(written.find(" tableType=\"queryTable\""), std::string::npos) << written;
+  EXPECT_NE(written.find("<tableColumn id=\"7\" uniqueName=\"7\" queryTableFieldId=\"7\" name=\"a\"/><tableColumn "
+                         "id=\"2\" uniqueName=\"2\" queryTableFieldId=\"2\" name=\"b\"/>"),
+            std::string::npos)
+      << written;
   EXPECT_NE(test::part_of(bytes, "[Content_Types].xml").find("/xl/queryTables/queryTable1.xml"), std::string::npos);
   // Through a second save too.
   EXPECT_EQ(test::part_of(test::save_book(test::open_book(bytes)), "xl/queryTables/queryTable1.xml"), query);

@@ -1,14 +1,34 @@
 // Comment (a note or a threaded comment with replies) and Hyperlink, the two per-cell annotations.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/cell_ref.h"
 #include "json/json.h"
 
 namespace quorvane {
+
+// A note as its file wrote it: while its author and text stay as read, a save writes the file's
+// text runs (an author line in bold, fonts of its own) instead of plain text; while it stays in
+// its cell, shown or hidden as read, the shape its box was drawn with (place, size, look).
+struct CommentAsRead {
+  std::string author;
+  std::string text;
+  std::string xml;    // the note's text element as written, made self-contained; or ""
+  std::string shape;  // the note's shape of the drawing, as written; or ""
+  CellRef cell;       // the cell the shape is bound to
+  bool visible = false;
+};
+
+// Where a note came from. It is no part of what the comment is.
+struct CommentOrigin {
+  std::shared_ptr<const CommentAsRead> as_read;
+  bool operator==(const CommentOrigin&) const { return true; }
+};
 
 struct Comment {
   std::string author;
@@ -20,6 +40,7 @@ struct Comment {
   // ISO 8601 date-time texts as a file gave them: the first entry's, then the replies'. Kept as
   // text; may be shorter than the thread.
   std::vector<std::string> dates;
+  CommentOrigin origin;
 
   bool operator==(const Comment&) const = default;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,11 +162,30 @@ class CfRule {
   Variant v_;
 };
 
+// A rule as a file wrote it, beside the rule the model read from it: while the rule stays equal
+// to it, a save writes the file's text, with what the model does not hold (a threshold's "greater
+// than" instead of "at least", the extension a data bar or icon set carries beside the rule).
+struct CfAsRead {
+  CfRule rule;
+  CellRef anchor;         // the start of the first range as read: the file's formulas are written for it
+  std::string xml;        // the rule element as written, made self-contained
+  std::string extension;  // the extension's rule element as written, linked to `xml` by its id; or ""
+  bool has_formulas = false;  // `xml` holds formulas written for `anchor`
+};
+
+// Where a rule came from. It is no part of what the rule is: rules equal in all else are equal
+// whatever their origins.
+struct CfOrigin {
+  std::shared_ptr<const CfAsRead> as_read;
+  bool operator==(const CfOrigin&) const { return true; }
+};
+
 struct CondFormat {
   std::vector<RangeRef> ranges;
   CfRule rule;
   std::uint32_t priority = 0;  // ascending; equal priorities in list order
   bool stop_if_true = false;
+  CfOrigin origin;
 
   bool operator==(const CondFormat&) const = default;
 };

@@ -58,16 +58,22 @@ struct PivotTable {
   bool operator==(const PivotTable&) const = default;
 };
 
+// A pivot cache's parts as the file held them. Tables that shared the cache in the file share one
+// of these, so that a save can write the cache once for all of them.
+struct PivotCacheParts {
+  std::string definition;
+  std::optional<std::string> records;
+  // The definition's relationships, ids as read: its records, an external workbook named by the
+  // source, say.
+  std::vector<PreservedRel> rels;
+};
+
 // A pivot table's parts as the file held them: its definition and its cache, with what they name
 // outside themselves by the file's own numbers (formats and differential formats of the styles
 // part, relationships of the cache), so that a save can write them back as they were.
 struct PivotParts {
   std::string definition;
-  std::string cache_definition;
-  std::optional<std::string> cache_records;
-  // The cache definition's relationships but the one to its records, ids as read: an external
-  // workbook named by the source, say.
-  std::vector<PreservedRel> cache_rels;
+  std::shared_ptr<const PivotCacheParts> cache;
   // The number formats the parts name by ids the file's styles define (custom ones, and built-in
   // ids the file redefines), with their codes.
   std::vector<std::pair<std::uint32_t, std::string>> num_fmts;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,21 @@ namespace quorvane {
 enum class Orientation : std::uint8_t { Portrait, Landscape };
 
 std::span<const std::string_view> json_variant_names(Orientation);
+
+// What a file's page setup held beside the record: the paper as read and, when the file named a
+// paper by a code the record has no name for, that code; and the page-setup attributes the record
+// does not hold (black and white, draft, first page number, page order, ...), as written.
+struct PageSetupAsRead {
+  std::string paper;
+  std::optional<std::uint32_t> paper_code;
+  std::string attrs;  // attribute text, escaped, each with a leading space
+};
+
+// Where a page setup came from. It is no part of what the settings are.
+struct PrintOrigin {
+  std::shared_ptr<const PageSetupAsRead> as_read;
+  bool operator==(const PrintOrigin&) const { return true; }
+};
 
 // Default-constructed, the page setup of a new sheet. The record keeps any numbers it is given;
 // the commands and the printer clamp and order what they use.
@@ -47,6 +63,7 @@ struct PrintSettings {
   std::string even_footer;
   bool hf_scale_with_doc = true;
   bool hf_align_with_margins = true;
+  PrintOrigin origin;
 
   static PrintSettings defaults() { return PrintSettings{}; }
   // Whether any of the six header and footer texts is set; the two flags do not count.

@@ -9,11 +9,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cell_ref.h"
 #include "json/json.h"
 #include "model/features/autofilter.h"
+#include "model/style.h"
 
 namespace quorvane {
 
@@ -56,6 +58,14 @@ struct TableQueryRef {
   bool operator==(const TableQueryRef&) const { return true; }
 };
 
+struct TableAsRead;
+
+// The part a table was read from, if any. It is no part of what the table is.
+struct TableOrigin {
+  std::shared_ptr<const TableAsRead> as_read;
+  bool operator==(const TableOrigin&) const { return true; }
+};
+
 struct Table {
   std::uint32_t id = 0;
   std::string name;
@@ -71,6 +81,7 @@ struct Table {
   bool filter_button = true;
   std::vector<FilterEntry> filter;  // column offsets count from the table's first column
   TableQueryRef query;
+  TableOrigin origin;
 
   // The data rows over the table's columns (start column the smaller); none without data rows.
   // Works on the stored numbers as they are, so a range read unnormalised gives none or its
@@ -80,6 +91,16 @@ struct Table {
   std::optional<std::size_t> column_index(std::string_view name) const;
 
   bool operator==(const Table&) const = default;
+};
+
+// A table part as its file wrote it, beside the table read from it: while the table stays equal
+// to it, a save writes the part (id and name this save's, differential formats renumbered) with
+// what the model does not hold: a totals label with no totals row, a sort, filters it cannot hold,
+// the insert row, the formats of new rows.
+struct TableAsRead {
+  Table table;  // as read, without an origin
+  std::string xml;
+  std::vector<std::pair<std::uint32_t, Style>> dxfs;  // the differential formats it names, by the file's index
 };
 
 JsonStatus read_json(JsonReader& r, TableColumn& out);

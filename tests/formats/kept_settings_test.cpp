@@ -1,0 +1,186 @@
+// What a save keeps of a sheet beside the model: settings it does not hold (a split window, a
+// paper it has no name for, print flags, ignored-error marks, protected ranges of the extension
+// list, header and footer pictures, R1C1 style, locked windows), row heights against the sheet's
+// own default, notes' runs and boxes, and table parts as written.
+#include <gtest/gtest.h>
+
+#include "rules_fixture.h"
+
+namespace quorvane {
+namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
+
+const std::string types =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+    "ContentType=\"application/xml\"/><Default Extension=\"vml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/><Default Extension=\"png\" "
+    "ContentType=\"image/png\"/></Types>";
+const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+const std::string xm = "http://schemas.microsoft.com/office/excel/2006/main";
+
+std::string sheet_of(const std::string& bytes) { return test::part_of(bytes, "xl/worksheets/sheet1.xml"); }
+
+// The sheet's settings, as an application writes them.
+std::string settings_package() {
+  const std::string body =
+      "<sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" "
+      "activePane=\"bottomRight\"/><selection pane=\"bottomRight\" activeCell=\"D7\" sqref=\"D7\"/></sheetView>"
+      "</sheetViews><sheetFormatPr defaultRowHeight=\"14.4\"/><sheetData><row r=\"1\" ht=\"15\"><c r=\"A1\"><v>1</v>"
+      "</c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>007</t></is></c></row></sheetData>"
+      "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+      "<pageSetup paperSize=\"10\" orientation=\"landscape\" blackAndWhite=\"1\" draft=\"1\" firstPageNumber=\"3\" "
+      "useFirstPageNumber=\"1\"/><headerFooter><oddHeader>&amp;L&amp;G</oddHeader></headerFooter>"
+      "<ignoredErrors><ignoredError sqref=\"A2\" numberStoredAsText=\"1\"/></ignoredErrors>"
+      "<legacyDrawingHF r:id=\"rId1\"/><extLst><ext uri=\"{FC87AEE6-9EDD-4A0A-B7FB-166176984837}\" xmlns:x14=\"" + x14 +
+      "\"><x14:protectedRanges><x14:protectedRange name=\"Inputs\" xmlns:xm=\"" + xm + "\"><xm:sqref>B2:B9</xm:sqref>"
+      "</x14:protectedRange></x14:protectedRanges></ext></extLst>";
+  test::Parts p = test::sheet_package("", "", {{"rId1", "vmlDrawing", "../drawings/vmlDrawing1.vml"}},
+                                      {{"[Content_Types].xml", types},
+                                       {"xl/drawings/vmlDrawing1.vml",
+                                        "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-"
+                                        "com:office:office\"><v:shape id=\"LH\" style=\"width:10pt;height:10pt\"><v:imagedata "
+                                        "o:relid=\"rId1\" o:title=\"logo\"/></v:shape></xml>"},
+                                       {"xl/drawings/_rels/vmlDrawing1.vml.rels",
+                                        test::rels_xml({{"rId1", "image", "../media/image1.png"}})},
+                                       {"xl/media/image1.png", "\x89PNG\r\n"}});
+  for (auto& [name, text] : p) {
+    if (name == "xl/worksheets/sheet1.xml")
+      text = std::string("<worksheet xmlns=\"") + test::ns_main + "\" xmlns:r=\"" + test::rel_ns + "\">" + body +
+             "</worksheet>";
+    if (name == "xl/workbook.xml")
+      text.replace(text.find("<sheets>"), 0, "<workbookProtection lockWindows=\"1\"/>");
+    if (name == "xl/workbook.xml") text.replace(text.find("</workbook>"), 0, "<calcPr calcId=\"191029\" refMode=\"R1C1\"/>");
+  }
+  return test::zip_parts(p);
+}
+
+TEST(KeptSettings, WhatTheModelDoesNotHoldSurvivesASave) {
+  const Workbook wb = test::open_book(settings_package());
+  const std::string saved = test::save_book(wb);
+  const std::string sheet = sheet_of(saved);
+  for (const std::string& want : std::vector<std::string>{
+           "<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" activePane=\"bottomRight\" state=\"split\"/>",
+           // 15 points is no default on a sheet of 14.4: the row keeps it.
+           "<row r=\"1\" ht=\"15\">",
+           "paperSize=\"10\"", "blackAndWhite=\"1\"", "draft=\"1\"", "firstPageNumber=\"3\"", "useFirstPageNumber=\"1\"",
+           "<ignoredErrors><ignoredError sqref=\"A2\" numberStoredAsText=\"1\"/></ignoredErrors>", "<legacyDrawingHF ",
+           "<x14:protectedRange name=\"Inputs\""})
+    EXPECT_NE(sheet.find(want), std::string::npos) << want << "\n" << sheet;
+  EXPECT_LT(sheet.find("<ignoredErrors>"), sheet.find("<legacyDrawingHF"));
+  const std::string book = test::part_of(saved, "xl/workbook.xml");
+  EXPECT_NE(book.find("<workbookProtection lockWindows=\"1\"/>"), std::string::npos) << book;
+  EXPECT_NE(book.find("refMode=\"R1C1\""), std::string::npos) << book;
+  // The header picture's drawing comes with its image.
+  const std::string rels = test::part_of(saved, "xl/worksheets/_rels/sheet1.xml.rels");
+  const std::size_t at = rels.find("vmlDrawing\" Target=\"");
+  ASSERT_NE(at, std::string::npos) << rels;
+  const std::string vml = rels.substr(at + 20, rels.find('"', at + 20) - at - 20);
+  EXPECT_NE(test::part_of(saved, vml.substr(1)).find("o:title=\"logo\""), std::string::npos) << vml;
+
+  // A paper the model names goes in its code; the flags it does not hold stay.
+  Workbook a4 = wb;
+  a4.sheet_mut(0)->print.paper = "A4";
+  const std::string changed = sheet_of(test::save_book(a4));
+  EXPECT_NE(changed.find("paperSize=\"9\""), std::string::npos) << changed;
+  EXPECT_NE(changed.find("blackAndWhite=\"1\""), std::string::npos) << changed;
+  // A freeze replaces the split.
+  Workbook frozen = wb;
+  frozen.sheet_mut(0)->freeze = std::pair<std::uint32_t, std::uint32_t>{1, 0};
+  EXPECT_EQ(sheet_of(test::save_book(frozen)).find("state=\"split\""), std::string::npos);
+}
+
+// A note whose author begins its text in bold, drawn as a rounded rectangle of its own size.
+std::string notes_package() {
+  const std::string comments =
+      std::string("<comments xmlns=\"") + test::ns_main + "\"><authors><author>Ann</author></authors><commentList>"
+      "<comment ref=\"B2\" authorId=\"0\"><text><r><rPr><b/><sz val=\"9\"/><rFont val=\"Tahoma\"/></rPr><t>Ann:</t></r>"
+      "<r><rPr><sz val=\"9\"/><rFont val=\"Tahoma\"/></rPr><t xml:space=\"preserve\">\ncheck this</t></r></text>"
+      "</comment></commentList></comments>";
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:roundrect id=\"_x0000_s5417\" style='position:absolute;"
+      "margin-left:200pt;margin-top:40pt;width:300pt;height:90pt;z-index:1;visibility:hidden' arcsize=\"10923f\" "
+      "fillcolor=\"infoBackground\"><x:ClientData ObjectType=\"Note\"><x:Anchor>\n 4, 5, 2, 7, 9, 20, 8, 1</x:Anchor>"
+      "<x:Row>1</x:Row><x:Column>1</x:Column></x:ClientData></v:roundrect></xml>";
+  return test::zip_parts(test::sheet_package("<legacyDrawing r:id=\"rId2\"/>", "",
+                                             {{"rId1", "comments", "../comments1.xml"},
+                                              {"rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml"}},
+                                             {{"xl/comments1.xml", comments}, {"xl/drawings/vmlDrawing1.vml", vml}}));
+}
+
+TEST(KeptSettings, NotesKeepTheirRunsAndBoxesWhileUnchanged) {
+  const Workbook wb = test::open_book(notes_package());
+  ASSERT_EQ(wb.sheet(0).comments.size(), 1u);
+  EXPECT_EQ(wb.sheet(0).comments.begin()->second.text, "check this");
+  struct Case {
+    const char* what;
+    void (*change)(Workbook&);
+    bool runs;
+    bool box;
+  };
+  const Case cases[] = {
+      {"as read", [](Workbook&) {}, true, true},
+      {"new text", [](Workbook& w) { w.sheet_mut(0)->comments.begin()->second.text = "done"; }, false, true},
+      {"shown", [](Workbook& w) { w.sheet_mut(0)->comments.begin()->second.visible = true; }, true, false},
+      {"moved",
+       [](Workbook& w) {
+         auto& cs = w.sheet_mut(0)->comments;
+         Comment c = cs.begin()->second;
+         cs.clear();
+         cs[CellRef{2, 1}] = c;
+       },
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workbook w = wb;
+    c.change(w);
+    const std::string saved = test::save_book(w);
+    const std::string comments = test::part_of(saved, "xl/comments1.xml");
+    EXPECT_EQ(comments.find("<rPr><b/><sz val=\"9\"/><rFont val=\"Tahoma\"/></rPr><t>Ann:</t>") != std::string::npos, c.runs)
+        << comments;
+    const std::string vml = test::part_of(saved, "xl/drawings/vmlDrawing1.vml");
+    EXPECT_EQ(vml.find("<v:roundrect id=\"_x0000_s") != std::string::npos, c.box) << vml;
+    EXPECT_EQ(vml.find("4, 5, 2, 7, 9, 20, 8, 1") != std::string::npos, c.box) << vml;
+    EXPECT_EQ(vml.find("ObjectType=\"Note\""), vml.rfind("ObjectType=\"Note\"")) << "one shape per note\n" << vml;
+  }
+}
+
+TEST(KeptSettings, TablesGoBackAsTheirPartWasWritten) {
+  // A label under the first column although no totals row shows, a sort and an insert row: none
+  // of them the model's.
+  const std::string part =
+      std::string("<table xmlns=\"") + test::ns_main + "\" id=\"7\" name=\"Costs\" displayName=\"Costs\" ref=\"A1:B4\" "
+      "insertRow=\"1\" totalsRowShown=\"0\" headerRowDxfId=\"0\"><autoFilter ref=\"A1:B4\"/><sortState ref=\"A2:B4\">"
+      "<sortCondition descending=\"1\" ref=\"B2:B4\"/></sortState><tableColumns count=\"2\"><tableColumn id=\"1\" "
+      "name=\"Item\" totalsRowLabel=\"Total\"/><tableColumn id=\"2\" name=\"Amount\"/></tableColumns>"
+      "<tableStyleInfo name=\"TableStyleLight9\" showFirstColumn=\"0\" showLastColumn=\"0\" showRowStripes=\"1\" "
+      "showColumnStripes=\"0\"/></table>";
+  test::Parts p = test::sheet_package("<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>",
+                                      "<dxfs count=\"2\"><dxf><font><i/></font></dxf><dxf><font><b/></font></dxf></dxfs>",
+                                      {{"rId1", "table", "../tables/table7.xml"}}, {{"xl/tables/table7.xml", part}});
+  for (auto& [name, text] : p)
+    if (name == "xl/worksheets/sheet1.xml")
+      text.replace(text.find("<sheetData/>"), 12,
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c><c r=\"B1\" "
+                   "t=\"inlineStr\"><is><t>Amount</t></is></c></row></sheetData>");
+  const Workbook wb = test::open_book(test::zip_parts(p));
+  ASSERT_EQ(wb.sheet(0).tables.size(), 1u);
+  const std::string saved = test::save_book(wb);
+  const std::string table = test::part_of(saved, "xl/tables/table1.xml");
+  for (const std::string& want : {std::string("id=\"1\" name=\"Costs\" displayName=\"Costs\""), std::string("insertRow=\"1\""),
+                                  std::string("<sortCondition descending=\"1\" ref=\"B2:B4\"/>"),
+                                  std::string("totalsRowLabel=\"Total\""), std::string("headerRowDxfId=\"0\"")})
+    EXPECT_NE(table.find(want), std::string::npos) << want << "\n" << table;
+  // The header's format is this save's first differential format, italic as read.
+  EXPECT_NE(test::part_of(saved, "xl/styles.xml").find("<dxfs count=\"1\"><dxf><font><i/>"), std::string::npos);
+  // A changed table is written from the model.
+  Workbook changed = wb;
+  changed.sheet_mut(0)->tables[0].banded_cols = true;
+  const std::string written = test::part_of(test::save_book(changed), "xl/tables/table1.xml");
+  EXPECT_EQ(written.find("sortState"), std::string::npos) << written;
+  EXPECT_NE(written.find("showColumnStripes=\"1\""), std::string::npos) << written;
+}
+
+}  // namespace QV_UNITY_ID
+}  // namespace quorvane
