@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
+#include <span>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 #include "core/value.h"
 #include "model/features/chart.h"
 #include "model/workbook.h"
+#include "formats/chart_part.h"
 #include "formats/xml.h"
 
 namespace quorvane {
@@ -43,6 +47,15 @@ std::optional<std::vector<Value>> ref_values(const Workbook& book, std::size_t s
 std::optional<std::string> color_text(const Workbook& book, const std::optional<Color>& color);
 // True when the text parses as a single reference of any shape, with or without a sheet.
 bool is_single_ref(std::string_view text);
+// A cell's value as the cell shows it: a number in the cell's format, anything else as its text.
+std::string shown_text(const Workbook& book, const Sheet& sh, std::uint32_t row, std::uint32_t col, const Value& v);
+
+// ---- Caches of parts kept as read (chart_caches.cpp) ----
+
+// The part's text with every cache that no longer shows the cells under its reference made again
+// from them (a cache of labels in levels is left out instead); none when every cache still shows
+// them, or the text cannot be taken apart.
+std::optional<std::string> refreshed_caches(const Workbook& book, std::size_t sheet, std::string_view part);
 
 // ---- Classic chart reading (chart_read.cpp) ----
 
@@ -53,6 +66,11 @@ std::optional<std::string> rich_text(const El& rich);
 std::optional<Trendline> read_trendline(const El& el);
 std::vector<std::string> axis_ids(const El& group);
 std::optional<ChartKind> classify_group(const El& el);
+// The plot groups of a plot area the reader takes series from, with their kinds, in order; with
+// `stand_ins`, surfaces count as lines when no other group is known.
+std::vector<std::pair<const El*, ChartKind>> plot_groups(const El& plot, bool stand_ins);
+// The axes whose titles are the chart's X and Y titles, given the kind of its first plot group.
+std::pair<const El*, const El*> title_axes(const El& plot, ChartKind first);
 
 // ---- Classic chart writing (chart_write.cpp) ----
 
@@ -79,11 +97,30 @@ struct AxisSpec {
 
 using SeriesAt = std::pair<std::size_t, const Series*>;
 
+// One plot group as a chart is laid out: its shape, its series with their places in the chart's
+// list, and the ids of its two axes.
+struct GroupOut {
+  PlotGroup shape;
+  std::vector<SeriesAt> series;
+  std::uint32_t first_axis = 1;
+  std::uint32_t second_axis = 2;
+};
+// A chart's plot area as written: its groups, then its axes.
+struct PlotOut {
+  std::vector<GroupOut> groups;
+  std::vector<AxisSpec> axes;
+};
+PlotOut plot_layout(const Workbook& book, std::size_t sheet, const Chart& c);
+
 std::string group_xml(const PlotGroup& group, const std::vector<SeriesAt>& series, bool data_labels,
                       std::uint32_t first_axis, std::uint32_t second_axis, const Workbook& book, std::size_t sheet);
 std::string series_xml(std::size_t position, const Series& s, const PlotGroup& group, const Workbook& book,
                        std::size_t sheet);
 std::string axis_xml(const AxisSpec& axis);
+// A series name: a reference with its cached text, or the literal text without enclosing quotes.
+std::string name_xml(std::string_view name, const Workbook& book, std::size_t sheet);
+// A plot group's data labels, showing values or not.
+std::string labels_xml(bool on);
 std::string title_xml(std::string_view text);
 std::string trendline_xml(const Trendline& t, const Workbook& book);
 std::string num_data(std::string_view tag, std::string_view text, const Workbook& book, std::size_t sheet);
@@ -100,15 +137,43 @@ Color automatic_color(std::size_t n);
 
 // ---- Chart parts kept as read (chart_kept.cpp) ----
 
-// Whether writing the model of this chart part gives back the plot a reader sees: a single plot
-// group that is neither 3-D nor pie-of-pie, or groups a combo can hold (columns, lines, areas).
-bool plot_expressible(const El& root);
-// A chart part with the parts its relationships reach, read whole; none when one of them cannot
-// be read, has no content type, or is a part a save makes itself from the model.
-std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(read::Import& imp, std::string_view name);
-// Stores a kept chart part under `name`, the parts it reaches under names of this save, and its
-// relationships with the ids it was read with.
-void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type);
+// The kinds of part a chart part reaches that belong to it alone, though a save makes parts of
+// those kinds for charts it writes from the model.
+inline constexpr std::array<std::string_view, 3> chart_own_parts = {"chartStyle", "chartColorStyle", "chartUserShapes"};
+// A part with the parts its relationships reach, read whole; none when one of them cannot be
+// read, has no content type, or is a part a save makes itself from the model (but of the kinds
+// `regenerated` names).
+std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
+    read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated = chart_own_parts);
+// The parts the relationships of the part `from` reach, read whole, as keep_part reads them.
+std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::string_view from,
+                                                       const std::vector<PreservedRel>& rels,
+                                                       std::span<const std::string_view> regenerated);
+// A chart sheet with its drawing and chart, kept as read; none when it cannot be kept (an
+// extended chart on it, whose data lives in workbook names, included).
+std::optional<KeptChartsheet> keep_chartsheet(read::Import& imp, std::string_view name);
+// A chart sheet with every formula of its charts mapped; null when none changes.
+std::shared_ptr<const KeptChartsheet> remap_chartsheet(const KeptChartsheet& sheet, const FormulaMap& map);
+// What to write for a chart whose part was kept: the part as read, its caches brought to the
+// cells, while the chart equals its copy as read; else the chart merged over the part; none when
+// the part cannot be taken apart (null), and the chart is then written from the model alone.
+std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
+                                             const ChartAsRead& read);
+// The text of a changed chart over its part as read (chart_merge.cpp): what the chart holds is
+// written where it changed, the rest stays as written; none when the part cannot be merged.
+std::optional<std::string> merged_chart(const Workbook& book, std::size_t sheet, const Chart& now,
+                                        const ChartAsRead& read);
+// An extended chart's part as read while the chart is as read, each name it refers to its data by
+// given again as the next of this save's names (`names` receives the formulas); null when the
+// chart changed or its part names data it has no formula for.
+std::shared_ptr<const std::string> kept_chartex(const Chart& chart, const ChartAsRead& read,
+                                                std::vector<std::string>& names);
+// A part's text with the formula of every "f" element mapped; none when none changes.
+std::optional<std::string> remapped_formulas(std::string_view text, const FormulaMap& map);
+// Stores `text` under `name` as a kept chart part, the parts it reaches under names of this save,
+// and its relationships with the ids it was read with.
+void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type,
+                std::shared_ptr<const std::string> text);
 
 // ---- Extended charts (chartex.cpp) ----
 

@@ -1,15 +1,18 @@
-// Chart parts kept as read: which plots the model cannot express, and the copy of such a part with
-// the parts it reaches (its style and colours, shapes drawn over it, pictures).
+// Chart parts kept as read: the copy of a part with the parts it reaches (its style and colours,
+// shapes drawn over it, pictures), what is written for it, and its formulas following edits.
 #include <algorithm>
 #include <deque>
 #include <set>
 
+#include "core/text.h"
 #include "formats/chart_detail.h"
 #include "formats/chart_part.h"
+#include "formats/fmla.h"
 #include "formats/kept_read.h"
 #include "formats/kept_write.h"
 #include "formats/xlsx_read.h"
 #include "formats/xlsx_write.h"
+#include "formats/xml_splice.h"
 
 namespace quorvane {
 namespace chart {
@@ -18,21 +21,6 @@ namespace {
 constexpr std::size_t max_reached_parts = 256;
 constexpr std::uint64_t max_reached_bytes = 67'108'864;
 constexpr std::size_t max_depth = 16;
-
-// Kinds a combo is written with, each group in its own plot group on its own axes.
-bool combo_kind(ChartKind k) {
-  switch (k) {
-    case ChartKind::ColumnClustered:
-    case ChartKind::ColumnStacked:
-    case ChartKind::ColumnStacked100:
-    case ChartKind::Line:
-    case ChartKind::LineMarkers:
-    case ChartKind::LineStacked:
-    case ChartKind::Area:
-    case ChartKind::AreaStacked: return true;
-    default: return false;
-  }
-}
 
 const ContentTypes& content_types(read::Import& imp) {
   if (!imp.content_types) {
@@ -44,46 +32,27 @@ const ContentTypes& content_types(read::Import& imp) {
 
 }  // namespace
 
-bool plot_expressible(const El& root) {
-  const El* plot = root.path({"chart", "plotArea"});
-  if (!plot) return true;
-  std::vector<ChartKind> kinds;
-  for (const El& e : plot->children) {
-    const std::string_view n = e.name;
-    if (n.size() <= 5 || !n.ends_with("Chart")) continue;
-    // 3-D plots and pie-of-pie read as their flat kinds, which other readers draw otherwise.
-    if (n.find("3D") != std::string_view::npos || n == "ofPieChart") return false;
-    const auto k = classify_group(e);
-    if (!k) return false;  // a surface, say, beside groups the model knows: it would be lost
-    kinds.push_back(*k);
-  }
-  return kinds.size() <= 1 || std::all_of(kinds.begin(), kinds.end(), combo_kind);
-}
-
-std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(read::Import& imp,
-                                                                             std::string_view name) {
+std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::string_view from,
+                                                       const std::vector<PreservedRel>& rels,
+                                                       std::span<const std::string_view> regenerated) {
   Package& pkg = imp.ctx.pkg;
-  auto bytes = pkg.read_limited(name, max_reached_bytes);
-  if (!bytes || !*bytes) return std::nullopt;
-  auto rels = kept::raw_rels(pkg, name);
-  if (!rels) return std::nullopt;
-  PreservedPart part{std::string(name), "", std::move(*rels),
-                     std::make_shared<const std::string>(std::move(**bytes))};
-  std::uint64_t total = part.bytes->size();
+  std::uint64_t total = 0;
   std::vector<PreservedPart> reached;
-  std::set<std::string> seen{package::normalize(name)};
+  std::set<std::string> seen{package::normalize(from)};
   std::deque<std::pair<std::string, std::size_t>> queue;
-  // What the part reaches is copied, except parts a save makes itself from the model: a copy of
-  // those would stand beside them, related to nothing that uses it.
+  // What the part reaches is copied, except parts a save makes itself from the model (but those
+  // named, which belong to the part alone): a copy of those would stand beside them, related to
+  // nothing that uses it.
   const auto follow = [&](const std::vector<PreservedRel>& list, std::size_t depth) {
     for (const PreservedRel& r : list) {
       if (r.external) continue;
-      if (kept::rewritten(r) && !kept::is_kind(r, {"chartStyle", "chartColorStyle", "chartUserShapes"})) return false;
+      const auto own = [&](std::string_view k) { return kept::is_kind(r, {k}); };
+      if (kept::rewritten(r) && std::none_of(regenerated.begin(), regenerated.end(), own)) return false;
       if (seen.insert(package::normalize(r.target)).second) queue.emplace_back(r.target, depth + 1);
     }
     return true;
   };
-  if (!follow(part.rels, 0)) return std::nullopt;
+  if (!follow(rels, 0)) return std::nullopt;
   while (!queue.empty()) {
     auto [target, depth] = std::move(queue.front());
     queue.pop_front();
@@ -99,11 +68,68 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(re
     reached.push_back(PreservedPart{std::move(target), *type, std::move(*own),
                                     std::make_shared<const std::string>(std::move(**got))});
   }
-  return std::pair{std::move(part), std::move(reached)};
+  return reached;
 }
 
-void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type) {
-  out.part(name, content_type, *read.part->bytes);
+std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
+    read::Import& imp, std::string_view name, std::span<const std::string_view> regenerated) {
+  Package& pkg = imp.ctx.pkg;
+  auto bytes = pkg.read_limited(name, max_reached_bytes);
+  if (!bytes || !*bytes) return std::nullopt;
+  auto rels = kept::raw_rels(pkg, name);
+  if (!rels) return std::nullopt;
+  PreservedPart part{std::string(name), "", std::move(*rels),
+                     std::make_shared<const std::string>(std::move(**bytes))};
+  auto reached = keep_reached(imp, name, part.rels, regenerated);
+  if (!reached || part.bytes->size() > max_reached_bytes) return std::nullopt;
+  return std::pair{std::move(part), std::move(*reached)};
+}
+
+std::shared_ptr<const std::string> kept_text(const Workbook& book, std::size_t sheet, const Chart& chart,
+                                             const ChartAsRead& read) {
+  if (!read.part || !read.part->bytes) return nullptr;
+  const bool as_read = read.chart.same_part(chart);
+  std::optional<std::string> made =
+      as_read ? refreshed_caches(book, sheet, *read.part->bytes) : merged_chart(book, sheet, chart, read);
+  if (made) return std::make_shared<const std::string>(std::move(*made));
+  return as_read ? read.part->bytes : nullptr;
+}
+
+std::shared_ptr<const std::string> kept_chartex(const Chart& chart, const ChartAsRead& read,
+                                                std::vector<std::string>& names) {
+  if (!read.part || !read.part->bytes || !read.chart.same_part(chart)) return nullptr;
+  const auto t = xml::Spans::parse(*read.part->bytes);
+  if (!t) return nullptr;
+  xml::Splice splice(*t);
+  for (xml::Spans::Id id = 0; id < t->size(); ++id) {
+    if (t->at(id).local() != "f" || !t->at(id).kids.empty()) continue;
+    const std::string name = ascii_lower(trim(t->text_of(id)));
+    const auto it = std::find_if(read.names.begin(), read.names.end(), [&](const auto& n) { return n.first == name; });
+    if (it == read.names.end()) return nullptr;  // data the save could not name again
+    splice.replace_inner(id, "_xlchart.v1." + std::to_string(names.size()));
+    names.push_back(it->second);
+  }
+  auto text = splice.result();
+  if (!text) return nullptr;
+  return std::make_shared<const std::string>(std::move(*text));
+}
+
+std::optional<std::string> remapped_formulas(std::string_view text, const FormulaMap& map) {
+  const auto t = xml::Spans::parse(text);
+  if (!t) return std::nullopt;
+  xml::Splice splice(*t);
+  for (xml::Spans::Id id = 0; id < t->size(); ++id) {
+    if (t->at(id).local() != "f" || !t->at(id).kids.empty()) continue;
+    if (auto moved = map(fmla::from_file(trim(t->text_of(id)))))
+      splice.replace_inner(id, xml::esc(fmla::text_to_file(*moved)));
+  }
+  if (!splice.changed()) return std::nullopt;
+  return splice.result();
+}
+
+void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, std::string_view content_type,
+                std::shared_ptr<const std::string> text) {
+  out.part(name, content_type, std::move(text));
   if (read.part->rels.empty()) return;
   // The part names what it reaches by the relationship ids it was read with.
   const write::Renames renames = write::write_parts(out, read.reached);
@@ -111,4 +137,37 @@ void write_kept(BookOut& out, const ChartAsRead& read, const std::string& name, 
 }
 
 }  // namespace chart
+
+std::shared_ptr<const ChartAsRead> remap_kept(const ChartAsRead& read, const FormulaMap& map) {
+  auto out = std::make_shared<ChartAsRead>(read);
+  bool changed = false;
+  const auto follow = [&](std::optional<std::string>& text) {
+    if (!text) return;
+    if (auto moved = map(*text)) {
+      text = std::move(moved);
+      changed = true;
+    }
+  };
+  for (Series& s : out->chart.series) {
+    std::optional<std::string> values = s.values;
+    follow(values);
+    s.values = std::move(*values);
+    follow(s.categories);
+    follow(s.name);
+    follow(s.bubble_sizes);
+  }
+  for (auto& [name, formula] : out->names)
+    if (auto moved = map(formula)) {
+      formula = std::move(*moved);
+      changed = true;
+    }
+  if (out->part && out->part->bytes && out->names.empty())
+    if (auto moved = chart::remapped_formulas(*out->part->bytes, map)) {
+      out->part->bytes = std::make_shared<const std::string>(std::move(*moved));
+      changed = true;
+    }
+  if (!changed) return nullptr;
+  return out;
+}
+
 }  // namespace quorvane

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +16,19 @@ namespace quorvane {
 
 // A classic chart part's root (c:chartSpace); none when it has no chart, plot area or known plot group.
 std::optional<Chart> read_chart(const El& root);
+// The same, for a part kept as read: a plot of surfaces alone is read as lines, which stand in
+// for it in the model while the part keeps what it shows.
+std::optional<Chart> read_kept_chart(const El& root);
 // An extended chart part's root (cx:chartSpace).
 std::optional<Chart> read_chartex(const El& root);
+
+// A formula of the model (a chart's data reference) to the text an edit makes of it; none when
+// the edit leaves it as it is.
+using FormulaMap = std::function<std::optional<std::string>(std::string_view)>;
+// A chart's copy as read after an edit that moved what formulas refer to (rows inserted, a sheet
+// renamed): every formula of its part mapped, and its series as read mapped alike, so that a
+// chart the edit changed in no other way is still written as read; null when nothing changed.
+std::shared_ptr<const ChartAsRead> remap_kept(const ChartAsRead& read, const FormulaMap& map);
 
 // The text of a classic chart part; references without a sheet name resolve against `sheet`.
 std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& chart);

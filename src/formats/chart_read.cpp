@@ -240,14 +240,42 @@ std::optional<ChartKind> classify_group(const El& el) {
 
 }  // namespace chart
 
-std::optional<Chart> read_chart(const El& root) {
-  using namespace chart;
+namespace chart {
+
+std::pair<const El*, const El*> title_axes(const El& plot, ChartKind first) {
+  const El* x_axis = nullptr;
+  const El* y_axis = nullptr;
+  if (first == ChartKind::Scatter || first == ChartKind::ScatterLines || first == ChartKind::Bubble) {
+    for (const El& a : plot.kids("valAx")) {
+      const auto p = val_of(a.child("axPos"));
+      if (!x_axis && p && (*p == "b" || *p == "t")) x_axis = &a;
+      if (!y_axis && p && (*p == "l" || *p == "r")) y_axis = &a;
+    }
+  } else {
+    x_axis = plot.child("catAx");
+    if (!x_axis) x_axis = plot.child("dateAx");
+    y_axis = plot.child("valAx");
+  }
+  return {x_axis, y_axis};
+}
+
+std::vector<std::pair<const El*, ChartKind>> plot_groups(const El& plot, bool stand_ins) {
+  std::vector<std::pair<const El*, ChartKind>> groups;
+  for (const El& e : plot.children)
+    if (const auto k = classify_group(e)) groups.emplace_back(&e, *k);
+  if (groups.empty() && stand_ins)
+    for (const El& e : plot.children)
+      if (e.name == "surfaceChart" || e.name == "surface3DChart") groups.emplace_back(&e, ChartKind::Line);
+  return groups;
+}
+
+namespace {
+
+std::optional<Chart> read_groups(const El& root, bool stand_ins) {
   const El* ch = root.child("chart");
   const El* plot = ch ? ch->child("plotArea") : nullptr;
   if (!plot) return std::nullopt;
-  std::vector<std::pair<const El*, ChartKind>> groups;
-  for (const El& e : plot->children)
-    if (const auto k = classify_group(e)) groups.emplace_back(&e, *k);
+  const std::vector<std::pair<const El*, ChartKind>> groups = plot_groups(*plot, stand_ins);
   if (groups.empty()) return std::nullopt;
 
   Chart c;
@@ -266,20 +294,8 @@ std::optional<Chart> read_chart(const El& root) {
 
   std::vector<const El*> val_axes;
   for (const El& a : plot->kids("valAx")) val_axes.push_back(&a);
-  const El* x_axis = nullptr;
-  const El* y_axis = nullptr;
   const ChartKind first = groups.front().second;
-  if (first == ChartKind::Scatter || first == ChartKind::ScatterLines || first == ChartKind::Bubble) {
-    for (const El* a : val_axes) {
-      const auto p = val_of(a->child("axPos"));
-      if (!x_axis && p && (*p == "b" || *p == "t")) x_axis = a;
-      if (!y_axis && p && (*p == "l" || *p == "r")) y_axis = a;
-    }
-  } else {
-    x_axis = plot->child("catAx");
-    if (!x_axis) x_axis = plot->child("dateAx");
-    if (!val_axes.empty()) y_axis = val_axes.front();
-  }
+  const auto [x_axis, y_axis] = title_axes(*plot, first);
 
   c.kind = groups.size() == 1 ? first : ChartKind::Combo;
   // In a combo every series must name its group: a first-group series left without a kind would
@@ -313,5 +329,12 @@ std::optional<Chart> read_chart(const El& root) {
   }
   return c;
 }
+
+}  // namespace
+}  // namespace chart
+
+std::optional<Chart> read_chart(const El& root) { return chart::read_groups(root, false); }
+
+std::optional<Chart> read_kept_chart(const El& root) { return chart::read_groups(root, true); }
 
 }  // namespace quorvane

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "numfmt/format.h"
 #include "numfmt/format_cache.h"
 #include "formats/chart_detail.h"
 #include "formats/chart_part.h"
@@ -111,11 +110,15 @@ std::string series_format(const std::optional<std::string>& c, const PlotGroup& 
 constexpr std::string_view dash_names[] = {"solid",   "dot",    "dash",       "lgDash",     "dashDot",      "lgDashDot",
                                            "lgDashDotDot", "sysDash", "sysDot", "sysDashDot", "sysDashDotDot"};
 
+}  // namespace
+
 std::string labels_xml(bool on) {
   return std::string("<c:dLbls><c:showLegendKey val=\"0\"/><c:showVal val=\"") + (on ? "1" : "0") +
          "\"/><c:showCatName val=\"0\"/><c:showSerName val=\"0\"/><c:showPercent val=\"0\"/>"
          "<c:showBubbleSize val=\"0\"/></c:dLbls>";
 }
+
+namespace {
 
 struct KindShape {
   PlotGroup group;
@@ -266,14 +269,7 @@ std::string category_data(std::string_view tag, std::string_view text, const Wor
   for (std::uint32_t row = r.start.row; row <= r.end.row; ++row)
     for (std::uint32_t col = r.start.col; col <= r.end.col; ++col, ++i) {
       const Value v = sh.value(row, col);
-      if (v.is_empty()) continue;
-      const std::string shown =
-          v.is_number()
-              ? format_value(v, cached_number_format(book.styles.get(sh.style_id(row, col)).num_fmt.text()),
-                             book.date_system)
-                    .text
-              : v.display();
-      out += pt(i, xml::esc(shown));
+      if (!v.is_empty()) out += pt(i, xml::esc(shown_text(book, sh, row, col, v)));
     }
   return out + "</c:strCache></c:strRef></c:" + std::string(tag) + ">";
 }
@@ -343,28 +339,27 @@ std::string trendline_xml(const Trendline& t, const Workbook& book) {
   return out + "</c:trendline>";
 }
 
+std::string name_xml(std::string_view name, const Workbook& book, std::size_t sheet) {
+  // Only what chart resolution reads as a reference is written as one: a bare address such as
+  // Q1 or FY2024 is shown as written, so it stays a literal name.
+  const std::string_view trimmed = trim(name);
+  const bool reference = (!trimmed.empty() && trimmed.front() == '=') ||
+                         (trimmed.find('!') != std::string_view::npos && is_single_ref(trimmed));
+  if (reference) {
+    std::string_view ref = trimmed;
+    if (ref.front() == '=') ref.remove_prefix(1);
+    return str_data("tx", ref, book, sheet);
+  }
+  if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"')
+    name = trimmed.substr(1, trimmed.size() - 2);
+  return "<c:tx><c:v>" + xml::esc(name) + "</c:v></c:tx>";
+}
+
 std::string series_xml(std::size_t position, const Series& s, const PlotGroup& g, const Workbook& book,
                        std::size_t sheet) {
   const std::string pos = std::to_string(position);
   std::string out = "<c:ser>" + val_el("idx", pos) + val_el("order", pos);
-  if (s.name) {
-    // Only what chart resolution reads as a reference is written as one: a bare address such as
-    // Q1 or FY2024 is shown as written, so it stays a literal name.
-    const std::string_view trimmed_name = trim(*s.name);
-    const bool reference = (!trimmed_name.empty() && trimmed_name.front() == '=') ||
-                           (trimmed_name.find('!') != std::string_view::npos && is_single_ref(trimmed_name));
-    if (reference) {
-      std::string_view ref = trimmed_name;
-      if (ref.front() == '=') ref.remove_prefix(1);
-      out += str_data("tx", ref, book, sheet);
-    } else {
-      std::string_view name = *s.name;
-      const std::string_view trimmed = trim(name);
-      if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"')
-        name = trimmed.substr(1, trimmed.size() - 2);
-      out += "<c:tx><c:v>" + xml::esc(name) + "</c:v></c:tx>";
-    }
-  }
+  if (s.name) out += name_xml(*s.name, book, sheet);
   out += series_format(color_text(book, s.color), g);
   if (g.family != GroupFamily::Pie && g.family != GroupFamily::Doughnut && g.family != GroupFamily::Radar)
     for (const Trendline& t : s.trendlines) out += trendline_xml(t, book);
@@ -421,6 +416,68 @@ std::string group_xml(const PlotGroup& g, const std::vector<SeriesAt>& series, b
   return {};
 }
 
+PlotOut plot_layout(const Workbook& book, std::size_t sheet, const Chart& c) {
+  PlotOut plot;
+  std::vector<SeriesAt> all;
+  for (std::size_t i = 0; i < c.series.size(); ++i) all.emplace_back(i, &c.series[i]);
+  AxisSpec cat{c.x_title, "b", 1, 2, true, false, false, false};
+  // Dates on the category axis carry their format there too: readers that take the axis's own
+  // format rather than the cells' then label it with dates.
+  if (!c.series.empty() && c.series.front().categories)
+    if (auto code = category_date_format(*c.series.front().categories, book, sheet)) cat.format = std::move(*code);
+  const AxisSpec val{c.y_title, "l", 2, 1, false, false, c.gridlines, false};
+  if (c.kind == ChartKind::Combo) {
+    // One plot group per kind of series, on the primary axes or the secondary ones, so that each
+    // series keeps its kind; bar groups come first, the others in the order their series come.
+    std::vector<GroupOut> groups;
+    for (const auto& at : all) {
+      const PlotGroup shape = combo_shape(at);
+      const bool secondary = at.second->secondary;
+      const std::uint32_t first = secondary ? 3 : 1;
+      auto it = std::find_if(groups.begin(), groups.end(), [&](const GroupOut& g) {
+        return g.first_axis == first && same_group(g.shape, shape);
+      });
+      if (it == groups.end()) it = groups.insert(groups.end(), GroupOut{shape, {}, first, first + 1});
+      it->series.push_back(at);
+    }
+    std::stable_partition(groups.begin(), groups.end(), [](const GroupOut& g) { return g.first_axis == 1; });
+    std::stable_partition(groups.begin(), groups.end(),
+                          [](const GroupOut& g) { return g.first_axis == 1 && g.shape.family == GroupFamily::Bar; });
+    if (groups.empty()) groups.push_back(GroupOut{PlotGroup{}, {}, 1, 2});
+    plot.axes = {cat, val};
+    if (std::any_of(groups.begin(), groups.end(), [](const GroupOut& g) { return g.first_axis == 3; })) {
+      plot.axes.push_back({std::nullopt, "b", 3, 4, true, true, false, false});
+      plot.axes.push_back({std::nullopt, "r", 4, 3, false, false, false, true});
+    }
+    plot.groups = std::move(groups);
+    return plot;
+  }
+  const KindShape shape = shape_of(c.kind, c.series.size());
+  plot.groups.push_back(GroupOut{shape.group, std::move(all), 1, 2});
+  switch (shape.axes) {
+    case KindShape::Axes::None: break;
+    case KindShape::Axes::CatVal: plot.axes = {cat, val}; break;
+    case KindShape::Axes::Swapped: {
+      AxisSpec sc = cat, sv = val;
+      sc.position = "l";
+      sv.position = "b";
+      plot.axes = {sc, sv};
+      break;
+    }
+    case KindShape::Axes::ValVal: {
+      AxisSpec x = val, y = val;
+      x.title = c.x_title;
+      x.position = "b";
+      x.id = 1;
+      x.cross_id = 2;
+      x.gridlines = false;
+      plot.axes = {x, y};
+      break;
+    }
+  }
+  return plot;
+}
+
 }  // namespace chart
 
 std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& chart_in) {
@@ -453,69 +510,11 @@ std::string write_chart(const Workbook& book, std::size_t sheet, const Chart& ch
     out += "<c:autoTitleDeleted val=\"1\"/>";
   out += "<c:plotArea><c:layout/>";
 
-  std::vector<SeriesAt> all;
-  for (std::size_t i = 0; i < c.series.size(); ++i) all.emplace_back(i, &c.series[i]);
-  AxisSpec cat{c.x_title, "b", 1, 2, true, false, false, false};
-  // Dates on the category axis carry their format there too: readers that take the axis's own
-  // format rather than the cells' then label it with dates.
-  if (!c.series.empty() && c.series.front().categories)
-    if (auto code = category_date_format(*c.series.front().categories, book, sheet)) cat.format = std::move(*code);
-  const AxisSpec val{c.y_title, "l", 2, 1, false, false, c.gridlines, false};
-  std::string axes;
-  if (c.kind == ChartKind::Combo) {
-    // One plot group per kind of series, on the primary axes or the secondary ones, so that each
-    // series keeps its kind; bar groups come first, the others in the order their series come.
-    struct Group {
-      PlotGroup shape;
-      bool secondary = false;
-      std::vector<SeriesAt> series;
-    };
-    std::vector<Group> groups;
-    for (const auto& at : all) {
-      const PlotGroup shape = combo_shape(at);
-      const bool secondary = at.second->secondary;
-      auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-        return g.secondary == secondary && same_group(g.shape, shape);
-      });
-      if (it == groups.end()) it = groups.insert(groups.end(), Group{shape, secondary, {}});
-      it->series.push_back(at);
-    }
-    std::stable_partition(groups.begin(), groups.end(), [](const Group& g) { return !g.secondary; });
-    std::stable_partition(groups.begin(), groups.end(),
-                          [](const Group& g) { return !g.secondary && g.shape.family == GroupFamily::Bar; });
-    if (groups.empty()) out += group_xml(PlotGroup{}, {}, c.data_labels, 1, 2, book, sheet);
-    for (const Group& g : groups)
-      out += group_xml(g.shape, g.series, c.data_labels, g.secondary ? 3 : 1, g.secondary ? 4 : 2, book, sheet);
-    axes = axis_xml(cat) + axis_xml(val);
-    if (std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.secondary; }))
-      axes += axis_xml({std::nullopt, "b", 3, 4, true, true, false, false}) +
-              axis_xml({std::nullopt, "r", 4, 3, false, false, false, true});
-  } else {
-    const KindShape shape = shape_of(c.kind, c.series.size());
-    out += group_xml(shape.group, all, c.data_labels, 1, 2, book, sheet);
-    switch (shape.axes) {
-      case KindShape::Axes::None: break;
-      case KindShape::Axes::CatVal: axes = axis_xml(cat) + axis_xml(val); break;
-      case KindShape::Axes::Swapped: {
-        AxisSpec sc = cat, sv = val;
-        sc.position = "l";
-        sv.position = "b";
-        axes = axis_xml(sc) + axis_xml(sv);
-        break;
-      }
-      case KindShape::Axes::ValVal: {
-        AxisSpec x = val, y = val;
-        x.title = c.x_title;
-        x.position = "b";
-        x.id = 1;
-        x.cross_id = 2;
-        x.gridlines = false;
-        axes = axis_xml(x) + axis_xml(y);
-        break;
-      }
-    }
-  }
-  out += axes + "</c:plotArea>";
+  const PlotOut plot = plot_layout(book, sheet, c);
+  for (const GroupOut& g : plot.groups)
+    out += group_xml(g.shape, g.series, c.data_labels, g.first_axis, g.second_axis, book, sheet);
+  for (const AxisSpec& a : plot.axes) out += axis_xml(a);
+  out += "</c:plotArea>";
   if (c.legend != LegendPos::None) {
     constexpr std::string_view pos[] = {"", "b", "t", "l", "r"};
     out += "<c:legend>" + val_el("legendPos", pos[static_cast<std::size_t>(c.legend)]) +

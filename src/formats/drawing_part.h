@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,14 +19,17 @@
 #include "model/theme.h"
 #include "formats/io_error.h"
 #include "formats/xml.h"
+#include "formats/xml_splice.h"
 
 namespace quorvane {
 
 namespace read {
 struct Import;
 }
+struct BookOut;
 namespace write {
 struct SheetOut;
+class Rels;
 }
 
 namespace drawing {
@@ -61,12 +67,18 @@ struct Obj {
   };
   struct ShapeItem {
     const Shape* shape;
+    std::optional<std::string> element;  // the shape's element as read, its relationships renumbered
   };
-  std::variant<Picture, ChartFrame, ShapeItem> v;
+  struct KeptItem {
+    std::string xml;  // a whole anchor (or alternative content) kept as read, ready to write
+  };
+  std::variant<Picture, ChartFrame, ShapeItem, KeptItem> v;
 };
 
 // The whole drawing part; the sheet gives the grid geometry, the theme resolves theme colours.
-std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects);
+// `namespaces` are declared on its root beside its own, for elements kept as read.
+std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects,
+                          std::span<const std::pair<std::string, std::string>> namespaces = {});
 // The opening xdr:twoCellAnchor with both markers, and its closing tag.
 std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const Anchor& anchor);
 // The part-name extension of a picture: from its MIME type, else from its first bytes.
@@ -75,6 +87,28 @@ std::string image_ext(std::string_view mime, std::span<const std::uint8_t> bytes
 std::string_view image_content_type(std::string_view ext);
 // <a:srgbClr val="RRGGBB"/> of a model colour resolved through the theme; none for Auto.
 std::optional<std::string> srgb(const Color& color, const Theme& theme);
+
+// ---- Elements kept as written (drawing_kept.cpp) ----
+
+// A drawing part as written, for keeping the elements the model cannot hold.
+struct Source {
+  std::string part;
+  std::shared_ptr<const std::string> text;
+  std::optional<xml::Spans> spans;                   // over *text
+  std::unordered_map<const El*, xml::Spans::Id> ids;  // each element of the tree read, to its span
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  std::vector<PreservedRel> rels;
+};
+// None when the part cannot be taken apart as its tree was.
+std::optional<Source> source_of(read::Import& imp, std::string_view part, const El& root);
+// An element as written, with the relationships it names and the parts those reach; none when
+// one of them cannot be kept.
+std::optional<DrawnAsRead> drawn(read::Import& imp, const Source& src, const El& el);
+// `text` (an element kept as written) with its relationships added to the drawing's under this
+// save's ids and their parts written; none when one of them cannot be.
+std::optional<std::string> place_drawn(BookOut& out, write::Rels& rels, const DrawnAsRead& d, std::string_view text);
+// A kept object's element with its anchor's corners where the object stands now.
+std::string reanchored(const Sheet& sheet, const KeptDrawingObject& kept);
 
 // True for the chart kinds stored as extended chart parts.
 bool is_extended(ChartKind kind);

@@ -130,6 +130,7 @@ struct DrawingIn {
   read::Import& imp;
   Sheet& sheet;
   const std::vector<Rel>& rels;
+  const Source* src;  // the part as written, when it could be taken apart
 };
 
 Result<void, IoError> read_picture(DrawingIn& in, const El& pic, const Anchor& anchor) {
@@ -247,8 +248,41 @@ void read_shape(DrawingIn& in, const El& sp, const Anchor& anchor) {
                                       : ShapeTextAnchor::Top;
     }
   }
+  // The element goes back as written (its runs, effects and alternative text) while the shape
+  // stays as read.
+  if (in.src)
+    if (auto element = drawn(in.imp, *in.src, sp)) {
+      auto read = std::make_shared<ShapeAsRead>();
+      read->shape = s;
+      read->element = std::move(*element);
+      s.origin.parts = std::move(read);
+    }
   s.id = take_id(in.imp);
   in.sheet.shapes.push_back(std::move(s));
+}
+
+std::size_t objects_of(const Sheet& sheet) { return sheet.images.size() + sheet.charts.size() + sheet.shapes.size(); }
+
+// An anchor that gave the model nothing (a group, a linked picture, a diagram), or alternative
+// content holding one (the shape of a control): kept as written where it stood.
+void keep_object(DrawingIn& in, const El& a) {
+  if (!in.src) return;
+  const El* at = &a;
+  if (a.name == "AlternateContent") {
+    at = nullptr;
+    for (const El& branch : a.children)
+      for (const El& k : branch.children)
+        if (!at && k.name.ends_with("Anchor")) at = &k;
+  }
+  if (!at) return;
+  const auto anchor = read_anchor(*at, in.sheet);
+  if (!anchor) return;
+  const bool holds = std::any_of(at->children.begin(), at->children.end(), [](const El& k) {
+    return k.name != "from" && k.name != "to" && k.name != "pos" && k.name != "ext" && k.name != "clientData";
+  });
+  if (!holds) return;
+  if (auto element = drawn(in.imp, *in.src, a))
+    in.sheet.kept_drawing.push_back(KeptDrawingObject{*anchor, *anchor, std::move(*element)});
 }
 
 Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& anchor) {
@@ -270,20 +304,25 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   auto root = in.imp.ctx.optional_xml(rel->target);
   if (!root) return Err{std::move(root).error()};
   if (!*root) return {};
-  std::optional<Chart> chart =
-      uri.find("chartex") != std::string_view::npos ? read_chartex(**root) : read_chart(**root);
+  const bool extended = uri.find("chartex") != std::string_view::npos;
+  std::optional<Chart> chart = extended ? read_chartex(**root) : read_chart(**root);
+  // A classic chart's part goes back into the file as it came, changed only where a command
+  // changes the chart; so a plot of surfaces, which the model holds as lines, is kept too.
+  auto kept = chart::keep_part(in.imp, rel->target);
+  if (!chart && kept && !extended) chart = read_kept_chart(**root);
   if (!chart) {
     in.imp.ctx.warn("chart " + rel->target + " has no supported plot and was skipped");
     return {};
   }
   auto read = std::make_shared<ChartAsRead>();
   read->chart = *chart;
-  // A plot the model cannot express goes back into the file as it came, while nothing changes it.
-  if (!ex && !chart::plot_expressible(**root))
-    if (auto kept = chart::keep_part(in.imp, rel->target)) {
-      read->part = std::move(kept->first);
-      read->reached = std::move(kept->second);
-    }
+  if (const El* props = frame.path({"nvGraphicFramePr", "cNvPr"}))
+    for (const auto& [name, value] : props->attrs)
+      if (name != "id") read->frame.emplace_back(name, value);
+  if (kept) {
+    read->part = std::move(kept->first);
+    read->reached = std::move(kept->second);
+  }
   chart->origin.parts = std::move(read);
   chart->anchor = anchor;
   chart->id = take_id(in.imp);
@@ -308,10 +347,15 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
   if (!*root) return {};
   auto rels = imp.ctx.rels(part);
   if (!rels) return Err{std::move(rels).error()};
-  DrawingIn in{imp, sheet, *rels};
+  const std::optional<Source> src = source_of(imp, part, **root);
+  DrawingIn in{imp, sheet, *rels, src ? &*src : nullptr};
   for (const El& a : (*root)->children) {
+    const std::size_t before = objects_of(sheet);
     const auto anchor = read_anchor(a, sheet);
-    if (!anchor) continue;
+    if (!anchor) {
+      keep_object(in, a);
+      continue;
+    }
     for (const El* obj : anchor_objects(a)) {
       const std::string_view name = obj->name;
       if (name == "pic") {
@@ -324,6 +368,7 @@ Result<void, IoError> read_drawing(read::Import& imp, std::string_view part, She
         imp.ctx.warn("grouped shapes are not supported and were skipped");
       }
     }
+    if (objects_of(sheet) == before) keep_object(in, a);
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "core/num.h"
@@ -44,8 +45,8 @@ std::string xfrm(std::string_view prefix, const Anchor& a) {
   return s;
 }
 
-void picture_xml(const Obj::Picture& p, std::size_t i, std::string& s) {
-  s += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(i + 2) + "\" name=\"Picture " +
+void picture_xml(const Obj::Picture& p, std::uint32_t id, std::size_t i, std::string& s) {
+  s += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Picture " +
        std::to_string(i + 1) + "\" descr=\"" + xml::esc_attr(p.image->alt) + "\"/>";
   s += "<xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"";
   s += xml::esc_attr(p.rid);
@@ -54,16 +55,21 @@ void picture_xml(const Obj::Picture& p, std::size_t i, std::string& s) {
   s += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
 }
 
-std::string frame_head(const Chart& c, std::size_t i) {
-  return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" + std::to_string(i + 2) +
-         "\" name=\"Chart " + std::to_string(i + 1) + "\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" +
-         xfrm("xdr", c.anchor);
+std::string frame_head(const Chart& c, std::uint32_t id, std::size_t i) {
+  // A frame read from a file keeps its name, alternative text and title.
+  std::string props = " name=\"Chart " + std::to_string(i + 1) + "\"";
+  if (c.origin.parts && !c.origin.parts->frame.empty()) {
+    props.clear();
+    for (const auto& [name, value] : c.origin.parts->frame) props += " " + name + "=\"" + xml::esc_attr(value) + "\"";
+  }
+  return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" + std::to_string(id) + "\"" + props +
+         "/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" + xfrm("xdr", c.anchor);
 }
 
-void chart_xml(const Obj::ChartFrame& f, std::size_t i, std::string& s) {
+void chart_xml(const Obj::ChartFrame& f, std::uint32_t id, std::size_t i, std::string& s) {
   const Chart& c = *f.chart;
   if (!is_extended(c.kind)) {
-    s += frame_head(c, i);
+    s += frame_head(c, id, i);
     s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_c) + "\"><c:chart r:id=\"" + xml::esc_attr(f.rid) +
          "\"/></a:graphicData></a:graphic></xdr:graphicFrame>";
     return;
@@ -72,7 +78,7 @@ void chart_xml(const Obj::ChartFrame& f, std::size_t i, std::string& s) {
   const std::string prefix = funnel ? "cx2" : "cx1";
   s += "<mc:AlternateContent xmlns:mc=\"" + std::string(ns_mc) + "\"><mc:Choice xmlns:" + prefix + "=\"" +
        std::string(funnel ? ns_cx2 : ns_cx1) + "\" Requires=\"" + prefix + "\">";
-  s += frame_head(c, i);
+  s += frame_head(c, id, i);
   s += "<a:graphic><a:graphicData uri=\"" + std::string(ns_cx) + "\"><cx:chart xmlns:cx=\"" + std::string(ns_cx) +
        "\" r:id=\"" + xml::esc_attr(f.rid) + "\"/></a:graphicData></a:graphic></xdr:graphicFrame></mc:Choice>";
   s += "<mc:Fallback><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"0\" name=\"\"/><xdr:cNvSpPr>"
@@ -149,8 +155,24 @@ void text_body_xml(const Shape& sh, const Theme& theme, std::string& s) {
   s += "</xdr:txBody>";
 }
 
-void shape_xml(const Shape& sh, const Theme& theme, std::size_t i, std::string& s) {
-  s += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(i + 2) + "\" name=\"Shape " +
+// A shape's element as read, under this drawing's id for it.
+bool shape_as_read(const std::string& element, std::uint32_t id, std::string& s) {
+  const auto t = xml::Spans::parse(element);
+  if (!t) return false;
+  for (xml::Spans::Id k = 0; k < t->size(); ++k)
+    if (t->at(k).local() == "cNvPr") {
+      xml::Splice splice(*t);
+      splice.set_attr(k, "id", std::to_string(id));
+      auto text = splice.result();
+      if (!text) return false;
+      s += *text;
+      return true;
+    }
+  return false;
+}
+
+void shape_xml(const Shape& sh, const Theme& theme, std::uint32_t id, std::size_t i, std::string& s) {
+  s += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Shape " +
        std::to_string(i + 1) + "\"/><xdr:cNvSpPr";
   if (sh.kind == ShapeKind::TextBox) s += " txBox=\"1\"";
   s += "/></xdr:nvSpPr><xdr:spPr>";
@@ -176,6 +198,22 @@ const Anchor& anchor_of(const Obj& o) {
   if (const auto* p = std::get_if<Obj::Picture>(&o.v)) return p->image->anchor;
   if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) return c->chart->anchor;
   return std::get<Obj::ShapeItem>(o.v).shape->anchor;
+}
+
+// The ids objects kept as read give themselves (a control's shape is found by its id).
+std::set<std::uint32_t> kept_ids(std::span<const Obj> objects) {
+  std::set<std::uint32_t> out;
+  for (const Obj& o : objects) {
+    const auto* k = std::get_if<Obj::KeptItem>(&o.v);
+    if (!k) continue;
+    const auto t = xml::Spans::parse(k->xml);
+    if (!t) continue;
+    for (xml::Spans::Id id = 0; id < t->size(); ++id)
+      if (t->at(id).local() == "cNvPr")
+        if (const auto v = t->attr(id, "id"))
+          if (const auto n = xml::parse_u32(*v)) out.insert(*n);
+  }
+  return out;
 }
 
 }  // namespace
@@ -220,7 +258,8 @@ std::pair<std::string, std::string_view> anchor_open(const Sheet& sheet, const A
   return {std::move(s), "</xdr:twoCellAnchor>"};
 }
 
-std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects) {
+std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<const Obj> objects,
+                          std::span<const std::pair<std::string, std::string>> namespaces) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr xmlns:xdr=\"";
   s += ns_xdr;
   s += "\" xmlns:a=\"";
@@ -229,14 +268,31 @@ std::string write_drawing(const Sheet& sheet, const Theme& theme, std::span<cons
   s += ns_r;
   s += "\" xmlns:c=\"";
   s += ns_c;
-  s += "\">";
+  s += "\"";
+  std::set<std::string> declared{"xdr", "a", "r", "c"};
+  for (const auto& [prefix, uri] : namespaces)
+    if (!prefix.empty() && declared.insert(prefix).second) s += " xmlns:" + prefix + "=\"" + uri + "\"";
+  s += ">";
+  const std::set<std::uint32_t> taken = kept_ids(objects);
+  std::uint32_t next = 2;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const Obj& o = objects[i];
+    if (const auto* k = std::get_if<Obj::KeptItem>(&o.v)) {
+      s += k->xml;
+      continue;
+    }
+    while (taken.contains(next)) ++next;
+    const std::uint32_t id = next++;
     auto [open, close] = anchor_open(sheet, anchor_of(o));
     s += open;
-    if (const auto* p = std::get_if<Obj::Picture>(&o.v)) picture_xml(*p, i, s);
-    else if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) chart_xml(*c, i, s);
-    else shape_xml(*std::get<Obj::ShapeItem>(o.v).shape, theme, i, s);
+    if (const auto* p = std::get_if<Obj::Picture>(&o.v)) {
+      picture_xml(*p, id, i, s);
+    } else if (const auto* c = std::get_if<Obj::ChartFrame>(&o.v)) {
+      chart_xml(*c, id, i, s);
+    } else {
+      const auto& item = std::get<Obj::ShapeItem>(o.v);
+      if (!item.element || !shape_as_read(*item.element, id, s)) shape_xml(*item.shape, theme, id, i, s);
+    }
     s += "<xdr:clientData/>";
     s += close;
   }
@@ -294,12 +350,19 @@ constexpr std::string_view rel_chart_colors = "http://schemas.microsoft.com/offi
 std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& drawing_rels) {
   const std::string c = std::to_string(++so.out.charts);
   if (!is_extended(chart.kind)) {
+    // A chart read from a part goes back as that part, changed where the chart changed.
     const ChartAsRead* read = chart.origin.parts.get();
-    if (read && read->part && read->chart.same_part(chart))
-      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart);
+    auto kept = read ? chart::kept_text(so.book, so.index, chart, *read) : nullptr;
+    if (kept)
+      chart::write_kept(so.out, *read, "xl/charts/chart" + c + ".xml", ct_chart, std::move(kept));
     else
       so.out.part("xl/charts/chart" + c + ".xml", ct_chart, write_chart(so.book, so.index, chart));
     return drawing_rels.add("chart", "../charts/chart" + c + ".xml");
+  }
+  const ChartAsRead* read = chart.origin.parts.get();
+  if (auto kept = read ? chart::kept_chartex(chart, *read, so.out.chartex_names) : nullptr) {
+    chart::write_kept(so.out, *read, "xl/charts/chartEx" + c + ".xml", ct_chartex, std::move(kept));
+    return drawing_rels.add_uri(rel_chartex, "../charts/chartEx" + c + ".xml");
   }
   so.out.part("xl/charts/chartEx" + c + ".xml", ct_chartex,
               write_chartex(so.book, so.index, chart, so.out.chartex_names));
@@ -316,7 +379,9 @@ std::string chart_parts(write::SheetOut& so, const Chart& chart, write::Rels& dr
 
 void write_sheet_drawing(write::SheetOut& so, std::string& s) {
   const Sheet& sheet = so.sheet;
-  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && so.kept_anchors.empty()) return;
+  if (sheet.images.empty() && sheet.charts.empty() && sheet.shapes.empty() && sheet.kept_drawing.empty() &&
+      so.kept_anchors.empty())
+    return;
   const std::string n = std::to_string(++so.out.drawings);
   write::Rels rels;
   std::vector<Obj> objects;
@@ -335,8 +400,29 @@ void write_sheet_drawing(write::SheetOut& so, std::string& s) {
     std::string rid = chart_parts(so, chart, rels);
     objects.emplace_back().v.emplace<Obj::ChartFrame>(Obj::ChartFrame{&chart, std::move(rid)});
   }
-  for (const Shape& shape : sheet.shapes) objects.emplace_back().v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape});
-  std::string text = write_drawing(sheet, so.book.theme, objects);
+  // Elements kept as read bring the namespaces the drawing declared for them.
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  const auto declare = [&](const DrawnAsRead& d) {
+    for (const auto& n : d.namespaces)
+      if (std::find(namespaces.begin(), namespaces.end(), n) == namespaces.end()) namespaces.push_back(n);
+  };
+  for (const Shape& shape : sheet.shapes) {
+    std::optional<std::string> element;
+    const ShapeAsRead* read = shape.origin.parts.get();
+    if (read && read->element.xml && read->shape.same_element(shape)) {
+      element = place_drawn(so.out, rels, read->element, *read->element.xml);
+      if (element) declare(read->element);
+    }
+    objects.emplace_back().v.emplace<Obj::ShapeItem>(Obj::ShapeItem{&shape, std::move(element)});
+  }
+  for (const KeptDrawingObject& kept : sheet.kept_drawing) {
+    if (!kept.element.xml) continue;
+    auto text = place_drawn(so.out, rels, kept.element, reanchored(sheet, kept));
+    if (!text) continue;
+    declare(kept.element);
+    objects.emplace_back().v.emplace<Obj::KeptItem>(Obj::KeptItem{std::move(*text)});
+  }
+  std::string text = write_drawing(sheet, so.book.theme, objects, namespaces);
   // Shapes kept as read (slicers, timelines) go after the model's own.
   if (const std::size_t end = text.rfind("</xdr:wsDr>"); end != std::string::npos) text.insert(end, so.kept_anchors);
   so.out.part("xl/drawings/drawing" + n + ".xml", ct_drawing, std::move(text));

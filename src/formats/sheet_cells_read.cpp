@@ -125,6 +125,8 @@ struct RowState {
   std::uint64_t rows_seen = 0;
   std::uint32_t next_row = 0;
   bool over_limit = false;
+  // Rows of no custom height at the default size the rows are read against (SheetIn).
+  std::vector<RowsAtSize> rows_at_default;
 };
 
 // Whether a short text is the literal `lit`, compared without a call.
@@ -279,6 +281,10 @@ class SheetReader {
         } else if (std::fabs(h - sheet_.default_row_height) > 0.5) {
           info.size = h;
           any = true;
+        } else if (auto& runs = st.rows_at_default; !runs.empty() && runs.back().last + 1 == r && runs.back().size == h) {
+          runs.back().last = r;
+        } else {
+          runs.push_back({r, r, h});
         }
       }
     }
@@ -584,7 +590,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
     imp.ctx.warn("sheet \"" + std::string(name) + "\": " + std::to_string(reader.st.dropped) +
                  " cells or rows outside the 1,048,576 \u00d7 16,384 grid were dropped");
   keep_block_values(reader.st, sheet);
-  SheetIn in{imp, sheet, path, *rels, false, std::nullopt, &text};
+  SheetIn in{imp, sheet, path, *rels, false, std::nullopt, &text, reader.st.rows_at_default};
   apply_sheet_elements(in, tree ? *tree : El{});
   if (in.fatal) return Err{std::move(*in.fatal)};
   return sheet;

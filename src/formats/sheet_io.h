@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -20,6 +21,13 @@ namespace read {
 
 // One worksheet part being read: its rows are converted during the parse, its other top-level
 // elements afterwards, in document order.
+// Consecutive rows `first` to `last` of one stated height in pixels.
+struct RowsAtSize {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  float size = 0;
+};
+
 struct SheetIn {
   Import& imp;
   Sheet& sheet;
@@ -30,6 +38,9 @@ struct SheetIn {
   std::optional<IoError> fatal;
   // Elements of the part as written, when the reader kept them.
   SheetText* text = nullptr;
+  // Rows whose stated height equalled the default size the rows were read against, before
+  // sheetFormatPr, which follows them in the reading order, gave the sheet's own.
+  std::span<const RowsAtSize> rows_at_default;
 };
 
 // The sheet's top-level elements other than sheetData, then its comments; `root` is the element

@@ -106,6 +106,14 @@ void read_sheet_format_pr(SheetIn& in, const El& el) {
   Sheet& sh = in.sheet;
   if (const auto h = finite_attr(el, "defaultRowHeight"); h && *h > 0)
     sh.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+  // A row that stated the size the reader assumed keeps it when the sheet's default is another
+  // (15 pt rows on a 14.4 pt sheet); drawings read next are placed over the rows as they are.
+  for (const RowsAtSize& run : in.rows_at_default)
+    if (std::fabs(run.size - sh.default_row_height) > 0.5)
+      for (std::uint32_t r = run.first;; ++r) {
+        sh.rows[r].size = run.size;
+        if (r == run.last) break;
+      }
   if (const auto w = finite_attr(el, "defaultColWidth")) {
     if (*w > 0) {
       const float px = col_width_px(*w);

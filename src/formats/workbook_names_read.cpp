@@ -120,15 +120,30 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
         return;
       }
   };
+  const auto resolve_series = [&](Chart& chart) {
+    for (Series& s : chart.series) {
+      resolve(s.values);
+      if (s.name) resolve(*s.name);
+      if (s.categories) resolve(*s.categories);
+    }
+  };
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     if (book.sheet(i).charts.empty()) continue;
     Sheet* sheet = book.sheet_mut(i);
-    for (Chart& chart : sheet->charts)
-      for (Series& s : chart.series) {
-        resolve(s.values);
-        if (s.name) resolve(*s.name);
-        if (s.categories) resolve(*s.categories);
-      }
+    for (Chart& chart : sheet->charts) {
+      resolve_series(chart);
+      // An extended chart kept as read: its copy as read resolved alike, and the names its part
+      // uses kept with their formulas, to be given again under this save's names.
+      const ChartAsRead* read = chart.origin.parts.get();
+      if (!read || !read->part || !read->part->bytes) continue;
+      const std::string text = ascii_lower(*read->part->bytes);
+      if (text.find("_xlchart.") == std::string::npos) continue;
+      auto resolved = std::make_shared<ChartAsRead>(*read);
+      resolve_series(resolved->chart);
+      for (const auto& [n, f] : chart_names)
+        if (text.find(n) != std::string::npos) resolved->names.emplace_back(n, f);
+      chart.origin.parts = std::move(resolved);
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 // The workbook part's text: sheets, active tab, defined names with print names, protection, calc settings.
+#include <algorithm>
 #include <set>
 
 #include "formula/printer.h"
@@ -46,13 +47,31 @@ std::string abs_range(const RangeRef& r) {
 }
 
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
-                         std::string_view kept_xml, std::string_view pivot_caches_xml, std::string_view extensions) {
+                         std::string_view kept_xml, std::string_view pivot_caches_xml, std::string_view extensions,
+                         std::span<const ChartsheetOut> chartsheets) {
   const std::size_t active = active_tab(book);
   bool any_visible = false;
   for (const auto& s : book.sheets) any_visible = any_visible || s->visibility == Visibility::Visible;
+  // Chart sheets stand among the worksheets, so what names a sheet by its place counts them too.
+  const auto place = [&](std::size_t i) {
+    return i + static_cast<std::size_t>(std::count_if(chartsheets.begin(), chartsheets.end(),
+                                                      [&](const ChartsheetOut& c) { return c.after <= i; }));
+  };
 
   std::string sheets;
+  const auto chartsheets_at = [&](std::size_t after) {
+    for (std::size_t k = 0; k < chartsheets.size(); ++k) {
+      const ChartsheetOut& c = chartsheets[k];
+      if (c.after != after) continue;
+      sheets += "<sheet name=\"" + xml::esc_attr(first_chars(c.name, Workbook::max_sheet_name_chars)) +
+                "\" sheetId=\"" + std::to_string(book.sheets.size() + k + 1) + "\"";
+      if (c.visibility != Visibility::Visible)
+        sheets += c.visibility == Visibility::Hidden ? " state=\"hidden\"" : " state=\"veryHidden\"";
+      sheets += " r:id=\"" + c.rid + "\"/>";
+    }
+  };
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+    chartsheets_at(i);
     const Sheet& sh = book.sheet(i);
     sheets += "<sheet name=\"" + xml::esc_attr(first_chars(sh.name, Workbook::max_sheet_name_chars)) + "\" sheetId=\"" +
               std::to_string(i + 1) + "\"";
@@ -60,6 +79,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
       sheets += sh.visibility == Visibility::Hidden ? " state=\"hidden\"" : " state=\"veryHidden\"";
     sheets += " r:id=\"" + (i < sheet_rel_ids.size() ? sheet_rel_ids[i] : "rId" + std::to_string(i + 1)) + "\"/>";
   }
+  chartsheets_at(book.sheets.size());
 
   std::string names;
   std::set<std::pair<std::string, std::optional<std::size_t>>> written;
@@ -69,7 +89,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     // A slicer cache that went takes the name that stood for it.
     if (!n.scope && out.dropped_names.contains(ascii_lower(n.name)) && n.formula == "#N/A") continue;
     names += "<definedName name=\"" + xml::esc_attr(xml::encode_unwritable(n.name)) + "\"";
-    if (n.scope) names += " localSheetId=\"" + std::to_string(*n.scope) + "\"";
+    if (n.scope) names += " localSheetId=\"" + std::to_string(place(*n.scope)) + "\"";
     if (n.hidden) names += " hidden=\"1\"";
     if (!n.comment.empty()) names += " comment=\"" + xml::esc_attr(xml::encode_unwritable(n.comment)) + "\"";
     names += ">" + xml::esc(fmla::text_to_file(n.formula)) + "</definedName>";
@@ -81,7 +101,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
     const Sheet& sh = book.sheet(i);
     const std::string q = quote_sheet(sh.name);
     if (sh.print.print_area)
-      names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(i) + "\">" +
+      names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(place(i)) + "\">" +
                xml::esc(q + "!" + abs_range(*sh.print.print_area)) + "</definedName>";
     std::string titles;
     if (const auto& c = sh.print.title_cols) titles = q + "!" + abs_range(RangeRef::cols(c->first, c->second));
@@ -90,7 +110,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
       titles += q + "!" + abs_range(RangeRef::rows(r->first, r->second));
     }
     if (!titles.empty())
-      names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(i) + "\">" + xml::esc(titles) +
+      names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(place(i)) + "\">" + xml::esc(titles) +
                "</definedName>";
   }
 
@@ -116,7 +136,7 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   } else if (!protection.empty()) {
     s += "<workbookProtection" + protection + "/>";
   }
-  s += "<bookViews><workbookView activeTab=\"" + std::to_string(active) + "\"/></bookViews>";
+  s += "<bookViews><workbookView activeTab=\"" + std::to_string(place(active)) + "\"/></bookViews>";
   s += "<sheets>" + sheets + "</sheets>";
   s += kept_xml;
   if (!names.empty()) s += "<definedNames>" + names + "</definedNames>";

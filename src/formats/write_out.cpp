@@ -14,6 +14,11 @@ void Out::part(std::string name, std::optional<std::string_view> content_type, s
   parts.emplace_back(std::move(name), std::move(bytes));
 }
 
+void Out::part(std::string name, std::optional<std::string_view> content_type, std::shared_ptr<const std::string> bytes) {
+  held[name] = std::move(bytes);
+  part(std::move(name), content_type, std::string());
+}
+
 void Out::default_type(std::string_view extension, std::string_view content_type) {
   defaults.emplace(std::string(extension), std::string(content_type));
 }

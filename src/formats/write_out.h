@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct Out {
   std::map<std::string, std::string> defaults;                 // extension -> content type
 
   void part(std::string name, std::optional<std::string_view> content_type, std::string bytes);
+  // A part whose bytes are held elsewhere (a part kept as read): written from there, not copied.
+  void part(std::string name, std::optional<std::string_view> content_type, std::shared_ptr<const std::string> bytes);
+  std::map<std::string, std::shared_ptr<const std::string>> held;  // by name; their `parts` entry holds no bytes
   // The first registration of an extension wins.
   void default_type(std::string_view extension, std::string_view content_type);
   // The text of "[Content_Types].xml".

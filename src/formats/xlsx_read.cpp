@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "formats/chart_detail.h"
 #include "formats/feature_bags.h"
 #include "formats/richdata.h"
 #include "formats/slicer_kept.h"
@@ -20,6 +21,11 @@
 
 namespace quorvane {
 namespace {
+
+Visibility visibility_of(const El& sheet) {
+  const auto state = sheet.attr("state");
+  return state == "hidden" ? Visibility::Hidden : state == "veryHidden" ? Visibility::VeryHidden : Visibility::Visible;
+}
 
 constexpr std::uint64_t max_side_part = 536'870'912;
 
@@ -376,6 +382,15 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         ctx.warn("sheet \"" + raw + "\" has no part; skipped");
         continue;
       }
+      if (rel->kind == "chartsheet") {
+        if (auto kept = chart::keep_chartsheet(imp, rel->target)) {
+          kept->name = raw;
+          kept->after = book.sheets.size();
+          kept->visibility = visibility_of(s);
+          book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
+          continue;
+        }
+      }
       if (rel->kind != "worksheet") {
         ctx.warn("sheet \"" + raw + "\" is a " + rel->kind + " and was skipped");
         continue;
@@ -399,10 +414,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
       }
       result.kept = keeper.sheet(ctx, rel->target, name, text);
-      const auto state = s.attr("state");
-      result.visibility = state == "hidden"       ? Visibility::Hidden
-                          : state == "veryHidden" ? Visibility::VeryHidden
-                                                  : Visibility::Visible;
+      result.visibility = visibility_of(s);
       positions[i] = book.sheets.size();
       sheet_parts.push_back(rel->target);
       book.sheets.push_back(std::make_shared<const Sheet>(std::move(result)));

@@ -104,9 +104,11 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
     if (!rels->empty()) out.part("xl/worksheets/_rels/sheet" + n + ".xml.rels", std::nullopt, rels->xml());
     sheet_ids.push_back(wb_rels.add("worksheet", "worksheets/sheet" + n + ".xml"));
   }
+  const std::vector<ChartsheetOut> chartsheets = write_chartsheets(book, out, wb_rels);
   const std::string kept_xml = write::write_workbook(book.kept.get(), wb_rels, out);
   const std::string slicer_caches = slicer_kept::write_workbook(book, out, wb_rels);
-  std::string wb_text = workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels), slicer_caches);
+  std::string wb_text =
+      workbook_xml(book, sheet_ids, out, kept_xml, pivots.workbook_xml(wb_rels), slicer_caches, chartsheets);
   if (warnings) warnings->insert(warnings->end(), pivots.left_out().begin(), pivots.left_out().end());
 
   NumFmts num_fmts;
@@ -163,6 +165,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   std::uint64_t room = 65536;
   for (const auto& [name, packed] : out.deflated) room += packed.packed_size() + 2 * name.size() + 128;
   for (const auto& [name, text] : out.parts) room += text.size() + text.size() / 1024 + 2 * name.size() + 128;
+  for (const auto& [name, bytes] : out.held) room += bytes->size() + bytes->size() / 1024;
   zip.reserve(room);
   if (auto r = zip.add("[Content_Types].xml", out.content_types_xml()); !r) return Err{std::move(r).error()};
   for (const std::size_t i : order) {
@@ -172,7 +175,9 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
       out.deflated.erase(packed);
       continue;
     }
-    if (auto r = zip.add(name, out.parts[i].second); !r) return Err{std::move(r).error()};
+    const auto held = out.held.find(name);
+    const std::string_view bytes = held != out.held.end() && held->second ? *held->second : out.parts[i].second;
+    if (auto r = zip.add(name, bytes); !r) return Err{std::move(r).error()};
     std::string().swap(out.parts[i].second);  // compressed now: its text need not be held to the end
   }
   return {};

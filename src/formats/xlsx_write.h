@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,17 @@ std::pair<std::string, write::Rels> write_sheet(const Workbook& book, std::size_
 Result<write::Rels, IoError> write_sheet(const Workbook& book, std::size_t index, bool is_active_tab, BookOut& out,
                                          ZipDeflate& into);
 
+// A chart sheet kept from the file as the workbook part lists it: placed after the first `after`
+// worksheets.
+struct ChartsheetOut {
+  std::string name;
+  std::size_t after = 0;
+  Visibility visibility = Visibility::Visible;
+  std::string rid;
+};
+// Writes the chart sheets' parts and adds their relationships to the workbook's.
+std::vector<ChartsheetOut> write_chartsheets(const Workbook& book, BookOut& out, write::Rels& wb_rels);
+
 // The name of the workbook's kept XML that says formulas show in the R1C1 reference style.
 inline constexpr std::string_view kept_ref_mode = "refMode";
 
@@ -74,6 +86,7 @@ std::string abs_range(const RangeRef& range);
 // `extensions` are the entries of the workbook's extension list.
 std::string workbook_xml(const Workbook& book, const std::vector<std::string>& sheet_rel_ids, const BookOut& out,
                          std::string_view kept_xml = {}, std::string_view pivot_caches_xml = {},
-                         std::string_view extensions = {});
+                         std::string_view extensions = {},
+                         std::span<const ChartsheetOut> chartsheets = {});
 
 }  // namespace quorvane

@@ -109,6 +109,8 @@ struct Sheet {
   // PivotTables the model cannot hold (over an OLAP cube or a data connection, say), written back
   // as they were read.
   std::vector<std::shared_ptr<const PivotParts>> kept_pivots;
+  // Drawing objects the model cannot hold, written back into the sheet's drawing as read.
+  std::vector<KeptDrawingObject> kept_drawing;
 
   // A sheet with no name, as the JSON reader starts from.
   Sheet() = default;

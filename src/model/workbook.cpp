@@ -87,11 +87,16 @@ std::optional<std::uint32_t> Workbook::next_object_id() const {
   return top + 1;
 }
 
+bool Workbook::chartsheet_named(std::string_view name) const {
+  return std::any_of(chartsheets.begin(), chartsheets.end(),
+                     [&](const auto& c) { return iequals_ascii(c->name, name); });
+}
+
 std::string Workbook::next_sheet_name() const {
   // Among n sheets at most n numbers are taken, so one of 1 to n + 1 is free.
   for (std::size_t n = 1;; ++n) {
     std::string candidate = "Sheet" + std::to_string(n);
-    if (!sheet_index(candidate)) return candidate;
+    if (!sheet_index(candidate) && !chartsheet_named(candidate)) return candidate;
   }
 }
 
@@ -103,7 +108,7 @@ std::optional<std::string> Workbook::check_sheet_name(std::string_view name, std
   }
   if (name.front() == '\'' || name.back() == '\'') return "A sheet name can't begin or end with an apostrophe.";
   if (iequals_ascii(name, "History")) return "\"History\" is a reserved name.";
-  if (auto taken = sheet_index(name); taken && taken != renaming) {
+  if (auto taken = sheet_index(name); (taken && taken != renaming) || chartsheet_named(name)) {
     return "That name is already taken. Try a different one.";
   }
   return std::nullopt;

@@ -75,6 +75,17 @@ struct TableAt {
   bool operator==(const TableAt&) const = default;
 };
 
+// A chart sheet read from a file. The model holds no sheet of that kind: its part goes back as
+// read with every part it reaches (its drawing, the chart and the chart's own parts), among the
+// worksheets where it stood. Never saved in the JSON form; shared between snapshots.
+struct KeptChartsheet {
+  std::string name;
+  std::size_t after = 0;  // the number of worksheets before it in the file's order of sheets
+  Visibility visibility = Visibility::Visible;
+  PreservedPart part;
+  std::vector<PreservedPart> reached;
+};
+
 struct Workbook {
   static constexpr std::size_t max_sheet_name_chars = 31;
 
@@ -96,6 +107,7 @@ struct Workbook {
   std::optional<std::uint8_t> csv_delimiter;
   // What the XLSX package held beyond the model; never saved in the JSON form, never edited.
   std::shared_ptr<const Preserved> kept;
+  std::vector<std::shared_ptr<const KeptChartsheet>> chartsheets;
   // Readings (furigana) the file stored with its shared texts, by text; only texts whose reading
   // differs from them. PHONETIC reads them; shared so that copies of the workbook cost nothing.
   std::shared_ptr<const std::map<std::string, std::string, std::less<>>> phonetic_texts;
@@ -121,6 +133,8 @@ struct Workbook {
     return *sheets[index];
   }
   std::optional<std::size_t> sheet_index(std::string_view name) const;
+  // Whether a chart sheet kept from the file has that name (ASCII case ignored).
+  bool chartsheet_named(std::string_view name) const;
   // Write access, copying the sheet first when another snapshot shares it (or when it was not
   // added through share, so that no object made const is ever written); null when the index is
   // past the last sheet.

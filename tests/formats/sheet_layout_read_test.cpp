@@ -36,6 +36,43 @@ TEST(SheetLayoutRead, FormatDefaults) {
   }
 }
 
+// A row's stated height counts against the sheet's own default, which sheetFormatPr gives before
+// the rows although the rows are read first: 15 pt rows on a 14.4 pt sheet keep their 15 pt.
+TEST(SheetLayoutRead, RowHeightsAgainstTheSheetsDefault) {
+  struct Case {
+    std::string format;
+    std::string row;
+    std::optional<float> size;  // none: the row takes the default (no entry, or one without a size)
+  };
+  const Case cases[] = {
+      {"defaultRowHeight=\"14.4\"", "ht=\"15\"", 20},
+      {"defaultRowHeight=\"14.4\"", "ht=\"15\" hidden=\"1\"", 20},
+      {"defaultRowHeight=\"15\"", "ht=\"15\"", std::nullopt},
+      {"", "ht=\"15\"", std::nullopt},
+      {"defaultRowHeight=\"12.75\"", "ht=\"15\" customHeight=\"1\"", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format + " / " + c.row);
+    test::Parts parts = test::layout_package(c.format.empty() ? "" : "<sheetFormatPr " + c.format + "/>");
+    for (auto& [name, text] : parts)
+      if (name == "xl/worksheets/sheet1.xml")
+        text.replace(text.find("<sheetData/>"), 12,
+                     "<sheetData><row r=\"3\" " + c.row + "><c r=\"A3\"><v>1</v></c></row><row r=\"4\" " + c.row +
+                         "/><row r=\"5\"/><row r=\"7\" " + c.row + "/></sheetData>");
+    const Workbook wb = test::open_book(parts);
+    ASSERT_EQ(wb.sheets.size(), 1u);
+    for (const std::uint32_t r : {2u, 3u, 6u}) {
+      const auto row = wb.sheet(0).rows.find(r);
+      const std::optional<float> got = row == wb.sheet(0).rows.end() ? std::nullopt : row->second.size;
+      EXPECT_EQ(got.has_value(), c.size.has_value()) << r;
+      if (got && c.size) EXPECT_FLOAT_EQ(*got, *c.size);
+    }
+    // The row between them states no height and keeps the default.
+    const auto plain = wb.sheet(0).rows.find(4);
+    EXPECT_TRUE(plain == wb.sheet(0).rows.end() || !plain->second.size);
+  }
+}
+
 TEST(SheetLayoutRead, ColumnEntries) {
   EXPECT_TRUE(open_sheet("<cols><col min=\"2\" max=\"4\" width=\"9.140625\"/></cols>").cols.empty());
   EXPECT_TRUE(open_sheet("<cols><col min=\"2\" max=\"4\" width=\"9.140625\" customWidth=\"1\"/></cols>").cols.empty());

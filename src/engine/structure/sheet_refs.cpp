@@ -13,6 +13,8 @@
 #include "formula/parser.h"
 #include "formula/printer.h"
 #include "formula/shape.h"
+#include "formats/chart_detail.h"
+#include "formats/chart_part.h"
 #include "model/workbook.h"
 
 namespace quorvane::cmd::sheet {
@@ -177,6 +179,13 @@ void remap_feature_texts(Ctx& c, const HostedMap& hosted, FeatureTexts which) {
           changed_charts |= remap_optional(s.name, f);
           changed_charts |= remap_optional(s.bubble_sizes, f);
         }
+        // The part a chart was read from refers to cells too (its titles, labels and hidden
+        // series as well): they follow alike, and the chart stays as read but for the move.
+        if (chart.origin.parts)
+          if (auto moved = remap_kept(*chart.origin.parts, [&](std::string_view t) { return remap_text(t, f); })) {
+            chart.origin.parts = std::move(moved);
+            changed_charts = true;
+          }
       }
     }
     if (which.sparklines && !now.sparklines.empty()) {
@@ -203,6 +212,13 @@ void remap_feature_texts(Ctx& c, const HostedMap& hosted, FeatureTexts which) {
     if (changed_sparklines) (*sh)->sparklines = std::move(sparklines);
     if (changed_rules) (*sh)->cond_formats = std::move(rules);
     if (changed_validations) (*sh)->validations = std::move(validations);
+  }
+  // Chart sheets kept from the file: their charts' references follow as well.
+  if (!which.charts) return;
+  for (auto& kept : c.wb.chartsheets) {
+    const ExprMap f = [&](Expr e) { return hosted(std::move(e), kept->name); };
+    if (auto moved = chart::remap_chartsheet(*kept, [&](std::string_view t) { return remap_text(t, f); }))
+      kept = std::move(moved);
   }
 }
 

@@ -181,12 +181,13 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
 
   // Corners first, over the lines as they were.
   std::vector<Corner> corners;
-  corners.reserve(sheet.charts.size() + sheet.images.size() + sheet.shapes.size());
+  corners.reserve(sheet.charts.size() + sheet.images.size() + sheet.shapes.size() + sheet.kept_drawing.size());
   if (corners.capacity() > 0) {
     const Layouts before(sheet);
     for (const Chart& c : sheet.charts) corners.push_back(corner_in(before, c.anchor));
     for (const Image& i : sheet.images) corners.push_back(corner_in(before, i.anchor));
     for (const Shape& s : sheet.shapes) corners.push_back(corner_in(before, s.anchor));
+    for (const KeptDrawingObject& k : sheet.kept_drawing) corners.push_back(corner_in(before, k.anchor));
   }
 
   move_line_map(e.cols() ? sheet.cols : sheet.rows, e);
@@ -227,6 +228,7 @@ void shift_sheet_features(Sheet& sheet, const LineEdit& e) {
     for (Chart& c : sheet.charts) c.anchor = shift_anchor_in(after, c.anchor, corners[i++], e);
     for (Image& im : sheet.images) im.anchor = shift_anchor_in(after, im.anchor, corners[i++], e);
     for (Shape& s : sheet.shapes) s.anchor = shift_anchor_in(after, s.anchor, corners[i++], e);
+    for (KeptDrawingObject& k : sheet.kept_drawing) k.anchor = shift_anchor_in(after, k.anchor, corners[i++], e);
   }
 
   // A sparkline in deleted lines keeps its cell (its source is rewritten to #REF! instead); one

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/json.h"
@@ -46,13 +47,19 @@ struct Chart {
   bool same_part(const Chart& other) const;
 };
 
-// A chart as read from its part. A chart whose plot the model cannot express (a doughnut over a
-// pie, a 3-D or pie-of-pie plot, a kind beside known ones) keeps its part, with the parts that
-// part reaches, to be saved as read while the chart stays as it was read.
+// A chart as read from its part, with the part itself and the parts it reaches (none when the
+// part could not be kept). While the chart stays as it was read the part
+// is saved as read; a changed chart is written over it, so that what the model does not hold
+// (formatting, layouts, hidden axes, plots it cannot express) stays.
 struct ChartAsRead {
   Chart chart;  // as read, without an origin
   std::optional<PreservedPart> part;
   std::vector<PreservedPart> reached;
+  // The attributes of the frame the drawing showed it in, but its id: its name, alternative text
+  // and title, whether it is hidden. They are the frame's, so they stay whatever the chart becomes.
+  std::vector<std::pair<std::string, std::string>> frame;
+  // An extended chart's part names its data by workbook names: those it uses, with their formulas.
+  std::vector<std::pair<std::string, std::string>> names;
 };
 
 // All fourteen keys are written; an array may leave off the last, "pivot".

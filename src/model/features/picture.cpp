@@ -60,6 +60,13 @@ bool Image::operator==(const Image& other) const {
          mime == other.mime && alt == other.alt;
 }
 
+bool Shape::same_element(const Shape& other) const {
+  Shape a = *this;
+  a.id = other.id;
+  a.anchor = other.anchor;
+  return a == other;
+}
+
 JsonStatus read_json(JsonReader& r, Image& out) {
   Image img;
   std::vector<std::uint8_t> bytes;

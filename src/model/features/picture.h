@@ -13,6 +13,7 @@
 #include "json/json.h"
 #include "model/color.h"
 #include "model/features/anchor.h"
+#include "model/preserved.h"
 
 namespace quorvane {
 
@@ -67,6 +68,24 @@ struct ShapeFormat {
   bool operator==(const ShapeFormat&) const = default;
 };
 
+// An element of a drawing part as written, with the drawing's relationships it names (ids as
+// read), the parts those reach, and the namespaces the drawing declared for its elements.
+struct DrawnAsRead {
+  std::shared_ptr<const std::string> xml;
+  std::vector<PreservedRel> rels;
+  std::vector<PreservedPart> parts;
+  std::vector<std::pair<std::string, std::string>> namespaces;  // prefix, namespace
+};
+
+struct ShapeAsRead;
+
+// The drawing element a shape was read from, if any. It is no part of what the shape is: shapes
+// equal in all else are equal whatever their origins.
+struct ShapeOrigin {
+  std::shared_ptr<const ShapeAsRead> parts;
+  bool operator==(const ShapeOrigin&) const { return true; }
+};
+
 struct Shape {
   std::uint32_t id = 0;
   ShapeKind kind = ShapeKind::Rectangle;
@@ -75,8 +94,27 @@ struct Shape {
   Color line;  // Auto: no outline of its own
   std::string text;
   ShapeFormat format;
+  ShapeOrigin origin;
 
   bool operator==(const Shape&) const = default;
+  // Equal in all its element holds: the id and the anchor live elsewhere.
+  bool same_element(const Shape& other) const;
+};
+
+// A shape as read with its element, which a save writes as read (text runs, effects, alt text and
+// all) while the shape stays as it was read.
+struct ShapeAsRead {
+  Shape shape;  // as read, without an origin
+  DrawnAsRead element;
+};
+
+// A drawing object the model holds no record for (a group, a picture linked rather than embedded,
+// a diagram, the shape of a control): its anchor element as read, written back into the sheet's
+// drawing and moved with the cells it hangs from.
+struct KeptDrawingObject {
+  Anchor anchor;  // where it stands now
+  Anchor placed;  // where its element says it stands
+  DrawnAsRead element;
 };
 
 // "data" is base64 text; "invalid base64" when it does not decode.
