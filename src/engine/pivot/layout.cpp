@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "core/work_budget.h"
 #include "engine/names/sheet_names.h"
+#include "core/sheet_name.h"
 
 namespace quorvane::pivot {
 
@@ -201,7 +202,7 @@ void flatten_cols(std::span<const Node> nodes, std::size_t depth, std::span<cons
 }
 
 std::string range_text(std::string_view sheet, const RangeRef& range) {
-  std::string out = link::quote_sheet(sheet);
+  std::string out = quote_sheet(sheet, SheetQuoting::Link);
   auto corner = [&](const CellRef& c) {
     out += '$';
     append_col_letters(out, c.col);

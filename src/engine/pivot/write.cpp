@@ -15,6 +15,7 @@
 #include "engine/refusals.h"
 #include "engine/display/text_measure.h"
 #include "engine/names/sheet_names.h"
+#include "core/sheet_name.h"
 
 namespace quorvane::pivot {
 namespace {
@@ -215,7 +216,7 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
     if (meets(t.range, range)) return fail(overlaps_table);
   if (!replace) {
     if (auto at = first_data(shown, range, def.last_range))
-      return fail("There's already data in " + link::quote_sheet(shown.name) + "!" + at->a1() +
+      return fail("There's already data in " + quote_sheet(shown.name, SheetQuoting::Link) + "!" + at->a1() +
                   ". Do you want to replace it? (Run again with replace: true to overwrite.)");
   }
 
@@ -294,7 +295,7 @@ std::optional<std::string> rows_ref(std::string_view sheet, std::uint32_t top, s
   constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
   if (std::uint64_t(left) + offset > limit || rows.empty()) return std::nullopt;
   const std::string letters = col_to_letters(left + offset);
-  const std::string prefix = link::quote_sheet(sheet) + "!$" + letters + "$";
+  const std::string prefix = quote_sheet(sheet, SheetQuoting::Link) + "!$" + letters + "$";
   std::vector<std::string> runs;
   std::size_t i = 0;
   while (i < rows.size()) {

@@ -225,9 +225,6 @@ BlockMerges::BlockMerges(const Sheet& sheet, const Block& b) : first_row_(b.firs
     if (m.start.row <= area.end.row && m.end.row >= area.start.row && m.start.col <= area.end.col &&
         m.end.col >= area.start.col)
       merges_.push_back(m);
-  anchors_.reserve(merges_.size());
-  for (const RangeRef& m : merges_) anchors_.push_back(m.start);
-  std::sort(anchors_.begin(), anchors_.end());
 
   // Spans per block row, counted first so that they sit in one array.
   const std::size_t rows = std::size_t{last_row_ - first_row_} + 1;
@@ -265,10 +262,6 @@ bool BlockMerges::covers(std::uint32_t row, std::uint32_t col) const {
   auto it = std::upper_bound(first, last, col, [](std::uint32_t c, const Span& s) { return c < s.first; });
   if (it == first) return false;
   return std::prev(it)->reach >= col;
-}
-
-bool BlockMerges::is_anchor(std::uint32_t row, std::uint32_t col) const {
-  return std::binary_search(anchors_.begin(), anchors_.end(), CellRef{row, col});
 }
 
 ZeroColumns::ZeroColumns(const Sheet& sheet) {

@@ -56,7 +56,6 @@ Reply refresh_all(Session& s, const Params& p) {
 }
 
 Reply change_source(Session& s, const Params& p) {
-  if (!p.text("source")) return Err{p.bad("missing `source`")};
   auto source = source_param(s, p.text("source"));
   if (!source) return Err{source.error()};
   auto at = find_pivot(s, p);

@@ -81,7 +81,7 @@ Reply write_or_encode(const PdfBuild& pdf, const std::optional<std::string>& pat
 
 Result<quorvane::print::PrintOptions, EngineError> print_options(const Params& p) {
   quorvane::print::PrintOptions o;
-  o.all_sheets = p.word("sheets") == "all";
+  o.all_sheets = p.choice<PrintSheets>("sheets") == PrintSheets::All;
   if (auto range = p.text("range")) {
     const std::string_view text = trim(*range);
     if (!text.empty()) {

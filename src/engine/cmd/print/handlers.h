@@ -21,6 +21,8 @@ class Session;
 namespace quorvane::cmd::print {
 
 // export.cpp
+// Which sheets a print takes: the active one, or every visible one.
+enum class PrintSheets : std::uint8_t { Active, All };
 struct PdfBuild {
   pdf::PdfFile file;                  // the whole file, in pieces
   std::uint64_t pages = 0;            // pages drawn
