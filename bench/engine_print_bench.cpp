@@ -65,8 +65,8 @@ Rendered render_each_step(benchmark::State& state, const Workbook& wb) {
   for (auto _ : state) {
     const auto layouts = print::layouts(wb, print::PrintOptions{});
     const auto pdf = print::render_pdf(wb, layouts, "Bench", "");
-    last = {static_cast<std::uint64_t>(pdf.pages), pdf.bytes.size()};
-    benchmark::DoNotOptimize(pdf.bytes.data());
+    last = {static_cast<std::uint64_t>(pdf->pages), static_cast<std::size_t>(pdf->file.size())};
+    benchmark::DoNotOptimize(pdf->file.pieces.data());
   }
   return last;
 }

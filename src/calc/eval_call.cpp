@@ -328,8 +328,7 @@ std::vector<std::string> unknown_functions(const Expr& tree, const Workbook& wb)
   std::vector<std::string> out;
   for (std::string& name : calls) {
     if (known_function(name) || binding_of(name).spec) continue;
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    name = ascii_upper(name);
     const auto same = [&](std::string_view other) { return iequals_ascii(other, name); };
     if (std::any_of(names.begin(), names.end(), same)) continue;
     if (std::any_of(wb.names.begin(), wb.names.end(), [&](const DefinedName& d) { return same(d.name); })) continue;

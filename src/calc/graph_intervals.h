@@ -156,7 +156,6 @@ class Intervals {
   std::size_t settled_len() const { return sorted_.size(); }
   // Values held in groups, removed ones included, and the groups' removed values.
   std::size_t grouped_len() const { return groups ? members_.size() - 2 * group_count_ : 0; }
-  std::size_t removed_members() const { return removed_members_; }
   std::size_t pending_len() const { return pending_.size(); }
   std::size_t removed_count() const { return removed_count_; }
 

@@ -15,6 +15,7 @@
 #include "engine/file/fs.h"
 #include "formats/read_workbook.h"
 #include "formats/utf8.h"
+#include "core/text.h"
 
 namespace quorvane::check {
 namespace {
@@ -70,10 +71,7 @@ std::optional<u64> parse_count(std::string_view s) {
 std::string extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
-  std::string ext(name.substr(dot));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return ascii_lower(name.substr(dot));
 }
 
 // Every workbook format the check opens; XLSB and ODS files are read for their values only.

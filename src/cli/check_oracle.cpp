@@ -14,6 +14,7 @@
 #include "cli/check_package.h"
 #include "cli/steps.h"
 #include "engine/file/file_io.h"
+#include "core/text.h"
 #include "formula/parser.h"
 #include "formula/printer.h"
 
@@ -21,13 +22,6 @@ namespace quorvane::check {
 namespace {
 
 using calc::CellKey;
-
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool is_volatile(const Expr& tree, const std::unordered_set<std::string>& names) {
   bool found = false;
@@ -39,10 +33,10 @@ bool is_volatile(const Expr& tree, const std::unordered_set<std::string>& names)
         found = true;
       } else if (n == "CELL" && !f->args.empty()) {
         const auto* t = f->args[0].as<Expr::Text>();
-        if (t && t->value && upper_ascii(*t->value) == "FILENAME") found = true;
+        if (t && t->value && ascii_upper(*t->value) == "FILENAME") found = true;
       }
     } else if (const auto* nm = e.as<Expr::Name>()) {
-      if (names.count(upper_ascii(nm->name))) found = true;
+      if (names.count(ascii_upper(nm->name))) found = true;
     }
   });
   return found;
@@ -52,7 +46,7 @@ std::unordered_set<std::string> volatile_names(const Workbook& wb) {
   std::vector<std::pair<std::string, std::optional<Expr>>> pairs;
   for (const DefinedName& n : wb.names) {
     auto tree = parse_syntax(n.formula, false);
-    pairs.emplace_back(upper_ascii(n.name), tree ? std::optional<Expr>(std::move(*tree)) : std::nullopt);
+    pairs.emplace_back(ascii_upper(n.name), tree ? std::optional<Expr>(std::move(*tree)) : std::nullopt);
   }
   std::unordered_set<std::string> set;
   for (std::size_t pass = 0; pass <= pairs.size(); ++pass) {
@@ -132,7 +126,7 @@ bool reads_outside_source(const Expr& tree, const Producer& producer) {
   tree.walk([&](const Expr& e) {
     if (found) return;
     if (const auto* f = e.as<Expr::Func>()) {
-      const std::string n = upper_ascii(f->name);
+      const std::string n = ascii_upper(f->name);
       if (is_cube_function(n)) found = true;
       if (producer.macintosh)
         for (std::string_view m : {"CHAR", "CODE", "PHONETIC", "JIS", "ASC", "DBCS"})

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/date.h"
+#include "core/text.h"
 #include "formats/cfb/compound.h"
 #include "formats/cfb/summary.h"
 #include "formats/utf8.h"
@@ -15,13 +16,6 @@
 
 namespace quorvane::check {
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -195,7 +189,7 @@ bool full_calc_on_load(const ZipReader& zip, std::span<const std::string> names)
   for (const XmlElement& e : *els) {
     if (e.name != "calcPr") continue;
     auto v = attr(e.attrs, "fullCalcOnLoad");
-    if (v && (lower_ascii(*v) == "true" || *v == "1")) return true;
+    if (v && (ascii_lower(*v) == "true" || *v == "1")) return true;
   }
   return false;
 }
@@ -230,7 +224,7 @@ Producer producer_of(const ZipReader& zip, std::span<const std::string> names) {
   if (auto els = part_elements(zip, names, part_key(main_part_name(zip, names)))) {
     for (const XmlElement& e : *els) {
       if (e.name != "fileVersion") continue;
-      if (auto app = attr(e.attrs, "appName")) out.other_program = !app->empty() && lower_ascii(*app) != "xl";
+      if (auto app = attr(e.attrs, "appName")) out.other_program = !app->empty() && ascii_lower(*app) != "xl";
       break;
     }
   }
@@ -279,7 +273,7 @@ std::vector<std::string> zip_names(const ZipReader& zip) {
 
 std::string part_key(std::string_view name) {
   while (!name.empty() && name.front() == '/') name.remove_prefix(1);
-  return lower_ascii(name);
+  return ascii_lower(name);
 }
 
 Result<std::vector<std::string>, std::string> validate_package(std::string_view bytes) {
@@ -299,7 +293,7 @@ Result<std::vector<std::string>, std::string> validate_package(std::string_view 
     if (!els) return Err{"[Content_Types].xml: " + els.error()};
     for (const XmlElement& e : *els) {
       if (e.name == "Default") {
-        if (auto ext = attr(e.attrs, "Extension")) defaults.insert(lower_ascii(*ext));
+        if (auto ext = attr(e.attrs, "Extension")) defaults.insert(ascii_lower(*ext));
       } else if (e.name == "Override") {
         if (auto pn = attr(e.attrs, "PartName")) overrides.insert(part_key(*pn));
       }
@@ -341,9 +335,9 @@ Result<std::vector<std::string>, std::string> validate_package(std::string_view 
       const std::string id(attr(e.attrs, "Id").value_or(""));
       if (!ids.insert(id).second) problems.push_back(n + ": duplicate relationship id " + id);
       auto mode = attr(e.attrs, "TargetMode");
-      if (mode && lower_ascii(*mode) == "external") continue;
+      if (mode && ascii_lower(*mode) == "external") continue;
       const std::string target = resolve_target(folder, attr(e.attrs, "Target").value_or(""));
-      if (keys.count(lower_ascii(target))) continue;
+      if (keys.count(ascii_lower(target))) continue;
       std::string short_type = "?";
       if (auto type = attr(e.attrs, "Type")) short_type = std::string(type->substr(type->rfind('/') + 1));
       problems.push_back(n + ": " + id + " (" + short_type + ") targets missing part " + target);

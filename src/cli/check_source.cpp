@@ -7,23 +7,13 @@
 #include "calc/evaluate.h"
 #include "cli/check_diffs.h"
 #include "cli/check_package.h"
+#include "core/text.h"
 #include "formats/styles_read.h"
 #include "formats/xml.h"
 #include "formula/printer.h"
 
 namespace quorvane::check {
 namespace {
-
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 const RawSheet* sheet_named(const std::vector<RawSheet>& sheets, std::string_view name) {
   for (const RawSheet& s : sheets)
@@ -218,7 +208,7 @@ std::vector<std::string_view> called_names(std::string_view f) {
       const std::string_view token = f.substr(start, i - start);
       const bool digit = token.front() >= '0' && token.front() <= '9';
       const bool called = i < f.size() && f[i] == '(';
-      if (!digit && (called || (token.size() > 3 && iequal(token.substr(0, 3), "_xl")))) out.push_back(token);
+      if (!digit && (called || (token.size() > 3 && iequals_ascii(token.substr(0, 3), "_xl")))) out.push_back(token);
     } else {
       ++i;
     }
@@ -227,7 +217,7 @@ std::vector<std::string_view> called_names(std::string_view f) {
 }
 
 bool same_names(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), iequal);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), iequals_ascii);
 }
 
 std::string joined(const std::vector<std::string_view>& names) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/args.h"
+#include "core/text.h"
 #include "mcp/command_names.h"
 #include "cli/steps.h"
 #include "cli/text.h"
@@ -15,13 +16,6 @@ namespace {
 std::string text_or(const Json& obj, std::string_view key, std::string_view fallback) {
   const Json* v = obj.get(key);
   return v && v->is_string() ? *v->as_string() : std::string(fallback);
-}
-
-std::string ascii_lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 std::optional<std::string> search_text(const Args& a) {

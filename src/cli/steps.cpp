@@ -21,13 +21,6 @@ namespace quorvane::cli {
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 // Digits only, one leading "+" allowed, and the value fits 64 bits.
 std::optional<std::uint64_t> plain_index(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -126,7 +119,7 @@ Outcome activate_sheet(Session& session, const std::optional<std::string>& sheet
       if (sheets && sheets->is_array()) {
         for (const Json& s : *sheets->as_array()) {
           const Json* name = s.get("name");
-          if (name && name->is_string() && equal_ignoring_case(*name->as_string(), *sheet)) named = true;
+          if (name && name->is_string() && iequals_ascii(*name->as_string(), *sheet)) named = true;
         }
       }
     }
@@ -239,7 +232,7 @@ Outcome convert(std::span<const std::string> args) {
   if (auto ok = a.expect_positionals(names); !ok) return ok;
   const std::string& out_path = a.positionals[1];
   // The output kind is checked before the input is read.
-  const bool pdf = quorvane::ascii_lower(path_extension(out_path)) == "pdf";
+  const bool pdf = ascii_lower(path_extension(out_path)) == "pdf";
   if (!pdf && !FileKind::from_path(out_path)) {
     return Err{out_path + ": unknown output format (use .xlsx, .csv, .tsv, .json or .html)"};
   }
@@ -279,6 +272,9 @@ Outcome convert(std::span<const std::string> args) {
   auto doc = (*session)->doc();
   if (!doc) return Err{doc.error().text()};
   std::vector<std::string> warnings;
+  // Writing a page of HTML walks the sheet: it runs under the step's budget like any command.
+  WorkBudget budget(limits().max_seconds);
+  WorkScope scope(budget);
   auto size = io::save_file(*(*doc)->wb, out_path, &warnings);
   if (!size) return Err{size.error().text()};
   for (const std::string& w : warnings) {

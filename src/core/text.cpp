@@ -237,6 +237,14 @@ int upper_full(char32_t cp, char32_t out[3]) {
 }
 
 std::string to_lower_full(std::string_view s) { return map_text(s, lower_full); }
+
+std::string to_lower_full(std::string&& s) {
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return map_text(s, lower_full);
+    c = ascii_lower(c);
+  }
+  return std::move(s);
+}
 std::string to_upper_full(std::string_view s) { return map_text(s, upper_full); }
 
 std::string ascii_lower(std::string_view s) {
@@ -260,6 +268,10 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
 
 bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && iequals_ascii(s.substr(0, prefix.size()), prefix);
+}
+
+bool ends_with_ascii_ci(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && iequals_ascii(s.substr(s.size() - suffix.size()), suffix);
 }
 
 std::optional<std::string> icu_lower(std::string_view s) {

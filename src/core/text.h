@@ -83,6 +83,8 @@ int upper_full(char32_t cp, char32_t out[3]);
 int lower_full_slow(char32_t cp, char32_t out[3]);
 // The full mapping applied code point by code point over a whole text.
 std::string to_lower_full(std::string_view s);
+// The same, lowering an ASCII text in its own storage.
+std::string to_lower_full(std::string&& s);
 // Full lower-casing of a whole text, as ICU maps it in the root locale: a capital sigma at the
 // end of a word takes its final form; every other character maps as to_lower_full maps it.
 std::string lower_text(std::string_view s);
@@ -97,5 +99,6 @@ std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);
 bool starts_with_ascii_ci(std::string_view s, std::string_view prefix);
+bool ends_with_ascii_ci(std::string_view s, std::string_view suffix);
 
 }  // namespace quorvane

@@ -109,6 +109,13 @@ bool check_now() {
   return false;
 }
 
+bool check_all() {
+  if (!current) return false;
+  if (current->stopped() == StopReason::None && memory_budget::in_use() > memory_budget::limit())
+    current->stop(StopReason::Memory);
+  return check_now();
+}
+
 }  // namespace work
 
 WorkScope::WorkScope(WorkBudget& budget) : prev_(work::current), prev_countdown_(work::countdown) {

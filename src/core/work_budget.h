@@ -71,6 +71,12 @@ inline bool step() {
 // True when the calling thread's work was stopped.
 inline bool stopped() { return current && current->stopped() != StopReason::None; }
 
+// A look at every budget at once, for work that moves in large steps (a printed page, a block of
+// records, a block of cells): the clock, a stop request and the heap against the memory budget.
+// A look costs a few microseconds, so loops call it once per such step, never per cell. True
+// when the work must stop; once stopped, every later look and step says so.
+bool check_all();
+
 }  // namespace work
 
 // While alive, the calling thread's work runs under `budget` (scopes nest; the innermost wins).

@@ -61,6 +61,13 @@ std::optional<std::vector<PreservedPart>> keep_reached(read::Import& imp, std::s
     if (!type) return std::nullopt;
     auto got = pkg.read_limited(target, max_reached_bytes);
     if (!got || !*got) return std::nullopt;
+    // A copy as read would carry its declarations into the saved file: what reaches it is saved
+    // as the model holds it instead.
+    if (kept::unsafe_doctype(**got)) {
+      imp.ctx.warn(std::string(from) + " is saved as read into the model, not as it came: " +
+                   kept::unsafe_doctype_reason(target));
+      return std::nullopt;
+    }
     total += (*got)->size();
     if (total > max_reached_bytes) return std::nullopt;
     auto own = kept::raw_rels(pkg, target);
@@ -76,6 +83,11 @@ std::optional<std::pair<PreservedPart, std::vector<PreservedPart>>> keep_part(
   Package& pkg = imp.ctx.pkg;
   auto bytes = pkg.read_limited(name, max_reached_bytes);
   if (!bytes || !*bytes) return std::nullopt;
+  if (kept::unsafe_doctype(**bytes)) {
+    imp.ctx.warn("chart " + std::string(name) + " is saved as read into the model, not as it came: " +
+                 kept::unsafe_doctype_reason(name));
+    return std::nullopt;
+  }
   auto rels = kept::raw_rels(pkg, name);
   if (!rels) return std::nullopt;
   PreservedPart part{std::string(name), "", std::move(*rels),

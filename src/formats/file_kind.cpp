@@ -1,5 +1,6 @@
 // Recognising a workbook file's kind by its extension.
 #include "formats/file_kind.h"
+#include "core/text.h"
 
 #include <string>
 
@@ -15,9 +16,7 @@ std::string_view path_extension(std::string_view path) {
 }
 
 std::optional<FileKind> FileKind::from_path(std::string_view path) {
-  std::string ext(path_extension(path));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string ext = ascii_lower(path_extension(path));
   // Only ASCII extensions can match, so text that is not valid UTF-8 never gets a kind.
   if (ext == "xlsx" || ext == "xlsm" || ext == "xltx" || ext == "xltm") return FileKind(Xlsx);
   if (ext == "xls" || ext == "xlt") return FileKind(Xls);

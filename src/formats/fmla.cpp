@@ -25,10 +25,6 @@ const std::string* optional_param(const Expr& e) {
   return &*r.first_column;
 }
 
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && iequals_ascii(text.substr(0, prefix.size()), prefix);
-}
-
 // Files mark a function's name given where a function is taken (BYROW(r,SUM)) as
 // "_xleta.SUM". Only those positions are converted: elsewhere the prefix stays in the model's
 // text as the file wrote it, and a bare name stays a name.

@@ -184,6 +184,7 @@ void KeptReader::sheet_elements(read::Ctx& ctx, std::string_view part, std::stri
           return Err{std::string()};
         silent = false;
       }
+      if (kept::unsafe_doctype(**data)) return Err{kept::unsafe_doctype_reason(r->target)};
       auto own = keep_vml_closure(ctx, dest, r->target, known);
       if (!own) return Err{std::move(own).error()};
       vml = PreservedPart{r->target, std::string(kept::ct_vml), std::move(*own),

@@ -51,6 +51,12 @@ bool unusable_name(std::string_view name);
 std::string quoted(std::string_view s);
 // The relationship of that id, or none.
 const PreservedRel* rel_by_id(const std::vector<PreservedRel>& rels, std::string_view id);
+// Whether an XML part opens with a document type declaration that declares entities or names an
+// outside definition (an internal subset, or SYSTEM or PUBLIC): a reader of the saved file might
+// expand or fetch them, so such a part is never kept. Bytes that are not XML say no.
+bool unsafe_doctype(std::string_view bytes);
+// The reason a part of that kind was not kept.
+std::string unsafe_doctype_reason(std::string_view part);
 
 }  // namespace kept
 

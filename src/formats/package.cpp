@@ -1,5 +1,6 @@
 // Package reading: bounded part reads, relationship parts, content types and part-name rules.
 #include "formats/package.h"
+#include "core/text.h"
 
 #include <algorithm>
 
@@ -329,10 +330,7 @@ Result<std::vector<Rel>, IoError> Package::rels(std::string_view name, ReadRepor
       rel.kind = std::string(slash == std::string_view::npos ? *type : type->substr(slash + 1));
     }
     const auto mode = r.attr("TargetMode");
-    std::string lower(mode.value_or(""));
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (lower == "external") {
+    if (iequals_ascii(mode.value_or(""), "external")) {
       rel.external = true;
       rel.target = std::string(*target);
     } else {

@@ -381,24 +381,35 @@ void attr_numbers(std::string_view text, std::string_view name, std::vector<std:
   }
 }
 
+// A part read whole, to be saved as read; none when it cannot be, or when it declares entities,
+// which would go into the save with it.
+std::optional<std::string> whole_part(read::Import& imp, const std::string& name) {
+  auto bytes = imp.ctx.pkg.read(name);
+  if (!bytes || !*bytes) return std::nullopt;
+  if (kept::unsafe_doctype(**bytes)) {
+    imp.ctx.warn("pivot table part " + name + " was not kept as read: " + kept::unsafe_doctype_reason(name));
+    return std::nullopt;
+  }
+  return std::move(**bytes);
+}
+
 // A cache's definition and records parts as read, read once for all the tables that share it;
 // none when a part cannot be read whole or the cache names a part of the package other than its
 // records, which a save could not give it again.
 std::shared_ptr<const PivotCacheParts> cache_as_read(read::Import& imp, CachesIn& caches, const std::string& cache_part) {
   if (const auto it = caches.as_read.find(cache_part); it != caches.as_read.end()) return it->second;
   auto made = [&]() -> std::shared_ptr<const PivotCacheParts> {
-    auto bytes = imp.ctx.pkg.read(cache_part);
-    if (!bytes || !*bytes) return nullptr;
+    auto bytes = whole_part(imp, cache_part);
+    if (!bytes) return nullptr;
     auto rels = kept::raw_rels(imp.ctx.pkg, cache_part);
     if (!rels) return nullptr;
     auto parts = std::make_shared<PivotCacheParts>();
-    parts->definition = std::move(**bytes);
+    parts->definition = std::move(*bytes);
     for (PreservedRel& r : *rels) {
       if (kept::is_kind(r, {"pivotCacheRecords"}) && !r.external) {
         if (parts->records) return nullptr;
-        auto records = imp.ctx.pkg.read(r.target);
-        if (!records || !*records) return nullptr;
-        parts->records = std::move(**records);
+        parts->records = whole_part(imp, r.target);
+        if (!parts->records) return nullptr;
       } else if (!r.external) {
         return nullptr;
       }
@@ -416,13 +427,13 @@ std::shared_ptr<const PivotCacheParts> cache_as_read(read::Import& imp, CachesIn
 // package other than the records.
 std::optional<PivotParts> parts_as_read(read::Import& imp, CachesIn& caches, const std::string& table_part,
                                         const std::string& cache_part) {
-  auto definition = imp.ctx.pkg.read(table_part);
-  if (!definition || !*definition) return std::nullopt;
+  auto definition = whole_part(imp, table_part);
+  if (!definition) return std::nullopt;
   auto cache = cache_as_read(imp, caches, cache_part);
   if (!cache) return std::nullopt;
   PivotParts made;
   std::vector<std::uint32_t> ids;
-  attr_numbers(**definition, "numFmtId", ids);
+  attr_numbers(*definition, "numFmtId", ids);
   attr_numbers(cache->definition, "numFmtId", ids);
   for (const std::uint32_t id : ids) {
     // An id the styles part does not define is left as the file wrote it; one it defines (a
@@ -430,12 +441,12 @@ std::optional<PivotParts> parts_as_read(read::Import& imp, CachesIn& caches, con
     if (const auto it = imp.num_fmts.find(id); it != imp.num_fmts.end()) made.num_fmts.emplace_back(id, it->second);
   }
   std::vector<std::uint32_t> dxfs;
-  attr_numbers(**definition, "dxfId", dxfs);
+  attr_numbers(*definition, "dxfId", dxfs);
   for (const std::uint32_t id : dxfs) {
     if (id >= imp.dxfs.size()) return std::nullopt;
     made.dxfs.emplace_back(id, imp.dxfs[id]);
   }
-  made.definition = std::move(**definition);
+  made.definition = std::move(*definition);
   made.cache = std::move(cache);
   return made;
 }

@@ -6,6 +6,7 @@
 
 #include "formats/names.h"
 #include "formats/utf8.h"
+#include "core/text.h"
 
 namespace quorvane {
 
@@ -48,9 +49,7 @@ XlsxKind XlsxKind::from_path(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return Workbook;
   const std::string_view ext = file.substr(dot + 1);
   if (xlsx_detail::utf8_first_fault(ext)) return Workbook;
-  std::string lower(ext);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = ascii_lower(ext);
   if (lower == "xlsm") return MacroWorkbook;
   if (lower == "xltx") return Template;
   if (lower == "xltm") return MacroTemplate;

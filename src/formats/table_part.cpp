@@ -9,6 +9,7 @@
 #include "numfmt/format_cache.h"
 #include "formats/autofilter_file.h"
 #include "formats/fmla.h"
+#include "formats/kept_read.h"
 #include "formats/names.h"
 #include "formats/rule_text.h"
 #include "formats/sheet_rules.h"
@@ -302,6 +303,11 @@ void follow_header_cells(const Import& imp, const Sheet& sheet, Table& t) {
 std::shared_ptr<const TableAsRead> as_read(Import& imp, const std::string& part, const Table& table) {
   auto bytes = imp.ctx.pkg.read(part);
   if (!bytes || !*bytes) return nullptr;
+  // Declarations would go into the save with the part: the table is written from the model.
+  if (kept::unsafe_doctype(**bytes)) {
+    imp.ctx.warn("table part " + part + " was not kept as read: " + kept::unsafe_doctype_reason(part));
+    return nullptr;
+  }
   std::string storage;
   const std::string_view text = xml::to_utf8(**bytes, storage);
   if (xlsx_detail::utf8_first_fault(text)) return nullptr;

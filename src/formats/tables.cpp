@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "formats/xls/formula.h"
+#include "core/text.h"
 
 namespace quorvane::tables {
 namespace {
@@ -70,16 +71,11 @@ std::unordered_set<std::string> build_function_names() {
 
 bool is_function_name(std::string_view name) {
   static const std::unordered_set<std::string> names = build_function_names();
-  std::string upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return names.count(upper) != 0;
+  return names.count(ascii_upper(name)) != 0;
 }
 
 std::optional<std::string> file_function_name(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = ascii_upper(name);
   for (const std::string_view entry : file_functions) {
     if (entry.substr(0, 6) == "_xlws.") {
       if (entry.substr(6) == upper) return "_xlfn._xlws." + upper;

@@ -8,7 +8,6 @@
 namespace quorvane {
 namespace {
 
-bool equals_nocase(std::string_view a, std::string_view b) { return a.size() == b.size() && ascii_lower(a) == ascii_lower(b); }
 
 std::string_view trim_xml_space(std::string_view s) {
   while (!s.empty() && xml::is_xml_space(s.front())) s.remove_prefix(1);
@@ -116,7 +115,7 @@ void read_defined_names(const El& root, std::span<const std::optional<std::size_
   if (chart_names.empty()) return;
   auto resolve = [&](std::string& s) {
     for (const auto& [n, f] : chart_names)
-      if (equals_nocase(s, n)) {
+      if (iequals_ascii(s, n)) {
         s = f;
         return;
       }

@@ -322,8 +322,13 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
       // What the model does not hold of a theme (script fonts, the formats shapes refer to) is
       // written back from the part as read while the theme stays as read. A Strict theme
       // (another namespace) is not kept; one that needs other parts keeps its font scheme.
+      // A part declaring entities keeps nothing as read: its declarations, or the references to
+      // them in a copied scheme, would reach the saved file. The model's theme is written.
       auto theme_rels = ctx.rels(theme->target);
-      if (theme_rels && theme_rels->empty() && keeps_as_read(**text)) theme_text = std::move(**text);
+      if (kept::unsafe_doctype(**text))
+        ctx.warn("the theme is saved as the model holds it, not as it came: " +
+                 kept::unsafe_doctype_reason(theme->target));
+      else if (theme_rels && theme_rels->empty() && keeps_as_read(**text)) theme_text = std::move(**text);
       else theme_fonts = font_scheme_as_read(**text);
     }
   }

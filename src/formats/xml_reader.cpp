@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text.h"
+
 namespace quorvane::xml {
 namespace {
 
@@ -15,15 +17,6 @@ std::size_t find_from(std::string_view s, std::size_t from, char c) {
   return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
 }
 
-bool starts_with_nocase(std::string_view s, std::size_t at, std::string_view what) {
-  if (s.size() - at < what.size()) return false;
-  for (std::size_t k = 0; k < what.size(); ++k) {
-    char c = s[at + k];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != what[k]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -129,7 +122,7 @@ Event Reader::markup() {
       pos_ = end + 3;
       return e;
     }
-    if (starts_with_nocase(s_, start + 2, "DOCTYPE")) {
+    if (starts_with_ascii_ci(s_.substr(start + 2), "DOCTYPE")) {
       // Skipped whole, internal subset included; its entities are never expanded.
       std::size_t j = start + 9;
       int depth = 0;

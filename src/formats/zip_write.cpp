@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 
 #include "formats/utf8.h"
+#include "core/text.h"
 
 namespace quorvane {
 namespace {
@@ -29,10 +30,7 @@ void put64(std::string& b, std::uint64_t v) {
 }
 
 std::string name_key(std::string_view name) {
-  std::string k(name);
-  for (char& c : k)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return k;
+  return ascii_lower(name);
 }
 
 bool is_ascii(std::string_view s) {

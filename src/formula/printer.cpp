@@ -52,7 +52,7 @@ void append_quoted_body(std::string& out, std::string_view name) {
 
 void append_sheet_prefix(std::string& out, const SheetSel& sel) {
   if (const auto* s = sel.as_sheet()) {
-    if (needs_quotes(s->name)) {
+    if (sheet_needs_quotes(s->name)) {
       out += '\'';
       append_quoted_body(out, s->name);
       out += '\'';
@@ -61,7 +61,7 @@ void append_sheet_prefix(std::string& out, const SheetSel& sel) {
     }
     out += '!';
   } else if (const auto* sp = sel.as_span()) {
-    bool quote = needs_quotes(sp->first) || needs_quotes(sp->last);
+    bool quote = sheet_needs_quotes(sp->first) || sheet_needs_quotes(sp->last);
     if (quote) out += '\'';
     append_quoted_body(out, sp->first);
     out += ':';
@@ -175,36 +175,6 @@ class TaskStack {
 };
 
 }  // namespace
-
-bool needs_quotes(std::string_view name) {
-  if (name.empty()) return true;
-  if (name[0] >= '0' && name[0] <= '9') return true;
-  // ".5x" unquoted would read as the number .5 followed by a word.
-  if (name.size() > 1 && name[0] == '.' && name[1] >= '0' && name[1] <= '9') return true;
-  for (std::size_t i = 0; i < name.size();) {
-    unsigned char b = static_cast<unsigned char>(name[i]);
-    if (b < 0x80) {
-      bool ok = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '_';
-      if (!ok) return true;
-      ++i;
-      continue;
-    }
-    Utf8Char c = utf8_decode(name, i);
-    if (!c.valid || !(is_alphabetic(c.cp) || is_numeric(c.cp))) return true;
-    i += c.len;
-  }
-  auto a1 = parse_a1_prefix(name);
-  if (a1 && a1->rest.empty()) return true;
-  return iequals_ascii(name, "TRUE") || iequals_ascii(name, "FALSE");
-}
-
-std::string quote_sheet(std::string_view name) {
-  if (!needs_quotes(name)) return std::string(name);
-  std::string out = "'";
-  append_quoted_body(out, name);
-  out += '\'';
-  return out;
-}
 
 std::string sheet_prefix(const SheetSel& sel) {
   std::string out;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/sheet_name.h"
 #include "formula/ast.h"
 
 namespace quorvane {
@@ -25,12 +26,7 @@ std::string print_file_form(const Expr& expr);
 // Appends the text of expr to out.
 void write_expr(std::string& out, const Expr& expr, const PrintCtx& ctx);
 
-// True when a sheet name must be quoted in a reference: empty, leading ASCII digit (or "."
-// and a digit), any character but letters, digits, "." and "_", a whole A1 cell, or
-// TRUE/FALSE in any case.
-bool needs_quotes(std::string_view name);
-// The sheet name as written in a reference: 'My Sheet', 'Bob''s', or the name unchanged.
-std::string quote_sheet(std::string_view name);
+// Sheet names stand in references as `quote_sheet` (core/sheet_name.h) writes them for formula text.
 // "", "Sheet1!", "'My Sheet'!", "Jan:Mar!" or "'Jan 2024:Mar 2024'!".
 std::string sheet_prefix(const SheetSel& sel);
 

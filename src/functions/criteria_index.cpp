@@ -40,13 +40,6 @@ bool ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Equal numbers differ by at most 1e-13 of the larger (criteria and exact lookups alike); the
 // sorted numbers within this window around `n` hold every one.
 std::pair<double, double> equal_window(double n) {

@@ -43,8 +43,6 @@ enum class Direction : std::uint8_t { Vertical, Horizontal };
 Result<Value, CellError> vh_lookup(Args args, Ctx& ctx, Direction dir);
 // A column of the array from the top row down; cells outside read as Empty.
 std::vector<Value> column(const Array& a, std::size_t col);
-// A sheet name as it must stand before "!" in an address.
-std::string quote_sheet(std::string_view name);
 
 // The eleven rows, in registry order.
 std::span<const FnSpec> specs();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/cell_ref.h"
-#include "core/text.h"
+#include "core/sheet_name.h"
 #include "functions/lookup.h"
 #include "functions/util.h"
 
@@ -120,21 +120,9 @@ FnResult address_fn(Args args) {
     auto sheet = util::text(args, 4);
     if (!sheet) return Err{sheet.error()};
     if (sheet->empty()) return Value::text("!" + addr);
-    return Value::text(quote_sheet(*sheet) + "!" + addr);
+    return Value::text(quote_sheet(*sheet, SheetQuoting::Address) + "!" + addr);
   }
   return Value::text(std::move(addr));
-}
-
-bool valid_char(char32_t cp) { return cp == U'.' || cp == U'_' || is_alphabetic(cp) || is_numeric(cp); }
-
-bool all_valid(std::string_view s) {
-  for (char32_t cp : CodePoints(s))
-    if (!valid_char(cp)) return false;
-  return true;
-}
-
-bool plain_name(std::string_view s) {
-  return !s.empty() && !(s[0] >= '0' && s[0] <= '9') && all_valid(s);
 }
 
 constexpr FnSpec rows[] = {
@@ -147,23 +135,6 @@ constexpr FnSpec rows[] = {
 };
 
 }  // namespace
-
-std::string quote_sheet(std::string_view name) {
-  if (plain_name(name)) return std::string(name);
-  if (name.starts_with('[')) {
-    const auto close = name.find(']');
-    if (close != std::string_view::npos && close > 1 && all_valid(name.substr(1, close - 1)) &&
-        plain_name(name.substr(close + 1)))
-      return std::string(name);
-  }
-  std::string out = "'";
-  for (char ch : name) {
-    if (ch == '\'') out += '\'';
-    out += ch;
-  }
-  out += '\'';
-  return out;
-}
 
 std::span<const FnSpec> shape_specs() { return rows; }
 

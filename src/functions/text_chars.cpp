@@ -25,32 +25,6 @@ constexpr std::array<char32_t, 32> cp1252_high = {
 Value done(FnResult r) { return util::finish(std::move(r)); }
 Value fail(CellError e) { return util::finish(e); }
 
-// Lower case through the whole-text mapping, which knows when a capital sigma ends a word.
-std::string icu_lower(const std::string& s) {
-  UErrorCode err = U_ZERO_ERROR;
-  std::int32_t n16 = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &n16, s.data(), static_cast<std::int32_t>(s.size()), 0xFFFD, nullptr, &err);
-  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return to_lower_full(s);
-  std::u16string src(static_cast<std::size_t>(n16), u'\0');
-  err = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(src.data(), n16, nullptr, s.data(), static_cast<std::int32_t>(s.size()), 0xFFFD, nullptr, &err);
-  if (U_FAILURE(err)) return to_lower_full(s);
-  // Full lower-casing never more than triples a UTF-16 length.
-  std::u16string dst(src.size() * 3 + 1, u'\0');
-  err = U_ZERO_ERROR;
-  std::int32_t n = u_strToLower(dst.data(), static_cast<std::int32_t>(dst.size()), src.data(), n16, "", &err);
-  if (U_FAILURE(err)) return to_lower_full(s);
-  std::string out;
-  std::int32_t n8 = 0;
-  err = U_ZERO_ERROR;
-  u_strToUTF8(nullptr, 0, &n8, dst.data(), n, &err);
-  out.resize(static_cast<std::size_t>(n8));
-  err = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), n8, nullptr, dst.data(), n, &err);
-  if (U_FAILURE(err)) return to_lower_full(s);
-  return out;
-}
-
 void append_mapped(std::string& out, char32_t c, int (*map)(char32_t, char32_t*)) {
   char32_t buf[3];
   const int n = map(c, buf);
@@ -146,7 +120,8 @@ Value rept(Args args, Ctx&) {
 Value lower(Args args, Ctx&) {
   auto s = util::text(args, 0);
   if (!s) return fail(s.error());
-  return done(check_len(icu_lower(*s)));
+  // The whole-text mapping knows when a capital sigma ends a word.
+  return done(check_len(icu_lower(*s).value_or(to_lower_full(*s))));
 }
 
 Value upper(Args args, Ctx&) {

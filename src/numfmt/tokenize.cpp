@@ -38,16 +38,7 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t len) {
   return c;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool iequals_at(std::string_view s, std::size_t i, std::string_view word) {
-  if (s.size() - i < word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k)
-    if (lower(s[i + k]) != lower(word[k])) return false;
-  return true;
-}
 
 constexpr std::array<std::string_view, 8> color_names = {"black", "blue",    "cyan",  "green",
                                                          "magenta", "red", "white", "yellow"};
@@ -92,7 +83,7 @@ std::optional<Condition> condition_from_bracket(std::string_view t) {
 // Reads the bracket whose inside is `inner`, adding tokens or settings to `raw`.
 void read_bracket(std::string_view inner, Raw& raw) {
   std::string t(trim(inner));
-  for (char& ch : t) ch = lower(ch);
+  for (char& ch : t) ch = ascii_lower(ch);
   if (auto col = color_from_bracket(t)) {
     raw.color = col;
     return;
@@ -116,9 +107,9 @@ void read_bracket(std::string_view inner, Raw& raw) {
 // A run of one date letter in either case starting at i. Only a run's first "e" can begin an
 // exponent (the caller checks it), so "ee-mm-dd" is a year followed by "-".
 std::size_t run_length(std::string_view s, std::size_t i) {
-  const char c = lower(s[i]);
+  const char c = ascii_lower(s[i]);
   std::size_t j = i;
-  while (j < s.size() && lower(s[j]) == c) ++j;
+  while (j < s.size() && ascii_lower(s[j]) == c) ++j;
   return j - i;
 }
 
@@ -160,7 +151,7 @@ Raw tokenize(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
-    const char lc = lower(c);
+    const char lc = ascii_lower(c);
     if (c == '0' || c == '#' || c == '?') {
       toks.push_back(FmtTok{FmtTok::Digit{c}});
       ++i;
@@ -204,13 +195,13 @@ Raw tokenize(std::string_view s) {
       const std::size_t end = close == std::string_view::npos ? s.size() : close;
       push_lit(toks, s.substr(i + 1, end - i - 1));
       i = close == std::string_view::npos ? s.size() : close + 1;
-    } else if (lc == 'g' && iequals_at(s, i, "general")) {
+    } else if (lc == 'g' && starts_with_ascii_ci(s.substr(i), "general")) {
       toks.push_back(FmtTok{FmtTok::General{}});
       i += 7;
-    } else if (lc == 'a' && iequals_at(s, i, "am/pm")) {
+    } else if (lc == 'a' && starts_with_ascii_ci(s.substr(i), "am/pm")) {
       toks.push_back(FmtTok{FmtTok::Dt{DtPart::AmPm, 1}});
       i += 5;
-    } else if (lc == 'a' && i + 2 < s.size() && s[i + 1] == '/' && lower(s[i + 2]) == 'p') {
+    } else if (lc == 'a' && i + 2 < s.size() && s[i + 1] == '/' && ascii_lower(s[i + 2]) == 'p') {
       toks.push_back(FmtTok{FmtTok::Dt{DtPart::AP, 1, c, s[i + 2]}});
       i += 3;
     } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's' || lc == 'e') {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pdf/encode.h"
 
@@ -21,11 +22,33 @@ constexpr std::string_view base_fonts[render::font_count] = {
 
 float page_side(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 3.0f, 14'400.0f) : fallback; }
 
+// The file as it is written: small texts gathered into one piece, large ones kept as pieces of
+// their own.
 class Out {
  public:
-  void text(std::string_view s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
-  void raw(std::span<const std::uint8_t> b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
-  std::vector<std::uint8_t> bytes;
+  void text(std::string_view s) {
+    current_.append(s);
+    size_ += s.size();
+  }
+  void raw(std::span<const std::uint8_t> b) { text({reinterpret_cast<const char*>(b.data()), b.size()}); }
+  void take(std::string piece) {
+    size_ += piece.size();
+    close();
+    file_.pieces.push_back(std::move(piece));
+  }
+  std::uint64_t size() const { return size_; }
+  PdfFile file() && {
+    close();
+    return std::move(file_);
+  }
+
+ private:
+  void close() {
+    if (!current_.empty()) file_.pieces.push_back(std::exchange(current_, std::string()));
+  }
+  PdfFile file_;
+  std::string current_;
+  std::uint64_t size_ = 0;
 };
 
 std::string image_dict(const ImageData& img, std::string_view space, std::size_t length, std::string_view smask) {
@@ -40,99 +63,92 @@ Page& PdfDoc::add_page(float width, float height) {
   return pages_.emplace_back(page_side(width, letter_width), page_side(height, letter_height));
 }
 
-std::vector<std::uint8_t> PdfDoc::finish() && {
+PdfFile PdfDoc::finish_in_pieces() && {
   if (pages_.empty()) add_page(letter_width, letter_height);
   for (Page& p : pages_)
     for (; p.depth > 0; --p.depth) p.content += "Q\n";
 
   // Numbers: 1 catalog, 2 page tree, 3 information, then the faces in use, then per page its
-  // images (each followed by its soft mask), its content stream and the page itself.
+  // images (each followed by its soft mask), its content stream and the page itself. Every number
+  // is known before the first object is written, so the objects go out in number order at once.
   std::size_t next = 4;
   std::array<std::size_t, render::font_count> font_obj{};
   for (std::size_t f = 0; f < render::font_count; ++f) {
     const bool used = std::any_of(pages_.begin(), pages_.end(), [&](const Page& p) { return p.fonts_used[f]; });
     if (used) font_obj[f] = next++;
   }
+  const std::size_t first_page_obj = next;
+  std::string kids;
+  for (const Page& p : pages_) {
+    for (const ImageData& img : p.images) next += img.alpha ? 2 : 1;
+    next += 2;  // the content stream, then the page
+    if (!kids.empty()) kids += ' ';
+    kids += std::to_string(next - 1) + " 0 R";
+  }
+  const std::size_t size = next;
   std::string fonts;
   for (std::size_t f = 0; f < render::font_count; ++f)
     if (font_obj[f]) fonts += "/F" + std::to_string(f + 1) + " " + std::to_string(font_obj[f]) + " 0 R ";
 
-  struct Body {
-    std::size_t number;
-    std::string head;                // the text before any binary data
-    std::vector<std::uint8_t> data;  // stream data, written after head
-    std::string tail;
+  Out out;
+  std::vector<std::uint64_t> offsets(size, 0);
+  const auto object = [&](std::size_t number, std::string_view body) {
+    offsets[number] = out.size();
+    out.text(std::to_string(number) + " 0 obj\n");
+    out.text(body);
+    out.text("\nendobj\n");
   };
-  std::vector<Body> bodies;
-  const auto add = [&](std::size_t number, std::string head, std::vector<std::uint8_t> data = {},
-                       std::string tail = {}) {
-    bodies.push_back(Body{number, std::move(head), std::move(data), std::move(tail)});
-  };
-  for (std::size_t f = 0; f < render::font_count; ++f) {
-    if (font_obj[f]) {
-      add(font_obj[f], "<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(base_fonts[f]) +
-                           " /Encoding /WinAnsiEncoding >>");
-    }
-  }
-  std::string kids;
+  out.text("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
+  std::string info_text = "<< /Producer " + pdf_string("Quorvane PDF") + " /Creator " +
+                          pdf_string(info.creator.empty() ? std::string_view("Quorvane") : info.creator);
+  if (!info.title.empty()) info_text += " /Title " + pdf_string(info.title);
+  if (!info.author.empty()) info_text += " /Author " + pdf_string(info.author);
+  object(3, info_text + " >>");
+  for (std::size_t f = 0; f < render::font_count; ++f)
+    if (font_obj[f])
+      object(font_obj[f],
+             "<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(base_fonts[f]) + " /Encoding /WinAnsiEncoding >>");
+
+  next = first_page_obj;
   for (Page& p : pages_) {
     std::string xobjects;
     for (std::size_t k = 0; k < p.images.size(); ++k) {
       const ImageData& img = p.images[k];
       const std::size_t image_no = next++;
-      std::string smask;
-      std::vector<std::uint8_t> mask;
+      const std::size_t mask_no = img.alpha ? next++ : 0;
+      const std::string smask = img.alpha ? " /SMask " + std::to_string(mask_no) + " 0 R" : std::string();
+      const std::vector<std::uint8_t> data = run_length(img.rgb);
+      offsets[image_no] = out.size();
+      out.text(std::to_string(image_no) + " 0 obj\n" + image_dict(img, "DeviceRGB", data.size(), smask));
+      out.raw(data);
+      out.text("\nendstream\nendobj\n");
       if (img.alpha) {
-        const std::size_t mask_no = next++;
-        smask = " /SMask " + std::to_string(mask_no) + " 0 R";
-        mask = run_length(*img.alpha);
-        const std::size_t mask_len = mask.size();
-        add(mask_no, image_dict(img, "DeviceGray", mask_len, ""), std::move(mask), "\nendstream");
+        const std::vector<std::uint8_t> mask = run_length(*img.alpha);
+        offsets[mask_no] = out.size();
+        out.text(std::to_string(mask_no) + " 0 obj\n" + image_dict(img, "DeviceGray", mask.size(), ""));
+        out.raw(mask);
+        out.text("\nendstream\nendobj\n");
       }
-      auto data = run_length(img.rgb);
-      const std::size_t len = data.size();
-      add(image_no, image_dict(img, "DeviceRGB", len, smask), std::move(data), "\nendstream");
       xobjects += "/Im" + std::to_string(k + 1) + " " + std::to_string(image_no) + " 0 R ";
     }
+    std::vector<ImageData>().swap(p.images);
     const std::size_t content_no = next++;
     const std::size_t page_no = next++;
-    add(content_no, "<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n",
-        std::vector<std::uint8_t>(p.content.begin(), p.content.end()), "endstream");
+    offsets[content_no] = out.size();
+    out.text(std::to_string(content_no) + " 0 obj\n<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n");
+    // The page's drawing becomes a piece of the file as it is: never copied.
+    out.take(std::move(p.content));
+    out.text("endstream\nendobj\n");
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + n(p.width) + " " + n(p.height) +
                        "] /Resources << /ProcSet [/PDF /Text /ImageB /ImageC] /Font << " + fonts + ">>";
     if (!xobjects.empty()) page += " /XObject << " + xobjects + ">>";
     page += " >> /Contents " + std::to_string(content_no) + " 0 R >>";
-    add(page_no, std::move(page));
-    if (!kids.empty()) kids += ' ';
-    kids += std::to_string(page_no) + " 0 R";
-    // The page's drawing is in its body now; keep peak memory near one copy of it.
-    std::string().swap(p.content);
+    object(page_no, page);
   }
-  const std::size_t size = next;
-  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
-  std::string info_text = "<< /Producer " + pdf_string("Quorvane PDF") + " /Creator " +
-                          pdf_string(info.creator.empty() ? std::string_view("Quorvane") : info.creator);
-  if (!info.title.empty()) info_text += " /Title " + pdf_string(info.title);
-  if (!info.author.empty()) info_text += " /Author " + pdf_string(info.author);
-  add(3, info_text + " >>");
-  std::sort(bodies.begin(), bodies.end(), [](const Body& a, const Body& b) { return a.number < b.number; });
 
-  Out out;
-  std::size_t total = 64 + size * 20;
-  for (const Body& b : bodies) total += b.head.size() + b.data.size() + b.tail.size() + 32;
-  out.bytes.reserve(total);
-  out.text("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
-  std::vector<std::size_t> offsets(size, 0);
-  for (const Body& b : bodies) {
-    offsets[b.number] = out.bytes.size();
-    out.text(std::to_string(b.number) + " 0 obj\n");
-    out.text(b.head);
-    out.raw(b.data);
-    out.text(b.tail);
-    out.text("\nendobj\n");
-  }
-  const std::size_t xref = out.bytes.size();
+  const std::uint64_t xref = out.size();
   out.text("xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n");
   for (std::size_t i = 1; i < size; ++i) {
     const std::string digits = std::to_string(offsets[i]);
@@ -140,7 +156,22 @@ std::vector<std::uint8_t> PdfDoc::finish() && {
   }
   out.text("trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n");
-  return std::move(out.bytes);
+  return std::move(out).file();
+}
+
+std::vector<std::uint8_t> PdfDoc::finish() && { return std::move(*this).finish_in_pieces().joined(); }
+
+std::uint64_t PdfFile::size() const {
+  std::uint64_t n = 0;
+  for (const std::string& p : pieces) n += p.size();
+  return n;
+}
+
+std::vector<std::uint8_t> PdfFile::joined() const {
+  std::vector<std::uint8_t> out;
+  out.reserve(size());
+  for (const std::string& p : pieces) out.insert(out.end(), p.begin(), p.end());
+  return out;
 }
 
 }  // namespace quorvane::pdf

@@ -80,6 +80,14 @@ class Page {
   void draw(const std::string& piece);
 };
 
+// A finished file as consecutive pieces: the pages' content streams are pieces of their own,
+// moved in as drawn, so a large document is never held twice while it is finished or written.
+struct PdfFile {
+  std::vector<std::string> pieces;
+  std::uint64_t size() const;
+  std::vector<std::uint8_t> joined() const;
+};
+
 class PdfDoc {
  public:
   // Appends a page: a size that is not finite becomes Letter's, others are clamped to 3 through
@@ -90,6 +98,8 @@ class PdfDoc {
 
   // The bytes of the whole file; a document without pages gets one blank Letter page.
   std::vector<std::uint8_t> finish() &&;
+  // The same file in pieces, each page's drawing moved into it rather than copied.
+  PdfFile finish_in_pieces() &&;
 
  private:
   std::deque<Page> pages_;  // a deque, so that pages handed out never move

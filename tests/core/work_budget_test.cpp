@@ -105,5 +105,33 @@ TEST(MemoryBudget, LargeRequestsAreMeasuredAndStopTheWork) {
   EXPECT_TRUE(memory_budget::allow(std::uint64_t{2} << 20));
 }
 
+// The look at every budget that loops of large steps take: nothing without a scope, the memory
+// budget without any allocation noted, the clock and a cancel at once, not after thousands of
+// steps.
+TEST(WorkBudget, ALookAtEveryBudgetAtOnce) {
+  memory_budget::set_limit(memory_budget::in_use() / 2 + 1);
+  EXPECT_FALSE(work::check_all());  // no work to stop
+  {
+    WorkBudget budget(0);
+    WorkScope scope(budget);
+    EXPECT_TRUE(work::check_all());
+    EXPECT_EQ(budget.stopped(), StopReason::Memory);
+    EXPECT_TRUE(work::step());  // every later step says so at once
+  }
+  memory_budget::set_limit(0);
+  {
+    WorkBudget budget(0);
+    WorkScope scope(budget);
+    EXPECT_FALSE(work::check_all());
+    budget.cancel();
+    EXPECT_TRUE(work::check_all());
+    EXPECT_EQ(budget.stopped(), StopReason::Cancelled);
+  }
+  WorkBudget late(1e-9);
+  WorkScope scope(late);
+  EXPECT_TRUE(work::check_all());
+  EXPECT_EQ(late.stopped(), StopReason::Time);
+}
+
 }  // namespace QV_UNITY_ID
 }  // namespace quorvane

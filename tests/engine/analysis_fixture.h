@@ -14,25 +14,15 @@
 
 namespace quorvane::analysis_testing {
 
-class AnalysisFixture : public ::quorvane::engine_testing::SessionFixture {
+class AnalysisFixture : public ::quorvane::engine_testing::TextFixture {
  protected:
-  // The command's answer as compact JSON, or "error: " and its text.
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute_headless(id, parse_json(params).value());
-    return r ? r->dump() : "error: " + r.error().text();
-  }
+  AnalysisFixture() { headless_ = true; }
   std::string tool(std::string_view params) { return run("data.analysisToolPak", params); }
   // The refusal's text; a success fails the test.
   std::string refused(std::string_view params) {
     const std::string r = tool(params);
     EXPECT_TRUE(r.starts_with("error: ")) << r;
     return r.starts_with("error: ") ? r.substr(7) : r;
-  }
-  // Rows of values from a cell: `rows` is a JSON array of arrays.
-  void values(std::string_view at, std::string_view rows) {
-    const std::string r = run("range.setValues", std::string(R"({"range":")") + std::string(at) +
-                                                     R"(","values":)" + std::string(rows) + "}");
-    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
   }
   void set(std::string_view cell, std::string_view input) {
     Json p = Json::object();

@@ -72,7 +72,7 @@ TEST(AtomicFile, TemporaryIsPrivateShortAndBesideTheTarget) {
 
 TEST(AtomicFile, KeepsTheTargetsPermissions) {
   Folder dir;
-  for (unsigned mode : {0600u, 0640u, 0444u, 0755u}) {
+  for (unsigned mode : {0600u, 0640u, 0644u, 0755u}) {
     SCOPED_TRACE(mode);
     const std::string target = dir / "book.csv";
     std::filesystem::remove(target);
@@ -88,6 +88,34 @@ TEST(AtomicFile, KeepsTheTargetsPermissions) {
   const std::string fresh = dir / "fresh.csv";
   ASSERT_TRUE(io::write_file(fresh, "x"));
   EXPECT_EQ(mode_of(fresh), 0666u & ~mask);
+}
+
+// A file without write permission is refused whoever runs the save, an administrator too (the
+// system would let one write it; the mode says the user may not), and stays as it was.
+TEST(AtomicFile, RefusesATargetWithoutWritePermission) {
+  Folder dir;
+  for (unsigned mode : {0444u, 0400u, 0555u}) {
+    SCOPED_TRACE(mode);
+    const std::string target = dir / "kept.xlsx";
+    std::filesystem::remove(target);
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    const auto written = io::write_file(target, "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text(), target + ": Permission denied");
+    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(mode_of(target), mode);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"kept.xlsx"});  // no temporary file left
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  }
+  // Through a link the file it points to decides.
+  const std::string real = dir / "real.csv";
+  const std::string link = dir / "link.csv";
+  std::ofstream(real) << "old";
+  ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+  std::filesystem::create_symlink(real, link);
+  EXPECT_FALSE(io::write_file(link, "new"));
+  EXPECT_EQ(slurp(real), "old");
 }
 
 TEST(AtomicFile, FirstOfTwoWritersWinsAndTheOtherIsTold) {

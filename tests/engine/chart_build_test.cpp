@@ -50,9 +50,15 @@ TEST(ChartKind, TypeAndSubtypeTexts) {
       {"boxWhisker", "", ChartKind::BoxWhisker},       {"boxwhisker", "", ChartKind::ColumnClustered},
       {"combo", "", ChartKind::Combo},                 {"", "", ChartKind::ColumnClustered},
   };
+  // The texts are read as the chart rows read them: exactly, an unknown type being a clustered
+  // column chart whatever the subtype, and an unknown subtype none.
+  using cmd::chart::ChartSubtype;
+  using cmd::chart::ChartType;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "/" + std::string(c.subtype));
-    EXPECT_EQ(cmd::chart::chart_kind(c.type, c.subtype), c.kind);
+    const ChartType type = cmd::chart::chart_types.find(c.type).value_or(ChartType::Unlisted);
+    const ChartSubtype subtype = cmd::chart::chart_subtypes.find(c.subtype).value_or(ChartSubtype::Plain);
+    EXPECT_EQ(cmd::chart::chart_kind(type, subtype), c.kind);
   }
 }
 
@@ -84,6 +90,11 @@ TEST_F(ChartBuild, HeaderRowAndColumnMakeNamedSeriesBesideTheBlock) {
   EXPECT_EQ(chart(1).anchor.width, 5);
   ASSERT_TRUE(run("insert.chart", R"({"range":"A1:C4","type":"scatter"})"));
   EXPECT_EQ(chart(2).series.size(), 2u);
+  // A type text none of the words spell is a clustered column whatever the subtype; so is no type.
+  ASSERT_TRUE(run("insert.chart", R"({"range":"A1:C4","type":"Column","subtype":"stacked"})"));
+  EXPECT_EQ(chart(3).kind, ChartKind::ColumnClustered);
+  ASSERT_TRUE(run("insert.chart", R"({"range":"A1:C4","subtype":"stacked"})"));
+  EXPECT_EQ(chart(4).kind, ChartKind::ColumnStacked);
 }
 
 TEST_F(ChartBuild, ScatterTakesItsXValuesFromTheFirstSeries) {

@@ -12,12 +12,8 @@
 namespace quorvane {
 namespace {
 
-class Clear : public ::quorvane::engine_testing::SessionFixture {
+class Clear : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
-  }
   void set(std::string_view a1, std::string_view input) {
     JsonObject p;
     p.set("cell", Json(a1));

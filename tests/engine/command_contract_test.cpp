@@ -161,26 +161,112 @@ Json good_value(const Param& p) {
   }
 }
 
-// The required parameters given good values; a Whole given 0 is the first document or index.
-JsonObject required_filled(const CommandSpec& spec) {
+// The parameter row named `key`.
+const Param* row_named(const CommandSpec& spec, std::string_view key) {
+  for (const Param& p : spec.args)
+    if (p.name == key) return &p;
+  return nullptr;
+}
+
+// The required parameters given good values, and with `groups` the first key of each group the
+// row requires one of; a Whole given 0 is the first document or index.
+JsonObject required_filled(const CommandSpec& spec, bool groups = true) {
   JsonObject o;
   for (const Param& p : spec.args)
     if (p.required) o.set(std::string(p.name), good_value(p));
+  if (!groups) return o;
+  for (const OneOf& group : spec.required)
+    if (const Param* p = group.keys[0].empty() ? nullptr : row_named(spec, group.keys[0]))
+      if (!o.find(p->name)) o.set(std::string(p->name), good_value(*p));
   return o;
 }
 
-// Every family's rows are typed: a new row reads its parameters through the bus, not by hand.
+// The parameters handed over as given, for values that take several shapes with meanings of
+// their own (engine/cmd/README.md lists them with their reasons); every other parameter is read
+// by its kind. A key here names the parameter in every row that has it.
+struct Untyped {
+  std::string_view id;
+  std::string_view key;
+};
+constexpr Untyped untyped[] = {
+    {"cell.set", "value"},                  // any JSON, typed in as a user would type it
+    {"range.setValues", "values"},          // rows of any JSON; anything but an array is "missing"
+    {"home.align*", "on"},                  // counts by its presence alone, whatever its value
+    {"home.justify", "on"},
+    {"home.conditionalFormat", "rule"},     // read by the rule reader, which has refusals of its own
+    {"data.filterBy", "values"},            // filter values, kept as typed
+    {"data.filterBy", "value"},
+    {"data.filterBy", "value2"},
+    {"insert.pivotChart", "pivot"},         // a pivot table by name, cell or id
+    {"pivot.*", "pivot"},
+    {"pivot.filter", "selected"},           // one item's label or a list of them
+    {"data.solver", "value"},               // numbers or number texts, refused in the Solver's words
+    {"data.solver", "rhs"},
+    {"data.goalSeek", "to"},
+    {"data.scenarioAdd", "values"},         // scenario values
+    {"data.forecastSheet", "end"},          // a number, a numeric text or "auto"
+    {"data.forecastSheet", "periods"},
+    {"data.forecastSheet", "confidence"},
+    {"data.forecastSheet", "seasonality"},
+    {"pageLayout.pageSetup", "header"},     // a margin or the printed text
+    {"pageLayout.pageSetup", "footer"},
+    {"draw.stroke", "points"},              // stroke points
+    {"automate.newScript", "commands"},     // script steps
+};
+
+// An id ending in "*" stands for every id it begins.
+bool id_matches(std::string_view pattern, std::string_view id) {
+  if (pattern.ends_with('*')) return id.starts_with(pattern.substr(0, pattern.size() - 1));
+  return pattern == id;
+}
+
+bool untyped_allowed(std::string_view id, std::string_view key) {
+  for (const Untyped& u : untyped)
+    if (u.key == key && id_matches(u.id, id)) return true;
+  return false;
+}
+
+// Every family's rows are typed: each has a handler, and each of its parameters is read by its
+// kind, unless it is one of the values listed above. A new row that takes a value as raw JSON
+// fails here until it says why.
 TEST(CommandContract, EveryRowOfEveryFamilyIsTyped) {
-  std::size_t rows = 0;
+  std::set<std::string> seen;
   for (const CommandFamily& f : command_families()) {
     if (!f.specs) continue;
     SCOPED_TRACE(f.name);
     for (const CommandSpec& spec : f.specs()) {
       EXPECT_NE(spec.call, nullptr) << spec.id << " has no handler";
-      ++rows;
+      std::vector<const Param*> params;
+      for (const Param& p : spec.args) params.push_back(&p);
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        const Param& p = *params[i];
+        for (const Param& m : p.members) params.push_back(&m);
+        if (p.kind != ParamKind::Json && p.kind != ParamKind::Object && p.kind != ParamKind::Array) continue;
+        EXPECT_TRUE(untyped_allowed(spec.id, p.name)) << spec.id << " takes `" << p.name << "` as raw JSON";
+        seen.insert(std::string(spec.id) + " " + std::string(p.name));
+      }
     }
   }
-  EXPECT_EQ(rows, command_specs().size());
+  // Each listed value still stands in its row: a list that outlives its reasons fails too.
+  for (const Untyped& u : untyped)
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string& s) {
+      const std::size_t at = s.find(' ');
+      return s.substr(at + 1) == u.key && id_matches(u.id, s.substr(0, at));
+    })) << u.id << " " << u.key << " is typed now";
+}
+
+// A group of keys a row requires one of names parameters the row has; a group none of whose keys
+// the row reads could never be met.
+TEST(CommandContract, RequiredKeysAreParametersOfTheirRows) {
+  std::size_t groups = 0;
+  for (const CommandSpec& spec : command_specs())
+    for (const OneOf& group : spec.required) {
+      if (group.keys[0].empty()) continue;
+      ++groups;
+      for (std::string_view key : group.keys)
+        if (!key.empty()) EXPECT_NE(row_named(spec, key), nullptr) << spec.id << " requires `" << key << "`, which it does not read";
+    }
+  EXPECT_GT(groups, 0u);
 }
 
 // Handlers get their parameters from their rows alone: Params hands out no JSON of the call, and
@@ -222,6 +308,83 @@ TEST(CommandContract, HandlersNeverReadTheCallsJson) {
     ADD_FAILURE() << h.where << ": " << h.line << " (read the parameter through the row)";
 }
 
+// A word is read as the enumerator its row's table binds it to (`p.choice<E>`), so a handler
+// switches on enumerators and a misspelt one does not compile. A word compared with a text
+// instead compiles whatever its spelling and falls through silently when the spelling is wrong.
+// The scan finds a word (`.word(...)`, `.spelling(...)`) compared with a string literal, directly
+// or through a name it was given to, up to the end of the function.
+std::vector<std::string> word_comparisons(const std::vector<std::string>& lines) {
+  static const std::regex read(R"(\.(word|spelling)\s*\()");
+  static const std::regex direct(R"(\.(word|spelling)\s*\([^()]*\)(\s*\.\s*value_or\s*\([^()]*\))?\s*[!=]=\s*")");
+  static const std::regex reversed(R"("\s*[!=]=\s*\*?\s*\w+\s*\.\s*(word|spelling)\s*\()");
+  static const std::regex bound(R"((\w+)\s*(=|\(|\{)\s*\*?\s*(std::string(_view)?\s*\(\s*\*?\s*)?\w+\s*\.\s*(word|spelling)\s*\()");
+  std::vector<std::string> out;
+  std::vector<std::string> names;  // the names given a word in the current function
+  for (const std::string& full : lines) {
+    const std::string line = full.substr(0, full.find("//"));
+    if (!line.empty() && line[0] == '}') names.clear();
+    bool hit = std::regex_search(line, direct) || std::regex_search(line, reversed);
+    for (const std::string& name : names) {
+      const std::regex compared("(\\b" + name + R"(\b\s*[!=]=\s*"))" + "|(" + R"("\s*[!=]=\s*\*?\s*)" + name + "\\b)" +
+                                "|(\\b" + name + R"(\s*(->|\.)\s*(starts_with|ends_with|compare)\s*\())");
+      hit = hit || std::regex_search(line, compared);
+    }
+    if (hit) out.push_back(full);
+    std::smatch m;
+    if (std::regex_search(line, m, bound) && std::regex_search(line, read)) names.push_back(m[1]);
+  }
+  return out;
+}
+
+// The words the families still read as texts, each handed on whole to a service that names things
+// by them: no family compares them.
+constexpr std::string_view words_read_as_text[] = {
+    "src/engine/cmd/file/open.cpp",    // a sample workbook by its name
+    "src/engine/cmd/data/filter.cpp",  // a custom condition keeps its operator as written
+};
+
+TEST(CommandContract, HandlersSwitchOnWordsAndNeverCompareThemWithTexts) {
+  // The scan still sees what it looks for.
+  const std::vector<std::string> faults = {
+      R"(  o.all_sheets = p.word("sheets") == "all";)",
+      R"(  if ("desc" != key.word("order")) flip();)",
+      R"(  const bool rows = p.word("by").value_or("rows") == "rows";)",
+      R"(  const std::string kind(*p.word("kind"));)",
+      R"(  if (kind == "lastCell") return last(s);)",
+      R"(  const auto mode = p.spelling("mode");)",
+      R"(  if (mode->starts_with("auto")) return guess(s);)",
+  };
+  EXPECT_EQ(word_comparisons(faults).size(), 5u);
+  const std::vector<std::string> fine = {
+      R"(  const auto mode = p.choice<Mode>("mode");)",
+      R"(  if (mode == Mode::Auto) return guess(s);)",
+      R"(  const std::string name(*p.text("name"));)",
+      R"(  if (name == "auto") return guess(s);)",
+  };
+  EXPECT_TRUE(word_comparisons(fine).empty());
+
+  const fs::path root(QV_SOURCE_DIR);
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "src/engine/cmd")) {
+    const fs::path& path = entry.path();
+    if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+    ++files;
+    const std::string rel = fs::relative(path, root).generic_string();
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (const std::string& line : word_comparisons(lines))
+      ADD_FAILURE() << rel << ": " << line << " (read the word with p.choice<E> and switch on it)";
+    // A word read as a text is handed on whole, from the files listed above only.
+    static const std::regex as_text(R"(\w\s*\.\s*word\s*\()");
+    const bool listed = std::find(std::begin(words_read_as_text), std::end(words_read_as_text), rel) != std::end(words_read_as_text);
+    for (const std::string& line : lines)
+      if (!listed && std::regex_search(line.substr(0, line.find("//")), as_text))
+        ADD_FAILURE() << rel << ": " << line << " (bind the word to an enumeration)";
+  }
+  EXPECT_GT(files, 100u);
+}
+
 // Protection is declared in the rows (needs, or a rule finding them from the parameters) and
 // checked by the bus before a handler runs; the edit wrapper checks the cells an edit changes.
 // A handler that looks at protection itself refuses in its own order and words, so none does.
@@ -261,8 +424,11 @@ TEST(CommandContract, EveryParameterOfTheWrongKindReadsAsMissingOrIsRefusedByThe
       if (p.kind == ParamKind::Targets) keys = {{"range", ParamKind::Targets}, {"cell", ParamKind::Targets}, {"sheet", ParamKind::Sheet}};
       for (const auto& [key, kind] : keys) {
         SCOPED_TRACE(std::string(spec->id) + " " + std::string(key));
+        // Without the keys a row requires one of: a value good for its kind may still name nothing
+        // ("x" for a reference), which the command refuses in words of its own; without them the
+        // call is refused for the row.
         Session s = fresh();
-        JsonObject params = required_filled(*spec);
+        JsonObject params = required_filled(*spec, false);
         params.set(std::string(key), wrong_kind(kind));
         expect_kept(s.execute(spec->id, Json(std::move(params))), spec->id);
       }
@@ -367,9 +533,9 @@ TEST(CommandContract, UnknownKeysAndUnknownWordsAreRefused) {
       JsonObject params = required_filled(*spec);
       params.set(std::string(p.name), Json(odd_word));
       auto answer = s.execute(spec->id, Json(std::move(params)));
-      if (p.unknown == Unknown::Default) {
-        // The word reads as the row's default: whatever the command answers, it is not a refusal
-        // of the word.
+      if (p.unknown != Unknown::Refused) {
+        // The word reads as the row's default, or as nothing to do: whatever the command answers,
+        // it is not a refusal of the word.
         if (!answer) EXPECT_EQ(answer.error().text().find(trimmed), std::string::npos) << answer.error().text();
         continue;
       }

@@ -39,17 +39,8 @@ TEST(RangeArgs, SheetsQuotesAndWholeLines) {
   EXPECT_EQ(read(wb, "My Data!A:A"), "My Data!A1");
 }
 
-class Advanced : public ::quorvane::engine_testing::SessionFixture {
+class Advanced : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
-  }
-  void values(std::string_view at, std::string_view rows) {
-    const std::string r =
-        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
-    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
-  }
   // Stores a value as it is, without reading it as typed input ("=a" stays a text).
   void put(std::string_view at, Value v) {
     const CellRef c = *CellRef::parse(at);

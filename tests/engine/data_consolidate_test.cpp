@@ -13,17 +13,8 @@
 namespace quorvane {
 namespace {
 
-class Consolidate : public ::quorvane::engine_testing::SessionFixture {
+class Consolidate : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
-  }
-  void values(std::string_view at, std::string_view rows) {
-    const std::string r =
-        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
-    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
-  }
   // The cells of a range as "a|b;c|d", empty cells as "".
   std::string shown(std::string_view range) { return engine_testing::block_values(sheet(), range); }
 };

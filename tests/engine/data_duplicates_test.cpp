@@ -14,19 +14,8 @@
 namespace quorvane {
 namespace {
 
-class Duplicates : public ::quorvane::engine_testing::SessionFixture {
+class Duplicates : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto p = parse_json(params);
-    if (!p) return "bad json";
-    auto r = s.execute(id, *p);
-    return r ? r->dump() : "error: " + r.error().text();
-  }
-  void values(std::string_view at, std::string_view rows) {
-    const std::string r =
-        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
-    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
-  }
   // The edit texts of a range, "|" between cells and "/" between rows.
   std::string texts(std::string_view range) {
     const RangeRef r = *RangeRef::parse(range);

@@ -18,17 +18,8 @@
 namespace quorvane {
 namespace {
 
-class Filter : public ::quorvane::engine_testing::SessionFixture {
+class Filter : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
-  }
-  void values(std::string_view at, std::string_view rows) {
-    const std::string r =
-        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
-    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
-  }
   // The shown values of the visible rows of a one-column range, joined by ",".
   std::string visible(std::string_view range) {
     const RangeRef r = *RangeRef::parse(range);

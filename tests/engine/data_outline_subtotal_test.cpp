@@ -17,7 +17,7 @@
 namespace quorvane {
 namespace {
 
-class Subtotal : public engine_testing::SessionFixture {
+class Subtotal : public ::quorvane::engine_testing::TextFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
@@ -26,12 +26,6 @@ class Subtotal : public engine_testing::SessionFixture {
               R"({"cells":18})");
   }
 
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto p = parse_json(params);
-    if (!p) return "bad json";
-    auto r = s.execute(id, *p);
-    return r ? r->dump() : "error: " + r.error().text();
-  }
   // Shown values of A..C, "," between cells and "/" between rows.
   std::string shown(std::uint32_t rows) {
     std::string out;

@@ -39,14 +39,8 @@ TEST(OutlineGroups, Derivation) {
   EXPECT_FALSE(outline::groups(hidden).front().hidden);
 }
 
-class Outline : public ::quorvane::engine_testing::SessionFixture {
+class Outline : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto p = parse_json(params);
-    if (!p) return "bad json";
-    auto r = s.execute(id, *p);
-    return r ? r->dump() : "error: " + r.error().text();
-  }
   void ok(std::string_view id, std::string_view params) { ASSERT_EQ(run(id, params), "null") << id << params; }
   // 1-based rows from..to: "." visible, "h" hidden; then "c" when marked collapsed; level digit.
   std::string rows(std::uint32_t from, std::uint32_t to) {

@@ -13,7 +13,7 @@
 namespace quorvane {
 namespace {
 
-class ProtectedData : public engine_testing::SessionFixture {
+class ProtectedData : public ::quorvane::engine_testing::TextFixture {
  protected:
   // A header and three rows in A1:B4, every cell unlocked, so that only the flags decide.
   void SetUp() override {
@@ -36,10 +36,6 @@ class ProtectedData : public engine_testing::SessionFixture {
     p.autofilter = autofilter;
     wb->sheet_mut(0)->protection = p;
     doc().wb = std::move(wb);
-  }
-  std::string run(std::string_view id, std::string_view params) {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
   }
 };
 

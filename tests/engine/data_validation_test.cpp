@@ -22,19 +22,8 @@ using cmd::data::compare_op;
 using cmd::data::list_items;
 using cmd::data::subtract_range;
 
-class Validate : public ::quorvane::engine_testing::SessionFixture {
+class Validate : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto p = parse_json(params);
-    if (!p) return "bad json";
-    auto r = s.execute(id, *p);
-    return r ? r->dump() : "error: " + r.error().text();
-  }
-  void values(std::string_view at, std::string_view rows) {
-    const std::string r =
-        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
-    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
-  }
   void rule(std::string_view params) { ASSERT_EQ(run("data.validation", params), "null"); }
   // Whether the input would be accepted in the cell.
   bool ok(std::string_view cell, std::string_view input) {

@@ -382,6 +382,27 @@ TEST(FileCommands, SavingARefusedFormatWritesNothingAndKeepsTheDocument) {
   EXPECT_EQ(*json->get("name"), Json("Book1.JSON"));
 }
 
+// A target the user may not write is refused by every road of saving (a streamed package, text
+// written whole, a PDF), even for an administrator, and it stays as it was.
+TEST(FileCommands, SavingOverAFileWithoutWritePermissionIsRefused) {
+  TempDir dir;
+  Session s;
+  s.new_workbook();
+  ASSERT_TRUE(s.execute("cell.set", Json(JsonObject{{"cell", "A1"}, {"input", "1"}})));
+  for (const char* name : {"book.xlsx", "book.csv", "book.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    std::ofstream(path) << "old";
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    auto r = s.execute("file.save", Json(JsonObject{{"path", path}}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), path + ": Permission denied");
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_FALSE(s.documents[0].path);
+  }
+}
+
 TEST(FileCommands, CloseAndActivate) {
   Session s;
   s.new_workbook();

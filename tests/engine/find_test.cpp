@@ -12,12 +12,8 @@
 namespace quorvane {
 namespace {
 
-class Find : public ::quorvane::engine_testing::SessionFixture {
+class Find : public ::quorvane::engine_testing::TextFixture {
  protected:
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
-  }
   void set(std::string_view a1, std::string_view input) {
     JsonObject p;
     p.set("cell", Json(a1));
@@ -50,13 +46,15 @@ class Find : public ::quorvane::engine_testing::SessionFixture {
 TEST_F(Find, ListsEveryMatchOrFails) {
   ASSERT_EQ(run("range.setValues", R"({"range":"A1","values":[["Cat and CAT"],["cat cat"]]})"), R"({"cells":2})");
   EXPECT_EQ(run("edit.replace", R"({"what":"cat","with":"dog"})"), R"({"replaced":2})");
+  const std::string history = run("history.list");
   EXPECT_EQ(run("edit.find", R"({"what":"dog","all":true})"),
             R"({"count":2,"results":[{"cell":"A1","sheet":"Sheet1","value":"dog and dog"},)"
             R"({"cell":"A2","sheet":"Sheet1","value":"dog dog"}]})");
   EXPECT_EQ(run("edit.find", R"({"what":"zzz"})"), "error: We couldn't find what you were looking for: zzz");
   EXPECT_EQ(run("edit.find", R"({"what":""})"), "error: invalid parameters for `edit.find`: missing `what`");
   EXPECT_EQ(run("edit.replace", R"({"with":"x"})"), "error: invalid parameters for `edit.replace`: missing `what`");
-  EXPECT_EQ(run("history.list"), run("history.list"));  // find pushes no step: checked below
+  // Finding, and refusing, pushes no step.
+  EXPECT_EQ(run("history.list"), history);
   EXPECT_EQ(doc().undo.size(), 2u);
 }
 

@@ -102,15 +102,13 @@ TEST_F(FormatAlign, OrientationFromAngleNumbersAndWords) {
     EXPECT_EQ(run("home.orientation", c.params), "null");
     EXPECT_EQ(style_at("A1").align.rotation, c.rotation);
   }
-  // A word that is not one of the named angles is refused, letter case counting, and so is a
-  // number written as text; the rotation stays.
+  // A word that is not one of the named angles, letter case counting, is no angle, and so is a
+  // number written as text: the text is horizontal again.
   for (std::string_view word : {"Vertical", "45"}) {
     SCOPED_TRACE(word);
     ASSERT_EQ(run("home.orientation", R"({"angle":15})"), "null");
-    EXPECT_EQ(run("home.orientation", R"({"angle":")" + std::string(word) + R"("})"),
-              "error: invalid parameters for `home.orientation`: unknown value `" + std::string(word) +
-                  "` for `angle` (one of: up, down, counterclockwise, clockwise, vertical)");
-    EXPECT_EQ(style_at("A1").align.rotation, 15);
+    EXPECT_EQ(run("home.orientation", R"({"angle":")" + std::string(word) + R"("})"), "null");
+    EXPECT_EQ(style_at("A1").align.rotation, 0);
   }
 }
 

@@ -92,14 +92,20 @@ TEST_F(FormatBorders, LineStylesAndColours) {
     ASSERT_EQ(run("home.borders", c.params), "null");
     EXPECT_EQ(style_at("A1").borders.bottom, c.bottom);
   }
-  // Names are matched exactly; the one style without a name cannot be chosen.
-  for (std::string_view refused : {R"({"style":"Thick"})", R"({"style":"mediumDashDotDot"})", R"({"preset":"Outside"})"}) {
-    SCOPED_TRACE(refused);
-    EXPECT_TRUE(run("home.borders", refused).starts_with("error: invalid parameters for `home.borders`: unknown value `"));
-  }
   EXPECT_EQ(run("home.borders", R"({"preset":"bottom","style":"none"})"), "null");
   EXPECT_EQ(style_at("A1").borders.bottom, no_line);
   EXPECT_EQ(sides(style_at("A1").borders), "t");
+  // Names are matched exactly and another text is never refused: a style not listed (the one
+  // style without a name among them) is thin, a preset not listed draws no line.
+  for (std::string_view unlisted : {R"({"style":"Thick"})", R"({"style":"mediumDashDotDot"})"}) {
+    SCOPED_TRACE(unlisted);
+    ASSERT_EQ(run("home.borders", R"({"style":"double"})"), "null");
+    EXPECT_EQ(run("home.borders", unlisted), "null");
+    EXPECT_EQ(style_at("A1").borders.bottom, thin);
+  }
+  ASSERT_EQ(run("home.borders", R"({"preset":"none"})"), "null");
+  EXPECT_EQ(run("home.borders", R"({"preset":"Outside"})"), "null");
+  EXPECT_EQ(sides(style_at("A1").borders), "");
 }
 
 TEST_F(FormatBorders, NoneAlsoClearsTheFacingLinesAround) {

@@ -39,7 +39,7 @@ class RecordingCalc : public CalcPort {
   Log& log_;
 };
 
-class FormatCommands : public ::quorvane::engine_testing::SessionFixture {
+class FormatCommands : public ::quorvane::engine_testing::TextFixture {
  protected:
   // Changes the workbook outside the bus; f(Workbook&).
   template <class F>
@@ -62,10 +62,6 @@ class FormatCommands : public ::quorvane::engine_testing::SessionFixture {
   }
   void select(std::string_view a1) { ASSERT_EQ(run("selection.set", R"({"range":")" + std::string(a1) + R"("})").substr(0, 6), "{\"acti"); }
 
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
-  }
   // The effective style of a cell of the first sheet.
   const Style& style_at(std::string_view a1, std::size_t i = 0) {
     const CellRef c = at(a1);

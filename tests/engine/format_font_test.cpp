@@ -79,14 +79,10 @@ TEST_F(FormatFont, UnderlineKindsAndTheirToggle) {
       {Underline::None, "home.underline", R"({"style":"none"})", R"({"on":false})", Underline::None},
       {Underline::Single, "home.underline", R"({"style":"none","on":true})", R"({"on":true})", Underline::None},
       {Underline::None, "home.underline", R"({"style":7})", R"({"on":true})", Underline::Single},
-      {Underline::None, "home.underline", R"({"style":"Double"})",
-       "error: invalid parameters for `home.underline`: unknown value `Double` for `style` (one of: none, single, "
-       "double, singleAccounting, doubleAccounting)",
-       Underline::None},
-      {Underline::None, "home.underline", R"({"style":"wavy"})",
-       "error: invalid parameters for `home.underline`: unknown value `wavy` for `style` (one of: none, single, "
-       "double, singleAccounting, doubleAccounting)",
-       Underline::None},
+      // A word in other letter case, or none of the five, is a single underline.
+      {Underline::None, "home.underline", R"({"style":"Double"})", R"({"on":true})", Underline::Single},
+      {Underline::None, "home.underline", R"({"style":"wavy"})", R"({"on":true})", Underline::Single},
+      {Underline::Single, "home.underline", R"({"style":"wavy"})", R"({"on":false})", Underline::None},
       {Underline::None, "home.underline", R"({"style":"singleAccounting"})", R"({"on":true})", Underline::SingleAccounting},
       {Underline::None, "home.underline", R"({"style":"doubleAccounting"})", R"({"on":true})", Underline::DoubleAccounting},
       {Underline::Double, "home.underline", R"({"style":"double"})", R"({"on":false})", Underline::None},

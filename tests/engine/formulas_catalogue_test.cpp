@@ -9,6 +9,7 @@
 
 #include "engine/bus/session.h"
 #include "functions/registry.h"
+#include "session_fixture.h"
 
 namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
@@ -26,21 +27,11 @@ bool has(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class FormulasCmd : public ::testing::Test {
+class FormulasCmd : public engine_testing::HeadlessFixture {
  protected:
+  void SetUp() override {}  // no blank workbook: each test opens its own
   void open(Workbook wb) { s.add_document(DocState(std::move(wb), std::nullopt, "Book1")); }
-  Json run(std::string_view id, Json params) {
-    auto r = s.execute_headless(id, std::move(params));
-    EXPECT_TRUE(r.has_value()) << id << ": " << (r ? std::string() : r.error().text());
-    return r ? *r : Json();
-  }
-  std::string fail(std::string_view id, Json params) {
-    auto r = s.execute_headless(id, std::move(params));
-    EXPECT_FALSE(r.has_value()) << id;
-    return r ? std::string() : r.error().text();
-  }
   Json eval(std::string_view formula) { return run("formulas.evaluate", obj({{"formula", Json(formula)}})); }
-  Session s;
 };
 
 TEST(FormulasRows, AvailabilityAndRecording) {

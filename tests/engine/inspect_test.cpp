@@ -14,20 +14,10 @@ namespace quorvane {
 namespace QV_UNITY_ID {  // unnamed; a jumbo build names it per file
 
 // A session whose one document is the given workbook, opened (and so recalculated) as a file would be.
-class Inspect : public ::testing::Test {
+class Inspect : public engine_testing::CommandFixture {
  protected:
+  void SetUp() override {}  // no blank workbook: each test opens its own
   void open(Workbook wb) { s.add_document(DocState(std::move(wb), std::nullopt, "Book1")); }
-  Json run(std::string_view id, Json params = Json::object()) {
-    auto r = s.execute(id, std::move(params));
-    EXPECT_TRUE(r.has_value()) << id;
-    return r ? *r : Json();
-  }
-  std::string fail(std::string_view id, Json params) {
-    auto r = s.execute(id, std::move(params));
-    EXPECT_FALSE(r.has_value()) << id;
-    return r ? std::string() : r.error().text();
-  }
-  Session s;
 };
 
 Json obj(std::initializer_list<JsonObject::Member> members) { return Json(JsonObject(members)); }

@@ -30,20 +30,15 @@ TEST_F(PageLayout, OrientationAndPaperAreForgiving) {
     EXPECT_TRUE(run("pageLayout.orientation", view_testing::json(c.params)).is_null());
     EXPECT_EQ(print().orientation, c.want);
   }
-  // The words the page setup takes, and no others: another spelling changes nothing.
+  // The words the page setup takes: the orientation command takes another spelling as portrait,
+  // the page setup refuses it in the text its callers compare and changes nothing.
   run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
-  // Each refuses in its own words: Page Setup in the text its callers compare.
-  const std::pair<const char*, const char*> refusals[] = {
-      {"pageLayout.orientation",
-       "invalid parameters for `pageLayout.orientation`: unknown value `Landscape` for `orientation` (one of: portrait, landscape)"},
-      {"pageLayout.pageSetup",
-       "invalid parameters for `pageLayout.pageSetup`: orientation must be portrait or landscape, not `Landscape`"},
-  };
-  for (const auto& [id, refusal] : refusals) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(fail(id, R"({"orientation":"Landscape"})"), refusal);
-    EXPECT_EQ(print().orientation, Orientation::Landscape);
-  }
+  EXPECT_TRUE(run("pageLayout.orientation", view_testing::json(R"({"orientation":"Landscape"})")).is_null());
+  EXPECT_EQ(print().orientation, Orientation::Portrait);
+  run("pageLayout.orientation", view_testing::json(R"({"orientation":"landscape"})"));
+  EXPECT_EQ(fail("pageLayout.pageSetup", R"({"orientation":"Landscape"})"),
+            "invalid parameters for `pageLayout.pageSetup`: orientation must be portrait or landscape, not `Landscape`");
+  EXPECT_EQ(print().orientation, Orientation::Landscape);
   run("pageLayout.size", view_testing::json(R"({"paper":"a4"})"));
   EXPECT_EQ(print().paper, "a4");
   run("pageLayout.size", view_testing::json(R"({"paper":" "})"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/work_budget.h"
 #include "engine/pivot/grid.h"
 #include "pivot_fixture.h"
 
@@ -187,6 +188,39 @@ TEST(PivotLayout, ColumnSpecsPutSubtotalsAfterTheirItems) {
   };
   EXPECT_EQ(specs_text(true), "I00 I01 S0 I22 S2 I1 ");
   EXPECT_EQ(specs_text(false), "I00 I01 I22 I1 ");
+}
+
+TEST(PivotLayout, FlatteningStopsSoonAfterItsWorkIsCancelled) {
+  // Ten thousand items on one level: the lines look at the clock and a cancel every few
+  // thousand, so a cancelled work stops well short of the end and a running one does not.
+  constexpr std::uint32_t count = 10'000;
+  pivot::FieldItems items;
+  std::vector<pivot::Node> tree;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    (void)items.intern(DateSystem::D1900, Value::number(i), PivotDateGroup::None, "General", i);
+    tree.push_back(pivot::Node{{}, i});
+  }
+  const std::vector<pivot::FieldItems> levels{items};
+  PivotField field{"N"};
+  for (const PivotLayout layout : {PivotLayout::Compact, PivotLayout::Tabular}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    PivotTable pivot;
+    pivot.layout = layout;
+    const pivot::Ctx ctx({&field}, levels, {"General"}, pivot);
+    auto flat = [&] {
+      std::vector<pivot::Line> lines;
+      Path path;
+      if (layout == PivotLayout::Tabular) ctx.flatten_tabular(tree, 0, path, {}, lines);
+      else ctx.flatten(tree, 0, path, lines);
+      return lines.size();
+    };
+    EXPECT_EQ(flat(), count);
+    WorkBudget budget;
+    budget.cancel();
+    WorkScope scope(budget);
+    EXPECT_LE(flat(), std::size_t{work::check_every});
+    EXPECT_EQ(budget.stopped(), StopReason::Cancelled);
+  }
 }
 
 TEST(PivotLayout, GridLimits) {

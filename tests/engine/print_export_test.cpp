@@ -228,7 +228,9 @@ TEST_F(PrintExport, NamesTheSheetsAPrintOfTheActiveSheetLeavesOut) {
 // The content of the file as text; streams are not compressed, so drawing operators show.
 std::string rendered(const Workbook& wb, const std::vector<print::SheetLayout>& layouts, std::string_view title = "T") {
   const auto r = print::render_pdf(wb, layouts, title, "");
-  return std::string(r.bytes.begin(), r.bytes.end());
+  if (!r) return {};
+  const auto bytes = r->file.joined();
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<print::SheetLayout> all_layouts(const Workbook& wb) {
@@ -284,12 +286,14 @@ TEST(PrintRender, DocumentInformationAndEmptyInput) {
   EXPECT_NE(file.find("/Title (Quarterly)"), std::string::npos);
 
   const auto none = print::render_pdf(wb, {}, "x", "");
-  EXPECT_EQ(none.pages, 0u);
-  EXPECT_NE(std::string(none.bytes.begin(), none.bytes.end()).find("/Count 1"), std::string::npos);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->pages, 0u);
+  const auto none_bytes = none->file.joined();
+  EXPECT_NE(std::string(none_bytes.begin(), none_bytes.end()).find("/Count 1"), std::string::npos);
   // A layout of a sheet that no longer exists is skipped.
   auto layouts = all_layouts(wb);
   layouts[0].sheet = 7;
-  EXPECT_EQ(print::render_pdf(wb, layouts, "x", "").pages, 0u);
+  EXPECT_EQ(print::render_pdf(wb, layouts, "x", "")->pages, 0u);
 }
 
 TEST(PrintRender, HeadingsAndCentring) {

@@ -144,7 +144,9 @@ TEST(PrintObjects, PicturesNeverCoverTitleRows) {
   ASSERT_EQ(layouts.size(), 1u);
   ASSERT_EQ(layouts[0].pages.size(), 2u);
   const auto pdf = print::render_pdf(wb, layouts, "t", "");
-  const std::string bytes(pdf.bytes.begin(), pdf.bytes.end());
+  ASSERT_TRUE(pdf);
+  const auto joined = pdf->file.joined();
+  const std::string bytes(joined.begin(), joined.end());
   EXPECT_EQ(count(bytes, "/Im1 Do"), 2u);
   // Page 2: title rows 1–2 (30 points from the top margin at 54), then the body from 84 down.
   const std::string second = bytes.substr(bytes.find("/Im1 Do") + 10);

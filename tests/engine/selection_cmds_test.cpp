@@ -19,7 +19,7 @@ namespace {
 
 RangeRef rng(std::string_view a1) { return *RangeRef::parse(a1); }
 
-class SelectionCommands : public ::quorvane::engine_testing::SessionFixture {
+class SelectionCommands : public ::quorvane::engine_testing::TextFixture {
  protected:
   // Changes the active sheet outside the bus.
   template <class F>
@@ -41,10 +41,6 @@ class SelectionCommands : public ::quorvane::engine_testing::SessionFixture {
     auto wb = std::make_shared<Workbook>(*doc().wb);
     wb->sheets.push_back(std::make_shared<Sheet>(std::move(name)));
     doc().wb = std::move(wb);
-  }
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto r = s.execute(id, *parse_json(params));
-    return r ? r->dump() : "error: " + r.error().text();
   }
   std::string active_sheet_name() { return doc().wb->sheet(doc().wb->active_sheet).name; }
 };

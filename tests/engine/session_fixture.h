@@ -1,6 +1,7 @@
 // A session with one new workbook: the fixture the engine's command tests build on, each adding
 // the few helpers its family needs. `CommandFixture` adds running commands from JSON parameters,
-// `HeadlessFixture` runs them as a caller without a user interface does.
+// `HeadlessFixture` runs them as a caller without a user interface does, and `TextFixture` runs
+// them from parameter texts and answers in text, for tests that compare answers and refusals.
 #pragma once
 
 #include <cstddef>
@@ -98,6 +99,27 @@ class CommandFixture : public SessionFixture {
 class HeadlessFixture : public CommandFixture {
  protected:
   HeadlessFixture() { headless_ = true; }
+};
+
+// Commands run from a JSON text of parameters, their answer given as text: the answer's JSON, or
+// "error: " and the refusal. A parameter text that is no JSON fails the test.
+class TextFixture : public SessionFixture {
+ protected:
+  std::string run(std::string_view id, std::string_view params = "{}") {
+    auto parsed = parse_json(params);
+    EXPECT_TRUE(parsed.has_value()) << "not JSON: " << params;
+    if (!parsed) return "bad json";
+    auto r = headless_ ? s.execute_headless(id, std::move(*parsed)) : s.execute(id, std::move(*parsed));
+    return r ? r->dump() : "error: " + r.error().text();
+  }
+  // The rows (a JSON text) entered from the cell `at` on, as "range.setValues" enters them.
+  void values(std::string_view at, std::string_view rows) {
+    const std::string r =
+        run("range.setValues", std::string(R"({"range":")") + std::string(at) + R"(","values":)" + std::string(rows) + "}");
+    ASSERT_TRUE(r.starts_with(R"({"cells":)")) << r;
+  }
+
+  bool headless_ = false;  // through Session::execute_headless
 };
 
 }  // namespace quorvane::engine_testing

@@ -1,7 +1,9 @@
-// Sheet-name quoting and pivot chart links.
+// Sheet-name quoting in links and pivot chart links.
 #include "engine/names/sheet_names.h"
 
 #include <gtest/gtest.h>
+
+#include "core/sheet_name.h"
 
 namespace quorvane::link {
 namespace {
@@ -15,7 +17,7 @@ TEST(QuoteSheet, BareOrQuoted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(quote_sheet(c.name), c.want);
+    EXPECT_EQ(quote_sheet(c.name, SheetQuoting::Link), c.want);
   }
   EXPECT_EQ(chart_link("Sales Data", "PivotTable1"), "'Sales Data'!PivotTable1");
 }

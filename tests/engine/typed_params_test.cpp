@@ -104,6 +104,34 @@ Reply word_probe(Session&, const Params& p) {
   return Json(std::move(o));
 }
 
+// Words bound to an enumeration: the handler reads the enumerator, two words may name one, and an
+// unknown word may stand for an enumerator without a word of its own.
+enum class Shade : std::uint8_t { Light, Dark, Unnamed };
+constexpr auto shades = choices<Shade>({{Shade::Light, "light"}, {Shade::Dark, "dark"}, {Shade::Dark, "deep"}});
+constexpr Param bound_args[] = {
+    param::word("shade", shades).or_(Shade::Light).unknown_ignored(Shade::Unnamed),
+    param::word("tone", shades).unknown_as(Shade::Dark),
+};
+std::string_view shade_name(std::optional<Shade> s) {
+  if (!s) return "none";
+  switch (*s) {
+    case Shade::Light: return "Light";
+    case Shade::Dark: return "Dark";
+    case Shade::Unnamed: return "Unnamed";
+  }
+  return "?";
+}
+Reply bound_probe(Session&, const Params& p) {
+  JsonObject o;
+  o.set("shade", shade_name(p.choice<Shade>("shade")));
+  o.set("spelling", p.spelling("shade") ? Json(*p.spelling("shade")) : Json());
+  o.set("tone", shade_name(p.choice<Shade>("tone")));
+  return Json(std::move(o));
+}
+
+// Keys of which a call must give one: a group of two with its own refusal, then a lone key.
+constexpr Param one_of_args[] = {param::text("format"), param::text("code"), param::whole("id")};
+
 // Lists of records whose items are read by member rows, a column in its three forms, lenient
 // values, and a key that counts by being written.
 constexpr std::string_view orders[] = {"asc", "desc"};
@@ -159,6 +187,10 @@ constexpr CommandSpec rows[] = {
     row("test.found",   "Found",    has_doc, no_needs,                                   found_args,    nothing,       Record::Neither, {},  "",    "").needing(sort_found),
     row("test.words",   "Words",    has_doc, no_needs,                                   word_args,     word_probe,    Record::Neither, {},  "",    ""),
     row("test.records", "Records",  has_doc, no_needs,                                   record_args,   record_probe,  Record::Neither, {},  "",    "").naming("test.shared"),
+    row("test.bound",   "Bound",    has_doc, no_needs,                                   bound_args,    bound_probe,   Record::Neither, {},  "",    ""),
+    row("test.oneOf",   "One Of",   has_doc, no_needs,                                   one_of_args,   nothing,       Record::Neither, {},  "",    "")
+        .requiring({"format", "code"}, "missing `format` or `code`")
+        .requiring({"id"}),
 };
 std::span<const CommandSpec> test_specs() { return rows; }
 constexpr CommandFamily families[] = {{"test", test_specs}};
@@ -453,6 +485,61 @@ TEST_F(TypedParams, WordsFollowTheirRowsPolicy) {
     SCOPED_TRACE(std::string(c.params) + " " + std::string(c.key));
     EXPECT_EQ(member(run("test.words", c.params), c.key), c.want);
   }
+}
+
+TEST_F(TypedParams, BoundWordsGiveTheirEnumerators) {
+  struct Case {
+    std::string_view params, key, want;
+  };
+  const Case cases[] = {
+      {R"({"shade":"dark"})", "shade", R"("Dark")"},
+      // Two words for one enumerator; the caller's spelling is kept.
+      {R"({"shade":"deep"})", "shade", R"("Dark")"},
+      {R"({"shade":"deep"})", "spelling", R"("deep")"},
+      // Missing: the fallback, named by its enumerator in the row.
+      {R"({})", "shade", R"("Light")"},
+      {R"({"shade":7})", "shade", R"("Light")"},
+      // Unknown: the enumerator without a word, the text still there as written.
+      {R"({"shade":"Dark"})", "shade", R"("Unnamed")"},
+      {R"({"shade":""})", "spelling", R"("")"},
+      {R"({"tone":"grey"})", "tone", R"("Dark")"},
+      {R"({})", "tone", R"("none")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.params) + " " + std::string(c.key));
+    EXPECT_EQ(member(run("test.bound", c.params), c.key), c.want);
+  }
+  // The table is one list of words for the row and the description.
+  EXPECT_EQ(params_json(bound_args).dump(),
+            R"([{"default":"light","kind":"word","name":"shade","policy":{"letterCase":"counts","unknown":"ignored"},)"
+            R"("required":false,"values":["light","dark","deep"]},{"kind":"word","name":"tone","policy":)"
+            R"({"letterCase":"counts","unknown":"default","unknownMeans":"dark"},"required":false,"values":["light","dark","deep"]}])");
+  static_assert(shades[Shade::Dark] == "dark", "the first word of an enumerator is its word");
+}
+
+TEST_F(TypedParams, RowsSayWhichKeysACallMustGive) {
+  struct Case {
+    std::string_view params, want;
+  };
+  const std::string bad = "error: invalid parameters for `test.oneOf`: ";
+  const Case cases[] = {
+      {R"({"format":"x","id":1})", "null"},
+      {R"({"code":"x","id":1})", "null"},
+      // A key given a value of another kind is no key given; the groups are checked in turn.
+      {R"({"format":5,"id":1})", "missing `format` or `code`"},
+      {R"({"id":1})", "missing `format` or `code`"},
+      {R"({"code":"x"})", "missing `id`"},
+      {R"({"code":"x","id":-1})", "missing `id`"},
+      // Faults of the values come first, in the order of the rows.
+      {R"({"format":"x","nope":1})", "unknown parameter `nope`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    const std::string got = run("test.oneOf", c.params);
+    EXPECT_EQ(got, c.want == "null" ? std::string("null") : bad + std::string(c.want));
+  }
+  // The rule is the bus's, not the description's: the keys stay optional there.
+  EXPECT_EQ(params_text(one_of_args), "{format?: text, code?: text, id?: whole}");
 }
 
 TEST_F(TypedParams, RecordsColumnsLenientValuesAndWrittenKeys) {

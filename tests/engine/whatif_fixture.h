@@ -12,15 +12,9 @@
 
 namespace quorvane::whatif_testing {
 
-class WhatIfFixture : public ::quorvane::engine_testing::SessionFixture {
+class WhatIfFixture : public ::quorvane::engine_testing::TextFixture {
  protected:
-  // The command's result as compact JSON, or "error: " and its message.
-  std::string run(std::string_view id, std::string_view params = "{}") {
-    auto p = parse_json(params);
-    EXPECT_TRUE(p.has_value()) << params;
-    auto r = s.execute_headless(id, p ? *p : Json::object());
-    return r ? r->dump() : "error: " + r.error().text();
-  }
+  WhatIfFixture() { headless_ = true; }
   void set(std::string_view cell, std::string_view input) {
     JsonObject o;
     o.set("cell", Json(cell));

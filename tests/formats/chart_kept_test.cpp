@@ -33,8 +33,8 @@ const std::string pie_and_doughnut =
                 "</c:pieChart><c:doughnutChart><c:varyColors val=\"1\"/>" + series(1, "Sheet1!$B$1:$B$3") +
                 "<c:holeSize val=\"60\"/></c:doughnutChart>");
 
-std::string package(const std::string& chart) {
-  return test::chart_package(chart, "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>");
+std::string package(const std::string& chart, const std::string& style = style_part) {
+  return test::chart_package(chart, "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>", "", style);
 }
 
 // A saved package and its parts.
@@ -87,6 +87,24 @@ TEST(ChartKept, APieWithADoughnutComesBackAsRead) {
   ASSERT_EQ(back.sheet(0).charts.size(), 1u);
   EXPECT_TRUE(back.sheet(0).charts[0].same_part(wb.sheet(0).charts[0]));
   EXPECT_EQ(save(back).part("xl/charts/chart1.xml"), pie_and_doughnut);
+}
+
+// A part declaring entities (the chart's own or one it reaches) is never copied into a save: the
+// chart is written from the model, and no declaration reaches the file.
+TEST(ChartKept, APartDeclaringEntitiesIsNotCopied) {
+  const std::string doctype = "<!DOCTYPE c:chartSpace [<!ENTITY e \"x\">]>";
+  const std::string declared = "<?xml version=\"1.0\"?>\n" + doctype + pie_and_doughnut.substr(pie_and_doughnut.find('<', 1));
+  for (const bool in_style : {false, true}) {
+    SCOPED_TRACE(in_style);
+    const Workbook wb = open(in_style ? package(pie_and_doughnut, doctype + style_part) : package(declared));
+    ASSERT_EQ(wb.sheet(0).charts.size(), 1u);
+    const Saved s = save(wb);
+    const std::string chart = s.part("xl/charts/chart1.xml");
+    EXPECT_NE(chart.find("<c:chartSpace"), std::string::npos);
+    EXPECT_NE(chart, pie_and_doughnut);  // written from the model
+    for (const std::string& name : {"xl/charts/chart1.xml", "xl/charts/kept1.xml", "xl/drawings/kept2.xml"})
+      EXPECT_EQ(s.part(name).find("<!ENTITY"), std::string::npos) << name;
+  }
 }
 
 // A change is written over the part as read: the plot the model cannot express stays, and so

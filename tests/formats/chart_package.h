@@ -36,9 +36,9 @@ inline std::string chart_drawing(const std::string& rid) {
 
 // Sheet1 holds `sheet_data` and shows `chart` (xl/charts/chart1.xml, related to a style part and a
 // shapes drawing by rId1 and rId2). With `sheet_chart`, a chart sheet named "Chart" follows Sheet1
-// and shows that chart (xl/charts/chart2.xml).
+// and shows that chart (xl/charts/chart2.xml). `style` is the chart's style part.
 inline std::string chart_package(const std::string& chart, const std::string& sheet_data,
-                                 const std::string& sheet_chart = "") {
+                                 const std::string& sheet_chart = "", const std::string& style = chart_style_part) {
   std::string sheets = "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>";
   std::vector<std::vector<std::string>> wb_rels = {{"rId1", "worksheet", "worksheets/sheet1.xml"}};
   if (!sheet_chart.empty()) {
@@ -64,7 +64,7 @@ inline std::string chart_package(const std::string& chart, const std::string& sh
                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
                  "Id=\"rId1\" Type=\"" + chart_rel_style + "\" Target=\"style1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
                  std::string(rel_ns) + "/chartUserShapes\" Target=\"../drawings/drawing9.xml\"/></Relationships>");
-  p.emplace_back("xl/charts/style1.xml", chart_style_part);
+  p.emplace_back("xl/charts/style1.xml", style);
   p.emplace_back("xl/drawings/drawing9.xml", chart_shapes_part);
   if (!sheet_chart.empty()) {
     p.emplace_back("xl/chartsheets/sheet1.xml",

@@ -213,6 +213,52 @@ TEST(KeptRead, PartNamesWithColonsOrControlCharactersAreDropped) {
   }
 }
 
+// A part that declares entities, or points at an outside definition, in a <!DOCTYPE> is never kept,
+// whichever part of a closure holds it, so a saved file cannot carry an entity bomb or an outside
+// fetch to the next program that reads it; a bare declaration, or one that is only text, is kept.
+TEST(KeptRead, PartsDeclaringEntitiesAreNotKept) {
+  const std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]><r>&b;</r>";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("<!DOCTYPE r[<!ENTITY a \"x\">]><r>&a;</r>")) utf16 += std::string{c, '\0'};
+  const struct {
+    std::string item;   // customXml/item1.xml
+    std::string props;  // customXml/itemProps1.xml, which the item reaches
+    bool kept;
+  } cases[] = {
+      {bomb, "<p/>", false},
+      {"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>", "<p/>", false},
+      {"<!-- note -->\n<!DOCTYPE r PUBLIC \"-//x//y\" \"http://example.invalid/r.dtd\"><r/>", "<p/>", false},
+      {utf16, "<p/>", false},
+      {"<i/>", bomb, false},
+      {"<?xml version=\"1.0\"?><!DOCTYPE r><r/>", "<p/>", true},
+      {"<r><![CDATA[<!DOCTYPE r [<!ENTITY a \"x\">]>]]></r>", "<p/>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item + " | " + c.props);
+    Pkg p = workbook({{"S", plain_sheet(), {}}}, {{"rIdX", "customXml", "../customXml/item1.xml"}});
+    p.add("customXml/item1.xml", c.item);
+    p.add("customXml/_rels/item1.xml.rels", rels({{"rId1", "customXmlProps", "itemProps1.xml"}}));
+    p.add("customXml/itemProps1.xml", c.props);
+    auto r = read_xlsx(p.zip());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(static_cast<bool>(r->first.kept), c.kept);
+    auto saved = write_xlsx(r->first, XlsxKind::Workbook);
+    ASSERT_TRUE(saved);
+    const Opened o = open(*saved);
+    if (c.kept) {
+      EXPECT_TRUE(r->second.warnings().empty());
+      EXPECT_EQ(o.parts.at("customXml/item1.xml"), c.item);
+      continue;
+    }
+    const std::string part = c.props == bomb ? "customXml/itemProps1.xml" : "customXml/item1.xml";
+    EXPECT_EQ(r->second.warnings(),
+              (std::vector<std::string>{"customXml part customXml/item1.xml was dropped: " + part +
+                                        " declares XML entities or an outside definition in a <!DOCTYPE>"}));
+    EXPECT_FALSE(o.parts.contains("customXml/item1.xml"));
+    for (const auto& [name, text] : o.parts) EXPECT_EQ(text.find("<!ENTITY"), std::string::npos) << name;
+  }
+}
+
 TEST(KeptRead, ExternalReferenceToAnotherKindDropsAllLinks) {
   Pkg p = workbook({{"S", plain_sheet(), {}}},
                    {{"rIdE", "externalLink", "externalLinks/externalLink1.xml"}, {"rIdX", "customXml", "../customXml/i.xml"}},

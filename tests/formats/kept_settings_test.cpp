@@ -180,6 +180,14 @@ TEST(KeptSettings, TablesGoBackAsTheirPartWasWritten) {
   const std::string written = test::part_of(test::save_book(changed), "xl/tables/table1.xml");
   EXPECT_EQ(written.find("sortState"), std::string::npos) << written;
   EXPECT_NE(written.find("showColumnStripes=\"1\""), std::string::npos) << written;
+  // A part declaring entities is not kept: its declaration would go into the save with it.
+  for (auto& [name, text] : p)
+    if (name == "xl/tables/table7.xml") text = "<?xml version=\"1.0\"?><!DOCTYPE table [<!ENTITY e \"x\">]>" + text;
+  const Workbook declared = test::open_book(test::zip_parts(p));
+  ASSERT_EQ(declared.sheet(0).tables.size(), 1u);
+  const std::string rewritten = test::part_of(test::save_book(declared), "xl/tables/table1.xml");
+  EXPECT_EQ(rewritten.find("<!"), std::string::npos) << rewritten;
+  EXPECT_EQ(rewritten.find("sortState"), std::string::npos) << rewritten;
 }
 
 }  // namespace QV_UNITY_ID

@@ -76,7 +76,7 @@ const std::string cube_cache =
     "dimensionUniqueName=\"[Geo]\" displayFolder=\"\" count=\"2\" unbalanced=\"0\"/></cacheHierarchies><kpis "
     "count=\"0\"/><tupleCache/></pivotCacheDefinition>";
 
-std::string package() {
+std::string package(const std::string& records = sales_records, const std::string& cube = cube_cache) {
   Parts p = test::book(
       "<sheets><sheet name=\"Report\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Data\" sheetId=\"2\" r:id=\"rId2\"/>"
       "</sheets><pivotCaches><pivotCache cacheId=\"3\" r:id=\"rId4\"/><pivotCache cacheId=\"4\" r:id=\"rId5\"/>"
@@ -108,8 +108,8 @@ std::string package() {
   p.emplace_back("xl/pivotCache/pivotCacheDefinition1.xml", sales_cache);
   p.emplace_back("xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels",
                  test::rels_xml({{"rId1", "pivotCacheRecords", "pivotCacheRecords1.xml"}}));
-  p.emplace_back("xl/pivotCache/pivotCacheRecords1.xml", sales_records);
-  p.emplace_back("xl/pivotCache/pivotCacheDefinition2.xml", cube_cache);
+  p.emplace_back("xl/pivotCache/pivotCacheRecords1.xml", records);
+  p.emplace_back("xl/pivotCache/pivotCacheDefinition2.xml", cube);
   return test::zip_parts(p);
 }
 
@@ -160,6 +160,22 @@ TEST(PivotKept, UnchangedAndCubeTablesComeBackAsRead) {
   const Workbook back = open(s.bytes);
   EXPECT_EQ(back.sheet(0).pivots.size(), 1u);
   EXPECT_EQ(back.sheet(0).kept_pivots.size(), 1u);
+}
+
+// A part declaring entities is never saved as read: the table it belongs to is written from the
+// model (its records with it), and a table the model cannot hold is left out; no declaration
+// reaches the save.
+TEST(PivotKept, PartsDeclaringEntitiesAreNotKeptAsRead) {
+  const std::string doctype = "<!DOCTYPE pivotCacheRecords [<!ENTITY e \"x\">]>";
+  const Workbook wb = open(package(decl + doctype + sales_records.substr(decl.size()), decl + doctype + cube_cache.substr(decl.size())));
+  ASSERT_EQ(wb.sheet(0).pivots.size(), 1u);
+  EXPECT_FALSE(wb.sheet(0).pivots[0].origin.parts);
+  EXPECT_TRUE(wb.sheet(0).kept_pivots.empty());
+  const Saved s = save(wb);
+  EXPECT_NE(s.part("xl/pivotTables/pivotTable1.xml").find("pivotTableDefinition"), std::string::npos);
+  for (const std::string& name : {"xl/pivotCache/pivotCacheRecords1.xml", "xl/pivotCache/pivotCacheDefinition1.xml",
+                                  "xl/pivotTables/pivotTable1.xml", "xl/pivotCache/pivotCacheDefinition2.xml"})
+    EXPECT_EQ(s.part(name).find("<!ENTITY"), std::string::npos) << name;
 }
 
 // A change writes the table from the model; what the model does not hold stays as read: the

@@ -161,6 +161,7 @@ TEST(SheetLayoutRoundTrip, CorpusFilesKeepTheirLayout) {
     if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm") files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
+  std::size_t compared = 0;
   for (const auto& path : files) {
     auto first = read_xlsx(test::read_file(path.string()));
     if (!first) continue;
@@ -169,7 +170,10 @@ TEST(SheetLayoutRoundTrip, CorpusFilesKeepTheirLayout) {
     auto second = read_xlsx(*saved);
     ASSERT_TRUE(second) << path;
     expect_same_layout(first->first, second->first, path.string());
+    ++compared;
   }
+  // The corpus holds packages: a reader that opens none of them passes nothing above.
+  EXPECT_GT(compared, 0u);
 }
 
 }  // namespace

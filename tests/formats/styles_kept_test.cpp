@@ -2,6 +2,7 @@
 // format, redefined built-in number formats, differential fonts, theme fonts, formatted runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "formats/package.h"
@@ -247,6 +248,38 @@ TEST(Theme, FontSchemeKeptWhenThePartNeedsOthers) {
   const std::string written = part(saved(wb), "xl/theme/theme1.xml");
   EXPECT_EQ(written.find("gradFill"), std::string::npos);
   EXPECT_NE(written.find("<a:font script=\"Jpan\" typeface=\"Yu Gothic\"/>"), std::string::npos) << written;
+}
+
+// A theme part declaring entities keeps nothing as read, neither whole nor its font scheme (whose
+// references would then point at nothing): the model's theme is written, with a warning.
+TEST(Theme, APartDeclaringEntitiesKeepsNothingAsRead) {
+  const std::string declared = "<?xml version=\"1.0\"?>\n<!DOCTYPE a:theme [<!ENTITY e \"Gothic\">]>" +
+                               theme_part.substr(theme_part.find("<a:theme"));
+  for (const bool with_rels : {false, true}) {
+    SCOPED_TRACE(with_rels);
+    Book b = arial_book();
+    b.theme = declared;
+    const std::string bytes = b.bytes();
+    Parts p;
+    {
+      auto pkg = Package::open(bytes);
+      ASSERT_TRUE(pkg);
+      for (const std::string& name : pkg->entry_names()) p.emplace_back(name, **pkg->read(name));
+    }
+    if (with_rels) p.emplace_back("xl/theme/_rels/theme1.xml.rels", test::rels_xml({{"rId1", "image", "../media/image1.png"}}));
+    auto r = read_xlsx(test::zip_parts(p));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->first.theme.major_font, "Aptos Narrow");
+    const auto& warnings = r->second.warnings();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "the theme is saved as the model holds it, not as it came: xl/theme/theme1.xml declares XML "
+                        "entities or an outside definition in a <!DOCTYPE>"),
+              warnings.end());
+    const std::string written = part(saved(r->first), "xl/theme/theme1.xml");
+    EXPECT_EQ(written.find("<!DOCTYPE"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Yu Gothic"), std::string::npos) << written;
+    EXPECT_NE(written.find("<a:latin typeface=\"Aptos Narrow\"/>"), std::string::npos) << written;
+  }
 }
 
 TEST(TextRuns, KeptForTheCellsThatStillHoldTheirText) {

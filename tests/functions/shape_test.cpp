@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sheet_name.h"
 #include "fn_test_support.h"
 #include "functions/lookup.h"
 
@@ -82,10 +83,10 @@ TEST(Shape, Address) {
 }
 
 TEST(Shape, QuoteSheet) {
-  EXPECT_EQ(lookup::quote_sheet("\xC3\x9C" "bersicht"), "\xC3\x9C" "bersicht");  // letters in the Unicode sense
-  EXPECT_EQ(lookup::quote_sheet("a-b"), "'a-b'");
-  EXPECT_EQ(lookup::quote_sheet("[Book 1]S"), "'[Book 1]S'");
-  EXPECT_EQ(lookup::quote_sheet("[B]1x"), "'[B]1x'");
+  EXPECT_EQ(quote_sheet("\xC3\x9C" "bersicht", SheetQuoting::Address), "\xC3\x9C" "bersicht");  // letters in the Unicode sense
+  EXPECT_EQ(quote_sheet("a-b", SheetQuoting::Address), "'a-b'");
+  EXPECT_EQ(quote_sheet("[Book 1]S", SheetQuoting::Address), "'[Book 1]S'");
+  EXPECT_EQ(quote_sheet("[B]1x", SheetQuoting::Address), "'[B]1x'");
 }
 
 }  // namespace

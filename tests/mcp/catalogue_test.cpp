@@ -1,6 +1,7 @@
 // The tool catalogue: order, annotations, schema shapes and a few records in full.
 #include "mcp/catalogue.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,7 +148,17 @@ TEST(ToolCatalogue, PassedOnPropertiesAgreeWithTheirCommandRows) {
     // The row's schema, which a tool may narrow with what the row leaves open (the words it
     // offers, a type, the shape of an array's items) but never contradict.
     const Json row = param_schema(*param, *prop->get("description")->as_string());
-    for (const auto& [key, value] : *row.as_object()) EXPECT_EQ(*prop->get(key), value) << key;
+    for (const auto& [key, value] : *row.as_object()) {
+      ASSERT_NE(prop->get(key), nullptr) << key;
+      if (key == "enum") {
+        // The tool may offer fewer of the row's words, never another.
+        for (const Json& word : *prop->get(key)->as_array())
+          EXPECT_NE(std::find(value.as_array()->begin(), value.as_array()->end(), word), value.as_array()->end())
+              << word.dump();
+        continue;
+      }
+      EXPECT_EQ(*prop->get(key), value) << key;
+    }
     for (const auto& [key, value] : *prop->as_object())
       if (!row.get(key)) EXPECT_TRUE(key == "enum" || key == "items" || key == "type") << key;
     ++typed;

@@ -90,7 +90,7 @@ std::span<const CommandSpec> command_specs() { return command_registry().rows();
 const CommandSpec* find_command(std::string_view id) { return command_registry().find(id); }
 
 Result<Params, EngineError> read_params(const SessionState& s, const CommandSpec& spec, const Json& params) {
-  return read_params(s, RowArgs{spec.id, spec.subject(), spec.args}, params);
+  return read_params(s, RowArgs{spec.id, spec.subject(), spec.args, spec.required}, params);
 }
 
 std::optional<std::string> has_doc(const Session& s) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,9 @@ struct CommandSpec {
   // What its parameter faults are reported for ("invalid parameters for `{subject}`"): the id,
   // unless the row shares a subject with other rows ("edit.fill" for the four fill directions).
   std::string_view subject_{};
+  // Keys of which the caller must give one, each group in turn, checked once every parameter has
+  // been read.
+  std::array<OneOf, 3> required{};
 
   bool journaled() const { return record == Record::JournalUndo || record == Record::JournalOnly; }
   bool undoable() const { return record == Record::JournalUndo || record == Record::UndoOnly; }
@@ -97,6 +101,21 @@ struct CommandSpec {
   constexpr CommandSpec naming(std::string_view subject) const {
     CommandSpec out = *this;
     out.subject_ = subject;
+    return out;
+  }
+  // One of `keys` must be given, else the call is refused with `missing` (its own text, where the
+  // command has one) before the handler runs; a row requires up to three such groups.
+  constexpr CommandSpec requiring(std::initializer_list<std::string_view> keys, std::string_view missing = {}) const {
+    CommandSpec out = *this;
+    if (keys.size() == 0 || keys.size() > 3) detail::word_table_fault("a group of one to three keys");
+    for (OneOf& slot : out.required)
+      if (slot.keys[0].empty()) {
+        std::size_t i = 0;
+        for (std::string_view key : keys) slot.keys[i++] = key;
+        slot.missing = missing;
+        return out;
+      }
+    detail::word_table_fault("a row requiring more than three groups of keys");
     return out;
   }
   // Needs found from the parameters or the workbook, besides the row's own.

@@ -11,12 +11,7 @@
 namespace quorvane::clipboard {
 
 Operation operation_from(std::string_view text) {
-  if (text == "none") return Operation::None;
-  if (text == "add") return Operation::Add;
-  if (text == "subtract") return Operation::Subtract;
-  if (text == "multiply") return Operation::Multiply;
-  if (text == "divide") return Operation::Divide;
-  return Operation::Other;
+  return operations.find(text).value_or(Operation::Other);
 }
 
 std::optional<double> paste_number(const Value& start) {

@@ -6,14 +6,25 @@
 #include <string_view>
 
 #include "core/value.h"
+#include "engine/typed/param.h"
 #include "model/cell.h"
 
 namespace quorvane::clipboard {
 
 enum class Operation : std::uint8_t { None, Add, Subtract, Multiply, Divide, Other };
 
-// "none", "add", "subtract", "multiply", "divide" exactly; any other text is Other (no arithmetic,
-// but the rules for texts, errors and pictures still apply).
+// "other" is what any other text means: no arithmetic, the paste's rules for texts, errors and
+// pictures still applying.
+inline constexpr auto operations = choices<Operation>({
+    {Operation::None, "none"},
+    {Operation::Add, "add"},
+    {Operation::Subtract, "subtract"},
+    {Operation::Multiply, "multiply"},
+    {Operation::Divide, "divide"},
+    {Operation::Other, "other"},
+});
+
+// The operation named exactly (letter case included); any other text is Other.
 Operation operation_from(std::string_view text);
 
 // The number a value counts as in paste arithmetic; none for errors and non-numeric text.

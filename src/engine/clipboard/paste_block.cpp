@@ -22,26 +22,7 @@
 namespace quorvane::clipboard {
 
 std::optional<What> what_from(std::string_view text) {
-  struct Name {
-    std::string_view text;
-    What what;
-  };
-  static constexpr Name names[] = {
-      {"all", What::All},
-      {"formulas", What::Formulas},
-      {"values", What::Values},
-      {"formats", What::Formats},
-      {"comments", What::Comments},
-      {"notes", What::Comments},
-      {"validation", What::Validation},
-      {"allExceptBorders", What::AllExceptBorders},
-      {"columnWidths", What::ColumnWidths},
-      {"formulasAndNumberFormats", What::FormulasAndNumberFormats},
-      {"valuesAndNumberFormats", What::ValuesAndNumberFormats},
-  };
-  for (const Name& n : names)
-    if (n.text == text) return n.what;
-  return std::nullopt;
+  return paste_kinds.find(text);
 }
 
 std::pair<std::uint32_t, std::uint32_t> block_size(const Clipboard& clip, bool transpose) {

@@ -11,6 +11,7 @@
 #include "core/result.h"
 #include "engine/clipboard/arith.h"
 #include "engine/engine_error.h"
+#include "engine/typed/param.h"
 
 namespace quorvane {
 struct Clipboard;
@@ -34,7 +35,22 @@ enum class What : std::uint8_t {
   ValuesAndNumberFormats,
 };
 
-// The kind named exactly (letter case included); "notes" is "comments". None for other texts.
+// What each word of Paste Special pastes; "notes" is "comments".
+inline constexpr auto paste_kinds = choices<What>({
+    {What::All, "all"},
+    {What::Formulas, "formulas"},
+    {What::Values, "values"},
+    {What::Formats, "formats"},
+    {What::Comments, "comments"},
+    {What::Comments, "notes"},
+    {What::Validation, "validation"},
+    {What::AllExceptBorders, "allExceptBorders"},
+    {What::ColumnWidths, "columnWidths"},
+    {What::FormulasAndNumberFormats, "formulasAndNumberFormats"},
+    {What::ValuesAndNumberFormats, "valuesAndNumberFormats"},
+});
+
+// The kind named exactly (letter case included). None for other texts.
 std::optional<What> what_from(std::string_view text);
 
 // An area that every position of which gets written (links, arithmetic) is refused above this.

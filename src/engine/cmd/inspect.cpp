@@ -11,6 +11,7 @@
 
 #include "engine/display/display.h"
 #include "engine/bus/session.h"
+#include "core/text.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 #include "model/features/chart_kind.h"
@@ -21,13 +22,6 @@ namespace quorvane::cmd::inspect {
 namespace {
 
 Json opt_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view visibility_name(Visibility v) {
   switch (v) {

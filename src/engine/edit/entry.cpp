@@ -37,13 +37,6 @@ constexpr std::array<FormulaFormat, 7> formula_formats = {{
 
 bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 StyleId effective_style(const Workbook& wb, std::size_t sheet, std::uint32_t row, std::uint32_t col) {
   if (sheet >= wb.sheets.size()) return 0;
   return wb.sheet(sheet).style_id(row, col);
@@ -99,7 +92,7 @@ Result<Cell, EngineError> formula_cell(Workbook& wb, StyleId style, std::string_
   if (auto message = check_arg_counts(cased)) return Err{EngineError::message(*message)};
   Formula f = Formula::from_expr(std::move(cased));
   if (wb.styles.get(style).num_fmt.text() == "General") {
-    const std::string upper = upper_ascii(f.text());
+    const std::string upper = ascii_upper(f.text());
     for (const auto& ff : formula_formats) {
       if (upper.starts_with(ff.prefix)) {
         style = with_format(wb, style, ff.code);

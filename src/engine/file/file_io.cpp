@@ -11,6 +11,7 @@
 
 #include "calc/evaluate.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/display/display.h"
 #include "engine/file/fs.h"
 #include "engine/file/html.h"
@@ -155,8 +156,11 @@ Result<std::string, EngineError> save_bytes(const Workbook& wb, std::string_view
     case FileKind::Tsv:
       note_sheet_written(wb, warnings);
       return save_csv(wb, '\t');
-    case FileKind::Html:
-      return to_html(wb, wb.active_sheet);
+    case FileKind::Html: {
+      std::string page = to_html(wb, wb.active_sheet);
+      if (work::stopped()) return Err{EngineError::message(work::current->stop_message())};
+      return page;
+    }
     case FileKind::Xlsx:
       break;
   }

@@ -89,6 +89,13 @@ mode_t creation_mask() {
   return mask;
 }
 
+// Whether the existing file may be written: some write permission in its mode, and the system
+// letting this process write it.
+bool writable(int dir, const std::string& name, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM);
+}
+
 // Tests of writers racing each other stop a save at a chosen point (SIGSTOP on itself) and let it
 // go on later: "write" after its first bytes are in the temporary file, "commit" right before the
 // check and the rename. Read once; unset in normal runs.
@@ -143,6 +150,10 @@ Result<AtomicFile, EngineError> AtomicFile::create_at(const std::string& target,
     if (S_ISLNK(st.st_mode)) return through_link(target, *folder, follow);
     if (S_ISDIR(st.st_mode)) return Err{detail::path_error(target, EISDIR)};
     if (!S_ISREG(st.st_mode)) return Err{EngineError::message(target + ": not a regular file")};
+    // The rename below needs only the folder's permission, so a file the user may not write
+    // would be replaced all the same; it is refused as writing it in place would be. The mode is
+    // read as well as asked, since for an administrator the question always says yes.
+    if (!writable(dir, folder->name, st)) return Err{detail::path_error(target, EACCES)};
     t = target_of(st);
   } else if (errno != ENOENT) {
     return Err{detail::path_error(target, errno)};

@@ -64,12 +64,6 @@ Result<void, EngineError> confine_to(std::string_view root) {
 
 void end_confinement() { current_root.store(nullptr); }
 
-std::optional<std::string> confinement_root() {
-  auto r = current_root.load();
-  if (!r) return std::nullopt;
-  return r->path;
-}
-
 namespace detail {
 
 Fd& Fd::operator=(Fd&& o) noexcept {

@@ -20,8 +20,6 @@ namespace quorvane::io {
 Result<void, EngineError> confine_to(std::string_view root);
 // Ends the confinement (tests).
 void end_confinement();
-// The folder of the confinement, if any.
-std::optional<std::string> confinement_root();
 
 namespace detail {
 

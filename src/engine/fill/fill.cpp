@@ -202,14 +202,14 @@ std::optional<double> walk_weekdays(DateSystem sys, double x, std::int64_t count
 // The next value of a date series; none when a weekday walk leaves the serial dates.
 std::optional<double> next_date(DateSystem sys, const SeriesSpec& spec, double first, double x, std::int64_t i) {
   const auto whole = saturating_cast<std::int64_t>(spec.step);
-  if (spec.date_unit == "year" || spec.date_unit == "month") {
+  if (spec.date_unit == DateUnit::Year || spec.date_unit == DateUnit::Month) {
     if (!is_date(sys, x)) return x + spec.step;
-    const std::int64_t per = spec.date_unit == "year" ? 12 : 1;
+    const std::int64_t per = spec.date_unit == DateUnit::Year ? 12 : 1;
     std::int64_t months = 0;
     if (__builtin_mul_overflow(i, per, &months) || __builtin_mul_overflow(months, whole, &months)) return x;
     return add_months_clamped(sys, first, months).value_or(x);
   }
-  if (spec.date_unit == "weekday") {
+  if (spec.date_unit == DateUnit::Weekday) {
     if (!is_date(sys, x)) return x + spec.step;
     const auto count = saturating_cast<std::int64_t>(std::fabs(spec.step));
     if (count <= 0) return x;
@@ -230,8 +230,8 @@ Result<void, EngineError> series(cmd::Ctx& c, std::size_t sheet, const RangeRef&
   auto writable = c.sheet_mut(sheet);
   if (!writable) return Err{std::move(writable).error()};
   Sheet& sh = **writable;
-  const bool growth = spec.type == "growth";
-  const bool date = spec.type == "date";
+  const bool growth = spec.type == SeriesType::Growth;
+  const bool date = spec.type == SeriesType::Date;
   for (std::uint32_t across = axes.across_start(range); across <= axes.across_end(range); ++across) {
     const CellRef start = axes.at(first, across);
     const Value v = sh.value(start.row, start.col);

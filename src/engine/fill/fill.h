@@ -23,12 +23,17 @@ enum class Mode { Series, Alternate, Copy, Formats, Values };
 // workbook's sheets does nothing.
 Result<void, EngineError> fill(cmd::Ctx& c, std::size_t sheet, const RangeRef& source, const RangeRef& target, Mode mode);
 
+// How each value of a series follows from the one before: the step added, multiplied in, or
+// counted in date units.
+enum class SeriesType { Linear, Growth, Date, AutoFill };
+enum class DateUnit { Day, Weekday, Month, Year };
+
 struct SeriesSpec {
-  bool rows = false;            // lines run along rows, else down columns
-  std::string_view type;        // "growth", "date", anything else adds
+  bool rows = false;  // lines run along rows, else down columns
+  SeriesType type = SeriesType::Linear;  // AutoFill adds, as Linear does
   double step = 1;
   std::optional<double> stop;
-  std::string_view date_unit;   // "weekday", "month", "year", anything else is days
+  DateUnit date_unit = DateUnit::Day;
 };
 
 // Fills each line of the range from the number in its first cell; lines starting with anything

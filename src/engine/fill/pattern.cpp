@@ -50,20 +50,9 @@ double pow10(std::int64_t p) {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool ascii_equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<std::size_t> position_in(const std::vector<std::string>& list, std::string_view text) {
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (ascii_equal_nocase(list[i], text)) return i;
+    if (iequals_ascii(list[i], text)) return i;
   return std::nullopt;
 }
 

@@ -1,27 +1,13 @@
-// Sheet-name quoting and pivot chart links.
+// Pivot chart links.
 #include "engine/names/sheet_names.h"
 
+#include "core/sheet_name.h"
 #include "core/text.h"
 
 namespace quorvane::link {
 
-std::string quote_sheet(std::string_view name) {
-  bool bare = !name.empty() && !(name.front() >= '0' && name.front() <= '9');
-  for (char32_t c : CodePoints(name)) {
-    if (!bare) break;
-    bare = c == '.' || c == '_' || is_alphabetic(c) || is_numeric(c);
-  }
-  if (bare) return std::string(name);
-  std::string out = "'";
-  for (char c : name) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
 std::string chart_link(std::string_view sheet, std::string_view pivot) {
-  return quote_sheet(sheet) + "!" + std::string(pivot);
+  return quote_sheet(sheet, SheetQuoting::Link) + "!" + std::string(pivot);
 }
 
 std::optional<std::pair<std::string, std::string>> parse_chart_link(std::string_view text) {

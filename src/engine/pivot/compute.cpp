@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/pivot/model.h"
 
 namespace quorvane::pivot {
@@ -184,6 +185,7 @@ Result<void, std::string> accumulate(detail::Model& m, const detail::Limits& lim
     return !fault;
   });
   if (fault) return Err{std::move(*fault)};
+  if (work::stopped()) return Err{work::current->stop_message()};
   return {};
 }
 

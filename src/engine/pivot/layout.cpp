@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/names/sheet_names.h"
+#include "core/sheet_name.h"
 
 namespace quorvane::pivot {
 
@@ -33,6 +35,13 @@ std::vector<Node> build_level(std::span<const Path> paths, std::span<const std::
 
   sort_nodes(nodes, items[d], d < fields.size() && fields[d] ? fields[d]->sort : PivotSort::Asc);
   return nodes;
+}
+
+// One line's look at the clock and a cancel (the clock is read once per few thousand); a stopped
+// flattening leaves lines that its caller drops.
+bool over_budget() {
+  work::step();
+  return work::stopped();
 }
 
 LabelCell subtotal_cell(const LabelCell& heading, const std::string& label) {
@@ -143,7 +152,7 @@ void Ctx::flatten(std::span<const Node> nodes, std::size_t depth, Path& path, st
   const std::size_t n = fields.size();
   const bool compact = pivot->layout == PivotLayout::Compact;
   for (const Node& node : nodes) {
-    if (lines.size() > max_lines) return;
+    if (lines.size() > max_lines || over_budget()) return;
     path.push_back(node.item);
     ItemLabel lc = label_cell(depth, node.item);
     LabelCell cell{compact ? 0 : depth, lc.value, static_cast<std::uint8_t>(compact ? std::min<std::size_t>(depth, 250) : 0),
@@ -166,7 +175,7 @@ void Ctx::flatten_tabular(std::span<const Node> nodes, std::size_t depth, Path& 
                           const std::vector<LabelCell>& prefix, std::vector<Line>& lines) const {
   const std::size_t n = fields.size();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (lines.size() > max_lines) return;
+    if (lines.size() > max_lines || over_budget()) return;
     const Node& node = nodes[i];
     path.push_back(node.item);
     ItemLabel lc = label_cell(depth, node.item);
@@ -193,7 +202,7 @@ void flatten_cols(std::span<const Node> nodes, std::size_t depth, std::span<cons
 }
 
 std::string range_text(std::string_view sheet, const RangeRef& range) {
-  std::string out = link::quote_sheet(sheet);
+  std::string out = quote_sheet(sheet, SheetQuoting::Link);
   auto corner = [&](const CellRef& c) {
     out += '$';
     append_col_letters(out, c.col);

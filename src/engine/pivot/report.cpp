@@ -2,6 +2,7 @@
 // block, the body with every value shown as its field asks, and the facts pivot charts need.
 #include <algorithm>
 
+#include "core/work_budget.h"
 #include "engine/pivot/layout.h"
 #include "engine/pivot/model.h"
 #include "engine/pivot/show_as.h"
@@ -11,6 +12,8 @@ namespace quorvane::pivot::detail {
 namespace {
 
 constexpr std::string_view does_not_fit = "The PivotTable report will not fit on the sheet.";
+// Report lines between two looks at the work's budgets.
+constexpr std::size_t lines_per_check = 4096;
 
 // One data column: a column spec with one value field (none without value fields).
 struct DataCol {
@@ -42,8 +45,13 @@ class TrieTree {
     std::vector<Node> nodes;
     if (depth >= defs_.size() || depth >= items_.size()) return nodes;
     nodes.reserve(first_[parent + 1] - first_[parent]);
-    for (std::uint32_t k = first_[parent]; k < first_[parent + 1]; ++k)
+    for (std::uint32_t k = first_[parent]; k < first_[parent + 1]; ++k) {
+      // A million items take seconds to arrange: a stopped work leaves the tree unfinished,
+      // and the caller finds it stopped.
+      work::step();
+      if (work::stopped()) return nodes;
       nodes.push_back(Node{level(kids_[k], depth + 1), trie_.item(kids_[k])});
+    }
     sort_nodes(nodes, items_[depth], defs_[depth] ? defs_[depth]->sort : PivotSort::Asc);
     return nodes;
   }
@@ -74,9 +82,15 @@ class Report {
   }
 
   Result<Output, std::string> build() {
+    // Arranging, sorting and laying out the items of a million records takes seconds: the
+    // budgets are looked at after each phase, and the tree and the lines look at the clock and
+    // a cancel as they go.
     row_tree_ = tree_of(m_.row_trie, m_.row_items, row_defs_);
+    if (work::check_all()) return Err{work::current->stop_message()};
     make_lines();
+    if (work::check_all()) return Err{work::current->stop_message()};
     make_specs();
+    if (work::check_all()) return Err{work::current->stop_message()};
     if (auto ok = make_data_columns(); !ok) return Err{std::string(ok.error())};
     label_cols_ = nr_ > 0 ? (compact_ ? 1 : nr_) : (nc_ > 0 ? 1 : 0);
     const std::size_t page_fields = static_cast<std::size_t>(
@@ -253,7 +267,9 @@ class Report {
     if (wants_rank) ranks.emplace(m_, row_tree_);
 
     Grid& g = out_.grid;
-    for (const Line& line : lines_) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (i % lines_per_check == 0 && work::check_all()) return Err{work::current->stop_message()};
+      const Line& line = lines_[i];
       RowKind kind = RowKind::Item;
       CellRole label_role = CellRole::RowLabel, data_role = CellRole::Data;
       switch (line.kind) {

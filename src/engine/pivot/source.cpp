@@ -80,11 +80,11 @@ std::vector<std::string> unique_names(std::vector<std::string> headers) {
 }
 
 // The values of the data rows, skipping rows with nothing in them, and the per-column flags.
-void read_records(const Sheet& sheet, const RangeRef& block, Source& src) {
+void read_records(const Sheet& sheet, const RangeRef& block, Source& src, bool counted_only) {
   const std::size_t width = block.col_count();
-  src.rows = Records(width);
+  src.rows = Records(width, counted_only);
   // A record needs a stored or spilled value, so the sheet's cells bound the records as well.
-  if (block.row_count() >= 2)
+  if (block.row_count() >= 2 && !counted_only)
     src.rows.reserve(
         std::min<std::uint64_t>(block.row_count() - 1, sheet.cells.len() + sheet.spilled_values.size()));
   std::vector<Value> row(width);
@@ -93,12 +93,12 @@ void read_records(const Sheet& sheet, const RangeRef& block, Source& src) {
   for_each_record(sheet, block, [&](std::size_t, std::span<const Value* const> values) {
     for (std::size_t c = 0; c < width; ++c) {
       if (!values[c]) {
-        row[c] = Value();
+        if (!counted_only) row[c] = Value();
         continue;
       }
-      row[c] = *values[c];
       seen[c] = true;
-      if (!row[c].is_number()) numeric[c] = false;
+      if (!values[c]->is_number()) numeric[c] = false;
+      if (!counted_only) row[c] = *values[c];
     }
     src.rows.push(row);
     return true;
@@ -196,10 +196,12 @@ Result<Source, std::string> read_header(const Workbook& wb, std::string_view tex
   return src;
 }
 
-Result<Source, std::string> read_source(const Workbook& wb, std::string_view text, std::size_t sheet) {
+Result<Source, std::string> read_source(const Workbook& wb, std::string_view text, std::size_t sheet,
+                                        bool records_counted_only) {
   auto src = read_header(wb, text, sheet);
   if (!src) return src;
-  read_records(wb.sheet(src->sheet), src->range, *src);
+  read_records(wb.sheet(src->sheet), src->range, *src, records_counted_only);
+  if (work::stopped()) return Err{work::current->stop_message()};
   for (std::size_t c = 0; c < src->names.size(); ++c)
     src->dates[c] = src->numeric[c] && display::parsed(src->formats[c]).is_date();
   return src;

@@ -14,6 +14,7 @@
 #include "core/cell_ref.h"
 #include "core/result.h"
 #include "core/value.h"
+#include "core/work_budget.h"
 #include "model/workbook.h"
 
 namespace quorvane::pivot {
@@ -27,7 +28,9 @@ inline constexpr int max_name_depth = 4;
 // an array. Indexing gives a record as a span of `width()` values.
 class Records {
  public:
-  explicit Records(std::size_t width = 0) : width_(width) {}
+  // `counted_only`: the records are counted and their values dropped, for a reader that wants
+  // the column flags and the count alone (indexing then gives nothing).
+  explicit Records(std::size_t width = 0, bool counted_only = false) : width_(counted_only ? 0 : width) {}
   std::size_t size() const { return width_ == 0 ? count_ : cells_.size() / width_; }
   bool empty() const { return size() == 0; }
   std::size_t width() const { return width_; }
@@ -38,7 +41,7 @@ class Records {
 
  private:
   std::size_t width_ = 0;
-  std::size_t count_ = 0;  // records of a block without columns
+  std::size_t count_ = 0;  // records of a block without columns, or counted only
   std::vector<Value> cells_;
 };
 
@@ -69,16 +72,24 @@ Result<SourceBlock, std::string> resolve_inner(const Workbook& wb, std::string_v
                                                int depth);
 
 // The source block of a pivot table held by `sheet`, read with its header and records. Nothing
-// is changed; failures are whole sentences for the user.
-Result<Source, std::string> read_source(const Workbook& wb, std::string_view text, std::size_t sheet);
+// is changed; failures are whole sentences for the user. `records_counted_only` keeps the
+// records' count and the column flags but not their values (a command that only places fields
+// need not copy a million records).
+Result<Source, std::string> read_source(const Workbook& wb, std::string_view text, std::size_t sheet,
+                                        bool records_counted_only = false);
 
 // The same without the records and the numeric and date flags, for readers that walk the
 // records in place (for_each_record): `rows` is left empty.
 Result<Source, std::string> read_header(const Workbook& wb, std::string_view text, std::size_t sheet);
 
+// Records between two looks at the work's budgets (time, stop request, memory).
+inline constexpr std::size_t records_per_check = 4096;
+
 // Each record of the block in place, in order: f(index, values) with one pointer per column,
 // null for an empty cell, valid during the call only; f answers false to stop the walk. Rows
-// that show nothing are no records.
+// that show nothing are no records. The calling thread's work budget is looked at once per
+// block of records; when it stops the work, so does the walk, and the caller finds it
+// work::stopped().
 template <class F>
 void for_each_record(const Sheet& sheet, const RangeRef& block, F&& f) {
   if (block.row_count() < 2) return;
@@ -99,9 +110,10 @@ void for_each_record(const Sheet& sheet, const RangeRef& block, F&& f) {
     row[c] = shown;
     any = true;
   };
-  // False once f asked to stop.
+  // False once f asked to stop, or the budget did.
   auto flush = [&] {
     if (!any) return true;
+    if (index % records_per_check == 0 && work::check_all()) return false;
     const bool go_on = f(index++, std::span<const Value* const>(row));
     std::fill(row.begin(), row.end(), nullptr);
     any = false;

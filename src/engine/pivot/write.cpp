@@ -8,12 +8,14 @@
 #include <unordered_map>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/display/display.h"
 #include "engine/edit/edit.h"
 #include "engine/pivot/source.h"
 #include "engine/refusals.h"
 #include "engine/display/text_measure.h"
 #include "engine/names/sheet_names.h"
+#include "core/sheet_name.h"
 
 namespace quorvane::pivot {
 namespace {
@@ -27,6 +29,8 @@ constexpr std::string_view overlaps_table = "A PivotTable report cannot overlap 
 
 // Columns are never widened past this many pixels.
 constexpr float max_width = 320.0f;
+// Report rows written between two looks at the work's budgets.
+constexpr std::size_t rows_per_check = 4096;
 
 bool meets(const RangeRef& a, const RangeRef& b) { return a.intersection(b).has_value(); }
 
@@ -212,7 +216,7 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
     if (meets(t.range, range)) return fail(overlaps_table);
   if (!replace) {
     if (auto at = first_data(shown, range, def.last_range))
-      return fail("There's already data in " + link::quote_sheet(shown.name) + "!" + at->a1() +
+      return fail("There's already data in " + quote_sheet(shown.name, SheetQuoting::Link) + "!" + at->a1() +
                   ". Do you want to replace it? (Run again with replace: true to overwrite.)");
   }
 
@@ -232,6 +236,9 @@ Result<RangeRef, std::string> refresh(cmd::Ctx& c, std::size_t sheet_index, std:
   std::vector<float> widths(grid.width(), 0.0f);
   std::string text;
   for (std::size_t i = 0; i < grid.row_count(); ++i) {
+    // A stop here leaves the report half written in the edit's copy, which the failed command
+    // drops.
+    if (i % rows_per_check == 0 && work::check_all()) return fail(work::current->stop_message());
     const RowKind kind = grid.kind(i);
     if (kind == RowKind::Blank) continue;
     const bool sparse = kind == RowKind::Filter || kind == RowKind::Placeholder;
@@ -288,7 +295,7 @@ std::optional<std::string> rows_ref(std::string_view sheet, std::uint32_t top, s
   constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
   if (std::uint64_t(left) + offset > limit || rows.empty()) return std::nullopt;
   const std::string letters = col_to_letters(left + offset);
-  const std::string prefix = link::quote_sheet(sheet) + "!$" + letters + "$";
+  const std::string prefix = quote_sheet(sheet, SheetQuoting::Link) + "!$" + letters + "$";
   std::vector<std::string> runs;
   std::size_t i = 0;
   while (i < rows.size()) {

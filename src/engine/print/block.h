@@ -25,8 +25,6 @@ class BlockMerges {
   const std::vector<RangeRef>& list() const { return merges_; }
   // Whether the cell lies inside one of the block's merges.
   bool covers(std::uint32_t row, std::uint32_t col) const;
-  // Whether the cell is the top-left cell of one of the block's merges.
-  bool is_anchor(std::uint32_t row, std::uint32_t col) const;
 
  private:
   struct Span {
@@ -34,7 +32,6 @@ class BlockMerges {
     std::uint32_t reach = 0;  // the largest `last` of this span and every span before it
   };
   std::vector<RangeRef> merges_;
-  std::vector<CellRef> anchors_;  // sorted
   std::uint32_t first_row_ = 0;
   std::uint32_t last_row_ = 0;
   std::vector<std::uint32_t> row_start_;  // per block row, its first span; one more at the end

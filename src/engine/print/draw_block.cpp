@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/value.h"
+#include "core/work_budget.h"
 #include "engine/print/block.h"
 #include "engine/print/render.h"
 #include "model/sheet.h"
@@ -191,12 +192,17 @@ void draw_block(pdf::Page& page, const Block& b, const PrintSettings& settings, 
   if (!zero_cols) zero_cols = &own_zero.emplace(sheet);
   BlockContext ctx{b, merges, *zero_cols, {}};
   for (const Item& it : items) {
+    // A page of many cells (or of pictures) is long enough that a stop must not wait for its
+    // end: the page is dropped with the rest of the document anyway.
+    if (work::step()) break;
     const Block::Rect r = rect_of(it);
     if (!drawable(r)) continue;
     if (auto pic = sheet.cell_pictures.find(it.at); pic != sheet.cell_pictures.end()) {
       if (pic->second) {
         const auto& data = pic->second->data;
         draw_cell_picture(page, b, r, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        // Decoding a picture is work of its own size: the clock is read after each one.
+        if (work::check_now()) break;
       }
       continue;
     }
@@ -219,9 +225,6 @@ BlockMerges::BlockMerges(const Sheet& sheet, const Block& b) : first_row_(b.firs
     if (m.start.row <= area.end.row && m.end.row >= area.start.row && m.start.col <= area.end.col &&
         m.end.col >= area.start.col)
       merges_.push_back(m);
-  anchors_.reserve(merges_.size());
-  for (const RangeRef& m : merges_) anchors_.push_back(m.start);
-  std::sort(anchors_.begin(), anchors_.end());
 
   // Spans per block row, counted first so that they sit in one array.
   const std::size_t rows = std::size_t{last_row_ - first_row_} + 1;
@@ -259,10 +262,6 @@ bool BlockMerges::covers(std::uint32_t row, std::uint32_t col) const {
   auto it = std::upper_bound(first, last, col, [](std::uint32_t c, const Span& s) { return c < s.first; });
   if (it == first) return false;
   return std::prev(it)->reach >= col;
-}
-
-bool BlockMerges::is_anchor(std::uint32_t row, std::uint32_t col) const {
-  return std::binary_search(anchors_.begin(), anchors_.end(), CellRef{row, col});
 }
 
 ZeroColumns::ZeroColumns(const Sheet& sheet) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/work_budget.h"
 #include "model/sheet.h"
 #include "model/workbook.h"
 
@@ -135,6 +136,9 @@ Bands cut_bands(const Axis& a) {
   double room = room_from(start);
   double used = 0;
   for (std::uint64_t i = a.first; i <= a.last; ++i) {
+    // A whole column of rows is a million steps, forty times over while fitting; a stopped
+    // walk leaves bands that nobody prints.
+    if (work::step()) break;
     const auto line = static_cast<std::uint32_t>(i);
     const double size = walk.size(line);
     if (line != start) {
@@ -226,7 +230,7 @@ void fit(const Sheet& sheet, SheetLayout& l, std::uint16_t wide, std::uint16_t t
   for (int pass = 0; pass < max_fit_passes; ++pass) {
     paginate(sheet, l, false);
     const bool fits = (wide == 0 || l.col_bands.size() <= wide) && (tall == 0 || l.row_bands.size() <= tall);
-    if (fits || l.scale <= 0.1f) return;
+    if (fits || l.scale <= 0.1f || work::stopped()) return;
     l.scale = std::max(l.scale * 0.97f, 0.1f);
   }
 }
@@ -318,7 +322,9 @@ std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, c
 
 std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options, std::vector<std::string>* cut) {
   std::vector<SheetLayout> out;
+  // A sheet is a large step of its own: the budgets are looked at before each.
   if (!options.all_sheets) {
+    if (work::check_all()) return out;
     if (auto l = layout_sheet(wb, wb.active_sheet, options, options.range)) {
       cut_pages(*wb.sheets[l->sheet], *l, max_pages);
       out.push_back(std::move(*l));
@@ -329,6 +335,7 @@ std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
     const Sheet& sheet = *wb.sheets[i];
     if (sheet.visibility != Visibility::Visible) continue;
+    if (work::check_all()) return out;
     std::optional<RangeRef> override;
     if (i == wb.active_sheet && options.range) {
       override = options.range;
@@ -345,7 +352,7 @@ std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options
     listed += l->pages.size();
     out.push_back(std::move(*l));
   }
-  if (out.empty()) {
+  if (out.empty() && !work::stopped()) {
     if (auto l = layout_sheet(wb, wb.active_sheet, options, std::nullopt)) {
       cut_pages(*wb.sheets[l->sheet], *l, max_pages);
       out.push_back(std::move(*l));

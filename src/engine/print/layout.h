@@ -87,7 +87,8 @@ std::optional<SheetLayout> layout_sheet(const Workbook& wb, std::size_t index, c
 
 // The layouts of the sheets that print, in workbook order, at most max_pages pages in all. A sheet
 // left out by the page limit is named in `cut` (when given); limits met inside a sheet are in its
-// layout's own `cut`.
+// layout's own `cut`. The walk over the lines takes steps of the calling thread's work budget;
+// once that stops the work (work::stopped), the layouts are unfinished and only fit to be dropped.
 std::vector<SheetLayout> layouts(const Workbook& wb, const PrintOptions& options,
                                  std::vector<std::string>* cut = nullptr);
 

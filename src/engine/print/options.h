@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/cell_ref.h"
+#include "engine/typed/param.h"
+#include "model/features/print_settings.h"
 
 namespace quorvane::print {
 
@@ -17,9 +19,9 @@ struct PrintOptions {
   std::optional<bool> fit_to_page;    // none: the sheet's own fit setting applies
 };
 
-// The words a page orientation is written with, in the order of Orientation: every command that
-// sets one takes these and refuses any other.
-inline constexpr std::string_view page_orientations[] = {"portrait", "landscape"};
+// The words a page orientation is written with: every command that sets one takes these.
+inline constexpr auto page_orientations =
+    choices<Orientation>({{Orientation::Portrait, "portrait"}, {Orientation::Landscape, "landscape"}});
 
 // A paper size in points, width by height, as the table stores it (portrait, but for Ledger).
 struct PaperSize {

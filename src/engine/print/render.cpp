@@ -8,6 +8,7 @@
 
 #include "core/cell_ref.h"
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/cf/look.h"
 #include "engine/print/block.h"
 #include "engine/print/header_footer.h"
@@ -195,8 +196,8 @@ void draw_page(pdf::PdfDoc& doc, const Workbook& wb, const SheetLayout& l, std::
 
 }  // namespace
 
-RenderedPdf render_pdf(const Workbook& wb, const std::vector<SheetLayout>& layouts, std::string_view title,
-                       std::string_view path_text) {
+std::optional<RenderedPdf> render_pdf(const Workbook& wb, const std::vector<SheetLayout>& layouts,
+                                      std::string_view title, std::string_view path_text) {
   pdf::PdfDoc doc;
   doc.info.title = wb.props.title.empty() ? std::string(title) : wb.props.title;
   doc.info.author = wb.props.author;
@@ -227,9 +228,11 @@ RenderedPdf render_pdf(const Workbook& wb, const std::vector<SheetLayout>& layou
       ctx.page_number = counter;
       draw_page(doc, wb, l, entry, ctx, cf.get(), objects, zero_cols);
       ++out.pages;
+      // A page is the step of printing: every budget is looked at once per page.
+      if (work::check_all()) return std::nullopt;
     }
   }
-  out.bytes = std::move(doc).finish();
+  out.file = std::move(doc).finish_in_pieces();
   return out;
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/print/layout.h"
+#include "pdf/document.h"
 
 namespace quorvane {
 struct Workbook;
@@ -21,14 +23,16 @@ class Page;
 namespace quorvane::print {
 
 struct RenderedPdf {
-  std::vector<std::uint8_t> bytes;  // the whole file
-  std::uint64_t pages = 0;          // pages drawn; 0 leaves the writer's one blank page
+  pdf::PdfFile file;        // the whole file, in pieces
+  std::uint64_t pages = 0;  // pages drawn; 0 leaves the writer's one blank page
 };
 
 // `title` is the document's display title (&F, and the PDF title when the workbook has none);
-// `path_text` its path, empty without one (&Z). Never fails.
-RenderedPdf render_pdf(const Workbook& wb, const std::vector<SheetLayout>& layouts, std::string_view title,
-                       std::string_view path_text);
+// `path_text` its path, empty without one (&Z). The calling thread's work budget is looked at
+// after every page (and every few thousand cells inside one): none when it stopped the work,
+// and then nothing of the document is kept.
+std::optional<RenderedPdf> render_pdf(const Workbook& wb, const std::vector<SheetLayout>& layouts,
+                                      std::string_view title, std::string_view path_text);
 
 // Draws the cells of one block: gridlines, fills and data bars, borders, pictures in cells and
 // text. `cf` is the sheet's conditional-format cache, null when the sheet has no rules;

@@ -1,24 +1,11 @@
 // Border presets drawn cell by cell by where each cell stands in its range.
 #include "engine/style/borders.h"
 
-#include <iterator>
-
 #include "engine/edit/edit.h"
 #include "engine/style/restyle.h"
 
 namespace quorvane::cmd {
 namespace {
-
-static_assert(std::size(border_preset_words) == static_cast<std::size_t>(BorderPreset::DiagonalUp) + 1);
-
-// In the order of border_line_words.
-constexpr BorderStyle line_styles[] = {
-    BorderStyle::Thin,    BorderStyle::Medium,     BorderStyle::Thick,         BorderStyle::Dashed,
-    BorderStyle::Dotted,  BorderStyle::Double,     BorderStyle::Hair,          BorderStyle::DashDot,
-    BorderStyle::DashDotDot, BorderStyle::MediumDashed, BorderStyle::MediumDashDot, BorderStyle::SlantDashDot,
-    BorderStyle::None,
-};
-static_assert(std::size(line_styles) == std::size(border_line_words));
 
 // Where a cell stands in its range.
 struct Edges {
@@ -67,6 +54,7 @@ void draw(Borders& b, BorderPreset preset, const Edges& e, BorderLine line) {
     case P::DiagonalDown: b.diag_down = line; break;
     case P::DiagonalUp: b.diag_up = line; break;
     case P::None: b = Borders{}; break;
+    case P::Unlisted: break;
   }
 }
 
@@ -97,10 +85,6 @@ void draw_range(Ctx& c, Sheet& sh, const RangeRef& r, BorderPreset preset, Borde
 }
 
 }  // namespace
-
-BorderStyle border_line_style(std::size_t index) {
-  return index < std::size(line_styles) ? line_styles[index] : BorderStyle::Thin;
-}
 
 Result<void, EngineError> draw_borders(Ctx& c, std::size_t sheet, const std::vector<RangeRef>& ranges,
                                        BorderPreset preset, BorderLine line) {

@@ -10,32 +10,58 @@
 #include "core/cell_ref.h"
 #include "core/result.h"
 #include "engine/engine_error.h"
+#include "engine/typed/param.h"
 #include "model/style.h"
 
 namespace quorvane::cmd {
 
 class Ctx;
 
-// The presets, in the order of border_preset_words.
+// The presets; Unlisted, which callers cannot name, stands for a preset the caller named wrong
+// and draws no line.
 enum class BorderPreset : std::uint8_t {
   Bottom, Top, Left, Right, None, All, Outside, ThickOutside, ThickBottom, DoubleBottom, TopBottom, TopThickBottom,
-  TopDoubleBottom, InsideHorizontal, InsideVertical, Inside, DiagonalDown, DiagonalUp,
+  TopDoubleBottom, InsideHorizontal, InsideVertical, Inside, DiagonalDown, DiagonalUp, Unlisted,
 };
 
 // The presets as callers name them.
-inline constexpr std::string_view border_preset_words[] = {
-    "bottom",    "top",          "left",      "right",          "none",           "all",
-    "outside",   "thickOutside", "thickBottom", "doubleBottom", "topBottom",      "topThickBottom",
-    "topDoubleBottom", "insideHorizontal", "insideVertical", "inside", "diagonalDown", "diagonalUp"};
+inline constexpr auto border_presets = choices<BorderPreset>({
+    {BorderPreset::Bottom, "bottom"},
+    {BorderPreset::Top, "top"},
+    {BorderPreset::Left, "left"},
+    {BorderPreset::Right, "right"},
+    {BorderPreset::None, "none"},
+    {BorderPreset::All, "all"},
+    {BorderPreset::Outside, "outside"},
+    {BorderPreset::ThickOutside, "thickOutside"},
+    {BorderPreset::ThickBottom, "thickBottom"},
+    {BorderPreset::DoubleBottom, "doubleBottom"},
+    {BorderPreset::TopBottom, "topBottom"},
+    {BorderPreset::TopThickBottom, "topThickBottom"},
+    {BorderPreset::TopDoubleBottom, "topDoubleBottom"},
+    {BorderPreset::InsideHorizontal, "insideHorizontal"},
+    {BorderPreset::InsideVertical, "insideVertical"},
+    {BorderPreset::Inside, "inside"},
+    {BorderPreset::DiagonalDown, "diagonalDown"},
+    {BorderPreset::DiagonalUp, "diagonalUp"},
+});
 
 // The line styles a caller may name; MediumDashDotDot has no name here.
-inline constexpr std::string_view border_line_words[] = {"thin",   "medium",       "thick",         "dashed",
-                                                         "dotted", "double",       "hair",          "dashDot",
-                                                         "dashDotDot", "mediumDashed", "mediumDashDot", "slantDashDot",
-                                                         "none"};
-
-// The line style of the word at `index` of border_line_words.
-BorderStyle border_line_style(std::size_t index);
+inline constexpr auto border_lines = choices<BorderStyle>({
+    {BorderStyle::Thin, "thin"},
+    {BorderStyle::Medium, "medium"},
+    {BorderStyle::Thick, "thick"},
+    {BorderStyle::Dashed, "dashed"},
+    {BorderStyle::Dotted, "dotted"},
+    {BorderStyle::Double, "double"},
+    {BorderStyle::Hair, "hair"},
+    {BorderStyle::DashDot, "dashDot"},
+    {BorderStyle::DashDotDot, "dashDotDot"},
+    {BorderStyle::MediumDashed, "mediumDashed"},
+    {BorderStyle::MediumDashDot, "mediumDashDot"},
+    {BorderStyle::SlantDashDot, "slantDashDot"},
+    {BorderStyle::None, "none"},
+});
 
 // More cells than this in one drawing are refused, counted over all its ranges.
 inline constexpr std::uint64_t max_border_cells = 2'000'000;

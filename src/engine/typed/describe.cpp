@@ -58,7 +58,7 @@ Json entry(std::string_view name, std::string_view kind, bool required) {
 
 Json word_policy(const Param& p) {
   JsonObject o;
-  o.set("unknown", p.unknown == Unknown::Refused ? "refused" : "default");
+  o.set("unknown", p.unknown == Unknown::Refused ? "refused" : p.unknown == Unknown::Default ? "default" : "ignored");
   if (!p.unknown_means.empty()) o.set("unknownMeans", p.unknown_means);
   switch (p.fold) {
     case Fold::Exact: o.set("letterCase", "counts"); break;
@@ -201,8 +201,9 @@ Json param_schema(const Param& p, std::string_view description) {
       break;
     default: o.set("type", "string");
   }
-  // Only a word matched exactly and refused otherwise has a closed list a schema can state.
-  if (p.kind == ParamKind::Word && p.fold == Fold::Exact && p.unknown == Unknown::Refused && p.synonyms.empty() &&
+  // Only a word matched exactly, and refused or ignored otherwise, has a closed list a schema can
+  // state: another text there is refused or does nothing, never a word of the list.
+  if (p.kind == ParamKind::Word && p.fold == Fold::Exact && p.unknown != Unknown::Default && p.synonyms.empty() &&
       !p.numbers && !p.flags) {
     JsonArray values;
     for (std::string_view w : p.words) values.emplace_back(w);

@@ -23,7 +23,7 @@ Json params_json(std::span<const Param> args);
 // "cell" and "sheet"; none when no row reads it.
 const Param* param_for_key(std::span<const Param> args, std::string_view key);
 
-// How a Word treats what it reads: {"unknown": "refused" | "default", "unknownMeans"?,
+// How a Word treats what it reads: {"unknown": "refused" | "default" | "ignored", "unknownMeans"?,
 // "letterCase": "counts" | "ignored", "separators"?, "lettersAndDigitsOnly"?}.
 Json word_policy(const Param& p);
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace quorvane {
 
@@ -43,9 +46,10 @@ enum class ParamKind : std::uint8_t {
 enum class Fold : std::uint8_t { Exact, Case, Loose, Letters };
 
 // What a Word does with a text that is none of its words: refuses it (in its command's own text,
-// else in the one wording every enumeration shares), or takes it as absent, so that the row's
-// fallback (or nothing) applies.
-enum class Unknown : std::uint8_t { Refused, Default };
+// else in the one wording every enumeration shares); takes it as absent, so that the row's
+// fallback (or nothing) applies; or takes it as an enumerator that has no word, for which the
+// command does nothing (a border preset it does not know draws no line).
+enum class Unknown : std::uint8_t { Refused, Default, Ignored };
 
 // How a Word's own refusal shows the caller's text in place of its "{}": as given; with ASCII
 // letters lowered; trimmed of blanks; trimmed and lowered; or lowered with every space, "_" and
@@ -58,6 +62,69 @@ enum class Quote : std::uint8_t { Given, Lowered, Trimmed, TrimmedLowered, Squee
 struct WordRefusal {
   std::string_view text{};
   Quote quote = Quote::Given;
+};
+
+// The enumeration a Word is bound to, told apart by the address of its tag (one per type).
+template <class E>
+inline constexpr char word_tag = 0;
+
+namespace detail {
+// Called where a table or row is written wrong; in a constant expression it stops the build.
+void word_table_fault(const char* what);
+}  // namespace detail
+
+// One word of an enumeration, bound to its enumerator.
+template <class E>
+struct WordOf {
+  E value;
+  std::string_view word;
+};
+
+// An enumeration's words, each bound to its enumerator, in the order callers see them. A word
+// row lists them (`param::word("order", sort_orders)`) and its handler reads the enumerator back
+// (`p.choice<SortOrder>("order")`), so a word and its meaning are written once, side by side, and
+// a handler switches on enumerators: a misspelt one does not compile.
+template <class E, std::size_t N>
+struct Choices {
+  static_assert(std::is_enum_v<E>);
+  std::array<std::string_view, N> words{};
+  std::array<std::int64_t, N> codes{};
+
+  constexpr E value(std::size_t i) const { return static_cast<E>(codes[i]); }
+  // The enumerator of a word, letter case counting; none for another text.
+  constexpr std::optional<E> find(std::string_view word) const {
+    for (std::size_t i = 0; i < N; ++i)
+      if (words[i] == word) return value(i);
+    return std::nullopt;
+  }
+  // The word of an enumerator the table holds.
+  constexpr std::string_view operator[](E e) const {
+    for (std::size_t i = 0; i < N; ++i)
+      if (codes[i] == static_cast<std::int64_t>(e)) return words[i];
+    detail::word_table_fault("an enumerator without a word");
+    return {};
+  }
+};
+
+// The table of an enumeration's words, checked while it is built: no word twice. Two words may
+// mean one enumerator ("comments" and "notes"); the first is the one written for it.
+template <class E, std::size_t N>
+consteval Choices<E, N> choices(const WordOf<E> (&rows)[N]) {
+  Choices<E, N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      if (rows[j].word == rows[i].word) detail::word_table_fault("a word written twice");
+    out.words[i] = rows[i].word;
+    out.codes[i] = static_cast<std::int64_t>(rows[i].value);
+  }
+  return out;
+}
+
+// Keys of which a call must give at least one (a value of its row's kind), and the refusal when
+// it gives none: "missing `format` or `code`". Empty text: "missing `{first key}`".
+struct OneOf {
+  std::array<std::string_view, 3> keys{};  // the places left empty are no key
+  std::string_view missing{};
 };
 
 // Another spelling callers may write for one of a Word's words ("maximize" for max).
@@ -73,6 +140,9 @@ struct Param {
   ParamKind kind = ParamKind::Json;
   bool required = false;
   std::span<const std::string_view> words{};  // Word: the accepted words, in the order shown
+  // Word bound to an enumeration: each word's enumerator, and the enumeration's tag.
+  std::span<const std::int64_t> codes{};
+  const void* bound = nullptr;
   double min = -std::numeric_limits<double>::infinity();
   double max = std::numeric_limits<double>::infinity();
   // Bounds: when set, a number outside them is refused with this plain message; when empty, with
@@ -84,6 +154,7 @@ struct Param {
   Fold fold = Fold::Exact;         // Word: how a text is matched against the words
   Unknown unknown = Unknown::Refused;  // Word: what a text that is none of the words means
   std::string_view unknown_means{};    // Word, Unknown::Default: the word an unknown text stands for (else absent)
+  std::int64_t ignored_code = 0;       // Word, Unknown::Ignored: the enumerator an unknown text stands for
   std::span<const Synonym> synonyms{};  // Word: other spellings, each standing for one of the words
   WordRefusal refusal{};               // Word, Unknown::Refused: the command's own refusal text, if any
   std::string_view fallback{};     // Word, Text: the value when absent
@@ -113,6 +184,12 @@ struct Param {
     Param p = *this;
     p.fallback = value;
     return p;
+  }
+  // A bound Word's fallback, named by its enumerator.
+  template <class E>
+    requires std::is_enum_v<E>
+  constexpr Param or_(E value) const {
+    return or_(word_of(value));
   }
   constexpr Param or_(double value) const {
     Param p = *this;
@@ -171,6 +248,24 @@ struct Param {
     p.unknown_means = word;
     return p;
   }
+  template <class E>
+    requires std::is_enum_v<E>
+  constexpr Param unknown_as(E value) const {
+    return unknown_as(word_of(value));
+  }
+  // A bound Word whose unknown texts stand for `nothing`, an enumerator without a word of its own
+  // that the handler does nothing for; a missing value is still the fallback.
+  template <class E>
+    requires std::is_enum_v<E>
+  constexpr Param unknown_ignored(E nothing) const {
+    Param p = *this;
+    if (bound != &word_tag<E>) detail::word_table_fault("a word row asked for another enumeration");
+    for (std::size_t i = 0; i < words.size(); ++i)
+      if (codes[i] == static_cast<std::int64_t>(nothing)) detail::word_table_fault("an ignored word that callers can name");
+    p.unknown = Unknown::Ignored;
+    p.ignored_code = static_cast<std::int64_t>(nothing);
+    return p;
+  }
   // A Word whose unknown texts are refused with the command's own text, the caller's text shown in
   // place of "{}" as `quote` says: `refusing("unknown order `{}` (asc|desc|none)", Quote::Lowered)`.
   constexpr Param refusing(std::string_view text, Quote quote = Quote::Given) const {
@@ -222,7 +317,15 @@ struct Param {
     p.picks_sheet_ = true;
     return p;
   }
-  bool has_bounds() const { return min > -std::numeric_limits<double>::infinity() || max < std::numeric_limits<double>::infinity(); }
+  // The word of an enumerator of the enumeration this Word is bound to.
+  template <class E>
+  constexpr std::string_view word_of(E value) const {
+    if (bound != &word_tag<E>) detail::word_table_fault("a word row asked for another enumeration");
+    for (std::size_t i = 0; i < words.size(); ++i)
+      if (codes[i] == static_cast<std::int64_t>(value)) return words[i];
+    detail::word_table_fault("an enumerator without a word");
+    return {};
+  }
 };
 
 // The constructors of parameter rows, one per kind, used as `param::text("name")`.
@@ -241,6 +344,11 @@ constexpr Param number(std::string_view name) { return Param{.name = name, .kind
 constexpr Param flag(std::string_view name) { return Param{.name = name, .kind = ParamKind::Flag}; }
 constexpr Param word(std::string_view name, std::span<const std::string_view> words) {
   return Param{.name = name, .kind = ParamKind::Word, .words = words};
+}
+// A word bound to an enumeration: its words and their enumerators come from one table.
+template <class E, std::size_t N>
+constexpr Param word(std::string_view name, const Choices<E, N>& table) {
+  return Param{.name = name, .kind = ParamKind::Word, .words = table.words, .codes = table.codes, .bound = &word_tag<E>};
 }
 constexpr Param text(std::string_view name) { return Param{.name = name, .kind = ParamKind::Text}; }
 constexpr Param colour(std::string_view name) { return Param{.name = name, .kind = ParamKind::Colour}; }

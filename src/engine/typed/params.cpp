@@ -10,6 +10,8 @@
 
 namespace quorvane {
 
+void detail::word_table_fault(const char* what) { QV_ASSERT(false, what); }
+
 EngineError Params::bad(std::string_view message) const { return EngineError::invalid_params(subject_, message); }
 
 EngineError Params::refuse_word(std::string_view name, std::string_view given) const {
@@ -64,7 +66,7 @@ std::optional<std::string_view> Params::text(std::string_view name) const {
   return std::nullopt;
 }
 
-std::optional<std::size_t> Params::choice(std::string_view name) const {
+std::optional<std::size_t> Params::position(std::string_view name) const {
   const Slot& s = slot(name, {ParamKind::Word});
   if (const auto* c = std::get_if<Choice>(&s.value)) return c->index;
   const Param& p = row(name);
@@ -83,9 +85,10 @@ std::optional<std::string_view> Params::spelling(std::string_view name) const {
 }
 
 std::optional<std::string_view> Params::word(std::string_view name) const {
-  auto i = choice(name);
-  if (!i) return std::nullopt;
-  return row(name).words[*i];
+  auto i = position(name);
+  const Param& p = row(name);
+  if (!i || *i == p.words.size()) return std::nullopt;
+  return p.words[*i];
 }
 
 std::optional<double> Params::number(std::string_view name) const {
@@ -176,12 +179,6 @@ const std::vector<LinePair>& Params::lines(std::string_view name) const {
 }
 
 RangeRef Params::first_range() const { return ranges_.empty() ? RangeRef::cell(CellRef{}) : ranges_.front(); }
-
-Params Params::with_ranges(std::vector<RangeRef> ranges) const {
-  Params out = *this;
-  out.ranges_ = std::move(ranges);
-  return out;
-}
 
 std::string_view need_name(Need n) {
   switch (n) {

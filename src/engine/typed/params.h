@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/assert.h"
 #include "core/cell_ref.h"
 #include "core/result.h"
 #include "engine/typed/param.h"
@@ -89,8 +90,17 @@ class Params {
   // text too, checked to name a range on an existing sheet.
   std::optional<std::string_view> text(std::string_view name) const;
   std::optional<std::string_view> word(std::string_view name) const;
-  // Word: the position of the value among the row's words (the fallback's when absent).
-  std::optional<std::size_t> choice(std::string_view name) const;
+  // Word bound to an enumeration: the enumerator of the value (the fallback's when absent).
+  // Asking for another enumeration than the row's is a bug.
+  template <class E>
+  std::optional<E> choice(std::string_view name) const {
+    const Param& p = row(name);
+    QV_ASSERT(p.bound == &word_tag<E>, "a word asked as an enumeration its row is not bound to");
+    const auto i = position(name);
+    if (!i) return std::nullopt;
+    if (*i == p.words.size()) return static_cast<E>(p.ignored_code);  // an unknown word, ignored
+    return static_cast<E>(p.codes[*i]);
+  }
   // Word: the text as the caller wrote it, for the few settings stored as typed once the word
   // is known; none when no text was given.
   std::optional<std::string_view> spelling(std::string_view name) const;
@@ -123,8 +133,6 @@ class Params {
   const std::vector<RangeRef>& ranges() const { return ranges_; }
   // The first of ranges(), or A1 when there is none.
   RangeRef first_range() const;
-  // The same values with other target ranges, for a command that works on a block it found.
-  Params with_ranges(std::vector<RangeRef> ranges) const;
 
   // "invalid parameters for `{subject}`: {message}".
   EngineError bad(std::string_view message) const;
@@ -148,6 +156,9 @@ class Params {
     bool null = false;
   };
   const Param& row(std::string_view name) const;
+  // Word: the position of the value among the row's words (the fallback's when absent); one past
+  // the last word for an unknown word the row ignores.
+  std::optional<std::size_t> position(std::string_view name) const;
   const Slot& slot(std::string_view name, std::initializer_list<ParamKind> kinds) const;
 
   std::span<const Param> args_;
@@ -163,12 +174,13 @@ class Params {
   bool sheet_written_ = false;
 };
 
-// What reading takes of a command's row: its id, the subject its faults are reported for, and
-// its parameter rows.
+// What reading takes of a command's row: its id, the subject its faults are reported for, its
+// parameter rows, and the groups of keys of which a call must give one.
 struct RowArgs {
   std::string_view command;
   std::string_view subject;
   std::span<const Param> args;
+  std::span<const OneOf> required{};
 };
 
 // Reads and checks the parameters of a typed command: unknown keys, required parameters, enum

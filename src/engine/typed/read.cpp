@@ -18,7 +18,12 @@ namespace quorvane {
 class ParamsReader {
  public:
   ParamsReader(const SessionState& s, const RowArgs& row, const Json& params)
-      : s_(s), args_(row.args), command_(row.command), subject_(row.subject), given_(params.as_object()) {}
+      : s_(s),
+        args_(row.args),
+        command_(row.command),
+        subject_(row.subject),
+        required_(row.required),
+        given_(params.as_object()) {}
 
   Result<Params, EngineError> read() {
     Params a = empty();
@@ -39,6 +44,7 @@ class ParamsReader {
       auto done = slot(a, p, a.slots_[i], given_);
       if (!done) return Err{std::move(done).error()};
     }
+    if (auto e = none_of_required(a)) return Err{std::move(*e)};
     return a;
   }
 
@@ -126,6 +132,19 @@ class ParamsReader {
   EngineError bad(std::string message) const { return EngineError::invalid_params(subject_, message); }
   // The shared target readers report for the key they read.
   static EngineError bad_for(std::string_view key, std::string message) { return EngineError::invalid_params(key, message); }
+
+  // The row's refusal when the caller gave none of the keys of a group it must give one of.
+  std::optional<EngineError> none_of_required(const Params& a) const {
+    for (const OneOf& group : required_) {
+      if (group.keys[0].empty()) continue;
+      const bool any =
+          std::any_of(group.keys.begin(), group.keys.end(), [&](std::string_view key) { return !key.empty() && a.given(key); });
+      if (any) continue;
+      if (!group.missing.empty()) return bad(std::string(group.missing));
+      return bad("missing `" + std::string(group.keys[0]) + "`");
+    }
+    return std::nullopt;
+  }
 
   std::optional<EngineError> unknown_keys() const {
     if (!given_) return std::nullopt;
@@ -522,6 +541,7 @@ class ParamsReader {
           if (!i && p.unknown == Unknown::Refused)
             return Err{bad(unknown_word(p.name, *v->as_string(), p.words, p.refusal))};
           if (!i && !p.unknown_means.empty()) i = find_word(p, p.unknown_means);
+          if (!i && p.unknown == Unknown::Ignored) i = p.words.size();
           if (i) out = {true, Params::Choice{*i, std::string_view(*v->as_string())}};
         } else if (v && p.numbers && v->is_number()) {
           auto b = bounded(p, *v->as_f64());
@@ -587,6 +607,7 @@ class ParamsReader {
   std::span<const Param> args_;
   std::string_view command_;
   std::string_view subject_;
+  std::span<const OneOf> required_;
   const JsonObject* given_;
 };
 

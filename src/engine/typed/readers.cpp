@@ -96,12 +96,6 @@ Result<std::optional<CellRef>, EngineError> cell_text_on(const SessionState& s, 
   return cell_param_on(s, Json(std::move(one)), key, sheet);
 }
 
-Result<std::optional<CellRef>, EngineError> cell_param(const SessionState& s, const Json& params, std::string_view key) {
-  auto d = s.doc();
-  if (!d) return Err{d.error()};
-  return cell_param_on(s, params, key, (*d)->wb->active_sheet);
-}
-
 Result<std::size_t, EngineError> target_sheet(const SessionState& s, const Json& params) {
   auto d = s.doc();
   if (!d) return Err{d.error()};

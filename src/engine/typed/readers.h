@@ -45,8 +45,6 @@ Result<std::optional<CellRef>, EngineError> cell_param_on(const SessionState& s,
 // The same for a text a command has already read (none: no cell).
 Result<std::optional<CellRef>, EngineError> cell_text_on(const SessionState& s, std::optional<std::string_view> text,
                                                          std::string_view key, std::size_t sheet);
-// The same on the active sheet; no open document fails.
-Result<std::optional<CellRef>, EngineError> cell_param(const SessionState& s, const Json& params, std::string_view key);
 // The sheet a command works on: "sheet", else the sheet named in "range" or "cell", else the
 // active sheet.
 Result<std::size_t, EngineError> target_sheet(const SessionState& s, const Json& params);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,26 @@ std::string fill_refusal(std::string_view text, std::string_view given, Quote qu
 // The position of `given` in `words` (letter case significant), or its refusal (above).
 Result<std::size_t, std::string> match_word(std::string_view name, std::string_view given,
                                             std::span<const std::string_view> words, const WordRefusal& own = {});
+
+// The enumerator of `given` in a table of words (letter case significant), or its refusal, for a
+// word read inside a parameter (a rule's operator) rather than by its row.
+template <class E, std::size_t N>
+Result<E, std::string> match_choice(std::string_view name, std::string_view given, const Choices<E, N>& table,
+                                    const WordRefusal& own = {}) {
+  auto i = match_word(name, given, table.words, own);
+  if (!i) return Err{std::move(i).error()};
+  return table.value(*i);
+}
+
+// The enumerator of `given` in a table, or of the word one of `synonyms` spells it as (letter case
+// significant); none for another text.
+template <class E, std::size_t N>
+std::optional<E> find_choice(const Choices<E, N>& table, std::span<const Synonym> synonyms, std::string_view given) {
+  if (auto e = table.find(given)) return e;
+  for (const Synonym& syn : synonyms)
+    if (syn.spelling == given) return table.find(syn.word);
+  return std::nullopt;
+}
 
 // The words joined by "|", as parameter descriptions show them.
 std::string join_words(std::span<const std::string_view> words, std::string_view separator = "|");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/xls/records.h"
+#include "core/text.h"
 
 namespace quorvane::xls::formula {
 namespace {
@@ -402,16 +403,7 @@ Result<std::string, std::string> Bytes::chars(std::size_t n, bool two_byte) {
 }
 
 std::string function_name(std::string_view text) {
-  auto starts = [&](std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  if (starts("_xlfn.") || starts("_xlws.")) text.remove_prefix(6);
+  if (starts_with_ascii_ci(text, "_xlfn.") || starts_with_ascii_ci(text, "_xlws.")) text.remove_prefix(6);
   std::string out(text);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -14,6 +14,7 @@
 #include "formats/xls/formula.h"
 #include "formats/xls/reader.h"
 #include "formats/xlsx_read.h"
+#include "core/text.h"
 
 namespace quorvane {
 namespace xls {
@@ -39,16 +40,7 @@ constexpr const char* builtin_names[] = {
     "Criteria",         "Print_Area",  "Print_Titles", "Recorder",      "Data_Form",
     "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
 
-bool general(std::string_view code) {
-  static constexpr std::string_view g = "general";
-  if (code.size() != g.size()) return false;
-  for (std::size_t i = 0; i < g.size(); ++i) {
-    char c = code[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != g[i]) return false;
-  }
-  return true;
-}
+bool general(std::string_view code) { return iequals_ascii(code, "general"); }
 
 // A FONT record's face; none when the record is too short to hold one. The colour stays
 // automatic: the default font's is, in practice.

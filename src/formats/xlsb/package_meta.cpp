@@ -68,13 +68,6 @@ bool all_space(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return xml::is_xml_space(c); });
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // A part name as a comparison key: slashes unified, "." and ".." walked, ASCII case folded.
 std::string part_key(std::string_view name) { return ascii_lower(package::resolve("", name)); }
 

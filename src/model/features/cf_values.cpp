@@ -21,30 +21,6 @@ double number_of(const Alt& a) {
 
 std::span<const std::string_view> json_variant_names(CfOperator) { return cf_operator_names; }
 
-std::optional<CfOperator> cf_operator_from_param(std::string_view text) {
-  struct Named {
-    std::string_view text;
-    CfOperator op;
-  };
-  static constexpr Named names[] = {
-      {"between", CfOperator::Between},
-      {"notBetween", CfOperator::NotBetween},
-      {"equal", CfOperator::Equal},
-      {"notEqual", CfOperator::NotEqual},
-      {"greater", CfOperator::Greater},
-      {"greaterThan", CfOperator::Greater},
-      {"less", CfOperator::Less},
-      {"lessThan", CfOperator::Less},
-      {"greaterOrEqual", CfOperator::GreaterOrEqual},
-      {"greaterThanOrEqual", CfOperator::GreaterOrEqual},
-      {"lessOrEqual", CfOperator::LessOrEqual},
-      {"lessThanOrEqual", CfOperator::LessOrEqual},
-  };
-  for (const Named& n : names)
-    if (n.text == text) return n.op;
-  return std::nullopt;
-}
-
 std::uint32_t icon_count(std::string_view set) {
   if (set.empty()) return 3;
   const char c = set.front();

@@ -28,8 +28,6 @@ enum class CfOperator : std::uint8_t {
 };
 
 std::span<const std::string_view> json_variant_names(CfOperator);
-// The operator a command parameter names ("greater" or "greaterThan", …); none for other text.
-std::optional<CfOperator> cf_operator_from_param(std::string_view text);
 
 // One threshold of a colour scale, a data bar or an icon set.
 class CfValueKind {

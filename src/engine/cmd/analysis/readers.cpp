@@ -37,7 +37,7 @@ Result<std::optional<double>, EngineError> confidence_percent(const Params& p) {
 
 bool flag(const Params& p, std::string_view key) { return p.flag(key).value_or(false); }
 
-bool by_rows(const Params& p) { return p.word("groupedBy") == "rows"; }
+bool by_rows(const Params& p) { return p.choice<Grouping>("groupedBy") == Grouping::Rows; }
 
 std::string norm(std::string_view text) {
   std::string out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -49,6 +50,9 @@ std::optional<double> num(const Params& p, std::string_view key);
 // The row's lenient flag: true, a non-zero number, "1" or "true" in any case; false for
 // everything else.
 bool flag(const Params& p, std::string_view key);
+// How the input's variables are laid out, and where the report goes.
+enum class Grouping : std::uint8_t { Columns, Rows };
+enum class OutputTo : std::uint8_t { Range, NewSheet };
 // `groupedBy` "rows".
 bool by_rows(const Params& p);
 // The ASCII letters and digits of a text, lower-cased: ids and labels match whatever their case,

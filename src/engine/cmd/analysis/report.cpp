@@ -27,10 +27,10 @@ struct Target {
 Result<Target, EngineError> choose_target(const Params& p, const Workbook& wb) {
   std::optional<std::string> text;
   bool fresh = false;
-  const auto mode = p.word("outputTo");
-  if (mode == "newSheet") {
+  const auto mode = p.choice<OutputTo>("outputTo");
+  if (mode == OutputTo::NewSheet) {
     fresh = true;
-  } else if (mode == "range") {
+  } else if (mode == OutputTo::Range) {
     text = output_text(p);
     if (!text) return Err{p.bad("missing `output` (the output range)")};
   } else {
@@ -60,8 +60,8 @@ Result<Target, EngineError> choose_target(const Params& p, const Workbook& wb) {
 // nothing.
 std::vector<NeedsOn> report_needs(const Session& s, const Params& p) {
   if (!p.given("tool") || !s.has_document()) return {};
-  const auto mode = p.word("outputTo");
-  const bool fresh = mode == "newSheet" || (mode != "range" && !output_text(p));
+  const auto mode = p.choice<OutputTo>("outputTo");
+  const bool fresh = mode == OutputTo::NewSheet || (mode != OutputTo::Range && !output_text(p));
   if (!fresh) return {};
   return {NeedsOn{s.documents[s.active].wb->active_sheet, Need::Structure, {}, {}}};
 }

@@ -13,36 +13,63 @@
 namespace quorvane::cmd::analysis {
 namespace {
 
+enum class ToolId : std::uint8_t {
+  AnovaSingle, Correlation, Covariance, Descriptive, ExponentialSmoothing, FTest, Histogram,
+  MovingAverage, RankPercentile, Regression, TTestPaired, TTestEqual, TTestUnequal,
+};
+
+// The tools by id, in the order of the tool list and of matching.
+constexpr auto tool_ids = choices<ToolId>({
+    {ToolId::AnovaSingle, "anovaSingle"},
+    {ToolId::Correlation, "correlation"},
+    {ToolId::Covariance, "covariance"},
+    {ToolId::Descriptive, "descriptive"},
+    {ToolId::ExponentialSmoothing, "exponentialSmoothing"},
+    {ToolId::FTest, "fTest"},
+    {ToolId::Histogram, "histogram"},
+    {ToolId::MovingAverage, "movingAverage"},
+    {ToolId::RankPercentile, "rankPercentile"},
+    {ToolId::Regression, "regression"},
+    {ToolId::TTestPaired, "tTestPaired"},
+    {ToolId::TTestEqual, "tTestEqual"},
+    {ToolId::TTestUnequal, "tTestUnequal"},
+});
+
 struct ToolRow {
-  std::string_view id;
+  ToolId id;
   std::string_view label;
   Tool fill;
 };
 
-// The order of the tool list and of matching.
 constexpr ToolRow tools[] = {
-    // id                    label                                            fill
-    {"anovaSingle",          "Anova: Single Factor",                          anova_single},
-    {"correlation",          "Correlation",                                   correlation_tool},
-    {"covariance",           "Covariance",                                    covariance_tool},
-    {"descriptive",          "Descriptive Statistics",                        descriptive},
-    {"exponentialSmoothing", "Exponential Smoothing",                         exponential_smoothing},
-    {"fTest",                "F-Test Two-Sample for Variances",               f_test},
-    {"histogram",            "Histogram",                                     histogram},
-    {"movingAverage",        "Moving Average",                                moving_average},
-    {"rankPercentile",       "Rank and Percentile",                           rank_percentile},
-    {"regression",           "Regression",                                    regression},
-    {"tTestPaired",          "t-Test: Paired Two Sample for Means",           t_test_paired},
-    {"tTestEqual",           "t-Test: Two-Sample Assuming Equal Variances",   t_test_equal},
-    {"tTestUnequal",         "t-Test: Two-Sample Assuming Unequal Variances", t_test_unequal},
+    // id                            label                                            fill
+    {ToolId::AnovaSingle,           "Anova: Single Factor",                          anova_single},
+    {ToolId::Correlation,           "Correlation",                                   correlation_tool},
+    {ToolId::Covariance,            "Covariance",                                    covariance_tool},
+    {ToolId::Descriptive,           "Descriptive Statistics",                        descriptive},
+    {ToolId::ExponentialSmoothing,  "Exponential Smoothing",                         exponential_smoothing},
+    {ToolId::FTest,                 "F-Test Two-Sample for Variances",               f_test},
+    {ToolId::Histogram,             "Histogram",                                     histogram},
+    {ToolId::MovingAverage,         "Moving Average",                                moving_average},
+    {ToolId::RankPercentile,        "Rank and Percentile",                           rank_percentile},
+    {ToolId::Regression,            "Regression",                                    regression},
+    {ToolId::TTestPaired,           "t-Test: Paired Two Sample for Means",           t_test_paired},
+    {ToolId::TTestEqual,            "t-Test: Two-Sample Assuming Equal Variances",   t_test_equal},
+    {ToolId::TTestUnequal,          "t-Test: Two-Sample Assuming Unequal Variances", t_test_unequal},
 };
+
+const ToolRow& tool_row(ToolId id) {
+  for (const ToolRow& t : tools)
+    if (t.id == id) return t;
+  return tools[0];
+}
 
 
 Json tool_list() {
   JsonArray list;
   for (const ToolRow& t : tools) {
     JsonObject o;
-    o.set("id", Json(t.id));
+    o.set("id", Json(tool_ids[t.id]));
     o.set("label", Json(t.label));
     list.push_back(Json(std::move(o)));
   }
@@ -55,10 +82,6 @@ constexpr MenuPath analysis_menu{{"Data", "Analysis"}};
 
 // The tools by id, their labels standing for them; letters and digits alone are compared, so
 // "t-test paired two sample for means" names a tool too.
-constexpr std::string_view tool_ids[] = {"anovaSingle", "correlation", "covariance",   "descriptive",
-                                         "exponentialSmoothing", "fTest", "histogram", "movingAverage",
-                                         "rankPercentile", "regression", "tTestPaired", "tTestEqual",
-                                         "tTestUnequal"};
 constexpr Synonym tool_labels[] = {
     {"Anova: Single Factor", "anovaSingle"},
     {"Descriptive Statistics", "descriptive"},
@@ -70,9 +93,9 @@ constexpr Synonym tool_labels[] = {
     {"t-Test: Two-Sample Assuming Equal Variances", "tTestEqual"},
     {"t-Test: Two-Sample Assuming Unequal Variances", "tTestUnequal"},
 };
-constexpr std::string_view groupings[] = {"columns", "rows"};
+constexpr auto groupings = choices<Grouping>({{Grouping::Columns, "columns"}, {Grouping::Rows, "rows"}});
 constexpr Synonym grouping_spellings[] = {{"row", "rows"}};
-constexpr std::string_view output_places[] = {"range", "newSheet"};
+constexpr auto output_places = choices<OutputTo>({{OutputTo::Range, "range"}, {OutputTo::NewSheet, "newSheet"}});
 
 // Flags and numbers take the texts callers type ("4%" as 4, "TRUE" as a flag); the ranges are
 // texts ("Data!A1:A20") that each tool reads in its own order.
@@ -83,7 +106,7 @@ constexpr Param args[] = {
     param::text("range2"),
     param::flag("labels").lenient(),
     // Only "rows" groups by rows; any other word means the columns.
-    param::word("groupedBy", groupings).or_("columns").folded().with_synonyms(grouping_spellings).unknown_as_default(),
+    param::word("groupedBy", groupings).or_(Grouping::Columns).folded().with_synonyms(grouping_spellings).unknown_as_default(),
     param::text("output").alias("outputRange"),
     // Any other word leaves the choice to `output`.
     param::word("outputTo", output_places).folded().unknown_as_default(),
@@ -131,15 +154,15 @@ constexpr CommandSpec table[] = {
 std::span<const CommandSpec> specs() { return table; }
 
 Reply run(Session& s, const Params& p) {
-  const auto chosen = p.choice("tool");
+  const auto chosen = p.choice<ToolId>("tool");
   if (!chosen) {
     s.requests.push_back(UiRequest{UiRequest::Dialog{"analysisToolPak", Json::object()}});
     return tool_list();
   }
-  const ToolRow* tool = &tools[*chosen];
-  auto grid = tool->fill(s, p);
+  const ToolRow& tool = tool_row(*chosen);
+  auto grid = tool.fill(s, p);
   if (!grid) return Err{std::move(grid).error()};
-  return write_report(s, p, tool->id, *grid);
+  return write_report(s, p, tool_ids[tool.id], *grid);
 }
 
 }  // namespace quorvane::cmd::analysis

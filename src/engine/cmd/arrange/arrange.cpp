@@ -16,10 +16,7 @@
 namespace quorvane::cmd::arrange {
 namespace {
 
-// Which list of floating objects a `kind` addresses, in the order of the rows' words.
-enum class ObjectKind { Chart, Image, Shape };
-
-ObjectKind kind_of(const Params& p) { return static_cast<ObjectKind>(*p.choice("kind")); }
+ObjectKind kind_of(const Params& p) { return *p.choice<ObjectKind>("kind"); }
 
 // An object's id and anchor, writable, in list order.
 struct Anchored {
@@ -61,8 +58,7 @@ void reorder_id(std::vector<T>& list, std::uint32_t id, bool forward, bool to_en
 // Both directions read both end flags: `toFront` when given, else `toBack`.
 Reply arrange(Session& s, const Params& p, bool forward) {
   const ObjectKind kind = kind_of(p);
-  const auto id = p.whole("id");
-  if (!id) return Err{p.bad("missing `id`")};
+  const auto id = p.whole("id");  // the row requires it
   const bool to_end = p.flag("toFront").value_or(p.flag("toBack").value_or(false));
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -102,7 +98,7 @@ std::vector<std::uint32_t> ids_of(const Params& p) {
 
 // The boxes align to the rectangle that holds them all; each object's new anchor cell is the
 // cell under its new corner, with what remains as offsets.
-Reply align_to(Session& s, const Params& p, std::string_view align) {
+Reply align_to(Session& s, const Params& p, Align align) {
   const ObjectKind kind = kind_of(p);
   const std::vector<std::uint32_t> ids = ids_of(p);
   auto d = s.doc();
@@ -128,12 +124,14 @@ Reply align_to(Session& s, const Params& p, std::string_view align) {
     }
     const double centre = (left + right) * 0.5, middle = (top + bottom) * 0.5;
     for (ObjectBox& b : boxes) {
-      if (align == "left") b.x = left;
-      else if (align == "center") b.x = centre - b.width * 0.5;
-      else if (align == "right") b.x = right - b.width;
-      else if (align == "top") b.y = top;
-      else if (align == "bottom") b.y = bottom - b.height;
-      else b.y = middle - b.height * 0.5;
+      switch (align) {
+        case Align::Left: b.x = left; break;
+        case Align::Center: b.x = centre - b.width * 0.5; break;
+        case Align::Right: b.x = right - b.width; break;
+        case Align::Top: b.y = top; break;
+        case Align::Bottom: b.y = bottom - b.height; break;
+        case Align::Middle: b.y = middle - b.height * 0.5; break;
+      }
     }
     // Only anchors change, so the sheet's lines measure the same before and after.
     for (const Anchored& a : anchors_of(sh, kind)) {
@@ -208,10 +206,10 @@ Json pane_entry(std::string_view kind, std::uint32_t id, std::string name, const
 Reply arrange_bring_forward(Session& s, const Params& p) { return arrange(s, p, true); }
 Reply arrange_send_backward(Session& s, const Params& p) { return arrange(s, p, false); }
 
-Reply arrange_align(Session& s, const Params& p) { return align_to(s, p, *p.word("align")); }
+Reply arrange_align(Session& s, const Params& p) { return align_to(s, p, *p.choice<Align>("align")); }
 
 // Grouping lines the objects' left edges up; an `align` given is not read.
-Reply arrange_group(Session& s, const Params& p) { return align_to(s, p, "left"); }
+Reply arrange_group(Session& s, const Params& p) { return align_to(s, p, Align::Left); }
 
 // A quarter turn swaps the box's sides, whatever `flip` says; the corner stays.
 Reply arrange_rotate(Session& s, const Params& p) {
@@ -240,7 +238,7 @@ Reply arrange_selection_pane(Session& s, const Params&) {
 
 // `kind` "shape" fills a shape; anything else colours a chart series as Format Selection does.
 Reply shape_fill(Session& s, const Params& p) {
-  if (p.word("kind") != "shape") return chart::chart_format_selection(s, p);
+  if (kind_of(p) != ObjectKind::Shape) return chart::chart_format_selection(s, p);
   const Color colour = colour_of(p);
   return with_shape(s, p.whole("id"), [&](Shape& shape) { shape.fill = colour; });
 }

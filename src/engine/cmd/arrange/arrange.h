@@ -2,6 +2,7 @@
 // objects of the active sheet, the selection pane, and a shape's fill and outline colours.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -15,17 +16,28 @@ std::span<const CommandSpec> specs();
 // Parameter rows. `id` is an id written as a whole number; a value of another JSON type reads as
 // absent.
 // Which floating objects a `kind` addresses: any other kind, or none, the shapes.
-inline constexpr std::string_view object_kinds[] = {"chart", "image", "shape"};
-inline constexpr Param object_kind_arg = param::word("kind", object_kinds).or_("shape").unknown_as_default();
-// An unknown alignment aligns the middles.
-inline constexpr std::string_view alignments[] = {"left", "center", "right", "top", "middle", "bottom"};
-inline constexpr std::string_view flips[] = {"horizontal", "vertical"};
+enum class ObjectKind : std::uint8_t { Chart, Image, Shape };
+inline constexpr auto object_kinds =
+    choices<ObjectKind>({{ObjectKind::Chart, "chart"}, {ObjectKind::Image, "image"}, {ObjectKind::Shape, "shape"}});
+inline constexpr Param object_kind_arg = param::word("kind", object_kinds).or_(ObjectKind::Shape).unknown_as_default();
+// The edge or middle the objects line up on; an unknown alignment aligns the middles.
+enum class Align : std::uint8_t { Left, Center, Right, Top, Middle, Bottom };
+inline constexpr auto alignments = choices<Align>({
+    {Align::Left, "left"},
+    {Align::Center, "center"},
+    {Align::Right, "right"},
+    {Align::Top, "top"},
+    {Align::Middle, "middle"},
+    {Align::Bottom, "bottom"},
+});
+enum class Flip : std::uint8_t { Horizontal, Vertical };
+inline constexpr auto flips = choices<Flip>({{Flip::Horizontal, "horizontal"}, {Flip::Vertical, "vertical"}});
 inline constexpr Param arrange_args[] = {object_kind_arg, param::whole("id"), param::flag("toFront"),
                                          param::flag("toBack")};
 inline constexpr Param align_args[] = {object_kind_arg, param::numbers("ids"),
-                                       param::word("align", alignments).or_("left").unknown_as("middle")};
+                                       param::word("align", alignments).or_(Align::Left).unknown_as(Align::Middle)};
 inline constexpr Param group_args[] = {object_kind_arg, param::numbers("ids"),
-                                       param::word("align", alignments).or_("left").unknown_as("middle")};
+                                       param::word("align", alignments).or_(Align::Left).unknown_as(Align::Middle)};
 // The turn swaps the box's sides whatever the flip, which is kept for callers that name one.
 inline constexpr Param rotate_args[] = {param::whole("id"), object_kind_arg,
                                         param::word("flip", flips).unknown_as_default()};

@@ -13,8 +13,8 @@ constexpr Needs objects = Need::EditObjects;
 
 constexpr CommandSpec table[] = {
     //  id                          label                 available needs     args               run               record     menu            params                                                                                   shortcut
-    row("arrange.bringForward",     "Bring Forward",      has_doc,  objects,  arrange_args,      arrange_bring_forward, undoable, arrange_menu, "{kind: chart|image|shape, id, toFront?: bool}",                                       "").naming("arrange"),
-    row("arrange.sendBackward",     "Send Backward",      has_doc,  objects,  arrange_args,      arrange_send_backward, undoable, arrange_menu, "{kind: chart|image|shape, id, toBack?: bool}",                                        "").naming("arrange"),
+    row("arrange.bringForward",     "Bring Forward",      has_doc,  objects,  arrange_args,      arrange_bring_forward, undoable, arrange_menu, "{kind: chart|image|shape, id, toFront?: bool}",                                       "").naming("arrange").requiring({"id"}),
+    row("arrange.sendBackward",     "Send Backward",      has_doc,  objects,  arrange_args,      arrange_send_backward, undoable, arrange_menu, "{kind: chart|image|shape, id, toBack?: bool}",                                        "").naming("arrange").requiring({"id"}),
     row("arrange.selectionPane",    "Selection Pane",     has_doc,  no_needs, {},                arrange_selection_pane, neither, arrange_menu, "{} → objects on the sheet in stacking order",                                         ""),
     row("arrange.align",            "Align",              has_doc,  objects,  align_args,        arrange_align,    undoable,  arrange_menu,   "{kind: chart|image|shape, ids: [..], align: left|center|right|top|middle|bottom}",      ""),
     row("arrange.group",            "Group",              has_doc,  objects,  group_args,        arrange_group,    undoable,  arrange_menu,   "{kind, ids} (moves objects together: aligns their anchors to the first)",               ""),

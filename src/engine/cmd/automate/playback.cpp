@@ -63,6 +63,11 @@ Result<Played, Stopped> play(Session& s, std::string_view run_command, std::stri
     ++out.ran;
   }
   if (auto stop = budget_stop(0)) return Err{Stopped{std::nullopt, std::move(*stop)}};
+  // The steps past the limit are never looked at, but the caller must not think they ran.
+  static_assert(max_steps == 100'000, "the warning names the limit");
+  if (steps.size() > max_steps)
+    out.warnings.push_back("the script has " + std::to_string(steps.size()) +
+                           " steps and a run takes at most 100,000: the steps after step 100,000 did not run");
   return out;
 }
 

@@ -41,9 +41,9 @@ struct Stopped {
 
 // Runs the first max_steps of `steps` (which the run takes apart: a step's parameters are moved
 // to the command that runs it) through Session::execute, as a caller sending them one after
-// another would. Script commands are skipped; a step of `run_command` (the command that runs
-// scripts, whose row names it) is named in a warning, a run of the script itself (`name`) noted
-// as such. Between steps the time budget and a cancel are
+// another would; a script longer than that is told in a warning. Script commands are skipped; a
+// step of `run_command` (the command that runs scripts, whose row names it) is named in a
+// warning, a run of the script itself (`name`) noted as such. Between steps the time budget and a cancel are
 // checked, and the memory budget every few steps; calculations inside a step check them on
 // their own.
 Result<Played, Stopped> play(Session& s, std::string_view run_command, std::string_view name, JsonArray& steps);

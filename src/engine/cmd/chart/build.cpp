@@ -24,38 +24,38 @@ constexpr float default_width = 480;
 constexpr float default_height = 288;
 
 struct KindRow {
-  std::string_view type;
-  std::string_view subtype;  // empty: the family's kind for any other subtype
+  ChartType type;
+  ChartSubtype subtype;  // Plain: the family's kind for any other subtype
   ChartKind kind;
 };
 
 // A family's variants come before its fallback row, which ends the family.
 constexpr KindRow kind_rows[] = {
-    {"column",     "stacked",    ChartKind::ColumnStacked},
-    {"column",     "stacked100", ChartKind::ColumnStacked100},
-    {"column",     "",           ChartKind::ColumnClustered},
-    {"bar",        "stacked",    ChartKind::BarStacked},
-    {"bar",        "stacked100", ChartKind::BarStacked100},
-    {"bar",        "",           ChartKind::BarClustered},
-    {"line",       "markers",    ChartKind::LineMarkers},
-    {"line",       "stacked",    ChartKind::LineStacked},
-    {"line",       "",           ChartKind::Line},
-    {"area",       "stacked",    ChartKind::AreaStacked},
-    {"area",       "",           ChartKind::Area},
-    {"scatter",    "lines",      ChartKind::ScatterLines},
-    {"scatter",    "",           ChartKind::Scatter},
-    {"pie",        "",           ChartKind::Pie},
-    {"doughnut",   "",           ChartKind::Doughnut},
-    {"bubble",     "",           ChartKind::Bubble},
-    {"radar",      "",           ChartKind::Radar},
-    {"histogram",  "",           ChartKind::Histogram},
-    {"waterfall",  "",           ChartKind::Waterfall},
-    {"funnel",     "",           ChartKind::Funnel},
-    {"treemap",    "",           ChartKind::Treemap},
-    {"sunburst",   "",           ChartKind::Sunburst},
-    {"boxWhisker", "",           ChartKind::BoxWhisker},
-    {"stock",      "",           ChartKind::Stock},
-    {"combo",      "",           ChartKind::Combo},
+    {ChartType::Column,     ChartSubtype::Stacked,    ChartKind::ColumnStacked},
+    {ChartType::Column,     ChartSubtype::Stacked100, ChartKind::ColumnStacked100},
+    {ChartType::Column,     ChartSubtype::Plain,      ChartKind::ColumnClustered},
+    {ChartType::Bar,        ChartSubtype::Stacked,    ChartKind::BarStacked},
+    {ChartType::Bar,        ChartSubtype::Stacked100, ChartKind::BarStacked100},
+    {ChartType::Bar,        ChartSubtype::Plain,      ChartKind::BarClustered},
+    {ChartType::Line,       ChartSubtype::Markers,    ChartKind::LineMarkers},
+    {ChartType::Line,       ChartSubtype::Stacked,    ChartKind::LineStacked},
+    {ChartType::Line,       ChartSubtype::Plain,      ChartKind::Line},
+    {ChartType::Area,       ChartSubtype::Stacked,    ChartKind::AreaStacked},
+    {ChartType::Area,       ChartSubtype::Plain,      ChartKind::Area},
+    {ChartType::Scatter,    ChartSubtype::Lines,      ChartKind::ScatterLines},
+    {ChartType::Scatter,    ChartSubtype::Plain,      ChartKind::Scatter},
+    {ChartType::Pie,        ChartSubtype::Plain,      ChartKind::Pie},
+    {ChartType::Doughnut,   ChartSubtype::Plain,      ChartKind::Doughnut},
+    {ChartType::Bubble,     ChartSubtype::Plain,      ChartKind::Bubble},
+    {ChartType::Radar,      ChartSubtype::Plain,      ChartKind::Radar},
+    {ChartType::Histogram,  ChartSubtype::Plain,      ChartKind::Histogram},
+    {ChartType::Waterfall,  ChartSubtype::Plain,      ChartKind::Waterfall},
+    {ChartType::Funnel,     ChartSubtype::Plain,      ChartKind::Funnel},
+    {ChartType::Treemap,    ChartSubtype::Plain,      ChartKind::Treemap},
+    {ChartType::Sunburst,   ChartSubtype::Plain,      ChartKind::Sunburst},
+    {ChartType::BoxWhisker, ChartSubtype::Plain,      ChartKind::BoxWhisker},
+    {ChartType::Stock,      ChartSubtype::Plain,      ChartKind::Stock},
+    {ChartType::Combo,      ChartSubtype::Plain,      ChartKind::Combo},
 };
 
 // Sheet1!$B$2:$B$7, always with both corners.
@@ -104,9 +104,9 @@ Result<std::optional<float>, EngineError> anchor_length_param(const Params& p, s
   return std::optional<float>{static_cast<float>(*x)};
 }
 
-ChartKind chart_kind(std::string_view type, std::string_view subtype) {
+ChartKind chart_kind(ChartType type, ChartSubtype subtype) {
   for (const KindRow& row : kind_rows)
-    if (row.type == type && (row.subtype.empty() || row.subtype == subtype)) return row.kind;
+    if (row.type == type && (row.subtype == ChartSubtype::Plain || row.subtype == subtype)) return row.kind;
   return ChartKind::ColumnClustered;
 }
 
@@ -168,15 +168,15 @@ void scatter_x_from_first(ChartKind kind, std::vector<Series>& series) {
 }
 
 Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Params& p,
-                                                               std::optional<std::string_view> type_given) {
+                                                               std::optional<ChartType> type_given) {
   auto area = insert::block(s, p);
   if (!area) return Err{std::move(area).error()};
   const RangeRef blk = *area;
   if (blk.cell_count() > max_chart_cells) return Err{p.bad("range too large for a chart")};
 
-  std::string type(type_given ? *type_given : p.word("type").value_or("column"));
-  std::string subtype(p.word("subtype").value_or(""));
-  if (type == "auto") {
+  ChartType type = type_given ? *type_given : p.choice<ChartType>("type").value_or(ChartType::Column);
+  ChartSubtype subtype = p.choice<ChartSubtype>("subtype").value_or(ChartSubtype::Plain);
+  if (type == ChartType::Auto) {
     auto list = recommend_charts(s, p);
     if (!list) return Err{std::move(list).error()};
     type = list->front().type;
@@ -211,7 +211,7 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
   if (!height) return Err{std::move(height).error()};
   chart.anchor.width = width->value_or(default_width);
   chart.anchor.height = height->value_or(default_height);
-  chart.anchor.mode = insert::anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
+  chart.anchor.mode = p.choice<AnchorMode>("mode").value_or(AnchorMode::MoveAndSize);
 
   const bool round = chart.kind == ChartKind::Pie || chart.kind == ChartKind::Doughnut;
   chart.legend = round ? LegendPos::Right : LegendPos::Bottom;
@@ -225,7 +225,7 @@ Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s,
 
 Reply insert_chart(Session& s, const Params& p) { return add_chart(s, p, std::nullopt); }
 
-Reply add_chart(Session& s, const Params& p, std::optional<std::string_view> type) {
+Reply add_chart(Session& s, const Params& p, std::optional<ChartType> type) {
   auto built = build_chart(s, p, type);
   if (!built) return Err{std::move(built).error()};
   auto& [sheet, chart] = *built;

@@ -28,9 +28,18 @@ namespace quorvane::cmd::chart {
 // Blocks above this many cells are refused before any series is cut from them.
 inline constexpr std::uint64_t max_chart_cells = 1'000'000;
 
-// The kind named by a type and a subtype text, compared byte for byte. An unknown subtype gives
-// the family's first kind, an unknown type ColumnClustered.
-ChartKind chart_kind(std::string_view type, std::string_view subtype);
+// The chart types and subtypes callers name; Auto asks for the first recommendation. Unlisted, a
+// type text none of the words spell, is a clustered column chart whatever the subtype; Plain,
+// which callers cannot name either, is no subtype at all.
+enum class ChartType : std::uint8_t {
+  Column, Bar, Line, Area, Scatter, Pie, Doughnut, Bubble, Radar, Histogram, Waterfall, Funnel, Treemap, Sunburst,
+  BoxWhisker, Stock, Combo, Auto, Unlisted,
+};
+enum class ChartSubtype : std::uint8_t { Plain, Clustered, Stacked, Stacked100, Markers, Lines };
+
+// The kind named by a type and a subtype. A subtype the type has no kind for gives the family's
+// plain kind; Auto (which only Insert Chart resolves) gives ColumnClustered.
+ChartKind chart_kind(ChartType type, ChartSubtype subtype);
 
 // The series of a block: one per data column (one per data row when by_rows), with a header row
 // and a header column found from the cells. Never empty.
@@ -53,12 +62,12 @@ Result<std::optional<float>, EngineError> anchor_length_param(const Params& p, s
 // The chart that Insert Chart would add, with its target sheet; reads the document only. A type
 // given here stands in for the parameters' own ("auto": the first recommendation).
 Result<std::pair<std::size_t, Chart>, EngineError> build_chart(const Session& s, const Params& p,
-                                                               std::optional<std::string_view> type = std::nullopt);
+                                                               std::optional<ChartType> type = std::nullopt);
 
 // One suggested chart type: as "insert.chart" takes it, and a label for people.
 struct Recommendation {
-  std::string_view type;
-  std::string_view subtype;
+  ChartType type;
+  ChartSubtype subtype;
   std::string_view label;
 };
 
@@ -85,27 +94,46 @@ struct SeriesBlock {
 std::optional<SeriesBlock> series_block(const std::vector<Series>& series);
 
 // Adds the chart build_chart makes: {"chart": id}.
-Reply add_chart(Session& s, const Params& p, std::optional<std::string_view> type);
+Reply add_chart(Session& s, const Params& p, std::optional<ChartType> type);
 
 // Handlers.
 Reply insert_chart(Session& s, const Params& p);
 Reply recommended_charts(Session& s, const Params& p);
 Reply chart_recommendations(Session& s, const Params& p);
-// The chart types and subtypes callers name; "auto" asks for the first recommendation. Any other
-// type is a column chart, any other subtype the type's plain form.
-inline constexpr std::string_view chart_types[] = {"column",    "bar",       "line",      "area",      "scatter",
-                                                   "pie",       "doughnut",  "bubble",    "radar",     "histogram",
-                                                   "waterfall", "funnel",    "treemap",   "sunburst",  "boxWhisker",
-                                                   "stock",     "combo",     "auto"};
-inline constexpr std::string_view chart_subtypes[] = {"clustered", "stacked", "stacked100", "markers", "lines"};
-inline constexpr std::string_view legend_places[] = {"bottom", "top", "left", "right", "none"};
+// Any other type is a column chart, any other subtype the type's plain form.
+inline constexpr auto chart_types = choices<ChartType>({
+    {ChartType::Column, "column"},     {ChartType::Bar, "bar"},           {ChartType::Line, "line"},
+    {ChartType::Area, "area"},         {ChartType::Scatter, "scatter"},   {ChartType::Pie, "pie"},
+    {ChartType::Doughnut, "doughnut"}, {ChartType::Bubble, "bubble"},     {ChartType::Radar, "radar"},
+    {ChartType::Histogram, "histogram"}, {ChartType::Waterfall, "waterfall"}, {ChartType::Funnel, "funnel"},
+    {ChartType::Treemap, "treemap"},   {ChartType::Sunburst, "sunburst"}, {ChartType::BoxWhisker, "boxWhisker"},
+    {ChartType::Stock, "stock"},       {ChartType::Combo, "combo"},       {ChartType::Auto, "auto"},
+});
+inline constexpr auto chart_subtypes = choices<ChartSubtype>({
+    {ChartSubtype::Clustered, "clustered"},
+    {ChartSubtype::Stacked, "stacked"},
+    {ChartSubtype::Stacked100, "stacked100"},
+    {ChartSubtype::Markers, "markers"},
+    {ChartSubtype::Lines, "lines"},
+});
+inline constexpr auto legend_places = choices<LegendPos>({
+    {LegendPos::Bottom, "bottom"},
+    {LegendPos::Top, "top"},
+    {LegendPos::Left, "left"},
+    {LegendPos::Right, "right"},
+    {LegendPos::None, "none"},
+});
+// The type's and subtype's words of a recommendation, as callers pass them back.
+inline std::string_view subtype_word(ChartSubtype subtype) {
+  return subtype == ChartSubtype::Plain ? std::string_view() : chart_subtypes[subtype];
+}
 // The chart property command's parameters, which the Chart Design tab's type change passes on.
 // A `title` written as anything but a text removes the title, null included.
 inline constexpr Param chart_set_args[] = {param::whole("chart"),
-                                           param::word("type", chart_types).unknown_as("column"),
+                                           param::word("type", chart_types).unknown_ignored(ChartType::Unlisted),
                                            param::word("subtype", chart_subtypes).unknown_as_default(),
                                            param::text("title"),     param::text("xTitle"),   param::text("yTitle"),
-                                           param::word("legend", legend_places).unknown_as("bottom"),
+                                           param::word("legend", legend_places).unknown_as(LegendPos::Bottom),
                                            param::flag("dataLabels"), param::flag("gridlines"),
                                            param::whole("style"),   param::cell("at"),      param::number("width"),
                                            param::number("height"), param::number("dx"),    param::number("dy")};

@@ -41,23 +41,18 @@ Result<Trendline, EngineError> trendline_param(const Params& p) {
   t.backward = std::max(0.0, p.number("backward").value_or(0));
   t.display_equation = p.flag("displayEquation").value_or(false);
   t.display_r_squared = p.flag("displayRSquared").value_or(false);
-  const std::string_view type = *p.word("type");
-  if (type == "linear") {
-    t.kind = TrendlineKind::Linear{};
-  } else if (type == "exponential") {
-    t.kind = TrendlineKind::Exponential{};
-  } else if (type == "logarithmic") {
-    t.kind = TrendlineKind::Logarithmic{};
-  } else if (type == "power") {
-    t.kind = TrendlineKind::Power{};
-  } else if (type == "polynomial") {
-    t.kind = TrendlineKind::Polynomial{static_cast<std::uint8_t>(*p.whole("order"))};
-  } else if (type == "movingAverage") {
-    t.kind = TrendlineKind::MovingAverage{*p.whole("period")};
-  } else if (type == "linearForecast") {
-    // A forecast projects forward; two periods unless the caller says how far.
-    t.kind = TrendlineKind::Linear{};
-    if (t.forward == 0) t.forward = 2;
+  switch (*p.choice<TrendlineType>("type")) {
+    case TrendlineType::Linear: t.kind = TrendlineKind::Linear{}; break;
+    case TrendlineType::Exponential: t.kind = TrendlineKind::Exponential{}; break;
+    case TrendlineType::Logarithmic: t.kind = TrendlineKind::Logarithmic{}; break;
+    case TrendlineType::Power: t.kind = TrendlineKind::Power{}; break;
+    case TrendlineType::Polynomial: t.kind = TrendlineKind::Polynomial{static_cast<std::uint8_t>(*p.whole("order"))}; break;
+    case TrendlineType::MovingAverage: t.kind = TrendlineKind::MovingAverage{*p.whole("period")}; break;
+    case TrendlineType::LinearForecast:
+      // A forecast projects forward; two periods unless the caller says how far.
+      t.kind = TrendlineKind::Linear{};
+      if (t.forward == 0) t.forward = 2;
+      break;
   }
   return t;
 }
@@ -86,13 +81,6 @@ Result<void, EngineError> add_trendlines(Chart& chart, const Params& p, bool on)
   return {};
 }
 
-LegendPos legend_at(std::optional<std::string_view> position) {
-  if (position == "top") return LegendPos::Top;
-  if (position == "left") return LegendPos::Left;
-  if (position == "right") return LegendPos::Right;
-  return LegendPos::Bottom;
-}
-
 // Axis titles switched on keep the texts they have.
 void fill_axis_titles(Chart& chart) {
   if (!chart.x_title) chart.x_title = "Axis Title";
@@ -112,22 +100,23 @@ constexpr QuickLayout quick_layouts[] = {
 };
 
 // The palette's colour of series i: shades of one accent, from dark to light.
-std::optional<Color> palette_colour(std::string_view palette, std::size_t i) {
+std::optional<Color> palette_colour(Palette palette, std::size_t i) {
   const auto tint = [&](std::int64_t step, std::int64_t start) {
     return static_cast<std::int16_t>(std::min<std::int64_t>(step * static_cast<std::int64_t>(std::min<std::size_t>(i, 1000)) + start, 800));
   };
-  if (palette == "monochrome") return Color::theme(4, tint(200, -400));
-  if (palette.starts_with("accent")) {
-    const std::string_view rest = palette.substr(6);
-    // The rest must read as a whole number from 0 to 255; anything else picks accent 1.
-    unsigned accent = 0;
-    bool number = !rest.empty();
-    for (char ch : rest) {
-      if (ch < '0' || ch > '9') number = false;
-      else accent = std::min(accent * 10 + static_cast<unsigned>(ch - '0'), 256u);
+  switch (palette) {
+    case Palette::Colorful: return std::nullopt;
+    case Palette::Monochrome: return Color::theme(4, tint(200, -400));
+    case Palette::Accent1:
+    case Palette::Accent2:
+    case Palette::Accent3:
+    case Palette::Accent4:
+    case Palette::Accent5:
+    case Palette::Accent6: {
+      // Accent n is theme colour 3 + n.
+      const auto accent = static_cast<std::uint8_t>(static_cast<int>(palette) - static_cast<int>(Palette::Accent1) + 1);
+      return Color::theme(static_cast<std::uint8_t>(3 + accent), tint(250, -500));
     }
-    if (!number || accent > 255 || accent == 0) accent = 1;
-    return Color::theme(static_cast<std::uint8_t>(3 + std::min(accent, 6u)), tint(250, -500));
   }
   return std::nullopt;
 }
@@ -137,29 +126,29 @@ std::optional<Color> palette_colour(std::string_view palette, std::size_t i) {
 Reply chart_add_element(Session& s, const Params& p) {
   auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
-  const std::string_view element = *p.word("element");
+  const ChartElement element = *p.choice<ChartElement>("element");
   const bool on = p.flag("on").value_or(true);
   return with_chart(s, *at, [&](Chart& chart) -> Result<void, EngineError> {
-    if (element == "title") {
-      if (!on) chart.title = std::string();
-      else if (!chart.title || chart.title->empty()) chart.title = "Chart Title";
-    } else if (element == "legend") {
-      chart.legend = on ? legend_at(p.word("position")) : LegendPos::None;
-    } else if (element == "dataLabels") {
-      chart.data_labels = on;
-    } else if (element == "gridlines") {
-      chart.gridlines = on;
-    } else if (element == "axisTitles") {
-      if (on) {
-        fill_axis_titles(chart);
-      } else {
-        chart.x_title.reset();
-        chart.y_title.reset();
-      }
-    } else if (element == "smooth") {
-      for (Series& series : chart.series) series.smooth = on;
-    } else if (element == "trendline") {
-      return add_trendlines(chart, p, on);
+    switch (element) {
+      case ChartElement::Title:
+        if (!on) chart.title = std::string();
+        else if (!chart.title || chart.title->empty()) chart.title = "Chart Title";
+        break;
+      case ChartElement::Legend: chart.legend = on ? *p.choice<LegendPos>("position") : LegendPos::None; break;
+      case ChartElement::DataLabels: chart.data_labels = on; break;
+      case ChartElement::Gridlines: chart.gridlines = on; break;
+      case ChartElement::AxisTitles:
+        if (on) {
+          fill_axis_titles(chart);
+        } else {
+          chart.x_title.reset();
+          chart.y_title.reset();
+        }
+        break;
+      case ChartElement::Smooth:
+        for (Series& series : chart.series) series.smooth = on;
+        break;
+      case ChartElement::Trendline: return add_trendlines(chart, p, on);
     }
     return {};
   });
@@ -193,7 +182,7 @@ Reply chart_change_colors(Session& s, const Params& p) {
     for (const Json& item : *list->as_array())
       if (const std::string* text = item.as_string())
         if (auto c = Color::from_hex(*text)) colours.push_back(*c);
-  const std::string_view palette = *p.word("palette");
+  const Palette palette = *p.choice<Palette>("palette");
   auto at = find_chart(s, p, no_chart_here);
   if (!at) return Err{std::move(at).error()};
   return with_chart(s, *at, [&](Chart& chart) -> Result<void, EngineError> {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/result.h"
 #include "engine/cmd/arrange/arrange.h"
@@ -14,35 +15,72 @@ namespace quorvane::cmd::chart {
 // Parameter rows. `chart`, `id` and `series` are ids and indexes written as whole numbers; the
 // handlers read the rest in the order the commands report faults, and a value of another JSON
 // type reads as absent.
-inline constexpr std::string_view chart_elements[] = {"title",      "legend", "dataLabels", "gridlines",
-                                                     "axisTitles", "smooth", "trendline"};
-inline constexpr std::string_view legend_positions[] = {"bottom", "top", "left", "right"};
-inline constexpr std::string_view trendline_types[] = {"linear",     "exponential",   "logarithmic",   "power",
-                                                       "polynomial", "movingAverage", "linearForecast"};
-// The accent palettes take their number after the word; a number past the sixth accent is the
-// sixth, none (or 0) the first. Any other palette gives the series their automatic colours.
-inline constexpr std::string_view palettes[] = {"colorful", "monochrome", "accent1", "accent2",
-                                                "accent3",  "accent4",    "accent5", "accent6"};
+enum class ChartElement : std::uint8_t { Title, Legend, DataLabels, Gridlines, AxisTitles, Smooth, Trendline };
+inline constexpr auto chart_elements = choices<ChartElement>({
+    {ChartElement::Title, "title"},
+    {ChartElement::Legend, "legend"},
+    {ChartElement::DataLabels, "dataLabels"},
+    {ChartElement::Gridlines, "gridlines"},
+    {ChartElement::AxisTitles, "axisTitles"},
+    {ChartElement::Smooth, "smooth"},
+    {ChartElement::Trendline, "trendline"},
+});
+inline constexpr auto legend_positions = choices<LegendPos>({
+    {LegendPos::Bottom, "bottom"},
+    {LegendPos::Top, "top"},
+    {LegendPos::Left, "left"},
+    {LegendPos::Right, "right"},
+});
+// A linear forecast is a linear trendline projected forward.
+enum class TrendlineType : std::uint8_t { Linear, Exponential, Logarithmic, Power, Polynomial, MovingAverage, LinearForecast };
+inline constexpr auto trendline_types = choices<TrendlineType>({
+    {TrendlineType::Linear, "linear"},
+    {TrendlineType::Exponential, "exponential"},
+    {TrendlineType::Logarithmic, "logarithmic"},
+    {TrendlineType::Power, "power"},
+    {TrendlineType::Polynomial, "polynomial"},
+    {TrendlineType::MovingAverage, "movingAverage"},
+    {TrendlineType::LinearForecast, "linearForecast"},
+});
+// The accent palettes are shades of one accent colour; "accent" and "accent0" are the first, a
+// number past the sixth accent the sixth. Any other palette gives the series their automatic
+// colours.
+enum class Palette : std::uint8_t { Colorful, Monochrome, Accent1, Accent2, Accent3, Accent4, Accent5, Accent6 };
+inline constexpr auto palettes = choices<Palette>({
+    {Palette::Colorful, "colorful"},
+    {Palette::Monochrome, "monochrome"},
+    {Palette::Accent1, "accent1"},
+    {Palette::Accent2, "accent2"},
+    {Palette::Accent3, "accent3"},
+    {Palette::Accent4, "accent4"},
+    {Palette::Accent5, "accent5"},
+    {Palette::Accent6, "accent6"},
+});
 inline constexpr Synonym palette_spellings[] = {{"accent", "accent1"},  {"accent0", "accent1"}, {"accent7", "accent6"},
                                                 {"accent8", "accent6"}, {"accent9", "accent6"}};
 inline constexpr Param add_element_args[] = {
-    param::whole("chart"),  param::word("element", chart_elements).or_("title").refusing("unknown element `{}`"),
-    param::flag("on"),      param::word("position", legend_positions).or_("bottom").unknown_as_default(),
-    param::whole("series"), param::word("type", trendline_types).or_("linear").refusing("unknown trendline type `{}`"),
+    param::whole("chart"),
+    param::word("element", chart_elements).or_(ChartElement::Title).refusing("unknown element `{}`"),
+    param::flag("on"),
+    param::word("position", legend_positions).or_(LegendPos::Bottom).unknown_as_default(),
+    param::whole("series"),
+    param::word("type", trendline_types).or_(TrendlineType::Linear).refusing("unknown trendline type `{}`"),
     param::whole("order").or_(2.0).clamped(2, 6),   param::whole("period").or_(2.0).clamped(2, 255),
     param::number("forward"), param::number("backward"), param::flag("displayEquation"),
     param::flag("displayRSquared")};
 inline constexpr Param quick_layout_args[] = {param::whole("chart"), param::whole("layout")};
 inline constexpr Param change_colors_args[] = {
-    param::whole("chart"), param::word("palette", palettes).or_("colorful").unknown_as_default().with_synonyms(palette_spellings),
+    param::whole("chart"),
+    param::word("palette", palettes).or_(Palette::Colorful).unknown_as_default().with_synonyms(palette_spellings),
     param::texts("colors")};
 inline constexpr Param select_data_args[] = {param::whole("chart"), param::text("range"), param::flag("byRows"),
                                              param::text("categories"), param::numbers("removeSeries")};
 inline constexpr Param move_chart_args[] = {param::whole("chart"), param::text("sheet"), param::text("at")};
 inline constexpr Param format_selection_args[] = {param::whole("chart"), param::whole("series"), param::text("color")};
 // Shape Fill colours a shape only for `kind` "shape"; any other kind colours a chart series.
-inline constexpr std::string_view fill_kinds[] = {"chart", "shape"};
-inline constexpr Param shape_fill_args[] = {param::word("kind", fill_kinds).or_("chart").unknown_as_default(),
+inline constexpr auto fill_kinds =
+    choices<arrange::ObjectKind>({{arrange::ObjectKind::Chart, "chart"}, {arrange::ObjectKind::Shape, "shape"}});
+inline constexpr Param shape_fill_args[] = {param::word("kind", fill_kinds).or_(arrange::ObjectKind::Chart).unknown_as_default(),
                                             param::whole("id"), param::whole("chart"), param::whole("series"),
                                             param::text("color")};
 inline constexpr Param shape_outline_args[] = {arrange::object_kind_arg, param::whole("id"), param::text("color")};

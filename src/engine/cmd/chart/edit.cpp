@@ -17,12 +17,6 @@ constexpr float min_size = 20;
 constexpr float max_size = 10'000;
 constexpr std::uint32_t max_style = 16;
 
-// In the order of the row's legend words; any other word is the bottom.
-LegendPos legend_of(std::size_t word) {
-  constexpr LegendPos places[] = {LegendPos::Bottom, LegendPos::Top, LegendPos::Left, LegendPos::Right, LegendPos::None};
-  return places[word];
-}
-
 // A text sets the title (the empty text too); any other value written, null too, removes it.
 void set_title(std::optional<std::string>& title, const Params& p, std::string_view key) {
   if (!p.written(key)) return;
@@ -62,11 +56,12 @@ Reply chart_set(Session& s, const Params& p) {
     auto sheet = c.sheet_mut(at->sheet);
     if (!sheet) return Err{std::move(sheet).error()};
     Chart& chart = (*sheet)->charts.at(at->index);
-    if (auto type = p.word("type")) chart.kind = chart_kind(*type, p.word("subtype").value_or(""));
+    if (auto type = p.choice<ChartType>("type"))
+      chart.kind = chart_kind(*type, p.choice<ChartSubtype>("subtype").value_or(ChartSubtype::Plain));
     set_title(chart.title, p, "title");
     set_title(chart.x_title, p, "xTitle");
     set_title(chart.y_title, p, "yTitle");
-    if (auto legend = p.choice("legend")) chart.legend = legend_of(*legend);
+    if (auto legend = p.choice<LegendPos>("legend")) chart.legend = *legend;
     if (auto labels = p.flag("dataLabels")) chart.data_labels = *labels;
     if (auto grid = p.flag("gridlines")) chart.gridlines = *grid;
     if (auto style = p.whole("style")) chart.style = std::clamp<std::uint32_t>(*style, 1, max_style);

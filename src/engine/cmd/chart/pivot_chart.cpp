@@ -88,7 +88,7 @@ Reply insert_pivot_chart(Session& s, const Params& p) {
 
   Chart chart;
   chart.series = ::quorvane::pivot::chart_series(sheet_name, report.start.row, report.start.col, *out);
-  chart.kind = chart_kind(*p.word("type"), p.word("subtype").value_or(""));
+  chart.kind = chart_kind(*p.choice<ChartType>("type"), p.choice<ChartSubtype>("subtype").value_or(ChartSubtype::Plain));
   auto at_cell = cmd::cell_text_on(s, p.text("at"), "at", (*d)->wb->active_sheet);
   if (!at_cell) return Err{at_cell.error()};
   chart.anchor.cell = *at_cell ? **at_cell
@@ -102,7 +102,7 @@ Reply insert_pivot_chart(Session& s, const Params& p) {
   chart.pivot = link::chart_link(sheet_name, def.name);
   chart.anchor.width = size_param(p, "width", 480);
   chart.anchor.height = size_param(p, "height", 288);
-  chart.anchor.mode = insert::anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
+  chart.anchor.mode = p.choice<AnchorMode>("mode").value_or(AnchorMode::MoveAndSize);
   chart.style = 1;
   chart.data_labels = false;
   const bool round = chart.kind == ChartKind::Pie || chart.kind == ChartKind::Doughnut;

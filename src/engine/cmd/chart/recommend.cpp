@@ -17,17 +17,17 @@ namespace {
 enum Pick : std::size_t { Scatter, LineMarkers, Column, Bar, Pie, Doughnut, Line, Area, StackedColumn, StackedBar };
 
 constexpr Recommendation recommendations[] = {
-    // type       subtype    label
-    {"scatter",  "",        "Scatter"},
-    {"line",     "markers", "Line with Markers"},
-    {"column",   "",        "Clustered Column"},
-    {"bar",      "",        "Clustered Bar"},
-    {"pie",      "",        "Pie"},
-    {"doughnut", "",        "Doughnut"},
-    {"line",     "",        "Line"},
-    {"area",     "",        "Area"},
-    {"column",   "stacked", "Stacked Column"},
-    {"bar",      "stacked", "Stacked Bar"},
+    // type             subtype                 label
+    {ChartType::Scatter,  ChartSubtype::Plain,    "Scatter"},
+    {ChartType::Line,     ChartSubtype::Markers,  "Line with Markers"},
+    {ChartType::Column,   ChartSubtype::Plain,    "Clustered Column"},
+    {ChartType::Bar,      ChartSubtype::Plain,    "Clustered Bar"},
+    {ChartType::Pie,      ChartSubtype::Plain,    "Pie"},
+    {ChartType::Doughnut, ChartSubtype::Plain,    "Doughnut"},
+    {ChartType::Line,     ChartSubtype::Plain,    "Line"},
+    {ChartType::Area,     ChartSubtype::Plain,    "Area"},
+    {ChartType::Column,   ChartSubtype::Stacked,  "Stacked Column"},
+    {ChartType::Bar,      ChartSubtype::Stacked,  "Stacked Bar"},
 };
 
 // More points than this make a series long: lines and areas read better than bars then.
@@ -115,8 +115,8 @@ Reply chart_recommendations(Session& s, const Params& p) {
   for (const Recommendation& r : *list) {
     JsonObject o;
     o.set("label", Json(r.label));
-    o.set("subtype", Json(r.subtype));
-    o.set("type", Json(r.type));
+    o.set("subtype", Json(subtype_word(r.subtype)));
+    o.set("type", Json(chart_types[r.type]));
     out.push_back(Json(std::move(o)));
   }
   return Json(std::move(out));
@@ -125,7 +125,7 @@ Reply chart_recommendations(Session& s, const Params& p) {
 Reply recommended_charts(Session& s, const Params& p) {
   // Without a type the first recommendation is taken, as the ribbon button's dialog would offer.
   if (p.written("type")) return add_chart(s, p, std::nullopt);
-  return add_chart(s, p, "auto");
+  return add_chart(s, p, ChartType::Auto);
 }
 
 }  // namespace quorvane::cmd::chart

@@ -39,22 +39,6 @@ constexpr std::uint32_t criteria_col_limit = 1'024;
 // would run for hours, so it is refused before any work.
 constexpr std::uint64_t computed_eval_limit = 10'000'000;
 
-// Lower-cases in place; plain ASCII avoids the full mapping's allocation.
-void lower_in_place(std::string& text) {
-  for (char& ch : text) {
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      text = to_lower_full(text);
-      return;
-    }
-    ch = ascii_lower(ch);
-  }
-}
-
-std::string lowered(std::string text) {
-  lower_in_place(text);
-  return text;
-}
-
 enum class Op : std::uint8_t { None, Eq, Ne, Lt, Gt, Le, Ge };
 
 bool close(double a, double b) { return std::fabs(a - b) <= std::max(std::fabs(b), 1.0) * 1e-12; }
@@ -91,7 +75,7 @@ Cond text_cond(std::uint32_t col, const std::string& text, DateSystem sys) {
   c.lone = c.op != Op::None && rest.empty();
   const std::string_view operand = trim(rest);
   if (auto n = parse_numeric(operand, sys)) c.number = n->value;
-  c.operand = lowered(std::string(operand));
+  c.operand = to_lower_full(operand);
   if (c.op == Op::None) c.pattern.emplace(c.operand + "*");
   else if (c.operand.find_first_of("*?") != std::string::npos) c.pattern.emplace(c.operand);
   return c;
@@ -106,7 +90,7 @@ struct Probe {
   const Value& value;
   std::optional<std::string> shown;
   const std::string& text() {
-    if (!shown) shown = lowered(display::value_text(wb, sheet, row, col));
+    if (!shown) shown = to_lower_full(display::value_text(wb, sheet, row, col));
     return *shown;
   }
 };
@@ -210,7 +194,7 @@ Result<Json, EngineError> advanced_filter(Session& s, const Params& p) {
   const Sheet& sheet = wb.sheet(list_sheet_index);
   const Sheet& csheet = wb.sheet(crit_sheet_index);
   auto label = [&](const Sheet& sh, std::uint32_t row, std::uint32_t col) {
-    return lowered(std::string(trim(display::cell_text(wb, sh, row, col))));
+    return to_lower_full(std::string(trim(display::cell_text(wb, sh, row, col))));
   };
   std::unordered_map<std::string, std::uint32_t> columns;
   for (std::uint32_t col = block.start.col; col <= block.end.col; ++col)
@@ -280,7 +264,7 @@ Result<Json, EngineError> advanced_filter(Session& s, const Params& p) {
     if (ok && unique) {
       key.clear();
       for (std::uint32_t col = block.start.col; col <= block.end.col; ++col) {
-        const std::string text = lowered(display::value_text(wb, sheet, row, col));
+        const std::string text = to_lower_full(display::value_text(wb, sheet, row, col));
         const auto n = static_cast<std::uint32_t>(text.size());
         key.append(reinterpret_cast<const char*>(&n), sizeof n);
         key.append(text);

@@ -28,18 +28,7 @@ constexpr std::string_view id{};
 constexpr std::size_t source_limit = 255;
 constexpr std::uint64_t source_cell_limit = 5'000'000;
 
-enum class Fn : std::uint8_t { Sum, Count, CountNums, Average, Max, Min, Product };
-
-std::optional<Fn> function_named(std::string_view name) {
-  if (name == "sum") return Fn::Sum;
-  if (name == "count") return Fn::Count;
-  if (name == "countNums" || name == "countnums") return Fn::CountNums;
-  if (name == "average") return Fn::Average;
-  if (name == "max") return Fn::Max;
-  if (name == "min") return Fn::Min;
-  if (name == "product") return Fn::Product;
-  return std::nullopt;
-}
+using Fn = ConsolidateFn;
 
 struct Agg {
   std::uint64_t count = 0;
@@ -100,7 +89,7 @@ Result<Json, EngineError> consolidate(Session& s, const Params& p) {
   const Workbook& wb = *(*d)->wb;
 
   // The row refuses unknown names, so the name always reads.
-  const Fn fn = *function_named(*p.word("function"));
+  const Fn fn = *p.choice<Fn>("function");
 
   // A list holds one range per item; a text given alone holds them separated by ";".
   std::vector<std::string_view> texts = p.texts("sources");

@@ -2,6 +2,8 @@
 // row and column labels, with one summary function.
 #pragma once
 
+#include <cstdint>
+
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "json/json.h"
@@ -12,6 +14,9 @@ class Session;
 }
 
 namespace quorvane::cmd::data {
+
+// The summary function of the consolidated cells.
+enum class ConsolidateFn : std::uint8_t { Sum, Count, CountNums, Average, Max, Min, Product };
 
 Result<Json, EngineError> consolidate(Session& s, const Params& p);
 

@@ -7,7 +7,12 @@
 #include "engine/cmd/data/duplicates.h"
 #include "engine/cmd/data/handlers.h"
 #include "engine/cmd/data/import.h"
+#include "engine/cmd/data/outline.h"
+#include "engine/cmd/data/sort_order.h"
+#include "engine/cmd/data/validation.h"
+#include "engine/cmd/data/filter_eval.h"
 #include "engine/cmd/edit/handlers.h"
+#include "engine/cf/operators.h"
 
 namespace quorvane::cmd::data {
 namespace {
@@ -22,31 +27,55 @@ constexpr auto neither = Record::Neither;
 constexpr Needs sorting = Need::Sort;
 constexpr Needs filtering = Need::AutoFilter;
 
-constexpr std::string_view orientations[] = {"rows", "columns"};
-constexpr std::string_view line_kinds[] = {"rows", "cols", "columns"};
-constexpr std::string_view sort_orders[] = {"asc", "desc"};
+constexpr auto orientations = choices<SortLines>({{SortLines::Rows, "rows"}, {SortLines::Columns, "columns"}});
+// Without `by`, and for any other word, the selection's shape decides.
+constexpr auto line_kinds =
+    choices<OutlineBy>({{OutlineBy::Rows, "rows"}, {OutlineBy::Columns, "cols"}, {OutlineBy::Columns, "columns"}});
+constexpr auto sort_orders = choices<SortOrder>({{SortOrder::Asc, "asc"}, {SortOrder::Desc, "desc"}});
 // "none" is what any other `by` means: a key that never decides.
-constexpr std::string_view sort_bys[] = {"values", "cellColor", "fontColor", "none"};
-constexpr std::string_view validation_types[] = {"any", "whole", "decimal", "list", "date", "time", "textLength", "custom"};
-constexpr std::string_view validation_operators[] = {"between", "notBetween", "equal", "notEqual", "greater",
-                                                     "less", "greaterOrEqual", "lessOrEqual"};
-constexpr Synonym operator_spellings[] = {{"greaterThan", "greater"},
-                                          {"lessThan", "less"},
-                                          {"greaterThanOrEqual", "greaterOrEqual"},
-                                          {"lessThanOrEqual", "lessOrEqual"}};
-constexpr std::string_view error_styles[] = {"stop", "warning", "information"};
-// In the order of the subtotal functions; any other text is the sum.
-constexpr std::string_view subtotal_functions[] = {"sum", "count", "average", "max", "min", "product"};
+constexpr auto sort_bys = choices<SortBy>({
+    {SortBy::Values, "values"},
+    {SortBy::CellColor, "cellColor"},
+    {SortBy::FontColor, "fontColor"},
+    {SortBy::None, "none"},
+});
+constexpr auto validation_types = choices<ValidationKind>({
+    {ValidationKind::Any, "any"},
+    {ValidationKind::Whole, "whole"},
+    {ValidationKind::Decimal, "decimal"},
+    {ValidationKind::List, "list"},
+    {ValidationKind::Date, "date"},
+    {ValidationKind::Time, "time"},
+    {ValidationKind::TextLength, "textLength"},
+    {ValidationKind::Custom, "custom"},
+});
+constexpr auto error_styles = choices<ErrorStyle>({
+    {ErrorStyle::Stop, "stop"},
+    {ErrorStyle::Warning, "warning"},
+    {ErrorStyle::Information, "information"},
+});
+// Any other text is the sum.
+constexpr auto subtotal_functions = choices<SubtotalFn>({
+    {SubtotalFn::Sum, "sum"},
+    {SubtotalFn::Count, "count"},
+    {SubtotalFn::Average, "average"},
+    {SubtotalFn::Max, "max"},
+    {SubtotalFn::Min, "min"},
+    {SubtotalFn::Product, "product"},
+});
 
 // One sort level: its line (column letters or an offset; in the column orientation `row` too),
 // its order ("desc", any other word ascending), what it sorts by and a custom list.
 constexpr Param sort_key_members[] = {param::column("column"),
                                       param::whole("row"),
-                                      param::word("order", sort_orders).or_("asc").unknown_as_default(),
-                                      param::word("by", sort_bys).or_("values").unknown_as("none"),
+                                      param::word("order", sort_orders).or_(SortOrder::Asc).unknown_as_default(),
+                                      param::word("by", sort_bys).or_(SortBy::Values).unknown_as(SortBy::None),
                                       param::texts("customList")};
-// A custom filter's two conditions, and a top-ten filter; an unknown operator passes every cell.
-constexpr Param custom_filter_members[] = {param::text("op"), param::any("value"), param::text("op2"),
+// A custom filter's two conditions, and a top-ten filter; an unknown operator passes every cell
+// (the condition keeps the operator as it was written).
+constexpr Param custom_filter_members[] = {param::word("op", custom_operators).or_(CustomOp::Equal).unknown_ignored(CustomOp::Unlisted),
+                                           param::any("value"),
+                                           param::word("op2", custom_operators).unknown_ignored(CustomOp::Unlisted),
                                            param::any("value2"), param::flag("and")};
 constexpr Param top_filter_members[] = {param::whole("count"), param::flag("bottom"), param::flag("percent")};
 
@@ -56,7 +85,7 @@ constexpr Param block_args[] = {param::range("range")};
 // command saying what it does with a header name.
 constexpr Param quick_sort_args[] = {param::column("column"), param::range("range")};
 constexpr Param sort_args[] = {param::flag("header"), param::records("keys", sort_key_members),
-                               param::word("orientation", orientations).or_("rows").unknown_as_default(),
+                               param::word("orientation", orientations).or_(SortLines::Rows).unknown_as_default(),
                                param::flag("matchCase"), param::range("range")};
 constexpr Param filter_by_args[] = {param::column("column"),   param::array("values"), param::flag("blanks"),
                                     param::records("custom", custom_filter_members).or_object(),
@@ -70,24 +99,24 @@ constexpr Param text_columns_args[] = {param::texts("delimiters").or_one(),     
                                        param::text("textQualifier"),    param::cell("destination"),
                                        param::targets()};
 // Unknown `type`, `operator` and `errorStyle` words mean their defaults.
-constexpr Param validation_args[] = {param::word("type", validation_types).unknown_as("any"),
-                                     param::word("operator", validation_operators).or_("between").unknown_as_default().with_synonyms(operator_spellings),
+constexpr Param validation_args[] = {param::word("type", validation_types).unknown_as(ValidationKind::Any),
+                                     param::word("operator", cf_operators).or_(CfOperator::Between).unknown_as_default().with_synonyms(cf_operator_spellings),
                                      param::text("formula1"),
                                      param::text("formula2"),     param::flag("ignoreBlank"),  param::flag("dropdown"),
                                      param::text("inputTitle"),   param::text("inputMessage"),
-                                     param::word("errorStyle", error_styles).or_("stop").unknown_as_default(),
+                                     param::word("errorStyle", error_styles).or_(ErrorStyle::Stop).unknown_as_default(),
                                      param::text("errorTitle"),   param::text("errorMessage"), param::flag("clear"),
                                      param::targets()};
 constexpr Param validate_args[] = {param::cell("cell"), param::text("input")};
 // A `rows` or `cols` text that is not a range is passed over: the selection decides.
-constexpr Param outline_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds)};
-constexpr Param detail_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds),
+constexpr Param outline_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds).unknown_as_default()};
+constexpr Param detail_args[] = {param::text("rows"), param::text("cols"), param::word("by", line_kinds).unknown_as_default(),
                                  param::whole("level")};
 constexpr Param levels_args[] = {param::whole("rows"), param::whole("cols")};
 // Unknown `function` words give the sum; `header` is accepted and not read (the first row is
 // always the header).
 constexpr Param subtotal_args[] = {param::column("groupBy"),
-                                   param::word("function", subtotal_functions).or_("sum").unknown_as_default(),
+                                   param::word("function", subtotal_functions).or_(SubtotalFn::Sum).unknown_as_default(),
                                    param::records("columns", column_item).or_one(),
                                    param::flag("header"), param::range("range")};
 constexpr Param flash_fill_args[] = {param::targets()};
@@ -167,10 +196,19 @@ namespace {
 // the handlers; `sources` is a list of ranges or one text of them separated by ";".
 constexpr Param advanced_filter_args[] = {param::text("range"), param::text("criteria").needed(), param::text("copyTo"),
                                           param::flag("unique")};
-constexpr std::string_view consolidate_functions[] = {"sum", "count", "countNums", "countnums", "average", "max", "min", "product"};
+constexpr auto consolidate_functions = choices<ConsolidateFn>({
+    {ConsolidateFn::Sum, "sum"},
+    {ConsolidateFn::Count, "count"},
+    {ConsolidateFn::CountNums, "countNums"},
+    {ConsolidateFn::CountNums, "countnums"},
+    {ConsolidateFn::Average, "average"},
+    {ConsolidateFn::Max, "max"},
+    {ConsolidateFn::Min, "min"},
+    {ConsolidateFn::Product, "product"},
+});
 constexpr Param consolidate_args[] = {param::texts("sources").or_one(), param::text("destination"),
                                       param::word("function", consolidate_functions)
-                                          .or_("sum")
+                                          .or_(ConsolidateFn::Sum)
                                           .refusing("unknown function `{}`"),
                                       param::flag("topRow"), param::flag("leftColumn")};
 

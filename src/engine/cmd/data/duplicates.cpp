@@ -34,17 +34,7 @@ void append_shown(std::string& key, const Workbook& wb, const Sheet& sheet, std:
     append_part(key, {});
     return;
   }
-  std::string text = display::value_text(wb, sheet, row, static_cast<std::uint32_t>(col));
-  bool ascii = true;
-  for (char& ch : text) {
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      ascii = false;
-      break;
-    }
-    ch = ascii_lower(ch);
-  }
-  if (!ascii) text = to_lower_full(text);
-  append_part(key, text);
+  append_part(key, to_lower_full(display::value_text(wb, sheet, row, static_cast<std::uint32_t>(col))));
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ std::optional<FilterCriterion> read_criterion(const Params& p) {
   if (p.given("custom")) {
     const Params& custom = p.records("custom").front();
     FilterCriterion::Custom c;
-    c.a = {std::string(custom.text("op").value_or("=")), input_of(custom.json("value"))};
-    if (auto op2 = custom.text("op2")) c.b = std::make_pair(std::string(*op2), input_of(custom.json("value2")));
+    c.a = {std::string(custom.spelling("op").value_or(*custom.word("op"))), input_of(custom.json("value"))};
+    if (auto op2 = custom.spelling("op2")) c.b = std::make_pair(std::string(*op2), input_of(custom.json("value2")));
     c.and_ = custom.flag("and").value_or(true);
     return FilterCriterion(std::move(c));
   }

@@ -23,49 +23,45 @@ bool has_wild(std::string_view s) { return s.find_first_of("*?") != std::string_
 // One custom condition, read once.
 class Condition {
  public:
-  Condition(std::string_view op, std::string_view operand) : op_(op), operand_(operand) {
+  Condition(std::string_view op, std::string_view operand)
+      : op_(custom_operators.find(op).value_or(CustomOp::Unlisted)), operand_(operand) {
     if (auto n = parse_numeric(trim(operand), DateSystem::D1900)) number_ = n->value;
     low_ = edit::lower_text(operand);
-    if ((op == "=" || op == "<>") && has_wild(operand)) pattern_.emplace(low_);
+    if ((op_ == CustomOp::Equal || op_ == CustomOp::NotEqual) && has_wild(operand)) pattern_.emplace(low_);
   }
 
   bool test(bool is_number, double number, std::string_view text) const {
     if (pattern_) {
       const bool hit = pattern_->match(edit::lower_text(text));
-      return op_ == "=" ? hit : !hit;
+      return op_ == CustomOp::Equal ? hit : !hit;
     }
-    if (op_ == "beginsWith" || op_ == "endsWith" || op_ == "contains" || op_ == "notContains") {
-      const std::string low = edit::lower_text(text);
-      if (op_ == "beginsWith") return low.starts_with(low_);
-      if (op_ == "endsWith") return low.ends_with(low_);
-      const bool inside = low.find(low_) != std::string::npos;
-      return op_ == "contains" ? inside : !inside;
+    switch (op_) {
+      case CustomOp::BeginsWith: return edit::lower_text(text).starts_with(low_);
+      case CustomOp::EndsWith: return edit::lower_text(text).ends_with(low_);
+      case CustomOp::Contains: return edit::lower_text(text).find(low_) != std::string::npos;
+      case CustomOp::NotContains: return edit::lower_text(text).find(low_) == std::string::npos;
+      case CustomOp::Unlisted: return true;
+      default: break;
     }
-    if (op_ != "=" && op_ != "<>" && op_ != ">" && op_ != "<" && op_ != ">=" && op_ != "<=") return true;
     const std::partial_ordering o = is_number && number_ ? number <=> *number_
                                                          : std::partial_ordering(compare_text(text, operand_));
-    if (op_ == "=") return o == 0;
-    if (op_ == "<>") return o != 0;  // unordered counts as not equal
-    if (op_ == ">") return o > 0;
-    if (op_ == "<") return o < 0;
-    if (op_ == ">=") return o >= 0;
-    return o <= 0;
+    switch (op_) {
+      case CustomOp::Equal: return o == 0;
+      case CustomOp::NotEqual: return o != 0;  // unordered counts as not equal
+      case CustomOp::Greater: return o > 0;
+      case CustomOp::Less: return o < 0;
+      case CustomOp::GreaterOrEqual: return o >= 0;
+      default: return o <= 0;
+    }
   }
 
  private:
-  std::string op_;
+  CustomOp op_;
   std::string operand_;
   std::string low_;
   std::optional<double> number_;
   std::optional<edit::Pattern> pattern_;
 };
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 // The text a filter compares: what the cell shows (the formula when formulas are shown).
 std::string shown(const Workbook& wb, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
@@ -160,7 +156,7 @@ bool passes(const Workbook& wb, const Sheet& sheet, const Prepared& p, std::uint
           const std::string text = shown(wb, sheet, row, p.col);
           const std::string plain = value_as_text(*v);
           for (const std::string& want : c.values)
-            if (ascii_iequal(want, text) || ascii_iequal(want, plain)) return true;
+            if (iequals_ascii(want, text) || iequals_ascii(want, plain)) return true;
           return is_number && in_date_groups(wb.date_system, number, c.dates);
         } else if constexpr (std::is_same_v<T, FilterCriterion::Custom>) {
           const std::string text = shown(wb, sheet, row, p.col);

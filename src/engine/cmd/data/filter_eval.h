@@ -3,11 +3,31 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/edit/edit.h"
+#include "engine/typed/param.h"
 
 namespace quorvane::cmd::data {
+
+// The operators of a custom condition; Unlisted, which callers cannot name, stands for any other
+// text, which passes every cell.
+enum class CustomOp : std::uint8_t {
+  Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual, BeginsWith, EndsWith, Contains, NotContains, Unlisted,
+};
+inline constexpr auto custom_operators = choices<CustomOp>({
+    {CustomOp::Equal, "="},
+    {CustomOp::NotEqual, "<>"},
+    {CustomOp::Greater, ">"},
+    {CustomOp::Less, "<"},
+    {CustomOp::GreaterOrEqual, ">="},
+    {CustomOp::LessOrEqual, "<="},
+    {CustomOp::BeginsWith, "beginsWith"},
+    {CustomOp::EndsWith, "endsWith"},
+    {CustomOp::Contains, "contains"},
+    {CustomOp::NotContains, "notContains"},
+});
 
 // Whether a cell passes one custom condition (operator, operand text): numbers compare as
 // numbers when the trimmed operand reads as one, texts compare lower-cased; "=" and "<>" with

@@ -4,6 +4,8 @@
 // what-if family's table.)
 #pragma once
 
+#include <cstdint>
+
 #include "core/cell_ref.h"
 #include "engine/bus/command.h"
 
@@ -14,13 +16,15 @@ class Session;
 
 namespace quorvane::cmd::data {
 
-// sort.cpp: {"sorted": block}; "data.sort" without keys asks for the Sort dialog.
+// sort.cpp: {"sorted": block}; "data.sort" without keys asks for the Sort dialog. The block's
+// rows are sorted, or its columns.
+enum class SortLines : std::uint8_t { Rows, Columns };
 Reply sort(Session& s, const Params& p);
 Reply sort_ascending(Session& s, const Params& p);
 Reply sort_descending(Session& s, const Params& p);
 
 // filter.cpp: turning AutoFilter on and off (or a table's buttons), filtering a column, clearing
-// and reapplying.
+// and reapplying. A custom condition's operator (filter_eval.h) is stored as the caller wrote it.
 Reply toggle_filter(Session& s, const Params& p);
 Reply filter_by(Session& s, const Params& p);
 Reply clear_filter(Session& s, const Params& p);
@@ -46,7 +50,8 @@ Reply hide_detail(Session& s, const Params& p);
 Reply show_detail(Session& s, const Params& p);
 Reply show_levels(Session& s, const Params& p);
 
-// subtotal.cpp: {"groups"}; one edit however many groups.
+// subtotal.cpp: {"groups"}; one edit however many groups, each summed up by one function.
+enum class SubtotalFn : std::uint8_t { Sum, Count, Average, Max, Min, Product };
 Reply subtotal(Session& s, const Params& p);
 
 }  // namespace quorvane::cmd::data

@@ -152,11 +152,8 @@ Result<OutlineLines, EngineError> outline_lines(const Session& s, const Params& 
     if (auto r = RangeRef::parse(*text)) return OutlineLines{r->start.col, r->end.col, false};
   const Selection& sel = (*d)->selection;
   const RangeRef range = sel.ranges.empty() ? RangeRef::cell(sel.active) : sel.ranges.back();
-  const auto by = p.word("by");
-  bool cols = false;
-  if (by == "rows") cols = false;
-  else if (by == "cols" || by == "columns") cols = true;
-  else cols = range.spans_all_rows() && !range.spans_all_cols();
+  const auto by = p.choice<OutlineBy>("by");
+  const bool cols = by ? *by == OutlineBy::Columns : range.spans_all_rows() && !range.spans_all_cols();
   if (cols) return OutlineLines{range.start.col, range.end.col, false};
   return OutlineLines{range.start.row, range.end.row, true};
 }

@@ -14,6 +14,9 @@ class Session;
 
 namespace quorvane::cmd::data {
 
+// Which lines of the selection `by` asks for.
+enum class OutlineBy : std::uint8_t { Rows, Columns };
+
 // The span a grouping command acts on.
 struct OutlineLines {
   std::uint32_t first = 0;

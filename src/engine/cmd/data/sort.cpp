@@ -392,7 +392,7 @@ Reply sort(Session& s, const Params& p) {
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
   const bool header = p.flag("header").value_or(guess_header(wb.styles, wb.sheet(wb.active_sheet), *block));
-  const bool columns = p.word("orientation") == "columns";
+  const bool columns = p.choice<SortLines>("orientation") == SortLines::Columns;
   const bool match_case = p.flag("matchCase").value_or(false);
   const std::vector<SortKey> keys = read_keys(p.records("keys"), *block, columns, max_sort_keys + 1);
   if (keys.empty()) {

@@ -26,9 +26,12 @@ constexpr std::uint32_t no_line = 0xFFFFFFFF;
 enum class By : std::uint8_t { Values, CustomList, CellColor, FontColor, Other };
 
 By kind_of(const SortKey& k) {
-  if (k.by == "values") return k.custom_list ? By::CustomList : By::Values;
-  if (k.by == "cellColor") return By::CellColor;
-  if (k.by == "fontColor") return By::FontColor;
+  switch (k.by) {
+    case SortBy::Values: return k.custom_list ? By::CustomList : By::Values;
+    case SortBy::CellColor: return By::CellColor;
+    case SortBy::FontColor: return By::FontColor;
+    case SortBy::None: break;
+  }
   return By::Other;
 }
 
@@ -50,13 +53,6 @@ std::uint64_t colour_number(const Color& c, const Theme& theme) {
   const auto shown = c.resolve(theme);
   if (!shown) return no_colour;
   return (std::uint64_t{shown->r} << 16) | (std::uint64_t{shown->g} << 8) | shown->b;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 bool lower_case(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
@@ -376,7 +372,7 @@ class Keys {
         order = list.size();
         if (v.kind == Value::Kind::Text) {
           for (std::size_t j = 0; j < list.size(); ++j)
-            if (ascii_iequal(list[j], *v.text)) {
+            if (iequals_ascii(list[j], *v.text)) {
               order = j;
               break;
             }
@@ -415,8 +411,8 @@ std::vector<SortKey> read_keys(std::span<const Params> keys, const RangeRef& blo
     if (!line) continue;
     SortKey k;
     k.line = *line;
-    k.descending = key.word("order") == "desc";
-    k.by = std::string(*key.word("by"));
+    k.descending = key.choice<SortOrder>("order") == SortOrder::Desc;
+    k.by = *key.choice<SortBy>("by");
     if (key.given("customList")) {
       std::vector<std::string> items;
       for (std::string_view item : key.texts("customList")) items.emplace_back(item);

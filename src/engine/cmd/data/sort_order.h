@@ -15,9 +15,14 @@
 
 namespace quorvane::cmd::data {
 
+// What a sort level compares: values (through a custom list when it has one), fill colours, font
+// colours, or nothing (a level that never decides).
+enum class SortBy : std::uint8_t { Values, CellColor, FontColor, None };
+enum class SortOrder : std::uint8_t { Asc, Desc };
+
 // One sort level.
 struct SortKey {
-  std::string by = "values";  // "values", "cellColor", "fontColor"; anything else never decides
+  SortBy by = SortBy::Values;
   std::optional<std::vector<std::string>> custom_list;
   std::uint32_t line = 0;  // the key's column (rows sorted) or row (columns sorted), absolute
   bool descending = false;

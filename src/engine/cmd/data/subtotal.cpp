@@ -19,18 +19,24 @@
 namespace quorvane::cmd::data {
 namespace {
 
+// The SUBTOTAL function number and the label of a summary line.
 struct Function {
-  std::string_view name;
   int number;
   std::string_view label;
 };
-constexpr Function functions[] = {
-    {"sum", 9, "Total"}, {"count", 3, "Count"}, {"average", 1, "Average"},
-    {"max", 4, "Max"},   {"min", 5, "Min"},     {"product", 6, "Product"},
-};
 
-// The row's words are these names in this order; any other text is the sum.
-Function function_param(const Params& p) { return functions[*p.choice("function")]; }
+// Any other function word is the sum.
+Function function_param(const Params& p) {
+  switch (*p.choice<SubtotalFn>("function")) {
+    case SubtotalFn::Sum: return {9, "Total"};
+    case SubtotalFn::Count: return {3, "Count"};
+    case SubtotalFn::Average: return {1, "Average"};
+    case SubtotalFn::Max: return {4, "Max"};
+    case SubtotalFn::Min: return {5, "Min"};
+    case SubtotalFn::Product: return {6, "Product"};
+  }
+  return {9, "Total"};
+}
 
 // Column letters, or an offset from the block's first column; anything else is that column.
 std::uint32_t group_by_param(const Params& p, const RangeRef& block) {

@@ -17,20 +17,11 @@
 namespace quorvane::cmd::data {
 namespace {
 
-// The rows' words in their order (validation_types, validation_operators, error_styles).
-ValidationKind kind_param(const Params& p) {
-  constexpr ValidationKind kinds[] = {ValidationKind::Any,  ValidationKind::Whole, ValidationKind::Decimal,
-                                      ValidationKind::List, ValidationKind::Date,  ValidationKind::Time,
-                                      ValidationKind::TextLength, ValidationKind::Custom};
-  return kinds[*p.choice("type")];
-}
+ValidationKind kind_param(const Params& p) { return *p.choice<ValidationKind>("type"); }
 
-CfOperator op_param(const Params& p) { return *cf_operator_from_param(*p.word("operator")); }
+CfOperator op_param(const Params& p) { return *p.choice<CfOperator>("operator"); }
 
-ErrorStyle style_param(const Params& p) {
-  constexpr ErrorStyle styles[] = {ErrorStyle::Stop, ErrorStyle::Warning, ErrorStyle::Information};
-  return styles[*p.choice("errorStyle")];
-}
+ErrorStyle style_param(const Params& p) { return *p.choice<ErrorStyle>("errorStyle"); }
 
 std::string_view drop_equals(std::string_view text) {
   while (!text.empty() && text.front() == '=') text.remove_prefix(1);

@@ -137,8 +137,8 @@ Reply clear_clipboard(Session& s, const Params&) {
 
 Reply paste_special(Session& s, const Params& p) {
   clipboard::PastePlan plan;
-  if (auto what = p.word("what")) plan.what = *clipboard::what_from(*what);
-  plan.op = clipboard::operation_from(*p.word("operation"));
+  if (auto what = p.choice<clipboard::What>("what")) plan.what = *what;
+  plan.op = *p.choice<clipboard::Operation>("operation");
   plan.skip_blanks = p.flag("skipBlanks").value_or(false);
   plan.transpose = p.flag("transpose").value_or(false);
   plan.link = p.flag("link").value_or(false);

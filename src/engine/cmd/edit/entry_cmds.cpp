@@ -85,14 +85,8 @@ Reply cell_set(Session& s, const Params& p) {
   const std::size_t sheet = p.sheet();
   const CellRef target = p.cell("cell").value_or((*d)->selection.active);
 
-  std::string input;
-  if (auto text = p.text("input")) {
-    input = std::string(*text);
-  } else if (const Json* value = p.json("value")) {
-    input = json_to_input(*value);
-  } else {
-    return Err{p.bad("missing `input` (or `value`)")};
-  }
+  // The row requires one of the two.
+  const std::string input = p.text("input") ? std::string(*p.text("input")) : json_to_input(*p.json("value"));
   const bool array = p.flag("array").value_or(false);
 
   const RangeRef area = array_area(**d, sheet, target);

@@ -3,6 +3,9 @@
 #include "engine/cmd/edit/family.h"
 
 #include "engine/cmd/edit/handlers.h"
+#include "engine/clipboard/arith.h"
+#include "engine/clipboard/paste_block.h"
+#include "engine/fill/fill.h"
 
 namespace quorvane::cmd::edit_cmds {
 namespace {
@@ -19,23 +22,49 @@ constexpr Needs unlocked = Need::UnlockedCells;
 // Moves beyond the sheet are clamped anyway; bounding them first keeps the sums exact.
 constexpr double max_step = 4294967296.0;
 
-constexpr std::string_view special_kinds[] = {"blanks",  "constants",  "formulas",           "comments",
-                                              "notes",   "lastCell",   "currentRegion",      "visible",
-                                              "conditionalFormats",    "dataValidation",     "errors",
-                                              "numbers", "text"};
-constexpr std::string_view paste_kinds[] = {"all",        "formulas",         "values",       "formats",
-                                            "comments",   "notes",            "validation",   "allExceptBorders",
-                                            "columnWidths", "formulasAndNumberFormats", "valuesAndNumberFormats"};
-constexpr std::string_view series_directions[] = {"columns", "rows"};
-constexpr std::string_view series_types[] = {"linear", "growth", "date", "autofill"};
-constexpr std::string_view date_units[] = {"day", "weekday", "month", "year"};
-constexpr std::string_view look_in_words[] = {"formulas", "values"};
-constexpr std::string_view within_words[] = {"sheet", "workbook"};
-// "other" is what any other text means: no arithmetic, the paste's rules for texts, errors and
-// pictures still applying.
-constexpr std::string_view operations[] = {"none", "add", "subtract", "multiply", "divide", "other"};
-// In the order of fill::Mode as mode_of reads it: any other word is the series fill.
-constexpr std::string_view fill_modes[] = {"series", "alternate", "copy", "formats", "values"};
+// "notes" selects the comments, as "comments" does.
+constexpr auto special_kinds = choices<Special>({
+    {Special::Blanks, "blanks"},
+    {Special::Constants, "constants"},
+    {Special::Formulas, "formulas"},
+    {Special::Comments, "comments"},
+    {Special::Comments, "notes"},
+    {Special::LastCell, "lastCell"},
+    {Special::CurrentRegion, "currentRegion"},
+    {Special::Visible, "visible"},
+    {Special::ConditionalFormats, "conditionalFormats"},
+    {Special::DataValidation, "dataValidation"},
+    {Special::Errors, "errors"},
+    {Special::Numbers, "numbers"},
+    {Special::Text, "text"},
+});
+// Fill Series: "rows" runs each line along a row and any other word down a column; an unknown
+// type adds the step, as linear does, and an unknown unit counts days.
+constexpr auto series_directions = choices<SeriesLines>({{SeriesLines::Columns, "columns"}, {SeriesLines::Rows, "rows"}});
+constexpr auto series_types = choices<fill::SeriesType>({
+    {fill::SeriesType::Linear, "linear"},
+    {fill::SeriesType::Growth, "growth"},
+    {fill::SeriesType::Date, "date"},
+    {fill::SeriesType::AutoFill, "autofill"},
+});
+constexpr auto date_units = choices<fill::DateUnit>({
+    {fill::DateUnit::Day, "day"},
+    {fill::DateUnit::Weekday, "weekday"},
+    {fill::DateUnit::Month, "month"},
+    {fill::DateUnit::Year, "year"},
+});
+// Find and Replace: only "values" and "workbook" change what is searched; any other word is the
+// default (formulas, the active sheet).
+constexpr auto look_in_words = choices<LookIn>({{LookIn::Formulas, "formulas"}, {LookIn::Values, "values"}});
+constexpr auto within_words = choices<Within>({{Within::Sheet, "sheet"}, {Within::Workbook, "workbook"}});
+// Any other word is the series fill.
+constexpr auto fill_modes = choices<fill::Mode>({
+    {fill::Mode::Series, "series"},
+    {fill::Mode::Alternate, "alternate"},
+    {fill::Mode::Copy, "copy"},
+    {fill::Mode::Formats, "formats"},
+    {fill::Mode::Values, "values"},
+});
 
 constexpr Param target_args[] = {param::targets()};
 // `value` is any JSON value, entered as the text a user would type for it.
@@ -54,20 +83,26 @@ constexpr Param special_args[] = {param::word("kind", special_kinds).or_("blanks
 constexpr Param steps_args[] = {param::whole("steps")};
 constexpr Param copy_args[] = {param::flag("html"), param::targets()};
 constexpr Param paste_args[] = {param::cell("at"), param::text("text"), param::text("html"), param::sheet()};
-constexpr Param paste_special_args[] = {param::word("what", paste_kinds).refusing("unknown `what`: {}"),
-                                        param::word("operation", operations).or_("none").unknown_as("other"),
+constexpr Param paste_special_args[] = {param::word("what", clipboard::paste_kinds).refusing("unknown `what`: {}"),
+                                        param::word("operation", clipboard::operations)
+                                            .or_(clipboard::Operation::None)
+                                            .unknown_as(clipboard::Operation::Other),
                                         param::flag("skipBlanks"), param::flag("transpose"),
                                         param::flag("link"), param::cell("at"), param::sheet()};
 constexpr Param auto_fill_args[] = {param::text("source"), param::text("target"),
-                                    param::word("mode", fill_modes).or_("series").unknown_as_default(), param::targets()};
-constexpr Param series_args[] = {param::word("direction", series_directions), param::word("type", series_types).or_("linear"),
+                                    param::word("mode", fill_modes).or_(fill::Mode::Series).unknown_as_default(),
+                                    param::targets()};
+constexpr Param series_args[] = {param::word("direction", series_directions).unknown_as(SeriesLines::Columns),
+                                 param::word("type", series_types).or_(fill::SeriesType::Linear).unknown_as_default(),
                                  param::number("step"), param::number("stop"),
-                                 param::word("dateUnit", date_units).or_("day"), param::targets()};
+                                 param::word("dateUnit", date_units).or_(fill::DateUnit::Day).unknown_as_default(),
+                                 param::targets()};
 constexpr Param find_args[] = {param::text("what"),      param::flag("matchCase"), param::flag("wholeCell"),
-                               param::word("lookIn", look_in_words), param::flag("byColumns"), param::flag("all"),
-                               param::word("within", within_words)};
+                               param::word("lookIn", look_in_words).unknown_as_default(), param::flag("byColumns"),
+                               param::flag("all"),       param::word("within", within_words).unknown_as_default()};
 constexpr Param replace_args[] = {param::text("what"),      param::text("with"), param::flag("matchCase"),
-                                  param::flag("wholeCell"), param::flag("all"),  param::word("within", within_words)};
+                                  param::flag("wholeCell"), param::flag("all"),
+                                  param::word("within", within_words).unknown_as_default()};
 constexpr Param painter_args[] = {param::flag("sticky"), param::text("apply")};
 
 // The longer parameter texts, as callers have always read them.
@@ -101,7 +136,7 @@ constexpr std::string_view painter_params =
 
 constexpr CommandSpec table[] = {
     //  id                         label                     available      needs     args                run               record     menu             params                                                          shortcut
-    row("cell.set",                "Enter Cell",             has_doc,       unlocked, cell_set_args,      cell_set,         undoable,  {},              cell_set_params,                                                ""),
+    row("cell.set",                "Enter Cell",             has_doc,       unlocked, cell_set_args,      cell_set,         undoable,  {},              cell_set_params,                                                "").requiring({"input", "value"}, "missing `input` (or `value`)"),
     row("range.setValues",         "Set Values",             has_doc,       no_needs, set_values_args,    range_set_values, undoable,  {},              set_values_params,                                              ""),
     row("range.fill",              "Fill Range With Input",  has_doc,       no_needs, fill_range_args,    range_fill,       undoable,  {},              fill_range_params,                                              "Ctrl+Enter"),
     row("selection.set",           "Select",                 has_doc,       no_needs, select_args,        select,           journaled, {},              R"({range: "A1:B2,D4" | cell, active?: "A1", sheet?})",         ""),
@@ -111,7 +146,7 @@ constexpr CommandSpec table[] = {
     row("selection.currentRegion", "Select Current Region",  has_doc,       no_needs, {},                 current_region,   journaled, {},              "{}",                                                           "Ctrl+Shift+8"),
     row("selection.row",           "Select Entire Row",      has_doc,       no_needs, {},                 whole_rows,       journaled, {},              "{}",                                                           "Shift+Space"),
     row("selection.column",        "Select Entire Column",   has_doc,       no_needs, {},                 whole_columns,    journaled, {},              "{}",                                                           "Ctrl+Space"),
-    row("edit.goTo",               "Go To…",                 has_doc,       no_needs, go_to_args,         go_to,            journaled, find_menu,       R"({reference: "B5" | "Sheet2!A1:C3" | name})",                 "Ctrl+G"),
+    row("edit.goTo",               "Go To…",                 has_doc,       no_needs, go_to_args,         go_to,            journaled, find_menu,       R"({reference: "B5" | "Sheet2!A1:C3" | name})",                 "Ctrl+G").requiring({"reference", "range"}, "missing `reference`"),
     row("edit.goToSpecial",        "Go To Special…",         has_doc,       no_needs, special_args,       go_to_special,    journaled, find_menu,       special_params,                                                 ""),
     row("edit.undo",               "Undo",                   can_undo,      no_needs, steps_args,         undo,             journaled, edit_menu,       "{steps?: 1}",                                                  "Cmd+Z"),
     row("edit.redo",               "Redo",                   can_redo,      no_needs, steps_args,         redo,             journaled, edit_menu,       "{steps?: 1}",                                                  "Cmd+Y"),

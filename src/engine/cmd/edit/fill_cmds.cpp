@@ -55,12 +55,8 @@ Reply fill_dir(Session& s, const Params& p, int dr, int dc) {
   return run_fill(s, sheet, source, block, fill::Mode::Copy);
 }
 
-// The row's words in its order; any other word, in any other letter case, is the series fill.
-fill::Mode mode_of(const Params& p) {
-  constexpr fill::Mode modes[] = {fill::Mode::Series, fill::Mode::Alternate, fill::Mode::Copy, fill::Mode::Formats,
-                                  fill::Mode::Values};
-  return modes[*p.choice("mode")];
-}
+// Any other word, in any other letter case, is the series fill.
+fill::Mode mode_of(const Params& p) { return *p.choice<fill::Mode>("mode"); }
 
 }  // namespace
 
@@ -88,14 +84,14 @@ Reply fill_series(Session& s, const Params& p) {
   // A whole sheet would be some 1.7 × 10^10 cells: the series is held to the other fills' limit.
   if (range.cell_count() > max_fill_cells) return Err{p.bad("range too large")};
   fill::SeriesSpec spec;
-  if (const auto direction = p.word("direction"))
-    spec.rows = *direction == "rows";
+  if (const auto direction = p.choice<SeriesLines>("direction"))
+    spec.rows = *direction == SeriesLines::Rows;
   else
     spec.rows = range.end.row - range.start.row < range.end.col - range.start.col;
-  spec.type = *p.word("type");
+  spec.type = *p.choice<fill::SeriesType>("type");
   spec.step = p.number("step").value_or(1);
   spec.stop = p.number("stop");
-  spec.date_unit = *p.word("dateUnit");
+  spec.date_unit = *p.choice<fill::DateUnit>("dateUnit");
   auto done = edit(s, [&](Ctx& c) { return fill::series(c, sheet, range, spec); });
   if (!done) return Err{std::move(done).error()};
   return Json();

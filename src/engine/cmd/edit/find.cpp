@@ -36,7 +36,7 @@ Result<Options, EngineError> read_options(const Params& p) {
   o.what = std::string(*what);
   o.match_case = p.flag("matchCase").value_or(false);
   o.whole_cell = p.flag("wholeCell").value_or(false);
-  o.workbook = p.word("within") == "workbook";
+  o.workbook = p.choice<Within>("within") == Within::Workbook;
   return o;
 }
 
@@ -79,7 +79,7 @@ Reply find(Session& s, const Params& p) {
   if (!opts) return Err{std::move(opts).error()};
   const bool by_columns = p.flag("byColumns").value_or(false);
   const bool all = p.flag("all").value_or(false);
-  const bool values = p.word("lookIn") == "values";
+  const bool values = p.choice<LookIn>("lookIn") == LookIn::Values;
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;

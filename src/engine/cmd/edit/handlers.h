@@ -2,6 +2,7 @@
 // the clipboard, clearing, fills, flash fill and the format painter, find and replace.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/bus/command.h"
@@ -13,6 +14,28 @@ class Session;
 }  // namespace quorvane
 
 namespace quorvane::cmd::edit_cmds {
+
+// What Go To Special selects: cells of a kind, or a place (the last cell, the current region).
+enum class Special : std::uint8_t {
+  Blanks,
+  Constants,
+  Formulas,
+  Comments,
+  LastCell,
+  CurrentRegion,
+  Visible,
+  ConditionalFormats,
+  DataValidation,
+  Errors,
+  Numbers,
+  Text,
+};
+// Find's `lookIn`: the formula text of formula cells, or what every cell shows.
+enum class LookIn : std::uint8_t { Formulas, Values };
+// Find's and Replace's `within`: the active sheet or every sheet.
+enum class Within : std::uint8_t { Sheet, Workbook };
+// Fill Series' `direction`: each line runs down a column, or along a row.
+enum class SeriesLines : std::uint8_t { Columns, Rows };
 
 // entry.cpp: "cell.set" answers {"cell", "value"}, "range.setValues" {"cells"}; "range.fill"
 // enters one input in every cell of the ranges, its formula moved for each cell.

@@ -102,36 +102,36 @@ Reply select_text(Session& s, const Params& p, std::string_view text) {
   return select_on(s, sheet, std::move(ranges), std::nullopt);
 }
 
-bool selected(const Sheet& sheet, std::string_view kind, std::uint32_t row, std::uint32_t col, bool& known) {
-  known = true;
+bool selected(const Sheet& sheet, Special kind, std::uint32_t row, std::uint32_t col) {
   const CellRef at{row, col};
-  if (kind == "blanks") return sheet.value(row, col).is_empty();
-  if (kind == "constants") {
-    const Cell* c = sheet.cell(row, col);
-    return c && !c->formula && !c->value.is_empty();
+  switch (kind) {
+    case Special::Blanks: return sheet.value(row, col).is_empty();
+    case Special::Constants: {
+      const Cell* c = sheet.cell(row, col);
+      return c && !c->formula && !c->value.is_empty();
+    }
+    case Special::Formulas: {
+      const Cell* c = sheet.cell(row, col);
+      return c && c->formula;
+    }
+    case Special::Numbers: return sheet.value(row, col).is_number();
+    case Special::Text: return sheet.value(row, col).is_text();
+    case Special::Errors: return sheet.value(row, col).is_error();
+    case Special::Comments: return sheet.comments.contains(at);
+    case Special::Visible: return !sheet.is_row_hidden(row) && !sheet.is_col_hidden(col);
+    case Special::ConditionalFormats:
+      for (const auto& cf : sheet.cond_formats)
+        for (const RangeRef& r : cf.ranges)
+          if (r.contains(at)) return true;
+      return false;
+    case Special::DataValidation:
+      for (const auto& v : sheet.validations)
+        for (const RangeRef& r : v.ranges)
+          if (r.contains(at)) return true;
+      return false;
+    case Special::LastCell:
+    case Special::CurrentRegion: break;  // a place, not a test of each cell
   }
-  if (kind == "formulas") {
-    const Cell* c = sheet.cell(row, col);
-    return c && c->formula;
-  }
-  if (kind == "numbers") return sheet.value(row, col).is_number();
-  if (kind == "text") return sheet.value(row, col).is_text();
-  if (kind == "errors") return sheet.value(row, col).is_error();
-  if (kind == "comments" || kind == "notes") return sheet.comments.contains(at);
-  if (kind == "visible") return !sheet.is_row_hidden(row) && !sheet.is_col_hidden(col);
-  if (kind == "conditionalFormats") {
-    for (const auto& cf : sheet.cond_formats)
-      for (const RangeRef& r : cf.ranges)
-        if (r.contains(at)) return true;
-    return false;
-  }
-  if (kind == "dataValidation") {
-    for (const auto& v : sheet.validations)
-      for (const RangeRef& r : v.ranges)
-        if (r.contains(at)) return true;
-    return false;
-  }
-  known = false;
   return false;
 }
 
@@ -256,8 +256,7 @@ Reply go_to(Session& s, const Params& p) {
   if (!d) return Err{std::move(d).error()};
   const Workbook& wb = *(*d)->wb;
   auto given = p.text("reference");
-  if (!given) given = p.text("range");
-  if (!given) return Err{p.bad("missing `reference`")};
+  if (!given) given = p.text("range");  // the row requires one of the two
 
   std::string text;
   if (RangeRef::parse(split_sheet(*given).rest)) {
@@ -282,9 +281,9 @@ Reply go_to_special(Session& s, const Params& p) {
   auto sh = active_sheet(doc);
   if (!sh) return Err{std::move(sh).error()};
   const Sheet& sheet = **sh;
-  const std::string kind(*p.word("kind"));
-  if (kind == "currentRegion") return region(s);
-  if (kind == "lastCell") {
+  const Special kind = *p.choice<Special>("kind");
+  if (kind == Special::CurrentRegion) return region(s);
+  if (kind == Special::LastCell) {
     const auto used = sheet.used_range();
     return select_on(s, doc.wb->active_sheet, {RangeRef::cell(used ? used->end : CellRef{})}, std::nullopt);
   }
@@ -295,11 +294,10 @@ Reply go_to_special(Session& s, const Params& p) {
     area = sheet.used_range().value_or(RangeRef::cell(sel.active));
   if (area.cell_count() > max_special_cells) return Err{p.bad("range too large")};
 
-  bool known = true;
   std::vector<CellRef> found;
   for (std::uint32_t row = area.start.row; row <= area.end.row; ++row)
     for (std::uint32_t col = area.start.col; col <= area.end.col; ++col)
-      if (selected(sheet, kind, row, col, known)) found.push_back(CellRef{row, col});
+      if (selected(sheet, kind, row, col)) found.push_back(CellRef{row, col});
   if (found.empty()) return Err{EngineError::message("No cells were found.")};
 
   const CellRef first = found.front();

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "engine/typed/params.h"
 #include "engine/cmd/file/file.h"
 #include "engine/cmd/file/handlers.h"
@@ -16,16 +17,6 @@
 
 namespace quorvane::cmd::file {
 namespace {
-
-bool is_ascii_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 // The one body of both exports: a private copy, its active sheet chosen by `sheet`, written under
 // the path with the extension added unless it already ends in exactly that spelling.
@@ -63,7 +54,7 @@ Reply save(Session& s, const Params& p) {
     queue_dialog(s, "saveAs");
     return Json();
   }
-  if (is_ascii_lower(path_extension(*path), "pdf")) {
+  if (iequals_ascii(path_extension(*path), "pdf")) {
     // A PDF is a print of the active sheet: the document keeps its path and saved state.
     return print::export_pdf_to(s, *path);
   }

@@ -28,15 +28,15 @@ Result<std::uint32_t, EngineError> season_code(const Params& p) {
   return static_cast<std::uint32_t>(x);
 }
 
-// Interpolation is 1, zeros 0 (the row's words in that order).
-std::uint32_t completion_code(const Params& p) { return p.choice("fillMissing") == std::size_t{1} ? 0u : 1u; }
+std::uint32_t completion_code(const Params& p) {
+  return static_cast<std::uint32_t>(p.choice<Completion>("fillMissing").value_or(Completion::Interpolate));
+}
 
-// The codes of the functions' aggregation argument, the row's words in order: average (the
-// default, written as none) is 1, count 2, and so on.
+// Average, the default, is written as none.
 std::optional<std::uint32_t> aggregation_code(const Params& p) {
-  const auto i = p.choice("aggregate");
-  if (!i || *i == 0) return std::nullopt;
-  return static_cast<std::uint32_t>(*i + 1);
+  const auto a = p.choice<Aggregation>("aggregate");
+  if (!a || *a == Aggregation::Average) return std::nullopt;
+  return static_cast<std::uint32_t>(*a);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ Result<ForecastOptions, EngineError> read_options(const Params& p) {
       o.confidence = x;
     }
   }
-  o.column_chart = p.word("chart") == "column";
+  o.column_chart = p.choice<ForecastChart>("chart") == ForecastChart::Column;
   o.statistics = p.flag("statistics").value_or(false);
   return o;
 }

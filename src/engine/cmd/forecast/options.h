@@ -16,6 +16,13 @@ class Params;
 
 namespace quorvane::cmd::forecast {
 
+// The forecast functions' codes: how missing points are completed, and how points of one date
+// are aggregated.
+enum class Completion : std::uint8_t { Zeros = 0, Interpolate = 1 };
+enum class Aggregation : std::uint8_t { Average = 1, Count = 2, CountA = 3, Max = 4, Median = 5, Min = 6, Sum = 7 };
+// The chart the forecast sheet draws.
+enum class ForecastChart : std::uint8_t { Line, Column };
+
 struct ForecastOptions {
   bool interval = true;        // the confidence bounds
   double confidence = 0.95;    // strictly between 0 and 1

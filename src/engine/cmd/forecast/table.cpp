@@ -1,6 +1,7 @@
 // The forecast family's command row.
 #include "engine/cmd/forecast/forecast.h"
 
+#include "engine/cmd/forecast/options.h"
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::forecast {
@@ -9,10 +10,18 @@ namespace {
 constexpr MenuPath forecast_menu{{"Data", "Forecast"}};
 
 // Blanks and letter case are ignored in these words.
-constexpr std::string_view fill_words[] = {"interpolate", "zeros"};
+constexpr auto fill_words = choices<Completion>({{Completion::Interpolate, "interpolate"}, {Completion::Zeros, "zeros"}});
 constexpr Synonym fill_spellings[] = {{"interpolation", "interpolate"}, {"zero", "zeros"}};
-constexpr std::string_view aggregate_words[] = {"average", "count", "counta", "max", "median", "min", "sum"};
-constexpr std::string_view chart_words[] = {"line", "column"};
+constexpr auto aggregate_words = choices<Aggregation>({
+    {Aggregation::Average, "average"},
+    {Aggregation::Count, "count"},
+    {Aggregation::CountA, "counta"},
+    {Aggregation::Max, "max"},
+    {Aggregation::Median, "median"},
+    {Aggregation::Min, "min"},
+    {Aggregation::Sum, "sum"},
+});
+constexpr auto chart_words = choices<ForecastChart>({{ForecastChart::Line, "line"}, {ForecastChart::Column, "column"}});
 
 // The numbers may come as texts ("95%", "auto" for the season, a date for the end), so those
 // stay as given and the handler reads them; a number of another JSON type is refused there.

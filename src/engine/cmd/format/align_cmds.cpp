@@ -6,14 +6,12 @@
 #include "engine/typed/params.h"
 #include "engine/cmd/format/apply.h"
 #include "engine/cmd/format/handlers.h"
+#include "engine/cmd/format/words.h"
 
 namespace quorvane::cmd::format {
 namespace {
 
 constexpr int max_indent = 250;
-// The rotations of the named angles, in the order of angle_words: up, down, counterclockwise,
-// clockwise, vertical (255 stacks the letters).
-constexpr std::int16_t named_rotations[] = {90, -90, 45, -45, 255};
 
 // Indented text reads from an edge, so alignments without one become Left.
 bool lacks_edge(HAlign h) {
@@ -61,7 +59,7 @@ Reply decrease_indent(Session& s, const Params& p) { return indent(s, p, -1); }
 // horizontal text.
 Reply orientation(Session& s, const Params& p) {
   std::int16_t rotation = 0;
-  if (auto named = p.choice("angle")) rotation = named_rotations[*named];
+  if (auto named = p.choice<NamedAngle>("angle")) rotation = static_cast<std::int16_t>(*named);
   else if (auto degrees = p.number("angle")) rotation = static_cast<std::int16_t>(std::trunc(*degrees));
   return apply_style(s, p, [rotation](Style& st) { st.align.rotation = rotation; });
 }

@@ -8,8 +8,8 @@
 namespace quorvane::cmd::format {
 
 Reply borders(Session& s, const Params& p) {
-  const auto preset = static_cast<BorderPreset>(*p.choice("preset"));
-  const BorderLine line{border_line_style(*p.choice("style")), p.colour("color").value_or(Color::auto_())};
+  const auto preset = *p.choice<BorderPreset>("preset");
+  const BorderLine line{*p.choice<BorderStyle>("style"), p.colour("color").value_or(Color::auto_())};
   const std::size_t sheet = p.sheet();
   auto done = edit(s, [&](Ctx& c) { return draw_borders(c, sheet, p.ranges(), preset, line); });
   if (!done) return Err{std::move(done).error()};

@@ -11,20 +11,10 @@
 #include "engine/typed/params.h"
 
 namespace quorvane::cmd::format {
-namespace {
-
-// The row's edge words in their order; any other edge, or none, draws the grid.
-BorderPreset edge_preset(const Params& p) {
-  constexpr BorderPreset presets[] = {BorderPreset::All,  BorderPreset::Top,   BorderPreset::Bottom,
-                                      BorderPreset::Left, BorderPreset::Right, BorderPreset::Outside};
-  return presets[*p.choice("edge")];
-}
-
-}  // namespace
 
 Reply draw_border(Session& s, const Params& p) {
-  const BorderPreset preset = edge_preset(p);
-  const BorderLine line{border_line_style(*p.choice("style")), p.colour("color").value_or(Color::auto_())};
+  const BorderPreset preset = *p.choice<BorderPreset>("edge");
+  const BorderLine line{*p.choice<BorderStyle>("style"), p.colour("color").value_or(Color::auto_())};
   const std::size_t sheet = p.sheet();
   auto done = edit(s, [&](Ctx& c) { return draw_borders(c, sheet, p.ranges(), preset, line); });
   if (!done) return Err{std::move(done).error()};

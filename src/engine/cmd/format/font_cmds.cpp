@@ -121,8 +121,7 @@ Reply lock_cell(Session& s, const Params& p) {
       [](Style& st, bool on) { st.protection.locked = on; });
 }
 
-// The style words stand in the order of Underline.
-Reply underline(Session& s, const Params& p) { return underline_as(s, p, static_cast<Underline>(*p.choice("style"))); }
+Reply underline(Session& s, const Params& p) { return underline_as(s, p, *p.choice<Underline>("style")); }
 
 // Always double, whatever `style` says.
 Reply double_underline(Session& s, const Params& p) { return underline_as(s, p, Underline::Double); }

@@ -23,16 +23,22 @@ constexpr Needs col_sizes = Need::FormatColumns;
 // A command's own parameters come before its targets, so that their faults are reported first.
 constexpr Param target_args[] = {param::targets()};
 constexpr Param on_args[] = {param::flag("on"), param::targets()};
-constexpr Param underline_args[] = {param::flag("on"), param::word("style", underline_words).or_("single"), param::targets()};
+// Any other style underlines once.
+constexpr Param underline_args[] = {param::flag("on"), param::word("style", underline_words).or_(Underline::Single).unknown_as_default(),
+                                    param::targets()};
 constexpr Param font_name_args[] = {param::text("name").needed(), param::targets()};
 constexpr Param font_size_args[] = {param::number("size").needed().within(1, 409, "The number must be between 1 and 409."), param::targets()};
 constexpr Param color_args[] = {param::colour("color").needed(), param::targets()};
-constexpr Param border_args[] = {param::word("preset", border_presets).or_("bottom"),
-                                 param::word("style", border_lines).or_("thin"), param::colour("color"), param::targets()};
+// A preset not listed changes no line (the cells are still rewritten); a style not listed is thin.
+constexpr Param border_args[] = {param::word("preset", border_presets).or_(BorderPreset::Bottom).unknown_ignored(BorderPreset::Unlisted),
+                                 param::word("style", border_lines).or_(BorderStyle::Thin).unknown_as_default(),
+                                 param::colour("color"), param::targets()};
 constexpr Param format_cells_args[] = {param::style("style"), param::targets()};
 // `on` counts by its presence alone: any value makes the command set its alignment.
 constexpr Param halign_args[] = {param::any("on"), param::targets()};
-constexpr Param angle_args[] = {param::word("angle", angle_words).or_number().clamped(-90, 90), param::targets()};
+// Any other text means horizontal text, as no angle does.
+constexpr Param angle_args[] = {param::word("angle", angle_words).or_number().clamped(-90, 90).unknown_as_default(),
+                                param::targets()};
 constexpr Param number_format_args[] = {param::text("format"), param::text("code"), param::targets()};
 constexpr Param accounting_args[] = {param::text("symbol"), param::targets()};
 constexpr Param cell_style_args[] = {param::text("name").or_("Normal"), param::targets()};
@@ -76,7 +82,7 @@ constexpr CommandSpec table[] = {
     row("home.mergeAcross",        "Merge Across",             has_doc, cells,     target_args,        merge_across,       undoable, alignment_group, "{range?}",                          ""),
     row("home.mergeCells",         "Merge Cells",              has_doc, cells,     target_args,        merge_cells,        undoable, alignment_group, "{range?}",                          ""),
     row("home.unmergeCells",       "Unmerge Cells",            has_doc, cells,     target_args,        unmerge_cells,      undoable, alignment_group, "{range?}",                          ""),
-    row("home.numberFormat",       "Number Format",            has_doc, cells,     number_format_args, number_format,      undoable, number_group,    R"({range?, format: "General"|"Number"|"Currency"|"Accounting"|"Short Date"|"Long Date"|"Time"|"Percentage"|"Fraction"|"Scientific"|"Text" | code: "0.00"})", ""),
+    row("home.numberFormat",       "Number Format",            has_doc, cells,     number_format_args, number_format,      undoable, number_group,    R"({range?, format: "General"|"Number"|"Currency"|"Accounting"|"Short Date"|"Long Date"|"Time"|"Percentage"|"Fraction"|"Scientific"|"Text" | code: "0.00"})", "").requiring({"format", "code"}, "missing `format` or `code`"),
     row("home.accounting",         "Accounting Number Format", has_doc, cells,     accounting_args,    accounting,         undoable, number_group,    R"({range?, symbol?: "$"})",         ""),
     row("home.percent",            "Percent Style",            has_doc, cells,     target_args,        percent,            undoable, number_group,    "{range?}",                          "Ctrl+Shift+%"),
     row("home.comma",              "Comma Style",              has_doc, cells,     target_args,        comma,              undoable, number_group,    "{range?}",                          ""),
@@ -84,7 +90,7 @@ constexpr CommandSpec table[] = {
     row("home.decreaseDecimal",    "Decrease Decimal",         has_doc, cells,     target_args,        decrease_decimal,   undoable, number_group,    "{range?}",                          ""),
     row("home.cellStyle",          "Cell Styles",              has_doc, cells,     cell_style_args,    cell_style,         undoable, styles_group,    R"({range?, name: "Good"|"Bad"|"Neutral"|"Heading 1"|"Title"|"Total"|"Accent1"…|"Normal"})", ""),
     row("home.rowHeight",          "Row Height…",              has_doc, row_sizes, row_height_args,    row_height,         undoable, cells_format,    R"({rows?: "2:5" | "2:2,4:5", height: 20 (points on screen)})", ""),
-    row("home.columnWidth",        "Column Width…",            has_doc, col_sizes, col_width_args,     col_width,          undoable, cells_format,    R"({cols?: "B:D" | "B:B,D:F", width: 64 (points) | chars: 8.43})", ""),
+    row("home.columnWidth",        "Column Width…",            has_doc, col_sizes, col_width_args,     col_width,          undoable, cells_format,    R"({cols?: "B:D" | "B:B,D:F", width: 64 (points) | chars: 8.43})", "").requiring({"width", "chars"}, "missing `width`"),
     row("home.autofitRowHeight",   "AutoFit Row Height",       has_doc, row_sizes, rows_args,          autofit_rows,       undoable, cells_format,    "{rows?}",                           ""),
     row("home.autofitColumnWidth", "AutoFit Column Width",     has_doc, col_sizes, cols_args,          autofit_cols,       undoable, cells_format,    "{cols?}",                           ""),
     row("home.defaultWidth",       "Default Width…",           has_doc, col_sizes, default_width_args, default_width,      undoable, cells_format,    "{width: 64}",                       ""),
@@ -104,9 +110,17 @@ namespace {
 constexpr MenuPath add_ins_group{{"Home", "Add-ins"}};
 constexpr auto neither = Record::Neither;
 
-constexpr std::string_view edges[] = {"grid", "top", "bottom", "left", "right", "outline"};
-constexpr Param draw_border_args[] = {param::word("edge", edges).or_("grid").unknown_as_default(),
-                                      param::word("style", border_line_words).or_("thin"),
+// The preset each edge draws; any other edge, or none, draws the grid.
+constexpr auto edges = choices<BorderPreset>({
+    {BorderPreset::All, "grid"},
+    {BorderPreset::Top, "top"},
+    {BorderPreset::Bottom, "bottom"},
+    {BorderPreset::Left, "left"},
+    {BorderPreset::Right, "right"},
+    {BorderPreset::Outside, "outline"},
+});
+constexpr Param draw_border_args[] = {param::word("edge", edges).or_(BorderPreset::All).unknown_as_default(),
+                                      param::word("style", border_lines).or_(BorderStyle::Thin).unknown_as_default(),
                                       param::colour("color"), param::targets()};
 constexpr Param new_cell_style_args[] = {param::text("name").needed(), param::cell("fromCell")};
 

@@ -31,11 +31,10 @@ Reply decimals(Session& s, const Params& p, int step) {
 
 }  // namespace
 
-// `code` wins over `format`.
+// `code` wins over `format`; the row requires one of the two.
 Reply number_format(Session& s, const Params& p) {
   if (auto code = p.text("code")) return set_fmt(s, p, *code);
-  if (auto name = p.text("format")) return set_fmt(s, p, format_code_for(*name));
-  return Err{p.bad("missing `format` or `code`")};
+  return set_fmt(s, p, format_code_for(*p.text("format")));
 }
 
 // The code always carries the dollar sign; `symbol` changes nothing.

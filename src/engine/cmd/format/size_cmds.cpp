@@ -103,14 +103,8 @@ Reply row_height(Session& s, const Params& p) {
 
 // `width` in pixels wins over `chars`.
 Reply col_width(Session& s, const Params& p) {
-  double width;
-  if (auto w = p.number("width")) {
-    width = *w;
-  } else if (auto c = p.number("chars")) {
-    width = chars_to_pixels(*c);
-  } else {
-    return Err{p.bad("missing `width`")};
-  }
+  // The row requires one of the two.
+  const double width = p.number("width") ? *p.number("width") : chars_to_pixels(*p.number("chars"));
   if (width < 0 || width > max_col_width)
     return Err{EngineError::message("Column width must be between 0 and 255 characters.")};
   return on_lines(s, p.sheet(), [&](Ctx&, Sheet& sh) {

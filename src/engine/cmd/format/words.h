@@ -1,22 +1,31 @@
-// The word lists of the format family's parameters, shared by its table and its handlers: each
-// handler maps a word to its value by the word's position.
+// The word tables of the format family's parameters, shared by its table and its handlers.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
 #include "engine/style/borders.h"
+#include "engine/typed/param.h"
+#include "model/font.h"
 
 namespace quorvane::cmd::format {
 
-// In the order of Underline: None, Single, Double, SingleAccounting, DoubleAccounting.
-inline constexpr std::string_view underline_words[] = {"none", "single", "double", "singleAccounting",
-                                                       "doubleAccounting"};
+inline constexpr auto underline_words = choices<Underline>({
+    {Underline::None, "none"},
+    {Underline::Single, "single"},
+    {Underline::Double, "double"},
+    {Underline::SingleAccounting, "singleAccounting"},
+    {Underline::DoubleAccounting, "doubleAccounting"},
+});
 
-// The border presets and line styles, shared with the other commands that draw borders.
-inline constexpr const auto& border_presets = border_preset_words;
-inline constexpr const auto& border_lines = border_line_words;
-
-// The named angles of "home.orientation", in the order of their rotations in align_cmds.cpp.
-inline constexpr std::string_view angle_words[] = {"up", "down", "counterclockwise", "clockwise", "vertical"};
+// The named angles of "home.orientation", as the text rotation each stands for (255 stacks the
+// letters).
+enum class NamedAngle : std::int16_t { Up = 90, Down = -90, Counterclockwise = 45, Clockwise = -45, Vertical = 255 };
+inline constexpr auto angle_words = choices<NamedAngle>({
+    {NamedAngle::Up, "up"},
+    {NamedAngle::Down, "down"},
+    {NamedAngle::Counterclockwise, "counterclockwise"},
+    {NamedAngle::Clockwise, "clockwise"},
+    {NamedAngle::Vertical, "vertical"},
+});
 
 }  // namespace quorvane::cmd::format

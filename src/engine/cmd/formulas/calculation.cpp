@@ -15,13 +15,8 @@
 namespace quorvane::cmd::formulas {
 namespace {
 
-// The row's words in their order; any other word leaves the mode alone.
-std::optional<CalcMode> mode_param(const Params& p) {
-  constexpr CalcMode modes[] = {CalcMode::Automatic, CalcMode::AutomaticExceptTables, CalcMode::Manual};
-  const auto i = p.choice("mode");
-  if (!i) return std::nullopt;
-  return modes[*i];
-}
+// Any other word leaves the mode alone.
+std::optional<CalcMode> mode_param(const Params& p) { return p.choice<CalcMode>("mode"); }
 
 // A non-negative whole number (written as an integer or as a whole float); none otherwise.
 std::optional<std::uint32_t> iterations_param(const Params& p) {

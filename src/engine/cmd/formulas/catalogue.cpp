@@ -86,12 +86,13 @@ std::string_view member_text(const Json& row, std::string_view key) {
 
 Reply list_functions(Session&, const Params& p) {
   // Values of another JSON type count as absent: this command never fails on them.
-  std::optional<std::string> category, search;
-  if (auto c = p.text("category")) category = ascii_lower(*c);
+  std::optional<std::string_view> category;
+  std::optional<std::string> search;
+  if (auto c = p.choice<Category>("category")) category = *c == no_category ? std::string_view() : category_name(*c);
   if (auto s = p.text("search")) search = ascii_lower(*s);
   JsonArray out;
   for (Json& row : function_list()) {
-    if (category && ascii_lower(member_text(row, "category")) != *category) continue;
+    if (category && member_text(row, "category") != *category) continue;
     if (search && ascii_lower(member_text(row, "name")).find(*search) == std::string::npos &&
         ascii_lower(member_text(row, "description")).find(*search) == std::string::npos)
       continue;

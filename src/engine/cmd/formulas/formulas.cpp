@@ -3,6 +3,7 @@
 #include "engine/cmd/formulas/formulas.h"
 
 #include "engine/cmd/formulas/handlers.h"
+#include "model/workbook.h"
 
 namespace quorvane::cmd::formulas {
 namespace {
@@ -20,7 +21,25 @@ constexpr auto neither = Record::Neither;
 // function name.
 constexpr Param auto_sum_args[] = {param::text("function"), param::text("range"), param::flag("enter")};
 constexpr Param insert_function_args[] = {param::text("name")};
-constexpr Param functions_args[] = {param::text("category"), param::text("search")};
+// The catalogue's categories, letter case ignored; any other name lists no function.
+constexpr auto categories = choices<Category>({
+    {Category::Financial, "Financial"},
+    {Category::Logical, "Logical"},
+    {Category::Text, "Text"},
+    {Category::DateTime, "DateTime"},
+    {Category::Lookup, "Lookup"},
+    {Category::MathTrig, "MathTrig"},
+    {Category::Statistical, "Statistical"},
+    {Category::Engineering, "Engineering"},
+    {Category::Information, "Information"},
+    {Category::Database, "Database"},
+    {Category::Compatibility, "Compatibility"},
+    {Category::Web, "Web"},
+    {Category::Cube, "Cube"},
+    {Category::AddIn, "AddIn"},
+});
+constexpr Param category_arg = param::word("category", categories).folded().unknown_ignored(no_category);
+constexpr Param functions_args[] = {category_arg, param::text("search")};
 constexpr Param define_name_args[] = {param::text("name"),    param::text("refersTo"), param::text("scope"),
                                       param::text("comment"), param::text("oldName"),  param::text("oldScope")};
 constexpr Param delete_name_args[] = {param::text("name").needed(), param::text("scope")};
@@ -32,7 +51,11 @@ constexpr Param evaluate_formula_args[] = {param::cell("cell"), param::text("for
 constexpr Param evaluate_args[] = {param::text("formula").needed(), param::cell("cell")};
 // Unknown `mode` words leave the mode alone, so `mode` is a text; `maxIterations` may be written
 // as a whole float.
-constexpr std::string_view calc_modes[] = {"automatic", "automaticExceptTables", "manual"};
+constexpr auto calc_modes = choices<CalcMode>({
+    {CalcMode::Automatic, "automatic"},
+    {CalcMode::AutomaticExceptTables, "automaticExceptTables"},
+    {CalcMode::Manual, "manual"},
+});
 constexpr Param calc_options_args[] = {param::word("mode", calc_modes).unknown_as_default(), param::flag("iterative"), param::number("maxIterations"),
                                        param::number("maxChange")};
 
@@ -79,7 +102,7 @@ std::span<const CommandSpec> specs() { return table; }
 namespace {
 
 constexpr Param name_args[] = {param::text("name").needed()};
-constexpr Param category_args[] = {param::text("category")};
+constexpr Param category_args[] = {category_arg};
 constexpr Param watch_args[] = {param::text("add"), param::text("remove")};
 
 constexpr std::string_view more_functions_params =

@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "engine/bus/command.h"
 #include "engine/engine_error.h"
+#include "functions/fn_spec.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -25,6 +26,9 @@ Result<RangeRef, EngineError> active_block(const Session& s, const Params& p, Pi
 
 // autosum.cpp
 Reply auto_sum(Session& s, const Params& p);
+
+// The category a `category` word that names none stands for: no function has it.
+inline constexpr Category no_category = static_cast<Category>(0xFF);
 
 // catalogue.cpp
 Reply list_functions(Session& s, const Params& p);

@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/text.h"
-#include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/formulas/handlers.h"
 #include "engine/cmd/formulas/formulas.h"
 #include "engine/bus/session.h"
@@ -13,28 +11,31 @@
 namespace quorvane::cmd::formulas {
 namespace {
 
-// The catalogue's functions whose category name equals `category` without regard to ASCII
-// letter case, sorted by name; an unknown or empty name gives none.
-Json functions_in(std::string_view category) {
+// The catalogue's functions of the category, sorted by name; none for no_category.
+Json functions_in(Category category) {
   JsonArray out;
+  if (category == no_category) return Json(std::move(out));
+  const std::string_view name = category_name(category);
   for (Json& row : cmd::formulas::function_list()) {
     const Json* c = row.get("category");
-    if (c && c->is_string() && iequals_ascii(*c->as_string(), category)) out.push_back(std::move(row));
+    if (c && c->is_string() && *c->as_string() == name) out.push_back(std::move(row));
   }
   return Json(std::move(out));
 }
 
 }  // namespace
 
-Reply financial(Session&, const Params&) { return functions_in("Financial"); }
-Reply logical(Session&, const Params&) { return functions_in("Logical"); }
-Reply text(Session&, const Params&) { return functions_in("Text"); }
-Reply date_time(Session&, const Params&) { return functions_in("DateTime"); }
-Reply lookup_reference(Session&, const Params&) { return functions_in("Lookup"); }
-Reply math_trig(Session&, const Params&) { return functions_in("MathTrig"); }
+Reply financial(Session&, const Params&) { return functions_in(Category::Financial); }
+Reply logical(Session&, const Params&) { return functions_in(Category::Logical); }
+Reply text(Session&, const Params&) { return functions_in(Category::Text); }
+Reply date_time(Session&, const Params&) { return functions_in(Category::DateTime); }
+Reply lookup_reference(Session&, const Params&) { return functions_in(Category::Lookup); }
+Reply math_trig(Session&, const Params&) { return functions_in(Category::MathTrig); }
 
 // Any category name of the catalogue works, not only those the menu shows.
-Reply more_functions(Session&, const Params& p) { return functions_in(p.text("category").value_or("Statistical")); }
+Reply more_functions(Session&, const Params& p) {
+  return functions_in(p.choice<Category>("category").value_or(Category::Statistical));
+}
 
 // The name is not looked up: the user may be about to define it.
 Reply use_in_formula(Session& s, const Params& p) {

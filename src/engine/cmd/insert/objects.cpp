@@ -17,8 +17,7 @@
 namespace quorvane::cmd::insert {
 namespace {
 
-// The object lists a kind names, in the order of the rows' words.
-enum class List : std::uint8_t { Charts, Images, Shapes, Slicers };
+using List = ObjectList;
 
 template <class T>
 Anchor* anchor_in(std::vector<T>& objects, std::uint32_t id) {
@@ -50,18 +49,10 @@ bool holds(const Sheet& sh, List list, std::uint32_t id) {
   return false;
 }
 
-// The list of a word row's kind.
-std::optional<List> list_of(const Params& p) {
-  const auto i = p.choice("kind");
-  if (!i) return std::nullopt;
-  return static_cast<List>(*i);
-}
-
 // The list a kind written as text names, compared exactly; none for any other text.
 std::optional<List> list_named(std::optional<std::string_view> kind) {
-  for (std::size_t i = 0; kind && i < std::size(object_kinds); ++i)
-    if (object_kinds[i] == *kind) return static_cast<List>(i);
-  return std::nullopt;
+  if (!kind) return std::nullopt;
+  return object_kinds.find(*kind);
 }
 
 std::string_view mode_text(AnchorMode m) {
@@ -75,13 +66,6 @@ std::string_view mode_text(AnchorMode m) {
 
 }  // namespace
 
-std::optional<AnchorMode> anchor_mode_of(const Params& p) {
-  const auto i = p.choice("mode");
-  if (!i) return std::nullopt;
-  constexpr AnchorMode modes[] = {AnchorMode::MoveAndSize, AnchorMode::MoveOnly, AnchorMode::Absolute};
-  return modes[*i];
-}
-
 Result<std::optional<float>, EngineError> anchor_number(const Params& p, std::string_view key) {
   const std::optional<double> v = p.number(key);
   if (!v) return std::optional<float>();
@@ -92,7 +76,6 @@ Result<std::optional<float>, EngineError> anchor_number(const Params& p, std::st
 
 Reply object_move(Session& s, const Params& p) {
   const auto id = p.whole("id");
-  if (!id) return Err{p.bad("missing `id`")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
@@ -124,9 +107,8 @@ Reply object_move(Session& s, const Params& p) {
 
 Reply object_delete(Session& s, const Params& p) {
   const auto id = p.whole("id");
-  if (!id) return Err{p.bad("missing `id`")};
   // No kind means a shape (the row's fallback).
-  const std::optional<List> list = list_of(p);
+  const std::optional<List> list = p.choice<List>("kind");
   if (!list) return Err{p.bad("no such object")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
@@ -150,10 +132,9 @@ Reply object_delete(Session& s, const Params& p) {
 
 Reply object_set_anchor_mode(Session& s, const Params& p) {
   const auto id = p.whole("id");
-  if (!id) return Err{p.bad("missing `id`")};
-  const std::optional<List> list = list_of(p);
+  const std::optional<List> list = p.choice<List>("kind");
   if (!list) return Err{p.refuse_word("kind", "")};
-  const std::optional<AnchorMode> mode = anchor_mode_of(p);
+  const std::optional<AnchorMode> mode = p.choice<AnchorMode>("mode");
   if (!mode) return Err{p.refuse_word("mode", "")};
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};

@@ -2,6 +2,7 @@
 // chart, picture, shape or slicer addressed by kind and id.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -20,24 +21,40 @@ class Session;
 
 namespace quorvane::cmd::insert {
 
-// The object lists a kind names, in order; re-anchoring takes the first three (a slicer has no
-// anchor mode of its own).
-inline constexpr std::string_view object_kinds[] = {"chart", "image", "shape", "slicer"};
-inline constexpr std::string_view anchored_kinds[] = {"chart", "image", "shape"};
+// The object list a kind names; re-anchoring takes the first three (a slicer has no anchor mode
+// of its own).
+enum class ObjectList : std::uint8_t { Charts, Images, Shapes, Slicers };
+inline constexpr auto object_kinds = choices<ObjectList>({
+    {ObjectList::Charts, "chart"},
+    {ObjectList::Images, "image"},
+    {ObjectList::Shapes, "shape"},
+    {ObjectList::Slicers, "slicer"},
+});
+inline constexpr auto anchored_kinds = choices<ObjectList>({
+    {ObjectList::Charts, "chart"},
+    {ObjectList::Images, "image"},
+    {ObjectList::Shapes, "shape"},
+});
 
 // The three anchor modes, and the other ways callers write them ("Move but don't size with
 // cells", "oneCell"): letter case, spaces, apostrophes, hyphens and underscores are ignored.
-inline constexpr std::string_view anchor_modes[] = {"moveAndSize", "moveOnly", "absolute"};
+inline constexpr auto anchor_modes = choices<AnchorMode>({
+    {AnchorMode::MoveAndSize, "moveAndSize"},
+    {AnchorMode::MoveOnly, "moveOnly"},
+    {AnchorMode::Absolute, "absolute"},
+});
 inline constexpr Synonym anchor_spellings[] = {
     {"twoCell", "moveAndSize"},       {"moveAndSizeAndCells", "moveAndSize"},        {"oneCell", "moveOnly"},
     {"moveButDontSize", "moveOnly"},  {"moveButDontSizeWithCells", "moveOnly"},      {"none", "absolute"},
     {"dontMoveOrSize", "absolute"},   {"dontMoveOrSizeWithCells", "absolute"},
 };
+// Where a picture goes: into the cell, or floating over the cells.
+enum class Placement : std::uint8_t { Cell, OverCells };
+inline constexpr auto placements = choices<Placement>({{Placement::Cell, "cell"}, {Placement::OverCells, "overCells"}});
+
 // `mode`, else `anchorMode`: any other text leaves the object its own default mode.
 inline constexpr Param anchor_mode_arg =
     param::word("mode", anchor_modes).alias("anchorMode").loosely().with_synonyms(anchor_spellings).unknown_as_default();
-// The mode of anchor_mode_arg (or of a row that refuses other texts), none when not given.
-std::optional<AnchorMode> anchor_mode_of(const Params& p);
 
 // A number parameter as the 32-bit float an anchor stores; none when missing. A number that no
 // 32-bit float holds (1e300) is refused as invalid parameters, naming the key.

@@ -30,10 +30,7 @@ constexpr float floating_max_width = 640.0f;
 
 const std::string_view too_large_file = "files larger than 2 GB aren't supported";
 
-// In the order of the row's words.
-enum class Placement : std::uint8_t { Cell, OverCells };
-
-std::string_view placement_text(Placement p) { return p == Placement::Cell ? "cell" : "overCells"; }
+std::string_view placement_text(Placement p) { return placements[p]; }
 
 Json dialog(Session& s, Placement placement) {
   JsonObject params;
@@ -108,7 +105,7 @@ Result<Json, EngineError> place_floating(Session& s, const Params& p, const std:
   const float scale = std::min(1.0f, floating_max_width / static_cast<float>(w == 0 ? 1 : w));
   image.anchor.width = width->value_or(static_cast<float>(w) * scale);
   image.anchor.height = height->value_or(static_cast<float>(h) * scale);
-  image.anchor.mode = anchor_mode_of(p).value_or(AnchorMode::MoveOnly);
+  image.anchor.mode = p.choice<AnchorMode>("mode").value_or(AnchorMode::MoveOnly);
   image.data = make_image_bytes(byte_vector(bytes));
   image.mime = std::move(mime);
   image.alt = std::string(p.text("alt").value_or(""));
@@ -175,7 +172,7 @@ Result<Json, EngineError> place_in_cell(Session& s, const Params& p, const std::
 
 // A picture placed in a locked cell needs the cell unlocked, as typing into it would.
 std::vector<NeedsOn> picture_needs(const Session& s, const Params& p) {
-  if (p.choice("placement") != std::size_t{0} || !s.has_document()) return {};
+  if (p.choice<Placement>("placement") != Placement::Cell || !s.has_document()) return {};
   const DocState& d = s.documents[s.active];
   auto at = cell_place(*d.wb, d.selection.active, p);
   if (!at) return {};
@@ -183,7 +180,7 @@ std::vector<NeedsOn> picture_needs(const Session& s, const Params& p) {
 }
 
 Reply insert_picture(Session& s, const Params& p) {
-  const Placement placement = static_cast<Placement>(*p.choice("placement"));
+  const Placement placement = *p.choice<Placement>("placement");
   if (p.nothing_written()) return dialog(s, Placement::OverCells);
 
   std::string bytes;

@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "core/typed_input.h"
+#include "engine/cf/operators.h"
 #include "engine/cmd/insert/cond_format_cmds.h"
 #include "engine/cmd/insert/specs.h"
 #include "engine/edit/entry.h"
@@ -25,45 +26,82 @@ namespace {
 std::string_view command() { return id_of(add_cf); }
 
 
-// The rule types in the order of the rule kinds.
-constexpr std::array<std::string_view, 18> type_names{
-    "cellIs",    "expression", "containsText", "notContainsText", "beginsWith", "endsWith",
-    "blanks",    "noBlanks",   "errors",       "noErrors",        "duplicate",  "unique",
-    "top10",     "aboveAverage", "timePeriod", "colorScale",      "dataBar",    "iconSet"};
+enum class RuleType : std::uint8_t {
+  CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith, Blanks, NoBlanks, Errors, NoErrors,
+  Duplicate, Unique, Top10, AboveAverage, TimePeriod, ColorScale, DataBar, IconSet,
+};
+// Any other type is refused.
+constexpr auto rule_types = choices<RuleType>({
+    {RuleType::CellIs, "cellIs"},
+    {RuleType::Expression, "expression"},
+    {RuleType::ContainsText, "containsText"},
+    {RuleType::NotContainsText, "notContainsText"},
+    {RuleType::BeginsWith, "beginsWith"},
+    {RuleType::EndsWith, "endsWith"},
+    {RuleType::Blanks, "blanks"},
+    {RuleType::NoBlanks, "noBlanks"},
+    {RuleType::Errors, "errors"},
+    {RuleType::NoErrors, "noErrors"},
+    {RuleType::Duplicate, "duplicate"},
+    {RuleType::Unique, "unique"},
+    {RuleType::Top10, "top10"},
+    {RuleType::AboveAverage, "aboveAverage"},
+    {RuleType::TimePeriod, "timePeriod"},
+    {RuleType::ColorScale, "colorScale"},
+    {RuleType::DataBar, "dataBar"},
+    {RuleType::IconSet, "iconSet"},
+});
 
-// The comparison operators by their short names; the longer spellings ("greaterThan") are
-// taken too.
-constexpr std::string_view operator_words[] = {"between", "notBetween", "equal",          "notEqual",
-                                               "greater", "less",       "greaterOrEqual", "lessOrEqual"};
+// The preset looks; the short names of the yellow and green looks are the same looks.
+enum class Preset : std::uint8_t { LightRedFillDarkRedText, YellowFillDarkYellowText, GreenFillDarkGreenText, LightRedFill, RedText, RedBorder };
+// Any other name, and none, is the first look.
+constexpr auto presets = choices<Preset>({
+    {Preset::LightRedFillDarkRedText, "lightRedFillDarkRedText"},
+    {Preset::YellowFillDarkYellowText, "yellowFillDarkYellowText"},
+    {Preset::YellowFillDarkYellowText, "yellowFill"},
+    {Preset::GreenFillDarkGreenText, "greenFillDarkGreenText"},
+    {Preset::GreenFillDarkGreenText, "greenFill"},
+    {Preset::LightRedFill, "lightRedFill"},
+    {Preset::RedText, "redText"},
+    {Preset::RedBorder, "redBorder"},
+});
 
-struct Preset {
-  std::string_view name;
+// The kind of a data bar's end; "num" and any other text is a number.
+enum class Threshold : std::uint8_t { Min, Max, Percent, Percentile, Formula, Num };
+constexpr auto thresholds = choices<Threshold>({
+    {Threshold::Min, "min"},
+    {Threshold::Max, "max"},
+    {Threshold::Percent, "percent"},
+    {Threshold::Percentile, "percentile"},
+    {Threshold::Formula, "formula"},
+    {Threshold::Num, "num"},
+});
+
+struct Look {
   std::optional<std::uint32_t> font;  // font colour
   std::optional<std::uint32_t> fill;  // solid fill colour
   std::optional<std::uint32_t> border;
 };
-// The first row is also the look of a missing or unknown preset.
-constexpr std::array<Preset, 9> presets{{
-    {"lightRedFillDarkRedText", 0x9C0006, 0xFFC7CE, std::nullopt},
-    {"yellowFillDarkYellowText", 0x9C5700, 0xFFEB9C, std::nullopt},
-    {"yellowFill", 0x9C5700, 0xFFEB9C, std::nullopt},
-    {"greenFillDarkGreenText", 0x006100, 0xC6EFCE, std::nullopt},
-    {"greenFill", 0x006100, 0xC6EFCE, std::nullopt},
-    {"lightRedFill", std::nullopt, 0xFFC7CE, std::nullopt},
-    {"redText", 0x9C0006, std::nullopt, std::nullopt},
-    {"redBorder", std::nullopt, std::nullopt, 0xC00000},
-    {"", std::nullopt, std::nullopt, std::nullopt},
-}};
+
+Look look_of(Preset preset) {
+  switch (preset) {
+    case Preset::LightRedFillDarkRedText: return {0x9C0006, 0xFFC7CE, std::nullopt};
+    case Preset::YellowFillDarkYellowText: return {0x9C5700, 0xFFEB9C, std::nullopt};
+    case Preset::GreenFillDarkGreenText: return {0x006100, 0xC6EFCE, std::nullopt};
+    case Preset::LightRedFill: return {std::nullopt, 0xFFC7CE, std::nullopt};
+    case Preset::RedText: return {0x9C0006, std::nullopt, std::nullopt};
+    case Preset::RedBorder: return {std::nullopt, std::nullopt, 0xC00000};
+  }
+  return {};
+}
 
 Style preset_style(std::string_view name) {
-  const Preset* chosen = &presets[0];
-  for (const Preset& p : presets)
-    if (!p.name.empty() && p.name == name) chosen = &p;
+  const Look chosen = look_of(presets.find(name).value_or(Preset::LightRedFillDarkRedText));
   Style st = Style::default_ref();
-  if (chosen->font) st.font.color = Color::rgb(*chosen->font);
-  if (chosen->fill) st.fill = Fill{PatternType::Solid, Color::rgb(*chosen->fill), Color::auto_()};
-  if (chosen->border) {
-    const BorderLine line{BorderStyle::Thin, Color::rgb(*chosen->border)};
+  if (chosen.font) st.font.color = Color::rgb(*chosen.font);
+  if (chosen.fill) st.fill = Fill{PatternType::Solid, Color::rgb(*chosen.fill), Color::auto_()};
+  if (chosen.border) {
+    const BorderLine line{BorderStyle::Thin, Color::rgb(*chosen.border)};
     st.borders.left = st.borders.right = st.borders.top = st.borders.bottom = line;
   }
   return st;
@@ -93,32 +131,30 @@ std::vector<CfStop> scale_stops(const Json& rule) {
           {CfValueKind::Max{}, colors[2]}};
 }
 
-Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style style) {
+Result<CfRule, EngineError> build_kind(const Json& rule, RuleType type, Style style) {
   switch (type) {
-    case 0: {
+    case RuleType::CellIs: {
       const std::string op_text = text_or(rule, "operator", "greater");
-      const auto op = cf_operator_from_param(op_text);
-      // Every listed word is an operator, so a text that is none is never among them.
-      if (!op)
-        return Err{bad(command(), match_word("operator", op_text, operator_words, {"unknown operator `{}`"}).error())};
+      const auto op = find_choice(cf_operators, cf_operator_spellings, op_text);
+      if (!op) return Err{bad(command(), unknown_word("operator", op_text, cf_operators.words, {"unknown operator `{}`"}))};
       CfRule::CellIs k{.op = *op, .a = "", .b = std::nullopt, .style = std::move(style)};
       const Json* value = rule.get("value");
       k.a = operand_text(value ? json_to_input(*value) : std::string());
       if (const Json* value2 = rule.get("value2")) k.b = operand_text(json_to_input(*value2));
       return CfRule(std::move(k));
     }
-    case 1: return CfRule(CfRule::Expression{strip_equals(text_or(rule, "formula", "")), std::move(style)});
-    case 2: return CfRule(CfRule::ContainsText{text_or(rule, "text", ""), std::move(style)});
-    case 3: return CfRule(CfRule::NotContainsText{text_or(rule, "text", ""), std::move(style)});
-    case 4: return CfRule(CfRule::BeginsWith{text_or(rule, "text", ""), std::move(style)});
-    case 5: return CfRule(CfRule::EndsWith{text_or(rule, "text", ""), std::move(style)});
-    case 6: return CfRule(CfRule::Blanks{std::move(style)});
-    case 7: return CfRule(CfRule::NoBlanks{std::move(style)});
-    case 8: return CfRule(CfRule::Errors{std::move(style)});
-    case 9: return CfRule(CfRule::NoErrors{std::move(style)});
-    case 10: return CfRule(CfRule::Duplicate{std::move(style)});
-    case 11: return CfRule(CfRule::Unique{std::move(style)});
-    case 12: {
+    case RuleType::Expression: return CfRule(CfRule::Expression{strip_equals(text_or(rule, "formula", "")), std::move(style)});
+    case RuleType::ContainsText: return CfRule(CfRule::ContainsText{text_or(rule, "text", ""), std::move(style)});
+    case RuleType::NotContainsText: return CfRule(CfRule::NotContainsText{text_or(rule, "text", ""), std::move(style)});
+    case RuleType::BeginsWith: return CfRule(CfRule::BeginsWith{text_or(rule, "text", ""), std::move(style)});
+    case RuleType::EndsWith: return CfRule(CfRule::EndsWith{text_or(rule, "text", ""), std::move(style)});
+    case RuleType::Blanks: return CfRule(CfRule::Blanks{std::move(style)});
+    case RuleType::NoBlanks: return CfRule(CfRule::NoBlanks{std::move(style)});
+    case RuleType::Errors: return CfRule(CfRule::Errors{std::move(style)});
+    case RuleType::NoErrors: return CfRule(CfRule::NoErrors{std::move(style)});
+    case RuleType::Duplicate: return CfRule(CfRule::Duplicate{std::move(style)});
+    case RuleType::Unique: return CfRule(CfRule::Unique{std::move(style)});
+    case RuleType::Top10: {
       std::uint32_t rank = 10;
       // A non-negative integer keeps its low 32 bits, unlike the saturating index readers.
       if (const Json* r = rule.get("rank"); r && r->kind() == Json::Kind::UInt)
@@ -128,23 +164,24 @@ Result<CfRule, EngineError> build_kind(const Json& rule, std::size_t type, Style
                                   .rank = rank,
                                   .style = std::move(style)});
     }
-    case 13:
+    case RuleType::AboveAverage:
       return CfRule(CfRule::AboveAverage{
           .below = bool_param(rule, "below").value_or(false), .equal = false, .std_dev = 0, .style = std::move(style)});
-    case 14: return CfRule(CfRule::TimePeriod{text_or(rule, "period", "today"), std::move(style)});
-    case 15: return CfRule(CfRule::ColorScale{scale_stops(rule)});
-    case 16:
+    case RuleType::TimePeriod: return CfRule(CfRule::TimePeriod{text_or(rule, "period", "today"), std::move(style)});
+    case RuleType::ColorScale: return CfRule(CfRule::ColorScale{scale_stops(rule)});
+    case RuleType::DataBar:
       return CfRule(CfRule::DataBar{.min = threshold_param(rule.get("min"), CfValueKind::Min{}),
                                     .max = threshold_param(rule.get("max"), CfValueKind::Max{}),
                                     .color = color_param(rule.get("color")).value_or(Color::rgb(0x638EC6)),
                                     .gradient = bool_param(rule, "gradient").value_or(true),
                                     .show_value = true});
-    default:
+    case RuleType::IconSet:
       return CfRule(CfRule::IconSet{.set = text_or(rule, "set", "3TrafficLights1"),
                                     .thresholds = {},
                                     .reverse = bool_param(rule, "reverse").value_or(false),
                                     .show_value = true});
   }
+  return Err{bad(command(), "unknown rule type")};  // every type is a case above
 }
 
 }  // namespace
@@ -176,13 +213,16 @@ std::string operand_text(std::string_view input) {
 
 CfValueKind threshold_param(const Json* value, CfValueKind fallback) {
   if (!value || !value->is_object()) return fallback;
-  const std::string_view type = str_param(*value, "type").value_or("num");
+  const Threshold type = thresholds.find(str_param(*value, "type").value_or("num")).value_or(Threshold::Num);
   const double number = f64_param(*value, "value").value_or(0.0);
-  if (type == "min") return CfValueKind::Min{};
-  if (type == "max") return CfValueKind::Max{};
-  if (type == "percent") return CfValueKind::Percent{number};
-  if (type == "percentile") return CfValueKind::Percentile{number};
-  if (type == "formula") return CfValueKind::Formula{std::string(str_param(*value, "value").value_or(""))};
+  switch (type) {
+    case Threshold::Min: return CfValueKind::Min{};
+    case Threshold::Max: return CfValueKind::Max{};
+    case Threshold::Percent: return CfValueKind::Percent{number};
+    case Threshold::Percentile: return CfValueKind::Percentile{number};
+    case Threshold::Formula: return CfValueKind::Formula{std::string(str_param(*value, "value").value_or(""))};
+    case Threshold::Num: break;
+  }
   return CfValueKind::Number{number};
 }
 
@@ -193,7 +233,7 @@ Result<CfRule, EngineError> rule_from_json(const Json& rule) {
   auto style = rule_style(r);
   if (!style) return Err{std::move(style).error()};
   // A rule's words are refused as a row refuses its words.
-  auto kind = match_word("type", text_or(r, "type", "cellIs"), type_names, {"unknown rule type `{}`"});
+  auto kind = match_choice("type", text_or(r, "type", "cellIs"), rule_types, {"unknown rule type `{}`"});
   if (!kind) return Err{bad(command(), std::move(kind).error())};
   return build_kind(r, *kind, std::move(*style));
 }

@@ -17,13 +17,8 @@ namespace {
 
 constexpr std::size_t max_text_chars = 32767;
 
-// The row's words in their order; any other word is a rectangle.
-ShapeKind shape_kind(const Params& p) {
-  constexpr ShapeKind kinds[] = {ShapeKind::Rectangle, ShapeKind::RoundedRectangle, ShapeKind::Ellipse,
-                                 ShapeKind::Triangle,  ShapeKind::Line,             ShapeKind::Arrow,
-                                 ShapeKind::TextBox};
-  return kinds[*p.choice("kind")];
-}
+// Any other word is a rectangle.
+ShapeKind shape_kind(const Params& p) { return *p.choice<ShapeKind>("kind"); }
 
 // Unicode scalar values of valid UTF-8: every byte that does not continue a sequence.
 std::size_t code_points(std::string_view text) {
@@ -85,7 +80,7 @@ Reply add_shape(Session& s, const Params& p, ShapeKind kind) {
   shape.anchor.cell = place->cell;
   shape.anchor.width = width->value_or(144.0f);
   shape.anchor.height = height->value_or(kind == ShapeKind::Line ? 0.0f : 96.0f);
-  shape.anchor.mode = anchor_mode_of(p).value_or(AnchorMode::MoveAndSize);
+  shape.anchor.mode = p.choice<AnchorMode>("mode").value_or(AnchorMode::MoveAndSize);
   shape.text = std::string(p.text("text").value_or(""));
   return append(s, place->sheet, std::move(shape));
 }
@@ -103,7 +98,7 @@ Reply insert_icon(Session& s, const Params& p) {
   Shape shape;
   shape.id = place->id;
   shape.kind = ShapeKind::Icon;
-  shape.anchor = Anchor{place->cell, 4, 4, size, size, anchor_mode_of(p).value_or(AnchorMode::MoveAndSize)};
+  shape.anchor = Anchor{place->cell, 4, 4, size, size, p.choice<AnchorMode>("mode").value_or(AnchorMode::MoveAndSize)};
   shape.fill = p.colour("color").value_or(Color::theme(1));
   shape.line = Color::auto_();
   shape.text = name;

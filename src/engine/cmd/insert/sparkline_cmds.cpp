@@ -14,22 +14,17 @@ namespace {
 // Theme colour 4 is the first accent colour.
 constexpr std::uint8_t accent_1 = 4;
 
-// The row's words in their order; any other word is a line.
-SparklineKind sparkline_kind(const Params& p) {
-  constexpr SparklineKind kinds[] = {SparklineKind::Line, SparklineKind::Column, SparklineKind::WinLoss};
-  return kinds[*p.choice("type")];
-}
+// Any other word is a line.
+SparklineKind sparkline_kind(const Params& p) { return *p.choice<SparklineKind>("type"); }
 
 }  // namespace
 
 Reply insert_sparkline(Session& s, const Params& p) {
-  const auto source = p.text("range");
-  if (!source) return Err{p.bad("missing `range`")};
+  const auto source = p.text("range");  // the row requires it, then `location`
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   const std::size_t sheet = (*d)->wb->active_sheet;
   const std::optional<CellRef> cell = p.cell("location");
-  if (!cell) return Err{p.bad("missing `location`")};
 
   Sparkline line;
   line.cell = *cell;

@@ -34,12 +34,28 @@ constexpr Needs objects = Need::EditObjects;
 
 // Words that these commands absorb mean their defaults: an unknown totals function a sum, an unknown shape kind a rectangle, an unknown anchor mode the
 // object's own.
-constexpr std::string_view totals_functions[] = {"none", "average", "count", "countNums", "max",
-                                                 "min",  "sum",     "stdDev", "var"};
-constexpr std::string_view sparkline_types[] = {"line", "column", "winLoss"};
-constexpr std::string_view placements[] = {"cell", "overCells"};
-constexpr std::string_view shape_kinds[] = {"rectangle", "roundedRectangle", "ellipse", "triangle",
-                                            "line",      "arrow",            "textBox"};
+constexpr auto totals_functions = choices<TotalsFn>({
+    {TotalsFn::None, "none"},
+    {TotalsFn::Average, "average"},
+    {TotalsFn::Count, "count"},
+    {TotalsFn::CountNums, "countNums"},
+    {TotalsFn::Max, "max"},
+    {TotalsFn::Min, "min"},
+    {TotalsFn::Sum, "sum"},
+    {TotalsFn::StdDev, "stdDev"},
+    {TotalsFn::Var, "var"},
+});
+constexpr auto sparkline_types = choices<SparklineKind>(
+    {{SparklineKind::Line, "line"}, {SparklineKind::Column, "column"}, {SparklineKind::WinLoss, "winLoss"}});
+constexpr auto shape_kinds = choices<ShapeKind>({
+    {ShapeKind::Rectangle, "rectangle"},
+    {ShapeKind::RoundedRectangle, "roundedRectangle"},
+    {ShapeKind::Ellipse, "ellipse"},
+    {ShapeKind::Triangle, "triangle"},
+    {ShapeKind::Line, "line"},
+    {ShapeKind::Arrow, "arrow"},
+    {ShapeKind::TextBox, "textBox"},
+});
 constexpr Synonym shape_spellings[] = {{"oval", "ellipse"}};
 constexpr Param table_args[] = {param::flag("header"), param::text("style"), param::text("name"), param::targets()};
 constexpr Param table_flag_args[] = {param::text("table"), param::flag("on")};
@@ -47,18 +63,18 @@ constexpr Param table_style_args[] = {param::text("table"), param::text("style")
 constexpr Param table_name_args[] = {param::text("table"), param::text("name")};
 constexpr Param table_only_args[] = {param::text("table")};
 constexpr Param total_fn_args[] = {param::text("table"), param::text("column"),
-                                   param::word("function", totals_functions).unknown_as("sum")};
+                                   param::word("function", totals_functions).unknown_as(TotalsFn::Sum)};
 constexpr Param block_args[] = {param::targets()};
 constexpr Param sparkline_args[] = {param::text("range"), param::cell("location"),
-                                    param::word("type", sparkline_types).or_("line").unknown_as_default(),
+                                    param::word("type", sparkline_types).or_(SparklineKind::Line).unknown_as_default(),
                                     param::flag("markers")};
 constexpr Param picture_args[] = {param::text("path"),  param::text("base64"),     param::text("mime"),
                                   param::text("at"),    param::number("width"),    param::number("height"),
                                   param::text("alt"),   anchor_mode_arg,
                                   param::word("placement", placements)
-                                      .or_("overCells")
+                                      .or_(Placement::OverCells)
                                       .refusing("placement must be cell or overCells")};
-constexpr Param shape_args[] = {param::word("kind", shape_kinds).or_("rectangle").unknown_as_default().with_synonyms(shape_spellings),
+constexpr Param shape_args[] = {param::word("kind", shape_kinds).or_(ShapeKind::Rectangle).unknown_as_default().with_synonyms(shape_spellings),
                                 param::cell("at"),   param::number("width"),
                                 param::number("height"), param::text("text"), param::colour("fill"),
                                 param::colour("line"), anchor_mode_arg};
@@ -71,7 +87,7 @@ constexpr Param icon_args[] = {param::text("name"), param::cell("at"), param::nu
 constexpr Param set_text_args[] = {param::integer("id"), param::text("text")};
 // `id` comes first: a missing id is reported before a bad kind. Without a kind, a shape is meant;
 // a kind of another spelling is refused rather than taken for a shape that shares the id.
-constexpr Param delete_args[] = {param::whole("id").needed(), param::word("kind", object_kinds).or_("shape")};
+constexpr Param delete_args[] = {param::whole("id").needed(), param::word("kind", object_kinds).or_(ObjectList::Shapes)};
 // Moving looks the object up by its kind as written: a kind that names no list finds no object.
 constexpr Param move_args[] = {param::whole("id").needed(), param::text("kind"), param::cell("at"),    param::number("dx"),
                                param::number("dy"),     param::number("width"), param::number("height")};
@@ -129,7 +145,7 @@ constexpr CommandSpec tables_table[] = {
 // The rows after the chart rows, which the chart family holds.
 constexpr CommandSpec table[] = {
     //  id                            label                   available needs     args              run                    record    menu               params                                                              shortcut
-    row("insert.sparkline",           "Sparklines",           has_doc,  no_needs, sparkline_args,   insert_sparkline,      undoable, sparklines_menu,   R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", ""),
+    row("insert.sparkline",           "Sparklines",           has_doc,  no_needs, sparkline_args,   insert_sparkline,      undoable, sparklines_menu,   R"({range: "B2:M2", location: "N2", type?: line|column|winLoss, markers?})", "").requiring({"range"}).requiring({"location"}),
     row("insert.picture",             "Picture",              has_doc,  no_needs, picture_args,     insert_picture,        undoable, illustrations,     picture_text,                                                       "").needing(picture_needs),
     row("insert.shape",               "Shapes",               has_doc,  no_needs, shape_args,       insert_shape,          undoable, illustrations,     shape_text,                                                         ""),
     row("insert.icons",               "Icons",                has_doc,  no_needs, icon_args,        insert_icon,           undoable, illustrations,     icon_text,                                                          ""),

@@ -16,20 +16,20 @@ enum class Flag { Totals, BandedRows, BandedCols, Header, FirstCol, LastCol };
 
 constexpr std::string_view no_room = "The total row needs an empty row below the table.";
 
-struct FnWord {
-  std::string_view word;
-  TotalsFn fn;
-  int subtotal;
-};
-constexpr FnWord fn_words[] = {
-    {"none", TotalsFn::None, 0},        {"average", TotalsFn::Average, 101}, {"count", TotalsFn::Count, 103},
-    {"countNums", TotalsFn::CountNums, 102}, {"max", TotalsFn::Max, 104},  {"min", TotalsFn::Min, 105},
-    {"sum", TotalsFn::Sum, 109},        {"stdDev", TotalsFn::StdDev, 107},   {"var", TotalsFn::Var, 110},
-};
-
+// The SUBTOTAL code of a total-row function; 0 for none, and for a formula of the column's own.
 int subtotal_number(TotalsFn fn) {
-  for (const FnWord& w : fn_words)
-    if (w.fn == fn) return w.subtotal;
+  switch (fn) {
+    case TotalsFn::Average: return 101;
+    case TotalsFn::Count: return 103;
+    case TotalsFn::CountNums: return 102;
+    case TotalsFn::Max: return 104;
+    case TotalsFn::Min: return 105;
+    case TotalsFn::Sum: return 109;
+    case TotalsFn::StdDev: return 107;
+    case TotalsFn::Var: return 110;
+    case TotalsFn::None:
+    case TotalsFn::Custom: break;
+  }
   return 0;
 }
 
@@ -169,11 +169,7 @@ Reply table_total_fn(Session& s, const Params& p) {
   if (!at) return Err{std::move(at).error()};
   auto column = p.text("column");
   if (!column) return Err{p.bad("missing `column`")};
-  TotalsFn fn = TotalsFn::Sum;
-  if (auto word = p.word("function")) {
-    for (const FnWord& w : fn_words)
-      if (w.word == *word) fn = w.fn;
-  }
+  const TotalsFn fn = p.choice<TotalsFn>("function").value_or(TotalsFn::Sum);
   auto done = edit(s, [&](Ctx& c) -> Result<void, EngineError> {
     auto sh = c.sheet_mut(at->sheet);
     if (!sh) return Err{std::move(sh).error()};

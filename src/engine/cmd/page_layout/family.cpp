@@ -2,6 +2,7 @@
 // one topic per file.
 #include "engine/cmd/page_layout/page_layout.h"
 
+#include "engine/cmd/insert/objects.h"
 #include "engine/cmd/view/handlers.h"
 #include "engine/print/options.h"
 
@@ -15,17 +16,20 @@ constexpr MenuPath print_area_menu{{"Page Layout", "Page Setup", "Print Area"}};
 constexpr MenuPath scale_menu{{"Page Layout", "Scale to Fit"}};
 constexpr MenuPath text_menu{{"Insert", "Text"}};
 
-constexpr std::string_view hf_parts[] = {"header", "footer"};
-constexpr std::string_view hf_sections[] = {"left", "center", "right"};
+constexpr auto hf_parts = choices<HfPart>({{HfPart::Header, "header"}, {HfPart::Footer, "footer"}});
+constexpr auto hf_sections =
+    choices<HfSection>({{HfSection::Left, "left"}, {HfSection::Center, "center"}, {HfSection::Right, "right"}});
 constexpr Synonym section_spellings[] = {{"centre", "center"}};
-constexpr std::string_view hf_pages[] = {"odd", "even", "first"};
+constexpr auto hf_pages = choices<HfPage>({{HfPage::Odd, "odd"}, {HfPage::Even, "even"}, {HfPage::First, "first"}});
 constexpr Synonym page_spellings[] = {{"all", "odd"}};
-constexpr std::string_view margin_presets[] = {"normal", "wide", "narrow"};
+constexpr auto margin_presets =
+    choices<MarginPreset>({{MarginPreset::Normal, "normal"}, {MarginPreset::Wide, "wide"}, {MarginPreset::Narrow, "narrow"}});
 
-// Page layout settings absorb numbers (they are clamped) and an unknown margin preset (it changes
-// nothing); an orientation is one of the two words, as Page Setup takes it.
+// Page layout settings absorb numbers (they are clamped), an unknown margin preset (it changes
+// nothing) and an unknown orientation (portrait, the word compared exactly).
 constexpr Param on_args[] = {param::flag("on")};
-constexpr Param orientation_args[] = {param::word("orientation", ::quorvane::print::page_orientations).or_("portrait")};
+constexpr Param orientation_args[] = {
+    param::word("orientation", ::quorvane::print::page_orientations).or_(Orientation::Portrait).unknown_as_default()};
 constexpr Param paper_args[] = {param::text("paper").or_("Letter")};
 constexpr Param margin_args[] = {param::word("preset", margin_presets).unknown_as_default(),
                                  param::number("left").clamped(0, 20),
@@ -54,7 +58,7 @@ constexpr Param header_footer_args[] = {
         .with_synonyms(section_spellings)
         .refusing("`section` must be left, center or right, not `{}`"),
     param::word("page", hf_pages)
-        .or_("odd")
+        .or_(HfPage::Odd)
         .with_synonyms(page_spellings)
         .refusing("`page` must be odd, even or first, not `{}`"),
     param::text("text"),
@@ -81,7 +85,6 @@ using view::print_headings;
 constexpr Needs objects = Need::EditObjects;
 
 constexpr std::string_view placement_words[] = {"overCells"};
-constexpr std::string_view anchor_words[] = {"moveAndSize", "moveOnly", "absolute"};
 
 // The colours are read the way the Themes command reads them.
 constexpr Param theme_colour_args[] = {param::text("name"), param::texts("colors"), param::text("majorFont"),
@@ -98,7 +101,8 @@ constexpr Param background_args[] = {
     param::number("width").within(0, 100'000),
     param::number("height").within(0, 100'000),
     param::word("placement", placement_words),
-    param::word("anchorMode", anchor_words),
+    // Read as the picture reads it: any other text leaves the picture's own mode.
+    param::word("anchorMode", insert::anchor_modes).loosely().with_synonyms(insert::anchor_spellings).unknown_as_default(),
     param::text("alt"),
     param::text("at"),
 };

@@ -33,16 +33,13 @@ struct SectionEdit {
 // The part, section and page words are the row's ("centre" standing for center, "all" for odd).
 Result<SectionEdit, EngineError> section_edit(const Params& p) {
   SectionEdit out;
-  const bool footer = p.word("part") == "footer";
-  const std::string_view section = p.word("section").value_or("center");
-  out.section = section == "left" ? 0 : section == "right" ? 2 : 1;
-  const std::string_view page = *p.word("page");
-  if (page == "even")
-    out.field = footer ? &PrintSettings::even_footer : &PrintSettings::even_header;
-  else if (page == "first")
-    out.field = footer ? &PrintSettings::first_footer : &PrintSettings::first_header;
-  else
-    out.field = footer ? &PrintSettings::footer : &PrintSettings::header;
+  const bool footer = p.choice<HfPart>("part") == HfPart::Footer;
+  out.section = static_cast<std::size_t>(p.choice<HfSection>("section").value_or(HfSection::Center));
+  switch (*p.choice<HfPage>("page")) {
+    case HfPage::Even: out.field = footer ? &PrintSettings::even_footer : &PrintSettings::even_header; break;
+    case HfPage::First: out.field = footer ? &PrintSettings::first_footer : &PrintSettings::first_header; break;
+    case HfPage::Odd: out.field = footer ? &PrintSettings::footer : &PrintSettings::header; break;
+  }
   out.text = quorvane::print::fields_to_codes(p.text("text").value_or(""));
   return out;
 }

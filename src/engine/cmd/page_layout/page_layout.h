@@ -34,6 +34,13 @@ std::span<const NamedTheme> themes();
 // texts are passed over. None when the list holds fewer or more.
 std::optional<std::array<std::uint32_t, 12>> twelve_colours(const Json* list);
 
+// The margins a preset sets.
+enum class MarginPreset : std::uint8_t { Normal, Wide, Narrow };
+// The header and footer's section form: which text, which third of it, on which pages.
+enum class HfPart : std::uint8_t { Header, Footer };
+enum class HfSection : std::uint8_t { Left = 0, Center = 1, Right = 2 };  // the third's index
+enum class HfPage : std::uint8_t { Odd, Even, First };
+
 // settings.cpp: one setting of the page setup each.
 Reply orientation(Session& s, const Params& p);
 Reply paper(Session& s, const Params& p);

@@ -123,7 +123,7 @@ struct Setup {
 Result<Setup, EngineError> read_setup(const Params& args) {
   Setup out;
   out.sheet = args.sheet();
-  if (auto o = args.choice("orientation")) out.orientation = *o == 0 ? Orientation::Portrait : Orientation::Landscape;
+  if (auto o = args.choice<Orientation>("orientation")) out.orientation = *o;
   if (auto paper = args.spelling("paper")) out.paper = std::string(trim(*paper));
   const std::span<const Params> nested = args.records("margins");
   for (std::size_t i = 0; i < std::size(margin_keys); ++i) {

@@ -17,15 +17,15 @@ namespace {
 
 using Margins = std::array<float, 6>;
 
-struct Preset {
-  std::string_view name;
-  Margins margins;  // left, right, top, bottom, header, footer (inches)
-};
-constexpr Preset presets[] = {
-    {"normal", {0.7f, 0.7f, 0.75f, 0.75f, 0.3f, 0.3f}},
-    {"wide", {1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f}},
-    {"narrow", {0.25f, 0.25f, 0.75f, 0.75f, 0.3f, 0.3f}},
-};
+// Left, right, top, bottom, header, footer (inches).
+Margins preset_margins(MarginPreset preset) {
+  switch (preset) {
+    case MarginPreset::Normal: return {0.7f, 0.7f, 0.75f, 0.75f, 0.3f, 0.3f};
+    case MarginPreset::Wide: return {1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f};
+    case MarginPreset::Narrow: return {0.25f, 0.25f, 0.75f, 0.75f, 0.3f, 0.3f};
+  }
+  return {};
+}
 constexpr std::uint64_t max_fit_pages = 32'767;
 
 // Runs a change of the active sheet's print settings in the edit wrapper; answers null.
@@ -63,7 +63,7 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t at) {
 }  // namespace
 
 Reply orientation(Session& s, const Params& p) {
-  const Orientation o = p.word("orientation") == "landscape" ? Orientation::Landscape : Orientation::Portrait;
+  const Orientation o = *p.choice<Orientation>("orientation");
   return with_print(s, [&](PrintSettings& ps) { ps.orientation = o; });
 }
 
@@ -74,12 +74,9 @@ Reply paper(Session& s, const Params& p) {
 }
 
 Reply margins(Session& s, const Params& p) {
-  const Preset* preset = nullptr;
-  if (const auto word = p.word("preset"))
-    for (const Preset& x : presets)
-      if (x.name == *word) preset = &x;
+  const std::optional<MarginPreset> preset = p.choice<MarginPreset>("preset");
   return with_print(s, [&](PrintSettings& ps) {
-    if (preset) ps.margins = preset->margins;
+    if (preset) ps.margins = preset_margins(*preset);
     for (std::size_t i = 0; i < std::size(margin_keys); ++i)
       if (const auto inches = p.number(margin_keys[i])) ps.margins[i] = static_cast<float>(*inches);
   });

@@ -95,7 +95,7 @@ Reply background(Session& s, const Params& p) {
   image::FloatingPlace place;
   if (auto w = p.number("width")) place.width = static_cast<float>(*w);
   if (auto h = p.number("height")) place.height = static_cast<float>(*h);
-  if (auto mode = p.choice("anchorMode")) place.mode = static_cast<AnchorMode>(*mode);
+  if (auto mode = p.choice<AnchorMode>("anchorMode")) place.mode = *mode;
   if (auto mime = p.text("mime")) place.mime = std::string(*mime);
   place.alt = std::string(background_alt);
   Image picture = image::floating_image(std::move(*bytes), std::move(place));

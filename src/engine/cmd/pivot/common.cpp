@@ -11,6 +11,7 @@
 #include "engine/state/selection.h"
 #include "engine/bus/session.h"
 #include "engine/names/sheet_names.h"
+#include "core/sheet_name.h"
 #include "engine/typed/params.h"
 #include "engine/typed/readers.h"
 
@@ -60,7 +61,7 @@ namespace {
 // The range on a sheet as "Sheet1!$A$1:$E$200", both corners written even for one cell.
 std::string absolute(std::string_view sheet, const RangeRef& r) {
   auto corner = [](CellRef c) { return "$" + col_to_letters(c.col) + "$" + std::to_string(c.row + 1); };
-  return link::quote_sheet(sheet) + "!" + corner(r.start) + ":" + corner(r.end);
+  return quote_sheet(sheet, SheetQuoting::Link) + "!" + corner(r.start) + ":" + corner(r.end);
 }
 
 }  // namespace
@@ -96,29 +97,6 @@ Result<std::string, EngineError> source_param(const Session& s, std::optional<st
   if (block.is_single() && sheet.value(block.start.row, block.start.col).is_empty())
     return Err{other("The reference isn't valid. Select a cell in a range with labeled columns, or pass `source`.")};
   return absolute(sheet.name, block);
-}
-
-Result<std::string, EngineError> area_param(const Params& p, std::string_view key) {
-  const auto word = p.word(key);
-  if (!word) return Err{p.bad("missing `area` (rows|columns|values|filters)")};
-  return std::string(*word);
-}
-
-PivotFunc func_of(std::string_view word) {
-  constexpr PivotFunc funcs[] = {PivotFunc::Sum,     PivotFunc::Count,        PivotFunc::Average, PivotFunc::Max,
-                                 PivotFunc::Min,     PivotFunc::Product,      PivotFunc::CountNumbers,
-                                 PivotFunc::StdDev,  PivotFunc::StdDevP,      PivotFunc::Var,     PivotFunc::VarP};
-  for (std::size_t i = 0; i < std::size(func_words); ++i)
-    if (func_words[i] == word) return funcs[i];
-  return PivotFunc::Sum;
-}
-
-PivotDateGroup group_of(std::string_view word) {
-  constexpr PivotDateGroup groups[] = {PivotDateGroup::Years, PivotDateGroup::Quarters, PivotDateGroup::Months,
-                                       PivotDateGroup::Days, PivotDateGroup::None};
-  for (std::size_t i = 0; i < std::size(group_words); ++i)
-    if (group_words[i] == word) return groups[i];
-  return PivotDateGroup::None;
 }
 
 Result<PivotField*, EngineError> axis_field(std::string_view id, PivotTable& def, std::string_view field) {
@@ -188,11 +166,6 @@ std::string unique_value_name(const PivotTable& def, std::string_view base, std:
 }
 
 bool replace_param(const Params& p) { return p.flag("replace").value_or(false); }
-
-Result<std::string_view, EngineError> field_param(const Params& p) {
-  if (auto f = p.text("field")) return *f;
-  return Err{p.bad("missing `field`")};
-}
 
 Reply update(Session& s, PivotAt at, bool replace, const Change& change, std::optional<std::string> source_text) {
   return cmd::edit(s, [&](Ctx& c) -> Result<Json, EngineError> {

@@ -15,6 +15,7 @@
 #include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "engine/pivot/source.h"
+#include "engine/typed/param.h"
 #include "json/json.h"
 #include "model/features/pivot_table.h"
 #include "model/workbook.h"
@@ -46,26 +47,52 @@ Result<PivotAt, EngineError> find_pivot(const Session& s, const Params& p);
 // "$" signs; without either, the table at the active cell or the selected block.
 Result<std::string, EngineError> source_param(const Session& s, std::optional<std::string_view> given);
 
-// The words of the rows: the areas, the functions and the date groupings, with the other
-// spellings callers write; letter case is ignored.
-inline constexpr std::string_view area_words[] = {"rows", "columns", "values", "filters"};
+// The four areas of a pivot table, in the order insert.pivotTable lists them.
+enum class Area : std::uint8_t { Rows, Columns, Values, Filters };
+
+// The words of the rows: the areas, the functions, the date groupings and the report forms, with
+// the other spellings callers write; letter case is ignored.
+inline constexpr auto area_words = choices<Area>({
+    {Area::Rows, "rows"},
+    {Area::Columns, "columns"},
+    {Area::Values, "values"},
+    {Area::Filters, "filters"},
+});
 inline constexpr Synonym area_spellings[] = {{"row", "rows"},     {"cols", "columns"}, {"column", "columns"},
                                              {"data", "values"},  {"value", "values"}, {"filter", "filters"}};
-inline constexpr std::string_view func_words[] = {"sum", "count", "average", "max", "min", "product",
-                                                  "countNumbers", "stdDev", "stdDevP", "var", "varP"};
+inline constexpr auto func_words = choices<PivotFunc>({
+    {PivotFunc::Sum, "sum"},
+    {PivotFunc::Count, "count"},
+    {PivotFunc::Average, "average"},
+    {PivotFunc::Max, "max"},
+    {PivotFunc::Min, "min"},
+    {PivotFunc::Product, "product"},
+    {PivotFunc::CountNumbers, "countNumbers"},
+    {PivotFunc::StdDev, "stdDev"},
+    {PivotFunc::StdDevP, "stdDevP"},
+    {PivotFunc::Var, "var"},
+    {PivotFunc::VarP, "varP"},
+});
 inline constexpr Synonym func_spellings[] = {{"counta", "count"},       {"avg", "average"},
                                              {"mean", "average"},       {"countNums", "countNumbers"},
                                              {"count numbers", "countNumbers"}};
-inline constexpr std::string_view group_words[] = {"years", "quarters", "months", "days", "none"};
+inline constexpr auto group_words = choices<PivotDateGroup>({
+    {PivotDateGroup::Years, "years"},
+    {PivotDateGroup::Quarters, "quarters"},
+    {PivotDateGroup::Months, "months"},
+    {PivotDateGroup::Days, "days"},
+    {PivotDateGroup::None, "none"},
+});
 inline constexpr Synonym group_spellings[] = {{"year", "years"}, {"quarter", "quarters"}, {"month", "months"},
                                               {"day", "days"},   {"ungroup", "none"}};
-
-// The area a row's word names ("rows", "columns", "values" or "filters"); "missing `area`
-// (rows|columns|values|filters)" without one.
-Result<std::string, EngineError> area_param(const Params& p, std::string_view key);
-// The function or grouping a row's word names.
-PivotFunc func_of(std::string_view word);
-PivotDateGroup group_of(std::string_view word);
+// Where subtotals go ("none" and "off" turning them off), and which grand totals are shown.
+enum class SubtotalPlace : std::uint8_t { Top, Bottom, None, Off };
+enum class TotalsMode : std::uint8_t { On, Off, Rows, Columns };
+inline constexpr auto layouts = choices<PivotLayout>({
+    {PivotLayout::Compact, "compact"},
+    {PivotLayout::Outline, "outline"},
+    {PivotLayout::Tabular, "tabular"},
+});
 
 // The first row field, else column field, of that name (ASCII case ignored).
 Result<PivotField*, EngineError> axis_field(std::string_view id, PivotTable& def, std::string_view field);
@@ -85,8 +112,6 @@ std::string auto_name(PivotFunc f, std::string_view field);
 std::string unique_value_name(const PivotTable& def, std::string_view base, std::optional<std::size_t> excluded);
 
 bool replace_param(const Params& p);
-// `field` as a text, else "missing `field`" for the command.
-Result<std::string_view, EngineError> field_param(const Params& p);
 
 // A change of a definition: the writable copy and the source read for it.
 using Change = std::function<Result<Json, EngineError>(PivotTable&, const ::quorvane::pivot::Source&)>;
@@ -103,11 +128,11 @@ std::uint32_t next_pivot_id(const Workbook& wb);
 
 // Places one field on one area of a definition (the command id labels parameter faults).
 Result<void, EngineError> add_to_area(std::string_view id, PivotTable& def, const ::quorvane::pivot::Source& src,
-                                      std::string_view field, std::string_view area, std::optional<PivotFunc> func,
+                                      std::string_view field, Area area, std::optional<PivotFunc> func,
                                       std::optional<std::string_view> caption, std::optional<std::size_t> position);
 // Takes one field off one area; answers the removed entry's source column.
 Result<std::string, EngineError> remove_from_area(std::string_view id, PivotTable& def, std::string_view field,
-                                                  std::string_view area);
+                                                  Area area);
 
 }  // namespace quorvane::cmd::pivot
 

@@ -47,7 +47,7 @@ Result<Destination, EngineError> destination_param(const Workbook& wb, const std
 Result<void, EngineError> place_fields(PivotTable& def, const ::quorvane::pivot::Source& src, const CreateSpec& spec) {
   const std::string_view id = own_id(&insert_pivot);
   for (std::size_t a = 0; a < spec.areas.size(); ++a) {
-    const std::string_view area = area_words[a];
+    const Area area = area_words.value(a);
     for (const FieldEntry& entry : spec.areas[a]) {
       if (entry.shape == FieldEntry::Shape::Name) {
         if (auto r = add_to_area(id, def, src, *entry.field, area, std::nullopt, std::nullopt, std::nullopt); !r) return r;
@@ -59,7 +59,7 @@ Result<void, EngineError> place_fields(PivotTable& def, const ::quorvane::pivot:
       const std::optional<std::string_view> caption =
           entry.caption ? std::optional<std::string_view>(*entry.caption) : std::nullopt;
       if (auto r = add_to_area(id, def, src, field, area, entry.func, caption, std::nullopt); !r) return r;
-      if (area != "rows" && area != "columns") continue;
+      if (area != Area::Rows && area != Area::Columns) continue;
       const auto group = entry.group;
       if (!group || *group == PivotDateGroup::None) continue;
       const auto col = src.col(field);
@@ -89,9 +89,9 @@ std::vector<FieldEntry> field_entries(std::span<const Params> items) {
               : item.shape() == Params::Shape::Object ? FieldEntry::Shape::Object
                                                       : FieldEntry::Shape::Other;
     if (auto f = item.text("field")) e.field = std::string(*f);
-    if (auto f = item.word("func")) e.func = func_of(*f);
+    e.func = item.choice<PivotFunc>("func");
     if (auto c = item.text("name")) e.caption = std::string(*c);
-    if (auto g = item.word("group")) e.group = group_of(*g);
+    e.group = item.choice<PivotDateGroup>("group");
     out.push_back(std::move(e));
   }
   return out;
@@ -109,7 +109,7 @@ CreateSpec spec_of(const Params& p, std::optional<std::string> source) {
   spec.source = std::move(source);
   spec.destination = text_of(p.text("destination"));
   spec.name = text_of(p.text("name"));
-  for (std::size_t a = 0; a < spec.areas.size(); ++a) spec.areas[a] = field_entries(p.records(area_words[a]));
+  for (std::size_t a = 0; a < spec.areas.size(); ++a) spec.areas[a] = field_entries(p.records(area_words.words[a]));
   spec.replace = replace_param(p);
   return spec;
 }
@@ -136,7 +136,8 @@ Reply create(Session& s, const CreateSpec& spec) {
   auto dest = destination_param(wb, spec.destination);
   auto source = source_param(s, spec.source);
   if (!source) return Err{source.error()};
-  auto src = ::quorvane::pivot::read_source(wb, *source, wb.active_sheet);
+  // Placing fields needs the names and the column flags; the report reads the records itself.
+  auto src = ::quorvane::pivot::read_source(wb, *source, wb.active_sheet, true);
   if (!src) return Err{other(src.error())};
   std::string name;
   if (const auto& given = spec.name; given && !trim(*given).empty()) {

@@ -130,14 +130,6 @@ Json pivot_json(const Workbook& wb, std::size_t sheet, const PivotTable& def) {
   });
 }
 
-std::vector<Json> field_list(const Json* value) {
-  if (!value) return {};
-  if (value->is_string()) return {*value};
-  const JsonArray* a = value->as_array();
-  if (!a) return {};
-  return std::vector<Json>(a->begin(), a->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(a->size(), 512)));
-}
-
 Reply fields(Session& s, const Params& p) {
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};

@@ -36,14 +36,14 @@ std::optional<std::size_t> value_index(const PivotTable& def, std::string_view f
   return std::nullopt;
 }
 
-std::string not_in(std::string_view field, std::string_view area) {
-  return "`" + std::string(field) + "` isn't in the " + std::string(area) + " area";
+std::string not_in(std::string_view field, Area area) {
+  return "`" + std::string(field) + "` isn't in the " + std::string(area_words[area]) + " area";
 }
 
 }  // namespace
 
 Result<void, EngineError> add_to_area(std::string_view id, PivotTable& def, const Source& src, std::string_view field,
-                                      std::string_view area, std::optional<PivotFunc> func,
+                                      Area area, std::optional<PivotFunc> func,
                                       std::optional<std::string_view> caption, std::optional<std::size_t> position) {
   const bool is_column = src.col(field).has_value();
   bool calculated = false;
@@ -51,12 +51,12 @@ Result<void, EngineError> add_to_area(std::string_view id, PivotTable& def, cons
     const std::string_view bare = trim(field);
     calculated = std::any_of(def.calculated_fields.begin(), def.calculated_fields.end(),
                              [&](const PivotCalcField& c) { return named(c.name, bare); });
-    if (calculated && area != "values") return Err{other("A calculated field can only be placed in the Values area.")};
+    if (calculated && area != Area::Values) return Err{other("A calculated field can only be placed in the Values area.")};
   }
   auto name = canonical_any(id, def, src.names, field);
   if (!name) return Err{name.error()};
 
-  if (area == "values") {
+  if (area == Area::Values) {
     if (def.values.size() > ::quorvane::pivot::max_value_fields - 1)
       return Err{other("A PivotTable can have at most " + std::to_string(::quorvane::pivot::max_value_fields) +
                        " value fields.")};
@@ -79,7 +79,7 @@ Result<void, EngineError> add_to_area(std::string_view id, PivotTable& def, cons
     return {};
   }
 
-  if (area == "rows" || area == "columns") {
+  if (area == Area::Rows || area == Area::Columns) {
     if (def.rows.size() + def.columns.size() > ::quorvane::pivot::max_axis_fields - 1 && !in_axes(def, field))
       return Err{other("A PivotTable can have at most " + std::to_string(::quorvane::pivot::max_axis_fields) +
                        " row and column fields.")};
@@ -95,7 +95,7 @@ Result<void, EngineError> add_to_area(std::string_view id, PivotTable& def, cons
     erase_named(def.rows, field);
     erase_named(def.columns, field);
     std::erase_if(def.filters, [&](const PivotFilter& e) { return named(e.source_col, field) && !e.selected; });
-    insert_at(area == "rows" ? def.rows : def.columns, position, std::move(entry));
+    insert_at(area == Area::Rows ? def.rows : def.columns, position, std::move(entry));
     return {};
   }
 
@@ -114,16 +114,16 @@ Result<void, EngineError> add_to_area(std::string_view id, PivotTable& def, cons
 }
 
 Result<std::string, EngineError> remove_from_area(std::string_view id, PivotTable& def, std::string_view field,
-                                                  std::string_view area) {
-  if (area == "values") {
+                                                  Area area) {
+  if (area == Area::Values) {
     auto i = value_index(def, field);
-    if (!i) return Err{cmd::bad(id, not_in(field, "values"))};
+    if (!i) return Err{cmd::bad(id, not_in(field, Area::Values))};
     std::string col = def.values[*i].source_col;
     def.values.erase(def.values.begin() + static_cast<std::ptrdiff_t>(*i));
     return col;
   }
-  if (area == "rows" || area == "columns") {
-    auto& list = area == "rows" ? def.rows : def.columns;
+  if (area == Area::Rows || area == Area::Columns) {
+    auto& list = area == Area::Rows ? def.rows : def.columns;
     auto it = std::find_if(list.begin(), list.end(), [&](const PivotField& f) { return named(f.source_col, field); });
     if (it == list.end()) return Err{cmd::bad(id, not_in(field, area))};
     std::string col = it->source_col;
@@ -133,7 +133,7 @@ Result<std::string, EngineError> remove_from_area(std::string_view id, PivotTabl
   }
   auto it = std::find_if(def.filters.begin(), def.filters.end(),
                          [&](const PivotFilter& e) { return named(e.source_col, field) && !in_axes(def, e.source_col); });
-  if (it == def.filters.end()) return Err{cmd::bad(id, not_in(field, "filters"))};
+  if (it == def.filters.end()) return Err{cmd::bad(id, not_in(field, Area::Filters))};
   std::string col = it->source_col;
   def.filters.erase(it);
   return col;
@@ -141,47 +141,37 @@ Result<std::string, EngineError> remove_from_area(std::string_view id, PivotTabl
 
 Reply add_field(Session& s, const Params& p) {
   const std::string_view id = p.subject();
-  auto field = field_param(p);
-  if (!field) return Err{field.error()};
-  auto area = area_param(p, "area");
-  if (!area) return Err{area.error()};
-  const auto func_word = p.word("func");
-  const std::optional<PivotFunc> func = func_word ? std::optional<PivotFunc>(func_of(*func_word)) : std::nullopt;
+  const std::string_view field = *p.text("field");
+  const Area a = *p.choice<Area>("area");
+  const std::optional<PivotFunc> func = p.choice<PivotFunc>("func");
   const auto caption = p.text("name");
   const auto position = p.whole("position");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
-  const std::string f(*field);
-  const std::string a = *area;
+  const std::string f(field);
   const std::optional<std::string> name = caption ? std::optional<std::string>(std::string(*caption)) : std::nullopt;
   return update(s, *at, replace_param(p), [&](PivotTable& def, const Source& src) -> Result<Json, EngineError> {
     if (auto r = add_to_area(id, def, src, f, a, func, name, position); !r) return Err{r.error()};
     auto canon = canonical_any(id, def, src.names, f);
     if (!canon) return Err{canon.error()};
-    return Json(JsonObject{{"area", a}, {"field", *canon}});
+    return Json(JsonObject{{"area", area_words[a]}, {"field", *canon}});
   });
 }
 
 Reply remove_field(Session& s, const Params& p) {
   const std::string_view id = p.subject();
-  auto field = field_param(p);
-  if (!field) return Err{field.error()};
-  std::optional<std::string> area;
-  if (p.given("area")) {
-    auto read = area_param(p, "area");
-    if (!read) return Err{read.error()};
-    area = *read;
-  }
+  const std::string f(*p.text("field"));
+  const std::optional<Area> area = p.choice<Area>("area");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
-  const std::string f(*field);
   return update(s, *at, replace_param(p), [&](PivotTable& def, const Source&) -> Result<Json, EngineError> {
     if (area) {
       if (auto r = remove_from_area(id, def, f, *area); !r) return Err{r.error()};
       return Json::object();
     }
     bool any = false;
-    for (std::string_view each : {"rows", "columns", "values", "filters"}) any = remove_from_area(id, def, f, each).has_value() || any;
+    for (Area each : {Area::Rows, Area::Columns, Area::Values, Area::Filters})
+      any = remove_from_area(id, def, f, each).has_value() || any;
     if (!any) return Err{cmd::bad(id, "`" + f + "` isn't in the PivotTable")};
     return Json::object();
   });
@@ -189,16 +179,12 @@ Reply remove_field(Session& s, const Params& p) {
 
 Reply move_field(Session& s, const Params& p) {
   const std::string_view id = p.subject();
-  auto field = field_param(p);
-  if (!field) return Err{field.error()};
-  auto from = area_param(p, "from");
-  if (!from) return Err{from.error()};
-  auto to = area_param(p, "to");
-  if (!to) return Err{to.error()};
+  const std::string f(*p.text("field"));
+  const auto from = p.choice<Area>("from");
+  const auto to = p.choice<Area>("to");
   const auto position = p.whole("position");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
-  const std::string f(*field);
   return update(s, *at, replace_param(p), [&](PivotTable& def, const Source& src) -> Result<Json, EngineError> {
     if (*from == *to) {
       auto move_in = [&](auto& list, std::optional<std::size_t> i) -> Result<Json, EngineError> {
@@ -213,9 +199,12 @@ Reply move_field(Session& s, const Params& p) {
           if (named(list[i].source_col, f)) return i;
         return std::nullopt;
       };
-      if (*from == "values") return move_in(def.values, value_index(def, f));
-      if (*from == "rows") return move_in(def.rows, first(def.rows));
-      if (*from == "columns") return move_in(def.columns, first(def.columns));
+      switch (*from) {
+        case Area::Values: return move_in(def.values, value_index(def, f));
+        case Area::Rows: return move_in(def.rows, first(def.rows));
+        case Area::Columns: return move_in(def.columns, first(def.columns));
+        case Area::Filters: break;
+      }
       return move_in(def.filters, first(def.filters));
     }
     std::optional<PivotField> kept_axis;
@@ -236,8 +225,8 @@ Reply move_field(Session& s, const Params& p) {
     auto removed = remove_from_area(id, def, f, *from);
     if (!removed) return Err{removed.error()};
     if (auto r = add_to_area(id, def, src, *removed, *to, std::nullopt, std::nullopt, position); !r) return Err{r.error()};
-    if (*to == "rows" || *to == "columns") {
-      auto& list = *to == "rows" ? def.rows : def.columns;
+    if (*to == Area::Rows || *to == Area::Columns) {
+      auto& list = *to == Area::Rows ? def.rows : def.columns;
       if (kept_axis)
         for (PivotField& e : list)
           if (named(e.source_col, *removed)) {
@@ -248,7 +237,7 @@ Reply move_field(Session& s, const Params& p) {
           std::none_of(def.filters.begin(), def.filters.end(), [&](const PivotFilter& e) { return named(e.source_col, *removed); }))
         def.filters.push_back(*kept_filter);
     }
-    return Json(JsonObject{{"field", *removed}, {"to", *to}});
+    return Json(JsonObject{{"field", *removed}, {"to", area_words[*to]}});
   });
 }
 

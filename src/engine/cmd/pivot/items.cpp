@@ -23,8 +23,7 @@ constexpr std::size_t max_labels = 100'000;
 
 Reply filter(Session& s, const Params& p) {
   const std::string_view id = p.subject();
-  auto field = field_param(p);
-  if (!field) return Err{field.error()};
+  const auto field = p.text("field");  // the row requires it
   std::optional<std::vector<std::string>> labels;
   if (const Json* v = p.json("selected")) {
     if (const std::string* t = v->as_string()) {
@@ -64,10 +63,8 @@ Reply filter(Session& s, const Params& p) {
 
 Reply sort(Session& s, const Params& p) {
   const std::string_view id = p.subject();
-  auto field = field_param(p);
-  if (!field) return Err{field.error()};
-  constexpr PivotSort orders[] = {PivotSort::Asc, PivotSort::Desc, PivotSort::None};
-  const PivotSort value = orders[*p.choice("order")];
+  const auto field = p.text("field");  // the row requires it
+  const PivotSort value = *p.choice<PivotSort>("order");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   const std::string f(*field);
@@ -81,9 +78,8 @@ Reply sort(Session& s, const Params& p) {
 
 Reply group(Session& s, const Params& p) {
   const std::string_view id = p.subject();
-  auto field = field_param(p);
-  if (!field) return Err{field.error()};
-  const std::optional<PivotDateGroup> grouping = group_of(*p.word("by"));
+  const auto field = p.text("field");  // the row requires it
+  const std::optional<PivotDateGroup> grouping = p.choice<PivotDateGroup>("by");
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   const std::string f(*field);
@@ -103,8 +99,7 @@ Reply group(Session& s, const Params& p) {
 
 Reply collapse(Session& s, const Params& p) {
   const std::string_view id = p.subject();
-  auto field = field_param(p);
-  if (!field) return Err{field.error()};
+  const auto field = p.text("field");  // the row requires it
   const bool hide = p.flag("collapse").value_or(true);
   std::optional<std::vector<std::string>> given;
   if (p.given("items")) {

@@ -11,21 +11,18 @@ namespace {
 // The longest style name these commands store, in bytes.
 constexpr std::size_t max_style_bytes = 64;
 
-// The form's words, in the order of PivotLayout; the subtotals' words, "none" and "off" turning
-// them off.
-constexpr PivotLayout forms[] = {PivotLayout::Compact, PivotLayout::Outline, PivotLayout::Tabular};
 
 // The change the layout parameters ask for; a style longer than the limit is refused.
 Result<LayoutChange, EngineError> layout_change(const Params& p) {
   LayoutChange out;
-  if (auto form = p.choice("layout")) out.form = forms[*form];
+  if (auto form = p.choice<PivotLayout>("layout")) out.form = *form;
   if (!p.has("subtotals")) {
     // The Subtotals command says where they go with its `mode`.
   } else if (auto on = p.flag("subtotals")) {
     out.subtotals_on = *on;
-  } else if (auto word = p.word("subtotals")) {
-    out.subtotals_on = *word == "top" || *word == "bottom";
-    if (*out.subtotals_on) out.on_top = *word == "top";
+  } else if (auto place = p.choice<SubtotalPlace>("subtotals")) {
+    out.subtotals_on = *place == SubtotalPlace::Top || *place == SubtotalPlace::Bottom;
+    if (*out.subtotals_on) out.on_top = *place == SubtotalPlace::Top;
   }
   if (auto t = p.text("style")) {
     if (t->size() > max_style_bytes) return Err{p.bad("style name too long")};
@@ -52,10 +49,7 @@ Reply change_layout(Session& s, const Params& p, const LayoutChange& change) {
     if (change.rows_total) def.grand_totals_rows = *change.rows_total;
     if (change.cols_total) def.grand_totals_cols = *change.cols_total;
     if (change.headers) def.show_headers = *change.headers;
-    const std::string_view shown = def.layout == PivotLayout::Compact   ? "compact"
-                                   : def.layout == PivotLayout::Outline ? "outline"
-                                                                        : "tabular";
-    return Json(JsonObject{{"layout", shown}});
+    return Json(JsonObject{{"layout", layouts[def.layout]}});
   });
 }
 
@@ -71,9 +65,9 @@ Reply layout(Session& s, const Params& p) {
 Reply subtotals_adapter(Session& s, const Params& p) {
   auto change = layout_change(p);
   if (!change) return Err{change.error()};
-  const std::string_view mode = p.word("mode").value_or("top");
-  change->subtotals_on = mode == "top" || mode == "bottom";
-  change->on_top = *change->subtotals_on ? std::optional<bool>(mode == "top") : std::nullopt;
+  const SubtotalPlace mode = p.choice<SubtotalPlace>("mode").value_or(SubtotalPlace::Top);
+  change->subtotals_on = mode == SubtotalPlace::Top || mode == SubtotalPlace::Bottom;
+  change->on_top = *change->subtotals_on ? std::optional<bool>(mode == SubtotalPlace::Top) : std::nullopt;
   return change_layout(s, p, *change);
 }
 
@@ -82,9 +76,9 @@ Reply grand_totals(Session& s, const Params& p) {
   auto change = layout_change(p);
   if (!change) return Err{change.error()};
   std::optional<bool> rows, cols;
-  if (auto mode = p.word("mode")) {
-    rows = *mode == "on" || *mode == "rows";
-    cols = *mode == "on" || *mode == "columns";
+  if (auto mode = p.choice<TotalsMode>("mode")) {
+    rows = *mode == TotalsMode::On || *mode == TotalsMode::Rows;
+    cols = *mode == TotalsMode::On || *mode == TotalsMode::Columns;
   } else {
     rows = p.flag("rows");
     cols = p.flag("cols");

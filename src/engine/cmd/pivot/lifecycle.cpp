@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "core/work_budget.h"
 #include "engine/cmd/pivot/common.h"
 #include "engine/cmd/pivot/handlers.h"
 #include "engine/typed/params.h"
@@ -41,7 +42,11 @@ Reply refresh_all(Session& s, const Params& p) {
       const std::size_t count = c.wb.sheet(i).pivots.size();
       for (std::size_t k = 0; k < count; ++k) {
         const std::string name = c.wb.sheet(i).pivots[k].name;
-        if (auto r = ::quorvane::pivot::refresh(c, i, k, replace)) ++refreshed;
+        auto r = ::quorvane::pivot::refresh(c, i, k, replace);
+        // A refresh the budget stopped may have written half its report: the whole command
+        // fails with the budget's message, and its edit is dropped.
+        if (work::stopped()) return Err{other(work::current->stop_message())};
+        if (r) ++refreshed;
         else errors.emplace_back(JsonObject{{"error", r.error()}, {"pivot", name}});
       }
     }
@@ -51,14 +56,13 @@ Reply refresh_all(Session& s, const Params& p) {
 }
 
 Reply change_source(Session& s, const Params& p) {
-  if (!p.text("source")) return Err{p.bad("missing `source`")};
   auto source = source_param(s, p.text("source"));
   if (!source) return Err{source.error()};
   auto at = find_pivot(s, p);
   if (!at) return Err{at.error()};
   auto d = s.doc();
   if (!d) return Err{d.error()};
-  if (auto src = ::quorvane::pivot::read_source(*(*d)->wb, *source, at->sheet); !src) return Err{other(src.error())};
+  if (auto src = ::quorvane::pivot::read_source(*(*d)->wb, *source, at->sheet, true); !src) return Err{other(src.error())};
   const std::string text = *source;
   // Only the new source is read: a pivot table whose old source is gone can still be repointed.
   return update(

@@ -24,15 +24,31 @@ constexpr MenuPath none{};
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto query = Record::Neither;
 
-constexpr std::string_view layouts[] = {"compact", "outline", "tabular"};
-// Subtotals are a switch, or where they go ("none" and "off" turning them off).
-constexpr std::string_view subtotal_places[] = {"top", "bottom", "none", "off"};
-constexpr std::string_view total_modes[] = {"on", "off", "rows", "columns"};
+// Subtotals are a switch, or where they go.
+constexpr auto subtotal_places = choices<SubtotalPlace>({
+    {SubtotalPlace::Top, "top"},
+    {SubtotalPlace::Bottom, "bottom"},
+    {SubtotalPlace::None, "none"},
+    {SubtotalPlace::Off, "off"},
+});
+constexpr auto total_modes = choices<TotalsMode>({
+    {TotalsMode::On, "on"},
+    {TotalsMode::Off, "off"},
+    {TotalsMode::Rows, "rows"},
+    {TotalsMode::Columns, "columns"},
+});
 constexpr Synonym total_spellings[] = {{"cols", "columns"}};
-constexpr std::string_view show_as_words[] = {"normal", "percentOfGrandTotal", "percentOfColumnTotal",
-                                              "percentOfRowTotal", "runningTotal", "rank"};
+constexpr auto show_as_words = choices<PivotShowAs>({
+    {PivotShowAs::Normal, "normal"},
+    {PivotShowAs::PercentOfGrandTotal, "percentOfGrandTotal"},
+    {PivotShowAs::PercentOfColumnTotal, "percentOfColumnTotal"},
+    {PivotShowAs::PercentOfRowTotal, "percentOfRowTotal"},
+    {PivotShowAs::RunningTotal, "runningTotal"},
+    {PivotShowAs::Rank, "rank"},
+});
 constexpr Synonym show_as_spellings[] = {{"none", "normal"}};
-constexpr std::string_view sort_orders[] = {"asc", "desc", "none"};
+constexpr auto sort_orders =
+    choices<PivotSort>({{PivotSort::Asc, "asc"}, {PivotSort::Desc, "desc"}, {PivotSort::None, "none"}});
 constexpr Synonym sort_spellings[] = {{"ascending", "asc"}, {"a-z", "asc"}, {"descending", "desc"}, {"z-a", "desc"},
                                       {"manual", "none"},   {"source", "none"}};
 
@@ -50,6 +66,8 @@ constexpr Param area_word(std::string_view key) {
       .refusing("unknown area `{}` (rows|columns|values|filters)", Quote::Lowered);
 }
 constexpr Param area_arg = area_word("area");
+// Each of the area parameters is refused alike when it is missing.
+constexpr std::string_view missing_area = "missing `area` (rows|columns|values|filters)";
 // An entry of an area's list: a field name, or {field, func?, name?, group?}; a function or a
 // grouping it does not know leaves the entry's default.
 constexpr Param field_members[] = {
@@ -88,14 +106,14 @@ constexpr Param value_args[] = {pivot_arg,          param::text("field"), param:
 constexpr Param filter_args[] = {pivot_arg, param::text("field"), param::any("selected"), replace_arg};
 constexpr Param sort_args[] = {pivot_arg, param::text("field"),
                                param::word("order", sort_orders)
-                                   .or_("asc")
+                                   .or_(PivotSort::Asc)
                                    .folded()
                                    .with_synonyms(sort_spellings)
                                    .refusing("unknown order `{}` (asc|desc|none)", Quote::Lowered),
                                replace_arg};
 constexpr Param group_args[] = {pivot_arg, param::text("field"),
                                 param::word("by", group_words)
-                                    .or_("months")
+                                    .or_(PivotDateGroup::Months)
                                     .folded()
                                     .with_synonyms(group_spellings)
                                     .refusing("unknown grouping `{}` (years|quarters|months|days|none)"),
@@ -149,14 +167,14 @@ constexpr CommandSpec table[] = {
     row("pivot.fields",                   "PivotTable Fields",         has_doc,  no_needs, pivot_args,     fields,               query,    none,          "{pivot?} → source fields (name, numeric, date, samples, areas) and the current layout", ""),
     row("pivot.fieldList",                "Field List",                has_doc,  no_needs, pivot_args,     fields,               query,    show_group,    "{pivot?} (same as pivot.fields)", ""),
     row("pivot.list",                     "PivotTables",               has_doc,  no_needs, {},             list,                 query,    none,          "{} → every PivotTable in the workbook", ""),
-    row("pivot.addField",                 "Add Field",                 has_doc,  no_needs, add_args,       add_field,            undoable, none,          "{pivot?, field, area: rows|columns|values|filters, func?: sum|count|average|max|min|product|countNumbers|stdDev|stdDevP|var|varP, name?, position?: index, replace?}", "").needing(pivot_needs),
-    row("pivot.removeField",              "Remove Field",              has_doc,  no_needs, remove_args,    remove_field,         undoable, none,          "{pivot?, field (or value caption), area?: rows|columns|values|filters, replace?}", "").needing(pivot_needs),
-    row("pivot.moveField",                "Move Field",                has_doc,  no_needs, move_args,      move_field,           undoable, none,          "{pivot?, field, from: rows|columns|values|filters, to: rows|columns|values|filters, position?: index, replace?}", "").needing(pivot_needs),
+    row("pivot.addField",                 "Add Field",                 has_doc,  no_needs, add_args,       add_field,            undoable, none,          "{pivot?, field, area: rows|columns|values|filters, func?: sum|count|average|max|min|product|countNumbers|stdDev|stdDevP|var|varP, name?, position?: index, replace?}", "").needing(pivot_needs).requiring({"field"}).requiring({"area"}, missing_area),
+    row("pivot.removeField",              "Remove Field",              has_doc,  no_needs, remove_args,    remove_field,         undoable, none,          "{pivot?, field (or value caption), area?: rows|columns|values|filters, replace?}", "").needing(pivot_needs).requiring({"field"}),
+    row("pivot.moveField",                "Move Field",                has_doc,  no_needs, move_args,      move_field,           undoable, none,          "{pivot?, field, from: rows|columns|values|filters, to: rows|columns|values|filters, position?: index, replace?}", "").needing(pivot_needs).requiring({"field"}).requiring({"from"}, missing_area).requiring({"to"}, missing_area),
     row("pivot.valueSettings",            "Value Field Settings",      has_doc,  no_needs, value_args,     value_settings,       undoable, active_field,  R"({pivot?, field: caption or source field | index: n, func?, name?, showAs?: normal|percentOfGrandTotal|percentOfColumnTotal|percentOfRowTotal|runningTotal|rank, numberFormat?: "#,##0" | null, replace?})", "").needing(pivot_needs),
-    row("pivot.filter",                   "Filter Items",              has_doc,  no_needs, filter_args,    filter,               undoable, none,          R"({pivot?, field, selected: ["East", ..] | null (all), replace?})", "").needing(pivot_needs),
-    row("pivot.sort",                     "Sort Field",                has_doc,  no_needs, sort_args,      sort,                 undoable, none,          "{pivot?, field, order: asc|desc|none, replace?}", "").needing(pivot_needs),
-    row("pivot.group",                    "Group Field",               has_doc,  no_needs, group_args,     group,                undoable, group_group,   "{pivot?, field, by: years|quarters|months|days|none, replace?}", "").needing(pivot_needs),
-    row("pivot.collapse",                 "Expand/Collapse Field",     has_doc,  no_needs, collapse_args,  collapse,             undoable, active_field,  "{pivot?, field, items?: [labels] (default: all), collapse?: true, replace?}", "").needing(pivot_needs),
+    row("pivot.filter",                   "Filter Items",              has_doc,  no_needs, filter_args,    filter,               undoable, none,          R"({pivot?, field, selected: ["East", ..] | null (all), replace?})", "").needing(pivot_needs).requiring({"field"}),
+    row("pivot.sort",                     "Sort Field",                has_doc,  no_needs, sort_args,      sort,                 undoable, none,          "{pivot?, field, order: asc|desc|none, replace?}", "").needing(pivot_needs).requiring({"field"}),
+    row("pivot.group",                    "Group Field",               has_doc,  no_needs, group_args,     group,                undoable, group_group,   "{pivot?, field, by: years|quarters|months|days|none, replace?}", "").needing(pivot_needs).requiring({"field"}),
+    row("pivot.collapse",                 "Expand/Collapse Field",     has_doc,  no_needs, collapse_args,  collapse,             undoable, active_field,  "{pivot?, field, items?: [labels] (default: all), collapse?: true, replace?}", "").needing(pivot_needs).requiring({"field"}),
     row("pivot.layout",                   "PivotTable Layout",         has_doc,  no_needs, layout_args,    layout,               undoable, design_layout, R"({pivot?, layout?: compact|outline|tabular, grandTotalsRows?: bool, grandTotalsCols?: bool, subtotals?: bool|top|bottom|none, style?: "PivotStyleLight16", showHeaders?: bool, replace?})", "").needing(pivot_needs),
     row("pivot.grandTotals",              "Grand Totals",              has_doc,  no_needs, totals_args,    grand_totals,         undoable, design_layout, "{pivot?, mode?: off|on|rows|columns, rows?: bool, cols?: bool}", "").needing(pivot_needs),
     row("pivot.subtotals",                "Subtotals",                 has_doc,  no_needs, subtotals_args, subtotals_adapter,    undoable, design_layout, "{pivot?, mode: none|top|bottom}", "").needing(pivot_needs).naming("pivot.layout"),
@@ -164,7 +182,7 @@ constexpr CommandSpec table[] = {
     row("pivot.style",                    "PivotTable Styles",         has_doc,  no_needs, layout_args,    layout,               undoable, design_styles, R"({pivot?, style: "PivotStyleMedium9"})", "").needing(pivot_needs).naming("pivot.layout"),
     row("pivot.refresh",                  "Refresh",                   has_doc,  no_needs, refresh_args,   refresh,              undoable, data_group,    "{pivot?, replace?}", "Alt+F5").needing(pivot_needs),
     row("data.refreshAll",                "Refresh All",               has_doc,  no_needs, refresh_all_args, refresh_all,        undoable, connections,   "{replace?} refreshes every PivotTable → {refreshed, errors}", "Cmd+Alt+F5"),
-    row("pivot.changeSource",             "Change Data Source",        has_doc,  no_needs, source_args,    change_source,        undoable, data_group,    R"({pivot?, source: "Sheet1!$A$1:$E$300" | table name, replace?} (fields missing from the new source are removed))", "").needing(pivot_needs),
+    row("pivot.changeSource",             "Change Data Source",        has_doc,  no_needs, source_args,    change_source,        undoable, data_group,    R"({pivot?, source: "Sheet1!$A$1:$E$300" | table name, replace?} (fields missing from the new source are removed))", "").needing(pivot_needs).requiring({"source"}),
     row("pivot.delete",                   "Delete PivotTable",         has_doc,  no_needs, pivot_args,     delete_pivot,         undoable, actions_group, "{pivot?} clears the report and removes the PivotTable", "").needing(pivot_needs),
 };
 

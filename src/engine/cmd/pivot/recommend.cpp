@@ -75,7 +75,7 @@ std::vector<FieldEntry> suggested(const Json* list) {
     } else {
       e.shape = FieldEntry::Shape::Object;
       if (const Json* f = item.get("field"); f && f->is_string()) e.field = *f->as_string();
-      if (const Json* f = item.get("func"); f && f->is_string()) e.func = func_of(*f->as_string());
+      if (const Json* f = item.get("func"); f && f->is_string()) e.func = func_words.find(*f->as_string()).value_or(PivotFunc::Sum);
     }
     out.push_back(std::move(e));
   }
@@ -107,7 +107,7 @@ Reply recommended(Session& s, const Params& p) {
   spec.source = *source;
   if (auto dest = p.text("destination")) spec.destination = std::string(*dest);
   spec.replace = replace_param(p);
-  for (std::size_t a = 0; a < 3; ++a) spec.areas[a] = suggested(chosen.get(area_words[a]));
+  for (std::size_t a = 0; a < 3; ++a) spec.areas[a] = suggested(chosen.get(area_words.words[a]));
   auto made = create(s, spec);
   if (!made) return made;
   if (JsonObject* o = made->as_object()) o->set("suggestion", chosen);

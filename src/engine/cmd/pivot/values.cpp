@@ -16,13 +16,6 @@ namespace {
 using ::quorvane::pivot::Source;
 
 // The row's show-as words in their order.
-PivotShowAs show_as_of(std::size_t word) {
-  constexpr PivotShowAs kinds[] = {PivotShowAs::Normal,          PivotShowAs::PercentOfGrandTotal,
-                                   PivotShowAs::PercentOfColumnTotal, PivotShowAs::PercentOfRowTotal,
-                                   PivotShowAs::RunningTotal,    PivotShowAs::Rank};
-  return kinds[word];
-}
-
 // A caption made for the function: the automatic one, or it followed by a number alone.
 bool is_automatic(std::string_view caption, PivotFunc func, std::string_view field) {
   const std::string base = auto_name(func, field);
@@ -45,10 +38,8 @@ Reply value_settings(Session& s, const Params& p) {
   const std::string_view id = p.subject();
   const auto field = p.text("field");
   const auto index = p.whole("index");
-  const auto func_word = p.word("func");
-  const std::optional<PivotFunc> func = func_word ? std::optional<PivotFunc>(func_of(*func_word)) : std::nullopt;
-  std::optional<PivotShowAs> show_as;
-  if (auto word = p.choice("showAs")) show_as = show_as_of(*word);
+  const std::optional<PivotFunc> func = p.choice<PivotFunc>("func");
+  const std::optional<PivotShowAs> show_as = p.choice<PivotShowAs>("showAs");
   const auto name = p.text("name");
   // Null or the empty text removes the format; a text up to 255 bytes sets it; anything else is refused.
   const bool format_written = p.written("numberFormat");
@@ -160,7 +151,7 @@ Reply calculated_field(Session& s, const Params& p) {
     if (set.is_cyclic(*k)) return Err{cmd::bad(id, "`" + name + "` refers to itself through its formula")};
     if (added && to_values &&
         std::none_of(def.values.begin(), def.values.end(), [&](const PivotValue& v) { return iequals_ascii(v.source_col, name); })) {
-      if (auto r = add_to_area(id, def, src, name, "values", PivotFunc::Sum, std::nullopt, std::nullopt); !r)
+      if (auto r = add_to_area(id, def, src, name, Area::Values, PivotFunc::Sum, std::nullopt, std::nullopt); !r)
         return Err{r.error()};
     }
     JsonArray all;

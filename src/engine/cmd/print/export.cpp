@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/work_budget.h"
 #include "engine/cmd/print/handlers.h"
 #include "engine/cmd/print/print.h"
 #include "engine/file/file_bytes.h"
@@ -17,8 +18,28 @@
 namespace quorvane::cmd::print {
 namespace {
 
-std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+// The budget's own message once it stopped the work; printing stops with nothing written.
+EngineError stopped() { return EngineError::message(work::current->stop_message()); }
+
+// The file written piece by piece to its temporary name, then put in place. A stop while a
+// large file goes to disk drops the temporary file and leaves the target as it was.
+Result<void, EngineError> write_pdf(const std::string& path, const pdf::PdfFile& file) {
+  auto out = io::AtomicFile::create(path);
+  if (!out) return Err{out.error()};
+  for (const std::string& piece : file.pieces) {
+    if (work::check_all()) return Err{stopped()};
+    if (auto r = out->write(piece); !r) return r;
+  }
+  return out->commit();
+}
+
+// The whole file as Base64. The text is a third larger than the file, and the file is joined
+// once for it: both are noted against the memory budget before they are made.
+Result<std::string, EngineError> base64_of(const pdf::PdfFile& file) {
+  const std::uint64_t size = file.size();
+  if (!memory_budget::allow(size + size / 3 * 4 + 4) && work::stopped()) return Err{stopped()};
+  const std::vector<std::uint8_t> bytes = file.joined();
+  return io::base64_encode({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 // A path worth writing to: present, text and not empty.
@@ -32,7 +53,7 @@ std::optional<std::string> target_path(const Params& p) {
 // something out.
 JsonObject answer(const PdfBuild& pdf) {
   JsonObject out;
-  out.set("bytes", Json(static_cast<std::uint64_t>(pdf.bytes.size())));
+  out.set("bytes", Json(pdf.file.size()));
   out.set("pages", Json(pdf.pages));
   if (!pdf.warnings.empty()) {
     JsonArray list;
@@ -46,10 +67,12 @@ JsonObject answer(const PdfBuild& pdf) {
 Reply write_or_encode(const PdfBuild& pdf, const std::optional<std::string>& path) {
   JsonObject out = answer(pdf);
   if (path) {
-    if (auto written = io::write_file(*path, as_text(pdf.bytes)); !written) return Err{written.error()};
+    if (auto written = write_pdf(*path, pdf.file); !written) return Err{written.error()};
     out.set("path", *path);
   } else {
-    out.set("base64", io::base64_encode(as_text(pdf.bytes)));
+    auto text = base64_of(pdf.file);
+    if (!text) return Err{text.error()};
+    out.set("base64", std::move(*text));
   }
   return Json(std::move(out));
 }
@@ -58,7 +81,7 @@ Reply write_or_encode(const PdfBuild& pdf, const std::optional<std::string>& pat
 
 Result<quorvane::print::PrintOptions, EngineError> print_options(const Params& p) {
   quorvane::print::PrintOptions o;
-  o.all_sheets = p.word("sheets") == "all";
+  o.all_sheets = p.choice<PrintSheets>("sheets") == PrintSheets::All;
   if (auto range = p.text("range")) {
     const std::string_view text = trim(*range);
     if (!text.empty()) {
@@ -77,11 +100,13 @@ Result<PdfBuild, EngineError> build_pdf(Session& s, const quorvane::print::Print
   const DocState& doc = **d;
   std::vector<std::string> skipped;
   const auto sheets = quorvane::print::layouts(*doc.wb, options, &skipped);
+  if (work::stopped()) return Err{stopped()};
   auto rendered = quorvane::print::render_pdf(*doc.wb, sheets, doc.display_title(), doc.path.value_or(""));
+  if (!rendered) return Err{stopped()};
   std::vector<std::string> warnings = quorvane::print::cut_warnings(sheets, skipped);
   if (note_left_out)
     if (auto note = quorvane::print::sheets_left_out(*doc.wb, options)) warnings.insert(warnings.begin(), std::move(*note));
-  return PdfBuild{std::move(rendered.bytes), rendered.pages, std::move(warnings)};
+  return PdfBuild{std::move(rendered->file), rendered->pages, std::move(warnings)};
 }
 
 Reply export_pdf(Session& s, const Params& p) {
@@ -105,9 +130,11 @@ Reply print(Session& s, const Params& p) {
   auto pdf = build_pdf(s, *options, !p.given("sheets"));
   if (!pdf) return Err{pdf.error()};
   JsonObject out = answer(*pdf);
-  out.set("base64", io::base64_encode(as_text(pdf->bytes)));
+  auto text = base64_of(pdf->file);
+  if (!text) return Err{text.error()};
+  out.set("base64", std::move(*text));
   if (auto path = target_path(p)) {
-    if (auto written = io::write_file(*path, as_text(pdf->bytes)); !written) return Err{written.error()};
+    if (auto written = write_pdf(*path, pdf->file); !written) return Err{written.error()};
     out.set("path", *path);
   }
   return Json(std::move(out));

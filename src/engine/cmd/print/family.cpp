@@ -12,13 +12,13 @@ constexpr auto journaled = Record::JournalOnly;
 constexpr auto undoable = Record::JournalUndo;
 constexpr auto neither = Record::Neither;
 
-constexpr std::string_view sheets_words[] = {"active", "all"};
+constexpr auto sheets_words = choices<PrintSheets>({{PrintSheets::Active, "active"}, {PrintSheets::All, "all"}});
 constexpr Synonym sheets_spellings[] = {{"workbook", "all"}};
 
 // What every print reads: which sheets, a range of the active sheet (a text, its sheet prefix
 // ignored) and whether to fit each sheet on one page; Export and Print also read a path.
 constexpr Param sheets_arg = param::word("sheets", sheets_words)
-                                 .or_("active")
+                                 .or_(PrintSheets::Active)
                                  .with_synonyms(sheets_spellings)
                                  .refusing("`sheets` must be active or all, not `{}`");
 constexpr Param export_args[] = {param::text("path"), sheets_arg, param::text("range"), param::flag("fitToPage")};

@@ -10,6 +10,7 @@
 #include "engine/bus/command.h"
 #include "engine/engine_error.h"
 #include "engine/print/options.h"
+#include "pdf/document.h"
 #include "json/json.h"
 
 namespace quorvane {
@@ -20,8 +21,10 @@ class Session;
 namespace quorvane::cmd::print {
 
 // export.cpp
+// Which sheets a print takes: the active one, or every visible one.
+enum class PrintSheets : std::uint8_t { Active, All };
 struct PdfBuild {
-  std::vector<std::uint8_t> bytes;    // the whole file
+  pdf::PdfFile file;                  // the whole file, in pieces
   std::uint64_t pages = 0;            // pages drawn
   std::vector<std::string> warnings;  // what the page limits, or printing one sheet, left out
 };

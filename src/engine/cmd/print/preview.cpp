@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/work_budget.h"
 #include "engine/cmd/print/handlers.h"
 #include "engine/print/layout.h"
 #include "engine/print/options.h"
@@ -49,6 +50,8 @@ Reply print_preview(Session& s, const Params& p) {
   const Workbook& wb = *(*d)->wb;
   std::vector<std::string> skipped;
   const auto sheets = quorvane::print::layouts(wb, *options, &skipped);
+  // Layouts cut short by the work's budget describe nothing: the budget's message instead.
+  if (work::stopped()) return Err{EngineError::message(work::current->stop_message())};
 
   JsonArray pages;
   for (const auto& l : sheets)

@@ -109,8 +109,8 @@ std::string range_text(const EditRange& range) {
 // Listing and unlocking stay open on a protected sheet; adding, changing and deleting ranges need
 // it unprotected.
 std::vector<NeedsOn> edit_ranges_needs(const Session&, const Params& p) {
-  const std::string_view action = *p.word("action");
-  if (action == "list" || action == "unlock") return {};
+  const RangeAction action = *p.choice<RangeAction>("action");
+  if (action == RangeAction::List || action == RangeAction::Unlock) return {};
   return {NeedsOn{p.sheet(), Need::EditObjects, {}, {}, refusal::protected_edit_ranges}};
 }
 
@@ -121,11 +121,11 @@ Reply allow_edit_ranges(Session& s, const Params& p) {
   DocState& doc = **d;
   const Sheet& sheet = doc.wb->sheet(index);
   const std::string sheet_name = sheet.name;
-  const std::string action(*p.word("action"));
+  const RangeAction action = *p.choice<RangeAction>("action");
   const std::optional<std::string> title = title_param(p, "title");
 
-  if (action == "list") return list(doc, index);
-  if (action == "unlock") {
+  if (action == RangeAction::List) return list(doc, index);
+  if (action == RangeAction::Unlock) {
     auto at = find_titled(p, sheet, title);
     if (!at) return Err{at.error()};
     const EditRange& r = sheet.edit_ranges[*at];
@@ -140,7 +140,7 @@ Reply allow_edit_ranges(Session& s, const Params& p) {
 
   // The unlocks to forget once the change is stored (titles as they were stored).
   std::vector<std::string> stale;
-  if (action == "add") {
+  if (action == RangeAction::Add) {
     EditRange record;
     record.title = title ? *title : free_title(sheet);
     if (find(sheet, record.title)) return Err{taken(p, record.title)};
@@ -153,7 +153,7 @@ Reply allow_edit_ranges(Session& s, const Params& p) {
     // An unlock left by an earlier range of this title (deleted, or undone) must not open this one.
     stale.push_back(record.title);
     if (auto done = store(s, index, sheet.edit_ranges.size(), std::move(record)); !done) return Err{done.error()};
-  } else if (action == "modify") {
+  } else if (action == RangeAction::Modify) {
     auto at = find_titled(p, sheet, title);
     if (!at) return Err{at.error()};
     EditRange record = sheet.edit_ranges[*at];
@@ -180,7 +180,7 @@ Reply allow_edit_ranges(Session& s, const Params& p) {
       stale.push_back(record.title);
     }
     if (auto done = store(s, index, *at, std::move(record)); !done) return Err{done.error()};
-  } else {
+  } else {  // RangeAction::Delete
     auto at = find_titled(p, sheet, title);
     if (!at) return Err{at.error()};
     stale.push_back(sheet.edit_ranges[*at].title);

@@ -2,6 +2,7 @@
 // and its tests name them.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/bus/command.h"
@@ -19,7 +20,8 @@ Reply protect_sheet(Session& s, const Params& p);
 Reply unprotect_sheet(Session& s, const Params& p);
 Reply protect_workbook(Session& s, const Params& p);
 
-// edit_ranges.cpp
+// edit_ranges.cpp: what Allow Edit Ranges does with the sheet's ranges.
+enum class RangeAction : std::uint8_t { List, Add, Modify, Delete, Unlock };
 Reply allow_edit_ranges(Session& s, const Params& p);
 std::vector<NeedsOn> edit_ranges_needs(const Session& s, const Params& p);
 

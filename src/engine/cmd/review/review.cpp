@@ -19,7 +19,13 @@ constexpr auto journaled = Record::JournalOnly;
 constexpr auto undo_only = Record::UndoOnly;
 constexpr auto neither = Record::Neither;
 
-constexpr std::string_view actions[] = {"list", "add", "modify", "delete", "unlock"};
+constexpr auto actions = choices<RangeAction>({
+    {RangeAction::List, "list"},
+    {RangeAction::Add, "add"},
+    {RangeAction::Modify, "modify"},
+    {RangeAction::Delete, "delete"},
+    {RangeAction::Unlock, "unlock"},
+});
 
 // Only a JSON true allows an action on the protected sheet; anything else keeps it forbidden.
 constexpr Param protect_args[] = {param::text("password"),     param::flag("formatCells"),   param::flag("formatColumns"),
@@ -28,7 +34,7 @@ constexpr Param protect_args[] = {param::text("password"),     param::flag("form
                                   param::flag("autofilter"),   param::sheet()};
 constexpr Param unprotect_args[] = {param::text("password"), param::sheet()};
 constexpr Param workbook_args[] = {param::flag("on"), param::text("password")};
-constexpr Param edit_range_args[] = {param::word("action", actions).or_("list").refusing("unknown action `{}`"),
+constexpr Param edit_range_args[] = {param::word("action", actions).or_(RangeAction::List).refusing("unknown action `{}`"),
                                      param::text("title"),
                                      param::text("password"),
                                      param::text("newTitle"),

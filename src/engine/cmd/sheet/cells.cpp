@@ -15,11 +15,7 @@
 namespace quorvane::cmd::sheet {
 namespace {
 
-// The order of the rows' shift words: the second moves the cells sideways, the last two take
-// whole lines.
-enum class Shift : std::uint8_t { Vertical, Horizontal, Rows, Columns };
-
-Shift shift_of(const Params& p) { return static_cast<Shift>(*p.choice("shift")); }
+Shift shift_of(const Params& p) { return *p.choice<Shift>("shift"); }
 
 LineSpan span_of(const RangeRef& r, Shift shift) {
   return shift == Shift::Rows ? LineSpan{r.start.row, r.row_count()} : LineSpan{r.start.col, r.col_count()};

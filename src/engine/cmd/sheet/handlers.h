@@ -2,6 +2,7 @@
 // columns, inserting copied cells, adding and deleting sheets, the sheet tabs and switching sheets.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/bus/command.h"
@@ -23,6 +24,10 @@ Reply delete_columns(Session& s, const Params& p);
 // Deleted lines must be unlocked on a protected sheet.
 std::vector<NeedsOn> delete_rows_needs(const Session& s, const Params& p);
 std::vector<NeedsOn> delete_columns_needs(const Session& s, const Params& p);
+
+// How Insert Cells and Delete Cells move the cells beside the block: down (up), sideways, or the
+// block's whole rows or columns go.
+enum class Shift : std::uint8_t { Vertical, Horizontal, Rows, Columns };
 
 // cells.cpp: the block shifts its neighbours down or right (up or left), or the whole rows or
 // columns of the block are inserted (deleted).

@@ -151,7 +151,7 @@ Reply insert_copied_cells(Session& s, const Params& p) {
   auto d = s.doc();
   if (!d) return Err{std::move(d).error()};
   DocState& doc = **d;
-  Plan plan{clip, p.sheet(), {}, p.word("shift") == "right" ? Axis::Column : Axis::Row};
+  Plan plan{clip, p.sheet(), {}, p.choice<Axis>("shift").value_or(Axis::Row)};
   plan.at = p.cell("at").value_or(doc.selection.ranges.empty() ? doc.selection.active : doc.selection.ranges.back().start);
   const RangeRef& sel = clip.origin;
   if (sel.spans_all_rows() && sel.spans_all_cols())

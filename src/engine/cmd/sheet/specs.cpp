@@ -3,6 +3,7 @@
 #include "engine/cmd/sheet/specs.h"
 
 #include "engine/cmd/sheet/handlers.h"
+#include "formula/adjust.h"
 
 namespace quorvane::cmd::sheet {
 namespace {
@@ -15,10 +16,20 @@ constexpr auto undoable = Record::JournalUndo;
 constexpr auto journaled = Record::JournalOnly;
 constexpr Needs structure = Need::Structure;
 
-constexpr std::string_view copied_shifts[] = {"down", "right"};
-// In the order of the handlers' shifts: down (up), sideways, whole rows, whole columns.
-constexpr std::string_view insert_shifts[] = {"down", "right", "row", "column"};
-constexpr std::string_view delete_shifts[] = {"up", "left", "row", "column"};
+// A copied block moves the cells at its place down (rows) or right (columns).
+constexpr auto copied_shifts = choices<Axis>({{Axis::Row, "down"}, {Axis::Column, "right"}});
+constexpr auto insert_shifts = choices<Shift>({
+    {Shift::Vertical, "down"},
+    {Shift::Horizontal, "right"},
+    {Shift::Rows, "row"},
+    {Shift::Columns, "column"},
+});
+constexpr auto delete_shifts = choices<Shift>({
+    {Shift::Vertical, "up"},
+    {Shift::Horizontal, "left"},
+    {Shift::Rows, "row"},
+    {Shift::Columns, "column"},
+});
 constexpr Synonym entire_lines[] = {{"entireRow", "row"}, {"entireColumn", "column"}};
 
 // The line commands read their lines from `rows` (`cols`), else `range`, as A1 texts; a value
@@ -29,9 +40,11 @@ constexpr Param move_col_args[] = {param::text("cols"), param::text("range"), pa
                                    param::whole("before").needed(), param::sheet()};
 // Shift words other than the known ones mean the default shift.
 constexpr Param insert_cell_args[] = {
-    param::word("shift", insert_shifts).or_("down").unknown_as_default().with_synonyms(entire_lines), param::targets()};
+    param::word("shift", insert_shifts).or_(Shift::Vertical).unknown_as_default().with_synonyms(entire_lines),
+    param::targets()};
 constexpr Param delete_cell_args[] = {
-    param::word("shift", delete_shifts).or_("up").unknown_as_default().with_synonyms(entire_lines), param::targets()};
+    param::word("shift", delete_shifts).or_(Shift::Vertical).unknown_as_default().with_synonyms(entire_lines),
+    param::targets()};
 constexpr Param copied_args[] = {
     param::cell("at"), param::word("shift", copied_shifts).refusing("unknown `shift`: {} (down or right)"), param::sheet()};
 constexpr Param insert_sheet_args[] = {param::text("name"), param::whole("before")};

@@ -16,16 +16,6 @@
 namespace quorvane::cmd::slicer {
 namespace {
 
-// The lower-case form that decides whether two texts are one value; ASCII texts skip the full
-// mapping's allocation.
-std::string fold(std::string text) {
-  for (char& ch : text) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return to_lower_full(text);
-    ch = ascii_lower(ch);
-  }
-  return text;
-}
-
 bool holds(const std::vector<std::string>& list, std::string_view value) {
   return std::any_of(list.begin(), list.end(), [&](const std::string& t) { return iequals_ascii(t, value); });
 }
@@ -113,7 +103,7 @@ std::vector<std::string> column_values(const Workbook& wb, std::size_t sheet_ind
     std::string text =
         display::cell_text(wb, sheet, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col));
     if (text.empty()) continue;
-    if (seen.insert(fold(text)).second) out.push_back(std::move(text));
+    if (seen.insert(to_lower_full(text)).second) out.push_back(std::move(text));
   }
   return out;
 }

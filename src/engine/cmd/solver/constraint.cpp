@@ -13,10 +13,6 @@ namespace quorvane::cmd::solver {
 using namespace ::quorvane::solver;
 namespace {
 
-bool ends_with_ci(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && iequals_ascii(s.substr(s.size() - tail.size()), tail);
-}
-
 EngineError other_sheet() { return EngineError::message("Constraint cells must be on the objective cell's sheet."); }
 
 // The pieces of an entry before its right side is read.
@@ -51,7 +47,7 @@ Result<Sides, EngineError> text_sides(std::string_view text) {
   };
   constexpr Suffix suffixes[] = {{"integer", Rel::Int}, {"binary", Rel::Bin}, {"int", Rel::Int}, {"bin", Rel::Bin}};
   for (const Suffix& s : suffixes) {
-    if (!ends_with_ci(t, s.word)) continue;
+    if (!ends_with_ascii_ci(t, s.word)) continue;
     out.lhs = std::string(trim(t.substr(0, t.size() - s.word.size())));
     out.rel = s.rel;
     return out;

@@ -18,14 +18,13 @@ constexpr auto undoable = Record::JournalUndo;
 
 // The goal and method words in the spellings callers write; a goal's letter case is ignored, a
 // method's spaces, hyphens and underscores too.
-constexpr std::string_view goals[] = {"max", "min", "value"};
 constexpr Synonym goal_spellings[] = {{"maximum", "max"}, {"maximize", "max"}, {"minimum", "min"},
                                       {"minimize", "min"}, {"valueof", "value"}, {"value of", "value"}};
-constexpr std::string_view methods[] = {"grg", "simplex", "evolutionary"};
 constexpr Synonym method_spellings[] = {{"nonlinear", "grg"}, {"grgnonlinear", "grg"}, {"simplexlp", "simplex"},
                                         {"lp", "simplex"},    {"linear", "simplex"}};
 // A constraint's relation, blanks and letter case ignored.
-constexpr std::string_view relations[] = {"<=", "=", ">=", "int", "bin"};
+constexpr auto relations = choices<Rel::Kind>(
+    {{Rel::Le, "<="}, {Rel::Eq, "="}, {Rel::Ge, ">="}, {Rel::Int, "int"}, {Rel::Bin, "bin"}});
 constexpr Synonym relation_spellings[] = {{"=<", "<="}, {"le", "<="}, {"\u2264", "<="}, {"==", "="},
                                           {"eq", "="},  {"=>", ">="}, {"ge", ">="},       {"\u2265", ">="},
                                           {"integer", "int"}, {"binary", "bin"}};
@@ -41,7 +40,7 @@ constexpr Param constraint_members[] = {param::text("lhs").alias("cell").alias("
 // `value` is a number, or a number written as text.
 constexpr Param solver_args[] = {
     param::text("objective").alias("setObjective").alias("set"),
-    param::word("goal", goals)
+    param::word("goal", goal_words)
         .alias("to")
         .folded()
         .with_synonyms(goal_spellings)
@@ -50,18 +49,12 @@ constexpr Param solver_args[] = {
     param::text("variables").alias("changing").alias("byChanging"),
     param::records("constraints", constraint_members),
     param::flag("nonNegative"),
-    param::word("method", methods)
+    param::word("method", method_words)
         .loosely()
         .with_synonyms(method_spellings)
         .refusing("unknown method `{}` (grg or simplex)", Quote::Squeezed),
     param::flag("keep"),       param::flag("saveModel"),    param::number("maxEvaluations"),
     param::number("integerOptimality"), param::flag("saved")};
-
-std::optional<Rel> relation_of(std::optional<std::size_t> word) {
-  if (!word) return std::nullopt;
-  constexpr Rel rels[] = {Rel::Le, Rel::Eq, Rel::Ge, Rel::Int, Rel::Bin};
-  return rels[*word];
-}
 
 }  // namespace
 
@@ -70,7 +63,7 @@ Result<Stated, EngineError> stated_from(const Params& p) {
   if (p.written("constraints") && !p.given("constraints")) return Err{p.bad("`constraints` must be an array")};
   Stated out;
   if (auto t = p.text("objective")) out.objective = std::string(*t);
-  if (auto g = p.word("goal")) out.goal = std::string(*g);
+  out.goal = p.choice<StatedGoal>("goal");
   if (const Json* v = p.json("value")) {
     if (v->is_number()) out.value = *v->as_f64();
     else if (const std::string* t = v->as_string()) out.value = *t;
@@ -85,7 +78,7 @@ Result<Stated, EngineError> stated_from(const Params& p) {
       } else if (item.shape() == Params::Shape::Object) {
         c.shape = StatedConstraint::Shape::Object;
         c.text = std::string(item.text("lhs").value_or(""));
-        c.rel = relation_of(item.choice("op"));
+        if (auto kind = item.choice<Rel::Kind>("op")) c.rel = Rel(*kind);
         if (const Json* rhs = item.json("rhs")) {
           if (rhs->is_number()) c.rhs = *rhs->as_f64();
           else if (const std::string* t = rhs->as_string()) c.rhs = *t;
@@ -98,7 +91,7 @@ Result<Stated, EngineError> stated_from(const Params& p) {
     out.constraints = std::move(list);
   }
   out.non_negative = p.flag("nonNegative");
-  if (auto m = p.word("method")) out.method = std::string(*m);
+  out.method = p.choice<StatedMethod>("method");
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/typed_input.h"
 #include "engine/names/sheet_names.h"
+#include "core/sheet_name.h"
 #include "engine/typed/readers.h"
 
 namespace quorvane::cmd::solver {
@@ -24,9 +25,12 @@ std::string replace_braces(std::string_view templ, std::string_view with) {
   return out;
 }
 
-Goal goal_word(std::string_view w) {
-  if (w == "min") return Goal{Goal::Min{}};
-  if (w == "value") return Goal{Goal::Value{}};
+Goal goal_of(StatedGoal g) {
+  switch (g) {
+    case StatedGoal::Min: return Goal{Goal::Min{}};
+    case StatedGoal::Value: return Goal{Goal::Value{}};
+    case StatedGoal::Max: break;
+  }
   return Goal{Goal::Max{}};
 }
 
@@ -94,7 +98,7 @@ Result<CellList, EngineError> cells_of(std::span<const std::shared_ptr<const She
 }
 
 std::string ref_text(std::string_view sheet_name, std::string_view text) {
-  const std::string quoted = link::quote_sheet(sheet_name);
+  const std::string quoted = quote_sheet(sheet_name, SheetQuoting::Link);
   auto absolute = [](CellRef c) {
     const std::string a1 = c.a1();
     std::size_t digits = a1.find_first_of("0123456789");
@@ -135,7 +139,7 @@ Result<Model, EngineError> parse_model(const Stated& stated, const Workbook& wb,
 
   // Goal and target.
   {
-    m.goal = goal_word(stated.goal.value_or("max"));
+    m.goal = goal_of(stated.goal.value_or(StatedGoal::Max));
     if (m.goal.is_value()) {
       std::optional<double> target;
       if (stated.value) {
@@ -194,10 +198,12 @@ Result<Model, EngineError> parse_model(const Stated& stated, const Workbook& wb,
   m.non_negative = stated.non_negative.value_or(true);
 
   // Method: the row's word.
-  const std::string_view method = stated.method ? std::string_view(*stated.method) : std::string_view("grg");
-  if (method == "evolutionary")
-    return Err{EngineError::message("The Evolutionary method isn't available; use GRG Nonlinear or Simplex LP.")};
-  m.method = method == "simplex" ? Method::Simplex : Method::Grg;
+  switch (stated.method.value_or(StatedMethod::Grg)) {
+    case StatedMethod::Evolutionary:
+      return Err{EngineError::message("The Evolutionary method isn't available; use GRG Nonlinear or Simplex LP.")};
+    case StatedMethod::Simplex: m.method = Method::Simplex; break;
+    case StatedMethod::Grg: m.method = Method::Grg; break;
+  }
   return m;
 }
 

@@ -17,6 +17,7 @@
 #include "core/result.h"
 #include "engine/engine_error.h"
 #include "engine/solver/problem.h"
+#include "engine/typed/param.h"
 #include "json/json.h"
 #include "model/workbook.h"
 
@@ -104,16 +105,25 @@ struct StatedConstraint {
   std::optional<std::variant<double, std::string>> rhs;
 };
 
+// The goal and the method as a model states them, and the words callers write for them; the
+// evolutionary method is named only to be refused.
+enum class StatedGoal : std::uint8_t { Max, Min, Value };
+enum class StatedMethod : std::uint8_t { Grg, Simplex, Evolutionary };
+inline constexpr auto goal_words =
+    choices<StatedGoal>({{StatedGoal::Max, "max"}, {StatedGoal::Min, "min"}, {StatedGoal::Value, "value"}});
+inline constexpr auto method_words = choices<StatedMethod>(
+    {{StatedMethod::Grg, "grg"}, {StatedMethod::Simplex, "simplex"}, {StatedMethod::Evolutionary, "evolutionary"}});
+
 // The model as stated, each part optional: the command's parameters, or the saved model read back
 // from the sheet's names, the parameters given laid over the saved ones.
 struct Stated {
   std::optional<std::string> objective;
-  std::optional<std::string> goal;    // max, min or value
+  std::optional<StatedGoal> goal;
   std::optional<std::variant<double, std::string>> value;
   std::optional<std::string> variables;
   std::optional<std::vector<StatedConstraint>> constraints;
   std::optional<bool> non_negative;
-  std::optional<std::string> method;  // grg, simplex or evolutionary
+  std::optional<StatedMethod> method;
 
   // Every part this one does not state, taken from `base`.
   Stated over(const Stated& base) const;

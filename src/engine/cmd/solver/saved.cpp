@@ -102,7 +102,7 @@ std::optional<Stated> saved_model(const Workbook& wb, std::size_t sheet) {
   Stated out;
   out.objective = std::move(objective);
   const std::string typ = trimmed(name_text(wb, sheet, "solver_typ"));
-  out.goal = typ == "2" ? "min" : typ == "3" ? "value" : "max";
+  out.goal = typ == "2" ? StatedGoal::Min : typ == "3" ? StatedGoal::Value : StatedGoal::Max;
   out.value = finite_number(name_text(wb, sheet, "solver_val")).value_or(0.0);
 
   const double num = finite_number(name_text(wb, sheet, "solver_num")).value_or(0.0);
@@ -131,14 +131,14 @@ std::optional<Stated> saved_model(const Workbook& wb, std::size_t sheet) {
   out.constraints = std::move(constraints);
   out.variables = plain_refs(name_text(wb, sheet, "solver_adj").value_or(""));
   out.non_negative = trimmed(name_text(wb, sheet, "solver_neg")) != "2";
-  out.method = trimmed(name_text(wb, sheet, "solver_eng")) == "2" ? "simplex" : "grg";
+  out.method = trimmed(name_text(wb, sheet, "solver_eng")) == "2" ? StatedMethod::Simplex : StatedMethod::Grg;
   return out;
 }
 
 Json stated_json(const Stated& model) {
   JsonObject out;
   out.set("objective", Json(model.objective.value_or("")));
-  out.set("goal", Json(model.goal.value_or("max")));
+  out.set("goal", Json(goal_words[model.goal.value_or(StatedGoal::Max)]));
   if (model.value) {
     if (const double* x = std::get_if<double>(&*model.value)) out.set("value", Json(*x));
     else out.set("value", Json(std::get<std::string>(*model.value)));
@@ -149,7 +149,7 @@ Json stated_json(const Stated& model) {
   out.set("constraints", Json(std::move(constraints)));
   out.set("variables", Json(model.variables.value_or("")));
   out.set("nonNegative", Json(model.non_negative.value_or(true)));
-  out.set("method", Json(model.method.value_or("grg")));
+  out.set("method", Json(method_words[model.method.value_or(StatedMethod::Grg)]));
   return Json(std::move(out));
 }
 

@@ -25,12 +25,6 @@ bool ascii_only(std::string_view s) {
 
 bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Full lower-casing, with a fast path for the ASCII texts that make up most word lists.
-std::string lower(std::string_view s) {
-  if (!ascii_only(s)) return to_lower_full(s);
-  return ascii_lower(s);
-}
-
 std::string_view trim_line(std::string_view s) {
   while (!s.empty() && ascii_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && ascii_space(s.back())) s.remove_suffix(1);
@@ -207,7 +201,7 @@ bool worth_checking(std::string_view word) {
 }
 
 bool known(const WordSet& set, std::span<const std::string> custom, std::string_view word) {
-  const std::string l = lower(word);
+  const std::string l = to_lower_full(word);
   if (contains(set, l)) return true;
   for (const std::string& w : custom)
     if (iequals_ascii(w, word)) return true;
@@ -230,7 +224,7 @@ bool known(const WordSet& set, std::span<const std::string> custom, std::string_
 }
 
 std::vector<std::string> suggestions(const WordSet& set, std::string_view word) {
-  const std::vector<char32_t> w = code_points(lower(word));
+  const std::vector<char32_t> w = code_points(to_lower_full(word));
   const std::size_t n = w.size();
   std::vector<std::string> found;
   std::vector<char32_t> c;
@@ -270,7 +264,7 @@ std::vector<std::string> suggestions(const WordSet& set, std::string_view word) 
 }
 
 std::vector<std::string> related_words(const WordSet& set, std::string_view word) {
-  const std::string l = lower(word);
+  const std::string l = to_lower_full(word);
   if (l.size() <= 2) return {};
   const std::size_t n = utf8_length(l);
   const std::size_t stem_chars = std::max<std::size_t>(n >= 2 ? n - 2 : 0, 3);

@@ -51,8 +51,7 @@ Json scenario_json(const Scenario& sc) {
 }
 
 Result<Found, EngineError> find_scenario(const Workbook& wb, const Params& p) {
-  const auto name = p.text("name");
-  if (!name) return Err{p.bad("missing `name`")};
+  const auto name = p.text("name");  // the rows require it
   Found out{load_scenarios(wb.names), 0};
   const std::string& active = wb.sheet(wb.active_sheet).name;
   const auto& list = out.list;

@@ -131,9 +131,13 @@ TEST_F(Scripts, AScriptThatReachesFilesIsRefusedBeforeAnyStepRuns) {
 }
 
 TEST_F(Scripts, ARunTakesAtMostOneHundredThousandSteps) {
-  JsonArray steps(100'001, step("view.ruler", obj({{"on", true}})));
-  store("long", std::move(steps));
-  EXPECT_EQ(run("automate.runScript", obj({{"name", "long"}})).dump(), R"({"ran":100000})");
+  // At the limit the run is whole and says nothing; one step past it, it says what was left out.
+  store("full", JsonArray(100'000, step("view.ruler", obj({{"on", true}}))));
+  EXPECT_EQ(run("automate.runScript", obj({{"name", "full"}})).dump(), R"({"ran":100000})");
+  store("long", JsonArray(100'001, step("view.ruler", obj({{"on", true}}))));
+  EXPECT_EQ(run("automate.runScript", obj({{"name", "long"}})).dump(),
+            R"({"ran":100000,"warnings":["the script has 100001 steps and a run takes at most 100,000: the steps )"
+            R"(after step 100,000 did not run"]})");
 }
 
 TEST_F(Scripts, PasswordsNeverReachTheJournalAtAnyDepth) {
