@@ -1,14 +1,19 @@
 // Opening and saving workbooks of 100,000 × 10 and 1,000,000 × 10 cells, values only and with a formula column;
+// saving and reopening 1,000,000 rows of nine formula columns, whose sheet part is past 1 GB;
 // saving 500,000 × 10 cells whose texts are shared as a read file shares them.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
+#include <optional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "xlsx_fixture.h"
+#include "formats/formula_copies.h"
+#include "formats/package.h"
 #include "formats/xlsx_write.h"
 
 namespace quorvane {
@@ -97,6 +102,71 @@ void save_shared_texts(benchmark::State& state) {
   save_each_step(state, wb);
 }
 BENCHMARK(save_shared_texts)->Unit(benchmark::kMillisecond);
+
+// A million rows of a number and nine formulas, each over the column before, as nine fills of a
+// column write them: IF(A1>0,ROUND(A1*2.5+1,2),"a negative value in the column before"), with the
+// values they give. Saved, the sheet part is about 1.1 GB: more than a part read whole may be.
+Workbook formula_columns(std::uint32_t rows) {
+  Workbook wb;
+  Sheet* s = wb.sheet_mut(0);
+  read::FormulaCopies copies;
+  const std::string negative = "a negative value in the column before";
+  const auto text = std::make_shared<const std::string>(negative);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    Value v = Value::number(static_cast<double>(static_cast<std::int64_t>(r * 7919ull % 2001) - 1000));
+    s->cells.set(r, 0, Cell(v));
+    for (std::uint32_t c = 1; c < 10; ++c) {
+      const std::string prev = std::string(1, static_cast<char>('A' + c - 1)) + std::to_string(r + 1);
+      Cell cell = Cell::with_formula(copies.read(
+          "IF(" + prev + ">0,ROUND(" + prev + "*2.5+1,2),\"" + negative + "\")", CellRef{r, c}, false));
+      if (v.is_number())
+        v = v.as_number() > 0 ? Value::number(std::round((v.as_number() * 2.5 + 1) * 100) / 100) : Value::text(text);
+      else
+        v = Value::error(CellError::Value);
+      cell.value = v;
+      s->cells.set(r, c, std::move(cell));
+    }
+  }
+  return wb;
+}
+
+// Saves the sheet of formula_columns and opens the file again; the values read must be those saved.
+void save_reopen_formula_columns(benchmark::State& state) {
+  static const Workbook wb = formula_columns(static_cast<std::uint32_t>(state.range(0)));
+  const Sheet& saved = wb.sheet(0);
+  std::uint64_t part = 0, file = 0;
+  std::optional<Workbook> read;
+  for (auto _ : state) {
+    read.reset();
+    auto bytes = write_xlsx(wb, XlsxKind::Workbook);
+    if (!bytes) {
+      state.SkipWithError(("save failed: " + bytes.error().text()).c_str());
+      return;
+    }
+    file = bytes->size();
+    if (auto zip = ZipReader::open(*bytes, Package::max_entries))
+      for (std::size_t i = 0; i < zip->size(); ++i)
+        if (zip->entry(i).name == "xl/worksheets/sheet1.xml") part = zip->entry(i).usize;
+    auto opened = read_xlsx(*bytes);
+    if (!opened) {
+      state.SkipWithError(("open failed: " + opened.error().text()).c_str());
+      return;
+    }
+    read = std::move(opened->first);
+  }
+  const Sheet& got = read->sheet(0);
+  std::uint64_t differ = 0;
+  for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(state.range(0)); ++r)
+    for (std::uint32_t c = 0; c < 10; ++c) {
+      const Cell* a = saved.cells.get(r, c);
+      const Cell* b = got.cells.get(r, c);
+      differ += !a || !b || !(a->value == b->value) || (c > 0 && !b->formula);
+    }
+  if (differ != 0 || got.cells.len() != saved.cells.len()) state.SkipWithError("the values read differ from those saved");
+  state.counters["sheet part MB"] = static_cast<double>(part) / 1e6;
+  state.counters["file MB"] = static_cast<double>(file) / 1e6;
+}
+BENCHMARK(save_reopen_formula_columns)->ArgName("rows")->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Rows of 10 cells; "formulas" 1 makes the last column a formula over the other nine.
 BENCHMARK(open_book)->ArgNames({"rows", "formulas"})->Args({100'000, 0})->Args({100'000, 1})->Args({1'000'000, 0})

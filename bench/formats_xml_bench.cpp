@@ -1,5 +1,6 @@
 // Tokenizing and tree-building speed on a large worksheet part.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <string>
@@ -149,6 +150,57 @@ BENCHMARK(BM_ValueRowsAsNodes)->Unit(benchmark::kMillisecond);
 
 void BM_ValueRowsScanned(benchmark::State& state) { stream_value_rows(state, true); }
 BENCHMARK(BM_ValueRowsScanned)->Unit(benchmark::kMillisecond);
+
+// About 32 MB of a part read as a tree (a drawing's anchors, a pivot definition's fields): a million
+// small elements, most with one or two attributes, beside an extension list no reader reads.
+const std::string& tree_xml() {
+  static const std::string xml = [] {
+    std::string s = "<wsDr xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">";
+    for (int i = 0; s.size() < 32'000'000; ++i) {
+      const std::string n = std::to_string(i);
+      s += "<anchor editAs=\"oneCell\"><from><col>" + n + "</col><row>" + n + "</row></from><ext cx=\"" + n +
+           "\" cy=\"9\"/><pic><nvPicPr><cNvPr id=\"" + n + "\" name=\"Picture " + n +
+           "\"/></nvPicPr></pic><clientData/></anchor>";
+      if (i % 64 == 0)
+        s += "<extLst><ext uri=\"{63B3BB69-23CF-44E3-9099-C40C66FF867C}\"><compatExt spid=\"_x0000_s" + n +
+             "\"/></ext></extLst>";
+    }
+    s += "</wsDr>";
+    return s;
+  }();
+  return xml;
+}
+
+// The elements of a tree and everything below them.
+std::size_t count_elements(const El& el) {
+  std::size_t n = 1;
+  for (const El& c : el.children) n += count_elements(c);
+  return n;
+}
+
+// A whole part into a tree; `heap per element` is what the tree holds on the heap per element.
+void BM_ParseTree(benchmark::State& state) {
+  const std::string& xml = tree_xml();
+  std::size_t elements = 0;
+  double per_element = 0;
+  for (auto _ : state) {
+    const auto before = ::mallinfo2();
+    auto root = xml::parse(xml);
+    const auto after = ::mallinfo2();
+    if (!root) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+    elements = count_elements(*root);
+    per_element = (static_cast<double>(after.uordblks + after.hblkhd) - static_cast<double>(before.uordblks + before.hblkhd)) /
+                  static_cast<double>(elements);
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+  state.counters["elements"] = static_cast<double>(elements);
+  state.counters["heap per element"] = per_element;
+}
+BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
 
 // The quick number reading against the full conversion it stands in for.
 void BM_ParseNumbers(benchmark::State& state) {

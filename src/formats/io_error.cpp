@@ -12,6 +12,7 @@ std::string_view io_error_prefix(IoError::Kind kind) {
     case IoError::Kind::Invalid: return "the file is not a valid spreadsheet: ";
     case IoError::Kind::TooLarge: return "the file is too large: ";
     case IoError::Kind::Encrypted: return "the file is encrypted: ";
+    case IoError::Kind::Stopped: return "";
   }
   return "the file is not a valid spreadsheet: ";
 }

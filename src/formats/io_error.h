@@ -9,13 +9,14 @@
 namespace quorvane {
 
 struct IoError {
-  enum class Kind { Zip, Xml, Invalid, TooLarge, Encrypted };
+  enum class Kind { Zip, Xml, Invalid, TooLarge, Encrypted, Stopped };
   // So callers can write IoError::TooLarge as the kinds are named everywhere else.
   static constexpr Kind Zip = Kind::Zip;
   static constexpr Kind Xml = Kind::Xml;
   static constexpr Kind Invalid = Kind::Invalid;
   static constexpr Kind TooLarge = Kind::TooLarge;
   static constexpr Kind Encrypted = Kind::Encrypted;
+  static constexpr Kind Stopped = Kind::Stopped;
 
   Kind kind = Kind::Invalid;
   std::string detail;
@@ -26,6 +27,13 @@ struct IoError {
   static IoError too_large(std::string detail) { return {Kind::TooLarge, std::move(detail)}; }
   // A file this reader recognises but cannot decrypt: refused as encrypted, not as damaged.
   static IoError encrypted(std::string detail) { return {Kind::Encrypted, std::move(detail)}; }
+  // The budget of the work that reads (its time, its memory, a cancel) ended the read; the detail
+  // is the budget's own message, shown without a prefix.
+  static IoError stopped(std::string detail) { return {Kind::Stopped, std::move(detail)}; }
+
+  // Whether the whole import fails rather than the one part: a part too large to read, or a read
+  // its budget stopped.
+  bool ends_import() const { return kind == Kind::TooLarge || kind == Kind::Stopped; }
 
   // The display text: the kind's fixed prefix followed by the detail.
   std::string text() const;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "formats/read_budget.h"
+
 namespace quorvane {
 namespace package {
 
@@ -68,7 +70,24 @@ std::string resolve(std::string_view base, std::string_view target) {
 
 }  // namespace package
 
-Result<Package, IoError> Package::open(std::string_view bytes) {
+namespace {
+
+// How large a streamed part may be to be inflated at once: `limit`, or nothing when the part would
+// take more than half of what the memory budget has left (it is then read in pieces, as a larger
+// one always is).
+std::uint64_t whole_allowance(std::uint64_t limit, std::uint64_t declared) {
+  if (declared > limit || declared < (std::uint64_t{1} << 20)) return limit;
+  const std::uint64_t budget = memory_budget::limit(), held = memory_budget::in_use();
+  return held < budget && declared <= (budget - held) / 2 ? limit : 0;
+}
+
+std::string streamed_over_text(std::uint64_t cap) {
+  return "the sheet data expands to more than " + std::to_string(cap) + " bytes";
+}
+
+}  // namespace
+
+Result<Package, IoError> Package::open(std::string_view bytes, std::uint64_t streamed_cap) {
   auto zip = ZipReader::open(bytes, max_entries);
   if (!zip) {
     const ZipOpenError& e = zip.error();
@@ -76,6 +95,7 @@ Result<Package, IoError> Package::open(std::string_view bytes) {
     return Err{IoError::zip(e.text)};
   }
   Package p(std::move(*zip));
+  p.streamed_cap_ = std::min(streamed_cap, max_streamed);
   p.index_.reserve(p.zip_.size());
   for (std::size_t i = 0; i < p.zip_.size(); ++i) {
     const std::string& name = p.zip_.entry(i).name;
@@ -110,7 +130,11 @@ Result<std::optional<std::string>, IoError> Package::read_limited(std::string_vi
     return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
   const std::uint64_t remaining = total_ < max_total ? max_total - total_ : 0;
   const std::uint64_t allowed = std::min(cap, remaining);
-  auto bytes = zip_.inflate(i, *data, allowed + 1, max_reserve);
+  // The part is held whole: its room is asked of the memory budget first, and a stopped read
+  // inflates nothing more.
+  if (read_stopped_now() || ReadBudget::allocate(std::min(e.usize, allowed))) return Err{budget_stop()};
+  auto bytes = zip_.inflate(i, *data, allowed + 1, max_reserve, read_stopped_now);
+  if (!bytes && bytes.error() == ZipReader::stopped_text) return Err{budget_stop()};
   if (!bytes) return Err{IoError::zip(std::string(name) + ": " + bytes.error())};
   if (bytes->size() > allowed) {
     if (remaining >= cap)
@@ -133,32 +157,51 @@ Result<std::optional<PartStream>, IoError> Package::stream(std::string_view name
     return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
   const std::uint64_t remaining = total_ < max_total ? max_total - total_ : 0;
   ZipEntryStream zs = zip_.stream(i, *data);
-  // Within its limits a part of moderate size is inflated whole (see ZipEntryStream::allow_whole);
-  // a larger one stays in pieces, so that a huge sheet is never held whole beside its cells.
-  zs.allow_whole(std::min({cap, remaining, max_whole_stream}));
-  return std::optional<PartStream>(PartStream(*this, std::string(name), std::move(zs), cap, remaining));
+  // Within its limits and the memory budget's room a part of moderate size is inflated whole (see
+  // ZipEntryStream::allow_whole); a larger one stays in pieces, so that a huge sheet is never held whole beside its cells.
+  zs.allow_whole(whole_allowance(std::min({cap, remaining, max_whole_stream}), e.usize));
+  return std::optional<PartStream>(
+      PartStream(*this, std::string(name), std::move(zs), cap, remaining, PartStream::Budget::Whole));
+}
+
+Result<std::optional<PartStream>, IoError> Package::stream_items(std::string_view name) {
+  const std::uint64_t cap = streamed_cap_;
+  const auto it = index_.find(package::normalize(name));
+  if (it == index_.end()) return std::optional<PartStream>();
+  const std::size_t i = it->second;
+  auto data = zip_.open_entry(i);
+  if (!data) return Err{IoError::zip(std::string(name) + ": " + data.error().text)};
+  const ZipEntry& e = zip_.entry(i);
+  if (e.usize > cap)
+    return Err{IoError::too_large(std::string(name) + " expands to " + std::to_string(e.usize) + " bytes")};
+  const std::uint64_t remaining = streamed_ < cap ? cap - streamed_ : 0;
+  ZipEntryStream zs = zip_.stream(i, *data);
+  zs.allow_whole(whole_allowance(std::min({cap, remaining, max_whole_stream}), e.usize));
+  return std::optional<PartStream>(
+      PartStream(*this, std::string(name), std::move(zs), cap, remaining, PartStream::Budget::Items));
 }
 
 Result<void, IoError> Package::check_budget(std::span<const std::string> names) const {
   std::vector<std::size_t> parts;
-  std::uint64_t declared = total_;
+  std::uint64_t declared = streamed_;
   for (const std::string& name : names) {
     const auto it = index_.find(package::normalize(name));
     if (it == index_.end() || std::find(parts.begin(), parts.end(), it->second) != parts.end()) continue;
     parts.push_back(it->second);
-    declared += std::min(zip_.entry(it->second).usize, max_part + 1);
+    declared += std::min(zip_.entry(it->second).usize, streamed_cap_ + 1);
   }
-  if (declared <= max_total) return {};
-  std::uint64_t actual = total_;
+  if (declared <= streamed_cap_) return {};
+  std::uint64_t actual = streamed_;
   std::string scratch;
   scratch.reserve(256 * 1024);
   for (const std::size_t i : parts) {
     const ZipEntry& e = zip_.entry(i);
     auto data = zip_.open_entry(i);
-    if (!data || e.usize > max_part) continue;
+    if (!data || e.usize > streamed_cap_) continue;
     ZipEntryStream zs = zip_.stream(i, *data);
     bool ok = true;
     for (;;) {
+      if (read_stopped_now()) return Err{budget_stop()};
       scratch.clear();
       auto got = zs.read(scratch, 256 * 1024);
       // A part larger than it declares fails by itself, and maybe first: leave it all to the reads.
@@ -168,16 +211,17 @@ Result<void, IoError> Package::check_budget(std::span<const std::string> names) 
         break;
       }
       if (*got == 0) break;
-      if (actual + zs.produced() > max_total) return Err{IoError::too_large("package expands to more than 1 GB")};
+      if (actual + zs.produced() > streamed_cap_) return Err{IoError::too_large(streamed_over_text(streamed_cap_))};
     }
     if (ok) actual += zs.produced();
   }
   return {};
 }
 
-PartStream::PartStream(Package& pkg, std::string name, ZipEntryStream zs, std::uint64_t cap, std::uint64_t remaining)
+PartStream::PartStream(Package& pkg, std::string name, ZipEntryStream zs, std::uint64_t cap, std::uint64_t remaining,
+                       Budget budget)
     : pkg_(&pkg), name_(std::move(name)), zs_(std::move(zs)), cap_(cap), remaining_(remaining),
-      allowed_(std::min(cap, remaining)) {}
+      allowed_(std::min(cap, remaining)), budget_(budget) {}
 
 Result<bool, IoError> PartStream::fail_with(std::string text) {
   error_ = IoError::zip(name_ + ": " + text);
@@ -186,6 +230,8 @@ Result<bool, IoError> PartStream::fail_with(std::string text) {
 
 Result<bool, IoError> PartStream::more(std::string& out, std::size_t want) {
   if (error_) return Err{*error_};
+  // A piece is large enough that the clock is read for each one.
+  if (read_stopped_now()) return Err{budget_stop()};
   std::size_t appended = 0;
   while (appended < want) {
     const std::size_t at = out.size();
@@ -197,6 +243,7 @@ Result<bool, IoError> PartStream::more(std::string& out, std::size_t want) {
       // Past the cap, or past the size the directory declares: the part fails either way, and how
       // it fails is settled without keeping or parsing any more of it.
       out.resize(at);
+      if (budget_ == Budget::Items && zs_.produced() <= allowed_) return Err{past_declared_size()};
       auto r = drain();
       if (!r) return Err{std::move(r).error()};
       return fail_with("invalid Zip archive: entry size does not match its header");
@@ -212,10 +259,14 @@ Result<void, IoError> PartStream::drain() {
     if (zs_.produced() > allowed_) {
       if (remaining_ >= cap_)
         error_ = IoError::too_large(name_ + " expands to more than " + std::to_string(cap_) + " bytes");
+      else if (budget_ == Budget::Items)
+        error_ = IoError::too_large(streamed_over_text(cap_));
       else
         error_ = IoError::too_large("package expands to more than 1 GB");
       return Err{*error_};
     }
+    if (budget_ == Budget::Items && zs_.produced() > zs_.entry().usize) return Err{past_declared_size()};
+    if (read_stopped_now()) return Err{budget_stop()};
     scratch.clear();
     auto got = zs_.read(scratch, 256 * 1024);
     if (!got) {
@@ -226,19 +277,26 @@ Result<void, IoError> PartStream::drain() {
   }
 }
 
+IoError PartStream::past_declared_size() {
+  error_ = IoError::too_large(name_ + " expands to more than " + std::to_string(zs_.entry().usize) + " bytes");
+  return *error_;
+}
+
 Result<void, IoError> PartStream::finish() {
   if (counted_) return {};
   if (auto r = drain(); !r) return r;
   counted_ = true;
-  pkg_->total_ += zs_.produced();
+  (budget_ == Budget::Items ? pkg_->streamed_ : pkg_->total_) += zs_.produced();
   return {};
 }
 
-Result<std::optional<El>, IoError> Package::read_xml(std::string_view name) {
+Result<std::optional<El>, IoError> Package::read_xml(std::string_view name) { return read_xml(name, {}); }
+
+Result<std::optional<El>, IoError> Package::read_xml(std::string_view name, std::span<const std::string_view> skip) {
   auto bytes = read_limited(name, max_part);
   if (!bytes) return Err{std::move(bytes).error()};
   if (!*bytes) return std::optional<El>();
-  auto tree = xml::parse(**bytes);
+  auto tree = xml::parse(**bytes, skip);
   if (!tree) {
     IoError e = std::move(tree).error();
     if (e.kind == IoError::Xml) e.detail = std::string(name) + ": " + e.detail;

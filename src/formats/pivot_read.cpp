@@ -520,7 +520,10 @@ Result<PivotsIn, IoError> read_pivots(read::Import& imp, CachesIn& caches, std::
   PivotsIn out;
   for (const Rel& rel : *rels) {
     if (rel.kind != "pivotTable" || rel.external) continue;
-    auto el = ctx.optional_xml(rel.target);
+    // The items laid out on the rows and columns are what the table showed when it was saved: the
+    // model lays them out again, and the part goes back as read, so they are never built.
+    static constexpr std::string_view laid_out[] = {"rowItems", "colItems"};
+    auto el = ctx.optional_xml(rel.target, laid_out);
     if (!el) return Err{std::move(el).error()};
     if (!*el) continue;
     const El& root = **el;

@@ -25,6 +25,8 @@ struct Ctx {
   void warn(const char* text) { report.warn(text); }
   // A missing or unreadable part becomes a warning and none; only a too-large part fails.
   Result<std::optional<El>, IoError> optional_xml(std::string_view name);
+  // The same, passing over the elements named in `skip` (Package::read_xml).
+  Result<std::optional<El>, IoError> optional_xml(std::string_view name, std::span<const std::string_view> skip);
   // The part's relationships; an unreadable relationship part is reported, never silent.
   Result<std::vector<Rel>, IoError> rels(std::string_view name) { return pkg.rels(name, report); }
 };

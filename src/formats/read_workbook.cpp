@@ -11,6 +11,7 @@
 #include "formats/crypto/decrypt.h"
 #include "formats/csv.h"
 #include "formats/ods/ods_read.h"
+#include "formats/read_budget.h"
 #include "formats/sniff.h"
 #include "formats/xls/xls_read.h"
 #include "formats/xlsb/xlsb.h"
@@ -30,6 +31,9 @@ ReadError refused(ReadError::Kind kind, std::string text) { return ReadError{kin
 // A package reader's refusal: "We can't open" for the native format, "We can't import" for the
 // formats read for their data only.
 Read package_read(Result<std::pair<Workbook, ReadReport>, IoError> r, FileKind kind, std::string_view name) {
+  // A read its budget stopped says so in the budget's words, as a stopped calculation does.
+  if (!r && r.error().kind == IoError::Stopped)
+    return Err{ReadError{ReadError::Kind::Damaged, r.error().text(), IoError::Stopped}};
   if (!r) {
     const std::string_view verb = kind == FileKind::Xlsx ? "We can't open " : "We can't import ";
     return Err{ReadError{ReadError::Kind::Damaged, quoted(verb, name, ": " + r.error().text()), r.error().kind}};
@@ -195,6 +199,12 @@ Result<WorkbookRead, ReadError> read_workbook(std::string_view bytes, std::strin
                                               std::optional<std::string_view> password) {
   const Sniffed sniffed = sniff(bytes);
   auto read = sniffed == Sniffed::Encrypted ? read_encrypted(bytes, name, password) : read_plain(bytes, sniffed, name);
+  // A reader that turned a stopped part into a warning went on with nothing more to read; what it
+  // made is not the workbook, so the open fails with the budget's reason.
+  if (work::stopped()) {
+    const IoError e = budget_stop();
+    read = Err{ReadError{ReadError::Kind::Damaged, e.text(), IoError::Stopped}};
+  }
   // A reader makes and drops blocks as it goes (rows of a sheet it reads twice, staging of
   // texts); the slabs left empty would otherwise stay beside the first calculation's tables.
   block_pool::trim();

@@ -159,7 +159,7 @@ class Reader {
   Result<std::optional<El>, IoError> read_xml(const std::string& name, std::string_view root) {
     auto bytes = ctx_.pkg.read_limited(name, max_part_bytes);
     if (!bytes) {
-      if (bytes.error().kind == IoError::TooLarge) return Err{std::move(bytes).error()};
+      if (bytes.error().ends_import()) return Err{std::move(bytes).error()};
       ctx_.warn("missing or damaged cell-picture part " + name + ": " + bytes.error().text());
       return std::optional<El>();
     }

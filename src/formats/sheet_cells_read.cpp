@@ -20,8 +20,6 @@
 namespace quorvane::read {
 namespace {
 
-constexpr std::uint64_t max_sheet_part = 536'870'912;
-
 struct Shared {
   std::string text;
   std::shared_ptr<const Expr> expr;
@@ -529,7 +527,7 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
 }
 
 Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::string_view name, SheetText& text) {
-  auto opened = imp.ctx.pkg.stream(path, max_sheet_part);
+  auto opened = imp.ctx.pkg.stream_items(path);
   if (!opened) return Err{std::move(opened).error()};
   if (!*opened) return Err{IoError::invalid("missing part " + std::string(path))};
   PartStream& part = **opened;
@@ -577,6 +575,8 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
                              text.elements.emplace_back(std::string(el), std::string(raw));
                            }};
   auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw, keep);
+  // A read its budget stopped ends the import; the rows read so far are no sheet to keep.
+  if (!tree && tree.error().kind == IoError::Stopped) return Err{std::move(tree).error()};
   if (auto whole = part.finish(); !whole) {
     imp.ctx.report.truncate(warnings_before);
     imp.cells_stored = cells_before;

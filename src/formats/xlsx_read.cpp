@@ -14,6 +14,7 @@
 #include "formats/kept_read.h"
 #include "formats/phonetic.h"
 #include "formats/pivot_part.h"
+#include "formats/read_budget.h"
 #include "formats/styles_read.h"
 #include "formats/styles_write.h"
 #include "formats/theme_part.h"
@@ -106,7 +107,7 @@ std::string item_reading(const xml::Node& si, std::string_view text) {
 
 Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view part,
                                           std::map<std::string, std::string, std::less<>>& readings) {
-  auto opened = imp.ctx.pkg.stream(part, max_side_part);
+  auto opened = imp.ctx.pkg.stream_items(part);
   if (!opened) return Err{std::move(opened).error()};
   if (!*opened) {
     imp.ctx.warn("missing part " + std::string(part));
@@ -129,6 +130,7 @@ Result<void, IoError> read_shared_strings(read::Import& imp, std::string_view pa
     }
     return {};
   });
+  if (!tree && tree.error().kind == IoError::Stopped) return Err{std::move(tree).error()};
   // The part's own outcome (size, checksum, limits) comes first, as when it was read whole.
   if (auto whole = stream.finish(); !whole) {
     imp.shared_strings.clear();
@@ -407,7 +409,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
       if (sheet) {
         result = std::move(*sheet);
       } else {
-        if (sheet.error().kind == IoError::TooLarge) return Err{std::move(sheet).error()};
+        if (sheet.error().ends_import()) return Err{std::move(sheet).error()};
         ctx.warn("sheet \"" + name + "\" could not be read: " + sheet.error().text());
         result = Sheet(name);
       }
@@ -415,7 +417,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
         result.pivots = std::move(pivots->tables);
         result.kept_pivots = std::move(pivots->kept);
       } else {
-        if (pivots.error().kind == IoError::TooLarge) return Err{std::move(pivots).error()};
+        if (pivots.error().ends_import()) return Err{std::move(pivots).error()};
         ctx.warn("PivotTables on sheet \"" + name + "\" could not be read: " + pivots.error().text());
       }
       result.kept = keeper.sheet(ctx, rel->target, name, text);
@@ -434,7 +436,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (const Rel* vba = find_rel(rels, "vbaProject")) {
     auto data = ctx.pkg.read_limited(vba->target, max_side_part);
     if (!data) {
-      if (data.error().kind == IoError::TooLarge) return Err{std::move(data).error()};
+      if (data.error().ends_import()) return Err{std::move(data).error()};
       ctx.warn("macros (VBA project) could not be read and were dropped: " + data.error().text());
     } else if (!*data) {
       ctx.warn("macros (VBA project) reference a missing part and were dropped");
@@ -445,6 +447,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   book.kept = keeper.workbook(ctx, wb_name, wb);
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, wb_name, wb, positions, sheet_parts, book);
+  // A part whose read was stopped may have become a warning; the workbook is not whole then.
+  if (work::stopped()) return Err{budget_stop()};
   // Workbook settings the model does not hold, written back as read: the theme part, and the
   // R1C1 reference style readers show formulas in.
   std::vector<PreservedXml> settings;
@@ -467,7 +471,12 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     Sheet* sheet = book.sheet_mut(i);
     for (PivotTable& t : sheet->pivots) {
       if (!t.origin.parts) continue;
-      auto parts = std::make_shared<PivotAsRead>(*t.origin.parts);
+      // The parts were made by this import and nothing else holds them yet: they are completed
+      // where they are rather than copied, which would hold a large definition twice.
+      std::shared_ptr<PivotAsRead> parts = t.origin.parts.use_count() == 1
+                                               ? std::const_pointer_cast<PivotAsRead>(std::move(t.origin.parts))
+                                               : std::make_shared<PivotAsRead>(*t.origin.parts);
+      t.origin.parts.reset();
       parts->table = t;
       parts->table.origin = {};
       parts->source_digest = pivot_source_digest(book, t, i);

@@ -5,6 +5,7 @@
 
 #include "formats/feature_bags.h"
 #include "formats/names.h"
+#include "formats/package.h"
 #include "formats/pivot_part.h"
 #include "formats/styles_read.h"
 #include "formats/styles_write.h"
@@ -93,11 +94,21 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   std::vector<std::string> sheet_ids;
   PivotWriter pivots;
   out.slicers.decide(book, &pivot_saved_as_read);
+  // The sheets and the string table are read back as streams of rows and items, under the reader's
+  // cap for those: a workbook that would pass it is refused here rather than saved unopenable.
+  std::uint64_t streamed = 0;
+  const auto within_reach = [&](const ZipDeflate& part) -> Result<void, IoError> {
+    streamed += part.size();
+    if (streamed <= Package::max_streamed) return {};
+    return Err{IoError::too_large("its sheets would take more than " + std::to_string(Package::max_streamed) +
+                                  " bytes of XML, more than a file can hold and still be opened again")};
+  };
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     ZipDeflate text = zip.deflate();
     auto rels = write_sheet(book, i, i == active, out, text);
     if (!rels) return Err{std::move(rels).error()};
+    if (auto r = within_reach(text); !r) return r;
     pivots.add_sheet(book, i, out, *rels, &out.dxfs);
     out.part("xl/worksheets/sheet" + n + ".xml", ct_worksheet, std::string());
     out.deflated.emplace("xl/worksheets/sheet" + n + ".xml", std::move(text));
@@ -124,6 +135,7 @@ Result<void, IoError> write_entries(const Workbook& book, XlsxKind kind, ZipOut&
   wb_rels.add("theme", "theme/theme1.xml");
   ZipDeflate sst = zip.deflate();
   if (auto r = out.sst.write(sst); !r) return Err{std::move(r).error()};
+  if (auto r = within_reach(sst); !r) return r;
   out.part("xl/sharedStrings.xml", ct_sst, std::string());
   out.deflated.emplace("xl/sharedStrings.xml", std::move(sst));
   wb_rels.add("sharedStrings", "sharedStrings.xml");

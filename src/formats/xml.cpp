@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/text.h"
+#include "formats/read_budget.h"
 #include "formats/utf8.h"
 #include "formats/xml_node.h"
 
@@ -14,6 +16,7 @@ using xlsx_detail::append_cp;
 using xlsx_detail::append_lossy;
 
 constexpr std::size_t max_open = 256;
+constexpr std::string_view ext_list = "extLst";
 // Elements a caller reading raw text may open inside a streamed one (a cell, its inline string and
 // its text), so that it reads only where the node path would not reach the nesting limit.
 constexpr std::size_t raw_depth = 4;
@@ -189,15 +192,28 @@ void attr_value(std::string_view raw, std::string& out) {
 El start_el(const Event& tag) {
   El el;
   el.name = name_text(tag.name);
-  if (tag.body.size() > 2) el.attrs.reserve(4);
   AttrScan scan(tag.body);
-  RawAttr a;
-  while (next_kept_attr(scan, a)) {
-    std::string value;
+  // The kept attributes are found first and the list is made at their number: a tree holds many
+  // elements with one or two attributes, which room reserved for more would waste.
+  constexpr std::size_t first = 8;
+  RawAttr found[first];
+  std::size_t n = 0;
+  while (n < first && next_kept_attr(scan, found[n])) ++n;
+  if (n == 0) return el;
+  el.attrs.reserve(n);
+  const auto keep = [&](const RawAttr& a) {
+    auto& [name, value] = el.attrs.emplace_back(name_text(a.qname), std::string());
     attr_value(a.value, value);
-    el.attrs.emplace_back(name_text(a.qname), std::move(value));
-  }
+  };
+  for (std::size_t i = 0; i < n; ++i) keep(found[i]);
+  for (RawAttr a; next_kept_attr(scan, a);) keep(a);
   return el;
+}
+
+bool is_read_extension(std::string_view uri) {
+  for (const std::string_view known : read_extensions)
+    if (iequals_ascii(uri, known)) return true;
+  return false;
 }
 
 std::uint32_t NodePool::open(const Event& tag) {
@@ -272,26 +288,36 @@ namespace {
 // The tree builder over either a whole text (`refill` null) or pieces. In pieces, an event that
 // ran into the end of what has arrived is read again once the next piece is there; `base` is the
 // offset of the held text in the document, for the positions in messages.
+//
+// What a tree costs is counted against the work's budgets as it grows (every element and text,
+// every piece of a streamed part for what its callers build from it), and the clock and a cancel
+// are looked at every few thousand events; a read that its budget stops ends with budget_stop().
 Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std::span<const std::string_view> names,
                                const OnElement& on_element, const OnNode* on_node, const OnRaw* on_raw = nullptr,
-                               const KeepText* keep = nullptr) {
+                               std::span<const std::string_view> skip = {}, const KeepText* keep = nullptr) {
+  ReadBudget budget;
   std::string storage;
   std::string_view text;
   std::size_t base = 0;
   bool more = refill != nullptr;
+  // Asks for the next piece; an error when the piece cannot be had or the budget stops the read.
+  const auto next_piece = [&](std::size_t want) -> Result<bool, IoError> {
+    const std::size_t before = storage.size();
+    auto got = (*refill)(storage, want);
+    if (!got) return Err{std::move(got).error()};
+    more = *got;
+    // What the callers build grows with the input they are handed: a piece of text is counted as
+    // its size, so the heap is looked at once per megabyte read.
+    if (budget.hold(storage.size() - before) || ReadBudget::step()) return Err{budget_stop()};
+    return true;
+  };
   if (refill) {
     // Enough of the start to tell the encoding; UTF-16, rare and converted whole, is read whole.
-    while (more && storage.size() < 4) {
-      auto got = (*refill)(storage, piece_size);
-      if (!got) return Err{std::move(got).error()};
-      more = *got;
-    }
+    while (more && storage.size() < 4)
+      if (auto got = next_piece(piece_size); !got) return Err{std::move(got).error()};
     if (utf16_start(storage)) {
-      while (more) {
-        auto got = (*refill)(storage, std::max(piece_size, storage.size()));
-        if (!got) return Err{std::move(got).error()};
-        more = *got;
-      }
+      while (more)
+        if (auto got = next_piece(std::max(piece_size, storage.size())); !got) return Err{std::move(got).error()};
       std::string converted;
       const std::string_view utf8 = to_utf8(storage, converted);
       storage.assign(utf8);
@@ -307,12 +333,21 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
   stack.reserve(16);
   std::optional<El> root;
 
-  auto streamed = [&](std::string_view name) {
-    for (const auto& n : names)
+  auto listed = [](std::span<const std::string_view> list, std::string_view name) {
+    for (const auto& n : list)
       if (n == name) return true;
     return false;
   };
-  // The document offset where an element handed over as text began, while it is open.
+  auto streamed = [&](std::string_view name) { return listed(names, name); };
+  // Content passed over without a tree: an element the caller skips, or what an extension list
+  // holds that no reader here reads. `skipping` counts the elements open inside it; an extension
+  // kept as bytes waits in `kept_ext` while its text gathers in `kept_text`, which holds its text
+  // up to the document offset `ext_from`.
+  std::size_t skipping = 0;
+  std::optional<El> kept_ext;
+  std::string kept_text;
+  std::size_t ext_from = 0;
+  // The document offset where an element handed over as text (KeepText) began, while it is open.
   constexpr std::size_t none = std::string_view::npos;
   std::size_t kept_from = none;
   auto kept_name = [&](std::string_view qname) {
@@ -321,6 +356,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
       if (n == local_name(qname)) return true;
     return false;
   };
+
   // With on_node, a streamed element and its subtree are built in the pool instead of as El trees.
   NodePool pool;
   auto finish_node = [&](std::uint32_t i) -> Result<void, IoError> {
@@ -336,18 +372,39 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
   auto finish = [&](El e) -> Result<void, IoError> {
     if (!stack.empty()) {
       if (!names.empty() && streamed(e.name)) return on_element(std::move(e));
-      stack.back().children.push_back(std::move(e));
+      // An element that stays in the tree keeps no room for children that will never come.
+      if (e.children.capacity() != e.children.size()) e.children.shrink_to_fit();
+      std::vector<El>& kids = stack.back().children;
+      // A long list doubles at once: the new room is asked for before it is taken.
+      if (kids.size() == kids.capacity() && kids.size() >= 4096 && ReadBudget::allocate(2 * kids.size() * sizeof(El)))
+        return Err{budget_stop()};
+      kids.push_back(std::move(e));
     } else if (!root) {
+      if (e.children.capacity() != e.children.size()) e.children.shrink_to_fit();
       root = std::move(e);
     }
     return {};
   };
+  // An element about to be built; false when the budget stops the read.
+  auto count_element = [&](const Event& ev) { return !budget.hold(sizeof(El) + ev.raw.size()); };
+  // The extension that was kept as bytes, now that its end is read (or the input's).
+  auto finish_kept = [&](std::size_t end) -> Result<void, IoError> {
+    kept_text.append(text.substr(ext_from - base, end - (ext_from - base)));
+    if (budget.hold(kept_text.size())) return Err{budget_stop()};
+    kept_ext->text = std::move(kept_text);
+    kept_text = std::string();
+    El e = std::move(*kept_ext);
+    kept_ext.reset();
+    return finish(std::move(e));
+  };
 
   for (;;) {
     const Event ev = reader.next();
+    if (ReadBudget::step()) [[unlikely]]
+      return Err{budget_stop()};
     bool short_raw = false;
-    if (on_raw && (ev.kind == Tok::Start || ev.kind == Tok::Empty) && !pool.any_open() && !stack.empty() &&
-        stack.size() + raw_depth < max_open && streamed(local_name(ev.name))) {
+    if (on_raw && !skipping && (ev.kind == Tok::Start || ev.kind == Tok::Empty) && !pool.any_open() &&
+        !stack.empty() && stack.size() + raw_depth < max_open && streamed(local_name(ev.name))) {
       auto taken = (*on_raw)(text.substr(ev.offset));
       if (!taken) return Err{std::move(taken).error()};
       if (taken->take == Take::Read) {
@@ -359,24 +416,64 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
     if (more && (reader.truncated() || short_raw)) {
       // Keep the unread rest, from the start of this event, and read it again with what follows.
       // Asking for at least as much as is held keeps a long token from being scanned over and over.
-      std::size_t keep_from = ev.kind == Tok::Eof ? text.size() : ev.offset;
+      const std::size_t resume = ev.kind == Tok::Eof ? text.size() : ev.offset;
+      std::size_t keep_from = resume;
       if (kept_from != none) {
         // An element being handed over stays whole in the held text, within its bound.
         if (base + keep_from - kept_from > keep->max_size) kept_from = none;
         else keep_from = kept_from - base;
       }
+      // The text of an extension kept as bytes that is about to be let go is gathered first (an
+      // element handed over as text may hold it back, and the extension's with it).
+      if (kept_ext && base + keep_from > ext_from) {
+        kept_text.append(text.substr(ext_from - base, base + keep_from - ext_from));
+        ext_from = base + keep_from;
+      }
       storage.erase(0, keep_from);
       base += keep_from;
-      auto got = (*refill)(storage, std::max(piece_size, storage.size()));
-      if (!got) return Err{std::move(got).error()};
-      more = *got;
+      if (auto got = next_piece(std::max(piece_size, storage.size())); !got) return Err{std::move(got).error()};
       text = storage;
       reader = Reader(text);
+      // The text held back for an element handed over was read already: go on from this event.
+      reader.seek(resume - keep_from);
       continue;
+    }
+    if (skipping) {
+      // Only the nesting is followed, as it is for the elements built.
+      if (ev.kind == Tok::Start) {
+        if (stack.size() + skipping >= max_open) return Err{IoError::xml("XML nested too deeply")};
+        ++skipping;
+      } else if (ev.kind == Tok::End) {
+        if (--skipping == 0 && kept_ext)
+          if (auto r = finish_kept(ev.offset + ev.raw.size()); !r) return Err{std::move(r).error()};
+      } else if (ev.kind == Tok::Error) {
+        return Err{markup_fault(reader, base)};
+      } else if (ev.kind == Tok::Eof) {
+        skipping = 0;
+        if (kept_ext)
+          if (auto r = finish_kept(text.size()); !r) return Err{std::move(r).error()};
+      }
+      if (ev.kind != Tok::Eof) continue;
     }
     // Whether a start tag begins (or continues) an element built in the pool.
     const auto pooled = [&] {
       return on_node && (pool.any_open() || (!stack.empty() && streamed(local_name(ev.name))));
+    };
+    // Whether a start tag begins content passed over: an element the caller skips, or what an
+    // extension list holds other than an extension some reader here reads. Such an extension is
+    // kept as bytes.
+    const auto passed_over = [&]() -> bool {
+      if (stack.empty()) return false;
+      if (!skip.empty() && listed(skip, local_name(ev.name))) return true;
+      if (std::string_view(stack.back().name) != ext_list) return false;
+      if (local_name(ev.name) != "ext") return true;
+      El ext = start_el(ev);
+      if (const auto uri = ext.attr("uri"); uri && is_read_extension(*uri)) return false;
+      if (ev.kind == Tok::Empty) ext.text.assign(ev.raw);
+      kept_ext = std::move(ext);
+      kept_text.clear();
+      ext_from = base + ev.offset;
+      return true;
     };
     switch (ev.kind) {
       case Tok::Start:
@@ -385,6 +482,11 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           pool.open(ev);
           break;
         }
+        if (passed_over()) {
+          skipping = 1;
+          break;
+        }
+        if (!count_element(ev)) return Err{budget_stop()};
         if (keep && stack.empty() && !root) keep->take({}, ev.raw);
         if (stack.size() == 1 && kept_name(ev.name)) kept_from = base + ev.offset;
         stack.push_back(start_el(ev));
@@ -396,6 +498,16 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
           if (!r) return Err{std::move(r).error()};
           break;
         }
+        if (passed_over()) {
+          if (kept_ext) {
+            El e = std::move(*kept_ext);
+            kept_ext.reset();
+            if (budget.hold(e.text.size())) return Err{budget_stop()};
+            if (auto r = finish(std::move(e)); !r) return Err{std::move(r).error()};
+          }
+          break;
+        }
+        if (!count_element(ev)) return Err{budget_stop()};
         if (stack.size() == 1 && kept_name(ev.name)) keep->take(local_name(ev.name), ev.raw);
         auto r = finish(start_el(ev));
         if (!r) return Err{std::move(r).error()};
@@ -422,6 +534,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
       }
       case Tok::Text:
         if (pool.any_open() || !stack.empty()) {
+          if (budget.hold(ev.body.size())) return Err{budget_stop()};
           if (auto fault = append_text(pool.any_open() ? pool.open_text() : stack.back().text, ev.body))
             return Err{IoError::xml("cannot decode input using UTF-8: " + xlsx_detail::utf8_fault_text(*fault))};
         }
@@ -430,6 +543,7 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
         if (pool.any_open()) {
           append_lossy(pool.open_text(), ev.body);
         } else if (!stack.empty()) {
+          if (budget.hold(ev.body.size())) return Err{budget_stop()};
           append_lossy(stack.back().text, ev.body);
         }
         break;
@@ -472,6 +586,10 @@ Result<El, IoError> build_tree(std::string_view bytes, const Refill* refill, std
 
 }  // namespace
 
+Result<El, IoError> parse(std::string_view bytes, std::span<const std::string_view> skip) {
+  return build_tree(bytes, nullptr, {}, OnElement{}, nullptr, nullptr, skip);
+}
+
 Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
                                     const OnElement& on_element) {
   return build_tree(bytes, nullptr, names, on_element, nullptr);
@@ -494,7 +612,7 @@ Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const 
 
 Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
                                           const OnNode& on_node, const OnRaw& on_raw, const KeepText& keep) {
-  return build_tree({}, &refill, names, OnElement{}, &on_node, &on_raw, &keep);
+  return build_tree({}, &refill, names, OnElement{}, &on_node, &on_raw, {}, &keep);
 }
 
 std::string rich_text(const El& el) {

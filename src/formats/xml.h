@@ -102,7 +102,18 @@ namespace xml {
 // Receives each streamed element once it has ended; an error ends the parse with that error.
 using OnElement = std::function<Result<void, IoError>(El)>;
 
+// Every tree read is counted against the budgets of the work that reads (its time, its memory, a
+// cancel): a read they stop fails with budget_stop() (formats/read_budget.h).
+//
+// Extension lists are built only as far as some reader here reads them: an `ext` child of an
+// `extLst` whose `uri` is one of read_extensions is built as usual; any other `ext` is an element
+// with its attributes, no children and, in `text`, its whole source text as written (start tag to
+// end tag), for a reader that keeps it as bytes; children of an `extLst` other than `ext` are
+// dropped. So content that is only skipped or kept never costs a tree.
 Result<El, IoError> parse(std::string_view bytes);
+// A tree read that passes over the elements named in `skip` (at any depth below the root) with
+// everything inside them: parts of a document that its reader never looks at.
+Result<El, IoError> parse(std::string_view bytes, std::span<const std::string_view> skip);
 // Elements named in `names` that have a parent go to `on_element` instead of their parent, so a
 // worksheet's rows or a string table's items are held one at a time.
 Result<El, IoError> parse_streaming(std::string_view bytes, std::span<const std::string_view> names,
@@ -142,7 +153,7 @@ Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const 
                                           const OnNode& on_node, const OnRaw& on_raw);
 
 // Children of the root whose local names are listed, handed over as written once they have ended
-// (they are built as usual too), for a reader that keeps some elements byte for byte; the root's
+// (they are built as usual too, an extension list as far as the rule above builds it), for a reader that keeps some elements byte for byte; the root's
 // own start tag is handed over first, with the name "". An element longer than `max_size` is not
 // handed over, so that holding it back from a document read in pieces stays bounded.
 struct KeepText {
@@ -154,6 +165,22 @@ struct KeepText {
 // parse_streaming_nodes with `on_raw`, and the elements `keep` names handed over as text.
 Result<El, IoError> parse_streaming_nodes(const Refill& refill, std::span<const std::string_view> names,
                                           const OnNode& on_node, const OnRaw& on_raw, const KeepText& keep);
+
+// The extensions some reader here reads, by the `uri` of their `ext` element (compared without
+// regard to ASCII letter case). A reader that starts reading another extension adds its uri here.
+inline constexpr std::string_view read_extensions[] = {
+    "{78C0D931-6437-407d-A8EE-F0AAD7539E65}",  // a worksheet's conditional formats of the 2009 schema
+    "{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}",  // a worksheet's data validations of the 2009 schema
+    "{05C60535-1F16-4fd2-B633-F4F36F0B64E0}",  // a worksheet's sparkline groups
+    "{E15A36E0-9728-4e99-A89B-3F7291B0FE68}",  // a pivot data field's show-values-as
+    "{C7286773-470A-42A8-94C5-96B5CB345126}",  // a cell format's complement (check boxes)
+    "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}",  // a metadata block's rich value
+    "{BBE1A952-AA13-448e-AADC-164F8A28A991}",  // a workbook's slicer caches
+    "{46BE6895-7355-4a93-B00E-2C351335B9C9}",  // a workbook's slicer caches of tables
+    "{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}",  // a workbook's timeline caches
+    "{2F2917AC-EB37-4324-AD4E-5DD8C200BD13}",  // a slicer cache's table and column
+};
+bool is_read_extension(std::string_view uri);
 
 // The part's bytes as UTF-8 text: a view of `bytes` when no conversion is needed, else a view of
 // `storage`, which receives the converted text.

@@ -160,13 +160,28 @@ bool Spans::redeclared_below_root(std::string_view prefix) const {
 std::optional<std::vector<const El*>> elements_of(const Spans& spans, const El& root) {
   std::vector<const El*> out(spans.size(), nullptr);
   std::vector<std::pair<Spans::Id, const El*>> todo{{spans.root(), &root}};
+  std::vector<Spans::Id> built;
   while (!todo.empty()) {
     const auto [id, e] = todo.back();
     todo.pop_back();
     out[id] = e;
-    const auto& kids = spans.at(id).kids;
-    if (kids.size() != e->children.size()) return std::nullopt;
-    for (std::size_t i = 0; i < kids.size(); ++i) todo.emplace_back(kids[i], &e->children[i]);
+    const Spans::Span& span = spans.at(id);
+    // Of an extension list the tree holds only the `ext` elements, and it builds inside only the
+    // extensions some reader here reads: what it left out has no element.
+    const bool ext_list = span.local() == "extLst";
+    built.clear();
+    for (const Spans::Id k : span.kids)
+      if (!ext_list || spans.at(k).local() == "ext") built.push_back(k);
+    if (built.size() != e->children.size()) return std::nullopt;
+    for (std::size_t i = 0; i < built.size(); ++i) {
+      const El* kid = &e->children[i];
+      if (ext_list && !is_read_extension(kid->attr("uri").value_or(""))) {
+        if (!kid->children.empty()) return std::nullopt;
+        out[built[i]] = kid;
+        continue;
+      }
+      todo.emplace_back(built[i], kid);
+    }
   }
   return out;
 }

@@ -72,7 +72,8 @@ class Spans {
 };
 
 // The element of each span, given the same document read as an element tree (whose elements
-// are the same, in the same order); none when the two do not agree.
+// are the same, in the same order); none when the two do not agree. What the tree leaves out of
+// an extension list (xml::parse) has no element.
 std::optional<std::vector<const El*>> elements_of(const Spans& spans, const El& root);
 // The namespace declarations of the root element, as (prefix, namespace); "" for the default one.
 std::vector<std::pair<std::string, std::string>> root_declarations(const Spans& spans);

@@ -101,8 +101,13 @@ class ZipReader {
   // Decompresses an opened entry into at most `max_out` bytes. When the stream would give more,
   // exactly `max_out` bytes come back unchecked, so the caller can tell "too large" from a fault;
   // otherwise the size and CRC are checked against the central directory.
+  // A large entry is inflated a slice at a time; `stop`, when given, is asked before each slice,
+  // and when it answers true the inflating ends with the error text `stopped_text`.
   Result<std::string, std::string> inflate(std::size_t i, std::string_view data, std::uint64_t max_out,
-                                           std::uint64_t reserve_cap) const;
+                                           std::uint64_t reserve_cap, bool (*stop)() = nullptr) const;
+  static constexpr std::string_view stopped_text = "stopped";
+  // What one slice of a large entry inflates to.
+  static constexpr std::size_t inflate_slice = std::size_t{16} << 20;
   // The opened entry as a stream of pieces.
   ZipEntryStream stream(std::size_t i, std::string_view data) const { return ZipEntryStream(entries_[i], data); }
 

@@ -200,7 +200,7 @@ Result<std::string_view, ZipEntryError> ZipReader::open_entry(std::size_t i) con
 }
 
 Result<std::string, std::string> ZipReader::inflate(std::size_t i, std::string_view data, std::uint64_t max_out,
-                                                    std::uint64_t reserve_cap) const {
+                                                    std::uint64_t reserve_cap, bool (*stop)()) const {
   const ZipEntry& e = entries_[i];
   std::string out;
   auto check = [&](std::string& got) -> Result<std::string, std::string> {
@@ -242,16 +242,23 @@ Result<std::string, std::string> ZipReader::inflate(std::size_t i, std::string_v
     if (produced == out.size()) {
       if (out.size() >= max_out) break;
       // Once the stream has delivered real bytes, trust the declared size for the next step so a
-      // large honest part is not copied over and over; the caps still bound every step.
-      std::uint64_t next = std::max<std::uint64_t>(out.size() * 2, 65536);
-      if (e.usize >= next) next = e.usize + 1;
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(next, max_out)));
+      // large honest part is not copied over and over; the caps still bound every step. The room
+      // is reserved at once but filled a slice at a time: pages are touched only as bytes arrive.
+      std::uint64_t next = e.usize >= out.size() ? e.usize + 1 : std::max<std::uint64_t>(out.size() * 2, 65536);
+      next = std::min(next, max_out);
+      out.reserve(static_cast<std::size_t>(next));
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(next, out.size() + inflate_slice)));
+    }
+    // A slice at a time, so that a part of hundreds of megabytes can still be stopped.
+    if (stop && stop()) {
+      fault = std::string(stopped_text);
+      break;
     }
     const std::size_t in_left = data.size() - consumed;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
     z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>({out.size() - produced, inflate_slice, UINT_MAX}));
     const uInt in_before = z.avail_in, out_before = z.avail_out;
     const int rc = ::inflate(&z, Z_NO_FLUSH);
     consumed += in_before - z.avail_in;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sanitized.h"
+#include "formats/zip.h"
 #include "program.h"
 
 namespace quorvane::cli {
@@ -296,6 +297,51 @@ TEST(Budgets, StoredScriptsAndDataTablesStopAtTheBudget) {
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(o.err.ends_with(": it reached its time limit of 1.0 s (--max-seconds)\n")) << o.err;
   EXPECT_LT(stopped_after(o.err), 1.5) << o.err;
+}
+
+// A small package whose 3,000,000 empty elements sit `where`: in the workbook part's extension
+// list ("extLst") or in a table part ("table"). Built into a tree they would take about 600 MB.
+std::string amplifying_package(std::string_view where) {
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  auto rels = [&](const std::string& kind, const std::string& target) {
+    return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+           "Id=\"rId1\" Type=\"" + rel + "/" + kind + "\" Target=\"" + target + "\"/></Relationships>";
+  };
+  std::string many;
+  many.reserve(4 * 3'000'000);
+  for (int i = 0; i < 3'000'000; ++i) many += "<z/>";
+  const bool table = where == "table";
+  ZipOut zip;
+  EXPECT_TRUE(zip.add("_rels/.rels", rels("officeDocument", "xl/workbook.xml")));
+  EXPECT_TRUE(zip.add("xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rel +
+                                             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" +
+                                             (table ? "" : "<extLst>" + many + "</extLst>") + "</workbook>"));
+  EXPECT_TRUE(zip.add("xl/_rels/workbook.xml.rels", rels("worksheet", "worksheets/sheet1.xml")));
+  EXPECT_TRUE(zip.add("xl/worksheets/sheet1.xml",
+                      "<worksheet " + ns + " xmlns:r=\"" + rel + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c>"
+                      "</row></sheetData>" + (table ? "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>" : "") +
+                      "</worksheet>"));
+  if (table) {
+    EXPECT_TRUE(zip.add("xl/worksheets/_rels/sheet1.xml.rels", rels("table", "../tables/table1.xml")));
+    EXPECT_TRUE(zip.add("xl/tables/table1.xml", "<table " + ns + " id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:A2\">"
+                                                "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"a\"/></tableColumns>" +
+                                                many + "</table>"));
+  }
+  auto done = zip.finish();
+  return done ? *done : std::string();
+}
+
+TEST(Budgets, AnOpenBuildsNoTreeOfWhatItSkipsAndStopsAtTheMemoryBudget) {
+  Folder dir;
+  std::ofstream(dir / "extlst.xlsx", std::ios::binary) << amplifying_package("extLst");
+  std::ofstream(dir / "table.xlsx", std::ios::binary) << amplifying_package("table");
+  auto o = run_program({"info", dir / "extlst.xlsx", "--max-memory", "128M", "--max-seconds", "0"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  o = run_program({"info", dir / "table.xlsx", "--max-memory", "128M", "--max-seconds", "0"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.err.starts_with("quorvane-cli: calculation stopped after ")) << o.err;
+  EXPECT_TRUE(o.err.ends_with(": the memory budget of 128 MB was reached (--max-memory)\n")) << o.err;
 }
 
 // One-shot runs start within a 1 GB address-space limit: their stack and the heap they reserve up

@@ -176,22 +176,29 @@ Outcome whole(const std::string& zip, const std::string& name, std::uint64_t lim
   return {r ? (*r ? **r : "<missing>") : "error: " + r.error().text(), pkg->total()};
 }
 
-Outcome streamed(const std::string& zip, const std::string& name, std::uint64_t limit, bool stop_early) {
-  auto pkg = Package::open(zip);
+// With `items`, the part is read as a stream of items under a cap of `limit` (and its bytes are
+// counted apart from those of whole reads).
+Outcome streamed(const std::string& zip, const std::string& name, std::uint64_t limit, bool stop_early,
+                 bool items = false) {
+  auto pkg = items ? Package::open(zip, limit) : Package::open(zip);
   EXPECT_TRUE(pkg);
-  auto s = pkg->stream(name, limit);
-  if (!s) return {"error: " + s.error().text(), pkg->total()};
-  if (!*s) return {"<missing>", pkg->total()};
+  const auto counted = [&] {
+    EXPECT_EQ(items ? pkg->total() : pkg->streamed(), 0u);
+    return items ? pkg->streamed() : pkg->total();
+  };
+  auto s = items ? pkg->stream_items(name) : pkg->stream(name, limit);
+  if (!s) return {"error: " + s.error().text(), counted()};
+  if (!*s) return {"<missing>", counted()};
   std::string got;
   for (;;) {
     if (stop_early && got.size() >= 5) break;
     auto more = (*s)->more(got, 7);
-    if (!more) return {"error: " + more.error().text(), pkg->total()};
+    if (!more) return {"error: " + more.error().text(), counted()};
     if (!*more) break;
   }
   auto end = (*s)->finish();
-  if (!end) return {"error: " + end.error().text(), pkg->total()};
-  return {stop_early ? whole(zip, name, limit).bytes_or_error : got, pkg->total()};
+  if (!end) return {"error: " + end.error().text(), counted()};
+  return {stop_early ? whole(zip, name, limit).bytes_or_error : got, counted()};
 }
 
 TEST(PartStream, FailsAsAWholeReadFails) {
@@ -210,12 +217,16 @@ TEST(PartStream, FailsAsAWholeReadFails) {
     const std::string& zip;
     std::string name;
     std::uint64_t limit;
+    // A stream of items that passes its declared size is refused at once, as too large for it.
+    std::string as_items = "";
   } cases[] = {
       {"honest", honest, "p.xml", Package::max_part},
       {"missing", honest, "q.xml", Package::max_part},
       {"over its limit", honest, "p.xml", 10},
-      {"declares less", lying_small, "p.xml", Package::max_part},
-      {"declares less, over its limit", lying_small, "p.xml", 100},
+      {"declares less", lying_small, "p.xml", Package::max_part,
+       "error: the file is too large: p.xml expands to more than 50 bytes"},
+      {"declares less, over its limit", lying_small, "p.xml", 100,
+       "error: the file is too large: p.xml expands to more than 50 bytes"},
       {"declares more", lying_big, "p.xml", Package::max_part},
       {"bad checksum", bad_crc, "p.xml", Package::max_part},
       {"declared over the cap", over_cap, "p.xml", Package::max_part},
@@ -223,11 +234,12 @@ TEST(PartStream, FailsAsAWholeReadFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome w = whole(c.zip, c.name, c.limit);
-    for (const bool stop_early : {false, true}) {
-      const Outcome s = streamed(c.zip, c.name, c.limit, stop_early);
-      EXPECT_EQ(s.bytes_or_error, w.bytes_or_error);
-      EXPECT_EQ(s.total, w.total);
-    }
+    for (const bool items : {false, true})
+      for (const bool stop_early : {false, true}) {
+        const Outcome s = streamed(c.zip, c.name, c.limit, stop_early, items);
+        EXPECT_EQ(s.bytes_or_error, items && !c.as_items.empty() ? c.as_items : w.bytes_or_error);
+        EXPECT_EQ(s.total, w.total);
+      }
   }
 }
 
@@ -309,40 +321,45 @@ std::string zeros_zip(const std::vector<std::string>& names, std::uint64_t size,
 }
 
 TEST(PartStream, BudgetCheckedBeforeParsing) {
+  // The parts read as streams of items share a budget of their own, here lowered to 1 GiB.
+  const std::uint64_t cap = std::uint64_t{1} << 30;
+  const std::string over_text = "the file is too large: the sheet data expands to more than 1073741824 bytes";
   const std::uint64_t size = 400'000'000;
   const std::string honest = zeros_zip({"a.xml", "b.xml", "c.xml"}, size, size);
-  auto pkg = Package::open(honest);
+  auto pkg = Package::open(honest, cap);
   ASSERT_TRUE(pkg);
   EXPECT_TRUE(pkg->check_budget(std::vector<std::string>{"a.xml", "b.xml", "missing.xml"}));
   auto over = pkg->check_budget(std::vector<std::string>{"a.xml", "b.xml", "c.xml"});
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().text(), "the file is too large: package expands to more than 1 GB");
+  EXPECT_EQ(over.error().text(), over_text);
   // A part named twice is read once.
   EXPECT_TRUE(pkg->check_budget(std::vector<std::string>{"a.xml", "a.xml", "b.xml"}));
-  EXPECT_EQ(pkg->total(), 0u);
+  EXPECT_EQ(pkg->streamed(), 0u);
 
   // Declared sizes that add up but are false leave the decision to each part's own read.
   const std::string lying = zeros_zip({"a.xml", "b.xml", "c.xml"}, 1000, size);
-  auto pkg2 = Package::open(lying);
+  auto pkg2 = Package::open(lying, cap);
   ASSERT_TRUE(pkg2);
   EXPECT_TRUE(pkg2->check_budget(std::vector<std::string>{"a.xml", "b.xml", "c.xml"}));
 
-  // A streamed part past the budget is refused as a whole read refuses it.
+  // A streamed part past the budget is refused as the check refuses it; whole reads keep their
+  // own budget.
   for (const char* name : {"a.xml", "b.xml"}) {
-    auto s = pkg->stream(name, Package::max_part);
+    auto s = pkg->stream_items(name);
     ASSERT_TRUE(s && *s);
     ASSERT_TRUE((*s)->finish());
   }
-  EXPECT_EQ(pkg->total(), 2 * size);
-  auto s = pkg->stream("c.xml", Package::max_part);
+  EXPECT_EQ(pkg->streamed(), 2 * size);
+  EXPECT_EQ(pkg->total(), 0u);
+  auto s = pkg->stream_items("c.xml");
   ASSERT_TRUE(s && *s);
   std::string got;
   auto more = (*s)->more(got, 1 << 20);
   ASSERT_TRUE(more);
   auto end = (*s)->finish();
   ASSERT_FALSE(end);
-  EXPECT_EQ(end.error().text(), "the file is too large: package expands to more than 1 GB");
-  EXPECT_EQ(pkg->total(), 2 * size);
+  EXPECT_EQ(end.error().text(), over_text);
+  EXPECT_EQ(pkg->streamed(), 2 * size);
 }
 
 }  // namespace

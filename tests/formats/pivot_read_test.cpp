@@ -85,7 +85,7 @@ TEST(PivotRead, WholeTable) {
       "<pageFields count=\"2\"><pageField fld=\"0\" item=\"1\" hier=\"-1\"/><pageField fld=\"3\" item=\"9\"/></pageFields>"
       "<dataFields count=\"3\"><dataField fld=\"3\" subtotal=\"countNums\" numFmtId=\"14\"/>"
       "<dataField name=\"Total\" fld=\"3\" showDataAs=\"percentOfCol\"/>"
-      "<dataField name=\"\" fld=\"3\"><extLst><ext uri=\"x\"><dataField pivotShowAs=\"rankDescending\"/></ext></extLst></dataField>"
+      "<dataField name=\"\" fld=\"3\"><extLst><ext uri=\"{E15A36E0-9728-4e99-A89B-3F7291B0FE68}\"><dataField pivotShowAs=\"rankDescending\"/></ext></extLst></dataField>"
       "<dataField fld=\"9\"/></dataFields>"
       "<pivotTableStyleInfo name=\"PivotStyleMedium9\" showRowHeaders=\"1\"/>");
   const Opened o = open(with_pivots({{table, "pivotCacheDefinition1.xml"}},
@@ -163,7 +163,7 @@ TEST(PivotRead, DroppedFeaturesWarn) {
       "name=\"T\" dataOnRows=\"1\"",
       "<location ref=\"A1:C4\"/><rowFields><field x=\"-2\"/><field x=\"1\"/><field x=\"2\"/></rowFields>"
       "<dataFields><dataField fld=\"4\" subtotal=\"Sum\"/><dataField fld=\"4\" showDataAs=\"percentOfCol\">"
-      "<extLst><ext><dataField pivotShowAs=\"percentOfParent\"/></ext></extLst></dataField></dataFields>"
+      "<extLst><ext uri=\"{E15A36E0-9728-4e99-A89B-3F7291B0FE68}\"><dataField pivotShowAs=\"percentOfParent\"/></ext></extLst></dataField></dataFields>"
       "<filters><filter fld=\"0\"/></filters>");
   Opened o = open(with_pivots({{table, "pivotCacheDefinition1.xml"}},
                               {cache_xml("<worksheetSource ref=\"A1:E9\"/>", fields)}));

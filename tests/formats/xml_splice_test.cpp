@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "formats/xml.h"
 #include "formats/xml_splice.h"
 
 namespace quorvane {
@@ -31,6 +32,30 @@ TEST(XmlSplice, SpansReadNamesValuesAndText) {
   for (std::size_t i = 0; i <= Spans::max_depth; ++i) deep += "<a>";
   for (std::size_t i = 0; i <= Spans::max_depth; ++i) deep += "</a>";
   EXPECT_FALSE(Spans::parse(deep));
+}
+
+// The tree builds of an extension list only the extensions some reader reads: the spans of what
+// it left out have no element, and the elements after the list are still found.
+TEST(XmlSplice, ElementsOfATreeWithExtensionsPassedOver) {
+  const std::string text =
+      "<r><a:extLst><a:ext uri=\"{63B3BB69-23CF-44E3-9099-C40C66FF867C}\"><b><c/></b></a:ext><z/>"
+      "<a:ext uri=\"{05C60535-1F16-4fd2-B633-F4F36F0B64E0}\"><g/></a:ext></a:extLst><after><x/></after></r>";
+  const auto t = Spans::parse(text);
+  const auto tree = xml::parse(text);
+  ASSERT_TRUE(t && tree);
+  const auto els = xml::elements_of(*t, *tree);
+  ASSERT_TRUE(els);
+  // Spans in document order: r, extLst, ext, b, c, z, ext, g, after, x.
+  ASSERT_EQ(els->size(), 10u);
+  const El& list = tree->children[0];
+  const std::vector<const El*> want = {&*tree, &list, &list.children[0], nullptr, nullptr, nullptr,
+                                       &list.children[1], &list.children[1].children[0], &tree->children[1],
+                                       &tree->children[1].children[0]};
+  EXPECT_EQ(*els, want);
+  // A tree of another document does not agree.
+  const auto other = xml::parse("<r><extLst/><after/></r>");
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(xml::elements_of(*t, *other));
 }
 
 TEST(XmlSplice, InsertionsTakeTheirPlaceInTheOrder) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "core/text.h"
 
 namespace quorvane {
 namespace {
@@ -273,6 +276,128 @@ TEST(Xml, Accessors) {
 TEST(Xml, RichText) {
   El si = must_parse("<si><t>a</t><r><rPr/><t>b</t></r><rPh><t>c</t></rPh><t>_x0041_</t></si>");
   EXPECT_EQ(xml::rich_text(si), "abA");
+}
+
+// The names and texts of an element's children, "name" or "name=text", in order.
+std::vector<std::string> kid_list(const El& el) {
+  std::vector<std::string> out;
+  for (const El& c : el.children) out.push_back(c.text.empty() ? c.name : c.name + "=" + c.text);
+  return out;
+}
+
+TEST(Xml, ExtensionListsAreBuiltOnlyWhereRead) {
+  const std::string sparklines = "{05C60535-1F16-4fd2-B633-F4F36F0B64E0}";
+  const std::string other = R"(<ext uri="{00000000-0000-0000-0000-00000000000A}" xmlns:y="urn:y"><y:a n="1"><y:b/></y:a>t</ext>)";
+  struct Case {
+    const char* what;
+    std::string list;                // the extLst's content
+    std::vector<std::string> kids;   // what the extLst holds in the tree
+    std::size_t grandchildren;       // children of its first child
+  } cases[] = {
+      {"a read extension, its uri in another letter case",
+       "<ext uri=\"" + ascii_lower(sparklines) + "\"><sparklineGroups><g/></sparklineGroups></ext>", {"ext"}, 1},
+      {"another extension: its source text", other, {"ext=" + other}, 0},
+      {"another, empty", R"(<ext uri="x"/>)", {R"(ext=<ext uri="x"/>)"}, 0},
+      {"an extension without a uri", "<ext><a/></ext>", {"ext=<ext><a/></ext>"}, 0},
+      {"what is no extension is dropped", "<z/><z><ext/></z>", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string doc = "<root><extLst>" + c.list + "</extLst><after/></root>";
+    // Whole, and streamed in pieces of three bytes, which cut the kept text anywhere.
+    El whole = must_parse(doc);
+    std::size_t at = 0;
+    const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+      if (at >= doc.size()) return false;
+      out.append(doc, at, 3);
+      at += 3;
+      return true;
+    };
+    auto pieces = xml::parse_streaming_nodes(refill, {}, [](const xml::Node&) -> Result<void, IoError> { return {}; });
+    ASSERT_TRUE(pieces) << pieces.error().text();
+    for (const El* root : {&whole, &*pieces}) {
+      ASSERT_EQ(kid_list(*root), (std::vector<std::string>{"extLst", "after"}));
+      const El& list = root->children[0];
+      EXPECT_EQ(kid_list(list), c.kids);
+      if (!list.children.empty()) EXPECT_EQ(list.children[0].children.size(), c.grandchildren);
+    }
+  }
+  // A kept extension keeps its attributes, so that a reader can find it by uri.
+  El kept = must_parse("<r><extLst>" + other + "</extLst></r>");
+  EXPECT_EQ(kept.path({"extLst", "ext"})->attr("uri"), "{00000000-0000-0000-0000-00000000000A}");
+}
+
+// A worksheet read in pieces hands its extension list over as written while its tree holds only
+// the extensions read; the two agree wherever the pieces cut, and also when the list is too long to
+// be handed over.
+TEST(Xml, KeptTextAndExtensionsPassedOverAgree) {
+  const std::string read = R"(<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}"><x14:cfs><x14:cf/></x14:cfs></ext>)";
+  const std::string other = R"(<x:ext uri="{A8765BA9-456A-4dab-B4F3-ACF838C121DE}"><y:a><y:b n="1"/></y:a>t</x:ext>)";
+  const std::string list = "<extLst>" + read + other + "<z><z/></z><ext uri=\"e\"/></extLst>";
+  const std::string marks = "<ignoredErrors><ignoredError sqref=\"A1\"/></ignoredErrors>";
+  const std::string doc = "<worksheet><sheetData><row r=\"1\"/><row r=\"2\"/></sheetData>" + list + marks + "</worksheet>";
+  const std::string_view rows[] = {"row"};
+  const std::string_view kept_names[] = {"extLst", "ignoredErrors"};
+  for (const std::size_t piece : {std::size_t{3}, std::size_t{7}, doc.size()})
+    for (const std::size_t bound : {std::size_t{1} << 20, marks.size()}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece) + ", bound " + std::to_string(bound));
+      std::size_t at = 0;
+      const xml::Refill refill = [&](std::string& out, std::size_t) -> Result<bool, IoError> {
+        if (at >= doc.size()) return false;
+        out.append(doc, at, piece);
+        at += piece;
+        return true;
+      };
+      std::vector<std::string> rows_seen;
+      std::vector<std::string> handed;
+      const xml::KeepText keep{kept_names,
+                               [&](std::string_view name, std::string_view text) {
+                                 handed.push_back(std::string(name) + "=" + std::string(text));
+                               },
+                               bound};
+      auto tree = xml::parse_streaming_nodes(
+          refill, rows,
+          [&](const xml::Node& n) -> Result<void, IoError> {
+            rows_seen.push_back(std::string(n.attr("r").value_or("")));
+            return {};
+          },
+          [](std::string_view) -> Result<xml::Taken, IoError> { return xml::Taken{}; }, keep);
+      ASSERT_TRUE(tree) << tree.error().text();
+      EXPECT_EQ(rows_seen, (std::vector<std::string>{"1", "2"}));
+      std::vector<std::string> want = {"=<worksheet>"};
+      if (bound > list.size()) want.push_back("extLst=" + list);
+      want.push_back("ignoredErrors=" + marks);
+      EXPECT_EQ(handed, want);
+      ASSERT_EQ(kid_list(*tree), (std::vector<std::string>{"sheetData", "extLst", "ignoredErrors"}));
+      const El& exts = tree->children[1];
+      EXPECT_EQ(kid_list(exts), (std::vector<std::string>{"ext", "ext=" + other, R"(ext=<ext uri="e"/>)"}));
+      EXPECT_NE(exts.children[0].path({"cfs", "cf"}), nullptr);
+    }
+}
+
+TEST(Xml, ContentPassedOverIsStillChecked) {
+  std::string deep = "<r><extLst><ext uri=\"x\">";
+  for (int i = 0; i < 300; ++i) deep += "<e>";
+  EXPECT_EQ(parse_error(deep), "the file contains invalid XML: XML nested too deeply");
+  EXPECT_EQ(parse_error("<r><extLst><z><!x></z></extLst></r>"),
+            "the file contains invalid XML: invalid markup after \"<!\" at byte 35");
+  // Cut short inside kept content: what arrived is kept, as for any element left open.
+  El cut = must_parse("<r><extLst><ext uri=\"x\"><a>");
+  EXPECT_EQ(cut.path({"extLst", "ext"})->text, "<ext uri=\"x\"><a>");
+}
+
+TEST(Xml, SkippedElementsAreNotBuilt) {
+  const std::string_view skip[] = {"rowItems", "colItems"};
+  auto r = xml::parse("<pivotTableDefinition><rowFields/><rowItems><i><x/></i></rowItems><colItems/><b>"
+                      "<rowItems/></b></pivotTableDefinition>",
+                      skip);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(kid_list(*r), (std::vector<std::string>{"rowFields", "b"}));
+  EXPECT_TRUE(r->children[1].children.empty());
+  // The root is never skipped.
+  auto root = xml::parse("<rowItems><i/></rowItems>", skip);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->children.size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "formats/ods/ods_values.h"
+#include "formats/read_budget.h"
 #include "formats/utf8.h"
 #include "formats/xlsx_read.h"
 #include "formats/xml.h"
@@ -80,8 +81,12 @@ Result<void, IoError> Import::parse(std::string_view content) {
   std::string storage;
   const std::string_view text = xml::to_utf8(content, storage);
   xml::Reader reader(text);
+  ReadBudget budget;
   for (;;) {
     const xml::Event ev = reader.next();
+    // The cells made grow with the markup read: both are counted, in blocks.
+    if (ReadBudget::step() || budget.hold(ev.raw.size())) [[unlikely]]
+      return Err{budget_stop()};
     switch (ev.kind) {
       case xml::Tok::Start:
       case xml::Tok::Empty: {

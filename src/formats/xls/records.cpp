@@ -45,6 +45,9 @@ IoResult<bool> Records::next_record(Record& out) {
   auto first = raw();
   if (!first) return Err{std::move(first).error()};
   if (!*first) return false;
+  // What the records make (cells, strings, formulas) grows with their bytes.
+  if (ReadBudget::step() || budget_.hold(4 + (*first)->data.size())) [[unlikely]]
+    return Err{budget_stop()};
   out.type = (*first)->type;
   out.first = (*first)->data;
   out.more.clear();

@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "formats/io_error.h"
+#include "formats/read_budget.h"
 
 // Binds the value of a Result to `var`, or returns its error from the enclosing function.
 #define QV_XLS_TRY(var, expr) \
@@ -58,6 +59,7 @@ class Records {
   std::string_view s_;
   std::size_t pos_;
   bool cut_short_ = false;
+  ReadBudget budget_;
 };
 
 // Reads a record's fields in order across its parts; never moves backwards.

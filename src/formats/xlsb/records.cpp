@@ -153,6 +153,8 @@ Result<std::optional<Record>, IoError> Records::next() {
       return std::optional<Record>();
     }
     if (++count_ > max_records) return Err{IoError::too_large("XLSB part contains too many records")};
+    if (ReadBudget::step()) [[unlikely]]
+      return Err{budget_stop()};
     // The header is read byte by byte in place: this loop runs once per record of every part.
     const auto* p = reinterpret_cast<const unsigned char*>(cursor_.data());
     const std::size_t n = cursor_.size();
@@ -172,6 +174,9 @@ Result<std::optional<Record>, IoError> Records::next() {
       if (!(b & 0x80)) break;
     }
     if (size > n - at) return Err{invalid(truncated)};
+    // What the records make (cells, strings) grows with their bytes.
+    if (budget_.hold(at + size)) [[unlikely]]
+      return Err{budget_stop()};
     const std::string_view payload = cursor_.substr(at, size);
     cursor_.remove_prefix(at + size);
     const Record r{type, payload};

@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "formats/io_error.h"
+#include "formats/read_budget.h"
 
 namespace quorvane::xlsb {
 
@@ -89,6 +90,7 @@ class Records {
   std::string_view cursor_;
   std::uint64_t count_ = 0;
   ReadReport& report_;
+  ReadBudget budget_;
 };
 
 }  // namespace quorvane::xlsb
