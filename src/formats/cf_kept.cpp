@@ -187,10 +187,13 @@ Written write(std::span<const CondFormat> conds, const Preserved* kept, std::vec
     }
     const CfAsRead& r = *cond.origin.as_read;
     std::string rule = raw::with_attr(r.xml, "priority", std::to_string(priority[i]));
+    // Both looked up before the rule's text is rewritten, which moves it.
     const std::string_view tag = raw::start_tag(rule);
-    if (raw::attr(tag, "dxfId") && cond.rule.style())
+    const bool had_dxf = raw::attr(tag, "dxfId").has_value();
+    const bool had_stop = raw::attr(tag, "stopIfTrue").has_value();
+    if (had_dxf && cond.rule.style())
       rule = raw::with_attr(rule, "dxfId", std::to_string(dxf_id(dxfs, *cond.rule.style())));
-    if (cond.stop_if_true || raw::attr(tag, "stopIfTrue"))
+    if (cond.stop_if_true || had_stop)
       rule = raw::with_attr(rule, "stopIfTrue", cond.stop_if_true ? "1" : "0");
     if (!r.extension.empty()) {
       std::string linked = r.extension;
