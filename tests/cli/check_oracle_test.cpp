@@ -40,7 +40,7 @@ TEST(CheckOracle, TwoFormulasPrimaryAndDownstream) {
   EXPECT_EQ(c.signatures.at("number → number"), 2u);
   ASSERT_TRUE(r.roundTrip);
   EXPECT_FALSE(r.roundTrip->error);
-  EXPECT_EQ(r.roundTrip->categories.size(), 18u);
+  EXPECT_EQ(r.roundTrip->categories.size(), 19u);
 }
 
 TEST(CheckOracle, DownstreamOrderedAfterPrimaryAcrossSheets) {
@@ -371,7 +371,7 @@ TEST(CheckOracle, DelimitedTextIsComparedAndRoundTripped) {
   EXPECT_FALSE(r.calc.staleCache);
   EXPECT_EQ(r.calc.formulaCells, 0u);
   ASSERT_TRUE(r.roundTrip);
-  EXPECT_EQ(r.roundTrip->categories.size(), 18u);
+  EXPECT_EQ(r.roundTrip->categories.size(), 19u);
 }
 
 TEST(CheckOracle, UnopenableBytes) {
