@@ -64,13 +64,19 @@ void insert_sorted(std::vector<std::uint32_t>& list, std::uint32_t at) {
 
 Reply orientation(Session& s, const Params& p) {
   const Orientation o = *p.choice<Orientation>("orientation");
-  return with_print(s, [&](PrintSettings& ps) { ps.orientation = o; });
+  return with_print(s, [&](PrintSettings& ps) {
+    ps.orientation = o;
+    ps.origin.without_page_setup = false;
+  });
 }
 
 Reply paper(Session& s, const Params& p) {
   // Stored as given: the printer resolves the name, and an unknown one prints as Letter.
   const std::string name(*p.text("paper"));
-  return with_print(s, [&](PrintSettings& ps) { ps.paper = name; });
+  return with_print(s, [&](PrintSettings& ps) {
+    ps.paper = name;
+    ps.origin.without_page_setup = false;
+  });
 }
 
 Reply margins(Session& s, const Params& p) {
@@ -88,6 +94,7 @@ Reply print_area(Session& s, const Params& p) {
   const bool clear = p.flag("clear").value_or(false);
   const std::vector<RangeRef>& ranges = p.ranges();
   return with_print(s, [&](PrintSettings& ps) {
+    ps.origin.print_areas.reset();  // the areas a file gave beside the first go with it
     if (clear)
       ps.print_area.reset();
     else if (!ranges.empty())
@@ -107,6 +114,7 @@ Reply print_titles(Session& s, const Params& p) {
 // `width` and `height` count by their presence, a null one too.
 Reply scale_fit(Session& s, const Params& p) {
   return with_print(s, [&](PrintSettings& ps) {
+    if (p.number("scale") || p.written("width") || p.written("height")) ps.origin.without_page_setup = false;
     if (const auto scale = p.number("scale")) {
       ps.scale = saturating_cast<std::uint16_t>(std::trunc(*scale));
       ps.fit_to.reset();
