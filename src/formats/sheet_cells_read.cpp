@@ -125,6 +125,9 @@ struct RowState {
   bool over_limit = false;
   // Rows of no custom height at the default size the rows are read against (SheetIn).
   std::vector<RowsAtSize> rows_at_default;
+  // In a sheet whose rows are hidden by default, the height a row the file lists shows at when it
+  // states none: every such row keeps a size of its own, since the others take no room.
+  std::optional<float> listed_row_height;
 };
 
 // Whether a short text is the literal `lit`, compared without a call.
@@ -276,7 +279,7 @@ class SheetReader {
           info.size = h;
           info.custom = true;
           any = true;
-        } else if (std::fabs(h - sheet_.default_row_height) > 0.5) {
+        } else if (std::fabs(h - sheet_.default_row_height) > 0.5 || st.listed_row_height) {
           info.size = h;
           any = true;
         } else if (auto& runs = st.rows_at_default; !runs.empty() && runs.back().last + 1 == r && runs.back().size == h) {
@@ -287,6 +290,10 @@ class SheetReader {
       }
     }
     info.hidden = row_flag(row, "hidden", false);
+    if (!info.size && !info.hidden && st.listed_row_height) {
+      info.size = *st.listed_row_height;
+      any = true;
+    }
     info.outline = static_cast<std::uint8_t>(std::min<std::uint32_t>(row_u32(row, "outlineLevel").value_or(0), 7));
     info.collapsed = row_flag(row, "collapsed", false);
     if (row_flag(row, "customFormat", false))
@@ -502,10 +509,14 @@ class SheetReader {
 };
 
 // The sheet's default row height, from its format defaults' start tag, as read_sheet_format_pr
-// reads it once the part is read.
-void set_row_default(Sheet& sheet, std::string_view tag) {
+// reads it once the part is read; and whether the rows it lists are the only ones shown.
+void set_row_default(Sheet& sheet, RowState& st, std::string_view tag) {
   const auto h = xml::parse_f64(trim(raw::attr(tag, "defaultRowHeight").value_or("")));
-  if (h && std::isfinite(*h) && *h > 0) sheet.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+  if (h && std::isfinite(*h) && *h > 0) {
+    sheet.default_row_height = static_cast<float>(std::min(*h, 409.5) * 4.0 / 3.0);
+    const auto zero = xml::parse_bool(trim(raw::attr(tag, "zeroHeight").value_or("")));
+    if (zero && *zero) st.listed_row_height = sheet.default_row_height;
+  }
 }
 
 // The saved values inside array blocks become the blocks' spilled values, as a calculation
@@ -565,13 +576,13 @@ Result<Sheet, IoError> read_sheet(Import& imp, std::string_view path, std::strin
   };
   // What the model holds of these only in part is kept as written beside it.
   static constexpr std::string_view kept_names[] = {"conditionalFormatting", "extLst", "ignoredErrors",
-                                                    "legacyDrawingHF", "sheetFormatPr"};
+                                                    "legacyDrawingHF", "sheetFormatPr", "sheetViews"};
   text = SheetText{};
   const xml::KeepText keep{kept_names, [&](std::string_view el, std::string_view raw) {
                              if (el.empty()) return text.root_tag.assign(raw), void();
                              // The format defaults come before the rows: rows are measured against
                              // the sheet's own default height, as readers show them.
-                             if (el == "sheetFormatPr") return set_row_default(sheet, raw);
+                             if (el == "sheetFormatPr") return set_row_default(sheet, reader.st, raw);
                              text.elements.emplace_back(std::string(el), std::string(raw));
                            }};
   auto tree = xml::parse_streaming_nodes(refill, row_names, on_row, on_raw, keep);

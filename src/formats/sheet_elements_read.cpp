@@ -56,20 +56,22 @@ void apply_sheet_elements(SheetIn& in, const El& root) {
       const std::size_t k = cf_seen++;
       read_conditional_formatting(in, el, k < cf_texts.size() ? cf_texts[k] : std::string_view(), ext);
     }
-    else if (name == "dataValidations") read_data_validations(in, el);
+    else if (name == "dataValidations") read_data_validations(in, el, false);
     else if (name == "autoFilter") read_auto_filter(in, el);
     else if (name == "tableParts") read_table_parts(in, el);
     else if (name == "extLst") {
       for (const El& ext : el.children) {
         if (ext.name != "ext") continue;
         for (const El& c : ext.children) {
-          if (c.name == "dataValidations") read_data_validations(in, c);
-          else if (c.name == "sparklineGroups") read_sparkline_groups(in, c);
+          if (c.name == "dataValidations") read_data_validations(in, c, true);
+          else if (c.name == "sparklineGroups" && !in.text) read_sparkline_groups(in, c);
         }
       }
     }
   }
-  if (!page_setup) read_without_page_setup(in);
+  if (!page_setup && !root.children.empty()) read_without_page_setup(in);
+  // A damaged part leaves no tree, and nothing of it is applied.
+  if (!root.children.empty()) read_written_sparkline_groups(in);
   keep_extension_rules(in, ext);
   read_comments(in);
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "formats/book_views.h"
 #include "formats/chart_detail.h"
 #include "formats/feature_bags.h"
 #include "formats/richdata.h"
@@ -371,12 +372,14 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   CachesIn pivot_caches(wb, rels);
   std::vector<std::optional<std::size_t>> positions;
+  std::vector<std::optional<std::size_t>> chartsheet_positions;  // by the file's sheet positions
   std::vector<std::string> sheet_parts;  // by model sheet
   TakenNames taken;
   if (const El* sheets = wb.child("sheets"))
     for (const El& s : sheets->kids("sheet")) {
       const std::size_t i = positions.size();
       positions.emplace_back();
+      chartsheet_positions.emplace_back();
       const std::string raw(s.attr("name").value_or(""));
       const Rel* rel = nullptr;
       if (const auto id = s.attr("id"))
@@ -394,6 +397,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
           kept->name = raw;
           kept->after = book.sheets.size();
           kept->visibility = visibility_of(s);
+          chartsheet_positions[i] = book.chartsheets.size();
           book.chartsheets.push_back(std::make_shared<const KeptChartsheet>(std::move(*kept)));
           continue;
         }
@@ -456,6 +460,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (theme_fonts) settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*theme_fonts)});
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
     settings.push_back(PreservedXml{std::string(kept_ref_mode), "R1C1"});
+  for (PreservedXml& x : read::keep_book_view(wb, positions, chartsheet_positions, book))
+    settings.push_back(std::move(x));
   if (!settings.empty()) {
     auto kept = book.kept ? std::make_shared<Preserved>(*book.kept) : std::make_shared<Preserved>();
     for (PreservedXml& x : settings) kept->xml.push_back(std::move(x));

@@ -59,7 +59,8 @@ TEST(KeptSettings, WhatTheModelDoesNotHoldSurvivesASave) {
   const std::string saved = test::save_book(wb);
   const std::string sheet = sheet_of(saved);
   for (const std::string& want : std::vector<std::string>{
-           "<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" activePane=\"bottomRight\" state=\"split\"/>",
+           // The view as written, split window and all.
+           "<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" activePane=\"bottomRight\"/>",
            // 15 points is no default on a sheet of 14.4: the row keeps it.
            "<row r=\"1\" ht=\"15\">",
            "paperSize=\"10\"", "blackAndWhite=\"1\"", "draft=\"1\"", "firstPageNumber=\"3\"", "useFirstPageNumber=\"1\"",
@@ -83,10 +84,15 @@ TEST(KeptSettings, WhatTheModelDoesNotHoldSurvivesASave) {
   const std::string changed = sheet_of(test::save_book(a4));
   EXPECT_NE(changed.find("paperSize=\"9\""), std::string::npos) << changed;
   EXPECT_NE(changed.find("blackAndWhite=\"1\""), std::string::npos) << changed;
-  // A freeze replaces the split.
+  // A changed view is written from the model, the split as read; a freeze replaces the split.
+  Workbook zoomed = wb;
+  zoomed.sheet_mut(0)->zoom = 150;
+  EXPECT_NE(sheet_of(test::save_book(zoomed)).find("<pane xSplit=\"2400\" ySplit=\"1800\" topLeftCell=\"D7\" "
+                                                   "activePane=\"bottomRight\" state=\"split\"/>"),
+            std::string::npos);
   Workbook frozen = wb;
   frozen.sheet_mut(0)->freeze = std::pair<std::uint32_t, std::uint32_t>{1, 0};
-  EXPECT_EQ(sheet_of(test::save_book(frozen)).find("state=\"split\""), std::string::npos);
+  EXPECT_EQ(sheet_of(test::save_book(frozen)).find("xSplit=\"2400\""), std::string::npos);
 }
 
 // A note whose author begins its text in bold, drawn as a rounded rectangle of its own size.

@@ -19,13 +19,15 @@ TEST(SheetLayoutRead, FormatDefaults) {
   const Case cases[] = {
       {"defaultRowHeight=\"15\"", 20, 64},
       {"defaultRowHeight=\"18.75\"", 25, 64},
-      {"defaultRowHeight=\"0\"", 20, 64},
+      {"defaultRowHeight=\"0\"", 0, 64},
+      // Rows hidden by default take no room; the ones the file lists get sizes of their own.
+      {"defaultRowHeight=\"13\" zeroHeight=\"1\"", 0, 64},
       {"defaultRowHeight=\"-3\"", 20, 64},
       {"defaultRowHeight=\" 900 \"", 546, 64},
       {"defaultColWidth=\"9.140625\"", 20, 64},
       {"baseColWidth=\"10\"", 20, 80},
       {"baseColWidth=\"0\"", 20, 8},
-      {"defaultColWidth=\"0\" baseColWidth=\"10\"", 20, 64},
+      {"defaultColWidth=\"0\" baseColWidth=\"10\"", 20, 0},
       {"defaultColWidth=\"x\" baseColWidth=\"10\"", 20, 80},
   };
   for (const Case& c : cases) {
