@@ -119,6 +119,11 @@ struct Workbook {
   // size, bold turned off): each with the format it belongs to, at most one per format. Never
   // edited, never saved in the JSON form.
   std::shared_ptr<const std::vector<std::pair<Style, std::string>>> dxf_fonts;
+  // The twin of style 0 (StyleTable::append_apart) that blank cells the file stored without a
+  // format of their own took inside formatted rows and columns: written without one again, since
+  // readers disagree on what such a cell shows (the default format, or its row's). Never edited,
+  // never saved in the JSON form.
+  std::optional<StyleId> unformatted_blank;
 
   // A new workbook with one sheet, "Sheet1".
   Workbook();
