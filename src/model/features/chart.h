@@ -19,10 +19,12 @@ namespace quorvane {
 
 struct ChartAsRead;
 
-// The chart part a chart was read from, if any. It is no part of what the chart is: charts equal
-// in all else are equal whatever their origins.
+// The chart part a chart was read from, if any, and its frame's place among the drawing's objects
+// (counted from 1 in drawing order; 0 for a chart no file placed). It is no part of what the chart
+// is: charts equal in all else are equal whatever their origins.
 struct ChartOrigin {
   std::shared_ptr<const ChartAsRead> parts;
+  std::uint32_t drawn = 0;
   bool operator==(const ChartOrigin&) const { return true; }
 };
 
