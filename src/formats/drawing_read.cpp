@@ -352,6 +352,7 @@ Result<void, IoError> read_frame(DrawingIn& in, const El& frame, const Anchor& a
   }
   auto read = std::make_shared<ChartAsRead>();
   read->chart = *chart;
+  if (!extended) read->look = read_chart_look(**root);
   if (const El* props = frame.path({"nvGraphicFramePr", "cNvPr"}))
     for (const auto& [name, value] : props->attrs)
       if (name != "id") read->frame.emplace_back(name, value);

@@ -286,6 +286,8 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
     if (!el) return Err{std::move(el).error()};
     if (*el) checkbox_flags = feature_bags::checkbox_complements(**el);
   }
+  // The file's custom table styles with their formats, kept with the workbook's settings.
+  std::vector<PreservedXml> table_styles;
   if (const Rel* styles = find_rel(rels, "styles")) {
     auto el = ctx.optional_xml(styles->target);
     if (!el) return Err{std::move(el).error()};
@@ -302,6 +304,10 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
       imp.palette = std::move(in.palette);
       imp.num_fmts = std::move(in.num_fmts);
       book.cell_styles = std::move(in.cell_styles);
+      if (!in.table_styles.empty()) {
+        table_styles.push_back(PreservedXml{std::string(kept_table_styles), std::move(in.table_styles)});
+        for (std::string& d : in.table_dxfs) table_styles.push_back(PreservedXml{std::string(kept_table_dxf), std::move(d)});
+      }
     }
   } else {
     ctx.warn("no styles part");
@@ -453,9 +459,9 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   if (keeper.enabled()) slicer_kept::read_workbook(ctx, wb_name, wb, positions, sheet_parts, book);
   // A part whose read was stopped may have become a warning; the workbook is not whole then.
   if (work::stopped()) return Err{budget_stop()};
-  // Workbook settings the model does not hold, written back as read: the theme part, and the
-  // R1C1 reference style readers show formulas in.
-  std::vector<PreservedXml> settings;
+  // Workbook settings the model does not hold, written back as read: the custom table styles, the
+  // theme part, and the R1C1 reference style readers show formulas in.
+  std::vector<PreservedXml> settings = std::move(table_styles);
   if (theme_text) settings.push_back(PreservedXml{std::string(kept_theme), std::move(*theme_text)});
   if (theme_fonts) settings.push_back(PreservedXml{std::string(kept_theme_fonts), std::move(*theme_fonts)});
   if (const El* calc = wb.child("calcPr"); calc && calc->attr("refMode") == "R1C1")
@@ -469,6 +475,7 @@ Result<std::pair<Workbook, ReadReport>, IoError> read_xlsx(std::string_view byte
   }
   book.apply_name_call_case();
   book.styles = std::move(imp.styles);
+  book.unformatted_blank = imp.blank_unformatted;
   if (!imp.runs.empty()) book.text_runs = std::make_shared<const TextRuns>(std::move(imp.runs));
   // What each PivotTable's source gave, now that every sheet is read: the table is saved as read
   // while its source still gives the same.

@@ -42,6 +42,11 @@ struct Import {
   std::vector<std::uint32_t> palette;
   std::map<std::uint32_t, std::string> num_fmts;
   StyleTable styles;
+  // The twins of style 0 that blank cells showing the default format inside a row or column of
+  // another format take (StyleTable::append_apart), made when the first such cell is read: one
+  // for cells that name a format equal to the default, one for cells that name none.
+  std::optional<StyleId> blank_default;
+  std::optional<StyleId> blank_unformatted;
   std::vector<std::shared_ptr<const std::string>> shared_strings;
   TextRuns runs;  // the formatted texts of the string table and of inline strings
   std::map<std::string, std::string> persons;

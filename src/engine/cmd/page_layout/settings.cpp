@@ -10,7 +10,9 @@
 #include "core/num.h"
 #include "engine/edit/edit.h"
 #include "engine/bus/session.h"
+#include "engine/print/options.h"
 #include "engine/typed/params.h"
+#include "engine/typed/words.h"
 
 namespace quorvane::cmd::page_layout {
 namespace {
@@ -71,12 +73,16 @@ Reply orientation(Session& s, const Params& p) {
 }
 
 Reply paper(Session& s, const Params& p) {
-  // Stored as given: the printer resolves the name, and an unknown one prints as Letter.
+  // Stored as given: the printer resolves the name, and an unknown one prints as Letter, which
+  // the caller is told.
   const std::string name(*p.text("paper"));
-  return with_print(s, [&](PrintSettings& ps) {
+  auto done = with_print(s, [&](PrintSettings& ps) {
     ps.paper = name;
     ps.origin.without_page_setup = false;
   });
+  if (!done || ::quorvane::print::known_paper(name)) return done;
+  const std::string warning = taken_text("paper", name, ::quorvane::print::paper_names, "stored as given, printed as Letter");
+  return with_warnings(std::move(done).value(), std::span(&warning, 1));
 }
 
 Reply margins(Session& s, const Params& p) {
