@@ -66,6 +66,8 @@ void read_protected_ranges(SheetIn& in, const El& el);
 void read_print_options(SheetIn& in, const El& el);
 void read_page_margins(SheetIn& in, const El& el);
 void read_page_setup(SheetIn& in, const El& el);
+// A worksheet without a pageSetup element, once all its elements are read.
+void read_without_page_setup(SheetIn& in);
 void read_header_footer(SheetIn& in, const El& el);
 void read_breaks(SheetIn& in, const El& el, bool rows);
 

@@ -195,7 +195,8 @@ void merge_cells_xml(const SheetOut& so, std::string& s) {
   std::size_t count = 0;
   for (const RangeRef& r : so.sheet.merges) {
     if (r.is_single()) continue;
-    body += "<mergeCell ref=\"" + r.a1() + "\"/>";
+    // Always two corners: other readers refuse a merge of whole rows or columns written "3:3".
+    body += "<mergeCell ref=\"" + r.start.a1() + ":" + r.end.a1() + "\"/>";
     ++count;
   }
   if (count != 0) s += "<mergeCells count=\"" + std::to_string(count) + "\">" + body + "</mergeCells>";

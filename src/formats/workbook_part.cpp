@@ -94,9 +94,14 @@ std::string workbook_xml(const Workbook& book, const std::vector<std::string>& s
   for (std::size_t i = 0; i < book.sheets.size(); ++i) {
     const Sheet& sh = book.sheet(i);
     const std::string q = quote_sheet(sh.name);
-    if (sh.print.print_area)
+    if (sh.print.print_area) {
+      // The other areas a file gave stay while the first is the one the record holds.
+      std::string areas = q + "!" + abs_range(*sh.print.print_area);
+      if (const auto& read = sh.print.origin.print_areas; read && !read->empty() && read->front() == *sh.print.print_area)
+        for (std::size_t k = 1; k < read->size(); ++k) areas += "," + q + "!" + abs_range((*read)[k]);
       names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + std::to_string(place(i)) + "\">" +
-               xml::esc(q + "!" + abs_range(*sh.print.print_area)) + "</definedName>";
+               xml::esc(areas) + "</definedName>";
+    }
     std::string titles;
     if (const auto& c = sh.print.title_cols) titles = q + "!" + abs_range(RangeRef::cols(c->first, c->second));
     if (const auto& r = sh.print.title_rows) {

@@ -141,7 +141,7 @@ TEST(SheetLayoutRoundTrip, FromFile) {
   EXPECT_EQ(s.hyperlinks.at(CellRef{2, 3}).target, "file:///C:/data/a.xlsx#S!B2");
   EXPECT_EQ(s.print.margins[0], 0.0f);
   EXPECT_EQ(s.print.margins[2], 50.0f);
-  EXPECT_EQ(s.print.scale, 400);
+  EXPECT_EQ(s.print.scale, 100);  // 1000 says nothing
   EXPECT_EQ(s.print.row_breaks, (std::vector<std::uint32_t>{7}));
   ASSERT_TRUE(s.protection);
   EXPECT_EQ(s.protection->password, PasswordHash(PasswordHash::Legacy{0xCC3D}));
